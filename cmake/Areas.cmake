@@ -1,0 +1,25 @@
+# Each area folder is one static library. Sources are picked up by glob so that
+# adding a file needs no CMake edit. Areas may call each other (the linker sees
+# them as one rescanned group through zov_all), and every area's folder is on the
+# include path.
+set(ZOV_AREA_TARGETS "" CACHE INTERNAL "")
+add_library(zov_includes INTERFACE)
+target_link_libraries(zov_includes INTERFACE zov_deps)
+
+function(zov_area name dir)
+  target_include_directories(zov_includes INTERFACE ${CMAKE_SOURCE_DIR}/${dir})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(zov_${name} STATIC ${srcs})
+    target_link_libraries(zov_${name} PUBLIC zov_includes)
+    set(ZOV_AREA_TARGETS ${ZOV_AREA_TARGETS} zov_${name} CACHE INTERNAL "")
+  endif()
+endfunction()
+
+function(zov_finish_areas)
+  add_library(zov_all INTERFACE)
+  string(REPLACE ";" "," group "${ZOV_AREA_TARGETS}")
+  target_link_libraries(zov_all INTERFACE zov_includes "$<LINK_GROUP:RESCAN,${group}>" zov_deps)
+endfunction()

@@ -1,0 +1,1 @@
+int zov_placeholder() { return 1; }

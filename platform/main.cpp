@@ -1,0 +1,2 @@
+// Process entry of the game.
+int main(int, char**) { return 0; }

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds one preset (dev by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-dev}"
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+else
+  launcher=()
+fi
+cmake --preset "$preset" "${launcher[@]}" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

@@ -1,0 +1,38 @@
+// Small helpers shared by the tests.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace zovtest {
+
+// A fresh, empty folder for one test; removed when the object goes away.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "t") {
+        const char* base = std::getenv("ZOV_TEST_TMP");
+        std::filesystem::path root = base ? base : std::filesystem::temp_directory_path();
+        std::filesystem::create_directories(root);
+        std::string templ = (root / ("zov-" + tag + "-XXXXXX")).string();
+        char* made = mkdtemp(templ.data());
+        path_ = made ? made : templ;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Path with a trailing '/', as the engine's folder roots are written.
+    std::string dir() const { return path_ + "/"; }
+
+private:
+    std::string path_;
+};
+
+inline std::string SourcePath(const std::string& rel) { return std::string(ZOV_SOURCE_DIR) + "/" + rel; }
+
+}  // namespace zovtest
