@@ -36,3 +36,8 @@ private:
 inline std::string SourcePath(const std::string& rel) { return std::string(ZOV_SOURCE_DIR) + "/" + rel; }
 
 }  // namespace zovtest
+
+namespace zovtest {
+// Path of a project tool built beside the tests (tools/<name>.cpp).
+inline std::string ToolPath(const std::string& name) { return std::string(ZOV_TOOLS_DIR) + "/" + name; }
+}  // namespace zovtest
