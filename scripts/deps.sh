@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       liblua5.1-0-dev lua5.1 libbox2d-dev libcurl4-openssl-dev libssl-dev openssl libpng-dev zlib1g-dev
       libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
       libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3 zip unzip
-      libleveldb-dev libsqlite3-dev rapidjson-dev nlohmann-json3-dev libpugixml-dev libtinyxml2-dev libexpat1-dev libzip-dev)
+      libleveldb-dev libsqlite3-dev rapidjson-dev nlohmann-json3-dev libpugixml-dev libtinyxml2-dev libexpat1-dev libzip-dev libsnappy-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,140 @@
+// Parses a large generated level-like XML document into the engine's parse
+// tree and, when the reference libraries are installed, with pugixml,
+// tinyxml2 and expat; prints MB/s and the engine's ratio to each.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "NuvParseTree.h"
+#include "NuvStreamMemory.h"
+#include "NuvXMLFlexParser.h"
+
+#ifdef ZOV_BENCH_REFS
+#include <expat.h>
+#include <tinyxml2.h>
+
+#include <pugixml.hpp>
+#endif
+
+namespace {
+
+// A level description: sections of placed objects with transforms,
+// properties and a few text blocks, about 8 MB.
+const std::string& LevelXml() {
+    static const std::string xml = [] {
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Level name=\"generated\" version=\"3\">\n";
+        char line[512];
+        for (int section = 0; section < 200; ++section) {
+            std::snprintf(line, sizeof(line), "  <Section id=\"%d\" length=\"%d.5\" theme=\"theme_%d\">\n", section,
+                          section * 40, section % 7);
+            s += line;
+            for (int i = 0; i < 150; ++i) {
+                std::snprintf(line, sizeof(line),
+                              "    <Object type=\"Obstacle%d\" x=\"%d.25\" y=\"%d.75\" z=\"0.0\" rot='%d' "
+                              "scale=\"1.0\">\n"
+                              "      <Property name=\"speed\" value=\"%d\"/>\n"
+                              "      <Property name=\"lane\" value=\"%d\"/>\n"
+                              "      <Note>object %d of section %d</Note>\n"
+                              "    </Object>\n",
+                              i % 13, i * 3, section, (i * 37) % 360, i % 9, i % 3, i, section);
+                s += line;
+            }
+            s += "    <!-- end of section -->\n  </Section>\n";
+        }
+        s += "</Level>\n";
+        return s;
+    }();
+    return xml;
+}
+
+void BM_NuvParseTree(benchmark::State& state) {
+    const std::string& xml = LevelXml();
+    for (auto _ : state) {
+        NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+        NuvParseTree tree(0);
+        NuvXMLFlexParser::Parse(&stream, &tree, 0);
+        benchmark::DoNotOptimize(tree.GetRoot());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_NuvParseTree)->Unit(benchmark::kMillisecond);
+
+#ifdef ZOV_BENCH_REFS
+void BM_pugixml(benchmark::State& state) {
+    const std::string& xml = LevelXml();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond);
+
+void BM_tinyxml2(benchmark::State& state) {
+    const std::string& xml = LevelXml();
+    for (auto _ : state) {
+        tinyxml2::XMLDocument doc;
+        tinyxml2::XMLError error = doc.Parse(xml.data(), xml.size());
+        benchmark::DoNotOptimize(error);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_tinyxml2)->Unit(benchmark::kMillisecond);
+
+// expat builds nothing; the handlers only count, so it is the lower bound.
+void BM_expat(benchmark::State& state) {
+    const std::string& xml = LevelXml();
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        long events = 0;
+        XML_SetUserData(parser, &events);
+        XML_SetElementHandler(
+            parser, [](void* d, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(d); },
+            [](void* d, const XML_Char*) { ++*static_cast<long*>(d); });
+        XML_SetCharacterDataHandler(parser, [](void* d, const XML_Char*, int) { ++*static_cast<long*>(d); });
+        XML_Parse(parser, xml.data(), int(xml.size()), 1);
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(events);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_expat)->Unit(benchmark::kMillisecond);
+#endif
+
+// Console output plus a record of each benchmark's throughput.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> bytesPerSecond;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end()) bytesPerSecond[run.benchmark_name()] = it->second.value;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\ndocument: %.2f MB\n", double(LevelXml().size()) / 1e6);
+    const double ours = reporter.bytesPerSecond.count("BM_NuvParseTree") ? reporter.bytesPerSecond["BM_NuvParseTree"] : 0;
+    for (const auto& entry : reporter.bytesPerSecond) {
+        std::printf("%-18s %8.1f MB/s", entry.first.c_str(), entry.second / 1e6);
+        if (entry.first != "BM_NuvParseTree" && entry.second > 0)
+            std::printf("   NuvParseTree / this = %.2f", ours / entry.second);
+        std::printf("\n");
+    }
+#ifndef ZOV_BENCH_REFS
+    std::printf("(reference libraries not found: no ratios)\n");
+#endif
+    return 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "NuvFramework.h"
+#include "NuvJournal.h"
+#include "NuvKeyValue.h"
+#include "NuvMutex.h"
+#include "NuvString.h"
+
+class NuvKeyValueStorage;
+
+typedef std::shared_ptr<NuvKeyValue> NuvKeyValuePtr;
+typedef std::vector<NuvKeyValuePtr> NuvKeyValuePtrList;
+
+// The replay handlers of the journal, bound to one database.
+class NuvKeyValueCommands
+{
+public:
+    static void Register(NuvKeyValueStorage* database, NuvJournal* journal);
+};
+
+// A small persistent database of named values kept in memory and made durable
+// by an append-only journal, replayed and compacted on open.
+class NuvKeyValueStorage : public NuvObserver<NUV_FRAMEWORK_MESSAGE>
+{
+public:
+    NuvKeyValueStorage(const NuvString& path, int replay);
+    virtual ~NuvKeyValueStorage();
+
+    NuvKeyValueStorage(const NuvKeyValueStorage&) = delete;
+    NuvKeyValueStorage& operator=(const NuvKeyValueStorage&) = delete;
+
+    bool Load();
+    // Rewrites the journal as one record per key. True when the new file
+    // replaced the old one.
+    bool Compact();
+    void Flush();
+
+    NuvKeyValuePtr Get(const NuvString& key);
+    std::shared_ptr<NuvKeySingleValue> GetSingle(const NuvString& key);
+    std::shared_ptr<NuvKeyListValue> GetList(const NuvString& key);
+    std::shared_ptr<NuvKeyHashMapValue> GetHash(const NuvString& key);
+    std::shared_ptr<NuvKeySetValue> GetSet(const NuvString& key);
+    std::shared_ptr<NuvKeySetValue> GetOrCreateSet(const NuvString& key);
+
+    bool Delete(const NuvString& key);
+
+    std::shared_ptr<NuvKeySingleValue> Set(const NuvString& key, const NuvKeyValueBuffer& buffer);
+    std::shared_ptr<NuvKeyListValue> SetList(const NuvString& key, const NuvKeyValueList& list);
+    std::shared_ptr<NuvKeyHashMapValue> SetHash(const NuvString& key, const NuvKeyValueHash& map);
+    std::shared_ptr<NuvKeySetValue> SetSet(const NuvString& key, const NuvKeyValueSet& set);
+
+    // Appends every value whose key begins with prefix, in key order.
+    void GetKeysWithPrefix(const NuvString& prefix, NuvKeyValuePtrList& out);
+
+    // Life-cycle message of the framework: type 1 with state 2 (entered the
+    // background) or 3 (resigning active) flushes the journal.
+    int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message);
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override;
+
+    size_t GetCount();
+    NuvJournal* GetJournal() { return m_journal.get(); }
+    // The framework this database observes (the global one when it was built).
+    NuvFramework* GetObservedFramework() const { return m_framework; }
+    const NuvString& GetPath() const { return m_path; }
+
+private:
+    template <class T> std::shared_ptr<T> GetAs(const NuvString& key);
+
+    NuvMutex m_mutex;
+    std::map<NuvString, NuvKeyValuePtr, NuvKeyValueStringLess> m_values;
+    NuvString m_path;
+    std::unique_ptr<NuvJournal> m_journal;
+    NuvFramework* m_framework;
+};

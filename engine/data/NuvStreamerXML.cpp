@@ -1,0 +1,457 @@
+#include "NuvStreamerXML.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "NuvCentralTypeDatabase.h"
+#include "NuvInstancer.h"
+#include "NuvLog.h"
+#include "NuvNamedValueList.h"
+#include "NuvObject.h"
+#include "NuvResourceBase.h"
+#include "NuvSerialiser.h"
+#include "NuvStream.h"
+#include "NuvStreamMemory.h"
+#include "NuvStreamerParameters.h"
+#include "NuvXMLFlexParser.h"
+
+namespace
+{
+// Address of an attribute of the record's class inside the object.
+void* AttributeAddress(NuvObject* object, const NuvCentralTypeRecord* owner, const NuvCentralTypeAttribute* attribute)
+{
+    void* base = object->CastByName(owner->GetName());
+    if (!base)
+        base = object;
+    return static_cast<char*>(base) + attribute->offset;
+}
+
+// Explicit list index of a tag: "i" followed by decimal digits (or "i"
+// alone, index 0); -1 when the tag is no index.
+int ExplicitIndex(const char* tag)
+{
+    if (tag[0] != 'i')
+        return -1;
+    if (!tag[1])
+        return 0;
+    for (const char* p = tag + 1; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return -1;
+    long value = std::strtol(tag + 1, nullptr, 10);
+    return value > 0x7FFFFFFF ? 0x7FFFFFFF : (int)value;
+}
+} // namespace
+
+NuvStreamerXML::NuvStreamerXML(int heap, bool prettyPrint)
+    : NuvParseTree(heap), m_prettyPrint(prettyPrint), m_indent(0), m_heap(heap), m_objectHeap(heap),
+      m_mode(NUV_SERIALISER_TEXT), m_stream(nullptr), m_node(nullptr)
+{
+}
+
+NuvStreamerXML::~NuvStreamerXML()
+{
+}
+
+NuvResourceBase* NuvStreamerXML::ReadResource(NuvStream* stream, int heap)
+{
+    NuvObject* object = ReadObject(stream, heap, nullptr);
+    if (!object)
+        return nullptr;
+    NuvResourceBase* resource = NuvCast<NuvResourceBase>(object);
+    if (!resource)
+    {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "'%s' is not a resource.", object->GetClassName());
+        delete object;
+    }
+    return resource;
+}
+
+bool NuvStreamerXML::WriteResource(NuvResourceBase* resource, NuvStream* stream)
+{
+    return WriteObject(resource, stream);
+}
+
+NuvObject* NuvStreamerXML::ReadObject(NuvStream* stream, int heap, NuvObject* existing)
+{
+    if (!stream)
+        return nullptr;
+    ClearTree();
+    NuvXMLFlexParser::Parse(stream, this, m_heap);
+    NuvParseTreeNode* root = GetRoot();
+    if (!root || root->GetName().empty())
+        return nullptr;
+    if (NuvParseTreeNode* open = GetUnclosedNode())
+    {
+        // A truncated document: refuse it rather than read half of it.
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "XML document ends inside element '%s'.", open->GetName().c_str());
+        return nullptr;
+    }
+    m_objectHeap = heap;
+    m_node = root;
+    NuvObject* object = ReadObjectElement(existing);
+    m_node = nullptr;
+    return object;
+}
+
+NuvObject* NuvStreamerXML::ReadObjectElement(NuvObject* existing)
+{
+    NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
+    NuvParseTreeNode* node = m_node;
+    if (!database || !node)
+        return nullptr;
+    const char* tag = node->GetName().c_str();
+    NuvCentralTypeRecord* record = database->FindType(tag);
+    NuvParseTreeNode* instancerNode = node->FindChild("instancer");
+    NuvString instancerName(instancerNode ? instancerNode->GetText() : tag);
+    if (!record)
+        record = database->FindType(instancerName.c_str());
+    NuvInstancerInterface* instancer = database->FindInstancer(instancerName.c_str());
+    if (!record && !instancer)
+    {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown Type '%s' during deserialisation.", tag);
+        return nullptr;
+    }
+    NuvString parameters;
+    if (instancer)
+        NuvBuildParameterText(instancer->GetParameterSpec(), node, parameters);
+
+    NuvObject* object = existing;
+    if (!object)
+    {
+        object = database->CreateObject(m_objectHeap, instancerName.c_str(), parameters.c_str());
+        if (!object)
+            return nullptr;
+    }
+    if (record && !ReadAttributes(object, record))
+    {
+        if (!existing)
+        {
+            // A resource deletes itself through its own path (global set).
+            if (NuvResourceBase* resource = NuvCast<NuvResourceBase>(object))
+                resource->DeleteSelf();
+            else
+                delete object;
+        }
+        return nullptr;
+    }
+    object->PostLoad();
+    return object;
+}
+
+bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record)
+{
+    NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
+    NuvParseTreeNode* node = m_node;
+    std::vector<const NuvCentralTypeRecord*> chain;
+    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase())
+        chain.push_back(r);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        const NuvCentralTypeRecord* owner = *it;
+        for (int i = 0; i < owner->GetAttributeCount(); ++i)
+        {
+            const NuvCentralTypeAttribute* attribute = owner->GetAttribute(i);
+            NuvParseTreeNode* child = node->FindChild(attribute->name);
+            if (!child)
+                continue;
+            void* address = AttributeAddress(object, owner, attribute);
+            bool ok = true;
+            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE)
+            {
+                NuvSerialiser* serialiser = attribute->textSerialiser;
+                if (!serialiser)
+                    ok = false;
+                else if (attribute->elementCount == 1)
+                {
+                    NuvStreamMemory text((void*)child->GetText(), (size_t)child->GetTextLength(),
+                                         (size_t)child->GetTextLength(), m_heap);
+                    ok = serialiser->Read(&text, address);
+                }
+                else
+                {
+                    int limit = attribute->elementCount < 0 ? child->GetChildCount() : attribute->elementCount;
+                    char* value = static_cast<char*>(address);
+                    for (int e = 0; e < child->GetChildCount() && e < limit && ok; ++e)
+                    {
+                        NuvParseTreeNode* element = child->GetChild(e);
+                        NuvStreamMemory text((void*)element->GetText(), (size_t)element->GetTextLength(),
+                                             (size_t)element->GetTextLength(), m_heap);
+                        ok = serialiser->Read(&text, value);
+                        value += serialiser->GetSize();
+                    }
+                }
+            }
+            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord &&
+                     attribute->elementCount == 1)
+            {
+                NuvObject* target = nullptr;
+                bool created = false;
+                NuvParseTreeNode* element = child;
+                const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
+                if (attribute->pointer)
+                {
+                    NuvObject** slot = static_cast<NuvObject**>(address);
+                    NuvParseTreeNode* first = child->GetChildCount() > 0 ? child->GetChild(0) : nullptr;
+                    const char* typeName = attribute->typeName;
+                    if (first && database->FindInstancer(first->GetName().c_str()))
+                    {
+                        element = first;
+                        typeName = first->GetName().c_str();
+                        if (NuvCentralTypeRecord* r = database->FindType(typeName))
+                            targetRecord = r;
+                    }
+                    target = *slot;
+                    if (!target)
+                    {
+                        target = database->CreateObject(m_objectHeap, typeName, "");
+                        created = target != nullptr;
+                    }
+                    if (target)
+                    {
+                        m_node = element;
+                        ok = ReadAttributes(target, targetRecord);
+                        m_node = node;
+                        if (ok)
+                        {
+                            target->PostLoad();
+                            *slot = target;
+                        }
+                        else if (created)
+                            delete target;
+                    }
+                }
+                else
+                {
+                    target = static_cast<NuvObject*>(address);
+                    m_node = element;
+                    ok = ReadAttributes(target, targetRecord);
+                    m_node = node;
+                    if (ok)
+                        target->PostLoad();
+                }
+            }
+            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser)
+            {
+                void* container = address;
+                if (attribute->pointer)
+                {
+                    void** slot = static_cast<void**>(address);
+                    if (!*slot)
+                        *slot = database->CreateObject(m_objectHeap, attribute->typeName, "");
+                    container = *slot;
+                }
+                if (container)
+                {
+                    int count = child->GetChildCount();
+                    for (int e = 0; e < count && ok; ++e)
+                    {
+                        NuvParseTreeNode* element = child->GetChild(e);
+                        int index = ExplicitIndex(element->GetName().c_str());
+                        if (index < 0)
+                            index = e;
+                        if (index >= count)
+                        {
+                            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+                                   "Index '%s' of '%s' is out of range (%d elements); skipped.",
+                                   element->GetName().c_str(), attribute->name, count);
+                            continue;
+                        }
+                        NuvStreamMemory text((void*)element->GetText(), (size_t)element->GetTextLength(),
+                                             (size_t)element->GetTextLength(), m_heap);
+                        m_node = element;
+                        ok = attribute->subObjectSerialiser->ReadElement(this, container, index, count,
+                                                                          element->GetName(), &text);
+                        m_node = node;
+                    }
+                }
+            }
+            if (!ok)
+            {
+                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to read attribute '%s' of '%s'.", attribute->name,
+                       node->GetName().c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool NuvStreamerXML::WriteObject(NuvObject* object, NuvStream* stream)
+{
+    if (!object || !stream)
+        return false;
+    m_stream = stream;
+    m_indent = 0;
+    bool ok = WriteObjectElement(object);
+    m_stream = nullptr;
+    return ok;
+}
+
+void NuvStreamerXML::WriteIndent()
+{
+    if (!m_prettyPrint)
+        return;
+    static const char kSpaces[] = "                                                                ";
+    int left = m_indent;
+    while (left > 0)
+    {
+        int n = left < 64 ? left : 64;
+        m_stream->Write(kSpaces, (size_t)n);
+        left -= n;
+    }
+}
+
+void NuvStreamerXML::WriteLineEnd()
+{
+    if (m_prettyPrint)
+        m_stream->Write("\r\n", 2);
+}
+
+void NuvStreamerXML::WriteText(const char* text)
+{
+    m_stream->Write(text, std::strlen(text));
+}
+
+void NuvStreamerXML::WriteText(const char* text, int length)
+{
+    if (length > 0)
+        m_stream->Write(text, (size_t)length);
+}
+
+void NuvStreamerXML::OpenElement(const char* name)
+{
+    WriteIndent();
+    m_stream->Printf("<%s>", name);
+    WriteLineEnd();
+    if (m_indent + 4 <= 255)
+        m_indent += 4;
+}
+
+void NuvStreamerXML::CloseElement(const char* name)
+{
+    m_indent = m_indent >= 4 ? m_indent - 4 : 0;
+    WriteIndent();
+    m_stream->Printf("</%s>", name);
+    WriteLineEnd();
+}
+
+bool NuvStreamerXML::WriteObjectElement(NuvObject* object)
+{
+    if (!object || !m_stream)
+        return false;
+    NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
+    const char* typeName = object->GetClassName();
+    OpenElement(typeName);
+
+    NuvNamedValueList parameters(10);
+    object->GetCreationParameters(parameters);
+    for (int i = 0; i < parameters.GetCount(); ++i)
+    {
+        NuvNamedValue& value = parameters.GetByIndex(i);
+        NuvString text = value.GetAsString();
+        WriteIndent();
+        m_stream->Printf("<%s>", value.GetName());
+        WriteText(text.c_str(), (int)text.length());
+        m_stream->Printf("</%s>", value.GetName());
+        WriteLineEnd();
+    }
+
+    bool ok = true;
+    if (NuvCentralTypeRecord* record = database ? database->FindType(typeName) : nullptr)
+        ok = WriteAttributes(object, record);
+    CloseElement(typeName);
+    return ok;
+}
+
+bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record)
+{
+    std::vector<const NuvCentralTypeRecord*> chain;
+    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase())
+        chain.push_back(r);
+    bool ok = true;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        const NuvCentralTypeRecord* owner = *it;
+        for (int i = 0; i < owner->GetAttributeCount(); ++i)
+        {
+            const NuvCentralTypeAttribute* attribute = owner->GetAttribute(i);
+            void* address = AttributeAddress(object, owner, attribute);
+            if (attribute->pointer && !*static_cast<void**>(address))
+                continue;  // a null pointer writes nothing
+            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE)
+            {
+                NuvSerialiser* serialiser = attribute->textSerialiser;
+                if (!serialiser)
+                    continue;
+                int count = attribute->elementCount < 1 ? 1 : attribute->elementCount;
+                NuvStreamMemory text(m_heap);
+                if (count == 1)
+                {
+                    if (!serialiser->Write(address, &text))
+                        continue;
+                    WriteIndent();
+                    m_stream->Printf("<%s>", attribute->name);
+                    WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
+                    m_stream->Printf("</%s>", attribute->name);
+                    WriteLineEnd();
+                    continue;
+                }
+                OpenElement(attribute->name);
+                const char* value = static_cast<const char*>(address);
+                for (int e = 0; e < count; ++e, value += serialiser->GetSize())
+                {
+                    text.Clear();
+                    serialiser->Write(value, &text);
+                    WriteIndent();
+                    WriteText("<entry>");
+                    WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
+                    WriteText("</entry>");
+                    WriteLineEnd();
+                }
+                CloseElement(attribute->name);
+            }
+            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord)
+            {
+                NuvObject* target = attribute->pointer ? *static_cast<NuvObject**>(address)
+                                                       : static_cast<NuvObject*>(address);
+                const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
+                OpenElement(attribute->name);
+                if (attribute->elementCount == 1)
+                    ok = WriteAttributes(target, targetRecord) && ok;
+                else
+                {
+                    OpenElement("entry");
+                    ok = WriteAttributes(target, targetRecord) && ok;
+                    CloseElement("entry");
+                }
+                CloseElement(attribute->name);
+            }
+            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser)
+            {
+                void* container = attribute->pointer ? *static_cast<void**>(address) : address;
+                NuvSubObjectSerialiser* serialiser = attribute->subObjectSerialiser;
+                OpenElement(attribute->name);
+                int count = serialiser->GetCount(container);
+                for (int e = 0; e < count; ++e)
+                {
+                    NuvStreamMemory out(m_heap);
+                    NuvString elementName;
+                    NuvStream* saved = m_stream;
+                    serialiser->WriteElement(this, container, e, elementName, &out);
+                    m_stream = saved;
+                    if (!elementName.empty())
+                    {
+                        WriteIndent();
+                        m_stream->Printf("<%s>", elementName.c_str());
+                        WriteText(reinterpret_cast<const char*>(out.GetBuffer()), (int)out.GetLength());
+                        m_stream->Printf("</%s>", elementName.c_str());
+                        WriteLineEnd();
+                    }
+                }
+                CloseElement(attribute->name);
+            }
+        }
+    }
+    return ok;
+}

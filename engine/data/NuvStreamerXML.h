@@ -1,0 +1,47 @@
+#pragma once
+
+#include "NuvParseTree.h"
+#include "NuvStreamer.h"
+#include "NuvString.h"
+
+class NuvCentralTypeRecord;
+class NuvObject;
+class NuvResourceBase;
+class NuvStream;
+
+// Reads and writes resource-set files (and other objects described in the
+// central type database); resource elements are created through the resource
+// factory.
+class NuvStreamerXML : public NuvStreamer, public NuvParseTree
+{
+public:
+    NuvStreamerXML(int heap, bool prettyPrint);
+    virtual ~NuvStreamerXML();
+
+    // Parses the stream and reads the root element as a resource.
+    NuvResourceBase* ReadResource(NuvStream* stream, int heap);
+    bool WriteResource(NuvResourceBase* resource, NuvStream* stream);
+
+    NuvObject* ReadObject(NuvStream* stream, int heap, NuvObject* existing) override;
+    bool WriteObject(NuvObject* object, NuvStream* stream) override;
+    NuvObject* ReadObjectElement(NuvObject* existing) override;
+    bool WriteObjectElement(NuvObject* object) override;
+
+private:
+    bool ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
+    bool WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
+    void WriteIndent();
+    void WriteLineEnd();
+    void WriteText(const char* text);
+    void WriteText(const char* text, int length);
+    void OpenElement(const char* name);
+    void CloseElement(const char* name);
+
+    bool m_prettyPrint;
+    int m_indent;
+    int m_heap;
+    int m_objectHeap;
+    int m_mode;
+    NuvStream* m_stream;
+    NuvParseTreeNode* m_node;
+};

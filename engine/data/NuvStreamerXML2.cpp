@@ -1,0 +1,337 @@
+#include "NuvStreamerXML2.h"
+
+#include <cstring>
+#include <vector>
+
+#include "NuvInstancer.h"
+#include "NuvLog.h"
+#include "NuvNamedValueList.h"
+#include "NuvObject.h"
+#include "NuvSerialiser.h"
+#include "NuvStream.h"
+#include "NuvStreamMemory.h"
+#include "NuvStreamerParameters.h"
+#include "NuvTypeRegistry.h"
+#include "NuvXMLFlexParser.h"
+
+namespace
+{
+// Type ids with bit 31 set name a pointer to an object of a class.
+bool IsObjectPointer(const NuvTypeAttribute* attribute)
+{
+    return attribute->pointer || (attribute->typeId & 0x80000000u) != 0;
+}
+
+bool IsObjectAttribute(const NuvTypeAttribute* attribute)
+{
+    return attribute->classRecord || (attribute->typeId & 0x80000000u) != 0;
+}
+} // namespace
+
+NuvStreamerXML2::NuvStreamerXML2(int heap, NuvTypeRegistry* registry, NuvHandleManager* handles, bool prettyPrint)
+    : NuvParseTree(heap), m_registry(registry), m_objectHeap(heap), m_stream(nullptr), m_node(nullptr),
+      m_handles(handles), m_prettyPrint(prettyPrint), m_indent(0)
+{
+}
+
+NuvStreamerXML2::~NuvStreamerXML2()
+{
+}
+
+NuvObject* NuvStreamerXML2::ReadObject(NuvStream* stream, int heap, NuvObject* existing)
+{
+    if (!stream || !m_registry)
+        return nullptr;
+    ClearTree();
+    NuvXMLFlexParser::Parse(stream, this, GetTreeHeap());
+    NuvParseTreeNode* root = GetRoot();
+    if (!root || root->GetName().empty())
+        return nullptr;
+    if (NuvParseTreeNode* open = GetUnclosedNode())
+    {
+        // A truncated document: refuse it rather than read half of it.
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "XML document ends inside element '%s'.", open->GetName().c_str());
+        return nullptr;
+    }
+    m_objectHeap = heap;
+    m_node = root;
+    NuvObject* object = ReadObjectElement(existing);
+    m_node = nullptr;
+    return object;
+}
+
+NuvObject* NuvStreamerXML2::ReadObjectElement(NuvObject* existing)
+{
+    NuvParseTreeNode* node = m_node;
+    if (!node)
+        return nullptr;
+    const char* tag = node->GetName().c_str();
+    NuvTypeRecord* record = m_registry->FindType(tag);
+    NuvParseTreeNode* instancerNode = node->FindChild("instancer");
+    NuvString instancerName(instancerNode ? instancerNode->GetText() : tag);
+    if (!record)
+        record = m_registry->FindType(instancerName.c_str());
+    NuvInstancerInterface* instancer = m_registry->FindInstancer(instancerName.c_str());
+    if (!record && !instancer)
+    {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown Type '%s' during deserialisation.", tag);
+        return nullptr;
+    }
+    NuvString parameters;
+    if (instancer)
+        NuvBuildParameterText(instancer->GetParameterSpec(), node, parameters);
+
+    NuvObject* object = existing;
+    if (!object)
+    {
+        object = m_registry->CreateObject(m_objectHeap, instancerName.c_str(), parameters.c_str());
+        if (!object)
+            return nullptr;
+    }
+    if (record && !ReadAttributes(object, record))
+    {
+        if (!existing)
+            delete object;
+        return nullptr;
+    }
+    object->PostLoad();
+    return object;
+}
+
+bool NuvStreamerXML2::ReadAttributes(NuvObject* object, const NuvTypeRecord* record)
+{
+    NuvParseTreeNode* node = m_node;
+    // Base classes' attributes first, then the class's own.
+    std::vector<NuvTypeRecord*> chain;
+    for (NuvTypeRecord* r = const_cast<NuvTypeRecord*>(record); r; r = r->GetBase())
+        chain.push_back(r);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        NuvTypeRecord* r = *it;
+        for (int i = 0; i < r->GetAttributeCount(); ++i)
+        {
+            NuvTypeAttribute* attribute = r->GetAttribute(i);
+            NuvParseTreeNode* child = node->FindChild(attribute->name);
+            if (!child)
+                continue;  // absent: the attribute keeps its value
+            bool ok = true;
+            void* address = attribute->GetMemberAddress(object);
+            if (attribute->subObjectSerialiser)
+            {
+                void* container = address;
+                if (attribute->pointer && address)
+                {
+                    void** slot = static_cast<void**>(address);
+                    if (!*slot && !attribute->noCreate)
+                        *slot = m_registry->CreateObject(m_objectHeap, attribute->typeName, "");
+                    container = *slot;
+                }
+                if (container)
+                {
+                    int count = child->GetChildCount();
+                    for (int e = 0; e < count && ok; ++e)
+                    {
+                        NuvParseTreeNode* element = child->GetChild(e);
+                        NuvStreamMemory text((void*)element->GetText(), (size_t)element->GetTextLength(),
+                                             (size_t)element->GetTextLength(), GetTreeHeap());
+                        m_node = element;
+                        ok = attribute->subObjectSerialiser->ReadElement(this, container, e, count,
+                                                                          element->GetName(), &text);
+                    }
+                    m_node = node;
+                }
+            }
+            else if (IsObjectAttribute(attribute))
+            {
+                NuvParseTreeNode* element = child->GetChildCount() > 0 ? child->GetChild(0) : nullptr;
+                if (element && address)
+                {
+                    m_node = element;
+                    if (IsObjectPointer(attribute))
+                    {
+                        NuvObject** slot = static_cast<NuvObject**>(address);
+                        NuvObject* read = ReadObjectElement(*slot);
+                        ok = read != nullptr;
+                        if (read)
+                            *slot = read;
+                    }
+                    else
+                    {
+                        ok = ReadObjectElement(static_cast<NuvObject*>(address)) != nullptr;
+                    }
+                    m_node = node;
+                }
+            }
+            else if (attribute->textAccessor)
+            {
+                NuvStreamMemory text((void*)child->GetText(), (size_t)child->GetTextLength(),
+                                     (size_t)child->GetTextLength(), GetTreeHeap());
+                ok = attribute->textAccessor->Deserialise(object, &text) != 0;
+            }
+            if (!ok)
+            {
+                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to read attribute '%s' of '%s'.", attribute->name,
+                       node->GetName().c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool NuvStreamerXML2::WriteObject(NuvObject* object, NuvStream* stream)
+{
+    if (!object || !stream)
+        return false;
+    m_stream = stream;
+    m_indent = 0;
+    bool ok = WriteObjectElement(object);
+    m_stream = nullptr;
+    return ok;
+}
+
+void NuvStreamerXML2::WriteIndent()
+{
+    if (!m_prettyPrint)
+        return;
+    static const char kSpaces[] = "                                                                ";
+    int left = m_indent;
+    while (left > 0)
+    {
+        int n = left < 64 ? left : 64;
+        m_stream->Write(kSpaces, (size_t)n);
+        left -= n;
+    }
+}
+
+void NuvStreamerXML2::WriteLineEnd()
+{
+    if (m_prettyPrint)
+        m_stream->Write("\r\n", 2);
+}
+
+void NuvStreamerXML2::WriteText(const char* text)
+{
+    m_stream->Write(text, std::strlen(text));
+}
+
+void NuvStreamerXML2::WriteText(const char* text, int length)
+{
+    if (length > 0)
+        m_stream->Write(text, (size_t)length);
+}
+
+bool NuvStreamerXML2::WriteObjectElement(NuvObject* object)
+{
+    if (!object || !m_stream)
+        return false;
+    const char* typeName = object->GetClassName();
+    NuvTypeRecord* record = m_registry ? m_registry->FindType(typeName) : nullptr;
+
+    WriteIndent();
+    m_stream->Printf("<%s>", typeName);
+    WriteLineEnd();
+    if (m_indent + 4 <= 255)
+        m_indent += 4;
+
+    NuvNamedValueList parameters(10);
+    object->GetCreationParameters(parameters);
+    for (int i = 0; i < parameters.GetCount(); ++i)
+    {
+        NuvNamedValue& value = parameters.GetByIndex(i);
+        NuvString text = value.GetAsString();
+        WriteIndent();
+        m_stream->Printf("<%s>", value.GetName());
+        WriteText(text.c_str(), (int)text.length());
+        m_stream->Printf("</%s>", value.GetName());
+        WriteLineEnd();
+    }
+
+    bool ok = record ? WriteAttributes(object, record) : true;
+
+    m_indent = m_indent >= 4 ? m_indent - 4 : 0;
+    WriteIndent();
+    m_stream->Printf("</%s>", typeName);
+    WriteLineEnd();
+    return ok;
+}
+
+bool NuvStreamerXML2::WriteAttributes(NuvObject* object, const NuvTypeRecord* record)
+{
+    std::vector<NuvTypeRecord*> chain;
+    for (NuvTypeRecord* r = const_cast<NuvTypeRecord*>(record); r; r = r->GetBase())
+        chain.push_back(r);
+    bool ok = true;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        NuvTypeRecord* r = *it;
+        for (int i = 0; i < r->GetAttributeCount(); ++i)
+        {
+            NuvTypeAttribute* attribute = r->GetAttribute(i);
+            void* address = attribute->GetMemberAddress(object);
+            if (attribute->subObjectSerialiser)
+            {
+                void* container = address;
+                if (attribute->pointer && address)
+                    container = *static_cast<void**>(address);
+                if (!container)
+                    continue;
+                NuvSubObjectSerialiser* serialiser = attribute->subObjectSerialiser;
+                WriteIndent();
+                m_stream->Printf("<%s>", attribute->name);
+                WriteLineEnd();
+                m_indent += 4;
+                int count = serialiser->GetCount(container);
+                for (int e = 0; e < count; ++e)
+                {
+                    NuvStreamMemory out(GetTreeHeap());
+                    NuvString elementName;
+                    NuvStream* saved = m_stream;
+                    serialiser->WriteElement(this, container, e, elementName, &out);
+                    m_stream = saved;
+                    if (!elementName.empty())
+                    {
+                        WriteIndent();
+                        m_stream->Printf("<%s>", elementName.c_str());
+                        WriteText(reinterpret_cast<const char*>(out.GetBuffer()), (int)out.GetLength());
+                        m_stream->Printf("</%s>", elementName.c_str());
+                        WriteLineEnd();
+                    }
+                }
+                m_indent -= 4;
+                WriteIndent();
+                m_stream->Printf("</%s>", attribute->name);
+                WriteLineEnd();
+            }
+            else if (IsObjectAttribute(attribute))
+            {
+                NuvObject* child = nullptr;
+                if (address)
+                    child = IsObjectPointer(attribute) ? *static_cast<NuvObject**>(address) : static_cast<NuvObject*>(address);
+                if (!child)
+                    continue;
+                WriteIndent();
+                m_stream->Printf("<%s>", attribute->name);
+                WriteLineEnd();
+                m_indent += 4;
+                ok = WriteObjectElement(child) && ok;
+                m_indent -= 4;
+                WriteIndent();
+                m_stream->Printf("</%s>", attribute->name);
+                WriteLineEnd();
+            }
+            else if (attribute->textAccessor)
+            {
+                NuvStreamMemory text(GetTreeHeap());
+                if (!attribute->textAccessor->Serialise(object, &text))
+                    continue;  // no text form for this value
+                WriteIndent();
+                m_stream->Printf("<%s>", attribute->name);
+                WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
+                m_stream->Printf("</%s>", attribute->name);
+                WriteLineEnd();
+            }
+        }
+    }
+    return ok;
+}

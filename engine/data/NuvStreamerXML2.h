@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "NuvParseTree.h"
+#include "NuvStreamer.h"
+#include "NuvString.h"
+
+class NuvTypeRegistry;
+class NuvTypeRecord;
+class NuvHandleManager;
+class NuvObject;
+class NuvStream;
+
+// Reads and writes reflected objects in element-based XML through the type
+// registry (object files: UI trees, containers, object resources).
+class NuvStreamerXML2 : public NuvParseTree, public NuvStreamer
+{
+public:
+    NuvStreamerXML2(int heap, NuvTypeRegistry* registry, NuvHandleManager* handles, bool prettyPrint);
+    virtual ~NuvStreamerXML2();
+
+    NuvObject* ReadObject(NuvStream* stream, int heap, NuvObject* existing) override;
+    bool WriteObject(NuvObject* object, NuvStream* stream) override;
+    NuvObject* ReadObjectElement(NuvObject* existing) override;
+    bool WriteObjectElement(NuvObject* object) override;
+
+private:
+    bool ReadAttributes(NuvObject* object, const NuvTypeRecord* record);
+    bool WriteAttributes(NuvObject* object, const NuvTypeRecord* record);
+    void WriteIndent();
+    void WriteLineEnd();
+    void WriteText(const char* text);
+    void WriteText(const char* text, int length);
+
+    NuvTypeRegistry* m_registry;
+    int m_objectHeap;
+    NuvStream* m_stream;
+    NuvParseTreeNode* m_node;
+    NuvHandleManager* m_handles;
+    bool m_prettyPrint;
+    int m_indent;
+};

@@ -1,0 +1,158 @@
+#include "NuvTranslationManager.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+
+NuvTranslationManager* g_translationManager = nullptr;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+size_t FindFrom(const char* text, size_t length, size_t from, char c) {
+    for (size_t i = from; i < length; ++i)
+        if (text[i] == c) return i;
+    return std::string::npos;
+}
+
+} // namespace
+
+NuvTranslationManager::NuvTranslationManager() {
+    g_translationManager = this;
+}
+
+NuvTranslationManager::~NuvTranslationManager() {
+    if (g_translationManager == this) g_translationManager = nullptr;
+    // A translator may sit in several groups; delete each one once.
+    std::set<NuvTranslator*> owned;
+    for (auto& group : groups_)
+        for (NuvTranslator* t : group.second) owned.insert(t);
+    groups_.clear();
+    for (NuvTranslator* t : owned) delete t;
+}
+
+NuvTranslationManager* NuvTranslationManager::GetGlobal() {
+    return g_translationManager;
+}
+
+void NuvTranslationManager::AddTranslator(const char* group, NuvTranslator* translator) {
+    if (!translator) return;
+    groups_[std::string(group ? group : "")].push_back(translator);
+}
+
+void NuvTranslationManager::AddTranslator(const NuvString& group, NuvTranslator* translator) {
+    if (!translator) return;
+    groups_[std::string(group.data(), group.size())].push_back(translator);
+}
+
+bool NuvTranslationManager::RemoveTranslator(NuvTranslator* translator) {
+    bool found = false;
+    for (auto& group : groups_) {
+        std::vector<NuvTranslator*>& list = group.second;
+        for (size_t i = 0; i < list.size();) {
+            if (list[i] == translator) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                found = true;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return found;
+}
+
+const std::vector<NuvTranslator*>* NuvTranslationManager::FindGroup(const std::string& group) const {
+    const auto it = groups_.find(group);
+    return it == groups_.end() ? nullptr : &it->second;
+}
+
+void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager, const NuvString& input) {
+    Expand(output, manager ? manager : g_translationManager, input.data(), input.size(), 0);
+}
+
+void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager, const char* input) {
+    const char* text = input ? input : "";
+    Expand(output, manager ? manager : g_translationManager, text, std::char_traits<char>::length(text), 0);
+}
+
+void NuvTranslationManager::Expand(NuvString& output, NuvTranslationManager* manager, const char* text,
+                                   size_t length, int depth) {
+    NuvString result;
+    size_t p = 0; // start of the text not yet copied
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < length) {
+            const char next = text[i + 1];
+            if (next == '\\') {
+                result.append(text + p, i + 1 - p);
+                p = i + 2;
+                ++i;
+            } else if (next == 'n' || next == 't') {
+                result.append(text + p, i - p);
+                result.push_back(next == 'n' ? '\n' : '\t');
+                p = i + 2;
+                ++i;
+            } else if (next == 'x') {
+                result.append(text + p, i - p);
+                int value = 0;
+                int digits = 0;
+                for (size_t k = i + 2; k < length && k < i + 4; ++k) {
+                    const int h = HexValue(text[k]);
+                    if (h < 0) break;
+                    value = value * 16 + h;
+                    ++digits;
+                }
+                if (digits > 0 && value != 0) result.push_back(static_cast<char>(value));
+                // The escape always spans four characters, clipped at the end of the text.
+                p = i + 4 < length ? i + 4 : length;
+                i = p - 1;
+            }
+        } else if (c == '[') {
+            if (i + 1 < length && text[i + 1] == '[') {
+                result.append(text + p, i + 1 - p);
+                p = i + 2;
+                ++i;
+                continue;
+            }
+            result.append(text + p, i - p);
+            const size_t close = FindFrom(text, length, i, ']');
+            const size_t split = FindFrom(text, length, i, '_');
+            const std::vector<NuvTranslator*>* translators = nullptr;
+            if (close != std::string::npos && split != std::string::npos && split < close && manager)
+                translators = manager->FindGroup(std::string(text + i + 1, split - i - 1));
+            if (!translators) {
+                // Malformed reference or unknown group: the text comes back as written.
+                NuvString unchanged(text, length);
+                output = std::move(unchanged);
+                return;
+            }
+            const NuvString key(text + split + 1, close - split - 1);
+            NuvString translated;
+            bool found = false;
+            for (NuvTranslator* t : *translators) {
+                if (t->Translate(key, translated)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                result.append(text + i, close + 1 - i);
+            } else if (depth + 1 >= kMaxExpansionDepth) {
+                result.append(translated);
+            } else {
+                NuvString expanded;
+                Expand(expanded, manager, translated.data(), translated.size(), depth + 1);
+                result.append(expanded);
+            }
+            p = close + 1;
+            i = close;
+        }
+    }
+    result.append(text + p, length - p);
+    output = std::move(result);
+}

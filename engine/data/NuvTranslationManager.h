@@ -1,0 +1,47 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NuvString.h"
+#include "NuvTranslator.h"
+
+// Holds the translators by group and expands "[GROUP_KEY]" references and
+// backslash escapes in texts. One global instance.
+class NuvTranslationManager {
+public:
+    // Nesting limit for texts whose translation holds further references. A
+    // text reached at this depth is appended as it stands, so a reference
+    // cycle in the data ends instead of recursing without bound.
+    static constexpr int kMaxExpansionDepth = 16;
+
+    NuvTranslationManager();  // becomes the global instance
+    ~NuvTranslationManager(); // clears the global instance, deletes every registered translator
+
+    NuvTranslationManager(const NuvTranslationManager&) = delete;
+    NuvTranslationManager& operator=(const NuvTranslationManager&) = delete;
+
+    static NuvTranslationManager* GetGlobal();
+
+    // Appends the translator to the group (created when needed). The same
+    // translator may be added to several groups; the manager owns it from now on.
+    void AddTranslator(const NuvString& group, NuvTranslator* translator);
+    void AddTranslator(const char* group, NuvTranslator* translator);
+
+    // Removes every occurrence of the translator; true when it was registered
+    // anywhere. The caller takes ownership back.
+    bool RemoveTranslator(NuvTranslator* translator);
+
+    // Expands escapes and references of the input into the output. A null
+    // manager means the global instance (no groups when there is none).
+    static void Translate(NuvString& output, NuvTranslationManager* manager, const NuvString& input);
+    static void Translate(NuvString& output, NuvTranslationManager* manager, const char* input);
+
+    // The translators of a group in the order added, or null when the group is unknown.
+    const std::vector<NuvTranslator*>* FindGroup(const std::string& group) const;
+
+private:
+    static void Expand(NuvString& output, NuvTranslationManager* manager, const char* text, size_t length, int depth);
+
+    std::map<std::string, std::vector<NuvTranslator*>> groups_;
+};

@@ -1,0 +1,191 @@
+#pragma once
+// Invokers: perform one native call on an array of argument slot pointers.
+//
+// Argument slots hold values in the converter's slot form: numbers, bools,
+// floats and value structs by value, NuvString objects in place, and pointers
+// (texts, objects, lists) as a stored pointer. A parameter of type T& where T
+// is an engine object or list class receives the pointed-at object.
+
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "NuvMem.h"
+#include "NuvRuntimeType.h"
+#include "NuvString.h"
+
+class NuvLuaMethodPtr
+{
+public:
+    virtual ~NuvLuaMethodPtr() = default;
+    // result may be null (the result is dropped); resultRoom is its size.
+    virtual void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) = 0;
+
+    // Shared ownership among the function records that hold the invoker.
+    void AddRef() { ++m_refs; }
+    void Release()
+    {
+        if (--m_refs <= 0)
+            delete this;
+    }
+
+private:
+    int m_refs = 0;
+};
+
+namespace nuv_lua_detail {
+
+template <class T>
+struct Arg
+{
+    using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+    static T Get(void* slot)
+    {
+        if constexpr (std::is_pointer_v<Plain>)
+            return *static_cast<Plain*>(slot);
+        else if constexpr (std::is_reference_v<T> && std::is_base_of_v<NuvRuntimeType, Plain>)
+            return **static_cast<Plain**>(slot);
+        else
+            return *static_cast<Plain*>(slot);
+    }
+};
+
+template <class R>
+inline void StoreResult(int room, void* buffer, R&& value)
+{
+    using Plain = std::remove_cv_t<std::remove_reference_t<R>>;
+    if (!buffer)
+        return;
+    if constexpr (std::is_same_v<Plain, NuvString>)
+    {
+        if (room >= int(sizeof(NuvString)))
+            new (buffer) NuvString(value.c_str(), value.size());
+    }
+    else if constexpr (std::is_same_v<Plain, bool>)
+    {
+        if (room >= 1)
+            *static_cast<uint8_t*>(buffer) = value ? 1 : 0;
+    }
+    else if constexpr (std::is_reference_v<R> && std::is_base_of_v<NuvRuntimeType, Plain>)
+    {
+        if (room >= int(sizeof(void*)))
+            *static_cast<const void**>(buffer) = &value;
+    }
+    else
+    {
+        if (room >= int(sizeof(Plain)))
+            new (buffer) Plain(value);
+    }
+}
+
+template <class R, class F, class... A, size_t... I>
+inline void Call(F&& f, int room, void* result, void** args, std::index_sequence<I...>)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        f(Arg<A>::Get(args[I])...);
+        (void)room;
+        (void)result;
+    }
+    else
+        StoreResult<R>(room, result, f(Arg<A>::Get(args[I])...));
+}
+
+}  // namespace nuv_lua_detail
+
+// Over a free (static) function.
+template <class R, class... A>
+class NuvLuaMethodInvoker : public NuvLuaMethodPtr
+{
+public:
+    typedef R (*Function)(A...);
+    explicit NuvLuaMethodInvoker(Function function) : m_function(function) {}
+
+    void Invoke(int resultRoom, void* result, void*, int argumentCount, void** arguments) override
+    {
+        if (argumentCount != int(sizeof...(A)))
+            return;
+        Function fn = m_function;
+        auto call = [fn](auto&&... v) -> R { return fn(std::forward<decltype(v)>(v)...); };
+        nuv_lua_detail::Call<R, decltype(call)&, A...>(call, resultRoom, result, arguments,
+                                                       std::index_sequence_for<A...>());
+    }
+
+private:
+    Function m_function;
+};
+
+// Over a member function of class C (C must be in the runtime type scheme).
+template <class C, class R, class... A>
+class NuvLuaObjectInvoker : public NuvLuaMethodPtr
+{
+public:
+    typedef R (C::*Method)(A...);
+    explicit NuvLuaObjectInvoker(Method method) : m_method(method) {}
+
+    void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) override
+    {
+        if (!object || argumentCount != int(sizeof...(A)))
+            return;
+        C* self = static_cast<C*>(static_cast<NuvRuntimeType*>(object));
+        Method m = m_method;
+        auto call = [self, m](auto&&... v) -> R { return (self->*m)(std::forward<decltype(v)>(v)...); };
+        nuv_lua_detail::Call<R, decltype(call)&, A...>(call, resultRoom, result, arguments,
+                                                       std::index_sequence_for<A...>());
+    }
+
+private:
+    Method m_method;
+};
+
+// The same over a const member function.
+template <class C, class R, class... A>
+class NuvLuaConstObjectInvoker : public NuvLuaMethodPtr
+{
+public:
+    typedef R (C::*Method)(A...) const;
+    explicit NuvLuaConstObjectInvoker(Method method) : m_method(method) {}
+
+    void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) override
+    {
+        if (!object || argumentCount != int(sizeof...(A)))
+            return;
+        const C* self = static_cast<C*>(static_cast<NuvRuntimeType*>(object));
+        Method m = m_method;
+        auto call = [self, m](auto&&... v) -> R { return (self->*m)(std::forward<decltype(v)>(v)...); };
+        nuv_lua_detail::Call<R, decltype(call)&, A...>(call, resultRoom, result, arguments,
+                                                       std::index_sequence_for<A...>());
+    }
+
+private:
+    Method m_method;
+};
+
+// Deduction helpers: NuvLuaMakeInvoker(&Free), NuvLuaMakeInvoker(&C::Method).
+template <class R, class... A>
+NuvLuaMethodPtr* NuvLuaMakeInvoker(R (*function)(A...))
+{
+    return new NuvLuaMethodInvoker<R, A...>(function);
+}
+template <class C, class R, class... A>
+NuvLuaMethodPtr* NuvLuaMakeInvoker(R (C::*method)(A...))
+{
+    return new NuvLuaObjectInvoker<C, R, A...>(method);
+}
+template <class C, class R, class... A>
+NuvLuaMethodPtr* NuvLuaMakeInvoker(R (C::*method)(A...) const)
+{
+    return new NuvLuaConstObjectInvoker<C, R, A...>(method);
+}
+
+// Invoke body of static functions returning a NuvString: calls the function
+// and, when a result buffer is given, builds the returned string in it.
+struct NuvLuaDelegate
+{
+    template <class... A>
+    static void CallReturningString(NuvString (*function)(A...), int resultRoom, void* result, A... args)
+    {
+        nuv_lua_detail::StoreResult<NuvString>(resultRoom, result, function(args...));
+    }
+};

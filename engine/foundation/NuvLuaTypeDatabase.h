@@ -1,0 +1,158 @@
+#pragma once
+// The bridge between script values and native values: converters by type
+// name, the global native functions scripts call by name, and the native
+// dispatch that converts a script call's arguments and invokes native code.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "NuvLuaConverter.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvString.h"
+#include "NuvStringHashTable.h"
+#include "NuvVector.h"
+
+struct lua_State;
+class NuvTypeRegistry;
+class NuvTypeRecord;
+struct NuvTypeScriptMethod;
+
+class NuvLuaTypeDatabase
+{
+public:
+    enum PassingMode : int32_t
+    {
+        PASS_REFERENCE = 0,
+        PASS_VALUE = 1,
+        PASS_POINTER = 2,
+    };
+
+    struct Argument
+    {
+        NuvLuaConverter* converter = nullptr;
+        int32_t mode = PASS_VALUE;
+        NuvString typeName;
+    };
+
+    // One native function or method callable from scripts.
+    class Function
+    {
+    public:
+        Function() = default;
+        virtual ~Function();
+        Function(const Function&) = delete;
+        Function& operator=(const Function&) = delete;
+
+        // Strips "const", '&' and '*' from the type texts (not from "char*" or
+        // "void*"), looks up the converters and takes a share of the invoker
+        // when ownInvoker is set (the invoker is then deleted with its last
+        // owning record).
+        void Initialise(const char* name, const char* resultType, const char* argumentTypes,
+                        NuvLuaMethodPtr* invoker, const char* description, bool isMethod, bool ownInvoker = true);
+        // Forwards to the invoker; returns result.
+        void* Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments);
+
+        bool IsMethod() const { return m_isMethod != 0; }
+        const char* GetName() const { return m_name; }
+        const NuvString& GetDescription() const { return m_description; }
+        const NuvString& GetResultTypeName() const { return m_resultTypeName; }
+        NuvLuaConverter* GetResultConverter() const { return m_resultConverter; }
+        int GetArgumentCount() const { return int(m_arguments.size()); }
+        const Argument& GetArgument(int i) const { return m_arguments[i]; }
+        NuvLuaMethodPtr* GetInvoker() const { return m_invoker; }
+
+    private:
+        void ReleaseInvoker();
+
+        uint8_t m_isMethod = 0;
+        bool m_ownsInvoker = false;
+        NuvVector<Argument> m_arguments;
+        NuvLuaConverter* m_resultConverter = nullptr;
+        NuvString m_resultTypeName;
+        const char* m_name = nullptr;
+        NuvString m_description;
+        NuvLuaMethodPtr* m_invoker = nullptr;
+    };
+
+    static int Create(int heap);
+    static int Destroy();
+    static NuvLuaTypeDatabase* Get() { return s_instance; }
+
+    static int RegisterConverter(const char* name, NuvLuaConverter* converter);
+    static int RegisterAlias(const char* newName, const char* existingName);
+    static NuvLuaConverter* FindConverter(const char* typeName);
+
+    // The name text must live as long as the database. Takes a share of the
+    // invoker, also when the name is refused (a refused invoker without other
+    // owners is deleted).
+    static bool RegisterFunction(const char* name, const char* resultType, const char* argumentTypes,
+                                 NuvLuaMethodPtr* invoker, const char* description);
+    static Function* AddFunction(const char* name, const char* resultType, const char* argumentTypes,
+                                 NuvLuaMethodPtr* invoker, const char* description, bool isMethod);
+    static Function* FindFunction(const char* name);
+
+    // The method record of a class's script method (created on first use; the
+    // method's invoker stays owned by whoever registered it).
+    static Function* FindMethod(NuvTypeRecord* record, const char* name);
+
+    // Native dispatch of a script call to the record; returns the number of
+    // script results. Raises a script error on bad arguments.
+    static int CallNative(lua_State* L, Function* function);
+    // Closure body for object methods: the first argument (the object
+    // userdata) becomes a light userdata of the object, then CallNative.
+    static int CallMethod(lua_State* L);
+    // Closure body for global functions (upvalue 1: the record).
+    static int CallGlobal(lua_State* L);
+
+private:
+    explicit NuvLuaTypeDatabase(int heap);
+    ~NuvLuaTypeDatabase();
+    void RebuildIndex();
+
+    struct MethodKey
+    {
+        const NuvTypeRecord* record;
+        int index;
+        bool operator<(const MethodKey& o) const
+        {
+            return record != o.record ? record < o.record : index < o.index;
+        }
+    };
+    struct ByteLess
+    {
+        bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+    };
+
+    static NuvLuaTypeDatabase* s_instance;
+
+    int m_heap;
+    std::map<std::string, NuvLuaConverter*, ByteLess> m_converters;
+    NuvVector<Function*> m_functions;
+    NuvStringHashTable m_index;
+    std::map<MethodKey, Function*> m_methods;
+};
+
+// A script method of a reflected class.
+class NuvLuaFunction : public NuvLuaTypeDatabase::Function
+{
+public:
+    NuvLuaFunction() = default;
+    ~NuvLuaFunction() override = default;
+};
+
+// Argument type lists of two to five names joined by ','.
+NuvString NuvLuaJoinTypeNames2(const char* a, const char* b);
+NuvString NuvLuaJoinTypeNames3(const char* a, const char* b, const char* c);
+NuvString NuvLuaJoinTypeNames4(const char* a, const char* b, const char* c, const char* d);
+NuvString NuvLuaJoinTypeNames5(const char* a, const char* b, const char* c, const char* d, const char* e);
+
+// A global function with result "void" and arguments "const char*", "float".
+bool NuvLuaRegisterStaticFunction(const char* name, void (*function)(const char*, float), const char* description);
+
+// Creates the database, registers the built-in converters and the script
+// resource instancer (when the resource factory exists); returns 1.
+int NuvLuaBindingInitialise(int heap = -1);
+int NuvLuaRegisterNamedValueListConverter();
+int NuvLuaRegisterObjectConverter(NuvTypeRegistry* registry);
+void NuvLuaBindingShutdown();

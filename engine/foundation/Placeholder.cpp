@@ -1,1 +1,0 @@
-int zov_placeholder() { return 1; }

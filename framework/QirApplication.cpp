@@ -1,0 +1,561 @@
+#include "QirApplication.h"
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "NuvCoreTypes.h"
+#include "NuvEventLuaBinder.h"
+#include "NuvFilePath.h"
+#include "NuvFileSystem.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLinuxFileSystemDriver.h"
+#include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvMem.h"
+#include "NuvObjectFactory.h"
+#include "NuvRelativeFileSystemDriver.h"
+#include "NuvResourceFactory.h"
+#include "NuvResourceSet.h"
+#include "NuvResourceSetResource.h"
+#include "NuvStreamingPackFileDriver.h"
+#include "NuvStringPool.h"
+#include "NuvTypeRegistry.h"
+#include "NuvView.h"
+#include "NuvXDS.h"
+#include "QirAppTime.h"
+#include "QirConsoleSettings.h"
+#include "QirEventsManager.h"
+
+// How the start-up is laid out: Initialise, InitialiseRenderer and
+// PostInitialise run the documented steps in order; a step whose subsystem is
+// not in the tree yet is a "LATER:" line in its place. A subsystem that lands
+// adds, each at its own "LATER:" line: its creation step here, its per-frame
+// call in UpdatePhase/LateUpdatePhase/RenderPhase, its reaction in
+// OnFrameworkMessage and its release in ShutdownApplication, and its member in
+// QirApplication.h.
+
+namespace
+{
+// Phase tags of the memory layer's scoped value.
+enum
+{
+    TAG_INITIALISE = 13,
+    TAG_POST_INITIALISE = 14,
+    TAG_INITIALISE_RENDERER = 15,
+    TAG_INITIALISE_INPUT = 16,
+    TAG_INITIALISE_REACHABILITY = 17,
+    TAG_SETUP_GAME = 18,
+    TAG_TWITTER = 19,
+    TAG_UPDATE = 20,
+    TAG_TICK = 21,
+    TAG_RENDER = 22,
+    TAG_LATE_UPDATE = 23,
+};
+
+struct LanguageCode
+{
+    const char* device;
+    const char* game;
+};
+const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"}, {"de", "de"}, {"it", "it"},
+                                       {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
+
+// Drivers this object mounted itself (the file system deletes them).
+bool g_developerLog = false;
+}
+
+QirApplication::QirApplication()
+{
+    NuvStringPool::CreateGlobal(1024, 0);
+}
+
+QirApplication::~QirApplication()
+{
+    // Shutdown releases the pool; a process that never shut down lets go here.
+    if (NuvStringPool::GetGlobal())
+        NuvStringPool::DestroyGlobal();
+}
+
+QirApplication* QirApplication::Get()
+{
+    return static_cast<QirApplication*>(NuvFramework::GetGlobal());
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+int QirApplication::Initialise()
+{
+    if (IsInitialised())
+        return 1;
+    NuvMemScopedTag tag(TAG_INITIALISE);
+
+    m_parameters.m_applicationName = "Zovrun 2";
+    m_parameters.m_shortCode = "zov2";
+    m_parameters.m_buildDate = "Jun 16 2015";
+    m_parameters.m_buildTime = "16:16:17";
+    m_parameters.m_colourDepth = 32;
+    m_parameters.m_logFlags = 5;
+    m_parameters.FillDeviceInfo();
+    m_parameters.m_textNodeValue = 1;
+    m_parameters.ResetScreenMetrics();
+
+    if (NuvFramework::Initialise() != 1)
+        return 0;
+
+    NuvFilePath::InitialisePool(256, 0);
+    if (!InitialiseCore())
+        return 0;
+
+    m_appTime = new QirAppTime(60.0f, false);
+    // Messages stay off unless the developer switch turned the log on.
+    if (!g_developerLog)
+        NuvLogSetAllChannels(0);
+    AddObserver(this);
+    m_appTime->GetLockStepSource()->SetDeltaLimits(0.1f, 0.1f);
+    NuvXDS::Initialise(0);
+    InitialiseReachability();
+    NuvXDS::SetReadMode(1);
+    NuvXDS::SetReadMode(3);
+    NuvLuaBindingInitialise(0);
+    NuvLuaRegisterNamedValueListConverter();
+    MountPacks();
+
+    NuvRegisterCentralTypes(0, 2, 0, 512);
+    m_typeRegistry = new NuvTypeRegistry(1);
+    NuvRegisterCoreTypes(m_typeRegistry);
+    if (NuvResourceFactory* resources = NuvResourceFactory::Get())
+    {
+        auto* instancer = new NuvResourceSetResourceInstancer(0);
+        if (!resources->RegisterInstancer(instancer->GetTypeName(), instancer))
+            delete instancer;
+    }
+    NuvLuaRegisterObjectConverter(m_typeRegistry);
+    NuvEventLuaBinder::RegisterClass(m_typeRegistry);
+    QirApplicationParameters::RegisterClass(m_typeRegistry);
+
+    // LATER: online manager (with the services' base address and "zov2").
+    // LATER: analytics initialise and session start.
+    if (MountPaths() != 1)
+        return 0;
+    MountCommonPack();
+    InitialiseInput();
+    // LATER: audio layer creation.
+    // LATER: menu script language (GetDeviceLanguageCode) and translator
+    //        functions of the menu script host.
+    // LATER: class descriptions of the script, memory-stream, texture and
+    //        spline resources; renderer and progression resource types.
+
+    m_objectFactory = new NuvObjectFactory<NuvObject, 40>();
+    m_typeRegistry->AddObjectFactory(m_objectFactory);
+
+    // LATER: framework resource types (windows, UI animations, input action
+    //        sets, string tables, proxy resources, audio, fonts, popups,
+    //        settings, ribbons, menu scripts) and the four resource instancers.
+    // LATER: goal, virality, store, online and Google Play classes.
+    QirEventsManager::RegisterClass(m_typeRegistry);
+
+    NuvLuaClassBinder::Begin<QirApplication>(m_typeRegistry, "NuvObject")
+        .AddVariable("EventsManager", &QirApplication::m_eventsManager,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirEventsManager::GetStaticTypeToken())),
+                     QirEventsManager::GetStaticClassName())
+        .AddObjectVariable("ApplicationParameters", &QirApplication::m_parameters);
+    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication"))
+    {
+        if (NuvTypeAttribute* a = record->FindAttribute("EventsManager"))
+            a->pointer = 1;
+    }
+    // LATER: attributes "Virality", "SocialShareScore", "GooglePlay",
+    //        "VantryManager", "StoreManager" with their managers.
+
+    // LATER: menu script host, created before the hub (the hub takes its
+    //        script state).
+    m_eventsManager = new QirEventsManager();
+    // LATER: Facebook glue.
+
+    SetInitialised(true);
+    return 1;
+}
+
+int QirApplication::InitialiseRenderer()
+{
+    NuvMemScopedTag tag(TAG_INITIALISE_RENDERER);
+    if (NuvFramework::InitialiseRenderer() != 1)
+        return 0;
+    // LATER: the renderer with its pool sizes, the sort-key functions of its
+    // main queue and the PNG and PVR texture loaders. Until then the view's
+    // context is the frame buffer, and its size is the framebuffer size.
+    if (NuvView* view = NuvView::GetMain())
+    {
+        view->MakeCurrent();
+        int width = 0, height = 0;
+        view->GetDrawableSize(width, height);
+        if (width > 0 && height > 0)
+        {
+            m_parameters.m_framebufferWidth = width;
+            m_parameters.m_framebufferHeight = height;
+        }
+    }
+    return 1;
+}
+
+int QirApplication::InitialiseInput()
+{
+    NuvMemScopedTag tag(TAG_INITIALISE_INPUT);
+    // LATER: controller manager {1, 1000, 250, 0, width, 0, height}, its
+    // translator macros and the two action managers (17 and 6 actions).
+    return 1;
+}
+
+int QirApplication::ShutdownInput()
+{
+    // LATER: both action managers, the controller registry, the controller
+    // manager.
+    return 0;
+}
+
+int QirApplication::InitialiseReachability()
+{
+    NuvMemScopedTag tag(TAG_INITIALISE_REACHABILITY);
+    // LATER: the shared reachability observer.
+    return 1;
+}
+
+int QirApplication::ShutdownOnline()
+{
+    // LATER: reachability observer, online manager, both social platforms.
+    return 0;
+}
+
+int QirApplication::PostInitialise()
+{
+    NuvMemScopedTag tag(TAG_POST_INITIALISE);
+    m_mainThread = pthread_self();
+    if (!m_platform.PostInitialise())
+        return 0;
+    // LATER: Google Play glue; profile store and its storage sync.
+    m_consoleSettings = new QirConsoleSettings();
+    m_consoleSettings->Register();
+    ComputeScreenMetrics();
+    // LATER: UI text system and window system; analytics start.
+    if (m_eventsManager)
+        m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
+    // LATER: audio initialise; resource-set loader and resource-phase manager;
+    //        screenshot sharing, store manager, news wrapper; Twitter glue
+    //        (tag 19); publish "QirApplication" to the menu script state;
+    //        advertising manager and providers.
+    SetupGame();
+    // LATER: common menu script; EVDS manager (0, 0, 5); game settings; UI
+    //        animation sequences, music store, game profile, cross promotion,
+    //        virality, score sharing; days-active counter, profile load and
+    //        counter start-up; interstitial preloads; "advertising_disabled";
+    //        Kiip moment; social platforms; game set-up start; more-games page;
+    //        cross-promotion session; unicorn animation cache.
+    m_rewardMomentPending = false;
+    m_platform.m_pushNotificationManager = new PushNotificationManager();
+    // LATER: interstitial "goto_mainmenu_initial_load"; online manager
+    //        initialise; music track equip.
+    return 1;
+}
+
+int QirApplication::SetupGame()
+{
+    NuvMemScopedTag tag(TAG_SETUP_GAME);
+    m_flowControlManager = new NuvFlowControlManager();
+    // LATER: the game set-up with its phases, resource sets, flow nodes and
+    // transitions.
+    return 1;
+}
+
+int QirApplication::MountPacks()
+{
+    NuvString common;
+    NuvString::Format(common, "%s:", "qlcmn");
+    NuvFileSystem::AddSearchPath(common.c_str());
+    NuvFileSystem::AddSearchPath("fs:data/ios/");
+    NuvFileSystem::AddSearchPath("fs:");
+    return 1;
+}
+
+int QirApplication::MountPaths()
+{
+    for (const NuvString* path :
+         {&m_parameters.m_bundlePath, &m_parameters.m_privateDocumentsPath, &m_parameters.m_cachesPath})
+    {
+        NuvString prefix;
+        NuvString::Format(prefix, "fs:%s", path->c_str());
+        NuvFileSystem::AddSearchPath(prefix.c_str());
+    }
+    return 1;
+}
+
+int QirApplication::MountCommonPack()
+{
+    NuvString path;
+    NuvString::Format(path, "fs:%s", "qlcmn.pak");
+    const char* rest = nullptr;
+    if (!NuvFileSystem::GetDriver("fs:", &rest))
+        return 1;
+    NuvFileInfo info;
+    if (NuvFileSystem::GetFileInfo(path.c_str(), &info))
+    {
+        auto* driver = new NuvStreamingPackFileDriver(path.c_str(), 2, true);
+        if (!NuvFileSystem::Mount("qlcmn", driver))
+            delete driver;
+    }
+    return 1;
+}
+
+// The engine core: the three folder mounts, the log switch and the global
+// resource set. This is the one place the core initialisation replaces.
+bool QirApplication::InitialiseCore()
+{
+    g_developerLog = NuvLogInitFromEnvironment();
+    if (!NuvFileSystem::StartAsyncRead())
+        return false;
+    auto* fs = new NuvLinuxFileSystemDriver(m_parameters.m_bundlePath.c_str());
+    if (!NuvFileSystem::Mount("fs", fs))
+    {
+        delete fs;
+        return false;
+    }
+    auto* storage = new NuvRelativeFileSystemDriver(fs, m_parameters.m_privateDocumentsPath.c_str());
+    if (!NuvFileSystem::Mount("storage", storage))
+    {
+        delete storage;
+        return false;
+    }
+    auto* cache = new NuvRelativeFileSystemDriver(fs, m_parameters.m_cachesPath.c_str());
+    if (!NuvFileSystem::Mount("cache", cache))
+    {
+        delete cache;
+        return false;
+    }
+    NuvResourceFactory::Create(0);
+    NuvResourceSet::CreateGlobal(0, m_parameters.m_globalResourceSetSize);
+    m_coreInitialised = true;
+    return true;
+}
+
+void QirApplication::ShutdownCore()
+{
+    if (!m_coreInitialised)
+        return;
+    NuvResourceFactory::Destroy();
+    NuvFileSystem::Shutdown();
+    if (g_developerLog)
+        NuvLogShutdown();
+    g_developerLog = false;
+    m_coreInitialised = false;
+}
+
+// ---------------------------------------------------------------------------
+// Screen metrics
+
+void QirApplication::ComputeScreenMetrics()
+{
+    QirApplicationParameters& p = m_parameters;
+    const float w = float(p.m_framebufferWidth);
+    const float h = float(p.m_framebufferHeight);
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+    p.m_aspectRatio = w / h;
+    const float scale = h / 768.0f;
+    p.m_uiScaleX = p.m_uiScaleY = scale;
+
+    float resolutionWidth = 1024.0f, resolutionHeight = 768.0f;
+    if (m_consoleSettings)
+        m_consoleSettings->GetResolution(resolutionWidth, resolutionHeight);
+    p.m_referenceFactorX = p.m_referenceFactorY = 768.0f / resolutionHeight;
+
+    p.m_virtualScreen.bottom = int(std::ceil(h / scale));
+    p.m_virtualScreen.right = int(std::floor(w / scale));
+    const int virtualHeight = p.m_virtualScreen.bottom;
+    const int virtualWidth = p.m_virtualScreen.right;
+    const int virtualLeft = p.m_virtualScreen.left;
+
+    const float margin = float(virtualWidth - virtualLeft - 1024) * 0.5f;
+    p.m_safeRect.top = p.m_virtualScreen.top;
+    p.m_safeRect.bottom = virtualHeight;
+    p.m_safeRect.left = virtualLeft + int(std::ceil(margin));
+    p.m_safeRect.right = virtualWidth - int(std::floor(margin));
+    p.m_pixelOffsetX = std::ceil(scale * margin);
+    p.m_pixelOffsetY = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void QirApplication::Tick()
+{
+    // Before start-up has finished there is nothing to run a frame over.
+    if (!IsInitialised())
+        return;
+    NuvMemScopedTag tag(TAG_TICK);
+    UpdatePhase();
+    LateUpdatePhase();
+    RenderPhase();
+    ++m_frameCount;
+}
+
+void QirApplication::UpdatePhase()
+{
+    NuvMemScopedTag tag(TAG_UPDATE);
+    NuvTimeStep step{};
+    if (m_appTime)
+    {
+        m_appTime->Tick();
+        m_appTime->GetRealTimeSource()->NextStep();
+        m_appTime->GetRealTimeSource()->GetStep(step);
+    }
+    m_platform.Tick();
+    // LATER: controller manager update; window system update (step).
+    if (m_flowControlManager)
+        m_flowControlManager->Update(step);
+    // LATER: UI animation sequences (step); audio (dt); EVDS (step, 0).
+    NuvFramework::Tick();
+}
+
+void QirApplication::LateUpdatePhase()
+{
+    NuvMemScopedTag tag(TAG_LATE_UPDATE);
+    NuvTimeStep step{};
+    if (m_appTime)
+        m_appTime->GetRealTimeSource()->GetStep(step);
+    // LATER: online manager update; Facebook, then Google social platform.
+    if (m_flowControlManager)
+        m_flowControlManager->ProcessNodeChange(step);
+    // LATER: window system late update; cross promotion late update;
+    //        community requests clean-up; foreground interstitial step.
+    m_platform.LateTick();
+}
+
+void QirApplication::RenderPhase()
+{
+    NuvMemScopedTag tag(TAG_RENDER);
+    if (!m_renderEnabled)
+        return;
+    // LATER: the renderer's begin frame and clear through its render
+    // interface replace the view's clear; then the active game world.
+    NuvView* view = NuvView::GetMain();
+    if (view)
+    {
+        view->MakeCurrent();
+        view->Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (m_flowControlManager)
+        m_flowControlManager->Render();
+    // LATER: screenshot capture; window system UI; render-queue sort, flush
+    //        and clear; capture hand-over.
+    if (view)
+        view->Present();
+}
+
+// ---------------------------------------------------------------------------
+// Messages and events
+
+int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, const NUV_FRAMEWORK_MESSAGE& message)
+{
+    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data)
+        return 0;
+    const int state = *static_cast<const int*>(message.data);
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: application state %d", state);
+    switch (state)
+    {
+    case NUV_APPSTATE_DID_ENTER_BACKGROUND:
+        // LATER: analytics quit event.
+        m_renderEnabled = false;
+        break;
+    case NUV_APPSTATE_DID_BECOME_ACTIVE:
+        // LATER: days-active counter (activation); audio re-initialise when
+        //        it reports not initialised.
+        break;
+    case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
+        // LATER: analytics session start.
+        m_renderEnabled = true;
+        break;
+    default:
+        break;
+    }
+    // LATER: with a loaded profile store: save on 2; on 1 raise
+    //        "sessions_count" by one and save.
+    // LATER: on 2 and 3 pause "MainFlowNode" (a game flow node), on 3 update
+    //        the days-active counter, then save the game profile; on 1 resume
+    //        "MainFlowNode".
+    return 0;
+}
+
+void QirApplication::OnScoreEvent(int)
+{
+    // LATER: the reward moments of the advertising manager's reward provider
+    // (nothing to report to until it exists).
+}
+
+const char* QirApplication::GetDeviceLanguageCode() const
+{
+    const char* language = m_parameters.m_language.c_str();
+    for (const LanguageCode& code : kLanguageCodes)
+    {
+        if (std::strcmp(language, code.device) == 0)
+            return code.game;
+    }
+    return "uk";
+}
+
+void QirApplication::RequestExit()
+{
+    m_platform.RequestExit();
+    // The framework keeps its post-started flag private; the exit flow node
+    // that calls this joins with the game flow.
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+int QirApplication::ShutdownApplication()
+{
+    if (m_eventsManager)
+        m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
+    // LATER: unsubscribe the reward-closed handler; days-active counter.
+    // LATER: game set-up shutdown.
+    delete m_flowControlManager;
+    m_flowControlManager = nullptr;
+    // LATER: UI animation sequences, virality, score sharing, advertising;
+    //        analytics shutdown; more-games page, game settings, EVDS, music
+    //        store.
+    delete m_consoleSettings;
+    m_consoleSettings = nullptr;
+    // LATER: store manager, screenshot sharing, Facebook, Twitter, Google Play.
+    delete m_eventsManager;
+    m_eventsManager = nullptr;
+    // LATER: popups and window system shutdown; resource-phase manager,
+    //        resource-set loader; debug camera; UI text system, window system,
+    //        menu script host.
+    ShutdownInput();
+    // LATER: Game Center; texture loaders.
+    delete m_platform.m_pushNotificationManager;
+    m_platform.m_pushNotificationManager = nullptr;
+
+    if (m_typeRegistry)
+    {
+        NuvUnregisterCentralTypes();
+        delete m_typeRegistry;
+        m_typeRegistry = nullptr;
+    }
+    delete m_objectFactory;
+    m_objectFactory = nullptr;
+    NuvLuaBindingShutdown();
+    ShutdownOnline();
+    delete m_appTime;
+    m_appTime = nullptr;
+    // LATER: audio shutdown.
+    NuvFramework::Shutdown();
+    // LATER: the renderer.
+    ShutdownCore();
+    m_parameters.m_sessionParameters.Clear();
+    NuvStringPool::DestroyGlobal();
+    SetInitialised(false);
+    return 0;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The game's application object: owns every manager, starts them up in a
+// fixed order, runs the update, late-update and render phases of each frame
+// and reacts to the platform's life-cycle messages.
+//
+// Where later subsystems join (each manager is a member pointer, null until its
+// start-up step has run, and every use checks it):
+//   - start-up step: QirApplication::Initialise / PostInitialise in
+//     QirApplication.cpp, at the "LATER:" line naming the subsystem;
+//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, at the
+//     "LATER:" lines in the order the phases list;
+//   - life-cycle reaction: OnFrameworkMessage, per state;
+//   - shutdown step: QirApplication::Shutdown, at its "LATER:" lines (reverse
+//     order of creation).
+// Add the member pointer below, in the documented declaration order.
+
+#include <pthread.h>
+
+#include "NuvFramework.h"
+#include "NuvObject.h"
+#include "NuvString.h"
+#include "QirApplicationParameters.h"
+
+class NuvFlowControlManager;
+class NuvLuaInterpreter;
+class NuvTypeRegistry;
+class QirAppTime;
+class QirConsoleSettings;
+class QirEventsManager;
+template <class T, int N>
+class NuvObjectFactory;
+
+// The platform's share of the application; nothing here on this platform but
+// the push-notification manager, which only exists and goes away.
+class PushNotificationManager
+{
+public:
+    virtual ~PushNotificationManager() = default;
+};
+
+struct QirApplicationPlatform
+{
+    int m_reserved = 0;
+    // The Game Center object and the two texture loaders join here with their
+    // subsystems.
+    PushNotificationManager* m_pushNotificationManager = nullptr;
+
+    bool PostInitialise() const { return true; }
+    void Tick() {}
+    void LateTick() {}
+    void RequestExit() {}
+};
+
+class QirApplication : public NuvObject, public NuvFramework, public NuvObserver<NUV_FRAMEWORK_MESSAGE>
+{
+    NUV_RUNTIME_TYPE(QirApplication, NuvObject)
+public:
+    QirApplication();
+    // Does not run Shutdown.
+    ~QirApplication() override;
+    QirApplication(const QirApplication&) = delete;
+    QirApplication& operator=(const QirApplication&) = delete;
+
+    // The process-wide application (the framework pointer, converted), or null.
+    static QirApplication* Get();
+
+    // One display frame: update, late update, render. Nothing before the
+    // initialised flag is set.
+    void Tick() override;
+    int Initialise() override;
+    int InitialiseRenderer() override;
+    int PostInitialise() override;
+    virtual int InitialiseInput();
+    virtual int ShutdownInput();
+    virtual int InitialiseReachability();
+    virtual int ShutdownOnline();
+    // Releases everything the start-up built; returns 0.
+    int ShutdownApplication();
+    void Shutdown() override { ShutdownApplication(); }
+    virtual int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message);
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override
+    {
+        OnFrameworkMessage(sender, message);
+    }
+
+    // The game's language code for the device language ("uk" when unknown).
+    const char* GetDeviceLanguageCode() const;
+    // Scale, virtual and safe screen rectangles from the framebuffer size and
+    // the console settings' resolution.
+    void ComputeScreenMetrics();
+    void RequestExit();
+    bool IsKiipMomentPending() const { return m_rewardMomentPending; }
+    void ClearKiipMomentPending() { m_rewardMomentPending = false; }
+    void OnScoreEvent(int score);
+
+    bool IsRenderEnabled() const { return m_renderEnabled; }
+    // Frames that ran their phases (for the shell and the tests).
+    int GetFrameCount() const { return m_frameCount; }
+
+    // Start-up pieces (Initialise).
+    int MountPacks();
+    int MountPaths();
+    int MountCommonPack();
+    int SetupGame();
+
+    // Members, in declaration order; managers are null until created.
+    QirApplicationParameters m_parameters;
+    NuvFlowControlManager* m_flowControlManager = nullptr;
+    QirConsoleSettings* m_consoleSettings = nullptr;
+    NuvTypeRegistry* m_typeRegistry = nullptr;
+    NuvObjectFactory<NuvObject, 40>* m_objectFactory = nullptr;
+    pthread_t m_mainThread{};
+    bool m_renderEnabled = true;
+    QirAppTime* m_appTime = nullptr;
+    QirApplicationPlatform m_platform;
+    QirEventsManager* m_eventsManager = nullptr;
+    bool m_rewardMomentPending = false;
+
+private:
+    void UpdatePhase();
+    void LateUpdatePhase();
+    void RenderPhase();
+    // Mounts "fs", "storage" and "cache" and creates the global resource set.
+    bool InitialiseCore();
+    void ShutdownCore();
+
+    int m_frameCount = 0;
+    bool m_coreInitialised = false;
+};

@@ -1,0 +1,7 @@
+#pragma once
+// The platform's application main: starts SDL, launches the delegate and runs
+// the event and frame loop until the window closes or, with --frames=N, until
+// N frames have run; then terminates, shuts the application down and returns
+// the exit status.
+
+int NuvApplicationMain(int argc, char** argv);

@@ -1,0 +1,60 @@
+#pragma once
+// The root view controller: records the folders, opens the view, starts the
+// application, runs its frames through the frame pacer and turns mouse and
+// finger input into touch events.
+
+#include "NuvFramePacer.h"
+#include "NuvPlatformEvents.h"
+
+#include <map>
+
+union SDL_Event;
+class NuvView;
+
+class NuvViewController
+{
+public:
+    explicit NuvViewController(NuvFramePacer::Clock clock = nullptr);
+    ~NuvViewController();
+    NuvViewController(const NuvViewController&) = delete;
+    NuvViewController& operator=(const NuvViewController&) = delete;
+
+    static constexpr int kViewWidth = 1136;
+    static constexpr int kViewHeight = 640;
+
+    // Records the bundle, private-documents and caches folders in the
+    // parameters, creates the platform-event object, opens the view (when
+    // openView) and starts the framework (Initialise, InitialiseRenderer).
+    // Returns the start result.
+    int LoadView(bool openView = true);
+    // Sets the single-touch mode and starts the frame pacer.
+    void ViewDidLoad();
+    // First pass only: post-start the framework, then run the first frame when
+    // it is initialised. Returns whether a frame ran.
+    bool ViewDidLayoutSubviews();
+
+    // One frame of the framework.
+    void Update();
+    int GetUpdateCount() const { return m_updateCount; }
+
+    void SetPaused(bool paused) { m_pacer.SetPaused(paused); }
+    bool GetPaused() const { return m_pacer.IsPaused(); }
+    void SetFrameInterval(int interval) { m_pacer.SetFrameInterval(interval); }
+    NuvFramePacer& GetPacer() { return m_pacer; }
+    NuvView* GetView() const { return m_view; }
+
+    // Mouse and finger events become touch events; false for other events.
+    bool HandleInputEvent(const SDL_Event& event);
+    // Touch list of one input event (empty for others); exposed for tests.
+    void BuildTouchList(const SDL_Event& event, NuvPlatformEvents::TouchList& out);
+
+private:
+    NuvFramePacer m_pacer;
+    NuvView* m_view = nullptr;
+    bool m_laidOut = false;
+    bool m_singleTouch = false;
+    uintptr_t m_activeSingleTouch = 0;
+    int m_updateCount = 0;
+    // Last position of each live touch, for the previous location.
+    std::map<uintptr_t, std::pair<float, float>> m_lastPositions;
+};

@@ -1,0 +1,435 @@
+// Object XML (type registry) and resource-set XML (central type database),
+// and the object, resource-set, texture and memory-stream resources.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "NuvCentralTypeDatabase.h"
+#include "NuvFilePath.h"
+#include "NuvFileSystem.h"
+#include "NuvLinuxFileSystemDriver.h"
+#include "NuvNamedValueList.h"
+#include "NuvObjectFactory.h"
+#include "NuvObjectResource.h"
+#include "NuvResourceSetResource.h"
+#include "NuvStreamFile.h"
+#include "NuvStreamMemory.h"
+#include "NuvStreamMemoryResource.h"
+#include "NuvStreamerXML.h"
+#include "NuvStreamerXML2.h"
+#include "NuvObjectProperties.h"
+#include "NuvSubObjectSerialiserNamedValueList.h"
+#include "NuvSubObjectSerialiserProperties.h"
+#include "NuvSubObjectSerialiserResourceSet.h"
+#include "NuvTextureResource.h"
+#include "NuvTypeRegistry.h"
+#include "ResourceTestSupport.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+int g_postLoads = 0;
+
+// A reflected object with value, list and object attributes.
+class Widget : public NuvObject {
+    NUV_RUNTIME_TYPE(Widget, NuvObject)
+public:
+    ~Widget() override { delete child; }
+    void PostLoad() override { ++g_postLoads; }
+    int count = 5;
+    float scale = 1.0f;
+    NuvString label = "init";
+    NuvNamedValueList values{10};
+    Widget* child = nullptr;
+};
+
+// A class described in the central database: a float array and a list.
+class Curve : public NuvObject {
+    NUV_RUNTIME_TYPE(Curve, NuvObject)
+public:
+    float points[3] = {0, 0, 0};
+    NuvNamedValueList values{10};
+};
+
+template <class C, class M>
+int OffsetOf(M C::*member) {
+    static C probe;
+    return int(reinterpret_cast<char*>(&(probe.*member)) - reinterpret_cast<char*>(&probe));
+}
+
+// Stands in for the renderer's texture loading.
+class RecordingLoader : public NuvTextureLoaderInterface {
+public:
+    std::vector<std::string> calls;
+    void* LoadTexture(const NuvTextureDescription& d) override {
+        calls.push_back(std::string("load ") + d.name.c_str() + " " + d.path.c_str() + (d.mipmap ? " mip" : ""));
+        return new int(64);
+    }
+    void ReleaseTexture(void* texture) override {
+        calls.push_back("release");
+        delete static_cast<int*>(texture);
+    }
+    int GetTextureWidth(void* texture) override { return *static_cast<int*>(texture); }
+    int GetTextureHeight(void* texture) override { return *static_cast<int*>(texture) / 2; }
+};
+
+class StreamerTest : public restest::ResourceTest {
+protected:
+    void SetUp() override {
+        restest::ResourceTest::SetUp();
+        NuvFilePath::InitialisePool(256, 0);
+        ASSERT_TRUE(NuvFileSystem::Mount(
+            "fs", new NuvLinuxFileSystemDriver(zovtest::SourcePath("tests/fixtures/data").c_str())));
+
+        // Resource types.
+        NuvResourceFactory* resources = NuvResourceFactory::Get();
+        resources->RegisterInstancer("NuvResourceSet", new NuvResourceSetInstancer(0));
+        resources->RegisterInstancer("NuvResourceSetResource", new NuvResourceSetResourceInstancer(0));
+        resources->RegisterInstancer("NuvTextureResourceFile", new NuvTextureResourceFileInstancer(0));
+        resources->RegisterInstancer("NuvStreamMemoryResource", new NuvStreamMemoryResourceInstancer(0));
+
+        // Object types.
+        objects.RegisterInstancer("Widget", new NuvDefaultInstancer<NuvObject, Widget>());
+        objects.RegisterInstancer("Curve", new NuvDefaultInstancer<NuvObject, Curve>());
+
+        // Central type database, as the resource-set reader sees it.
+        NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Create(0, 0, 512);
+        for (const char* name : {"int", "float", "string", "bool"})
+            db->RegisterSerialiser(NUV_SERIALISER_TEXT, name, NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
+        db->RegisterSubObjectSerialiser("NuvNamedValueList", new NuvSubObjectSerialiserNamedValueList());
+        db->RegisterSubObjectSerialiser("NuvResourceSetAccessor", new NuvSubObjectSerialiserResourceSet());
+        db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
+        db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject", "NuvResourceSet");
+        int setId = db->RegisterType("NuvResourceSet", "Set of resources", "NuvResourceBase", nullptr);
+        db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1, "Resources in the resource set");
+        int curveId = db->RegisterType("Curve", "Test curve", nullptr, nullptr);
+        db->AddAttribute(curveId, "points", "float[3]", OffsetOf(&Curve::points), -1, "");
+        db->AddAttribute(curveId, "values", "NuvNamedValueList", OffsetOf(&Curve::values), -1, "");
+        db->AddObjectFactory(&objects);
+        db->AddObjectFactory(resources);
+
+        // Type registry, as the object-file reader sees it.
+        registry = new NuvTypeRegistry(1);
+        NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr);
+        NuvLuaClassBinder binder = NuvLuaClassBinder::Begin<Widget>(registry, "NuvObject");
+        binder.AddVariable("count", &Widget::count)
+            .AddVariable("scale", &Widget::scale)
+            .AddVariable("label", &Widget::label)
+            .AddListAttribute("values", &Widget::values, NUV_TYPEID_STRING, "NuvNamedValueList",
+                              new NuvSubObjectSerialiserNamedValueList());
+        NuvTypeAttribute child;
+        child.name = "child";
+        child.typeId = uint32_t(NuvTypeIdOfPointer(Widget::GetStaticTypeToken()));
+        child.typeName = "Widget";
+        child.member = new NuvTypeMemberOf<Widget, Widget*>(&Widget::child);
+        child.pointer = 1;
+        child.classRecord = binder.GetRecord();
+        binder.GetRecord()->AppendAttribute(child);
+        registry->AddObjectFactory(&objects);
+        registry->AddObjectFactory(resources);
+
+        NuvTextureResource::SetLoader(&loader);
+        g_postLoads = 0;
+    }
+    void TearDown() override {
+        NuvTextureResource::SetLoader(nullptr);
+        restest::ResourceTest::TearDown();
+        delete registry;
+        NuvCentralTypeDatabase::Destroy();
+        NuvFileSystem::Shutdown();
+    }
+
+    NuvObject* ReadWidget(const std::string& xml) {
+        NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+        NuvStreamerXML2 streamer(0, registry, nullptr, true);
+        return streamer.ReadObject(&in, 0, nullptr);
+    }
+
+    NuvObjectFactory<NuvObject, 10> objects;
+    NuvTypeRegistry* registry = nullptr;
+    RecordingLoader loader;
+};
+
+std::string Contents(NuvStreamMemory& s) {
+    return std::string(reinterpret_cast<const char*>(s.GetBuffer()), s.GetLength());
+}
+
+}  // namespace
+
+TEST_F(StreamerTest, ObjectFileReadsValuesListsAndNestedObjects) {
+    NuvObjectResourceInstancer instancer(0, registry);
+    EXPECT_EQ(instancer.Instance(0, 0, "name=w|"), nullptr);  // no path
+    NuvObjectResource* resource =
+        static_cast<NuvObjectResource*>(instancer.Instance(0, 0, "name=w|path=fs:objects/widget.xml|"));
+    ASSERT_NE(resource, nullptr);
+    EXPECT_FALSE(resource->IsAutoDelete());
+    resource->AddReference();
+    Widget* widget = NuvCast<Widget>(resource->GetObject());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->count, 3);
+    EXPECT_EQ(widget->scale, 1.0f);  // absent: untouched
+    EXPECT_STREQ(widget->label.c_str(), "Start button");
+    EXPECT_STREQ(widget->values.GetNamedValue("colour")->GetAsString().c_str(), "red");
+    EXPECT_STREQ(widget->values.GetNamedValue("size")->GetAsString().c_str(), "12");
+    ASSERT_NE(widget->child, nullptr);
+    EXPECT_EQ(widget->child->count, 9);
+    EXPECT_EQ(g_postLoads, 2);
+    resource->RemoveReference();
+    EXPECT_EQ(resource->GetObject(), nullptr);
+
+    NuvObjectResource missing(0, "m", "fs:objects/none.xml", false, 0, registry);
+    missing.AddReference();
+    EXPECT_EQ(missing.GetObject(), nullptr);
+    missing.RemoveReference();
+}
+
+TEST_F(StreamerTest, InstancerChildAndAbsentVersusEmptyAttribute) {
+    // The tag names no type; the "instancer" child does.
+    NuvObject* object = ReadWidget("<Gadget><instancer>Widget</instancer><label></label><count>4</count></Gadget>");
+    Widget* widget = NuvCast<Widget>(object);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_STREQ(widget->label.c_str(), "");  // empty text reaches the serialiser
+    EXPECT_EQ(widget->count, 4);
+    EXPECT_EQ(widget->scale, 1.0f);
+    delete object;
+
+    restest::LogRecorder log;
+    EXPECT_EQ(ReadWidget("<Nope><count>1</count></Nope>"), nullptr);
+    EXPECT_TRUE(log.Contains("Unknown Type 'Nope' during deserialisation."));
+    // A value that does not parse fails the object (and frees it).
+    EXPECT_EQ(ReadWidget("<Widget><count>many</count></Widget>"), nullptr);
+    EXPECT_EQ(ReadWidget(""), nullptr);
+    EXPECT_EQ(ReadWidget("not xml"), nullptr);
+}
+
+TEST_F(StreamerTest, ObjectWriteIsPrettyAndReadsBack) {
+    Widget widget;
+    widget.count = 7;
+    widget.label = "Go";
+    widget.values.SetValue("k", "v");
+    widget.child = new Widget();
+    widget.child->count = 8;
+    NuvStreamMemory out(0);
+    NuvStreamerXML2 writer(0, registry, nullptr, true);
+    ASSERT_TRUE(writer.WriteObject(&widget, &out));
+    std::string text = Contents(out);
+    EXPECT_EQ(text.rfind("<Widget>\r\n    <count>7</count>\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n    <values>\r\n        <k>v</k>\r\n    </values>\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    <child>\r\n        <Widget>\r\n            <count>8</count>"), std::string::npos) << text;
+
+    NuvObject* back = ReadWidget(text);
+    Widget* copy = NuvCast<Widget>(back);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->count, 7);
+    EXPECT_STREQ(copy->label.c_str(), "Go");
+    EXPECT_STREQ(copy->values.GetNamedValue("k")->GetAsString().c_str(), "v");
+    ASSERT_NE(copy->child, nullptr);
+    EXPECT_EQ(copy->child->count, 8);
+    delete back;
+}
+
+TEST_F(StreamerTest, ResourceSetFileLoadsMembersInOrderAndReleasesInReverse) {
+    restest::LogRecorder log;
+    NuvResourceSetResourceInstancer instancer(0);
+    EXPECT_EQ(instancer.Instance(0, 0, "path=fs:resourcesets/sample.xml|"), nullptr);  // no name
+    NuvResourceBase* resource = instancer.Instance(0, 0, "name=level|path=fs:resourcesets/sample.xml|");
+    ASSERT_NE(resource, nullptr);
+    resource->AddReference();
+    NuvResourceSet* set = static_cast<NuvResourceSetResource*>(resource)->GetResourceSet();
+    ASSERT_NE(set, nullptr);
+    EXPECT_STREQ(set->GetName(), "sample");
+    EXPECT_EQ(set->GetMaxSize(), 4);
+    // The unknown type and the member without its path add nothing.
+    EXPECT_EQ(set->GetCount(), 2);
+    EXPECT_TRUE(log.Contains("Unknown Type 'NoSuchResourceType' during deserialisation."));
+    NuvTextureResourceFile* splash = NuvCast<NuvTextureResourceFile>(NuvResourceSet::FindGlobal("splash"));
+    NuvTextureResourceFile* logo = NuvCast<NuvTextureResourceFile>(NuvResourceSet::FindGlobal("logo"));
+    ASSERT_TRUE(splash && logo);
+    EXPECT_TRUE(splash->GetMipmap());
+    EXPECT_FALSE(logo->GetMipmap());
+    EXPECT_EQ(splash->GetWidth(), 64);
+    EXPECT_EQ(splash->GetHeight(), 32);
+    EXPECT_EQ(loader.calls, (std::vector<std::string>{"load splash fs:textures/splash.png mip",
+                                                      "load logo fs:textures/logo.png"}));
+
+    // Releasing the resource unloads the members in reverse and deletes the set.
+    resource->RemoveReference();
+    EXPECT_EQ(loader.calls.size(), 4u);
+    EXPECT_EQ(NuvResourceSet::FindGlobal("sample"), nullptr);
+    EXPECT_EQ(NuvResourceSet::FindGlobal("splash"), nullptr);
+    EXPECT_EQ(static_cast<NuvResourceSetResource*>(resource)->GetResourceSet(), nullptr);
+}
+
+TEST_F(StreamerTest, BadResourceSetFilesFailCleanly) {
+    restest::LogRecorder log;
+    for (const char* path : {"fs:resourcesets/missing.xml", "fs:resourcesets/malformed.xml",
+                             "fs:resourcesets/notaset.xml"}) {
+        NuvResourceSetResource resource(0, 0, "bad", path, -1, false);
+        resource.AddReference();
+        EXPECT_EQ(resource.GetResourceSet(), nullptr) << path;
+        EXPECT_TRUE(log.Contains(std::string("Unable to process resource set ") + path)) << path;
+        resource.RemoveReference();  // safe after the failed load
+    }
+    EXPECT_TRUE(log.Contains("not a NuvResourceSet"));
+    EXPECT_TRUE(log.Contains("XML document ends inside element"));
+    EXPECT_EQ(NuvResourceSet::FindGlobal("lonely"), nullptr);  // the refused root is gone
+}
+
+TEST_F(StreamerTest, ResourceSetWritesAndReadsBack) {
+    NuvResourceSet* set = new NuvResourceSet(0, "written", 4, true, true);
+    set->Add(new NuvTextureResourceFile(0, "t1", "fs:a.png", true, false, false, 0));
+    set->Add(new NuvTextureResourceFile(0, "t2", "fs:b.png", false, false, false, 0));
+    NuvStreamMemory out(0);
+    NuvStreamerXML writer(0, true);
+    ASSERT_TRUE(writer.WriteResource(set, &out));
+    std::string text = Contents(out);
+    EXPECT_NE(text.find("<NuvResourceSet>\r\n    <name>written</name>\r\n    <max_size>4</max_size>\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("        <NuvTextureResourceFile>\r\n            <name>t1</name>\r\n"), std::string::npos)
+        << text;
+    set->DeleteSelf();
+
+    NuvStreamMemory in(out.GetBuffer(), out.GetLength(), out.GetLength(), 0);
+    NuvStreamerXML reader(0, true);
+    NuvResourceSet* back = NuvCast<NuvResourceSet>(reader.ReadResource(&in, 0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetCount(), 2);
+    EXPECT_TRUE(NuvCast<NuvTextureResourceFile>(back->Find("t1"))->GetMipmap());
+    EXPECT_STREQ(back->GetResourceByIndex(1)->GetName(), "t2");
+}
+
+TEST_F(StreamerTest, ValueArraysUseEntryElementsAndListIndexes) {
+    Curve curve;
+    curve.points[0] = 1;
+    curve.points[1] = 2;
+    curve.points[2] = 3;
+    NuvStreamMemory out(0);
+    NuvStreamerXML writer(0, false);
+    ASSERT_TRUE(writer.WriteObject(&curve, &out));
+    std::string text = Contents(out);
+    EXPECT_NE(text.find("<points><entry>1.000000</entry><entry>2.000000</entry><entry>3.000000</entry></points>"),
+              std::string::npos)
+        << text;
+
+    restest::LogRecorder log;
+    std::string xml =
+        "<Curve><points><entry>4</entry><entry>5</entry></points>"
+        "<values><i7>skipped</i7><b>kept</b></values></Curve>";
+    NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+    NuvStreamerXML reader(0, true);
+    Curve* read = NuvCast<Curve>(reader.ReadObject(&in, 0, nullptr));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->points[0], 4.0f);
+    EXPECT_EQ(read->points[1], 5.0f);
+    EXPECT_EQ(read->points[2], 0.0f);
+    EXPECT_EQ(read->values.GetCount(), 1);
+    EXPECT_NE(read->values.GetNamedValue("b"), nullptr);
+    EXPECT_TRUE(log.Contains("Index 'i7' of 'values' is out of range"));
+    delete read;
+}
+
+TEST_F(StreamerTest, TextureResourceGoesThroughTheLoader) {
+    NuvTextureResourceFileInstancer instancer(0);
+    NuvTextureResourceFile* texture = static_cast<NuvTextureResourceFile*>(instancer.Instance(
+        0, 0, "name=t|path=fs:t.pvr|palette=fs:p.pal|is_cubemap=true|desired_colour_depth=16|"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->GetMipmap());
+    EXPECT_TRUE(texture->IsCubemap());
+    EXPECT_EQ(texture->GetDesiredColourDepth(), 16);
+    EXPECT_STREQ(texture->GetPalettePath().GetFullPath().c_str(), "fs:p.pal");
+    NuvNamedValueList parameters(10);
+    texture->GetCreationParameters(parameters);
+    EXPECT_STREQ(parameters.GetNamedValue("path")->GetAsString().c_str(), "fs:t.pvr");
+    EXPECT_NE(parameters.GetNamedValue("is_cubemap"), nullptr);
+
+    texture->AddReference();
+    EXPECT_NE(texture->GetTexture(), nullptr);
+    texture->RemoveReference();
+    EXPECT_EQ(texture->GetTexture(), nullptr);
+    EXPECT_EQ(loader.calls, (std::vector<std::string>{"load t fs:t.pvr", "release"}));
+
+    // Without a loader the load fails and nothing is held.
+    NuvTextureResource::SetLoader(nullptr);
+    texture->AddReference();
+    EXPECT_EQ(texture->GetTexture(), nullptr);
+    texture->RemoveReference();
+}
+
+TEST_F(StreamerTest, MemoryStreamResourceLoadsTheWholeFile) {
+    NuvStreamMemoryResourceInstancer instancer(0);
+    EXPECT_EQ(instancer.Instance(0, 0, "name=b|"), nullptr);
+    NuvStreamMemoryResource* blob =
+        static_cast<NuvStreamMemoryResource*>(instancer.Instance(0, 0, "name=b|path=fs:blobs/blob.txt|"));
+    ASSERT_NE(blob, nullptr);
+    blob->AddReference();
+    std::ifstream file(zovtest::SourcePath("tests/fixtures/data/blobs/blob.txt"), std::ios::binary);
+    std::string expected((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(blob->GetStream()->GetLength(), expected.size());
+    EXPECT_EQ(Contents(*blob->GetStream()), expected);
+    EXPECT_EQ(blob->GetStream()->Tell(), 0);
+    blob->RemoveReference();
+    EXPECT_EQ(blob->GetStream()->GetLength(), expected.size());  // kept until destroyed
+
+    restest::LogRecorder log;
+    NuvStreamMemoryResource missing(0, "missing", "fs:blobs/none.bin", false);
+    missing.AddReference();
+    EXPECT_TRUE(log.Contains(" NuvStreamMemoryResource::Allocate - Unable to open file fs:blobs/none.bin"));
+    missing.RemoveReference();
+}
+
+namespace {
+// Carries extra properties through a reflected pointer attribute.
+class Holder : public NuvObject {
+    NUV_RUNTIME_TYPE(Holder, NuvObject)
+public:
+    ~Holder() override { delete props; }
+    NuvObjectProperties* props = nullptr;
+};
+}  // namespace
+
+TEST_F(StreamerTest, PropertiesReadByTypeAndRoundTrip) {
+    objects.RegisterInstancer("property", new NuvDefaultInstancer<NuvObject, NuvObjectPropertyRecord>());
+    objects.RegisterInstancer("Holder", new NuvDefaultInstancer<NuvObject, Holder>());
+    objects.RegisterInstancer("NuvObjectProperties", new NuvDefaultInstancer<NuvObject, NuvObjectProperties>());
+    NuvObjectPropertyRecord::Register(registry);
+    NuvLuaClassBinder::Begin<Holder>(registry, "NuvObject")
+        .AddSubObjectAttribute("properties", &Holder::props, 0, new NuvSubObjectSerialiserProperties());
+
+    std::string xml =
+        "<Holder><properties>"
+        "<property><name>speed</name><type>DOUBLE</type><val>0.1</val></property>"
+        "<property><name>letter</name><type>char</type><val>Q</val></property>"
+        "<property><name>both</name><type>int</type><val>3</val><object><Widget><count>2</count></Widget></object>"
+        "</property>"
+        "<property><name>list</name><type>intvector</type><val>1,2,3,</val></property>"
+        "</properties></Holder>";
+    NuvObject* object = ReadWidget(xml);
+    Holder* holder = NuvCast<Holder>(object);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(holder->props, nullptr);
+    ASSERT_NE(holder->props->Find("speed"), nullptr);
+    EXPECT_EQ(*holder->props->Find("speed")->Get<double>(), double(0.1f));
+    EXPECT_EQ(*holder->props->Find("letter")->Get<char>(), 'Q');
+    NuvObject* const* linked = holder->props->Find("both")->Get<NuvObject*>();
+    ASSERT_NE(linked, nullptr);  // the object wins over val
+    EXPECT_EQ(NuvCast<Widget>(*linked)->count, 2);
+    EXPECT_EQ(holder->props->Find("list")->Get<NuvVector<int>>()->size(), 3u);
+
+    // Written back by hash, read back to the same values.
+    NuvStreamMemory out(0);
+    NuvStreamerXML2 writer(0, registry, nullptr, true);
+    ASSERT_TRUE(writer.WriteObject(holder, &out));
+    NuvObject* again = ReadWidget(Contents(out));
+    Holder* copy = NuvCast<Holder>(again);
+    ASSERT_TRUE(copy && copy->props);
+    EXPECT_EQ(*copy->props->Find("letter")->Get<char>(), 'Q');
+    EXPECT_EQ(*copy->props->Find("list")->Get<NuvVector<int>>(), (NuvVector<int>{1, 2, 3}));
+    EXPECT_EQ(*copy->props->Find("both")->Get<NuvObject*>() != nullptr, true);
+    delete NuvCast<Widget>(*linked);
+    delete *copy->props->Find("both")->Get<NuvObject*>();
+    delete again;
+    delete object;
+}

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FileSystemFixture.h"
+#include "NuvFileSystem.h"
+#include "NuvStreamingPackFileDriver.h"
+
+using filetest::ReadText;
+using filetest::WriteText;
+
+namespace {
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = char(rng() & 0xFF);
+    return s;
+}
+
+std::string TextBytes(size_t n) {
+    std::string s;
+    while (s.size() < n) s += "<platform x=\"" + std::to_string(s.size() % 977) + "\" kind=\"cloud\"/>\n";
+    s.resize(n);
+    return s;
+}
+
+int Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// Reads a whole entry through the file system in uneven pieces.
+std::string ReadAll(NuvFileHandle* h, size_t piece = 7777) {
+    std::string out;
+    std::vector<char> buf(piece);
+    for (;;) {
+        size_t n = NuvFileSystem::Read(buf.data(), 1, buf.size(), h);
+        if (n == 0) break;
+        out.append(buf.data(), n);
+    }
+    return out;
+}
+
+// Runs f on another thread and fails instead of hanging.
+void WithinTimeout(const std::function<void()>& f) {
+    auto done = std::async(std::launch::async, f);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "pack reader hung";
+    done.get();
+}
+
+class PackTest : public filetest::MountedTree {
+protected:
+    // Sample folder with a stored-size binary, a text that deflates across
+    // many buffers, a mixed-case path and an empty member.
+    void MakeSample() {
+        src = m_tmp.path() + "/src";
+        ASSERT_EQ(Sh("mkdir -p " + src + "/data/ui " + src + "/levels/a"), 0);
+        files = {
+            {"data/ui/menu.xml", "<menu><button name=\"play\"/></menu>\n"},
+            {"levels/a/big.bin", RandomBytes(100000, 7)},
+            {"levels/a/long.txt", TextBytes(300000)},
+            {"levels/b.txt", "b"},
+        };
+        ASSERT_EQ(Sh("mkdir -p " + src + "/levels"), 0);
+        for (auto& [name, data] : files) WriteText(src + "/" + name, data);
+        WriteText(src + "/levels/empty.txt", "");
+    }
+
+    NuvStreamingPackFileDriver* MountPack(const std::string& packName) {
+        auto* driver = new NuvStreamingPackFileDriver(("fs:" + packName).c_str(), 2, true);
+        EXPECT_TRUE(NuvFileSystem::Mount("qlcmn", driver));
+        NuvFileSystem::InsertSearchPath(0, "qlcmn:");
+        return driver;
+    }
+
+    std::string src;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+}  // namespace
+
+TEST_F(PackTest, PackedEntriesResolveCaseInsensitivelyAndReadBackExactly) {
+    MakeSample();
+    for (const char* flag : {"", "--store "}) {
+        SCOPED_TRACE(flag);
+        ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " " + flag + src + " " + bundle + "/qlcmn.pak"), 0);
+        NuvStreamingPackFileDriver* pack = MountPack("qlcmn.pak");
+        ASSERT_TRUE(pack->IsIndexed());
+
+        EXPECT_STREQ(NuvFileSystem::FindFile("DATA/UI/Menu.XML"), "qlcmn:DATA/UI/Menu.XML");
+        for (auto& [name, data] : files) {
+            NuvFileHandle* h = NuvFileSystem::Open(("qlcmn:" + name).c_str(), "rb");
+            ASSERT_NE(h, nullptr) << name;
+            EXPECT_EQ(NuvFileSystem::GetSize(h), int64_t(data.size()));
+            EXPECT_TRUE(ReadAll(h) == data) << name;
+            EXPECT_EQ(NuvFileSystem::Tell(h), int64_t(data.size()));
+            EXPECT_EQ(h->driver->Error(h->handle), 0) << name;
+            NuvFileSystem::Close(h);
+        }
+        NuvVector<NuvString> all;
+        ASSERT_TRUE(pack->ListAllFiles(all));
+        ASSERT_EQ(all.size(), files.size());  // the empty member is not indexed
+        EXPECT_STREQ(all[0].c_str(), "data/ui/menu.xml");
+
+        NuvVector<NuvString> levels;
+        ASSERT_TRUE(NuvFileSystem::ListFiles("qlcmn:levels", levels));
+        ASSERT_EQ(levels.size(), 3u);
+        EXPECT_STREQ(levels[0].c_str(), "a/big.bin");
+        EXPECT_STREQ(levels[2].c_str(), "b.txt");
+
+        NuvFileInfo info{};
+        EXPECT_TRUE(NuvFileSystem::GetFileInfo("qlcmn:levels/A/BIG.bin", &info));
+        EXPECT_EQ(info.size, 100000u);
+        EXPECT_FALSE(NuvFileSystem::GetFileInfo("qlcmn:levels/missing.bin", &info));
+        NuvFileSystem::Shutdown();
+        ASSERT_TRUE(NuvFileSystem::StartAsyncRead());
+        fs = new NuvLinuxFileSystemDriver(bundle.c_str());
+        ASSERT_TRUE(NuvFileSystem::Mount("fs", fs));
+    }
+}
+
+TEST_F(PackTest, EofOnlyAfterLastByteAndForwardSeeksOnly) {
+    MakeSample();
+    ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " --store " + src + " " + bundle + "/p.pak"), 0);
+    NuvStreamingPackFileDriver* pack = MountPack("p.pak");
+    const std::string& big = files[1].second;
+
+    void* h = pack->Open("levels/a/big.bin", "rb");
+    ASSERT_NE(h, nullptr);
+    std::vector<char> buf(99999);
+    ASSERT_EQ(pack->Read(buf.data(), 1, buf.size(), h), buf.size());
+    EXPECT_EQ(pack->Eof(h), 0);
+    char last = 0;
+    ASSERT_EQ(pack->Read(&last, 1, 1, h), 1u);
+    EXPECT_EQ(last, big.back());
+    EXPECT_NE(pack->Eof(h), 0);
+    EXPECT_EQ(pack->Read(&last, 1, 1, h), 0u);
+    pack->Close(h);
+
+    h = pack->Open("levels/a/big.bin", "rb");
+    EXPECT_EQ(pack->Seek(h, 0, NUVFILE_SEEK_SET), -1);
+    EXPECT_EQ(pack->Seek(h, -1, NUVFILE_SEEK_CUR), -1);
+    ASSERT_EQ(pack->Seek(h, 70000, NUVFILE_SEEK_CUR), 0);
+    char piece[16];
+    ASSERT_EQ(pack->Read(piece, 4, 4, h), 4u);  // whole elements
+    EXPECT_EQ(std::string(piece, 16), big.substr(70000, 16));
+    // A seek past the end stops there instead of waiting for bytes.
+    EXPECT_EQ(pack->Seek(h, 1000000, NUVFILE_SEEK_CUR), 0);
+    EXPECT_EQ(pack->Tell(h), 100000);
+    pack->Close(h);
+
+    EXPECT_EQ(pack->Open("levels/a/big.bin", "wb"), nullptr);
+    EXPECT_EQ(pack->Open("levels/a/missing.bin", "rb"), nullptr);
+}
+
+TEST_F(PackTest, TwoEntriesStreamAtOnceAndCloseMidway) {
+    MakeSample();
+    ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " " + src + " " + bundle + "/p.pak"), 0);
+    NuvStreamingPackFileDriver* pack = MountPack("p.pak");
+    void* a = pack->Open("levels/a/big.bin", "rb");
+    void* b = pack->Open("levels/a/long.txt", "rb");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(pack->GetSize(a), 100000);
+    EXPECT_EQ(pack->GetSize(b), 300000);
+    std::string ra, rb;
+    char buf[5000];
+    for (;;) {
+        size_t na = pack->Read(buf, 1, sizeof buf, a);
+        ra.append(buf, na);
+        size_t nb = pack->Read(buf, 1, sizeof buf, b);
+        rb.append(buf, nb);
+        if (na == 0 && nb == 0) break;
+    }
+    EXPECT_TRUE(ra == files[1].second);
+    EXPECT_TRUE(rb == files[2].second);
+    pack->Close(a);
+    pack->Close(b);
+    // Closing with both threads still busy (nothing read yet) must not hang.
+    WithinTimeout([&] {
+        void* c = pack->Open("levels/a/long.txt", "rb");
+        pack->Close(c);
+    });
+}
+
+TEST_F(PackTest, ArchiveFromAnotherToolWithCommentOpens) {
+    if (Sh("python3 -c 'import zipfile'") != 0) GTEST_SKIP() << "python3 not available";
+    std::string script = m_tmp.path() + "/mk.py";
+    WriteText(script,
+              "import zipfile,sys\n"
+              "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+              "z.writestr('Data/Menu.xml','<m/>'*5000,compress_type=zipfile.ZIP_DEFLATED)\n"
+              "z.writestr('dir/',b'')\n"
+              "z.writestr('plain.txt','hello',compress_type=zipfile.ZIP_STORED)\n"
+              "z.comment=b'built by a test'\n"
+              "z.close()\n");
+    ASSERT_EQ(Sh("python3 " + script + " " + bundle + "/c.pak"), 0);
+    NuvStreamingPackFileDriver* pack = MountPack("c.pak");
+    ASSERT_TRUE(pack->IsIndexed());
+    EXPECT_EQ(pack->GetIndex().size(), 2u);
+    NuvFileHandle* h = NuvFileSystem::Open("data/menu.XML", "rb");
+    ASSERT_NE(h, nullptr);
+    std::string expect;
+    for (int i = 0; i < 5000; ++i) expect += "<m/>";
+    EXPECT_TRUE(ReadAll(h, 100) == expect);
+    NuvFileSystem::Close(h);
+}
+
+// Damaged archives: each either leaves the entry out of the index or ends its
+// stream with the error flag set; none may hang.
+TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
+    // One deflated entry "e.txt" and one stored "s.bin", written by the packer.
+    src = m_tmp.path() + "/src";
+    ASSERT_EQ(Sh("mkdir -p " + src), 0);
+    const std::string text = TextBytes(200000);
+    const std::string bin = RandomBytes(90000, 3);
+    WriteText(src + "/e.txt", text);
+    WriteText(src + "/s.bin", bin);
+    ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " " + src + " " + bundle + "/good.pak"), 0);
+    const std::string good = ReadText(bundle + "/good.pak");
+
+    // Offsets inside good.pak: entries are sorted, so e.txt comes first.
+    const size_t eName = 5, eData = 30 + eName;
+    auto le32 = [](const std::string& s, size_t at) {
+        return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+               uint32_t(uint8_t(s[at + 3])) << 24;
+    };
+    const uint32_t eCompressed = le32(good, 18);
+    const size_t sHeader = eData + eCompressed;
+    const size_t central = le32(good, good.size() - 6);
+    const size_t sCentral = central + 46 + eName;
+    auto put32 = [](std::string& s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (8 * i));
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* entry;
+        bool indexed;  // still in the index after the damage
+    };
+    const std::vector<Case> cases = {
+        {"corrupt deflate data", [&](std::string& s) { for (size_t i = 0; i < 64; ++i) s[eData + 200 + i] ^= 0x5A; },
+         "e.txt", true},
+        {"wrong CRC in the directory", [&](std::string& s) { put32(s, central + 16, 0x12345678); }, "e.txt", true},
+        {"stored size larger than the archive", [&](std::string& s) { put32(s, sCentral + 20, 0x7FFFFFF0); put32(s, sCentral + 24, 0x7FFFFFF0); },
+         "s.bin", true},
+        {"uncompressed size too small", [&](std::string& s) { put32(s, central + 24, 1000); }, "e.txt", true},
+        {"unsupported method", [&](std::string& s) { s[sCentral + 10] = 12; }, "s.bin", false},
+        {"encrypted entry", [&](std::string& s) { s[sCentral + 8] = 1; }, "s.bin", false},
+        {"ZIP64 sizes", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", false},
+        {"name escaping the folder", [&](std::string& s) { s.replace(sCentral + 46, 5, "../s."); }, "../s.", false},
+    };
+    (void)sHeader;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        c.damage(bad);
+        std::string name = "bad" + std::to_string(n++) + ".pak";
+        WriteText(bundle + "/" + name, bad);
+        NuvStreamingPackFileDriver pack(("fs:" + name).c_str(), 2, true);
+        ASSERT_TRUE(pack.IsIndexed());
+        EXPECT_EQ(pack.Exists(c.entry), c.indexed);
+        if (!c.indexed) {
+            EXPECT_EQ(pack.Open(c.entry, "rb"), nullptr);
+            continue;
+        }
+        WithinTimeout([&] {
+            void* h = pack.Open(c.entry, "rb");
+            ASSERT_NE(h, nullptr);
+            char buf[4096];
+            while (pack.Read(buf, 1, sizeof buf, h) > 0) {
+            }
+            EXPECT_NE(pack.Error(h), 0);
+            EXPECT_NE(pack.Eof(h), 0);
+            EXPECT_EQ(pack.Seek(h, 100000, NUVFILE_SEEK_CUR), 0);
+            pack.Close(h);
+        });
+    }
+
+    // Not an archive at all, and a missing pack: empty drivers.
+    WriteText(bundle + "/junk.pak", "this is not a zip archive at all, just text");
+    NuvStreamingPackFileDriver junk("fs:junk.pak", 2, true);
+    EXPECT_FALSE(junk.Exists("e.txt"));
+    NuvStreamingPackFileDriver missing("fs:missing.pak", 2, true);
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_EQ(missing.Open("e.txt", "rb"), nullptr);
+}
+
+TEST_F(PackTest, WithoutAnIndexEntriesAreFoundInArchiveOrder) {
+    MakeSample();
+    ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " " + src + " " + bundle + "/p.pak"), 0);
+    NuvStreamingPackFileDriver pack("fs:p.pak", 2, false);
+    ASSERT_FALSE(pack.IsIndexed());
+    void* h = pack.Open("data/ui/menu.xml", "rb");
+    ASSERT_NE(h, nullptr);
+    char buf[256];
+    size_t n = pack.Read(buf, 1, sizeof buf, h);
+    EXPECT_EQ(std::string(buf, n), files[0].second);
+    pack.Close(h);
+    h = pack.Open("levels/a/long.txt", "rb");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(pack.GetSize(h), 300000);
+    pack.Close(h);
+    // Behind the last entry found, so no longer reachable by scanning.
+    EXPECT_EQ(pack.Open("data/ui/menu.xml", "rb"), nullptr);
+}

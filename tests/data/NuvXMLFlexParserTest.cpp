@@ -1,0 +1,187 @@
+// The XML scanner's event stream and the parse tree built from it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "NuvParseTree.h"
+#include "NuvStreamMemory.h"
+#include "NuvXMLFlexParser.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+// Writes every event as a compact token: S(name;k=v,...) E(name) T(text).
+class Recorder : public NuvParseListener {
+public:
+    std::string events;
+    void OnStartElement(const NuvString& name, const NuvParseAttributeList& attributes) override {
+        events += "S(" + std::string(name.c_str());
+        const char* sep = ";";
+        for (const NuvParseAttribute& a : attributes) {
+            events += sep + std::string(a.first.c_str()) + "=" + a.second.c_str();
+            sep = ",";
+        }
+        events += ")";
+    }
+    void OnEndElement(const NuvString& name) override { events += "E(" + std::string(name.c_str()) + ")"; }
+    void OnText(const NuvString& text) override { events += "T(" + std::string(text.c_str()) + ")"; }
+};
+
+std::string Scan(const std::string& xml) {
+    NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+    Recorder recorder;
+    NuvXMLFlexParser::Parse(&stream, &recorder, 0);
+    return recorder.events;
+}
+
+void ParseInto(NuvParseTree& tree, const std::string& xml) {
+    NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+    NuvXMLFlexParser::Parse(&stream, &tree, 0);
+}
+
+}  // namespace
+
+TEST(NuvXMLFlexParser, EventsFollowTheScannerRules) {
+    struct Case {
+        const char* xml;
+        const char* events;
+    } cases[] = {
+        // Declaration gives no event; the line break before the root is text.
+        {"<?xml version=\"1.0\"?>\n<root/>", "T(\n)S(root)E(root)"},
+        // Empty-element tags, with and without blanks before "/>"; quotes of both kinds.
+        {"<a x=\"1\" y='2'/>", "S(a;x=1,y=2)E(a)"},
+        {"<a x=\"1\" y='2' \n/>", "S(a;x=1,y=2)E(a)"},
+        // Without '=' or without quotes the attribute is present and empty.
+        {"<a b c=5>", "S(a;b=,c=)"},
+        // Only the last run of allowed characters survives.
+        {"<a p=\"dir/sub/file.png\" u='h\xC3\xA9llo' s=\"two words\">", "S(a;p=file.png,u=llo,s=two words)"},
+        {"<a q='say \"hi\"' r=\"it's\">", "S(a;q=say \"hi\",r=it's)"},
+        // Entities stay raw.
+        {"<a>x &amp; y</a>", "S(a)T(x &amp; y)E(a)"},
+        // CDATA keeps lone brackets and drops line feeds.
+        {"<a><![CDATA[x]y]]z]]]></a>", "S(a)T(x]y]]z])E(a)"},
+        {"<a><![CDATA[ab\ncd]]></a>", "S(a)T(abcd)E(a)"},
+        // Comments and processing instructions are cut out of a text run.
+        {"<a>ab<!-- c -->cd<?pi x?>ef</a>", "S(a)T(abcdef)E(a)"},
+        // A comment holding "--" is no comment: its '<' opens a tag.
+        {"<!-- a -- b -->", "S(a;b=)"},
+        // End tags: the last name wins; no name repeats the last name read.
+        {"<a></b c>", "S(a)E(c)"},
+        {"<a></>", "S(a)E(a)"},
+        {"<a>< / a>", "S(a)E(a)"},
+        // A document type declaration reads as a start tag.
+        {"<!DOCTYPE html><html/>", "S(DOCTYPE;html=)S(html)E(html)"},
+        // Unclosed elements and trailing text produce nothing at the end.
+        {"<a><b>text", "S(a)S(b)"},
+        {"<a/>tail", "S(a)E(a)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Scan(c.xml), c.events) << "input: " << c.xml;
+    }
+}
+
+TEST(NuvXMLFlexParser, LargeInputAcrossBlocks) {
+    // Tokens spanning the 8 KiB read blocks and the buffer's growth.
+    std::string xml = "<root>";
+    for (int i = 0; i < 3000; ++i) xml += "<item id=\"" + std::to_string(i) + "\">v" + std::to_string(i) + "</item>";
+    xml += "<big>" + std::string(40000, 'x') + "</big></root>";
+    NuvParseTree tree;
+    ParseInto(tree, xml);
+    ASSERT_NE(tree.GetRoot(), nullptr);
+    EXPECT_EQ(tree.GetRoot()->GetChildCount(), 3001);
+    EXPECT_EQ(tree.GetRoot()->GetChild(2999)->GetAttributeInt("id"), 2999);
+    EXPECT_STREQ(tree.GetRoot()->GetChild(2999)->GetText(), "v2999");
+    EXPECT_EQ(tree.GetRoot()->FindChild("big")->GetTextLength(), 40000);
+}
+
+TEST(NuvParseTree, BuildsNodesWithTrimmedText) {
+    NuvParseTree tree;
+    ParseInto(tree,
+              "<?xml version=\"1.0\"?>\n"
+              "<root n=\"7\" f=\"2.5\" s=\"abc\">\n"
+              "  first\n"
+              "  <child>  inner\t</child>\n"
+              "  second  \n"
+              "  <child/>\n"
+              "  <other/>\n"
+              "</root>\n"
+              "</extra>\n"
+              "<root2><x/></root2>");
+    NuvParseTreeNode* root = tree.GetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName().c_str(), "root");
+    // The last text run delivered while root was innermost: indentation only.
+    EXPECT_STREQ(root->GetText(), "");
+    EXPECT_EQ(root->GetChildCount(), 3);
+    EXPECT_STREQ(root->GetChild(0)->GetText(), "inner");
+    EXPECT_EQ(root->FindChild("child"), root->GetChild(0));
+    EXPECT_EQ(root->FindChild("missing"), nullptr);
+    EXPECT_EQ(root->GetChild(2)->GetParent(), root);
+
+    EXPECT_EQ(root->GetAttributeInt("n"), 7);
+    EXPECT_FLOAT_EQ(root->GetAttributeFloat("f"), 2.5f);
+    EXPECT_STREQ(root->GetAttributeString("s").c_str(), "abc");
+    EXPECT_EQ(root->GetAttribute("none"), nullptr);
+    EXPECT_EQ(root->GetAttributeInt("s"), 0);
+    EXPECT_STREQ(root->GetAttributeString("none").c_str(), "");
+}
+
+TEST(NuvParseTree, TextBeforeAChildIsReplacedByTheTextAfterIt) {
+    NuvParseTree tree;
+    ParseInto(tree, "<a> one <b/> two </a>");
+    ASSERT_NE(tree.GetRoot(), nullptr);
+    EXPECT_STREQ(tree.GetRoot()->GetText(), "two");
+}
+
+TEST(NuvParseTree, DoctypeBecomesTheRoot) {
+    NuvParseTree tree;
+    ParseInto(tree, "<!DOCTYPE note>\n<note><to>x</to></note>");
+    ASSERT_NE(tree.GetRoot(), nullptr);
+    EXPECT_STREQ(tree.GetRoot()->GetName().c_str(), "DOCTYPE");
+    ASSERT_EQ(tree.GetRoot()->GetChildCount(), 1);
+    EXPECT_STREQ(tree.GetRoot()->GetChild(0)->FindChild("to")->GetText(), "x");
+}
+
+TEST(NuvParseTree, EmptyAndGarbageInputs) {
+    for (const char* xml : {"", "just text", "</a></b>", "<", "<!--"}) {
+        NuvParseTree tree;
+        ParseInto(tree, xml);
+        EXPECT_EQ(tree.GetRoot(), nullptr) << xml;
+    }
+}
+
+// The project's XML data must stay within what the scanner reads faithfully:
+// quoted attribute values of allowed characters only and no entity references.
+TEST(NuvXMLDataFiles, StayWithinTheScannersCharacterSet) {
+    namespace fs = std::filesystem;
+    const fs::path root = zovtest::SourcePath("data");
+    if (!fs::exists(root)) GTEST_SKIP() << "no data folder";
+    const std::regex quoted("=\\s*(\"([^\"]*)\"|'([^']*)')");
+    const std::regex allowedDouble("^[ $'\\-.0-9A-z]*$");
+    const std::regex allowedSingle("^[ \"$\\-.0-9A-z]*$");
+    const std::regex entity("&[A-Za-z#][A-Za-z0-9]*;");
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Attribute values inside tags (declarations excluded).
+        std::regex tag("<[A-Za-z_:][^<>]*>");
+        for (std::sregex_iterator t(text.begin(), text.end(), tag), end; t != end; ++t) {
+            std::string tagText = t->str();
+            for (std::sregex_iterator q(tagText.begin(), tagText.end(), quoted); q != end; ++q) {
+                bool dq = (*q)[2].matched;
+                std::string value = dq ? (*q)[2].str() : (*q)[3].str();
+                EXPECT_TRUE(std::regex_match(value, dq ? allowedDouble : allowedSingle))
+                    << entry.path() << ": attribute value '" << value << "'";
+            }
+        }
+        EXPECT_FALSE(std::regex_search(text, entity)) << entry.path() << " holds an entity reference";
+    }
+    RecordProperty("xml_files", files);
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "NuvFlowControlManager.h"
+#include "NuvFlowNode.h"
+
+namespace
+{
+
+// Logs its calls; may answer Update with another value or run an action in
+// OnEnter or Update.
+class ScriptedNode : public NuvFlowNode
+{
+public:
+    ScriptedNode(const char* name, std::vector<std::string>* log, int* liveCount = nullptr)
+        : NuvFlowNode(name), m_log(log), m_live(liveCount)
+    {
+        if (m_live)
+            ++*m_live;
+    }
+    ~ScriptedNode() override
+    {
+        if (m_live)
+            --*m_live;
+    }
+    void OnEnter() override
+    {
+        NuvFlowNode::OnEnter();
+        m_log->push_back(std::string("enter ") + GetName().c_str());
+        if (onEnter)
+            onEnter();
+    }
+    void OnExit() override { m_log->push_back(std::string("exit ") + GetName().c_str()); }
+    int Update(const NuvTimeStep& step) override
+    {
+        m_log->push_back(std::string("update ") + GetName().c_str());
+        NuvFlowNode::Update(step);
+        if (onUpdate)
+            onUpdate();
+        return updateResult;
+    }
+    void LateUpdate() override { m_log->push_back(std::string("late ") + GetName().c_str()); }
+
+    int updateResult = 1;
+    std::function<void()> onEnter;
+    std::function<void()> onUpdate;
+
+private:
+    std::vector<std::string>* m_log;
+    int* m_live;
+};
+
+class FlowFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        a = new ScriptedNode("a", &log, &live);
+        b = new ScriptedNode("b", &log, &live);
+        c = new ScriptedNode("c", &log, &live);
+        for (ScriptedNode* n : {a, b, c})
+            flow.AddNode(n);
+    }
+    void Frame()
+    {
+        flow.Update(step);
+        flow.ProcessNodeChange(step);
+        flow.Render();
+    }
+
+    std::vector<std::string> log;
+    int live = 0;
+    NuvFlowControlManager flow;
+    ScriptedNode *a = nullptr, *b = nullptr, *c = nullptr;
+    NuvTimeStep step{};
+};
+
+TEST_F(FlowFixture, RequestsTakeEffectOnlyInTheLateUpdatePhase)
+{
+    EXPECT_TRUE(flow.SetActiveNode("a"));
+    EXPECT_EQ(flow.GetActiveNode(), nullptr);
+    flow.Update(step);
+    flow.Render();
+    EXPECT_TRUE(log.empty());
+    flow.ProcessNodeChange(step);
+    EXPECT_EQ(flow.GetActiveNode(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "update a"}));
+}
+
+TEST_F(FlowFixture, TwoRequestsInOneFrameOnlyTheLastCounts)
+{
+    flow.SetActiveNode("a");
+    Frame();
+    log.clear();
+    flow.SetActiveNode("b");
+    flow.SetActiveNode("c");
+    EXPECT_EQ(flow.GetPreviousRequestedNode(), b);
+    EXPECT_EQ(flow.GetRequestedNode(), c);
+    Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a", "exit a", "enter c", "update c"}));
+    // The switch leaves the previous request alone.
+    EXPECT_EQ(flow.GetPreviousRequestedNode(), b);
+}
+
+TEST_F(FlowFixture, RequestOfTheCurrentNodeDoesNotReenterIt)
+{
+    flow.SetActiveNode("a");
+    Frame();
+    Frame();
+    log.clear();
+    flow.SetActiveNode("a");
+    Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a"}));
+    EXPECT_EQ(a->GetUpdateCount(), 3);
+}
+
+TEST_F(FlowFixture, UpdateNotReturningOneStopsTheLoopUntilALaterFrame)
+{
+    a->updateResult = 0;
+    a->onEnter = [this] { flow.SetActiveNode("b"); };
+    flow.SetActiveNode("a");
+    flow.ProcessNodeChange(step);
+    EXPECT_EQ(flow.GetActiveNode(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "update a"}));
+    log.clear();
+    flow.ProcessNodeChange(step);
+    EXPECT_EQ(flow.GetActiveNode(), b);
+    EXPECT_EQ(log, (std::vector<std::string>{"late a", "exit a", "enter b", "update b"}));
+}
+
+TEST_F(FlowFixture, RequestsMadeDuringTheSwitchChainInTheSameFrame)
+{
+    a->onEnter = [this] { flow.SetActiveNode("b"); };
+    b->onUpdate = [this] { flow.SetActiveNode("c"); };
+    flow.SetActiveNode("a");
+    flow.ProcessNodeChange(step);
+    EXPECT_EQ(flow.GetActiveNode(), c);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "update a", "exit a", "enter b", "update b", "exit b",
+                                             "enter c", "update c"}));
+}
+
+TEST_F(FlowFixture, UnknownNameIsRefusedAndKeepsThePendingRequest)
+{
+    flow.SetActiveNode("a");
+    Frame();
+    flow.SetActiveNode("b");
+    log.clear();
+    EXPECT_FALSE(flow.SetActiveNode("menu_typo"));
+    EXPECT_FALSE(flow.SetActiveNode(nullptr));
+    EXPECT_EQ(flow.GetRequestedNode(), b);
+    Frame();
+    EXPECT_EQ(flow.GetActiveNode(), b);
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a", "exit a", "enter b", "update b"}));
+}
+
+TEST(NuvFlowControlManager, AddNodeReplacesByNameAndTheManagerDeletesWhatItOwns)
+{
+    std::vector<std::string> log;
+    int live = 0;
+    NuvTimeStep step{};
+    ScriptedNode* replaced = new ScriptedNode("b", &log, &live);
+    {
+        NuvFlowControlManager flow;
+        flow.AddNode(new ScriptedNode("a", &log, &live));
+        flow.AddNode(replaced);
+        ScriptedNode* replacement = new ScriptedNode("b", &log, &live);
+        EXPECT_TRUE(flow.AddNode(replacement));
+        EXPECT_EQ(flow.FindNode("b"), replacement);
+        EXPECT_EQ(flow.FindNode("x"), nullptr);
+        flow.SetActiveNode("b");
+        flow.ProcessNodeChange(step);
+        EXPECT_EQ(flow.GetActiveNode(), replacement);
+        log.clear();
+    }
+    // Destruction exits the current node and deletes the nodes it still owns.
+    EXPECT_EQ(log, (std::vector<std::string>{"exit b"}));
+    EXPECT_EQ(live, 1);
+    delete replaced;
+}
+
+} // namespace

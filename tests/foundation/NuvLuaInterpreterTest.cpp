@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "NuvLuaInterpreter.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvNamedValueList.h"
+#include "NuvObject.h"
+#include "NuvTypeRegistry.h"
+
+namespace {
+
+std::vector<std::string> g_errors;
+void CaptureError(const char* message)
+{
+    g_errors.push_back(message);
+}
+
+int g_lastInt = 0;
+float g_lastFloat = 0;
+const char* g_lastText = "unset";
+const NuvString* g_lastStringPtr = reinterpret_cast<const NuvString*>(1);
+
+int AddInts(int a, int b) { return a + b; }
+void TakeInt(int v) { g_lastInt = v; }
+void TakeFloat(float v) { g_lastFloat = v; }
+unsigned int BigUint() { return 0x80000005u; }
+void TakeStringPointer(const NuvString* s) { g_lastStringPtr = s; }
+void TakeStringReference(const NuvString& s) { g_lastText = s.c_str(); g_lastInt = int(s.size()); }
+NuvString Greeting(const char* name) { return NuvString(name ? name : "nil") + NuvString("!"); }
+
+class ScriptThing : public NuvObject
+{
+    NUV_RUNTIME_TYPE(ScriptThing, NuvObject)
+public:
+    int count = 7;
+    bool flag = false;
+    float speed = 1.5f;
+    NuvString label{"start"};
+    int Scale(int factor) { return count * factor; }
+};
+
+class LuaBindingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_errors.clear();
+        NuvLuaBindingInitialise(0);
+        NuvLuaRegisterNamedValueListConverter();
+        registry = new NuvTypeRegistry(1);
+        NuvLuaRegisterObjectConverter(registry);
+        NuvLuaTypeDatabase::RegisterAlias("ScriptThing", "NuvObject");
+        NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr);
+        NuvLuaClassBinder::Begin<ScriptThing>(registry, "NuvObject")
+            .AddVariable("count", &ScriptThing::count)
+            .AddVariable("flag", &ScriptThing::flag)
+            .AddVariable("speed", &ScriptThing::speed)
+            .AddVariable("label", &ScriptThing::label)
+            .AddMethod("Scale", "int", "int", &s_scale, "count times factor");
+        NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int,int", NuvLuaMakeInvoker(&AddInts), "");
+        NuvLuaTypeDatabase::RegisterFunction("TakeInt", "void", "int", NuvLuaMakeInvoker(&TakeInt), "");
+        NuvLuaTypeDatabase::RegisterFunction("TakeFloat", "void", "float", NuvLuaMakeInvoker(&TakeFloat), "");
+        NuvLuaTypeDatabase::RegisterFunction("BigUint", "uint", "", NuvLuaMakeInvoker(&BigUint), "");
+        NuvLuaTypeDatabase::RegisterFunction("TakeStringPointer", "void", "const NuvString*",
+                                             NuvLuaMakeInvoker(&TakeStringPointer), "");
+        NuvLuaTypeDatabase::RegisterAlias("NuvString", "string");
+        NuvLuaTypeDatabase::RegisterFunction("TakeStringReference", "void", "const string &",
+                                             NuvLuaMakeInvoker(&TakeStringReference), "");
+        NuvLuaTypeDatabase::RegisterFunction("Greeting", "string", "const char*", NuvLuaMakeInvoker(&Greeting), "");
+        lua = new NuvLuaInterpreter(0);
+        lua->SetErrorCallback(&CaptureError);
+        ASSERT_NE(lua->GetState(), nullptr);
+    }
+    void TearDown() override
+    {
+        delete lua;
+        delete registry;
+        NuvLuaBindingShutdown();
+    }
+    int Top() const { return lua_gettop(lua->GetState()); }
+    bool LastErrorHas(const char* text) const
+    {
+        return !g_errors.empty() && g_errors.back().find(text) != std::string::npos;
+    }
+
+    static NuvLuaObjectInvoker<ScriptThing, int, int> s_scale;
+    NuvTypeRegistry* registry = nullptr;
+    NuvLuaInterpreter* lua = nullptr;
+};
+
+NuvLuaObjectInvoker<ScriptThing, int, int> LuaBindingTest::s_scale(&ScriptThing::Scale);
+
+TEST_F(LuaBindingTest, OnlyTheSafeLibrariesAndOwnGlobalsAreOpen)
+{
+    ASSERT_TRUE(lua->RunString(
+        "assert(io == nil and os == nil and debug == nil and package == nil)\n"
+        "assert(math.floor and string.format and table.insert and coroutine.resume)\n"
+        "for _, n in ipairs({'yield','createthread','getglobal','_ALERT','IncludeFile','IncludeResource','Log'}) do\n"
+        "  assert(type(rawget(_G, n)) == 'function', n) end\n"));
+    EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(LuaBindingTest, RunStringReportsCompileAndRuntimeErrorsAndKeepsState)
+{
+    int top = Top();
+    EXPECT_FALSE(lua->RunString("x = 1 +"));
+    EXPECT_TRUE(LastErrorHas("Error compiling script: [string \"internal_buffer\"]"));
+    EXPECT_FALSE(lua->RunString("kept = 5; error('boom')"));
+    EXPECT_TRUE(LastErrorHas("Error executing script: "));
+    EXPECT_TRUE(LastErrorHas("boom"));
+    EXPECT_EQ(Top(), top);
+    EXPECT_TRUE(lua->RunString("assert(kept == 5)"));
+}
+
+TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures)
+{
+    ASSERT_TRUE(lua->RunString(
+        "Menu = { sub = { f = function(a, b) return a * b end } }\n"
+        "function Menu:Handle(obj, n) return self == Menu and type(obj) == 'userdata' and n == 4 end\n"
+        "function Echo(s) return s end\n"));
+    int top = Top();
+    int marker = 0;
+
+    NuvLuaCallRecord* r = lua->CallFunction(&marker, "Menu:Handle", "bool", "int", 4);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->IsFailed());
+    EXPECT_EQ(r->GetResultAs<uint32_t>(), 1u);
+    r->Reset();
+
+    r = lua->CallFunction(nullptr, "Menu.sub.f", "int", "int,float", 6, 2.5);
+    EXPECT_EQ(r->GetResultAs<int64_t>(), 15);
+    r->Reset();
+
+    NuvString text("hello");
+    r = lua->CallFunction(nullptr, "Echo", "string", "string&", &text);
+    EXPECT_STREQ(static_cast<NuvString*>(r->GetResult())->c_str(), "hello");
+    r->Reset();
+
+    // Failures: message verbatim, record failed, stack height restored.
+    struct Case
+    {
+        const char* path;
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"Menu:Missing", "", "Function Menu:Missing does not exist"},
+        {"Nowhere.f", "", "Function Nowhere.f does not exist"},
+        {"Menu.sub.f.x", "", "Function Menu.sub.f.x does not exist"},
+        {"Echo", "int,nosuchtype", "No converter for type 1"},
+        {"Echo", "int,int,abcdefghijklmnopqrstuvwxyz12345", "Argument 3 exceeds buffer size"},
+    };
+    for (const Case& c : cases)
+    {
+        g_errors.clear();
+        r = lua->CallFunction(nullptr, c.path, "void", c.args, 1, 2, 3);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->IsFailed()) << c.path;
+        EXPECT_STREQ(r->GetError(), c.message);
+        ASSERT_EQ(g_errors.size(), 1u) << c.path;
+        EXPECT_EQ(g_errors[0], c.message);
+        EXPECT_EQ(Top(), top);
+        r->Reset();
+    }
+
+    // A 30-character entry is accepted.
+    ASSERT_EQ(NuvLuaTypeDatabase::RegisterAlias("abcdefghijklmnopqrstuvwxyz1234", "int"), 1);
+    r = lua->CallFunction(nullptr, "Echo", "int", "abcdefghijklmnopqrstuvwxyz1234", 9);
+    EXPECT_FALSE(r->IsFailed());
+    EXPECT_EQ(r->GetResultAs<int64_t>(), 9);
+    r->Reset();
+
+    g_errors.clear();
+    ASSERT_TRUE(lua->RunString("function Bad() error('bad thing') end"));
+    r = lua->CallFunction(nullptr, "Bad", nullptr, nullptr);
+    EXPECT_TRUE(r->IsFailed());
+    EXPECT_TRUE(LastErrorHas("Error calling function Bad : "));
+    EXPECT_TRUE(LastErrorHas("bad thing\n\n"));
+    r->Reset();
+    EXPECT_EQ(Top(), top);
+}
+
+TEST_F(LuaBindingTest, EleventhOutstandingCallReturnsNullSilently)
+{
+    ASSERT_TRUE(lua->RunString("function F() end"));
+    NuvLuaCallRecord* held[10];
+    for (NuvLuaCallRecord*& r : held)
+        ASSERT_NE(r = lua->CallFunction(nullptr, "F", nullptr, nullptr), nullptr);
+    g_errors.clear();
+    EXPECT_EQ(lua->CallFunction(nullptr, "F", nullptr, nullptr), nullptr);
+    EXPECT_TRUE(g_errors.empty());
+    held[3]->Reset();
+    EXPECT_EQ(lua->CallFunction(nullptr, "F", nullptr, nullptr), held[3]);
+    for (NuvLuaCallRecord* r : held)
+        r->Reset();
+}
+
+TEST_F(LuaBindingTest, GlobalsResolveNativeFunctionsWithoutCaching)
+{
+    ASSERT_TRUE(lua->RunString("assert(AddInts(2, 3) == 5)\n"
+                               "assert(rawget(_G, 'AddInts') == nil)\n"
+                               "assert(getglobal('AddInts')(1, 1) == 2)\n"
+                               "AddInts = function() return 'mine' end\n"
+                               "assert(AddInts(2, 3) == 'mine')\n"
+                               "assert(UnknownName == nil)\n"));
+    EXPECT_FALSE(lua->RunString("local v = _G[12]"));
+    EXPECT_TRUE(LastErrorHas("string expected, got number"));
+}
+
+TEST_F(LuaBindingTest, CreateThreadTakesOnlyScriptFunctions)
+{
+    ASSERT_TRUE(lua->RunString("local t = createthread(function(a) yield() ; done = a end)\n"
+                               "assert(coroutine.resume(t, 3)); assert(done == nil)\n"
+                               "assert(coroutine.resume(t)); assert(done == 3)\n"));
+    EXPECT_FALSE(lua->RunString("createthread(print)"));
+    EXPECT_TRUE(LastErrorHas("bad argument #1 to 'createthread' (Lua function expected)"));
+}
+
+TEST_F(LuaBindingTest, NativeArgumentConversion)
+{
+    ASSERT_TRUE(lua->RunString("TakeInt(3.9)"));
+    EXPECT_EQ(g_lastInt, 3);
+    ASSERT_TRUE(lua->RunString("TakeInt(-3.9)"));
+    EXPECT_EQ(g_lastInt, -3);
+    ASSERT_TRUE(lua->RunString("TakeFloat(0.1)"));
+    EXPECT_EQ(g_lastFloat, 0.1f);
+    ASSERT_TRUE(lua->RunString("assert(BigUint() == 0x80000005 - 2^32)"));
+    ASSERT_TRUE(lua->RunString("assert(Greeting('bob') == 'bob!') assert(Greeting(nil) == 'nil!')"));
+    // A pointer parameter takes nil as null; a reference parameter refuses it.
+    ASSERT_TRUE(lua->RunString("TakeStringPointer(nil)"));
+    EXPECT_EQ(g_lastStringPtr, nullptr);
+    ASSERT_TRUE(lua->RunString("TakeStringReference('abc')"));
+    EXPECT_EQ(g_lastInt, 3);
+    EXPECT_FALSE(lua->RunString("TakeStringReference(nil)"));
+    EXPECT_TRUE(LastErrorHas("internal_buffer\"]:1: Invalid data type on lua stack calling native function "
+                             "'TakeStringReference'\n\n(Missing or undefined parameter or wrong type? Parameter 1, "
+                             "expected Text)"));
+    EXPECT_FALSE(lua->RunString("AddInts(1, 2, 3)"));
+    EXPECT_TRUE(LastErrorHas(":1: Wrong number of parameters calling native function 'AddInts', expected 2, got 3"));
+    // A light userdata is never taken for an object or a list.
+    lua_pushlightuserdata(lua->GetState(), &g_lastInt);
+    lua_setglobal(lua->GetState(), "light");
+    EXPECT_FALSE(lua->RunString("TakeInt(light)"));
+    EXPECT_TRUE(LastErrorHas("expected Integer)"));
+}
+
+TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods)
+{
+    ScriptThing thing;
+    lua->SetGlobal("thing", "ScriptThing", &(const void*&)(const void*&&)static_cast<const void*>(&thing));
+    ASSERT_TRUE(lua->RunString(
+        "assert(thing.count == 7 and thing.flag == false and thing.label == 'start')\n"
+        "assert(math.abs(thing.speed - 1.5) < 1e-6)\n"
+        "thing.count = 12.7; thing.flag = true; thing.label = 'done'; thing.unknown = 4\n"
+        "assert(thing.count == 12 and thing.flag == true and thing.nothing == nil)\n"
+        "assert(thing:Scale(3) == 36)\n"));
+    EXPECT_EQ(thing.count, 12);
+    EXPECT_TRUE(thing.flag);
+    EXPECT_STREQ(thing.label.c_str(), "done");
+
+    ASSERT_TRUE(lua->RunString("function Same(a, b) return a == b end"));
+    void* p = &thing;
+    NuvLuaCallRecord* r = lua->CallFunction(nullptr, "Same", "bool", "ScriptThing,NuvObject", p, p);
+    EXPECT_EQ(r->GetResultAs<uint32_t>(), 1u);
+    r->Reset();
+
+    EXPECT_FALSE(lua->RunString("thing.Scale(3)"));
+    EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing"));
+}
+
+TEST_F(LuaBindingTest, NamedValueListsReadLikeTables)
+{
+    NuvNamedValueList list;
+    list.SetValue("title", "Hi");
+    list.SetValue("n", 4);
+    list.SetValue("on", true);
+    list.SetValue("big", int64_t(5));
+    NuvNamedValueList* p = &list;
+    lua->SetGlobal("params", "NuvNamedValueList", &p);
+    ASSERT_TRUE(lua->RunString("assert(params.title == 'Hi' and params.n == 4 and params.on == true)\n"
+                               "assert(params.absent == nil and params.big == nil)\n"
+                               "params.n = 9.8; params.added = 'x'; params.title = 'Bye'\n"));
+    EXPECT_EQ(list.GetNamedValue("n")->GetInt(), 9);
+    EXPECT_STREQ(list.GetNamedValue("added")->GetText(), "x");
+    EXPECT_STREQ(list.GetNamedValue("title")->GetText(), "Bye");
+}
+
+TEST_F(LuaBindingTest, RegistrationRules)
+{
+    EXPECT_EQ(NuvLuaTypeDatabase::RegisterAlias("int", "float"), 0);
+    EXPECT_EQ(NuvLuaTypeDatabase::RegisterAlias("newname", "absent"), 0);
+    EXPECT_FALSE(NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int", NuvLuaMakeInvoker(&AddInts), ""));
+    NuvLuaTypeDatabase::Function* f = NuvLuaTypeDatabase::FindFunction("TakeStringPointer");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->GetArgumentCount(), 1);
+    EXPECT_STREQ(f->GetArgument(0).typeName.c_str(), "NuvString");
+    EXPECT_EQ(f->GetArgument(0).mode, NuvLuaTypeDatabase::PASS_POINTER);
+    f = NuvLuaTypeDatabase::FindFunction("Greeting");
+    EXPECT_STREQ(f->GetArgument(0).typeName.c_str(), "char*");
+    EXPECT_EQ(f->GetArgument(0).mode, NuvLuaTypeDatabase::PASS_VALUE);
+    EXPECT_EQ(NuvLuaTypeDatabase::FindConverter("string")->GetSize(), int(sizeof(NuvString)));
+    EXPECT_EQ(NuvLuaTypeDatabase::FindConverter("NuvObject")->GetSize(), int(sizeof(void*)));
+}
+
+TEST(LuaInterpreterAllocator, LargeBlocksGetAGuardZone)
+{
+    void* p = NuvLuaInterpreter::Allocate(nullptr, nullptr, 0, 4097);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(malloc_usable_size(p), 4225u);
+    const unsigned char* guard = static_cast<unsigned char*>(p) + 4096 + 4;
+    EXPECT_EQ(guard[0], 0xB2);
+    EXPECT_EQ(guard[123], 0xB1);
+    EXPECT_EQ(NuvLuaInterpreter::Allocate(nullptr, p, 4097, 0), nullptr);
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-int zov_placeholder();
-TEST(Placeholder, Works) { EXPECT_EQ(zov_placeholder(), 1); }
