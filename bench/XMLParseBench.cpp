@@ -49,59 +49,73 @@ const std::string& LevelXml() {
     return xml;
 }
 
+void ParseWithTree(const std::string& xml) {
+    NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+    NuvParseTree tree(0);
+    NuvXMLFlexParser::Parse(&stream, &tree, 0);
+    benchmark::DoNotOptimize(tree.GetRoot());
+}
+
+// Each benchmark parses once untimed first, so that no library pays for the
+// process's first touch of its heap pages.
 void BM_NuvParseTree(benchmark::State& state) {
     const std::string& xml = LevelXml();
-    for (auto _ : state) {
-        NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
-        NuvParseTree tree(0);
-        NuvXMLFlexParser::Parse(&stream, &tree, 0);
-        benchmark::DoNotOptimize(tree.GetRoot());
-    }
+    ParseWithTree(xml);
+    for (auto _ : state) ParseWithTree(xml);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
-BENCHMARK(BM_NuvParseTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NuvParseTree)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 #ifdef ZOV_BENCH_REFS
+void ParseWithPugixml(const std::string& xml) {
+    pugi::xml_document doc;
+    pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
+    benchmark::DoNotOptimize(result);
+}
+
 void BM_pugixml(benchmark::State& state) {
     const std::string& xml = LevelXml();
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        pugi::xml_parse_result result = doc.load_buffer(xml.data(), xml.size());
-        benchmark::DoNotOptimize(result);
-    }
+    ParseWithPugixml(xml);
+    for (auto _ : state) ParseWithPugixml(xml);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
-BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void ParseWithTinyxml2(const std::string& xml) {
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLError error = doc.Parse(xml.data(), xml.size());
+    benchmark::DoNotOptimize(error);
+}
 
 void BM_tinyxml2(benchmark::State& state) {
     const std::string& xml = LevelXml();
-    for (auto _ : state) {
-        tinyxml2::XMLDocument doc;
-        tinyxml2::XMLError error = doc.Parse(xml.data(), xml.size());
-        benchmark::DoNotOptimize(error);
-    }
+    ParseWithTinyxml2(xml);
+    for (auto _ : state) ParseWithTinyxml2(xml);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
-BENCHMARK(BM_tinyxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_tinyxml2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // expat builds nothing; the handlers only count, so it is the lower bound.
+void ParseWithExpat(const std::string& xml) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    long events = 0;
+    XML_SetUserData(parser, &events);
+    XML_SetElementHandler(
+        parser, [](void* d, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(d); },
+        [](void* d, const XML_Char*) { ++*static_cast<long*>(d); });
+    XML_SetCharacterDataHandler(parser, [](void* d, const XML_Char*, int) { ++*static_cast<long*>(d); });
+    XML_Parse(parser, xml.data(), int(xml.size()), 1);
+    XML_ParserFree(parser);
+    benchmark::DoNotOptimize(events);
+}
+
 void BM_expat(benchmark::State& state) {
     const std::string& xml = LevelXml();
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        long events = 0;
-        XML_SetUserData(parser, &events);
-        XML_SetElementHandler(
-            parser, [](void* d, const XML_Char*, const XML_Char**) { ++*static_cast<long*>(d); },
-            [](void* d, const XML_Char*) { ++*static_cast<long*>(d); });
-        XML_SetCharacterDataHandler(parser, [](void* d, const XML_Char*, int) { ++*static_cast<long*>(d); });
-        XML_Parse(parser, xml.data(), int(xml.size()), 1);
-        XML_ParserFree(parser);
-        benchmark::DoNotOptimize(events);
-    }
+    ParseWithExpat(xml);
+    for (auto _ : state) ParseWithExpat(xml);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
-BENCHMARK(BM_expat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_expat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 #endif
 
 // Console output plus a record of each benchmark's throughput.
@@ -112,7 +126,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) bytesPerSecond[run.benchmark_name()] = it->second.value;
+            if (it != run.counters.end()) bytesPerSecond[run.run_name.function_name] = it->second.value;
         }
     }
 };

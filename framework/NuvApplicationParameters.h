@@ -12,7 +12,7 @@ public:
     NuvApplicationParameters();
     ~NuvApplicationParameters();
     NuvApplicationParameters(const NuvApplicationParameters&) = delete;
-    NuvApplicationParameters& operator=(const NuvApplicationParameters&) = delete;
+    NuvApplicationParameters& operator=(const NuvApplicationParameters&) = default;
 
     // The process-wide parameters, or null.
     static NuvApplicationParameters* GetGlobal();

@@ -5,17 +5,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "NuvCore.h"
 #include "NuvCoreTypes.h"
 #include "NuvEventLuaBinder.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
-#include "NuvLinuxFileSystemDriver.h"
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvMem.h"
 #include "NuvObjectFactory.h"
-#include "NuvRelativeFileSystemDriver.h"
 #include "NuvResourceFactory.h"
 #include "NuvResourceSet.h"
 #include "NuvResourceSetResource.h"
@@ -25,6 +24,8 @@
 #include "NuvView.h"
 #include "NuvXDS.h"
 #include "QirAppTime.h"
+#include "QirAudio.h"
+#include "QirAudioResource.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 
@@ -62,7 +63,7 @@ struct LanguageCode
 const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"}, {"de", "de"}, {"it", "it"},
                                        {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
 
-// Drivers this object mounted itself (the file system deletes them).
+// Whether the developer switch opened the log.
 bool g_developerLog = false;
 }
 
@@ -142,7 +143,7 @@ int QirApplication::Initialise()
         return 0;
     MountCommonPack();
     InitialiseInput();
-    // LATER: audio layer creation.
+    m_audio = new QirAudio();
     // LATER: menu script language (GetDeviceLanguageCode) and translator
     //        functions of the menu script host.
     // LATER: class descriptions of the script, memory-stream, texture and
@@ -154,9 +155,12 @@ int QirApplication::Initialise()
     // LATER: framework resource types (windows, UI animations, input action
     //        sets, string tables, proxy resources, audio, fonts, popups,
     //        settings, ribbons, menu scripts) and the four resource instancers.
+    QirAudioRegisterResourceTypes(0);
     // LATER: goal, virality, store, online and Google Play classes.
     QirEventsManager::RegisterClass(m_typeRegistry);
 
+    NuvLuaTypeDatabase::RegisterAlias("QirApplication", "NuvObject");
+    NuvLuaTypeDatabase::RegisterAlias("QirApplicationParameters", "NuvObject");
     NuvLuaClassBinder::Begin<QirApplication>(m_typeRegistry, "NuvObject")
         .AddVariable("EventsManager", &QirApplication::m_eventsManager,
                      static_cast<uint32_t>(NuvTypeIdOfToken(QirEventsManager::GetStaticTypeToken())),
@@ -242,7 +246,9 @@ int QirApplication::PostInitialise()
     // LATER: UI text system and window system; analytics start.
     if (m_eventsManager)
         m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
-    // LATER: audio initialise; resource-set loader and resource-phase manager;
+    if (m_audio)
+        m_audio->Initialise(0, kQirAudioInitParams);
+    // LATER: resource-set loader and resource-phase manager;
     //        screenshot sharing, store manager, news wrapper; Twitter glue
     //        (tag 19); publish "QirApplication" to the menu script state;
     //        advertising manager and providers.
@@ -308,33 +314,13 @@ int QirApplication::MountCommonPack()
     return 1;
 }
 
-// The engine core: the three folder mounts, the log switch and the global
-// resource set. This is the one place the core initialisation replaces.
+// The engine core: the three folder mounts and the global resource set. The
+// log stays closed (the developer switch ZOV_LOG opens it on stderr).
 bool QirApplication::InitialiseCore()
 {
     g_developerLog = NuvLogInitFromEnvironment();
-    if (!NuvFileSystem::StartAsyncRead())
+    if (NuvCore::Initialise(0, 0) != 1)
         return false;
-    auto* fs = new NuvLinuxFileSystemDriver(m_parameters.m_bundlePath.c_str());
-    if (!NuvFileSystem::Mount("fs", fs))
-    {
-        delete fs;
-        return false;
-    }
-    auto* storage = new NuvRelativeFileSystemDriver(fs, m_parameters.m_privateDocumentsPath.c_str());
-    if (!NuvFileSystem::Mount("storage", storage))
-    {
-        delete storage;
-        return false;
-    }
-    auto* cache = new NuvRelativeFileSystemDriver(fs, m_parameters.m_cachesPath.c_str());
-    if (!NuvFileSystem::Mount("cache", cache))
-    {
-        delete cache;
-        return false;
-    }
-    NuvResourceFactory::Create(0);
-    NuvResourceSet::CreateGlobal(0, m_parameters.m_globalResourceSetSize);
     m_coreInitialised = true;
     return true;
 }
@@ -343,10 +329,8 @@ void QirApplication::ShutdownCore()
 {
     if (!m_coreInitialised)
         return;
+    NuvCore::Shutdown();
     NuvResourceFactory::Destroy();
-    NuvFileSystem::Shutdown();
-    if (g_developerLog)
-        NuvLogShutdown();
     g_developerLog = false;
     m_coreInitialised = false;
 }
@@ -414,7 +398,10 @@ void QirApplication::UpdatePhase()
     // LATER: controller manager update; window system update (step).
     if (m_flowControlManager)
         m_flowControlManager->Update(step);
-    // LATER: UI animation sequences (step); audio (dt); EVDS (step, 0).
+    // LATER: UI animation sequences (step).
+    if (m_audio)
+        m_audio->Update(step.delta.ToSeconds());
+    // LATER: EVDS (step, 0).
     NuvFramework::Tick();
 }
 
@@ -469,8 +456,9 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, co
         m_renderEnabled = false;
         break;
     case NUV_APPSTATE_DID_BECOME_ACTIVE:
-        // LATER: days-active counter (activation); audio re-initialise when
-        //        it reports not initialised.
+        // LATER: days-active counter (activation).
+        if (m_audio && !m_audio->IsInitialised())
+            m_audio->Initialise(0, kQirAudioInitParams);
         break;
     case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
         // LATER: analytics session start.
@@ -550,7 +538,12 @@ int QirApplication::ShutdownApplication()
     ShutdownOnline();
     delete m_appTime;
     m_appTime = nullptr;
-    // LATER: audio shutdown.
+    if (m_audio)
+    {
+        m_audio->Shutdown();
+        delete m_audio;
+        m_audio = nullptr;
+    }
     NuvFramework::Shutdown();
     // LATER: the renderer.
     ShutdownCore();

@@ -25,6 +25,7 @@ class NuvFlowControlManager;
 class NuvLuaInterpreter;
 class NuvTypeRegistry;
 class QirAppTime;
+class QirAudio;
 class QirConsoleSettings;
 class QirEventsManager;
 template <class T, int N>
@@ -107,6 +108,7 @@ public:
     QirApplicationParameters m_parameters;
     NuvFlowControlManager* m_flowControlManager = nullptr;
     QirConsoleSettings* m_consoleSettings = nullptr;
+    QirAudio* m_audio = nullptr;
     NuvTypeRegistry* m_typeRegistry = nullptr;
     NuvObjectFactory<NuvObject, 40>* m_objectFactory = nullptr;
     pthread_t m_mainThread{};
@@ -120,7 +122,7 @@ private:
     void UpdatePhase();
     void LateUpdatePhase();
     void RenderPhase();
-    // Mounts "fs", "storage" and "cache" and creates the global resource set.
+    // The engine core: mounts "fs", "storage" and "cache", the global resource set.
     bool InitialiseCore();
     void ShutdownCore();
 

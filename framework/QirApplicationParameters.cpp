@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "NuvCore.h"
 #include "NuvDeviceInfo.h"
 #include "NuvPlatformFolders.h"
 #include "NuvTypeRegistry.h"
@@ -47,13 +48,13 @@ void QirApplicationParameters::FillDeviceInfo()
     p.SetValue("bundleversion", NuvString("1.0"));
     p.SetValue("bundleversionlong", NuvString("1.0"));
     // Memory figures in 64 bits: a 32-bit "%d" wraps above 2 GiB.
-    std::snprintf(number, sizeof(number), "%" PRId64, NuvDeviceInfo::GetResidentMemory());
+    std::snprintf(number, sizeof(number), "%" PRId64, NuvPlatformGetResidentMemory());
     p.SetValue("memused", NuvString(number));
-    std::snprintf(number, sizeof(number), "%" PRId64, NuvDeviceInfo::GetFreeMemory());
+    std::snprintf(number, sizeof(number), "%" PRId64, NuvPlatformGetFreeMemory());
     p.SetValue("memfree", NuvString(number));
-    std::snprintf(number, sizeof(number), "%" PRId64, NuvDeviceInfo::GetUsedMemory());
+    std::snprintf(number, sizeof(number), "%" PRId64, NuvPlatformGetUsedMemory());
     p.SetValue("totalmemused", NuvString(number));
-    std::snprintf(number, sizeof(number), "%" PRId64, NuvDeviceInfo::GetUptimeSeconds());
+    std::snprintf(number, sizeof(number), "%" PRId64, NuvPlatformGetUptime());
     p.SetValue("uptime", NuvString(number));
     // The hashed interface address joins with the device services.
     p.SetValue("udid", NuvString(""));

@@ -1,6 +1,9 @@
 #include "QirEventsManager.h"
 
+#include <type_traits>
+
 #include "NuvEventLuaBinder.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 
@@ -8,6 +11,19 @@
 #include "NuvStoreProduct.h"
 #define QIR_HAVE_STORE_PRODUCT 1
 #endif
+
+namespace
+{
+// A binder for an event over an engine object; none for other classes.
+template <class P>
+NuvEventLuaBinder* MakeObjectBinder(NuvLuaInterpreter* state, NuvEvent<const P*>* event)
+{
+    if constexpr (std::is_base_of_v<NuvRuntimeType, P>)
+        return new NuvEventLuaBinder(state, event);
+    else
+        return nullptr;
+}
+}
 
 QirEventsManager::QirEventsManager() : QirEventsManager(static_cast<NuvLuaInterpreter*>(nullptr))
 {
@@ -44,7 +60,7 @@ void QirEventsManager::CreateBinders()
     m_gameEndedBinder = new NuvEventLuaBinder(m_scriptState, &GameEnded);
     m_microGoalCompletedBinder = new NuvEventLuaBinder(m_scriptState, &MicroGoalCompleted);
 #ifdef QIR_HAVE_STORE_PRODUCT
-    m_productPurchasedBinder = new NuvEventLuaBinder(m_scriptState, &ProductPurchased);
+    m_productPurchasedBinder = MakeObjectBinder(m_scriptState, &ProductPurchased);
 #endif
 }
 
@@ -65,6 +81,7 @@ int QirEventsManager::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, 
 
 void QirEventsManager::RegisterClass(NuvTypeRegistry* registry)
 {
+    NuvLuaTypeDatabase::RegisterAlias("QirEventsManager", "NuvObject");
     if (!registry)
         return;
     NuvLuaClassBinder binder = NuvLuaClassBinder::Begin<QirEventsManager>(registry, "NuvObject");

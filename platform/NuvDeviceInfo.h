@@ -1,7 +1,7 @@
 #pragma once
-// Device facts read from the environment, uname and /proc.
+// Device facts read from the environment and uname (memory and uptime
+// figures come with the engine core).
 
-#include <cstdint>
 #include <string>
 
 namespace NuvDeviceInfo {
@@ -14,11 +14,6 @@ std::string GetLocaleCountry();
 std::string GetSystemName();     // uname sysname
 std::string GetSystemVersion();  // uname release
 std::string GetMachineName();    // uname machine
-// Memory figures in bytes and uptime in seconds; 0 when unknown.
-int64_t GetResidentMemory();
-int64_t GetFreeMemory();
-int64_t GetUsedMemory();
-int64_t GetUptimeSeconds();
 
 // Language parsing, exposed for the tests: "pt_PT.UTF-8" -> "pt-PT",
 // "C"/"POSIX" -> "".

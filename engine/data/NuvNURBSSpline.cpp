@@ -3,11 +3,10 @@
 #include <cmath>
 
 NuvNURBSSpline::NuvNURBSSpline(int heap)
-    : m_controlPoints(), m_knots(), m_weights(), m_surfaceNormals(), m_approxPoints(), m_approxFractions(),
-      m_approxDistances(), m_approxValid(false), m_degree(0), m_arcLength(0.0f), m_minU(0.0f), m_maxU(0.0f),
-      m_lastSpan(0)
+    : m_controlPoints(heap), m_knots(heap), m_weights(heap), m_surfaceNormals(-1), m_approxPoints(heap),
+      m_approxFractions(heap), m_approxDistances(heap), m_approxValid(false), m_degree(0), m_arcLength(0.0f),
+      m_minU(0.0f), m_maxU(0.0f), m_lastSpan(0)
 {
-    (void)heap;
 }
 
 NuvNURBSSpline::~NuvNURBSSpline()

@@ -97,9 +97,11 @@ void NuvNURBSSplineResource::OnNode(uint16_t id, void* data, uint32_t length)
 {
     if (id != XDS_SPLINE_CURVE_ELEMENT || !data)
         return;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (length >= NUVNURBSSPLINE_SIZE)
+    // Every entry of the value is a curve (not only the first), so that no
+    // curve of an element is dropped.
+    for (uint32_t offset = 0; offset + NUVNURBSSPLINE_SIZE <= length; offset += NUVNURBSSPLINE_SIZE)
     {
+        const uint8_t* p = static_cast<const uint8_t*>(data) + offset;
         NuvNURBSSpline* spline = new NuvNURBSSpline(GetHeap());
         char name[33];
         memcpy(name, p + NUVNURBSSPLINE_NAME, 32);

@@ -13,6 +13,8 @@
 
 namespace
 {
+// Deepest nesting of records (binary) or elements (XML) that is accepted.
+constexpr int kMaxNesting = 64;
 int s_readMode = 1;
 int s_definitionHeap = -1;
 int s_payloadHeap = -1;
@@ -280,7 +282,7 @@ void CxdsBuffer::SkipSpace()
 CxdsStream::CxdsStream(char mode)
     : m_buffer(nullptr), m_stream(nullptr), m_handler(nullptr), m_ended(false), m_reading(mode != 'w'),
       m_binary(true), m_error(false), m_openDepth(0), m_recordStart(0), m_recordId(0), m_recordLengthSize(0),
-      m_written(0), m_xmlTop(nullptr), m_xmlOpen(nullptr)
+      m_written(0), m_xmlTop(nullptr), m_xmlOpen(nullptr), m_xmlDepth(0)
 {
 }
 
@@ -487,8 +489,13 @@ bool CxdsStream::ReadBinaryTop()
     }
 }
 
-bool CxdsStream::ReadRecordContent(uint32_t length)
+bool CxdsStream::ReadRecordContent(uint32_t length, int depth)
 {
+    if (depth > kMaxNesting)
+    {
+        Fail("Records nested too deeply in input stream");
+        return false;
+    }
     uint32_t remaining = length;
     while (remaining > 0)
     {
@@ -512,7 +519,7 @@ bool CxdsStream::ReadRecordContent(uint32_t length)
                 return false;
             }
             m_handler->OnNode(id, nullptr, 0);
-            if (!ReadRecordContent(inner))
+            if (!ReadRecordContent(inner, depth + 1))
                 return false;
             remaining -= inner;
         }
@@ -1013,6 +1020,7 @@ bool NuvXDS::Read(int heap, const NuvFilePath& path, const uint8_t* definition, 
 
     NuvStreamFile* file = nullptr;
     NuvXDSInlineWriter* writer = nullptr;
+    NuvFilePath writerPath;
     if (mode == 3)
     {
         NuvFilePath xml(path);
@@ -1044,6 +1052,7 @@ bool NuvXDS::Read(int heap, const NuvFilePath& path, const uint8_t* definition, 
                     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Converting %s to %s", resolvedXml.GetFullPath().c_str(),
                            twin.GetFullPath().c_str());
                     writer = new NuvXDSInlineWriter(twin, handler, definition, definitionLength);
+                    writerPath = twin;
                 }
                 file = OpenFile(resolvedXml);
             }
@@ -1075,8 +1084,12 @@ bool NuvXDS::Read(int heap, const NuvFilePath& path, const uint8_t* definition, 
         }
         ok = !context->HadError();
     }
+    const bool converting = writer != nullptr;
     delete context;
     delete writer;
+    // A conversion that stopped early must not leave a twin that looks fresh.
+    if (converting && !ok)
+        NuvFileSystem::Delete(writerPath.GetFullPath().c_str());
     s_currentHandler = nullptr;
     file->Close();
     delete file;

@@ -42,8 +42,8 @@ public:
     // the header was refused, or the stream stopped on an error.
     static bool Read(int heap, const NuvFilePath& path, const uint8_t* definition, NuvXDSNodeHandler* handler,
                      int mode = 0);
-    // Same, with the definition image's length (needed for images other than
-    // the compiled-in spline definition).
+    // Same, with the definition image's length (other images given to the
+    // overload above are read up to their end record).
     static bool Read(int heap, const NuvFilePath& path, const uint8_t* definition, size_t definitionLength,
                      NuvXDSNodeHandler* handler, int mode = 0);
 
@@ -125,7 +125,7 @@ private:
 
     // binary reading
     bool ReadBinaryTop();
-    bool ReadRecordContent(uint32_t length);
+    bool ReadRecordContent(uint32_t length, int depth = 0);
     bool ReadNode(uint16_t id, uint32_t& remaining, void* owner);
     bool ReadDynamicSection(uint16_t typeId, uint8_t* entry, void* owner, uint32_t& remaining);
     bool ReadBlock(uint8_t*& data, uint32_t entrySize, uint16_t entryType, uint32_t& count, uint32_t& remaining,
@@ -167,6 +167,7 @@ private:
     uint64_t m_written;
     XmlNode* m_xmlTop;
     XmlNode* m_xmlOpen;
+    int m_xmlDepth;
 };
 
 // Writes the binary twin of everything it forwards.

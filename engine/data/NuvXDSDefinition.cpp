@@ -35,40 +35,190 @@ uint32_t NuvXDSCrc32(const void* data, size_t length)
 // ---------------------------------------------------------------------------
 // Indexes
 
+namespace
+{
+int KeyBit(const uint8_t* key, size_t length, uint32_t bit)
+{
+    const size_t byte = bit / 8;
+    if (byte >= length)
+        return 0;
+    return (key[byte] >> (7 - bit % 8)) & 1;
+}
+}  // namespace
+
+CTrie::~CTrie()
+{
+    Destroy(m_root);
+}
+
+void CTrie::Destroy(Node* node)
+{
+    if (!node)
+        return;
+    Destroy(node->child[0]);
+    Destroy(node->child[1]);
+    delete node;
+}
+
+void CTrie::RemoveAll()
+{
+    Destroy(m_root);
+    m_root = nullptr;
+    m_count = 0;
+}
+
+void* CTrie::FindKey(const uint8_t* key, size_t length) const
+{
+    const Node* node = m_root;
+    if (!node)
+        return nullptr;
+    while (!node->value)
+        node = node->child[KeyBit(key, length, node->bit)];
+    const uint8_t* stored;
+    size_t storedLength;
+    GetKey(node->value, stored, storedLength);
+    if (storedLength != length || memcmp(stored, key, length) != 0)
+        return nullptr;
+    return node->value;
+}
+
+bool CTrie::InsertValue(void* value)
+{
+    const uint8_t* key;
+    size_t length;
+    GetKey(value, key, length);
+    Node* leaf = new Node();
+    leaf->value = value;
+    if (!m_root)
+    {
+        m_root = leaf;
+        ++m_count;
+        return true;
+    }
+    // The nearest stored key and the first bit where the new key differs.
+    const Node* near = m_root;
+    while (!near->value)
+        near = near->child[KeyBit(key, length, near->bit)];
+    const uint8_t* other;
+    size_t otherLength;
+    GetKey(near->value, other, otherLength);
+    const size_t longest = length > otherLength ? length : otherLength;
+    uint32_t bit = 0;
+    const uint32_t end = static_cast<uint32_t>(longest * 8);
+    while (bit < end && KeyBit(key, length, bit) == KeyBit(other, otherLength, bit))
+        ++bit;
+    if (bit == end)
+    {
+        delete leaf;
+        return false;
+    }
+    Node* inner = new Node();
+    inner->bit = bit;
+    const int direction = KeyBit(key, length, bit);
+    inner->child[direction] = leaf;
+    Node** link = &m_root;
+    while (!(*link)->value && (*link)->bit < bit)
+        link = &(*link)->child[KeyBit(key, length, (*link)->bit)];
+    inner->child[1 - direction] = *link;
+    *link = inner;
+    ++m_count;
+    return true;
+}
+
+bool CTrie::RemoveKey(const uint8_t* key, size_t length)
+{
+    if (!FindKey(key, length))
+        return false;
+    Node** link = &m_root;
+    Node** parentLink = nullptr;
+    while (!(*link)->value)
+    {
+        parentLink = link;
+        link = &(*link)->child[KeyBit(key, length, (*link)->bit)];
+    }
+    Node* leaf = *link;
+    if (!parentLink)
+        m_root = nullptr;
+    else
+    {
+        Node* parent = *parentLink;
+        *parentLink = parent->child[0] == leaf ? parent->child[1] : parent->child[0];
+        delete parent;
+    }
+    delete leaf;
+    --m_count;
+    return true;
+}
+
+void CTrie::CollectFrom(const Node* node, std::vector<void*>& out)
+{
+    if (!node)
+        return;
+    if (node->value)
+    {
+        out.push_back(node->value);
+        return;
+    }
+    CollectFrom(node->child[0], out);
+    CollectFrom(node->child[1], out);
+}
+
+void CTrie::Collect(std::vector<void*>& out) const
+{
+    CollectFrom(m_root, out);
+}
+
 CIdTrie::~CIdTrie()
 {
     Clear();
 }
 
+void CIdTrie::GetKey(const void* value, const uint8_t*& bytes, size_t& length) const
+{
+    bytes = static_cast<const CxdsDefinition*>(value)->idKey;
+    length = 2;
+}
+
 CxdsDefinition* CIdTrie::Find(uint16_t id) const
 {
-    auto it = m_map.find(id);
-    return it == m_map.end() ? nullptr : it->second;
+    const uint8_t key[2] = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+    return static_cast<CxdsDefinition*>(FindKey(key, 2));
 }
 
 bool CIdTrie::Insert(CxdsDefinition* definition)
 {
-    return m_map.emplace(definition->id, definition).second;
+    definition->idKey[0] = static_cast<uint8_t>(definition->id >> 8);
+    definition->idKey[1] = static_cast<uint8_t>(definition->id);
+    return InsertValue(definition);
 }
 
 void CIdTrie::Clear()
 {
-    for (auto& entry : m_map)
-        delete entry.second;
-    m_map.clear();
+    std::vector<void*> all;
+    Collect(all);
+    RemoveAll();
+    for (void* definition : all)
+        delete static_cast<CxdsDefinition*>(definition);
+}
+
+void CNameTrie::GetKey(const void* value, const uint8_t*& bytes, size_t& length) const
+{
+    const std::string& name = static_cast<const CxdsDefinition*>(value)->name;
+    bytes = reinterpret_cast<const uint8_t*>(name.data());
+    length = name.size();
 }
 
 CxdsDefinition* CNameTrie::Find(const char* name) const
 {
     if (!name)
         return nullptr;
-    auto it = m_map.find(name);
-    return it == m_map.end() ? nullptr : it->second;
+    return static_cast<CxdsDefinition*>(FindKey(reinterpret_cast<const uint8_t*>(name), strlen(name)));
 }
 
 void CNameTrie::Insert(CxdsDefinition* definition)
 {
-    m_map[definition->name] = definition;
+    RemoveKey(reinterpret_cast<const uint8_t*>(definition->name.data()), definition->name.size());
+    InsertValue(definition);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,7 +604,22 @@ uint16_t CxdsDefinitionStore::DefineType(CxdsDefinition* type)
     }
     type->kind = XDS_DEF_TYPE;
     if (type->typeCode == XDS_KIND_STRUCTURE)
+    {
+        // Fields refer only to types defined before, which keeps definitions
+        // free of cycles.
+        for (const CxdsField& field : type->fields)
+        {
+            uint32_t size;
+            uint8_t lengthSize, flags;
+            if (!GetTypeLayout(field.typeId, size, lengthSize, flags))
+            {
+                NuvXDSError("Unsupported type in data stream definition");
+                delete type;
+                return 0;
+            }
+        }
         CompleteStructure(type);
+    }
     else if (!ComputeTypeLayout(type))
     {
         delete type;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -112,32 +111,64 @@ struct CxdsDefinition {
     std::vector<CxdsField> fields;
     uint8_t alignment = 1;
     bool hasDynamicFields = false;
+    uint8_t idKey[2] = {0, 0};       // the id's bytes, big end first, as its index key
     // element / attribute
     uint16_t recordId = 0;
 };
 
-// Definitions by id and by name. Both indexes are ordered trees keyed by the
-// raw key bytes (no hashing).
-class CIdTrie {
+// A bitwise radix tree (crit-bit) over byte-string keys, most significant bit
+// first; bits beyond a key's end read as 0 (keys hold no zero bytes beyond
+// their length, so no key is another's padded form). Values are not owned.
+class CTrie {
 public:
+    CTrie() = default;
+    virtual ~CTrie();
+    CTrie(const CTrie&) = delete;
+    CTrie& operator=(const CTrie&) = delete;
+
+    // The key bytes and length of a stored value.
+    virtual void GetKey(const void* value, const uint8_t*& bytes, size_t& length) const = 0;
+
+    void* FindKey(const uint8_t* key, size_t length) const;
+    // False when a value with the same key is stored.
+    bool InsertValue(void* value);
+    bool RemoveKey(const uint8_t* key, size_t length);
+    void RemoveAll();
+    size_t Count() const { return m_count; }
+    // Every value in key order.
+    void Collect(std::vector<void*>& out) const;
+
+private:
+    struct Node {
+        uint32_t bit = 0;  // the tested bit of an inner node
+        Node* child[2] = {nullptr, nullptr};
+        void* value = nullptr;  // set on leaves only
+    };
+    static void Destroy(Node* node);
+    static void CollectFrom(const Node* node, std::vector<void*>& out);
+
+    Node* m_root = nullptr;
+    size_t m_count = 0;
+};
+
+// Definitions by the two bytes of their id; owns them.
+class CIdTrie : public CTrie {
+public:
+    ~CIdTrie() override;
+    void GetKey(const void* value, const uint8_t*& bytes, size_t& length) const override;
     CxdsDefinition* Find(uint16_t id) const;
     bool Insert(CxdsDefinition* definition);
     void Clear();
-    ~CIdTrie();
-    size_t Count() const { return m_map.size(); }
-
-private:
-    std::map<uint16_t, CxdsDefinition*> m_map;  // owns
 };
 
-class CNameTrie {
+// Definitions by the bytes of their name; borrowed from the id index.
+class CNameTrie : public CTrie {
 public:
+    void GetKey(const void* value, const uint8_t*& bytes, size_t& length) const override;
     CxdsDefinition* Find(const char* name) const;
+    // A later definition of the same name takes the name's place.
     void Insert(CxdsDefinition* definition);
-    void Clear() { m_map.clear(); }
-
-private:
-    std::map<std::string, CxdsDefinition*> m_map;  // borrowed from CIdTrie
+    void Clear() { RemoveAll(); }
 };
 
 // A little-endian reader over a byte range that never reads past its end.

@@ -16,6 +16,9 @@ struct CxdsStream::XmlNode {
 
 namespace
 {
+// Deepest element nesting inside one record.
+constexpr int kMaxXmlDepth = 64;
+
 bool IsNameChar(int c)
 {
     return isalnum(c) || c == '-' || c == ':' || c == '_';
@@ -302,6 +305,7 @@ bool CxdsStream::XmlReadNext()
     auto fail = [this]() {
         XmlDestroy(m_xmlTop);
         m_xmlTop = m_xmlOpen = nullptr;
+        m_xmlDepth = 0;
         return false;
     };
     for (;;)
@@ -339,11 +343,13 @@ bool CxdsStream::XmlReadNext()
                 }
                 XmlNode* closed = m_xmlOpen;
                 m_xmlOpen = closed->parent;
+                --m_xmlDepth;
                 if (closed == m_xmlTop)
                 {
                     const bool ok = XmlProcessRecord(m_xmlTop);
                     XmlDestroy(m_xmlTop);
                     m_xmlTop = m_xmlOpen = nullptr;
+                    m_xmlDepth = 0;
                     return ok;
                 }
                 continue;
@@ -391,6 +397,11 @@ bool CxdsStream::XmlReadNext()
             else
                 m_xmlTop = node;
             m_xmlOpen = node;
+            if (++m_xmlDepth > kMaxXmlDepth)
+            {
+                Fail("Elements nested too deeply in XML text");
+                return fail();
+            }
             if (!XmlReadText(node->text))
                 return fail();
             continue;

@@ -73,7 +73,12 @@ public:
 
     void Fill(NuvStream* stream)
     {
+        // Size the buffer for the whole remaining input when the stream knows
+        // it, so that the bytes are copied only once.
         m_capacity = 16384;
+        int64_t remaining = stream->GetSize() - stream->Tell();
+        if (remaining > 0 && (uint64_t)remaining + 8193 > m_capacity)
+            m_capacity = (size_t)remaining + 8193;
         m_data = static_cast<char*>(NuvMemAlloc(m_capacity, m_heap));
         if (!m_data)
             Fatal();
@@ -244,7 +249,7 @@ private:
         const char* start = m_p++;
         while (m_p < m_end && Is((unsigned char)*m_p, kNameChar))
             ++m_p;
-        out = NuvString(start, (int)(m_p - start));
+        out.assign(start, (size_t)(m_p - start));
     }
 
     void TagName()
@@ -326,7 +331,7 @@ private:
             ++m_p;
         // Each run replaces the value; only the last run survives.
         if (!m_attributes.empty())
-            m_attributes.back().second = NuvString(start, (int)(m_p - start));
+            m_attributes.back().second.assign(start, (size_t)(m_p - start));
     }
 
     void EndTag()

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "NuvLuaInterpreter.h"
 #include "NuvObject.h"
 #include "NuvObjectFactory.h"
 #include "NuvString.h"
@@ -29,10 +30,10 @@ const NuvCentralTypeAttribute* NuvCentralTypeRecord::FindAttribute(const char* n
 
 NuvCentralTypeDatabase* NuvCentralTypeDatabase::Create(int heap, int interpreterHeap, int stringPoolSize)
 {
-    (void)interpreterHeap;
     if (g_database)
         return g_database;
     g_database = new NuvCentralTypeDatabase(heap, stringPoolSize);
+    g_database->m_interpreter = new NuvLuaInterpreter(interpreterHeap);
     return g_database;
 }
 
@@ -40,6 +41,11 @@ void NuvCentralTypeDatabase::Destroy()
 {
     NuvCentralTypeDatabase* db = g_database;
     g_database = nullptr;
+    if (db)
+    {
+        delete db->m_interpreter;
+        db->m_interpreter = nullptr;
+    }
     delete db;
 }
 

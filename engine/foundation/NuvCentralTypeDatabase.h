@@ -10,6 +10,7 @@ class NuvObject;
 class NuvObjectFactoryInterface;
 class NuvInstancerInterface;
 class NuvCentralTypeRecord;
+class NuvLuaInterpreter;
 
 enum NuvCentralAttributeKind
 {
@@ -103,6 +104,9 @@ public:
 
     NuvStringPool* GetStringPool() { return &m_pool; }
     int GetHeap() const { return m_heap; }
+    // The script interpreter created with the database (on the interpreter
+    // heap); owned by the database.
+    NuvLuaInterpreter* GetInterpreter() const { return m_interpreter; }
 
 private:
     NuvCentralTypeDatabase(int heap, int stringPoolSize);
@@ -123,6 +127,7 @@ private:
     };
 
     int m_heap;
+    NuvLuaInterpreter* m_interpreter = nullptr;
     NuvVector<SerialiserEntry> m_serialisers;
     NuvVector<SubObjectEntry> m_subObjectSerialisers;
     NuvVector<NuvCentralTypeRecord*> m_records;

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "NuvLog.h"
+#include "NuvLuaDebugger.h"
 #include "NuvLuaConverter.h"
 #include "NuvLuaResource.h"
 #include "NuvLuaTypeDatabase.h"
@@ -187,8 +188,10 @@ int ResolveNative(lua_State* L)
 
 void Hook(lua_State* L, lua_Debug* ar)
 {
-    if (ar->event == LUA_HOOKLINE)
-        lua_getinfo(L, "Sl", ar); // no debugger attached: the location is not used
+    if (ar->event != LUA_HOOKLINE)
+        return;
+    lua_getinfo(L, "Sl", ar);
+    NuvLuaDebuggerHook(L, ar); // does nothing unless a debugger is attached
 }
 
 int OpenState(lua_State* L)

@@ -4,7 +4,8 @@
 // Argument slots hold values in the converter's slot form: numbers, bools,
 // floats and value structs by value, NuvString objects in place, and pointers
 // (texts, objects, lists) as a stored pointer. A parameter of type T& where T
-// is an engine object or list class receives the pointed-at object.
+// is an engine object or list class receives the pointed-at object; a T*
+// parameter of another type receives the slot's address.
 
 #include <cstdint>
 #include <new>
@@ -43,7 +44,19 @@ struct Arg
     static T Get(void* slot)
     {
         if constexpr (std::is_pointer_v<Plain>)
-            return *static_cast<Plain*>(slot);
+        {
+            // A null slot is a nil given for a pointer parameter. Texts,
+            // light userdata and engine objects are stored as pointers; other
+            // values (strings, vectors) live in the slot itself.
+            using Pointee = std::remove_cv_t<std::remove_pointer_t<Plain>>;
+            if (!slot)
+                return nullptr;
+            if constexpr (std::is_same_v<Pointee, char> || std::is_void_v<Pointee> ||
+                          std::is_base_of_v<NuvRuntimeType, Pointee>)
+                return *static_cast<Plain*>(slot);
+            else
+                return static_cast<Plain>(slot);
+        }
         else if constexpr (std::is_reference_v<T> && std::is_base_of_v<NuvRuntimeType, Plain>)
             return **static_cast<Plain**>(slot);
         else

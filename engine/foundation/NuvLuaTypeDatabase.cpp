@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <lua.hpp>
 
@@ -178,7 +179,7 @@ int NuvLuaTypeDatabase::RegisterConverter(const char* name, NuvLuaConverter* con
 {
     if (!s_instance || !name || !converter)
         return 0;
-    if (s_instance->m_converters.count(name))
+    if (s_instance->m_converters.find(std::string_view(name)) != s_instance->m_converters.end())
         return 0;
     s_instance->m_converters[name] = converter;
     return 1;
@@ -188,8 +189,9 @@ int NuvLuaTypeDatabase::RegisterAlias(const char* newName, const char* existingN
 {
     if (!s_instance || !newName || !existingName)
         return 0;
-    auto existing = s_instance->m_converters.find(existingName);
-    if (existing == s_instance->m_converters.end() || s_instance->m_converters.count(newName))
+    auto existing = s_instance->m_converters.find(std::string_view(existingName));
+    if (existing == s_instance->m_converters.end() ||
+        s_instance->m_converters.find(std::string_view(newName)) != s_instance->m_converters.end())
         return 0;
     s_instance->m_converters[newName] = existing->second;
     return 1;
@@ -199,7 +201,7 @@ NuvLuaConverter* NuvLuaTypeDatabase::FindConverter(const char* typeName)
 {
     if (s_instance && typeName)
     {
-        auto it = s_instance->m_converters.find(typeName);
+        auto it = s_instance->m_converters.find(std::string_view(typeName));
         if (it != s_instance->m_converters.end())
             return it->second;
     }
@@ -257,7 +259,8 @@ struct MethodFunction : public NuvLuaFunction
 };
 }  // namespace
 
-NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* record, const char* name)
+NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* record, const char* name,
+                                                             NuvTypeRecord** owner)
 {
     if (!s_instance || !name)
         return nullptr;
@@ -268,6 +271,8 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* reco
             const NuvTypeScriptMethod* m = r->GetScriptMethod(i);
             if (std::strcmp(m->name, name) != 0)
                 continue;
+            if (owner)
+                *owner = r;
             MethodKey key{r, i};
             auto it = s_instance->m_methods.find(key);
             MethodFunction* mf = nullptr;
@@ -444,14 +449,17 @@ int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function)
 int NuvLuaTypeDatabase::CallMethod(lua_State* L)
 {
     Function* f = static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (lua_gettop(L) >= 1 && lua_type(L, 1) == LUA_TUSERDATA)
+    const NuvTypeRecord* owner = static_cast<const NuvTypeRecord*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (lua_gettop(L) >= 1)
     {
-        void* object = NuvLuaToObject(L, 1);
+        NuvRuntimeType* object = static_cast<NuvRuntimeType*>(NuvLuaToObject(L, 1));
+        if (object && owner && !object->CastByName(owner->GetName()))
+            object = nullptr; // an object of another class
         if (object)
-        {
             lua_pushlightuserdata(L, object);
-            lua_replace(L, 1);
-        }
+        else
+            lua_pushnil(L);
+        lua_replace(L, 1);
     }
     return CallNative(L, f);
 }
@@ -532,14 +540,16 @@ int ObjectIndex(lua_State* L)
     NuvTypeAttribute* attr = record ? NuvTypeRecord::FindAttribute(record, key) : nullptr;
     if (!attr)
     {
-        NuvLuaTypeDatabase::Function* f = record ? NuvLuaTypeDatabase::FindMethod(record, key) : nullptr;
+        NuvTypeRecord* owner = nullptr;
+        NuvLuaTypeDatabase::Function* f = record ? NuvLuaTypeDatabase::FindMethod(record, key, &owner) : nullptr;
         if (!f)
         {
             lua_pushnil(L);
             return 1;
         }
         lua_pushlightuserdata(L, f);
-        lua_pushcclosure(L, &NuvLuaTypeDatabase::CallMethod, 1);
+        lua_pushlightuserdata(L, owner);
+        lua_pushcclosure(L, &NuvLuaTypeDatabase::CallMethod, 2);
         return 1;
     }
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);

@@ -4,6 +4,7 @@
 // dispatch that converts a script call's arguments and invokes native code.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -94,13 +95,16 @@ public:
 
     // The method record of a class's script method (created on first use; the
     // method's invoker stays owned by whoever registered it).
-    static Function* FindMethod(NuvTypeRecord* record, const char* name);
+    // owner, when given, receives the record that declares the method.
+    static Function* FindMethod(NuvTypeRecord* record, const char* name, NuvTypeRecord** owner = nullptr);
 
     // Native dispatch of a script call to the record; returns the number of
     // script results. Raises a script error on bad arguments.
     static int CallNative(lua_State* L, Function* function);
-    // Closure body for object methods: the first argument (the object
-    // userdata) becomes a light userdata of the object, then CallNative.
+    // Closure body for object methods (upvalues: the record and the class
+    // record that declares it): the first argument becomes a light userdata
+    // of the object when it is an object userdata of that class (else nil, so
+    // the call fails with the 'this' message), then CallNative.
     static int CallMethod(lua_State* L);
     // Closure body for global functions (upvalue 1: the record).
     static int CallGlobal(lua_State* L);
@@ -119,15 +123,11 @@ private:
             return record != o.record ? record < o.record : index < o.index;
         }
     };
-    struct ByteLess
-    {
-        bool operator()(const std::string& a, const std::string& b) const { return a < b; }
-    };
 
     static NuvLuaTypeDatabase* s_instance;
 
     int m_heap;
-    std::map<std::string, NuvLuaConverter*, ByteLess> m_converters;
+    std::map<std::string, NuvLuaConverter*, std::less<>> m_converters; // byte order
     NuvVector<Function*> m_functions;
     NuvStringHashTable m_index;
     std::map<MethodKey, Function*> m_methods;

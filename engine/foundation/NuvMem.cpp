@@ -2,6 +2,7 @@
 
 #include <semaphore.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,8 +59,14 @@ void* NuvMemAlloc(size_t size, int /*heap*/) {
     return std::malloc(size);
 }
 
-void* NuvMemAllocAligned(int /*heap*/, size_t size, size_t /*alignment*/) {
-    return std::malloc(size);
+void* NuvMemAllocAligned(int /*heap*/, size_t size, size_t alignment) {
+    // malloc already satisfies every fundamental alignment; wider requests
+    // (a power of two) get a block that really has it. Either kind is freed by free().
+    if (alignment <= alignof(std::max_align_t) || (alignment & (alignment - 1)) != 0) {
+        return std::malloc(size);
+    }
+    void* p = nullptr;
+    return posix_memalign(&p, alignment, size ? size : 1) == 0 ? p : nullptr;
 }
 
 void* NuvMemRealloc(void* block, size_t size, int /*heap*/) {

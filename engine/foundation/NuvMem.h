@@ -13,6 +13,7 @@
 // for bookkeeping only. A failed allocation yields null.
 // ---------------------------------------------------------------------------
 void* NuvMemAlloc(size_t size, int heap = -1);
+// Alignments above the fundamental one are honoured; free with NuvMemFree.
 void* NuvMemAllocAligned(int heap, size_t size, size_t alignment);
 void* NuvMemRealloc(void* block, size_t size, int heap = -1);
 void NuvMemFree(void* block);

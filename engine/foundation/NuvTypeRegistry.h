@@ -224,12 +224,17 @@ public:
         a.typeName = typeName;
         a.member = new NuvTypeMemberOf<C, T>(member);
         a.classRecord = FindClassRecordById(typeId);
-        if (!a.classRecord)
+        // Members that cannot be copied (event binders, for example) get no
+        // accessors; scripts reach them through their class record.
+        if constexpr (std::is_copy_assignable_v<T>)
         {
-            a.textAccessor = new NuvCentralAttributeAccessorVariable<C, T>(
-                member, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId));
-            if (NuvSerialiser* binary = m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
-                a.binaryAccessor = new NuvCentralAttributeAccessorVariable<C, T>(member, binary);
+            if (!a.classRecord)
+            {
+                a.textAccessor = new NuvCentralAttributeAccessorVariable<C, T>(
+                    member, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId));
+                if (NuvSerialiser* binary = m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
+                    a.binaryAccessor = new NuvCentralAttributeAccessorVariable<C, T>(member, binary);
+            }
         }
         m_record->AppendAttribute(a);
         return *this;

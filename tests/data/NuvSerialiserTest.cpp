@@ -1,6 +1,7 @@
 // Text and binary value serialisers, and the named-value list serialiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>

@@ -22,6 +22,7 @@
 #include "NuvObjectProperties.h"
 #include "NuvSubObjectSerialiserNamedValueList.h"
 #include "NuvSubObjectSerialiserProperties.h"
+#include "NuvSubObjectSerialiserStdVector.h"
 #include "NuvSubObjectSerialiserResourceSet.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
@@ -241,9 +242,7 @@ TEST_F(StreamerTest, ResourceSetFileLoadsMembersInOrderAndReleasesInReverse) {
     ASSERT_NE(set, nullptr);
     EXPECT_STREQ(set->GetName(), "sample");
     EXPECT_EQ(set->GetMaxSize(), 4);
-    // The unknown type and the member without its path add nothing.
     EXPECT_EQ(set->GetCount(), 2);
-    EXPECT_TRUE(log.Contains("Unknown Type 'NoSuchResourceType' during deserialisation."));
     NuvTextureResourceFile* splash = NuvCast<NuvTextureResourceFile>(NuvResourceSet::FindGlobal("splash"));
     NuvTextureResourceFile* logo = NuvCast<NuvTextureResourceFile>(NuvResourceSet::FindGlobal("logo"));
     ASSERT_TRUE(splash && logo);
@@ -273,6 +272,16 @@ TEST_F(StreamerTest, BadResourceSetFilesFailCleanly) {
         resource.RemoveReference();  // safe after the failed load
     }
     EXPECT_TRUE(log.Contains("not a NuvResourceSet"));
+
+    // An unknown type and a member without its path add nothing; the rest loads.
+    NuvResourceSetResource mixed(0, 0, "mixed", "fs:resourcesets/mixed.xml", -1, false);
+    mixed.AddReference();
+    ASSERT_NE(mixed.GetResourceSet(), nullptr);
+    EXPECT_EQ(mixed.GetResourceSet()->GetCount(), 1);
+    EXPECT_NE(NuvResourceSet::FindGlobal("kept"), nullptr);
+    EXPECT_EQ(NuvResourceSet::FindGlobal("no_path"), nullptr);
+    EXPECT_TRUE(log.Contains("Unknown Type 'NoSuchResourceType' during deserialisation."));
+    mixed.RemoveReference();
     EXPECT_TRUE(log.Contains("XML document ends inside element"));
     EXPECT_EQ(NuvResourceSet::FindGlobal("lonely"), nullptr);  // the refused root is gone
 }
@@ -431,5 +440,41 @@ TEST_F(StreamerTest, PropertiesReadByTypeAndRoundTrip) {
     delete NuvCast<Widget>(*linked);
     delete *copy->props->Find("both")->Get<NuvObject*>();
     delete again;
+    delete object;
+}
+
+namespace {
+class Gear : public NuvObject {
+    NUV_RUNTIME_TYPE(Gear, NuvObject)
+public:
+    int teeth = 0;
+};
+class Rack : public NuvObject {
+    NUV_RUNTIME_TYPE(Rack, NuvObject)
+public:
+    NuvVector<Gear> gears;
+};
+}  // namespace
+
+TEST_F(StreamerTest, VectorOfObjectsReadsInPlaceAndWritesBack) {
+    objects.RegisterInstancer("Rack", new NuvDefaultInstancer<NuvObject, Rack>());
+    objects.RegisterInstancer("Gear", new NuvDefaultInstancer<NuvObject, Gear>());
+    NuvLuaClassBinder::Begin<Gear>(registry, "NuvObject").AddVariable("teeth", &Gear::teeth);
+    NuvLuaClassBinder::Begin<Rack>(registry, "NuvObject")
+        .AddListAttribute("gears", &Rack::gears, uint32_t(NuvTypeIdOfToken(Gear::GetStaticTypeToken())), "Gear",
+                          new NuvSubObjectSerialiserStdVector<Gear>());
+    NuvObject* object =
+        ReadWidget("<Rack><gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears></Rack>");
+    Rack* rack = NuvCast<Rack>(object);
+    ASSERT_NE(rack, nullptr);
+    ASSERT_EQ(rack->gears.size(), 2u);
+    EXPECT_EQ(rack->gears[1].teeth, 30);
+
+    NuvStreamMemory out(0);
+    NuvStreamerXML2 writer(0, registry, nullptr, false);
+    ASSERT_TRUE(writer.WriteObject(rack, &out));
+    EXPECT_NE(Contents(out).find("<gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears>"),
+              std::string::npos)
+        << Contents(out);
     delete object;
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +87,7 @@ struct Recorder : NuvXDSNodeHandler {
     std::vector<std::string> comments;
     std::vector<Curve> curves;
     std::vector<std::vector<uint8_t>> values;  // other element payloads
+    bool dynamicIds = true;                    // 0x103 and 0x105 are the spline's dynamic data
     void OnNode(uint16_t id, void* data, uint32_t length) override {
         ids.push_back(id);
         if (id == XDS_ID_BLOB) {
@@ -104,7 +106,7 @@ struct Recorder : NuvXDSNodeHandler {
                 curves.push_back(c);
             }
             NuvXDS::FreePayload(data);
-        } else if (data && id >= XDS_ID_FIRST_DEFINED && id != 0x103 && id != 0x105) {
+        } else if (data && id >= XDS_ID_FIRST_DEFINED && !(dynamicIds && (id == 0x103 || id == 0x105))) {
             values.emplace_back(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
             NuvXDS::FreePayload(data);
         }
@@ -181,6 +183,46 @@ TEST(XDSDefinitionTest, SplineImageIsTheTableLaidOutInOrder) {
     EXPECT_EQ(store.DefineRecord("Late", 0x112, 2), 0);
 }
 
+TEST(XDSDefinitionTest, NameTrieFindsPrefixesAndKeepsKeyOrder) {
+    const char* names[] = {"ab", "a", "abc", "b", "NuvStream", "NUVNURBSSPLINE", "NUVNURBSSPLINE_cvweights", "", "ba"};
+    std::vector<CxdsDefinition*> defs;
+    CNameTrie trie;
+    for (const char* name : names) {
+        CxdsDefinition* def = new CxdsDefinition();
+        def->name = name;
+        defs.push_back(def);
+        trie.Insert(def);
+    }
+    EXPECT_EQ(trie.Count(), 9u);
+    for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(trie.Find(names[i]), defs[i]) << names[i];
+    for (const char* missing : {"abcd", "c", "NUVNURBSSPLIN", "aa"}) EXPECT_EQ(trie.Find(missing), nullptr) << missing;
+    std::vector<void*> ordered;
+    trie.Collect(ordered);
+    std::vector<std::string> keys;
+    for (void* v : ordered) keys.push_back(static_cast<CxdsDefinition*>(v)->name);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_TRUE(trie.RemoveKey(reinterpret_cast<const uint8_t*>("ab"), 2));
+    EXPECT_EQ(trie.Find("ab"), nullptr);
+    EXPECT_EQ(trie.Find("abc"), defs[2]);
+    EXPECT_EQ(trie.Find("a"), defs[1]);
+    EXPECT_FALSE(trie.RemoveKey(reinterpret_cast<const uint8_t*>("ab"), 2));
+    trie.Clear();
+    for (CxdsDefinition* def : defs) delete def;
+
+    CIdTrie ids;
+    for (uint16_t id : {0x100, 0x1FF, 0x101, 0x8000, 0x7FFF}) {
+        CxdsDefinition* def = new CxdsDefinition();
+        def->id = id;
+        EXPECT_TRUE(ids.Insert(def));
+    }
+    CxdsDefinition twin;
+    twin.id = 0x101;
+    EXPECT_FALSE(ids.Insert(&twin));
+    for (uint16_t id : {0x100, 0x1FF, 0x101, 0x8000, 0x7FFF}) ASSERT_NE(ids.Find(id), nullptr);
+    EXPECT_EQ(ids.Find(0x1FF)->id, 0x1FF);
+    EXPECT_EQ(ids.Find(0x102), nullptr);
+}
+
 TEST(XDSDefinitionTest, Crc32) {
     EXPECT_EQ(NuvXDSCrc32("", 0), 0u);
     EXPECT_EQ(NuvXDSCrc32("123456789", 9), 0xCBF43926u);
@@ -213,6 +255,8 @@ TEST(XDSDefinitionTest, ImageEdgeCases) {
                      "Unsupported record type (9) in data stream definition: file NuvStream"});
     cases.push_back({"kind", Header().Def(4, Bytes().Str("T").U16(0x100).U16(24)).U16(0),
                      "Unsupported type in data stream definition"});
+    cases.push_back({"field of an undefined type", Header().Def(4, StructDef("S", 0x100, {{"a", 0x101, 1}})).U16(0),
+                     "Unsupported type in data stream definition"});
     cases.push_back({"attribute of a structure",
                      Header().Def(4, StructDef("S", 0x100, {{"a", 36, 1}})).Def(6, ElementDef("at", 0x101, 0x100, 15)).U16(0),
                      "Non-simple base type in attribute definition"});
@@ -233,7 +277,9 @@ TEST(XDSDefinitionTest, ImageEdgeCases) {
         std::vector<uint8_t> image(c.image.v);
         const bool loaded = store.LoadImage(image.data(), image.size());
         EXPECT_EQ(loaded, c.error == nullptr) << c.label;
-        if (c.error) EXPECT_EQ(log.Count(std::string("XML Error: ") + c.error), 1) << c.label;
+        if (c.error) {
+            EXPECT_EQ(log.Count(std::string("XML Error: ") + c.error), 1) << c.label;
+        }
         CxdsStream* context = CxdsStream::Create(image.data(), image.size(), 'r');
         EXPECT_EQ(context != nullptr, c.error == nullptr) << c.label;
         delete context;
@@ -332,8 +378,11 @@ TEST(XDSBinaryTest, HostileStreamsAreRefused) {
         const char* error;
     };
     std::vector<Case> cases;
-    for (size_t cut : {size_t(20), size_t(40), good.size() / 2, good.size() - 1})
+    // Cut inside the header fields or the end code, and inside the record.
+    for (size_t cut : {size_t(19), good.size() - 1})
         cases.push_back({"truncated", good.substr(0, cut), "Unexpected end of input stream"});
+    for (size_t cut : {size_t(40), good.size() / 2})
+        cases.push_back({"truncated record", good.substr(0, cut), "Record length exceeds input stream"});
     std::string signature = good;
     signature[12] ^= 0x55;
     cases.push_back({"signature", signature, "DSD Version mismatch"});
@@ -357,6 +406,14 @@ TEST(XDSBinaryTest, HostileStreamsAreRefused) {
     notRecord[16] = char(0x11);
     notRecord[17] = char(0x01);
     cases.push_back({"element at top", notRecord, "Invalid data in input stream (expected record ID)"});
+
+    Bytes nested;
+    nested.Raw("XDS!0303").U32(XDS_CONFIGURATION_WORD).U32(SplineSignature());
+    const int depth = 200;
+    nested.U16(0x100).U32(uint32_t(depth * 4));
+    for (int i = 0; i < depth; ++i) nested.U16(15).U16(uint16_t((depth - 1 - i) * 4));
+    nested.U16(0);
+    cases.push_back({"nesting", AsString(nested), "Records nested too deeply in input stream"});
 
     for (Case& c : cases) {
         filetest::LogCapture log;
@@ -456,6 +513,7 @@ protected:
                     .v;
     }
     bool Read(const std::string& body, Recorder& out, bool* opened = nullptr) {
+        out.dynamicIds = false;
         return ReadMemory(image.data(), image.size(), body, out, opened);
     }
     std::string Doc(const std::string& records) {
@@ -526,7 +584,7 @@ TEST_F(XDSXmlTest, MalformedDocumentsFailWithoutWaiting) {
     const Case cases[] = {
         {"<?xml version=\"1.0\"?><Other></Other>", "XML document type does not match XDS stream name"},
         {"<NuvStream></NuvStream>", nullptr},
-        {Doc("<Rec><i>1</i>"), "Unexpected end of XML input"},
+        {Doc("<Rec><i>1</i>"), "Mismatched close tag"},
         {"<?xml version=\"1.0\"?><NuvStream><Rec><i>1", "Unexpected end of XML input"},
         {"<?xml version=\"1.0\"?><NuvStream><Rec><i>1</i></Rec>", "Unexpected end of XML input"},
         {Doc("stray<Rec/>"), "Unexpected text where an XML tag is expected"},
@@ -538,6 +596,13 @@ TEST_F(XDSXmlTest, MalformedDocumentsFailWithoutWaiting) {
         {Doc("<Rec bad></Rec>"), "Invalid attribute (no '=')"},
         {Doc("<Rec><i>1</i></Rec></Wrong>"), "Mismatched document close tag"},
         {Doc("<Rec><!-- open"), "Unterminated XML comment"},
+        {Doc("<Rec>" + std::string(5000, '<') + "</Rec>"), "Malformed tag contents"},
+        {Doc([] {
+             std::string deep;
+             for (int i = 0; i < 100; ++i) deep += "<p>";
+             return "<Rec>" + deep;
+         }()),
+         "Elements nested too deeply in XML text"},
     };
     for (const Case& c : cases) {
         filetest::LogCapture log;
@@ -633,6 +698,17 @@ TEST_F(XDSFileTest, ConvertWritesTheBinaryTwinThatReadsBackTheSame) {
     log.texts.clear();
     EXPECT_EQ(ReadName("fs:s/a.xds", 2), "converted");
     EXPECT_EQ(log.Count("Converting fs:s/a.xml to fs:s/a.xds"), 0);
+}
+
+TEST_F(XDSFileTest, FailedConversionLeavesNoBinaryTwin) {
+    std::string xml = CurveXml("half");
+    filetest::WriteText(bundle + "/s/a.xml", xml.substr(0, xml.find("</cvpositions>")));
+    filetest::LogCapture log;
+    bool ok = true;
+    EXPECT_EQ(ReadName("fs:s/a.xds", 2, &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(log.Count("XML Error: Unexpected end of XML input"), 1);
+    EXPECT_FALSE(filetest::PathExists(bundle + "/s/a.xds"));
 }
 
 TEST_F(XDSFileTest, ModeTable) {

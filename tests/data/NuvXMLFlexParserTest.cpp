@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "NuvParseTree.h"
 #include "NuvStreamMemory.h"
@@ -156,32 +157,65 @@ TEST(NuvParseTree, EmptyAndGarbageInputs) {
 
 // The project's XML data must stay within what the scanner reads faithfully:
 // quoted attribute values of allowed characters only and no entity references.
+namespace {
+bool AllowedInValue(unsigned char c, char quote) {
+    if ((c >= 0x41 && c <= 0x7A) || (c >= '0' && c <= '9')) return true;
+    if (c == ' ' || c == '$' || c == '-' || c == '.') return true;
+    return quote == '"' ? c == '\'' : c == '"';
+}
+
+// Problems found in one document, one text each.
+std::vector<std::string> CheckDocument(const std::string& text) {
+    std::vector<std::string> problems;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            size_t j = i + 1;
+            while (j < text.size() && (std::isalnum((unsigned char)text[j]) || text[j] == '#')) ++j;
+            if (j > i + 1 && j < text.size() && text[j] == ';') problems.push_back("entity " + text.substr(i, j - i + 1));
+            continue;
+        }
+        if (text[i] != '<' || i + 1 >= text.size()) continue;
+        unsigned char first = (unsigned char)text[i + 1];
+        if (!(std::isalpha(first) || first == '_' || first == ':')) continue;
+        size_t end = text.find('>', i);
+        if (end == std::string::npos) break;
+        for (size_t k = i; k < end; ++k) {
+            if (text[k] != '=') continue;
+            size_t q = k + 1;
+            while (q < end && std::isspace((unsigned char)text[q])) ++q;
+            if (q >= end || (text[q] != '"' && text[q] != '\'')) continue;
+            char quote = text[q];
+            size_t close = text.find(quote, q + 1);
+            if (close == std::string::npos) break;
+            std::string value = text.substr(q + 1, close - q - 1);
+            for (unsigned char c : value) {
+                if (!AllowedInValue(c, quote)) {
+                    problems.push_back("attribute value '" + value + "'");
+                    break;
+                }
+            }
+            k = close;
+        }
+        i = end;
+    }
+    return problems;
+}
+}  // namespace
+
+TEST(NuvXMLDataFiles, CheckerFindsWhatTheScannerWouldLose) {
+    EXPECT_TRUE(CheckDocument("<a x=\"file.png\" y='it \"q\"'>t</a>").empty());
+    EXPECT_EQ(CheckDocument("<a p=\"dir/file.png\"/>").size(), 1u);
+    EXPECT_EQ(CheckDocument("<a>fish &amp; chips</a>").size(), 1u);
+}
+
 TEST(NuvXMLDataFiles, StayWithinTheScannersCharacterSet) {
     namespace fs = std::filesystem;
     const fs::path root = zovtest::SourcePath("data");
     if (!fs::exists(root)) GTEST_SKIP() << "no data folder";
-    const std::regex quoted("=\\s*(\"([^\"]*)\"|'([^']*)')");
-    const std::regex allowedDouble("^[ $'\\-.0-9A-z]*$");
-    const std::regex allowedSingle("^[ \"$\\-.0-9A-z]*$");
-    const std::regex entity("&[A-Za-z#][A-Za-z0-9]*;");
-    int files = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
-        ++files;
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Attribute values inside tags (declarations excluded).
-        std::regex tag("<[A-Za-z_:][^<>]*>");
-        for (std::sregex_iterator t(text.begin(), text.end(), tag), end; t != end; ++t) {
-            std::string tagText = t->str();
-            for (std::sregex_iterator q(tagText.begin(), tagText.end(), quoted); q != end; ++q) {
-                bool dq = (*q)[2].matched;
-                std::string value = dq ? (*q)[2].str() : (*q)[3].str();
-                EXPECT_TRUE(std::regex_match(value, dq ? allowedDouble : allowedSingle))
-                    << entry.path() << ": attribute value '" << value << "'";
-            }
-        }
-        EXPECT_FALSE(std::regex_search(text, entity)) << entry.path() << " holds an entity reference";
+        for (const std::string& problem : CheckDocument(text)) ADD_FAILURE() << entry.path() << ": " << problem;
     }
-    RecordProperty("xml_files", files);
 }

@@ -122,7 +122,7 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures)
 {
     ASSERT_TRUE(lua->RunString(
         "Menu = { sub = { f = function(a, b) return a * b end } }\n"
-        "function Menu:Handle(obj, n) return self == Menu and type(obj) == 'userdata' and n == 4 end\n"
+        "function Menu.Handle(obj, tbl, n) return tbl == Menu and type(obj) == 'userdata' and n == 4 end\n"
         "function Echo(s) return s end\n"));
     int top = Top();
     int marker = 0;
@@ -252,7 +252,8 @@ TEST_F(LuaBindingTest, NativeArgumentConversion)
 TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods)
 {
     ScriptThing thing;
-    lua->SetGlobal("thing", "ScriptThing", &(const void*&)(const void*&&)static_cast<const void*>(&thing));
+    void* object = &thing;
+    lua->SetGlobal("thing", "ScriptThing", &object);
     ASSERT_TRUE(lua->RunString(
         "assert(thing.count == 7 and thing.flag == false and thing.label == 'start')\n"
         "assert(math.abs(thing.speed - 1.5) < 1e-6)\n"
@@ -269,8 +270,18 @@ TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods)
     EXPECT_EQ(r->GetResultAs<uint32_t>(), 1u);
     r->Reset();
 
-    EXPECT_FALSE(lua->RunString("thing.Scale(3)"));
-    EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing"));
+    // A method closure runs only on an object of its class.
+    NuvObject plain;
+    void* other = &plain;
+    lua->SetGlobal("plain", "NuvObject", &other);
+    lua_pushlightuserdata(lua->GetState(), &thing);
+    lua_setglobal(lua->GetState(), "light");
+    for (const char* call : {"thing.Scale(3)", "thing.Scale(plain, 3)", "thing.Scale(light, 3)"})
+    {
+        g_errors.clear();
+        EXPECT_FALSE(lua->RunString(call)) << call;
+        EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing")) << call;
+    }
 }
 
 TEST_F(LuaBindingTest, NamedValueListsReadLikeTables)

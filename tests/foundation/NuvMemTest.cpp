@@ -181,6 +181,13 @@ TEST(NuvMem, AllocationForms) {
     NuvMemFree(p);
     NuvMemFree(nullptr);
 
+    for (size_t align : {size_t(8), size_t(16), size_t(64), size_t(256)}) {
+        void* a = NuvMemAllocAligned(0, 100, align);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % align, 0u) << align;
+        NuvMemFree(a);
+    }
+
     const size_t huge = SIZE_MAX / 2;
     EXPECT_EQ(NuvMemAlloc(huge, 0), nullptr);
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);

@@ -182,3 +182,20 @@ TEST(NuvStringHashTable, RemoveKeepsEveryOtherItemReachable) {
         table.Remove("not-there");
     }
 }
+
+TEST(NuvStringPool, StopsAtTheLargestIndexableSize) {
+    // Item indices are 16-bit: a pool never grows past 32,767 entries, and a
+    // full pool refuses new texts instead of corrupting its index.
+    NuvStringPool pool(32000, 0, "BIG");
+    std::vector<const char*> kept;
+    for (int i = 0; i < NuvStringHashTable::kMaxItems; ++i) {
+        const char* p = pool.AddString(("s" + std::to_string(i)).c_str());
+        ASSERT_NE(p, nullptr) << i;
+        if (i % 4096 == 0) kept.push_back(p);
+    }
+    EXPECT_EQ(pool.GetCapacity(), NuvStringHashTable::kMaxItems);
+    EXPECT_EQ(pool.AddString("one too many"), nullptr);
+    EXPECT_EQ(pool.AddString("s0"), kept[0]);
+    EXPECT_EQ(pool.AddString("s32767"), nullptr);
+    EXPECT_EQ(pool.AddString("s28672"), kept.back());
+}

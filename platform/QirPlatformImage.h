@@ -1,0 +1,42 @@
+#pragma once
+// An image file decoded into 32-bit pixels (R, G, B and an unused byte),
+// bottom row first, four bytes per pixel.
+
+#include "NuvStreamMemory.h"
+#include "NuvString.h"
+#include "NuvVector.h"
+
+#include <cstdint>
+
+class QirPlatformImage
+{
+public:
+    // A new image for the path, not loaded yet.
+    static QirPlatformImage* Create(const char* path);
+    static void Release(QirPlatformImage* image);
+
+    // Reads the file through the engine file system and decodes it. Returns
+    // 1 on success; 0 for an unreadable or undecodable file, keeping the
+    // earlier size and pixels.
+    int Load();
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int GetStride() const { return m_stride; }
+    NuvStreamMemory& GetPixels() { return m_pixels; }
+    const NuvString& GetPath() const { return m_path; }
+
+    // Decodes PNG bytes into pixels laid out as Load leaves them; false (out
+    // untouched) when they are not a usable PNG.
+    static bool DecodePNG(const void* data, size_t size, int& width, int& height, NuvVector<uint8_t>& pixels);
+
+private:
+    explicit QirPlatformImage(const char* path);
+    ~QirPlatformImage() = default;
+
+    NuvString m_path;
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+    NuvStreamMemory m_pixels;
+};
