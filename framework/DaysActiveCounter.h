@@ -13,8 +13,7 @@
 class QirEventsManager;
 class QirProfileStore;
 
-class DaysActiveCounter
-{
+class DaysActiveCounter {
 public:
     // Works on the application's profile store and event hub.
     DaysActiveCounter();

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
 #include "NuvCoreTypes.h"
+#include "NuvEVDS.h"
 #include "NuvEventLuaBinder.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
@@ -23,11 +25,22 @@
 #include "NuvTypeRegistry.h"
 #include "NuvView.h"
 #include "NuvXDS.h"
+#include "DaysActiveCounter.h"
 #include "QirAppTime.h"
 #include "QirAudio.h"
+#include "QirInputActions.h"
+#include "NuvControllerManager.h"
 #include "QirAudioResource.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
+#include "QirProfileStore.h"
+#include "QirGameSetup.h"
+#include "QirGameSettings.h"
+#include "QirInputActionSetResource.h"
+#include "QirProxyResource.h"
+#include "QirResourcePhaseManager.h"
+#include "QirResourceSetLoader.h"
+#include "QirStringTableResource.h"
 
 // How the start-up is laid out: Initialise, InitialiseRenderer and
 // PostInitialise run the documented steps in order; a step whose subsystem is
@@ -150,11 +163,17 @@ int QirApplication::Initialise()
     //        spline resources; renderer and progression resource types.
 
     m_objectFactory = new NuvObjectFactory<NuvObject, 40>();
+    if (NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get())
+        database->AddObjectFactory(m_objectFactory);
     m_typeRegistry->AddObjectFactory(m_objectFactory);
 
     // LATER: framework resource types (windows, UI animations, input action
     //        sets, string tables, proxy resources, audio, fonts, popups,
     //        settings, ribbons, menu scripts) and the four resource instancers.
+    // Window and UI-animation types come first once the UI toolkit exists.
+    QirInputActionSetRegisterResourceType(0);
+    QirStringTableRegisterResourceType(0);
+    QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
     // LATER: goal, virality, store, online and Google Play classes.
     QirEventsManager::RegisterClass(m_typeRegistry);
@@ -208,16 +227,13 @@ int QirApplication::InitialiseRenderer()
 int QirApplication::InitialiseInput()
 {
     NuvMemScopedTag tag(TAG_INITIALISE_INPUT);
-    // LATER: controller manager {1, 1000, 250, 0, width, 0, height}, its
-    // translator macros and the two action managers (17 and 6 actions).
-    return 1;
+    return QirInputActions::Initialise(m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight,
+                                       m_controllerManager, m_menuActions, m_gameActions);
 }
 
 int QirApplication::ShutdownInput()
 {
-    // LATER: both action managers, the controller registry, the controller
-    // manager.
-    return 0;
+    return QirInputActions::Shutdown(m_controllerManager, m_menuActions, m_gameActions);
 }
 
 int QirApplication::InitialiseReachability()
@@ -239,7 +255,9 @@ int QirApplication::PostInitialise()
     m_mainThread = pthread_self();
     if (!m_platform.PostInitialise())
         return 0;
-    // LATER: Google Play glue; profile store and its storage sync.
+    // LATER: Google Play glue.
+    m_profileStore = new QirProfileStore();
+    m_profileStore->Synchronise();
     m_consoleSettings = new QirConsoleSettings();
     m_consoleSettings->Register();
     ComputeScreenMetrics();
@@ -248,18 +266,28 @@ int QirApplication::PostInitialise()
         m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
     if (m_audio)
         m_audio->Initialise(0, kQirAudioInitParams);
-    // LATER: resource-set loader and resource-phase manager;
-    //        screenshot sharing, store manager, news wrapper; Twitter glue
+    m_resourceSetLoader = new QirResourceSetLoader();
+    m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
+    // LATER: screenshot sharing, store manager, news wrapper; Twitter glue
     //        (tag 19); publish "QirApplication" to the menu script state;
     //        advertising manager and providers.
     SetupGame();
-    // LATER: common menu script; EVDS manager (0, 0, 5); game settings; UI
-    //        animation sequences, music store, game profile, cross promotion,
-    //        virality, score sharing; days-active counter, profile load and
-    //        counter start-up; interstitial preloads; "advertising_disabled";
-    //        Kiip moment; social platforms; game set-up start; more-games page;
-    //        cross-promotion session; unicorn animation cache.
+    // LATER: common menu script.
+    m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
+    m_gameSettings = new QirGameSettings(m_evds);
+    // LATER: UI animation sequences, music store, game profile, cross
+    //        promotion, virality, score sharing.
+    // Every declarer exists and has subscribed: the profile's first load.
+    m_daysActiveCounter = new DaysActiveCounter();
+    m_daysActiveCounter->Initialise();
+    m_profileStore->Load();
+    m_daysActiveCounter->OnStart();
+    // LATER: interstitial preloads; "advertising_disabled";
+    //        Kiip moment (with the flag below); social platforms.
     m_rewardMomentPending = false;
+    if (m_gameSetup)
+        m_gameSetup->Start();
+    // LATER: more-games page; cross-promotion session; unicorn animation cache.
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load"; online manager
     //        initialise; music track equip.
@@ -270,8 +298,8 @@ int QirApplication::SetupGame()
 {
     NuvMemScopedTag tag(TAG_SETUP_GAME);
     m_flowControlManager = new NuvFlowControlManager();
-    // LATER: the game set-up with its phases, resource sets, flow nodes and
-    // transitions.
+    m_gameSetup = new QirGameSetup(m_appTime, m_resourcePhaseManager, m_flowControlManager, m_resourceSetLoader);
+    m_gameSetup->RegisterFlow(m_consoleSettings ? m_consoleSettings->GetQuality() : -1);
     return 1;
 }
 
@@ -395,13 +423,16 @@ void QirApplication::UpdatePhase()
         m_appTime->GetRealTimeSource()->GetStep(step);
     }
     m_platform.Tick();
-    // LATER: controller manager update; window system update (step).
+    if (m_controllerManager)
+        m_controllerManager->Update();
+    // LATER: window system update (step).
     if (m_flowControlManager)
         m_flowControlManager->Update(step);
     // LATER: UI animation sequences (step).
     if (m_audio)
         m_audio->Update(step.delta.ToSeconds());
-    // LATER: EVDS (step, 0).
+    if (m_evds)
+        m_evds->Update(step, 0);
     NuvFramework::Tick();
 }
 
@@ -456,7 +487,8 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, co
         m_renderEnabled = false;
         break;
     case NUV_APPSTATE_DID_BECOME_ACTIVE:
-        // LATER: days-active counter (activation).
+        if (m_daysActiveCounter)
+            m_daysActiveCounter->OnBecomeActive();
         if (m_audio && !m_audio->IsInitialised())
             m_audio->Initialise(0, kQirAudioInitParams);
         break;
@@ -467,11 +499,20 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, co
     default:
         break;
     }
-    // LATER: with a loaded profile store: save on 2; on 1 raise
-    //        "sessions_count" by one and save.
-    // LATER: on 2 and 3 pause "MainFlowNode" (a game flow node), on 3 update
-    //        the days-active counter, then save the game profile; on 1 resume
-    //        "MainFlowNode".
+    if (m_profileStore && m_profileStore->IsLoaded())
+    {
+        if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND)
+            m_profileStore->Save();
+        else if (state == NUV_APPSTATE_WILL_ENTER_FOREGROUND)
+        {
+            m_profileStore->SetInt("sessions_count", m_profileStore->GetInt("sessions_count") + 1);
+            m_profileStore->Save();
+        }
+    }
+    // LATER: on 2 and 3 pause "MainFlowNode" (a game flow node).
+    if (state == NUV_APPSTATE_WILL_RESIGN_ACTIVE && m_daysActiveCounter)
+        m_daysActiveCounter->OnResignActive();
+    // LATER: on 2 and 3 save the game profile; on 1 resume "MainFlowNode".
     return 0;
 }
 
@@ -506,21 +547,38 @@ int QirApplication::ShutdownApplication()
 {
     if (m_eventsManager)
         m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
-    // LATER: unsubscribe the reward-closed handler; days-active counter.
-    // LATER: game set-up shutdown.
+    // LATER: unsubscribe the reward-closed handler.
+    if (m_daysActiveCounter)
+    {
+        m_daysActiveCounter->Shutdown();
+        delete m_daysActiveCounter;
+        m_daysActiveCounter = nullptr;
+    }
+    if (m_gameSetup)
+        m_gameSetup->Shutdown();
     delete m_flowControlManager;
     m_flowControlManager = nullptr;
+    delete m_gameSetup;
+    m_gameSetup = nullptr;
     // LATER: UI animation sequences, virality, score sharing, advertising;
-    //        analytics shutdown; more-games page, game settings, EVDS, music
-    //        store.
+    //        analytics shutdown; more-games page.
+    // The settings give their container back to the EVDS manager first.
+    delete m_gameSettings;
+    m_gameSettings = nullptr;
+    delete m_evds;
+    m_evds = nullptr;
+    // LATER: music store.
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
     // LATER: store manager, screenshot sharing, Facebook, Twitter, Google Play.
     delete m_eventsManager;
     m_eventsManager = nullptr;
-    // LATER: popups and window system shutdown; resource-phase manager,
-    //        resource-set loader; debug camera; UI text system, window system,
-    //        menu script host.
+    // LATER: popups and window system shutdown.
+    delete m_resourcePhaseManager;
+    m_resourcePhaseManager = nullptr;
+    delete m_resourceSetLoader;
+    m_resourceSetLoader = nullptr;
+    // LATER: debug camera; UI text system, window system, menu script host.
     ShutdownInput();
     // LATER: Game Center; texture loaders.
     delete m_platform.m_pushNotificationManager;
@@ -548,6 +606,9 @@ int QirApplication::ShutdownApplication()
     // LATER: the renderer.
     ShutdownCore();
     m_parameters.m_sessionParameters.Clear();
+    // The profile store goes last: everything before may still save through it.
+    delete m_profileStore;
+    m_profileStore = nullptr;
     NuvStringPool::DestroyGlobal();
     SetInitialised(false);
     return 0;

@@ -21,13 +21,22 @@
 #include "NuvString.h"
 #include "QirApplicationParameters.h"
 
+class DaysActiveCounter;
+class NuvEVDS;
 class NuvFlowControlManager;
 class NuvLuaInterpreter;
 class NuvTypeRegistry;
 class QirAppTime;
 class QirAudio;
+class NuvControllerManager;
+class NuvControlActionManager;
 class QirConsoleSettings;
 class QirEventsManager;
+class QirGameSettings;
+class QirGameSetup;
+class QirProfileStore;
+class QirResourcePhaseManager;
+class QirResourceSetLoader;
 template <class T, int N>
 class NuvObjectFactory;
 
@@ -109,13 +118,23 @@ public:
     NuvFlowControlManager* m_flowControlManager = nullptr;
     QirConsoleSettings* m_consoleSettings = nullptr;
     QirAudio* m_audio = nullptr;
+    NuvControllerManager* m_controllerManager = nullptr;
+    NuvControlActionManager* m_menuActions = nullptr;  // the 17-action set
+    NuvControlActionManager* m_gameActions = nullptr;  // the 6-action set
     NuvTypeRegistry* m_typeRegistry = nullptr;
     NuvObjectFactory<NuvObject, 40>* m_objectFactory = nullptr;
+    QirProfileStore* m_profileStore = nullptr;  // its loaded flag: finished loading
     pthread_t m_mainThread{};
     bool m_renderEnabled = true;
     QirAppTime* m_appTime = nullptr;
+    NuvEVDS* m_evds = nullptr;
     QirApplicationPlatform m_platform;
     QirEventsManager* m_eventsManager = nullptr;
+    DaysActiveCounter* m_daysActiveCounter = nullptr;
+    QirResourceSetLoader* m_resourceSetLoader = nullptr;
+    QirResourcePhaseManager* m_resourcePhaseManager = nullptr;
+    QirGameSetup* m_gameSetup = nullptr;
+    QirGameSettings* m_gameSettings = nullptr;
     bool m_rewardMomentPending = false;
 
 private:

@@ -11,6 +11,7 @@
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirLinuxAudioDevice.h"
+#include "QirProfileStore.h"
 
 const QirAudioInitParams kQirAudioInitParams = {7864320, 16, 16, 10, 10, false};
 
@@ -76,6 +77,12 @@ QirEventsManager* Hub()
     return app ? app->m_eventsManager : nullptr;
 }
 
+QirProfileStore* Store()
+{
+    QirApplication* app = QirApplication::Get();
+    return app ? app->m_profileStore : nullptr;
+}
+
 // File access of the sound engine, over the engine file system.
 int FileOpen(const char* name, unsigned int* fileSize, void** handle)
 {
@@ -124,8 +131,15 @@ float ScriptGetCategoryVolume(const char* category)
 
 void ScriptSetCategoryVolumeRelToProfile(const char* category, float value)
 {
-    // The profile's "volume_<category>" does not enter the result: the
-    // category takes the script's value as given.
+    // The profile's "volume_<category>" is read but does not enter the
+    // result: the category takes the script's value as given.
+    if (QirProfileStore* store = Store())
+    {
+        NuvString key("volume_");
+        key += category ? category : "";
+        if (store->HasKey(key))
+            (void)store->GetFloat(key);
+    }
     if (QirAudio* audio = QirAudio::Get())
         audio->SetCategoryVolume(category, value);
 }
@@ -450,10 +464,20 @@ NuvString QirAudio::GetSoundEventPath(int id)
 
 void QirAudio::OnProfileReset()
 {
-    SetCategoryVolume("music", kProfileKeys[0].defaultValue);
-    SetCategoryVolume("sfx", kProfileKeys[2].defaultValue);
-    SetCategoryMute("music", kProfileKeys[1].defaultValue != 0.0f);
-    SetCategoryMute("sfx", kProfileKeys[3].defaultValue != 0.0f);
+    // The declared defaults (the table's, when no store holds the keys).
+    QirProfileStore* store = Store();
+    auto defaultFloat = [store](int i) {
+        return store && store->HasKey(kProfileKeys[i].name) ? store->GetDefaultFloat(kProfileKeys[i].name)
+                                                            : kProfileKeys[i].defaultValue;
+    };
+    auto defaultBool = [store](int i) {
+        return store && store->HasKey(kProfileKeys[i].name) ? store->GetDefaultBool(kProfileKeys[i].name)
+                                                            : kProfileKeys[i].defaultValue != 0.0f;
+    };
+    SetCategoryVolume("music", defaultFloat(0));
+    SetCategoryVolume("sfx", defaultFloat(2));
+    SetCategoryMute("music", defaultBool(1));
+    SetCategoryMute("sfx", defaultBool(3));
 }
 
 void QirAudio::OnProfileLoaded()
@@ -463,14 +487,27 @@ void QirAudio::OnProfileLoaded()
 
 void QirAudio::ApplyVolumeSettings()
 {
-    // The current values come from the application's profile store; without
-    // one there is nothing to apply.
+    QirProfileStore* store = Store();
+    if (!store)
+        return;
+    SetCategoryVolume("music", store->GetFloat(kProfileKeys[0].name));
+    SetCategoryVolume("sfx", store->GetFloat(kProfileKeys[2].name));
+    SetCategoryMute("music", store->GetBool(kProfileKeys[1].name));
+    SetCategoryMute("sfx", store->GetBool(kProfileKeys[3].name));
 }
 
 void QirAudio::OnProfileDeclareKeys()
 {
-    // The four keys of kProfileKeys are declared with the application's
-    // profile store, in table order; without one there is nothing to declare.
+    QirProfileStore* store = Store();
+    if (!store)
+        return;
+    for (const ProfileKey& key : kProfileKeys)
+    {
+        if (key.isFloat)
+            store->RegisterFloat(key.name, key.defaultValue, key.policy);
+        else
+            store->RegisterBool(key.name, key.defaultValue != 0.0f, key.policy);
+    }
 }
 
 void QirAudio::RegisterLuaFunctions()

@@ -30,8 +30,7 @@
 
 class QirEventsManager;
 
-class QirProfileStore
-{
+class QirProfileStore {
 public:
     // "MOBILE_PROFILE_VERSION" and the version this build writes.
     static const char* const kProfileVersionKey;
@@ -47,10 +46,13 @@ public:
 
     // Declares a key (replacing an earlier declaration of it): current value =
     // default, not changed.
-    void RegisterBool(const NuvString& key, bool defaultValue, int policy, QirMergeCallback callback = nullptr);
+    void RegisterBool(const NuvString& key, bool defaultValue, int policy,
+                      QirMergeCallback callback = nullptr);
     void RegisterInt(const NuvString& key, int defaultValue, int policy, QirMergeCallback callback = nullptr);
-    void RegisterFloat(const NuvString& key, float defaultValue, int policy, QirMergeCallback callback = nullptr);
-    void RegisterInt64(const NuvString& key, int64_t defaultValue, int policy, QirMergeCallback callback = nullptr);
+    void RegisterFloat(const NuvString& key, float defaultValue, int policy,
+                       QirMergeCallback callback = nullptr);
+    void RegisterInt64(const NuvString& key, int64_t defaultValue, int policy,
+                       QirMergeCallback callback = nullptr);
     void RegisterString(const NuvString& key, const NuvString& defaultValue, int policy,
                         QirMergeCallback callback = nullptr);
 
@@ -93,19 +95,18 @@ public:
     void SetEventsManager(QirEventsManager* events);
 
 private:
-    struct Record
-    {
+    struct Record {
         NuvVariant defaultValue;
         NuvVariant currentValue;
         bool changed = false;
         QirMergeRule rule;
     };
-    struct KeyLess
-    {
+    struct KeyLess {
         bool operator()(const NuvString& a, const NuvString& b) const { return a.view() < b.view(); }
     };
 
-    void Register(const NuvString& key, const NuvVariant& defaultValue, int policy, QirMergeCallback callback);
+    void Register(const NuvString& key, const NuvVariant& defaultValue, int policy,
+                  QirMergeCallback callback);
     // The record of a declared key; null (and a log naming what) otherwise.
     Record* Find(const NuvString& key, const char* what);
     void Set(const NuvString& key, const NuvVariant& value, bool quiet);

@@ -154,7 +154,10 @@ bool NuvAppDelegate::HandleEvent(const SDL_Event& event)
         switch (event.window.event)
         {
         case SDL_WINDOWEVENT_FOCUS_GAINED: FocusGained(); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: FocusLost(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_controller->HandleInputEvent(event);  // cancels held touches
+            FocusLost();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN: Minimised(); break;
         case SDL_WINDOWEVENT_RESTORED:

@@ -8,6 +8,8 @@
 #include "NuvString.h"
 #include "NuvVector.h"
 
+class NuvSensors;
+
 class NuvPlatformEvents
 {
 public:
@@ -32,9 +34,12 @@ public:
     NuvEvent<const NuvNamedValueList&> OnLocalNotification;
     NuvEvent<const NuvNamedValueList&> OnRemoteNotification;
     NuvEvent<const NuvNamedValueList*> OnLaunchOptions;
-    // The device-sensor object joins here with the device services.
+    // The motion source that feeds OnDeviceMotion.
+    NuvSensors* GetSensors() const { return m_sensors; }
 
 private:
-    NuvPlatformEvents() = default;
-    ~NuvPlatformEvents() = default;
+    NuvPlatformEvents();
+    ~NuvPlatformEvents();
+
+    NuvSensors* m_sensors = nullptr;
 };

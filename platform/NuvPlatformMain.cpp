@@ -9,6 +9,7 @@
 #include "NuvFramework.h"
 #include "NuvLog.h"
 #include "NuvPlatformEvents.h"
+#include "QirLinuxCloudKeyValueStore.h"
 
 namespace
 {
@@ -66,6 +67,8 @@ int NuvApplicationMain(int argc, char** argv)
             break;
         if (pacer.IsFrameDue())
         {
+            // The run loop's other source: changes other devices made in the cloud.
+            QirLinuxCloudKeyValueStore::PollAll();
             controller->Update();
             pacer.FrameDone();
             delegate->FrameDone();

@@ -8,17 +8,6 @@
 #include "NuvPlatformFolders.h"
 #include "NuvView.h"
 
-namespace
-{
-constexpr uintptr_t kMouseTouch = 1;
-
-// Finger ids of SDL may be 0; touches need non-zero ids distinct from the mouse.
-uintptr_t FingerTouchId(SDL_FingerID finger)
-{
-    return uintptr_t(finger) + 2;
-}
-}
-
 NuvViewController::NuvViewController(NuvFramePacer::Clock clock) : m_pacer(clock)
 {
     m_pacer.SetFrameInterval(1);
@@ -67,6 +56,7 @@ void NuvViewController::ViewDidLoad()
 {
     const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
     m_singleTouch = parameters && parameters->m_singleTouch;
+    m_touchAdapter.SetSingleTouch(m_singleTouch);
     m_pacer.SetPaused(false);
 }
 
@@ -92,104 +82,11 @@ void NuvViewController::Update()
     ++m_updateCount;
 }
 
-void NuvViewController::BuildTouchList(const SDL_Event& event, NuvPlatformEvents::TouchList& out)
-{
-    out.clear();
-    float scale = m_view ? m_view->GetContentScale() : 1.0f;
-    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-    if (parameters && parameters->m_contentScaleOverride > -1.0f)
-        scale = parameters->m_contentScaleOverride;
-
-    NuvPlatform::Touch touch;
-    switch (event.type)
-    {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
-            return;
-        touch.touch = kMouseTouch;
-        touch.x = float(event.button.x) * scale;
-        touch.y = float(event.button.y) * scale;
-        touch.timestamp = double(event.button.timestamp) / 1000.0;
-        touch.tapCount = event.button.clicks;
-        break;
-    case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK))
-            return;
-        touch.touch = kMouseTouch;
-        touch.x = float(event.motion.x) * scale;
-        touch.y = float(event.motion.y) * scale;
-        touch.timestamp = double(event.motion.timestamp) / 1000.0;
-        touch.tapCount = 1;
-        break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-    {
-        // Finger positions come normalised to the window.
-        int width = kViewWidth, height = kViewHeight;
-        if (m_view)
-            m_view->GetDrawableSize(width, height);
-        touch.touch = FingerTouchId(event.tfinger.fingerId);
-        touch.x = event.tfinger.x * float(width);
-        touch.y = event.tfinger.y * float(height);
-        touch.timestamp = double(event.tfinger.timestamp) / 1000.0;
-        touch.tapCount = 1;
-        break;
-    }
-    default:
-        return;
-    }
-
-    auto last = m_lastPositions.find(touch.touch);
-    const bool begins = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN;
-    if (!begins && last != m_lastPositions.end())
-    {
-        touch.previousX = last->second.first;
-        touch.previousY = last->second.second;
-    }
-    else
-    {
-        touch.previousX = touch.x;
-        touch.previousY = touch.y;
-    }
-    const bool ends = event.type == SDL_MOUSEBUTTONUP || event.type == SDL_FINGERUP;
-    if (ends)
-        m_lastPositions.erase(touch.touch);
-    else
-        m_lastPositions[touch.touch] = {touch.x, touch.y};
-    out.push_back(touch);
-}
-
 bool NuvViewController::HandleInputEvent(const SDL_Event& event)
 {
-    NuvPlatformEvents::TouchList touches;
-    BuildTouchList(event, touches);
-    if (touches.empty())
-        return false;
-    const uintptr_t id = touches[0].touch;
-    const bool begins = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN;
-    const bool ends = event.type == SDL_MOUSEBUTTONUP || event.type == SDL_FINGERUP;
-    // One touch at a time in single-touch mode: others are not delivered.
-    if (m_singleTouch)
-    {
-        if (begins && m_activeSingleTouch != 0 && m_activeSingleTouch != id)
-            return true;
-        if (!begins && m_activeSingleTouch != id)
-            return true;
-        if (begins)
-            m_activeSingleTouch = id;
-        if (ends)
-            m_activeSingleTouch = 0;
-    }
-    NuvPlatformEvents* events = NuvPlatformEvents::Get();
-    if (!events)
-        return true;
-    if (begins)
-        events->OnTouchesBegan.Fire(touches);
-    else if (ends)
-        events->OnTouchesEnded.Fire(touches);
-    else
-        events->OnTouchesMoved.Fire(touches);
-    return true;
+    // A developer override of the content scale applies to mouse positions.
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    const float scale = parameters && parameters->m_contentScaleOverride > -1.0f ? parameters->m_contentScaleOverride : 0.0f;
+    m_touchAdapter.SetSurface(0, 0, scale);
+    return m_touchAdapter.HandleEvent(event);
 }

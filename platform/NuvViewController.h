@@ -5,8 +5,7 @@
 
 #include "NuvFramePacer.h"
 #include "NuvPlatformEvents.h"
-
-#include <map>
+#include "NuvSDLTouchAdapter.h"
 
 union SDL_Event;
 class NuvView;
@@ -43,18 +42,15 @@ public:
     NuvFramePacer& GetPacer() { return m_pacer; }
     NuvView* GetView() const { return m_view; }
 
-    // Mouse and finger events become touch events; false for other events.
+    // Mouse and finger events become touch events, and focus loss cancels the
+    // held touches; false for other events.
     bool HandleInputEvent(const SDL_Event& event);
-    // Touch list of one input event (empty for others); exposed for tests.
-    void BuildTouchList(const SDL_Event& event, NuvPlatformEvents::TouchList& out);
 
 private:
     NuvFramePacer m_pacer;
     NuvView* m_view = nullptr;
     bool m_laidOut = false;
     bool m_singleTouch = false;
-    uintptr_t m_activeSingleTouch = 0;
     int m_updateCount = 0;
-    // Last position of each live touch, for the previous location.
-    std::map<uintptr_t, std::pair<float, float>> m_lastPositions;
+    NuvSDLTouchAdapter m_touchAdapter;
 };

@@ -7,8 +7,9 @@
 // format in QirLinuxKeyValueFile.h), stamped with the device id and the
 // generation of the write that made it. A store keeps a local copy: setters
 // change the copy and mark the key pending; Synchronise takes in what other
-// devices wrote since (for keys not pending here), adds the pending keys and
-// writes the file with the next generation, all under a lock on
+// devices wrote since (for keys not pending here), adds the pending keys and,
+// when that changes the content, writes the file with the next generation,
+// all under a lock on
 // "<folder>/.lock", so two devices never lose each other's keys. A change
 // made elsewhere is noticed by Poll (called from the frame loop), which takes
 // the values in and raises the external-change notification once per change.
@@ -20,8 +21,7 @@
 #include "NuvString.h"
 #include "QirLinuxKeyValueFile.h"
 
-class QirLinuxCloudKeyValueStore
-{
+class QirLinuxCloudKeyValueStore {
 public:
     // Name carried by the external-change notification.
     static const char* const kDidChangeExternallyNotification;
@@ -76,20 +76,20 @@ private:
     bool m_usable = false;
     QirLinuxStoredValueMap m_values;
     std::set<std::string> m_pending;
+    // The folder's content as last read or written here.
+    QirLinuxStoredValueMap m_fileValues;
     // The stamp of the content last taken in or written here.
     QirLinuxKeyValueStamp m_seen;
     // A change from elsewhere was taken in by Synchronise; the next Poll tells.
     bool m_notifyPending = false;
     // What the file looked like at the last look (inode, size, modification).
-    struct FileState
-    {
+    struct FileState {
         unsigned long long inode = 0, size = 0;
         long long seconds = 0, nanoseconds = 0;
         bool exists = false;
-        bool operator==(const FileState& o) const
-        {
-            return inode == o.inode && size == o.size && seconds == o.seconds && nanoseconds == o.nanoseconds &&
-                   exists == o.exists;
+        bool operator==(const FileState& o) const {
+            return inode == o.inode && size == o.size && seconds == o.seconds &&
+                   nanoseconds == o.nanoseconds && exists == o.exists;
         }
     } m_fileState;
 };

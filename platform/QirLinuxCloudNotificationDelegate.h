@@ -11,8 +11,7 @@
 class QirLinuxCloudKeyValueStore;
 class QirLinuxRemoteNamedValueStorage;
 
-class QirLinuxCloudNotificationDelegate
-{
+class QirLinuxCloudNotificationDelegate {
 public:
     // The process's delegate, or null before the first remote storage with
     // the cloud available.

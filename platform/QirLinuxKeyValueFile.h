@@ -27,10 +27,8 @@
 
 // One stored value. Numbers keep their kind (integer or real); readers of
 // another kind convert as the getters below say.
-struct QirLinuxStoredValue
-{
-    enum Kind
-    {
+struct QirLinuxStoredValue {
+    enum Kind {
         KIND_BOOL,
         KIND_INTEGER,
         KIND_REAL,
@@ -41,10 +39,10 @@ struct QirLinuxStoredValue
     typedef std::vector<std::pair<std::string, QirLinuxStoredValue>> Entries;
 
     Kind kind = KIND_INTEGER;
-    int64_t integer = 0;   // bool (0/1) and integer
+    int64_t integer = 0;  // bool (0/1) and integer
     double real = 0.0;
     std::string text;
-    Entries entries;       // dictionary only
+    Entries entries;  // dictionary only
 
     static QirLinuxStoredValue Bool(bool value);
     static QirLinuxStoredValue Integer(int64_t value);
@@ -67,22 +65,18 @@ struct QirLinuxStoredValue
 typedef std::map<std::string, QirLinuxStoredValue> QirLinuxStoredValueMap;
 
 // Who wrote a cloud file, and its place in the folder's sequence of writes.
-struct QirLinuxKeyValueStamp
-{
+struct QirLinuxKeyValueStamp {
     std::string device;
     uint64_t generation = 0;
 
-    bool operator==(const QirLinuxKeyValueStamp& other) const
-    {
+    bool operator==(const QirLinuxKeyValueStamp& other) const {
         return generation == other.generation && device == other.device;
     }
     bool operator!=(const QirLinuxKeyValueStamp& other) const { return !(*this == other); }
 };
 
-namespace QirLinuxKeyValueFile
-{
-enum ReadResult
-{
+namespace QirLinuxKeyValueFile {
+enum ReadResult {
     READ_OK,
     READ_MISSING,     // no file at the path
     READ_CORRUPT,     // the content is not a whole, well-formed file
@@ -107,8 +101,7 @@ std::string MoveAside(const std::string& path);
 // the new content is written, and with the path after the rename; a test that
 // kills the process from here sees a save cut short at that point. Null: none.
 typedef void (*WriteHook)(int stage, const std::string& path);
-enum
-{
+enum {
     HOOK_HALF_WRITTEN = 1,
     HOOK_RENAMED = 2,
 };

@@ -19,8 +19,7 @@ struct QirLinuxStoredValue;
 // the types bool, int, 64-bit int, float and text.
 typedef NuvNamedValueList QirNamedValueDictionary;
 
-class QirLinuxNamedValueStorage
-{
+class QirLinuxNamedValueStorage {
 public:
     // Over the standard user defaults of the home root.
     QirLinuxNamedValueStorage();

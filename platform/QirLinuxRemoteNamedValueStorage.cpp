@@ -14,22 +14,17 @@
 #include "QirLinuxCloudNotificationDelegate.h"
 #include "QirLinuxUserDefaults.h"
 
-namespace
-{
-std::string ToKey(const NuvString& key)
-{
+namespace {
+std::string ToKey(const NuvString& key) {
     return std::string(key.data(), key.length());
 }
 
-float ToFloat(double value)
-{
-    if (std::isfinite(value) && std::fabs(value) > double(FLT_MAX))
-        return value > 0 ? HUGE_VALF : -HUGE_VALF;
+float ToFloat(double value) {
+    if (std::isfinite(value) && std::fabs(value) > double(FLT_MAX)) return value > 0 ? HUGE_VALF : -HUGE_VALF;
     return float(value);
 }
 
-std::string FolderOf(const std::string& path)
-{
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
@@ -37,58 +32,51 @@ std::string FolderOf(const std::string& path)
 // The merged number of two differing values (policies 5 and 6 with a callback
 // are settled by the caller).
 template <class T>
-T MergeNumbers(int policy, T local, T remote)
-{
-    switch (policy)
-    {
-    case 1:
-        return std::min(local, remote);
-    case 4:
-        return remote;
-    case 3:
-    default:
-        return std::max(local, remote);
+T MergeNumbers(int policy, T local, T remote) {
+    switch (policy) {
+        case 1:
+            return std::min(local, remote);
+        case 4:
+            return remote;
+        case 3:
+        default:
+            return std::max(local, remote);
     }
 }
 }  // namespace
 
-QirLinuxRemoteNamedValueStorage::QirLinuxRemoteNamedValueStorage()
-{
+QirLinuxRemoteNamedValueStorage::QirLinuxRemoteNamedValueStorage() {
     const std::string folder = QirLinuxCloudKeyValueStore::GetConfiguredFolder();
-    ConnectCloud(m_defaults->GetPath().c_str(), folder.c_str(), nullptr);
+    if (folder.empty()) return;
+    // This device is known to the cloud by its vendor identifier.
+    const NuvString vendor = NuvGetIdentifierForVendor();
+    ConnectCloud(m_defaults->GetPath().c_str(), folder.c_str(), vendor.empty() ? nullptr : vendor.c_str());
 }
 
 QirLinuxRemoteNamedValueStorage::QirLinuxRemoteNamedValueStorage(const char* preferencesFile,
                                                                  const char* cloudFolder, const char* device)
-    : QirLinuxNamedValueStorage(preferencesFile)
-{
+    : QirLinuxNamedValueStorage(preferencesFile) {
     ConnectCloud(preferencesFile, cloudFolder, device);
 }
 
-QirLinuxRemoteNamedValueStorage::~QirLinuxRemoteNamedValueStorage()
-{
+QirLinuxRemoteNamedValueStorage::~QirLinuxRemoteNamedValueStorage() {
     QirLinuxCloudNotificationDelegate::Detach(this);
 }
 
 void QirLinuxRemoteNamedValueStorage::ConnectCloud(const char* preferencesFile, const char* cloudFolder,
-                                                   const char* device)
-{
-    if (!cloudFolder || cloudFolder[0] == '\0')
-        return;
+                                                   const char* device) {
+    if (!cloudFolder || cloudFolder[0] == '\0') return;
     std::string id = device ? device : "";
-    if (id.empty() && preferencesFile && preferencesFile[0] != '\0')
-    {
+    if (id.empty() && preferencesFile && preferencesFile[0] != '\0') {
         // The device is the home: its identifier is kept beside its defaults.
         const std::string folder = FolderOf(preferencesFile);
-        if (NuvPlatformFolders::CreateFolderPath(folder, 0755))
-        {
+        if (NuvPlatformFolders::CreateFolderPath(folder, 0755)) {
             const NuvString made = NuvGetIdentifierForVendorIn(folder.c_str());
             id.assign(made.data(), made.length());
         }
     }
     m_cloud.reset(new QirLinuxCloudKeyValueStore(cloudFolder, id));
-    if (!m_cloud->IsUsable())
-    {
+    if (!m_cloud->IsUsable()) {
         m_cloud.reset();
         return;
     }
@@ -96,17 +84,14 @@ void QirLinuxRemoteNamedValueStorage::ConnectCloud(const char* preferencesFile, 
     QirLinuxCloudNotificationDelegate::Attach(this);
 }
 
-QirEventsManager* QirLinuxRemoteNamedValueStorage::GetEventsManager() const
-{
-    if (m_events)
-        return m_events;
+QirEventsManager* QirLinuxRemoteNamedValueStorage::GetEventsManager() const {
+    if (m_events) return m_events;
     QirApplication* application = QirApplication::Get();
     return application ? application->m_eventsManager : nullptr;
 }
 
 void QirLinuxRemoteNamedValueStorage::FireMerged(const NuvString& key, const NuvVariant& local,
-                                                 const NuvVariant& remote, const NuvVariant& merged)
-{
+                                                 const NuvVariant& remote, const NuvVariant& merged) {
     if (QirEventsManager* events = GetEventsManager())
         events->ProfileValueMerged.Fire(key, local, remote, merged);
 }
@@ -114,94 +99,71 @@ void QirLinuxRemoteNamedValueStorage::FireMerged(const NuvString& key, const Nuv
 // ---------------------------------------------------------------------------
 // Writes go to both stores.
 
-void QirLinuxRemoteNamedValueStorage::Synchronise()
-{
+void QirLinuxRemoteNamedValueStorage::Synchronise() {
     QirLinuxNamedValueStorage::Synchronise();
-    if (m_cloudAvailable)
-        m_cloud->Synchronise();
+    if (m_cloudAvailable) m_cloud->Synchronise();
 }
 
-void QirLinuxRemoteNamedValueStorage::SetBool(const NuvString& key, bool value)
-{
-    if (!IsValidKey(key))
-        return;
+void QirLinuxRemoteNamedValueStorage::SetBool(const NuvString& key, bool value) {
+    if (!IsValidKey(key)) return;
     QirLinuxNamedValueStorage::SetBool(key, value);
-    if (m_cloudAvailable)
-        m_cloud->Set(ToKey(key), QirLinuxStoredValue::Bool(value));
+    if (m_cloudAvailable) m_cloud->Set(ToKey(key), QirLinuxStoredValue::Bool(value));
 }
 
-void QirLinuxRemoteNamedValueStorage::SetInt(const NuvString& key, int value)
-{
-    if (!IsValidKey(key))
-        return;
+void QirLinuxRemoteNamedValueStorage::SetInt(const NuvString& key, int value) {
+    if (!IsValidKey(key)) return;
     QirLinuxNamedValueStorage::SetInt(key, value);
-    if (m_cloudAvailable)
-        m_cloud->Set(ToKey(key), QirLinuxStoredValue::Integer(int64_t(value)));
+    if (m_cloudAvailable) m_cloud->Set(ToKey(key), QirLinuxStoredValue::Integer(int64_t(value)));
 }
 
-void QirLinuxRemoteNamedValueStorage::SetInt64(const NuvString& key, int64_t value)
-{
-    if (!IsValidKey(key))
-        return;
+void QirLinuxRemoteNamedValueStorage::SetInt64(const NuvString& key, int64_t value) {
+    if (!IsValidKey(key)) return;
     QirLinuxNamedValueStorage::SetInt64(key, value);
-    if (m_cloudAvailable)
-        m_cloud->Set(ToKey(key), QirLinuxStoredValue::Integer(value));
+    if (m_cloudAvailable) m_cloud->Set(ToKey(key), QirLinuxStoredValue::Integer(value));
 }
 
-void QirLinuxRemoteNamedValueStorage::SetFloat(const NuvString& key, float value)
-{
-    if (!IsValidKey(key))
-        return;
+void QirLinuxRemoteNamedValueStorage::SetFloat(const NuvString& key, float value) {
+    if (!IsValidKey(key)) return;
     QirLinuxNamedValueStorage::SetFloat(key, value);
-    if (m_cloudAvailable)
-        m_cloud->Set(ToKey(key), QirLinuxStoredValue::Real(double(value)));
+    if (m_cloudAvailable) m_cloud->Set(ToKey(key), QirLinuxStoredValue::Real(double(value)));
 }
 
-void QirLinuxRemoteNamedValueStorage::SetString(const NuvString& key, const NuvString& value)
-{
-    if (!IsValidKey(key))
-        return;
+void QirLinuxRemoteNamedValueStorage::SetString(const NuvString& key, const NuvString& value) {
+    if (!IsValidKey(key)) return;
     QirLinuxNamedValueStorage::SetString(key, value);
     if (m_cloudAvailable)
         m_cloud->Set(ToKey(key), QirLinuxStoredValue::String(std::string(value.data(), value.length())));
 }
 
-void QirLinuxRemoteNamedValueStorage::SetDictionary(const NuvString& key, const QirNamedValueDictionary& value)
-{
-    if (!IsValidKey(key))
-        return;
+void QirLinuxRemoteNamedValueStorage::SetDictionary(const NuvString& key,
+                                                    const QirNamedValueDictionary& value) {
+    if (!IsValidKey(key)) return;
     QirLinuxNamedValueStorage::SetDictionary(key, value);
-    if (m_cloudAvailable)
-        m_cloud->Set(ToKey(key), ToStoredDictionary(value));
+    if (m_cloudAvailable) m_cloud->Set(ToKey(key), ToStoredDictionary(value));
 }
 
-QirNamedValueDictionary QirLinuxRemoteNamedValueStorage::GetDictionary(const NuvString& key)
-{
-    if (!m_cloudAvailable)
-        return QirLinuxNamedValueStorage::GetDictionary(key);
+QirNamedValueDictionary QirLinuxRemoteNamedValueStorage::GetDictionary(const NuvString& key) {
+    if (!m_cloudAvailable) return QirLinuxNamedValueStorage::GetDictionary(key);
     return FromStoredDictionary(IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Merges
 
-bool QirLinuxRemoteNamedValueStorage::MergeBool(const NuvString& key, const QirMergeRule& rule)
-{
+bool QirLinuxRemoteNamedValueStorage::MergeBool(const NuvString& key, const QirMergeRule& rule) {
     const bool local = QirLinuxNamedValueStorage::GetBool(key);
-    const QirLinuxStoredValue* stored = m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
-    if (!stored)
-        return local;
+    const QirLinuxStoredValue* stored =
+        m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
+    if (!stored) return local;
     const bool remote = stored->AsBool();
-    if (remote == local || rule.policy == 5)
-        return remote;
+    if (remote == local || rule.policy == 5) return remote;
 
     bool merged = true;
     if (rule.policy == 3)
         merged = false;
     else if (rule.policy == 4)
         merged = remote;
-    else if (rule.policy == 6 && rule.callback)
-    {
+    else if (rule.policy == 6 && rule.callback) {
         NuvVariant result;
         rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
         merged = result.GetBool();
@@ -211,94 +173,79 @@ bool QirLinuxRemoteNamedValueStorage::MergeBool(const NuvString& key, const QirM
     return merged;
 }
 
-int QirLinuxRemoteNamedValueStorage::MergeInt(const NuvString& key, const QirMergeRule& rule)
-{
+int QirLinuxRemoteNamedValueStorage::MergeInt(const NuvString& key, const QirMergeRule& rule) {
     const int local = QirLinuxNamedValueStorage::GetInt(key);
-    const QirLinuxStoredValue* stored = m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
-    if (!stored)
-        return local;
+    const QirLinuxStoredValue* stored =
+        m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
+    if (!stored) return local;
     // The cloud keeps 64 bits; an int takes the low 32.
     const int remote = int(int32_t(uint32_t(uint64_t(stored->AsInteger()))));
-    if (remote == local || rule.policy == 5)
-        return remote;
+    if (remote == local || rule.policy == 5) return remote;
 
     int merged = 0;
-    if (rule.policy == 6 && rule.callback)
-    {
+    if (rule.policy == 6 && rule.callback) {
         NuvVariant result;
         rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
         merged = result.GetInt();
-    }
-    else
+    } else
         merged = MergeNumbers(rule.policy, local, remote);
     SetInt(key, merged);
     FireMerged(key, NuvVariant(local), NuvVariant(remote), NuvVariant(merged));
     return merged;
 }
 
-int64_t QirLinuxRemoteNamedValueStorage::MergeInt64(const NuvString& key, const QirMergeRule& rule)
-{
+int64_t QirLinuxRemoteNamedValueStorage::MergeInt64(const NuvString& key, const QirMergeRule& rule) {
     const int64_t local = QirLinuxNamedValueStorage::GetInt64(key);
-    const QirLinuxStoredValue* stored = m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
-    if (!stored)
-        return local;
+    const QirLinuxStoredValue* stored =
+        m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
+    if (!stored) return local;
     const int64_t remote = stored->AsInteger();
-    if (remote == local || rule.policy == 5)
-        return remote;
+    if (remote == local || rule.policy == 5) return remote;
 
     int64_t merged = 0;
-    if (rule.policy == 6 && rule.callback)
-    {
+    if (rule.policy == 6 && rule.callback) {
         NuvVariant result;
         rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
         merged = result.GetInt64();
-    }
-    else
+    } else
         merged = MergeNumbers(rule.policy, local, remote);
     SetInt64(key, merged);
     FireMerged(key, NuvVariant(local), NuvVariant(remote), NuvVariant(merged));
     return merged;
 }
 
-float QirLinuxRemoteNamedValueStorage::MergeFloat(const NuvString& key, const QirMergeRule& rule)
-{
+float QirLinuxRemoteNamedValueStorage::MergeFloat(const NuvString& key, const QirMergeRule& rule) {
     const float local = QirLinuxNamedValueStorage::GetFloat(key);
-    const QirLinuxStoredValue* stored = m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
-    if (!stored)
-        return local;
+    const QirLinuxStoredValue* stored =
+        m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
+    if (!stored) return local;
     // Compared after the cloud's double is brought to float.
     const float remote = ToFloat(stored->AsReal());
-    if (remote == local || rule.policy == 5)
-        return remote;
+    if (remote == local || rule.policy == 5) return remote;
 
     float merged = 0.0f;
-    if (rule.policy == 6 && rule.callback)
-    {
+    if (rule.policy == 6 && rule.callback) {
         NuvVariant result;
         rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
         merged = result.GetFloat();
-    }
-    else
+    } else
         merged = MergeNumbers(rule.policy, local, remote);
     SetFloat(key, merged);
     FireMerged(key, NuvVariant(local), NuvVariant(remote), NuvVariant(merged));
     return merged;
 }
 
-NuvString QirLinuxRemoteNamedValueStorage::MergeString(const NuvString& key, const QirMergeRule& rule)
-{
+NuvString QirLinuxRemoteNamedValueStorage::MergeString(const NuvString& key, const QirMergeRule& rule) {
     const NuvString local = QirLinuxNamedValueStorage::GetString(key);
-    const QirLinuxStoredValue* stored = m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
+    const QirLinuxStoredValue* stored =
+        m_cloudAvailable && IsValidKey(key) ? m_cloud->Find(ToKey(key)) : nullptr;
     // Only a text answers the cloud's string read.
-    if (!stored || stored->kind != QirLinuxStoredValue::KIND_STRING)
-        return local;
+    if (!stored || stored->kind != QirLinuxStoredValue::KIND_STRING) return local;
     const NuvString remote(stored->text.data(), stored->text.size());
-    if (remote.view() == local.view())
-        return remote;
+    if (remote.view() == local.view()) return remote;
 
     NuvString merged = remote;
-    if (rule.policy == 6 && rule.callback)
-    {
+    if (rule.policy == 6 && rule.callback) {
         NuvVariant result;
         rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
         merged = result.GetAsString();

@@ -31,17 +31,16 @@ class QirLinuxCloudKeyValueStore;
 typedef void (*QirMergeCallback)(const NuvString& key, NuvVariant& result, const NuvVariant& local,
                                  const NuvVariant& remote);
 
-struct QirMergeRule
-{
+struct QirMergeRule {
     int policy = 0;
     QirMergeCallback callback = nullptr;
 };
 
-class QirLinuxRemoteNamedValueStorage : public QirLinuxNamedValueStorage
-{
+class QirLinuxRemoteNamedValueStorage : public QirLinuxNamedValueStorage {
 public:
     // Over the standard user defaults; the cloud store is the folder of
-    // --cloud-dir (none: the cloud is unavailable).
+    // --cloud-dir (none: the cloud is unavailable), this device known there
+    // by its vendor identifier.
     QirLinuxRemoteNamedValueStorage();
     // Over the given preferences file and cloud folder (null or "": no
     // cloud). The device id defaults to the identifier kept beside the
@@ -80,7 +79,8 @@ public:
 private:
     void ConnectCloud(const char* preferencesFile, const char* cloudFolder, const char* device);
     QirEventsManager* GetEventsManager() const;
-    void FireMerged(const NuvString& key, const NuvVariant& local, const NuvVariant& remote, const NuvVariant& merged);
+    void FireMerged(const NuvString& key, const NuvVariant& local, const NuvVariant& remote,
+                    const NuvVariant& merged);
 
     bool m_cloudAvailable = false;
     bool m_changedExternally = false;

@@ -281,11 +281,8 @@ QirLinuxSoundEngine::~QirLinuxSoundEngine()
             EndVoice(v);
     while (!m_projects.empty())
         ReleaseProject(m_projects.back().get());
-    // Banks still registered: group-owned ones are gone with their groups;
-    // whole or streaming banks of callers are released here.
-    std::vector<QirSoundBank*> left;
-    for (auto& entry : m_banks)
-        left.push_back(entry.second);
+    // Group-owned banks went with their groups; callers' banks go here.
+    std::vector<QirSoundBank*> left(m_callerBanks.begin(), m_callerBanks.end());
     for (QirSoundBank* bank : left)
         ReleaseBank(bank);
 }
@@ -718,6 +715,7 @@ int QirLinuxSoundEngine::LoadBank(const char* path, bool streaming, QirSoundBank
         made->TakeSamples(bytes.data());
         m_used += need;
         *bank = made.release();
+        m_callerBanks.insert(*bank);
         return QIR_SOUND_OK;
     }
 
@@ -744,6 +742,7 @@ int QirLinuxSoundEngine::LoadBank(const char* path, bool streaming, QirSoundBank
     made->m_registered = true;
     m_banks[made->m_key] = made.get();
     *bank = made.release();
+    m_callerBanks.insert(*bank);
     return QIR_SOUND_OK;
 }
 
@@ -752,6 +751,8 @@ int QirLinuxSoundEngine::ReleaseBank(QirSoundBank* bank)
     if (!bank)
         return QIR_SOUND_ERR_INVALID_PARAM;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_callerBanks.erase(bank) == 0)
+        return QIR_SOUND_ERR_INVALID_PARAM;
     StopVoicesWhere([](const Voice& v, const void* b) { return v.bank == b; }, bank);
     if (bank->m_registered)
     {
@@ -769,9 +770,11 @@ int QirLinuxSoundEngine::ReleaseBank(QirSoundBank* bank)
 
 int QirLinuxSoundEngine::PreloadBank(const char* name, QirSoundBank* bank)
 {
-    if (!name || !bank || bank->m_streaming)
+    if (!name || !bank)
         return QIR_SOUND_ERR_INVALID_PARAM;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (!m_callerBanks.count(bank) || bank->m_streaming)
+        return QIR_SOUND_ERR_INVALID_PARAM;
     std::string key = BankKey(name);
     if (bank->m_registered || FindBank(key))
         return QIR_SOUND_ERR_ALREADY_LOADED;

@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,7 +217,8 @@ public:
     // file stays open and the bank is at once available to events under its
     // file name without extension.
     int LoadBank(const char* path, bool streaming, QirSoundBank** bank);
-    // Stops events that play from the bank, then frees it.
+    // Stops events that play from the bank, then frees it. A bank this
+    // engine did not hand out (or already released) is refused.
     int ReleaseBank(QirSoundBank* bank);
     // Makes a whole bank available to events under name (".fsb" and any
     // folder are dropped from the name).
@@ -285,5 +287,7 @@ private:
     std::vector<std::unique_ptr<QirSoundProject>> m_projects;
     // Banks available to events, by file name without extension.
     std::map<std::string, QirSoundBank*> m_banks;
+    // Banks handed out by LoadBank and not yet released.
+    std::set<QirSoundBank*> m_callerBanks;
     std::vector<Voice> m_voices;
 };

@@ -14,8 +14,7 @@
 
 #include "QirLinuxKeyValueFile.h"
 
-class QirLinuxUserDefaults
-{
+class QirLinuxUserDefaults {
 public:
     // The shared defaults of the file (opened and read on first use).
     static std::shared_ptr<QirLinuxUserDefaults> Open(const std::string& path);

@@ -319,15 +319,16 @@ void NuvResourceSet::DestroyGlobal()
     delete set;
 }
 
+NuvResourceBase* NuvResourceSetInstancer::InstanceDefault(int heap)
+{
+    // The default set: a fresh name from the process-wide counter.
+    char defaultText[64];
+    std::snprintf(defaultText, sizeof(defaultText), "name=ResourceSet%d", s_defaultSetCounter++);
+    return Instance(heap, 0, defaultText);
+}
+
 NuvResourceBase* NuvResourceSetInstancer::Instance(int heap, int /*flag*/, const char* parameters)
 {
-    char defaultText[64];
-    if (!parameters || !parameters[0])
-    {
-        // The default set: a fresh name from the process-wide counter.
-        std::snprintf(defaultText, sizeof(defaultText), "name=ResourceSet%d", s_defaultSetCounter++);
-        parameters = defaultText;
-    }
     NuvNamedValueList list(10, m_heap);
     ParseParameters(parameters, list);
     if (!HasParameter(list, "name"))

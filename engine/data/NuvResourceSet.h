@@ -80,6 +80,8 @@ public:
 
     const char* GetTypeName() const override;
     NuvResourceBase* Instance(int heap, int flag, const char* parameters) override;
+    // A set named "ResourceSet<n>", n counting up across all callers.
+    NuvResourceBase* InstanceDefault(int heap) override;
 
     static const char* const kSpec;
 

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "NuvCentralTypeDatabase.h"
 #include "NuvInstancer.h"
 #include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
 #include "NuvObject.h"
 #include "NuvResourceBase.h"
@@ -14,6 +16,7 @@
 #include "NuvStream.h"
 #include "NuvStreamMemory.h"
 #include "NuvStreamerParameters.h"
+#include "NuvVariant.h"
 #include "NuvXMLFlexParser.h"
 
 namespace
@@ -25,6 +28,89 @@ void* AttributeAddress(NuvObject* object, const NuvCentralTypeRecord* owner, con
     if (!base)
         base = object;
     return static_cast<char*>(base) + attribute->offset;
+}
+
+// One value of an attribute's type handed to or taken from a script-callable
+// function, in the form that the value serialisers and the invokers share: the
+// value itself in the slot, except a C text, which the slot holds as a pointer
+// to its characters.
+class FunctionValue
+{
+public:
+    explicit FunctionValue(const char* typeName)
+    {
+        std::memset(m_bytes, 0, sizeof(m_bytes));
+        m_text[0] = 0;
+        m_textPointer = m_text;
+        if (std::strcmp(typeName, "string") == 0)
+            m_kind = STRING;
+        else if (std::strcmp(typeName, "NuvVariant") == 0)
+            m_kind = VARIANT;
+        else if (std::strcmp(typeName, "char*") == 0)
+            m_kind = TEXT;
+        if (m_kind == STRING)
+            new (m_bytes) NuvString();
+        else if (m_kind == VARIANT)
+            new (m_bytes) NuvVariant();
+    }
+    ~FunctionValue()
+    {
+        if (m_kind == STRING)
+            reinterpret_cast<NuvString*>(m_bytes)->~NuvString();
+        else if (m_kind == VARIANT)
+            reinterpret_cast<NuvVariant*>(m_bytes)->~NuvVariant();
+    }
+    FunctionValue(const FunctionValue&) = delete;
+    FunctionValue& operator=(const FunctionValue&) = delete;
+
+    // Where a serialiser reads a value to be passed to a setter; also the
+    // setter's argument slot (for a C text, the address of the pointer to it).
+    void* ArgumentSlot() { return m_kind == TEXT ? static_cast<void*>(&m_textPointer) : m_bytes; }
+    // Where a getter stores its result, and where a serialiser writes it from.
+    void* ResultSlot() { return m_bytes; }
+    int ResultRoom() const { return (int)sizeof(m_bytes); }
+
+private:
+    enum Kind { PLAIN, STRING, VARIANT, TEXT };
+    static_assert(sizeof(NuvString) <= 128 && sizeof(NuvVariant) <= 128, "function value slot too small");
+
+    alignas(16) unsigned char m_bytes[128];
+    char m_text[256]; // the C-text serialiser keeps at most 255 characters
+    char* m_textPointer;
+    Kind m_kind = PLAIN;
+};
+
+// The global script-callable function bound to an attribute, when it takes
+// (setter) or returns (getter) a value of the attribute's type; else null,
+// after logging why.
+NuvLuaTypeDatabase::Function* FindBoundFunction(const NuvCentralTypeAttribute* attribute, bool setter)
+{
+    const char* name = setter ? attribute->setterFunction : attribute->getterFunction;
+    if (!name)
+        return nullptr;
+    NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::Get() ? NuvLuaTypeDatabase::FindFunction(name) : nullptr;
+    if (!function)
+    {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown function '%s' bound to attribute '%s'.", name,
+               attribute->name);
+        return nullptr;
+    }
+    const bool fits = setter ? function->GetArgumentCount() == 1 &&
+                                   function->GetArgument(0).typeName == attribute->typeName
+                             : function->GetArgumentCount() == 0 &&
+                                   function->GetResultTypeName() == attribute->typeName;
+    if (!fits)
+    {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Function '%s' does not %s a '%s' for attribute '%s'.", name,
+               setter ? "take" : "return", attribute->typeName, attribute->name);
+        return nullptr;
+    }
+    return function;
+}
+
+void* AsInvokerObject(NuvObject* object)
+{
+    return static_cast<void*>(static_cast<NuvRuntimeType*>(object));
 }
 
 // Explicit list index of a tag: "i" followed by decimal digits (or "i"
@@ -157,7 +243,28 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
                 continue;
             void* address = AttributeAddress(object, owner, attribute);
             bool ok = true;
-            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE)
+            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE &&
+                (attribute->setterFunction || attribute->getterFunction))
+            {
+                // Kept by functions, not in the object: the element's text is
+                // read into a temporary and handed to the setter.
+                NuvSerialiser* serialiser = attribute->textSerialiser;
+                NuvLuaTypeDatabase::Function* setter = FindBoundFunction(attribute, true);
+                ok = serialiser && setter;
+                if (ok)
+                {
+                    FunctionValue value(attribute->typeName);
+                    NuvStreamMemory text((void*)child->GetText(), (size_t)child->GetTextLength(),
+                                         (size_t)child->GetTextLength(), m_heap);
+                    ok = serialiser->Read(&text, value.ArgumentSlot());
+                    if (ok)
+                    {
+                        void* arguments[1] = {value.ArgumentSlot()};
+                        setter->Invoke(0, nullptr, AsInvokerObject(object), 1, arguments);
+                    }
+                }
+            }
+            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE)
             {
                 NuvSerialiser* serialiser = attribute->textSerialiser;
                 if (!serialiser)
@@ -376,6 +483,26 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
         for (int i = 0; i < owner->GetAttributeCount(); ++i)
         {
             const NuvCentralTypeAttribute* attribute = owner->GetAttribute(i);
+            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE &&
+                (attribute->setterFunction || attribute->getterFunction))
+            {
+                // Kept by functions: the getter's result is written.
+                NuvSerialiser* serialiser = attribute->textSerialiser;
+                NuvLuaTypeDatabase::Function* getter = serialiser ? FindBoundFunction(attribute, false) : nullptr;
+                if (!getter)
+                    continue;
+                FunctionValue value(attribute->typeName);
+                getter->Invoke(value.ResultRoom(), value.ResultSlot(), AsInvokerObject(object), 0, nullptr);
+                NuvStreamMemory text(m_heap);
+                if (!serialiser->Write(value.ResultSlot(), &text))
+                    continue;
+                WriteIndent();
+                m_stream->Printf("<%s>", attribute->name);
+                WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
+                m_stream->Printf("</%s>", attribute->name);
+                WriteLineEnd();
+                continue;
+            }
             void* address = AttributeAddress(object, owner, attribute);
             if (attribute->pointer && !*static_cast<void**>(address))
                 continue;  // a null pointer writes nothing

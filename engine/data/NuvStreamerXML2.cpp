@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "NuvHandleManager.h"
 #include "NuvInstancer.h"
 #include "NuvLog.h"
 #include "NuvNamedValueList.h"
@@ -95,6 +96,10 @@ NuvObject* NuvStreamerXML2::ReadObjectElement(NuvObject* existing)
         return nullptr;
     }
     object->PostLoad();
+    // Objects read are registered at their ids when a handle manager is set
+    // (an object that already holds a handle keeps it).
+    if (m_handles && !object->GetHandle().IsValid())
+        m_handles->Register(object);
     return object;
 }
 

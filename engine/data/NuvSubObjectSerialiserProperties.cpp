@@ -53,22 +53,12 @@ void NuvObjectPropertyRecord::Register(NuvTypeRegistry* registry)
 {
     if (!registry)
         return;
-    NuvLuaClassBinder binder = NuvLuaClassBinder::Begin<NuvObjectPropertyRecord>(registry, "NuvObject");
-    binder.AddVariable("name", &NuvObjectPropertyRecord::name)
+    NuvLuaClassBinder::Begin<NuvObjectPropertyRecord>(registry, "NuvObject")
+        .AddVariable("name", &NuvObjectPropertyRecord::name)
         .AddVariable("type", &NuvObjectPropertyRecord::type)
-        .AddVariable("val", &NuvObjectPropertyRecord::val);
-    if (NuvTypeRecord* record = binder.GetRecord())
-    {
-        NuvTypeAttribute object;
-        object.name = "object";
-        object.typeId = (uint32_t)NuvTypeIdOfPointer(NuvObject::GetStaticTypeToken());
-        object.typeName = "NuvObject";
-        object.member = new NuvTypeMemberOf<NuvObjectPropertyRecord, NuvObject*>(&NuvObjectPropertyRecord::object);
-        object.pointer = 1;
-        object.classRecord = registry->FindType("NuvObject");
-        record->AppendAttribute(object);
-    }
-    binder.AddVariable("hash", &NuvObjectPropertyRecord::hash);
+        .AddVariable("val", &NuvObjectPropertyRecord::val)
+        .AddObjectPointer("object", &NuvObjectPropertyRecord::object)
+        .AddVariable("hash", &NuvObjectPropertyRecord::hash);
 }
 
 bool NuvSubObjectSerialiserProperties::ApplyRecord(const NuvObjectPropertyRecord& record,

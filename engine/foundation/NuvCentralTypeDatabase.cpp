@@ -69,6 +69,8 @@ NuvCentralTypeDatabase::~NuvCentralTypeDatabase()
         {
             m_pool.ReleaseString(a.typeName);
             m_pool.ReleaseString(a.description);
+            m_pool.ReleaseString(a.getterFunction);
+            m_pool.ReleaseString(a.setterFunction);
         }
         delete r;
     }
@@ -188,6 +190,25 @@ bool NuvCentralTypeDatabase::AddAttribute(int classId, const char* name, const c
     a.description = m_pool.AddString(description);
     record->m_attributes.push_back(a);
     return true;
+}
+
+bool NuvCentralTypeDatabase::BindAttributeFunctions(int classId, const char* attributeName,
+                                                    const char* getterFunction, const char* setterFunction)
+{
+    NuvCentralTypeRecord* record = GetTypeById(classId);
+    if (!record || !attributeName)
+        return false;
+    for (NuvCentralTypeAttribute& a : record->m_attributes)
+    {
+        if (std::strcmp(a.name, attributeName) != 0)
+            continue;
+        m_pool.ReleaseString(a.getterFunction);
+        m_pool.ReleaseString(a.setterFunction);
+        a.getterFunction = m_pool.AddString(getterFunction);
+        a.setterFunction = m_pool.AddString(setterFunction);
+        return true;
+    }
+    return false;
 }
 
 void NuvCentralTypeDatabase::RegisterSerialiser(int mode, const char* typeName, NuvSerialiser* serialiser)

@@ -34,6 +34,11 @@ struct NuvCentralTypeAttribute
     const char* description = nullptr;           // pooled
     NuvCentralTypeRecord* classRecord = nullptr; // kind 2
     NuvSubObjectSerialiser* subObjectSerialiser = nullptr; // kind 3, not owned
+    // Value attributes bound to script-callable functions instead of storage:
+    // the names (pooled) of the global functions that return the value and
+    // that take it as their one argument; null for attributes kept in memory.
+    const char* getterFunction = nullptr;
+    const char* setterFunction = nullptr;
 };
 
 class NuvCentralTypeRecord
@@ -88,6 +93,12 @@ public:
     // registered under the whole text) and/or "[N]" (an array of N).
     bool AddAttribute(int classId, const char* name, const char* declaredType, int offset, int limit,
                       const char* description);
+    // Binds a value attribute of the record to the global script-callable
+    // functions of those names (either may be null): readers pass the value
+    // read to the setter, writers write the getter's result. False for an
+    // unknown id or attribute.
+    bool BindAttributeFunctions(int classId, const char* attributeName, const char* getterFunction,
+                                const char* setterFunction);
 
     // Takes ownership of the serialiser.
     void RegisterSerialiser(int mode, const char* typeName, NuvSerialiser* serialiser);

@@ -39,7 +39,9 @@ class NuvInstancer : public NuvInstancerInterface
 public:
     // Returns a new object in the given heap, or null.
     virtual T* Instance(int heap, int flag, const char* parameters) = 0;
-    T* InstanceDefault(int heap) { return Instance(heap, 0, ""); }
+    // Creates an object without parameters; the shared default passes the
+    // empty parameter text to Instance.
+    virtual T* InstanceDefault(int heap) { return Instance(heap, 0, ""); }
 };
 
 // Creates a C with its default constructor; a non-zero flag creates nothing.

@@ -19,6 +19,7 @@ class NuvAny;
 class NuvHandleManager;
 class NuvNamedValueList;
 class NuvObjectProperties;
+class NuvTypeRegistry;
 
 // Weak reference to an object registered in a NuvHandleManager: the handle
 // word (serial << index bits | index; 0 = no handle) and the object's type
@@ -33,7 +34,7 @@ struct NuvHandle {
 class NuvObject : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvObject, NuvRuntimeType)
 public:
-    static const uint32_t kNoId = 0xFFFFFFFFu;
+    static constexpr uint32_t kNoId = 0xFFFFFFFFu;
 
     NuvObject();
     // Copies the id and the properties; the copy has no handle.
@@ -69,6 +70,10 @@ public:
     NuvHandle SetHandle(NuvHandleManager* manager, uint32_t handleWord, NuvTypeToken typeToken);
 
 private:
+    // Registers the id and the properties as reflected attributes; the
+    // registries reach them through member pointers and byte offsets.
+    friend void NuvRegisterCoreTypes(NuvTypeRegistry* registry);
+
     uint32_t m_Id = kNoId;
     NuvObjectProperties* m_Properties = nullptr;
     NuvHandle m_Handle;

@@ -60,6 +60,10 @@ public:
     }
 
     std::size_t GetObserverCount() const { return m_observers.size(); }
+    // The observer at a position of the notification order, or null.
+    NuvObserver<T>* GetObserverAt(std::size_t index) const {
+        return index < m_observers.size() ? m_observers[index] : nullptr;
+    }
 
 protected:
     void ReserveObservers(std::size_t count) { m_observers.reserve(count); }

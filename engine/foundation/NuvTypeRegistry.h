@@ -248,6 +248,28 @@ public:
                            M::GetStaticClassName());
     }
 
+    // A member pointing to an object of class M (not owned by the record):
+    // typed by M's pointer id (its token with bit 31 set) and class name,
+    // pointer flag set, linked to M's record when M is registered, no
+    // accessors. Readers fill a null member with an object created from the
+    // element's type.
+    template <class C, class M>
+    NuvLuaClassBinder& AddObjectPointer(const char* name, M* C::*member)
+    {
+        static_assert(std::is_base_of_v<NuvObject, M>, "object pointer attributes point to NuvObject classes");
+        if (!m_record)
+            return *this;
+        NuvTypeAttribute a;
+        a.name = name;
+        a.typeId = static_cast<uint32_t>(NuvTypeIdOfPointer(M::GetStaticTypeToken()));
+        a.typeName = M::GetStaticClassName();
+        a.member = new NuvTypeMemberOf<C, M*>(member);
+        a.pointer = 1;
+        a.classRecord = m_registry->FindTypeByToken(M::GetStaticTypeToken());
+        m_record->AppendAttribute(a);
+        return *this;
+    }
+
     // A value reached through methods (getter returning T, optional setter
     // taking T).
     template <class C, class T>

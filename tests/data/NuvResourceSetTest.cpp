@@ -205,7 +205,9 @@ TEST_F(ResourceTest, SetInstancerDefaultsAndCounterNames) {
     EXPECT_FALSE(plain->GetAddReference());
     EXPECT_FALSE(plain->IsAutoDelete());
 
-    // Default sets take consecutive numbers from one counter.
+    // Without parameters the instancer makes nothing; default sets take
+    // consecutive numbers from one counter.
+    EXPECT_EQ(instancer.Instance(0, 0, ""), nullptr);
     NuvResourceBase* d1 = instancer.InstanceDefault(0);
     NuvResourceBase* d2 = instancer.InstanceDefault(0);
     ASSERT_TRUE(d1 && d2);

@@ -10,6 +10,7 @@
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
 #include "NuvLinuxFileSystemDriver.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
 #include "NuvObjectFactory.h"
 #include "NuvObjectResource.h"
@@ -119,15 +120,8 @@ protected:
             .AddVariable("scale", &Widget::scale)
             .AddVariable("label", &Widget::label)
             .AddListAttribute("values", &Widget::values, NUV_TYPEID_STRING, "NuvNamedValueList",
-                              new NuvSubObjectSerialiserNamedValueList());
-        NuvTypeAttribute child;
-        child.name = "child";
-        child.typeId = uint32_t(NuvTypeIdOfPointer(Widget::GetStaticTypeToken()));
-        child.typeName = "Widget";
-        child.member = new NuvTypeMemberOf<Widget, Widget*>(&Widget::child);
-        child.pointer = 1;
-        child.classRecord = binder.GetRecord();
-        binder.GetRecord()->AppendAttribute(child);
+                              new NuvSubObjectSerialiserNamedValueList())
+            .AddObjectPointer("child", &Widget::child);
         registry->AddObjectFactory(&objects);
         registry->AddObjectFactory(resources);
 
@@ -477,4 +471,88 @@ TEST_F(StreamerTest, VectorOfObjectsReadsInPlaceAndWritesBack) {
               std::string::npos)
         << Contents(out);
     delete object;
+}
+
+namespace {
+// Keeps its values behind methods that scripts can call.
+class Dial : public NuvObject {
+    NUV_RUNTIME_TYPE(Dial, NuvObject)
+public:
+    void SetLevel(float value) { level = value; }
+    float GetLevel() const { return level; }
+    void SetCaption(const char* text) { caption = text ? text : "(null)"; }
+    const char* GetCaption() const { return caption.c_str(); }
+    void SetTitle(const NuvString& text) { title = text; }
+    NuvString GetTitle() const { return title; }
+    void SetCount(int value) { count = value; }
+
+    float level = 0;
+    NuvString caption;
+    NuvString title;
+    int count = 0;
+};
+
+struct ScriptBinding {
+    ScriptBinding() { NuvLuaBindingInitialise(0); }
+    ~ScriptBinding() { NuvLuaBindingShutdown(); }
+};
+}  // namespace
+
+TEST_F(StreamerTest, AttributesKeptByScriptFunctionsUseTheirSetterAndGetter) {
+    ScriptBinding binding;
+    NuvLuaTypeDatabase::RegisterFunction("DialSetLevel", "void", "float", NuvLuaMakeInvoker(&Dial::SetLevel), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialGetLevel", "float", "", NuvLuaMakeInvoker(&Dial::GetLevel), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetCaption", "void", "char*", NuvLuaMakeInvoker(&Dial::SetCaption), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialGetCaption", "const char*", "", NuvLuaMakeInvoker(&Dial::GetCaption), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetTitle", "void", "string&", NuvLuaMakeInvoker(&Dial::SetTitle), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialGetTitle", "string", "", NuvLuaMakeInvoker(&Dial::GetTitle), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetCount", "void", "int", NuvLuaMakeInvoker(&Dial::SetCount), "");
+    objects.RegisterInstancer("Dial", new NuvDefaultInstancer<NuvObject, Dial>());
+
+    NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Get();
+    db->RegisterSerialiser(NUV_SERIALISER_TEXT, "char*", NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, "char*"));
+    int id = db->RegisterType("Dial", "Test dial", nullptr, nullptr);
+    // Offset 0 is the object's own start: storage must never be touched.
+    struct Binding { const char* name; const char* type; const char* getter; const char* setter; };
+    for (const Binding& b : {Binding{"level", "float", "DialGetLevel", "DialSetLevel"},
+                             Binding{"caption", "char*", "DialGetCaption", "DialSetCaption"},
+                             Binding{"title", "string", "DialGetTitle", "DialSetTitle"},
+                             Binding{"wrong", "float", "DialGetTitle", "DialSetCount"},
+                             Binding{"unbound", "float", "NoSuchGetter", "NoSuchSetter"}}) {
+        ASSERT_TRUE(db->AddAttribute(id, b.name, b.type, 0, -1, ""));
+        ASSERT_TRUE(db->BindAttributeFunctions(id, b.name, b.getter, b.setter));
+    }
+    EXPECT_FALSE(db->BindAttributeFunctions(id, "absent", "DialGetLevel", "DialSetLevel"));
+
+    auto read = [](const std::string& xml) {
+        NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+        NuvStreamerXML reader(0, true);
+        return reader.ReadObject(&in, 0, nullptr);
+    };
+    NuvObject* object = read("<Dial><level>2.5</level><caption>hello there</caption><title>A title</title></Dial>");
+    Dial* dial = NuvCast<Dial>(object);
+    ASSERT_NE(dial, nullptr);
+    EXPECT_EQ(dial->level, 2.5f);
+    EXPECT_STREQ(dial->caption.c_str(), "hello there");
+    EXPECT_STREQ(dial->title.c_str(), "A title");
+
+    dial->level = 4;
+    dial->caption = "cap";
+    dial->title = "T";
+    NuvStreamMemory out(0);
+    NuvStreamerXML writer(0, false);
+    restest::LogRecorder log;
+    ASSERT_TRUE(writer.WriteObject(dial, &out));
+    EXPECT_NE(Contents(out).find("<level>4.000000</level><caption>cap</caption><title>T</title></Dial>"),
+              std::string::npos)
+        << Contents(out);  // the mismatched and unknown getters write nothing
+    EXPECT_TRUE(log.Contains("Function 'DialGetTitle' does not return a 'float' for attribute 'wrong'."));
+    EXPECT_TRUE(log.Contains("Unknown function 'NoSuchGetter' bound to attribute 'unbound'."));
+    delete object;
+
+    // A setter that does not take the attribute's type, or none at all,
+    // fails the object.
+    EXPECT_EQ(read("<Dial><wrong>1</wrong></Dial>"), nullptr);
+    EXPECT_TRUE(log.Contains("Function 'DialSetCount' does not take a 'float' for attribute 'wrong'."));
+    EXPECT_EQ(read("<Dial><unbound>1</unbound></Dial>"), nullptr);
 }

@@ -186,7 +186,7 @@ TEST(NuvCoreTypes, StartUpRegistrationCreatesObjectsByNameThroughBothRegistries)
         EXPECT_EQ(registry.FindSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_VECTOR4), nullptr);
 
         NuvRegisterCoreTypes(&registry);
-        EXPECT_EQ(NuvGetEngineObjectFactory()->GetCount(), 2);
+        EXPECT_EQ(NuvGetEngineObjectFactory()->GetCount(), 9);
         EXPECT_NE(registry.FindType("NuvObject"), nullptr);
         EXPECT_NE(db->FindType("NuvObject"), nullptr);
         EXPECT_EQ(db->FindType("NuvObject")->GetBase(), nullptr);

@@ -28,6 +28,7 @@ class FancyWidget : public Widget
 
     bool shiny = false;
     Widget inner;
+    Widget* partner = nullptr;
 
     float GetScale() const { return m_scale; }
     void SetScale(float s) { m_scale = s; }
@@ -254,6 +255,7 @@ protected:
         NuvLuaClassBinder::Begin<FancyWidget>(&registry, "Widget")
             .AddVariable("shiny", &FancyWidget::shiny)
             .AddObjectVariable("inner", &FancyWidget::inner)
+            .AddObjectPointer("partner", &FancyWidget::partner)
             .AddMethodValue<FancyWidget, float>("scale", &FancyWidget::GetScale, &FancyWidget::SetScale,
                                                 NUV_TYPEID_FLOAT, "float")
             .AddMethodReference<FancyWidget, NuvString>("title", &FancyWidget::GetTitle, nullptr,
@@ -291,12 +293,24 @@ TEST_F(ChainFixture, AttributesAreFoundAlongTheClassChain)
     EXPECT_EQ(inner->binaryAccessor, nullptr);
     EXPECT_STREQ(inner->typeName, "Widget");
 
+    // A member pointing to an object: the pointer id of the class, linked the
+    // same way, with the pointer flag and no accessors.
+    NuvTypeAttribute* partner = fancy->FindAttribute("partner");
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(partner->typeId, (uint32_t)NuvTypeIdOfPointer(Widget::GetStaticTypeToken()));
+    EXPECT_NE(partner->typeId & 0x80000000u, 0u);
+    EXPECT_EQ(partner->pointer, 1);
+    EXPECT_EQ(partner->classRecord, widget);
+    EXPECT_EQ(partner->textAccessor, nullptr);
+    EXPECT_STREQ(partner->typeName, "Widget");
+
     // Accessors: the text serialiser when registered; binary only when one exists.
     EXPECT_NE(count->textAccessor, nullptr);
     EXPECT_EQ(count->binaryAccessor, nullptr);
 
     FancyWidget object;
     EXPECT_EQ(inner->GetMemberAddress(&object), &object.inner);
+    EXPECT_EQ(partner->GetMemberAddress(&object), &object.partner);
     NuvReflectedAttributeRef ref(&registry, &object);
     EXPECT_EQ(ref.GetRecord(), fancy);
     EXPECT_STREQ(ref.GetTypeName("label"), "string");

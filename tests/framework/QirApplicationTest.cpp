@@ -7,6 +7,7 @@
 #include "NuvCore.h"
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
+#include "NuvControllerManager.h"
 #include "NuvMem.h"
 #include "NuvPlatformFolders.h"
 #include "NuvStringPool.h"
@@ -104,14 +105,17 @@ TEST_F(ApplicationTest, StartUpFrameAndShutdown) {
     EXPECT_NE(record->FindAttribute("ApplicationParameters"), nullptr);
     EXPECT_NE(app->m_typeRegistry->FindType("QirEventsManager"), nullptr);
 
-    // The application observes before the hub.
-    EXPECT_EQ(app->GetObserverCount(), 2u);
+    // The application observes first, then the controller manager, then the hub.
+    ASSERT_EQ(app->GetObserverCount(), 3u);
+    EXPECT_EQ(app->GetObserverAt(0), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app));
+    EXPECT_EQ(app->GetObserverAt(1), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_controllerManager));
+    EXPECT_EQ(app->GetObserverAt(2), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_eventsManager));
 
     // A second Initialise returns 1 and creates nothing.
     QirEventsManager* hub = app->m_eventsManager;
     EXPECT_EQ(app->Initialise(), 1);
     EXPECT_EQ(app->m_eventsManager, hub);
-    EXPECT_EQ(app->GetObserverCount(), 2u);
+    EXPECT_EQ(app->GetObserverCount(), 3u);
 
     // Post-initialisation: console settings registered, metrics computed.
     ASSERT_NE(app->m_consoleSettings, nullptr);

@@ -16,6 +16,8 @@
 #include "QirLinuxAudioDevice.h"
 #include "QirLinuxSoundBank.h"
 #include "QirLinuxSoundEngine.h"
+#include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirProfileStore.h"
 
 namespace {
 
@@ -278,6 +280,35 @@ TEST_F(AudioTest, ProfileResetAndRestart)
     audio = nullptr;
     app->m_eventsManager->ProfileReset.Fire();
     audio = new QirAudio();
+}
+
+TEST_F(AudioTest, ProfileStoreKeysAndValuesReachTheCategories)
+{
+    LoadUi();
+    QirProfileStore* store =
+        new QirProfileStore(new QirLinuxRemoteNamedValueStorage((docs + "/prefs.json").c_str(), nullptr));
+    app->m_profileStore = store;
+    app->m_eventsManager->ProfileDeclareKeys.Fire();
+    for (const QirAudio::ProfileKey& key : QirAudio::kProfileKeys)
+        EXPECT_TRUE(store->HasKey(key.name)) << key.name;
+    EXPECT_FLOAT_EQ(store->GetDefaultFloat("volume_sfx"), 1.0f);
+    EXPECT_FALSE(store->GetDefaultBool("mute_music"));
+
+    store->SetFloat("volume_music", 0.4f);
+    store->SetFloat("volume_sfx", 0.7f);
+    store->SetBool("mute_sfx", true);
+    app->m_eventsManager->ProfileLoaded.Fire();
+    EXPECT_FLOAT_EQ(audio->GetCategoryVolume("music"), 0.4f);
+    EXPECT_FLOAT_EQ(audio->GetCategoryVolume("sfx"), 0.7f);
+    EXPECT_TRUE(audio->IsCategoryMuted("sfx"));
+    EXPECT_FALSE(audio->IsCategoryMuted("music"));
+    app->m_eventsManager->ProfileReset.Fire();
+    EXPECT_FLOAT_EQ(audio->GetCategoryVolume("music"), 1.0f);
+    EXPECT_FALSE(audio->IsCategoryMuted("sfx"));
+
+    app->m_profileStore = nullptr;
+    delete store;
+    UnloadUi();
 }
 
 TEST_F(AudioTest, UpdateAdvancesTimeAndADeviceOrSilentSinkRuns)

@@ -1,0 +1,89 @@
+#include "QirGameSetup.h"
+
+#include "NuvFlowControlManager.h"
+#include "NuvLog.h"
+#include "QirAppTime.h"
+#include "QirLoadingFlowNode.h"
+#include "QirResourcePhaseManager.h"
+
+namespace
+{
+struct PhaseSet
+{
+    const char* phase;
+    const char* path;
+    int keepMode;
+};
+
+const PhaseSet kPhaseSets[] = {
+    {"InitPhase", "resourcesets/qirglobal_langdep.xml", QirResourcePhaseManager::KEEP_ALWAYS},
+    {"InitPhase", "resourcesets/qirglobal.xml", QirResourcePhaseManager::KEEP_ALWAYS},
+    {"MainPhase", "resourcesets/qirglobalui.xml", QirResourcePhaseManager::KEEP_ALWAYS},
+    {"MainPhase", "resourcesets/zov2maingameglobal.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
+    {"MainPhase", "resourcesets/qireffects.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
+    {"StorePhase", "resourcesets/qirstore.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
+};
+
+struct LoadingNode
+{
+    const char* name;
+    const char* phase;
+    const char* target;
+    const char* window;
+    float minimumTime;
+};
+
+const LoadingNode kLoadingNodes[] = {
+    {"MainFromBootLoadingFlowNode", "MainPhase", "goto_mainmenu_initial_load", "SplashScreen", 5.0f},
+    {"MainLoadingFlowNode", "MainPhase", "goto_mainmenu_interstitial", "LoadingScreen", -1.0f},
+    {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
+};
+} // namespace
+
+QirGameSetup::QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases, NuvFlowControlManager* flowControl,
+                           QirResourceSetLoader* loader)
+    : m_appTime(appTime), m_phases(phases), m_flowControl(flowControl), m_loader(loader)
+{
+}
+
+void QirGameSetup::RegisterFlow(int quality)
+{
+    if (m_phases)
+    {
+        for (const char* phase : {"InitPhase", "MainPhase", "StorePhase"})
+            m_phases->AddPhase(phase, "Game Config");
+        for (const PhaseSet& set : kPhaseSets)
+            m_phases->AddResourceSet(set.phase, set.path, 0, set.keepMode);
+        if (quality == 0)
+            m_phases->AddResourceSet("StorePhase", "resourcesets/customisations_default_low.xml", 0,
+                                     QirResourcePhaseManager::KEEP_ALWAYS);
+        else if (quality == 1)
+            m_phases->AddResourceSet("StorePhase", "resourcesets/customisations_default_high.xml", 0,
+                                     QirResourcePhaseManager::KEEP_ALWAYS);
+    }
+
+    // The main, store and exit nodes and the interstitial transitions
+    // ("goto_mainmenu_initial_load", "goto_mainmenu_interstitial",
+    // "goto_store_interstitial") are added with the game, store and
+    // advertising subsystems; until then a request for them is refused.
+    if (m_flowControl)
+    {
+        for (const LoadingNode& node : kLoadingNodes)
+        {
+            QirLoadingFlowNode* loading =
+                new QirLoadingFlowNode(node.name, 2, node.phase, node.target, node.window, node.minimumTime);
+            loading->SetServices(m_phases, m_loader, m_flowControl);
+            m_flowControl->AddNode(loading);
+        }
+    }
+
+    if (m_phases)
+        m_phases->LoadPhase("InitPhase", nullptr, nullptr, nullptr);
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Game flow registered; InitPhase loaded");
+}
+
+void QirGameSetup::Start()
+{
+    if (m_flowControl)
+        m_flowControl->SetActiveNode("MainFromBootLoadingFlowNode");
+}

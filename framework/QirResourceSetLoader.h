@@ -1,0 +1,30 @@
+#pragma once
+// The application's loader of resource-set files: reads a file into a set,
+// optionally loads it, and finishes the fonts created meanwhile.
+
+#include "NuvString.h"
+#include "NuvVector.h"
+
+class NuvFontResource;
+
+class QirResourceSetLoader
+{
+public:
+    QirResourceSetLoader() = default;
+    QirResourceSetLoader(const QirResourceSetLoader&) = delete;
+    QirResourceSetLoader& operator=(const QirResourceSetLoader&) = delete;
+
+    // Reads the set file (the set on heap, the reader on streamerHeap); with
+    // addReference 1 loads the set and flushes pending fonts. Returns the
+    // set's name, or the empty text when the file yields no set.
+    NuvString Load(int heap, int streamerHeap, const char* path, int addReference);
+    // Drops one reference of the named resource of the global set, if any.
+    void Unload(const char* name);
+    // Scales the pending fonts that are loaded and empties the list.
+    void FlushPendingFonts();
+    void AddPendingFont(NuvFontResource* font);
+    int GetPendingFontCount() const { return (int)m_pendingFonts.size(); }
+
+private:
+    NuvVector<NuvFontResource*> m_pendingFonts;
+};

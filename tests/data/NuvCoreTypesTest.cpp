@@ -1,0 +1,148 @@
+// The start-up registration of the engine's core types, seen through the two
+// readers that rely on it: resource-set files (central type database) and
+// object files (type registry).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "NuvAny.h"
+#include "NuvCentralTypeDatabase.h"
+#include "NuvCoreTypes.h"
+#include "NuvEVDSContainer.h"
+#include "NuvHandleManager.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvObjectProperties.h"
+#include "NuvObjectResource.h"
+#include "NuvResourceSetResource.h"
+#include "NuvStreamMemory.h"
+#include "NuvStreamerXML.h"
+#include "NuvStreamerXML2.h"
+#include "NuvTypeRegistry.h"
+#include "ResourceTestSupport.h"
+
+namespace {
+
+std::string Contents(NuvStreamMemory& s) {
+    return std::string(reinterpret_cast<const char*>(s.GetBuffer()), s.GetLength());
+}
+
+class CoreTypesTest : public restest::ResourceTest {
+protected:
+    void SetUp() override {
+        restest::ResourceTest::SetUp();
+        NuvLuaBindingInitialise(0);
+        NuvRegisterCentralTypes(0, 2, 0, 512);
+        registry = new NuvTypeRegistry(1);
+        NuvRegisterCoreTypes(registry);
+    }
+    void TearDown() override {
+        restest::ResourceTest::TearDown();
+        delete registry;
+        NuvUnregisterCentralTypes();
+        NuvLuaBindingShutdown();
+    }
+
+    NuvObject* ReadObjectFile(const std::string& xml, NuvObject* existing) {
+        NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+        NuvStreamerXML2 reader(0, registry, nullptr, true);
+        return reader.ReadObject(&in, 0, existing);
+    }
+
+    NuvTypeRegistry* registry = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CoreTypesTest, ResourceSetFilesCreateTheCoreResourceTypes) {
+    const std::string xml =
+        "<NuvResourceSet><name>core</name><max_size>4</max_size><object_id>7</object_id><resources>"
+        "<NuvObjectResource><name>obj</name><path>fs:objects/widget.xml</path></NuvObjectResource>"
+        "<NuvResourceSetResource><name>inner</name><path>fs:resourcesets/sample.xml</path></NuvResourceSetResource>"
+        "</resources></NuvResourceSet>";
+    NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+    NuvStreamerXML reader(0, true);
+    NuvResourceSet* set = NuvCast<NuvResourceSet>(reader.ReadResource(&in, 0));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetId(), 7u);  // the id attribute reaches the object's own id
+    ASSERT_EQ(set->GetCount(), 2);
+    NuvObjectResource* object = NuvCast<NuvObjectResource>(set->GetResourceByIndex(0));
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->GetPath().GetFullPath().c_str(), "fs:objects/widget.xml");
+    EXPECT_NE(NuvCast<NuvResourceSetResource>(set->GetResourceByIndex(1)), nullptr);
+
+    NuvStreamMemory out(0);
+    NuvStreamerXML writer(0, false);
+    ASSERT_TRUE(writer.WriteResource(set, &out));
+    const std::string text = Contents(out);
+    EXPECT_NE(text.find("<object_id>7</object_id>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<resources><NuvObjectResource><name>obj</name>"), std::string::npos) << text;
+
+    // A set asked for without parameters gets the next default name; the
+    // instancer itself still wants a name in its parameter text.
+    auto* setInstancer = static_cast<NuvResourceInstancer*>(NuvResourceFactory::Get()->GetInstancer("NuvResourceSet"));
+    ASSERT_NE(setInstancer, nullptr);
+    EXPECT_EQ(setInstancer->Instance(0, 0, ""), nullptr);
+    NuvObject* unnamed = NuvCentralTypeDatabase::Get()->CreateObject(0, "NuvResourceSet", "");
+    ASSERT_NE(NuvCast<NuvResourceSet>(unnamed), nullptr);
+    EXPECT_EQ(std::string(NuvCast<NuvResourceSet>(unnamed)->GetName()).rfind("ResourceSet", 0), 0u);
+
+    // The core classes are script object types.
+    EXPECT_NE(NuvLuaTypeDatabase::FindConverter("NuvResourceSet"), nullptr);
+    EXPECT_EQ(NuvLuaTypeDatabase::FindConverter("property"), NuvLuaTypeDatabase::FindConverter("NuvObject"));
+}
+
+TEST_F(CoreTypesTest, ObjectFilesCarryTheIdAndTheProperties) {
+    NuvObject source;
+    source.SetId(12);
+    source.SetProperty("speed", NuvAny(2.5f));
+    source.SetProperty("tag", NuvAny(NuvString("red")));
+    NuvStreamMemory out(0);
+    NuvStreamerXML2 writer(0, registry, nullptr, false);
+    ASSERT_TRUE(writer.WriteObject(&source, &out));
+    const std::string text = Contents(out);
+    EXPECT_EQ(text.rfind("<NuvObject><object_id>12</object_id><properties><property>", 0), 0u) << text;
+
+    // Read into an object that has properties: the values come back by hash.
+    NuvObject target;
+    target.SetProperty("kept", NuvAny(1));
+    ASSERT_EQ(ReadObjectFile(text, &target), &target);
+    EXPECT_EQ(target.GetId(), 12u);
+    ASSERT_NE(target.GetProperty("speed"), nullptr);
+    EXPECT_EQ(*target.GetProperty("speed")->Get<float>(), 2.5f);
+    EXPECT_STREQ(target.GetProperty("tag")->Get<NuvString>()->c_str(), "red");
+    EXPECT_NE(target.GetProperty("kept"), nullptr);
+
+    // A new object gets the id; the registry leaves its missing properties
+    // object missing (the attribute does not create one).
+    NuvObject* created = ReadObjectFile(text, nullptr);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetId(), 12u);
+    EXPECT_EQ(created->GetProperties(), nullptr);
+    delete created;
+
+    // Animation-container elements are known to the registry as well.
+    NuvObject* event = ReadObjectFile("<NuvEVDSEvent><object_id>4</object_id></NuvEVDSEvent>", nullptr);
+    ASSERT_NE(NuvCast<NuvEVDSEvent>(event), nullptr);
+    EXPECT_EQ(event->GetId(), 4u);
+    delete event;
+}
+
+TEST_F(CoreTypesTest, ObjectsReadWithAHandleManagerAreRegisteredAtTheirIds) {
+    NuvHandleManager handles(4, 15);
+    const std::string xml = "<NuvObject><object_id>3</object_id></NuvObject>";
+    NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+    NuvStreamerXML2 reader(0, registry, &handles, true);
+    NuvObject* object = reader.ReadObject(&in, 0, nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetHandleManager(), &handles);
+    EXPECT_EQ(handles.GetObjectAt(3), object);
+    EXPECT_EQ(handles.Resolve(object->GetHandle().m_Handle), object);
+
+    // Read again in place: the object keeps the handle it has.
+    const NuvHandle before = object->GetHandle();
+    NuvStreamMemory again((void*)xml.data(), xml.size(), xml.size(), 0);
+    ASSERT_EQ(reader.ReadObject(&again, 0, object), object);
+    EXPECT_EQ(object->GetHandle().m_Handle, before.m_Handle);
+    delete object;  // frees its entry
+    EXPECT_EQ(handles.GetObjectAt(3), nullptr);
+}

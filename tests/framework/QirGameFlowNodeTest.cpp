@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FrameworkResourceFixture.h"
+#include "NuvFlowControlManager.h"
+#include "NuvFrameClock.h"
+#include "NuvTimeSource.h"
+#include "QirGameFlowNode.h"
+#include "QirGameSetup.h"
+#include "QirLoadingFlowNode.h"
+#include "QirResourcePhaseManager.h"
+#include "QirResourceSetLoader.h"
+
+namespace {
+
+class CountingNode : public QirGameFlowNode {
+public:
+    using QirGameFlowNode::QirGameFlowNode;
+    void Pause() override { calls.push_back("pause"); }
+    void Resume() override { calls.push_back("resume"); }
+    std::vector<std::string> calls;
+};
+
+TEST(GameFlowNode, RequestedFlagsApplyAtTheNextUpdateAndToggleTheClock) {
+    NuvFrameClock clock;
+    NuvLockStepTimeSource source(&clock, 2, false, 60.0f);
+    CountingNode node("MainFlowNode", nullptr, &source);
+    NuvTimeStep step{};
+
+    node.SetFlags(1, 1);
+    EXPECT_EQ(node.GetRequestedFlags(), 1);
+    EXPECT_EQ(node.GetAppliedFlags(), 0);
+    EXPECT_FALSE(source.IsPaused());
+    node.Update(step);
+    EXPECT_EQ(node.GetAppliedFlags(), 1);
+    EXPECT_TRUE(source.IsPaused());
+    node.Update(step);  // no change, no toggle
+    EXPECT_TRUE(source.IsPaused());
+    node.SetFlags(0, 1);
+    node.Update(step);
+    EXPECT_EQ(node.GetAppliedFlags(), 0);
+    EXPECT_FALSE(source.IsPaused());
+
+    // Entering and resetting clear the framework's bits 0 and 5 only.
+    node.SetFlags(1, 1 | 2 | 32);
+    node.OnEnter();
+    EXPECT_EQ(node.GetRequestedFlags(), 2);
+    node.SetFlags(1, 32);
+    node.Reset();
+    EXPECT_EQ(node.GetRequestedFlags(), 2);
+    node.ApplyRequestedFlags();
+    EXPECT_EQ(node.GetAppliedFlags(), 2);
+    EXPECT_TRUE(source.IsPaused());
+}
+
+TEST(GameFlowNode, SetPausedOnlyOnTheCurrentNode) {
+    NuvFlowControlManager flow;
+    auto* main = new CountingNode("MainFlowNode", nullptr, nullptr);
+    auto* other = new CountingNode("OtherFlowNode", nullptr, nullptr);
+    main->SetFlowControlManager(&flow);
+    other->SetFlowControlManager(&flow);
+    flow.AddNode(main);
+    flow.AddNode(other);
+    main->SetPaused(1);
+    EXPECT_TRUE(main->calls.empty());
+    flow.SetActiveNode("MainFlowNode");
+    flow.ProcessNodeChange(NuvTimeStep{});
+    main->SetPaused(1);
+    main->SetPaused(0);
+    main->SetPaused(2);
+    other->SetPaused(1);
+    EXPECT_EQ(main->calls, (std::vector<std::string>{"pause", "resume", "resume"}));
+    EXPECT_TRUE(other->calls.empty());
+}
+
+class GameSetupTest : public fwtest::FrameworkResourceTest {};
+
+TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
+    for (int quality : {0, 1, 2}) {
+        SCOPED_TRACE(quality);
+        QirResourceSetLoader loader;
+        QirResourcePhaseManager phases(&loader);
+        NuvFlowControlManager flow;
+        QirGameSetup setup(nullptr, &phases, &flow, &loader);
+        setup.RegisterFlow(quality);
+        EXPECT_STREQ(phases.GetCurrentPhase(), "InitPhase");
+        EXPECT_EQ(phases.FindPhase("InitPhase")->loaded.size(), 2u);
+        EXPECT_EQ(phases.HasResourceSet("MainPhase", "resourcesets/zov2maingameglobal.xml"), 1);
+        EXPECT_EQ(phases.HasResourceSet("StorePhase", "resourcesets/customisations_default_low.xml"),
+                  quality == 0 ? 1 : 0);
+        EXPECT_EQ(phases.HasResourceSet("StorePhase", "resourcesets/customisations_default_high.xml"),
+                  quality == 1 ? 1 : 0);
+        auto* boot = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("MainFromBootLoadingFlowNode"));
+        auto* loading = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("MainLoadingFlowNode"));
+        auto* store = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("StoreLoadingFlowNode"));
+        ASSERT_TRUE(boot && loading && store);
+        EXPECT_EQ(boot->GetMinimumTime(), 5.0f);
+        EXPECT_EQ(boot->GetTarget(), "goto_mainmenu_initial_load");
+        EXPECT_EQ(boot->GetWindowName(), "SplashScreen");
+        EXPECT_EQ(loading->GetMinimumTime(), 2.0f);
+        EXPECT_EQ(store->GetPhaseName(), "StorePhase");
+        EXPECT_EQ(store->GetTarget(), "goto_store_interstitial");
+        setup.Start();
+        EXPECT_EQ(flow.GetRequestedNode(), boot);
+    }
+}
+
+}  // namespace
