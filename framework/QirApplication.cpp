@@ -156,6 +156,8 @@ int QirApplication::Initialise()
         return 0;
     MountCommonPack();
     InitialiseInput();
+    // Input action set resources bind to these: "GAME" to the gameplay set.
+    QirInputActionSetResourceInstancer::SetActionManagers(m_gameActions, m_menuActions);
     m_audio = new QirAudio();
     // LATER: menu script language (GetDeviceLanguageCode) and translator
     //        functions of the menu script host.
@@ -579,6 +581,7 @@ int QirApplication::ShutdownApplication()
     delete m_resourceSetLoader;
     m_resourceSetLoader = nullptr;
     // LATER: debug camera; UI text system, window system, menu script host.
+    QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
     // LATER: Game Center; texture loaders.
     delete m_platform.m_pushNotificationManager;

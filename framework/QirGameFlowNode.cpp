@@ -15,16 +15,6 @@ enum
     TAG_EXIT = 49,
 };
 
-// The time source keeps its paused flag to itself; the node owns the
-// decision to flip it.
-struct PausedFlag : NuvPauseableTimeSource
-{
-    static void Invert(NuvPauseableTimeSource* source)
-    {
-        bool NuvPauseableTimeSource::*flag = &PausedFlag::m_paused;
-        source->*flag = !(source->*flag);
-    }
-};
 } // namespace
 
 QirGameFlowNode::QirGameFlowNode(const char* name, QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
@@ -107,5 +97,5 @@ void QirGameFlowNode::ApplyRequestedFlags()
         return;
     m_appliedFlags = m_requestedFlags;
     if (m_timeSource)
-        PausedFlag::Invert(m_timeSource);
+        m_timeSource->SetPaused(!m_timeSource->IsPaused());
 }

@@ -41,6 +41,7 @@ public:
     // Maximum frame delta and the delta used instead of a longer frame (seconds).
     void SetDeltaLimits(float maxDelta, float fallbackDelta);
     bool IsPaused() const { return m_paused; }
+    void SetPaused(bool paused) { m_paused = paused; }
 
     bool NextStep() override;
     int32_t GetStepCount() const override = 0;
