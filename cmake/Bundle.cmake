@@ -1,6 +1,9 @@
 # Assembles the game's bundle beside the executable (<build>/data): every file
-# of data/ is copied, and string-table sources (*.strtab.txt) are compiled by
-# the project's string-table compiler into binary tables (*.strtab).
+# of data/ is copied, string-table sources (*.strtab.txt) are compiled by the
+# project's string-table compiler into binary tables (*.strtab), and sound
+# bank lists (*.fsb.txt: one "<entry>=<source>" a line, '#' starts a comment)
+# are packed by the bank tool into sound banks (*.fsb); a source is a WAVE file
+# beside the list or a generated tone ("tone:...").
 set(ZOV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/data)
 file(GLOB_RECURSE bundle_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
 set(bundle_outputs "")
@@ -14,6 +17,36 @@ foreach(rel IN LISTS bundle_files)
       COMMAND strtabc ${src} ${out}
       DEPENDS strtabc ${src}
       COMMENT "String table ${out_rel}" VERBATIM)
+  elseif(rel MATCHES "\\.fsb\\.txt$")
+    string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
+    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
+    get_filename_component(list_dir ${src} DIRECTORY)
+    # The entries become the tool's arguments: editing the list reconfigures.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} lines)
+    set(bank_args "")
+    set(bank_deps "")
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(line STREQUAL "" OR line MATCHES "^#")
+        continue()
+      endif()
+      if(NOT line MATCHES "^([^=]+)=(.+)$")
+        message(FATAL_ERROR "${rel}: expected <entry>=<source>, got '${line}'")
+      endif()
+      set(entry ${CMAKE_MATCH_1})
+      set(source ${CMAKE_MATCH_2})
+      if(NOT source MATCHES "^tone:")
+        set(source ${list_dir}/${source})
+        list(APPEND bank_deps ${source})
+      endif()
+      list(APPEND bank_args "${entry}=${source}")
+    endforeach()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOV_BUNDLE_DIR}
+      COMMAND zovsndbank ${out} ${bank_args}
+      DEPENDS zovsndbank ${src} ${bank_deps}
+      COMMENT "Sound bank ${out_rel}" VERBATIM)
   else()
     set(out ${ZOV_BUNDLE_DIR}/${rel})
     add_custom_command(OUTPUT ${out}

@@ -14,14 +14,18 @@
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvLuaResource.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvMem.h"
+#include "NuvNURBSSplineResource.h"
 #include "NuvObjectFactory.h"
 #include "NuvResourceFactory.h"
 #include "NuvResourceSet.h"
 #include "NuvResourceSetResource.h"
+#include "NuvStreamMemoryResource.h"
 #include "NuvStreamingPackFileDriver.h"
 #include "NuvStringPool.h"
+#include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
 #include "NuvView.h"
 #include "NuvXDS.h"
@@ -31,6 +35,7 @@
 #include "QirInputActions.h"
 #include "NuvControllerManager.h"
 #include "QirAudioResource.h"
+#include "QirCommonMenuScript.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "QirProfileStore.h"
@@ -40,15 +45,35 @@
 #include "QirProxyResource.h"
 #include "QirResourcePhaseManager.h"
 #include "QirResourceSetLoader.h"
+#include "QirServiceConfig.h"
 #include "QirStringTableResource.h"
 
-// How the start-up is laid out: Initialise, InitialiseRenderer and
-// PostInitialise run the documented steps in order; a step whose subsystem is
-// not in the tree yet is a "LATER:" line in its place. A subsystem that lands
-// adds, each at its own "LATER:" line: its creation step here, its per-frame
-// call in UpdatePhase/LateUpdatePhase/RenderPhase, its reaction in
-// OnFrameworkMessage and its release in ShutdownApplication, and its member in
-// QirApplication.h.
+// How the start-up is laid out: Initialise, InitialiseRenderer,
+// InitialiseInput and PostInitialise run their steps in one fixed order (later
+// steps use what earlier ones made: the file system before the pack mount, the
+// registries before the resource types, the hub before anything that
+// subscribes to it, every key declarer before the profile's first load). A
+// step whose subsystem is not in the tree yet is a "LATER:" line in its place.
+//
+// Where a subsystem that lands adds itself, each at the "LATER:" line that
+// names it:
+//   - start-up position: Initialise (registrations and managers the others
+//     need: online manager after the registry, menu script host before the
+//     hub, UI and progression resource types around the framework ones),
+//     InitialiseRenderer (renderer, sort keys, texture loaders) or
+//     PostInitialise (window system, store, advertising, game profile, social
+//     and cross-promotion objects, music);
+//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
+//     their "LATER:" lines give;
+//   - life-cycle reaction: OnFrameworkMessage, per state;
+//   - shutdown position: ShutdownApplication, at its "LATER:" line (the
+//     documented teardown order, not simply the reverse of creation); the
+//     game profile, cross promotion, news wrapper and unicorn animation cache
+//     are deliberately left alive there, so their allocations get a line in
+//     tests/lsan.supp saying why;
+//   - its member pointer in QirApplication.h, null until created, checked at
+//     every use.
+// Host names and identifiers of outside services come from QirServiceConfig.h.
 
 namespace
 {
@@ -78,6 +103,25 @@ const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"}, {"de", "de"},
 
 // Whether the developer switch opened the log.
 bool g_developerLog = false;
+
+// Hands a resource instancer to the global resource factory under its type
+// name. A name the factory already knows (the engine's own registration of
+// the same type) keeps its first instancer, and the new one is dropped.
+void RegisterResourceInstancer(NuvResourceInstancerBase* instancer)
+{
+    NuvResourceFactory* resources = NuvResourceFactory::Get();
+    const char* name = instancer->GetTypeName();
+    if (!resources || resources->FindInstancer(name) || !resources->RegisterInstancer(name, instancer))
+        delete instancer;
+}
+
+// A resource class description in the central type database, once.
+void RegisterResourceDescription(const char* name, const char* description)
+{
+    NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
+    if (database && !database->FindType(name))
+        database->RegisterType(name, description, "NuvResourceBase", nullptr);
+}
 }
 
 QirApplication::QirApplication()
@@ -107,7 +151,7 @@ int QirApplication::Initialise()
     NuvMemScopedTag tag(TAG_INITIALISE);
 
     m_parameters.m_applicationName = "Zovrun 2";
-    m_parameters.m_shortCode = "zov2";
+    m_parameters.m_shortCode = QIR_SERVICE_SHORT_CODE;
     m_parameters.m_buildDate = "Jun 16 2015";
     m_parameters.m_buildTime = "16:16:17";
     m_parameters.m_colourDepth = 32;
@@ -140,17 +184,14 @@ int QirApplication::Initialise()
     NuvRegisterCentralTypes(0, 2, 0, 512);
     m_typeRegistry = new NuvTypeRegistry(1);
     NuvRegisterCoreTypes(m_typeRegistry);
-    if (NuvResourceFactory* resources = NuvResourceFactory::Get())
-    {
-        auto* instancer = new NuvResourceSetResourceInstancer(0);
-        if (!resources->RegisterInstancer(instancer->GetTypeName(), instancer))
-            delete instancer;
-    }
+    RegisterResourceInstancer(new NuvResourceSetInstancer(0));
+    RegisterResourceInstancer(new NuvResourceSetResourceInstancer(0));
     NuvLuaRegisterObjectConverter(m_typeRegistry);
     NuvEventLuaBinder::RegisterClass(m_typeRegistry);
     QirApplicationParameters::RegisterClass(m_typeRegistry);
 
-    // LATER: online manager (with the services' base address and "zov2").
+    // LATER: online manager (QIR_ONLINE_SERVICES_BASE_ADDRESS and the short
+    //        code, QirServiceConfig.h).
     // LATER: analytics initialise and session start.
     if (MountPaths() != 1)
         return 0;
@@ -161,22 +202,34 @@ int QirApplication::Initialise()
     m_audio = new QirAudio();
     // LATER: menu script language (GetDeviceLanguageCode) and translator
     //        functions of the menu script host.
-    // LATER: class descriptions of the script, memory-stream, texture and
-    //        spline resources; renderer and progression resource types.
+    RegisterResourceDescription("NuvLuaResource", "LuaScript Resource");
+    RegisterResourceDescription("NuvStreamMemoryResource", "File Memory buffer Resource");
+    RegisterResourceDescription("NuvTextureResourceFile", "Texture Resource");
+    RegisterResourceDescription("NuvNURBSSplineResource", "NURBS Spline Resource");
+    // LATER: renderer model and animation-data resource types; customisation
+    //        and ranks resource types.
 
     m_objectFactory = new NuvObjectFactory<NuvObject, 40>();
     if (NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get())
         database->AddObjectFactory(m_objectFactory);
     m_typeRegistry->AddObjectFactory(m_objectFactory);
 
-    // LATER: framework resource types (windows, UI animations, input action
-    //        sets, string tables, proxy resources, audio, fonts, popups,
-    //        settings, ribbons, menu scripts) and the four resource instancers.
-    // Window and UI-animation types come first once the UI toolkit exists.
+    // LATER: "QirWindowResource" and "QirUIAnimationResource" come first.
     QirInputActionSetRegisterResourceType(0);
     QirStringTableRegisterResourceType(0);
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
+    // LATER: "NuvFontResource" description, "QirUIPopupDefinitionResource",
+    //        "QirSettings", customisation ribbons, "QirMenuLuaScriptResource".
+
+    RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
+    RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
+    // LATER: "NuvFontResource" (the font resource instancer), between these.
+    if (NuvResourceFactory* resources = NuvResourceFactory::Get())
+    {
+        if (!resources->FindInstancer("NuvNURBSSplineResource"))
+            NuvRegisterNURBSSplineResource(resources, 0);
+    }
     // LATER: goal, virality, store, online and Google Play classes.
     QirEventsManager::RegisterClass(m_typeRegistry);
 
@@ -198,7 +251,7 @@ int QirApplication::Initialise()
     // LATER: menu script host, created before the hub (the hub takes its
     //        script state).
     m_eventsManager = new QirEventsManager();
-    // LATER: Facebook glue.
+    // LATER: Facebook glue (QIR_SOCIAL_APPLICATION_ID and an empty text).
 
     SetInitialised(true);
     return 1;
@@ -274,7 +327,7 @@ int QirApplication::PostInitialise()
     //        (tag 19); publish "QirApplication" to the menu script state;
     //        advertising manager and providers.
     SetupGame();
-    // LATER: common menu script.
+    QirCommonMenuScript::Run();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
     // LATER: UI animation sequences, music store, game profile, cross
@@ -289,7 +342,9 @@ int QirApplication::PostInitialise()
     m_rewardMomentPending = false;
     if (m_gameSetup)
         m_gameSetup->Start();
-    // LATER: more-games page; cross-promotion session; unicorn animation cache.
+    // LATER: more-games page (QIR_CROSS_PROMO_SERVER_ADDRESS followed by
+    //        QIR_MORE_GAMES_PAGE_PATTERN with the short code); cross-promotion
+    //        session; unicorn animation cache.
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load"; online manager
     //        initialise; music track equip.

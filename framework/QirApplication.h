@@ -10,8 +10,8 @@
 //   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, at the
 //     "LATER:" lines in the order the phases list;
 //   - life-cycle reaction: OnFrameworkMessage, per state;
-//   - shutdown step: QirApplication::Shutdown, at its "LATER:" lines (reverse
-//     order of creation).
+//   - shutdown step: QirApplication::Shutdown, at its "LATER:" lines (the
+//     fixed teardown order; see the note at the top of QirApplication.cpp).
 // Add the member pointer below, in the documented declaration order.
 
 #include <pthread.h>

@@ -8,10 +8,12 @@
 #include "NuvLog.h"
 #include "NuvNamedValueList.h"
 #include "NuvObject.h"
+#include "NuvObjectProperties.h"
 #include "NuvSerialiser.h"
 #include "NuvStream.h"
 #include "NuvStreamMemory.h"
 #include "NuvStreamerParameters.h"
+#include "NuvSubObjectSerialiserProperties.h"
 #include "NuvTypeRegistry.h"
 #include "NuvXMLFlexParser.h"
 
@@ -124,11 +126,20 @@ bool NuvStreamerXML2::ReadAttributes(NuvObject* object, const NuvTypeRecord* rec
             if (attribute->subObjectSerialiser)
             {
                 void* container = address;
+                NuvObjectProperties* createdProperties = nullptr;
                 if (attribute->pointer && address)
                 {
                     void** slot = static_cast<void**>(address);
                     if (!*slot && !attribute->noCreate)
                         *slot = m_registry->CreateObject(m_objectHeap, attribute->typeName, "");
+                    else if (!*slot && child->GetChildCount() > 0 &&
+                             dynamic_cast<NuvSubObjectSerialiserProperties*>(attribute->subObjectSerialiser))
+                    {
+                        // Properties are made on first use: a file that gives
+                        // some creates them, as setting one would.
+                        createdProperties = new NuvObjectProperties();
+                        *slot = createdProperties;
+                    }
                     container = *slot;
                 }
                 if (container)
@@ -144,6 +155,12 @@ bool NuvStreamerXML2::ReadAttributes(NuvObject* object, const NuvTypeRecord* rec
                                                                           element->GetName(), &text);
                     }
                     m_node = node;
+                }
+                if (createdProperties && createdProperties->GetCount() == 0)
+                {
+                    // Nothing was stored: the object stays without properties.
+                    *static_cast<void**>(address) = nullptr;
+                    delete createdProperties;
                 }
             }
             else if (IsObjectAttribute(attribute))

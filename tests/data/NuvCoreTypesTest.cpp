@@ -112,13 +112,28 @@ TEST_F(CoreTypesTest, ObjectFilesCarryTheIdAndTheProperties) {
     EXPECT_STREQ(target.GetProperty("tag")->Get<NuvString>()->c_str(), "red");
     EXPECT_NE(target.GetProperty("kept"), nullptr);
 
-    // A new object gets the id; the registry leaves its missing properties
-    // object missing (the attribute does not create one).
+    // A new object gets the id and the properties the file gives.
     NuvObject* created = ReadObjectFile(text, nullptr);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->GetId(), 12u);
-    EXPECT_EQ(created->GetProperties(), nullptr);
+    ASSERT_NE(created->GetProperties(), nullptr);
+    EXPECT_EQ(created->GetProperties()->GetCount(), 2);
+    EXPECT_EQ(*created->GetProperty("speed")->Get<float>(), 2.5f);
+    EXPECT_STREQ(created->GetProperty("tag")->Get<NuvString>()->c_str(), "red");
     delete created;
+
+    // An empty or absent list, or one with no value this reader knows,
+    // creates no properties object.
+    for (const char* xml : {"<NuvObject><object_id>5</object_id><properties></properties></NuvObject>",
+                            "<NuvObject><object_id>5</object_id></NuvObject>",
+                            "<NuvObject><properties><property><name>x</name><type>blob</type><val>1</val>"
+                            "</property></properties></NuvObject>"}) {
+        SCOPED_TRACE(xml);
+        NuvObject* bare = ReadObjectFile(xml, nullptr);
+        ASSERT_NE(bare, nullptr);
+        EXPECT_EQ(bare->GetProperties(), nullptr);
+        delete bare;
+    }
 
     // Animation-container elements are known to the registry as well.
     NuvObject* event = ReadObjectFile("<NuvEVDSEvent><object_id>4</object_id></NuvEVDSEvent>", nullptr);

@@ -2,19 +2,25 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
 #include "NuvControllerManager.h"
 #include "NuvMem.h"
 #include "NuvPlatformFolders.h"
+#include "NuvResourceFactory.h"
 #include "NuvStringPool.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
+#include "QirProfileStore.h"
 #include "QirUserSetting.h"
 #include "ZovTestSupport.h"
 
@@ -28,6 +34,34 @@ bool IsFolder(const std::string& path) {
 void Send(NuvFramework& framework, int state) {
     NUV_FRAMEWORK_MESSAGE message{NUV_FRAMEWORK_MESSAGE_APPSTATE, &state};
     framework.Notify(message);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    NuvPlatformFolders::CreateFolderPath(path.substr(0, path.rfind('/')), 0755);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs a shell command from "/": the file system's driver moves the working
+// folder into bundles that earlier tests have removed since.
+int RunTool(const std::string& command) {
+    std::filesystem::current_path("/");
+    return std::system(command.c_str());
+}
+
+// Threads of this process now.
+int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// How many instancers the global resource factory holds under the type name.
+int ResourceInstancers(const char* typeName) {
+    NuvVector<NuvInstancerInterface*> instancers;
+    NuvVector<NuvString> names;
+    NuvResourceFactory::Get()->FindInstancersOfType(typeName, instancers, names);
+    return int(instancers.size());
 }
 
 // The scoped value in force now (read by setting and restoring it).
@@ -243,6 +277,162 @@ TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     QirConsoleSettings settings(640, "x86_64");
     EXPECT_TRUE(settings.Matches("language", "FR-ca"));
     EXPECT_FALSE(settings.Matches("language", "uk"));
+}
+
+
+// Start-up through what it leaves behind, checkpoint by checkpoint.
+TEST_F(ApplicationTest, StartUpCheckpoints) {
+    StartUp();
+    {
+        SCOPED_TRACE("checkpoint: resource types and class descriptions");
+        NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
+        ASSERT_NE(database, nullptr);
+        const char* descriptions[][2] = {{"NuvLuaResource", "LuaScript Resource"},
+                                         {"NuvStreamMemoryResource", "File Memory buffer Resource"},
+                                         {"NuvTextureResourceFile", "Texture Resource"},
+                                         {"NuvNURBSSplineResource", "NURBS Spline Resource"}};
+        for (const auto& d : descriptions) {
+            NuvCentralTypeRecord* record = database->FindType(d[0]);
+            ASSERT_NE(record, nullptr) << d[0];
+            EXPECT_STREQ(record->GetDescription(), d[1]);
+        }
+        // Each resource type has exactly one instancer, also where the engine
+        // registered the same type before the application.
+        for (const char* type : {"NuvResourceSet", "NuvResourceSetResource", "NuvStreamMemoryResource",
+                                 "NuvTextureResourceFile", "NuvNURBSSplineResource", "NuvLuaResource"})
+            EXPECT_EQ(ResourceInstancers(type), 1) << type;
+        for (const char* type : {"NuvEventLuaBinder", "QirApplicationParameters", "NuvEVDSContainer"})
+            EXPECT_NE(app->m_typeRegistry->FindType(type), nullptr) << type;
+    }
+    {
+        SCOPED_TRACE("checkpoint: post-initialise");
+        ASSERT_NE(app->m_evds, nullptr);
+        ASSERT_NE(app->m_gameSettings, nullptr);
+        ASSERT_NE(app->m_profileStore, nullptr);
+        EXPECT_TRUE(app->m_profileStore->IsLoaded());
+        // The audio layer declared its keys before the profile's first load.
+        for (const char* key : {"volume_music", "mute_music", "volume_sfx", "mute_sfx"})
+            EXPECT_TRUE(app->m_profileStore->HasKey(key)) << key;
+        EXPECT_FLOAT_EQ(app->m_profileStore->GetFloat("volume_music"), 1.0f);
+    }
+    {
+        SCOPED_TRACE("checkpoint: a second Initialise creates nothing");
+        NuvTypeRegistry* registry = app->m_typeRegistry;
+        QirAudio* audio = app->m_audio;
+        NuvControllerManager* controllers = app->m_controllerManager;
+        const int types = NuvCentralTypeDatabase::Get()->GetTypeCount();
+        EXPECT_EQ(app->Initialise(), 1);
+        EXPECT_EQ(app->m_typeRegistry, registry);
+        EXPECT_EQ(app->m_audio, audio);
+        EXPECT_EQ(app->m_controllerManager, controllers);
+        EXPECT_EQ(NuvCentralTypeDatabase::Get()->GetTypeCount(), types);
+        EXPECT_EQ(ResourceInstancers("NuvNURBSSplineResource"), 1);
+    }
+    {
+        SCOPED_TRACE("checkpoint: the boot flow starts at the next late update");
+        EXPECT_EQ(app->m_flowControlManager->GetActiveNode(), nullptr);
+        app->Tick();
+        EXPECT_NE(app->m_flowControlManager->GetActiveNode(), nullptr);
+    }
+}
+
+// A bare name resolves through the search paths in their order: the common
+// pack's mount first (when the pack is in the bundle), then "fs:data/ios/",
+// then "fs:".
+TEST_F(ApplicationTest, BareNamesFollowTheSearchOrder) {
+    const std::string bundle = m_home.path();
+    WriteFile(bundle + "/data/ios/both.txt", "ios");
+    WriteFile(bundle + "/both.txt", "root");
+    WriteFile(bundle + "/root.txt", "root");
+    struct Case {
+        const char* name;
+        const char* withoutPack;
+        const char* withPack;
+    };
+    const Case cases[] = {
+        {"both.txt", "fs:data/ios/both.txt", "qlcmn:both.txt"},
+        {"root.txt", "fs:root.txt", "fs:root.txt"},
+        {"packed.txt", nullptr, "qlcmn:packed.txt"},
+    };
+
+    StartUp();
+    const char* rest = nullptr;
+    EXPECT_EQ(NuvFileSystem::GetDriver("qlcmn:x", &rest), nullptr);
+    for (const Case& c : cases) {
+        const char* found = NuvFileSystem::FindFile(c.name);
+        if (c.withoutPack)
+            EXPECT_STREQ(found ? found : "(none)", c.withoutPack) << c.name;
+        else
+            EXPECT_EQ(found, nullptr) << c.name;
+    }
+    app->Shutdown();
+    delete app;
+
+    // The same bundle with a common pack built by the pack tool.
+    const std::string src = bundle + "/packsrc";
+    WriteFile(src + "/both.txt", "pack");
+    WriteFile(src + "/packed.txt", "pack");
+    const std::string command = zovtest::ToolPath("zovpack") + " " + src + " " + bundle + "/qlcmn.pak";
+    ASSERT_EQ(RunTool(command), 0) << command;
+    SetUp();
+    StartUp();
+    ASSERT_NE(NuvFileSystem::GetDriver("qlcmn:x", &rest), nullptr);
+    for (const Case& c : cases) {
+        const char* found = NuvFileSystem::FindFile(c.name);
+        EXPECT_STREQ(found ? found : "(none)", c.withPack) << c.name;
+    }
+    NuvFileHandle* file = NuvFileSystem::Open("both.txt", "rb");
+    ASSERT_NE(file, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(NuvFileSystem::Read(text, 1, sizeof(text) - 1, file), 4u);
+    EXPECT_STREQ(text, "pack");
+    NuvFileSystem::Close(file);
+}
+
+// Shutdown releases what was built and skips what is absent: after a run, on
+// a second call, and on an application that never started. No thread the
+// start-up made (file reads, the common pack's streams, audio) is left
+// running, and the application starts again in the same process.
+TEST_F(ApplicationTest, ShutdownSkipsAbsentMembersAndAllowsAFreshStart) {
+    app->Shutdown();  // never started
+    EXPECT_EQ(NuvStringPool::GetGlobal(), nullptr);
+    delete app;
+    SetUp();
+
+    WriteFile(m_home.path() + "/packsrc/a.txt", "a");
+    const std::string command =
+        zovtest::ToolPath("zovpack") + " " + m_home.path() + "/packsrc " + m_home.path() + "/qlcmn.pak";
+    ASSERT_EQ(RunTool(command), 0) << command;
+    const int threadsBefore = ThreadCount();
+    StartUp();
+    const char* rest = nullptr;
+    ASSERT_NE(NuvFileSystem::GetDriver("qlcmn:x", &rest), nullptr);
+    app->Tick();
+    EXPECT_GT(ThreadCount(), threadsBefore);
+    app->Shutdown();
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    for (const void* member : {(const void*)app->m_audio, (const void*)app->m_appTime, (const void*)app->m_evds,
+                               (const void*)app->m_gameSettings, (const void*)app->m_controllerManager,
+                               (const void*)app->m_menuActions, (const void*)app->m_gameActions,
+                               (const void*)app->m_objectFactory, (const void*)app->m_profileStore,
+                               (const void*)app->m_daysActiveCounter, (const void*)app->m_resourceSetLoader,
+                               (const void*)app->m_resourcePhaseManager, (const void*)app->m_gameSetup,
+                               (const void*)app->m_platform.m_pushNotificationManager})
+        EXPECT_EQ(member, nullptr);
+    EXPECT_FALSE(app->IsInitialised());
+    EXPECT_EQ(NuvCentralTypeDatabase::Get(), nullptr);
+    EXPECT_EQ(NuvResourceFactory::Get(), nullptr);
+    // Only the application itself still observes the framework.
+    EXPECT_EQ(app->GetObserverCount(), 1u);
+    app->Shutdown();  // twice
+    NUV_FRAMEWORK_MESSAGE terminate{NUV_FRAMEWORK_MESSAGE_TERMINATE, nullptr};
+    app->Notify(terminate);
+    delete app;
+
+    SetUp();
+    StartUp();
+    app->Tick();
+    EXPECT_EQ(app->GetFrameCount(), 1);
 }
 
 }  // namespace

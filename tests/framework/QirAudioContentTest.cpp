@@ -1,0 +1,90 @@
+// The game's own sound content, as the build packs it into the bundle: the
+// project and its bank load through audio resources, every sound id names an
+// event that plays, and the categories the profile settings drive exist.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../data/FileSystemFixture.h"
+#include "QirApplication.h"
+#include "QirAudio.h"
+#include "QirAudioResource.h"
+#include "QirEventsManager.h"
+#include "QirLinuxSoundEngine.h"
+
+namespace {
+
+class AudioContentTest : public filetest::MountedTree
+{
+protected:
+    void SetUp() override
+    {
+        MountedTree::SetUp();
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::copy(fs::path(ZOV_BUNDLE_DIR) / "audio", fs::path(bundle) / "audio", error);
+        ASSERT_FALSE(error) << error.message();
+        app = new QirApplication();
+        app->m_eventsManager = new QirEventsManager(nullptr);
+        audio = new QirAudio();
+        ASSERT_TRUE(audio->Initialise(0, kQirAudioInitParams));
+    }
+    void TearDown() override
+    {
+        for (NuvResourceBase* r : {group, project})
+        {
+            if (r)
+            {
+                r->RemoveReference();
+                delete r;
+            }
+        }
+        delete audio;
+        delete app->m_eventsManager;
+        app->m_eventsManager = nullptr;
+        delete app;
+        MountedTree::TearDown();
+    }
+    // As the resource sets name them.
+    void Load()
+    {
+        project = instancer.Instance(0, 0, "name=zov2audio_project|value=fs:audio/zov2audio.fev|");
+        group = instancer.Instance(0, 0, "name=zov2audio_master|value=ZOV2Audio/master|");
+        ASSERT_TRUE(project && group);
+        project->AddReference();
+        ASSERT_TRUE(project->IsLoaded());
+        group->AddReference();
+        ASSERT_TRUE(group->IsLoaded());
+    }
+
+    QirApplication* app = nullptr;
+    QirAudio* audio = nullptr;
+    QirAudioResourceInstancer instancer{0};
+    NuvResourceBase* project = nullptr;
+    NuvResourceBase* group = nullptr;
+};
+
+TEST_F(AudioContentTest, EverySoundIdPlaysFromTheBundledBank)
+{
+    Load();
+    QirLinuxSoundEngine* engine = audio->GetEngine();
+    for (int id = 0; id < QirAudio::kSoundIdCount; ++id)
+    {
+        const NuvString path = QirAudio::GetSoundEventPath(id);
+        QirSoundEvent event = audio->PlayEvent(path.c_str());
+        ASSERT_NE(event, nullptr) << path.c_str();
+        // One voice at a time: the voice limit is not what this checks.
+        EXPECT_EQ(engine->StopEvent(event, true), QIR_SOUND_OK) << path.c_str();
+        engine->Update();
+    }
+    EXPECT_EQ(audio->PlayEvent("ZOV2Audio/master/new/no_such_event"), nullptr);
+
+    for (const char* category : {"master", "music", "sfx", "sfx/game", "sfx/ui"})
+        EXPECT_FLOAT_EQ(audio->GetCategoryVolume(category), 1.0f) << category;
+    // The bank is held whole within the sample budget.
+    EXPECT_GT(engine->GetSampleMemoryUsed(), 0u);
+    EXPECT_LE(engine->GetSampleMemoryUsed(), size_t(kQirAudioInitParams.memoryPoolSize));
+}
+
+} // namespace
