@@ -88,49 +88,6 @@ public:
     int GetSize() override { return (int)sizeof(NuvEVDSGraph::GraphPoint); }
 };
 
-// A vector of plain values, one "entry" element each, read and written
-// through a value serialiser (owned).
-template <class T>
-class ValueListSerialiser : public NuvSubObjectSerialiser
-{
-public:
-    explicit ValueListSerialiser(NuvSerialiser* value) : m_value(value) {}
-    ~ValueListSerialiser() override { delete m_value; }
-
-    bool ReadElement(NuvStreamer*, void* container, int index, int count, const NuvString&,
-                     NuvStream* text) override
-    {
-        NuvVector<T>* items = static_cast<NuvVector<T>*>(container);
-        if (!items || !m_value || count < 0)
-            return false;
-        if (index == 0)
-            items->assign((size_t)count, T());
-        if (index < 0 || (size_t)index >= items->size())
-            return false;
-        return m_value->Read(text, &(*items)[(size_t)index]);
-    }
-    bool WriteElement(NuvStreamer*, void* container, int index, NuvString& elementName, NuvStream* out) override
-    {
-        elementName.clear();
-        NuvVector<T>* items = static_cast<NuvVector<T>*>(container);
-        if (!items || !m_value || !out || index < 0 || (size_t)index >= items->size())
-            return false;
-        elementName = "entry";
-        return m_value->Write(&(*items)[(size_t)index], out);
-    }
-    int GetCount(void* container) override
-    {
-        return container ? (int)static_cast<NuvVector<T>*>(container)->size() : 0;
-    }
-    void* GetElement(void* container, int index) override
-    {
-        return &(*static_cast<NuvVector<T>*>(container))[(size_t)index];
-    }
-
-private:
-    NuvSerialiser* m_value;
-};
-
 template <class T>
 uint32_t ClassTypeId()
 {
@@ -354,7 +311,7 @@ void NuvRegisterEVDSTypes(NuvTypeRegistry* registry)
         .AddVariable("order", &NuvEVDSPath::m_Order)
         .AddVariable("length", &NuvEVDSPath::m_Length)
         .AddListAttribute("normtable", &NuvEVDSPath::m_NormTable, NUV_TYPEID_FLOAT, "float",
-                          new ValueListSerialiser<float>(NuvCreateSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_FLOAT)));
+                          new NuvSubObjectSerialiserStdVector<float>(NuvCreateSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_FLOAT)));
     if (NuvTypeRecord* record = path.GetRecord())
     {
         // The spline is an object element of its own; the path owns it.
@@ -371,7 +328,7 @@ void NuvRegisterEVDSTypes(NuvTypeRegistry* registry)
     NuvLuaClassBinder::Begin<NuvEVDSGraph>(registry, "NuvObject")
         .AddVariable("name", &NuvEVDSGraph::m_Name)
         .AddListAttribute("points", &NuvEVDSGraph::m_Points, pointId, "NuvEVDSGraph::GraphPoint",
-                          new ValueListSerialiser<NuvEVDSGraph::GraphPoint>(new GraphPointText()));
+                          new NuvSubObjectSerialiserStdVector<NuvEVDSGraph::GraphPoint>(new GraphPointText()));
 
     NuvLuaClassBinder::Begin<NuvEVDSZone>(registry, "NuvObject")
         .AddVariable("name", &NuvEVDSZone::m_Name)

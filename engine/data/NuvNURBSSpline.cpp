@@ -1,5 +1,10 @@
 #include "NuvNURBSSpline.h"
 
+#include "NuvCentralTypeDatabase.h"
+#include "NuvSerialiser.h"
+#include "NuvSubObjectSerialiserStdVector.h"
+#include "NuvTypeRegistry.h"
+
 #include <cmath>
 
 NuvNURBSSpline::NuvNURBSSpline(int heap)
@@ -192,4 +197,40 @@ void NuvNormalisePlane(NuvVector4& plane)
     plane.y /= length;
     plane.z /= length;
     plane.w /= length;
+}
+
+namespace
+{
+// Type name under which the central database knows the 3-vector lists.
+const char* const kVector3ListType = "NuvVector<NuvVector3>";
+
+NuvSubObjectSerialiser* NewVector3List()
+{
+    return new NuvSubObjectSerialiserStdVector<NuvVector3>(NuvCreateSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_VECTOR3));
+}
+} // namespace
+
+void NuvNURBSSpline::Register(NuvTypeRegistry* registry, NuvCentralTypeDatabase* database)
+{
+    if (registry)
+        NuvLuaClassBinder::Begin<NuvNURBSSpline>(registry, "NuvObject")
+            .AddListAttribute("control_points", &NuvNURBSSpline::m_controlPoints, NUV_TYPEID_VECTOR3, "vector3",
+                              NewVector3List())
+            .AddListAttribute("surface_normals", &NuvNURBSSpline::m_surfaceNormals, NUV_TYPEID_VECTOR3, "vector3",
+                              NewVector3List());
+    if (database)
+    {
+        // The serialiser goes first so that the attributes are lists.
+        if (!database->FindSubObjectSerialiser(kVector3ListType))
+            database->RegisterSubObjectSerialiser(kVector3ListType, NewVector3List());
+        const int id = database->RegisterType("NuvNURBSSpline", "NURBS spline", "NuvObject", nullptr);
+        NuvNURBSSpline probe;
+        const char* base = reinterpret_cast<const char*>(&probe);
+        database->AddAttribute(id, "control_points", kVector3ListType,
+                               (int)(reinterpret_cast<const char*>(&probe.m_controlPoints) - base), -1,
+                               "Control points of the curve");
+        database->AddAttribute(id, "surface_normals", kVector3ListType,
+                               (int)(reinterpret_cast<const char*>(&probe.m_surfaceNormals) - base), -1,
+                               "Surface normals along the curve");
+    }
 }

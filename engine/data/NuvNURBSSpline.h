@@ -10,6 +10,9 @@
 #include "NuvString.h"
 #include "NuvVector.h"
 
+class NuvCentralTypeDatabase;
+class NuvTypeRegistry;
+
 class NuvNURBSSpline : public NuvObject, public NuvCurve {
     NUV_RUNTIME_TYPE(NuvNURBSSpline, NuvObject)
 public:
@@ -56,6 +59,11 @@ public:
         m_maxU = maxU;
     }
     uint32_t GetLastSpan() const { return m_lastSpan; }
+
+    // Registers the class with its "control_points" and "surface_normals"
+    // lists (3-vectors, one "entry" each) in the registry and, when given, in
+    // the central type database. Either may be null.
+    static void Register(NuvTypeRegistry* registry, NuvCentralTypeDatabase* database);
 
 private:
     float Basis(int i, int p, float u) const;

@@ -169,11 +169,9 @@ const char* NuvNURBSSplineResourceInstancer::GetTypeName() const
 NuvResourceBase* NuvNURBSSplineResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters ? parameters : "", list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path))
         return nullptr;
-    const NuvString name = GetStringParameter(list, "name", "");
-    const NuvString path = GetStringParameter(list, "path", "");
     return new NuvNURBSSplineResource(heap, name.c_str(), path.c_str(), GetIntParameter(list, "approximation_res", 0),
                                       GetBoolParameter(list, "auto_delete", false));
 }

@@ -44,11 +44,9 @@ const char* NuvObjectResourceInstancer::GetTypeName() const
 NuvResourceBase* NuvObjectResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path))
         return nullptr;
-    NuvString name = GetStringParameter(list, "name", "");
-    NuvString path = GetStringParameter(list, "path", "");
     return new NuvObjectResource(heap, name.c_str(), path.c_str(), GetBoolParameter(list, "auto_delete", false),
                                  m_heap, m_registry);
 }

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "NuvLog.h"
 #include "NuvMem.h"
+#include "NuvXMLFlexParser.h"
 
 NuvParseTreeNode::NuvParseTreeNode(const NuvString& name, const NuvParseAttributeList& attributes,
                                    NuvParseTreeNode* parent, int heap)
@@ -148,4 +150,20 @@ void NuvParseTree::OnText(const NuvString& text)
     while (end > begin && isSpace(end[-1]))
         --end;
     m_open.back()->SetText(begin, (int)(end - begin));
+}
+
+NuvParseTreeNode* NuvParseTree::ReadDocument(NuvStream* stream, int heap)
+{
+    ClearTree();
+    NuvXMLFlexParser::Parse(stream, this, heap);
+    NuvParseTreeNode* root = GetRoot();
+    if (!root || root->GetName().empty())
+        return nullptr;
+    if (NuvParseTreeNode* open = GetUnclosedNode())
+    {
+        // A truncated document: refuse it rather than read half of it.
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "XML document ends inside element '%s'.", open->GetName().c_str());
+        return nullptr;
+    }
+    return root;
 }

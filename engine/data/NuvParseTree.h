@@ -62,6 +62,10 @@ public:
     int GetTreeHeap() const { return m_heap; }
     // Destroys every node and makes the tree empty again.
     void ClearTree();
+    // Clears the tree and reads the whole stream into it as XML (parser
+    // scratch on the heap). Returns the root element; null when there is none
+    // or the document ends inside an element (an error is logged then).
+    NuvParseTreeNode* ReadDocument(class NuvStream* stream, int heap);
 
 private:
     NuvParseTree(const NuvParseTree&) = delete;

@@ -115,6 +115,17 @@ void NuvResourceInstancerBase::ParseParameters(const char* text, NuvNamedValueLi
         out.ParseInto(NuvString(text), NuvString("|"));
 }
 
+bool NuvResourceInstancerBase::ParseNameAndPath(const char* text, NuvNamedValueList& list, NuvString& name,
+                                                NuvString& path) const
+{
+    ParseParameters(text, list);
+    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+        return false;
+    name = GetStringParameter(list, "name", "");
+    path = GetStringParameter(list, "path", "");
+    return true;
+}
+
 bool NuvResourceInstancerBase::HasParameter(const NuvNamedValueList& list, const char* name)
 {
     return list.GetNamedValue(name) != nullptr;

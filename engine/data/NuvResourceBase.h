@@ -76,6 +76,10 @@ public:
     // Parses a parameter text ("a=1|b=x|") into the list ('|' separated).
     void ParseParameters(const char* text, NuvNamedValueList& out) const;
 
+    // Parses the text into the list and reads the "name" and "path" that
+    // every file resource needs; false when either is missing.
+    bool ParseNameAndPath(const char* text, NuvNamedValueList& list, NuvString& name, NuvString& path) const;
+
     // Typed reads of a parsed list; the fallback when the name is absent.
     static bool HasParameter(const NuvNamedValueList& list, const char* name);
     static NuvString GetStringParameter(const NuvNamedValueList& list, const char* name, const char* fallback);

@@ -67,11 +67,9 @@ const char* NuvResourceSetResourceInstancer::GetTypeName() const
 NuvResourceBase* NuvResourceSetResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path))
         return nullptr;
-    NuvString name = GetStringParameter(list, "name", "");
-    NuvString path = GetStringParameter(list, "path", "");
     int setHeap = -1;
     if (HasParameter(list, "heap"))
         setHeap = NuvMemGetHeapIndexByName(GetStringParameter(list, "heap", "").c_str());

@@ -62,10 +62,8 @@ const char* NuvStreamMemoryResourceInstancer::GetTypeName() const
 NuvResourceBase* NuvStreamMemoryResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path))
         return nullptr;
-    NuvString name = GetStringParameter(list, "name", "");
-    NuvString path = GetStringParameter(list, "path", "");
     return new NuvStreamMemoryResource(heap, name.c_str(), path.c_str(), GetBoolParameter(list, "auto_delete", false));
 }

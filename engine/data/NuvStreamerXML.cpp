@@ -17,7 +17,6 @@
 #include "NuvStreamMemory.h"
 #include "NuvStreamerParameters.h"
 #include "NuvVariant.h"
-#include "NuvXMLFlexParser.h"
 
 namespace
 {
@@ -130,8 +129,8 @@ int ExplicitIndex(const char* tag)
 } // namespace
 
 NuvStreamerXML::NuvStreamerXML(int heap, bool prettyPrint)
-    : NuvParseTree(heap), m_prettyPrint(prettyPrint), m_indent(0), m_heap(heap), m_objectHeap(heap),
-      m_mode(NUV_SERIALISER_TEXT), m_stream(nullptr), m_node(nullptr)
+    : NuvParseTree(heap), NuvXMLElementWriter(prettyPrint), m_heap(heap), m_objectHeap(heap),
+      m_mode(NUV_SERIALISER_TEXT), m_node(nullptr)
 {
 }
 
@@ -162,17 +161,9 @@ NuvObject* NuvStreamerXML::ReadObject(NuvStream* stream, int heap, NuvObject* ex
 {
     if (!stream)
         return nullptr;
-    ClearTree();
-    NuvXMLFlexParser::Parse(stream, this, m_heap);
-    NuvParseTreeNode* root = GetRoot();
-    if (!root || root->GetName().empty())
+    NuvParseTreeNode* root = ReadDocument(stream, m_heap);
+    if (!root)
         return nullptr;
-    if (NuvParseTreeNode* open = GetUnclosedNode())
-    {
-        // A truncated document: refuse it rather than read half of it.
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "XML document ends inside element '%s'.", open->GetName().c_str());
-        return nullptr;
-    }
     m_objectHeap = heap;
     m_node = root;
     NuvObject* object = ReadObjectElement(existing);
@@ -386,61 +377,7 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
 
 bool NuvStreamerXML::WriteObject(NuvObject* object, NuvStream* stream)
 {
-    if (!object || !stream)
-        return false;
-    m_stream = stream;
-    m_indent = 0;
-    bool ok = WriteObjectElement(object);
-    m_stream = nullptr;
-    return ok;
-}
-
-void NuvStreamerXML::WriteIndent()
-{
-    if (!m_prettyPrint)
-        return;
-    static const char kSpaces[] = "                                                                ";
-    int left = m_indent;
-    while (left > 0)
-    {
-        int n = left < 64 ? left : 64;
-        m_stream->Write(kSpaces, (size_t)n);
-        left -= n;
-    }
-}
-
-void NuvStreamerXML::WriteLineEnd()
-{
-    if (m_prettyPrint)
-        m_stream->Write("\r\n", 2);
-}
-
-void NuvStreamerXML::WriteText(const char* text)
-{
-    m_stream->Write(text, std::strlen(text));
-}
-
-void NuvStreamerXML::WriteText(const char* text, int length)
-{
-    if (length > 0)
-        m_stream->Write(text, (size_t)length);
-}
-
-void NuvStreamerXML::OpenElement(const char* name)
-{
-    WriteIndent();
-    m_stream->Printf("<%s>", name);
-    WriteLineEnd();
-    if (m_indent + 4 <= 255)
-        m_indent += 4;
-}
-
-void NuvStreamerXML::CloseElement(const char* name)
-{
-    m_indent = m_indent >= 4 ? m_indent - 4 : 0;
-    WriteIndent();
-    m_stream->Printf("</%s>", name);
-    WriteLineEnd();
+    return WriteRoot(this, object, stream);
 }
 
 bool NuvStreamerXML::WriteObjectElement(NuvObject* object)
@@ -450,19 +387,7 @@ bool NuvStreamerXML::WriteObjectElement(NuvObject* object)
     NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
     const char* typeName = object->GetClassName();
     OpenElement(typeName);
-
-    NuvNamedValueList parameters(10);
-    object->GetCreationParameters(parameters);
-    for (int i = 0; i < parameters.GetCount(); ++i)
-    {
-        NuvNamedValue& value = parameters.GetByIndex(i);
-        NuvString text = value.GetAsString();
-        WriteIndent();
-        m_stream->Printf("<%s>", value.GetName());
-        WriteText(text.c_str(), (int)text.length());
-        m_stream->Printf("</%s>", value.GetName());
-        WriteLineEnd();
-    }
+    WriteCreationParameters(object);
 
     bool ok = true;
     if (NuvCentralTypeRecord* record = database ? database->FindType(typeName) : nullptr)
@@ -496,11 +421,8 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
                 NuvStreamMemory text(m_heap);
                 if (!serialiser->Write(value.ResultSlot(), &text))
                     continue;
-                WriteIndent();
-                m_stream->Printf("<%s>", attribute->name);
-                WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
-                m_stream->Printf("</%s>", attribute->name);
-                WriteLineEnd();
+                WriteTextElement(attribute->name, reinterpret_cast<const char*>(text.GetBuffer()),
+                                 (int)text.GetLength());
                 continue;
             }
             void* address = AttributeAddress(object, owner, attribute);
@@ -517,11 +439,8 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
                 {
                     if (!serialiser->Write(address, &text))
                         continue;
-                    WriteIndent();
-                    m_stream->Printf("<%s>", attribute->name);
-                    WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
-                    m_stream->Printf("</%s>", attribute->name);
-                    WriteLineEnd();
+                    WriteTextElement(attribute->name, reinterpret_cast<const char*>(text.GetBuffer()),
+                                     (int)text.GetLength());
                     continue;
                 }
                 OpenElement(attribute->name);
@@ -530,11 +449,7 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
                 {
                     text.Clear();
                     serialiser->Write(value, &text);
-                    WriteIndent();
-                    WriteText("<entry>");
-                    WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
-                    WriteText("</entry>");
-                    WriteLineEnd();
+                    WriteTextElement("entry", reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
                 }
                 CloseElement(attribute->name);
             }
@@ -557,26 +472,7 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
             else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser)
             {
                 void* container = attribute->pointer ? *static_cast<void**>(address) : address;
-                NuvSubObjectSerialiser* serialiser = attribute->subObjectSerialiser;
-                OpenElement(attribute->name);
-                int count = serialiser->GetCount(container);
-                for (int e = 0; e < count; ++e)
-                {
-                    NuvStreamMemory out(m_heap);
-                    NuvString elementName;
-                    NuvStream* saved = m_stream;
-                    serialiser->WriteElement(this, container, e, elementName, &out);
-                    m_stream = saved;
-                    if (!elementName.empty())
-                    {
-                        WriteIndent();
-                        m_stream->Printf("<%s>", elementName.c_str());
-                        WriteText(reinterpret_cast<const char*>(out.GetBuffer()), (int)out.GetLength());
-                        m_stream->Printf("</%s>", elementName.c_str());
-                        WriteLineEnd();
-                    }
-                }
-                CloseElement(attribute->name);
+                WriteList(this, attribute->name, attribute->subObjectSerialiser, container, m_heap);
             }
         }
     }

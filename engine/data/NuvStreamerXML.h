@@ -3,6 +3,7 @@
 #include "NuvParseTree.h"
 #include "NuvStreamer.h"
 #include "NuvString.h"
+#include "NuvXMLElementWriter.h"
 
 class NuvCentralTypeRecord;
 class NuvObject;
@@ -12,7 +13,7 @@ class NuvStream;
 // Reads and writes resource-set files (and other objects described in the
 // central type database); resource elements are created through the resource
 // factory.
-class NuvStreamerXML : public NuvStreamer, public NuvParseTree
+class NuvStreamerXML : public NuvStreamer, public NuvParseTree, private NuvXMLElementWriter
 {
 public:
     NuvStreamerXML(int heap, bool prettyPrint);
@@ -30,18 +31,9 @@ public:
 private:
     bool ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
     bool WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
-    void WriteIndent();
-    void WriteLineEnd();
-    void WriteText(const char* text);
-    void WriteText(const char* text, int length);
-    void OpenElement(const char* name);
-    void CloseElement(const char* name);
 
-    bool m_prettyPrint;
-    int m_indent;
     int m_heap;
     int m_objectHeap;
     int m_mode;
-    NuvStream* m_stream;
     NuvParseTreeNode* m_node;
 };

@@ -15,7 +15,6 @@
 #include "NuvStreamerParameters.h"
 #include "NuvSubObjectSerialiserProperties.h"
 #include "NuvTypeRegistry.h"
-#include "NuvXMLFlexParser.h"
 
 namespace
 {
@@ -32,8 +31,8 @@ bool IsObjectAttribute(const NuvTypeAttribute* attribute)
 } // namespace
 
 NuvStreamerXML2::NuvStreamerXML2(int heap, NuvTypeRegistry* registry, NuvHandleManager* handles, bool prettyPrint)
-    : NuvParseTree(heap), m_registry(registry), m_objectHeap(heap), m_stream(nullptr), m_node(nullptr),
-      m_handles(handles), m_prettyPrint(prettyPrint), m_indent(0)
+    : NuvParseTree(heap), NuvXMLElementWriter(prettyPrint), m_registry(registry), m_objectHeap(heap), m_node(nullptr),
+      m_handles(handles)
 {
 }
 
@@ -45,17 +44,9 @@ NuvObject* NuvStreamerXML2::ReadObject(NuvStream* stream, int heap, NuvObject* e
 {
     if (!stream || !m_registry)
         return nullptr;
-    ClearTree();
-    NuvXMLFlexParser::Parse(stream, this, GetTreeHeap());
-    NuvParseTreeNode* root = GetRoot();
-    if (!root || root->GetName().empty())
+    NuvParseTreeNode* root = ReadDocument(stream, GetTreeHeap());
+    if (!root)
         return nullptr;
-    if (NuvParseTreeNode* open = GetUnclosedNode())
-    {
-        // A truncated document: refuse it rather than read half of it.
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "XML document ends inside element '%s'.", open->GetName().c_str());
-        return nullptr;
-    }
     m_objectHeap = heap;
     m_node = root;
     NuvObject* object = ReadObjectElement(existing);
@@ -203,44 +194,7 @@ bool NuvStreamerXML2::ReadAttributes(NuvObject* object, const NuvTypeRecord* rec
 
 bool NuvStreamerXML2::WriteObject(NuvObject* object, NuvStream* stream)
 {
-    if (!object || !stream)
-        return false;
-    m_stream = stream;
-    m_indent = 0;
-    bool ok = WriteObjectElement(object);
-    m_stream = nullptr;
-    return ok;
-}
-
-void NuvStreamerXML2::WriteIndent()
-{
-    if (!m_prettyPrint)
-        return;
-    static const char kSpaces[] = "                                                                ";
-    int left = m_indent;
-    while (left > 0)
-    {
-        int n = left < 64 ? left : 64;
-        m_stream->Write(kSpaces, (size_t)n);
-        left -= n;
-    }
-}
-
-void NuvStreamerXML2::WriteLineEnd()
-{
-    if (m_prettyPrint)
-        m_stream->Write("\r\n", 2);
-}
-
-void NuvStreamerXML2::WriteText(const char* text)
-{
-    m_stream->Write(text, std::strlen(text));
-}
-
-void NuvStreamerXML2::WriteText(const char* text, int length)
-{
-    if (length > 0)
-        m_stream->Write(text, (size_t)length);
+    return WriteRoot(this, object, stream);
 }
 
 bool NuvStreamerXML2::WriteObjectElement(NuvObject* object)
@@ -250,31 +204,10 @@ bool NuvStreamerXML2::WriteObjectElement(NuvObject* object)
     const char* typeName = object->GetClassName();
     NuvTypeRecord* record = m_registry ? m_registry->FindType(typeName) : nullptr;
 
-    WriteIndent();
-    m_stream->Printf("<%s>", typeName);
-    WriteLineEnd();
-    if (m_indent + 4 <= 255)
-        m_indent += 4;
-
-    NuvNamedValueList parameters(10);
-    object->GetCreationParameters(parameters);
-    for (int i = 0; i < parameters.GetCount(); ++i)
-    {
-        NuvNamedValue& value = parameters.GetByIndex(i);
-        NuvString text = value.GetAsString();
-        WriteIndent();
-        m_stream->Printf("<%s>", value.GetName());
-        WriteText(text.c_str(), (int)text.length());
-        m_stream->Printf("</%s>", value.GetName());
-        WriteLineEnd();
-    }
-
+    OpenElement(typeName);
+    WriteCreationParameters(object);
     bool ok = record ? WriteAttributes(object, record) : true;
-
-    m_indent = m_indent >= 4 ? m_indent - 4 : 0;
-    WriteIndent();
-    m_stream->Printf("</%s>", typeName);
-    WriteLineEnd();
+    CloseElement(typeName);
     return ok;
 }
 
@@ -298,32 +231,7 @@ bool NuvStreamerXML2::WriteAttributes(NuvObject* object, const NuvTypeRecord* re
                     container = *static_cast<void**>(address);
                 if (!container)
                     continue;
-                NuvSubObjectSerialiser* serialiser = attribute->subObjectSerialiser;
-                WriteIndent();
-                m_stream->Printf("<%s>", attribute->name);
-                WriteLineEnd();
-                m_indent += 4;
-                int count = serialiser->GetCount(container);
-                for (int e = 0; e < count; ++e)
-                {
-                    NuvStreamMemory out(GetTreeHeap());
-                    NuvString elementName;
-                    NuvStream* saved = m_stream;
-                    serialiser->WriteElement(this, container, e, elementName, &out);
-                    m_stream = saved;
-                    if (!elementName.empty())
-                    {
-                        WriteIndent();
-                        m_stream->Printf("<%s>", elementName.c_str());
-                        WriteText(reinterpret_cast<const char*>(out.GetBuffer()), (int)out.GetLength());
-                        m_stream->Printf("</%s>", elementName.c_str());
-                        WriteLineEnd();
-                    }
-                }
-                m_indent -= 4;
-                WriteIndent();
-                m_stream->Printf("</%s>", attribute->name);
-                WriteLineEnd();
+                WriteList(this, attribute->name, attribute->subObjectSerialiser, container, GetTreeHeap());
             }
             else if (IsObjectAttribute(attribute))
             {
@@ -332,26 +240,17 @@ bool NuvStreamerXML2::WriteAttributes(NuvObject* object, const NuvTypeRecord* re
                     child = IsObjectPointer(attribute) ? *static_cast<NuvObject**>(address) : static_cast<NuvObject*>(address);
                 if (!child)
                     continue;
-                WriteIndent();
-                m_stream->Printf("<%s>", attribute->name);
-                WriteLineEnd();
-                m_indent += 4;
+                OpenElement(attribute->name);
                 ok = WriteObjectElement(child) && ok;
-                m_indent -= 4;
-                WriteIndent();
-                m_stream->Printf("</%s>", attribute->name);
-                WriteLineEnd();
+                CloseElement(attribute->name);
             }
             else if (attribute->textAccessor)
             {
                 NuvStreamMemory text(GetTreeHeap());
                 if (!attribute->textAccessor->Serialise(object, &text))
                     continue;  // no text form for this value
-                WriteIndent();
-                m_stream->Printf("<%s>", attribute->name);
-                WriteText(reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
-                m_stream->Printf("</%s>", attribute->name);
-                WriteLineEnd();
+                WriteTextElement(attribute->name, reinterpret_cast<const char*>(text.GetBuffer()),
+                                 (int)text.GetLength());
             }
         }
     }

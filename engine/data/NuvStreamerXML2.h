@@ -5,6 +5,7 @@
 #include "NuvParseTree.h"
 #include "NuvStreamer.h"
 #include "NuvString.h"
+#include "NuvXMLElementWriter.h"
 
 class NuvTypeRegistry;
 class NuvTypeRecord;
@@ -14,7 +15,7 @@ class NuvStream;
 
 // Reads and writes reflected objects in element-based XML through the type
 // registry (object files: UI trees, containers, object resources).
-class NuvStreamerXML2 : public NuvParseTree, public NuvStreamer
+class NuvStreamerXML2 : public NuvParseTree, public NuvStreamer, private NuvXMLElementWriter
 {
 public:
     NuvStreamerXML2(int heap, NuvTypeRegistry* registry, NuvHandleManager* handles, bool prettyPrint);
@@ -28,16 +29,9 @@ public:
 private:
     bool ReadAttributes(NuvObject* object, const NuvTypeRecord* record);
     bool WriteAttributes(NuvObject* object, const NuvTypeRecord* record);
-    void WriteIndent();
-    void WriteLineEnd();
-    void WriteText(const char* text);
-    void WriteText(const char* text, int length);
 
     NuvTypeRegistry* m_registry;
     int m_objectHeap;
-    NuvStream* m_stream;
     NuvParseTreeNode* m_node;
     NuvHandleManager* m_handles;
-    bool m_prettyPrint;
-    int m_indent;
 };

@@ -106,11 +106,9 @@ const char* NuvTextureResourceFileInstancer::GetTypeName() const
 NuvResourceBase* NuvTextureResourceFileInstancer::Instance(int heap, int /*flag*/, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path))
         return nullptr;
-    NuvString name = GetStringParameter(list, "name", "");
-    NuvString path = GetStringParameter(list, "path", "");
     NuvString palette = GetStringParameter(list, "palette", "");
     return new NuvTextureResourceFile(heap, name.c_str(), path.c_str(), palette.c_str(),
                                       GetBoolParameter(list, "mipmap", false),

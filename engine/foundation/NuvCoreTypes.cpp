@@ -141,6 +141,10 @@ void NuvRegisterCoreTypes(NuvTypeRegistry* registry)
     if (resources)
         registry->AddObjectFactory(resources);
 
+    // Splines (central database and registry) before the animation
+    // containers, whose paths hold one.
+    NuvNURBSSpline::Register(registry, db);
+
     // Animation containers and their elements.
     NuvRegisterEVDSTypes(registry);
 }

@@ -122,11 +122,9 @@ const char* NuvLuaResourceInstancer::GetBuiltInParameterSpec() const
 NuvResourceBase* NuvLuaResourceInstancer::Instance(int heap, int, const char* parameters)
 {
     NuvNamedValueList list(0, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path))
         return nullptr;
-    NuvString name = GetStringParameter(list, "name", "");
-    NuvString path = GetStringParameter(list, "path", "");
     bool autoDelete = GetBoolParameter(list, "auto_delete", false);
     return new NuvLuaResource(heap, name.c_str(), path.c_str(), autoDelete);
 }

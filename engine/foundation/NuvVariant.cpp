@@ -118,6 +118,41 @@ bool TextToColour(const char* text, NuvColour& out)
     return true;
 }
 
+float KeepFloat(float value)
+{
+    return value;
+}
+
+// The number a bool, int, float or text value holds, as T: false when the
+// value has none (other types, text that does not parse); empty reads 0.
+template <class T>
+bool ReadNumber(int baseType, const unsigned char* inlineBytes, const char* text, T& out,
+                T (*fromFloat)(float), bool (*fromText)(const char*, T&))
+{
+    int i;
+    float f;
+    switch (baseType) {
+    case NuvVariant::TYPE_EMPTY:
+        out = T(0);
+        return true;
+    case NuvVariant::TYPE_BOOL:
+        out = inlineBytes[0] ? T(1) : T(0);
+        return true;
+    case NuvVariant::TYPE_INT:
+        std::memcpy(&i, inlineBytes, sizeof(i));
+        out = T(i);
+        return true;
+    case NuvVariant::TYPE_FLOAT:
+        std::memcpy(&f, inlineBytes, sizeof(f));
+        out = fromFloat(f);
+        return true;
+    case NuvVariant::TYPE_TEXT:
+    case NuvVariant::TYPE_STRING:
+        return fromText(text, out);
+    default:
+        return false;
+    }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -497,28 +532,9 @@ bool NuvVariant::GetBool()
 int NuvVariant::GetInt()
 {
     int result = 0;
-    float f;
-    switch (GetBaseType()) {
-    case TYPE_EMPTY:
-        break;
-    case TYPE_BOOL:
-        result = m_Inline[0] ? 1 : 0;
-        break;
-    case TYPE_INT:
-        std::memcpy(&result, m_Inline, sizeof(result));
-        break;
-    case TYPE_FLOAT:
-        std::memcpy(&f, m_Inline, sizeof(f));
-        result = SaturateToInt(f);
-        break;
-    case TYPE_TEXT:
-    case TYPE_STRING:
-        if (!TextToInt(GetText(), result))
-            return 0;
-        break;
-    default:
+    if (!ReadNumber<int>(GetBaseType(), m_Inline, GetText(), result,
+                         [](float f) { return SaturateToInt(f); }, TextToInt))
         return 0;
-    }
     if (m_Type != TYPE_INT)
         SetInt(result);
     return result;
@@ -527,28 +543,8 @@ int NuvVariant::GetInt()
 float NuvVariant::GetFloat()
 {
     float result = 0.0f;
-    int i;
-    switch (GetBaseType()) {
-    case TYPE_EMPTY:
-        break;
-    case TYPE_BOOL:
-        result = m_Inline[0] ? 1.0f : 0.0f;
-        break;
-    case TYPE_INT:
-        std::memcpy(&i, m_Inline, sizeof(i));
-        result = float(i);
-        break;
-    case TYPE_FLOAT:
-        std::memcpy(&result, m_Inline, sizeof(result));
-        break;
-    case TYPE_TEXT:
-    case TYPE_STRING:
-        if (!TextToFloat(GetText(), result))
-            return 0.0f;
-        break;
-    default:
+    if (!ReadNumber<float>(GetBaseType(), m_Inline, GetText(), result, KeepFloat, TextToFloat))
         return 0.0f;
-    }
     if (m_Type != TYPE_FLOAT)
         SetFloat(result);
     return result;

@@ -3,14 +3,21 @@
 // object files (type registry).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "NuvAny.h"
 #include "NuvCentralTypeDatabase.h"
 #include "NuvCoreTypes.h"
+#include "NuvEVDS.h"
 #include "NuvEVDSContainer.h"
+#include "NuvFilePath.h"
+#include "NuvFileSystem.h"
 #include "NuvHandleManager.h"
+#include "NuvLinuxFileSystemDriver.h"
 #include "NuvLuaTypeDatabase.h"
+#include "NuvNURBSSpline.h"
 #include "NuvObjectProperties.h"
 #include "NuvObjectResource.h"
 #include "NuvResourceSetResource.h"
@@ -19,6 +26,7 @@
 #include "NuvStreamerXML2.h"
 #include "NuvTypeRegistry.h"
 #include "ResourceTestSupport.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -160,4 +168,64 @@ TEST_F(CoreTypesTest, ObjectsReadWithAHandleManagerAreRegisteredAtTheirIds) {
     EXPECT_EQ(object->GetHandle().m_Handle, before.m_Handle);
     delete object;  // frees its entry
     EXPECT_EQ(handles.GetObjectAt(3), nullptr);
+}
+
+TEST_F(CoreTypesTest, SplinesOfContainerPathsLoadAndEvaluate) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    zovtest::TempDir dir("coretypes");
+    {
+        std::ofstream file(dir.path() + "/curve.xml");
+        file << "<NuvEVDSContainer><name>c</name><paths><NuvEVDSPath><object_id>2</object_id><name>arc</name>"
+                "<spline><NuvNURBSSpline><object_id>3</object_id><control_points>"
+                "<entry>0,0,0</entry><entry>2,4,0</entry><entry>4,0,2</entry></control_points>"
+                "<surface_normals><entry>0,1,0</entry><entry>0,0,1</entry></surface_normals>"
+                "</NuvNURBSSpline></spline></NuvEVDSPath></paths></NuvEVDSContainer>";
+    }
+    NuvFilePath::InitialisePool(256, 0);
+    ASSERT_TRUE(NuvFileSystem::Mount("fs", new NuvLinuxFileSystemDriver(dir.path().c_str())));
+    {
+        NuvEVDS evds(registry, nullptr, 0, 5);
+        NuvEVDSContainer* container = evds.LoadContainer("fs:curve.xml", 11, "", 0);
+        ASSERT_NE(container, nullptr);
+        ASSERT_EQ(container->GetPaths().size(), 1u);
+        NuvNURBSSpline* spline = container->GetPaths()[0].GetSpline();
+        ASSERT_NE(spline, nullptr);
+        ASSERT_EQ(spline->GetControlPoints().size(), 3u);
+        EXPECT_EQ(spline->GetControlPoints()[1].y, 4.0f);
+        ASSERT_EQ(spline->GetSurfaceNormals().size(), 2u);
+        EXPECT_EQ(spline->GetSurfaceNormals()[1].z, 1.0f);
+        // The knots were built at load: the curve runs from the first point to
+        // the last.
+        EXPECT_TRUE(spline->IsConsistent());
+        const NuvEVDSPath& path = container->GetPaths()[0];
+        EXPECT_NEAR(path.GetPosition(0.0f).x, 0.0f, 1e-4f);
+        EXPECT_NEAR(path.GetPosition(1.0f).x, 4.0f, 1e-4f);
+        EXPECT_NEAR(path.GetPosition(1.0f).z, 2.0f, 1e-4f);
+        EXPECT_NEAR(path.GetPosition(0.5f).y, 2.0f, 1e-4f);
+
+        // Written back, each point is one entry, and the text reads again.
+        NuvStreamMemory out(0);
+        NuvStreamerXML2 writer(0, registry, nullptr, false);
+        ASSERT_TRUE(writer.WriteObject(spline, &out));
+        const std::string text = Contents(out);
+        EXPECT_NE(text.find("<control_points><entry>0.000000,0.000000,0.000000</entry><entry>2.000000,4.000000,"),
+                  std::string::npos)
+            << text;
+        NuvObject* again = ReadObjectFile(text, nullptr);
+        ASSERT_NE(NuvCast<NuvNURBSSpline>(again), nullptr);
+        EXPECT_EQ(NuvCast<NuvNURBSSpline>(again)->GetControlPoints().size(), 3u);
+        delete again;
+
+        // The central database reads the same lists.
+        NuvStreamMemory in((void*)text.data(), text.size(), text.size(), 0);
+        NuvStreamerXML central(0, false);
+        NuvObject* read = central.ReadObject(&in, 0, nullptr);
+        ASSERT_NE(NuvCast<NuvNURBSSpline>(read), nullptr);
+        EXPECT_EQ(NuvCast<NuvNURBSSpline>(read)->GetSurfaceNormals().size(), 2u);
+        EXPECT_EQ(NuvCast<NuvNURBSSpline>(read)->GetControlPoints()[2].z, 2.0f);
+        delete read;
+    }
+    NuvFileSystem::Shutdown();
+    ASSERT_EQ(chdir(cwd), 0);
 }

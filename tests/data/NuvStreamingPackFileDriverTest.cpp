@@ -256,7 +256,6 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
         {"ZIP64 sizes", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", false},
         {"name escaping the folder", [&](std::string& s) { s.replace(sCentral + 46, 5, "../s."); }, "../s.", false},
     };
-    (void)sHeader;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +282,23 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
             pack.Close(h);
         });
     }
+
+    // Cut short inside the stored entry's data: the directory is gone, entries
+    // are found by scanning, and the cut entry ends with an error.
+    WriteText(bundle + "/cut.pak", good.substr(0, sHeader + 30 + 5 + 1000));
+    NuvStreamingPackFileDriver cut("fs:cut.pak", 2, true);
+    EXPECT_FALSE(cut.IsIndexed());
+    WithinTimeout([&] {
+        void* h = cut.Open("s.bin", "rb");
+        ASSERT_NE(h, nullptr);
+        char buf[4096];
+        size_t total = 0;
+        for (size_t got; (got = cut.Read(buf, 1, sizeof buf, h)) > 0;) total += got;
+        EXPECT_LT(total, bin.size());
+        EXPECT_NE(cut.Error(h), 0);
+        EXPECT_NE(cut.Eof(h), 0);
+        cut.Close(h);
+    });
 
     // Not an archive at all, and a missing pack: empty drivers.
     WriteText(bundle + "/junk.pak", "this is not a zip archive at all, just text");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../data/ResourceTestSupport.h"
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
 
@@ -154,6 +155,22 @@ TEST_F(FlowFixture, UnknownNameIsRefusedAndKeepsThePendingRequest)
     Frame();
     EXPECT_EQ(flow.GetActiveNode(), b);
     EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a", "exit a", "enter b", "update b"}));
+}
+
+TEST_F(FlowFixture, RequestsAreLoggedAndUnknownNamesReported)
+{
+    restest::LogRecorder recorder;
+    flow.SetActiveNode("b");
+    flow.SetActiveNode("menu_typo");
+    std::vector<std::string> lines;
+    for (const std::string& t : recorder.texts)
+        if (t.find("SetActiveNode") != std::string::npos)
+            lines.push_back(t);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "NuvFlowControlManager::SetActiveNode() node_id=b");
+    // A refused name is reported, never logged as if it were the request.
+    EXPECT_NE(lines[1].find("menu_typo"), std::string::npos);
+    EXPECT_NE(lines[1], "NuvFlowControlManager::SetActiveNode() node_id=menu_typo");
 }
 
 TEST(NuvFlowControlManager, AddNodeReplacesByNameAndTheManagerDeletesWhatItOwns)

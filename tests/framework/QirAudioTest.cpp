@@ -263,8 +263,15 @@ TEST_F(AudioTest, ProfileResetAndRestart)
 
     // A retried start subscribes once; shutting down lets go of the hub, so
     // a deleted layer is never called.
+    QirEventsManager* hub = app->m_eventsManager;
+    const size_t resetHandlers = hub->ProfileReset.GetCount();
+    const size_t declareHandlers = hub->ProfileDeclareKeys.GetCount();
     EXPECT_TRUE(audio->Initialise(0, kQirAudioInitParams));
+    EXPECT_EQ(hub->ProfileReset.GetCount(), resetHandlers);
+    EXPECT_EQ(hub->ProfileDeclareKeys.GetCount(), declareHandlers);
     audio->Shutdown();
+    EXPECT_EQ(hub->ProfileReset.GetCount(), resetHandlers - 1);
+    EXPECT_EQ(hub->ProfileDeclareKeys.GetCount(), declareHandlers - 1);
     EXPECT_FALSE(audio->IsInitialised());
     EXPECT_EQ(audio->GetEngine(), nullptr);
     EXPECT_EQ(audio->PlayEvent("Game/ui/beep"), nullptr);

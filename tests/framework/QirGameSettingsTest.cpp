@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvCoreTypes.h"
 #include "NuvEVDS.h"
 #include "NuvEVDSContainer.h"
 #include "NuvFilePath.h"
@@ -13,8 +14,12 @@
 #include "NuvLinuxFileSystemDriver.h"
 #include "NuvRelativeFileSystemDriver.h"
 #include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvObjectFactory.h"
 #include "NuvObjectProperties.h"
+#include "NuvResourceFactory.h"
+#include "NuvResourceSet.h"
+#include "NuvStringPool.h"
 #include "NuvSubObjectSerialiserProperties.h"
 #include "NuvTypeRegistry.h"
 #include "QirGameSettings.h"
@@ -127,19 +132,41 @@ void RecordCall(void* variable)
     g_called.push_back(variable);
 }
 
+// One expected setting: ints and bools compared as ints.
+struct ExpectedSetting
+{
+    const char* name;
+    int kind;
+    float value, min, max;
+};
+
+void ExpectSetting(const QirGameSettings& settings, const ExpectedSetting& c)
+{
+    SCOPED_TRACE(c.name);
+    const QirGameSettings::Setting* setting = settings.FindSetting(c.name);
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->m_kind, c.kind);
+    if (c.kind == QirGameSettings::KIND_FLOAT)
+    {
+        EXPECT_FLOAT_EQ(setting->m_value.f, c.value);
+        EXPECT_FLOAT_EQ(setting->m_min.f, c.min);
+        EXPECT_FLOAT_EQ(setting->m_max.f, c.max);
+    }
+    else
+    {
+        EXPECT_EQ(setting->m_value.i, (int)c.value);
+        EXPECT_EQ(setting->m_min.i, (int)c.min);
+        EXPECT_EQ(setting->m_max.i, (int)c.max);
+    }
+}
+
 TEST_F(GameSettingsTest, LoadKeepsKindValueAndRangeAndTheLastEventOfAName)
 {
     QirGameSettings settings(evds, kFixture);
     EXPECT_EQ(QirGameSettings::Get(), &settings);
     ASSERT_TRUE(settings.IsContainerLoaded());
 
-    struct Case
-    {
-        const char* name;
-        int kind;
-        float value, min, max;  // ints and bools compared as ints
-    };
-    const Case cases[] = {
+    const ExpectedSetting cases[] = {
         {"camera_zoom", QirGameSettings::KIND_FLOAT, 1.5f, 0.5f, 3.0f},
         {"no_range", QirGameSettings::KIND_FLOAT, -2.25f, 0.0f, 0.0f},  // no min/max: 0 to 0
         {"shared", QirGameSettings::KIND_INT, 7, 0, 0},                  // the int overrides the float
@@ -148,25 +175,10 @@ TEST_F(GameSettingsTest, LoadKeepsKindValueAndRangeAndTheLastEventOfAName)
         {"flight", QirGameSettings::KIND_BOOL, 0, 0, 0},                 // the later bool event wins
         {"live_values", QirGameSettings::KIND_BOOL, 1, 0, 0},            // non-zero int reads true
     };
-    for (const Case& c : cases)
+    for (const ExpectedSetting& c : cases)
     {
-        SCOPED_TRACE(c.name);
-        const QirGameSettings::Setting* setting = settings.FindSetting(c.name);
-        ASSERT_NE(setting, nullptr);
-        EXPECT_EQ(setting->m_kind, c.kind);
-        EXPECT_NE(EventOf(setting), nullptr);
-        if (c.kind == QirGameSettings::KIND_FLOAT)
-        {
-            EXPECT_FLOAT_EQ(setting->m_value.f, c.value);
-            EXPECT_FLOAT_EQ(setting->m_min.f, c.min);
-            EXPECT_FLOAT_EQ(setting->m_max.f, c.max);
-        }
-        else
-        {
-            EXPECT_EQ(setting->m_value.i, (int)c.value);
-            EXPECT_EQ(setting->m_min.i, (int)c.min);
-            EXPECT_EQ(setting->m_max.i, (int)c.max);
-        }
+        ExpectSetting(settings, c);
+        EXPECT_NE(EventOf(settings.FindSetting(c.name)), nullptr) << c.name;
     }
     EXPECT_EQ(settings.FindSetting("marker"), nullptr);  // another event type
     EXPECT_EQ(settings.GetSettingCount(), 7);
@@ -307,6 +319,68 @@ TEST_F(GameSettingsTest, ShippedSettingsFileIsAContainer)
     QirGameSettings settings(evds, kQirGameSettingsPath);
     EXPECT_TRUE(settings.IsContainerLoaded());
     EXPECT_TRUE(log.errors.empty());
+}
+
+// The engine's own start-up registration (no hand-made property reader)
+// loading the animation-container fixture of game settings.
+class EngineRegisteredGameSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        savedCwd = cwd;
+        if (!NuvStringPool::GetGlobal())
+            NuvStringPool::CreateGlobal(1024, 0);
+        NuvResourceFactory::Create(0);
+        NuvResourceSet::CreateGlobal(0, 1024);
+        NuvLuaBindingInitialise(0);
+        NuvRegisterCentralTypes(0, 2, 0, 512);
+        registry = new NuvTypeRegistry(1);
+        NuvRegisterCoreTypes(registry);
+        NuvFilePath::InitialisePool(256, 0);
+        ASSERT_TRUE(NuvFileSystem::Mount(
+            "fs", new NuvLinuxFileSystemDriver(zovtest::SourcePath("tests/fixtures/data/evds").c_str())));
+        evds = new NuvEVDS(registry, nullptr, 0, 5);
+    }
+
+    void TearDown() override
+    {
+        delete evds;
+        NuvFileSystem::Shutdown();
+        NuvResourceSet::DestroyGlobal();
+        NuvResourceFactory::Destroy();
+        delete registry;
+        NuvUnregisterCentralTypes();
+        NuvLuaBindingShutdown();
+        ASSERT_EQ(chdir(savedCwd.c_str()), 0);
+    }
+
+    std::string savedCwd;
+    NuvTypeRegistry* registry = nullptr;
+    NuvEVDS* evds = nullptr;
+};
+
+TEST_F(EngineRegisteredGameSettingsTest, EverySettingLoadsWithNameValueAndRange)
+{
+    QirGameSettings settings(evds, "fs:game_settings.xml");
+    ASSERT_TRUE(settings.IsContainerLoaded());
+
+    // A bool setting keeps no range, whatever the file gives.
+    const ExpectedSetting cases[] = {
+        {"camera_zoom_initial", QirGameSettings::KIND_FLOAT, 1.25f, 0.5f, 3.0f},
+        {"unicorn_num_jumps", QirGameSettings::KIND_INT, 2, 1, 5},
+        {"camera_target_offset_x", QirGameSettings::KIND_FLOAT, -2.5f, -10.0f, 10.0f},
+        {"unicorn_debug_flight_always_enabled", QirGameSettings::KIND_BOOL, 0, 0, 0},
+        {"unicorn_jump_velocity_y", QirGameSettings::KIND_FLOAT, 14.5f, 5.0f, 30.0f},
+        {"background_whale_trigger_score", QirGameSettings::KIND_INT, 2500, 0, 100000},
+        {"use_live_debug_values", QirGameSettings::KIND_BOOL, 1, 0, 0},
+    };
+    for (const ExpectedSetting& c : cases)
+        ExpectSetting(settings, c);
+    EXPECT_EQ(settings.GetSettingCount(), 7);
+    EXPECT_EQ(settings.FindSetting("Error"), nullptr);  // every event has its "name"
 }
 
 }  // namespace
