@@ -324,56 +324,39 @@ bool NuvKeyValueStorage::Delete(const NuvString& key)
     return true;
 }
 
-std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::Set(const NuvString& key, const NuvKeyValueBuffer& buffer)
+template <class T, class Content>
+std::shared_ptr<T> NuvKeyValueStorage::Store(const NuvString& key, const Content& content,
+                                             void (T::*assign)(const Content&))
 {
     NuvMutexLock guard(m_mutex);
-    if (auto single = GetSingle(key))
+    if (auto existing = GetAs<T>(key))
     {
-        single->Set(buffer);
-        return single;
+        (existing.get()->*assign)(content);
+        return existing;
     }
-    auto created = std::make_shared<NuvKeySingleValue>(key, m_journal.get(), buffer);
+    auto created = std::make_shared<T>(key, m_journal.get(), content);
     m_values[key] = created;
     return created;
+}
+
+std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::Set(const NuvString& key, const NuvKeyValueBuffer& buffer)
+{
+    return Store(key, buffer, &NuvKeySingleValue::Set);
 }
 
 std::shared_ptr<NuvKeyListValue> NuvKeyValueStorage::SetList(const NuvString& key, const NuvKeyValueList& list)
 {
-    NuvMutexLock guard(m_mutex);
-    if (auto existing = GetList(key))
-    {
-        existing->SetAll(list);
-        return existing;
-    }
-    auto created = std::make_shared<NuvKeyListValue>(key, m_journal.get(), list);
-    m_values[key] = created;
-    return created;
+    return Store(key, list, &NuvKeyListValue::SetAll);
 }
 
 std::shared_ptr<NuvKeyHashMapValue> NuvKeyValueStorage::SetHash(const NuvString& key, const NuvKeyValueHash& map)
 {
-    NuvMutexLock guard(m_mutex);
-    if (auto existing = GetHash(key))
-    {
-        existing->SetAll(map);
-        return existing;
-    }
-    auto created = std::make_shared<NuvKeyHashMapValue>(key, m_journal.get(), map);
-    m_values[key] = created;
-    return created;
+    return Store(key, map, &NuvKeyHashMapValue::SetAll);
 }
 
 std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::SetSet(const NuvString& key, const NuvKeyValueSet& set)
 {
-    NuvMutexLock guard(m_mutex);
-    if (auto existing = GetSet(key))
-    {
-        existing->SetAll(set);
-        return existing;
-    }
-    auto created = std::make_shared<NuvKeySetValue>(key, m_journal.get(), set);
-    m_values[key] = created;
-    return created;
+    return Store(key, set, &NuvKeySetValue::SetAll);
 }
 
 void NuvKeyValueStorage::GetKeysWithPrefix(const NuvString& prefix, NuvKeyValuePtrList& out)

@@ -69,6 +69,10 @@ public:
 
 private:
     template <class T> std::shared_ptr<T> GetAs(const NuvString& key);
+    // Assigns content to the key's value of type T, or replaces whatever the
+    // key holds by a new T made from it.
+    template <class T, class Content>
+    std::shared_ptr<T> Store(const NuvString& key, const Content& content, void (T::*assign)(const Content&));
 
     NuvMutex m_mutex;
     std::map<NuvString, NuvKeyValuePtr, NuvKeyValueStringLess> m_values;

@@ -72,6 +72,14 @@ const char* ConsolePrefix(int32_t type) {
     return bit < 4 ? kTypePrefixes[bit] : "";
 }
 
+// Formats into buffer, cut at the log's length limit; a format error gives an
+// empty text.
+void FormatText(char (&buffer)[kBufferSize], const char* format, va_list args) {
+    if (std::vsnprintf(buffer, kFormatLimit, format, args) < 0) {
+        buffer[0] = '\0';
+    }
+}
+
 void Deliver(int32_t channel, int32_t type, const char* text) {
     LogState& st = State();
     const char* channelName = NuvLogGetChannelName(channel);
@@ -148,11 +156,8 @@ void NuvLog(int32_t channel, int32_t type, const char* format, ...) {
     char buffer[kBufferSize];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, kFormatLimit, format, args);
+    FormatText(buffer, format, args);
     va_end(args);
-    if (n < 0) {
-        buffer[0] = '\0';
-    }
     Deliver(channel, type, buffer);
 }
 
@@ -164,11 +169,8 @@ void NuvLogPrintf(const char* format, ...) {
     char buffer[kBufferSize];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, kFormatLimit, format, args);
+    FormatText(buffer, format, args);
     va_end(args);
-    if (n < 0) {
-        buffer[0] = '\0';
-    }
     NuvLog(LOGCHANNEL_DEBUG, LOGTYPE_INFO, "%s", buffer);
 }
 

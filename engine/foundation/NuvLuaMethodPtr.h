@@ -129,19 +129,19 @@ private:
     Function m_function;
 };
 
-// Over a member function of class C (C must be in the runtime type scheme).
-template <class C, class R, class... A>
-class NuvLuaObjectInvoker : public NuvLuaMethodPtr
+// Over a member function of class Self (Self must be in the runtime type
+// scheme; it is const for a const member function).
+template <class Self, class Method, class R, class... A>
+class NuvLuaMemberInvoker : public NuvLuaMethodPtr
 {
 public:
-    typedef R (C::*Method)(A...);
-    explicit NuvLuaObjectInvoker(Method method) : m_method(method) {}
+    explicit NuvLuaMemberInvoker(Method method) : m_method(method) {}
 
     void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) override
     {
         if (!object || argumentCount != int(sizeof...(A)))
             return;
-        C* self = static_cast<C*>(static_cast<NuvRuntimeType*>(object));
+        Self* self = static_cast<Self*>(static_cast<NuvRuntimeType*>(object));
         Method m = m_method;
         auto call = [self, m](auto&&... v) -> R { return (self->*m)(std::forward<decltype(v)>(v)...); };
         nuv_lua_detail::Call<R, decltype(call)&, A...>(call, resultRoom, result, arguments,
@@ -151,29 +151,13 @@ public:
 private:
     Method m_method;
 };
+
+template <class C, class R, class... A>
+using NuvLuaObjectInvoker = NuvLuaMemberInvoker<C, R (C::*)(A...), R, A...>;
 
 // The same over a const member function.
 template <class C, class R, class... A>
-class NuvLuaConstObjectInvoker : public NuvLuaMethodPtr
-{
-public:
-    typedef R (C::*Method)(A...) const;
-    explicit NuvLuaConstObjectInvoker(Method method) : m_method(method) {}
-
-    void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) override
-    {
-        if (!object || argumentCount != int(sizeof...(A)))
-            return;
-        const C* self = static_cast<C*>(static_cast<NuvRuntimeType*>(object));
-        Method m = m_method;
-        auto call = [self, m](auto&&... v) -> R { return (self->*m)(std::forward<decltype(v)>(v)...); };
-        nuv_lua_detail::Call<R, decltype(call)&, A...>(call, resultRoom, result, arguments,
-                                                       std::index_sequence_for<A...>());
-    }
-
-private:
-    Method m_method;
-};
+using NuvLuaConstObjectInvoker = NuvLuaMemberInvoker<const C, R (C::*)(A...) const, R, A...>;
 
 // Deduction helpers: NuvLuaMakeInvoker(&Free), NuvLuaMakeInvoker(&C::Method).
 template <class R, class... A>

@@ -46,6 +46,28 @@ size_t TextLength(const char* data, size_t size) {
     return nul ? size_t(static_cast<const char*>(nul) - data) : size;
 }
 
+// Walks the fields of text split at separator (none when it is empty),
+// calling visit(index, begin, end) for each until visit answers true. The
+// next field starts one character past the start of a separator, and a
+// separator at the very end of the text opens no further field.
+template <class Visit>
+void WalkFields(std::string_view text, const NuvString& separator, Visit visit) {
+    const size_t len = text.size();
+    const bool split = !separator.empty();
+    size_t pos = 0;
+    for (int field = 0;; ++field) {
+        const size_t hit = split ? text.find(separator.c_str(), pos) : std::string_view::npos;
+        const size_t end = (hit == std::string_view::npos) ? len : hit;
+        if (visit(field, pos, end) || hit == std::string_view::npos) {
+            return;
+        }
+        pos = hit + 1;
+        if (pos >= len) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -248,29 +270,17 @@ int NuvString::CountFields(const NuvString& text, const NuvString& separator) {
 void NuvString::GetField(NuvString& out, const NuvString& text, int index, const NuvString& separator) {
     NuvString result;
     if (index >= 0) {
-        const size_t len = text.length();
         const size_t sepLen = separator.length();
-        size_t pos = 0;
-        int field = 0;
-        for (;;) {
-            const size_t hit = sepLen ? text.m_text.find(separator.c_str(), pos) : npos;
-            const size_t end = (hit == npos) ? len : hit;
-            if (field == index) {
-                result = NuvString(text, pos, end - pos);
-                if (index > 0 && sepLen > 1) {
-                    result.erase(0, sepLen - 1);
-                }
-                break;
+        WalkFields(text.view(), separator, [&](int field, size_t begin, size_t end) {
+            if (field != index) {
+                return false;
             }
-            if (hit == npos) {
-                break;
+            result = NuvString(text, begin, end - begin);
+            if (index > 0 && sepLen > 1) {
+                result.erase(0, sepLen - 1);
             }
-            pos = hit + 1;
-            ++field;
-            if (pos >= len) {
-                break;
-            }
-        }
+            return true;
+        });
     }
     out = result;
 }
@@ -282,27 +292,16 @@ int NuvString::FindField(const NuvString& list, const NuvString& wanted, const N
     }
     const std::string_view text = list.view();
     const std::string_view want = wanted.view();
-    const size_t len = text.size();
-    const size_t sepLen = separator.length();
-    size_t pos = 0;
-    int field = 0;
-    for (;;) {
-        const size_t hit = sepLen ? list.m_text.find(separator.c_str(), pos) : npos;
-        const size_t end = (hit == npos) ? len : hit;
-        const std::string_view f = TrimView(text.substr(pos, end - pos));
+    int found = -1;
+    WalkFields(text, separator, [&](int field, size_t begin, size_t end) {
+        const std::string_view f = TrimView(text.substr(begin, end - begin));
         if (f == want || (caseFlag == 0 && EqualsIgnoreCase(f, want))) {
-            return field;
+            found = field;
+            return true;
         }
-        if (hit == npos) {
-            break;
-        }
-        pos = hit + 1;
-        ++field;
-        if (pos >= len) {
-            break;
-        }
-    }
-    return -1;
+        return false;
+    });
+    return found;
 }
 
 bool NuvString::ContainsAllFields(const NuvString& list, const NuvString& listSeparator,

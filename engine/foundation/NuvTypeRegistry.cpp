@@ -18,15 +18,23 @@ NuvTypeRecord::NuvTypeRecord(const char* name, NuvTypeToken token, NuvTypeRecord
         m_inheritedCount = base->m_inheritedCount + base->GetAttributeCount();
 }
 
+namespace {
+
+// Deletes the pieces an attribute owns.
+void DeleteOwnedParts(NuvTypeAttribute& a)
+{
+    delete a.member;
+    delete a.textAccessor;
+    delete a.binaryAccessor;
+    delete a.subObjectSerialiser;
+}
+
+}  // namespace
+
 NuvTypeRecord::~NuvTypeRecord()
 {
     for (NuvTypeAttribute& a : m_attributes)
-    {
-        delete a.member;
-        delete a.textAccessor;
-        delete a.binaryAccessor;
-        delete a.subObjectSerialiser;
-    }
+        DeleteOwnedParts(a);
 }
 
 NuvTypeAttribute* NuvTypeRecord::FindAttribute(NuvTypeRecord* record, const char* name)
@@ -202,36 +210,32 @@ NuvTypeRecord* NuvLuaClassBinder::FindClassRecordById(uint32_t typeId) const
     return nullptr;
 }
 
+NuvLuaClassBinder& NuvLuaClassBinder::AppendOrDiscard(NuvTypeAttribute& a)
+{
+    if (m_record)
+        m_record->AppendAttribute(a);
+    else
+        DeleteOwnedParts(a);
+    return *this;
+}
+
 NuvLuaClassBinder& NuvLuaClassBinder::AddAccessorPair(const char* name, uint32_t typeId, const char* typeName,
                                                       NuvCentralAttributeAccessor* text,
                                                       NuvCentralAttributeAccessor* binary)
 {
-    if (!m_record)
-    {
-        delete text;
-        delete binary;
-        return *this;
-    }
     NuvTypeAttribute a;
     a.name = name;
     a.typeId = typeId;
     a.typeName = typeName;
     a.textAccessor = text;
     a.binaryAccessor = binary;
-    m_record->AppendAttribute(a);
-    return *this;
+    return AppendOrDiscard(a);
 }
 
 NuvLuaClassBinder& NuvLuaClassBinder::AddListAttributeImpl(const char* name, NuvTypeMember* member, uint32_t typeId,
                                                            const char* typeName, uint8_t pointer, uint8_t noCreate,
                                                            NuvSubObjectSerialiser* serialiser)
 {
-    if (!m_record)
-    {
-        delete member;
-        delete serialiser;
-        return *this;
-    }
     NuvTypeAttribute a;
     a.name = name;
     a.typeId = typeId;
@@ -240,8 +244,7 @@ NuvLuaClassBinder& NuvLuaClassBinder::AddListAttributeImpl(const char* name, Nuv
     a.pointer = pointer;
     a.noCreate = noCreate;
     a.subObjectSerialiser = serialiser;
-    m_record->AppendAttribute(a);
-    return *this;
+    return AppendOrDiscard(a);
 }
 
 NuvLuaClassBinder& NuvLuaClassBinder::AddMethod(const char* name, const char* resultType, const char* argumentTypes,

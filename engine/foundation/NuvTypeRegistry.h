@@ -342,6 +342,9 @@ public:
 
 private:
     NuvTypeRecord* FindClassRecordById(uint32_t typeId) const;
+    // Hands the attribute to the record, or deletes what it owns when the
+    // binder has no record.
+    NuvLuaClassBinder& AppendOrDiscard(NuvTypeAttribute& a);
     NuvLuaClassBinder& AddAccessorPair(const char* name, uint32_t typeId, const char* typeName,
                                        NuvCentralAttributeAccessor* text, NuvCentralAttributeAccessor* binary);
     NuvLuaClassBinder& AddListAttributeImpl(const char* name, NuvTypeMember* member, uint32_t typeId,

@@ -16,6 +16,7 @@
 #include "NuvLinuxFileSystemDriver.h"
 #include "NuvLog.h"
 #include "NuvRelativeFileSystemDriver.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace filetest {
@@ -35,28 +36,7 @@ inline bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Switches the log on for its lifetime and keeps every message text.
-class LogCapture : public NuvLogListener {
-public:
-    LogCapture() {
-        setenv("ZOV_LOG", "1", 1);
-        NuvLogInitFromEnvironment();
-        NuvLogAddListener(this);
-    }
-    ~LogCapture() override {
-        NuvLogRemoveListener(this);
-        NuvLogShutdown();
-    }
-    void Receive(const char*, const char*, const char* text, const NuvTime&) override { texts.push_back(text); }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& t : texts) {
-            n += t == text ? 1 : 0;
-        }
-        return n;
-    }
-    std::vector<std::string> texts;
-};
+using zovtest::LogCapture;
 
 class MountedTree : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "NuvSubObjectSerialiserResourceSet.h"
 #include "NuvXDS.h"
 #include "ResourceTestSupport.h"
+#include "XDSFileFixture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -260,18 +261,7 @@ TEST_F(SplineResourceTest, InstancerParameters) {
     delete one;
 }
 
-class SplineFileTest : public filetest::MountedTree {
-protected:
-    void SetUp() override {
-        filetest::MountedTree::SetUp();
-        mkdir((bundle + "/s").c_str(), 0755);
-        NuvXDS::Initialise(0);
-    }
-    void TearDown() override {
-        NuvXDS::SetReadMode(1);
-        filetest::MountedTree::TearDown();
-    }
-};
+class SplineFileTest : public filetest::XDSMountedTree {};
 
 TEST_F(SplineFileTest, ConvertedBinaryReadsBackTheSameCurves) {
     filetest::WriteText(bundle + "/s/track.xml",

@@ -12,6 +12,7 @@
 #include "NuvStreamMemory.h"
 #include "NuvXDS.h"
 #include "NuvXDSDefinition.h"
+#include "XDSFileFixture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -641,17 +642,8 @@ TEST(XDSXmlSplineTest, DynamicArraysFillCountsAndAreDeliveredFirst) {
 // ---------------------------------------------------------------------------
 // Reading named files: modes and freshness
 
-class XDSFileTest : public filetest::MountedTree {
+class XDSFileTest : public filetest::XDSMountedTree {
 protected:
-    void SetUp() override {
-        filetest::MountedTree::SetUp();
-        mkdir((bundle + "/s").c_str(), 0755);
-        NuvXDS::Initialise(0);
-    }
-    void TearDown() override {
-        NuvXDS::SetReadMode(1);
-        filetest::MountedTree::TearDown();
-    }
     static std::string CurveXml(const char* name) {
         return std::string("<?xml version=\"1.0\"?>\n<NuvStream><NuvNURBSSpline><nurbs_curve><entry><name>") + name +
                "</name><degree>1</degree><cvpositions><e><x>1</x></e><e><x>2</x></e></cvpositions>"

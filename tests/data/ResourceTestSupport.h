@@ -13,39 +13,12 @@
 #include "NuvResourceFactory.h"
 #include "NuvResourceSet.h"
 #include "NuvStringPool.h"
+#include "ZovLogCapture.h"
 
 namespace restest {
 
 // Collects every log text while alive.
-class LogRecorder {
-public:
-    LogRecorder() {
-        setenv("ZOV_LOG", "1", 1);
-        NuvLogInitFromEnvironment();
-        m_listener = new Listener(&texts);
-        NuvLogAddListener(m_listener);
-    }
-    ~LogRecorder() {
-        NuvLogRemoveListener(m_listener);
-        delete m_listener;
-        NuvLogShutdown();
-        unsetenv("ZOV_LOG");
-    }
-    bool Contains(const std::string& text) const {
-        for (const std::string& t : texts)
-            if (t.find(text) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> texts;
-
-private:
-    struct Listener : NuvLogListener {
-        explicit Listener(std::vector<std::string>* out) : out(out) {}
-        void Receive(const char*, const char*, const char* text, const NuvTime&) override { out->push_back(text); }
-        std::vector<std::string>* out;
-    };
-    Listener* m_listener;
-};
+using LogRecorder = zovtest::LogCapture;
 
 // A resource whose loads and unloads are appended to a shared journal.
 class JournalResource : public NuvResourceBase {

@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "../data/ResourceTestSupport.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
@@ -104,6 +105,30 @@ TEST_F(LuaBindingTest, OnlyTheSafeLibrariesAndOwnGlobalsAreOpen)
         "for _, n in ipairs({'yield','createthread','getglobal','_ALERT','IncludeFile','IncludeResource','Log'}) do\n"
         "  assert(type(rawget(_G, n)) == 'function', n) end\n"));
     EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(LuaBindingTest, LogAlertAndConverterLookupTexts)
+{
+    restest::LogRecorder recorder;
+    ASSERT_TRUE(lua->RunString("Log('hello ' .. 3)\n_ALERT('alerted')"));
+    EXPECT_TRUE(recorder.Contains("LUA Msg: hello 3"));
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(g_errors[0], "alerted");
+    EXPECT_EQ(NuvLuaTypeDatabase::FindConverter("nosuchtype"), nullptr);
+    EXPECT_TRUE(recorder.Contains("Failed to find Lua Converter for type nosuchtype"));
+
+    // A value the converter cannot push fails the call, counted from 0.
+    ASSERT_TRUE(lua->RunString("function Echo(s) return s end"));
+    const int top = Top();
+    g_errors.clear();
+    const NuvString* none = nullptr;
+    NuvLuaCallRecord* r = lua->CallFunction(nullptr, "Echo", "void", "int,string&", 1, none);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->IsFailed());
+    EXPECT_STREQ(r->GetError(), "Failed conversion for argument 1");
+    EXPECT_EQ(g_errors, std::vector<std::string>{"Failed conversion for argument 1"});
+    EXPECT_EQ(Top(), top);
+    r->Reset();
 }
 
 TEST_F(LuaBindingTest, RunStringReportsCompileAndRuntimeErrorsAndKeepsState)

@@ -26,6 +26,7 @@
 #include "NuvTranslationManager.h"
 #include "QirProxyResource.h"
 #include "QirUserSetting.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace fwtest {
@@ -78,26 +79,7 @@ public:
     }
 };
 
-class LogCapture : public NuvLogListener {
-public:
-    LogCapture() {
-        setenv("ZOV_LOG", "1", 1);
-        NuvLogInitFromEnvironment();
-        NuvLogAddListener(this);
-    }
-    ~LogCapture() override {
-        NuvLogRemoveListener(this);
-        NuvLogShutdown();
-        unsetenv("ZOV_LOG");
-    }
-    void Receive(const char*, const char*, const char* text, const NuvTime&) override { texts.push_back(text); }
-    bool Contains(const std::string& part) const {
-        for (const std::string& t : texts)
-            if (t.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> texts;
-};
+using zovtest::LogCapture;
 
 class FrameworkResourceTest : public ::testing::Test {
 protected:

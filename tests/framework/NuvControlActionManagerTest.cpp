@@ -10,6 +10,7 @@
 #include "NuvPlatformEvents.h"
 #include "NuvTranslationManager.h"
 #include "QirInputActions.h"
+#include "ZovLogCapture.h"
 
 namespace
 {
@@ -93,31 +94,6 @@ public:
     }
     int GetInputIndex(const char* name) const override { return name && std::strcmp(name, "B") == 0 ? 1 : 0; }
     const char* GetInputName() const override { return "pad"; }
-};
-
-class LogCapture : public NuvLogListener
-{
-public:
-    LogCapture()
-    {
-        setenv("ZOV_LOG", "1", 1);
-        NuvLogInitFromEnvironment();
-        NuvLogAddListener(this);
-    }
-    ~LogCapture() override
-    {
-        NuvLogRemoveListener(this);
-        NuvLogShutdown();
-    }
-    void Receive(const char*, const char*, const char* text, const NuvTime&) override { texts.push_back(text); }
-    bool Has(const std::string& text) const
-    {
-        for (const auto& t : texts)
-            if (t == text)
-                return true;
-        return false;
-    }
-    std::vector<std::string> texts;
 };
 
 class ActionManagerTest : public ::testing::Test
@@ -254,7 +230,7 @@ TEST_F(ActionManagerTest, DetachAndAttachRebindInputsOfThatName)
 
 TEST_F(ActionManagerTest, ActionMacrosExpandInTranslatedText)
 {
-    LogCapture log;
+    zovtest::LogCapture log;
     // The gameplay set is inactive but still answers; without providers the glyph is unassigned.
     EXPECT_EQ(Translate("Jump: [INP_GetAction(SP_JUMP)]"), "Jump: unassigned");
     EXPECT_EQ(Translate("[INP_GetAction(NOPE)]"), "[INP_GetAction(NOPE)]");

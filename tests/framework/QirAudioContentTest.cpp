@@ -23,7 +23,7 @@ protected:
         MountedTree::SetUp();
         namespace fs = std::filesystem;
         std::error_code error;
-        fs::copy(fs::path(ZOV_BUNDLE_DIR) / "audio", fs::path(bundle) / "audio", error);
+        fs::copy(fs::path(zovtest::BundleDir()) / "audio", fs::path(bundle) / "audio", error);
         ASSERT_FALSE(error) << error.message();
         app = new QirApplication();
         app->m_eventsManager = new QirEventsManager(nullptr);

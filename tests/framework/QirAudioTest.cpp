@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(mkdir((bundle + "/audio").c_str(), 0755), 0);
         filetest::WriteText(bundle + "/audio/game.fev", kProject);
         // The banks come from the project's packing tool.
-        std::string tool = std::string(ZOV_TOOLS_DIR) + "/zovsndbank ";
+        std::string tool = zovtest::ToolPath("zovsndbank") + " ";
         ASSERT_EQ(std::system((tool + bundle + "/audio/ui.fsb tone=tone:440:1 > /dev/null").c_str()), 0);
         ASSERT_EQ(std::system((tool + bundle + "/audio/music.fsb theme=tone:110:2 > /dev/null").c_str()), 0);
 

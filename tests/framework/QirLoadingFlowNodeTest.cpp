@@ -3,14 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "FrameworkResourceFixture.h"
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
 #include "NuvNamedValueList.h"
 #include "NuvTimeSource.h"
-#include "QirLoadingFlowNode.h"
-#include "QirResourcePhaseManager.h"
-#include "QirResourceSetLoader.h"
+#include "ResourcePhaseFixture.h"
 
 namespace {
 
@@ -31,22 +28,17 @@ int Handler(const NuvNamedValueList& event) {
     return g_handlerAnswer;
 }
 
-class LoadingNodeTest : public fwtest::FrameworkResourceTest {
+class LoadingNodeTest : public fwtest::ResourcePhaseTest {
 protected:
     void SetUp() override {
-        fwtest::FrameworkResourceTest::SetUp();
-        NuvFileSystem::AddSearchPath("fs:");
-        QirLoadingProfileAccess access;
-        access.getTeam = &TeamValue;
-        access.getWorld = &CurrentWorld;
-        access.worldCount = 1;
-        access.getEnvironmentSet = &EnvironmentSet;
-        access.getMenuSet = &MenuSet;
-        QirLoadingFlowNode::SetProfileAccess(access);
+        SetUpPhases({.getTeam = &TeamValue,
+                     .getWorld = &CurrentWorld,
+                     .worldCount = 1,
+                     .getEnvironmentSet = &EnvironmentSet,
+                     .getMenuSet = &MenuSet});
         QirLoadingFlowNode::SetSystemEventHandler(&Handler);
         g_events.clear();
         g_handlerAnswer = 0;
-        phases = new QirResourcePhaseManager(&loader);
         phases->AddPhase("MainPhase", "Game Config");
         phases->AddPhase("StorePhase", "Game Config");
         phases->AddResourceSet("MainPhase", "fs:resourcesets/main_ui.xml", 0, 2);
@@ -55,10 +47,8 @@ protected:
         flow.AddNode(new NuvFlowNode("goto_target"));
     }
     void TearDown() override {
-        delete phases;
-        QirLoadingFlowNode::SetProfileAccess(QirLoadingProfileAccess());
         QirLoadingFlowNode::SetSystemEventHandler(nullptr);
-        fwtest::FrameworkResourceTest::TearDown();
+        fwtest::ResourcePhaseTest::TearDown();
     }
     QirLoadingFlowNode* Node(const char* name, const char* phase, const char* window, float minimum) {
         auto* node = new QirLoadingFlowNode(name, 2, phase, "goto_target", window, minimum);
@@ -72,13 +62,9 @@ protected:
         NuvTimeStep step{};
         step.delta.FromSeconds(seconds);
         node->Update(step);
-        Lines lines = Journal();
-        Journal().clear();
-        return lines;
+        return Take();
     }
 
-    QirResourceSetLoader loader;
-    QirResourcePhaseManager* phases = nullptr;
     NuvFlowControlManager flow;
 };
 

@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameworkResourceFixture.h"
-#include "QirLoadingFlowNode.h"
-#include "QirResourcePhaseManager.h"
-#include "QirResourceSetLoader.h"
+#include "ResourcePhaseFixture.h"
 
 namespace {
 
@@ -20,20 +17,15 @@ int CurrentWorld() { return 1; }
 const char* EnvironmentSet(int world) { return world == 1 ? "fs:resourcesets/world_env.xml" : "fs:none_env.xml"; }
 const char* MenuSet(int world) { return world == 1 ? "fs:resourcesets/world_menu.xml" : "fs:none_menu.xml"; }
 
-class PhaseTest : public fwtest::FrameworkResourceTest {
+class PhaseTest : public fwtest::ResourcePhaseTest {
 protected:
     void SetUp() override {
-        fwtest::FrameworkResourceTest::SetUp();
-        NuvFileSystem::AddSearchPath("fs:");
-        QirLoadingProfileAccess access;
-        access.getTeam = &TeamValue;
-        access.getWorld = &CurrentWorld;
-        access.worldCount = 3;
-        access.getEnvironmentSet = &EnvironmentSet;
-        access.getMenuSet = &MenuSet;
-        QirLoadingFlowNode::SetProfileAccess(access);
+        SetUpPhases({.getTeam = &TeamValue,
+                     .getWorld = &CurrentWorld,
+                     .worldCount = 3,
+                     .getEnvironmentSet = &EnvironmentSet,
+                     .getMenuSet = &MenuSet});
         g_team = 0;
-        phases = new QirResourcePhaseManager(&loader);
         for (const char* phase : {"InitPhase", "MainPhase", "StorePhase"}) phases->AddPhase(phase, "Game Config");
         phases->AddResourceSet("InitPhase", "fs:resourcesets/init.xml", 0, 2);
         phases->AddResourceSet("MainPhase", "fs:resourcesets/main_ui.xml", 0, 2);
@@ -41,22 +33,9 @@ protected:
         phases->AddResourceSet("StorePhase", "fs:resourcesets/store.xml", 0, 1);
         phases->AddResourceSet("StorePhase", "fs:resourcesets/store_custom.xml", 0, 2);
     }
-    void TearDown() override {
-        delete phases;
-        QirLoadingFlowNode::SetProfileAccess(QirLoadingProfileAccess());
-        fwtest::FrameworkResourceTest::TearDown();
-    }
-    Lines Take() {
-        Lines lines = Journal();
-        Journal().clear();
-        return lines;
-    }
     void Load(const char* phase) {
         phases->LoadPhase(phase, &QirLoadingFlowNode::AddEffectResourceSets, (void*)"MainLoadingFlowNode", nullptr);
     }
-
-    QirResourceSetLoader loader;
-    QirResourcePhaseManager* phases = nullptr;
 };
 
 TEST_F(PhaseTest, PhaseWalkKeepsReloadsAndForgetsByKeepMode) {

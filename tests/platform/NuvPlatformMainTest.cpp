@@ -160,7 +160,7 @@ TEST(PlatformMainTest, MouseDragReachesTheGameOncePerFrame)
     zovtest::TempDir home("drag");
     setenv("ZOV_LOG", "1", 1);
     std::string homeArg = "--home=" + home.path();
-    std::string bundleArg = std::string("--bundle=") + ZOV_BUNDLE_DIR;
+    std::string bundleArg = std::string("--bundle=") + zovtest::BundleDir();
     std::string framesArg = "--frames=40";
     char program[] = "zovrun2";
     char* argv[] = {program, homeArg.data(), bundleArg.data(), framesArg.data(), nullptr};

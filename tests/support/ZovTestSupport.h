@@ -33,11 +33,17 @@ private:
     std::string path_;
 };
 
-inline std::string SourcePath(const std::string& rel) { return std::string(ZOV_SOURCE_DIR) + "/" + rel; }
+// Build locations (tests/support/TestPaths.cpp).
+const char* SourceDir();
+const char* BundleDir();
+const char* ToolsDir();
+const char* GameExe();
+
+inline std::string SourcePath(const std::string& rel) { return std::string(SourceDir()) + "/" + rel; }
 
 }  // namespace zovtest
 
 namespace zovtest {
 // Path of a project tool built beside the tests (tools/<name>.cpp).
-inline std::string ToolPath(const std::string& name) { return std::string(ZOV_TOOLS_DIR) + "/" + name; }
+inline std::string ToolPath(const std::string& name) { return std::string(ToolsDir()) + "/" + name; }
 }  // namespace zovtest
