@@ -158,12 +158,11 @@ void QirInputActionSetResourceInstancer::SetActionManagers(NuvControlActionManag
 NuvResourceBase* QirInputActionSetResourceInstancer::Instance(int heap, int, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path") || !HasParameter(list, "mgr_name"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path) || !HasParameter(list, "mgr_name"))
         return nullptr;
     NuvString manager = GetStringParameter(list, "mgr_name", "");
-    return new QirInputActionSetResource(heap, GetStringParameter(list, "name", "").c_str(),
-                                         GetStringParameter(list, "path", "").c_str(),
+    return new QirInputActionSetResource(heap, name.c_str(), path.c_str(),
                                          manager == "GAME" ? g_gameActionManager : g_otherActionManager,
                                          GetBoolParameter(list, "auto_delete", false));
 }

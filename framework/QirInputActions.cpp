@@ -24,26 +24,29 @@ const char* const QirInputActions::kGameActionNames[kGameActionCount] = {
     "SP_JUMP", "SP_DASH", "SP_FLY_UP", "SP_FLY_DOWN", "SP_FLY_LEFT", "SP_FLY_RIGHT",
 };
 
-NuvControlActionSetDescription QirInputActions::GetMenuActionSet()
+namespace
+{
+// An action set of four mappings per action, with glyphs.
+NuvControlActionSetDescription ActionSet(int actionCount, const char* const* actionNames, bool active)
 {
     NuvControlActionSetDescription description;
-    description.actionCount = kMenuActionCount;
-    description.actionNames = kMenuActionNames;
+    description.actionCount = actionCount;
+    description.actionNames = actionNames;
     description.mappingReserve = 4;
     description.registerGlyphs = true;
-    description.active = true;
+    description.active = active;
     return description;
+}
+} // namespace
+
+NuvControlActionSetDescription QirInputActions::GetMenuActionSet()
+{
+    return ActionSet(kMenuActionCount, kMenuActionNames, true);
 }
 
 NuvControlActionSetDescription QirInputActions::GetGameActionSet()
 {
-    NuvControlActionSetDescription description;
-    description.actionCount = kGameActionCount;
-    description.actionNames = kGameActionNames;
-    description.mappingReserve = 4;
-    description.registerGlyphs = true;
-    description.active = false;
-    return description;
+    return ActionSet(kGameActionCount, kGameActionNames, false);
 }
 
 int QirInputActions::Initialise(int framebufferWidth, int framebufferHeight, NuvControllerManager*& controllerManager,

@@ -62,11 +62,10 @@ void QirStringTableResource::Deallocate()
 NuvResourceBase* QirStringTableResourceInstancer::Instance(int heap, int, const char* parameters)
 {
     NuvNamedValueList list(10, m_heap);
-    ParseParameters(parameters, list);
-    if (!HasParameter(list, "name") || !HasParameter(list, "path") || !HasParameter(list, "translation_key"))
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path) || !HasParameter(list, "translation_key"))
         return nullptr;
-    return new QirStringTableResource(heap, GetStringParameter(list, "name", "").c_str(),
-                                      GetStringParameter(list, "path", "").c_str(),
+    return new QirStringTableResource(heap, name.c_str(), path.c_str(),
                                       GetStringParameter(list, "translation_key", "").c_str(),
                                       GetBoolParameter(list, "auto_delete", false));
 }

@@ -43,6 +43,18 @@ T MergeNumbers(int policy, T local, T remote) {
             return std::max(local, remote);
     }
 }
+
+// The merged number of two differing values: the rule's callback answers
+// under policy 6, MergeNumbers otherwise.
+template <class T>
+T SettleNumber(const NuvString& key, const QirMergeRule& rule, T local, T remote, T (NuvVariant::*read)()) {
+    if (rule.policy == 6 && rule.callback) {
+        NuvVariant result;
+        rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
+        return (result.*read)();
+    }
+    return MergeNumbers(rule.policy, local, remote);
+}
 }  // namespace
 
 QirLinuxRemoteNamedValueStorage::QirLinuxRemoteNamedValueStorage() {
@@ -182,13 +194,7 @@ int QirLinuxRemoteNamedValueStorage::MergeInt(const NuvString& key, const QirMer
     const int remote = int(int32_t(uint32_t(uint64_t(stored->AsInteger()))));
     if (remote == local || rule.policy == 5) return remote;
 
-    int merged = 0;
-    if (rule.policy == 6 && rule.callback) {
-        NuvVariant result;
-        rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
-        merged = result.GetInt();
-    } else
-        merged = MergeNumbers(rule.policy, local, remote);
+    const int merged = SettleNumber(key, rule, local, remote, &NuvVariant::GetInt);
     SetInt(key, merged);
     FireMerged(key, NuvVariant(local), NuvVariant(remote), NuvVariant(merged));
     return merged;
@@ -202,13 +208,7 @@ int64_t QirLinuxRemoteNamedValueStorage::MergeInt64(const NuvString& key, const 
     const int64_t remote = stored->AsInteger();
     if (remote == local || rule.policy == 5) return remote;
 
-    int64_t merged = 0;
-    if (rule.policy == 6 && rule.callback) {
-        NuvVariant result;
-        rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
-        merged = result.GetInt64();
-    } else
-        merged = MergeNumbers(rule.policy, local, remote);
+    const int64_t merged = SettleNumber(key, rule, local, remote, &NuvVariant::GetInt64);
     SetInt64(key, merged);
     FireMerged(key, NuvVariant(local), NuvVariant(remote), NuvVariant(merged));
     return merged;
@@ -223,13 +223,7 @@ float QirLinuxRemoteNamedValueStorage::MergeFloat(const NuvString& key, const Qi
     const float remote = ToFloat(stored->AsReal());
     if (remote == local || rule.policy == 5) return remote;
 
-    float merged = 0.0f;
-    if (rule.policy == 6 && rule.callback) {
-        NuvVariant result;
-        rule.callback(key, result, NuvVariant(local), NuvVariant(remote));
-        merged = result.GetFloat();
-    } else
-        merged = MergeNumbers(rule.policy, local, remote);
+    const float merged = SettleNumber(key, rule, local, remote, &NuvVariant::GetFloat);
     SetFloat(key, merged);
     FireMerged(key, NuvVariant(local), NuvVariant(remote), NuvVariant(merged));
     return merged;

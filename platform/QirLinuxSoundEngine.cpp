@@ -177,6 +177,25 @@ std::string NormaliseCategory(const char* name)
     return n;
 }
 
+// A category setting read or written under the engine's lock.
+template <class T>
+int ReadLocked(std::recursive_mutex& mutex, const T& setting, T* out)
+{
+    if (!out)
+        return QIR_SOUND_ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    *out = setting;
+    return QIR_SOUND_OK;
+}
+
+template <class T>
+int WriteLocked(std::recursive_mutex& mutex, T& setting, T value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    setting = value;
+    return QIR_SOUND_OK;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -201,43 +220,27 @@ int QirSoundCategory::SetVolume(float volume)
 
 int QirSoundCategory::GetVolume(float* volume) const
 {
-    if (!volume)
-        return QIR_SOUND_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> lock(m_engine->m_mutex);
-    *volume = m_volume;
-    return QIR_SOUND_OK;
+    return ReadLocked(m_engine->m_mutex, m_volume, volume);
 }
 
 int QirSoundCategory::SetMute(bool mute)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_engine->m_mutex);
-    m_mute = mute;
-    return QIR_SOUND_OK;
+    return WriteLocked(m_engine->m_mutex, m_mute, mute);
 }
 
 int QirSoundCategory::GetMute(bool* mute) const
 {
-    if (!mute)
-        return QIR_SOUND_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> lock(m_engine->m_mutex);
-    *mute = m_mute;
-    return QIR_SOUND_OK;
+    return ReadLocked(m_engine->m_mutex, m_mute, mute);
 }
 
 int QirSoundCategory::SetPaused(bool paused)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_engine->m_mutex);
-    m_paused = paused;
-    return QIR_SOUND_OK;
+    return WriteLocked(m_engine->m_mutex, m_paused, paused);
 }
 
 int QirSoundCategory::GetPaused(bool* paused) const
 {
-    if (!paused)
-        return QIR_SOUND_ERR_INVALID_PARAM;
-    std::lock_guard<std::recursive_mutex> lock(m_engine->m_mutex);
-    *paused = m_paused;
-    return QIR_SOUND_OK;
+    return ReadLocked(m_engine->m_mutex, m_paused, paused);
 }
 
 int QirSoundCategory::StopAllEvents()
