@@ -21,18 +21,15 @@
 namespace {
 
 // A reply of the size the online protocol sends: a list of records.
-const std::string& Document()
-{
+const std::string& Document() {
     static std::string s_doc;
-    if (s_doc.empty())
-    {
+    if (s_doc.empty()) {
         s_doc = "{\"status\":\"ok\",\"items\":[";
-        for (int i = 0; i < 500; ++i)
-        {
-            if (i > 0)
-                s_doc += ",";
+        for (int i = 0; i < 500; ++i) {
+            if (i > 0) s_doc += ",";
             s_doc += "{\"id\":" + std::to_string(i) + ",\"name\":\"player \\u00e9" + std::to_string(i) +
-                     "\",\"score\":" + std::to_string(i * 37) + ".5,\"active\":true,\"tags\":[\"a\",\"b\",\"c\"],"
+                     "\",\"score\":" + std::to_string(i * 37) +
+                     ".5,\"active\":true,\"tags\":[\"a\",\"b\",\"c\"],"
                      "\"stats\":{\"wins\":3,\"losses\":1}}";
         }
         s_doc += "]}";
@@ -51,12 +48,10 @@ public:
     long count = 0;
 };
 
-void BM_ZovJSONEvents(benchmark::State& state)
-{
+void BM_ZovJSONEvents(benchmark::State& state) {
     const std::string& doc = Document();
     zovbench::Timer timer("zov_json_events");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NullListener listener;
         NuvJSONFlexParser::Parse(&stream, &listener, 0);
@@ -67,12 +62,10 @@ void BM_ZovJSONEvents(benchmark::State& state)
 }
 BENCHMARK(BM_ZovJSONEvents);
 
-void BM_ZovJSONTree(benchmark::State& state)
-{
+void BM_ZovJSONTree(benchmark::State& state) {
     const std::string& doc = Document();
     zovbench::Timer timer("zov_json_tree");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NuvDataTreeListener tree;
         tree.Parse(&NuvJSONFlexParser::Parse, &stream);
@@ -84,12 +77,10 @@ void BM_ZovJSONTree(benchmark::State& state)
 BENCHMARK(BM_ZovJSONTree);
 
 #ifdef ZOV_HAVE_RAPIDJSON
-void BM_RapidJSONDom(benchmark::State& state)
-{
+void BM_RapidJSONDom(benchmark::State& state) {
     const std::string& doc = Document();
     zovbench::Timer timer("rapidjson_dom");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         rapidjson::Document d;
         d.Parse(doc.c_str(), doc.size());
         benchmark::DoNotOptimize(d.HasParseError());
@@ -101,12 +92,10 @@ BENCHMARK(BM_RapidJSONDom);
 #endif
 
 #ifdef ZOV_HAVE_NLOHMANN
-void BM_NlohmannJSON(benchmark::State& state)
-{
+void BM_NlohmannJSON(benchmark::State& state) {
     const std::string& doc = Document();
     zovbench::Timer timer("nlohmann_json");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         auto j = nlohmann::json::parse(doc);
         benchmark::DoNotOptimize(j.size());
     }

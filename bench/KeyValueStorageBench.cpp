@@ -26,16 +26,13 @@ const int kKeys = 2000;
 const std::string kValue(100, 'v');
 
 // A scratch folder under the system's temporary folder, removed at exit.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
+struct ScratchFolder {
+    ScratchFolder() {
         std::string templ = (std::filesystem::temp_directory_path() / "zov-kvbench-XXXXXX").string();
         char* made = mkdtemp(templ.data());
         path = made ? made : templ;
     }
-    ~ScratchFolder()
-    {
+    ~ScratchFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
@@ -43,12 +40,10 @@ struct ScratchFolder
     std::string path;
 };
 
-ScratchFolder& Folder()
-{
+ScratchFolder& Folder() {
     static ScratchFolder s_dir;
     static bool s_mounted = false;
-    if (!s_mounted)
-    {
+    if (!s_mounted) {
         NuvFilePath::InitialisePool(256, 0);
         NuvFileSystem::StartAsyncRead();
         NuvLinuxFileSystemDriver* host = new NuvLinuxFileSystemDriver();
@@ -63,20 +58,19 @@ ScratchFolder& Folder()
     return s_dir;
 }
 
-std::string Key(int i) { return "user." + std::to_string(i); }
+std::string Key(int i) {
+    return "user." + std::to_string(i);
+}
 
-void RemoveAll(const std::string& path)
-{
+void RemoveAll(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
 }
 
-void BM_ZovWrites(benchmark::State& state)
-{
+void BM_ZovWrites(benchmark::State& state) {
     std::string file = Folder().dir() + "w.db";
     zovbench::Timer timer("zov_writes");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         RemoveAll(file);
         state.ResumeTiming();
@@ -90,8 +84,7 @@ void BM_ZovWrites(benchmark::State& state)
 }
 BENCHMARK(BM_ZovWrites)->Unit(benchmark::kMillisecond);
 
-void BM_ZovReopen(benchmark::State& state)
-{
+void BM_ZovReopen(benchmark::State& state) {
     RemoveAll(Folder().dir() + "r.db");
     {
         NuvKeyValueStorage db("storage:r.db", 1);
@@ -100,8 +93,7 @@ void BM_ZovReopen(benchmark::State& state)
                 db.Set(Key(i).c_str(), NuvKeyValueBuffer(kValue.data(), (uint32_t)kValue.size()));
     }
     zovbench::Timer timer("zov_reopen");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         NuvKeyValueStorage db("storage:r.db", 1);
         benchmark::DoNotOptimize(db.GetSingle("user.7"));
     }
@@ -110,25 +102,21 @@ void BM_ZovReopen(benchmark::State& state)
 BENCHMARK(BM_ZovReopen)->Unit(benchmark::kMillisecond);
 
 #ifdef ZOV_KV_REFS
-void BM_LevelDBWrites(benchmark::State& state)
-{
+void BM_LevelDBWrites(benchmark::State& state) {
     std::string path = Folder().dir() + "ldb-w";
     zovbench::Timer timer("leveldb_writes");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
         RemoveAll(path);
         state.ResumeTiming();
         leveldb::DB* db = nullptr;
         leveldb::Options options;
         options.create_if_missing = true;
-        if (!leveldb::DB::Open(options, path, &db).ok())
-        {
+        if (!leveldb::DB::Open(options, path, &db).ok()) {
             state.SkipWithError("leveldb open failed");
             break;
         }
-        for (int i = 0; i < kKeys; ++i)
-            db->Put(leveldb::WriteOptions(), Key(i), kValue);
+        for (int i = 0; i < kKeys; ++i) db->Put(leveldb::WriteOptions(), Key(i), kValue);
         delete db;
     }
     timer.Stop((long)state.iterations());
@@ -136,27 +124,23 @@ void BM_LevelDBWrites(benchmark::State& state)
 }
 BENCHMARK(BM_LevelDBWrites)->Unit(benchmark::kMillisecond);
 
-void BM_LevelDBReopen(benchmark::State& state)
-{
+void BM_LevelDBReopen(benchmark::State& state) {
     std::string path = Folder().dir() + "ldb-r";
     RemoveAll(path);
     leveldb::Options options;
     options.create_if_missing = true;
     {
         leveldb::DB* db = nullptr;
-        if (!leveldb::DB::Open(options, path, &db).ok())
-        {
+        if (!leveldb::DB::Open(options, path, &db).ok()) {
             state.SkipWithError("leveldb open failed");
             return;
         }
         for (int round = 0; round < 2; ++round)
-            for (int i = 0; i < kKeys; ++i)
-                db->Put(leveldb::WriteOptions(), Key(i), kValue);
+            for (int i = 0; i < kKeys; ++i) db->Put(leveldb::WriteOptions(), Key(i), kValue);
         delete db;
     }
     zovbench::Timer timer("leveldb_reopen");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         leveldb::DB* db = nullptr;
         leveldb::DB::Open(options, path, &db);
         std::string value;
@@ -168,24 +152,21 @@ void BM_LevelDBReopen(benchmark::State& state)
 }
 BENCHMARK(BM_LevelDBReopen)->Unit(benchmark::kMillisecond);
 
-sqlite3* OpenSQLite(const std::string& path)
-{
+sqlite3* OpenSQLite(const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
-        return nullptr;
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v BLOB);",
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return nullptr;
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                 "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v BLOB);",
                  nullptr, nullptr, nullptr);
     return db;
 }
 
-void FillSQLite(sqlite3* db, int rounds)
-{
+void FillSQLite(sqlite3* db, int rounds) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (k, v) VALUES (?, ?)", -1, &stmt, nullptr);
     for (int round = 0; round < rounds; ++round)
-        for (int i = 0; i < kKeys; ++i)
-        {
+        for (int i = 0; i < kKeys; ++i) {
             std::string key = Key(i);
             sqlite3_bind_text(stmt, 1, key.c_str(), (int)key.size(), SQLITE_TRANSIENT);
             sqlite3_bind_blob(stmt, 2, kValue.data(), (int)kValue.size(), SQLITE_STATIC);
@@ -195,15 +176,12 @@ void FillSQLite(sqlite3* db, int rounds)
     sqlite3_finalize(stmt);
 }
 
-void BM_SQLiteWalWrites(benchmark::State& state)
-{
+void BM_SQLiteWalWrites(benchmark::State& state) {
     std::string path = Folder().dir() + "w.sqlite";
     zovbench::Timer timer("sqlite_wal_writes");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         state.PauseTiming();
-        for (const char* suffix : {"", "-wal", "-shm"})
-            RemoveAll(path + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"}) RemoveAll(path + suffix);
         state.ResumeTiming();
         sqlite3* db = OpenSQLite(path);
         FillSQLite(db, 1);
@@ -214,19 +192,16 @@ void BM_SQLiteWalWrites(benchmark::State& state)
 }
 BENCHMARK(BM_SQLiteWalWrites)->Unit(benchmark::kMillisecond);
 
-void BM_SQLiteWalReopen(benchmark::State& state)
-{
+void BM_SQLiteWalReopen(benchmark::State& state) {
     std::string path = Folder().dir() + "r.sqlite";
-    for (const char* suffix : {"", "-wal", "-shm"})
-        RemoveAll(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm"}) RemoveAll(path + suffix);
     {
         sqlite3* db = OpenSQLite(path);
         FillSQLite(db, 2);
         sqlite3_close(db);
     }
     zovbench::Timer timer("sqlite_wal_reopen");
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         sqlite3* db = OpenSQLite(path);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT v FROM kv WHERE k = 'user.7'", -1, &stmt, nullptr);

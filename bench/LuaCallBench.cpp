@@ -12,52 +12,45 @@
 
 namespace {
 
-int AddInts(int a, int b) { return a + b; }
+int AddInts(int a, int b) {
+    return a + b;
+}
 
-int RawAddInts(lua_State* L)
-{
+int RawAddInts(lua_State* L) {
     lua_pushnumber(L, lua_Number(int(lua_tonumber(L, 1)) + int(lua_tonumber(L, 2))));
     return 1;
 }
 
 const char kLoop[] = "local s = 0 for i = 1, 1000 do s = add(s, 1) end return s";
 
-struct Binding
-{
-    Binding()
-    {
+struct Binding {
+    Binding() {
         NuvLuaBindingInitialise(0);
         NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int,int", NuvLuaMakeInvoker(&AddInts), "");
         lua = new NuvLuaInterpreter(0);
         lua->RunString("add = AddInts\nfunction Handler(a, b) return a + b > 0 end");
     }
-    ~Binding()
-    {
+    ~Binding() {
         delete lua;
         NuvLuaBindingShutdown();
     }
     NuvLuaInterpreter* lua;
 };
 
-
-void BM_ScriptCallsNative_Binding(benchmark::State& state)
-{
+void BM_ScriptCallsNative_Binding(benchmark::State& state) {
     Binding b;
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(b.lua->RunString(kLoop));
+    for (auto _ : state) benchmark::DoNotOptimize(b.lua->RunString(kLoop));
     auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     zovbench::Ratios::Get().Record("script->native binding", ns / double(state.iterations()));
 }
 
-void BM_ScriptCallsNative_RawLua(benchmark::State& state)
-{
+void BM_ScriptCallsNative_RawLua(benchmark::State& state) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     lua_register(L, "add", &RawAddInts);
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         luaL_loadbuffer(L, kLoop, sizeof(kLoop) - 1, "internal_buffer");
         benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));
     }
@@ -66,12 +59,10 @@ void BM_ScriptCallsNative_RawLua(benchmark::State& state)
     lua_close(L);
 }
 
-void BM_NativeCallsScript_Binding(benchmark::State& state)
-{
+void BM_NativeCallsScript_Binding(benchmark::State& state) {
     Binding b;
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         NuvLuaCallRecord* r = b.lua->CallFunction(nullptr, "Handler", "bool", "int,int", 1, 2);
         benchmark::DoNotOptimize(r->GetResultAs<uint32_t>());
         r->Reset();
@@ -80,14 +71,12 @@ void BM_NativeCallsScript_Binding(benchmark::State& state)
     zovbench::Ratios::Get().Record("native->script binding", ns / double(state.iterations()));
 }
 
-void BM_NativeCallsScript_RawLua(benchmark::State& state)
-{
+void BM_NativeCallsScript_RawLua(benchmark::State& state) {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     luaL_dostring(L, "function Handler(a, b) return a + b > 0 end");
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         lua_getfield(L, LUA_GLOBALSINDEX, "Handler");
         lua_pushnumber(L, 1);
         lua_pushnumber(L, 2);
@@ -100,10 +89,8 @@ void BM_NativeCallsScript_RawLua(benchmark::State& state)
     lua_close(L);
 }
 
-struct RegisterPairs
-{
-    RegisterPairs()
-    {
+struct RegisterPairs {
+    RegisterPairs() {
         zovbench::Ratios::Get().Compare("script->native binding", "script->native raw");
         zovbench::Ratios::Get().Compare("native->script binding", "native->script raw");
     }

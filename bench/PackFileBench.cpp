@@ -35,7 +35,8 @@ struct PackFixture {
             std::ofstream out(src + "/" + name, std::ios::binary);
             size_t size = 2000 + rng() % 60000;
             std::string text;
-            while (text.size() < size) text += "<node id=\"" + std::to_string(rng() % 1000) + "\" kind=\"platform\"/>\n";
+            while (text.size() < size)
+                text += "<node id=\"" + std::to_string(rng() % 1000) + "\" kind=\"platform\"/>\n";
             out << text;
             names.push_back(name);
         }
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         double ours = 0, ref = 0;
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& r : runs) {
-                if (r.benchmark_name().find("StreamingPack") != std::string::npos) ours = r.GetAdjustedRealTime();
+                if (r.benchmark_name().find("StreamingPack") != std::string::npos)
+                    ours = r.GetAdjustedRealTime();
                 if (r.benchmark_name().find("Libzip") != std::string::npos) ref = r.GetAdjustedRealTime();
             }
             ConsoleReporter::ReportRuns(runs);

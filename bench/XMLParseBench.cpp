@@ -24,11 +24,12 @@ namespace {
 // properties and a few text blocks, about 8 MB.
 const std::string& LevelXml() {
     static const std::string xml = [] {
-        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Level name=\"generated\" version=\"3\">\n";
+        std::string s =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Level name=\"generated\" version=\"3\">\n";
         char line[512];
         for (int section = 0; section < 200; ++section) {
-            std::snprintf(line, sizeof(line), "  <Section id=\"%d\" length=\"%d.5\" theme=\"theme_%d\">\n", section,
-                          section * 40, section % 7);
+            std::snprintf(line, sizeof(line), "  <Section id=\"%d\" length=\"%d.5\" theme=\"theme_%d\">\n",
+                          section, section * 40, section % 7);
             s += line;
             for (int i = 0; i < 150; ++i) {
                 std::snprintf(line, sizeof(line),
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\ndocument: %.2f MB\n", double(LevelXml().size()) / 1e6);
-    const double ours = reporter.bytesPerSecond.count("BM_NuvParseTree") ? reporter.bytesPerSecond["BM_NuvParseTree"] : 0;
+    const double ours =
+        reporter.bytesPerSecond.count("BM_NuvParseTree") ? reporter.bytesPerSecond["BM_NuvParseTree"] : 0;
     for (const auto& entry : reporter.bytesPerSecond) {
         std::printf("%-18s %8.1f MB/s", entry.first.c_str(), entry.second / 1e6);
         if (entry.first != "BM_NuvParseTree" && entry.second > 0)

@@ -1,23 +1,18 @@
 #include "NuvApplicationParameters.h"
 
-namespace
-{
+namespace {
 NuvApplicationParameters* g_parameters = nullptr;
 }
 
 NuvApplicationParameters::NuvApplicationParameters()
-    : m_applicationName("Nuv Application"), m_shortCode("QV"), m_buildDate(__DATE__), m_buildTime(__TIME__)
-{
+    : m_applicationName("Nuv Application"), m_shortCode("QV"), m_buildDate(__DATE__), m_buildTime(__TIME__) {
     g_parameters = this;
 }
 
-NuvApplicationParameters::~NuvApplicationParameters()
-{
-    if (g_parameters == this)
-        g_parameters = nullptr;
+NuvApplicationParameters::~NuvApplicationParameters() {
+    if (g_parameters == this) g_parameters = nullptr;
 }
 
-NuvApplicationParameters* NuvApplicationParameters::GetGlobal()
-{
+NuvApplicationParameters* NuvApplicationParameters::GetGlobal() {
     return g_parameters;
 }

@@ -6,8 +6,7 @@
 #include "NuvMath.h"
 #include "NuvString.h"
 
-class NuvApplicationParameters
-{
+class NuvApplicationParameters {
 public:
     NuvApplicationParameters();
     ~NuvApplicationParameters();
@@ -21,7 +20,7 @@ public:
     const NuvString& GetPrivateDocumentsPath() const { return m_privateDocumentsPath; }
     const NuvString& GetCachesPath() const { return m_cachesPath; }
 
-    int m_framebufferWidth = 640;   // pixels; written when the frame buffer is made
+    int m_framebufferWidth = 640;  // pixels; written when the frame buffer is made
     int m_framebufferHeight = 480;
     int m_colourDepth = 16;
     float m_scaleFactor[2] = {1.0f, 1.0f};
@@ -33,14 +32,14 @@ public:
     NuvString m_buildTime;
     NuvString m_buildText;
     NuvString m_logFilePath;
-    int m_logFlags = 0;             // bit 0: log file
+    int m_logFlags = 0;  // bit 0: log file
     int m_globalResourceSetSize = 1024;
     int m_textNodeValue = 1;
-    NuvString m_bundlePath;         // each folder path ends in '/'
+    NuvString m_bundlePath;  // each folder path ends in '/'
     NuvString m_privateDocumentsPath;
     NuvString m_cachesPath;
     int m_activeFrameInterval = 1;  // display frames per game frame while active
     int m_inactiveFrameInterval = 5;
-    float m_contentScaleOverride = -1.0f; // above -1 replaces the screen's scale
+    float m_contentScaleOverride = -1.0f;  // above -1 replaces the screen's scale
     bool m_singleTouch = false;
 };

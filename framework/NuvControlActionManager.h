@@ -12,59 +12,52 @@ class NuvControllerManager;
 
 // A 32-bit field holding the distance from its own address to its target;
 // 0 means absent.
-struct NuvSelfRelativeOffset
-{
+struct NuvSelfRelativeOffset {
     int32_t offset = 0;
 
     template <class T>
-    const T* Get() const
-    {
+    const T* Get() const {
         return offset ? reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + offset) : nullptr;
     }
     const char* GetText() const { return Get<char>(); }
 };
 
 // Layout of a mapping record in memory (input action set files).
-struct NuvControlMappingBinding
-{
+struct NuvControlMappingBinding {
     NuvSelfRelativeOffset controllerClassName;
     NuvSelfRelativeOffset inputName;
     NuvSelfRelativeOffset inputValueName;
 };
 
-struct NuvControlMappingGroup
-{
+struct NuvControlMappingGroup {
     NuvSelfRelativeOffset actionName;
     NuvSelfRelativeOffset bindings;  // NuvControlMappingBinding[bindingCount]
     uint32_t bindingCount = 0;
 
-    const NuvControlMappingBinding* GetBinding(uint32_t index) const
-    {
+    const NuvControlMappingBinding* GetBinding(uint32_t index) const {
         const NuvControlMappingBinding* all = bindings.Get<NuvControlMappingBinding>();
         return all && index < bindingCount ? all + index : nullptr;
     }
 };
 
-struct NuvControlMappingRecord
-{
+struct NuvControlMappingRecord {
     NuvSelfRelativeOffset name;
     NuvSelfRelativeOffset groups;  // NuvControlMappingGroup[groupCount]
     uint32_t groupCount = 0;
 
     const char* GetName() const { return name.GetText(); }
-    const NuvControlMappingGroup* GetGroup(uint32_t index) const
-    {
+    const NuvControlMappingGroup* GetGroup(uint32_t index) const {
         const NuvControlMappingGroup* all = groups.Get<NuvControlMappingGroup>();
         return all && index < groupCount ? all + index : nullptr;
     }
 };
 
 static_assert(sizeof(NuvControlMappingBinding) == 12 && sizeof(NuvControlMappingGroup) == 12 &&
-              sizeof(NuvControlMappingRecord) == 12, "mapping records are laid out as stored");
+                  sizeof(NuvControlMappingRecord) == 12,
+              "mapping records are laid out as stored");
 
 // Constructor argument of an action set.
-struct NuvControlActionSetDescription
-{
+struct NuvControlActionSetDescription {
     int reserved = 0;
     int actionCount = 0;
     const char* const* actionNames = nullptr;
@@ -74,16 +67,14 @@ struct NuvControlActionSetDescription
 };
 
 // Binding of one action on one controller slot.
-struct NuvControlActionBinding
-{
+struct NuvControlActionBinding {
     NuvControllerInterface* input = nullptr;
     const char* inputName = nullptr;  // points into the mapping record
     int inputIndex = -1;
     const NuvControlMappingRecord* mapping = nullptr;
 };
 
-class NuvControlActionManager : public NuvObserver<NUV_CONTROLLER_EVENT>
-{
+class NuvControlActionManager : public NuvObserver<NUV_CONTROLLER_EVENT> {
 public:
     // Builds the action table (every entry unbound for every controller slot
     // of the controller manager), subscribes to the controller manager's
@@ -112,9 +103,9 @@ public:
     int GetActionMapping(int controllerIndex, int action) const;
 
     // Attach (2) and detach (3) events rebind or unbind the inputs of that name.
-    virtual void OnControllerEvent(NuvObservable<NUV_CONTROLLER_EVENT>* sender, const NUV_CONTROLLER_EVENT& event);
-    void OnNotify(NuvObservable<NUV_CONTROLLER_EVENT>* sender, const NUV_CONTROLLER_EVENT& event) override
-    {
+    virtual void OnControllerEvent(NuvObservable<NUV_CONTROLLER_EVENT>* sender,
+                                   const NUV_CONTROLLER_EVENT& event);
+    void OnNotify(NuvObservable<NUV_CONTROLLER_EVENT>* sender, const NUV_CONTROLLER_EVENT& event) override {
         OnControllerEvent(sender, event);
     }
 

@@ -10,8 +10,7 @@
 #include "NuvVector.h"
 
 // Kinds of controller events.
-enum
-{
+enum {
     NUV_CONTROLLER_EVENT_CREATED = 1,
     NUV_CONTROLLER_EVENT_INPUT_ATTACHED = 2,
     NUV_CONTROLLER_EVENT_INPUT_DETACHED = 3,
@@ -19,8 +18,7 @@ enum
 
 // One controller event. Records come from the controller manager's pool and
 // go back to it as soon as the observers have seen them.
-struct NUV_CONTROLLER_EVENT
-{
+struct NUV_CONTROLLER_EVENT {
     static constexpr int kNameLength = 128;
 
     int controllerIndex = 0;
@@ -31,8 +29,7 @@ struct NUV_CONTROLLER_EVENT
 };
 
 // A button: pressed while |current| exceeds the threshold.
-struct NuvControllerButton
-{
+struct NuvControllerButton {
     int32_t current = 0;
     int32_t previous = 0;
     int32_t threshold = 0;
@@ -42,15 +39,13 @@ struct NuvControllerButton
 };
 
 // An axis: value kept within 0..1, active while its last value was not ~0.
-struct NuvControllerAxis
-{
+struct NuvControllerAxis {
     float value = 0.0f;
     int32_t active = 0;
 };
 
 // What the action managers see of a controller or of one of its inputs.
-class NuvControllerInterface : public NuvRuntimeType
-{
+class NuvControllerInterface : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvControllerInterface, NuvRuntimeType)
 public:
     virtual int GetButtonCount() const = 0;
@@ -70,8 +65,7 @@ public:
     virtual void ResetButtons(int keep) = 0;
 };
 
-class NuvController : public NuvObservable<NUV_CONTROLLER_EVENT>, public NuvControllerInterface
-{
+class NuvController : public NuvObservable<NUV_CONTROLLER_EVENT>, public NuvControllerInterface {
     NUV_RUNTIME_TYPE(NuvController, NuvControllerInterface)
 public:
     // Sends the created event (values -1 and 1, no name) to its observers.

@@ -19,8 +19,7 @@ class NuvTranslator;
 
 // Creation record of the manager. Only the slot count is read; the other
 // values are kept as given.
-struct NuvControllerManagerConfig
-{
+struct NuvControllerManagerConfig {
     int controllerSlots = 1;
     int value1 = 0;
     int value2 = 0;
@@ -32,8 +31,7 @@ struct NuvControllerManagerConfig
 
 // Answers, for an input index of a controller, the glyph text to show and
 // its font page.
-class NuvControllerGlyphProvider
-{
+class NuvControllerGlyphProvider {
 public:
     virtual ~NuvControllerGlyphProvider() = default;
     // False when the input has no glyph.
@@ -42,8 +40,7 @@ public:
 
 // Where the glyph macros look: providers by controller type and per slot,
 // and the action managers in the order they registered. Owns the providers.
-struct NuvControllerGlyphRegistry
-{
+struct NuvControllerGlyphRegistry {
     NuvMap<NuvTypeToken, NuvControllerGlyphProvider*> providersByType;
     NuvVector<NuvControllerGlyphProvider*> providersBySlot;
     NuvVector<NuvControlActionManager*> actionManagers;
@@ -52,8 +49,7 @@ struct NuvControllerGlyphRegistry
 
 class NuvControllerManager : public NuvObservable<NUV_CONTROLLER_EVENT>,
                              public NuvObserver<NUV_CONTROLLER_EVENT>,
-                             public NuvObserver<NUV_FRAMEWORK_MESSAGE>
-{
+                             public NuvObserver<NUV_FRAMEWORK_MESSAGE> {
 public:
     static constexpr uint32_t kEventRecordSize = 144;
     static constexpr uint32_t kEventRecordsPerChunk = 32;
@@ -85,15 +81,16 @@ public:
     NuvTouchController* GetTouchController() const;
 
     // Relays a controller's event to the manager's own observers.
-    virtual void OnControllerEvent(NuvObservable<NUV_CONTROLLER_EVENT>* sender, const NUV_CONTROLLER_EVENT& event);
-    void OnNotify(NuvObservable<NUV_CONTROLLER_EVENT>* sender, const NUV_CONTROLLER_EVENT& event) override
-    {
+    virtual void OnControllerEvent(NuvObservable<NUV_CONTROLLER_EVENT>* sender,
+                                   const NUV_CONTROLLER_EVENT& event);
+    void OnNotify(NuvObservable<NUV_CONTROLLER_EVENT>* sender, const NUV_CONTROLLER_EVENT& event) override {
         OnControllerEvent(sender, event);
     }
     // Framework messages change nothing here.
-    virtual void OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message);
-    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override
-    {
+    virtual void OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                                    const NUV_FRAMEWORK_MESSAGE& message);
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                  const NUV_FRAMEWORK_MESSAGE& message) override {
         OnFrameworkMessage(sender, message);
     }
 

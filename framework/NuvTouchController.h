@@ -11,8 +11,7 @@
 #include "NuvVector.h"
 
 // One position of a finger.
-struct NuvTouchSample
-{
+struct NuvTouchSample {
     double timestamp = 0.0;  // seconds, from the platform's touch
     float x = 0.0f;          // pixels
     float y = 0.0f;
@@ -21,8 +20,7 @@ struct NuvTouchSample
 
 // One finger: its identifier, its history (newest first, at most
 // kMaxSamples) and the claim word (0 unclaimed).
-class NuvTouchEvent
-{
+class NuvTouchEvent {
 public:
     static constexpr uintptr_t kNoTouch = uintptr_t(-1);
     static constexpr size_t kMaxSamples = 9;
@@ -65,8 +63,7 @@ typedef NuvVector<NuvTouchEvent> NuvTouchEventList;
 // A source of per-frame touch events, fired in the order began, moved, ended,
 // cancelled. Every delegate of one firing sees the same list, so a touch
 // claimed by one is seen claimed by the next.
-class NuvTouchController : public NuvRuntimeType
-{
+class NuvTouchController : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvTouchController, NuvRuntimeType)
 public:
     NuvEvent<const NuvTouchEventList&> OnTouchesBegan;

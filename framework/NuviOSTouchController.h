@@ -7,8 +7,7 @@
 #include "NuvPlatformEvents.h"
 #include "NuvTouchController.h"
 
-class NuviOSTouchController : public NuvTouchController, public NuvController
-{
+class NuviOSTouchController : public NuvTouchController, public NuvController {
 public:
     // Subscribes to the four touch events of the platform-event object (when
     // it exists); the destructor removes exactly those delegates.

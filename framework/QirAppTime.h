@@ -7,8 +7,7 @@
 #include "NuvTimeSource.h"
 #include "NuvVector.h"
 
-class QirAppTime
-{
+class QirAppTime {
 public:
     QirAppTime(float rate, bool startPaused);
     virtual ~QirAppTime();

@@ -75,11 +75,9 @@
 //     every use.
 // Host names and identifiers of outside services come from QirServiceConfig.h.
 
-namespace
-{
+namespace {
 // Phase tags of the memory layer's scoped value.
-enum
-{
+enum {
     TAG_INITIALISE = 13,
     TAG_POST_INITIALISE = 14,
     TAG_INITIALISE_RENDERER = 15,
@@ -93,12 +91,11 @@ enum
     TAG_LATE_UPDATE = 23,
 };
 
-struct LanguageCode
-{
+struct LanguageCode {
     const char* device;
     const char* game;
 };
-const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"}, {"de", "de"}, {"it", "it"},
+const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"},    {"de", "de"}, {"it", "it"},
                                        {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
 
 // Whether the developer switch opened the log.
@@ -107,8 +104,7 @@ bool g_developerLog = false;
 // Hands a resource instancer to the global resource factory under its type
 // name. A name the factory already knows (the engine's own registration of
 // the same type) keeps its first instancer, and the new one is dropped.
-void RegisterResourceInstancer(NuvResourceInstancerBase* instancer)
-{
+void RegisterResourceInstancer(NuvResourceInstancerBase* instancer) {
     NuvResourceFactory* resources = NuvResourceFactory::Get();
     const char* name = instancer->GetTypeName();
     if (!resources || resources->FindInstancer(name) || !resources->RegisterInstancer(name, instancer))
@@ -116,38 +112,31 @@ void RegisterResourceInstancer(NuvResourceInstancerBase* instancer)
 }
 
 // A resource class description in the central type database, once.
-void RegisterResourceDescription(const char* name, const char* description)
-{
+void RegisterResourceDescription(const char* name, const char* description) {
     NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
     if (database && !database->FindType(name))
         database->RegisterType(name, description, "NuvResourceBase", nullptr);
 }
-}
+}  // namespace
 
-QirApplication::QirApplication()
-{
+QirApplication::QirApplication() {
     NuvStringPool::CreateGlobal(1024, 0);
 }
 
-QirApplication::~QirApplication()
-{
+QirApplication::~QirApplication() {
     // Shutdown releases the pool; a process that never shut down lets go here.
-    if (NuvStringPool::GetGlobal())
-        NuvStringPool::DestroyGlobal();
+    if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
 }
 
-QirApplication* QirApplication::Get()
-{
+QirApplication* QirApplication::Get() {
     return static_cast<QirApplication*>(NuvFramework::GetGlobal());
 }
 
 // ---------------------------------------------------------------------------
 // Start-up
 
-int QirApplication::Initialise()
-{
-    if (IsInitialised())
-        return 1;
+int QirApplication::Initialise() {
+    if (IsInitialised()) return 1;
     NuvMemScopedTag tag(TAG_INITIALISE);
 
     m_parameters.m_applicationName = "Zovrun 2";
@@ -160,17 +149,14 @@ int QirApplication::Initialise()
     m_parameters.m_textNodeValue = 1;
     m_parameters.ResetScreenMetrics();
 
-    if (NuvFramework::Initialise() != 1)
-        return 0;
+    if (NuvFramework::Initialise() != 1) return 0;
 
     NuvFilePath::InitialisePool(256, 0);
-    if (!InitialiseCore())
-        return 0;
+    if (!InitialiseCore()) return 0;
 
     m_appTime = new QirAppTime(60.0f, false);
     // Messages stay off unless the developer switch turned the log on.
-    if (!g_developerLog)
-        NuvLogSetAllChannels(0);
+    if (!g_developerLog) NuvLogSetAllChannels(0);
     AddObserver(this);
     m_appTime->GetLockStepSource()->SetDeltaLimits(0.1f, 0.1f);
     NuvXDS::Initialise(0);
@@ -193,8 +179,7 @@ int QirApplication::Initialise()
     // LATER: online manager (QIR_ONLINE_SERVICES_BASE_ADDRESS and the short
     //        code, QirServiceConfig.h).
     // LATER: analytics initialise and session start.
-    if (MountPaths() != 1)
-        return 0;
+    if (MountPaths() != 1) return 0;
     MountCommonPack();
     InitialiseInput();
     // Input action set resources bind to these: "GAME" to the gameplay set.
@@ -225,10 +210,8 @@ int QirApplication::Initialise()
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
     // LATER: "NuvFontResource" (the font resource instancer), between these.
-    if (NuvResourceFactory* resources = NuvResourceFactory::Get())
-    {
-        if (!resources->FindInstancer("NuvNURBSSplineResource"))
-            NuvRegisterNURBSSplineResource(resources, 0);
+    if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
+        if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
     // LATER: goal, virality, store, online and Google Play classes.
     QirEventsManager::RegisterClass(m_typeRegistry);
@@ -240,10 +223,8 @@ int QirApplication::Initialise()
                      static_cast<uint32_t>(NuvTypeIdOfToken(QirEventsManager::GetStaticTypeToken())),
                      QirEventsManager::GetStaticClassName())
         .AddObjectVariable("ApplicationParameters", &QirApplication::m_parameters);
-    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication"))
-    {
-        if (NuvTypeAttribute* a = record->FindAttribute("EventsManager"))
-            a->pointer = 1;
+    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
+        if (NuvTypeAttribute* a = record->FindAttribute("EventsManager")) a->pointer = 1;
     }
     // LATER: attributes "Virality", "SocialShareScore", "GooglePlay",
     //        "VantryManager", "StoreManager" with their managers.
@@ -257,21 +238,17 @@ int QirApplication::Initialise()
     return 1;
 }
 
-int QirApplication::InitialiseRenderer()
-{
+int QirApplication::InitialiseRenderer() {
     NuvMemScopedTag tag(TAG_INITIALISE_RENDERER);
-    if (NuvFramework::InitialiseRenderer() != 1)
-        return 0;
+    if (NuvFramework::InitialiseRenderer() != 1) return 0;
     // LATER: the renderer with its pool sizes, the sort-key functions of its
     // main queue and the PNG and PVR texture loaders. Until then the view's
     // context is the frame buffer, and its size is the framebuffer size.
-    if (NuvView* view = NuvView::GetMain())
-    {
+    if (NuvView* view = NuvView::GetMain()) {
         view->MakeCurrent();
         int width = 0, height = 0;
         view->GetDrawableSize(width, height);
-        if (width > 0 && height > 0)
-        {
+        if (width > 0 && height > 0) {
             m_parameters.m_framebufferWidth = width;
             m_parameters.m_framebufferHeight = height;
         }
@@ -279,37 +256,31 @@ int QirApplication::InitialiseRenderer()
     return 1;
 }
 
-int QirApplication::InitialiseInput()
-{
+int QirApplication::InitialiseInput() {
     NuvMemScopedTag tag(TAG_INITIALISE_INPUT);
     return QirInputActions::Initialise(m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight,
                                        m_controllerManager, m_menuActions, m_gameActions);
 }
 
-int QirApplication::ShutdownInput()
-{
+int QirApplication::ShutdownInput() {
     return QirInputActions::Shutdown(m_controllerManager, m_menuActions, m_gameActions);
 }
 
-int QirApplication::InitialiseReachability()
-{
+int QirApplication::InitialiseReachability() {
     NuvMemScopedTag tag(TAG_INITIALISE_REACHABILITY);
     // LATER: the shared reachability observer.
     return 1;
 }
 
-int QirApplication::ShutdownOnline()
-{
+int QirApplication::ShutdownOnline() {
     // LATER: reachability observer, online manager, both social platforms.
     return 0;
 }
 
-int QirApplication::PostInitialise()
-{
+int QirApplication::PostInitialise() {
     NuvMemScopedTag tag(TAG_POST_INITIALISE);
     m_mainThread = pthread_self();
-    if (!m_platform.PostInitialise())
-        return 0;
+    if (!m_platform.PostInitialise()) return 0;
     // LATER: Google Play glue.
     m_profileStore = new QirProfileStore();
     m_profileStore->Synchronise();
@@ -317,10 +288,8 @@ int QirApplication::PostInitialise()
     m_consoleSettings->Register();
     ComputeScreenMetrics();
     // LATER: UI text system and window system; analytics start.
-    if (m_eventsManager)
-        m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
-    if (m_audio)
-        m_audio->Initialise(0, kQirAudioInitParams);
+    if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
+    if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
     // LATER: screenshot sharing, store manager, news wrapper; Twitter glue
@@ -340,8 +309,7 @@ int QirApplication::PostInitialise()
     // LATER: interstitial preloads; "advertising_disabled";
     //        Kiip moment (with the flag below); social platforms.
     m_rewardMomentPending = false;
-    if (m_gameSetup)
-        m_gameSetup->Start();
+    if (m_gameSetup) m_gameSetup->Start();
     // LATER: more-games page (QIR_CROSS_PROMO_SERVER_ADDRESS followed by
     //        QIR_MORE_GAMES_PAGE_PATTERN with the short code); cross-promotion
     //        session; unicorn animation cache.
@@ -351,17 +319,16 @@ int QirApplication::PostInitialise()
     return 1;
 }
 
-int QirApplication::SetupGame()
-{
+int QirApplication::SetupGame() {
     NuvMemScopedTag tag(TAG_SETUP_GAME);
     m_flowControlManager = new NuvFlowControlManager();
-    m_gameSetup = new QirGameSetup(m_appTime, m_resourcePhaseManager, m_flowControlManager, m_resourceSetLoader);
+    m_gameSetup =
+        new QirGameSetup(m_appTime, m_resourcePhaseManager, m_flowControlManager, m_resourceSetLoader);
     m_gameSetup->RegisterFlow(m_consoleSettings ? m_consoleSettings->GetQuality() : -1);
     return 1;
 }
 
-int QirApplication::MountPacks()
-{
+int QirApplication::MountPacks() {
     NuvString common;
     NuvString::Format(common, "%s:", "qlcmn");
     NuvFileSystem::AddSearchPath(common.c_str());
@@ -370,11 +337,9 @@ int QirApplication::MountPacks()
     return 1;
 }
 
-int QirApplication::MountPaths()
-{
+int QirApplication::MountPaths() {
     for (const NuvString* path :
-         {&m_parameters.m_bundlePath, &m_parameters.m_privateDocumentsPath, &m_parameters.m_cachesPath})
-    {
+         {&m_parameters.m_bundlePath, &m_parameters.m_privateDocumentsPath, &m_parameters.m_cachesPath}) {
         NuvString prefix;
         NuvString::Format(prefix, "fs:%s", path->c_str());
         NuvFileSystem::AddSearchPath(prefix.c_str());
@@ -382,38 +347,30 @@ int QirApplication::MountPaths()
     return 1;
 }
 
-int QirApplication::MountCommonPack()
-{
+int QirApplication::MountCommonPack() {
     NuvString path;
     NuvString::Format(path, "fs:%s", "qlcmn.pak");
     const char* rest = nullptr;
-    if (!NuvFileSystem::GetDriver("fs:", &rest))
-        return 1;
+    if (!NuvFileSystem::GetDriver("fs:", &rest)) return 1;
     NuvFileInfo info;
-    if (NuvFileSystem::GetFileInfo(path.c_str(), &info))
-    {
+    if (NuvFileSystem::GetFileInfo(path.c_str(), &info)) {
         auto* driver = new NuvStreamingPackFileDriver(path.c_str(), 2, true);
-        if (!NuvFileSystem::Mount("qlcmn", driver))
-            delete driver;
+        if (!NuvFileSystem::Mount("qlcmn", driver)) delete driver;
     }
     return 1;
 }
 
 // The engine core: the three folder mounts and the global resource set. The
 // log stays closed (the developer switch ZOV_LOG opens it on stderr).
-bool QirApplication::InitialiseCore()
-{
+bool QirApplication::InitialiseCore() {
     g_developerLog = NuvLogInitFromEnvironment();
-    if (NuvCore::Initialise(0, 0) != 1)
-        return false;
+    if (NuvCore::Initialise(0, 0) != 1) return false;
     m_coreInitialised = true;
     return true;
 }
 
-void QirApplication::ShutdownCore()
-{
-    if (!m_coreInitialised)
-        return;
+void QirApplication::ShutdownCore() {
+    if (!m_coreInitialised) return;
     NuvCore::Shutdown();
     NuvResourceFactory::Destroy();
     g_developerLog = false;
@@ -423,20 +380,17 @@ void QirApplication::ShutdownCore()
 // ---------------------------------------------------------------------------
 // Screen metrics
 
-void QirApplication::ComputeScreenMetrics()
-{
+void QirApplication::ComputeScreenMetrics() {
     QirApplicationParameters& p = m_parameters;
     const float w = float(p.m_framebufferWidth);
     const float h = float(p.m_framebufferHeight);
-    if (w <= 0.0f || h <= 0.0f)
-        return;
+    if (w <= 0.0f || h <= 0.0f) return;
     p.m_aspectRatio = w / h;
     const float scale = h / 768.0f;
     p.m_uiScaleX = p.m_uiScaleY = scale;
 
     float resolutionWidth = 1024.0f, resolutionHeight = 768.0f;
-    if (m_consoleSettings)
-        m_consoleSettings->GetResolution(resolutionWidth, resolutionHeight);
+    if (m_consoleSettings) m_consoleSettings->GetResolution(resolutionWidth, resolutionHeight);
     p.m_referenceFactorX = p.m_referenceFactorY = 768.0f / resolutionHeight;
 
     p.m_virtualScreen.bottom = int(std::ceil(h / scale));
@@ -457,11 +411,9 @@ void QirApplication::ComputeScreenMetrics()
 // ---------------------------------------------------------------------------
 // Frames
 
-void QirApplication::Tick()
-{
+void QirApplication::Tick() {
     // Before start-up has finished there is nothing to run a frame over.
-    if (!IsInitialised())
-        return;
+    if (!IsInitialised()) return;
     NuvMemScopedTag tag(TAG_TICK);
     UpdatePhase();
     LateUpdatePhase();
@@ -469,99 +421,79 @@ void QirApplication::Tick()
     ++m_frameCount;
 }
 
-void QirApplication::UpdatePhase()
-{
+void QirApplication::UpdatePhase() {
     NuvMemScopedTag tag(TAG_UPDATE);
     NuvTimeStep step{};
-    if (m_appTime)
-    {
+    if (m_appTime) {
         m_appTime->Tick();
         m_appTime->GetRealTimeSource()->NextStep();
         m_appTime->GetRealTimeSource()->GetStep(step);
     }
     m_platform.Tick();
-    if (m_controllerManager)
-        m_controllerManager->Update();
+    if (m_controllerManager) m_controllerManager->Update();
     // LATER: window system update (step).
-    if (m_flowControlManager)
-        m_flowControlManager->Update(step);
+    if (m_flowControlManager) m_flowControlManager->Update(step);
     // LATER: UI animation sequences (step).
-    if (m_audio)
-        m_audio->Update(step.delta.ToSeconds());
-    if (m_evds)
-        m_evds->Update(step, 0);
+    if (m_audio) m_audio->Update(step.delta.ToSeconds());
+    if (m_evds) m_evds->Update(step, 0);
     NuvFramework::Tick();
 }
 
-void QirApplication::LateUpdatePhase()
-{
+void QirApplication::LateUpdatePhase() {
     NuvMemScopedTag tag(TAG_LATE_UPDATE);
     NuvTimeStep step{};
-    if (m_appTime)
-        m_appTime->GetRealTimeSource()->GetStep(step);
+    if (m_appTime) m_appTime->GetRealTimeSource()->GetStep(step);
     // LATER: online manager update; Facebook, then Google social platform.
-    if (m_flowControlManager)
-        m_flowControlManager->ProcessNodeChange(step);
+    if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     // LATER: window system late update; cross promotion late update;
     //        community requests clean-up; foreground interstitial step.
     m_platform.LateTick();
 }
 
-void QirApplication::RenderPhase()
-{
+void QirApplication::RenderPhase() {
     NuvMemScopedTag tag(TAG_RENDER);
-    if (!m_renderEnabled)
-        return;
+    if (!m_renderEnabled) return;
     // LATER: the renderer's begin frame and clear through its render
     // interface replace the view's clear; then the active game world.
     NuvView* view = NuvView::GetMain();
-    if (view)
-    {
+    if (view) {
         view->MakeCurrent();
         view->Clear(0.0f, 0.0f, 0.0f, 1.0f);
     }
-    if (m_flowControlManager)
-        m_flowControlManager->Render();
+    if (m_flowControlManager) m_flowControlManager->Render();
     // LATER: screenshot capture; window system UI; render-queue sort, flush
     //        and clear; capture hand-over.
-    if (view)
-        view->Present();
+    if (view) view->Present();
 }
 
 // ---------------------------------------------------------------------------
 // Messages and events
 
-int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, const NUV_FRAMEWORK_MESSAGE& message)
-{
-    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data)
-        return 0;
+int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
+                                       const NUV_FRAMEWORK_MESSAGE& message) {
+    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data) return 0;
     const int state = *static_cast<const int*>(message.data);
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: application state %d", state);
-    switch (state)
-    {
-    case NUV_APPSTATE_DID_ENTER_BACKGROUND:
-        // LATER: analytics quit event.
-        m_renderEnabled = false;
-        break;
-    case NUV_APPSTATE_DID_BECOME_ACTIVE:
-        if (m_daysActiveCounter)
-            m_daysActiveCounter->OnBecomeActive();
-        if (m_audio && !m_audio->IsInitialised())
-            m_audio->Initialise(0, kQirAudioInitParams);
-        break;
-    case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
-        // LATER: analytics session start.
-        m_renderEnabled = true;
-        break;
-    default:
-        break;
+    switch (state) {
+        case NUV_APPSTATE_DID_ENTER_BACKGROUND:
+            // LATER: analytics quit event.
+            m_renderEnabled = false;
+            break;
+        case NUV_APPSTATE_DID_BECOME_ACTIVE:
+            if (m_daysActiveCounter) m_daysActiveCounter->OnBecomeActive();
+            if (m_audio && !m_audio->IsInitialised()) m_audio->Initialise(0, kQirAudioInitParams);
+            break;
+        case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
+            // LATER: analytics session start.
+            m_renderEnabled = true;
+            break;
+        default:
+            break;
     }
-    if (m_profileStore && m_profileStore->IsLoaded())
-    {
+    if (m_profileStore && m_profileStore->IsLoaded()) {
         if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND)
             m_profileStore->Save();
-        else if (state == NUV_APPSTATE_WILL_ENTER_FOREGROUND)
-        {
+        else if (state == NUV_APPSTATE_WILL_ENTER_FOREGROUND) {
             m_profileStore->SetInt("sessions_count", m_profileStore->GetInt("sessions_count") + 1);
             m_profileStore->Save();
         }
@@ -573,25 +505,20 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, co
     return 0;
 }
 
-void QirApplication::OnScoreEvent(int)
-{
+void QirApplication::OnScoreEvent(int) {
     // LATER: the reward moments of the advertising manager's reward provider
     // (nothing to report to until it exists).
 }
 
-const char* QirApplication::GetDeviceLanguageCode() const
-{
+const char* QirApplication::GetDeviceLanguageCode() const {
     const char* language = m_parameters.m_language.c_str();
-    for (const LanguageCode& code : kLanguageCodes)
-    {
-        if (std::strcmp(language, code.device) == 0)
-            return code.game;
+    for (const LanguageCode& code : kLanguageCodes) {
+        if (std::strcmp(language, code.device) == 0) return code.game;
     }
     return "uk";
 }
 
-void QirApplication::RequestExit()
-{
+void QirApplication::RequestExit() {
     m_platform.RequestExit();
     // The framework keeps its post-started flag private; the exit flow node
     // that calls this joins with the game flow.
@@ -600,19 +527,15 @@ void QirApplication::RequestExit()
 // ---------------------------------------------------------------------------
 // Shutdown
 
-int QirApplication::ShutdownApplication()
-{
-    if (m_eventsManager)
-        m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
+int QirApplication::ShutdownApplication() {
+    if (m_eventsManager) m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
     // LATER: unsubscribe the reward-closed handler.
-    if (m_daysActiveCounter)
-    {
+    if (m_daysActiveCounter) {
         m_daysActiveCounter->Shutdown();
         delete m_daysActiveCounter;
         m_daysActiveCounter = nullptr;
     }
-    if (m_gameSetup)
-        m_gameSetup->Shutdown();
+    if (m_gameSetup) m_gameSetup->Shutdown();
     delete m_flowControlManager;
     m_flowControlManager = nullptr;
     delete m_gameSetup;
@@ -642,8 +565,7 @@ int QirApplication::ShutdownApplication()
     delete m_platform.m_pushNotificationManager;
     m_platform.m_pushNotificationManager = nullptr;
 
-    if (m_typeRegistry)
-    {
+    if (m_typeRegistry) {
         NuvUnregisterCentralTypes();
         delete m_typeRegistry;
         m_typeRegistry = nullptr;
@@ -654,8 +576,7 @@ int QirApplication::ShutdownApplication()
     ShutdownOnline();
     delete m_appTime;
     m_appTime = nullptr;
-    if (m_audio)
-    {
+    if (m_audio) {
         m_audio->Shutdown();
         delete m_audio;
         m_audio = nullptr;

@@ -42,14 +42,12 @@ class NuvObjectFactory;
 
 // The platform's share of the application; nothing here on this platform but
 // the push-notification manager, which only exists and goes away.
-class PushNotificationManager
-{
+class PushNotificationManager {
 public:
     virtual ~PushNotificationManager() = default;
 };
 
-struct QirApplicationPlatform
-{
+struct QirApplicationPlatform {
     int m_reserved = 0;
     // The Game Center object and the two texture loaders join here with their
     // subsystems.
@@ -61,8 +59,7 @@ struct QirApplicationPlatform
     void RequestExit() {}
 };
 
-class QirApplication : public NuvObject, public NuvFramework, public NuvObserver<NUV_FRAMEWORK_MESSAGE>
-{
+class QirApplication : public NuvObject, public NuvFramework, public NuvObserver<NUV_FRAMEWORK_MESSAGE> {
     NUV_RUNTIME_TYPE(QirApplication, NuvObject)
 public:
     QirApplication();
@@ -87,9 +84,10 @@ public:
     // Releases everything the start-up built; returns 0.
     int ShutdownApplication();
     void Shutdown() override { ShutdownApplication(); }
-    virtual int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message);
-    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override
-    {
+    virtual int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                                   const NUV_FRAMEWORK_MESSAGE& message);
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                  const NUV_FRAMEWORK_MESSAGE& message) override {
         OnFrameworkMessage(sender, message);
     }
 

@@ -8,19 +8,16 @@
 #include "NuvPlatformFolders.h"
 #include "NuvTypeRegistry.h"
 
-QirApplicationParameters::QirApplicationParameters()
-{
+QirApplicationParameters::QirApplicationParameters() {
     m_language = "en";
     const std::string preferred = NuvDeviceInfo::GetPreferredLanguage();
-    if (!preferred.empty())
-        m_language = preferred.c_str();
+    if (!preferred.empty()) m_language = preferred.c_str();
 
     const std::string bundle = NuvPlatformFolders::GetBundleFolder();
     m_bundleFolder = NuvString(bundle.c_str(), bundle.size() > 1023 ? 1023 : bundle.size());
 
     const std::string documents = NuvPlatformFolders::GetDocumentsFolder();
-    if (!documents.empty())
-    {
+    if (!documents.empty()) {
         // A folder that cannot be created ends the creation; the path is kept.
         NuvPlatformFolders::CreateFolderPath(documents, 0777);
         NuvString::Format(m_documentsPath, "fs:%s/", documents.c_str());
@@ -29,13 +26,11 @@ QirApplicationParameters::QirApplicationParameters()
     }
 }
 
-QirApplicationParameters::~QirApplicationParameters()
-{
+QirApplicationParameters::~QirApplicationParameters() {
     m_sessionParameters.Clear();
 }
 
-void QirApplicationParameters::FillDeviceInfo()
-{
+void QirApplicationParameters::FillDeviceInfo() {
     char number[32];
     NuvNamedValueList& p = m_sessionParameters;
     p.SetValue("os", NuvString(NuvDeviceInfo::GetSystemName().c_str()));
@@ -62,8 +57,7 @@ void QirApplicationParameters::FillDeviceInfo()
     p.SetValue("carrier", NuvString(""));
 }
 
-void QirApplicationParameters::ResetScreenMetrics()
-{
+void QirApplicationParameters::ResetScreenMetrics() {
     m_aspectRatio = m_framebufferHeight ? float(m_framebufferWidth) / float(m_framebufferHeight) : 1.0f;
     m_uiScaleX = m_uiScaleY = 1.0f;
     m_pixelOffsetX = m_pixelOffsetY = 0.0f;
@@ -71,10 +65,8 @@ void QirApplicationParameters::ResetScreenMetrics()
     m_scaleFactor[0] = m_scaleFactor[1] = 1.0f;
 }
 
-void QirApplicationParameters::RegisterClass(NuvTypeRegistry* registry)
-{
-    if (!registry)
-        return;
+void QirApplicationParameters::RegisterClass(NuvTypeRegistry* registry) {
+    if (!registry) return;
     NuvLuaClassBinder::Begin<QirApplicationParameters>(registry, "NuvObject")
         .AddVariable("version", &QirApplicationParameters::m_version)
         .AddVariable("language", &QirApplicationParameters::m_language)

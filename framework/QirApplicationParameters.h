@@ -9,8 +9,7 @@
 
 class NuvTypeRegistry;
 
-class QirApplicationParameters : public NuvObject, public NuvApplicationParameters
-{
+class QirApplicationParameters : public NuvObject, public NuvApplicationParameters {
     NUV_RUNTIME_TYPE(QirApplicationParameters, NuvObject)
 public:
     // Sets the defaults, the device language and the documents folder (created
@@ -28,7 +27,7 @@ public:
 
     int m_version = 0;
     NuvString m_bundleFolder;
-    NuvString m_documentsPath;      // "fs:<folder>/"
+    NuvString m_documentsPath;  // "fs:<folder>/"
     NuvString m_language;
     float m_uiScaleX = 1.0f;
     float m_uiScaleY = 1.0f;

@@ -28,8 +28,7 @@ QirAudio* g_audio = nullptr;
 bool g_otherAudioPlaying = false;
 char g_lastCheckText[512] = "";
 
-struct SoundIdRow
-{
+struct SoundIdRow {
     int id;
     const char* folder;
     const char* name;
@@ -71,27 +70,22 @@ const SoundIdRow kSoundIds[QirAudio::kSoundIdCount] = {
     {29, kFolderResults, "goal_new_icon_alert"},
 };
 
-QirEventsManager* Hub()
-{
+QirEventsManager* Hub() {
     QirApplication* app = QirApplication::Get();
     return app ? app->m_eventsManager : nullptr;
 }
 
-QirProfileStore* Store()
-{
+QirProfileStore* Store() {
     QirApplication* app = QirApplication::Get();
     return app ? app->m_profileStore : nullptr;
 }
 
 // File access of the sound engine, over the engine file system.
-int FileOpen(const char* name, unsigned int* fileSize, void** handle)
-{
+int FileOpen(const char* name, unsigned int* fileSize, void** handle) {
     NuvFilePath path(name ? name : "");
     NuvFilePath resolved;
-    if (name && NuvFileSystem::FindFile(path, &resolved))
-    {
-        if (NuvFileHandle* file = NuvFileSystem::Open(resolved, "rb"))
-        {
+    if (name && NuvFileSystem::FindFile(path, &resolved)) {
+        if (NuvFileHandle* file = NuvFileSystem::Open(resolved, "rb")) {
             int64_t size = NuvFileSystem::GetSize(file);
             *fileSize = size > 0 ? unsigned(size) : 0u;
             *handle = file;
@@ -101,21 +95,18 @@ int FileOpen(const char* name, unsigned int* fileSize, void** handle)
     return QIR_SOUND_ERR_FILE_NOTFOUND;
 }
 
-int FileClose(void* handle)
-{
+int FileClose(void* handle) {
     NuvFileSystem::Close(static_cast<NuvFileHandle*>(handle));
     return 0;
 }
 
-int FileRead(void* handle, void* buffer, unsigned int length, unsigned int* bytesRead)
-{
+int FileRead(void* handle, void* buffer, unsigned int length, unsigned int* bytesRead) {
     size_t got = NuvFileSystem::Read(buffer, 1, length, static_cast<NuvFileHandle*>(handle));
     *bytesRead = unsigned(got);
     return got < length ? QIR_SOUND_ERR_FILE_EOF : 0;
 }
 
-int FileSeek(void* handle, unsigned int position)
-{
+int FileSeek(void* handle, unsigned int position) {
     return NuvFileSystem::Seek(static_cast<NuvFileHandle*>(handle), int64_t(position), NUVFILE_SEEK_SET) != 0
                ? QIR_SOUND_ERR_FILE_COULDNOTSEEK
                : 0;
@@ -123,142 +114,111 @@ int FileSeek(void* handle, unsigned int position)
 
 // Script functions --------------------------------------------------------
 
-float ScriptGetCategoryVolume(const char* category)
-{
+float ScriptGetCategoryVolume(const char* category) {
     QirAudio* audio = QirAudio::Get();
     return audio ? audio->GetCategoryVolume(category) : -1.0f;
 }
 
-void ScriptSetCategoryVolumeRelToProfile(const char* category, float value)
-{
+void ScriptSetCategoryVolumeRelToProfile(const char* category, float value) {
     // The profile's "volume_<category>" is read but does not enter the
     // result: the category takes the script's value as given.
-    if (QirProfileStore* store = Store())
-    {
+    if (QirProfileStore* store = Store()) {
         NuvString key("volume_");
         key += category ? category : "";
-        if (store->HasKey(key))
-            (void)store->GetFloat(key);
+        if (store->HasKey(key)) (void)store->GetFloat(key);
     }
-    if (QirAudio* audio = QirAudio::Get())
-        audio->SetCategoryVolume(category, value);
+    if (QirAudio* audio = QirAudio::Get()) audio->SetCategoryVolume(category, value);
 }
 
-void* ScriptPlaySoundEvent(const char* path)
-{
+void* ScriptPlaySoundEvent(const char* path) {
     QirAudio* audio = QirAudio::Get();
     return audio ? static_cast<void*>(audio->PlayEvent(path)) : nullptr;
 }
 
-void ScriptStopSoundEvent(void* event)
-{
+void ScriptStopSoundEvent(void* event) {
     QirAudio* audio = QirAudio::Get();
-    if (audio && event)
-        audio->StopEvent(static_cast<QirSoundEvent>(event));
+    if (audio && event) audio->StopEvent(static_cast<QirSoundEvent>(event));
 }
 
-void ScriptStopAllSounds()
-{
-    if (QirAudio* audio = QirAudio::Get())
-        audio->StopAllEvents();
+void ScriptStopAllSounds() {
+    if (QirAudio* audio = QirAudio::Get()) audio->StopAllEvents();
 }
 
-void ScriptSetSoundEventParameterValue(void* event, const char* name, float value)
-{
+void ScriptSetSoundEventParameterValue(void* event, const char* name, float value) {
     if (QirAudio* audio = QirAudio::Get())
         audio->SetEventParameter(static_cast<QirSoundEvent>(event), name, value);
 }
 
-void ScriptPauseAudioCategory(const char* category)
-{
-    if (QirAudio* audio = QirAudio::Get())
-        audio->SetCategoryPaused(category, true);
+void ScriptPauseAudioCategory(const char* category) {
+    if (QirAudio* audio = QirAudio::Get()) audio->SetCategoryPaused(category, true);
 }
 
-void ScriptResumeAudioCategory(const char* category)
-{
-    if (QirAudio* audio = QirAudio::Get())
-        audio->SetCategoryPaused(category, false);
+void ScriptResumeAudioCategory(const char* category) {
+    if (QirAudio* audio = QirAudio::Get()) audio->SetCategoryPaused(category, false);
 }
 
-} // namespace
+}  // namespace
 
-bool QIR_FMOD_ERRCHECK(int result, const char* context)
-{
-    if (result == 0)
-        return true;
-    std::snprintf(g_lastCheckText, sizeof(g_lastCheckText), "QIR_FMOD_ERRCHECK: %s (%s)", QirSoundErrorString(result),
-                  context ? context : "");
+bool QIR_FMOD_ERRCHECK(int result, const char* context) {
+    if (result == 0) return true;
+    std::snprintf(g_lastCheckText, sizeof(g_lastCheckText), "QIR_FMOD_ERRCHECK: %s (%s)",
+                  QirSoundErrorString(result), context ? context : "");
     return false;
 }
 
-const char* QirAudioLastCheckText()
-{
+const char* QirAudioLastCheckText() {
     return g_lastCheckText;
 }
 
-QirAudioMusicSystem::~QirAudioMusicSystem()
-{
+QirAudioMusicSystem::~QirAudioMusicSystem() {
     // The callback objects are owned here; none is registered in this game.
     m_callbacks.clear();
 }
 
 // ---------------------------------------------------------------------------
 
-QirAudio::QirAudio()
-{
+QirAudio::QirAudio() {
     g_audio = this;
 }
 
-QirAudio::~QirAudio()
-{
+QirAudio::~QirAudio() {
     // A layer that was not shut down still lets go of its engine and device.
-    if (m_eventSystem || m_subscribedHub)
-        Shutdown();
-    if (g_audio == this)
-        g_audio = nullptr;
+    if (m_eventSystem || m_subscribedHub) Shutdown();
+    if (g_audio == this) g_audio = nullptr;
 }
 
-QirAudio* QirAudio::Get()
-{
+QirAudio* QirAudio::Get() {
     return g_audio;
 }
 
-bool QirAudio::IsOtherAudioPlaying()
-{
+bool QirAudio::IsOtherAudioPlaying() {
     return g_otherAudioPlaying;
 }
 
-void QirAudio::SetOtherAudioPlayingForTest(bool playing)
-{
+void QirAudio::SetOtherAudioPlayingForTest(bool playing) {
     g_otherAudioPlaying = playing;
 }
 
-QirSoundVector QirAudio::SanitisePosition(const QirSoundVector& position)
-{
+QirSoundVector QirAudio::SanitisePosition(const QirSoundVector& position) {
     if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
         return QirSoundVector();
     return position;
 }
 
-void QirAudio::Subscribe()
-{
+void QirAudio::Subscribe() {
     // Once however often Initialise runs, so that a retried start does not
     // apply the profile twice per event.
     QirEventsManager* hub = Hub();
-    if (!hub || m_subscribedHub == hub)
-        return;
+    if (!hub || m_subscribedHub == hub) return;
     hub->ProfileReset.AddMethod(this, &QirAudio::OnProfileReset);
     hub->ProfileLoaded.AddMethod(this, &QirAudio::OnProfileLoaded);
     hub->ProfileDeclareKeys.AddMethod(this, &QirAudio::OnProfileDeclareKeys);
     m_subscribedHub = hub;
 }
 
-void QirAudio::Unsubscribe()
-{
+void QirAudio::Unsubscribe() {
     QirEventsManager* hub = Hub();
-    if (hub && hub == m_subscribedHub)
-    {
+    if (hub && hub == m_subscribedHub) {
         hub->ProfileReset.RemoveMethod(this, &QirAudio::OnProfileReset);
         hub->ProfileLoaded.RemoveMethod(this, &QirAudio::OnProfileLoaded);
         hub->ProfileDeclareKeys.RemoveMethod(this, &QirAudio::OnProfileDeclareKeys);
@@ -266,14 +226,12 @@ void QirAudio::Unsubscribe()
     m_subscribedHub = nullptr;
 }
 
-bool QirAudio::Initialise(int /*heap*/, const QirAudioInitParams& params)
-{
+bool QirAudio::Initialise(int /*heap*/, const QirAudioInitParams& params) {
     Subscribe();
-    if (!m_created)
-    {
+    if (!m_created) {
         QirLinuxSoundEngine* engine = new QirLinuxSoundEngine();
-        if (!QIR_FMOD_ERRCHECK(engine->Create(size_t(params.memoryPoolSize > 0 ? params.memoryPoolSize : 0)), ""))
-        {
+        if (!QIR_FMOD_ERRCHECK(engine->Create(size_t(params.memoryPoolSize > 0 ? params.memoryPoolSize : 0)),
+                               "")) {
             delete engine;
             return false;
         }
@@ -281,8 +239,7 @@ bool QirAudio::Initialise(int /*heap*/, const QirAudioInitParams& params)
         m_memoryPool = size_t(params.memoryPoolSize);
         m_created = true;
     }
-    if (!m_eventSystem)
-        return false;
+    if (!m_eventSystem) return false;
     if (!m_eventSystem->IsInitialised() && !QIR_FMOD_ERRCHECK(m_eventSystem->Init(params.eventChannels), ""))
         return false;
 
@@ -293,23 +250,18 @@ bool QirAudio::Initialise(int /*heap*/, const QirAudioInitParams& params)
     files.seek = &FileSeek;
     m_eventSystem->SetFileSystem(files, 2048);
 
-    if (!m_device)
-    {
+    if (!m_device) {
         m_device = new QirLinuxAudioDevice();
         m_device->Open(m_eventSystem);
     }
-    if (!m_timing)
-        m_timing = new QirAudioTiming(this);
-    if (!m_musicSystem)
-        m_musicSystem = new QirAudioMusicSystem(this);
-    if (!m_component)
-        m_component = new QirAudioComponent(this);
+    if (!m_timing) m_timing = new QirAudioTiming(this);
+    if (!m_musicSystem) m_musicSystem = new QirAudioMusicSystem(this);
+    if (!m_component) m_component = new QirAudioComponent(this);
     m_initialised = true;
     return true;
 }
 
-void QirAudio::Shutdown()
-{
+void QirAudio::Shutdown() {
     m_musicPlayer = nullptr;
     delete m_component;
     m_component = nullptr;
@@ -329,24 +281,18 @@ void QirAudio::Shutdown()
     m_initialised = false;
 }
 
-void QirAudio::Update(float dt)
-{
-    if (m_timing)
-        m_timing->m_elapsed += dt;
-    if (m_eventSystem)
-        QIR_FMOD_ERRCHECK(m_eventSystem->Update(), "");
+void QirAudio::Update(float dt) {
+    if (m_timing) m_timing->m_elapsed += dt;
+    if (m_eventSystem) QIR_FMOD_ERRCHECK(m_eventSystem->Update(), "");
 }
 
-int QirAudio::SetCategoryVolume(const char* category, float volume)
-{
+int QirAudio::SetCategoryVolume(const char* category, float volume) {
     QirSoundCategory* c = nullptr;
-    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category))
-        return 0;
+    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category)) return 0;
     return QIR_FMOD_ERRCHECK(c->SetVolume(volume), category) ? 1 : 0;
 }
 
-float QirAudio::GetCategoryVolume(const char* category)
-{
+float QirAudio::GetCategoryVolume(const char* category) {
     QirSoundCategory* c = nullptr;
     float volume = -1.0f;
     if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category))
@@ -355,28 +301,21 @@ float QirAudio::GetCategoryVolume(const char* category)
     return volume;
 }
 
-int QirAudio::SetCategoryMute(const char* category, bool mute)
-{
+int QirAudio::SetCategoryMute(const char* category, bool mute) {
     bool value = mute;
     const char* name = category ? category : "";
-    if (std::strcmp(name, "music") == 0)
-    {
+    if (std::strcmp(name, "music") == 0) {
         // The game's music never plays over another application's audio.
         value = mute || IsOtherAudioPlaying();
-    }
-    else if (std::strcmp(name, "master") == 0 && !IsCategoryMuted("music"))
-    {
-        if (!mute && IsOtherAudioPlaying())
-            SetCategoryMute("music", true);
+    } else if (std::strcmp(name, "master") == 0 && !IsCategoryMuted("music")) {
+        if (!mute && IsOtherAudioPlaying()) SetCategoryMute("music", true);
     }
     QirSoundCategory* c = nullptr;
-    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category))
-        return 0;
+    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category)) return 0;
     return QIR_FMOD_ERRCHECK(c->SetMute(value), category) ? 1 : 0;
 }
 
-bool QirAudio::IsCategoryMuted(const char* category)
-{
+bool QirAudio::IsCategoryMuted(const char* category) {
     QirSoundCategory* c = nullptr;
     bool mute = false;
     if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category))
@@ -385,85 +324,65 @@ bool QirAudio::IsCategoryMuted(const char* category)
     return mute;
 }
 
-int QirAudio::SetCategoryPaused(const char* category, bool paused)
-{
+int QirAudio::SetCategoryPaused(const char* category, bool paused) {
     QirSoundCategory* c = nullptr;
-    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category))
-        return 0;
+    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category)) return 0;
     return QIR_FMOD_ERRCHECK(c->SetPaused(paused), category) ? 1 : 0;
 }
 
-int QirAudio::StopCategoryEvents(const char* category)
-{
+int QirAudio::StopCategoryEvents(const char* category) {
     QirSoundCategory* c = nullptr;
-    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category))
-        return 0;
+    if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category)) return 0;
     return QIR_FMOD_ERRCHECK(c->StopAllEvents(), category) ? 1 : 0;
 }
 
-int QirAudio::StopAllEvents()
-{
+int QirAudio::StopAllEvents() {
     return StopCategoryEvents("master");
 }
 
-QirSoundEvent QirAudio::PlayEvent(const char* path)
-{
+QirSoundEvent QirAudio::PlayEvent(const char* path) {
     QirSoundEvent event = nullptr;
-    if (!m_eventSystem || !path)
-        return nullptr;
+    if (!m_eventSystem || !path) return nullptr;
     if (!QIR_FMOD_ERRCHECK(m_eventSystem->GetEvent(path, QIR_SOUND_EVENT_DONTLOAD, &event), path))
         return nullptr;
-    if (!QIR_FMOD_ERRCHECK(m_eventSystem->StartEvent(event), path))
-        return nullptr;
+    if (!QIR_FMOD_ERRCHECK(m_eventSystem->StartEvent(event), path)) return nullptr;
     return event;
 }
 
-QirSoundEvent QirAudio::PlayEventAt(const char* path, const QirSoundVector& position)
-{
+QirSoundEvent QirAudio::PlayEventAt(const char* path, const QirSoundVector& position) {
     QirSoundEvent event = nullptr;
-    if (!m_eventSystem || !path)
-        return nullptr;
+    if (!m_eventSystem || !path) return nullptr;
     if (!QIR_FMOD_ERRCHECK(m_eventSystem->GetEvent(path, QIR_SOUND_EVENT_DONTLOAD, &event), path))
         return nullptr;
     QIR_FMOD_ERRCHECK(m_eventSystem->SetEventPosition(event, SanitisePosition(position)), path);
-    if (!QIR_FMOD_ERRCHECK(m_eventSystem->StartEvent(event), path))
-        return nullptr;
+    if (!QIR_FMOD_ERRCHECK(m_eventSystem->StartEvent(event), path)) return nullptr;
     return event;
 }
 
-int QirAudio::SetEventPosition(QirSoundEvent event, const QirSoundVector& position)
-{
-    if (!m_eventSystem || !event)
-        return 0;
+int QirAudio::SetEventPosition(QirSoundEvent event, const QirSoundVector& position) {
+    if (!m_eventSystem || !event) return 0;
     return QIR_FMOD_ERRCHECK(m_eventSystem->SetEventPosition(event, SanitisePosition(position)), "") ? 1 : 0;
 }
 
-int QirAudio::SetEventParameter(QirSoundEvent event, const char* name, float value)
-{
-    if (!m_eventSystem || !event)
-        return 0;
+int QirAudio::SetEventParameter(QirSoundEvent event, const char* name, float value) {
+    if (!m_eventSystem || !event) return 0;
     return QIR_FMOD_ERRCHECK(m_eventSystem->SetEventParameter(event, name, value), name) ? 1 : 0;
 }
 
-int QirAudio::StopEvent(QirSoundEvent event)
-{
-    if (!m_eventSystem || !event)
-        return 0;
+int QirAudio::StopEvent(QirSoundEvent event) {
+    if (!m_eventSystem || !event) return 0;
     return QIR_FMOD_ERRCHECK(m_eventSystem->StopEvent(event, false), "") ? 1 : 0;
 }
 
-NuvString QirAudio::GetSoundEventPath(int id)
-{
+NuvString QirAudio::GetSoundEventPath(int id) {
     // Callers pass 0 to 29; anything else has no path.
-    if (id < 0 || id >= kSoundIdCount)
-        return NuvString("");
+    if (id < 0 || id >= kSoundIdCount) return NuvString("");
     NuvString path(kSoundIds[id].folder);
     path += kSoundIds[id].name;
     return path;
 }
 
-void QirAudio::OnProfileReset()
-{
+void QirAudio::OnProfileReset() {
     // The declared defaults (the table's, when no store holds the keys).
     QirProfileStore* store = Store();
     auto defaultFloat = [store](int i) {
@@ -480,29 +399,23 @@ void QirAudio::OnProfileReset()
     SetCategoryMute("sfx", defaultBool(3));
 }
 
-void QirAudio::OnProfileLoaded()
-{
+void QirAudio::OnProfileLoaded() {
     ApplyVolumeSettings();
 }
 
-void QirAudio::ApplyVolumeSettings()
-{
+void QirAudio::ApplyVolumeSettings() {
     QirProfileStore* store = Store();
-    if (!store)
-        return;
+    if (!store) return;
     SetCategoryVolume("music", store->GetFloat(kProfileKeys[0].name));
     SetCategoryVolume("sfx", store->GetFloat(kProfileKeys[2].name));
     SetCategoryMute("music", store->GetBool(kProfileKeys[1].name));
     SetCategoryMute("sfx", store->GetBool(kProfileKeys[3].name));
 }
 
-void QirAudio::OnProfileDeclareKeys()
-{
+void QirAudio::OnProfileDeclareKeys() {
     QirProfileStore* store = Store();
-    if (!store)
-        return;
-    for (const ProfileKey& key : kProfileKeys)
-    {
+    if (!store) return;
+    for (const ProfileKey& key : kProfileKeys) {
         if (key.isFloat)
             store->RegisterFloat(key.name, key.defaultValue, key.policy);
         else
@@ -510,8 +423,7 @@ void QirAudio::OnProfileDeclareKeys()
     }
 }
 
-void QirAudio::RegisterLuaFunctions()
-{
+void QirAudio::RegisterLuaFunctions() {
     NuvLuaTypeDatabase::RegisterFunction("FMODGetCategoryVolume", "float", "const char*",
                                          NuvLuaMakeInvoker(&ScriptGetCategoryVolume), "");
     NuvLuaTypeDatabase::RegisterFunction("FMODSetCategoryVolumeRelToProfile", "void",
@@ -521,8 +433,8 @@ void QirAudio::RegisterLuaFunctions()
                                          NuvLuaMakeInvoker(&ScriptPlaySoundEvent), "");
     NuvLuaTypeDatabase::RegisterFunction("FMODStopSoundEvent", "void", "void*",
                                          NuvLuaMakeInvoker(&ScriptStopSoundEvent), "");
-    NuvLuaTypeDatabase::RegisterFunction("FMODStopAllSounds", "void", "void", NuvLuaMakeInvoker(&ScriptStopAllSounds),
-                                         "");
+    NuvLuaTypeDatabase::RegisterFunction("FMODStopAllSounds", "void", "void",
+                                         NuvLuaMakeInvoker(&ScriptStopAllSounds), "");
     NuvLuaTypeDatabase::RegisterFunction("FMODSetSoundEventParameterValue", "void",
                                          NuvLuaJoinTypeNames3("void*", "const char*", "float").c_str(),
                                          NuvLuaMakeInvoker(&ScriptSetSoundEventParameterValue), "");

@@ -14,8 +14,7 @@ class QirEventsManager;
 class QirLinuxAudioDevice;
 class QirMusicPlayer;
 
-struct QirAudioInitParams
-{
+struct QirAudioInitParams {
     int32_t memoryPoolSize;
     int32_t eventChannels;
     int32_t softwareChannels;
@@ -34,8 +33,7 @@ bool QIR_FMOD_ERRCHECK(int result, const char* context);
 // else).
 const char* QirAudioLastCheckText();
 
-class QirAudioTiming
-{
+class QirAudioTiming {
 public:
     explicit QirAudioTiming(QirAudio* audio) : m_audio(audio) {}
     QirAudio* m_audio;
@@ -43,8 +41,7 @@ public:
     float m_elapsed = 0.0f;
 };
 
-class QirAudioMusicSystem
-{
+class QirAudioMusicSystem {
 public:
     explicit QirAudioMusicSystem(QirAudio* audio) : m_audio(audio) {}
     ~QirAudioMusicSystem();
@@ -53,19 +50,16 @@ public:
     std::map<int, void*> m_callbacks;
 };
 
-class QirAudioComponent
-{
+class QirAudioComponent {
 public:
     explicit QirAudioComponent(QirAudio* audio) : m_audio(audio) {}
     QirAudio* m_audio;
 };
 
-class QirAudio
-{
+class QirAudio {
 public:
     // The four profile keys, in declaration order.
-    struct ProfileKey
-    {
+    struct ProfileKey {
         const char* name;
         bool isFloat;
         float defaultValue;
@@ -129,7 +123,7 @@ private:
 
     // Fields in the documented order.
     QirLinuxSoundEngine* m_eventSystem = nullptr;
-    size_t m_memoryPool = 0; // the budget handed to the engine
+    size_t m_memoryPool = 0;  // the budget handed to the engine
     bool m_created = false;
     QirAudioTiming* m_timing = nullptr;
     QirAudioMusicSystem* m_musicSystem = nullptr;

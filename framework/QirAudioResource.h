@@ -9,8 +9,7 @@
 class QirSoundBank;
 class QirSoundProject;
 
-class QirAudioResource : public NuvResourceBase
-{
+class QirAudioResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(QirAudioResource, NuvResourceBase)
 
@@ -34,8 +33,7 @@ private:
     QirSoundBank* m_sound = nullptr;
 };
 
-class QirFMODProjectResource : public NuvResourceBase
-{
+class QirFMODProjectResource : public NuvResourceBase {
 public:
     // No runtime-type group of its own: it answers as the resource base.
     QirFMODProjectResource(int heap, const char* name, const char* path);
@@ -53,8 +51,7 @@ private:
     QirSoundProject* m_project = nullptr;
 };
 
-class QirAudioResourceInstancer : public NuvResourceInstancerBase
-{
+class QirAudioResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit QirAudioResourceInstancer(int heap) : NuvResourceInstancerBase(heap) {}
 

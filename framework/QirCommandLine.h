@@ -4,8 +4,7 @@
 
 #include "NuvNamedValueList.h"
 
-class QirCommandLine
-{
+class QirCommandLine {
 public:
     virtual ~QirCommandLine();
 

@@ -6,15 +6,12 @@
 #include "NuvResourceSet.h"
 #include "QirAudio.h"
 
-bool QirCommonMenuScript::Run()
-{
+bool QirCommonMenuScript::Run() {
     QirAudio::RegisterLuaFunctions();
-    if (!NuvResourceSet::FindGlobal(kResourceName))
-        return false;
+    if (!NuvResourceSet::FindGlobal(kResourceName)) return false;
     NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
     NuvLuaInterpreter* interpreter = database ? database->GetInterpreter() : nullptr;
-    if (!interpreter)
-        return false;
+    if (!interpreter) return false;
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Running the common menu script %s", kResourceName);
     return interpreter->RunResource(kResourceName);
 }

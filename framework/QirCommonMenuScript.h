@@ -6,8 +6,7 @@
 // the central type database's interpreter, after the library set-up that the
 // host would do (the audio layer's script functions).
 
-class QirCommonMenuScript
-{
+class QirCommonMenuScript {
 public:
     static constexpr const char* kResourceName = "LuaCommon";
 

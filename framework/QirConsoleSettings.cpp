@@ -8,10 +8,8 @@
 #include "NuvDeviceInfo.h"
 #include "QirApplication.h"
 
-namespace
-{
-struct Resolution
-{
+namespace {
+struct Resolution {
     const char* name;
     int width;
     int height;
@@ -20,50 +18,38 @@ const Resolution kResolutions[] = {{"480x320", 480, 320}, {"1024x768", 1024, 768
 
 const char* const kLowQualityMachines[] = {"iPhone1,1", "iPhone1,2", "iPhone2,1", "iPhone3,1", "iPhone3,3",
                                            "iPod1,1",   "iPod2,1",   "iPod3,1",   "iPod4,1",   "iPad1,1"};
-}
+}  // namespace
 
-QirConsoleSettings::QirConsoleSettings()
-{
+QirConsoleSettings::QirConsoleSettings() {
     const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
     m_resolution = ResolutionForHeight(parameters ? parameters->m_framebufferHeight : 480);
     m_quality = QualityForMachine(NuvDeviceInfo::GetMachineName().c_str());
 }
 
 QirConsoleSettings::QirConsoleSettings(int framebufferHeight, const char* machineName)
-    : m_resolution(ResolutionForHeight(framebufferHeight)), m_quality(QualityForMachine(machineName))
-{
-}
+    : m_resolution(ResolutionForHeight(framebufferHeight)), m_quality(QualityForMachine(machineName)) {}
 
-QirConsoleSettings::~QirConsoleSettings()
-{
+QirConsoleSettings::~QirConsoleSettings() {
     ClearUserSettings();
 }
 
-int QirConsoleSettings::ResolutionForHeight(int framebufferHeight)
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        if (kResolutions[i].height >= framebufferHeight)
-            return i;
+int QirConsoleSettings::ResolutionForHeight(int framebufferHeight) {
+    for (int i = 0; i < 3; ++i) {
+        if (kResolutions[i].height >= framebufferHeight) return i;
     }
     return RESOLUTION_1024x768;
 }
 
-int QirConsoleSettings::QualityForMachine(const char* machineName)
-{
-    if (machineName)
-    {
-        for (const char* low : kLowQualityMachines)
-        {
-            if (std::strcmp(machineName, low) == 0)
-                return QUALITY_LOW;
+int QirConsoleSettings::QualityForMachine(const char* machineName) {
+    if (machineName) {
+        for (const char* low : kLowQualityMachines) {
+            if (std::strcmp(machineName, low) == 0) return QUALITY_LOW;
         }
     }
     return QUALITY_HIGH;
 }
 
-NuvString QirConsoleSettings::GetLanguagePrefix()
-{
+NuvString QirConsoleSettings::GetLanguagePrefix() {
     // The menu script host's language, once it exists, answers here; until then
     // it is the code the application would give it.
     if (const QirApplication* application = QirApplication::Get())
@@ -71,43 +57,33 @@ NuvString QirConsoleSettings::GetLanguagePrefix()
     return NuvString("uk");
 }
 
-void QirConsoleSettings::GetResolution(float& width, float& height) const
-{
+void QirConsoleSettings::GetResolution(float& width, float& height) const {
     width = float(kResolutions[m_resolution].width);
     height = float(kResolutions[m_resolution].height);
 }
 
-bool QirConsoleSettings::Matches(const NuvString& key, const NuvString& value)
-{
+bool QirConsoleSettings::Matches(const NuvString& key, const NuvString& value) {
     const char* k = key.c_str();
     const char* v = value.c_str();
-    if (std::strcmp(k, "resolution") == 0)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (std::strcmp(v, kResolutions[i].name) == 0)
-                return m_resolution == i;
+    if (std::strcmp(k, "resolution") == 0) {
+        for (int i = 0; i < 3; ++i) {
+            if (std::strcmp(v, kResolutions[i].name) == 0) return m_resolution == i;
         }
         return false;
     }
-    if (std::strcmp(k, "language") == 0)
-    {
+    if (std::strcmp(k, "language") == 0) {
         NuvString prefix = GetLanguagePrefix();
         return std::strlen(v) >= 2 && prefix.size() >= 2 && strncasecmp(v, prefix.c_str(), 2) == 0;
     }
-    if (std::strcmp(k, "capabilities") == 0)
-    {
-        if (std::strcmp(v, "low") == 0)
-            return m_quality == QUALITY_LOW;
-        if (std::strcmp(v, "high") == 0)
-            return m_quality == QUALITY_HIGH;
+    if (std::strcmp(k, "capabilities") == 0) {
+        if (std::strcmp(v, "low") == 0) return m_quality == QUALITY_LOW;
+        if (std::strcmp(v, "high") == 0) return m_quality == QUALITY_HIGH;
         return false;
     }
     return false;
 }
 
-void QirConsoleSettings::Register()
-{
+void QirConsoleSettings::Register() {
     for (const char* name : {"language", "resolution", "controller_button", "platform", "capabilities"})
         RegisterUserSetting(NuvString(name), this);
 }

@@ -4,8 +4,7 @@
 
 #include "QirUserSetting.h"
 
-class QirConsoleSettings : public QirUserSetting
-{
+class QirConsoleSettings : public QirUserSetting {
 public:
     enum { RESOLUTION_480x320 = 0, RESOLUTION_1024x768 = 1, RESOLUTION_2048x1536 = 2 };
     enum { QUALITY_LOW = 0, QUALITY_HIGH = 1 };

@@ -6,16 +6,13 @@
 #include "NuvApplicationParameters.h"
 #include "NuvControllerManager.h"
 
-namespace
-{
+namespace {
 constexpr float kTinySquare = 3e-38f;
 
-NuvVector3 Normalised(const NuvVector3& v)
-{
+NuvVector3 Normalised(const NuvVector3& v) {
     const float square = v.x * v.x + v.y * v.y + v.z * v.z;
     NuvVector3 out;
-    if (square < kTinySquare)
-        return out;
+    if (square < kTinySquare) return out;
     const float inverse = 1.0f / std::sqrt(square);
     out.x = v.x * inverse;
     out.y = v.y * inverse;
@@ -23,17 +20,15 @@ NuvVector3 Normalised(const NuvVector3& v)
     return out;
 }
 
-NuvTouchController* FindTouchController()
-{
+NuvTouchController* FindTouchController() {
     NuvControllerManager* manager = NuvControllerManager::Get();
     return manager ? manager->GetTouchController() : nullptr;
 }
 }  // namespace
 
-QirDebugFreeFlyCamera::QirDebugFreeFlyCamera(GryCamera* camera, const NuvVector3& focus, float pitch, float yaw,
-                                             float distance)
-    : m_focus(focus), m_pitch(pitch), m_yaw(yaw), m_distance(distance), m_camera(camera)
-{
+QirDebugFreeFlyCamera::QirDebugFreeFlyCamera(GryCamera* camera, const NuvVector3& focus, float pitch,
+                                             float yaw, float distance)
+    : m_focus(focus), m_pitch(pitch), m_yaw(yaw), m_distance(distance), m_camera(camera) {
     NuvVector3 right, up, forward;
     ComputeBasis(right, up, forward);
     m_eye.x = m_focus.x + forward.x * m_distance;
@@ -41,8 +36,7 @@ QirDebugFreeFlyCamera::QirDebugFreeFlyCamera(GryCamera* camera, const NuvVector3
     m_eye.z = m_focus.z + forward.z * m_distance;
 
     m_touchController = FindTouchController();
-    if (m_touchController)
-    {
+    if (m_touchController) {
         m_touchController->OnTouchesBegan.AddMethod(this, &QirDebugFreeFlyCamera::OnTouchesBegan);
         m_touchController->OnTouchesMoved.AddMethod(this, &QirDebugFreeFlyCamera::OnTouchesMoved);
         m_touchController->OnTouchesEnded.AddMethod(this, &QirDebugFreeFlyCamera::OnTouchesEnded);
@@ -50,11 +44,9 @@ QirDebugFreeFlyCamera::QirDebugFreeFlyCamera(GryCamera* camera, const NuvVector3
     }
 }
 
-QirDebugFreeFlyCamera::~QirDebugFreeFlyCamera()
-{
+QirDebugFreeFlyCamera::~QirDebugFreeFlyCamera() {
     // The controller may have been deleted with its manager already.
-    if (m_touchController && m_touchController == FindTouchController())
-    {
+    if (m_touchController && m_touchController == FindTouchController()) {
         m_touchController->OnTouchesBegan.RemoveMethod(this, &QirDebugFreeFlyCamera::OnTouchesBegan);
         m_touchController->OnTouchesMoved.RemoveMethod(this, &QirDebugFreeFlyCamera::OnTouchesMoved);
         m_touchController->OnTouchesEnded.RemoveMethod(this, &QirDebugFreeFlyCamera::OnTouchesEnded);
@@ -62,20 +54,13 @@ QirDebugFreeFlyCamera::~QirDebugFreeFlyCamera()
     }
 }
 
-void QirDebugFreeFlyCamera::OnTouchesBegan(const NuvTouchEventList&)
-{
-}
+void QirDebugFreeFlyCamera::OnTouchesBegan(const NuvTouchEventList&) {}
 
-void QirDebugFreeFlyCamera::OnTouchesEnded(const NuvTouchEventList&)
-{
-}
+void QirDebugFreeFlyCamera::OnTouchesEnded(const NuvTouchEventList&) {}
 
-void QirDebugFreeFlyCamera::OnTouchesCancelled(const NuvTouchEventList&)
-{
-}
+void QirDebugFreeFlyCamera::OnTouchesCancelled(const NuvTouchEventList&) {}
 
-void QirDebugFreeFlyCamera::ComputeBasis(NuvVector3& right, NuvVector3& up, NuvVector3& forward) const
-{
+void QirDebugFreeFlyCamera::ComputeBasis(NuvVector3& right, NuvVector3& up, NuvVector3& forward) const {
     const float sp = std::sin(m_pitch), cp = std::cos(m_pitch);
     const float sy = std::sin(m_yaw), cy = std::cos(m_yaw);
     forward = Normalised(NuvVector3{cp * sy, -sp, cp * cy});
@@ -85,42 +70,35 @@ void QirDebugFreeFlyCamera::ComputeBasis(NuvVector3& right, NuvVector3& up, NuvV
     right = Normalised(cross);
 }
 
-void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches)
-{
+void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches) {
     const size_t n = touches.size();
     float k = 0.0f;
     NuvVector3 delta;
-    if (n > 0)
-    {
+    if (n > 0) {
         // A missing or empty screen width turns and pans nothing.
         const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
         const int width = parameters ? parameters->m_framebufferWidth : 0;
         k = width > 0 ? 1.0f / (float)width : 0.0f;
         delta = touches[0].GetSwipeDelta();
     }
-    if (n == 1)
-    {
+    if (n == 1) {
         m_pitch += 100.0f * k * delta.y;
-        if (m_pitch < -kPitchLimit)
-            m_pitch = -kPitchLimit;
-        if (m_pitch > kPitchLimit)
-            m_pitch = kPitchLimit;
+        if (m_pitch < -kPitchLimit) m_pitch = -kPitchLimit;
+        if (m_pitch > kPitchLimit) m_pitch = kPitchLimit;
         m_yaw += 100.0f * k * delta.x;
     }
 
     NuvVector3 right, up, forward;
     ComputeBasis(right, up, forward);
 
-    if (n == 2)
-    {
+    if (n == 2) {
         const NuvTouchSample& a = touches[0].Front();
         const NuvTouchSample& b = touches[1].Front();
         const float dx = a.x - b.x, dy = a.y - b.y;
         const float square = dx * dx + dy * dy;
         const float spacing = square < kTinySquare ? 0.0f : std::sqrt(square);
         const float s = 100.0f * k * spacing;
-        if (m_pinchReference < 0.0f)
-        {
+        if (m_pinchReference < 0.0f) {
             m_pinchReference = s;
             m_pinchStartDistance = m_distance;
         }
@@ -132,9 +110,7 @@ void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches)
         m_focus.x += right.x * across + up.x * upward;
         m_focus.y += right.y * across + up.y * upward;
         m_focus.z += right.z * across + up.z * upward;
-    }
-    else
-    {
+    } else {
         m_pinchReference = -1.0f;
     }
 
@@ -143,8 +119,7 @@ void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches)
     m_eye.y = m_focus.y + direction.y * m_distance;
     m_eye.z = m_focus.z + direction.z * m_distance;
 
-    if (m_camera)
-    {
+    if (m_camera) {
         m_camera->m_eye = m_eye;
         m_camera->m_target = m_focus;
         m_camera->m_dirty = 1;

@@ -8,8 +8,7 @@
 
 class GryCamera;
 
-class QirDebugFreeFlyCamera
-{
+class QirDebugFreeFlyCamera {
 public:
     static constexpr float kPitchLimit = 1.2566371f;  // 72 degrees
     static constexpr float kMinDistance = 0.1f;

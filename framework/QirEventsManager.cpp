@@ -12,36 +12,29 @@
 #define QIR_HAVE_STORE_PRODUCT 1
 #endif
 
-namespace
-{
+namespace {
 // A binder for an event over an engine object; none for other classes.
 template <class P>
-NuvEventLuaBinder* MakeObjectBinder(NuvLuaInterpreter* state, NuvEvent<const P*>* event)
-{
+NuvEventLuaBinder* MakeObjectBinder(NuvLuaInterpreter* state, NuvEvent<const P*>* event) {
     if constexpr (std::is_base_of_v<NuvRuntimeType, P>)
         return new NuvEventLuaBinder(state, event);
     else
         return nullptr;
 }
-}
+}  // namespace
 
-QirEventsManager::QirEventsManager() : QirEventsManager(static_cast<NuvLuaInterpreter*>(nullptr))
-{
+QirEventsManager::QirEventsManager() : QirEventsManager(static_cast<NuvLuaInterpreter*>(nullptr)) {
     // The script state comes from the application's menu script host; the
     // host joins with the window system and hands its interpreter over here.
 }
 
-QirEventsManager::QirEventsManager(NuvLuaInterpreter* scriptState) : m_scriptState(scriptState)
-{
+QirEventsManager::QirEventsManager(NuvLuaInterpreter* scriptState) : m_scriptState(scriptState) {
     CreateBinders();
-    if (NuvFramework* framework = NuvFramework::GetGlobal())
-        framework->AddObserver(this);
+    if (NuvFramework* framework = NuvFramework::GetGlobal()) framework->AddObserver(this);
 }
 
-QirEventsManager::~QirEventsManager()
-{
-    if (NuvFramework* framework = NuvFramework::GetGlobal())
-        framework->RemoveObserver(this);
+QirEventsManager::~QirEventsManager() {
+    if (NuvFramework* framework = NuvFramework::GetGlobal()) framework->RemoveObserver(this);
     delete m_productPurchasedBinder;
     delete m_microGoalCompletedBinder;
     delete m_gameEndedBinder;
@@ -50,10 +43,8 @@ QirEventsManager::~QirEventsManager()
     delete m_gameStartedBinder;
 }
 
-void QirEventsManager::CreateBinders()
-{
-    if (!m_scriptState)
-        return;
+void QirEventsManager::CreateBinders() {
+    if (!m_scriptState) return;
     m_gameStartedBinder = new NuvEventLuaBinder(m_scriptState, &GameStarted);
     m_gameExitedBinder = new NuvEventLuaBinder(m_scriptState, &GameExited);
     m_gameRestartedBinder = new NuvEventLuaBinder(m_scriptState, &GameRestarted);
@@ -64,26 +55,31 @@ void QirEventsManager::CreateBinders()
 #endif
 }
 
-int QirEventsManager::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, const NUV_FRAMEWORK_MESSAGE& message)
-{
-    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data)
-        return 0;
-    switch (*static_cast<const int*>(message.data))
-    {
-    case NUV_APPSTATE_WILL_ENTER_FOREGROUND: ApplicationWillEnterForeground.Fire(); break;
-    case NUV_APPSTATE_DID_ENTER_BACKGROUND: ApplicationDidEnterBackground.Fire(); break;
-    case NUV_APPSTATE_WILL_RESIGN_ACTIVE: ApplicationWillResignActive.Fire(); break;
-    case NUV_APPSTATE_DID_BECOME_ACTIVE: ApplicationDidBecomeActive.Fire(); break;
-    default: break;
+int QirEventsManager::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
+                                         const NUV_FRAMEWORK_MESSAGE& message) {
+    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data) return 0;
+    switch (*static_cast<const int*>(message.data)) {
+        case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
+            ApplicationWillEnterForeground.Fire();
+            break;
+        case NUV_APPSTATE_DID_ENTER_BACKGROUND:
+            ApplicationDidEnterBackground.Fire();
+            break;
+        case NUV_APPSTATE_WILL_RESIGN_ACTIVE:
+            ApplicationWillResignActive.Fire();
+            break;
+        case NUV_APPSTATE_DID_BECOME_ACTIVE:
+            ApplicationDidBecomeActive.Fire();
+            break;
+        default:
+            break;
     }
     return 0;
 }
 
-void QirEventsManager::RegisterClass(NuvTypeRegistry* registry)
-{
+void QirEventsManager::RegisterClass(NuvTypeRegistry* registry) {
     NuvLuaTypeDatabase::RegisterAlias("QirEventsManager", "NuvObject");
-    if (!registry)
-        return;
+    if (!registry) return;
     NuvLuaClassBinder binder = NuvLuaClassBinder::Begin<QirEventsManager>(registry, "NuvObject");
     const uint32_t id = static_cast<uint32_t>(NuvTypeIdOfToken(NuvEventLuaBinder::GetStaticTypeToken()));
     const char* name = NuvEventLuaBinder::GetStaticClassName();
@@ -93,13 +89,10 @@ void QirEventsManager::RegisterClass(NuvTypeRegistry* registry)
         .AddVariable("GameEnded", &QirEventsManager::m_gameEndedBinder, id, name)
         .AddVariable("MicroGoalCompleted", &QirEventsManager::m_microGoalCompletedBinder, id, name)
         .AddVariable("ProductPurchased", &QirEventsManager::m_productPurchasedBinder, id, name);
-    if (NuvTypeRecord* record = binder.GetRecord())
-    {
-        for (const char* attribute :
-             {"GameStarted", "GameExited", "GameRestarted", "GameEnded", "MicroGoalCompleted", "ProductPurchased"})
-        {
-            if (NuvTypeAttribute* a = record->FindAttribute(attribute))
-                a->pointer = 1;
+    if (NuvTypeRecord* record = binder.GetRecord()) {
+        for (const char* attribute : {"GameStarted", "GameExited", "GameRestarted", "GameEnded",
+                                      "MicroGoalCompleted", "ProductPurchased"}) {
+            if (NuvTypeAttribute* a = record->FindAttribute(attribute)) a->pointer = 1;
         }
     }
 }

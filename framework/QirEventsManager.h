@@ -23,8 +23,7 @@ class QirAchievement;
 class QirGameObject;
 class QirMicroGoal;
 
-class QirEventsManager : public NuvObject, public NuvObserver<NUV_FRAMEWORK_MESSAGE>
-{
+class QirEventsManager : public NuvObject, public NuvObserver<NUV_FRAMEWORK_MESSAGE> {
     NUV_RUNTIME_TYPE(QirEventsManager, NuvObject)
 public:
     // Takes the script state from the application's menu script host (none
@@ -37,9 +36,10 @@ public:
     QirEventsManager& operator=(const QirEventsManager&) = delete;
 
     // Type 1 messages fire the plain application-state events; others nothing.
-    virtual int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message);
-    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override
-    {
+    virtual int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                                   const NUV_FRAMEWORK_MESSAGE& message);
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                  const NUV_FRAMEWORK_MESSAGE& message) override {
         OnFrameworkMessage(sender, message);
     }
 

@@ -10,8 +10,7 @@ class NuvPauseableTimeSource;
 class QirAppTime;
 class QirGameWorld;
 
-class QirGameFlowNode : public NuvFlowNode
-{
+class QirGameFlowNode : public NuvFlowNode {
     NUV_RUNTIME_TYPE(QirGameFlowNode, NuvFlowNode)
 
     QirGameFlowNode(const char* name, QirAppTime* appTime, NuvPauseableTimeSource* timeSource);

@@ -11,8 +11,7 @@
 
 const char* const kQirGameSettingsPath = "game_settings/qir_game_settings.xml";
 
-namespace
-{
+namespace {
 QirGameSettings* s_instance = nullptr;
 
 // Handle width asked of the EVDS manager for the settings container.
@@ -21,18 +20,15 @@ const int kContainerHandleBits = 11;
 const char* const kEventTypes[] = {"FloatGameSetting", "IntGameSetting", "BoolGameSetting"};
 
 // A property as text; "Error" when missing or not a text.
-NuvString ReadText(const NuvObject* event, const char* name)
-{
+NuvString ReadText(const NuvObject* event, const char* name) {
     const NuvAny* value = event ? event->GetProperty(name) : nullptr;
     const NuvString* text = value ? value->Get<NuvString>() : nullptr;
     return text ? *text : NuvString("Error");
 }
 
 // A numeric property widened to double; false when missing or not a number.
-bool ReadNumber(const NuvAny* value, double& out)
-{
-    if (!value)
-        return false;
+bool ReadNumber(const NuvAny* value, double& out) {
+    if (!value) return false;
     if (const float* f = value->Get<float>())
         out = *f;
     else if (const int* i = value->Get<int>())
@@ -61,39 +57,30 @@ bool ReadNumber(const NuvAny* value, double& out)
 }
 
 // A property read as the kind's cell; 0 (0.0, false) when missing.
-QirGameSettings::Cell ReadCell(const NuvObject* event, const char* name, int32_t kind)
-{
+QirGameSettings::Cell ReadCell(const NuvObject* event, const char* name, int32_t kind) {
     QirGameSettings::Cell cell{};
     double number = 0.0;
     const NuvAny* value = event ? event->GetProperty(name) : nullptr;
-    if (!value)
-        return cell;
-    if (kind == QirGameSettings::KIND_INT)
-    {
+    if (!value) return cell;
+    if (kind == QirGameSettings::KIND_INT) {
         // An int property keeps every bit; other numbers are truncated.
         if (const int* i = value->Get<int>())
             cell.i = *i;
         else if (ReadNumber(value, number))
             cell.i = (int32_t)number;
-    }
-    else if (kind == QirGameSettings::KIND_BOOL)
-    {
-        if (ReadNumber(value, number))
-            cell.i = number != 0.0 ? 1 : 0;
-        if (const NuvString* text = value->Get<NuvString>())
-        {
+    } else if (kind == QirGameSettings::KIND_BOOL) {
+        if (ReadNumber(value, number)) cell.i = number != 0.0 ? 1 : 0;
+        if (const NuvString* text = value->Get<NuvString>()) {
             bool b = false;
             NuvString::ToBool(*text, b);
             cell.i = b ? 1 : 0;
         }
-    }
-    else if (ReadNumber(value, number))
+    } else if (ReadNumber(value, number))
         cell.f = (float)number;
     return cell;
 }
 
-void WriteCell(void* address, int32_t kind, QirGameSettings::Cell cell)
-{
+void WriteCell(void* address, int32_t kind, QirGameSettings::Cell cell) {
     if (kind == QirGameSettings::KIND_BOOL)
         *static_cast<bool*>(address) = cell.i != 0;
     else if (kind == QirGameSettings::KIND_INT)
@@ -102,15 +89,12 @@ void WriteCell(void* address, int32_t kind, QirGameSettings::Cell cell)
         *static_cast<float*>(address) = cell.f;
 }
 
-NuvObject* ResolveEvent(NuvHandleManager* manager, const NuvHandle& handle)
-{
+NuvObject* ResolveEvent(NuvHandleManager* manager, const NuvHandle& handle) {
     return manager ? manager->Resolve(handle) : nullptr;
 }
-} // namespace
+}  // namespace
 
-QirGameSettings::QirGameSettings(NuvEVDS* evds, const char* path)
-    : m_evds(evds), m_path(path ? path : "")
-{
+QirGameSettings::QirGameSettings(NuvEVDS* evds, const char* path) : m_evds(evds), m_path(path ? path : "") {
     s_instance = this;
     if (m_evds && !m_path.empty())
         m_containerLoaded = m_evds->LoadContainer(m_path.c_str(), kContainerHandleBits, "", 0) != nullptr;
@@ -120,34 +104,27 @@ QirGameSettings::QirGameSettings(NuvEVDS* evds, const char* path)
     Refresh();
 }
 
-QirGameSettings::~QirGameSettings()
-{
+QirGameSettings::~QirGameSettings() {
     // Only the reference taken here is dropped; another holder of the same
     // path keeps its container.
-    if (m_evds && m_containerLoaded)
-        m_evds->FreeContainer(m_path.c_str());
+    if (m_evds && m_containerLoaded) m_evds->FreeContainer(m_path.c_str());
     m_containerLoaded = false;
     m_settings.clear();
-    if (s_instance == this)
-        s_instance = nullptr;
+    if (s_instance == this) s_instance = nullptr;
 }
 
-QirGameSettings* QirGameSettings::Get()
-{
+QirGameSettings* QirGameSettings::Get() {
     return s_instance;
 }
 
-void QirGameSettings::Load()
-{
-    NuvEVDSContainer* container = m_evds && m_containerLoaded ? m_evds->FindContainer(m_path.c_str()) : nullptr;
-    if (!container)
-        return;
-    for (int32_t kind = KIND_FLOAT; kind <= KIND_BOOL; ++kind)
-    {
+void QirGameSettings::Load() {
+    NuvEVDSContainer* container =
+        m_evds && m_containerLoaded ? m_evds->FindContainer(m_path.c_str()) : nullptr;
+    if (!container) return;
+    for (int32_t kind = KIND_FLOAT; kind <= KIND_BOOL; ++kind) {
         NuvVector<NuvEVDSEventRef> events;
         container->FindEvents(kEventTypes[kind], events, "");
-        for (const NuvEVDSEventRef& ref : events)
-        {
+        for (const NuvEVDSEventRef& ref : events) {
             const NuvObject* event = ResolveEvent(ref.m_HandleManager, ref.m_Handle);
             // Read as the file lists them; the menu texts are not kept.
             ReadText(event, "menu_name");
@@ -159,13 +136,10 @@ void QirGameSettings::Load()
             setting.m_bindings.clear();
             setting.m_kind = kind;
             setting.m_value = ReadCell(event, "value", kind);
-            if (kind == KIND_BOOL)
-            {
+            if (kind == KIND_BOOL) {
                 setting.m_min = Cell{};
                 setting.m_max = Cell{};
-            }
-            else
-            {
+            } else {
                 setting.m_min = ReadCell(event, "min", kind);
                 setting.m_max = ReadCell(event, "max", kind);
             }
@@ -173,72 +147,55 @@ void QirGameSettings::Load()
     }
 }
 
-void QirGameSettings::Refresh()
-{
-    for (auto& entry : m_settings)
-    {
+void QirGameSettings::Refresh() {
+    for (auto& entry : m_settings) {
         Setting& setting = entry.second;
         const NuvObject* event = ResolveEvent(setting.m_handleManager, setting.m_handle);
         const Cell previous = setting.m_value;
         setting.m_value = ReadCell(event, "value", setting.m_kind);
         const bool changed = setting.m_value.bits != previous.bits;
         // By index: a callback may bind or unbind.
-        for (size_t i = 0; i < setting.m_bindings.size(); ++i)
-        {
+        for (size_t i = 0; i < setting.m_bindings.size(); ++i) {
             const Binding binding = setting.m_bindings[i];
             WriteCell(binding.m_address, setting.m_kind, setting.m_value);
-            if (changed && binding.m_callback)
-                binding.m_callback(binding.m_address);
+            if (changed && binding.m_callback) binding.m_callback(binding.m_address);
         }
     }
 }
 
-QirGameSettings::Setting* QirGameSettings::FindBindable(const char* name, int32_t kind)
-{
-    if (!name)
-        return nullptr;
+QirGameSettings::Setting* QirGameSettings::FindBindable(const char* name, int32_t kind) {
+    if (!name) return nullptr;
     auto it = m_settings.find(NuvString(name));
-    if (it == m_settings.end() || it->second.m_kind != kind)
-        return nullptr;
+    if (it == m_settings.end() || it->second.m_kind != kind) return nullptr;
     return &it->second;
 }
 
-void QirGameSettings::BindFloat(const char* name, float* variable, QirGameSettingCallback callback)
-{
+void QirGameSettings::BindFloat(const char* name, float* variable, QirGameSettingCallback callback) {
     Setting* setting = variable ? FindBindable(name, KIND_FLOAT) : nullptr;
-    if (!setting)
-        return;
+    if (!setting) return;
     *variable = setting->m_value.f;
     setting->m_bindings.push_back(Binding{variable, callback});
 }
 
-void QirGameSettings::BindInt(const char* name, int* variable, QirGameSettingCallback callback)
-{
+void QirGameSettings::BindInt(const char* name, int* variable, QirGameSettingCallback callback) {
     Setting* setting = variable ? FindBindable(name, KIND_INT) : nullptr;
-    if (!setting)
-        return;
+    if (!setting) return;
     *variable = setting->m_value.i;
     setting->m_bindings.push_back(Binding{variable, callback});
 }
 
-void QirGameSettings::BindBool(const char* name, bool* variable, QirGameSettingCallback callback)
-{
+void QirGameSettings::BindBool(const char* name, bool* variable, QirGameSettingCallback callback) {
     Setting* setting = variable ? FindBindable(name, KIND_BOOL) : nullptr;
-    if (!setting)
-        return;
+    if (!setting) return;
     *variable = setting->m_value.i != 0;
     setting->m_bindings.push_back(Binding{variable, callback});
 }
 
-void QirGameSettings::Unbind(const void* variable)
-{
-    for (auto& entry : m_settings)
-    {
+void QirGameSettings::Unbind(const void* variable) {
+    for (auto& entry : m_settings) {
         NuvVector<Binding>& bindings = entry.second.m_bindings;
-        for (auto it = bindings.begin(); it != bindings.end(); ++it)
-        {
-            if (it->m_address == variable)
-            {
+        for (auto it = bindings.begin(); it != bindings.end(); ++it) {
+            if (it->m_address == variable) {
                 bindings.erase(it);
                 break;
             }
@@ -246,10 +203,8 @@ void QirGameSettings::Unbind(const void* variable)
     }
 }
 
-const QirGameSettings::Setting* QirGameSettings::FindSetting(const char* name) const
-{
-    if (!name)
-        return nullptr;
+const QirGameSettings::Setting* QirGameSettings::FindSetting(const char* name) const {
+    if (!name) return nullptr;
     auto it = m_settings.find(NuvString(name));
     return it == m_settings.end() ? nullptr : &it->second;
 }

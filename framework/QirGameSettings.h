@@ -30,11 +30,9 @@ extern const char* const kQirGameSettingsPath;
 // Called with the address of the bound variable after a refresh changed it.
 typedef void (*QirGameSettingCallback)(void* variable);
 
-class QirGameSettings
-{
+class QirGameSettings {
 public:
-    enum Kind
-    {
+    enum Kind {
         KIND_FLOAT = 0,
         KIND_INT = 1,
         KIND_BOOL = 2,
@@ -42,21 +40,18 @@ public:
 
     // One 32-bit value, read as float, signed int or bool by the kind (a bool
     // is stored as 0 or 1 in the int).
-    union Cell
-    {
+    union Cell {
         float f;
         int32_t i;
         uint32_t bits;
     };
 
-    struct Binding
-    {
+    struct Binding {
         void* m_address = nullptr;
         QirGameSettingCallback m_callback = nullptr;
     };
 
-    struct Setting
-    {
+    struct Setting {
         // The container event the setting came from.
         NuvHandle m_handle;
         NuvHandleManager* m_handleManager = nullptr;

@@ -6,10 +6,8 @@
 #include "QirLoadingFlowNode.h"
 #include "QirResourcePhaseManager.h"
 
-namespace
-{
-struct PhaseSet
-{
+namespace {
+struct PhaseSet {
     const char* phase;
     const char* path;
     int keepMode;
@@ -24,8 +22,7 @@ const PhaseSet kPhaseSets[] = {
     {"StorePhase", "resourcesets/qirstore.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
 };
 
-struct LoadingNode
-{
+struct LoadingNode {
     const char* name;
     const char* phase;
     const char* target;
@@ -38,22 +35,17 @@ const LoadingNode kLoadingNodes[] = {
     {"MainLoadingFlowNode", "MainPhase", "goto_mainmenu_interstitial", "LoadingScreen", -1.0f},
     {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
 };
-} // namespace
+}  // namespace
 
-QirGameSetup::QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases, NuvFlowControlManager* flowControl,
-                           QirResourceSetLoader* loader)
-    : m_appTime(appTime), m_phases(phases), m_flowControl(flowControl), m_loader(loader)
-{
-}
+QirGameSetup::QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases,
+                           NuvFlowControlManager* flowControl, QirResourceSetLoader* loader)
+    : m_appTime(appTime), m_phases(phases), m_flowControl(flowControl), m_loader(loader) {}
 
-void QirGameSetup::RegisterFlow(int quality)
-{
-    if (m_phases)
-    {
+void QirGameSetup::RegisterFlow(int quality) {
+    if (m_phases) {
         for (const char* phase : {"InitPhase", "MainPhase", "StorePhase"})
             m_phases->AddPhase(phase, "Game Config");
-        for (const PhaseSet& set : kPhaseSets)
-            m_phases->AddResourceSet(set.phase, set.path, 0, set.keepMode);
+        for (const PhaseSet& set : kPhaseSets) m_phases->AddResourceSet(set.phase, set.path, 0, set.keepMode);
         if (quality == 0)
             m_phases->AddResourceSet("StorePhase", "resourcesets/customisations_default_low.xml", 0,
                                      QirResourcePhaseManager::KEEP_ALWAYS);
@@ -66,10 +58,8 @@ void QirGameSetup::RegisterFlow(int quality)
     // ("goto_mainmenu_initial_load", "goto_mainmenu_interstitial",
     // "goto_store_interstitial") are added with the game, store and
     // advertising subsystems; until then a request for them is refused.
-    if (m_flowControl)
-    {
-        for (const LoadingNode& node : kLoadingNodes)
-        {
+    if (m_flowControl) {
+        for (const LoadingNode& node : kLoadingNodes) {
             QirLoadingFlowNode* loading =
                 new QirLoadingFlowNode(node.name, 2, node.phase, node.target, node.window, node.minimumTime);
             loading->SetServices(m_phases, m_loader, m_flowControl);
@@ -77,13 +67,10 @@ void QirGameSetup::RegisterFlow(int quality)
         }
     }
 
-    if (m_phases)
-        m_phases->LoadPhase("InitPhase", nullptr, nullptr, nullptr);
+    if (m_phases) m_phases->LoadPhase("InitPhase", nullptr, nullptr, nullptr);
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Game flow registered; InitPhase loaded");
 }
 
-void QirGameSetup::Start()
-{
-    if (m_flowControl)
-        m_flowControl->SetActiveNode("MainFromBootLoadingFlowNode");
+void QirGameSetup::Start() {
+    if (m_flowControl) m_flowControl->SetActiveNode("MainFromBootLoadingFlowNode");
 }

@@ -7,8 +7,7 @@ class QirAppTime;
 class QirResourcePhaseManager;
 class QirResourceSetLoader;
 
-class QirGameSetup
-{
+class QirGameSetup {
 public:
     QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases, NuvFlowControlManager* flowControl,
                  QirResourceSetLoader* loader);

@@ -11,8 +11,7 @@
 class NuvControlActionManager;
 struct NuvControlMappingRecord;
 
-class QirInputActionSetResource : public NuvResourceBase
-{
+class QirInputActionSetResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(QirInputActionSetResource, NuvResourceBase)
 
@@ -39,8 +38,7 @@ private:
     NuvControlActionManager* m_actionManager;
 };
 
-class QirInputActionSetResourceInstancer : public NuvResourceInstancerBase
-{
+class QirInputActionSetResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit QirInputActionSetResourceInstancer(int heap) : NuvResourceInstancerBase(heap) {}
     const char* GetTypeName() const override { return "QirInputActionSetResourceInstancer"; }

@@ -24,11 +24,9 @@ const char* const QirInputActions::kGameActionNames[kGameActionCount] = {
     "SP_JUMP", "SP_DASH", "SP_FLY_UP", "SP_FLY_DOWN", "SP_FLY_LEFT", "SP_FLY_RIGHT",
 };
 
-namespace
-{
+namespace {
 // An action set of four mappings per action, with glyphs.
-NuvControlActionSetDescription ActionSet(int actionCount, const char* const* actionNames, bool active)
-{
+NuvControlActionSetDescription ActionSet(int actionCount, const char* const* actionNames, bool active) {
     NuvControlActionSetDescription description;
     description.actionCount = actionCount;
     description.actionNames = actionNames;
@@ -37,21 +35,20 @@ NuvControlActionSetDescription ActionSet(int actionCount, const char* const* act
     description.active = active;
     return description;
 }
-} // namespace
+}  // namespace
 
-NuvControlActionSetDescription QirInputActions::GetMenuActionSet()
-{
+NuvControlActionSetDescription QirInputActions::GetMenuActionSet() {
     return ActionSet(kMenuActionCount, kMenuActionNames, true);
 }
 
-NuvControlActionSetDescription QirInputActions::GetGameActionSet()
-{
+NuvControlActionSetDescription QirInputActions::GetGameActionSet() {
     return ActionSet(kGameActionCount, kGameActionNames, false);
 }
 
-int QirInputActions::Initialise(int framebufferWidth, int framebufferHeight, NuvControllerManager*& controllerManager,
-                                NuvControlActionManager*& menuActions, NuvControlActionManager*& gameActions)
-{
+int QirInputActions::Initialise(int framebufferWidth, int framebufferHeight,
+                                NuvControllerManager*& controllerManager,
+                                NuvControlActionManager*& menuActions,
+                                NuvControlActionManager*& gameActions) {
     NuvControllerManagerConfig config;
     config.controllerSlots = 1;
     config.value1 = 1000;
@@ -68,8 +65,7 @@ int QirInputActions::Initialise(int framebufferWidth, int framebufferHeight, Nuv
 }
 
 int QirInputActions::Shutdown(NuvControllerManager*& controllerManager, NuvControlActionManager*& menuActions,
-                              NuvControlActionManager*& gameActions)
-{
+                              NuvControlActionManager*& gameActions) {
     delete gameActions;
     gameActions = nullptr;
     delete menuActions;

@@ -6,8 +6,7 @@
 #include "NuvControlActionManager.h"
 #include "NuvControllerManager.h"
 
-struct QirInputActions
-{
+struct QirInputActions {
     static constexpr int kMenuActionCount = 17;
     static constexpr int kGameActionCount = 6;
     static const char* const kMenuActionNames[kMenuActionCount];
@@ -19,8 +18,9 @@ struct QirInputActions
     // Creates the controller manager with {1, 1000, 250, 0, width, 0, height},
     // registers the controller text macros, then the menu and the gameplay
     // action managers. Returns 1.
-    static int Initialise(int framebufferWidth, int framebufferHeight, NuvControllerManager*& controllerManager,
-                          NuvControlActionManager*& menuActions, NuvControlActionManager*& gameActions);
+    static int Initialise(int framebufferWidth, int framebufferHeight,
+                          NuvControllerManager*& controllerManager, NuvControlActionManager*& menuActions,
+                          NuvControlActionManager*& gameActions);
     // Deletes both action managers, shuts the glyph registry and the macros
     // down and deletes the controller manager; clears the pointers. Returns 0.
     static int Shutdown(NuvControllerManager*& controllerManager, NuvControlActionManager*& menuActions,

@@ -10,8 +10,7 @@
 #include "QirResourcePhaseManager.h"
 #include "QirResourceSetLoader.h"
 
-namespace
-{
+namespace {
 int (*g_systemEventHandler)(const NuvNamedValueList&) = nullptr;
 QirLoadingProfileAccess g_profile;
 
@@ -20,80 +19,65 @@ const char* const kMainSetPath = "resourcesets/zov2main.xml";
 const char* const kCampEffects = "resourcesets/qireffects_camp.xml";
 const char* const kMetalEffects = "resourcesets/qireffects_metal.xml";
 
-bool IsMainLoadingNode(const char* name)
-{
+bool IsMainLoadingNode(const char* name) {
     return name && (std::strcmp(name, "MainLoadingFlowNode") == 0 ||
                     std::strcmp(name, "MainFromBootLoadingFlowNode") == 0);
 }
 
-void RemoveIfPending(QirResourcePhaseManager* manager, const char* phase, const char* path)
-{
-    if (path && path[0] && manager->HasResourceSet(phase, path))
-        manager->RemoveResourceSet(phase, path);
+void RemoveIfPending(QirResourcePhaseManager* manager, const char* phase, const char* path) {
+    if (path && path[0] && manager->HasResourceSet(phase, path)) manager->RemoveResourceSet(phase, path);
 }
-} // namespace
+}  // namespace
 
 QirLoadingFlowNode::QirLoadingFlowNode(const char* name, int mode, const char* phaseName, const char* target,
                                        const char* windowName, float minimumTime)
-    : NuvFlowNode(name), m_phaseName(phaseName), m_target(target), m_mode(mode),
-      m_minimumTime(minimumTime == -1.0f ? 2.0f : minimumTime), m_windowName(windowName)
-{
-}
+    : NuvFlowNode(name),
+      m_phaseName(phaseName),
+      m_target(target),
+      m_mode(mode),
+      m_minimumTime(minimumTime == -1.0f ? 2.0f : minimumTime),
+      m_windowName(windowName) {}
 
-QirLoadingFlowNode::~QirLoadingFlowNode()
-{
-}
+QirLoadingFlowNode::~QirLoadingFlowNode() {}
 
 void QirLoadingFlowNode::SetServices(QirResourcePhaseManager* phases, QirResourceSetLoader* loader,
-                                     NuvFlowControlManager* flowControl)
-{
+                                     NuvFlowControlManager* flowControl) {
     m_phases = phases;
     m_loader = loader;
     m_flowControl = flowControl;
 }
 
-void QirLoadingFlowNode::SetSystemEventHandler(int (*handler)(const NuvNamedValueList&))
-{
+void QirLoadingFlowNode::SetSystemEventHandler(int (*handler)(const NuvNamedValueList&)) {
     g_systemEventHandler = handler;
 }
 
-void QirLoadingFlowNode::SetProfileAccess(const QirLoadingProfileAccess& access)
-{
+void QirLoadingFlowNode::SetProfileAccess(const QirLoadingProfileAccess& access) {
     g_profile = access;
 }
 
-QirResourcePhaseManager* QirLoadingFlowNode::Phases() const
-{
-    if (m_phases)
-        return m_phases;
+QirResourcePhaseManager* QirLoadingFlowNode::Phases() const {
+    if (m_phases) return m_phases;
     QirApplication* application = QirApplication::Get();
     return application ? application->m_resourcePhaseManager : nullptr;
 }
 
-QirResourceSetLoader* QirLoadingFlowNode::Loader() const
-{
-    if (m_loader)
-        return m_loader;
+QirResourceSetLoader* QirLoadingFlowNode::Loader() const {
+    if (m_loader) return m_loader;
     QirApplication* application = QirApplication::Get();
     return application ? application->m_resourceSetLoader : nullptr;
 }
 
-NuvFlowControlManager* QirLoadingFlowNode::FlowControl() const
-{
-    if (m_flowControl)
-        return m_flowControl;
+NuvFlowControlManager* QirLoadingFlowNode::FlowControl() const {
+    if (m_flowControl) return m_flowControl;
     QirApplication* application = QirApplication::Get();
     return application ? application->m_flowControlManager : nullptr;
 }
 
-void QirLoadingFlowNode::OnEnter()
-{
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s entered (phase %s, window %s)", GetName().c_str(),
-           m_phaseName.c_str(), m_windowName.c_str());
-    if (m_windowName == "SplashScreen")
-    {
-        if (QirResourceSetLoader* loader = Loader())
-            m_splashSet = loader->Load(0, 2, kSplashSetPath, 1);
+void QirLoadingFlowNode::OnEnter() {
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s entered (phase %s, window %s)",
+           GetName().c_str(), m_phaseName.c_str(), m_windowName.c_str());
+    if (m_windowName == "SplashScreen") {
+        if (QirResourceSetLoader* loader = Loader()) m_splashSet = loader->Load(0, 2, kSplashSetPath, 1);
         // The menu music starts here once the music store exists.
     }
     // The root menu's window "RootMenuWindow/<window name>" is shown here once
@@ -108,25 +92,19 @@ void QirLoadingFlowNode::OnEnter()
     // subsystems.
 }
 
-void QirLoadingFlowNode::OnExit()
-{
+void QirLoadingFlowNode::OnExit() {
     NuvFlowNode::OnExit();
-    if (m_windowName == "SplashScreen" && !m_splashSet.empty())
-    {
-        if (QirResourceSetLoader* loader = Loader())
-            loader->Unload(m_splashSet.c_str());
+    if (m_windowName == "SplashScreen" && !m_splashSet.empty()) {
+        if (QirResourceSetLoader* loader = Loader()) loader->Unload(m_splashSet.c_str());
         m_splashSet.clear();
     }
 }
 
-void QirLoadingFlowNode::LoadOnePiece()
-{
-    while (m_setIndex >= 0 && m_setIndex < (int)m_setNames.size())
-    {
+void QirLoadingFlowNode::LoadOnePiece() {
+    while (m_setIndex >= 0 && m_setIndex < (int)m_setNames.size()) {
         const NuvString& setName = m_setNames[(size_t)m_setIndex];
         NuvResourceSet* set = NuvCast<NuvResourceSet>(NuvResourceSet::FindGlobal(setName.c_str()));
-        if (!set)
-        {
+        if (!set) {
             // Gone in between: move on to the next name.
             NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "Loading node %s: resource set %s is gone; skipped",
                    GetName().c_str(), setName.c_str());
@@ -135,119 +113,95 @@ void QirLoadingFlowNode::LoadOnePiece()
             continue;
         }
         const int count = set->GetCount();
-        if (m_resourceIndex < count)
-        {
-            if (NuvResourceBase* resource = set->GetResourceByIndex(m_resourceIndex))
-            {
+        if (m_resourceIndex < count) {
+            if (NuvResourceBase* resource = set->GetResourceByIndex(m_resourceIndex)) {
                 resource->AddReference(0);
-                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s: %s piece %d/%d (%s)", GetName().c_str(),
-                       setName.c_str(), m_resourceIndex + 1, count, resource->GetName());
+                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s: %s piece %d/%d (%s)",
+                       GetName().c_str(), setName.c_str(), m_resourceIndex + 1, count, resource->GetName());
             }
             ++m_resourceIndex;
         }
-        if (m_resourceIndex >= count)
-        {
+        if (m_resourceIndex >= count) {
             // The set's own reference keeps its members; the per-piece ones go.
             set->AddReference(0);
-            for (int i = 0; i < count; ++i)
-            {
-                if (NuvResourceBase* resource = set->GetResourceByIndex(i))
-                    resource->RemoveReference();
+            for (int i = 0; i < count; ++i) {
+                if (NuvResourceBase* resource = set->GetResourceByIndex(i)) resource->RemoveReference();
             }
-            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s: resource set %s loaded", GetName().c_str(),
-                   setName.c_str());
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s: resource set %s loaded",
+                   GetName().c_str(), setName.c_str());
             m_resourceIndex = 0;
             ++m_setIndex;
         }
         break;
     }
-    if (m_setIndex >= (int)m_setNames.size())
-    {
+    if (m_setIndex >= (int)m_setNames.size()) {
         m_setIndex = -1;
         m_resourceIndex = -1;
     }
 }
 
-int QirLoadingFlowNode::Update(const NuvTimeStep& step)
-{
-    if (GetUpdateCount() < 2)
-        return NuvFlowNode::Update(step);
+int QirLoadingFlowNode::Update(const NuvTimeStep& step) {
+    if (GetUpdateCount() < 2) return NuvFlowNode::Update(step);
 
-    if (!m_started)
-    {
+    if (!m_started) {
         m_setNames.clear();
         m_setIndex = 0;
         m_resourceIndex = 0;
-        if (QirResourceSetLoader* loader = Loader())
-        {
-            for (const char* name : {"ZOV2MainResourceSet", "ZOV2GameResourceSet"})
-            {
+        if (QirResourceSetLoader* loader = Loader()) {
+            for (const char* name : {"ZOV2MainResourceSet", "ZOV2GameResourceSet"}) {
                 NuvResourceBase* set = NuvResourceSet::FindGlobal(name);
-                if (set && set->GetReferenceCount() > 0)
-                    loader->Unload(name);
+                if (set && set->GetReferenceCount() > 0) loader->Unload(name);
             }
         }
         if (QirResourcePhaseManager* phases = Phases())
             phases->LoadPhase(m_phaseName.c_str(), &QirLoadingFlowNode::AddEffectResourceSets,
                               const_cast<char*>(GetName().c_str()), &m_setNames);
         m_started = true;
-        if (m_setNames.empty())
-            m_setIndex = m_resourceIndex = -1;
+        if (m_setNames.empty()) m_setIndex = m_resourceIndex = -1;
     }
 
-    if (m_setIndex >= 0 && m_resourceIndex >= 0 && !m_setNames.empty())
-        LoadOnePiece();
+    if (m_setIndex >= 0 && m_resourceIndex >= 0 && !m_setNames.empty()) LoadOnePiece();
 
     m_elapsed += step.delta.ToSeconds();
 
-    if (m_started && m_setIndex == -1 && m_resourceIndex == -1 && !m_finished && m_elapsed > m_minimumTime)
-    {
+    if (m_started && m_setIndex == -1 && m_resourceIndex == -1 && !m_finished && m_elapsed > m_minimumTime) {
         QirResourceSetLoader* loader = Loader();
-        if (loader)
-            loader->FlushPendingFonts();
+        if (loader) loader->FlushPendingFonts();
         m_finished = true;
-        if (IsMainLoadingNode(GetName().c_str()) && loader)
-            loader->Load(0, 2, kMainSetPath, 1);
+        if (IsMainLoadingNode(GetName().c_str()) && loader) loader->Load(0, 2, kMainSetPath, 1);
         NuvNamedValueList event(2, 2);
         event.SetValue("system_event", "on_loading_complete");
         event.SetValue("flownode_to_change_to", m_target.c_str());
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Loading node %s complete after %.2f s; target %s",
                GetName().c_str(), m_elapsed, m_target.c_str());
         const int taken = g_systemEventHandler ? g_systemEventHandler(event) : 0;
-        if (taken == 0)
-        {
+        if (taken == 0) {
             NuvFlowControlManager* flowControl = FlowControl();
-            if (flowControl)
-                flowControl->SetActiveNode(m_target.c_str());
+            if (flowControl) flowControl->SetActiveNode(m_target.c_str());
         }
     }
     return NuvFlowNode::Update(step);
 }
 
-void QirLoadingFlowNode::AddEffectResourceSets(QirResourcePhaseManager* manager, const char* phase, void* context)
-{
+void QirLoadingFlowNode::AddEffectResourceSets(QirResourcePhaseManager* manager, const char* phase,
+                                               void* context) {
     const char* node = static_cast<const char*>(context);
-    if (!manager || !IsMainLoadingNode(node) || !phase || std::strcmp(phase, "MainPhase") != 0)
-        return;
+    if (!manager || !IsMainLoadingNode(node) || !phase || std::strcmp(phase, "MainPhase") != 0) return;
     RemoveIfPending(manager, phase, kCampEffects);
     RemoveIfPending(manager, phase, kMetalEffects);
     const int team = g_profile.getTeam ? g_profile.getTeam() : 0;
     manager->AddResourceSet(phase, (team & ~2) != 0 ? kMetalEffects : kCampEffects, 0,
                             QirResourcePhaseManager::KEEP_FORGET);
-    if (!g_profile.getEnvironmentSet || !g_profile.getMenuSet)
-        return;
-    for (int world = 0; world < g_profile.worldCount; ++world)
-    {
+    if (!g_profile.getEnvironmentSet || !g_profile.getMenuSet) return;
+    for (int world = 0; world < g_profile.worldCount; ++world) {
         RemoveIfPending(manager, phase, g_profile.getEnvironmentSet(world));
         RemoveIfPending(manager, phase, g_profile.getMenuSet(world));
     }
-    if (!g_profile.getWorld)
-        return;
+    if (!g_profile.getWorld) return;
     const int current = g_profile.getWorld();
     const char* environment = g_profile.getEnvironmentSet(current);
     const char* menu = g_profile.getMenuSet(current);
     if (environment && environment[0])
         manager->AddResourceSet(phase, environment, 0, QirResourcePhaseManager::KEEP_FORGET);
-    if (menu && menu[0])
-        manager->AddResourceSet(phase, menu, 0, QirResourcePhaseManager::KEEP_FORGET);
+    if (menu && menu[0]) manager->AddResourceSet(phase, menu, 0, QirResourcePhaseManager::KEEP_FORGET);
 }

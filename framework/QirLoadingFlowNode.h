@@ -15,8 +15,7 @@ class QirResourceSetLoader;
 
 // What the effects callback reads from the player's profile and the world
 // table; installed by the game once its profile exists.
-struct QirLoadingProfileAccess
-{
+struct QirLoadingProfileAccess {
     // The profile's team value.
     int (*getTeam)() = nullptr;
     // The profile's current world, an index into the world table.
@@ -27,8 +26,7 @@ struct QirLoadingProfileAccess
     const char* (*getMenuSet)(int world) = nullptr;
 };
 
-class QirLoadingFlowNode : public NuvFlowNode
-{
+class QirLoadingFlowNode : public NuvFlowNode {
     NUV_RUNTIME_TYPE(QirLoadingFlowNode, NuvFlowNode)
 
     // A minimum time of exactly -1 means 2 seconds.

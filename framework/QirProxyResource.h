@@ -19,8 +19,7 @@ class NuvObjectFactory;
 
 // Common part of both proxies: the candidates read from the file and the
 // setting names the proxy switches on.
-class QirProxyResourceBase : public NuvResourceBase
-{
+class QirProxyResourceBase : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(QirProxyResourceBase, NuvResourceBase)
 
@@ -50,8 +49,7 @@ private:
     NuvString m_resourceParameters;
 };
 
-class QirProxyResource : public QirProxyResourceBase
-{
+class QirProxyResource : public QirProxyResourceBase {
 public:
     NUV_RUNTIME_TYPE(QirProxyResource, QirProxyResourceBase)
 
@@ -76,8 +74,7 @@ private:
     bool m_chosen = false;
 };
 
-class QirProxyResourceSet : public QirProxyResourceBase
-{
+class QirProxyResourceSet : public QirProxyResourceBase {
 public:
     NUV_RUNTIME_TYPE(QirProxyResourceSet, QirProxyResourceBase)
 
@@ -98,8 +95,7 @@ private:
 
 // One candidate of a proxy: the resource type to create, the setting values
 // it is meant for and the parameters handed to the type's instancer.
-class QirProxyResourceContainer : public NuvObject
-{
+class QirProxyResourceContainer : public NuvObject {
 public:
     NUV_RUNTIME_TYPE(QirProxyResourceContainer, NuvObject)
 
@@ -123,8 +119,7 @@ public:
 
 // Reads the "resources" list of a proxy: every element is read as an object
 // and, when it is a candidate, appended to the proxy's candidates.
-class QirSubObjectSerialiserProxy : public NuvSubObjectSerialiser
-{
+class QirSubObjectSerialiserProxy : public NuvSubObjectSerialiser {
 public:
     bool ReadElement(NuvStreamer* streamer, void* container, int index, int count, const NuvString& tag,
                      NuvStream* text) override;
@@ -135,8 +130,7 @@ public:
     void* GetElement(void* container, int index) override;
 };
 
-class QirProxyResourceInstancer : public NuvResourceInstancerBase
-{
+class QirProxyResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit QirProxyResourceInstancer(int heap) : NuvResourceInstancerBase(heap) {}
     const char* GetTypeName() const override { return "QirProxyResource"; }
@@ -148,8 +142,7 @@ protected:
     const char* GetBuiltInParameterSpec() const override { return kSpec; }
 };
 
-class QirProxyResourceSetInstancer : public NuvResourceInstancerBase
-{
+class QirProxyResourceSetInstancer : public NuvResourceInstancerBase {
 public:
     explicit QirProxyResourceSetInstancer(int heap) : NuvResourceInstancerBase(heap) {}
     const char* GetTypeName() const override { return "QirProxyResourceSet"; }
@@ -160,8 +153,7 @@ protected:
     const char* GetBuiltInParameterSpec() const override { return kSpec; }
 };
 
-class QirProxyResourceContainerInstancer : public NuvInstancer<NuvObject>
-{
+class QirProxyResourceContainerInstancer : public NuvInstancer<NuvObject> {
 public:
     const char* GetTypeName() const override { return "QirProxyResourceContainerInstancer"; }
     // Null unless class_name names a registered resource type and

@@ -10,18 +10,15 @@
 
 class QirResourceSetLoader;
 
-class QirResourcePhaseManager
-{
+class QirResourcePhaseManager {
 public:
-    enum
-    {
+    enum {
         KEEP_FORGET = 0,
         KEEP_WITH_PHASE = 1,
         KEEP_ALWAYS = 2,
     };
 
-    struct Entry
-    {
+    struct Entry {
         int loaderArgument = 0;
         int keepMode = 0;
         NuvString loadedName;  // empty while not loaded
@@ -30,8 +27,7 @@ public:
         bool loaded = false;  // keep mode 2 only, once loaded
     };
 
-    struct Phase
-    {
+    struct Phase {
         char group[33] = {};
         NuvVector<Entry> loaded;
         NuvVector<Entry> pending;

@@ -6,61 +6,50 @@
 #include "NuvStreamFile.h"
 #include "NuvStreamerXML.h"
 
-NuvString QirResourceSetLoader::Load(int heap, int streamerHeap, const char* path, int addReference)
-{
+NuvString QirResourceSetLoader::Load(int heap, int streamerHeap, const char* path, int addReference) {
     NuvResourceBase* resource = nullptr;
     {
         NuvStreamFile stream(NuvFilePath(path), "r");
-        if (stream.IsOpen())
-        {
+        if (stream.IsOpen()) {
             NuvStreamerXML streamer(streamerHeap, true);
             resource = streamer.ReadResource(&stream, heap);
         }
         stream.Close();
     }
     NuvResourceSet* set = NuvCast<NuvResourceSet>(resource);
-    if (resource && !set)
-    {
+    if (resource && !set) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Resource set file %s holds a %s, not a resource set", path,
                resource->GetClassName());
         resource->DeleteSelf();
     }
-    if (!set)
-    {
+    if (!set) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to load resource set %s", path);
         return NuvString();
     }
     NuvString name(set->GetName());
-    if (addReference == 1)
-    {
+    if (addReference == 1) {
         set->AddReference(0);
         FlushPendingFonts();
     }
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Resource set %s read from %s (%d resources%s)", name.c_str(), path,
-           set->GetCount(), addReference == 1 ? ", loaded" : "");
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Resource set %s read from %s (%d resources%s)", name.c_str(),
+           path, set->GetCount(), addReference == 1 ? ", loaded" : "");
     return name;
 }
 
-void QirResourceSetLoader::Unload(const char* name)
-{
-    if (!name || !name[0])
-        return;
+void QirResourceSetLoader::Unload(const char* name) {
+    if (!name || !name[0]) return;
     NuvResourceBase* resource = NuvResourceSet::FindGlobal(name);
-    if (!resource)
-        return;
+    if (!resource) return;
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Resource set %s released", name);
     resource->RemoveReference();
 }
 
-void QirResourceSetLoader::FlushPendingFonts()
-{
+void QirResourceSetLoader::FlushPendingFonts() {
     // Font scaling joins with the UI text system's font resource; until then
     // there is nothing to scale and the list only empties.
     m_pendingFonts.clear();
 }
 
-void QirResourceSetLoader::AddPendingFont(NuvFontResource* font)
-{
-    if (font)
-        m_pendingFonts.push_back(font);
+void QirResourceSetLoader::AddPendingFont(NuvFontResource* font) {
+    if (font) m_pendingFonts.push_back(font);
 }

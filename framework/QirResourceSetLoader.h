@@ -7,8 +7,7 @@
 
 class NuvFontResource;
 
-class QirResourceSetLoader
-{
+class QirResourceSetLoader {
 public:
     QirResourceSetLoader() = default;
     QirResourceSetLoader(const QirResourceSetLoader&) = delete;

@@ -9,8 +9,7 @@
 
 class NuvTranslatorStringTable;
 
-class QirStringTableResource : public NuvResourceBase
-{
+class QirStringTableResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(QirStringTableResource, NuvResourceBase)
 
@@ -36,8 +35,7 @@ private:
     bool m_registered = false;
 };
 
-class QirStringTableResourceInstancer : public NuvResourceInstancerBase
-{
+class QirStringTableResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit QirStringTableResourceInstancer(int heap) : NuvResourceInstancerBase(heap) {}
     const char* GetTypeName() const override { return "QirStringTableResource"; }

@@ -5,8 +5,7 @@
 
 #include "NuvString.h"
 
-class QirUserSetting
-{
+class QirUserSetting {
 public:
     virtual ~QirUserSetting() = default;
     virtual bool Matches(const NuvString& key, const NuvString& value) = 0;

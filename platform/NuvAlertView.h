@@ -8,8 +8,7 @@
 #include "NuvVector.h"
 
 // Called with the clicked button's index.
-class NuvAlertViewCallback
-{
+class NuvAlertViewCallback {
 public:
     virtual ~NuvAlertViewCallback() = default;
     virtual void Invoke() = 0;
@@ -20,8 +19,7 @@ public:
 class NuvCustomAlertViewHandler;
 
 // One alert on show.
-class NuvCustomAlertViewPlatform
-{
+class NuvCustomAlertViewPlatform {
 public:
     // Dismissable until told otherwise; owns the callback.
     NuvCustomAlertViewPlatform(const char* title, const char* message, const char* buttonTitle,
@@ -58,8 +56,7 @@ private:
 class NuvAlertViewPlatform;
 
 // The alerts' delegate.
-class NuvCustomAlertViewHandler
-{
+class NuvCustomAlertViewHandler {
 public:
     explicit NuvCustomAlertViewHandler(NuvAlertViewPlatform* handler) : m_handler(handler) {}
     // An alert with exactly one button passes its cancel-button index; the
@@ -69,8 +66,7 @@ public:
     NuvAlertViewPlatform* m_handler;
 };
 
-class NuvAlertViewPlatform
-{
+class NuvAlertViewPlatform {
 public:
     NuvAlertViewPlatform();
     virtual ~NuvAlertViewPlatform();
@@ -82,8 +78,7 @@ public:
     NuvCustomAlertViewHandler* m_handler = nullptr;
 };
 
-class NuvAlertView
-{
+class NuvAlertView {
 public:
     NuvAlertView();
     virtual ~NuvAlertView();
@@ -92,7 +87,8 @@ public:
 
     // Replaces the current alert with one of the title, message and one
     // button, not dismissable by a click. Takes the callback (may be null).
-    void Show(const char* title, const char* message, const char* buttonTitle, NuvAlertViewCallback* callback);
+    void Show(const char* title, const char* message, const char* buttonTitle,
+              NuvAlertViewCallback* callback);
     // True while an alert exists and it is not dismissable or was shown.
     bool IsShowing() const;
 
@@ -103,8 +99,7 @@ private:
 };
 
 // The alerts on show, oldest first.
-class NuvAlertPresenter
-{
+class NuvAlertPresenter {
 public:
     static const NuvVector<NuvCustomAlertViewPlatform*>& GetVisibleAlerts();
     // The newest alert on show, or null.

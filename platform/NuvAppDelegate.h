@@ -14,15 +14,13 @@
 
 union SDL_Event;
 
-enum class NuvLifeState
-{
+enum class NuvLifeState {
     Active,
     Inactive,
     Background,
 };
 
-class NuvAppDelegate
-{
+class NuvAppDelegate {
 public:
     // Owns the view controller.
     explicit NuvAppDelegate(NuvViewController* controller);

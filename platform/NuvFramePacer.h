@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-class NuvFramePacer
-{
+class NuvFramePacer {
 public:
     typedef int64_t (*Clock)();  // microseconds
 

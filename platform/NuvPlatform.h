@@ -7,10 +7,9 @@ namespace NuvPlatform {
 
 // One touch of a touch event. The mouse is touch 1; fingers have their own
 // non-zero ids, the same for every event of one finger.
-struct Touch
-{
+struct Touch {
     uintptr_t touch = 0;
-    float x = 0.0f;          // position in the view, in pixels
+    float x = 0.0f;  // position in the view, in pixels
     float y = 0.0f;
     float previousX = 0.0f;  // previous position, in pixels
     float previousY = 0.0f;
@@ -19,13 +18,11 @@ struct Touch
 };
 
 // Passed with the background and foreground events; always zero.
-struct Graphics
-{
+struct Graphics {
     int reserved = 0;
 };
 
-struct Attitude
-{
+struct Attitude {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
 };
 

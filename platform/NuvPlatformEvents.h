@@ -10,8 +10,7 @@
 
 class NuvSensors;
 
-class NuvPlatformEvents
-{
+class NuvPlatformEvents {
 public:
     typedef NuvVector<NuvPlatform::Touch> TouchList;
 

@@ -7,30 +7,24 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-std::string g_homeRoot;     // empty: from the environment
-std::string g_bundleFolder; // empty: searched
+namespace {
+std::string g_homeRoot;      // empty: from the environment
+std::string g_bundleFolder;  // empty: searched
 
-std::string TrimSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+std::string TrimSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
 }
 
-bool IsFolder(const std::string& path)
-{
+bool IsFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ExecutableFolder()
-{
+std::string ExecutableFolder() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
-        return std::string();
+    if (n <= 0) return std::string();
     buffer[n] = '\0';
     std::string path(buffer);
     size_t slash = path.rfind('/');
@@ -38,32 +32,26 @@ std::string ExecutableFolder()
 }
 
 // "--name=value" or "--name value".
-bool ReadOption(int argc, char** argv, int& i, const char* name, std::string& out)
-{
+bool ReadOption(int argc, char** argv, int& i, const char* name, std::string& out) {
     const size_t n = std::strlen(name);
     const char* arg = argv[i];
-    if (!arg || std::strncmp(arg, name, n) != 0)
-        return false;
-    if (arg[n] == '=' && arg[n + 1] != '\0')
-    {
+    if (!arg || std::strncmp(arg, name, n) != 0) return false;
+    if (arg[n] == '=' && arg[n + 1] != '\0') {
         out = arg + n + 1;
         return true;
     }
-    if (arg[n] == '\0' && i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-')
-    {
+    if (arg[n] == '\0' && i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') {
         out = argv[++i];
         return true;
     }
     return false;
 }
-}
+}  // namespace
 
 namespace NuvPlatformFolders {
 
-void Configure(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-    {
+void Configure(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
         std::string value;
         if (ReadOption(argc, argv, i, "--home", value))
             SetHomeRoot(value);
@@ -72,74 +60,56 @@ void Configure(int argc, char** argv)
     }
 }
 
-void SetHomeRoot(const std::string& folder)
-{
+void SetHomeRoot(const std::string& folder) {
     g_homeRoot = TrimSlash(folder);
 }
 
-void SetBundleFolder(const std::string& folder)
-{
+void SetBundleFolder(const std::string& folder) {
     g_bundleFolder = TrimSlash(folder);
 }
 
-void Reset()
-{
+void Reset() {
     g_homeRoot.clear();
     g_bundleFolder.clear();
 }
 
-std::string GetHomeRoot()
-{
-    if (!g_homeRoot.empty())
-        return g_homeRoot;
+std::string GetHomeRoot() {
+    if (!g_homeRoot.empty()) return g_homeRoot;
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return TrimSlash(std::string(xdg)) + "/zovrun2";
+    if (xdg && xdg[0] == '/') return TrimSlash(std::string(xdg)) + "/zovrun2";
     const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0')
-        return TrimSlash(std::string(home)) + "/.local/share/zovrun2";
+    if (home && home[0] != '\0') return TrimSlash(std::string(home)) + "/.local/share/zovrun2";
     return std::string();
 }
 
-std::string GetDocumentsFolder()
-{
+std::string GetDocumentsFolder() {
     std::string root = GetHomeRoot();
     return root.empty() ? root : root + "/Documents";
 }
 
-std::string GetLibraryFolder()
-{
+std::string GetLibraryFolder() {
     std::string root = GetHomeRoot();
     return root.empty() ? root : root + "/Library";
 }
 
-std::string GetBundleFolder()
-{
-    if (!g_bundleFolder.empty())
-        return g_bundleFolder;
+std::string GetBundleFolder() {
+    if (!g_bundleFolder.empty()) return g_bundleFolder;
     std::string beside = ExecutableFolder();
-    if (!beside.empty() && IsFolder(beside + "/data"))
-        return beside + "/data";
+    if (!beside.empty() && IsFolder(beside + "/data")) return beside + "/data";
 #ifdef ZOV_SOURCE_DIR
-    if (IsFolder(std::string(ZOV_SOURCE_DIR) + "/data"))
-        return std::string(ZOV_SOURCE_DIR) + "/data";
+    if (IsFolder(std::string(ZOV_SOURCE_DIR) + "/data")) return std::string(ZOV_SOURCE_DIR) + "/data";
 #endif
     return beside.empty() ? std::string(".") : beside;
 }
 
-bool CreateFolderPath(const std::string& path, unsigned mode)
-{
-    if (path.empty())
-        return false;
+bool CreateFolderPath(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
     size_t pos = 0;
-    while (pos != std::string::npos)
-    {
+    while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
         const std::string part = path.substr(0, pos);
-        if (part.empty() || IsFolder(part))
-            continue;
-        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
-            return false;
+        if (part.empty() || IsFolder(part)) continue;
+        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST) return false;
     }
     return IsFolder(path);
 }

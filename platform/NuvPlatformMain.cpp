@@ -11,13 +11,10 @@
 #include "NuvPlatformEvents.h"
 #include "QirLinuxCloudKeyValueStore.h"
 
-namespace
-{
+namespace {
 // --frames=N ends the run after N frames (0: run until closed).
-long FrameLimit(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-    {
+long FrameLimit(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
         if (argv[i] && std::strncmp(argv[i], "--frames=", 9) == 0)
             return std::strtol(argv[i] + 9, nullptr, 10);
         if (argv[i] && std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
@@ -25,14 +22,12 @@ long FrameLimit(int argc, char** argv)
     }
     return 0;
 }
-}
+}  // namespace
 
-int NuvApplicationMain(int argc, char** argv)
-{
+int NuvApplicationMain(int argc, char** argv) {
     const long frameLimit = FrameLimit(argc, argv);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         NuvLogPrintf("zovrun2: SDL could not start: %s\n", SDL_GetError());
         return 1;
     }
@@ -41,32 +36,26 @@ int NuvApplicationMain(int argc, char** argv)
     delegate->DidFinishLaunching(true);
     NuvViewController* controller = delegate->GetViewController();
     int status = 0;
-    if (!controller->GetView())
-    {
+    if (!controller->GetView()) {
         NuvLogPrintf("zovrun2: no window with an OpenGL ES 2.0 context: %s\n", SDL_GetError());
         status = 1;
     }
 
     long frames = controller->GetUpdateCount();
-    while (status == 0 && !delegate->IsQuitRequested())
-    {
-        if (frameLimit > 0 && frames >= frameLimit)
-            break;
+    while (status == 0 && !delegate->IsQuitRequested()) {
+        if (frameLimit > 0 && frames >= frameLimit) break;
         NuvFramePacer& pacer = controller->GetPacer();
         SDL_Event event;
         const int wait = pacer.GetWaitMilliseconds();
         // Paused: sleep until an event comes; otherwise until the next frame.
-        int got = wait < 0 ? SDL_WaitEvent(&event) : (wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event));
-        while (got)
-        {
-            if (!delegate->HandleEvent(event))
-                break;
+        int got = wait < 0 ? SDL_WaitEvent(&event)
+                           : (wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event));
+        while (got) {
+            if (!delegate->HandleEvent(event)) break;
             got = SDL_PollEvent(&event);
         }
-        if (delegate->IsQuitRequested())
-            break;
-        if (pacer.IsFrameDue())
-        {
+        if (delegate->IsQuitRequested()) break;
+        if (pacer.IsFrameDue()) {
             // The run loop's other source: changes other devices made in the cloud.
             QirLinuxCloudKeyValueStore::PollAll();
             controller->Update();
@@ -77,8 +66,7 @@ int NuvApplicationMain(int argc, char** argv)
     }
 
     delegate->Terminate();
-    if (NuvFramework* framework = NuvFramework::GetGlobal())
-        framework->Shutdown();
+    if (NuvFramework* framework = NuvFramework::GetGlobal()) framework->Shutdown();
     delete delegate;
     NuvPlatformEvents::Destroy();
     SDL_Quit();

@@ -2,26 +2,20 @@
 
 #include <ctime>
 
-namespace
-{
+namespace {
 bool g_otherAudioIdle = true;
 }
 
-bool NuvIsOtherAudioIdle()
-{
+bool NuvIsOtherAudioIdle() {
     return g_otherAudioIdle;
 }
 
-void NuvSetOtherAudioIdle(bool idle)
-{
+void NuvSetOtherAudioIdle(bool idle) {
     g_otherAudioIdle = idle;
 }
 
-void NuvPlatformAudioHook()
-{
-}
+void NuvPlatformAudioHook() {}
 
-int64_t NuvGetSystemTime()
-{
+int64_t NuvGetSystemTime() {
     return (int64_t)std::time(nullptr);
 }

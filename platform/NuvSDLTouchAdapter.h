@@ -13,8 +13,7 @@
 
 union SDL_Event;
 
-class NuvSDLTouchAdapter
-{
+class NuvSDLTouchAdapter {
 public:
     static constexpr uintptr_t kMouseTouch = 1;
 
@@ -36,13 +35,11 @@ public:
     int GetHeldCount() const { return (int)m_held.size(); }
 
 private:
-    struct Held
-    {
+    struct Held {
         float x = 0.0f;
         float y = 0.0f;
     };
-    enum class Phase
-    {
+    enum class Phase {
         Began,
         Moved,
         Ended,

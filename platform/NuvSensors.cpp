@@ -6,13 +6,10 @@ NuvSensors::NuvSensors() = default;
 
 NuvSensors::~NuvSensors() = default;
 
-void NuvSensors::OnDeviceMotion(const NuvMotionData* data, const char* error)
-{
-    if (!data || error)
-        return;
+void NuvSensors::OnDeviceMotion(const NuvMotionData* data, const char* error) {
+    if (!data || error) return;
     NuvPlatformEvents* events = NuvPlatformEvents::Get();
-    if (!events)
-        return;
+    if (!events) return;
     NuvPlatform::Attitude attitude;
     attitude.x = (float)data->x;
     attitude.y = (float)data->y;

@@ -3,16 +3,14 @@
 // sensor, so updates never start and OnDeviceMotion only fires when called.
 
 // One motion report: the attitude quaternion.
-struct NuvMotionData
-{
+struct NuvMotionData {
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
     double w = 1.0;
 };
 
-class NuvSensors
-{
+class NuvSensors {
 public:
     static constexpr double kUpdateInterval = 1.0 / 30.0;
 
@@ -29,8 +27,7 @@ public:
     bool IsUpdating() const { return m_motion.updating; }
 
 private:
-    struct Motion
-    {
+    struct Motion {
         double updateInterval = kUpdateInterval;
         bool updating = false;
     };

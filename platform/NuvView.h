@@ -6,8 +6,7 @@
 
 struct SDL_Window;
 
-class NuvView
-{
+class NuvView {
 public:
     NuvView();
     ~NuvView();

@@ -8,26 +8,21 @@
 #include "NuvPlatformFolders.h"
 #include "NuvView.h"
 
-NuvViewController::NuvViewController(NuvFramePacer::Clock clock) : m_pacer(clock)
-{
+NuvViewController::NuvViewController(NuvFramePacer::Clock clock) : m_pacer(clock) {
     m_pacer.SetFrameInterval(1);
 }
 
-NuvViewController::~NuvViewController()
-{
+NuvViewController::~NuvViewController() {
     delete m_view;
 }
 
-int NuvViewController::LoadView(bool openView)
-{
+int NuvViewController::LoadView(bool openView) {
     NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-    if (parameters)
-    {
+    if (parameters) {
         parameters->m_bundlePath = (NuvPlatformFolders::GetBundleFolder() + "/").c_str();
         // Failures to create the folders are not fatal; the paths are kept.
         const std::string library = NuvPlatformFolders::GetLibraryFolder();
-        if (!library.empty())
-        {
+        if (!library.empty()) {
             const std::string privateDocuments = library + "/Private Documents";
             const std::string caches = library + "/Caches";
             NuvPlatformFolders::CreateFolderPath(privateDocuments, 0755);
@@ -38,11 +33,9 @@ int NuvViewController::LoadView(bool openView)
     }
 
     NuvPlatformEvents::Create();
-    if (openView && !m_view)
-    {
+    if (openView && !m_view) {
         m_view = new NuvView();
-        if (!m_view->Create("Zovrun 2", kViewWidth, kViewHeight))
-        {
+        if (!m_view->Create("Zovrun 2", kViewWidth, kViewHeight)) {
             delete m_view;
             m_view = nullptr;
         }
@@ -52,41 +45,34 @@ int NuvViewController::LoadView(bool openView)
     return framework ? framework->Start() : 0;
 }
 
-void NuvViewController::ViewDidLoad()
-{
+void NuvViewController::ViewDidLoad() {
     const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
     m_singleTouch = parameters && parameters->m_singleTouch;
     m_touchAdapter.SetSingleTouch(m_singleTouch);
     m_pacer.SetPaused(false);
 }
 
-bool NuvViewController::ViewDidLayoutSubviews()
-{
-    if (m_laidOut)
-        return false;
+bool NuvViewController::ViewDidLayoutSubviews() {
+    if (m_laidOut) return false;
     m_laidOut = true;
     NuvFramework* framework = NuvFramework::GetGlobal();
-    if (!framework)
-        return false;
+    if (!framework) return false;
     framework->PostStart();
-    if (!framework->IsInitialised())
-        return false;
+    if (!framework->IsInitialised()) return false;
     Update();
     return true;
 }
 
-void NuvViewController::Update()
-{
-    if (NuvFramework* framework = NuvFramework::GetGlobal())
-        framework->Tick();
+void NuvViewController::Update() {
+    if (NuvFramework* framework = NuvFramework::GetGlobal()) framework->Tick();
     ++m_updateCount;
 }
 
-bool NuvViewController::HandleInputEvent(const SDL_Event& event)
-{
+bool NuvViewController::HandleInputEvent(const SDL_Event& event) {
     // A developer override of the content scale applies to mouse positions.
     const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-    const float scale = parameters && parameters->m_contentScaleOverride > -1.0f ? parameters->m_contentScaleOverride : 0.0f;
+    const float scale =
+        parameters && parameters->m_contentScaleOverride > -1.0f ? parameters->m_contentScaleOverride : 0.0f;
     m_touchAdapter.SetSurface(0, 0, scale);
     return m_touchAdapter.HandleEvent(event);
 }

@@ -10,8 +10,7 @@
 union SDL_Event;
 class NuvView;
 
-class NuvViewController
-{
+class NuvViewController {
 public:
     explicit NuvViewController(NuvFramePacer::Clock clock = nullptr);
     ~NuvViewController();

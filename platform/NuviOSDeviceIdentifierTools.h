@@ -6,8 +6,7 @@
 
 #include "NuvString.h"
 
-class NuviOSDeviceIdentifierTools
-{
+class NuviOSDeviceIdentifierTools {
 public:
     // SHA-1 of the text's bytes as 40 lower-case hex digits.
     static NuvString SHA1Digest(const char* text);

@@ -7,8 +7,7 @@
 
 class QirLinuxSoundEngine;
 
-class QirLinuxAudioDevice
-{
+class QirLinuxAudioDevice {
 public:
     QirLinuxAudioDevice() = default;
     ~QirLinuxAudioDevice();

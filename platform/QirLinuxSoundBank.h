@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-struct QirSoundBankEntry
-{
+struct QirSoundBankEntry {
     std::string name;
     uint32_t sampleRate = 0;
     uint16_t channels = 0;
@@ -30,8 +29,7 @@ struct QirSoundBankEntry
     size_t DataBytes() const { return size_t(frames) * channels * sizeof(int16_t); }
 };
 
-class QirSoundBank
-{
+class QirSoundBank {
 public:
     // Reads the header and entry table from the start of a bank image.
     // False when the image is malformed (bad magic, an entry outside the
@@ -45,18 +43,17 @@ public:
     const QirSoundBankEntry* Find(const std::string& name) const;
     size_t SampleBytes() const;
 
-    std::string m_key;       // file name without folder and extension
+    std::string m_key;  // file name without folder and extension
     bool m_streaming = false;
-    void* m_file = nullptr;  // open file of a streaming bank
-    bool m_external = false; // owned by a LoadBank caller
+    void* m_file = nullptr;   // open file of a streaming bank
+    bool m_external = false;  // owned by a LoadBank caller
     bool m_registered = false;
     int m_groupReferences = 0;
     std::vector<QirSoundBankEntry> m_entries;
 };
 
 // One entry to pack: interleaved 16-bit samples.
-struct QirSoundBankSource
-{
+struct QirSoundBankSource {
     std::string name;
     uint32_t sampleRate = 44100;
     uint16_t channels = 1;

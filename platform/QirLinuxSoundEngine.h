@@ -51,8 +51,7 @@
 #include <vector>
 
 // Result codes. 0 is success; QirSoundErrorString gives each code's text.
-enum QirSoundResult : int
-{
+enum QirSoundResult : int {
     QIR_SOUND_OK = 0,
     QIR_SOUND_ERR_INVALID_PARAM = 1,
     QIR_SOUND_ERR_UNINITIALIZED = 2,
@@ -82,8 +81,7 @@ enum QirSoundResult : int
 const char* QirSoundErrorString(int result);
 
 // File access of the engine. Each callback answers a result code.
-struct QirSoundFileCallbacks
-{
+struct QirSoundFileCallbacks {
     // Opens name for reading; reports its size and a handle.
     int (*open)(const char* name, unsigned int* fileSize, void** handle) = nullptr;
     int (*close)(void* handle) = nullptr;
@@ -94,8 +92,7 @@ struct QirSoundFileCallbacks
     int (*seek)(void* handle, unsigned int position) = nullptr;
 };
 
-struct QirSoundVector
-{
+struct QirSoundVector {
     float x = 0.0f, y = 0.0f, z = 0.0f;
 };
 
@@ -111,8 +108,7 @@ constexpr int QIR_SOUND_EVENT_DONTLOAD = 2;
 
 // A named category: volume and mute apply to its events and to every
 // category below it; pause and stop act on the events of its whole subtree.
-class QirSoundCategory
-{
+class QirSoundCategory {
 public:
     int SetVolume(float volume);
     int GetVolume(float* volume) const;
@@ -127,13 +123,11 @@ public:
 private:
     friend class QirLinuxSoundEngine;
     QirSoundCategory(QirLinuxSoundEngine* engine, const std::string& name, QirSoundCategory* parent)
-        : m_engine(engine), m_name(name), m_parent(parent)
-    {
-    }
+        : m_engine(engine), m_name(name), m_parent(parent) {}
     bool IsWithin(const QirSoundCategory* ancestor) const;
 
     QirLinuxSoundEngine* m_engine;
-    std::string m_name; // full slash path below "master" ("" for master)
+    std::string m_name;  // full slash path below "master" ("" for master)
     QirSoundCategory* m_parent;
     std::vector<std::unique_ptr<QirSoundCategory>> m_children;
     float m_volume = 1.0f;
@@ -143,8 +137,7 @@ private:
 
 // A group of events of a project; its event data (the sample banks its
 // events play) loads ahead with LoadEventData.
-class QirSoundGroup
-{
+class QirSoundGroup {
 public:
     // Loads the banks of every event of the group and its sub-groups that are
     // not already present (media path + bank + ".fsb"). All or nothing.
@@ -163,12 +156,11 @@ private:
     std::vector<std::unique_ptr<QirSoundGroup>> m_children;
     std::vector<QirSoundEventDef*> m_events;
     int m_loadCount = 0;
-    std::vector<std::string> m_heldBanks; // bank keys this group loaded
+    std::vector<std::string> m_heldBanks;  // bank keys this group loaded
 };
 
 // A loaded project file.
-class QirSoundProject
-{
+class QirSoundProject {
 public:
     const std::string& GetName() const { return m_name; }
 
@@ -180,8 +172,7 @@ private:
     std::vector<std::unique_ptr<QirSoundEventDef>> m_events;
 };
 
-class QirLinuxSoundEngine
-{
+class QirLinuxSoundEngine {
 public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kOutputChannels = 2;
@@ -254,10 +245,10 @@ public:
 private:
     friend class QirSoundCategory;
     friend class QirSoundGroup;
-public:
-    struct Voice; // internal
-private:
 
+public:
+    struct Voice;  // internal
+private:
     int ReadWholeFile(const std::string& name, std::vector<uint8_t>& out);
     QirSoundCategory* FindCategory(const std::string& name);
     QirSoundCategory* AddCategory(const std::string& fullName);

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-class QirPlatformImage
-{
+class QirPlatformImage {
 public:
     // A new image for the path, not loaded yet.
     static QirPlatformImage* Create(const char* path);

@@ -4,8 +4,7 @@
 #include "QirApplication.h"
 #include "QirCommandLine.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The folders the platform gives the process (home root, bundle) are known
     // before anything starts.
     NuvPlatformFolders::Configure(argc, argv);

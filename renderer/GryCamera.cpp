@@ -1,9 +1,7 @@
 #include "GryCamera.h"
 
-int GryCamera::Update()
-{
-    if (!m_dirty)
-        return 0;
+int GryCamera::Update() {
+    if (!m_dirty) return 0;
     NuvVector3 direction;
     direction.x = m_target.x - m_eye.x;
     direction.y = m_target.y - m_eye.y;

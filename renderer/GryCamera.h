@@ -7,8 +7,7 @@
 
 #include "NuvMath.h"
 
-class GryCamera
-{
+class GryCamera {
 public:
     GryCamera() = default;
     ~GryCamera() = default;

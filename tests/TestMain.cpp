@@ -14,7 +14,7 @@ struct PinGlModules {
     }
 } g_pin;
 #endif
-}
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

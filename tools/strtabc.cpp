@@ -165,7 +165,7 @@ std::vector<unsigned char> Build(const std::vector<Entry>& entries) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     bool store = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--store") == 0) store = true;
-        else args.push_back(argv[i]);
+        if (std::strcmp(argv[i], "--store") == 0)
+            store = true;
+        else
+            args.push_back(argv[i]);
     }
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: zovpack [--store] <folder> <output.pak>\n");
@@ -74,8 +76,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_regular_file()) files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
-        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
             std::fprintf(stderr, "zovpack: cannot read %s\n", file.c_str());
             ok = false;

@@ -17,13 +17,11 @@
 
 namespace {
 
-bool MakeTone(const std::string& spec, QirSoundBankSource& out, std::string& error)
-{
+bool MakeTone(const std::string& spec, QirSoundBankSource& out, std::string& error) {
     double hertz = 0.0, seconds = 0.0;
     unsigned rate = 44100;
     if (std::sscanf(spec.c_str(), "tone:%lf:%lf:%u", &hertz, &seconds, &rate) < 2 || hertz <= 0.0 ||
-        seconds <= 0.0 || seconds > 600.0)
-    {
+        seconds <= 0.0 || seconds > 600.0) {
         error = "bad tone '" + spec + "' (tone:<hertz>:<seconds>[:<rate>])";
         return false;
     }
@@ -36,49 +34,41 @@ bool MakeTone(const std::string& spec, QirSoundBankSource& out, std::string& err
     return true;
 }
 
-bool ReadSource(const std::string& source, QirSoundBankSource& out, std::string& error)
-{
-    if (source.compare(0, 5, "tone:") == 0)
-        return MakeTone(source, out, error);
+bool ReadSource(const std::string& source, QirSoundBankSource& out, std::string& error) {
+    if (source.compare(0, 5, "tone:") == 0) return MakeTone(source, out, error);
     std::ifstream in(source, std::ios::binary);
-    if (!in)
-    {
+    if (!in) {
         error = "cannot open '" + source + "'";
         return false;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!QirSoundReadWav(bytes.data(), bytes.size(), out, &error))
-    {
+    if (!QirSoundReadWav(bytes.data(), bytes.size(), out, &error)) {
         error = source + ": " + error;
         return false;
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 3)
-    {
-        std::fprintf(stderr, "usage: %s <out.fsb> <entry>=<wav file | tone:<hz>:<seconds>[:<rate>]> ...\n", argv[0]);
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <out.fsb> <entry>=<wav file | tone:<hz>:<seconds>[:<rate>]> ...\n",
+                     argv[0]);
         return 2;
     }
     std::vector<QirSoundBankSource> sources;
-    for (int i = 2; i < argc; ++i)
-    {
+    for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         size_t eq = arg.find('=');
-        if (eq == std::string::npos || eq == 0)
-        {
+        if (eq == std::string::npos || eq == 0) {
             std::fprintf(stderr, "%s: expected <entry>=<source>, got '%s'\n", argv[0], argv[i]);
             return 2;
         }
         QirSoundBankSource source;
         source.name = arg.substr(0, eq);
         std::string error;
-        if (!ReadSource(arg.substr(eq + 1), source, error))
-        {
+        if (!ReadSource(arg.substr(eq + 1), source, error)) {
             std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
             return 1;
         }
@@ -86,16 +76,14 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> image;
     std::string error;
-    if (!QirSoundBankWrite(sources, image, &error))
-    {
+    if (!QirSoundBankWrite(sources, image, &error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     out.close();
-    if (!out)
-    {
+    if (!out) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", argv[0], argv[1]);
         return 1;
     }

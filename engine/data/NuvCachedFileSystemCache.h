@@ -19,7 +19,7 @@ class NuvCachedFileSystemCache {
 public:
     struct Block {
         int64_t start;
-        size_t length;    // valid bytes
+        size_t length;  // valid bytes
         size_t capacity;
         uint8_t* data;
     };

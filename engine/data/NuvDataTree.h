@@ -12,11 +12,9 @@ class NuvStream;
 // texts (numbers and booleans included). Children are held by value, so a
 // reference to a child stays valid only until another child is added to the
 // same node. Failed look-ups answer the shared invalid node.
-class NuvDataTree
-{
+class NuvDataTree {
 public:
-    enum
-    {
+    enum {
         KIND_NONE = 0,
         KIND_VALUE = 1,
         KIND_ARRAY = 2,
@@ -73,8 +71,7 @@ protected:
 };
 
 // Builds a NuvDataTree (itself, as the root) from parse events.
-class NuvDataTreeListener : public NuvDataTree, public NuvParseListener
-{
+class NuvDataTreeListener : public NuvDataTree, public NuvParseListener {
 public:
     explicit NuvDataTreeListener(int heap = 0);
     ~NuvDataTreeListener() override;

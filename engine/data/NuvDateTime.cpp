@@ -28,11 +28,15 @@ std::string TakeBefore(std::string& rest, char separator) {
     return part;
 }
 
-} // namespace
+}  // namespace
 
 NuvDateTime::NuvDateTime(int32_t y, int32_t m, int32_t d, int32_t h, int32_t mi, float s)
-    : month(static_cast<uint8_t>(m)), hour(static_cast<uint8_t>(h)), minute(static_cast<uint8_t>(mi)), year(y),
-      day(d), seconds(s) {
+    : month(static_cast<uint8_t>(m)),
+      hour(static_cast<uint8_t>(h)),
+      minute(static_cast<uint8_t>(mi)),
+      year(y),
+      day(d),
+      seconds(s) {
     ComputeWeekday();
 }
 
@@ -42,12 +46,21 @@ bool NuvDateTime::IsLeapYear(int32_t y) {
 
 int32_t NuvDateTime::GetDaysInMonth(int32_t m, int32_t y) {
     switch (m) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12:
-        return 31;
-    case 4: case 6: case 9: case 11:
-        return 30;
-    default:
-        return IsLeapYear(y) ? 29 : 28;
+        case 1:
+        case 3:
+        case 5:
+        case 7:
+        case 8:
+        case 10:
+        case 12:
+            return 31;
+        case 4:
+        case 6:
+        case 9:
+        case 11:
+            return 30;
+        default:
+            return IsLeapYear(y) ? 29 : 28;
     }
 }
 
@@ -86,7 +99,8 @@ void NuvDateTime::Parse(const char* text) {
     ComputeWeekday();
 }
 
-void NuvDateTime::Add(NuvDateTime& output, int32_t days, int32_t hours, int32_t minutes, float addSeconds) const {
+void NuvDateTime::Add(NuvDateTime& output, int32_t days, int32_t hours, int32_t minutes,
+                      float addSeconds) const {
     float s = seconds + addSeconds;
     int32_t carry = 0;
     if (s >= 60.0f * 4096.0f && s < 60.0f * 1.0e9f) {
@@ -143,9 +157,9 @@ bool NuvDateTime::operator==(const NuvDateTime& other) const {
 }
 
 const char* NuvDateTime::GetMonthKey(int32_t m) {
-    static const char* const kKeys[12] = {"[ID_JANUARY]", "[ID_FEBRUARY]", "[ID_MARCH]",     "[ID_APRIL]",
-                                          "[ID_MAY]",     "[ID_JUNE]",     "[ID_JULY]",      "[ID_AUGUST]",
-                                          "[ID_SEPTEMBER]", "[ID_OCTOBER]", "[ID_NOVEMBER]", "[ID_DECEMBER]"};
+    static const char* const kKeys[12] = {
+        "[ID_JANUARY]", "[ID_FEBRUARY]", "[ID_MARCH]",     "[ID_APRIL]",   "[ID_MAY]",      "[ID_JUNE]",
+        "[ID_JULY]",    "[ID_AUGUST]",   "[ID_SEPTEMBER]", "[ID_OCTOBER]", "[ID_NOVEMBER]", "[ID_DECEMBER]"};
     if (m < 1 || m > 12) return "Invalid Month";
     return kKeys[m - 1];
 }

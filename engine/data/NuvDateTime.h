@@ -6,12 +6,12 @@
 // A plain calendar date and time of day (Gregorian calendar).
 class NuvDateTime {
 public:
-    uint8_t weekday = 0; // 0 Monday .. 6 Sunday
-    uint8_t month = 1;   // 1..12
+    uint8_t weekday = 0;  // 0 Monday .. 6 Sunday
+    uint8_t month = 1;    // 1..12
     uint8_t hour = 0;
     uint8_t minute = 0;
     int32_t year = 0;
-    int32_t day = 1;     // day of the month, from 1
+    int32_t day = 1;  // day of the month, from 1
     float seconds = 0.0f;
 
     // Year 0, 1 January, 00:00:00; the weekday is not computed.

@@ -42,6 +42,6 @@ private:
     void FreeFileName();
 
     char m_inline[kInlineName];
-    char* m_fileName;          // m_inline or an owned heap copy
-    const char* m_directory;   // pooled text, or null for empty
+    char* m_fileName;         // m_inline or an owned heap copy
+    const char* m_directory;  // pooled text, or null for empty
 };

@@ -515,7 +515,8 @@ bool NuvFileSystem::MakeDirectory(const char* path, bool recursive) {
             accumulated += '/';
             if (!driver->DirectoryExists(accumulated.c_str())) {
                 if (!driver->MakeDirectory(accumulated.c_str())) {
-                    NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "NuvFileSystem::MakeDirectory - Could not create directory. %s",
+                    NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR,
+                           "NuvFileSystem::MakeDirectory - Could not create directory. %s",
                            accumulated.c_str());
                     return false;
                 }
@@ -567,7 +568,8 @@ bool NuvFileSystem::Rename(const char* destination, const char* source) {
     const char* destinationRest = nullptr;
     NuvFileSystemDriver* sourceDriver = FindMount(source, &sourceRest);
     NuvFileSystemDriver* destinationDriver = FindMount(destination, &destinationRest);
-    if (sourceDriver && sourceDriver == destinationDriver && sourceDriver->Rename(destinationRest, sourceRest)) {
+    if (sourceDriver && sourceDriver == destinationDriver &&
+        sourceDriver->Rename(destinationRest, sourceRest)) {
         return true;
     }
     if (!Copy(destination, source)) {

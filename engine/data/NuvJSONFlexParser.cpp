@@ -10,8 +10,7 @@
 
 namespace {
 
-enum Token
-{
+enum Token {
     TOKEN_END,
     TOKEN_ERROR,
     TOKEN_OPEN_OBJECT,
@@ -23,8 +22,7 @@ enum Token
     TOKEN_VALUE,
 };
 
-enum State
-{
+enum State {
     STATE_ROOT = 0,
     STATE_OBJECT = 1,
     STATE_ARRAY = 2,
@@ -37,40 +35,37 @@ const size_t kInitialBuffer = 16384;
 const size_t kReadBlock = 8192;
 
 // Splits the stream into JSON tokens.
-class JSONScanner
-{
+class JSONScanner {
 public:
-    explicit JSONScanner(NuvStream* stream) : m_stream(stream), m_buffer(kInitialBuffer), m_pos(0), m_len(0), m_eof(stream == nullptr), m_highSurrogate(0) {}
+    explicit JSONScanner(NuvStream* stream)
+        : m_stream(stream),
+          m_buffer(kInitialBuffer),
+          m_pos(0),
+          m_len(0),
+          m_eof(stream == nullptr),
+          m_highSurrogate(0) {}
 
     Token Next(NuvString& text);
 
 private:
     // The byte at offset ahead of the read position, or -1 at the end.
-    int Peek(size_t ahead)
-    {
-        while (m_pos + ahead >= m_len)
-        {
-            if (!Fill())
-                return -1;
+    int Peek(size_t ahead) {
+        while (m_pos + ahead >= m_len) {
+            if (!Fill()) return -1;
         }
         return (unsigned char)m_buffer[m_pos + ahead];
     }
 
-    bool Fill()
-    {
-        if (m_eof)
-            return false;
-        if (m_pos > 0)
-        {
+    bool Fill() {
+        if (m_eof) return false;
+        if (m_pos > 0) {
             std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_len - m_pos);
             m_len -= m_pos;
             m_pos = 0;
         }
-        if (m_buffer.size() - m_len < kReadBlock)
-            m_buffer.resize(m_buffer.size() * 2);
+        if (m_buffer.size() - m_len < kReadBlock) m_buffer.resize(m_buffer.size() * 2);
         size_t got = m_stream->Read(m_buffer.data() + m_len, kReadBlock);
-        if (got == 0)
-        {
+        if (got == 0) {
             m_eof = true;
             return false;
         }
@@ -79,14 +74,10 @@ private:
     }
 
     static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-    static int HexValue(int c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
+    static int HexValue(int c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     }
 
@@ -103,61 +94,42 @@ private:
 };
 
 // Length of the number at the read position (0 when none starts there).
-size_t JSONScanner::MatchNumber()
-{
+size_t JSONScanner::MatchNumber() {
     size_t i = 0;
-    if (Peek(0) == '-')
-        i = 1;
-    if (!IsDigit(Peek(i)))
-        return 0;
-    while (IsDigit(Peek(i)))
-        ++i;
-    if (Peek(i) == '.' && IsDigit(Peek(i + 1)))
-    {
+    if (Peek(0) == '-') i = 1;
+    if (!IsDigit(Peek(i))) return 0;
+    while (IsDigit(Peek(i))) ++i;
+    if (Peek(i) == '.' && IsDigit(Peek(i + 1))) {
         i += 1;
-        while (IsDigit(Peek(i)))
-            ++i;
+        while (IsDigit(Peek(i))) ++i;
     }
     int e = Peek(i);
-    if (e == 'e' || e == 'E')
-    {
+    if (e == 'e' || e == 'E') {
         size_t j = i + 1;
         int sign = Peek(j);
-        if (sign == '+' || sign == '-')
-            ++j;
-        if (IsDigit(Peek(j)))
-        {
-            while (IsDigit(Peek(j)))
-                ++j;
+        if (sign == '+' || sign == '-') ++j;
+        if (IsDigit(Peek(j))) {
+            while (IsDigit(Peek(j))) ++j;
             i = j;
         }
     }
     return i;
 }
 
-void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp)
-{
+void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp) {
     char out[4];
     size_t n = 0;
-    if (cp == 0)
-        return;
-    if (cp < 0x80)
-    {
+    if (cp == 0) return;
+    if (cp < 0x80) {
         out[n++] = (char)cp;
-    }
-    else if (cp < 0x800)
-    {
+    } else if (cp < 0x800) {
         out[n++] = (char)(0xC0 | (cp >> 6));
         out[n++] = (char)(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
+    } else if (cp < 0x10000) {
         out[n++] = (char)(0xE0 | (cp >> 12));
         out[n++] = (char)(0x80 | ((cp >> 6) & 0x3F));
         out[n++] = (char)(0x80 | (cp & 0x3F));
-    }
-    else
-    {
+    } else {
         out[n++] = (char)(0xF0 | ((cp >> 18) & 0x07));
         out[n++] = (char)(0x80 | ((cp >> 12) & 0x3F));
         out[n++] = (char)(0x80 | ((cp >> 6) & 0x3F));
@@ -166,62 +138,65 @@ void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp)
     text.append(out, n);
 }
 
-Token JSONScanner::ScanString(NuvString& text)
-{
-    for (;;)
-    {
+Token JSONScanner::ScanString(NuvString& text) {
+    for (;;) {
         int c = Peek(0);
-        if (c < 0)
-            return TOKEN_END;
+        if (c < 0) return TOKEN_END;
         ++m_pos;
-        if (c == '"')
-            return TOKEN_VALUE;
-        if (c == '\n')
-            continue;
-        if (c != '\\')
-        {
+        if (c == '"') return TOKEN_VALUE;
+        if (c == '\n') continue;
+        if (c != '\\') {
             text += (char)c;
             continue;
         }
         int e = Peek(0);
         const char* simple = nullptr;
-        switch (e)
-        {
-        case '"': simple = "\""; break;
-        case '\\': simple = "\\"; break;
-        case '/': simple = "/"; break;
-        case 'b': simple = "\b"; break;
-        case 'f': simple = "\f"; break;
-        case 'n': simple = "\n"; break;
-        case 'r': simple = "\r"; break;
-        case 't': simple = "\t"; break;
-        default: break;
+        switch (e) {
+            case '"':
+                simple = "\"";
+                break;
+            case '\\':
+                simple = "\\";
+                break;
+            case '/':
+                simple = "/";
+                break;
+            case 'b':
+                simple = "\b";
+                break;
+            case 'f':
+                simple = "\f";
+                break;
+            case 'n':
+                simple = "\n";
+                break;
+            case 'r':
+                simple = "\r";
+                break;
+            case 't':
+                simple = "\t";
+                break;
+            default:
+                break;
         }
-        if (simple)
-        {
+        if (simple) {
             ++m_pos;
             text.append(simple, 1);
             continue;
         }
-        if (e == 'u')
-        {
-            int h0 = HexValue(Peek(1)), h1 = HexValue(Peek(2)), h2 = HexValue(Peek(3)), h3 = HexValue(Peek(4));
-            if (h0 >= 0 && h1 >= 0 && h2 >= 0 && h3 >= 0)
-            {
+        if (e == 'u') {
+            int h0 = HexValue(Peek(1)), h1 = HexValue(Peek(2)), h2 = HexValue(Peek(3)),
+                h3 = HexValue(Peek(4));
+            if (h0 >= 0 && h1 >= 0 && h2 >= 0 && h3 >= 0) {
                 m_pos += 5;
                 uint32_t cp = (uint32_t)((h0 << 12) | (h1 << 8) | (h2 << 4) | h3);
-                if (m_highSurrogate != 0)
-                {
+                if (m_highSurrogate != 0) {
                     cp = 0x10000 + ((m_highSurrogate & 0x3FF) << 10) + (cp & 0x3FF);
                     m_highSurrogate = 0;
                     AppendCodePoint(text, cp);
-                }
-                else if (cp >= 0xD800 && cp <= 0xDBFF)
-                {
+                } else if (cp >= 0xD800 && cp <= 0xDBFF) {
                     m_highSurrogate = cp;
-                }
-                else
-                {
+                } else {
                     AppendCodePoint(text, cp);
                 }
                 continue;
@@ -232,55 +207,58 @@ Token JSONScanner::ScanString(NuvString& text)
     }
 }
 
-Token JSONScanner::Next(NuvString& text)
-{
-    for (;;)
-    {
+Token JSONScanner::Next(NuvString& text) {
+    for (;;) {
         int c = Peek(0);
-        if (c < 0)
-            return TOKEN_END;
-        switch (c)
-        {
-        case '\b':
-        case '\t':
-        case '\n':
-        case '\f':
-        case '\r':
-        case ' ':
-            ++m_pos;
-            continue;
-        case '{': ++m_pos; return TOKEN_OPEN_OBJECT;
-        case '}': ++m_pos; return TOKEN_CLOSE_OBJECT;
-        case '[': ++m_pos; return TOKEN_OPEN_ARRAY;
-        case ']': ++m_pos; return TOKEN_CLOSE_ARRAY;
-        case ',': ++m_pos; return TOKEN_COMMA;
-        case ':': ++m_pos; return TOKEN_COLON;
-        case '"':
-            ++m_pos;
-            text.clear();
-            return ScanString(text);
-        default:
-            break;
+        if (c < 0) return TOKEN_END;
+        switch (c) {
+            case '\b':
+            case '\t':
+            case '\n':
+            case '\f':
+            case '\r':
+            case ' ':
+                ++m_pos;
+                continue;
+            case '{':
+                ++m_pos;
+                return TOKEN_OPEN_OBJECT;
+            case '}':
+                ++m_pos;
+                return TOKEN_CLOSE_OBJECT;
+            case '[':
+                ++m_pos;
+                return TOKEN_OPEN_ARRAY;
+            case ']':
+                ++m_pos;
+                return TOKEN_CLOSE_ARRAY;
+            case ',':
+                ++m_pos;
+                return TOKEN_COMMA;
+            case ':':
+                ++m_pos;
+                return TOKEN_COLON;
+            case '"':
+                ++m_pos;
+                text.clear();
+                return ScanString(text);
+            default:
+                break;
         }
         size_t n = MatchNumber();
-        if (n == 0)
-        {
+        if (n == 0) {
             static const char* const kWords[3] = {"true", "false", "null"};
-            for (const char* word : kWords)
-            {
+            for (const char* word : kWords) {
                 size_t len = std::strlen(word);
                 size_t i = 0;
-                while (i < len && Peek(i) == (unsigned char)word[i])
-                    ++i;
-                if (i == len)
-                {
+                while (i < len && Peek(i) == (unsigned char)word[i]) ++i;
+                if (i == len) {
                     n = len;
                     break;
                 }
             }
         }
-        if (n == 0)
-        {
+        if (n == 0) {
             ++m_pos;
             return TOKEN_ERROR;
         }
@@ -291,41 +269,31 @@ Token JSONScanner::Next(NuvString& text)
     }
 }
 
-class JSONParser
-{
+class JSONParser {
 public:
     explicit JSONParser(NuvParseListener* listener) : m_listener(listener), m_depth(0), m_tooDeep(false) {}
 
     bool Run(JSONScanner& scanner);
 
 private:
-    void Push(int state)
-    {
-        if (state == STATE_OBJECT || state == STATE_ARRAY)
-        {
-            if (++m_depth > NuvJSONFlexParser::kMaxDepth)
-                m_tooDeep = true;
+    void Push(int state) {
+        if (state == STATE_OBJECT || state == STATE_ARRAY) {
+            if (++m_depth > NuvJSONFlexParser::kMaxDepth) m_tooDeep = true;
         }
         m_states.push_back(state);
     }
-    void Pop()
-    {
-        if (m_states.empty())
-            return;
+    void Pop() {
+        if (m_states.empty()) return;
         int state = m_states.back();
-        if (state == STATE_OBJECT || state == STATE_ARRAY)
-            --m_depth;
+        if (state == STATE_OBJECT || state == STATE_ARRAY) --m_depth;
         m_states.pop_back();
     }
-    void StartElement(const NuvString& name)
-    {
+    void StartElement(const NuvString& name) {
         m_names.push_back(name);
         m_listener->OnStartElement(name, m_noAttributes);
     }
-    void EndElement()
-    {
-        if (m_names.empty())
-            return;
+    void EndElement() {
+        if (m_names.empty()) return;
         m_listener->OnEndElement(m_names.back());
         m_names.pop_back();
     }
@@ -339,118 +307,91 @@ private:
     bool m_tooDeep;
 };
 
-void JSONParser::Handle(Token token, const NuvString& text)
-{
-    switch (m_states.back())
-    {
-    case STATE_ROOT:
-        if (token == TOKEN_OPEN_OBJECT)
-        {
-            Push(STATE_OBJECT);
-            Push(STATE_KEY);
-        }
-        break;
-    case STATE_KEY:
-        if (token == TOKEN_VALUE)
-        {
-            Pop();
-            StartElement(text);
-            Push(STATE_COLON);
-        }
-        else if (token == TOKEN_CLOSE_OBJECT)
-        {
-            Pop();
-            Pop();
-            EndElement();
-            Pop();
-        }
-        break;
-    case STATE_COLON:
-        if (token == TOKEN_COLON)
-        {
-            Pop();
-            Push(STATE_VALUE);
-        }
-        break;
-    case STATE_VALUE:
-        if (token == TOKEN_VALUE)
-        {
-            m_listener->OnText(text);
-            EndElement();
-            Pop();
-        }
-        else if (token == TOKEN_OPEN_OBJECT)
-        {
-            Push(STATE_OBJECT);
-            Push(STATE_KEY);
-        }
-        else if (token == TOKEN_OPEN_ARRAY)
-        {
-            Push(STATE_ARRAY);
-        }
-        break;
-    case STATE_OBJECT:
-        if (token == TOKEN_COMMA)
-        {
-            Push(STATE_KEY);
-        }
-        else if (token == TOKEN_CLOSE_OBJECT)
-        {
-            EndElement();
-            Pop();
-            Pop();
-        }
-        break;
-    case STATE_ARRAY:
-        if (token == TOKEN_VALUE || token == TOKEN_OPEN_OBJECT || token == TOKEN_OPEN_ARRAY)
-        {
-            Push(STATE_VALUE);
-            StartElement(NuvString());
-            Handle(token, text);
-        }
-        else if (token == TOKEN_COMMA)
-        {
-            Push(STATE_VALUE);
-            StartElement(NuvString());
-        }
-        else if (token == TOKEN_CLOSE_ARRAY)
-        {
-            EndElement();
-            Pop();
-            Pop();
-        }
-        break;
-    default:
-        break;
+void JSONParser::Handle(Token token, const NuvString& text) {
+    switch (m_states.back()) {
+        case STATE_ROOT:
+            if (token == TOKEN_OPEN_OBJECT) {
+                Push(STATE_OBJECT);
+                Push(STATE_KEY);
+            }
+            break;
+        case STATE_KEY:
+            if (token == TOKEN_VALUE) {
+                Pop();
+                StartElement(text);
+                Push(STATE_COLON);
+            } else if (token == TOKEN_CLOSE_OBJECT) {
+                Pop();
+                Pop();
+                EndElement();
+                Pop();
+            }
+            break;
+        case STATE_COLON:
+            if (token == TOKEN_COLON) {
+                Pop();
+                Push(STATE_VALUE);
+            }
+            break;
+        case STATE_VALUE:
+            if (token == TOKEN_VALUE) {
+                m_listener->OnText(text);
+                EndElement();
+                Pop();
+            } else if (token == TOKEN_OPEN_OBJECT) {
+                Push(STATE_OBJECT);
+                Push(STATE_KEY);
+            } else if (token == TOKEN_OPEN_ARRAY) {
+                Push(STATE_ARRAY);
+            }
+            break;
+        case STATE_OBJECT:
+            if (token == TOKEN_COMMA) {
+                Push(STATE_KEY);
+            } else if (token == TOKEN_CLOSE_OBJECT) {
+                EndElement();
+                Pop();
+                Pop();
+            }
+            break;
+        case STATE_ARRAY:
+            if (token == TOKEN_VALUE || token == TOKEN_OPEN_OBJECT || token == TOKEN_OPEN_ARRAY) {
+                Push(STATE_VALUE);
+                StartElement(NuvString());
+                Handle(token, text);
+            } else if (token == TOKEN_COMMA) {
+                Push(STATE_VALUE);
+                StartElement(NuvString());
+            } else if (token == TOKEN_CLOSE_ARRAY) {
+                EndElement();
+                Pop();
+                Pop();
+            }
+            break;
+        default:
+            break;
     }
 }
 
-bool JSONParser::Run(JSONScanner& scanner)
-{
+bool JSONParser::Run(JSONScanner& scanner) {
     Push(STATE_ROOT);
     StartElement("ROOT");
     NuvString text;
-    while (!m_states.empty())
-    {
+    while (!m_states.empty()) {
         Token token = scanner.Next(text);
-        if (token == TOKEN_END)
-            return true;
-        if (token == TOKEN_ERROR)
-            return false;
+        if (token == TOKEN_END) return true;
+        if (token == TOKEN_ERROR) return false;
         Handle(token, text);
         // Nesting deeper than the cap is refused before anything deeper is delivered.
-        if (m_tooDeep)
-            return false;
+        if (m_tooDeep) return false;
     }
     return true;
 }
 
 }  // namespace
 
-bool NuvJSONFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int)
-{
-    if (listener == nullptr)
-        return false;
+bool NuvJSONFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int) {
+    if (listener == nullptr) return false;
     JSONScanner scanner(stream);
     JSONParser parser(listener);
     return parser.Run(scanner);

@@ -17,8 +17,7 @@ typedef std::vector<NuvKeyValueBuffer> NuvKeyValueArgs;
 typedef std::function<void(const NuvKeyValueArgs&)> NuvJournalHandler;
 
 // A borrowed byte range written as one record argument.
-struct NuvJournalArg
-{
+struct NuvJournalArg {
     const void* data;
     uint32_t size;
 
@@ -30,8 +29,7 @@ struct NuvJournalArg
 
 // Reads a file through a 256-byte buffer: header lines line by line, argument
 // data in exact-length reads.
-class NuvFileBufferedReader
-{
+class NuvFileBufferedReader {
 public:
     NuvFileBufferedReader(const NuvString& path, const char* mode);
     virtual ~NuvFileBufferedReader();
@@ -63,8 +61,7 @@ private:
 
 // The append-only command journal of one key-value database.
 // Records: "&n\n", then per argument "%len\n", the bytes and '\n'.
-class NuvJournal
-{
+class NuvJournal {
 public:
     explicit NuvJournal(const NuvString& path);
     virtual ~NuvJournal();
@@ -81,7 +78,8 @@ public:
     void Write2(const char* command, const NuvJournalArg& a);
     void Write3(const char* command, const NuvJournalArg& a, const NuvJournalArg& b);
     void Write4(const char* command, const NuvJournalArg& a, const NuvJournalArg& b, const NuvJournalArg& c);
-    void WriteBulk(const char* command, const NuvJournalArg& key, const std::vector<NuvJournalArg>& arguments);
+    void WriteBulk(const char* command, const NuvJournalArg& key,
+                   const std::vector<NuvJournalArg>& arguments);
 
     // Hands written records to the operating system.
     bool Flush();

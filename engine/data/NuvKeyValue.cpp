@@ -8,24 +8,20 @@ NuvKeyValue::~NuvKeyValue() {}
 
 // ---------------------------------------------------------------------------
 
-NuvKeySingleValue::NuvKeySingleValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueBuffer& buffer)
-    : NuvKeyValue(key, journal), m_value(buffer)
-{
+NuvKeySingleValue::NuvKeySingleValue(const NuvString& key, NuvJournal* journal,
+                                     const NuvKeyValueBuffer& buffer)
+    : NuvKeyValue(key, journal), m_value(buffer) {
     NuvMutexLock guard(m_mutex);
-    if (m_journal)
-        m_journal->Write3("SET", m_key, m_value);
+    if (m_journal) m_journal->Write3("SET", m_key, m_value);
 }
 
-void NuvKeySingleValue::Set(const NuvKeyValueBuffer& buffer)
-{
+void NuvKeySingleValue::Set(const NuvKeyValueBuffer& buffer) {
     NuvMutexLock guard(m_mutex);
-    if (m_journal)
-        m_journal->Write3("SET", m_key, buffer);
+    if (m_journal) m_journal->Write3("SET", m_key, buffer);
     m_value = buffer;
 }
 
-NuvKeyValueBuffer NuvKeySingleValue::Get() const
-{
+NuvKeyValueBuffer NuvKeySingleValue::Get() const {
     NuvMutexLock guard(m_mutex);
     return m_value;
 }
@@ -33,71 +29,54 @@ NuvKeyValueBuffer NuvKeySingleValue::Get() const
 // ---------------------------------------------------------------------------
 
 NuvKeyListValue::NuvKeyListValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueList& list)
-    : NuvKeyValue(key, journal)
-{
+    : NuvKeyValue(key, journal) {
     SetAll(list);
 }
 
-void NuvKeyListValue::SetAll(const NuvKeyValueList& list)
-{
+void NuvKeyListValue::SetAll(const NuvKeyValueList& list) {
     NuvMutexLock guard(m_mutex);
-    if (&list != &m_list)
-        m_list = list;
-    if (m_journal && !m_journal->IsReplaying())
-    {
+    if (&list != &m_list) m_list = list;
+    if (m_journal && !m_journal->IsReplaying()) {
         std::vector<NuvJournalArg> args;
         args.reserve(m_list.size());
-        for (const NuvKeyValueBuffer& b : m_list)
-            args.push_back(NuvJournalArg(b));
+        for (const NuvKeyValueBuffer& b : m_list) args.push_back(NuvJournalArg(b));
         m_journal->WriteBulk("BLS", m_key, args);
     }
 }
 
-void NuvKeyListValue::PushFront(const NuvKeyValueBuffer& buffer)
-{
+void NuvKeyListValue::PushFront(const NuvKeyValueBuffer& buffer) {
     NuvMutexLock guard(m_mutex);
-    if (m_journal)
-        m_journal->Write3("LPUSH", m_key, buffer);
+    if (m_journal) m_journal->Write3("LPUSH", m_key, buffer);
     m_list.push_front(buffer);
 }
 
-void NuvKeyListValue::PushBack(const NuvKeyValueBuffer& buffer)
-{
+void NuvKeyListValue::PushBack(const NuvKeyValueBuffer& buffer) {
     NuvMutexLock guard(m_mutex);
-    if (m_journal)
-        m_journal->Write3("RPUSH", m_key, buffer);
+    if (m_journal) m_journal->Write3("RPUSH", m_key, buffer);
     m_list.push_back(buffer);
 }
 
-bool NuvKeyListValue::PopFront(NuvKeyValueBuffer& out)
-{
+bool NuvKeyListValue::PopFront(NuvKeyValueBuffer& out) {
     NuvMutexLock guard(m_mutex);
-    if (m_list.empty())
-        return false;
-    if (m_journal)
-        m_journal->Write2("LPOP", m_key);
+    if (m_list.empty()) return false;
+    if (m_journal) m_journal->Write2("LPOP", m_key);
     out = std::move(m_list.front());
     m_list.pop_front();
     return true;
 }
 
-bool NuvKeyListValue::PopBack(NuvKeyValueBuffer& out)
-{
+bool NuvKeyListValue::PopBack(NuvKeyValueBuffer& out) {
     NuvMutexLock guard(m_mutex);
-    if (m_list.empty())
-        return false;
-    if (m_journal)
-        m_journal->Write2("RPOP", m_key);
+    if (m_list.empty()) return false;
+    if (m_journal) m_journal->Write2("RPOP", m_key);
     out = std::move(m_list.back());
     m_list.pop_back();
     return true;
 }
 
-void NuvKeyListValue::Trim(int32_t start, int32_t end)
-{
+void NuvKeyListValue::Trim(int32_t start, int32_t end) {
     NuvMutexLock guard(m_mutex);
-    if (m_journal)
-    {
+    if (m_journal) {
         // The bounds travel as their 4 raw bytes (little-endian on every target).
         uint8_t a[4], b[4];
         std::memcpy(a, &start, 4);
@@ -112,14 +91,12 @@ void NuvKeyListValue::Trim(int32_t start, int32_t end)
     m_list.erase(m_list.begin(), m_list.begin() + s);
 }
 
-size_t NuvKeyListValue::GetCount() const
-{
+size_t NuvKeyListValue::GetCount() const {
     NuvMutexLock guard(m_mutex);
     return m_list.size();
 }
 
-NuvKeyValueList NuvKeyListValue::GetAll() const
-{
+NuvKeyValueList NuvKeyListValue::GetAll() const {
     NuvMutexLock guard(m_mutex);
     return m_list;
 }
@@ -127,22 +104,17 @@ NuvKeyValueList NuvKeyListValue::GetAll() const
 // ---------------------------------------------------------------------------
 
 NuvKeyHashMapValue::NuvKeyHashMapValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueHash& map)
-    : NuvKeyValue(key, journal)
-{
+    : NuvKeyValue(key, journal) {
     SetAll(map);
 }
 
-void NuvKeyHashMapValue::SetAll(const NuvKeyValueHash& map)
-{
+void NuvKeyHashMapValue::SetAll(const NuvKeyValueHash& map) {
     NuvMutexLock guard(m_mutex);
-    if (&map != &m_map)
-        m_map = map;
-    if (m_journal && !m_journal->IsReplaying())
-    {
+    if (&map != &m_map) m_map = map;
+    if (m_journal && !m_journal->IsReplaying()) {
         std::vector<NuvJournalArg> args;
         args.reserve(m_map.size() * 2);
-        for (const auto& field : m_map)
-        {
+        for (const auto& field : m_map) {
             args.push_back(NuvJournalArg(field.first));
             args.push_back(NuvJournalArg(field.second));
         }
@@ -150,48 +122,38 @@ void NuvKeyHashMapValue::SetAll(const NuvKeyValueHash& map)
     }
 }
 
-void NuvKeyHashMapValue::Set(const NuvString& field, const NuvKeyValueBuffer& buffer)
-{
+void NuvKeyHashMapValue::Set(const NuvString& field, const NuvKeyValueBuffer& buffer) {
     NuvMutexLock guard(m_mutex);
-    if (m_journal)
-        m_journal->Write4("HSET", m_key, field, buffer);
+    if (m_journal) m_journal->Write4("HSET", m_key, field, buffer);
     m_map[field] = buffer;
 }
 
-NuvKeyValueBuffer NuvKeyHashMapValue::Get(const NuvString& field) const
-{
+NuvKeyValueBuffer NuvKeyHashMapValue::Get(const NuvString& field) const {
     NuvMutexLock guard(m_mutex);
     auto found = m_map.find(field);
-    if (found == m_map.end())
-        return NuvKeyValueBuffer::Empty();
+    if (found == m_map.end()) return NuvKeyValueBuffer::Empty();
     return found->second;
 }
 
-void NuvKeyHashMapValue::Delete(const NuvString& field)
-{
+void NuvKeyHashMapValue::Delete(const NuvString& field) {
     NuvMutexLock guard(m_mutex);
     auto found = m_map.find(field);
-    if (found == m_map.end())
-        return;
-    if (m_journal)
-        m_journal->Write3("HDEL", m_key, field);
+    if (found == m_map.end()) return;
+    if (m_journal) m_journal->Write3("HDEL", m_key, field);
     m_map.erase(found);
 }
 
-bool NuvKeyHashMapValue::Contains(const NuvString& field) const
-{
+bool NuvKeyHashMapValue::Contains(const NuvString& field) const {
     NuvMutexLock guard(m_mutex);
     return m_map.find(field) != m_map.end();
 }
 
-size_t NuvKeyHashMapValue::GetCount() const
-{
+size_t NuvKeyHashMapValue::GetCount() const {
     NuvMutexLock guard(m_mutex);
     return m_map.size();
 }
 
-NuvKeyValueHash NuvKeyHashMapValue::GetAll() const
-{
+NuvKeyValueHash NuvKeyHashMapValue::GetAll() const {
     NuvMutexLock guard(m_mutex);
     return m_map;
 }
@@ -199,63 +161,49 @@ NuvKeyValueHash NuvKeyHashMapValue::GetAll() const
 // ---------------------------------------------------------------------------
 
 NuvKeySetValue::NuvKeySetValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueSet& set)
-    : NuvKeyValue(key, journal)
-{
+    : NuvKeyValue(key, journal) {
     SetAll(set);
 }
 
-void NuvKeySetValue::SetAll(const NuvKeyValueSet& set)
-{
+void NuvKeySetValue::SetAll(const NuvKeyValueSet& set) {
     NuvMutexLock guard(m_mutex);
-    if (&set != &m_set)
-        m_set = set;
-    if (m_journal && !m_journal->IsReplaying())
-    {
+    if (&set != &m_set) m_set = set;
+    if (m_journal && !m_journal->IsReplaying()) {
         std::vector<NuvJournalArg> args;
         args.reserve(m_set.size());
-        for (const NuvKeyValueBuffer& b : m_set)
-            args.push_back(NuvJournalArg(b));
+        for (const NuvKeyValueBuffer& b : m_set) args.push_back(NuvJournalArg(b));
         m_journal->WriteBulk("BSS", m_key, args);
     }
 }
 
-bool NuvKeySetValue::Add(const NuvKeyValueBuffer& member)
-{
+bool NuvKeySetValue::Add(const NuvKeyValueBuffer& member) {
     NuvMutexLock guard(m_mutex);
-    if (m_set.find(member) != m_set.end())
-        return false;
-    if (m_journal)
-        m_journal->Write3("SADD", m_key, member);
+    if (m_set.find(member) != m_set.end()) return false;
+    if (m_journal) m_journal->Write3("SADD", m_key, member);
     m_set.insert(member);
     return true;
 }
 
-bool NuvKeySetValue::Remove(const NuvKeyValueBuffer& member)
-{
+bool NuvKeySetValue::Remove(const NuvKeyValueBuffer& member) {
     NuvMutexLock guard(m_mutex);
     auto found = m_set.find(member);
-    if (found == m_set.end())
-        return false;
-    if (m_journal)
-        m_journal->Write3("SREM", m_key, member);
+    if (found == m_set.end()) return false;
+    if (m_journal) m_journal->Write3("SREM", m_key, member);
     m_set.erase(found);
     return true;
 }
 
-bool NuvKeySetValue::Contains(const NuvKeyValueBuffer& member) const
-{
+bool NuvKeySetValue::Contains(const NuvKeyValueBuffer& member) const {
     NuvMutexLock guard(m_mutex);
     return m_set.find(member) != m_set.end();
 }
 
-size_t NuvKeySetValue::GetCount() const
-{
+size_t NuvKeySetValue::GetCount() const {
     NuvMutexLock guard(m_mutex);
     return m_set.size();
 }
 
-NuvKeyValueSet NuvKeySetValue::GetAll() const
-{
+NuvKeyValueSet NuvKeySetValue::GetAll() const {
     NuvMutexLock guard(m_mutex);
     return m_set;
 }

@@ -16,8 +16,7 @@ typedef std::set<NuvKeyValueBuffer> NuvKeyValueSet;
 
 // One named value of a key-value database. Each operation takes the value's
 // own recursive lock and journals the change through the database's journal.
-class NuvKeyValue : public NuvRuntimeType
-{
+class NuvKeyValue : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvKeyValue, NuvRuntimeType)
 public:
     NuvKeyValue(const NuvString& key, NuvJournal* journal);
@@ -33,8 +32,7 @@ protected:
     NuvJournal* m_journal;
 };
 
-class NuvKeySingleValue : public NuvKeyValue
-{
+class NuvKeySingleValue : public NuvKeyValue {
     NUV_RUNTIME_TYPE(NuvKeySingleValue, NuvKeyValue)
 public:
     NuvKeySingleValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueBuffer& buffer);
@@ -47,8 +45,7 @@ private:
     NuvKeyValueBuffer m_value;
 };
 
-class NuvKeyListValue : public NuvKeyValue
-{
+class NuvKeyListValue : public NuvKeyValue {
     NUV_RUNTIME_TYPE(NuvKeyListValue, NuvKeyValue)
 public:
     NuvKeyListValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueList& list);
@@ -68,8 +65,7 @@ private:
     NuvKeyValueList m_list;
 };
 
-class NuvKeyHashMapValue : public NuvKeyValue
-{
+class NuvKeyHashMapValue : public NuvKeyValue {
     NUV_RUNTIME_TYPE(NuvKeyHashMapValue, NuvKeyValue)
 public:
     NuvKeyHashMapValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueHash& map);
@@ -88,8 +84,7 @@ private:
     NuvKeyValueHash m_map;
 };
 
-class NuvKeySetValue : public NuvKeyValue
-{
+class NuvKeySetValue : public NuvKeyValue {
     NUV_RUNTIME_TYPE(NuvKeySetValue, NuvKeyValue)
 public:
     NuvKeySetValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueSet& set);

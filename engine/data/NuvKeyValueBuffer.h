@@ -6,8 +6,7 @@
 
 // An owned byte string: every stored value, list element, hash value and set
 // member of a key-value database. The bytes live in the C allocator.
-class NuvKeyValueBuffer
-{
+class NuvKeyValueBuffer {
 public:
     NuvKeyValueBuffer();
     NuvKeyValueBuffer(const NuvString& text);
@@ -52,7 +51,6 @@ private:
 int NuvKeyValueCompareBytes(const void* a, uint32_t aSize, const void* b, uint32_t bSize);
 
 // Ordering of NuvString keys and field names by their bytes.
-struct NuvKeyValueStringLess
-{
+struct NuvKeyValueStringLess {
     bool operator()(const NuvString& a, const NuvString& b) const;
 };

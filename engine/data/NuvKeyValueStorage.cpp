@@ -10,52 +10,38 @@
 
 namespace {
 
-void ReplayDelete(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    for (size_t i = 1; i < args.size(); ++i)
-        db->Delete(args[i].ToString());
+void ReplayDelete(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    for (size_t i = 1; i < args.size(); ++i) db->Delete(args[i].ToString());
 }
 
-void ReplaySet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() >= 3)
-        db->Set(args[1].ToString(), args[2]);
+void ReplaySet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() >= 3) db->Set(args[1].ToString(), args[2]);
 }
 
-void ReplayBulkList(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() < 2)
-        return;
+void ReplayBulkList(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() < 2) return;
     NuvKeyValueList list(args.begin() + 2, args.end());
     db->SetList(args[1].ToString(), list);
 }
 
-void ReplayBulkHash(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() < 2)
-        return;
+void ReplayBulkHash(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() < 2) return;
     NuvKeyValueHash map;
-    for (size_t i = 2; i + 1 < args.size(); i += 2)
-        map[args[i].ToString()] = args[i + 1];
+    for (size_t i = 2; i + 1 < args.size(); i += 2) map[args[i].ToString()] = args[i + 1];
     db->SetHash(args[1].ToString(), map);
 }
 
-void ReplayBulkSet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() < 2)
-        return;
+void ReplayBulkSet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() < 2) return;
     NuvKeyValueSet set(args.begin() + 2, args.end());
     db->SetSet(args[1].ToString(), set);
 }
 
-void ReplayHashSet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() != 4)
-        return;
+void ReplayHashSet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() != 4) return;
     NuvString key = args[1].ToString();
     NuvString field = args[2].ToString();
-    if (auto hash = db->GetHash(key))
-    {
+    if (auto hash = db->GetHash(key)) {
         hash->Set(field, args[3]);
         return;
     }
@@ -64,20 +50,14 @@ void ReplayHashSet(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
     db->SetHash(key, map);
 }
 
-void ReplayHashDelete(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() < 3)
-        return;
-    if (auto hash = db->GetHash(args[1].ToString()))
-        hash->Delete(args[2].ToString());
+void ReplayHashDelete(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() < 3) return;
+    if (auto hash = db->GetHash(args[1].ToString())) hash->Delete(args[2].ToString());
 }
 
-void ReplayPush(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool front)
-{
-    if (args.size() < 3)
-        return;
-    if (auto list = db->GetList(args[1].ToString()))
-    {
+void ReplayPush(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool front) {
+    if (args.size() < 3) return;
+    if (auto list = db->GetList(args[1].ToString())) {
         if (front)
             list->PushFront(args[2]);
         else
@@ -85,12 +65,9 @@ void ReplayPush(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool front)
     }
 }
 
-void ReplayPop(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool front)
-{
-    if (args.size() < 2)
-        return;
-    if (auto list = db->GetList(args[1].ToString()))
-    {
+void ReplayPop(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool front) {
+    if (args.size() < 2) return;
+    if (auto list = db->GetList(args[1].ToString())) {
         NuvKeyValueBuffer out;
         if (front)
             list->PopFront(out);
@@ -99,28 +76,21 @@ void ReplayPop(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool front)
     }
 }
 
-int32_t BoundArgument(const NuvKeyValueArgs& args, size_t index)
-{
+int32_t BoundArgument(const NuvKeyValueArgs& args, size_t index) {
     int32_t value = 0;
-    if (index < args.size() && args[index].GetSize() == 4)
-        std::memcpy(&value, args[index].GetData(), 4);
+    if (index < args.size() && args[index].GetSize() == 4) std::memcpy(&value, args[index].GetData(), 4);
     return value;
 }
 
-void ReplayTrim(NuvKeyValueStorage* db, const NuvKeyValueArgs& args)
-{
-    if (args.size() < 2)
-        return;
+void ReplayTrim(NuvKeyValueStorage* db, const NuvKeyValueArgs& args) {
+    if (args.size() < 2) return;
     if (auto list = db->GetList(args[1].ToString()))
         list->Trim(BoundArgument(args, 2), BoundArgument(args, 3));
 }
 
-void ReplaySetMember(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool add)
-{
-    if (args.size() < 3)
-        return;
-    if (auto set = db->GetSet(args[1].ToString()))
-    {
+void ReplaySetMember(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool add) {
+    if (args.size() < 3) return;
+    if (auto set = db->GetSet(args[1].ToString())) {
         if (add)
             set->Add(args[2]);
         else
@@ -130,8 +100,7 @@ void ReplaySetMember(NuvKeyValueStorage* db, const NuvKeyValueArgs& args, bool a
 
 }  // namespace
 
-void NuvKeyValueCommands::Register(NuvKeyValueStorage* db, NuvJournal* journal)
-{
+void NuvKeyValueCommands::Register(NuvKeyValueStorage* db, NuvJournal* journal) {
     journal->RegisterCommand("DEL", [db](const NuvKeyValueArgs& a) { ReplayDelete(db, a); });
     journal->RegisterCommand("BHS", [db](const NuvKeyValueArgs& a) { ReplayBulkHash(db, a); });
     journal->RegisterCommand("BLS", [db](const NuvKeyValueArgs& a) { ReplayBulkList(db, a); });
@@ -153,21 +122,16 @@ void NuvKeyValueCommands::Register(NuvKeyValueStorage* db, NuvJournal* journal)
 // Database
 
 NuvKeyValueStorage::NuvKeyValueStorage(const NuvString& path, int replay)
-    : m_path(path), m_journal(new NuvJournal(path)), m_framework(nullptr)
-{
+    : m_path(path), m_journal(new NuvJournal(path)), m_framework(nullptr) {
     NuvKeyValueCommands::Register(this, m_journal.get());
-    if (replay == 1)
-        Load();
+    if (replay == 1) Load();
     m_framework = NuvFramework::GetGlobal();
-    if (m_framework)
-        m_framework->AddObserver(this);
+    if (m_framework) m_framework->AddObserver(this);
 }
 
-NuvKeyValueStorage::~NuvKeyValueStorage()
-{
+NuvKeyValueStorage::~NuvKeyValueStorage() {
     // Only unregister from a framework that still exists.
-    if (m_framework && NuvFramework::GetGlobal() == m_framework)
-        m_framework->RemoveObserver(this);
+    if (m_framework && NuvFramework::GetGlobal() == m_framework) m_framework->RemoveObserver(this);
     {
         NuvMutexLock guard(m_mutex);
         m_values.clear();
@@ -175,28 +139,23 @@ NuvKeyValueStorage::~NuvKeyValueStorage()
     m_journal.reset();
 }
 
-bool NuvKeyValueStorage::Load()
-{
+bool NuvKeyValueStorage::Load() {
     NuvMutexLock guard(m_mutex);
-    if (!m_journal->Open())
-        return false;
+    if (!m_journal->Open()) return false;
     Compact();
     return true;
 }
 
-bool NuvKeyValueStorage::Compact()
-{
+bool NuvKeyValueStorage::Compact() {
     NuvMutexLock guard(m_mutex);
-    if (!m_journal->IsOpen())
-        return false;
+    if (!m_journal->IsOpen()) return false;
 
     // Writers journal under their value's lock and then the journal's; taking
     // every value's lock first and the journal's last keeps that order, and no
     // record can land in the old file after its content was copied.
     std::vector<NuvKeyValuePtr> held;
     held.reserve(m_values.size());
-    for (auto& entry : m_values)
-    {
+    for (auto& entry : m_values) {
         entry.second->Lock();
         held.push_back(entry.second);
     }
@@ -207,118 +166,91 @@ bool NuvKeyValueStorage::Compact()
     NuvJournal compact(compactPath);
     // "wb": whatever an interrupted compaction left behind is discarded.
     bool ok = compact.Create();
-    if (ok)
-    {
+    if (ok) {
         std::vector<NuvJournalArg> args;
-        for (auto& entry : m_values)
-        {
+        for (auto& entry : m_values) {
             NuvKeyValue* value = entry.second.get();
             args.clear();
-            if (auto* list = NuvCast<NuvKeyListValue>(value))
-            {
+            if (auto* list = NuvCast<NuvKeyListValue>(value)) {
                 NuvKeyValueList elements = list->GetAll();
-                for (const NuvKeyValueBuffer& b : elements)
-                    args.push_back(NuvJournalArg(b));
+                for (const NuvKeyValueBuffer& b : elements) args.push_back(NuvJournalArg(b));
                 compact.WriteBulk("BLS", entry.first, args);
-            }
-            else if (auto* hash = NuvCast<NuvKeyHashMapValue>(value))
-            {
+            } else if (auto* hash = NuvCast<NuvKeyHashMapValue>(value)) {
                 NuvKeyValueHash fields = hash->GetAll();
-                for (const auto& field : fields)
-                {
+                for (const auto& field : fields) {
                     args.push_back(NuvJournalArg(field.first));
                     args.push_back(NuvJournalArg(field.second));
                 }
                 compact.WriteBulk("BHS", entry.first, args);
-            }
-            else if (auto* set = NuvCast<NuvKeySetValue>(value))
-            {
+            } else if (auto* set = NuvCast<NuvKeySetValue>(value)) {
                 NuvKeyValueSet members = set->GetAll();
-                for (const NuvKeyValueBuffer& b : members)
-                    args.push_back(NuvJournalArg(b));
+                for (const NuvKeyValueBuffer& b : members) args.push_back(NuvJournalArg(b));
                 compact.WriteBulk("BSS", entry.first, args);
-            }
-            else if (auto* single = NuvCast<NuvKeySingleValue>(value))
-            {
+            } else if (auto* single = NuvCast<NuvKeySingleValue>(value)) {
                 NuvKeyValueBuffer content = single->Get();
                 compact.Write3("SET", entry.first, content);
             }
         }
         ok = m_journal->ReplaceFileWith(compact);
-    }
-    else
-    {
+    } else {
         NuvFileSystem::Delete(compactPath.c_str());
     }
     if (!ok)
-        NuvLog(LOGCHANNEL_DEBUG, LOGTYPE_INFO, "NuvKeyValueStorage.cpp::Compact() Error renaming %s -> %s, aborted",
-               compactPath.c_str(), m_path.c_str());
+        NuvLog(LOGCHANNEL_DEBUG, LOGTYPE_INFO,
+               "NuvKeyValueStorage.cpp::Compact() Error renaming %s -> %s, aborted", compactPath.c_str(),
+               m_path.c_str());
 
     m_journal->Unlock();
-    for (auto& value : held)
-        value->Unlock();
+    for (auto& value : held) value->Unlock();
     return ok;
 }
 
-void NuvKeyValueStorage::Flush()
-{
+void NuvKeyValueStorage::Flush() {
     m_journal->Flush();
 }
 
-NuvKeyValuePtr NuvKeyValueStorage::Get(const NuvString& key)
-{
+NuvKeyValuePtr NuvKeyValueStorage::Get(const NuvString& key) {
     NuvMutexLock guard(m_mutex);
     auto found = m_values.find(key);
-    if (found == m_values.end())
-        return nullptr;
+    if (found == m_values.end()) return nullptr;
     return found->second;
 }
 
 template <class T>
-std::shared_ptr<T> NuvKeyValueStorage::GetAs(const NuvString& key)
-{
+std::shared_ptr<T> NuvKeyValueStorage::GetAs(const NuvString& key) {
     NuvKeyValuePtr value = Get(key);
-    if (!value || NuvCast<T>(value.get()) == nullptr)
-        return nullptr;
+    if (!value || NuvCast<T>(value.get()) == nullptr) return nullptr;
     return std::static_pointer_cast<T>(value);
 }
 
-std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::GetSingle(const NuvString& key)
-{
+std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::GetSingle(const NuvString& key) {
     return GetAs<NuvKeySingleValue>(key);
 }
 
-std::shared_ptr<NuvKeyListValue> NuvKeyValueStorage::GetList(const NuvString& key)
-{
+std::shared_ptr<NuvKeyListValue> NuvKeyValueStorage::GetList(const NuvString& key) {
     return GetAs<NuvKeyListValue>(key);
 }
 
-std::shared_ptr<NuvKeyHashMapValue> NuvKeyValueStorage::GetHash(const NuvString& key)
-{
+std::shared_ptr<NuvKeyHashMapValue> NuvKeyValueStorage::GetHash(const NuvString& key) {
     return GetAs<NuvKeyHashMapValue>(key);
 }
 
-std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::GetSet(const NuvString& key)
-{
+std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::GetSet(const NuvString& key) {
     return GetAs<NuvKeySetValue>(key);
 }
 
-std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::GetOrCreateSet(const NuvString& key)
-{
+std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::GetOrCreateSet(const NuvString& key) {
     NuvMutexLock guard(m_mutex);
-    if (auto set = GetSet(key))
-        return set;
+    if (auto set = GetSet(key)) return set;
     auto created = std::make_shared<NuvKeySetValue>(key, m_journal.get(), NuvKeyValueSet());
     m_values[key] = created;
     return created;
 }
 
-bool NuvKeyValueStorage::Delete(const NuvString& key)
-{
+bool NuvKeyValueStorage::Delete(const NuvString& key) {
     NuvMutexLock guard(m_mutex);
     auto found = m_values.find(key);
-    if (found == m_values.end())
-        return false;
+    if (found == m_values.end()) return false;
     m_values.erase(found);
     m_journal->Write2("DEL", key);
     return true;
@@ -326,11 +258,9 @@ bool NuvKeyValueStorage::Delete(const NuvString& key)
 
 template <class T, class Content>
 std::shared_ptr<T> NuvKeyValueStorage::Store(const NuvString& key, const Content& content,
-                                             void (T::*assign)(const Content&))
-{
+                                             void (T::*assign)(const Content&)) {
     NuvMutexLock guard(m_mutex);
-    if (auto existing = GetAs<T>(key))
-    {
+    if (auto existing = GetAs<T>(key)) {
         (existing.get()->*assign)(content);
         return existing;
     }
@@ -339,55 +269,48 @@ std::shared_ptr<T> NuvKeyValueStorage::Store(const NuvString& key, const Content
     return created;
 }
 
-std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::Set(const NuvString& key, const NuvKeyValueBuffer& buffer)
-{
+std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::Set(const NuvString& key,
+                                                           const NuvKeyValueBuffer& buffer) {
     return Store(key, buffer, &NuvKeySingleValue::Set);
 }
 
-std::shared_ptr<NuvKeyListValue> NuvKeyValueStorage::SetList(const NuvString& key, const NuvKeyValueList& list)
-{
+std::shared_ptr<NuvKeyListValue> NuvKeyValueStorage::SetList(const NuvString& key,
+                                                             const NuvKeyValueList& list) {
     return Store(key, list, &NuvKeyListValue::SetAll);
 }
 
-std::shared_ptr<NuvKeyHashMapValue> NuvKeyValueStorage::SetHash(const NuvString& key, const NuvKeyValueHash& map)
-{
+std::shared_ptr<NuvKeyHashMapValue> NuvKeyValueStorage::SetHash(const NuvString& key,
+                                                                const NuvKeyValueHash& map) {
     return Store(key, map, &NuvKeyHashMapValue::SetAll);
 }
 
-std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::SetSet(const NuvString& key, const NuvKeyValueSet& set)
-{
+std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::SetSet(const NuvString& key, const NuvKeyValueSet& set) {
     return Store(key, set, &NuvKeySetValue::SetAll);
 }
 
-void NuvKeyValueStorage::GetKeysWithPrefix(const NuvString& prefix, NuvKeyValuePtrList& out)
-{
+void NuvKeyValueStorage::GetKeysWithPrefix(const NuvString& prefix, NuvKeyValuePtrList& out) {
     NuvMutexLock guard(m_mutex);
-    for (auto it = m_values.lower_bound(prefix); it != m_values.end(); ++it)
-    {
+    for (auto it = m_values.lower_bound(prefix); it != m_values.end(); ++it) {
         const NuvString& key = it->first;
-        if (key.size() < prefix.size() || std::memcmp(key.data(), prefix.data(), prefix.size()) != 0)
-            break;
+        if (key.size() < prefix.size() || std::memcmp(key.data(), prefix.data(), prefix.size()) != 0) break;
         out.push_back(it->second);
     }
 }
 
-size_t NuvKeyValueStorage::GetCount()
-{
+size_t NuvKeyValueStorage::GetCount() {
     NuvMutexLock guard(m_mutex);
     return m_values.size();
 }
 
-int NuvKeyValueStorage::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*, const NUV_FRAMEWORK_MESSAGE& message)
-{
-    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || message.data == nullptr)
-        return 0;
+int NuvKeyValueStorage::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
+                                           const NUV_FRAMEWORK_MESSAGE& message) {
+    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || message.data == nullptr) return 0;
     int state = *(const int*)message.data;
-    if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND || state == NUV_APPSTATE_WILL_RESIGN_ACTIVE)
-        Flush();
+    if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND || state == NUV_APPSTATE_WILL_RESIGN_ACTIVE) Flush();
     return 0;
 }
 
-void NuvKeyValueStorage::OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message)
-{
+void NuvKeyValueStorage::OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                                  const NUV_FRAMEWORK_MESSAGE& message) {
     OnFrameworkMessage(sender, message);
 }

@@ -16,16 +16,14 @@ typedef std::shared_ptr<NuvKeyValue> NuvKeyValuePtr;
 typedef std::vector<NuvKeyValuePtr> NuvKeyValuePtrList;
 
 // The replay handlers of the journal, bound to one database.
-class NuvKeyValueCommands
-{
+class NuvKeyValueCommands {
 public:
     static void Register(NuvKeyValueStorage* database, NuvJournal* journal);
 };
 
 // A small persistent database of named values kept in memory and made durable
 // by an append-only journal, replayed and compacted on open.
-class NuvKeyValueStorage : public NuvObserver<NUV_FRAMEWORK_MESSAGE>
-{
+class NuvKeyValueStorage : public NuvObserver<NUV_FRAMEWORK_MESSAGE> {
 public:
     NuvKeyValueStorage(const NuvString& path, int replay);
     virtual ~NuvKeyValueStorage();
@@ -58,8 +56,10 @@ public:
 
     // Life-cycle message of the framework: type 1 with state 2 (entered the
     // background) or 3 (resigning active) flushes the journal.
-    int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message);
-    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override;
+    int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                           const NUV_FRAMEWORK_MESSAGE& message);
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                  const NUV_FRAMEWORK_MESSAGE& message) override;
 
     size_t GetCount();
     NuvJournal* GetJournal() { return m_journal.get(); }
@@ -68,7 +68,8 @@ public:
     const NuvString& GetPath() const { return m_path; }
 
 private:
-    template <class T> std::shared_ptr<T> GetAs(const NuvString& key);
+    template <class T>
+    std::shared_ptr<T> GetAs(const NuvString& key);
     // Assigns content to the key's value of type T, or replaces whatever the
     // key holds by a new T made from it.
     template <class T, class Content>

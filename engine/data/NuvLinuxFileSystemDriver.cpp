@@ -69,8 +69,8 @@ void SyncParentFolder(const char* path) {
 NuvLinuxFileSystemDriver::NuvLinuxFileSystemDriver(const char* bundleFolder) {
     if (bundleFolder && bundleFolder[0] != '\0') {
         if (chdir(bundleFolder) != 0) {
-            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvLinuxFileSystemDriver - Unable to enter bundle folder %s",
-                   bundleFolder);
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+                   "NuvLinuxFileSystemDriver - Unable to enter bundle folder %s", bundleFolder);
         }
     }
 }

@@ -6,28 +6,38 @@
 NuvLocaleNumberFormat::NuvLocaleNumberFormat(const char* decimal, const char* group, const char* third,
                                              const char* fourth, const char* fifth, int32_t decimalCount,
                                              int32_t groupDigits, int32_t minimumDigits)
-    : decimalSeparator(decimal), groupSeparator(group), symbol(third), positivePattern(fourth),
-      negativePattern(fifth), decimals(decimalCount), groupSize(groupDigits), minimumIntegerDigits(minimumDigits) {}
+    : decimalSeparator(decimal),
+      groupSeparator(group),
+      symbol(third),
+      positivePattern(fourth),
+      negativePattern(fifth),
+      decimals(decimalCount),
+      groupSize(groupDigits),
+      minimumIntegerDigits(minimumDigits) {}
 
 NuvLocaleInterface::NuvLocaleInterface()
-    : openingQuote_("\""), closingQuote_("\""), quoteFlag_(0),
-      formats_{NuvLocaleNumberFormat(".", ",", "$", "$n", "-$n", 2, 3, 0),
-               NuvLocaleNumberFormat(".", ",", "+", "-", "-n", 2, 3, 1)},
-      timeFormat_("%I:%M %p"), shortDateFormat_("%d/%m/%Y"), longDateFormat_("%A, %B %d, %Y") {}
+    : m_openingQuote("\""),
+      m_closingQuote("\""),
+      m_quoteFlag(0),
+      m_formats{NuvLocaleNumberFormat(".", ",", "$", "$n", "-$n", 2, 3, 0),
+                NuvLocaleNumberFormat(".", ",", "+", "-", "-n", 2, 3, 1)},
+      m_timeFormat("%I:%M %p"),
+      m_shortDateFormat("%d/%m/%Y"),
+      m_longDateFormat("%A, %B %d, %Y") {}
 
 NuvLocaleInterface::~NuvLocaleInterface() = default;
 
 void NuvLocaleInterface::Set(const char* code, const char* name, const char* loadingText, const char* time,
                              const char* shortDate, const char* longDate, const NuvLocaleNumberFormat& number,
                              const NuvLocaleNumberFormat& currency) {
-    code_ = code;
-    name_ = name;
-    loadingText_ = loadingText;
-    timeFormat_ = time;
-    shortDateFormat_ = shortDate;
-    longDateFormat_ = longDate;
-    formats_.number = number;
-    formats_.currency = currency;
+    m_code = code;
+    m_name = name;
+    m_loadingText = loadingText;
+    m_timeFormat = time;
+    m_shortDateFormat = shortDate;
+    m_longDateFormat = longDate;
+    m_formats.number = number;
+    m_formats.currency = currency;
 }
 
 void NuvLocaleInterface::FormatGroupedInteger(int64_t value, NuvString& output, int32_t minimumDigits,
@@ -75,48 +85,54 @@ void NuvLocaleInterface::FormatNumber(NuvString& output, const NuvLocaleFormats&
                                       float fraction) {
     const NuvLocaleNumberFormat& n = formats.number;
     NuvString pattern = integerPart >= 0 ? NuvString("n") : n.negativePattern;
-    NuvString signed_;
-    NuvString::Replace(signed_, pattern, "-", n.NegativeSign());
+    NuvString m_signed;
+    NuvString::Replace(m_signed, pattern, "-", n.NegativeSign());
     NuvString number;
-    FormatFixed(number, integerPart, fraction, n.minimumIntegerDigits, n.decimals, n.decimalSeparator, n.groupSize,
-                n.groupSeparator);
-    NuvString::Replace(output, signed_, "n", number);
+    FormatFixed(number, integerPart, fraction, n.minimumIntegerDigits, n.decimals, n.decimalSeparator,
+                n.groupSize, n.groupSeparator);
+    NuvString::Replace(output, m_signed, "n", number);
 }
 
 // code, name, loading text, time, short date, long date,
 // number {decimal, group, "+", "-", negative pattern, decimals, 3, 1},
 // currency {decimal, group, symbol, positive, negative, 2, 3, 0}.
-#define NUV_LOCALE(ClassName, code, name, loading, time, shortDate, longDate, nDec, nGroup, nNeg, nDecimals, cDec, \
-                   cGroup, cSym, cPos, cNeg)                                                                     \
-    ClassName::ClassName() {                                                                                    \
-        Set(code, name, loading, time, shortDate, longDate,                                                     \
-            NuvLocaleNumberFormat(nDec, nGroup, "+", "-", nNeg, nDecimals, 3, 1),                               \
-            NuvLocaleNumberFormat(cDec, cGroup, cSym, cPos, cNeg, 2, 3, 0));                                    \
+#define NUV_LOCALE(ClassName, code, name, loading, time, shortDate, longDate, nDec, nGroup, nNeg, nDecimals, \
+                   cDec, cGroup, cSym, cPos, cNeg)                                                           \
+    ClassName::ClassName() {                                                                                 \
+        Set(code, name, loading, time, shortDate, longDate,                                                  \
+            NuvLocaleNumberFormat(nDec, nGroup, "+", "-", nNeg, nDecimals, 3, 1),                            \
+            NuvLocaleNumberFormat(cDec, cGroup, cSym, cPos, cNeg, 2, 3, 0));                                 \
     }
 
-NUV_LOCALE(NuvLocaleDutch, "nl", "Nederlands", "Bezig met Laden", "%H:%02M", "%d-%m-%Y", "%A %d %B %Y", ",", ".",
-           "-n", 2, ",", ".", "\xE2\x82\xAC", "$ n", "$ -n")
-NUV_LOCALE(NuvLocaleEnglishUK, "uk", "English (UK)", "Loading", "%02H:%02M", "%02d/%02m/%Y", "%02d %B %Y", ".", ",",
-           "-n", 2, ".", ",", "\xC2\xA3", "$n", "-$n")
-NUV_LOCALE(NuvLocaleEnglishUS, "us", "English (US)", "Loading", "%I:%02M %p", "%m/%d/%Y", "%A, %B %02d, %Y", ".",
-           ",", "-n", 2, ".", ",", "$", "$n", "-$n")
-NUV_LOCALE(NuvLocaleFrench, "fr", "Fran\xC3\xA7" "ais", "Chargement", "%02H:%02M", "%02d/%02m/%Y", "%A %d %B %Y", ",",
-           " ", "-n", 2, ",", " ", "\xE2\x82\xAC", "n $", "-n $")
+NUV_LOCALE(NuvLocaleDutch, "nl", "Nederlands", "Bezig met Laden", "%H:%02M", "%d-%m-%Y", "%A %d %B %Y", ",",
+           ".", "-n", 2, ",", ".", "\xE2\x82\xAC", "$ n", "$ -n")
+NUV_LOCALE(NuvLocaleEnglishUK, "uk", "English (UK)", "Loading", "%02H:%02M", "%02d/%02m/%Y", "%02d %B %Y",
+           ".", ",", "-n", 2, ".", ",", "\xC2\xA3", "$n", "-$n")
+NUV_LOCALE(NuvLocaleEnglishUS, "us", "English (US)", "Loading", "%I:%02M %p", "%m/%d/%Y", "%A, %B %02d, %Y",
+           ".", ",", "-n", 2, ".", ",", "$", "$n", "-$n")
+NUV_LOCALE(NuvLocaleFrench, "fr",
+           "Fran\xC3\xA7"
+           "ais",
+           "Chargement", "%02H:%02M", "%02d/%02m/%Y", "%A %d %B %Y", ",", " ", "-n", 2, ",", " ",
+           "\xE2\x82\xAC", "n $", "-n $")
 // The language's name is stored as valid UTF-8 (the cedilla as C3 A7).
-NUV_LOCALE(NuvLocaleFrenchCanadian, "fc", "Fran\xC3\xA7" "ais", "Chargement", "%02H:%02M", "%Y-%02m-%02d",
-           "%d %B %Y", ",", " ", "-n", 2, ",", " ", "$", "n $", "-n $")
-NUV_LOCALE(NuvLocaleGerman, "de", "Deutsch", "Wird geladen", "%02H:%02M", "%02d.%02m.%Y", "%A, %d. %B %Y", ",", ".",
-           "-n", 2, ",", ".", "\xE2\x82\xAC", "n $", "-n $")
-NUV_LOCALE(NuvLocaleItalian, "it", "Italiano", "Caricamento in corso", "%H:%02M", "%02d/%02m/%Y", "%A %d %B %Y", ",",
-           ".", "- n", 2, ",", ".", "\xE2\x82\xAC", "$ n", "-$ n")
-NUV_LOCALE(NuvLocaleJapanese, "ja", "Japanese", "Loading", "%H:%02M", "%Y/%02m/%02d", "%Y %m %d", ".", ",", "-n", 0,
-           ".", ",", "\xC2\xA5", "$n", "-$n")
+NUV_LOCALE(NuvLocaleFrenchCanadian, "fc",
+           "Fran\xC3\xA7"
+           "ais",
+           "Chargement", "%02H:%02M", "%Y-%02m-%02d", "%d %B %Y", ",", " ", "-n", 2, ",", " ", "$", "n $",
+           "-n $")
+NUV_LOCALE(NuvLocaleGerman, "de", "Deutsch", "Wird geladen", "%02H:%02M", "%02d.%02m.%Y", "%A, %d. %B %Y",
+           ",", ".", "-n", 2, ",", ".", "\xE2\x82\xAC", "n $", "-n $")
+NUV_LOCALE(NuvLocaleItalian, "it", "Italiano", "Caricamento in corso", "%H:%02M", "%02d/%02m/%Y",
+           "%A %d %B %Y", ",", ".", "- n", 2, ",", ".", "\xE2\x82\xAC", "$ n", "-$ n")
+NUV_LOCALE(NuvLocaleJapanese, "ja", "Japanese", "Loading", "%H:%02M", "%Y/%02m/%02d", "%Y %m %d", ".", ",",
+           "-n", 0, ".", ",", "\xC2\xA5", "$n", "-$n")
 NUV_LOCALE(NuvLocalePortuguese, "pr", "Portugu\xC3\xAAse", "Carregando", "%H:%02M", "%02d-%02m-%Y",
            "%A, %d de %B de %Y", ",", ".", "-n", 2, ",", ".", "\xE2\x82\xAC", "n $", "-n $")
-NUV_LOCALE(NuvLocaleSpanish, "sp", "Espa\xC3\xB1ol", "Cargando", "%H:%02M", "%02d/%02m/%Y", "%A, %d de %B de %Y", ",",
-           ".", "-n", 2, ",", ".", "\xE2\x82\xAC", "n $", "-n $")
-NUV_LOCALE(NuvLocaleSwedish, "sv", "svenska", "ladda", "%H:%02M", "%02d/%02m/%Y", "%A %d %B %Y", ",", " ", "-n", 2,
-           ",", ".", "kr", "n ", "n ")
+NUV_LOCALE(NuvLocaleSpanish, "sp", "Espa\xC3\xB1ol", "Cargando", "%H:%02M", "%02d/%02m/%Y",
+           "%A, %d de %B de %Y", ",", ".", "-n", 2, ",", ".", "\xE2\x82\xAC", "n $", "-n $")
+NUV_LOCALE(NuvLocaleSwedish, "sv", "svenska", "ladda", "%H:%02M", "%02d/%02m/%Y", "%A %d %B %Y", ",", " ",
+           "-n", 2, ",", ".", "kr", "n ", "n ")
 NUV_LOCALE(NuvLocaleSimplifiedChinese, "zh", "SimplifiedChinese", "Loading", "%02H:%02M", "%02d/%02m/%Y",
            "%02d %B %Y", ".", ",", "-n", 2, ".", ",", "", "$n", "-$n")
 

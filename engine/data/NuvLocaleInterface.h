@@ -7,16 +7,17 @@
 struct NuvLocaleNumberFormat {
     NuvString decimalSeparator;
     NuvString groupSeparator;
-    NuvString symbol;          // currency: the symbol; number: the positive sign "+"
-    NuvString positivePattern; // currency: '$' symbol, 'n' number; number: the negative sign "-"
-    NuvString negativePattern; // '-' the negative sign, 'n' the number
+    NuvString symbol;           // currency: the symbol; number: the positive sign "+"
+    NuvString positivePattern;  // currency: '$' symbol, 'n' number; number: the negative sign "-"
+    NuvString negativePattern;  // '-' the negative sign, 'n' the number
     int32_t decimals = 0;
     int32_t groupSize = 0;
     int32_t minimumIntegerDigits = 0;
 
     NuvLocaleNumberFormat() = default;
     NuvLocaleNumberFormat(const char* decimal, const char* group, const char* third, const char* fourth,
-                          const char* fifth, int32_t decimals, int32_t groupSize, int32_t minimumIntegerDigits);
+                          const char* fifth, int32_t decimals, int32_t groupSize,
+                          int32_t minimumIntegerDigits);
 
     // In the number format the fourth text is the negative sign.
     const NuvString& NegativeSign() const { return positivePattern; }
@@ -35,54 +36,56 @@ public:
     NuvLocaleInterface();
     virtual ~NuvLocaleInterface();
 
-    const NuvString& GetOpeningQuote() const { return openingQuote_; }
-    const NuvString& GetClosingQuote() const { return closingQuote_; }
-    uint8_t GetQuoteFlag() const { return quoteFlag_; }
-    const NuvLocaleFormats& GetFormats() const { return formats_; }
-    const NuvLocaleNumberFormat& GetCurrencyFormat() const { return formats_.currency; }
-    const NuvLocaleNumberFormat& GetNumberFormat() const { return formats_.number; }
-    const NuvString& GetTimeFormat() const { return timeFormat_; }
-    const NuvString& GetShortDateFormat() const { return shortDateFormat_; }
-    const NuvString& GetLongDateFormat() const { return longDateFormat_; }
-    const NuvString& GetName() const { return name_; }
-    const NuvString& GetCode() const { return code_; }
-    const NuvString& GetLoadingText() const { return loadingText_; }
+    const NuvString& GetOpeningQuote() const { return m_openingQuote; }
+    const NuvString& GetClosingQuote() const { return m_closingQuote; }
+    uint8_t GetQuoteFlag() const { return m_quoteFlag; }
+    const NuvLocaleFormats& GetFormats() const { return m_formats; }
+    const NuvLocaleNumberFormat& GetCurrencyFormat() const { return m_formats.currency; }
+    const NuvLocaleNumberFormat& GetNumberFormat() const { return m_formats.number; }
+    const NuvString& GetTimeFormat() const { return m_timeFormat; }
+    const NuvString& GetShortDateFormat() const { return m_shortDateFormat; }
+    const NuvString& GetLongDateFormat() const { return m_longDateFormat; }
+    const NuvString& GetName() const { return m_name; }
+    const NuvString& GetCode() const { return m_code; }
+    const NuvString& GetLoadingText() const { return m_loadingText; }
 
     // Writes integer part + fraction with the number format of the pair.
-    static void FormatNumber(NuvString& output, const NuvLocaleFormats& formats, int64_t integerPart, float fraction);
+    static void FormatNumber(NuvString& output, const NuvLocaleFormats& formats, int64_t integerPart,
+                             float fraction);
 
     // Integer part grouped, then (with decimals > 0) the separator and the
     // fraction's digits. Magnitudes only: no sign is written.
-    static void FormatFixed(NuvString& output, int64_t integerPart, float fraction, int32_t minimumIntegerDigits,
-                            int32_t decimals, const NuvString& decimalSeparator, int32_t groupSize,
-                            const NuvString& groupSeparator);
+    static void FormatFixed(NuvString& output, int64_t integerPart, float fraction,
+                            int32_t minimumIntegerDigits, int32_t decimals, const NuvString& decimalSeparator,
+                            int32_t groupSize, const NuvString& groupSeparator);
 
     // Prepends the digits of |value| to the output, at least minimumDigits of
     // them, with the separator between groups of groupSize digits.
-    static void FormatGroupedInteger(int64_t value, NuvString& output, int32_t minimumDigits, int32_t groupSize,
-                                     const NuvString& groupSeparator);
+    static void FormatGroupedInteger(int64_t value, NuvString& output, int32_t minimumDigits,
+                                     int32_t groupSize, const NuvString& groupSeparator);
 
 protected:
-    NuvString openingQuote_;
-    NuvString closingQuote_;
-    uint8_t quoteFlag_ = 0;
-    NuvLocaleFormats formats_;
-    NuvString timeFormat_;
-    NuvString shortDateFormat_;
-    NuvString longDateFormat_;
-    NuvString name_;
-    NuvString code_;
-    NuvString loadingText_;
+    NuvString m_openingQuote;
+    NuvString m_closingQuote;
+    uint8_t m_quoteFlag = 0;
+    NuvLocaleFormats m_formats;
+    NuvString m_timeFormat;
+    NuvString m_shortDateFormat;
+    NuvString m_longDateFormat;
+    NuvString m_name;
+    NuvString m_code;
+    NuvString m_loadingText;
 
     // Fills every language-specific field (used by the language classes).
-    void Set(const char* code, const char* name, const char* loadingText, const char* time, const char* shortDate,
-             const char* longDate, const NuvLocaleNumberFormat& number, const NuvLocaleNumberFormat& currency);
+    void Set(const char* code, const char* name, const char* loadingText, const char* time,
+             const char* shortDate, const char* longDate, const NuvLocaleNumberFormat& number,
+             const NuvLocaleNumberFormat& currency);
 };
 
-#define NUV_DECLARE_LOCALE(ClassName) \
+#define NUV_DECLARE_LOCALE(ClassName)             \
     class ClassName : public NuvLocaleInterface { \
-    public: \
-        ClassName(); \
+    public:                                       \
+        ClassName();                              \
     };
 
 NUV_DECLARE_LOCALE(NuvLocaleDutch)

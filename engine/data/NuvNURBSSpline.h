@@ -52,8 +52,7 @@ public:
     float GetArcLength() const { return m_arcLength; }
     float GetMinParameter() const { return m_minU; }
     float GetMaxParameter() const { return m_maxU; }
-    void SetParameters(float arcLength, float minU, float maxU)
-    {
+    void SetParameters(float arcLength, float minU, float maxU) {
         m_arcLength = arcLength;
         m_minU = minU;
         m_maxU = maxU;

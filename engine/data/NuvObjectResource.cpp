@@ -9,44 +9,39 @@ const char* const NuvObjectResourceInstancer::kSpec =
 
 NuvObjectResource::NuvObjectResource(int heap, const char* name, const char* path, bool autoDelete,
                                      int streamerHeap, NuvTypeRegistry* registry)
-    : NuvResourceBase(heap, name, autoDelete), m_object(nullptr), m_path(path), m_allocateHeap(heap),
-      m_streamerHeap(streamerHeap), m_registry(registry)
-{
-}
+    : NuvResourceBase(heap, name, autoDelete),
+      m_object(nullptr),
+      m_path(path),
+      m_allocateHeap(heap),
+      m_streamerHeap(streamerHeap),
+      m_registry(registry) {}
 
-NuvObjectResource::~NuvObjectResource()
-{
+NuvObjectResource::~NuvObjectResource() {
     delete m_object;
 }
 
-bool NuvObjectResource::Allocate(int heap, int /*flag*/)
-{
+bool NuvObjectResource::Allocate(int heap, int /*flag*/) {
     m_allocateHeap = heap;
     NuvStreamerXML2 streamer(m_streamerHeap, m_registry, nullptr, true);
     NuvStreamFile stream(m_path, "rb");
-    if (stream.IsOpen())
-        m_object = streamer.ReadObject(&stream, heap, nullptr);
+    if (stream.IsOpen()) m_object = streamer.ReadObject(&stream, heap, nullptr);
     stream.Close();
     return m_object != nullptr;
 }
 
-void NuvObjectResource::Deallocate()
-{
+void NuvObjectResource::Deallocate() {
     delete m_object;
     m_object = nullptr;
 }
 
-const char* NuvObjectResourceInstancer::GetTypeName() const
-{
+const char* NuvObjectResourceInstancer::GetTypeName() const {
     return "NuvObjectResource";
 }
 
-NuvResourceBase* NuvObjectResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
-{
+NuvResourceBase* NuvObjectResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters) {
     NuvNamedValueList list(10, m_heap);
     NuvString name, path;
-    if (!ParseNameAndPath(parameters, list, name, path))
-        return nullptr;
-    return new NuvObjectResource(heap, name.c_str(), path.c_str(), GetBoolParameter(list, "auto_delete", false),
-                                 m_heap, m_registry);
+    if (!ParseNameAndPath(parameters, list, name, path)) return nullptr;
+    return new NuvObjectResource(heap, name.c_str(), path.c_str(),
+                                 GetBoolParameter(list, "auto_delete", false), m_heap, m_registry);
 }

@@ -6,13 +6,12 @@
 class NuvTypeRegistry;
 
 // A resource holding the object tree read from an object XML file.
-class NuvObjectResource : public NuvResourceBase
-{
+class NuvObjectResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(NuvObjectResource, NuvResourceBase)
 
-    NuvObjectResource(int heap, const char* name, const char* path, bool autoDelete,
-                      int streamerHeap, NuvTypeRegistry* registry);
+    NuvObjectResource(int heap, const char* name, const char* path, bool autoDelete, int streamerHeap,
+                      NuvTypeRegistry* registry);
     virtual ~NuvObjectResource();
 
     bool Allocate(int heap, int flag) override;
@@ -29,8 +28,7 @@ private:
     NuvTypeRegistry* m_registry;
 };
 
-class NuvObjectResourceInstancer : public NuvResourceInstancerBase
-{
+class NuvObjectResourceInstancer : public NuvResourceInstancerBase {
 public:
     NuvObjectResourceInstancer(int heap, NuvTypeRegistry* registry)
         : NuvResourceInstancerBase(heap), m_registry(registry) {}

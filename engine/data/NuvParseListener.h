@@ -12,8 +12,7 @@ typedef NuvVector<NuvParseAttribute> NuvParseAttributeList;
 
 // Receiver of the flat event series produced by the XML scanner and the
 // JSON parser.
-class NuvParseListener
-{
+class NuvParseListener {
 public:
     virtual ~NuvParseListener() {}
 

@@ -7,11 +7,10 @@
 #include "NuvString.h"
 
 // One element of a parsed document.
-class NuvParseTreeNode
-{
+class NuvParseTreeNode {
 public:
-    NuvParseTreeNode(const NuvString& name, const NuvParseAttributeList& attributes,
-                     NuvParseTreeNode* parent, int heap);
+    NuvParseTreeNode(const NuvString& name, const NuvParseAttributeList& attributes, NuvParseTreeNode* parent,
+                     int heap);
     ~NuvParseTreeNode();
 
     NuvParseTreeNode* FindChild(const NuvString& name) const;
@@ -45,8 +44,7 @@ private:
 };
 
 // Listener that keeps a parsed document as a tree of nodes.
-class NuvParseTree : public NuvParseListener
-{
+class NuvParseTree : public NuvParseListener {
 public:
     explicit NuvParseTree(int heap = -1);
     virtual ~NuvParseTree();

@@ -11,8 +11,7 @@
 // first reference loads it (Allocate) and whose last one unloads it
 // (Deallocate). Every live resource is registered by name in the global
 // resource set while that set exists.
-class NuvResourceBase : public NuvObject
-{
+class NuvResourceBase : public NuvObject {
 public:
     NUV_RUNTIME_TYPE(NuvResourceBase, NuvObject)
 
@@ -66,8 +65,7 @@ typedef NuvInstancer<NuvResourceBase> NuvResourceInstancer;
 
 // Shared base of the engine's resource instancers: keeps the heap used for
 // their parameter lists and parses "name=value|" parameter texts.
-class NuvResourceInstancerBase : public NuvResourceInstancer
-{
+class NuvResourceInstancerBase : public NuvResourceInstancer {
 public:
     explicit NuvResourceInstancerBase(int heap) : m_heap(heap) {}
 
@@ -82,7 +80,8 @@ public:
 
     // Typed reads of a parsed list; the fallback when the name is absent.
     static bool HasParameter(const NuvNamedValueList& list, const char* name);
-    static NuvString GetStringParameter(const NuvNamedValueList& list, const char* name, const char* fallback);
+    static NuvString GetStringParameter(const NuvNamedValueList& list, const char* name,
+                                        const char* fallback);
     static int GetIntParameter(const NuvNamedValueList& list, const char* name, int fallback);
     static bool GetBoolParameter(const NuvNamedValueList& list, const char* name, bool fallback);
 

@@ -1,24 +1,19 @@
 #include "NuvResourceFactory.h"
 
-namespace
-{
+namespace {
 NuvResourceFactory* s_factory = nullptr;
 }
 
-NuvResourceFactory* NuvResourceFactory::Create(int /*heap*/)
-{
-    if (!s_factory)
-        s_factory = new NuvResourceFactory();
+NuvResourceFactory* NuvResourceFactory::Create(int /*heap*/) {
+    if (!s_factory) s_factory = new NuvResourceFactory();
     return s_factory;
 }
 
-NuvResourceFactory* NuvResourceFactory::Get()
-{
+NuvResourceFactory* NuvResourceFactory::Get() {
     return s_factory;
 }
 
-void NuvResourceFactory::Destroy()
-{
+void NuvResourceFactory::Destroy() {
     delete s_factory;
     s_factory = nullptr;
 }

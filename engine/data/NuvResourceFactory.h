@@ -5,8 +5,7 @@
 
 // The one factory of resource instancers (40 entries, 39 usable), reached
 // through a global pointer.
-class NuvResourceFactory : public NuvObjectFactory<NuvResourceBase, 40>
-{
+class NuvResourceFactory : public NuvObjectFactory<NuvResourceBase, 40> {
 public:
     NuvResourceFactory() {}
     virtual ~NuvResourceFactory() {}

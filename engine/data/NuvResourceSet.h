@@ -9,8 +9,7 @@
 // A resource holding up to max_size other resources by name. With
 // add_reference set, loading the set loads its members in slot order and
 // unloading it unloads them in reverse.
-class NuvResourceSet : public NuvResourceBase
-{
+class NuvResourceSet : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(NuvResourceSet, NuvResourceBase)
 
@@ -47,8 +46,7 @@ public:
     static void DestroyGlobal();
 
 private:
-    struct IndexRecord
-    {
+    struct IndexRecord {
         uint32_t hash;
         uint16_t slot;
         int16_t home;  // -1 when the record is empty
@@ -73,8 +71,7 @@ private:
 
 // Creates resource sets from "name", "max_size" (32), "add_reference" (true)
 // and "auto_delete" (true).
-class NuvResourceSetInstancer : public NuvResourceInstancerBase
-{
+class NuvResourceSetInstancer : public NuvResourceInstancerBase {
 public:
     explicit NuvResourceSetInstancer(int heap) : NuvResourceInstancerBase(heap) {}
 

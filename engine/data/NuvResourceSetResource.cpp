@@ -8,40 +8,36 @@
 
 const char* const NuvResourceSetResourceInstancer::kSpec =
     "name*,String,The internal name of the resource set resource|path*,String,The file path to the resource "
-    "set|heap,String,The name of the heap we should load this resource into.|auto_delete,Boolean,whether this "
+    "set|heap,String,The name of the heap we should load this resource into.|auto_delete,Boolean,whether "
+    "this "
     "resource deletes itself when refcount=0";
 
 NuvResourceSetResource::NuvResourceSetResource(int heap, int streamerHeap, const char* name, const char* path,
                                                int setHeap, bool autoDelete)
-    : NuvResourceBase(heap, name, autoDelete), m_path(path), m_set(nullptr), m_streamerHeap(streamerHeap),
-      m_setHeap(setHeap)
-{
-}
+    : NuvResourceBase(heap, name, autoDelete),
+      m_path(path),
+      m_set(nullptr),
+      m_streamerHeap(streamerHeap),
+      m_setHeap(setHeap) {}
 
-NuvResourceSetResource::~NuvResourceSetResource()
-{
-}
+NuvResourceSetResource::~NuvResourceSetResource() {}
 
-bool NuvResourceSetResource::Allocate(int heap, int /*flag*/)
-{
+bool NuvResourceSetResource::Allocate(int heap, int /*flag*/) {
     NuvString path = m_path.GetFullPath();
     NuvStreamFile stream(m_path, "r");
     NuvResourceBase* resource = nullptr;
-    if (stream.IsOpen())
-    {
+    if (stream.IsOpen()) {
         NuvStreamerXML streamer(m_streamerHeap, true);
         resource = streamer.ReadResource(&stream, m_setHeap == -1 ? heap : m_setHeap);
     }
     stream.Close();
     NuvResourceSet* set = NuvCast<NuvResourceSet>(resource);
-    if (resource && !set)
-    {
-        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Resource set file %s holds a %s, not a NuvResourceSet", path.c_str(),
-               resource->GetClassName());
+    if (resource && !set) {
+        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Resource set file %s holds a %s, not a NuvResourceSet",
+               path.c_str(), resource->GetClassName());
         resource->DeleteSelf();
     }
-    if (!set)
-    {
+    if (!set) {
         NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Unable to process resource set %s", path.c_str());
         return false;
     }
@@ -50,26 +46,21 @@ bool NuvResourceSetResource::Allocate(int heap, int /*flag*/)
     return true;
 }
 
-void NuvResourceSetResource::Deallocate()
-{
+void NuvResourceSetResource::Deallocate() {
     // After a failed load there is no set to release.
     NuvResourceSet* set = m_set;
     m_set = nullptr;
-    if (set && NuvResourceIsLive(set))
-        set->RemoveReference();
+    if (set && NuvResourceIsLive(set)) set->RemoveReference();
 }
 
-const char* NuvResourceSetResourceInstancer::GetTypeName() const
-{
+const char* NuvResourceSetResourceInstancer::GetTypeName() const {
     return "NuvResourceSetResource";
 }
 
-NuvResourceBase* NuvResourceSetResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
-{
+NuvResourceBase* NuvResourceSetResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters) {
     NuvNamedValueList list(10, m_heap);
     NuvString name, path;
-    if (!ParseNameAndPath(parameters, list, name, path))
-        return nullptr;
+    if (!ParseNameAndPath(parameters, list, name, path)) return nullptr;
     int setHeap = -1;
     if (HasParameter(list, "heap"))
         setHeap = NuvMemGetHeapIndexByName(GetStringParameter(list, "heap", "").c_str());

@@ -7,14 +7,13 @@ class NuvResourceSet;
 
 // A resource that reads a resource-set file into a set and keeps that set
 // referenced (so its members loaded) while it is loaded itself.
-class NuvResourceSetResource : public NuvResourceBase
-{
+class NuvResourceSetResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(NuvResourceSetResource, NuvResourceBase)
 
     // setHeap -1 means the heap passed to Allocate.
-    NuvResourceSetResource(int heap, int streamerHeap, const char* name, const char* path,
-                           int setHeap, bool autoDelete);
+    NuvResourceSetResource(int heap, int streamerHeap, const char* name, const char* path, int setHeap,
+                           bool autoDelete);
     virtual ~NuvResourceSetResource();
 
     bool Allocate(int heap, int flag) override;
@@ -31,8 +30,7 @@ private:
     int m_setHeap;
 };
 
-class NuvResourceSetResourceInstancer : public NuvResourceInstancerBase
-{
+class NuvResourceSetResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit NuvResourceSetResourceInstancer(int heap) : NuvResourceInstancerBase(heap) {}
 

@@ -8,8 +8,7 @@ class NuvStream;
 class NuvStreamer;
 
 // Engine type ids shared by serialisers, attributes and typed values.
-enum NuvEngineTypeId : uint32_t
-{
+enum NuvEngineTypeId : uint32_t {
     NUV_TYPEID_BOOL = 2,
     NUV_TYPEID_CHAR = 3,
     NUV_TYPEID_SHORT = 4,
@@ -33,16 +32,14 @@ enum NuvEngineTypeId : uint32_t
     NUV_TYPEID_STRINGVECTOR = 103,
 };
 
-enum NuvSerialiserMode
-{
+enum NuvSerialiserMode {
     NUV_SERIALISER_BINARY = 0,
     NUV_SERIALISER_TEXT = 1,
 };
 
 // Moves one value of a type between memory and a stream. Text serialisers
 // take the stream's whole content as the value's text.
-class NuvSerialiser
-{
+class NuvSerialiser {
 public:
     virtual ~NuvSerialiser() {}
     virtual bool Read(NuvStream* stream, void* value) = 0;
@@ -52,8 +49,7 @@ public:
 };
 
 // Text serialiser for a caller-owned character buffer of a fixed maximum.
-class NuvSerialiserTextCString : public NuvSerialiser
-{
+class NuvSerialiserTextCString : public NuvSerialiser {
 public:
     explicit NuvSerialiserTextCString(int maxLength) : m_maxLength(maxLength) {}
     bool Read(NuvStream* stream, void* value) override;
@@ -89,23 +85,20 @@ void NuvSwapBytes32(void* value);
 void NuvSwapBytes64(void* value);
 
 // Visits a list attribute element by element.
-class NuvSubObjectSerialiser
-{
+class NuvSubObjectSerialiser {
 public:
     virtual ~NuvSubObjectSerialiser() {}
     virtual bool ReadElement(NuvStreamer* streamer, void* container, int index, int count,
                              const NuvString& tag, NuvStream* text) = 0;
-    virtual bool WriteElement(NuvStreamer* streamer, void* container, int index,
-                              NuvString& elementName, NuvStream* out) = 0;
+    virtual bool WriteElement(NuvStreamer* streamer, void* container, int index, NuvString& elementName,
+                              NuvStream* out) = 0;
     virtual int GetCount(void* container) = 0;
     virtual bool ReadElementDefault(NuvStreamer* streamer, void* container, int index, int count,
-                                    const NuvString& tag, NuvStream* text)
-    {
+                                    const NuvString& tag, NuvStream* text) {
         return ReadElement(streamer, container, index, count, tag, text);
     }
     virtual bool WriteElementDefault(NuvStreamer* streamer, void* container, int index,
-                                     NuvString& elementName)
-    {
+                                     NuvString& elementName) {
         WriteElement(streamer, container, index, elementName, nullptr);
         return false;
     }

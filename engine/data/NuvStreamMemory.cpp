@@ -12,7 +12,12 @@ constexpr int kLent = -1;
 }  // namespace
 
 NuvStreamMemory::NuvStreamMemory(int heap)
-    : m_data(nullptr), m_capacity(0), m_length(0), m_position(0), m_count(kOwned), m_heap(heap),
+    : m_data(nullptr),
+      m_capacity(0),
+      m_length(0),
+      m_position(0),
+      m_count(kOwned),
+      m_heap(heap),
       m_directFill(false) {}
 
 NuvStreamMemory::NuvStreamMemory(size_t size, int heap) : NuvStreamMemory(heap) {
@@ -23,8 +28,12 @@ NuvStreamMemory::NuvStreamMemory(size_t size, int heap) : NuvStreamMemory(heap) 
 }
 
 NuvStreamMemory::NuvStreamMemory(void* data, size_t capacity, size_t length, int heap)
-    : m_data(static_cast<uint8_t*>(data)), m_capacity(data ? capacity : 0),
-      m_length(std::min(length, data ? capacity : 0)), m_position(0), m_count(kLent), m_heap(heap),
+    : m_data(static_cast<uint8_t*>(data)),
+      m_capacity(data ? capacity : 0),
+      m_length(std::min(length, data ? capacity : 0)),
+      m_position(0),
+      m_count(kLent),
+      m_heap(heap),
       m_directFill(false) {}
 
 NuvStreamMemory::~NuvStreamMemory() {

@@ -7,63 +7,54 @@ const char* const NuvStreamMemoryResourceInstancer::kSpec =
     "name*,String,The internal name of the resource |path*,String,The file path to the resource "
     "set|auto_delete,Boolean,whether this resource deletes itself when refcount=0";
 
-NuvStreamMemoryResource::NuvStreamMemoryResource(int heap, const char* name, const char* path, bool autoDelete)
-    : NuvResourceBase(heap, name, autoDelete), m_path(path ? path : ""), m_stream(new NuvStreamMemory(heap))
-{
-}
+NuvStreamMemoryResource::NuvStreamMemoryResource(int heap, const char* name, const char* path,
+                                                 bool autoDelete)
+    : NuvResourceBase(heap, name, autoDelete),
+      m_path(path ? path : ""),
+      m_stream(new NuvStreamMemory(heap)) {}
 
-NuvStreamMemoryResource::~NuvStreamMemoryResource()
-{
+NuvStreamMemoryResource::~NuvStreamMemoryResource() {
     delete m_stream;
 }
 
-void NuvStreamMemoryResource::GetCreationParameters(NuvNamedValueList& parameters) const
-{
+void NuvStreamMemoryResource::GetCreationParameters(NuvNamedValueList& parameters) const {
     NuvResourceBase::GetCreationParameters(parameters);
     parameters.SetValue("path", m_path.GetFullPath());
     parameters.SetValue("heap", GetHeap());
 }
 
-bool NuvStreamMemoryResource::Allocate(int /*heap*/, int /*flag*/)
-{
+bool NuvStreamMemoryResource::Allocate(int /*heap*/, int /*flag*/) {
     NuvStreamFile file(m_path, "rb");
-    if (!file.IsOpen())
-    {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, " NuvStreamMemoryResource::Allocate - Unable to open file %s",
-               m_path.GetFullPath().c_str());
+    if (!file.IsOpen()) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+               " NuvStreamMemoryResource::Allocate - Unable to open file %s", m_path.GetFullPath().c_str());
         return false;
     }
     int64_t size = file.GetSize();
     m_stream->Reserve(m_stream->GetLength() + (size > 0 ? (size_t)size : 0));
     char chunk[1024];
-    for (;;)
-    {
+    for (;;) {
         size_t got = file.Read(chunk, sizeof(chunk));
-        if (got > 0)
-            m_stream->Write(chunk, got);
-        if (got < sizeof(chunk))
-            break;
+        if (got > 0) m_stream->Write(chunk, got);
+        if (got < sizeof(chunk)) break;
     }
     m_stream->Rewind();
     file.Close();
     return true;
 }
 
-void NuvStreamMemoryResource::Deallocate()
-{
+void NuvStreamMemoryResource::Deallocate() {
     // The loaded bytes stay until the resource is destroyed.
 }
 
-const char* NuvStreamMemoryResourceInstancer::GetTypeName() const
-{
+const char* NuvStreamMemoryResourceInstancer::GetTypeName() const {
     return "NuvStreamMemoryResource";
 }
 
-NuvResourceBase* NuvStreamMemoryResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters)
-{
+NuvResourceBase* NuvStreamMemoryResourceInstancer::Instance(int heap, int /*flag*/, const char* parameters) {
     NuvNamedValueList list(10, m_heap);
     NuvString name, path;
-    if (!ParseNameAndPath(parameters, list, name, path))
-        return nullptr;
-    return new NuvStreamMemoryResource(heap, name.c_str(), path.c_str(), GetBoolParameter(list, "auto_delete", false));
+    if (!ParseNameAndPath(parameters, list, name, path)) return nullptr;
+    return new NuvStreamMemoryResource(heap, name.c_str(), path.c_str(),
+                                       GetBoolParameter(list, "auto_delete", false));
 }

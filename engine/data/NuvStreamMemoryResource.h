@@ -5,8 +5,7 @@
 #include "NuvStreamMemory.h"
 
 // A resource that loads a whole file into a memory stream.
-class NuvStreamMemoryResource : public NuvResourceBase
-{
+class NuvStreamMemoryResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(NuvStreamMemoryResource, NuvResourceBase)
 
@@ -25,8 +24,7 @@ private:
     NuvStreamMemory* m_stream;
 };
 
-class NuvStreamMemoryResourceInstancer : public NuvResourceInstancerBase
-{
+class NuvStreamMemoryResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit NuvStreamMemoryResourceInstancer(int heap) : NuvResourceInstancerBase(heap) {}
 

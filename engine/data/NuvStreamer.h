@@ -5,8 +5,7 @@ class NuvStream;
 
 // Abstract object streamer. Sub-object serialisers call back into it to read
 // or write one list element as an object.
-class NuvStreamer
-{
+class NuvStreamer {
 public:
     virtual ~NuvStreamer() {}
 

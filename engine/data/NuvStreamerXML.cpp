@@ -18,14 +18,12 @@
 #include "NuvStreamerParameters.h"
 #include "NuvVariant.h"
 
-namespace
-{
+namespace {
 // Address of an attribute of the record's class inside the object.
-void* AttributeAddress(NuvObject* object, const NuvCentralTypeRecord* owner, const NuvCentralTypeAttribute* attribute)
-{
+void* AttributeAddress(NuvObject* object, const NuvCentralTypeRecord* owner,
+                       const NuvCentralTypeAttribute* attribute) {
     void* base = object->CastByName(owner->GetName());
-    if (!base)
-        base = object;
+    if (!base) base = object;
     return static_cast<char*>(base) + attribute->offset;
 }
 
@@ -33,11 +31,9 @@ void* AttributeAddress(NuvObject* object, const NuvCentralTypeRecord* owner, con
 // function, in the form that the value serialisers and the invokers share: the
 // value itself in the slot, except a C text, which the slot holds as a pointer
 // to its characters.
-class FunctionValue
-{
+class FunctionValue {
 public:
-    explicit FunctionValue(const char* typeName)
-    {
+    explicit FunctionValue(const char* typeName) {
         std::memset(m_bytes, 0, sizeof(m_bytes));
         m_text[0] = 0;
         m_textPointer = m_text;
@@ -52,8 +48,7 @@ public:
         else if (m_kind == VARIANT)
             new (m_bytes) NuvVariant();
     }
-    ~FunctionValue()
-    {
+    ~FunctionValue() {
         if (m_kind == STRING)
             reinterpret_cast<NuvString*>(m_bytes)->~NuvString();
         else if (m_kind == VARIANT)
@@ -74,7 +69,7 @@ private:
     static_assert(sizeof(NuvString) <= 128 && sizeof(NuvVariant) <= 128, "function value slot too small");
 
     alignas(16) unsigned char m_bytes[128];
-    char m_text[256]; // the C-text serialiser keeps at most 255 characters
+    char m_text[256];  // the C-text serialiser keeps at most 255 characters
     char* m_textPointer;
     Kind m_kind = PLAIN;
 };
@@ -82,24 +77,20 @@ private:
 // The global script-callable function bound to an attribute, when it takes
 // (setter) or returns (getter) a value of the attribute's type; else null,
 // after logging why.
-NuvLuaTypeDatabase::Function* FindBoundFunction(const NuvCentralTypeAttribute* attribute, bool setter)
-{
+NuvLuaTypeDatabase::Function* FindBoundFunction(const NuvCentralTypeAttribute* attribute, bool setter) {
     const char* name = setter ? attribute->setterFunction : attribute->getterFunction;
-    if (!name)
-        return nullptr;
-    NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::Get() ? NuvLuaTypeDatabase::FindFunction(name) : nullptr;
-    if (!function)
-    {
+    if (!name) return nullptr;
+    NuvLuaTypeDatabase::Function* function =
+        NuvLuaTypeDatabase::Get() ? NuvLuaTypeDatabase::FindFunction(name) : nullptr;
+    if (!function) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown function '%s' bound to attribute '%s'.", name,
                attribute->name);
         return nullptr;
     }
-    const bool fits = setter ? function->GetArgumentCount() == 1 &&
-                                   function->GetArgument(0).typeName == attribute->typeName
-                             : function->GetArgumentCount() == 0 &&
-                                   function->GetResultTypeName() == attribute->typeName;
-    if (!fits)
-    {
+    const bool fits =
+        setter ? function->GetArgumentCount() == 1 && function->GetArgument(0).typeName == attribute->typeName
+               : function->GetArgumentCount() == 0 && function->GetResultTypeName() == attribute->typeName;
+    if (!fits) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Function '%s' does not %s a '%s' for attribute '%s'.", name,
                setter ? "take" : "return", attribute->typeName, attribute->name);
         return nullptr;
@@ -107,63 +98,51 @@ NuvLuaTypeDatabase::Function* FindBoundFunction(const NuvCentralTypeAttribute* a
     return function;
 }
 
-void* AsInvokerObject(NuvObject* object)
-{
+void* AsInvokerObject(NuvObject* object) {
     return static_cast<void*>(static_cast<NuvRuntimeType*>(object));
 }
 
 // Explicit list index of a tag: "i" followed by decimal digits (or "i"
 // alone, index 0); -1 when the tag is no index.
-int ExplicitIndex(const char* tag)
-{
-    if (tag[0] != 'i')
-        return -1;
-    if (!tag[1])
-        return 0;
+int ExplicitIndex(const char* tag) {
+    if (tag[0] != 'i') return -1;
+    if (!tag[1]) return 0;
     for (const char* p = tag + 1; *p; ++p)
-        if (*p < '0' || *p > '9')
-            return -1;
+        if (*p < '0' || *p > '9') return -1;
     long value = std::strtol(tag + 1, nullptr, 10);
     return value > 0x7FFFFFFF ? 0x7FFFFFFF : (int)value;
 }
-} // namespace
+}  // namespace
 
 NuvStreamerXML::NuvStreamerXML(int heap, bool prettyPrint)
-    : NuvParseTree(heap), NuvXMLElementWriter(prettyPrint), m_heap(heap), m_objectHeap(heap),
-      m_mode(NUV_SERIALISER_TEXT), m_node(nullptr)
-{
-}
+    : NuvParseTree(heap),
+      NuvXMLElementWriter(prettyPrint),
+      m_heap(heap),
+      m_objectHeap(heap),
+      m_mode(NUV_SERIALISER_TEXT),
+      m_node(nullptr) {}
 
-NuvStreamerXML::~NuvStreamerXML()
-{
-}
+NuvStreamerXML::~NuvStreamerXML() {}
 
-NuvResourceBase* NuvStreamerXML::ReadResource(NuvStream* stream, int heap)
-{
+NuvResourceBase* NuvStreamerXML::ReadResource(NuvStream* stream, int heap) {
     NuvObject* object = ReadObject(stream, heap, nullptr);
-    if (!object)
-        return nullptr;
+    if (!object) return nullptr;
     NuvResourceBase* resource = NuvCast<NuvResourceBase>(object);
-    if (!resource)
-    {
+    if (!resource) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "'%s' is not a resource.", object->GetClassName());
         delete object;
     }
     return resource;
 }
 
-bool NuvStreamerXML::WriteResource(NuvResourceBase* resource, NuvStream* stream)
-{
+bool NuvStreamerXML::WriteResource(NuvResourceBase* resource, NuvStream* stream) {
     return WriteObject(resource, stream);
 }
 
-NuvObject* NuvStreamerXML::ReadObject(NuvStream* stream, int heap, NuvObject* existing)
-{
-    if (!stream)
-        return nullptr;
+NuvObject* NuvStreamerXML::ReadObject(NuvStream* stream, int heap, NuvObject* existing) {
+    if (!stream) return nullptr;
     NuvParseTreeNode* root = ReadDocument(stream, m_heap);
-    if (!root)
-        return nullptr;
+    if (!root) return nullptr;
     m_objectHeap = heap;
     m_node = root;
     NuvObject* object = ReadObjectElement(existing);
@@ -171,39 +150,30 @@ NuvObject* NuvStreamerXML::ReadObject(NuvStream* stream, int heap, NuvObject* ex
     return object;
 }
 
-NuvObject* NuvStreamerXML::ReadObjectElement(NuvObject* existing)
-{
+NuvObject* NuvStreamerXML::ReadObjectElement(NuvObject* existing) {
     NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
     NuvParseTreeNode* node = m_node;
-    if (!database || !node)
-        return nullptr;
+    if (!database || !node) return nullptr;
     const char* tag = node->GetName().c_str();
     NuvCentralTypeRecord* record = database->FindType(tag);
     NuvParseTreeNode* instancerNode = node->FindChild("instancer");
     NuvString instancerName(instancerNode ? instancerNode->GetText() : tag);
-    if (!record)
-        record = database->FindType(instancerName.c_str());
+    if (!record) record = database->FindType(instancerName.c_str());
     NuvInstancerInterface* instancer = database->FindInstancer(instancerName.c_str());
-    if (!record && !instancer)
-    {
+    if (!record && !instancer) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown Type '%s' during deserialisation.", tag);
         return nullptr;
     }
     NuvString parameters;
-    if (instancer)
-        NuvBuildParameterText(instancer->GetParameterSpec(), node, parameters);
+    if (instancer) NuvBuildParameterText(instancer->GetParameterSpec(), node, parameters);
 
     NuvObject* object = existing;
-    if (!object)
-    {
+    if (!object) {
         object = database->CreateObject(m_objectHeap, instancerName.c_str(), parameters.c_str());
-        if (!object)
-            return nullptr;
+        if (!object) return nullptr;
     }
-    if (record && !ReadAttributes(object, record))
-    {
-        if (!existing)
-        {
+    if (record && !ReadAttributes(object, record)) {
+        if (!existing) {
             // A resource deletes itself through its own path (global set).
             if (NuvResourceBase* resource = NuvCast<NuvResourceBase>(object))
                 resource->DeleteSelf();
@@ -216,62 +186,49 @@ NuvObject* NuvStreamerXML::ReadObjectElement(NuvObject* existing)
     return object;
 }
 
-bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record)
-{
+bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record) {
     NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
     NuvParseTreeNode* node = m_node;
     std::vector<const NuvCentralTypeRecord*> chain;
-    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase())
-        chain.push_back(r);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    {
+    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase()) chain.push_back(r);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const NuvCentralTypeRecord* owner = *it;
-        for (int i = 0; i < owner->GetAttributeCount(); ++i)
-        {
+        for (int i = 0; i < owner->GetAttributeCount(); ++i) {
             const NuvCentralTypeAttribute* attribute = owner->GetAttribute(i);
             NuvParseTreeNode* child = node->FindChild(attribute->name);
-            if (!child)
-                continue;
+            if (!child) continue;
             void* address = AttributeAddress(object, owner, attribute);
             bool ok = true;
             if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE &&
-                (attribute->setterFunction || attribute->getterFunction))
-            {
+                (attribute->setterFunction || attribute->getterFunction)) {
                 // Kept by functions, not in the object: the element's text is
                 // read into a temporary and handed to the setter.
                 NuvSerialiser* serialiser = attribute->textSerialiser;
                 NuvLuaTypeDatabase::Function* setter = FindBoundFunction(attribute, true);
                 ok = serialiser && setter;
-                if (ok)
-                {
+                if (ok) {
                     FunctionValue value(attribute->typeName);
                     NuvStreamMemory text((void*)child->GetText(), (size_t)child->GetTextLength(),
                                          (size_t)child->GetTextLength(), m_heap);
                     ok = serialiser->Read(&text, value.ArgumentSlot());
-                    if (ok)
-                    {
+                    if (ok) {
                         void* arguments[1] = {value.ArgumentSlot()};
                         setter->Invoke(0, nullptr, AsInvokerObject(object), 1, arguments);
                     }
                 }
-            }
-            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE)
-            {
+            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE) {
                 NuvSerialiser* serialiser = attribute->textSerialiser;
                 if (!serialiser)
                     ok = false;
-                else if (attribute->elementCount == 1)
-                {
+                else if (attribute->elementCount == 1) {
                     NuvStreamMemory text((void*)child->GetText(), (size_t)child->GetTextLength(),
                                          (size_t)child->GetTextLength(), m_heap);
                     ok = serialiser->Read(&text, address);
-                }
-                else
-                {
-                    int limit = attribute->elementCount < 0 ? child->GetChildCount() : attribute->elementCount;
+                } else {
+                    int limit =
+                        attribute->elementCount < 0 ? child->GetChildCount() : attribute->elementCount;
                     char* value = static_cast<char*>(address);
-                    for (int e = 0; e < child->GetChildCount() && e < limit && ok; ++e)
-                    {
+                    for (int e = 0; e < child->GetChildCount() && e < limit && ok; ++e) {
                         NuvParseTreeNode* element = child->GetChild(e);
                         NuvStreamMemory text((void*)element->GetText(), (size_t)element->GetTextLength(),
                                              (size_t)element->GetTextLength(), m_heap);
@@ -279,77 +236,57 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
                         value += serialiser->GetSize();
                     }
                 }
-            }
-            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord &&
-                     attribute->elementCount == 1)
-            {
+            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord &&
+                       attribute->elementCount == 1) {
                 NuvObject* target = nullptr;
                 bool created = false;
                 NuvParseTreeNode* element = child;
                 const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
-                if (attribute->pointer)
-                {
+                if (attribute->pointer) {
                     NuvObject** slot = static_cast<NuvObject**>(address);
                     NuvParseTreeNode* first = child->GetChildCount() > 0 ? child->GetChild(0) : nullptr;
                     const char* typeName = attribute->typeName;
-                    if (first && database->FindInstancer(first->GetName().c_str()))
-                    {
+                    if (first && database->FindInstancer(first->GetName().c_str())) {
                         element = first;
                         typeName = first->GetName().c_str();
-                        if (NuvCentralTypeRecord* r = database->FindType(typeName))
-                            targetRecord = r;
+                        if (NuvCentralTypeRecord* r = database->FindType(typeName)) targetRecord = r;
                     }
                     target = *slot;
-                    if (!target)
-                    {
+                    if (!target) {
                         target = database->CreateObject(m_objectHeap, typeName, "");
                         created = target != nullptr;
                     }
-                    if (target)
-                    {
+                    if (target) {
                         m_node = element;
                         ok = ReadAttributes(target, targetRecord);
                         m_node = node;
-                        if (ok)
-                        {
+                        if (ok) {
                             target->PostLoad();
                             *slot = target;
-                        }
-                        else if (created)
+                        } else if (created)
                             delete target;
                     }
-                }
-                else
-                {
+                } else {
                     target = static_cast<NuvObject*>(address);
                     m_node = element;
                     ok = ReadAttributes(target, targetRecord);
                     m_node = node;
-                    if (ok)
-                        target->PostLoad();
+                    if (ok) target->PostLoad();
                 }
-            }
-            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser)
-            {
+            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser) {
                 void* container = address;
-                if (attribute->pointer)
-                {
+                if (attribute->pointer) {
                     void** slot = static_cast<void**>(address);
-                    if (!*slot)
-                        *slot = database->CreateObject(m_objectHeap, attribute->typeName, "");
+                    if (!*slot) *slot = database->CreateObject(m_objectHeap, attribute->typeName, "");
                     container = *slot;
                 }
-                if (container)
-                {
+                if (container) {
                     int count = child->GetChildCount();
-                    for (int e = 0; e < count && ok; ++e)
-                    {
+                    for (int e = 0; e < count && ok; ++e) {
                         NuvParseTreeNode* element = child->GetChild(e);
                         int index = ExplicitIndex(element->GetName().c_str());
-                        if (index < 0)
-                            index = e;
-                        if (index >= count)
-                        {
+                        if (index < 0) index = e;
+                        if (index >= count) {
                             NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
                                    "Index '%s' of '%s' is out of range (%d elements); skipped.",
                                    element->GetName().c_str(), attribute->name, count);
@@ -359,15 +296,14 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
                                              (size_t)element->GetTextLength(), m_heap);
                         m_node = element;
                         ok = attribute->subObjectSerialiser->ReadElement(this, container, index, count,
-                                                                          element->GetName(), &text);
+                                                                         element->GetName(), &text);
                         m_node = node;
                     }
                 }
             }
-            if (!ok)
-            {
-                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to read attribute '%s' of '%s'.", attribute->name,
-                       node->GetName().c_str());
+            if (!ok) {
+                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to read attribute '%s' of '%s'.",
+                       attribute->name, node->GetName().c_str());
                 return false;
             }
         }
@@ -375,15 +311,12 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
     return true;
 }
 
-bool NuvStreamerXML::WriteObject(NuvObject* object, NuvStream* stream)
-{
+bool NuvStreamerXML::WriteObject(NuvObject* object, NuvStream* stream) {
     return WriteRoot(this, object, stream);
 }
 
-bool NuvStreamerXML::WriteObjectElement(NuvObject* object)
-{
-    if (!object || !m_stream)
-        return false;
+bool NuvStreamerXML::WriteObjectElement(NuvObject* object) {
+    if (!object || !m_stream) return false;
     NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
     const char* typeName = object->GetClassName();
     OpenElement(typeName);
@@ -396,31 +329,25 @@ bool NuvStreamerXML::WriteObjectElement(NuvObject* object)
     return ok;
 }
 
-bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record)
-{
+bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record) {
     std::vector<const NuvCentralTypeRecord*> chain;
-    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase())
-        chain.push_back(r);
+    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase()) chain.push_back(r);
     bool ok = true;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    {
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const NuvCentralTypeRecord* owner = *it;
-        for (int i = 0; i < owner->GetAttributeCount(); ++i)
-        {
+        for (int i = 0; i < owner->GetAttributeCount(); ++i) {
             const NuvCentralTypeAttribute* attribute = owner->GetAttribute(i);
             if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE &&
-                (attribute->setterFunction || attribute->getterFunction))
-            {
+                (attribute->setterFunction || attribute->getterFunction)) {
                 // Kept by functions: the getter's result is written.
                 NuvSerialiser* serialiser = attribute->textSerialiser;
-                NuvLuaTypeDatabase::Function* getter = serialiser ? FindBoundFunction(attribute, false) : nullptr;
-                if (!getter)
-                    continue;
+                NuvLuaTypeDatabase::Function* getter =
+                    serialiser ? FindBoundFunction(attribute, false) : nullptr;
+                if (!getter) continue;
                 FunctionValue value(attribute->typeName);
                 getter->Invoke(value.ResultRoom(), value.ResultSlot(), AsInvokerObject(object), 0, nullptr);
                 NuvStreamMemory text(m_heap);
-                if (!serialiser->Write(value.ResultSlot(), &text))
-                    continue;
+                if (!serialiser->Write(value.ResultSlot(), &text)) continue;
                 WriteTextElement(attribute->name, reinterpret_cast<const char*>(text.GetBuffer()),
                                  (int)text.GetLength());
                 continue;
@@ -428,49 +355,40 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
             void* address = AttributeAddress(object, owner, attribute);
             if (attribute->pointer && !*static_cast<void**>(address))
                 continue;  // a null pointer writes nothing
-            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE)
-            {
+            if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_VALUE) {
                 NuvSerialiser* serialiser = attribute->textSerialiser;
-                if (!serialiser)
-                    continue;
+                if (!serialiser) continue;
                 int count = attribute->elementCount < 1 ? 1 : attribute->elementCount;
                 NuvStreamMemory text(m_heap);
-                if (count == 1)
-                {
-                    if (!serialiser->Write(address, &text))
-                        continue;
+                if (count == 1) {
+                    if (!serialiser->Write(address, &text)) continue;
                     WriteTextElement(attribute->name, reinterpret_cast<const char*>(text.GetBuffer()),
                                      (int)text.GetLength());
                     continue;
                 }
                 OpenElement(attribute->name);
                 const char* value = static_cast<const char*>(address);
-                for (int e = 0; e < count; ++e, value += serialiser->GetSize())
-                {
+                for (int e = 0; e < count; ++e, value += serialiser->GetSize()) {
                     text.Clear();
                     serialiser->Write(value, &text);
-                    WriteTextElement("entry", reinterpret_cast<const char*>(text.GetBuffer()), (int)text.GetLength());
+                    WriteTextElement("entry", reinterpret_cast<const char*>(text.GetBuffer()),
+                                     (int)text.GetLength());
                 }
                 CloseElement(attribute->name);
-            }
-            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord)
-            {
+            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord) {
                 NuvObject* target = attribute->pointer ? *static_cast<NuvObject**>(address)
                                                        : static_cast<NuvObject*>(address);
                 const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
                 OpenElement(attribute->name);
                 if (attribute->elementCount == 1)
                     ok = WriteAttributes(target, targetRecord) && ok;
-                else
-                {
+                else {
                     OpenElement("entry");
                     ok = WriteAttributes(target, targetRecord) && ok;
                     CloseElement("entry");
                 }
                 CloseElement(attribute->name);
-            }
-            else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser)
-            {
+            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser) {
                 void* container = attribute->pointer ? *static_cast<void**>(address) : address;
                 WriteList(this, attribute->name, attribute->subObjectSerialiser, container, m_heap);
             }

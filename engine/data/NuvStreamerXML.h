@@ -13,8 +13,7 @@ class NuvStream;
 // Reads and writes resource-set files (and other objects described in the
 // central type database); resource elements are created through the resource
 // factory.
-class NuvStreamerXML : public NuvStreamer, public NuvParseTree, private NuvXMLElementWriter
-{
+class NuvStreamerXML : public NuvStreamer, public NuvParseTree, private NuvXMLElementWriter {
 public:
     NuvStreamerXML(int heap, bool prettyPrint);
     virtual ~NuvStreamerXML();

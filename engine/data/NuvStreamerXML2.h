@@ -15,8 +15,7 @@ class NuvStream;
 
 // Reads and writes reflected objects in element-based XML through the type
 // registry (object files: UI trees, containers, object resources).
-class NuvStreamerXML2 : public NuvParseTree, public NuvStreamer, private NuvXMLElementWriter
-{
+class NuvStreamerXML2 : public NuvParseTree, public NuvStreamer, private NuvXMLElementWriter {
 public:
     NuvStreamerXML2(int heap, NuvTypeRegistry* registry, NuvHandleManager* handles, bool prettyPrint);
     virtual ~NuvStreamerXML2();

@@ -24,12 +24,16 @@ constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kMaxCommentLength = 65535;
 constexpr size_t kSeekChunk = 4096;
 
-uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint16_t Le16(const unsigned char* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-int ComparePaths(const NuvString& a, const char* b) { return strcasecmp(a.c_str(), b); }
+int ComparePaths(const NuvString& a, const char* b) {
+    return strcasecmp(a.c_str(), b);
+}
 
 // Names that could escape the folder they are unpacked into.
 bool IsUnsafeName(const char* name) {
@@ -45,7 +49,9 @@ bool IsUnsafeName(const char* name) {
     return false;
 }
 
-bool IsSupportedMethod(uint16_t method) { return method == 0 || method == Z_DEFLATED; }
+bool IsSupportedMethod(uint16_t method) {
+    return method == 0 || method == Z_DEFLATED;
+}
 
 }  // namespace
 
@@ -178,8 +184,10 @@ void NuvPackEntryStream::DecompressThreadMain(void* argument) {
         if (produced > 0) crc = crc32(crc, out.data, uInt(produced));
         if (producedTotal > s->header.uncompressedSize) failed = true;
         if (end && !failed) {
-            if (producedTotal != s->header.uncompressedSize) failed = true;
-            else if (s->checkCrc && crc != s->expectedCrc) failed = true;
+            if (producedTotal != s->header.uncompressedSize)
+                failed = true;
+            else if (s->checkCrc && crc != s->expectedCrc)
+                failed = true;
         }
         if (failed) {
             end = 1;
@@ -259,7 +267,8 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     uint32_t centralSize = Le32(record + 12);
     uint32_t centralOffset = Le32(record + 16);
     if (total == 0xFFFF || centralOffset == 0xFFFFFFFFu || centralSize == 0xFFFFFFFFu) {
-        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: %s is a ZIP64 archive, which is not supported",
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: %s is a ZIP64 archive, which is not supported",
                m_packPath.c_str());
         return;
     }
@@ -269,8 +278,8 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     for (uint16_t i = 0; i < total; ++i) {
         unsigned char header[kCentralHeaderSize];
         if (!ReadAt(offset, header, sizeof header) || Le32(header) != kCentralSignature) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: central directory of %s is damaged",
-                   m_packPath.c_str());
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+                   "NuvStreamingPackFileDriver: central directory of %s is damaged", m_packPath.c_str());
             break;
         }
         uint16_t flags = Le16(header + 8);
@@ -284,7 +293,8 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
         uint32_t localOffset = Le32(header + 42);
         char name[512];
         if (nameLength >= sizeof name || !ReadAt(offset + int64_t(kCentralHeaderSize), name, nameLength)) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: bad entry name in %s", m_packPath.c_str());
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: bad entry name in %s",
+                   m_packPath.c_str());
             break;
         }
         name[nameLength] = '\0';
@@ -292,21 +302,24 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
 
         if (size == 0) continue;
         if (IsUnsafeName(name)) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping unsafe entry name %s", name);
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+                   "NuvStreamingPackFileDriver: skipping unsafe entry name %s", name);
             continue;
         }
         if (size == 0xFFFFFFFFu || compressed == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping ZIP64 entry %s", name);
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping ZIP64 entry %s",
+                   name);
             continue;
         }
         if (flags & 1) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping encrypted entry %s", name);
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping encrypted entry %s",
+                   name);
             continue;
         }
         if (!IsSupportedMethod(method)) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
-                   "NuvStreamingPackFileDriver: skipping entry %s with unsupported compression method %u", name,
-                   unsigned(method));
+                   "NuvStreamingPackFileDriver: skipping entry %s with unsupported compression method %u",
+                   name, unsigned(method));
             continue;
         }
         IndexEntry entry;
@@ -318,15 +331,17 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
         entry.method = method;
         m_index.push_back(std::move(entry));
     }
-    std::sort(m_index.begin(), m_index.end(),
-              [](const IndexEntry& a, const IndexEntry& b) { return ComparePaths(a.path, b.path.c_str()) < 0; });
+    std::sort(m_index.begin(), m_index.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return ComparePaths(a.path, b.path.c_str()) < 0;
+    });
 }
 
 int NuvStreamingPackFileDriver::FindEntry(const char* path) const {
     if (!path) return -1;
     NuvString wanted = NuvFilePath(path).GetFullPath();
-    auto it = std::lower_bound(m_index.begin(), m_index.end(), wanted,
-                               [](const IndexEntry& e, const NuvString& w) { return ComparePaths(e.path, w.c_str()) < 0; });
+    auto it = std::lower_bound(
+        m_index.begin(), m_index.end(), wanted,
+        [](const IndexEntry& e, const NuvString& w) { return ComparePaths(e.path, w.c_str()) < 0; });
     if (it == m_index.end() || ComparePaths(it->path, wanted.c_str()) != 0) return -1;
     return int(it - m_index.begin());
 }
@@ -350,18 +365,20 @@ int64_t NuvStreamingPackFileDriver::ReadLocalHeader(uint32_t offset, NuvPackLoca
     return int64_t(offset) + int64_t(kLocalHeaderSize) + header.nameLength + header.extraLength;
 }
 
-bool NuvStreamingPackFileDriver::ScanLocalHeaders(uint32_t offset, const char* name, NuvPackLocalHeader& header,
-                                                  int64_t& dataOffset) {
+bool NuvStreamingPackFileDriver::ScanLocalHeaders(uint32_t offset, const char* name,
+                                                  NuvPackLocalHeader& header, int64_t& dataOffset) {
     NuvMutexLock lock(m_mutex);
     if (name && m_lastName[0] && strcmp(name, m_lastName) == 0) {
         header = m_lastHeader;
-        dataOffset = int64_t(m_lastHeaderOffset) + int64_t(kLocalHeaderSize) + header.nameLength + header.extraLength;
+        dataOffset =
+            int64_t(m_lastHeaderOffset) + int64_t(kLocalHeaderSize) + header.nameLength + header.extraLength;
         return true;
     }
     for (;;) {
         unsigned char signature[4];
         if (!ReadAt(offset, signature, 4) || Le32(signature) == kCentralSignature) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: Missing %s.", name ? name : "");
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: Missing %s.",
+                   name ? name : "");
             m_lastName[0] = '\0';
             return false;
         }
@@ -369,7 +386,8 @@ bool NuvStreamingPackFileDriver::ScanLocalHeaders(uint32_t offset, const char* n
         char foundName[512];
         int64_t data = ReadLocalHeader(offset, found, foundName, sizeof foundName);
         if (data < 0) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: Missing %s.", name ? name : "");
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: Missing %s.",
+                   name ? name : "");
             m_lastName[0] = '\0';
             return false;
         }
@@ -400,7 +418,8 @@ bool NuvStreamingPackFileDriver::Exists(const char* path) {
 void* NuvStreamingPackFileDriver::Open(const char* path, const char* mode) {
     if (!path) return nullptr;
     if (mode && strchr(mode, 'w')) {
-        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: Can't write to packed filesystem (%s)", path);
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: Can't write to packed filesystem (%s)", path);
         return nullptr;
     }
     if (!m_pack) return nullptr;
@@ -524,8 +543,12 @@ size_t NuvStreamingPackFileDriver::Read(void* buffer, size_t size, size_t count,
     return copied / size;
 }
 
-size_t NuvStreamingPackFileDriver::Write(const void*, size_t, size_t, void*) { return 0; }
-int NuvStreamingPackFileDriver::Flush(void*) { return 0; }
+size_t NuvStreamingPackFileDriver::Write(const void*, size_t, size_t, void*) {
+    return 0;
+}
+int NuvStreamingPackFileDriver::Flush(void*) {
+    return 0;
+}
 
 int64_t NuvStreamingPackFileDriver::Tell(void* handle) {
     NuvPackEntryStream* s = static_cast<NuvPackEntryStream*>(handle);
@@ -537,7 +560,8 @@ int NuvStreamingPackFileDriver::Seek(void* handle, int64_t offset, int whence) {
     if (!s || whence != NUVFILE_SEEK_CUR || offset < 0) return -1;
     if (offset > int64_t(kBufferSize)) {
         NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN,
-               "NuvPackedFileSystem::Seek: Seeking ahead %ld bytes in packed file. Are you sure you want to be doing this?",
+               "NuvPackedFileSystem::Seek: Seeking ahead %ld bytes in packed file. Are you sure you want to "
+               "be doing this?",
                long(offset));
     }
     unsigned char scratch[kSeekChunk];
@@ -610,9 +634,19 @@ bool NuvStreamingPackFileDriver::ListAllFiles(NuvVector<NuvString>& files) {
     return true;
 }
 
-bool NuvStreamingPackFileDriver::Delete(const char*) { return false; }
-bool NuvStreamingPackFileDriver::MakeDirectory(const char*) { return false; }
-bool NuvStreamingPackFileDriver::RemoveDirectory(const char*) { return false; }
-bool NuvStreamingPackFileDriver::DirectoryExists(const char*) { return false; }
+bool NuvStreamingPackFileDriver::Delete(const char*) {
+    return false;
+}
+bool NuvStreamingPackFileDriver::MakeDirectory(const char*) {
+    return false;
+}
+bool NuvStreamingPackFileDriver::RemoveDirectory(const char*) {
+    return false;
+}
+bool NuvStreamingPackFileDriver::DirectoryExists(const char*) {
+    return false;
+}
 
-void NuvStreamingPackFileDriver::GetPlatformPath(NuvString& out, const char* path) { out = path ? path : ""; }
+void NuvStreamingPackFileDriver::GetPlatformPath(NuvString& out, const char* path) {
+    out = path ? path : "";
+}

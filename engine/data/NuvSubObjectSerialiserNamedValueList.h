@@ -4,8 +4,7 @@
 
 // A NuvNamedValueList in object XML: each child element is one value, its tag
 // the name and its text the value (stored as text).
-class NuvSubObjectSerialiserNamedValueList : public NuvSubObjectSerialiser
-{
+class NuvSubObjectSerialiserNamedValueList : public NuvSubObjectSerialiser {
 public:
     bool ReadElement(NuvStreamer* streamer, void* container, int index, int count, const NuvString& tag,
                      NuvStream* text) override;

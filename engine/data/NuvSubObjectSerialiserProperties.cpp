@@ -13,18 +13,14 @@
 #include "NuvTypeRegistry.h"
 #include "NuvVector.h"
 
-namespace
-{
+namespace {
 
 // Items of a list text separated by ',' (a trailing separator ends the list).
-void SplitItems(const char* text, NuvVector<NuvString>& out)
-{
+void SplitItems(const char* text, NuvVector<NuvString>& out) {
     const char* p = text;
-    while (*p)
-    {
+    while (*p) {
         const char* end = std::strchr(p, ',');
-        if (!end)
-            end = p + std::strlen(p);
+        if (!end) end = p + std::strlen(p);
         out.push_back(NuvString(p, (size_t)(end - p)));
         p = *end ? end + 1 : end;
     }
@@ -32,27 +28,22 @@ void SplitItems(const char* text, NuvVector<NuvString>& out)
 
 // A char is written as its character; texts of two or more digits are the
 // older decimal-code form.
-char ReadChar(const char* text)
-{
+char ReadChar(const char* text) {
     size_t length = std::strlen(text);
-    if (length >= 2 && std::strspn(text, "0123456789") == length)
-        return (char)std::atoi(text);
+    if (length >= 2 && std::strspn(text, "0123456789") == length) return (char)std::atoi(text);
     char c = 0;
     std::sscanf(text, "%c", &c);
     return c;
 }
 
-bool Is(const NuvString& type, const char* name)
-{
+bool Is(const NuvString& type, const char* name) {
     return strcasecmp(type.c_str(), name) == 0;
 }
 
-} // namespace
+}  // namespace
 
-void NuvObjectPropertyRecord::Register(NuvTypeRegistry* registry)
-{
-    if (!registry)
-        return;
+void NuvObjectPropertyRecord::Register(NuvTypeRegistry* registry) {
+    if (!registry) return;
     NuvLuaClassBinder::Begin<NuvObjectPropertyRecord>(registry, "NuvObject")
         .AddVariable("name", &NuvObjectPropertyRecord::name)
         .AddVariable("type", &NuvObjectPropertyRecord::type)
@@ -62,91 +53,66 @@ void NuvObjectPropertyRecord::Register(NuvTypeRegistry* registry)
 }
 
 bool NuvSubObjectSerialiserProperties::ApplyRecord(const NuvObjectPropertyRecord& record,
-                                                   NuvObjectProperties* properties)
-{
-    if (!properties)
-        return false;
+                                                   NuvObjectProperties* properties) {
+    if (!properties) return false;
     NuvAny value;
     const char* val = record.val.c_str();
     const NuvString& type = record.type;
     if (record.object)
         value = NuvAny(record.object);
-    else if (Is(type, "bool"))
-    {
+    else if (Is(type, "bool")) {
         unsigned char b = 0;
         NuvString::ToBool(record.val, b);
         value = NuvAny(b != 0);
-    }
-    else if (Is(type, "float") || Is(type, "double"))
-    {
+    } else if (Is(type, "float") || Is(type, "double")) {
         float f = 0.0f;
         std::sscanf(val, "%f", &f);
         value = Is(type, "float") ? NuvAny(f) : NuvAny((double)f);
-    }
-    else if (Is(type, "char"))
+    } else if (Is(type, "char"))
         value = NuvAny(ReadChar(val));
     else if (Is(type, "uchar"))
         value = NuvAny((unsigned char)ReadChar(val));
-    else if (Is(type, "short") || Is(type, "ushort"))
-    {
+    else if (Is(type, "short") || Is(type, "ushort")) {
         short s = 0;
         std::sscanf(val, "%hd", &s);
         value = Is(type, "short") ? NuvAny(s) : NuvAny((unsigned short)s);
-    }
-    else if (Is(type, "int"))
-    {
+    } else if (Is(type, "int")) {
         int i = 0;
         std::sscanf(val, "%d", &i);
         value = NuvAny(i);
-    }
-    else if (Is(type, "uint"))
-    {
+    } else if (Is(type, "uint")) {
         unsigned u = 0;
         std::sscanf(val, "%u", &u);
         value = NuvAny(u);
-    }
-    else if (Is(type, "string"))
+    } else if (Is(type, "string"))
         value = NuvAny(record.val);
-    else if (Is(type, "vector3"))
-    {
+    else if (Is(type, "vector3")) {
         NuvVector3 v;
         std::sscanf(val, "%f,%f,%f", &v.x, &v.y, &v.z);
         value = NuvAny(v);
-    }
-    else if (Is(type, "vector4"))
-    {
+    } else if (Is(type, "vector4")) {
         NuvVector4 v;
         std::sscanf(val, "%f,%f,%f,%f", &v.x, &v.y, &v.z, &v.w);
         value = NuvAny(v);
-    }
-    else if (Is(type, "quaternion"))
-    {
+    } else if (Is(type, "quaternion")) {
         NuvQuaternion q;
         std::sscanf(val, "%f,%f,%f,%f", &q.x, &q.y, &q.z, &q.w);
         value = NuvAny(q);
-    }
-    else if (Is(type, "intvector") || Is(type, "floatvector") || Is(type, "stringvector"))
-    {
+    } else if (Is(type, "intvector") || Is(type, "floatvector") || Is(type, "stringvector")) {
         NuvVector<NuvString> items;
         SplitItems(val, items);
         if (Is(type, "stringvector"))
             value = NuvAny(items);
-        else if (Is(type, "intvector"))
-        {
+        else if (Is(type, "intvector")) {
             NuvVector<int> ints;
-            for (const NuvString& item : items)
-                ints.push_back(std::atoi(item.c_str()));
+            for (const NuvString& item : items) ints.push_back(std::atoi(item.c_str()));
             value = NuvAny(ints);
-        }
-        else
-        {
+        } else {
             NuvVector<float> floats;
-            for (const NuvString& item : items)
-                floats.push_back((float)std::atof(item.c_str()));
+            for (const NuvString& item : items) floats.push_back((float)std::atof(item.c_str()));
             value = NuvAny(floats);
         }
-    }
-    else
+    } else
         return false;
 
     if (!record.name.empty())
@@ -157,11 +123,9 @@ bool NuvSubObjectSerialiserProperties::ApplyRecord(const NuvObjectPropertyRecord
 }
 
 bool NuvSubObjectSerialiserProperties::DescribeProperty(const NuvObjectProperties* properties, int index,
-                                                        NuvObjectPropertyRecord& record)
-{
+                                                        NuvObjectPropertyRecord& record) {
     const NuvAny* value = properties ? properties->GetValueAt(index) : nullptr;
-    if (!value)
-        return false;
+    if (!value) return false;
     record.name.clear();
     record.hash = properties->GetHashAt(index);
     record.object = nullptr;
@@ -198,39 +162,31 @@ bool NuvSubObjectSerialiserProperties::DescribeProperty(const NuvObjectPropertie
         std::snprintf(buffer, sizeof(buffer), "%f,%f,%f,%f", (double)q->x, (double)q->y, (double)q->z,
                       (double)q->w);
     else if (const NuvVector<int>* ints = value->Get<NuvVector<int>>())
-        for (int item : *ints)
-            record.val.append(NuvString(16, "%d,", item));
+        for (int item : *ints) record.val.append(NuvString(16, "%d,", item));
     else if (const NuvVector<float>* floats = value->Get<NuvVector<float>>())
-        for (float item : *floats)
-            record.val.append(NuvString(32, "%f,", (double)item));
+        for (float item : *floats) record.val.append(NuvString(32, "%f,", (double)item));
     else if (const NuvVector<NuvString>* strings = value->Get<NuvVector<NuvString>>())
-        for (const NuvString& item : *strings)
-        {
+        for (const NuvString& item : *strings) {
             record.val.append(item);
             record.val.push_back(',');
         }
-    else if (NuvObject* const* object = value->Get<NuvObject*>())
-    {
+    else if (NuvObject* const* object = value->Get<NuvObject*>()) {
         record.type.clear();
         record.object = *object;
-    }
-    else
+    } else
         record.type.clear();  // no text form (64-bit integers and the like)
-    if (buffer[0])
-        record.val = buffer;
+    if (buffer[0]) record.val = buffer;
     return true;
 }
 
 bool NuvSubObjectSerialiserProperties::ReadElement(NuvStreamer* streamer, void* container, int /*index*/,
-                                                   int /*count*/, const NuvString& /*tag*/, NuvStream* /*text*/)
-{
+                                                   int /*count*/, const NuvString& /*tag*/,
+                                                   NuvStream* /*text*/) {
     NuvObjectProperties* properties = static_cast<NuvObjectProperties*>(container);
-    if (!streamer || !properties)
-        return false;
+    if (!streamer || !properties) return false;
     NuvObject* object = streamer->ReadObjectElement(nullptr);
     NuvObjectPropertyRecord* record = NuvCast<NuvObjectPropertyRecord>(object);
-    if (!record)
-    {
+    if (!record) {
         delete object;
         return false;
     }
@@ -241,8 +197,7 @@ bool NuvSubObjectSerialiserProperties::ReadElement(NuvStreamer* streamer, void* 
 }
 
 bool NuvSubObjectSerialiserProperties::WriteElement(NuvStreamer* streamer, void* container, int index,
-                                                    NuvString& elementName, NuvStream* /*out*/)
-{
+                                                    NuvString& elementName, NuvStream* /*out*/) {
     elementName.clear();
     NuvObjectPropertyRecord record;
     if (!streamer || !DescribeProperty(static_cast<NuvObjectProperties*>(container), index, record))
@@ -252,12 +207,10 @@ bool NuvSubObjectSerialiserProperties::WriteElement(NuvStreamer* streamer, void*
     return ok;
 }
 
-int NuvSubObjectSerialiserProperties::GetCount(void* container)
-{
+int NuvSubObjectSerialiserProperties::GetCount(void* container) {
     return container ? static_cast<NuvObjectProperties*>(container)->GetCount() : 0;
 }
 
-void* NuvSubObjectSerialiserProperties::GetElement(void* container, int index)
-{
+void* NuvSubObjectSerialiserProperties::GetElement(void* container, int index) {
     return container ? static_cast<NuvObjectProperties*>(container)->GetValueAt(index) : nullptr;
 }

@@ -10,8 +10,7 @@ class NuvTypeRegistry;
 
 // One entry of an object's extra properties as it appears in object XML: the
 // reflected type "property".
-class NuvObjectPropertyRecord : public NuvObject
-{
+class NuvObjectPropertyRecord : public NuvObject {
     NUV_RUNTIME_TYPE_NAMED(NuvObjectPropertyRecord, NuvObject, "property")
 public:
     NuvString name;
@@ -27,8 +26,7 @@ public:
 // The "properties" attribute of every object: each element is a "property"
 // record whose value is parsed from "val" by "type" (or is its "object").
 // The container is the NuvObjectProperties of the object.
-class NuvSubObjectSerialiserProperties : public NuvSubObjectSerialiser
-{
+class NuvSubObjectSerialiserProperties : public NuvSubObjectSerialiser {
 public:
     bool ReadElement(NuvStreamer* streamer, void* container, int index, int count, const NuvString& tag,
                      NuvStream* text) override;

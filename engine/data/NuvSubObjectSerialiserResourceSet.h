@@ -4,8 +4,7 @@
 
 // The list serialiser of a resource set's "resources" attribute (registered
 // as "NuvResourceSetAccessor"); the container is the NuvResourceSet itself.
-class NuvSubObjectSerialiserResourceSet : public NuvSubObjectSerialiser
-{
+class NuvSubObjectSerialiserResourceSet : public NuvSubObjectSerialiser {
 public:
     // Reads the element as a resource and adds it to the set. An element that
     // yields no resource adds nothing and does not stop the list.

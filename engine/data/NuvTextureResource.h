@@ -5,8 +5,7 @@
 #include "NuvString.h"
 
 // What a file-backed texture asks the renderer for.
-struct NuvTextureDescription
-{
+struct NuvTextureDescription {
     NuvString name;
     NuvString path;
     NuvString palettePath;
@@ -17,8 +16,7 @@ struct NuvTextureDescription
 
 // The renderer's side of texture loading, as the resource system sees it.
 // The renderer installs its implementation with NuvTextureResource::SetLoader.
-class NuvTextureLoaderInterface
-{
+class NuvTextureLoaderInterface {
 public:
     virtual ~NuvTextureLoaderInterface() {}
     // Returns the renderer's texture, or null when it could not be loaded.
@@ -29,8 +27,7 @@ public:
 };
 
 // Engine-side base of textures: holds the renderer's texture.
-class NuvTextureResource : public NuvResourceBase
-{
+class NuvTextureResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(NuvTextureResource, NuvResourceBase)
 
@@ -48,15 +45,14 @@ protected:
     void* m_texture;
 };
 
-class NuvTextureResourceFile : public NuvTextureResource
-{
+class NuvTextureResourceFile : public NuvTextureResource {
 public:
     NUV_RUNTIME_TYPE(NuvTextureResourceFile, NuvTextureResource)
 
     NuvTextureResourceFile(int heap, const char* name, const char* path, bool mipmap, bool autoDelete,
                            bool isCubemap, int desiredColourDepth);
-    NuvTextureResourceFile(int heap, const char* name, const char* path, const char* palettePath,
-                           bool mipmap, bool autoDelete, bool isCubemap, int desiredColourDepth);
+    NuvTextureResourceFile(int heap, const char* name, const char* path, const char* palettePath, bool mipmap,
+                           bool autoDelete, bool isCubemap, int desiredColourDepth);
     virtual ~NuvTextureResourceFile();
 
     void GetCreationParameters(NuvNamedValueList& parameters) const override;
@@ -77,8 +73,7 @@ private:
     int32_t m_desiredColourDepth;
 };
 
-class NuvTextureResourceFileInstancer : public NuvResourceInstancerBase
-{
+class NuvTextureResourceFileInstancer : public NuvResourceInstancerBase {
 public:
     explicit NuvTextureResourceFileInstancer(int heap) : NuvResourceInstancerBase(heap) {}
 

@@ -20,7 +20,7 @@ size_t FindFrom(const char* text, size_t length, size_t from, char c) {
     return std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 NuvTranslationManager::NuvTranslationManager() {
     g_translationManager = this;
@@ -30,9 +30,9 @@ NuvTranslationManager::~NuvTranslationManager() {
     if (g_translationManager == this) g_translationManager = nullptr;
     // A translator may sit in several groups; delete each one once.
     std::set<NuvTranslator*> owned;
-    for (auto& group : groups_)
+    for (auto& group : m_groups)
         for (NuvTranslator* t : group.second) owned.insert(t);
-    groups_.clear();
+    m_groups.clear();
     for (NuvTranslator* t : owned) delete t;
 }
 
@@ -42,17 +42,17 @@ NuvTranslationManager* NuvTranslationManager::GetGlobal() {
 
 void NuvTranslationManager::AddTranslator(const char* group, NuvTranslator* translator) {
     if (!translator) return;
-    groups_[std::string(group ? group : "")].push_back(translator);
+    m_groups[std::string(group ? group : "")].push_back(translator);
 }
 
 void NuvTranslationManager::AddTranslator(const NuvString& group, NuvTranslator* translator) {
     if (!translator) return;
-    groups_[std::string(group.data(), group.size())].push_back(translator);
+    m_groups[std::string(group.data(), group.size())].push_back(translator);
 }
 
 bool NuvTranslationManager::RemoveTranslator(NuvTranslator* translator) {
     bool found = false;
-    for (auto& group : groups_) {
+    for (auto& group : m_groups) {
         std::vector<NuvTranslator*>& list = group.second;
         for (size_t i = 0; i < list.size();) {
             if (list[i] == translator) {
@@ -67,11 +67,12 @@ bool NuvTranslationManager::RemoveTranslator(NuvTranslator* translator) {
 }
 
 const std::vector<NuvTranslator*>* NuvTranslationManager::FindGroup(const std::string& group) const {
-    const auto it = groups_.find(group);
-    return it == groups_.end() ? nullptr : &it->second;
+    const auto it = m_groups.find(group);
+    return it == m_groups.end() ? nullptr : &it->second;
 }
 
-void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager, const NuvString& input) {
+void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager,
+                                      const NuvString& input) {
     Expand(output, manager ? manager : g_translationManager, input.data(), input.size(), 0);
 }
 
@@ -83,7 +84,7 @@ void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* 
 void NuvTranslationManager::Expand(NuvString& output, NuvTranslationManager* manager, const char* text,
                                    size_t length, int depth) {
     NuvString result;
-    size_t p = 0; // start of the text not yet copied
+    size_t p = 0;  // start of the text not yet copied
     for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < length) {

@@ -15,8 +15,8 @@ public:
     // cycle in the data ends instead of recursing without bound.
     static constexpr int kMaxExpansionDepth = 16;
 
-    NuvTranslationManager();  // becomes the global instance
-    ~NuvTranslationManager(); // clears the global instance, deletes every registered translator
+    NuvTranslationManager();   // becomes the global instance
+    ~NuvTranslationManager();  // clears the global instance, deletes every registered translator
 
     NuvTranslationManager(const NuvTranslationManager&) = delete;
     NuvTranslationManager& operator=(const NuvTranslationManager&) = delete;
@@ -41,7 +41,8 @@ public:
     const std::vector<NuvTranslator*>* FindGroup(const std::string& group) const;
 
 private:
-    static void Expand(NuvString& output, NuvTranslationManager* manager, const char* text, size_t length, int depth);
+    static void Expand(NuvString& output, NuvTranslationManager* manager, const char* text, size_t length,
+                       int depth);
 
-    std::map<std::string, std::vector<NuvTranslator*>> groups_;
+    std::map<std::string, std::vector<NuvTranslator*>> m_groups;
 };

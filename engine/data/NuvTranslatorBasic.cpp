@@ -1,7 +1,7 @@
 #include "NuvTranslatorBasic.h"
 
-NuvTranslatorBasic::NuvTranslatorBasic() : index_(&NuvTranslatorBasic::KeyOf) {
-    entries_.reserve(64);
+NuvTranslatorBasic::NuvTranslatorBasic() : m_index(&NuvTranslatorBasic::KeyOf) {
+    m_entries.reserve(64);
 }
 
 NuvTranslatorBasic::~NuvTranslatorBasic() = default;
@@ -18,22 +18,22 @@ void NuvTranslatorBasic::AddEntry(const NuvString& key, NuvTranslatorCallback ca
     Entry entry;
     entry.key = key;
     entry.callback = callback;
-    entries_.push_back(entry);
-    if (finalised_) {
+    m_entries.push_back(entry);
+    if (m_finalised) {
         // A late entry: the array may have moved, so point the index at it again.
-        index_.SetItems(entries_.data());
-        index_.Insert(static_cast<int>(entries_.size()) - 1);
+        m_index.SetItems(m_entries.data());
+        m_index.Insert(static_cast<int>(m_entries.size()) - 1);
     }
 }
 
 void NuvTranslatorBasic::Finalise() {
-    index_.Build(entries_.data(), static_cast<int>(entries_.size()), 0);
-    finalised_ = true;
+    m_index.Build(m_entries.data(), static_cast<int>(m_entries.size()), 0);
+    m_finalised = true;
 }
 
 int NuvTranslatorBasic::FindEntry(const char* key) const {
-    if (!finalised_) return -1;
-    return index_.Find(key);
+    if (!m_finalised) return -1;
+    return m_index.Find(key);
 }
 
 bool NuvTranslatorBasic::Translate(const NuvString& key, NuvString& output) {
@@ -41,7 +41,7 @@ bool NuvTranslatorBasic::Translate(const NuvString& key, NuvString& output) {
     if (open == NuvString::npos) {
         const int i = FindEntry(key.c_str());
         if (i < 0) return false;
-        const Entry& entry = entries_[static_cast<size_t>(i)];
+        const Entry& entry = m_entries[static_cast<size_t>(i)];
         if (entry.callback) {
             const NuvVector<NuvString> none;
             entry.callback(none, output);
@@ -56,7 +56,7 @@ bool NuvTranslatorBasic::Translate(const NuvString& key, NuvString& output) {
     if (close == NuvString::npos) return false;
     NuvVector<NuvString> arguments;
     NuvString::Split(arguments, key.substr(open + 1, close - open - 1).c_str(), ',');
-    const Entry& entry = entries_[static_cast<size_t>(i)];
+    const Entry& entry = m_entries[static_cast<size_t>(i)];
     if (entry.callback) {
         entry.callback(arguments, output);
     } else {

@@ -25,7 +25,7 @@ public:
     // "KEY" or "KEY(a,b,...)".
     bool Translate(const NuvString& key, NuvString& output) override;
 
-    int GetEntryCount() const { return static_cast<int>(entries_.size()); }
+    int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
 
 private:
     struct Entry {
@@ -36,7 +36,7 @@ private:
     int FindEntry(const char* key) const;
     static const char* KeyOf(const void* items, int index);
 
-    std::vector<Entry> entries_;
-    NuvStringHashTable index_;
-    bool finalised_ = false;
+    std::vector<Entry> m_entries;
+    NuvStringHashTable m_index;
+    bool m_finalised = false;
 };

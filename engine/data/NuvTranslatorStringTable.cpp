@@ -19,22 +19,22 @@ int64_t Target(const unsigned char* image, int64_t field) {
     return field + Read32(image + field);
 }
 
-} // namespace
+}  // namespace
 
-NuvTranslatorStringTable::NuvTranslatorStringTable() : index_(&NuvTranslatorStringTable::KeyOf) {}
+NuvTranslatorStringTable::NuvTranslatorStringTable() : m_index(&NuvTranslatorStringTable::KeyOf) {}
 
 NuvTranslatorStringTable::~NuvTranslatorStringTable() {
     Clear();
 }
 
 void NuvTranslatorStringTable::Clear() {
-    index_.Clear();
-    if (image_) NuvMemFree(image_);
-    image_ = nullptr;
-    size_ = 0;
-    header_ = nullptr;
-    entries_ = nullptr;
-    count_ = 0;
+    m_index.Clear();
+    if (m_image) NuvMemFree(m_image);
+    m_image = nullptr;
+    m_size = 0;
+    m_header = nullptr;
+    m_entries = nullptr;
+    m_count = 0;
 }
 
 const char* NuvTranslatorStringTable::KeyOf(const void* items, int index) {
@@ -42,13 +42,13 @@ const char* NuvTranslatorStringTable::KeyOf(const void* items, int index) {
 }
 
 const char* NuvTranslatorStringTable::KeyText(int32_t entry) const {
-    const unsigned char* field = entries_ + 8 * static_cast<size_t>(entry);
+    const unsigned char* field = m_entries + 8 * static_cast<size_t>(entry);
     const int32_t offset = Read32(field);
     return offset == 0 ? nullptr : reinterpret_cast<const char*>(field + offset);
 }
 
 const char* NuvTranslatorStringTable::Text(int32_t entry) const {
-    const unsigned char* field = entries_ + 8 * static_cast<size_t>(entry) + 4;
+    const unsigned char* field = m_entries + 8 * static_cast<size_t>(entry) + 4;
     const int32_t offset = Read32(field);
     return offset == 0 ? nullptr : reinterpret_cast<const char*>(field + offset);
 }
@@ -62,7 +62,8 @@ bool NuvTranslatorStringTable::Load(int heap, const char* path) {
     Clear();
     NuvFileBuffer file;
     if (!file.Load(path)) {
-        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvTranslatorStringTable: cannot read '%s'", path ? path : "(null)");
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvTranslatorStringTable: cannot read '%s'",
+               path ? path : "(null)");
         return false;
     }
     const size_t size = file.GetSize();
@@ -71,8 +72,8 @@ bool NuvTranslatorStringTable::Load(int heap, const char* path) {
 
 bool NuvTranslatorStringTable::Adopt(unsigned char* image, size_t size, const char* path) {
     auto refuse = [&](const char* why) {
-        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvTranslatorStringTable: '%s' is not a valid string table: %s",
-               path ? path : "(null)", why);
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvTranslatorStringTable: '%s' is not a valid string table: %s", path ? path : "(null)", why);
         if (image) NuvMemFree(image);
         return false;
     };
@@ -105,18 +106,18 @@ bool NuvTranslatorStringTable::Adopt(unsigned char* image, size_t size, const ch
             if (at > lastNul) return refuse("a key or text is not ended by a 0 byte");
         }
     }
-    image_ = image;
-    size_ = size;
-    header_ = image + header;
-    entries_ = image + entries;
-    count_ = static_cast<int32_t>(count);
-    index_.Build(this, count_, 0);
+    m_image = image;
+    m_size = size;
+    m_header = image + header;
+    m_entries = image + entries;
+    m_count = static_cast<int32_t>(count);
+    m_index.Build(this, m_count, 0);
     return true;
 }
 
 bool NuvTranslatorStringTable::Translate(const NuvString& key, NuvString& output) {
-    if (!image_ || count_ == 0) return false;
-    const int entry = index_.Find(key.c_str());
+    if (!m_image || m_count == 0) return false;
+    const int entry = m_index.Find(key.c_str());
     if (entry < 0) return false;
     const char* text = Text(entry);
     if (text) output = text;

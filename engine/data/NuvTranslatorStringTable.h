@@ -32,7 +32,7 @@ public:
     // and leaves the output as it was.
     bool Translate(const NuvString& key, NuvString& output) override;
 
-    int32_t GetEntryCount() const { return count_; }
+    int32_t GetEntryCount() const { return m_count; }
 
 private:
     bool Adopt(unsigned char* image, size_t size, const char* path);
@@ -41,10 +41,10 @@ private:
     const char* Text(int32_t entry) const;
     static const char* KeyOf(const void* items, int index);
 
-    unsigned char* image_ = nullptr; // owned, freed with NuvMemFree
-    size_t size_ = 0;
-    const unsigned char* header_ = nullptr;
-    const unsigned char* entries_ = nullptr;
-    int32_t count_ = 0;
-    NuvStringHashTable index_;
+    unsigned char* m_image = nullptr;  // owned, freed with NuvMemFree
+    size_t m_size = 0;
+    const unsigned char* m_header = nullptr;
+    const unsigned char* m_entries = nullptr;
+    int32_t m_count = 0;
+    NuvStringHashTable m_index;
 };

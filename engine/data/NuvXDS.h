@@ -128,8 +128,8 @@ private:
     bool ReadRecordContent(uint32_t length, int depth = 0);
     bool ReadNode(uint16_t id, uint32_t& remaining, void* owner);
     bool ReadDynamicSection(uint16_t typeId, uint8_t* entry, void* owner, uint32_t& remaining);
-    bool ReadBlock(uint8_t*& data, uint32_t entrySize, uint16_t entryType, uint32_t& count, uint32_t& remaining,
-                   bool isString);
+    bool ReadBlock(uint8_t*& data, uint32_t entrySize, uint16_t entryType, uint32_t& count,
+                   uint32_t& remaining, bool isString);
     bool TakeCounted(void* out, uint32_t n, uint32_t& remaining);
 
     // binary writing

@@ -87,16 +87,16 @@ struct CxdsEnumEntry {
 
 // One record, type, element or attribute definition.
 struct CxdsDefinition {
-    uint16_t kind = XDS_DEF_NONE;   // XDS_DEF_*
+    uint16_t kind = XDS_DEF_NONE;  // XDS_DEF_*
     uint16_t id = 0;
     std::string name;
-    uint32_t size = 0;              // of one value (fixed) or one entry (variable)
-    uint8_t lengthSize = 0;         // count prefix width, or a record's length width
-    uint8_t flags = 0;              // XDS_FLAG_*
-    uint16_t typeCode = 0;          // a type's kind code; an element's base type id
+    uint32_t size = 0;       // of one value (fixed) or one entry (variable)
+    uint8_t lengthSize = 0;  // count prefix width, or a record's length width
+    uint8_t flags = 0;       // XDS_FLAG_*
+    uint16_t typeCode = 0;   // a type's kind code; an element's base type id
     // integer / enumerated / float / kind 20 / kind 25
     uint8_t sizeByte = 0;
-    uint8_t sign = 0;               // 's' or 'u'
+    uint8_t sign = 0;  // 's' or 'u'
     uint8_t params[4] = {0, 0, 0, 0};
     int16_t param16 = -1;
     std::vector<CxdsEnumEntry> enumEntries;
@@ -105,13 +105,13 @@ struct CxdsDefinition {
     uint32_t fixedLength = 0;
     // array, dynamic array, dynamic string
     uint8_t lengthSizeByte = 0;
-    uint16_t baseTypeId = 0;        // also an element's base type
-    uint32_t fixedCount = 0;        // 0: variable
+    uint16_t baseTypeId = 0;  // also an element's base type
+    uint32_t fixedCount = 0;  // 0: variable
     // structure
     std::vector<CxdsField> fields;
     uint8_t alignment = 1;
     bool hasDynamicFields = false;
-    uint8_t idKey[2] = {0, 0};       // the id's bytes, big end first, as its index key
+    uint8_t idKey[2] = {0, 0};  // the id's bytes, big end first, as its index key
     // element / attribute
     uint16_t recordId = 0;
 };
@@ -178,7 +178,7 @@ public:
     bool U8(uint8_t& v);
     bool U16(uint16_t& v);
     bool U32(uint32_t& v);
-    bool Width(uint32_t& v, unsigned width);   // 1, 2 or 4 bytes
+    bool Width(uint32_t& v, unsigned width);  // 1, 2 or 4 bytes
     bool ShortString(std::string& out);
     bool Bytes(const uint8_t*& out, size_t n);
     bool Skip(size_t n);
@@ -225,7 +225,8 @@ public:
     // Definition operations; each returns the new id or 0 when refused.
     uint16_t DefineRecord(const char* name, uint16_t id, uint8_t lengthSize);
     uint16_t DefineType(CxdsDefinition* type);  // takes ownership in every case
-    uint16_t DefineElement(uint16_t kind, const char* name, uint16_t id, uint16_t baseType, uint16_t recordId);
+    uint16_t DefineElement(uint16_t kind, const char* name, uint16_t id, uint16_t baseType,
+                           uint16_t recordId);
 
     const std::string& GetStreamName() const { return m_streamName; }
     void SetStreamName(const std::string& name) { m_streamName = name; }

@@ -10,10 +10,8 @@
 #include "NuvStreamer.h"
 #include "NuvString.h"
 
-bool NuvXMLElementWriter::WriteRoot(NuvStreamer* streamer, NuvObject* object, NuvStream* stream)
-{
-    if (!object || !stream)
-        return false;
+bool NuvXMLElementWriter::WriteRoot(NuvStreamer* streamer, NuvObject* object, NuvStream* stream) {
+    if (!object || !stream) return false;
     m_stream = stream;
     m_indent = 0;
     bool ok = streamer->WriteObjectElement(object);
@@ -21,56 +19,44 @@ bool NuvXMLElementWriter::WriteRoot(NuvStreamer* streamer, NuvObject* object, Nu
     return ok;
 }
 
-void NuvXMLElementWriter::WriteIndent()
-{
-    if (!m_prettyPrint)
-        return;
+void NuvXMLElementWriter::WriteIndent() {
+    if (!m_prettyPrint) return;
     static const char kSpaces[] = "                                                                ";
     int left = m_indent;
-    while (left > 0)
-    {
+    while (left > 0) {
         int n = left < 64 ? left : 64;
         m_stream->Write(kSpaces, (size_t)n);
         left -= n;
     }
 }
 
-void NuvXMLElementWriter::WriteLineEnd()
-{
-    if (m_prettyPrint)
-        m_stream->Write("\r\n", 2);
+void NuvXMLElementWriter::WriteLineEnd() {
+    if (m_prettyPrint) m_stream->Write("\r\n", 2);
 }
 
-void NuvXMLElementWriter::WriteText(const char* text)
-{
+void NuvXMLElementWriter::WriteText(const char* text) {
     m_stream->Write(text, std::strlen(text));
 }
 
-void NuvXMLElementWriter::WriteText(const char* text, int length)
-{
-    if (length > 0)
-        m_stream->Write(text, (size_t)length);
+void NuvXMLElementWriter::WriteText(const char* text, int length) {
+    if (length > 0) m_stream->Write(text, (size_t)length);
 }
 
-void NuvXMLElementWriter::OpenElement(const char* name)
-{
+void NuvXMLElementWriter::OpenElement(const char* name) {
     WriteIndent();
     m_stream->Printf("<%s>", name);
     WriteLineEnd();
-    if (m_indent + 4 <= 255)
-        m_indent += 4;
+    if (m_indent + 4 <= 255) m_indent += 4;
 }
 
-void NuvXMLElementWriter::CloseElement(const char* name)
-{
+void NuvXMLElementWriter::CloseElement(const char* name) {
     m_indent = m_indent >= 4 ? m_indent - 4 : 0;
     WriteIndent();
     m_stream->Printf("</%s>", name);
     WriteLineEnd();
 }
 
-void NuvXMLElementWriter::WriteTextElement(const char* name, const char* text, int length)
-{
+void NuvXMLElementWriter::WriteTextElement(const char* name, const char* text, int length) {
     WriteIndent();
     m_stream->Printf("<%s>", name);
     WriteText(text, length);
@@ -78,25 +64,21 @@ void NuvXMLElementWriter::WriteTextElement(const char* name, const char* text, i
     WriteLineEnd();
 }
 
-void NuvXMLElementWriter::WriteCreationParameters(NuvObject* object)
-{
+void NuvXMLElementWriter::WriteCreationParameters(NuvObject* object) {
     NuvNamedValueList parameters(10);
     object->GetCreationParameters(parameters);
-    for (int i = 0; i < parameters.GetCount(); ++i)
-    {
+    for (int i = 0; i < parameters.GetCount(); ++i) {
         NuvNamedValue& value = parameters.GetByIndex(i);
         NuvString text = value.GetAsString();
         WriteTextElement(value.GetName(), text.c_str(), (int)text.length());
     }
 }
 
-void NuvXMLElementWriter::WriteList(NuvStreamer* streamer, const char* name, NuvSubObjectSerialiser* serialiser,
-                                   void* container, int heap)
-{
+void NuvXMLElementWriter::WriteList(NuvStreamer* streamer, const char* name,
+                                    NuvSubObjectSerialiser* serialiser, void* container, int heap) {
     OpenElement(name);
     int count = serialiser->GetCount(container);
-    for (int e = 0; e < count; ++e)
-    {
+    for (int e = 0; e < count; ++e) {
         NuvStreamMemory out(heap);
         NuvString elementName;
         NuvStream* saved = m_stream;

@@ -8,8 +8,7 @@ class NuvSubObjectSerialiser;
 // Element-per-line XML output shared by the object streamers: indentation by
 // four spaces per level and "\r\n" line ends when pretty-printing, nothing
 // between elements otherwise.
-class NuvXMLElementWriter
-{
+class NuvXMLElementWriter {
 protected:
     explicit NuvXMLElementWriter(bool prettyPrint) : m_prettyPrint(prettyPrint) {}
 
@@ -30,8 +29,8 @@ protected:
     void WriteCreationParameters(NuvObject* object);
     // A list attribute: every element the serialiser gives inside
     // "<name>...</name>"; element texts are collected in streams of the heap.
-    void WriteList(NuvStreamer* streamer, const char* name, NuvSubObjectSerialiser* serialiser, void* container,
-                   int heap);
+    void WriteList(NuvStreamer* streamer, const char* name, NuvSubObjectSerialiser* serialiser,
+                   void* container, int heap);
 
     bool m_prettyPrint;
     int m_indent = 0;

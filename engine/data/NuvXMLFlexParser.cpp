@@ -9,11 +9,9 @@
 #include "NuvParseListener.h"
 #include "NuvStream.h"
 
-namespace
-{
+namespace {
 
-enum ScanState
-{
+enum ScanState {
     kContent,
     kTagName,
     kAttributes,
@@ -24,26 +22,21 @@ enum ScanState
 };
 
 // Character classes of the scanner, one bit each.
-enum : uint8_t
-{
-    kNameStart = 1,    // ':' and 'A'..'z'
-    kNameChar = 2,     // name start plus '-', '.', '0'..'9'
-    kSpace = 4,        // space, tab, CR, LF
-    kDoubleValue = 8,  // allowed in a double-quoted value
-    kSingleValue = 16, // allowed in a single-quoted value
+enum : uint8_t {
+    kNameStart = 1,     // ':' and 'A'..'z'
+    kNameChar = 2,      // name start plus '-', '.', '0'..'9'
+    kSpace = 4,         // space, tab, CR, LF
+    kDoubleValue = 8,   // allowed in a double-quoted value
+    kSingleValue = 16,  // allowed in a single-quoted value
 };
 
-struct CharTable
-{
+struct CharTable {
     uint8_t bits[256];
-    CharTable()
-    {
+    CharTable() {
         std::memset(bits, 0, sizeof(bits));
-        for (int c = 0x41; c <= 0x7A; ++c)
-            bits[c] |= kNameStart | kNameChar | kDoubleValue | kSingleValue;
+        for (int c = 0x41; c <= 0x7A; ++c) bits[c] |= kNameStart | kNameChar | kDoubleValue | kSingleValue;
         bits[(unsigned char)':'] |= kNameStart | kNameChar;
-        for (int c = '0'; c <= '9'; ++c)
-            bits[c] |= kNameChar | kDoubleValue | kSingleValue;
+        for (int c = '0'; c <= '9'; ++c) bits[c] |= kNameChar | kDoubleValue | kSingleValue;
         bits[(unsigned char)'-'] |= kNameChar | kDoubleValue | kSingleValue;
         bits[(unsigned char)'.'] |= kNameChar | kDoubleValue | kSingleValue;
         bits[(unsigned char)' '] |= kSpace | kDoubleValue | kSingleValue;
@@ -58,57 +51,46 @@ struct CharTable
 
 const CharTable s_table;
 
-inline bool Is(unsigned char c, uint8_t cls)
-{
+inline bool Is(unsigned char c, uint8_t cls) {
     return (s_table.bits[c] & cls) != 0;
 }
 
 // Whole input pulled from the stream in blocks of at most 8192 bytes. The
 // buffer doubles from 16 KiB as it fills; a zero byte ends the input.
-class InputBuffer
-{
+class InputBuffer {
 public:
     explicit InputBuffer(int heap) : m_heap(heap) {}
     ~InputBuffer() { NuvMemFree(m_data); }
 
-    void Fill(NuvStream* stream)
-    {
+    void Fill(NuvStream* stream) {
         // Size the buffer for the whole remaining input when the stream knows
         // it, so that the bytes are copied only once.
         m_capacity = 16384;
         int64_t remaining = stream->GetSize() - stream->Tell();
-        if (remaining > 0 && (uint64_t)remaining + 8193 > m_capacity)
-            m_capacity = (size_t)remaining + 8193;
+        if (remaining > 0 && (uint64_t)remaining + 8193 > m_capacity) m_capacity = (size_t)remaining + 8193;
         m_data = static_cast<char*>(NuvMemAlloc(m_capacity, m_heap));
-        if (!m_data)
-            Fatal();
-        for (;;)
-        {
-            if (m_capacity - m_size < 8192)
-            {
+        if (!m_data) Fatal();
+        for (;;) {
+            if (m_capacity - m_size < 8192) {
                 size_t grown = m_capacity * 2;
                 char* data = static_cast<char*>(NuvMemRealloc(m_data, grown, m_heap));
-                if (!data)
-                    Fatal();
+                if (!data) Fatal();
                 m_data = data;
                 m_capacity = grown;
             }
             long got = (long)stream->Read(m_data + m_size, 8192);
-            if (got <= 0)
-                break;
+            if (got <= 0) break;
             m_size += (size_t)got;
         }
         const void* zero = std::memchr(m_data, 0, m_size);
-        if (zero)
-            m_size = (size_t)(static_cast<const char*>(zero) - m_data);
+        if (zero) m_size = (size_t)(static_cast<const char*>(zero) - m_data);
     }
 
     const char* Data() const { return m_data; }
     size_t Size() const { return m_size; }
 
 private:
-    [[noreturn]] static void Fatal()
-    {
+    [[noreturn]] static void Fatal() {
         std::fputs("NuvXMLFlexParser: out of memory\n", stderr);
         std::exit(2);
     }
@@ -119,27 +101,35 @@ private:
     size_t m_capacity = 0;
 };
 
-class Scanner
-{
+class Scanner {
 public:
     Scanner(const char* data, size_t size, NuvParseListener* listener)
-        : m_p(data), m_end(data + size), m_listener(listener)
-    {
-    }
+        : m_p(data), m_end(data + size), m_listener(listener) {}
 
-    void Run()
-    {
-        while (m_p < m_end)
-        {
-            switch (m_state)
-            {
-            case kContent: Content(); break;
-            case kTagName: TagName(); break;
-            case kAttributes: Attributes(); break;
-            case kDoubleQuoted: Value('"', kDoubleValue); break;
-            case kSingleQuoted: Value('\'', kSingleValue); break;
-            case kEndTag: EndTag(); break;
-            case kCData: CData(); break;
+    void Run() {
+        while (m_p < m_end) {
+            switch (m_state) {
+                case kContent:
+                    Content();
+                    break;
+                case kTagName:
+                    TagName();
+                    break;
+                case kAttributes:
+                    Attributes();
+                    break;
+                case kDoubleQuoted:
+                    Value('"', kDoubleValue);
+                    break;
+                case kSingleQuoted:
+                    Value('\'', kSingleValue);
+                    break;
+                case kEndTag:
+                    EndTag();
+                    break;
+                case kCData:
+                    CData();
+                    break;
             }
         }
         // End of input: pending text and open elements get no events.
@@ -148,91 +138,71 @@ public:
 private:
     size_t Left() const { return (size_t)(m_end - m_p); }
 
-    bool StartsWith(const char* p, const char* literal) const
-    {
+    bool StartsWith(const char* p, const char* literal) const {
         size_t n = std::strlen(literal);
         return (size_t)(m_end - p) >= n && std::memcmp(p, literal, n) == 0;
     }
 
     // Length of a complete comment at m_p ("<!--" ... "-->"), or 0.
-    size_t MatchComment() const
-    {
-        if (!StartsWith(m_p, "<!--"))
-            return 0;
+    size_t MatchComment() const {
+        if (!StartsWith(m_p, "<!--")) return 0;
         const char* q = m_p + 4;
-        while (q < m_end)
-        {
-            if (*q != '-')
-            {
+        while (q < m_end) {
+            if (*q != '-') {
                 ++q;
                 continue;
             }
-            if (q + 1 >= m_end)
-                return 0;
-            if (q[1] != '-')
-            {
+            if (q + 1 >= m_end) return 0;
+            if (q[1] != '-') {
                 q += 2;
                 continue;
             }
-            if (q + 2 < m_end && q[2] == '>')
-                return (size_t)(q + 3 - m_p);
+            if (q + 2 < m_end && q[2] == '>') return (size_t)(q + 3 - m_p);
             return 0;
         }
         return 0;
     }
 
     // Length of "<?" up to the last '>' before the next '<', or 0.
-    size_t MatchProcessing() const
-    {
-        if (Left() < 2 || m_p[1] != '?')
-            return 0;
+    size_t MatchProcessing() const {
+        if (Left() < 2 || m_p[1] != '?') return 0;
         const char* lastClose = nullptr;
         for (const char* q = m_p + 2; q < m_end && *q != '<'; ++q)
-            if (*q == '>')
-                lastClose = q;
+            if (*q == '>') lastClose = q;
         return lastClose ? (size_t)(lastClose + 1 - m_p) : 0;
     }
 
-    void DeliverText()
-    {
-        if (!m_text.empty())
-        {
+    void DeliverText() {
+        if (!m_text.empty()) {
             m_listener->OnText(NuvString(m_text.data(), (int)m_text.size()));
             m_text.clear();
         }
     }
 
-    void Content()
-    {
-        if (*m_p != '<')
-        {
+    void Content() {
+        if (*m_p != '<') {
             const char* lt = static_cast<const char*>(std::memchr(m_p, '<', Left()));
             const char* stop = lt ? lt : m_end;
             m_text.append(m_p, (size_t)(stop - m_p));
             m_p = stop;
             return;
         }
-        if (size_t n = MatchComment())
-        {
+        if (size_t n = MatchComment()) {
             m_p += n;
             return;
         }
-        if (size_t n = MatchProcessing())
-        {
+        if (size_t n = MatchProcessing()) {
             m_p += n;
             return;
         }
-        if (StartsWith(m_p, "<![CDATA["))
-        {
+        if (StartsWith(m_p, "<![CDATA[")) {
             m_p += 9;
             m_state = kCData;
             return;
         }
         const char* q = m_p + 1;
-        while (q < m_end && Is((unsigned char)*q, kSpace))
-            ++q;
-        if (q < m_end && *q == '/')
-        {
+        while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
+        if (q < m_end && *q == '/') {
             DeliverText();
             m_p = q + 1;
             m_state = kEndTag;
@@ -244,18 +214,14 @@ private:
     }
 
     // A name at m_p (caller checked the first character); advances past it.
-    void ReadName(NuvString& out)
-    {
+    void ReadName(NuvString& out) {
         const char* start = m_p++;
-        while (m_p < m_end && Is((unsigned char)*m_p, kNameChar))
-            ++m_p;
+        while (m_p < m_end && Is((unsigned char)*m_p, kNameChar)) ++m_p;
         out.assign(start, (size_t)(m_p - start));
     }
 
-    void TagName()
-    {
-        if (Is((unsigned char)*m_p, kNameStart))
-        {
+    void TagName() {
+        if (Is((unsigned char)*m_p, kNameStart)) {
             ReadName(m_name);
             m_state = kAttributes;
             return;
@@ -263,23 +229,18 @@ private:
         ++m_p;
     }
 
-    void Attributes()
-    {
+    void Attributes() {
         unsigned char c = (unsigned char)*m_p;
-        if (Is(c, kNameStart))
-        {
+        if (Is(c, kNameStart)) {
             NuvString name;
             ReadName(name);
             m_attributes.emplace_back(name, NuvString());
             return;
         }
-        if (c == '=')
-        {
+        if (c == '=') {
             const char* q = m_p + 1;
-            while (q < m_end && Is((unsigned char)*q, kSpace))
-                ++q;
-            if (q < m_end && (*q == '"' || *q == '\''))
-            {
+            while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
+            if (q < m_end && (*q == '"' || *q == '\'')) {
                 m_state = *q == '"' ? kDoubleQuoted : kSingleQuoted;
                 m_p = q + 1;
                 return;
@@ -287,21 +248,17 @@ private:
             ++m_p;
             return;
         }
-        if (c == '>')
-        {
+        if (c == '>') {
             ++m_p;
             m_listener->OnStartElement(m_name, m_attributes);
             m_attributes.clear();
             m_state = kContent;
             return;
         }
-        if (c == '/')
-        {
+        if (c == '/') {
             const char* q = m_p + 1;
-            while (q < m_end && Is((unsigned char)*q, kSpace))
-                ++q;
-            if (q < m_end && *q == '>')
-            {
+            while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
+            if (q < m_end && *q == '>') {
                 m_p = q + 1;
                 m_listener->OnStartElement(m_name, m_attributes);
                 m_listener->OnEndElement(m_name);
@@ -313,58 +270,45 @@ private:
         ++m_p;
     }
 
-    void Value(char quote, uint8_t allowed)
-    {
-        if (*m_p == quote)
-        {
+    void Value(char quote, uint8_t allowed) {
+        if (*m_p == quote) {
             ++m_p;
             m_state = kAttributes;
             return;
         }
-        if (!Is((unsigned char)*m_p, allowed))
-        {
+        if (!Is((unsigned char)*m_p, allowed)) {
             ++m_p;
             return;
         }
         const char* start = m_p;
-        while (m_p < m_end && Is((unsigned char)*m_p, allowed))
-            ++m_p;
+        while (m_p < m_end && Is((unsigned char)*m_p, allowed)) ++m_p;
         // Each run replaces the value; only the last run survives.
-        if (!m_attributes.empty())
-            m_attributes.back().second.assign(start, (size_t)(m_p - start));
+        if (!m_attributes.empty()) m_attributes.back().second.assign(start, (size_t)(m_p - start));
     }
 
-    void EndTag()
-    {
+    void EndTag() {
         unsigned char c = (unsigned char)*m_p;
-        if (Is(c, kNameStart))
-        {
+        if (Is(c, kNameStart)) {
             ReadName(m_name);
             return;
         }
         ++m_p;
-        if (c == '>')
-        {
+        if (c == '>') {
             m_listener->OnEndElement(m_name);
             m_state = kContent;
         }
     }
 
-    void CData()
-    {
+    void CData() {
         const char* start = m_p;
-        while (m_p < m_end && *m_p != ']' && *m_p != '\n')
-            ++m_p;
+        while (m_p < m_end && *m_p != ']' && *m_p != '\n') ++m_p;
         m_text.append(start, (size_t)(m_p - start));
-        if (m_p >= m_end)
-            return;
-        if (*m_p == '\n')
-        {
+        if (m_p >= m_end) return;
+        if (*m_p == '\n') {
             ++m_p;
             return;
         }
-        if (StartsWith(m_p, "]]>"))
-        {
+        if (StartsWith(m_p, "]]>")) {
             m_p += 3;
             m_state = kContent;
             return;
@@ -382,12 +326,10 @@ private:
     NuvParseAttributeList m_attributes;
 };
 
-} // namespace
+}  // namespace
 
-void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap)
-{
-    if (!stream || !listener)
-        return;
+void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap) {
+    if (!stream || !listener) return;
     InputBuffer input(heap);
     input.Fill(stream);
     Scanner scanner(input.Data(), input.Size(), listener);

@@ -26,11 +26,11 @@
 template <class T>
 struct NuvAnyTypeInfo;  // static int32_t Id(); static const char* Name();
 
-#define NUV_ANY_TYPE(Type, IdValue, NameText)                 \
-    template <>                                               \
-    struct NuvAnyTypeInfo<Type> {                             \
-        static int32_t Id() { return IdValue; }               \
-        static const char* Name() { return NameText; }        \
+#define NUV_ANY_TYPE(Type, IdValue, NameText)          \
+    template <>                                        \
+    struct NuvAnyTypeInfo<Type> {                      \
+        static int32_t Id() { return IdValue; }        \
+        static const char* Name() { return NameText; } \
     };
 
 NUV_ANY_TYPE(bool, 2, "bool")
@@ -86,16 +86,13 @@ class NuvAny {
 public:
     NuvAny() = default;
     template <class T>
-    NuvAny(const T& value) : m_Holder(new NuvAnyHolder<T>(value))
-    {
-    }
+    NuvAny(const T& value) : m_Holder(new NuvAnyHolder<T>(value)) {}
     NuvAny(const char* text) : m_Holder(new NuvAnyHolder<NuvString>(NuvString(text))) {}
     NuvAny(const NuvAny& other) : m_Holder(other.m_Holder ? other.m_Holder->Clone() : nullptr) {}
     NuvAny(NuvAny&& other) noexcept : m_Holder(other.m_Holder) { other.m_Holder = nullptr; }
     ~NuvAny() { delete m_Holder; }
 
-    NuvAny& operator=(const NuvAny& other)
-    {
+    NuvAny& operator=(const NuvAny& other) {
         if (this != &other) {
             NuvAnyPlaceholder* copy = other.m_Holder ? other.m_Holder->Clone() : nullptr;
             delete m_Holder;
@@ -103,8 +100,7 @@ public:
         }
         return *this;
     }
-    NuvAny& operator=(NuvAny&& other) noexcept
-    {
+    NuvAny& operator=(NuvAny&& other) noexcept {
         if (this != &other) {
             delete m_Holder;
             m_Holder = other.m_Holder;
@@ -121,15 +117,12 @@ public:
 
     // The held value when it is a T, else null.
     template <class T>
-    T* Get()
-    {
-        if (!m_Holder || m_Holder->GetTypeId() != NuvAnyTypeInfo<T>::Id())
-            return nullptr;
+    T* Get() {
+        if (!m_Holder || m_Holder->GetTypeId() != NuvAnyTypeInfo<T>::Id()) return nullptr;
         return &static_cast<NuvAnyHolder<T>*>(m_Holder)->m_Value;
     }
     template <class T>
-    const T* Get() const
-    {
+    const T* Get() const {
         return const_cast<NuvAny*>(this)->Get<T>();
     }
 

@@ -9,8 +9,7 @@ class NuvStream;
 // Gets and sets one reflected attribute of a live object and moves it through a
 // value serialiser. object is the object whose class (or a base of it) declared
 // the attribute.
-class NuvCentralAttributeAccessor
-{
+class NuvCentralAttributeAccessor {
 public:
     virtual ~NuvCentralAttributeAccessor() = default;
 
@@ -29,56 +28,40 @@ public:
 };
 
 template <class T>
-class NuvCentralAttributeAccessorTyped : public NuvCentralAttributeAccessor
-{
+class NuvCentralAttributeAccessorTyped : public NuvCentralAttributeAccessor {
 public:
-    int GetValue(NuvRuntimeType* object, void* out, int size) override
-    {
-        if (!out || size != static_cast<int>(sizeof(T)))
-            return 0;
+    int GetValue(NuvRuntimeType* object, void* out, int size) override {
+        if (!out || size != static_cast<int>(sizeof(T))) return 0;
         return this->GetValueTyped(object, out);
     }
-    int SetValue(NuvRuntimeType* object, const void* in, int size) override
-    {
-        if (!in || size < static_cast<int>(sizeof(T)))
-            return 0;
+    int SetValue(NuvRuntimeType* object, const void* in, int size) override {
+        if (!in || size < static_cast<int>(sizeof(T))) return 0;
         return this->SetValueTyped(object, in);
     }
 };
 
 // A data member T of class C.
 template <class C, class T>
-class NuvCentralAttributeAccessorVariable : public NuvCentralAttributeAccessorTyped<T>
-{
+class NuvCentralAttributeAccessorVariable : public NuvCentralAttributeAccessorTyped<T> {
 public:
     NuvCentralAttributeAccessorVariable(T C::*member, NuvSerialiser* serialiser)
-        : m_member(member), m_serialiser(serialiser)
-    {
-    }
+        : m_member(member), m_serialiser(serialiser) {}
 
-    int Serialise(NuvRuntimeType* object, NuvStream* stream) override
-    {
-        if (!m_serialiser || !object)
-            return 0;
+    int Serialise(NuvRuntimeType* object, NuvStream* stream) override {
+        if (!m_serialiser || !object) return 0;
         return m_serialiser->Write(&Member(object), stream) ? 1 : 0;
     }
-    int Deserialise(NuvRuntimeType* object, NuvStream* stream) override
-    {
-        if (!m_serialiser || !object)
-            return 0;
+    int Deserialise(NuvRuntimeType* object, NuvStream* stream) override {
+        if (!m_serialiser || !object) return 0;
         return m_serialiser->Read(stream, &Member(object)) ? 1 : 0;
     }
-    int GetValueTyped(NuvRuntimeType* object, void* out) override
-    {
-        if (!object || !out)
-            return 0;
+    int GetValueTyped(NuvRuntimeType* object, void* out) override {
+        if (!object || !out) return 0;
         *static_cast<T*>(out) = Member(object);
         return 1;
     }
-    int SetValueTyped(NuvRuntimeType* object, const void* in) override
-    {
-        if (!object || !in)
-            return 0;
+    int SetValueTyped(NuvRuntimeType* object, const void* in) override {
+        if (!object || !in) return 0;
         Member(object) = *static_cast<const T*>(in);
         return 1;
     }
@@ -89,61 +72,49 @@ private:
     T& Member(NuvRuntimeType* object) const { return static_cast<C*>(object)->*m_member; }
 
     T C::*m_member;
-    NuvSerialiser* m_serialiser; // not owned; may be null
+    NuvSerialiser* m_serialiser;  // not owned; may be null
 };
 
 // A value reached through a getter returning T and a setter taking T (Getter
 // returns T, Setter takes T), or through a getter returning const T& and a setter
 // taking const T& (the reference form).
 template <class C, class T, class GetterResult, class SetterArg>
-class NuvCentralAttributeAccessorMethodBase : public NuvCentralAttributeAccessorTyped<T>
-{
+class NuvCentralAttributeAccessorMethodBase : public NuvCentralAttributeAccessorTyped<T> {
 public:
     typedef GetterResult (C::*Getter)() const;
     typedef void (C::*Setter)(SetterArg);
 
     NuvCentralAttributeAccessorMethodBase(Getter getter, Setter setter, NuvSerialiser* serialiser)
-        : m_getter(getter), m_setter(setter), m_serialiser(serialiser)
-    {
-    }
+        : m_getter(getter), m_setter(setter), m_serialiser(serialiser) {}
 
-    int Serialise(NuvRuntimeType* object, NuvStream* stream) override
-    {
-        if (!m_serialiser || !object || !m_getter)
-            return 0;
+    int Serialise(NuvRuntimeType* object, NuvStream* stream) override {
+        if (!m_serialiser || !object || !m_getter) return 0;
         T value = (static_cast<C*>(object)->*m_getter)();
         return m_serialiser->Write(&value, stream) ? 1 : 0;
     }
-    int Deserialise(NuvRuntimeType* object, NuvStream* stream) override
-    {
-        if (!m_serialiser || !object || !m_setter)
-            return 0;
+    int Deserialise(NuvRuntimeType* object, NuvStream* stream) override {
+        if (!m_serialiser || !object || !m_setter) return 0;
         T value{};
-        if (!m_serialiser->Read(stream, &value))
-            return 0;
+        if (!m_serialiser->Read(stream, &value)) return 0;
         (static_cast<C*>(object)->*m_setter)(value);
         return 1;
     }
-    int GetValueTyped(NuvRuntimeType* object, void* out) override
-    {
-        if (!object || !out || !m_getter)
-            return 0;
+    int GetValueTyped(NuvRuntimeType* object, void* out) override {
+        if (!object || !out || !m_getter) return 0;
         *static_cast<T*>(out) = (static_cast<C*>(object)->*m_getter)();
         return 1;
     }
     // 0 when the attribute has no setter.
-    int SetValueTyped(NuvRuntimeType* object, const void* in) override
-    {
-        if (!object || !in || !m_setter)
-            return 0;
+    int SetValueTyped(NuvRuntimeType* object, const void* in) override {
+        if (!object || !in || !m_setter) return 0;
         (static_cast<C*>(object)->*m_setter)(*static_cast<const T*>(in));
         return 1;
     }
 
 private:
     Getter m_getter;
-    Setter m_setter; // may be null
-    NuvSerialiser* m_serialiser; // not owned; may be null
+    Setter m_setter;              // may be null
+    NuvSerialiser* m_serialiser;  // not owned; may be null
 };
 
 template <class C, class T>

@@ -12,28 +12,26 @@ class NuvInstancerInterface;
 class NuvCentralTypeRecord;
 class NuvLuaInterpreter;
 
-enum NuvCentralAttributeKind
-{
+enum NuvCentralAttributeKind {
     NUV_CENTRAL_ATTRIBUTE_VALUE = 1,      // value type with serialisers
     NUV_CENTRAL_ATTRIBUTE_CLASS = 2,      // a registered class
     NUV_CENTRAL_ATTRIBUTE_SUBOBJECT = 3,  // a list read through a sub-object serialiser
 };
 
 // One attribute description of the central type database.
-struct NuvCentralTypeAttribute
-{
+struct NuvCentralTypeAttribute {
     char name[48] = {};
-    const char* typeName = nullptr;              // pooled; without pointer and array marks
-    NuvSerialiser* binarySerialiser = nullptr;   // not owned (value attributes only)
-    NuvSerialiser* textSerialiser = nullptr;     // not owned (value attributes only)
-    int32_t offset = 0;                          // as given by the registration
-    int32_t limit = 0;                           // as given by the registration
-    int32_t elementCount = 1;                    // N of a "[N]" mark; -1 for sub-object attributes
+    const char* typeName = nullptr;             // pooled; without pointer and array marks
+    NuvSerialiser* binarySerialiser = nullptr;  // not owned (value attributes only)
+    NuvSerialiser* textSerialiser = nullptr;    // not owned (value attributes only)
+    int32_t offset = 0;                         // as given by the registration
+    int32_t limit = 0;                          // as given by the registration
+    int32_t elementCount = 1;                   // N of a "[N]" mark; -1 for sub-object attributes
     int32_t kind = NUV_CENTRAL_ATTRIBUTE_VALUE;
-    uint8_t pointer = 0;                         // the declared type ended in '*'
-    const char* description = nullptr;           // pooled
-    NuvCentralTypeRecord* classRecord = nullptr; // kind 2
-    NuvSubObjectSerialiser* subObjectSerialiser = nullptr; // kind 3, not owned
+    uint8_t pointer = 0;                                    // the declared type ended in '*'
+    const char* description = nullptr;                      // pooled
+    NuvCentralTypeRecord* classRecord = nullptr;            // kind 2
+    NuvSubObjectSerialiser* subObjectSerialiser = nullptr;  // kind 3, not owned
     // Value attributes bound to script-callable functions instead of storage:
     // the names (pooled) of the global functions that return the value and
     // that take it as their one argument; null for attributes kept in memory.
@@ -41,8 +39,7 @@ struct NuvCentralTypeAttribute
     const char* setterFunction = nullptr;
 };
 
-class NuvCentralTypeRecord
-{
+class NuvCentralTypeRecord {
 public:
     const char* GetName() const { return m_name; }
     int GetId() const { return m_id; }
@@ -70,8 +67,7 @@ private:
 // The descriptive catalogue of resource types and reflected classes, with value
 // serialisers by type name, sub-object serialisers by name, and the object
 // factories. One global instance.
-class NuvCentralTypeDatabase
-{
+class NuvCentralTypeDatabase {
 public:
     // Creates and publishes the database with its string pool of the given size.
     static NuvCentralTypeDatabase* Create(int heap, int interpreterHeap, int stringPoolSize);
@@ -81,7 +77,8 @@ public:
 
     // Returns the new (1-based) id. A null base means "NuvObject" unless the
     // name is "NuvObject" itself. Registering a name twice adds a second record.
-    int RegisterType(const char* name, const char* description, const char* baseName, const char* ownerTypeName);
+    int RegisterType(const char* name, const char* description, const char* baseName,
+                     const char* ownerTypeName);
     // Id of the first record with that name, or 0.
     int GetTypeId(const char* name) const;
     NuvCentralTypeRecord* FindType(const char* name) const;
@@ -125,15 +122,13 @@ private:
     NuvCentralTypeDatabase(const NuvCentralTypeDatabase&) = delete;
     NuvCentralTypeDatabase& operator=(const NuvCentralTypeDatabase&) = delete;
 
-    struct SerialiserEntry
-    {
-        const char* typeName; // pooled
+    struct SerialiserEntry {
+        const char* typeName;  // pooled
         int mode;
         NuvSerialiser* serialiser;
     };
-    struct SubObjectEntry
-    {
-        const char* name; // pooled
+    struct SubObjectEntry {
+        const char* name;  // pooled
         NuvSubObjectSerialiser* serialiser;
     };
 

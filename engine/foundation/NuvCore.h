@@ -8,8 +8,7 @@
 
 #include "NuvString.h"
 
-class NuvCore
-{
+class NuvCore {
 public:
     // Brings the process-wide services up in order (see NuvCore.cpp). The
     // folders come from the global application parameters: the bundle folder

@@ -16,24 +16,22 @@
 #include "NuvSubObjectSerialiserResourceSet.h"
 #include "NuvTypeRegistry.h"
 
-namespace
-{
+namespace {
 NuvEngineObjectFactory* g_engineFactory = nullptr;
 int g_heap = 0;
 int g_instancerHeap = 0;
 
-const char* const kTextSerialiserNames[] = {"bool",       "int",        "char",          "float",
-                                            "string",     "NuvVector2", "NuvVector3",    "NuvVector4",
-                                            "NuvQuaternion", "NuvColour", "NuvVariant", "char*"};
-const char* const kBinarySerialiserNames[] = {"bool",       "int",        "char",       "float",
-                                              "string",     "NuvVector2", "NuvVector3", "NuvVector4",
-                                              "NuvQuaternion", "NuvColour", "char*"};
+const char* const kTextSerialiserNames[] = {"bool",          "int",        "char",       "float",
+                                            "string",        "NuvVector2", "NuvVector3", "NuvVector4",
+                                            "NuvQuaternion", "NuvColour",  "NuvVariant", "char*"};
+const char* const kBinarySerialiserNames[] = {"bool",          "int",        "char",       "float",
+                                              "string",        "NuvVector2", "NuvVector3", "NuvVector4",
+                                              "NuvQuaternion", "NuvColour",  "char*"};
 
 // Byte offset of a data member inside its class, measured on a probe object
 // (the classes are polymorphic, so offsetof does not apply).
 template <class C, class M>
-int MemberOffset(M C::*member)
-{
+int MemberOffset(M C::*member) {
     C probe;
     return static_cast<int>(reinterpret_cast<const char*>(&(probe.*member)) -
                             reinterpret_cast<const char*>(&probe));
@@ -42,48 +40,41 @@ int MemberOffset(M C::*member)
 // Hands the instancer to the factory; a full factory refuses it and it is
 // deleted here.
 template <class Factory, class Instancer>
-void Register(Factory* factory, const char* typeName, Instancer* instancer)
-{
-    if (!factory->RegisterInstancer(typeName, instancer))
-        delete instancer;
+void Register(Factory* factory, const char* typeName, Instancer* instancer) {
+    if (!factory->RegisterInstancer(typeName, instancer)) delete instancer;
 }
 
 // Makes the class visible to scripts as an object type (an alias of the
 // "NuvObject" converter). Without the script binding nothing happens.
-void RegisterScriptClass(const char* className)
-{
-    if (NuvLuaTypeDatabase::Get())
-        NuvLuaTypeDatabase::RegisterAlias(className, "NuvObject");
+void RegisterScriptClass(const char* className) {
+    if (NuvLuaTypeDatabase::Get()) NuvLuaTypeDatabase::RegisterAlias(className, "NuvObject");
 }
-} // namespace
+}  // namespace
 
-void NuvRegisterCentralTypes(int heap, int instancerHeap, int interpreterHeap, int stringPoolSize)
-{
+void NuvRegisterCentralTypes(int heap, int instancerHeap, int interpreterHeap, int stringPoolSize) {
     g_heap = heap;
     g_instancerHeap = instancerHeap;
     NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Create(heap, interpreterHeap, stringPoolSize);
 
     for (const char* name : kTextSerialiserNames)
-        db->RegisterSerialiser(NUV_SERIALISER_TEXT, name, NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
+        db->RegisterSerialiser(NUV_SERIALISER_TEXT, name,
+                               NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
     for (const char* name : kBinarySerialiserNames)
-        db->RegisterSerialiser(NUV_SERIALISER_BINARY, name, NuvCreateSerialiserByName(NUV_SERIALISER_BINARY, name));
+        db->RegisterSerialiser(NUV_SERIALISER_BINARY, name,
+                               NuvCreateSerialiserByName(NUV_SERIALISER_BINARY, name));
     db->RegisterSubObjectSerialiser("NuvNamedValueList", new NuvSubObjectSerialiserNamedValueList());
     db->RegisterSubObjectSerialiser("NuvObjectProperties", new NuvSubObjectSerialiserProperties());
 
-    if (!g_engineFactory)
-        g_engineFactory = new NuvEngineObjectFactory();
+    if (!g_engineFactory) g_engineFactory = new NuvEngineObjectFactory();
 }
 
-void NuvRegisterCoreTypes(NuvTypeRegistry* registry)
-{
+void NuvRegisterCoreTypes(NuvTypeRegistry* registry) {
     NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Get();
-    if (!registry || !db || !g_engineFactory)
-        return;
+    if (!registry || !db || !g_engineFactory) return;
     NuvResourceFactory* resources = NuvResourceFactory::Get();
 
     // Resource instancers.
-    if (resources)
-    {
+    if (resources) {
         Register(resources, "NuvResourceSet", new NuvResourceSetInstancer(g_instancerHeap));
         Register(resources, "NuvResourceSetResource", new NuvResourceSetResourceInstancer(g_instancerHeap));
         Register(resources, "NuvObjectResource", new NuvObjectResourceInstancer(g_instancerHeap, registry));
@@ -98,17 +89,17 @@ void NuvRegisterCoreTypes(NuvTypeRegistry* registry)
     Register(g_engineFactory, "NuvNURBSSpline", new NuvDefaultInstancer<NuvObject, NuvNURBSSpline>());
     Register(g_engineFactory, "property", new NuvDefaultInstancer<NuvObject, NuvObjectPropertyRecord>());
     Register(g_engineFactory, "NuvObject", new NuvDefaultInstancer<NuvObject, NuvObject>());
-    Register(g_engineFactory, "NuvObjectProperties", new NuvDefaultInstancer<NuvObject, NuvObjectProperties>());
+    Register(g_engineFactory, "NuvObjectProperties",
+             new NuvDefaultInstancer<NuvObject, NuvObjectProperties>());
 
     db->AddObjectFactory(g_engineFactory);
-    if (resources)
-        db->AddObjectFactory(resources);
+    if (resources) db->AddObjectFactory(resources);
 
     // Class descriptions of the central database.
     const int objectId = db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
     db->AddAttribute(objectId, "object_id", "int", MemberOffset(&NuvObject::m_Id), -1, "ID of this object");
-    db->AddAttribute(objectId, "properties", "NuvObjectProperties*", MemberOffset(&NuvObject::m_Properties), -1,
-                     "Additional properties on this object");
+    db->AddAttribute(objectId, "properties", "NuvObjectProperties*", MemberOffset(&NuvObject::m_Properties),
+                     -1, "Additional properties on this object");
     db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", nullptr, "NuvResourceSet");
     // The serialiser goes first so that the attribute is classified as a list.
     db->RegisterSubObjectSerialiser("NuvResourceSetAccessor", new NuvSubObjectSerialiserResourceSet());
@@ -120,7 +111,8 @@ void NuvRegisterCoreTypes(NuvTypeRegistry* registry)
     // The same classes in the type registry.
     NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr)
         .AddVariable("object_id", &NuvObject::m_Id)
-        .AddSubObjectAttribute("properties", &NuvObject::m_Properties, 1, new NuvSubObjectSerialiserProperties());
+        .AddSubObjectAttribute("properties", &NuvObject::m_Properties, 1,
+                               new NuvSubObjectSerialiserProperties());
     NuvLuaClassBinder::Begin<NuvResourceBase>(registry, "NuvObject");
     NuvLuaClassBinder::Begin<NuvResourceSet>(registry, "NuvResourceBase")
         .AddSelfListAttribute<NuvResourceSet>("resources", "NuvResourceSetAccessor",
@@ -131,15 +123,13 @@ void NuvRegisterCoreTypes(NuvTypeRegistry* registry)
 
     // Script classes: object values of these types go through the "NuvObject"
     // converter, which needs this registry.
-    if (NuvLuaTypeDatabase::Get())
-        NuvLuaRegisterObjectConverter(registry);
-    for (const char* name : {"NuvResourceBase", "NuvResourceSet", "NuvResourceSetResource", "NuvObjectResource",
-                             NuvObjectPropertyRecord::GetStaticClassName()})
+    if (NuvLuaTypeDatabase::Get()) NuvLuaRegisterObjectConverter(registry);
+    for (const char* name : {"NuvResourceBase", "NuvResourceSet", "NuvResourceSetResource",
+                             "NuvObjectResource", NuvObjectPropertyRecord::GetStaticClassName()})
         RegisterScriptClass(name);
 
     registry->AddObjectFactory(g_engineFactory);
-    if (resources)
-        registry->AddObjectFactory(resources);
+    if (resources) registry->AddObjectFactory(resources);
 
     // Splines (central database and registry) before the animation
     // containers, whose paths hold one.
@@ -149,24 +139,20 @@ void NuvRegisterCoreTypes(NuvTypeRegistry* registry)
     NuvRegisterEVDSTypes(registry);
 }
 
-void NuvUnregisterCentralTypes()
-{
+void NuvUnregisterCentralTypes() {
     delete g_engineFactory;
     g_engineFactory = nullptr;
     NuvCentralTypeDatabase::Destroy();
 }
 
-NuvEngineObjectFactory* NuvGetEngineObjectFactory()
-{
+NuvEngineObjectFactory* NuvGetEngineObjectFactory() {
     return g_engineFactory;
 }
 
-int NuvGetCentralTypesHeap()
-{
+int NuvGetCentralTypesHeap() {
     return g_heap;
 }
 
-int NuvGetCentralTypesInstancerHeap()
-{
+int NuvGetCentralTypesInstancerHeap() {
     return g_instancerHeap;
 }

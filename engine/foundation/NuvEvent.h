@@ -33,8 +33,7 @@ enum DelegateType : int32_t {
 // One identity word per class, used to match member-function delegates.
 template <class C>
 struct ClassKey {
-    static const void* Get()
-    {
+    static const void* Get() {
         static const char s_Key = 0;
         return &s_Key;
     }
@@ -64,9 +63,7 @@ class MethodObject : public Delegate<A...> {
 public:
     typedef void (C::*Method)(A...);
     MethodObject(C* object, Method method)
-        : Delegate<A...>(DELEGATE_METHOD, ClassKey<C>::Get()), m_Object(object), m_Method(method)
-    {
-    }
+        : Delegate<A...>(DELEGATE_METHOD, ClassKey<C>::Get()), m_Object(object), m_Method(method) {}
     void Invoke(A... args) override { (m_Object->*m_Method)(static_cast<A>(args)...); }
     bool Matches(const C* object, Method method) const { return m_Object == object && m_Method == method; }
 
@@ -80,9 +77,7 @@ class FunctionObject : public Delegate<A...> {
 public:
     typedef void (*Function)(A...);
     explicit FunctionObject(Function function)
-        : Delegate<A...>(DELEGATE_FUNCTION, nullptr), m_Function(function)
-    {
-    }
+        : Delegate<A...>(DELEGATE_FUNCTION, nullptr), m_Function(function) {}
     void Invoke(A... args) override { m_Function(static_cast<A>(args)...); }
     bool Matches(Function function) const { return m_Function == function; }
 
@@ -107,8 +102,7 @@ public:
 
     // Appends a delegate calling object->method(args...). The object is not owned.
     template <class C, class M>
-    void AddMethod(C* object, void (M::*method)(A...))
-    {
+    void AddMethod(C* object, void (M::*method)(A...)) {
         Append(new event_detail::MethodObject<M, A...>(static_cast<M*>(object), method));
     }
 
@@ -116,8 +110,7 @@ public:
 
     // Removes the first delegate holding this object and member function.
     template <class C, class M>
-    void RemoveMethod(C* object, void (M::*method)(A...))
-    {
+    void RemoveMethod(C* object, void (M::*method)(A...)) {
         const M* target = static_cast<const M*>(object);
         for (size_t i = 0; i < m_Count; ++i) {
             DelegateBase* d = m_Items[i];
@@ -131,8 +124,7 @@ public:
     }
 
     // Removes the first delegate holding this free function.
-    void RemoveFunction(Function function)
-    {
+    void RemoveFunction(Function function) {
         for (size_t i = 0; i < m_Count; ++i) {
             DelegateBase* d = m_Items[i];
             if (d->GetKind() == event_detail::DELEGATE_FUNCTION &&
@@ -144,10 +136,8 @@ public:
     }
 
     // Calls every delegate present when the firing starts and not removed since.
-    void Fire(A... args)
-    {
-        if (m_Count == 0)
-            return;
+    void Fire(A... args) {
+        if (m_Count == 0) return;
         DelegateBase* inlineSnap[8];
         DelegateBase** snap = m_Count <= 8 ? inlineSnap : new DelegateBase*[m_Count];
         const size_t n = m_Count;
@@ -156,19 +146,15 @@ public:
             ++snap[i]->m_Refs;
         }
         for (size_t i = 0; i < n; ++i) {
-            if (!snap[i]->m_Removed)
-                snap[i]->Invoke(args...);
+            if (!snap[i]->m_Removed) snap[i]->Invoke(args...);
         }
         // From here on the event itself may be gone; touch only the snapshot.
-        for (size_t i = 0; i < n; ++i)
-            Release(snap[i]);
-        if (snap != inlineSnap)
-            delete[] snap;
+        for (size_t i = 0; i < n; ++i) Release(snap[i]);
+        if (snap != inlineSnap) delete[] snap;
     }
 
     // Removes every delegate; the event stays usable.
-    void Clear()
-    {
+    void Clear() {
         DelegateBase** items = m_Items;
         size_t count = m_Count;
         m_Items = nullptr;
@@ -186,19 +172,15 @@ public:
     int GetHeap() const { return m_Heap; }
 
 private:
-    static void Release(DelegateBase* d)
-    {
-        if (--d->m_Refs == 0)
-            delete d;
+    static void Release(DelegateBase* d) {
+        if (--d->m_Refs == 0) delete d;
     }
 
-    void Append(DelegateBase* d)
-    {
+    void Append(DelegateBase* d) {
         if (m_Count == m_Capacity) {
             size_t cap = m_Capacity ? m_Capacity * 2 : 4;
             DelegateBase** grown = new DelegateBase*[cap];
-            for (size_t i = 0; i < m_Count; ++i)
-                grown[i] = m_Items[i];
+            for (size_t i = 0; i < m_Count; ++i) grown[i] = m_Items[i];
             delete[] m_Items;
             m_Items = grown;
             m_Capacity = cap;
@@ -206,11 +188,9 @@ private:
         m_Items[m_Count++] = d;
     }
 
-    void RemoveAt(size_t index)
-    {
+    void RemoveAt(size_t index) {
         DelegateBase* d = m_Items[index];
-        for (size_t i = index + 1; i < m_Count; ++i)
-            m_Items[i - 1] = m_Items[i];
+        for (size_t i = index + 1; i < m_Count; ++i) m_Items[i - 1] = m_Items[i];
         --m_Count;
         d->m_Removed = true;
         Release(d);

@@ -3,43 +3,32 @@
 #include "NuvFlowNode.h"
 #include "NuvLog.h"
 
-NuvFlowControlManager::NuvFlowControlManager()
-{
-}
+NuvFlowControlManager::NuvFlowControlManager() {}
 
-NuvFlowControlManager::~NuvFlowControlManager()
-{
-    if (m_current)
-        m_current->OnExit();
+NuvFlowControlManager::~NuvFlowControlManager() {
+    if (m_current) m_current->OnExit();
     m_current = nullptr;
     m_requested = nullptr;
     m_previousRequested = nullptr;
-    for (auto& entry : m_nodes)
-        delete entry.second;
+    for (auto& entry : m_nodes) delete entry.second;
     m_nodes.clear();
 }
 
-bool NuvFlowControlManager::AddNode(NuvFlowNode* node)
-{
-    if (!node)
-        return false;
+bool NuvFlowControlManager::AddNode(NuvFlowNode* node) {
+    if (!node) return false;
     m_nodes[node->GetName()] = node;
     return true;
 }
 
-NuvFlowNode* NuvFlowControlManager::FindNode(const char* name) const
-{
-    if (!name)
-        return nullptr;
+NuvFlowNode* NuvFlowControlManager::FindNode(const char* name) const {
+    if (!name) return nullptr;
     auto it = m_nodes.find(NuvString(name));
     return it == m_nodes.end() ? nullptr : it->second;
 }
 
-bool NuvFlowControlManager::SetActiveNode(const char* name)
-{
+bool NuvFlowControlManager::SetActiveNode(const char* name) {
     NuvFlowNode* node = FindNode(name);
-    if (!node)
-    {
+    if (!node) {
         // A misspelt name must not drop the running node: keep the request.
         NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR, "NuvFlowControlManager::SetActiveNode() unknown node_id=%s",
                name ? name : "(null)");
@@ -51,32 +40,23 @@ bool NuvFlowControlManager::SetActiveNode(const char* name)
     return true;
 }
 
-bool NuvFlowControlManager::Update(const NuvTimeStep& step)
-{
-    if (m_current)
-        m_current->Update(step);
+bool NuvFlowControlManager::Update(const NuvTimeStep& step) {
+    if (m_current) m_current->Update(step);
     return true;
 }
 
-void NuvFlowControlManager::ProcessNodeChange(const NuvTimeStep& step)
-{
-    if (m_current)
-        m_current->LateUpdate();
+void NuvFlowControlManager::ProcessNodeChange(const NuvTimeStep& step) {
+    if (m_current) m_current->LateUpdate();
 
-    while (m_requested && m_requested != m_current)
-    {
-        if (m_current)
-            m_current->OnExit();
+    while (m_requested && m_requested != m_current) {
+        if (m_current) m_current->OnExit();
         m_current = m_requested;
         m_current->OnEnter();
-        if (m_current->Update(step) != 1)
-            break;
+        if (m_current->Update(step) != 1) break;
     }
 }
 
-bool NuvFlowControlManager::Render()
-{
-    if (m_current)
-        m_current->Render();
+bool NuvFlowControlManager::Render() {
+    if (m_current) m_current->Render();
     return true;
 }

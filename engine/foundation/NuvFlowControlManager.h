@@ -8,8 +8,7 @@ struct NuvTimeStep;
 
 // Owns the application's flow nodes and switches between them once per frame.
 // A request only records the node; the switch happens in ProcessNodeChange.
-class NuvFlowControlManager
-{
+class NuvFlowControlManager {
 public:
     NuvFlowControlManager();
     virtual ~NuvFlowControlManager();
@@ -39,7 +38,7 @@ public:
     bool Render();
 
 private:
-    NuvMap<NuvString, NuvFlowNode*> m_nodes; // byte-wise name order
+    NuvMap<NuvString, NuvFlowNode*> m_nodes;  // byte-wise name order
     NuvFlowNode* m_current = nullptr;
     NuvFlowNode* m_requested = nullptr;
     NuvFlowNode* m_previousRequested = nullptr;

@@ -1,32 +1,20 @@
 #include "NuvFlowNode.h"
 
-NuvFlowNode::NuvFlowNode(const char* name) : m_name(name ? name : "")
-{
-}
+NuvFlowNode::NuvFlowNode(const char* name) : m_name(name ? name : "") {}
 
-NuvFlowNode::~NuvFlowNode()
-{
-}
+NuvFlowNode::~NuvFlowNode() {}
 
-void NuvFlowNode::OnEnter()
-{
+void NuvFlowNode::OnEnter() {
     m_updateCount = 0;
 }
 
-void NuvFlowNode::OnExit()
-{
-}
+void NuvFlowNode::OnExit() {}
 
-int NuvFlowNode::Update(const NuvTimeStep& /*step*/)
-{
+int NuvFlowNode::Update(const NuvTimeStep& /*step*/) {
     ++m_updateCount;
     return 1;
 }
 
-void NuvFlowNode::LateUpdate()
-{
-}
+void NuvFlowNode::LateUpdate() {}
 
-void NuvFlowNode::Render()
-{
-}
+void NuvFlowNode::Render() {}

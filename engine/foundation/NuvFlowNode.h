@@ -6,13 +6,11 @@
 #include "NuvTimeSource.h"
 
 // A screen or game state switched by NuvFlowControlManager.
-class NuvFlowNode : public NuvRuntimeType
-{
+class NuvFlowNode : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvFlowNode, NuvRuntimeType)
 
     explicit NuvFlowNode(const char* name);
     virtual ~NuvFlowNode();
-
 
     // The node becomes current; the base resets the update counter.
     virtual void OnEnter();

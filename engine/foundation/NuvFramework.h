@@ -3,20 +3,17 @@
 #include "NuvObservable.h"
 
 // Message record broadcast by the framework to its observers.
-struct NUV_FRAMEWORK_MESSAGE
-{
-    int type;   // NUV_FRAMEWORK_MESSAGE_APPSTATE or NUV_FRAMEWORK_MESSAGE_TERMINATE
-    void* data; // APPSTATE: points to an int holding a NUV_APPSTATE_* value; TERMINATE: null
+struct NUV_FRAMEWORK_MESSAGE {
+    int type;    // NUV_FRAMEWORK_MESSAGE_APPSTATE or NUV_FRAMEWORK_MESSAGE_TERMINATE
+    void* data;  // APPSTATE: points to an int holding a NUV_APPSTATE_* value; TERMINATE: null
 };
 
-enum
-{
+enum {
     NUV_FRAMEWORK_MESSAGE_APPSTATE = 1,
     NUV_FRAMEWORK_MESSAGE_TERMINATE = 4,
 };
 
-enum
-{
+enum {
     NUV_APPSTATE_WILL_ENTER_FOREGROUND = 1,
     NUV_APPSTATE_DID_ENTER_BACKGROUND = 2,
     NUV_APPSTATE_WILL_RESIGN_ACTIVE = 3,
@@ -27,8 +24,7 @@ using NuvFrameworkObserver = NuvObserver<NUV_FRAMEWORK_MESSAGE>;
 
 // The application seam driven by the platform shell. Exactly one instance exists
 // per process; the constructor publishes it and the destructor withdraws it.
-class NuvFramework : public NuvObservable<NUV_FRAMEWORK_MESSAGE>
-{
+class NuvFramework : public NuvObservable<NUV_FRAMEWORK_MESSAGE> {
 public:
     NuvFramework();
     // Destroys the global resource set when the framework was initialised.

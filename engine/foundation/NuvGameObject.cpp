@@ -80,4 +80,6 @@ void NuvGameObject::RemoveAllComponents() {
     }
 }
 
-void NuvGameObject::DebugSetLastUniqueId(uint32_t last) { s_lastUniqueId = last; }
+void NuvGameObject::DebugSetLastUniqueId(uint32_t last) {
+    s_lastUniqueId = last;
+}

@@ -5,11 +5,11 @@
 #include "NuvLog.h"
 
 NuvHandleManager::NuvHandleManager(int indexBits, int serialBits)
-    : m_IndexBits(uint8_t(indexBits < 0 ? 0 : indexBits)), m_SerialBits(uint8_t(serialBits < 0 ? 0 : serialBits))
-{
+    : m_IndexBits(uint8_t(indexBits < 0 ? 0 : indexBits)),
+      m_SerialBits(uint8_t(serialBits < 0 ? 0 : serialBits)) {
     if (indexBits <= 0 || serialBits <= 0 || indexBits + serialBits + 2 > 32) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvHandleManager - unusable layout (%d index bits, %d serial bits)",
-               indexBits, serialBits);
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+               "NuvHandleManager - unusable layout (%d index bits, %d serial bits)", indexBits, serialBits);
         m_Capacity = 0;
         return;
     }
@@ -24,19 +24,16 @@ NuvHandleManager::NuvHandleManager(int indexBits, int serialBits)
 
 NuvHandleManager::~NuvHandleManager() {}
 
-void NuvHandleManager::SetSerial(Entry& e, uint32_t serial) const
-{
+void NuvHandleManager::SetSerial(Entry& e, uint32_t serial) const {
     const uint32_t field = m_SerialMask << m_IndexBits;
     e.m_Bits = (e.m_Bits & ~field) | ((serial & m_SerialMask) << m_IndexBits);
 }
 
-uint32_t NuvHandleManager::GetSerialAt(uint32_t index) const
-{
+uint32_t NuvHandleManager::GetSerialAt(uint32_t index) const {
     return index < m_Capacity ? SerialOf(m_Entries[index]) : 0;
 }
 
-void NuvHandleManager::Reset()
-{
+void NuvHandleManager::Reset() {
     m_Used = 0;
     m_FreeHead = 0;
     for (uint32_t i = 0; i < m_Capacity; ++i) {
@@ -45,18 +42,16 @@ void NuvHandleManager::Reset()
         e.m_Bits = 0;
         SetSerial(e, 1);
         SetNext(e, i + 1 < m_Capacity ? i + 1 : 0);
-        if (i + 1 == m_Capacity)
-            e.m_Bits |= m_EndBit;
+        if (i + 1 == m_Capacity) e.m_Bits |= m_EndBit;
     }
 }
 
-NuvHandle NuvHandleManager::Allocate(NuvObject* object, NuvTypeToken typeToken, int requestedIndex)
-{
+NuvHandle NuvHandleManager::Allocate(NuvObject* object, NuvTypeToken typeToken, int requestedIndex) {
     NuvHandle handle;
-    if (requestedIndex == kNoHandle)
-        return handle;
+    if (requestedIndex == kNoHandle) return handle;
     if (uint32_t(m_Used) >= m_Capacity) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvHandleManager::Allocate - table full (%u entries)", m_Capacity);
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvHandleManager::Allocate - table full (%u entries)",
+               m_Capacity);
         return handle;
     }
 
@@ -95,8 +90,7 @@ NuvHandle NuvHandleManager::Allocate(NuvObject* object, NuvTypeToken typeToken, 
 
     Entry& e = m_Entries[index];
     uint32_t serial = (SerialOf(e) + 1) & m_SerialMask;
-    if (serial == 0)
-        serial = 1;
+    if (serial == 0) serial = 1;
     e.m_Bits = (e.m_Bits & m_EndBit) | m_InUseBit;
     SetSerial(e, serial);
     e.m_Object = object;
@@ -107,10 +101,8 @@ NuvHandle NuvHandleManager::Allocate(NuvObject* object, NuvTypeToken typeToken, 
     return handle;
 }
 
-NuvHandle NuvHandleManager::Register(NuvObject* object, int requestedIndex)
-{
-    if (!object)
-        return NuvHandle();
+NuvHandle NuvHandleManager::Register(NuvObject* object, int requestedIndex) {
+    if (!object) return NuvHandle();
     NuvHandle handle = Allocate(object, object->GetTypeToken(), requestedIndex);
     if (handle.m_Handle != 0)
         object->SetHandle(this, handle.m_Handle, handle.m_TypeToken);
@@ -119,18 +111,14 @@ NuvHandle NuvHandleManager::Register(NuvObject* object, int requestedIndex)
     return handle;
 }
 
-NuvHandle NuvHandleManager::Register(NuvObject* object)
-{
-    if (!object)
-        return NuvHandle();
+NuvHandle NuvHandleManager::Register(NuvObject* object) {
+    if (!object) return NuvHandle();
     return Register(object, int(object->GetId()));
 }
 
-void NuvHandleManager::Free(uint32_t handleWord)
-{
+void NuvHandleManager::Free(uint32_t handleWord) {
     const uint32_t index = handleWord & m_IndexMask;
-    if (handleWord == 0 || index >= m_Capacity)
-        return;
+    if (handleWord == 0 || index >= m_Capacity) return;
     Entry& e = m_Entries[index];
     if (!InUse(e) || SerialOf(e) != ((handleWord >> m_IndexBits) & m_SerialMask))
         return;  // stale word: the entry was freed or handed out again
@@ -141,34 +129,25 @@ void NuvHandleManager::Free(uint32_t handleWord)
     --m_Used;
 }
 
-void NuvHandleManager::Unregister(NuvObject* object)
-{
-    if (!object)
-        return;
-    if (object->GetHandleManager() == this)
-        Free(object->GetHandle().m_Handle);
+void NuvHandleManager::Unregister(NuvObject* object) {
+    if (!object) return;
+    if (object->GetHandleManager() == this) Free(object->GetHandle().m_Handle);
     object->SetHandle(nullptr, 0, nullptr);
 }
 
-NuvObject* NuvHandleManager::GetObjectAt(uint32_t index) const
-{
-    if (index >= m_Capacity || !InUse(m_Entries[index]))
-        return nullptr;
+NuvObject* NuvHandleManager::GetObjectAt(uint32_t index) const {
+    if (index >= m_Capacity || !InUse(m_Entries[index])) return nullptr;
     return m_Entries[index].m_Object;
 }
 
-NuvObject* NuvHandleManager::Resolve(uint32_t handleWord) const
-{
-    if (handleWord == 0 || m_Capacity == 0)
-        return nullptr;
+NuvObject* NuvHandleManager::Resolve(uint32_t handleWord) const {
+    if (handleWord == 0 || m_Capacity == 0) return nullptr;
     const Entry& e = m_Entries[handleWord & m_IndexMask];
-    if (!InUse(e) || SerialOf(e) != ((handleWord >> m_IndexBits) & m_SerialMask))
-        return nullptr;
+    if (!InUse(e) || SerialOf(e) != ((handleWord >> m_IndexBits) & m_SerialMask)) return nullptr;
     return e.m_Object;
 }
 
-void NuvHandleManager::RebuildFreeList(bool keepSerials)
-{
+void NuvHandleManager::RebuildFreeList(bool keepSerials) {
     uint32_t previous = m_Capacity;
     m_FreeHead = 0;
     int used = 0;
@@ -188,22 +167,18 @@ void NuvHandleManager::RebuildFreeList(bool keepSerials)
             SetNext(m_Entries[previous], i);
         previous = i;
     }
-    if (previous != m_Capacity)
-        m_Entries[previous].m_Bits |= m_EndBit;
+    if (previous != m_Capacity) m_Entries[previous].m_Bits |= m_EndBit;
     m_Used = used;
 }
 
-void NuvHandleManager::AdoptObjects(NuvHandleManager& other)
-{
-    if (&other == this)
-        return;
+void NuvHandleManager::AdoptObjects(NuvHandleManager& other) {
+    if (&other == this) return;
     NuvVector<uint32_t> kept;
     NuvVector<NuvObject*> toAdd;
 
     for (uint32_t i = 0; i < other.m_Capacity; ++i) {
         const Entry& oe = other.m_Entries[i];
-        if (!other.InUse(oe) || !oe.m_Object)
-            continue;
+        if (!other.InUse(oe) || !oe.m_Object) continue;
         NuvObject* replacement = oe.m_Object;
         const uint32_t id = replacement->GetId();
         NuvObject* old = GetObjectAt(id);
@@ -212,8 +187,7 @@ void NuvHandleManager::AdoptObjects(NuvHandleManager& other)
             if (old->GetHandleManager() != this || (handle.m_Handle & m_IndexMask) != id)
                 handle = NuvHandle{(SerialOf(m_Entries[id]) << m_IndexBits) | id, old->GetTypeToken()};
             m_Entries[id].m_Object = replacement;
-            if (old != replacement)
-                old->SetHandle(nullptr, 0, nullptr);
+            if (old != replacement) old->SetHandle(nullptr, 0, nullptr);
             replacement->SetHandle(this, handle.m_Handle, handle.m_TypeToken);
             kept.push_back(id);
         } else {
@@ -227,15 +201,12 @@ void NuvHandleManager::AdoptObjects(NuvHandleManager& other)
     // had no replacement stays stale when its entry is handed out again.
     for (uint32_t i = 0; i < m_Capacity; ++i) {
         Entry& e = m_Entries[i];
-        if (!InUse(e) || std::binary_search(kept.begin(), kept.end(), i))
-            continue;
-        if (e.m_Object && e.m_Object->GetHandleManager() == this)
-            e.m_Object->SetHandle(nullptr, 0, nullptr);
+        if (!InUse(e) || std::binary_search(kept.begin(), kept.end(), i)) continue;
+        if (e.m_Object && e.m_Object->GetHandleManager() == this) e.m_Object->SetHandle(nullptr, 0, nullptr);
         e.m_Object = nullptr;
         e.m_Bits &= ~m_InUseBit;
     }
     RebuildFreeList(true);
 
-    for (NuvObject* object : toAdd)
-        Register(object, int(object->GetId()));
+    for (NuvObject* object : toAdd) Register(object, int(object->GetId()));
 }

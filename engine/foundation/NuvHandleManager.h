@@ -72,7 +72,9 @@ private:
     uint32_t NextOf(const Entry& e) const { return e.m_Bits & m_IndexMask; }
     uint32_t SerialOf(const Entry& e) const { return (e.m_Bits >> m_IndexBits) & m_SerialMask; }
     bool InUse(const Entry& e) const { return (e.m_Bits & m_InUseBit) != 0; }
-    void SetNext(Entry& e, uint32_t next) const { e.m_Bits = (e.m_Bits & ~m_IndexMask) | (next & m_IndexMask); }
+    void SetNext(Entry& e, uint32_t next) const {
+        e.m_Bits = (e.m_Bits & ~m_IndexMask) | (next & m_IndexMask);
+    }
     void SetSerial(Entry& e, uint32_t serial) const;
     void RebuildFreeList(bool keepSerials);
 

@@ -5,22 +5,19 @@
 // Creates objects of one registered type from a parameter text. The parameter
 // spec lists '|'-separated entries of "name,type,description" ('*' after a name
 // marks a required parameter); Instance receives "name=value|" items.
-class NuvInstancerInterface
-{
+class NuvInstancerInterface {
 public:
     NuvInstancerInterface() = default;
 
     // The override text when one was set, else the class's built-in spec.
-    virtual const char* GetParameterSpec() const
-    {
+    virtual const char* GetParameterSpec() const {
         return m_hasSpecOverride ? m_specOverride.c_str() : GetBuiltInParameterSpec();
     }
     // A descriptive type text; the base answers the empty text.
     virtual const char* GetTypeName() const { return ""; }
     virtual ~NuvInstancerInterface() = default;
 
-    void SetParameterSpecOverride(const char* spec)
-    {
+    void SetParameterSpecOverride(const char* spec) {
         m_specOverride = spec ? spec : "";
         m_hasSpecOverride = true;
     }
@@ -34,8 +31,7 @@ private:
 };
 
 template <class T>
-class NuvInstancer : public NuvInstancerInterface
-{
+class NuvInstancer : public NuvInstancerInterface {
 public:
     // Returns a new object in the given heap, or null.
     virtual T* Instance(int heap, int flag, const char* parameters) = 0;
@@ -46,15 +42,12 @@ public:
 
 // Creates a C with its default constructor; a non-zero flag creates nothing.
 template <class T, class C>
-class NuvDefaultInstancer : public NuvInstancer<T>
-{
+class NuvDefaultInstancer : public NuvInstancer<T> {
 public:
-    T* Instance(int heap, int flag, const char* parameters) override
-    {
+    T* Instance(int heap, int flag, const char* parameters) override {
         (void)heap;
         (void)parameters;
-        if (flag != 0)
-            return nullptr;
+        if (flag != 0) return nullptr;
         return new C();
     }
 };

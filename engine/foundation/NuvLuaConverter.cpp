@@ -10,17 +10,14 @@
 #include "NuvNamedValueList.h"
 #include "NuvString.h"
 
-int NuvLuaConverter::Construct(void*, int&)
-{
+int NuvLuaConverter::Construct(void*, int&) {
     return 0;
 }
 
 void NuvLuaConverter::Destruct(void*) {}
 
-bool NuvLuaConverter::CheckRoom(int& room, int needed) const
-{
-    if (room < needed)
-    {
+bool NuvLuaConverter::CheckRoom(int& room, int needed) const {
+    if (room < needed) {
         room = needed;
         return false;
     }
@@ -29,20 +26,15 @@ bool NuvLuaConverter::CheckRoom(int& room, int needed) const
 
 // Integers ---------------------------------------------------------------
 
-int NuvLuaConverterInt::Construct(void* buffer, int& room)
-{
-    if (!CheckRoom(room, 8))
-        return 0;
+int NuvLuaConverterInt::Construct(void* buffer, int& room) {
+    if (!CheckRoom(room, 8)) return 0;
     std::memset(buffer, 0, 8);
     return 8;
 }
 
-int NuvLuaConverterInt::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, 8))
-        return 0;
-    if (!lua_isnumber(L, index))
-        return 0;
+int NuvLuaConverterInt::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, 8)) return 0;
+    if (!lua_isnumber(L, index)) return 0;
     double d = std::trunc(lua_tonumber(L, index));
     int64_t v = 0;
     if (d >= 9.2e18)
@@ -55,16 +47,14 @@ int NuvLuaConverterInt::Read(lua_State* L, int index, void* buffer, int& room)
     return 8;
 }
 
-int NuvLuaConverterInt::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterInt::Push(lua_State* L, const void* value) {
     int32_t v;
     std::memcpy(&v, value, 4);
     lua_pushnumber(L, lua_Number(v));
     return 1;
 }
 
-int NuvLuaConverterInt::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterInt::PushArgument(lua_State* L, va_list* args) {
     int32_t v = va_arg(*args, int32_t);
     lua_pushnumber(L, lua_Number(v));
     return 1;
@@ -72,24 +62,19 @@ int NuvLuaConverterInt::PushArgument(lua_State* L, va_list* args)
 
 // Texts ------------------------------------------------------------------
 
-int NuvLuaConverterCStr::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, int(sizeof(void*))))
-        return 0;
+int NuvLuaConverterCStr::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, int(sizeof(void*)))) return 0;
     const char* text = nullptr;
-    if (!lua_isnil(L, index))
-    {
+    if (!lua_isnil(L, index)) {
         int t = lua_type(L, index);
-        if (t != LUA_TSTRING && t != LUA_TNUMBER)
-            return 0;
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) return 0;
         text = lua_tostring(L, index);
     }
     std::memcpy(buffer, &text, sizeof(text));
     return int(sizeof(void*));
 }
 
-int NuvLuaConverterCStr::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterCStr::Push(lua_State* L, const void* value) {
     const char* text;
     std::memcpy(&text, value, sizeof(text));
     if (text)
@@ -99,43 +84,35 @@ int NuvLuaConverterCStr::Push(lua_State* L, const void* value)
     return 1;
 }
 
-int NuvLuaConverterCStr::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterCStr::PushArgument(lua_State* L, va_list* args) {
     const char* text = va_arg(*args, const char*);
     return Push(L, &text);
 }
 
 // Floats -----------------------------------------------------------------
 
-int NuvLuaConverterFloat::Construct(void* buffer, int& room)
-{
-    if (!CheckRoom(room, 4))
-        return 0;
+int NuvLuaConverterFloat::Construct(void* buffer, int& room) {
+    if (!CheckRoom(room, 4)) return 0;
     std::memset(buffer, 0, 4);
     return 4;
 }
 
-int NuvLuaConverterFloat::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, 4))
-        return 0;
-    if (!lua_isnumber(L, index))
-        return 0;
+int NuvLuaConverterFloat::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, 4)) return 0;
+    if (!lua_isnumber(L, index)) return 0;
     float f = float(lua_tonumber(L, index));
     std::memcpy(buffer, &f, 4);
     return 4;
 }
 
-int NuvLuaConverterFloat::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterFloat::Push(lua_State* L, const void* value) {
     float f;
     std::memcpy(&f, value, 4);
     lua_pushnumber(L, lua_Number(f));
     return 1;
 }
 
-int NuvLuaConverterFloat::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterFloat::PushArgument(lua_State* L, va_list* args) {
     float f = float(va_arg(*args, double));
     lua_pushnumber(L, lua_Number(f));
     return 1;
@@ -143,23 +120,18 @@ int NuvLuaConverterFloat::PushArgument(lua_State* L, va_list* args)
 
 // Light userdata ---------------------------------------------------------
 
-int NuvLuaConverterVoid::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, int(sizeof(void*))))
-        return 0;
+int NuvLuaConverterVoid::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, int(sizeof(void*)))) return 0;
     void* p = nullptr;
-    if (!lua_isnil(L, index))
-    {
-        if (!lua_islightuserdata(L, index))
-            return 0;
+    if (!lua_isnil(L, index)) {
+        if (!lua_islightuserdata(L, index)) return 0;
         p = lua_touserdata(L, index);
     }
     std::memcpy(buffer, &p, sizeof(p));
     return int(sizeof(void*));
 }
 
-int NuvLuaConverterVoid::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterVoid::Push(lua_State* L, const void* value) {
     void* p;
     std::memcpy(&p, value, sizeof(p));
     if (p)
@@ -169,43 +141,35 @@ int NuvLuaConverterVoid::Push(lua_State* L, const void* value)
     return 1;
 }
 
-int NuvLuaConverterVoid::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterVoid::PushArgument(lua_State* L, va_list* args) {
     void* p = va_arg(*args, void*);
     return Push(L, &p);
 }
 
 // Booleans ---------------------------------------------------------------
 
-int NuvLuaConverterBool::Construct(void* buffer, int& room)
-{
-    if (!CheckRoom(room, 4))
-        return 0;
+int NuvLuaConverterBool::Construct(void* buffer, int& room) {
+    if (!CheckRoom(room, 4)) return 0;
     std::memset(buffer, 0, 4);
     return 4;
 }
 
-int NuvLuaConverterBool::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, 4))
-        return 0;
-    if (!lua_isboolean(L, index))
-        return 0;
+int NuvLuaConverterBool::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, 4)) return 0;
+    if (!lua_isboolean(L, index)) return 0;
     uint32_t v = lua_toboolean(L, index) ? 1 : 0;
     std::memcpy(buffer, &v, 4);
     return 4;
 }
 
-int NuvLuaConverterBool::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterBool::Push(lua_State* L, const void* value) {
     uint8_t low;
-    std::memcpy(&low, value, 1); // bit 0 of the little-endian word
+    std::memcpy(&low, value, 1);  // bit 0 of the little-endian word
     lua_pushboolean(L, low & 1);
     return 1;
 }
 
-int NuvLuaConverterBool::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterBool::PushArgument(lua_State* L, va_list* args) {
     int v = va_arg(*args, int);
     lua_pushboolean(L, v & 1);
     return 1;
@@ -213,26 +177,18 @@ int NuvLuaConverterBool::PushArgument(lua_State* L, va_list* args)
 
 // Float tables -----------------------------------------------------------
 
-int NuvLuaConverterFloatTable::Construct(void* buffer, int& room)
-{
-    if (!CheckRoom(room, GetSize()))
-        return 0;
-    if (m_zeroFill)
-        std::memset(buffer, 0, size_t(GetSize()));
+int NuvLuaConverterFloatTable::Construct(void* buffer, int& room) {
+    if (!CheckRoom(room, GetSize())) return 0;
+    if (m_zeroFill) std::memset(buffer, 0, size_t(GetSize()));
     return GetSize();
 }
 
-int NuvLuaConverterFloatTable::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, GetSize()))
-        return 0;
-    if (index < 0 && index > LUA_REGISTRYINDEX)
-        index = lua_gettop(L) + index + 1;
-    if (!lua_istable(L, index))
-        return 0;
+int NuvLuaConverterFloatTable::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, GetSize())) return 0;
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    if (!lua_istable(L, index)) return 0;
     float* out = static_cast<float*>(buffer);
-    for (int i = 0; i < m_count; ++i)
-    {
+    for (int i = 0; i < m_count; ++i) {
         lua_getfield(L, index, m_fields[i]);
         out[i] = lua_isnumber(L, -1) ? float(lua_tonumber(L, -1)) : 0.0f;
         lua_pop(L, 1);
@@ -240,23 +196,19 @@ int NuvLuaConverterFloatTable::Read(lua_State* L, int index, void* buffer, int& 
     return GetSize();
 }
 
-int NuvLuaConverterFloatTable::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterFloatTable::Push(lua_State* L, const void* value) {
     const float* in = static_cast<const float*>(value);
     lua_createtable(L, 0, m_count);
-    for (int i = 0; i < m_count; ++i)
-    {
+    for (int i = 0; i < m_count; ++i) {
         lua_pushnumber(L, lua_Number(in[i]));
         lua_setfield(L, -2, m_fields[i]);
     }
     return 1;
 }
 
-int NuvLuaConverterFloatTable::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterFloatTable::PushArgument(lua_State* L, va_list* args) {
     const void* p = va_arg(*args, const void*);
-    if (!p)
-        return 0;
+    if (!p) return 0;
     return Push(L, p);
 }
 
@@ -266,9 +218,8 @@ static const char* const kRGBA[] = {"r", "g", "b", "a"};
 
 NuvLuaConverterVector2::NuvLuaConverterVector2() : NuvLuaConverterFloatTable(kXY, 2, "NuvVector2", false) {}
 NuvLuaConverterVector3::NuvLuaConverterVector3() : NuvLuaConverterFloatTable(kXYZW, 3, "NuvVector3", false) {}
-NuvLuaConverterQuaternion::NuvLuaConverterQuaternion() : NuvLuaConverterFloatTable(kXYZW, 4, "NuvQuaternion", false)
-{
-}
+NuvLuaConverterQuaternion::NuvLuaConverterQuaternion()
+    : NuvLuaConverterFloatTable(kXYZW, 4, "NuvQuaternion", false) {}
 NuvLuaConverterColour::NuvLuaConverterColour() : NuvLuaConverterFloatTable(kRGBA, 4, "Colour", true) {}
 
 // NuvString --------------------------------------------------------------
@@ -276,36 +227,28 @@ NuvLuaConverterColour::NuvLuaConverterColour() : NuvLuaConverterFloatTable(kRGBA
 NuvLuaConverterStdStr::NuvLuaConverterStdStr(bool reference)
     : NuvLuaConverter(reference ? int(sizeof(void*)) : int(sizeof(NuvString)), !reference, reference ? 5 : 4,
                       "Text"),
-      m_reference(reference)
-{
-}
+      m_reference(reference) {}
 
-int NuvLuaConverterStdStr::Construct(void* buffer, int& room)
-{
-    if (!CheckRoom(room, int(sizeof(NuvString))))
-        return 0;
+int NuvLuaConverterStdStr::Construct(void* buffer, int& room) {
+    if (!CheckRoom(room, int(sizeof(NuvString)))) return 0;
     new (buffer) NuvString();
     return int(sizeof(NuvString));
 }
 
-int NuvLuaConverterStdStr::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, int(sizeof(NuvString))))
-        return 0;
+int NuvLuaConverterStdStr::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, int(sizeof(NuvString)))) return 0;
     int t = lua_type(L, index);
-    if (t != LUA_TSTRING && t != LUA_TNUMBER)
-        return 0;
+    if (t != LUA_TSTRING && t != LUA_TNUMBER) return 0;
     size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
     static_cast<NuvString*>(buffer)->assign(text, length);
     return int(sizeof(NuvString));
 }
 
-int NuvLuaConverterStdStr::Push(lua_State* L, const void* value)
-{
-    const NuvString* s = m_reference ? *static_cast<NuvString* const*>(value) : static_cast<const NuvString*>(value);
-    if (!s)
-    {
+int NuvLuaConverterStdStr::Push(lua_State* L, const void* value) {
+    const NuvString* s =
+        m_reference ? *static_cast<NuvString* const*>(value) : static_cast<const NuvString*>(value);
+    if (!s) {
         lua_pushnil(L);
         return 1;
     }
@@ -313,93 +256,74 @@ int NuvLuaConverterStdStr::Push(lua_State* L, const void* value)
     return 1;
 }
 
-int NuvLuaConverterStdStr::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterStdStr::PushArgument(lua_State* L, va_list* args) {
     // Both flavours take a pointer to a NuvString from an argument list.
     const NuvString* s = va_arg(*args, const NuvString*);
-    if (!s)
-        return 0;
+    if (!s) return 0;
     lua_pushlstring(L, s->c_str(), s->size());
     return 1;
 }
 
-void NuvLuaConverterStdStr::Destruct(void* buffer)
-{
+void NuvLuaConverterStdStr::Destruct(void* buffer) {
     static_cast<NuvString*>(buffer)->~NuvString();
 }
 
 // Userdata helpers -------------------------------------------------------
 
-static void* FullUserDataPointer(lua_State* L, int index, const char* metatable)
-{
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
-        return nullptr;
+static void* FullUserDataPointer(lua_State* L, int index, const char* metatable) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
     lua_getfield(L, LUA_REGISTRYINDEX, metatable);
     bool match = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
-    if (!match)
-        return nullptr;
+    if (!match) return nullptr;
     void* block = lua_touserdata(L, index);
     void* p = nullptr;
     std::memcpy(&p, block, sizeof(p));
     return p;
 }
 
-void* NuvLuaToObject(lua_State* L, int index, bool* ok)
-{
-    if (ok)
-        *ok = true;
-    if (lua_isnil(L, index))
-        return nullptr;
+void* NuvLuaToObject(lua_State* L, int index, bool* ok) {
+    if (ok) *ok = true;
+    if (lua_isnil(L, index)) return nullptr;
     void* p = FullUserDataPointer(L, index, "NuvObject");
-    if (!p && ok)
-        *ok = false;
+    if (!p && ok) *ok = false;
     return p;
 }
 
 // Named-value lists ------------------------------------------------------
 
-int NuvLuaConverterNuvNamedValueList::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, int(sizeof(void*))))
-        return 0;
+int NuvLuaConverterNuvNamedValueList::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, int(sizeof(void*)))) return 0;
     void* p = FullUserDataPointer(L, index, "NuvNamedValueList");
-    if (!p)
-        return 0;
+    if (!p) return 0;
     std::memcpy(buffer, &p, sizeof(p));
     return int(sizeof(void*));
 }
 
-int NuvLuaConverterNuvNamedValueList::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterNuvNamedValueList::PushArgument(lua_State* L, va_list* args) {
     void* p = va_arg(*args, void*);
     return Push(L, &p);
 }
 
 // Object userdata ---------------------------------------------------------
 
-int NuvLuaConverterNuvObject::Read(lua_State* L, int index, void* buffer, int& room)
-{
-    if (!CheckRoom(room, int(sizeof(void*))))
-        return 0;
+int NuvLuaConverterNuvObject::Read(lua_State* L, int index, void* buffer, int& room) {
+    if (!CheckRoom(room, int(sizeof(void*)))) return 0;
     bool ok = true;
     void* p = NuvLuaToObject(L, index, &ok);
-    if (!ok)
-        return 0;
+    if (!ok) return 0;
     std::memcpy(buffer, &p, sizeof(p));
     return int(sizeof(void*));
 }
 
-int NuvLuaConverterNuvObject::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterNuvObject::Push(lua_State* L, const void* value) {
     void* p;
     std::memcpy(&p, value, sizeof(p));
     NuvLuaPushObject(L, p, m_registry);
     return 1;
 }
 
-int NuvLuaConverterNuvObject::PushArgument(lua_State* L, va_list* args)
-{
+int NuvLuaConverterNuvObject::PushArgument(lua_State* L, va_list* args) {
     void* p = va_arg(*args, void*);
     return Push(L, &p);
 }

@@ -8,15 +8,13 @@
 struct lua_State;
 class NuvTypeRegistry;
 
-class NuvLuaConverter
-{
+class NuvLuaConverter {
 public:
     // size: bytes of one value in an argument or result slot.
     NuvLuaConverter(int size, bool byValue, int kind, const char* description)
-        : m_sizeWord(uint16_t((size & 0x7FFF) | (byValue ? 0x8000 : 0))), m_kind(uint8_t(kind & 15)),
-          m_description(description)
-    {
-    }
+        : m_sizeWord(uint16_t((size & 0x7FFF) | (byValue ? 0x8000 : 0))),
+          m_kind(uint8_t(kind & 15)),
+          m_description(description) {}
     virtual ~NuvLuaConverter() = default;
 
     // Prepares an empty value in buffer; the size used, or 0 (room is set to
@@ -47,8 +45,7 @@ private:
     const char* m_description;
 };
 
-class NuvLuaConverterInt : public NuvLuaConverter
-{
+class NuvLuaConverterInt : public NuvLuaConverter {
 public:
     NuvLuaConverterInt() : NuvLuaConverter(8, false, 5, "Integer") {}
     int Construct(void* buffer, int& room) override;
@@ -57,8 +54,7 @@ public:
     int PushArgument(lua_State* L, va_list* args) override;
 };
 
-class NuvLuaConverterCStr : public NuvLuaConverter
-{
+class NuvLuaConverterCStr : public NuvLuaConverter {
 public:
     NuvLuaConverterCStr() : NuvLuaConverter(int(sizeof(void*)), false, 13, "Text") {}
     int Read(lua_State* L, int index, void* buffer, int& room) override;
@@ -66,8 +62,7 @@ public:
     int PushArgument(lua_State* L, va_list* args) override;
 };
 
-class NuvLuaConverterFloat : public NuvLuaConverter
-{
+class NuvLuaConverterFloat : public NuvLuaConverter {
 public:
     NuvLuaConverterFloat() : NuvLuaConverter(4, true, 7, "Float") {}
     int Construct(void* buffer, int& room) override;
@@ -76,8 +71,7 @@ public:
     int PushArgument(lua_State* L, va_list* args) override;
 };
 
-class NuvLuaConverterVoid : public NuvLuaConverter
-{
+class NuvLuaConverterVoid : public NuvLuaConverter {
 public:
     NuvLuaConverterVoid() : NuvLuaConverter(int(sizeof(void*)), false, 5, "Reference") {}
     int Read(lua_State* L, int index, void* buffer, int& room) override;
@@ -85,8 +79,7 @@ public:
     int PushArgument(lua_State* L, va_list* args) override;
 };
 
-class NuvLuaConverterBool : public NuvLuaConverter
-{
+class NuvLuaConverterBool : public NuvLuaConverter {
 public:
     NuvLuaConverterBool() : NuvLuaConverter(4, false, 5, "Boolean") {}
     int Construct(void* buffer, int& room) override;
@@ -96,13 +89,13 @@ public:
 };
 
 // Tables of float fields: vectors, quaternions and colours.
-class NuvLuaConverterFloatTable : public NuvLuaConverter
-{
+class NuvLuaConverterFloatTable : public NuvLuaConverter {
 public:
     NuvLuaConverterFloatTable(const char* const* fields, int count, const char* description, bool zeroFill)
-        : NuvLuaConverter(count * 4, true, 4, description), m_fields(fields), m_count(count), m_zeroFill(zeroFill)
-    {
-    }
+        : NuvLuaConverter(count * 4, true, 4, description),
+          m_fields(fields),
+          m_count(count),
+          m_zeroFill(zeroFill) {}
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -114,23 +107,19 @@ private:
     bool m_zeroFill;
 };
 
-class NuvLuaConverterVector2 : public NuvLuaConverterFloatTable
-{
+class NuvLuaConverterVector2 : public NuvLuaConverterFloatTable {
 public:
     NuvLuaConverterVector2();
 };
-class NuvLuaConverterVector3 : public NuvLuaConverterFloatTable
-{
+class NuvLuaConverterVector3 : public NuvLuaConverterFloatTable {
 public:
     NuvLuaConverterVector3();
 };
-class NuvLuaConverterQuaternion : public NuvLuaConverterFloatTable
-{
+class NuvLuaConverterQuaternion : public NuvLuaConverterFloatTable {
 public:
     NuvLuaConverterQuaternion();
 };
-class NuvLuaConverterColour : public NuvLuaConverterFloatTable
-{
+class NuvLuaConverterColour : public NuvLuaConverterFloatTable {
 public:
     NuvLuaConverterColour();
 };
@@ -138,8 +127,7 @@ public:
 // "string" (value flavour: the slot holds a NuvString) and "string&"
 // (reference flavour: values and arguments are pointers to a NuvString). Both
 // read into a NuvString built in the slot.
-class NuvLuaConverterStdStr : public NuvLuaConverter
-{
+class NuvLuaConverterStdStr : public NuvLuaConverter {
 public:
     explicit NuvLuaConverterStdStr(bool reference);
     int Construct(void* buffer, int& room) override;
@@ -153,8 +141,7 @@ private:
 };
 
 // Named-value lists as full userdata with the metatable "NuvNamedValueList".
-class NuvLuaConverterNuvNamedValueList : public NuvLuaConverter
-{
+class NuvLuaConverterNuvNamedValueList : public NuvLuaConverter {
 public:
     NuvLuaConverterNuvNamedValueList() : NuvLuaConverter(int(sizeof(void*)), true, 4, "NuvNamedValueList") {}
     int Read(lua_State* L, int index, void* buffer, int& room) override;
@@ -164,13 +151,10 @@ public:
 
 // Engine objects as full userdata {object, registry} with the metatable
 // "NuvObject".
-class NuvLuaConverterNuvObject : public NuvLuaConverter
-{
+class NuvLuaConverterNuvObject : public NuvLuaConverter {
 public:
     explicit NuvLuaConverterNuvObject(NuvTypeRegistry* registry)
-        : NuvLuaConverter(int(sizeof(void*)), false, 5, "NuvObject"), m_registry(registry)
-    {
-    }
+        : NuvLuaConverter(int(sizeof(void*)), false, 5, "NuvObject"), m_registry(registry) {}
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
     int PushArgument(lua_State* L, va_list* args) override;
@@ -181,9 +165,8 @@ private:
 };
 
 // Block of an object userdata.
-struct NuvLuaObjectUserData
-{
-    void* object; // NuvRuntimeType*
+struct NuvLuaObjectUserData {
+    void* object;  // NuvRuntimeType*
     NuvTypeRegistry* registry;
 };
 

@@ -16,22 +16,19 @@ struct lua_Debug;
 class NuvRemoteChannelHub;
 
 // Told about every stop, before the pause loop starts.
-class NuvLuaDebuggerListener
-{
+class NuvLuaDebuggerListener {
 public:
     virtual ~NuvLuaDebuggerListener() = default;
     virtual void OnStop(const char* chunkName, int line) = 0;
 };
 
-class NuvLuaDebugger
-{
+class NuvLuaDebugger {
 public:
     // Elapsed time given to the hub on each turn of the pause loop.
     static constexpr float kPumpSeconds = 1.0f / 30.0f;
     static constexpr unsigned int kPauseSleepMilliseconds = 60;
 
-    struct Breakpoint
-    {
+    struct Breakpoint {
         NuvString file;  // the end of a chunk name
         int32_t line;
     };

@@ -15,8 +15,7 @@ struct lua_State;
 class NuvLuaConverter;
 
 // One outstanding call of a script function; give it back with Reset.
-class NuvLuaCallRecord
-{
+class NuvLuaCallRecord {
 public:
     static constexpr int kBufferSize = 64;
     static constexpr int kErrorSize = 128;
@@ -36,8 +35,7 @@ public:
     // script gave no readable value).
     void* GetResult() const { return m_result; }
     template <class T>
-    T GetResultAs() const
-    {
+    T GetResultAs() const {
         return *static_cast<const T*>(m_result);
     }
 
@@ -49,13 +47,12 @@ private:
     void* m_result = nullptr;
     alignas(16) unsigned char m_buffer[kBufferSize];
     char m_error[kErrorSize];
-    NuvLuaConverter* m_resultConverter = nullptr; // set while the buffer holds a value
+    NuvLuaConverter* m_resultConverter = nullptr;  // set while the buffer holds a value
 };
 
 typedef void (*NuvLuaErrorCallback)(const char* message);
 
-class NuvLuaInterpreter
-{
+class NuvLuaInterpreter {
 public:
     static constexpr int kCallRecords = 10;
 
@@ -107,5 +104,5 @@ private:
 };
 
 // Calls a script function without a result; failures go to the error callback.
-void NuvLuaCallFunction(NuvLuaInterpreter* interpreter, void* object, const char* path, const char* argumentTypes,
-                        ...);
+void NuvLuaCallFunction(NuvLuaInterpreter* interpreter, void* object, const char* path,
+                        const char* argumentTypes, ...);

@@ -16,8 +16,7 @@
 #include "NuvRuntimeType.h"
 #include "NuvString.h"
 
-class NuvLuaMethodPtr
-{
+class NuvLuaMethodPtr {
 public:
     virtual ~NuvLuaMethodPtr() = default;
     // result may be null (the result is dropped); resultRoom is its size.
@@ -25,10 +24,8 @@ public:
 
     // Shared ownership among the function records that hold the invoker.
     void AddRef() { ++m_refs; }
-    void Release()
-    {
-        if (--m_refs <= 0)
-            delete this;
+    void Release() {
+        if (--m_refs <= 0) delete this;
     }
 
 private:
@@ -38,26 +35,21 @@ private:
 namespace nuv_lua_detail {
 
 template <class T>
-struct Arg
-{
+struct Arg {
     using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
-    static T Get(void* slot)
-    {
-        if constexpr (std::is_pointer_v<Plain>)
-        {
+    static T Get(void* slot) {
+        if constexpr (std::is_pointer_v<Plain>) {
             // A null slot is a nil given for a pointer parameter. Texts,
             // light userdata and engine objects are stored as pointers; other
             // values (strings, vectors) live in the slot itself.
             using Pointee = std::remove_cv_t<std::remove_pointer_t<Plain>>;
-            if (!slot)
-                return nullptr;
+            if (!slot) return nullptr;
             if constexpr (std::is_same_v<Pointee, char> || std::is_void_v<Pointee> ||
                           std::is_base_of_v<NuvRuntimeType, Pointee>)
                 return *static_cast<Plain*>(slot);
             else
                 return static_cast<Plain>(slot);
-        }
-        else if constexpr (std::is_reference_v<T> && std::is_base_of_v<NuvRuntimeType, Plain>)
+        } else if constexpr (std::is_reference_v<T> && std::is_base_of_v<NuvRuntimeType, Plain>)
             return **static_cast<Plain**>(slot);
         else
             return *static_cast<Plain*>(slot);
@@ -65,43 +57,27 @@ struct Arg
 };
 
 template <class R>
-inline void StoreResult(int room, void* buffer, R&& value)
-{
+inline void StoreResult(int room, void* buffer, R&& value) {
     using Plain = std::remove_cv_t<std::remove_reference_t<R>>;
-    if (!buffer)
-        return;
-    if constexpr (std::is_same_v<Plain, NuvString>)
-    {
-        if (room >= int(sizeof(NuvString)))
-            new (buffer) NuvString(value.c_str(), value.size());
-    }
-    else if constexpr (std::is_same_v<Plain, bool>)
-    {
-        if (room >= 1)
-            *static_cast<uint8_t*>(buffer) = value ? 1 : 0;
-    }
-    else if constexpr (std::is_reference_v<R> && std::is_base_of_v<NuvRuntimeType, Plain>)
-    {
-        if (room >= int(sizeof(void*)))
-            *static_cast<const void**>(buffer) = &value;
-    }
-    else
-    {
-        if (room >= int(sizeof(Plain)))
-            new (buffer) Plain(value);
+    if (!buffer) return;
+    if constexpr (std::is_same_v<Plain, NuvString>) {
+        if (room >= int(sizeof(NuvString))) new (buffer) NuvString(value.c_str(), value.size());
+    } else if constexpr (std::is_same_v<Plain, bool>) {
+        if (room >= 1) *static_cast<uint8_t*>(buffer) = value ? 1 : 0;
+    } else if constexpr (std::is_reference_v<R> && std::is_base_of_v<NuvRuntimeType, Plain>) {
+        if (room >= int(sizeof(void*))) *static_cast<const void**>(buffer) = &value;
+    } else {
+        if (room >= int(sizeof(Plain))) new (buffer) Plain(value);
     }
 }
 
 template <class R, class F, class... A, size_t... I>
-inline void Call(F&& f, int room, void* result, void** args, std::index_sequence<I...>)
-{
-    if constexpr (std::is_void_v<R>)
-    {
+inline void Call(F&& f, int room, void* result, void** args, std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
         f(Arg<A>::Get(args[I])...);
         (void)room;
         (void)result;
-    }
-    else
+    } else
         StoreResult<R>(room, result, f(Arg<A>::Get(args[I])...));
 }
 
@@ -109,16 +85,13 @@ inline void Call(F&& f, int room, void* result, void** args, std::index_sequence
 
 // Over a free (static) function.
 template <class R, class... A>
-class NuvLuaMethodInvoker : public NuvLuaMethodPtr
-{
+class NuvLuaMethodInvoker : public NuvLuaMethodPtr {
 public:
     typedef R (*Function)(A...);
     explicit NuvLuaMethodInvoker(Function function) : m_function(function) {}
 
-    void Invoke(int resultRoom, void* result, void*, int argumentCount, void** arguments) override
-    {
-        if (argumentCount != int(sizeof...(A)))
-            return;
+    void Invoke(int resultRoom, void* result, void*, int argumentCount, void** arguments) override {
+        if (argumentCount != int(sizeof...(A))) return;
         Function fn = m_function;
         auto call = [fn](auto&&... v) -> R { return fn(std::forward<decltype(v)>(v)...); };
         nuv_lua_detail::Call<R, decltype(call)&, A...>(call, resultRoom, result, arguments,
@@ -132,15 +105,12 @@ private:
 // Over a member function of class Self (Self must be in the runtime type
 // scheme; it is const for a const member function).
 template <class Self, class Method, class R, class... A>
-class NuvLuaMemberInvoker : public NuvLuaMethodPtr
-{
+class NuvLuaMemberInvoker : public NuvLuaMethodPtr {
 public:
     explicit NuvLuaMemberInvoker(Method method) : m_method(method) {}
 
-    void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) override
-    {
-        if (!object || argumentCount != int(sizeof...(A)))
-            return;
+    void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) override {
+        if (!object || argumentCount != int(sizeof...(A))) return;
         Self* self = static_cast<Self*>(static_cast<NuvRuntimeType*>(object));
         Method m = m_method;
         auto call = [self, m](auto&&... v) -> R { return (self->*m)(std::forward<decltype(v)>(v)...); };
@@ -161,28 +131,23 @@ using NuvLuaConstObjectInvoker = NuvLuaMemberInvoker<const C, R (C::*)(A...) con
 
 // Deduction helpers: NuvLuaMakeInvoker(&Free), NuvLuaMakeInvoker(&C::Method).
 template <class R, class... A>
-NuvLuaMethodPtr* NuvLuaMakeInvoker(R (*function)(A...))
-{
+NuvLuaMethodPtr* NuvLuaMakeInvoker(R (*function)(A...)) {
     return new NuvLuaMethodInvoker<R, A...>(function);
 }
 template <class C, class R, class... A>
-NuvLuaMethodPtr* NuvLuaMakeInvoker(R (C::*method)(A...))
-{
+NuvLuaMethodPtr* NuvLuaMakeInvoker(R (C::*method)(A...)) {
     return new NuvLuaObjectInvoker<C, R, A...>(method);
 }
 template <class C, class R, class... A>
-NuvLuaMethodPtr* NuvLuaMakeInvoker(R (C::*method)(A...) const)
-{
+NuvLuaMethodPtr* NuvLuaMakeInvoker(R (C::*method)(A...) const) {
     return new NuvLuaConstObjectInvoker<C, R, A...>(method);
 }
 
 // Invoke body of static functions returning a NuvString: calls the function
 // and, when a result buffer is given, builds the returned string in it.
-struct NuvLuaDelegate
-{
+struct NuvLuaDelegate {
     template <class... A>
-    static void CallReturningString(NuvString (*function)(A...), int resultRoom, void* result, A... args)
-    {
+    static void CallReturningString(NuvString (*function)(A...), int resultRoom, void* result, A... args) {
         nuv_lua_detail::StoreResult<NuvString>(resultRoom, result, function(args...));
     }
 };

@@ -11,9 +11,7 @@
 
 namespace {
 
-
-int WriteChunk(lua_State*, const void* bytes, size_t size, void* userData)
-{
+int WriteChunk(lua_State*, const void* bytes, size_t size, void* userData) {
     NuvStreamMemory* stream = static_cast<NuvStreamMemory*>(userData);
     return stream->Write(bytes, size) == size ? 0 : 1;
 }
@@ -21,31 +19,25 @@ int WriteChunk(lua_State*, const void* bytes, size_t size, void* userData)
 }  // namespace
 
 NuvLuaResource::NuvLuaResource(int heap, const char* name, const char* path, bool autoDelete)
-    : NuvResourceBase(heap, name, autoDelete), m_path(path ? path : "")
-{
-}
+    : NuvResourceBase(heap, name, autoDelete), m_path(path ? path : "") {}
 
-NuvLuaResource::~NuvLuaResource()
-{
+NuvLuaResource::~NuvLuaResource() {
     delete m_chunk;
     m_chunk = nullptr;
 }
 
-void NuvLuaResource::GetCreationParameters(NuvNamedValueList& parameters) const
-{
+void NuvLuaResource::GetCreationParameters(NuvNamedValueList& parameters) const {
     NuvResourceBase::GetCreationParameters(parameters);
     parameters.SetValue("path", m_path.GetFullPath());
 }
 
-void NuvLuaResource::Deallocate()
-{
+void NuvLuaResource::Deallocate() {
     NuvLog(LOGCHANNEL_DEBUG, LOGTYPE_DEBUG, "NuvLuaResource::FreeAllocated: %s", m_path.GetFileName());
     delete m_chunk;
     m_chunk = nullptr;
 }
 
-bool NuvLuaResource::Allocate(int heap, int)
-{
+bool NuvLuaResource::Allocate(int heap, int) {
     NuvLog(LOGCHANNEL_DEBUG, LOGTYPE_DEBUG, "NuvLuaResource::Allocate: %s", m_path.GetFileName());
     delete m_chunk;
     m_chunk = nullptr;
@@ -60,46 +52,38 @@ bool NuvLuaResource::Allocate(int heap, int)
         m_path = source;
 
     NuvFileHandle* file = NuvFileSystem::Open(m_path, "rb");
-    if (!file)
-    {
-        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Could not find %s: %s", GetName(), m_path.GetFullPath().c_str());
+    if (!file) {
+        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Could not find %s: %s", GetName(),
+               m_path.GetFullPath().c_str());
         return false;
     }
     int64_t size = NuvFileSystem::GetSize(file);
-    if (size < 0)
-        size = 0;
+    if (size < 0) size = 0;
     NuvStreamMemory* text = new NuvStreamMemory(size_t(size) + 1, heap);
-    if (size > 0)
-    {
+    if (size > 0) {
         size_t read = NuvFileSystem::Read(text->GetWritePointer(), 1, size_t(size), file);
         text->CommitWrite(read);
     }
     NuvFileSystem::Close(file);
 
     static const unsigned char kSignature[4] = {0x1B, 0x4C, 0x75, 0x61};
-    if (text->GetLength() >= 4 && std::memcmp(text->GetBuffer(), kSignature, 4) == 0)
-    {
+    if (text->GetLength() >= 4 && std::memcmp(text->GetBuffer(), kSignature, 4) == 0) {
         m_chunk = text;
         return true;
     }
 
     NuvString chunkName = m_path.GetFullPath();
     for (size_t i = 0; i < chunkName.size(); ++i)
-        if (chunkName[i] == '/')
-            chunkName[i] = '\\';
+        if (chunkName[i] == '/') chunkName[i] = '\\';
     NuvLuaInterpreter* compiler = new NuvLuaInterpreter(heap);
     lua_State* L = compiler->GetState();
-    if (L)
-    {
+    if (L) {
         int height = lua_gettop(L);
         if (luaL_loadbuffer(L, reinterpret_cast<const char*>(text->GetBuffer()), text->GetLength(),
-                            chunkName.c_str()) != 0)
-        {
+                            chunkName.c_str()) != 0) {
             NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Error compiling %s: %s", chunkName.c_str(),
                    lua_tostring(L, -1));
-        }
-        else
-        {
+        } else {
             NuvStreamMemory* chunk = new NuvStreamMemory(heap);
             if (lua_dump(L, &WriteChunk, chunk) == 0)
                 m_chunk = chunk;
@@ -113,18 +97,15 @@ bool NuvLuaResource::Allocate(int heap, int)
     return true;
 }
 
-const char* NuvLuaResourceInstancer::GetBuiltInParameterSpec() const
-{
+const char* NuvLuaResourceInstancer::GetBuiltInParameterSpec() const {
     return "name*,String,The internal name of the lua resource|path*,String,The file path to the lua "
            "resource|auto_delete,Boolean,whether this resource deletes itself when refcount=0";
 }
 
-NuvResourceBase* NuvLuaResourceInstancer::Instance(int heap, int, const char* parameters)
-{
+NuvResourceBase* NuvLuaResourceInstancer::Instance(int heap, int, const char* parameters) {
     NuvNamedValueList list(0, m_heap);
     NuvString name, path;
-    if (!ParseNameAndPath(parameters, list, name, path))
-        return nullptr;
+    if (!ParseNameAndPath(parameters, list, name, path)) return nullptr;
     bool autoDelete = GetBoolParameter(list, "auto_delete", false);
     return new NuvLuaResource(heap, name.c_str(), path.c_str(), autoDelete);
 }

@@ -7,8 +7,7 @@
 
 class NuvStreamMemory;
 
-class NuvLuaResource : public NuvResourceBase
-{
+class NuvLuaResource : public NuvResourceBase {
 public:
     NUV_RUNTIME_TYPE(NuvLuaResource, NuvResourceBase)
 
@@ -30,8 +29,7 @@ private:
     NuvFilePath m_path;
 };
 
-class NuvLuaResourceInstancer : public NuvResourceInstancerBase
-{
+class NuvLuaResourceInstancer : public NuvResourceInstancerBase {
 public:
     explicit NuvLuaResourceInstancer(int heap = -1) : NuvResourceInstancerBase(heap) {}
 

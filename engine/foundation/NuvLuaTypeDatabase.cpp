@@ -24,33 +24,26 @@ constexpr int kResultArea = 128;
 constexpr int kMaxArguments = 32;
 constexpr int kMessageSize = 512;
 
-const char* FunctionNameOf(const void* items, int index)
-{
+const char* FunctionNameOf(const void* items, int index) {
     return static_cast<NuvLuaTypeDatabase::Function* const*>(items)[index]->GetName();
 }
 
 // Removes every "const" and trims spaces.
-NuvString StripType(const char* text, size_t length)
-{
+NuvString StripType(const char* text, size_t length) {
     NuvString s(text, length);
     size_t at;
-    while ((at = s.find("const")) != NuvString::npos)
-        s.erase(at, 5);
+    while ((at = s.find("const")) != NuvString::npos) s.erase(at, 5);
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return NuvString(s, b, e - b);
 }
 
-void Location(lua_State* L, const char*& source, int& line)
-{
+void Location(lua_State* L, const char*& source, int& line) {
     static thread_local lua_Debug ar;
     source = "?";
     line = -1;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar))
-    {
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "Sl", &ar)) {
         source = ar.short_src;
         line = ar.currentline;
     }
@@ -60,31 +53,26 @@ void Location(lua_State* L, const char*& source, int& line)
 
 // Function ---------------------------------------------------------------
 
-NuvLuaTypeDatabase::Function::~Function()
-{
+NuvLuaTypeDatabase::Function::~Function() {
     ReleaseInvoker();
 }
 
-void NuvLuaTypeDatabase::Function::ReleaseInvoker()
-{
-    if (m_invoker && m_ownsInvoker)
-        m_invoker->Release();
+void NuvLuaTypeDatabase::Function::ReleaseInvoker() {
+    if (m_invoker && m_ownsInvoker) m_invoker->Release();
     m_invoker = nullptr;
     m_ownsInvoker = false;
 }
 
-void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resultType, const char* argumentTypes,
-                                              NuvLuaMethodPtr* invoker, const char* description, bool isMethod,
-                                              bool ownInvoker)
-{
+void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resultType,
+                                              const char* argumentTypes, NuvLuaMethodPtr* invoker,
+                                              const char* description, bool isMethod, bool ownInvoker) {
     ReleaseInvoker();
     m_isMethod = isMethod ? 1 : 0;
     m_name = name;
     m_description = description ? description : "";
     m_invoker = invoker;
     m_ownsInvoker = ownInvoker && invoker;
-    if (m_ownsInvoker)
-        invoker->AddRef();
+    if (m_ownsInvoker) invoker->AddRef();
 
     const char* rt = resultType ? resultType : "void";
     m_resultTypeName = StripType(rt, std::strlen(rt));
@@ -94,25 +82,19 @@ void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resu
 
     m_arguments.clear();
     const char* p = argumentTypes ? argumentTypes : "";
-    while (*p)
-    {
+    while (*p) {
         const char* end = std::strchr(p, ',');
         size_t length = end ? size_t(end - p) : std::strlen(p);
         NuvString entry = StripType(p, length);
         p += length + (end ? 1 : 0);
-        if (entry.empty() || entry == "void")
-            continue;
+        if (entry.empty() || entry == "void") continue;
         Argument a;
         a.mode = PASS_VALUE;
-        if (!(entry == "char*") && !(entry == "void*"))
-        {
-            if (entry.back() == '&')
-            {
+        if (!(entry == "char*") && !(entry == "void*")) {
+            if (entry.back() == '&') {
                 entry.pop_back();
                 a.mode = PASS_REFERENCE;
-            }
-            else if (entry.back() == '*')
-            {
+            } else if (entry.back() == '*') {
                 entry.pop_back();
                 a.mode = PASS_POINTER;
             }
@@ -125,70 +107,53 @@ void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resu
 }
 
 void* NuvLuaTypeDatabase::Function::Invoke(int resultRoom, void* result, void* object, int argumentCount,
-                                           void** arguments)
-{
-    if (m_invoker)
-        m_invoker->Invoke(resultRoom, result, object, argumentCount, arguments);
+                                           void** arguments) {
+    if (m_invoker) m_invoker->Invoke(resultRoom, result, object, argumentCount, arguments);
     return result;
 }
 
 // Database ---------------------------------------------------------------
 
-NuvLuaTypeDatabase::NuvLuaTypeDatabase(int heap) : m_heap(heap), m_index(&FunctionNameOf, heap)
-{
+NuvLuaTypeDatabase::NuvLuaTypeDatabase(int heap) : m_heap(heap), m_index(&FunctionNameOf, heap) {
     m_functions.reserve(128);
     m_index.Build(nullptr, 0, 32);
 }
 
-NuvLuaTypeDatabase::~NuvLuaTypeDatabase()
-{
+NuvLuaTypeDatabase::~NuvLuaTypeDatabase() {
     // Several names may share one converter: delete each once.
     NuvVector<NuvLuaConverter*> deleted;
-    for (auto& entry : m_converters)
-    {
+    for (auto& entry : m_converters) {
         bool seen = false;
-        for (NuvLuaConverter* c : deleted)
-            seen = seen || c == entry.second;
-        if (!seen)
-        {
+        for (NuvLuaConverter* c : deleted) seen = seen || c == entry.second;
+        if (!seen) {
             deleted.push_back(entry.second);
             delete entry.second;
         }
     }
-    for (auto& entry : m_methods)
-        delete entry.second;
-    for (Function* f : m_functions)
-        delete f;
+    for (auto& entry : m_methods) delete entry.second;
+    for (Function* f : m_functions) delete f;
 }
 
-int NuvLuaTypeDatabase::Create(int heap)
-{
-    if (!s_instance)
-        s_instance = new NuvLuaTypeDatabase(heap);
+int NuvLuaTypeDatabase::Create(int heap) {
+    if (!s_instance) s_instance = new NuvLuaTypeDatabase(heap);
     return 1;
 }
 
-int NuvLuaTypeDatabase::Destroy()
-{
+int NuvLuaTypeDatabase::Destroy() {
     delete s_instance;
     s_instance = nullptr;
     return 0;
 }
 
-int NuvLuaTypeDatabase::RegisterConverter(const char* name, NuvLuaConverter* converter)
-{
-    if (!s_instance || !name || !converter)
-        return 0;
-    if (s_instance->m_converters.find(std::string_view(name)) != s_instance->m_converters.end())
-        return 0;
+int NuvLuaTypeDatabase::RegisterConverter(const char* name, NuvLuaConverter* converter) {
+    if (!s_instance || !name || !converter) return 0;
+    if (s_instance->m_converters.find(std::string_view(name)) != s_instance->m_converters.end()) return 0;
     s_instance->m_converters[name] = converter;
     return 1;
 }
 
-int NuvLuaTypeDatabase::RegisterAlias(const char* newName, const char* existingName)
-{
-    if (!s_instance || !newName || !existingName)
-        return 0;
+int NuvLuaTypeDatabase::RegisterAlias(const char* newName, const char* existingName) {
+    if (!s_instance || !newName || !existingName) return 0;
     auto existing = s_instance->m_converters.find(std::string_view(existingName));
     if (existing == s_instance->m_converters.end() ||
         s_instance->m_converters.find(std::string_view(newName)) != s_instance->m_converters.end())
@@ -197,30 +162,24 @@ int NuvLuaTypeDatabase::RegisterAlias(const char* newName, const char* existingN
     return 1;
 }
 
-NuvLuaConverter* NuvLuaTypeDatabase::FindConverter(const char* typeName)
-{
-    if (s_instance && typeName)
-    {
+NuvLuaConverter* NuvLuaTypeDatabase::FindConverter(const char* typeName) {
+    if (s_instance && typeName) {
         auto it = s_instance->m_converters.find(std::string_view(typeName));
-        if (it != s_instance->m_converters.end())
-            return it->second;
+        if (it != s_instance->m_converters.end()) return it->second;
     }
-    NuvLog(LOGCHANNEL_SCRIPT, LOGTYPE_ERROR, "Failed to find Lua Converter for type %s", typeName ? typeName : "");
+    NuvLog(LOGCHANNEL_SCRIPT, LOGTYPE_ERROR, "Failed to find Lua Converter for type %s",
+           typeName ? typeName : "");
     return nullptr;
 }
 
-void NuvLuaTypeDatabase::RebuildIndex()
-{
+void NuvLuaTypeDatabase::RebuildIndex() {
     m_index.Build(m_functions.data(), int(m_functions.size()), 0);
 }
 
 bool NuvLuaTypeDatabase::RegisterFunction(const char* name, const char* resultType, const char* argumentTypes,
-                                          NuvLuaMethodPtr* invoker, const char* description)
-{
-    if (AddFunction(name, resultType, argumentTypes, invoker, description, false))
-        return true;
-    if (invoker)
-    {
+                                          NuvLuaMethodPtr* invoker, const char* description) {
+    if (AddFunction(name, resultType, argumentTypes, invoker, description, false)) return true;
+    if (invoker) {
         invoker->AddRef();
         invoker->Release();
     }
@@ -228,11 +187,10 @@ bool NuvLuaTypeDatabase::RegisterFunction(const char* name, const char* resultTy
 }
 
 NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::AddFunction(const char* name, const char* resultType,
-                                                              const char* argumentTypes, NuvLuaMethodPtr* invoker,
-                                                              const char* description, bool isMethod)
-{
-    if (!s_instance || !name || FindFunction(name))
-        return nullptr;
+                                                              const char* argumentTypes,
+                                                              NuvLuaMethodPtr* invoker,
+                                                              const char* description, bool isMethod) {
+    if (!s_instance || !name || FindFunction(name)) return nullptr;
     Function* f = new Function();
     s_instance->m_functions.push_back(f);
     f->Initialise(name, resultType, argumentTypes, invoker, description, isMethod);
@@ -240,17 +198,14 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::AddFunction(const char* name, 
     return f;
 }
 
-NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindFunction(const char* name)
-{
-    if (!s_instance || !name)
-        return nullptr;
+NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindFunction(const char* name) {
+    if (!s_instance || !name) return nullptr;
     int i = s_instance->m_index.Find(name);
     return i >= 0 ? s_instance->m_functions[size_t(i)] : nullptr;
 }
 
 namespace {
-struct MethodFunction : public NuvLuaFunction
-{
+struct MethodFunction : public NuvLuaFunction {
     char name[48];
     const NuvTypeScriptMethod* source = nullptr;
     NuvLuaMethodPtr* invoker = nullptr;
@@ -260,24 +215,17 @@ struct MethodFunction : public NuvLuaFunction
 }  // namespace
 
 NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* record, const char* name,
-                                                             NuvTypeRecord** owner)
-{
-    if (!s_instance || !name)
-        return nullptr;
-    for (NuvTypeRecord* r = record; r; r = r->GetBase())
-    {
-        for (int i = 0; i < r->GetScriptMethodCount(); ++i)
-        {
+                                                             NuvTypeRecord** owner) {
+    if (!s_instance || !name) return nullptr;
+    for (NuvTypeRecord* r = record; r; r = r->GetBase()) {
+        for (int i = 0; i < r->GetScriptMethodCount(); ++i) {
             const NuvTypeScriptMethod* m = r->GetScriptMethod(i);
-            if (std::strcmp(m->name, name) != 0)
-                continue;
-            if (owner)
-                *owner = r;
+            if (std::strcmp(m->name, name) != 0) continue;
+            if (owner) *owner = r;
             MethodKey key{r, i};
             auto it = s_instance->m_methods.find(key);
             MethodFunction* mf = nullptr;
-            if (it != s_instance->m_methods.end())
-            {
+            if (it != s_instance->m_methods.end()) {
                 mf = static_cast<MethodFunction*>(it->second);
                 if (mf->invoker == m->invoker && mf->resultType == m->resultType &&
                     mf->argumentTypes == m->argumentTypes && std::strcmp(mf->name, m->name) == 0)
@@ -292,7 +240,7 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* reco
             mf->argumentTypes = m->argumentTypes;
             // The class record's registrant keeps its invoker.
             mf->Initialise(mf->name, m->resultType, m->argumentTypes, m->invoker, m->description, true,
-                                    false);
+                           false);
             s_instance->m_methods[key] = mf;
             return mf;
         }
@@ -307,42 +255,36 @@ namespace {
 // Converts, invokes and pushes; returns the number of results, or -1 with
 // the message filled. Holds no object with a destructor, so the caller can
 // raise the error afterwards.
-int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message)
-{
+int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     const char* source;
     int line;
     const int n = f->GetArgumentCount();
     const int top = lua_gettop(L);
     void* object = nullptr;
-    if (f->IsMethod())
-    {
-        if (top >= n + 1)
-        {
+    if (f->IsMethod()) {
+        if (top >= n + 1) {
             int at = top - n;
             if (lua_islightuserdata(L, at))
                 object = lua_touserdata(L, at);
             else
                 object = NuvLuaToObject(L, at);
         }
-        if (!object)
-        {
+        if (!object) {
             Location(L, source, line);
-            std::snprintf(message, 256, "%s:%d: Lua 'this' object passed to function %s is NULL or missing", source,
-                          line, f->GetName());
+            std::snprintf(message, 256, "%s:%d: Lua 'this' object passed to function %s is NULL or missing",
+                          source, line, f->GetName());
             return -1;
         }
     }
     const int expected = n + (f->IsMethod() ? 1 : 0);
-    if (top != expected)
-    {
+    if (top != expected) {
         Location(L, source, line);
         std::snprintf(message, kMessageSize,
-                      "%s:%d: Wrong number of parameters calling native function '%s', expected %d, got %d", source,
-                      line, f->GetName(), expected, top);
+                      "%s:%d: Wrong number of parameters calling native function '%s', expected %d, got %d",
+                      source, line, f->GetName(), expected, top);
         return -1;
     }
-    if (n > kMaxArguments)
-    {
+    if (n > kMaxArguments) {
         std::snprintf(message, kMessageSize, "native function '%s' takes too many parameters", f->GetName());
         return -1;
     }
@@ -353,24 +295,19 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message)
     NuvLuaConverter* filled[kMaxArguments];
     int used = 0;
     int failed = -1;
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         filled[i] = nullptr;
         pointers[i] = nullptr;
-        if (failed >= 0)
-            continue;
+        if (failed >= 0) continue;
         const NuvLuaTypeDatabase::Argument& a = f->GetArgument(i);
         const int index = top - n + 1 + i;
-        if (a.mode != NuvLuaTypeDatabase::PASS_VALUE && lua_isnil(L, index))
-        {
-            if (a.mode == NuvLuaTypeDatabase::PASS_POINTER)
-                continue; // a null pointer
+        if (a.mode != NuvLuaTypeDatabase::PASS_VALUE && lua_isnil(L, index)) {
+            if (a.mode == NuvLuaTypeDatabase::PASS_POINTER) continue;  // a null pointer
             failed = i;
             continue;
         }
         NuvLuaConverter* c = a.converter;
-        if (!c)
-        {
+        if (!c) {
             failed = i;
             continue;
         }
@@ -379,56 +316,46 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message)
         int constructed = c->Construct(slot, room);
         room = kArgumentArea - used;
         int read = c->Read(L, index, slot, room);
-        if (read == 0)
-        {
-            if (constructed)
-                c->Destruct(slot);
+        if (read == 0) {
+            if (constructed) c->Destruct(slot);
             failed = i;
             continue;
         }
         filled[i] = c;
         pointers[i] = slot;
         int size = read > constructed ? read : constructed;
-        if (size < c->GetSize())
-            size = c->GetSize();
+        if (size < c->GetSize()) size = c->GetSize();
         used += (size + 15) & ~15;
     }
-    if (failed >= 0)
-    {
+    if (failed >= 0) {
         for (int i = 0; i < n; ++i)
-            if (filled[i])
-                filled[i]->Destruct(pointers[i]);
+            if (filled[i]) filled[i]->Destruct(pointers[i]);
         const NuvLuaTypeDatabase::Argument& a = f->GetArgument(failed);
         Location(L, source, line);
-        std::snprintf(message, kMessageSize,
-                      "%s:%d: Invalid data type on lua stack calling native function '%s'\n\n(Missing or undefined "
-                      "parameter or wrong type? Parameter %d, expected %s)",
-                      source, line, f->GetName(), failed + 1,
-                      a.converter ? a.converter->GetDescription() : a.typeName.c_str());
+        std::snprintf(
+            message, kMessageSize,
+            "%s:%d: Invalid data type on lua stack calling native function '%s'\n\n(Missing or undefined "
+            "parameter or wrong type? Parameter %d, expected %s)",
+            source, line, f->GetName(), failed + 1,
+            a.converter ? a.converter->GetDescription() : a.typeName.c_str());
         return -1;
     }
 
     std::memset(result, 0, sizeof(result));
     bool threw = false;
-    try
-    {
+    try {
         f->Invoke(kResultArea, result, object, n, pointers);
-    }
-    catch (...)
-    {
+    } catch (...) {
         threw = true;
     }
     for (int i = 0; i < n; ++i)
-        if (filled[i])
-            filled[i]->Destruct(pointers[i]);
-    if (threw)
-    {
+        if (filled[i]) filled[i]->Destruct(pointers[i]);
+    if (threw) {
         std::snprintf(message, kMessageSize, "native function '%s' failed", f->GetName());
         return -1;
     }
     NuvLuaConverter* rc = f->GetResultConverter();
-    if (!rc)
-        return 0;
+    if (!rc) return 0;
     rc->Push(L, result);
     rc->Destruct(result);
     return 1;
@@ -436,25 +363,21 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message)
 
 }  // namespace
 
-int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function)
-{
+int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function) {
     char message[kMessageSize];
     int results = function ? Dispatch(L, function, message) : 0;
-    if (results >= 0)
-        return results;
+    if (results >= 0) return results;
     lua_pushstring(L, message);
     return lua_error(L);
 }
 
-int NuvLuaTypeDatabase::CallMethod(lua_State* L)
-{
+int NuvLuaTypeDatabase::CallMethod(lua_State* L) {
     Function* f = static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1)));
     const NuvTypeRecord* owner = static_cast<const NuvTypeRecord*>(lua_touserdata(L, lua_upvalueindex(2)));
-    if (lua_gettop(L) >= 1)
-    {
+    if (lua_gettop(L) >= 1) {
         NuvRuntimeType* object = static_cast<NuvRuntimeType*>(NuvLuaToObject(L, 1));
         if (object && owner && !object->CastByName(owner->GetName()))
-            object = nullptr; // an object of another class
+            object = nullptr;  // an object of another class
         if (object)
             lua_pushlightuserdata(L, object);
         else
@@ -464,8 +387,7 @@ int NuvLuaTypeDatabase::CallMethod(lua_State* L)
     return CallNative(L, f);
 }
 
-int NuvLuaTypeDatabase::CallGlobal(lua_State* L)
-{
+int NuvLuaTypeDatabase::CallGlobal(lua_State* L) {
     return CallNative(L, static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1))));
 }
 
@@ -473,43 +395,32 @@ int NuvLuaTypeDatabase::CallGlobal(lua_State* L)
 
 namespace {
 
-NuvLuaObjectUserData* CheckObject(lua_State* L)
-{
-    if (lua_type(L, 1) != LUA_TUSERDATA)
-        return nullptr;
+NuvLuaObjectUserData* CheckObject(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA) return nullptr;
     void* object = NuvLuaToObject(L, 1);
-    if (!object)
-        return nullptr;
+    if (!object) return nullptr;
     return static_cast<NuvLuaObjectUserData*>(lua_touserdata(L, 1));
 }
 
-bool IsIntName(const char* t)
-{
+bool IsIntName(const char* t) {
     return std::strcmp(t, "int") == 0 || std::strcmp(t, "uint") == 0;
 }
 
 // Fills the converter's slot with the attribute's value; false when it has
 // no readable value.
-bool ReadAttribute(NuvTypeAttribute* attr, NuvRuntimeType* object, NuvLuaConverter* c, void* slot)
-{
-    if (!attr->classRecord && !attr->subObjectSerialiser)
-    {
-        if (!attr->textAccessor)
-            return false;
-        if (IsIntName(attr->typeName))
-        {
+bool ReadAttribute(NuvTypeAttribute* attr, NuvRuntimeType* object, NuvLuaConverter* c, void* slot) {
+    if (!attr->classRecord && !attr->subObjectSerialiser) {
+        if (!attr->textAccessor) return false;
+        if (IsIntName(attr->typeName)) {
             int32_t v = 0;
-            if (!attr->textAccessor->GetValue(object, &v, 4))
-                return false;
+            if (!attr->textAccessor->GetValue(object, &v, 4)) return false;
             int64_t wide = std::strcmp(attr->typeName, "uint") == 0 ? int64_t(uint32_t(v)) : int64_t(v);
             std::memcpy(slot, &wide, 8);
             return true;
         }
-        if (std::strcmp(attr->typeName, "bool") == 0)
-        {
+        if (std::strcmp(attr->typeName, "bool") == 0) {
             bool b = false;
-            if (!attr->textAccessor->GetValue(object, &b, int(sizeof(bool))))
-                return false;
+            if (!attr->textAccessor->GetValue(object, &b, int(sizeof(bool)))) return false;
             uint32_t word = b ? 1 : 0;
             std::memcpy(slot, &word, 4);
             return true;
@@ -517,8 +428,7 @@ bool ReadAttribute(NuvTypeAttribute* attr, NuvRuntimeType* object, NuvLuaConvert
         return attr->textAccessor->GetValue(object, slot, c->GetSize()) != 0;
     }
     void* member = attr->GetMemberAddress(object);
-    if (!member || c->GetSize() != int(sizeof(void*)))
-        return false;
+    if (!member || c->GetSize() != int(sizeof(void*))) return false;
     if (attr->pointer)
         std::memcpy(slot, member, sizeof(void*));
     else
@@ -526,11 +436,9 @@ bool ReadAttribute(NuvTypeAttribute* attr, NuvRuntimeType* object, NuvLuaConvert
     return true;
 }
 
-int ObjectIndex(lua_State* L)
-{
+int ObjectIndex(lua_State* L) {
     NuvLuaObjectUserData* ud = CheckObject(L);
-    if (!ud || !ud->registry || lua_type(L, 2) != LUA_TSTRING)
-    {
+    if (!ud || !ud->registry || lua_type(L, 2) != LUA_TSTRING) {
         lua_pushnil(L);
         return 1;
     }
@@ -538,12 +446,11 @@ int ObjectIndex(lua_State* L)
     NuvRuntimeType* object = static_cast<NuvRuntimeType*>(ud->object);
     NuvTypeRecord* record = ud->registry->FindType(object->GetClassName());
     NuvTypeAttribute* attr = record ? NuvTypeRecord::FindAttribute(record, key) : nullptr;
-    if (!attr)
-    {
+    if (!attr) {
         NuvTypeRecord* owner = nullptr;
-        NuvLuaTypeDatabase::Function* f = record ? NuvLuaTypeDatabase::FindMethod(record, key, &owner) : nullptr;
-        if (!f)
-        {
+        NuvLuaTypeDatabase::Function* f =
+            record ? NuvLuaTypeDatabase::FindMethod(record, key, &owner) : nullptr;
+        if (!f) {
             lua_pushnil(L);
             return 1;
         }
@@ -553,8 +460,7 @@ int ObjectIndex(lua_State* L)
         return 1;
     }
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);
-    if (!c)
-    {
+    if (!c) {
         lua_pushnil(L);
         return 1;
     }
@@ -562,8 +468,7 @@ int ObjectIndex(lua_State* L)
     void* slot = NuvMemAlloc(size_t(size) + 16);
     int room = size;
     int constructed = c->Construct(slot, room);
-    if (!constructed)
-        std::memset(slot, 0, size_t(size));
+    if (!constructed) std::memset(slot, 0, size_t(size));
     if (ReadAttribute(attr, object, c, slot))
         c->Push(L, slot);
     else
@@ -573,52 +478,41 @@ int ObjectIndex(lua_State* L)
     return 1;
 }
 
-int ObjectNewIndex(lua_State* L)
-{
+int ObjectNewIndex(lua_State* L) {
     NuvLuaObjectUserData* ud = CheckObject(L);
-    if (!ud || !ud->registry || lua_type(L, 2) != LUA_TSTRING)
-        return 0;
+    if (!ud || !ud->registry || lua_type(L, 2) != LUA_TSTRING) return 0;
     NuvRuntimeType* object = static_cast<NuvRuntimeType*>(ud->object);
     NuvTypeRecord* record = ud->registry->FindType(object->GetClassName());
     NuvTypeAttribute* attr = record ? NuvTypeRecord::FindAttribute(record, lua_tostring(L, 2)) : nullptr;
-    if (!attr || !attr->textAccessor || attr->classRecord || attr->subObjectSerialiser)
-        return 0;
+    if (!attr || !attr->textAccessor || attr->classRecord || attr->subObjectSerialiser) return 0;
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);
-    if (!c)
-        return 0;
+    if (!c) return 0;
     int size = c->GetSize() < 64 ? 64 : c->GetSize();
     void* slot = NuvMemAlloc(size_t(size) + 16);
     int room = size;
     int constructed = c->Construct(slot, room);
     room = size;
-    if (c->Read(L, 3, slot, room))
-    {
-        if (IsIntName(attr->typeName))
-        {
+    if (c->Read(L, 3, slot, room)) {
+        if (IsIntName(attr->typeName)) {
             int64_t wide;
             std::memcpy(&wide, slot, 8);
             int32_t v = int32_t(uint32_t(uint64_t(wide)));
             attr->textAccessor->SetValue(object, &v, 4);
-        }
-        else if (std::strcmp(attr->typeName, "bool") == 0)
-        {
+        } else if (std::strcmp(attr->typeName, "bool") == 0) {
             uint32_t word;
             std::memcpy(&word, slot, 4);
             bool b = word != 0;
             attr->textAccessor->SetValue(object, &b, int(sizeof(bool)));
-        }
-        else
+        } else
             attr->textAccessor->SetValue(object, slot, c->GetSize());
         c->Destruct(slot);
-    }
-    else if (constructed)
+    } else if (constructed)
         c->Destruct(slot);
     NuvMemFree(slot);
     return 0;
 }
 
-int ObjectEq(lua_State* L)
-{
+int ObjectEq(lua_State* L) {
     void* a = NuvLuaToObject(L, 1);
     void* b = NuvLuaToObject(L, 2);
     lua_pushboolean(L, a && a == b);
@@ -627,112 +521,174 @@ int ObjectEq(lua_State* L)
 
 // Named-value-list userdata ----------------------------------------------
 
-NuvNamedValueList* CheckList(lua_State* L)
-{
-    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
-        return nullptr;
+NuvNamedValueList* CheckList(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1)) return nullptr;
     lua_getfield(L, LUA_REGISTRYINDEX, "NuvNamedValueList");
     bool match = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
-    if (!match)
-        return nullptr;
+    if (!match) return nullptr;
     return *static_cast<NuvNamedValueList**>(lua_touserdata(L, 1));
 }
 
-const char* ConverterNameOf(uint16_t type)
-{
-    switch (type)
-    {
-    case NuvVariant::TYPE_BOOL: return "bool";
-    case NuvVariant::TYPE_INT: return "int";
-    case NuvVariant::TYPE_FLOAT: return "float";
-    case NuvVariant::TYPE_VECTOR3: return "NuvVector3";
-    case NuvVariant::TYPE_VECTOR4: return "NuvQuaternion";
-    case NuvVariant::TYPE_COLOUR: return "NuvColour";
-    case NuvVariant::TYPE_STRING: return "string";
-    case NuvVariant::TYPE_TEXT: return "char*";
-    default: return nullptr;
+const char* ConverterNameOf(uint16_t type) {
+    switch (type) {
+        case NuvVariant::TYPE_BOOL:
+            return "bool";
+        case NuvVariant::TYPE_INT:
+            return "int";
+        case NuvVariant::TYPE_FLOAT:
+            return "float";
+        case NuvVariant::TYPE_VECTOR3:
+            return "NuvVector3";
+        case NuvVariant::TYPE_VECTOR4:
+            return "NuvQuaternion";
+        case NuvVariant::TYPE_COLOUR:
+            return "NuvColour";
+        case NuvVariant::TYPE_STRING:
+            return "string";
+        case NuvVariant::TYPE_TEXT:
+            return "char*";
+        default:
+            return nullptr;
     }
 }
 
-int ListIndex(lua_State* L)
-{
+int ListIndex(lua_State* L) {
     NuvNamedValueList* list = CheckList(L);
-    NuvNamedValue* nv = (list && lua_type(L, 2) == LUA_TSTRING) ? list->GetNamedValue(lua_tostring(L, 2)) : nullptr;
+    NuvNamedValue* nv =
+        (list && lua_type(L, 2) == LUA_TSTRING) ? list->GetNamedValue(lua_tostring(L, 2)) : nullptr;
     const char* name = nv ? ConverterNameOf(nv->GetBaseType()) : nullptr;
     NuvLuaConverter* c = name ? NuvLuaTypeDatabase::FindConverter(name) : nullptr;
-    if (!c)
-    {
+    if (!c) {
         lua_pushnil(L);
         return 1;
     }
     alignas(16) unsigned char slot[64];
     std::memset(slot, 0, sizeof(slot));
-    switch (nv->GetBaseType())
-    {
-    case NuvVariant::TYPE_BOOL: { uint32_t v = nv->GetBool() ? 1 : 0; std::memcpy(slot, &v, 4); break; }
-    case NuvVariant::TYPE_INT: { int32_t v = nv->GetInt(); std::memcpy(slot, &v, 4); break; }
-    case NuvVariant::TYPE_FLOAT: { float v = nv->GetFloat(); std::memcpy(slot, &v, 4); break; }
-    case NuvVariant::TYPE_VECTOR3: { NuvVector3 v = nv->GetVector3(); std::memcpy(slot, &v, sizeof(v)); break; }
-    case NuvVariant::TYPE_VECTOR4: { NuvVector4 v = nv->GetVector4(); std::memcpy(slot, &v, sizeof(v)); break; }
-    case NuvVariant::TYPE_COLOUR: { NuvColour v = nv->GetColour(); std::memcpy(slot, &v, sizeof(v)); break; }
-    default:
-    {
-        // Texts: pushed from the stored characters.
-        const char* text = nv->GetText();
-        lua_pushstring(L, text ? text : "");
-        return 1;
-    }
+    switch (nv->GetBaseType()) {
+        case NuvVariant::TYPE_BOOL: {
+            uint32_t v = nv->GetBool() ? 1 : 0;
+            std::memcpy(slot, &v, 4);
+            break;
+        }
+        case NuvVariant::TYPE_INT: {
+            int32_t v = nv->GetInt();
+            std::memcpy(slot, &v, 4);
+            break;
+        }
+        case NuvVariant::TYPE_FLOAT: {
+            float v = nv->GetFloat();
+            std::memcpy(slot, &v, 4);
+            break;
+        }
+        case NuvVariant::TYPE_VECTOR3: {
+            NuvVector3 v = nv->GetVector3();
+            std::memcpy(slot, &v, sizeof(v));
+            break;
+        }
+        case NuvVariant::TYPE_VECTOR4: {
+            NuvVector4 v = nv->GetVector4();
+            std::memcpy(slot, &v, sizeof(v));
+            break;
+        }
+        case NuvVariant::TYPE_COLOUR: {
+            NuvColour v = nv->GetColour();
+            std::memcpy(slot, &v, sizeof(v));
+            break;
+        }
+        default: {
+            // Texts: pushed from the stored characters.
+            const char* text = nv->GetText();
+            lua_pushstring(L, text ? text : "");
+            return 1;
+        }
     }
     c->Push(L, slot);
     return 1;
 }
 
-int ListNewIndex(lua_State* L)
-{
+int ListNewIndex(lua_State* L) {
     NuvNamedValueList* list = CheckList(L);
-    if (!list || lua_type(L, 2) != LUA_TSTRING)
-        return 0;
+    if (!list || lua_type(L, 2) != LUA_TSTRING) return 0;
     const char* key = lua_tostring(L, 2);
     NuvNamedValue* nv = list->GetNamedValue(key);
-    if (!nv)
-    {
-        switch (lua_type(L, 3))
-        {
-        case LUA_TSTRING: list->SetValue(key, lua_tostring(L, 3)); break;
-        case LUA_TNUMBER: list->SetValue(key, float(lua_tonumber(L, 3))); break;
-        case LUA_TBOOLEAN: list->SetValue(key, lua_toboolean(L, 3) != 0); break;
-        default: break;
+    if (!nv) {
+        switch (lua_type(L, 3)) {
+            case LUA_TSTRING:
+                list->SetValue(key, lua_tostring(L, 3));
+                break;
+            case LUA_TNUMBER:
+                list->SetValue(key, float(lua_tonumber(L, 3)));
+                break;
+            case LUA_TBOOLEAN:
+                list->SetValue(key, lua_toboolean(L, 3) != 0);
+                break;
+            default:
+                break;
         }
         return 0;
     }
     const uint16_t type = nv->GetBaseType();
     const char* name = ConverterNameOf(type);
     NuvLuaConverter* c = name ? NuvLuaTypeDatabase::FindConverter(name) : nullptr;
-    if (!c)
-        return 0;
+    if (!c) return 0;
     alignas(16) unsigned char slot[64];
     std::memset(slot, 0, sizeof(slot));
     int room = sizeof(slot);
     int constructed = c->Construct(slot, room);
     room = sizeof(slot);
-    if (!c->Read(L, 3, slot, room))
-    {
-        if (constructed)
-            c->Destruct(slot);
+    if (!c->Read(L, 3, slot, room)) {
+        if (constructed) c->Destruct(slot);
         return 0;
     }
-    switch (type)
-    {
-    case NuvVariant::TYPE_BOOL: { uint32_t v; std::memcpy(&v, slot, 4); nv->SetBool(v != 0); break; }
-    case NuvVariant::TYPE_INT: { int64_t v; std::memcpy(&v, slot, 8); nv->SetInt(int(int32_t(uint32_t(uint64_t(v))))); break; }
-    case NuvVariant::TYPE_FLOAT: { float v; std::memcpy(&v, slot, 4); nv->SetFloat(v); break; }
-    case NuvVariant::TYPE_VECTOR3: { NuvVector3 v; std::memcpy(&v.x, slot, 12); nv->SetVector3(v); break; }
-    case NuvVariant::TYPE_VECTOR4: { NuvVector4 v; std::memcpy(&v.x, slot, 16); nv->SetVector4(v); break; }
-    case NuvVariant::TYPE_COLOUR: { NuvColour v; std::memcpy(&v.r, slot, 16); nv->SetColour(v); break; }
-    case NuvVariant::TYPE_STRING: nv->SetNuvString(*reinterpret_cast<NuvString*>(slot)); break;
-    case NuvVariant::TYPE_TEXT: { const char* t; std::memcpy(&t, slot, sizeof(t)); nv->SetString(t); break; }
-    default: break;
+    switch (type) {
+        case NuvVariant::TYPE_BOOL: {
+            uint32_t v;
+            std::memcpy(&v, slot, 4);
+            nv->SetBool(v != 0);
+            break;
+        }
+        case NuvVariant::TYPE_INT: {
+            int64_t v;
+            std::memcpy(&v, slot, 8);
+            nv->SetInt(int(int32_t(uint32_t(uint64_t(v)))));
+            break;
+        }
+        case NuvVariant::TYPE_FLOAT: {
+            float v;
+            std::memcpy(&v, slot, 4);
+            nv->SetFloat(v);
+            break;
+        }
+        case NuvVariant::TYPE_VECTOR3: {
+            NuvVector3 v;
+            std::memcpy(&v.x, slot, 12);
+            nv->SetVector3(v);
+            break;
+        }
+        case NuvVariant::TYPE_VECTOR4: {
+            NuvVector4 v;
+            std::memcpy(&v.x, slot, 16);
+            nv->SetVector4(v);
+            break;
+        }
+        case NuvVariant::TYPE_COLOUR: {
+            NuvColour v;
+            std::memcpy(&v.r, slot, 16);
+            nv->SetColour(v);
+            break;
+        }
+        case NuvVariant::TYPE_STRING:
+            nv->SetNuvString(*reinterpret_cast<NuvString*>(slot));
+            break;
+        case NuvVariant::TYPE_TEXT: {
+            const char* t;
+            std::memcpy(&t, slot, sizeof(t));
+            nv->SetString(t);
+            break;
+        }
+        default:
+            break;
     }
     c->Destruct(slot);
     return 0;
@@ -740,18 +696,16 @@ int ListNewIndex(lua_State* L)
 
 }  // namespace
 
-void NuvLuaPushObject(lua_State* L, void* object, NuvTypeRegistry* registry)
-{
-    if (!object)
-    {
+void NuvLuaPushObject(lua_State* L, void* object, NuvTypeRegistry* registry) {
+    if (!object) {
         lua_pushnil(L);
         return;
     }
-    NuvLuaObjectUserData* ud = static_cast<NuvLuaObjectUserData*>(lua_newuserdata(L, sizeof(NuvLuaObjectUserData)));
+    NuvLuaObjectUserData* ud =
+        static_cast<NuvLuaObjectUserData*>(lua_newuserdata(L, sizeof(NuvLuaObjectUserData)));
     ud->object = object;
     ud->registry = registry;
-    if (luaL_newmetatable(L, "NuvObject"))
-    {
+    if (luaL_newmetatable(L, "NuvObject")) {
         lua_pushcfunction(L, &ObjectIndex);
         lua_setfield(L, -2, "__index");
         lua_pushcfunction(L, &ObjectNewIndex);
@@ -762,19 +716,16 @@ void NuvLuaPushObject(lua_State* L, void* object, NuvTypeRegistry* registry)
     lua_setmetatable(L, -2);
 }
 
-int NuvLuaConverterNuvNamedValueList::Push(lua_State* L, const void* value)
-{
+int NuvLuaConverterNuvNamedValueList::Push(lua_State* L, const void* value) {
     void* p;
     std::memcpy(&p, value, sizeof(p));
-    if (!p)
-    {
+    if (!p) {
         lua_pushnil(L);
         return 1;
     }
     void** block = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
     *block = p;
-    if (luaL_newmetatable(L, "NuvNamedValueList"))
-    {
+    if (luaL_newmetatable(L, "NuvNamedValueList")) {
         lua_pushcfunction(L, &ListIndex);
         lua_setfield(L, -2, "__index");
         lua_pushcfunction(L, &ListNewIndex);
@@ -786,50 +737,43 @@ int NuvLuaConverterNuvNamedValueList::Push(lua_State* L, const void* value)
 
 // Helpers ----------------------------------------------------------------
 
-NuvString NuvLuaJoinTypeNames2(const char* a, const char* b)
-{
+NuvString NuvLuaJoinTypeNames2(const char* a, const char* b) {
     NuvString s(a);
     s += ",";
     s += b;
     return s;
 }
-NuvString NuvLuaJoinTypeNames3(const char* a, const char* b, const char* c)
-{
+NuvString NuvLuaJoinTypeNames3(const char* a, const char* b, const char* c) {
     NuvString s = NuvLuaJoinTypeNames2(a, b);
     s += ",";
     s += c;
     return s;
 }
-NuvString NuvLuaJoinTypeNames4(const char* a, const char* b, const char* c, const char* d)
-{
+NuvString NuvLuaJoinTypeNames4(const char* a, const char* b, const char* c, const char* d) {
     NuvString s = NuvLuaJoinTypeNames3(a, b, c);
     s += ",";
     s += d;
     return s;
 }
-NuvString NuvLuaJoinTypeNames5(const char* a, const char* b, const char* c, const char* d, const char* e)
-{
+NuvString NuvLuaJoinTypeNames5(const char* a, const char* b, const char* c, const char* d, const char* e) {
     NuvString s = NuvLuaJoinTypeNames4(a, b, c, d);
     s += ",";
     s += e;
     return s;
 }
 
-bool NuvLuaRegisterStaticFunction(const char* name, void (*function)(const char*, float), const char* description)
-{
+bool NuvLuaRegisterStaticFunction(const char* name, void (*function)(const char*, float),
+                                  const char* description) {
     return NuvLuaTypeDatabase::RegisterFunction(name, "void", "const char*,float",
                                                 new NuvLuaMethodInvoker<void, const char*, float>(function),
                                                 description);
 }
 
-static void RegisterOwned(const char* name, NuvLuaConverter* converter)
-{
-    if (!NuvLuaTypeDatabase::RegisterConverter(name, converter))
-        delete converter;
+static void RegisterOwned(const char* name, NuvLuaConverter* converter) {
+    if (!NuvLuaTypeDatabase::RegisterConverter(name, converter)) delete converter;
 }
 
-int NuvLuaBindingInitialise(int heap)
-{
+int NuvLuaBindingInitialise(int heap) {
     NuvLuaTypeDatabase::Create(heap);
     RegisterOwned("int", new NuvLuaConverterInt());
     RegisterOwned("uint", new NuvLuaConverterInt());
@@ -851,25 +795,20 @@ int NuvLuaBindingInitialise(int heap)
     return 1;
 }
 
-int NuvLuaRegisterNamedValueListConverter()
-{
+int NuvLuaRegisterNamedValueListConverter() {
     NuvLuaConverter* c = new NuvLuaConverterNuvNamedValueList();
-    if (NuvLuaTypeDatabase::RegisterConverter("NuvNamedValueList", c))
-        return 1;
+    if (NuvLuaTypeDatabase::RegisterConverter("NuvNamedValueList", c)) return 1;
     delete c;
     return 0;
 }
 
-int NuvLuaRegisterObjectConverter(NuvTypeRegistry* registry)
-{
+int NuvLuaRegisterObjectConverter(NuvTypeRegistry* registry) {
     NuvLuaConverter* c = new NuvLuaConverterNuvObject(registry);
-    if (NuvLuaTypeDatabase::RegisterConverter("NuvObject", c))
-        return 1;
+    if (NuvLuaTypeDatabase::RegisterConverter("NuvObject", c)) return 1;
     delete c;
     return 0;
 }
 
-void NuvLuaBindingShutdown()
-{
+void NuvLuaBindingShutdown() {
     NuvLuaTypeDatabase::Destroy();
 }

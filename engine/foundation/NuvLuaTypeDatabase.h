@@ -19,26 +19,22 @@ class NuvTypeRegistry;
 class NuvTypeRecord;
 struct NuvTypeScriptMethod;
 
-class NuvLuaTypeDatabase
-{
+class NuvLuaTypeDatabase {
 public:
-    enum PassingMode : int32_t
-    {
+    enum PassingMode : int32_t {
         PASS_REFERENCE = 0,
         PASS_VALUE = 1,
         PASS_POINTER = 2,
     };
 
-    struct Argument
-    {
+    struct Argument {
         NuvLuaConverter* converter = nullptr;
         int32_t mode = PASS_VALUE;
         NuvString typeName;
     };
 
     // One native function or method callable from scripts.
-    class Function
-    {
+    class Function {
     public:
         Function() = default;
         virtual ~Function();
@@ -50,7 +46,8 @@ public:
         // when ownInvoker is set (the invoker is then deleted with its last
         // owning record).
         void Initialise(const char* name, const char* resultType, const char* argumentTypes,
-                        NuvLuaMethodPtr* invoker, const char* description, bool isMethod, bool ownInvoker = true);
+                        NuvLuaMethodPtr* invoker, const char* description, bool isMethod,
+                        bool ownInvoker = true);
         // Forwards to the invoker; returns result.
         void* Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments);
 
@@ -114,12 +111,10 @@ private:
     ~NuvLuaTypeDatabase();
     void RebuildIndex();
 
-    struct MethodKey
-    {
+    struct MethodKey {
         const NuvTypeRecord* record;
         int index;
-        bool operator<(const MethodKey& o) const
-        {
+        bool operator<(const MethodKey& o) const {
             return record != o.record ? record < o.record : index < o.index;
         }
     };
@@ -127,15 +122,14 @@ private:
     static NuvLuaTypeDatabase* s_instance;
 
     int m_heap;
-    std::map<std::string, NuvLuaConverter*, std::less<>> m_converters; // byte order
+    std::map<std::string, NuvLuaConverter*, std::less<>> m_converters;  // byte order
     NuvVector<Function*> m_functions;
     NuvStringHashTable m_index;
     std::map<MethodKey, Function*> m_methods;
 };
 
 // A script method of a reflected class.
-class NuvLuaFunction : public NuvLuaTypeDatabase::Function
-{
+class NuvLuaFunction : public NuvLuaTypeDatabase::Function {
 public:
     NuvLuaFunction() = default;
     ~NuvLuaFunction() override = default;
@@ -148,7 +142,8 @@ NuvString NuvLuaJoinTypeNames4(const char* a, const char* b, const char* c, cons
 NuvString NuvLuaJoinTypeNames5(const char* a, const char* b, const char* c, const char* d, const char* e);
 
 // A global function with result "void" and arguments "const char*", "float".
-bool NuvLuaRegisterStaticFunction(const char* name, void (*function)(const char*, float), const char* description);
+bool NuvLuaRegisterStaticFunction(const char* name, void (*function)(const char*, float),
+                                  const char* description);
 
 // Creates the database, registers the built-in converters and the script
 // resource instancer (when the resource factory exists); returns 1.

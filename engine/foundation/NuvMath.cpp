@@ -9,10 +9,14 @@ namespace {
 // Below this a squared length counts as zero.
 constexpr float kTinySquared = 3e-38f;
 
-inline float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
+inline float Clamp1(float v) {
+    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+}
 
 // Row r, column c of the upper 3x3.
-inline float At(const NuvMatrix4& m, int r, int c) { return m.m[r * 4 + c]; }
+inline float At(const NuvMatrix4& m, int r, int c) {
+    return m.m[r * 4 + c];
+}
 
 }  // namespace
 
@@ -29,9 +33,13 @@ void NuvVector3::Cross(NuvVector3& out, const NuvVector3& a, const NuvVector3& b
     out.z = z;
 }
 
-float NuvVector3::Dot(const NuvVector3& a, const NuvVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float NuvVector3::Dot(const NuvVector3& a, const NuvVector3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-float NuvVector3::Length(const NuvVector3& v) { return std::sqrt(Dot(v, v)); }
+float NuvVector3::Length(const NuvVector3& v) {
+    return std::sqrt(Dot(v, v));
+}
 
 void NuvVector3::Scale(NuvVector3& v, float s) {
     v.x *= s;
@@ -52,7 +60,9 @@ bool NuvVector3::IsEqual(const NuvVector3& a, const NuvVector3& b) {
     return NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y) && NearlyEqual(a.z, b.z);
 }
 
-bool NuvVector3::IsNotEqual(const NuvVector3& a, const NuvVector3& b) { return !IsEqual(a, b); }
+bool NuvVector3::IsNotEqual(const NuvVector3& a, const NuvVector3& b) {
+    return !IsEqual(a, b);
+}
 
 void NuvVector4::Set(float nx, float ny, float nz, float nw) {
     x = nx;
@@ -61,7 +71,9 @@ void NuvVector4::Set(float nx, float ny, float nz, float nw) {
     w = nw;
 }
 
-void NuvVector4::Copy(const NuvVector4& src) { std::memcpy(this, &src, sizeof(NuvVector4)); }
+void NuvVector4::Copy(const NuvVector4& src) {
+    std::memcpy(this, &src, sizeof(NuvVector4));
+}
 
 void NuvMathNormalise(NuvVector3& out, const NuvVector3& v) {
     const float len2 = NuvVector3::Dot(v, v);
@@ -174,13 +186,21 @@ void NuvQuaternion::FromEuler(NuvQuaternion& out, float xAngle, float yAngle, fl
 // Matrices
 // ---------------------------------------------------------------------------
 
-NuvMatrix4 NuvMatrix4::Identity() { return NuvMatrix4{}; }
+NuvMatrix4 NuvMatrix4::Identity() {
+    return NuvMatrix4{};
+}
 
-void NuvMatrix4::Copy(NuvMatrix4& dst, const NuvMatrix4& src) { std::memcpy(dst.m, src.m, sizeof(dst.m)); }
+void NuvMatrix4::Copy(NuvMatrix4& dst, const NuvMatrix4& src) {
+    std::memcpy(dst.m, src.m, sizeof(dst.m));
+}
 
-void NuvMatrix4::CopyFrom(const NuvMatrix4& src) { std::memcpy(m, src.m, sizeof(m)); }
+void NuvMatrix4::CopyFrom(const NuvMatrix4& src) {
+    std::memcpy(m, src.m, sizeof(m));
+}
 
-void NuvMatrix4::CopyFrom(const float* src16) { std::memcpy(m, src16, sizeof(m)); }
+void NuvMatrix4::CopyFrom(const float* src16) {
+    std::memcpy(m, src16, sizeof(m));
+}
 
 // Each output row is a combination of B's rows, four floats at a time.
 static void MultiplyRows(float* out, const float* a, const float* b) {
@@ -203,7 +223,9 @@ void NuvMatrix4::MultiplyInto(NuvMatrix4& out, const NuvMatrix4& a, const NuvMat
     MultiplyRows(out.m, a.m, b.m);
 }
 
-void NuvMatrix4::MultiplyInPlace(NuvMatrix4& m, const NuvMatrix4& b) { MultiplyRows(m.m, m.m, b.m); }
+void NuvMatrix4::MultiplyInPlace(NuvMatrix4& m, const NuvMatrix4& b) {
+    MultiplyRows(m.m, m.m, b.m);
+}
 
 NuvMatrix4 NuvMatrix4::Translation(float x, float y, float z) {
     NuvMatrix4 r;
@@ -213,7 +235,9 @@ NuvMatrix4 NuvMatrix4::Translation(float x, float y, float z) {
     return r;
 }
 
-NuvMatrix4 NuvMatrix4::Translation(const NuvVector3& t) { return Translation(t.x, t.y, t.z); }
+NuvMatrix4 NuvMatrix4::Translation(const NuvVector3& t) {
+    return Translation(t.x, t.y, t.z);
+}
 
 NuvMatrix4 NuvMatrix4::Scale(float x, float y, float z) {
     NuvMatrix4 r;
@@ -331,7 +355,8 @@ void NuvMatrix4::ViewFromDirection(NuvMatrix4& out, const NuvVector3& eye, const
     r[15] = 1.0f;
 }
 
-void NuvMatrix4::LookAt(NuvMatrix4& out, const NuvVector3& eye, const NuvVector3& direction, const NuvVector3& up) {
+void NuvMatrix4::LookAt(NuvMatrix4& out, const NuvVector3& eye, const NuvVector3& direction,
+                        const NuvVector3& up) {
     ViewFromDirection(out, eye, direction, up);
 }
 
@@ -510,4 +535,6 @@ float NuvMathAtan2(float y, float x) {
     return NuvMathAtan2Approx(y, x);
 }
 
-void NuvMathSeedRandom(unsigned int seed) { std::srand(seed); }
+void NuvMathSeedRandom(unsigned int seed) {
+    std::srand(seed);
+}

@@ -65,10 +65,8 @@ struct NuvQuaternion {
 };
 
 struct NuvMatrix4 {
-    float m[16] = {1.0f, 0.0f, 0.0f, 0.0f,
-                   0.0f, 1.0f, 0.0f, 0.0f,
-                   0.0f, 0.0f, 1.0f, 0.0f,
-                   0.0f, 0.0f, 0.0f, 1.0f};
+    float m[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                   0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
 
     float& operator[](int k) { return m[k]; }
     float operator[](int k) const { return m[k]; }
@@ -102,7 +100,8 @@ struct NuvMatrix4 {
     // along its own -Z. LookAt is the same routine under the renderer's name.
     static void ViewFromDirection(NuvMatrix4& out, const NuvVector3& eye, const NuvVector3& direction,
                                   const NuvVector3& up);
-    static void LookAt(NuvMatrix4& out, const NuvVector3& eye, const NuvVector3& direction, const NuvVector3& up);
+    static void LookAt(NuvMatrix4& out, const NuvVector3& eye, const NuvVector3& direction,
+                       const NuvVector3& up);
 
     static float Determinant(const NuvMatrix4& m);
     // Adjugate over determinant; a singular matrix is not detected. out may alias m.

@@ -1,7 +1,6 @@
 #include "NuvMutex.h"
 
-NuvMutex::NuvMutex()
-{
+NuvMutex::NuvMutex() {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
@@ -9,17 +8,14 @@ NuvMutex::NuvMutex()
     pthread_mutexattr_destroy(&attr);
 }
 
-NuvMutex::~NuvMutex()
-{
+NuvMutex::~NuvMutex() {
     pthread_mutex_destroy(&m_Mutex);
 }
 
-int NuvMutex::Lock()
-{
+int NuvMutex::Lock() {
     return pthread_mutex_lock(&m_Mutex);
 }
 
-int NuvMutex::Unlock()
-{
+int NuvMutex::Unlock() {
     return pthread_mutex_unlock(&m_Mutex);
 }

@@ -6,11 +6,9 @@
 
 namespace {
 
-NuvStringPool* NamePool()
-{
+NuvStringPool* NamePool() {
     NuvStringPool* pool = NuvStringPool::GetGlobal();
-    if (!pool)
-        pool = NuvStringPool::CreateGlobal();
+    if (!pool) pool = NuvStringPool::CreateGlobal();
     return pool;
 }
 
@@ -18,23 +16,19 @@ NuvStringPool* NamePool()
 
 NuvNamedValue::NuvNamedValue(int heap) : NuvVariant(InHeap{heap}) {}
 
-NuvNamedValue::NuvNamedValue(const NuvNamedValue& other) : NuvVariant(InHeap{-1})
-{
+NuvNamedValue::NuvNamedValue(const NuvNamedValue& other) : NuvVariant(InHeap{-1}) {
     CopyFrom(other);
     SetName(other.m_Name);
 }
 
-NuvNamedValue::~NuvNamedValue()
-{
+NuvNamedValue::~NuvNamedValue() {
     if (m_Name) {
-        if (NuvStringPool* pool = NuvStringPool::GetGlobal())
-            pool->ReleaseString(m_Name);
+        if (NuvStringPool* pool = NuvStringPool::GetGlobal()) pool->ReleaseString(m_Name);
         m_Name = nullptr;
     }
 }
 
-NuvNamedValue& NuvNamedValue::operator=(const NuvNamedValue& other)
-{
+NuvNamedValue& NuvNamedValue::operator=(const NuvNamedValue& other) {
     if (this != &other) {
         CopyFrom(other);
         SetName(other.m_Name);
@@ -42,32 +36,25 @@ NuvNamedValue& NuvNamedValue::operator=(const NuvNamedValue& other)
     return *this;
 }
 
-void NuvNamedValue::SetName(const NuvString& name)
-{
+void NuvNamedValue::SetName(const NuvString& name) {
     SetName(name.c_str());
 }
 
-void NuvNamedValue::SetName(const char* name)
-{
-    if (name == m_Name)
-        return;  // same pooled text (or both null)
+void NuvNamedValue::SetName(const char* name) {
+    if (name == m_Name) return;  // same pooled text (or both null)
     const char* pooled = name ? NamePool()->AddString(name) : nullptr;
     if (m_Name) {
-        if (NuvStringPool* pool = NuvStringPool::GetGlobal())
-            pool->ReleaseString(m_Name);
+        if (NuvStringPool* pool = NuvStringPool::GetGlobal()) pool->ReleaseString(m_Name);
     }
     m_Name = pooled;
 }
 
-const char* NuvNamedValue::GetName() const
-{
+const char* NuvNamedValue::GetName() const {
     return m_Name;
 }
 
-void NuvNamedValue::Parse(NuvNamedValue& out, const char* text)
-{
-    if (!text)
-        text = "";
+void NuvNamedValue::Parse(NuvNamedValue& out, const char* text) {
+    if (!text) text = "";
     const char* equals = std::strchr(text, '=');
     if (!equals) {
         out.SetName(text);
@@ -75,8 +62,7 @@ void NuvNamedValue::Parse(NuvNamedValue& out, const char* text)
         return;
     }
     const char* nameStart = text;
-    if (*nameStart == '"')
-        ++nameStart;
+    if (*nameStart == '"') ++nameStart;
     NuvString name(nameStart, size_t(equals > nameStart ? equals - nameStart : 0));
 
     const char* valueStart = equals + 1;
@@ -86,8 +72,7 @@ void NuvNamedValue::Parse(NuvNamedValue& out, const char* text)
             ++valueStart;
             --valueLength;
         }
-        if (valueLength > 0 && valueStart[valueLength - 1] == '"')
-            --valueLength;
+        if (valueLength > 0 && valueStart[valueLength - 1] == '"') --valueLength;
     }
     NuvString value(valueStart, valueLength);
     out.SetName(name.c_str());

@@ -26,7 +26,10 @@ public:
     NuvNamedValueList(const NuvNamedValueList& other);
     ~NuvNamedValueList() override;
 
-    NuvNamedValueList& operator=(const NuvNamedValueList& other) { Assign(other); return *this; }
+    NuvNamedValueList& operator=(const NuvNamedValueList& other) {
+        Assign(other);
+        return *this;
+    }
     // Clears this list, then sets every named entry of the source by name.
     void Assign(const NuvNamedValueList& source);
 
@@ -90,8 +93,7 @@ private:
 };
 
 template <class T>
-void NuvNamedValueList::SetValue(const char* name, const T& value)
-{
+void NuvNamedValueList::SetValue(const char* name, const T& value) {
     typedef std::conditional_t<std::is_array_v<T>, const char*, T> Arg;
     NuvNamedValue* entry = GetNamedValue(name);
     if (entry) {

@@ -7,8 +7,7 @@ class NuvObject;
 
 // Creates objects by registered type name; the registries ask their factories
 // in the order they were added.
-class NuvObjectFactoryInterface
-{
+class NuvObjectFactoryInterface {
 public:
     virtual ~NuvObjectFactoryInterface() = default;
 
@@ -24,32 +23,28 @@ public:
 };
 
 template <class T, int N>
-class NuvObjectFactory : public NuvObjectFactoryInterface, public NuvFactory<T, N>
-{
+class NuvObjectFactory : public NuvObjectFactoryInterface, public NuvFactory<T, N> {
 public:
-    NuvObject* Instance(int heap, const char* typeName, const char* parameters) override
-    {
+    NuvObject* Instance(int heap, const char* typeName, const char* parameters) override {
         NuvInstancer<T>* instancer = this->FindInstancer(typeName);
-        if (!instancer)
-            return nullptr;
+        if (!instancer) return nullptr;
         T* object = (parameters && parameters[0]) ? instancer->Instance(heap, 0, parameters)
                                                   : instancer->InstanceDefault(heap);
         return object;
     }
 
-    NuvInstancerInterface* GetInstancer(const char* typeName) override { return this->FindInstancer(typeName); }
+    NuvInstancerInterface* GetInstancer(const char* typeName) override {
+        return this->FindInstancer(typeName);
+    }
 
     int FindInstancersOfType(const char* typeText, NuvVector<NuvInstancerInterface*>& instancers,
-                             NuvVector<NuvString>& names) override
-    {
+                             NuvVector<NuvString>& names) override {
         instancers.clear();
         const char* text = typeText ? typeText : "";
-        for (int i = 0; i < this->GetCount(); ++i)
-        {
+        for (int i = 0; i < this->GetCount(); ++i) {
             const typename NuvFactory<T, N>::Entry& e = this->GetEntry(i);
             const char* t = e.instancer->GetTypeName();
-            if (NuvString(t ? t : "") == text)
-            {
+            if (NuvString(t ? t : "") == text) {
                 instancers.push_back(e.instancer);
                 names.push_back(e.name);
             }

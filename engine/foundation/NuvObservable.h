@@ -8,8 +8,7 @@ class NuvObservable;
 
 // Receiver of messages broadcast by a NuvObservable of the same message type.
 template <typename T>
-class NuvObserver
-{
+class NuvObserver {
 public:
     virtual ~NuvObserver() = default;
 
@@ -20,8 +19,7 @@ public:
 // Broadcasts messages to registered observers in registration order. Observers
 // may add or remove observers (themselves included) while being notified.
 template <typename T>
-class NuvObservable
-{
+class NuvObservable {
 public:
     NuvObservable() = default;
     NuvObservable(const NuvObservable&) = delete;
@@ -31,31 +29,24 @@ public:
     void AddObserver(NuvObserver<T>* observer) { m_observers.push_back(observer); }
 
     // Erases the first entry equal to observer; nothing when it is absent.
-    void RemoveObserver(NuvObserver<T>* observer)
-    {
-        for (auto it = m_observers.begin(); it != m_observers.end(); ++it)
-        {
-            if (*it == observer)
-            {
+    void RemoveObserver(NuvObserver<T>* observer) {
+        for (auto it = m_observers.begin(); it != m_observers.end(); ++it) {
+            if (*it == observer) {
                 m_observers.erase(it);
                 return;
             }
         }
     }
 
-    void Notify(const T& message)
-    {
+    void Notify(const T& message) {
         std::size_t i = 0;
-        while (i < m_observers.size())
-        {
+        while (i < m_observers.size()) {
             NuvObserver<T>* called = m_observers[i];
             called->OnNotify(this, message);
-            if (i >= m_observers.size())
-                break;
+            if (i >= m_observers.size()) break;
             // If the called observer (or one before it) detached, the next
             // observer has moved into slot i and is called next.
-            if (m_observers[i] == called)
-                ++i;
+            if (m_observers[i] == called) ++i;
         }
     }
 

@@ -13,7 +13,9 @@ struct FreeNode {
     uint8_t** chunkEntry;
 };
 
-inline bool IsPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+inline bool IsPowerOfTwo(uint32_t v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
 
 }  // namespace
 
@@ -27,9 +29,13 @@ void NuvPoolIterator::Next() {
     }
 }
 
-bool NuvPoolIterator::IsEnd() const { return !m_pool || m_index >= m_pool->GetCapacity(); }
+bool NuvPoolIterator::IsEnd() const {
+    return !m_pool || m_index >= m_pool->GetCapacity();
+}
 
-void* NuvPoolIterator::Get() const { return IsEnd() ? nullptr : m_pool->GetNodeAt(m_index); }
+void* NuvPoolIterator::Get() const {
+    return IsEnd() ? nullptr : m_pool->GetNodeAt(m_index);
+}
 
 // ---------------------------------------------------------------------------
 // Pool
@@ -37,8 +43,8 @@ void* NuvPoolIterator::Get() const { return IsEnd() ? nullptr : m_pool->GetNodeA
 
 NuvPoolIterableMemory::NuvPoolIterableMemory() {}
 
-NuvPoolIterableMemory::NuvPoolIterableMemory(const char* name, uint32_t nodeSize, uint32_t nodesPerChunk, int heap,
-                                             uint32_t alignment)
+NuvPoolIterableMemory::NuvPoolIterableMemory(const char* name, uint32_t nodeSize, uint32_t nodesPerChunk,
+                                             int heap, uint32_t alignment)
     : m_chunks(heap), m_bitmap(heap) {
     Initialise(name, nodeSize, nodesPerChunk, heap, alignment);
 }
@@ -80,8 +86,8 @@ bool NuvPoolIterableMemory::Grow() {
     const size_t chunkBytes = size_t(m_nodeSize) * m_nodesPerChunk;
     uint8_t* chunk = static_cast<uint8_t*>(NuvMemAllocAligned(m_heap, chunkBytes, m_alignment));
     if (!chunk) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvPoolIterableMemory::Grow() %s - out of memory for %zu bytes",
-               m_name.c_str(), chunkBytes);
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+               "NuvPoolIterableMemory::Grow() %s - out of memory for %zu bytes", m_name.c_str(), chunkBytes);
         return false;
     }
     // The chunk list may move here; that is safe because no node is free, so
@@ -106,8 +112,8 @@ void* NuvPoolIterableMemory::Allocate() {
         if (m_nodesPerChunk == 0) {
             return nullptr;
         }
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Resizing NuvPoolIterableMemory %s to %d nodes", m_name.c_str(),
-               int((m_chunks.size() + 1) * m_nodesPerChunk));
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Resizing NuvPoolIterableMemory %s to %d nodes",
+               m_name.c_str(), int((m_chunks.size() + 1) * m_nodesPerChunk));
         if (!Grow()) {
             return nullptr;
         }
@@ -198,4 +204,6 @@ NuvPoolIterator NuvPoolIterableMemory::Begin() const {
     return it;
 }
 
-NuvPoolIterator NuvPoolIterableMemory::End() const { return NuvPoolIterator(this, GetCapacity()); }
+NuvPoolIterator NuvPoolIterableMemory::End() const {
+    return NuvPoolIterator(this, GetCapacity());
+}

@@ -128,7 +128,8 @@ private:
 
 template <class T>
 void NuvPoolIterableMemory::DestroyAll() {
-    static_assert(std::has_virtual_destructor_v<T>, "pooled objects are destroyed through a virtual destructor");
+    static_assert(std::has_virtual_destructor_v<T>,
+                  "pooled objects are destroyed through a virtual destructor");
     const uint32_t end = GetCapacity();
     for (uint32_t i = IsNodeInUse(0) ? 0 : NextUsedIndex(0); i < end; i = NextUsedIndex(i)) {
         void* node = GetNodeAt(i);

@@ -27,8 +27,7 @@ bool NuvSocketWaitWritable(int socket, int milliseconds);
 size_t NuvSocketSend(int socket, const void* bytes, size_t length);
 
 // One remote call waiting for its answer; id 0 wants none.
-struct NuvRemoteCall
-{
+struct NuvRemoteCall {
     int32_t id = 0;
     int32_t channel = 0;
     NuvString method;
@@ -37,16 +36,14 @@ struct NuvRemoteCall
 
 // Answers remote calls: fills result (an empty string on entry) with the
 // arguments text of the reply.
-class NuvRemoteCallHandler
-{
+class NuvRemoteCallHandler {
 public:
     virtual ~NuvRemoteCallHandler() = default;
     virtual void Answer(const NuvRemoteCall& call, NuvString& result) = 0;
 };
 
 // A message waiting in the outgoing queue.
-struct NuvRemoteMessage
-{
+struct NuvRemoteMessage {
     int32_t id = 0;
     int32_t channel = 0;
     const char* method = nullptr;  // a constant text
@@ -55,15 +52,13 @@ struct NuvRemoteMessage
 
 // Maps a local channel to the peer's channel number; a negative remote
 // number means the channel is not bound for sending.
-struct NuvRemoteChannelEntry
-{
+struct NuvRemoteChannelEntry {
     int32_t localChannel = 0;
     int32_t remoteChannel = -1;
     int32_t extra = 0;
 };
 
-class NuvRemoteChannelConnection
-{
+class NuvRemoteChannelConnection {
 public:
     static constexpr int32_t kStateClosed = 0;
     static constexpr int32_t kStateConnected = 3;
@@ -114,8 +109,7 @@ public:
     const NuvRemoteMessage& GetQueued(int index) const { return m_queue[size_t(index)]; }
 
 private:
-    struct PendingCall
-    {
+    struct PendingCall {
         NuvRemoteCallHandler* handler;
         NuvRemoteCall call;
     };

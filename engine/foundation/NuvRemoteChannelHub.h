@@ -8,15 +8,13 @@
 class NuvRemoteChannelConnection;
 
 // Updated with the elapsed time on every pump of the hub.
-class NuvRemoteChannelListener
-{
+class NuvRemoteChannelListener {
 public:
     virtual ~NuvRemoteChannelListener() = default;
     virtual void Update(float seconds) = 0;
 };
 
-class NuvRemoteChannelHub
-{
+class NuvRemoteChannelHub {
 public:
     NuvRemoteChannelHub() = default;
     NuvRemoteChannelHub(const NuvRemoteChannelHub&) = delete;

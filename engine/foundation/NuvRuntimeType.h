@@ -66,8 +66,7 @@ public:
     virtual void* Cast(NuvTypeToken token) = 0;
     virtual const char* GetClassName() const = 0;
 
-    static NuvTypeToken GetStaticTypeToken()
-    {
+    static NuvTypeToken GetStaticTypeToken() {
         static const void* const s_NuvTypeToken = &s_NuvTypeToken;
         return &s_NuvTypeToken;
     }
@@ -77,12 +76,10 @@ public:
 // Engine type id of a class in the scheme (its token, bit 31 clear), as used by
 // NuvAny and the type registries. The id of "pointer to that class" has bit 31
 // set (see NuvTypeIdOfPointer).
-inline int32_t NuvTypeIdOfToken(NuvTypeToken token)
-{
+inline int32_t NuvTypeIdOfToken(NuvTypeToken token) {
     return (int32_t)((uint32_t)(uintptr_t)token & 0x7FFFFFFFu);
 }
-inline int32_t NuvTypeIdOfPointer(NuvTypeToken token)
-{
+inline int32_t NuvTypeIdOfPointer(NuvTypeToken token) {
     return (int32_t)((uint32_t)(uintptr_t)token | 0x80000000u);
 }
 
@@ -91,64 +88,59 @@ template <class Base>
 inline constexpr bool kIsRoot = std::is_same_v<Base, NuvRuntimeType>;
 }
 
-#define NUV_RUNTIME_TYPE_NAMED(Class, Base, NameText)                                      \
-public:                                                                                    \
-    static NuvTypeToken GetStaticTypeToken()                                               \
-    {                                                                                      \
-        static const void* const s_NuvTypeToken = &s_NuvTypeToken;                         \
-        return &s_NuvTypeToken;                                                            \
-    }                                                                                      \
-    static const char* GetStaticClassName() { return NameText; }                           \
-    NuvTypeToken GetTypeToken() const override { return GetStaticTypeToken(); }             \
-    bool IsA(NuvTypeToken nuvToken) const override                                         \
-    {                                                                                      \
-        if (nuvToken == GetStaticTypeToken())                                              \
-            return true;                                                                   \
-        if constexpr (nuv_runtime_detail::kIsRoot<Base>)                                   \
-            return false;                                                                  \
-        else                                                                               \
-            return Base::IsA(nuvToken);                                                    \
-    }                                                                                      \
-    bool IsDirectlyDerivedFrom(NuvTypeToken nuvToken) const override                       \
-    {                                                                                      \
-        return nuvToken == Base::GetStaticTypeToken();                                     \
-    }                                                                                      \
-    void* CastByName(const char* nuvName) override                                         \
-    {                                                                                      \
-        if (nuvName && std::strcmp(nuvName, NameText) == 0)                                \
-            return static_cast<Class*>(this);                                              \
-        if constexpr (nuv_runtime_detail::kIsRoot<Base>)                                   \
-            return nullptr;                                                                \
-        else                                                                               \
-            return Base::CastByName(nuvName);                                              \
-    }                                                                                      \
-    void* Cast(NuvTypeToken nuvToken) override                                             \
-    {                                                                                      \
-        if (nuvToken == GetStaticTypeToken())                                              \
-            return static_cast<Class*>(this);                                              \
-        if constexpr (nuv_runtime_detail::kIsRoot<Base>)                                   \
-            return nullptr;                                                                \
-        else                                                                               \
-            return Base::Cast(nuvToken);                                                   \
-    }                                                                                      \
-    const char* GetClassName() const override { return NameText; }                         \
-                                                                                           \
+#define NUV_RUNTIME_TYPE_NAMED(Class, Base, NameText)                                         \
+public:                                                                                       \
+    static NuvTypeToken GetStaticTypeToken() {                                                \
+        static const void* const s_NuvTypeToken = &s_NuvTypeToken;                            \
+        return &s_NuvTypeToken;                                                               \
+    }                                                                                         \
+    static const char* GetStaticClassName() {                                                 \
+        return NameText;                                                                      \
+    }                                                                                         \
+    NuvTypeToken GetTypeToken() const override {                                              \
+        return GetStaticTypeToken();                                                          \
+    }                                                                                         \
+    bool IsA(NuvTypeToken nuvToken) const override {                                          \
+        if (nuvToken == GetStaticTypeToken()) return true;                                    \
+        if constexpr (nuv_runtime_detail::kIsRoot<Base>)                                      \
+            return false;                                                                     \
+        else                                                                                  \
+            return Base::IsA(nuvToken);                                                       \
+    }                                                                                         \
+    bool IsDirectlyDerivedFrom(NuvTypeToken nuvToken) const override {                        \
+        return nuvToken == Base::GetStaticTypeToken();                                        \
+    }                                                                                         \
+    void* CastByName(const char* nuvName) override {                                          \
+        if (nuvName && std::strcmp(nuvName, NameText) == 0) return static_cast<Class*>(this); \
+        if constexpr (nuv_runtime_detail::kIsRoot<Base>)                                      \
+            return nullptr;                                                                   \
+        else                                                                                  \
+            return Base::CastByName(nuvName);                                                 \
+    }                                                                                         \
+    void* Cast(NuvTypeToken nuvToken) override {                                              \
+        if (nuvToken == GetStaticTypeToken()) return static_cast<Class*>(this);               \
+        if constexpr (nuv_runtime_detail::kIsRoot<Base>)                                      \
+            return nullptr;                                                                   \
+        else                                                                                  \
+            return Base::Cast(nuvToken);                                                      \
+    }                                                                                         \
+    const char* GetClassName() const override {                                               \
+        return NameText;                                                                      \
+    }                                                                                         \
+                                                                                              \
 public:
 
 #define NUV_RUNTIME_TYPE(Class, Base) NUV_RUNTIME_TYPE_NAMED(Class, Base, #Class)
 
 // p as T* when p is a T (or derived from T), else null. Null in, null out.
 template <class T>
-inline T* NuvCast(NuvRuntimeType* p)
-{
+inline T* NuvCast(NuvRuntimeType* p) {
     return p ? static_cast<T*>(p->Cast(T::GetStaticTypeToken())) : nullptr;
 }
 template <class T>
-inline const T* NuvCast(const NuvRuntimeType* p)
-{
+inline const T* NuvCast(const NuvRuntimeType* p) {
     return NuvCast<T>(const_cast<NuvRuntimeType*>(p));
 }
-inline void* NuvCastByName(NuvRuntimeType* p, const char* className)
-{
+inline void* NuvCastByName(NuvRuntimeType* p, const char* className) {
     return p ? p->CastByName(className) : nullptr;
 }

@@ -18,8 +18,7 @@ struct NuvThreadRecord {
 
 namespace {
 
-void* ThreadBody(void* context)
-{
+void* ThreadBody(void* context) {
     NuvThreadRecord* record = static_cast<NuvThreadRecord*>(context);
     record->m_State.store(NUVTHREAD_RUNNING);
     record->m_Entry(record->m_Argument);
@@ -29,51 +28,41 @@ void* ThreadBody(void* context)
 
 // Applies a priority under the thread's current policy; the scheduler may
 // refuse, in which case the thread keeps what it has.
-void ApplyPriority(pthread_t thread, int priority)
-{
+void ApplyPriority(pthread_t thread, int priority) {
     int policy = SCHED_OTHER;
     sched_param param{};
-    if (pthread_getschedparam(thread, &policy, &param) != 0)
-        return;
-    if (param.sched_priority == priority)
-        return;
+    if (pthread_getschedparam(thread, &policy, &param) != 0) return;
+    if (param.sched_priority == priority) return;
     param.sched_priority = priority;
     pthread_setschedparam(thread, policy, &param);
 }
 
 }  // namespace
 
-NuvThread::~NuvThread()
-{
+NuvThread::~NuvThread() {
     Destroy(*this);
 }
 
-void NuvThread::Create(NuvThread& thread)
-{
+void NuvThread::Create(NuvThread& thread) {
     Destroy(thread);
     thread.m_Record = new NuvThreadRecord();
 }
 
-void NuvThread::Destroy(NuvThread& thread)
-{
-    if (!thread.m_Record)
-        return;
+void NuvThread::Destroy(NuvThread& thread) {
+    if (!thread.m_Record) return;
     Join(thread);
     delete thread.m_Record;
     thread.m_Record = nullptr;
 }
 
-bool NuvThread::Start(NuvThread& thread, NuvThreadFunction entry, void* argument)
-{
+bool NuvThread::Start(NuvThread& thread, NuvThreadFunction entry, void* argument) {
     NuvThreadRecord* record = thread.m_Record;
-    if (!record || !entry)
-        return false;
+    if (!record || !entry) return false;
     // Claim the record before the platform thread exists, so that a second
     // start made before the new thread runs does not create another one.
     int32_t state = record->m_State.load();
     do {
-        if (state == NUVTHREAD_RUNNING)
-            return true;
+        if (state == NUVTHREAD_RUNNING) return true;
     } while (!record->m_State.compare_exchange_weak(state, NUVTHREAD_RUNNING));
 
     // A finished thread that was not joined yet is reaped before it restarts.
@@ -88,8 +77,7 @@ bool NuvThread::Start(NuvThread& thread, NuvThreadFunction entry, void* argument
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     size_t stack = record->m_StackSize;
-    if (stack < size_t(PTHREAD_STACK_MIN))
-        stack = size_t(PTHREAD_STACK_MIN);
+    if (stack < size_t(PTHREAD_STACK_MIN)) stack = size_t(PTHREAD_STACK_MIN);
     pthread_attr_setstacksize(&attr, stack);
     int rc = pthread_create(&record->m_Thread, &attr, &ThreadBody, record);
     pthread_attr_destroy(&attr);
@@ -98,57 +86,44 @@ bool NuvThread::Start(NuvThread& thread, NuvThreadFunction entry, void* argument
         return false;
     }
     record->m_Joinable = true;
-    if (record->m_Priority != 0)
-        ApplyPriority(record->m_Thread, record->m_Priority);
+    if (record->m_Priority != 0) ApplyPriority(record->m_Thread, record->m_Priority);
     return true;
 }
 
-void NuvThread::Join(NuvThread& thread)
-{
+void NuvThread::Join(NuvThread& thread) {
     NuvThreadRecord* record = thread.m_Record;
-    if (!record || !record->m_Joinable)
-        return;
+    if (!record || !record->m_Joinable) return;
     pthread_join(record->m_Thread, nullptr);
     record->m_Joinable = false;
 }
 
-void NuvThread::SetPriority(NuvThread& thread, int priority)
-{
+void NuvThread::SetPriority(NuvThread& thread, int priority) {
     NuvThreadRecord* record = thread.m_Record;
-    if (!record)
-        return;
-    if (record->m_Joinable)
-        ApplyPriority(record->m_Thread, priority);
+    if (!record) return;
+    if (record->m_Joinable) ApplyPriority(record->m_Thread, priority);
     record->m_Priority = priority;
 }
 
-void NuvThread::SetStackSize(NuvThread& thread, size_t bytes)
-{
-    if (thread.m_Record)
-        thread.m_Record->m_StackSize = bytes;
+void NuvThread::SetStackSize(NuvThread& thread, size_t bytes) {
+    if (thread.m_Record) thread.m_Record->m_StackSize = bytes;
 }
 
-int32_t NuvThread::GetState(const NuvThread& thread)
-{
+int32_t NuvThread::GetState(const NuvThread& thread) {
     return thread.m_Record ? thread.m_Record->m_State.load() : int32_t(NUVTHREAD_NOT_STARTED);
 }
 
-int NuvThread::GetPriority(const NuvThread& thread)
-{
+int NuvThread::GetPriority(const NuvThread& thread) {
     return thread.m_Record ? thread.m_Record->m_Priority : 0;
 }
 
-pthread_t NuvThreadGetCurrent()
-{
+pthread_t NuvThreadGetCurrent() {
     return pthread_self();
 }
 
-void NuvSleepMilliseconds(unsigned int milliseconds)
-{
+void NuvSleepMilliseconds(unsigned int milliseconds) {
     timespec request;
     request.tv_sec = time_t(milliseconds / 1000);
     request.tv_nsec = long(milliseconds % 1000) * 1000000L;
     timespec remaining;
-    while (nanosleep(&request, &remaining) != 0 && errno == EINTR)
-        request = remaining;
+    while (nanosleep(&request, &remaining) != 0 && errno == EINTR) request = remaining;
 }

@@ -16,8 +16,7 @@ class NuvLuaMethodPtr;
 class NuvTypeRecord;
 
 // Finds the address of an attribute's member inside a live object.
-class NuvTypeMember
-{
+class NuvTypeMember {
 public:
     virtual ~NuvTypeMember() = default;
     virtual void* Locate(NuvRuntimeType* object) const = 0;
@@ -25,12 +24,10 @@ public:
 
 // A data member M of class C.
 template <class C, class M>
-class NuvTypeMemberOf : public NuvTypeMember
-{
+class NuvTypeMemberOf : public NuvTypeMember {
 public:
     explicit NuvTypeMemberOf(M C::*member) : m_member(member) {}
-    void* Locate(NuvRuntimeType* object) const override
-    {
+    void* Locate(NuvRuntimeType* object) const override {
         return object ? static_cast<void*>(&(static_cast<C*>(object)->*m_member)) : nullptr;
     }
 
@@ -40,29 +37,26 @@ private:
 
 // The object itself, as a C (for list attributes whose container is the object).
 template <class C>
-class NuvTypeMemberSelf : public NuvTypeMember
-{
+class NuvTypeMemberSelf : public NuvTypeMember {
 public:
-    void* Locate(NuvRuntimeType* object) const override
-    {
+    void* Locate(NuvRuntimeType* object) const override {
         return object ? static_cast<void*>(static_cast<C*>(object)) : nullptr;
     }
 };
 
 // One reflected attribute of a class record. The record owns the member
 // locator, the accessors and the sub-object serialiser.
-struct NuvTypeAttribute
-{
-    const char* name = nullptr;     // lives as long as the program; not copied
-    uint32_t typeId = 0;            // engine type id
-    const char* typeName = nullptr; // "int", "float", "string", ... or a class name
+struct NuvTypeAttribute {
+    const char* name = nullptr;      // lives as long as the program; not copied
+    uint32_t typeId = 0;             // engine type id
+    const char* typeName = nullptr;  // "int", "float", "string", ... or a class name
     NuvTypeMember* member = nullptr;
     NuvCentralAttributeAccessor* textAccessor = nullptr;
     NuvCentralAttributeAccessor* binaryAccessor = nullptr;
-    uint8_t pointer = 0;  // the member holds a pointer to the value object
-    uint8_t noCreate = 0; // readers leave a null pointer member null
-    NuvTypeRecord* classRecord = nullptr; // record of the attribute's class type, if registered
-    NuvSubObjectSerialiser* subObjectSerialiser = nullptr; // list attributes
+    uint8_t pointer = 0;                   // the member holds a pointer to the value object
+    uint8_t noCreate = 0;                  // readers leave a null pointer member null
+    NuvTypeRecord* classRecord = nullptr;  // record of the attribute's class type, if registered
+    NuvSubObjectSerialiser* subObjectSerialiser = nullptr;  // list attributes
 
     // Address of the member inside object (for a pointer attribute, the address
     // of the pointer), or null.
@@ -71,18 +65,16 @@ struct NuvTypeAttribute
 
 // A script-callable method of a class record. The script binding turns it into
 // a callable function later; here only its description is kept.
-struct NuvTypeScriptMethod
-{
+struct NuvTypeScriptMethod {
     char name[48] = {};
-    const char* resultType = nullptr;    // lives as long as the program
-    const char* argumentTypes = nullptr; // comma-separated converter names
-    NuvLuaMethodPtr* invoker = nullptr;  // not owned
+    const char* resultType = nullptr;     // lives as long as the program
+    const char* argumentTypes = nullptr;  // comma-separated converter names
+    NuvLuaMethodPtr* invoker = nullptr;   // not owned
     const char* description = nullptr;
 };
 
 // Class record of the type registry.
-class NuvTypeRecord
-{
+class NuvTypeRecord {
 public:
     NuvTypeRecord(const char* name, NuvTypeToken token, NuvTypeRecord* base);
     ~NuvTypeRecord();
@@ -126,8 +118,7 @@ private:
 
 // Run-time reflection: class records with typed attribute accessors, value
 // serialisers keyed by (mode, engine type id), and the object factories.
-class NuvTypeRegistry
-{
+class NuvTypeRegistry {
 public:
     // With createSerialisers set, registers the built-in value serialisers of
     // every (type id, mode) pair that has one, text ones first.
@@ -159,8 +150,7 @@ public:
     NuvTypeRecord* AddType(const char* name, NuvTypeToken token, const char* baseName);
 
 private:
-    struct SerialiserEntry
-    {
+    struct SerialiserEntry {
         uint32_t typeId;
         int mode;
         NuvSerialiser* serialiser;
@@ -175,19 +165,43 @@ private:
 // Engine type id and type name of the value types that attributes use directly.
 template <class T>
 struct NuvTypeRegistryValueType;
-template <> struct NuvTypeRegistryValueType<bool> { static constexpr uint32_t id = NUV_TYPEID_BOOL; static const char* Name() { return "bool"; } };
-template <> struct NuvTypeRegistryValueType<char> { static constexpr uint32_t id = NUV_TYPEID_CHAR; static const char* Name() { return "char"; } };
-template <> struct NuvTypeRegistryValueType<int> { static constexpr uint32_t id = NUV_TYPEID_INT; static const char* Name() { return "int"; } };
-template <> struct NuvTypeRegistryValueType<unsigned int> { static constexpr uint32_t id = NUV_TYPEID_UINT; static const char* Name() { return "uint"; } };
-template <> struct NuvTypeRegistryValueType<float> { static constexpr uint32_t id = NUV_TYPEID_FLOAT; static const char* Name() { return "float"; } };
-template <> struct NuvTypeRegistryValueType<NuvString> { static constexpr uint32_t id = NUV_TYPEID_STRING; static const char* Name() { return "string"; } };
+template <>
+struct NuvTypeRegistryValueType<bool> {
+    static constexpr uint32_t id = NUV_TYPEID_BOOL;
+    static const char* Name() { return "bool"; }
+};
+template <>
+struct NuvTypeRegistryValueType<char> {
+    static constexpr uint32_t id = NUV_TYPEID_CHAR;
+    static const char* Name() { return "char"; }
+};
+template <>
+struct NuvTypeRegistryValueType<int> {
+    static constexpr uint32_t id = NUV_TYPEID_INT;
+    static const char* Name() { return "int"; }
+};
+template <>
+struct NuvTypeRegistryValueType<unsigned int> {
+    static constexpr uint32_t id = NUV_TYPEID_UINT;
+    static const char* Name() { return "uint"; }
+};
+template <>
+struct NuvTypeRegistryValueType<float> {
+    static constexpr uint32_t id = NUV_TYPEID_FLOAT;
+    static const char* Name() { return "float"; }
+};
+template <>
+struct NuvTypeRegistryValueType<NuvString> {
+    static constexpr uint32_t id = NUV_TYPEID_STRING;
+    static const char* Name() { return "string"; }
+};
 
 // Registers one class in a type registry: NuvLuaClassBinder::Begin creates the
 // record, the Add* calls append its attributes and script methods and chain.
-class NuvLuaClassBinder
-{
+class NuvLuaClassBinder {
 public:
-    NuvLuaClassBinder(NuvTypeRegistry* registry, NuvTypeRecord* record) : m_registry(registry), m_record(record) {}
+    NuvLuaClassBinder(NuvTypeRegistry* registry, NuvTypeRecord* record)
+        : m_registry(registry), m_record(record) {}
 
     // Creates the record of className under the base record named baseName
     // (null: a root class).
@@ -195,17 +209,16 @@ public:
                                    const char* baseName);
     // The same for a class of the runtime type scheme.
     template <class C>
-    static NuvLuaClassBinder Begin(NuvTypeRegistry* registry, const char* baseName)
-    {
+    static NuvLuaClassBinder Begin(NuvTypeRegistry* registry, const char* baseName) {
         return Begin(registry, C::GetStaticClassName(), C::GetStaticTypeToken(), baseName);
     }
 
     // A member of a built-in value type (bool, char, int, unsigned int, float,
     // NuvString).
     template <class C, class T>
-    NuvLuaClassBinder& AddVariable(const char* name, T C::*member)
-    {
-        return AddVariable(name, member, NuvTypeRegistryValueType<T>::id, NuvTypeRegistryValueType<T>::Name());
+    NuvLuaClassBinder& AddVariable(const char* name, T C::*member) {
+        return AddVariable(name, member, NuvTypeRegistryValueType<T>::id,
+                           NuvTypeRegistryValueType<T>::Name());
     }
 
     // A member with an explicit engine type id and type name. When a class
@@ -214,10 +227,8 @@ public:
     // registry's text serialiser for the id (possibly null) and, when a binary
     // serialiser exists for the id, a binary accessor.
     template <class C, class T>
-    NuvLuaClassBinder& AddVariable(const char* name, T C::*member, uint32_t typeId, const char* typeName)
-    {
-        if (!m_record)
-            return *this;
+    NuvLuaClassBinder& AddVariable(const char* name, T C::*member, uint32_t typeId, const char* typeName) {
+        if (!m_record) return *this;
         NuvTypeAttribute a;
         a.name = name;
         a.typeId = typeId;
@@ -226,10 +237,8 @@ public:
         a.classRecord = FindClassRecordById(typeId);
         // Members that cannot be copied (event binders, for example) get no
         // accessors; scripts reach them through their class record.
-        if constexpr (std::is_copy_assignable_v<T>)
-        {
-            if (!a.classRecord)
-            {
+        if constexpr (std::is_copy_assignable_v<T>) {
+            if (!a.classRecord) {
                 a.textAccessor = new NuvCentralAttributeAccessorVariable<C, T>(
                     member, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId));
                 if (NuvSerialiser* binary = m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
@@ -242,8 +251,7 @@ public:
 
     // A member of class type M held by value, typed by M's token.
     template <class C, class M>
-    NuvLuaClassBinder& AddObjectVariable(const char* name, M C::*member)
-    {
+    NuvLuaClassBinder& AddObjectVariable(const char* name, M C::*member) {
         return AddVariable(name, member, static_cast<uint32_t>(NuvTypeIdOfToken(M::GetStaticTypeToken())),
                            M::GetStaticClassName());
     }
@@ -254,11 +262,10 @@ public:
     // accessors. Readers fill a null member with an object created from the
     // element's type.
     template <class C, class M>
-    NuvLuaClassBinder& AddObjectPointer(const char* name, M* C::*member)
-    {
-        static_assert(std::is_base_of_v<NuvObject, M>, "object pointer attributes point to NuvObject classes");
-        if (!m_record)
-            return *this;
+    NuvLuaClassBinder& AddObjectPointer(const char* name, M* C::*member) {
+        static_assert(std::is_base_of_v<NuvObject, M>,
+                      "object pointer attributes point to NuvObject classes");
+        if (!m_record) return *this;
         NuvTypeAttribute a;
         a.name = name;
         a.typeId = static_cast<uint32_t>(NuvTypeIdOfPointer(M::GetStaticTypeToken()));
@@ -274,29 +281,30 @@ public:
     // taking T).
     template <class C, class T>
     NuvLuaClassBinder& AddMethodValue(const char* name, T (C::*getter)() const,
-                                      std::type_identity_t<void (C::*)(T)> setter,
-                                      uint32_t typeId, const char* typeName)
-    {
-        return AddAccessorPair(name, typeId, typeName,
-                               new NuvCentralAttributeAccessorMethodValue<C, T>(
-                                   getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId)),
-                               m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId)
-                                   ? new NuvCentralAttributeAccessorMethodValue<C, T>(
-                                         getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
-                                   : nullptr);
+                                      std::type_identity_t<void (C::*)(T)> setter, uint32_t typeId,
+                                      const char* typeName) {
+        return AddAccessorPair(
+            name, typeId, typeName,
+            new NuvCentralAttributeAccessorMethodValue<C, T>(
+                getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId)),
+            m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId)
+                ? new NuvCentralAttributeAccessorMethodValue<C, T>(
+                      getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
+                : nullptr);
     }
     // The same with a getter returning const T& and a setter taking const T&.
     template <class C, class T>
     NuvLuaClassBinder& AddMethodReference(const char* name, const T& (C::*getter)() const,
-                                          std::type_identity_t<void (C::*)(const T&)> setter, uint32_t typeId, const char* typeName)
-    {
-        return AddAccessorPair(name, typeId, typeName,
-                               new NuvCentralAttributeAccessorMethodReference<C, T>(
-                                   getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId)),
-                               m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId)
-                                   ? new NuvCentralAttributeAccessorMethodReference<C, T>(
-                                         getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
-                                   : nullptr);
+                                          std::type_identity_t<void (C::*)(const T&)> setter, uint32_t typeId,
+                                          const char* typeName) {
+        return AddAccessorPair(
+            name, typeId, typeName,
+            new NuvCentralAttributeAccessorMethodReference<C, T>(
+                getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId)),
+            m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId)
+                ? new NuvCentralAttributeAccessorMethodReference<C, T>(
+                      getter, setter, m_registry->FindSerialiser(NUV_SERIALISER_BINARY, typeId))
+                : nullptr);
     }
 
     // A member pointing to a value object of class M (for example the
@@ -305,8 +313,7 @@ public:
     // the record from now on).
     template <class C, class M>
     NuvLuaClassBinder& AddSubObjectAttribute(const char* name, M* C::*member, int noCreate,
-                                             NuvSubObjectSerialiser* serialiser)
-    {
+                                             NuvSubObjectSerialiser* serialiser) {
         return AddListAttributeImpl(name, new NuvTypeMemberOf<C, M*>(member),
                                     static_cast<uint32_t>(NuvTypeIdOfToken(M::GetStaticTypeToken())),
                                     M::GetStaticClassName(), 1, noCreate ? 1 : 0, serialiser);
@@ -316,20 +323,19 @@ public:
     // visits its elements and is owned by the record from now on.
     template <class C, class M>
     NuvLuaClassBinder& AddListAttribute(const char* name, M C::*member, uint32_t typeId, const char* typeName,
-                                        NuvSubObjectSerialiser* serialiser)
-    {
-        return AddListAttributeImpl(name, new NuvTypeMemberOf<C, M>(member), typeId, typeName, 0, 0, serialiser);
+                                        NuvSubObjectSerialiser* serialiser) {
+        return AddListAttributeImpl(name, new NuvTypeMemberOf<C, M>(member), typeId, typeName, 0, 0,
+                                    serialiser);
     }
 
     // A list whose container is the object itself, seen as a C (the resources
     // of a resource set).
     template <class C>
     NuvLuaClassBinder& AddSelfListAttribute(const char* name, const char* typeName,
-                                            NuvSubObjectSerialiser* serialiser)
-    {
+                                            NuvSubObjectSerialiser* serialiser) {
         return AddListAttributeImpl(name, new NuvTypeMemberSelf<C>(),
-                                    static_cast<uint32_t>(NuvTypeIdOfToken(C::GetStaticTypeToken())), typeName, 0,
-                                    0, serialiser);
+                                    static_cast<uint32_t>(NuvTypeIdOfToken(C::GetStaticTypeToken())),
+                                    typeName, 0, 0, serialiser);
     }
 
     // Appends a script method record (name cut to 47 characters). The texts
@@ -346,7 +352,8 @@ private:
     // binder has no record.
     NuvLuaClassBinder& AppendOrDiscard(NuvTypeAttribute& a);
     NuvLuaClassBinder& AddAccessorPair(const char* name, uint32_t typeId, const char* typeName,
-                                       NuvCentralAttributeAccessor* text, NuvCentralAttributeAccessor* binary);
+                                       NuvCentralAttributeAccessor* text,
+                                       NuvCentralAttributeAccessor* binary);
     NuvLuaClassBinder& AddListAttributeImpl(const char* name, NuvTypeMember* member, uint32_t typeId,
                                             const char* typeName, uint8_t pointer, uint8_t noCreate,
                                             NuvSubObjectSerialiser* serialiser);
@@ -356,8 +363,7 @@ private:
 };
 
 // Binds a live object to its class record for attribute look-ups by name.
-class NuvReflectedAttributeRef
-{
+class NuvReflectedAttributeRef {
 public:
     NuvReflectedAttributeRef(NuvTypeRegistry* registry, NuvRuntimeType* object);
 

@@ -25,9 +25,9 @@ public:
         TYPE_VECTOR3 = 16,
         TYPE_VECTOR4 = 32,
         TYPE_COLOUR = 64,
-        TYPE_DATA = 128,      // data pointer -> {int32 length, bytes}
-        TYPE_STRING = 256,    // data pointer -> NuvString
-        TYPE_TEXT = 512,      // NUL-terminated bytes, inline or owned block
+        TYPE_DATA = 128,        // data pointer -> {int32 length, bytes}
+        TYPE_STRING = 256,      // data pointer -> NuvString
+        TYPE_TEXT = 512,        // NUL-terminated bytes, inline or owned block
         TYPE_NOT_OWNED = 1024,  // flag: data pointer is not owned (shared on copy)
         TYPE_INT64 = 2048,
     };
@@ -54,7 +54,10 @@ public:
     virtual ~NuvVariant();
 
     // Copies type and value; keeps this variant's heap.
-    NuvVariant& operator=(const NuvVariant& other) { CopyFrom(other); return *this; }
+    NuvVariant& operator=(const NuvVariant& other) {
+        CopyFrom(other);
+        return *this;
+    }
     void CopyFrom(const NuvVariant& other);
 
     void SetBool(bool value);

@@ -65,7 +65,8 @@ TEST_F(CoreTypesTest, ResourceSetFilesCreateTheCoreResourceTypes) {
     const std::string xml =
         "<NuvResourceSet><name>core</name><max_size>4</max_size><object_id>7</object_id><resources>"
         "<NuvObjectResource><name>obj</name><path>fs:objects/widget.xml</path></NuvObjectResource>"
-        "<NuvResourceSetResource><name>inner</name><path>fs:resourcesets/sample.xml</path></NuvResourceSetResource>"
+        "<NuvResourceSetResource><name>inner</name><path>fs:resourcesets/sample.xml</path></"
+        "NuvResourceSetResource>"
         "</resources></NuvResourceSet>";
     NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
     NuvStreamerXML reader(0, true);
@@ -87,7 +88,8 @@ TEST_F(CoreTypesTest, ResourceSetFilesCreateTheCoreResourceTypes) {
 
     // A set asked for without parameters gets the next default name; the
     // instancer itself still wants a name in its parameter text.
-    auto* setInstancer = static_cast<NuvResourceInstancer*>(NuvResourceFactory::Get()->GetInstancer("NuvResourceSet"));
+    auto* setInstancer =
+        static_cast<NuvResourceInstancer*>(NuvResourceFactory::Get()->GetInstancer("NuvResourceSet"));
     ASSERT_NE(setInstancer, nullptr);
     EXPECT_EQ(setInstancer->Instance(0, 0, ""), nullptr);
     NuvObject* unnamed = NuvCentralTypeDatabase::Get()->CreateObject(0, "NuvResourceSet", "");
@@ -209,8 +211,9 @@ TEST_F(CoreTypesTest, SplinesOfContainerPathsLoadAndEvaluate) {
         NuvStreamerXML2 writer(0, registry, nullptr, false);
         ASSERT_TRUE(writer.WriteObject(spline, &out));
         const std::string text = Contents(out);
-        EXPECT_NE(text.find("<control_points><entry>0.000000,0.000000,0.000000</entry><entry>2.000000,4.000000,"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find("<control_points><entry>0.000000,0.000000,0.000000</entry><entry>2.000000,4.000000,"),
+            std::string::npos)
             << text;
         NuvObject* again = ReadObjectFile(text, nullptr);
         ASSERT_NE(NuvCast<NuvNURBSSpline>(again), nullptr);

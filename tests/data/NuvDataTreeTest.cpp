@@ -12,13 +12,11 @@ namespace {
 // Hands out its text a few bytes per read, so tokens straddle reads.
 class ChunkStream : public NuvStreamMemory {
 public:
-    ChunkStream(const std::string& text, size_t chunk) : NuvStreamMemory(-1), m_chunk(chunk)
-    {
+    ChunkStream(const std::string& text, size_t chunk) : NuvStreamMemory(-1), m_chunk(chunk) {
         Write(text.data(), text.size());
         Rewind();
     }
-    size_t Read(void* buffer, size_t length) override
-    {
+    size_t Read(void* buffer, size_t length) override {
         return NuvStreamMemory::Read(buffer, length < m_chunk ? length : m_chunk);
     }
 
@@ -29,18 +27,18 @@ private:
 // Records the events as "S(name)", "T(text)" and "E(name)".
 class EventLog : public NuvParseListener {
 public:
-    void OnStartElement(const NuvString& name, const NuvParseAttributeList& attributes) override
-    {
+    void OnStartElement(const NuvString& name, const NuvParseAttributeList& attributes) override {
         log += "S(" + std::string(name.c_str()) + ")";
         EXPECT_TRUE(attributes.empty());
     }
-    void OnEndElement(const NuvString& name) override { log += "E(" + std::string(name.c_str(), name.size()) + ")"; }
+    void OnEndElement(const NuvString& name) override {
+        log += "E(" + std::string(name.c_str(), name.size()) + ")";
+    }
     void OnText(const NuvString& text) override { log += "T(" + std::string(text.data(), text.size()) + ")"; }
     std::string log;
 };
 
-bool ParseEvents(const std::string& json, std::string& log, size_t chunk = 8192)
-{
+bool ParseEvents(const std::string& json, std::string& log, size_t chunk = 8192) {
     ChunkStream stream(json, chunk);
     EventLog events;
     bool ok = NuvJSONFlexParser::Parse(&stream, &events, 0);
@@ -48,21 +46,18 @@ bool ParseEvents(const std::string& json, std::string& log, size_t chunk = 8192)
     return ok;
 }
 
-std::string ToJSON(const NuvDataTree& tree)
-{
+std::string ToJSON(const NuvDataTree& tree) {
     NuvStreamMemory out(-1);
     EXPECT_TRUE(tree.WriteJSON(&out));
     return std::string((const char*)out.GetBuffer(), (size_t)out.GetSize());
 }
 
-void ParseTree(NuvDataTreeListener& tree, const std::string& json)
-{
+void ParseTree(NuvDataTreeListener& tree, const std::string& json) {
     ChunkStream stream(json, 8192);
     EXPECT_TRUE(tree.Parse(&NuvJSONFlexParser::Parse, &stream));
 }
 
-TEST(JSONParser, EventsFollowTheTokenRules)
-{
+TEST(JSONParser, EventsFollowTheTokenRules) {
     struct Case {
         const char* json;
         bool ok;
@@ -92,10 +87,8 @@ TEST(JSONParser, EventsFollowTheTokenRules)
         {"{\"a\":\xc3\xa9}", false, "S(ROOT)S(a)"},
         {"{\"a\":1e}", false, "S(ROOT)S(a)T(1)E(a)"},
     };
-    for (const Case& c : cases)
-    {
-        for (size_t chunk : {size_t(8192), size_t(1), size_t(3)})
-        {
+    for (const Case& c : cases) {
+        for (size_t chunk : {size_t(8192), size_t(1), size_t(3)}) {
             std::string log;
             EXPECT_EQ(ParseEvents(c.json, log, chunk), c.ok) << c.json << " chunk " << chunk;
             EXPECT_EQ(log, c.events) << c.json << " chunk " << chunk;
@@ -103,15 +96,16 @@ TEST(JSONParser, EventsFollowTheTokenRules)
     }
 }
 
-TEST(JSONParser, StringEscapes)
-{
+TEST(JSONParser, StringEscapes) {
     struct Case {
         const char* body;  // between the quotes
         std::string text;
     } cases[] = {
         {"\\\"\\\\\\/\\b\\f\\n\\r\\t", "\"\\/\b\f\n\r\t"},
         {"\\u00e9\\u00C9", "\xc3\xa9\xc3\x89"},
-        {"\\u20ac\\u0041", "\xe2\x82\xac" "A"},
+        {"\\u20ac\\u0041",
+         "\xe2\x82\xac"
+         "A"},
         {"\\ud83d\\ude00", "\xf0\x9f\x98\x80"},
         {"x\\u0000y", "xy"},
         {"line\nbreak", "linebreak"},
@@ -119,8 +113,7 @@ TEST(JSONParser, StringEscapes)
         {"\\u12G4", "\\u12G4"},
         {"raw \xc3\xa9 \x80", "raw \xc3\xa9 \x80"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::string log;
         ASSERT_TRUE(ParseEvents(std::string("{\"k\":\"") + c.body + "\"}", log, 2)) << c.body;
         EXPECT_EQ(log, "S(ROOT)S(k)T(" + c.text + ")E(k)E(ROOT)") << c.body;
@@ -137,12 +130,10 @@ TEST(JSONParser, StringEscapes)
     EXPECT_EQ(log, "S(ROOT)S(big)T(" + big + ")E(big)S(n)T(" + std::string(20000, '7') + ")E(n)E(ROOT)");
 }
 
-TEST(JSONParser, NestingDepthIsCapped)
-{
+TEST(JSONParser, NestingDepthIsCapped) {
     auto nested = [](int depth) {
         std::string s = "{\"a\":";
-        for (int i = 1; i < depth; ++i)
-            s += (i % 2) ? "[" : "{\"b\":";
+        for (int i = 1; i < depth; ++i) s += (i % 2) ? "[" : "{\"b\":";
         return s;
     };
     std::string log;
@@ -154,11 +145,11 @@ TEST(JSONParser, NestingDepthIsCapped)
     EXPECT_FALSE(NuvJSONFlexParser::Parse(&stream, &tree, 0));
 }
 
-TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys)
-{
+TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys) {
     NuvDataTreeListener tree;
-    ParseTree(tree, "{\"list\":[10,\"x\",{\"k\":true}],\"dup\":\"ab\",\"dup\":\"cd\",\"empty\":{},"
-                    "\"t\":true,\"n\":12,\"s\":\"12\"}");
+    ParseTree(tree,
+              "{\"list\":[10,\"x\",{\"k\":true}],\"dup\":\"ab\",\"dup\":\"cd\",\"empty\":{},"
+              "\"t\":true,\"n\":12,\"s\":\"12\"}");
     const NuvDataTree& list = tree.FindChild("list");
     EXPECT_EQ(list.GetKind(), NuvDataTree::KIND_OBJECT);
     ASSERT_EQ(list.GetChildCount(), 3u);
@@ -186,8 +177,7 @@ TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys)
     EXPECT_EQ(ToJSON(tree).substr(ToJSON(tree).find("\"t\"")), "\"t\":\"true\",\"n\":\"12\",\"s\":\"12\"}");
 }
 
-TEST(DataTree, InvalidNodeIgnoresChangesAndFailsGetters)
-{
+TEST(DataTree, InvalidNodeIgnoresChangesAndFailsGetters) {
     NuvDataTree root;
     root.AddChild("a").SetInt(5);
     NuvDataTree& missing = root.FindChild("zz");
@@ -227,8 +217,7 @@ TEST(DataTree, InvalidNodeIgnoresChangesAndFailsGetters)
     EXPECT_EQ(std::string(root.FindChild("inner").GetValue().c_str()), "v");
 }
 
-TEST(DataTree, WriterQuotesAndEscapes)
-{
+TEST(DataTree, WriterQuotesAndEscapes) {
     NuvDataTree root;
     root.AddChild("s").SetValue(NuvString("tab\there\x01 \"q\" \\ / \xc3\xa9\r\n\b\f\x1f", 26));
     root.AddChild("n").SetInt(12);
@@ -238,22 +227,25 @@ TEST(DataTree, WriterQuotesAndEscapes)
     arr.AddArrayElement().AddChild("k").SetValue("v");
     arr.AddArrayElement().AddArrayElement().SetValue("nested");
     root.AddChild("obj").AddChild("x").AddArrayElement();
-    EXPECT_EQ(ToJSON(root), "{\"s\":\"tab\\there\\u0001 \\\"q\\\" \\\\ / \xc3\xa9\\r\\n\\b\\f\\u001f\",\"n\":\"12\",\"none\":\"\","
-                            "\"arr\":[\"1\",{\"k\":\"v\"},\"\"],\"obj\":{\"x\":[\"\"]}}");
+    EXPECT_EQ(ToJSON(root),
+              "{\"s\":\"tab\\there\\u0001 \\\"q\\\" \\\\ / "
+              "\xc3\xa9\\r\\n\\b\\f\\u001f\",\"n\":\"12\",\"none\":\"\","
+              "\"arr\":[\"1\",{\"k\":\"v\"},\"\"],\"obj\":{\"x\":[\"\"]}}");
     EXPECT_EQ(ToJSON(NuvDataTree()), "{}");
 }
 
-TEST(DataTree, NestedTextRoundTrips)
-{
+TEST(DataTree, NestedTextRoundTrips) {
     const std::string json =
         "{\"user\":{\"id\":\"42\",\"name\":\"J\\u00f6rg \\\"J\\\"\",\"tags\":[\"a\",\"b\"],"
         "\"stats\":{\"wins\":3,\"ratio\":0.5,\"flags\":[true,false]}},\"empty\":{},\"tab\":\"\\t\"}";
     NuvDataTreeListener first;
     ParseTree(first, json);
     std::string written = ToJSON(first);
-    EXPECT_EQ(written,
-              "{\"user\":{\"id\":\"42\",\"name\":\"J\xc3\xb6rg \\\"J\\\"\",\"tags\":{\"0\":\"a\",\"1\":\"b\"},"
-              "\"stats\":{\"wins\":\"3\",\"ratio\":\"0.5\",\"flags\":{\"0\":\"true\",\"1\":\"false\"}}},\"empty\":\"\",\"tab\":\"\\t\"}");
+    EXPECT_EQ(
+        written,
+        "{\"user\":{\"id\":\"42\",\"name\":\"J\xc3\xb6rg \\\"J\\\"\",\"tags\":{\"0\":\"a\",\"1\":\"b\"},"
+        "\"stats\":{\"wins\":\"3\",\"ratio\":\"0.5\",\"flags\":{\"0\":\"true\",\"1\":\"false\"}}},\"empty\":"
+        "\"\",\"tab\":\"\\t\"}");
     NuvDataTreeListener second;
     ParseTree(second, written);
     EXPECT_EQ(ToJSON(second), written);

@@ -7,7 +7,7 @@ namespace {
 TEST(NuvDateTime, DaysInMonthFollowsLeapRule) {
     const struct {
         int month, year, days;
-    } cases[] = {{2, 2000, 29}, {2, 2004, 29}, {2, 2100, 28}, {2, 1900, 28}, {2, 2003, 28},
+    } cases[] = {{2, 2000, 29}, {2, 2004, 29}, {2, 2100, 28},  {2, 1900, 28},  {2, 2003, 28},
                  {1, 2003, 31}, {4, 2003, 30}, {12, 2003, 31}, {11, 2003, 30}, {13, 2004, 29}};
     for (const auto& c : cases)
         EXPECT_EQ(NuvDateTime::GetDaysInMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
@@ -16,7 +16,7 @@ TEST(NuvDateTime, DaysInMonthFollowsLeapRule) {
 TEST(NuvDateTime, WeekdayOnBothSidesOfAnchor) {
     const struct {
         int year, month, day, weekday;
-    } cases[] = {{2003, 1, 1, 2},  {2004, 1, 1, 3},  {2002, 12, 31, 1}, {2000, 2, 29, 1}, {1970, 1, 1, 3},
+    } cases[] = {{2003, 1, 1, 2},   {2004, 1, 1, 3}, {2002, 12, 31, 1}, {2000, 2, 29, 1}, {1970, 1, 1, 3},
                  {2026, 12, 12, 5}, {1900, 1, 1, 0}, {2400, 3, 1, 2},   {1601, 1, 1, 0}};
     for (const auto& c : cases) {
         const NuvDateTime d(c.year, c.month, c.day, 0, 0, 0.0f);
@@ -47,8 +47,8 @@ TEST(NuvDateTime, AddCarriesAcrossUnits) {
     for (const auto& c : cases) {
         NuvDateTime out;
         c.from.Add(out, c.days, c.hours, c.minutes, c.seconds);
-        EXPECT_TRUE(out == c.to) << out.year << "-" << int(out.month) << "-" << out.day << " " << int(out.hour)
-                                 << ":" << int(out.minute) << ":" << out.seconds;
+        EXPECT_TRUE(out == c.to) << out.year << "-" << int(out.month) << "-" << out.day << " "
+                                 << int(out.hour) << ":" << int(out.minute) << ":" << out.seconds;
         EXPECT_EQ(out.weekday, c.weekday);
     }
 }
@@ -68,9 +68,9 @@ TEST(NuvDateTime, ParsesServerTimes) {
     for (const auto& c : cases) {
         NuvDateTime d;
         d.Parse(c.text);
-        EXPECT_TRUE(d == c.expected) << c.text << " -> " << d.year << "-" << int(d.month) << "-" << d.day << " "
-                                     << int(d.hour) << ":" << int(d.minute) << ":" << d.seconds;
-        EXPECT_EQ(d.weekday, 1) << c.text; // 7 May 2013 was a Tuesday
+        EXPECT_TRUE(d == c.expected) << c.text << " -> " << d.year << "-" << int(d.month) << "-" << d.day
+                                     << " " << int(d.hour) << ":" << int(d.minute) << ":" << d.seconds;
+        EXPECT_EQ(d.weekday, 1) << c.text;  // 7 May 2013 was a Tuesday
     }
 }
 
@@ -89,4 +89,4 @@ TEST(NuvDateTime, EqualityIgnoresWeekdayAndMonthKeys) {
     EXPECT_STREQ(NuvDateTime::GetMonthKey(13), "Invalid Month");
 }
 
-} // namespace
+}  // namespace

@@ -199,8 +199,8 @@ TEST_F(EVDSTest, ElementTableBits) {
         uint32_t largest;
         int bits;
     };
-    for (const Case& c : {Case{0, 6}, Case{95, 7}, Case{96, 8}, Case{100, 8}, Case{4000, 12},
-                          Case{0xFFFFFFFFu, 33}}) {
+    for (const Case& c :
+         {Case{0, 6}, Case{95, 7}, Case{96, 8}, Case{100, 8}, Case{4000, 12}, Case{0xFFFFFFFFu, 33}}) {
         EXPECT_EQ(NuvEVDS::ElementTableBits(c.largest), c.bits) << c.largest;
     }
 }
@@ -209,8 +209,8 @@ TEST_F(EVDSTest, ElementsWithoutIdsAndIdsTooLarge) {
     filetest::LogCapture log;
     NuvEVDS evds(&registry, nullptr, 0, 5);
     // No ids at all: the table is sized for 0 + 32 and nothing is registered.
-    std::string none = WriteContainer("none.xml", "<events>" + Event(-1, "a", "cue", 0) +
-                                                      Event(-1, "b", "cue", 1) + "</events>");
+    std::string none = WriteContainer(
+        "none.xml", "<events>" + Event(-1, "a", "cue", 0) + Event(-1, "b", "cue", 1) + "</events>");
     NuvEVDSContainer* c = evds.LoadContainer(none.c_str(), 4, "", 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(log.Count("** LoadContainer: tmp:none.xml  (0->32) bits=6 (4) Saving -96"), 1);
@@ -221,8 +221,9 @@ TEST_F(EVDSTest, ElementsWithoutIdsAndIdsTooLarge) {
     EXPECT_EQ(refs[0].Resolve(), nullptr);
 
     // An id past what a handle can index is refused; the rest register.
-    std::string big = WriteContainer("big.xml", "<events>" + Event(3, "a", "cue", 0) + Event(-1, "b", "cue", 0) +
-                                                    Event(40000, "c", "cue", 1) + "</events>");
+    std::string big =
+        WriteContainer("big.xml", "<events>" + Event(3, "a", "cue", 0) + Event(-1, "b", "cue", 0) +
+                                      Event(40000, "c", "cue", 1) + "</events>");
     NuvEVDSContainer* d = evds.LoadContainer(big.c_str(), 11, "", 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetElementHandleManager()->GetIndexBits(), 15);
@@ -234,13 +235,15 @@ TEST_F(EVDSTest, ElementsWithoutIdsAndIdsTooLarge) {
 
 TEST_F(EVDSTest, FilesWithoutAContainerLoadNothing) {
     NuvEVDS evds(&registry, nullptr, 0, 5);
-    std::string shortPoint = WriteContainer(
-        "short.xml", "<graphs><NuvEVDSGraph><points><entry>0,0,0,0,0</entry><entry>1,1,0,0</entry></points>"
-                     "</NuvEVDSGraph></graphs>");
+    std::string shortPoint =
+        WriteContainer("short.xml",
+                       "<graphs><NuvEVDSGraph><points><entry>0,0,0,0,0</entry><entry>1,1,0,0</entry></points>"
+                       "</NuvEVDSGraph></graphs>");
     filetest::WriteText(tmp.path() + "/event.xml", Event(1, "a", "cue", 0));
     std::string fullPoint = WriteContainer(
-        "full.xml", "<graphs><NuvEVDSGraph><points><entry>0,0,0,0,0</entry><entry>1,1,0,0,0</entry></points>"
-                    "</NuvEVDSGraph></graphs>");
+        "full.xml",
+        "<graphs><NuvEVDSGraph><points><entry>0,0,0,0,0</entry><entry>1,1,0,0,0</entry></points>"
+        "</NuvEVDSGraph></graphs>");
     ASSERT_NE(evds.LoadContainer(fullPoint.c_str(), 11, "", 0), nullptr);
     evds.FreeContainer(fullPoint.c_str());
     for (const char* path : {shortPoint.c_str(), "tmp:event.xml", "tmp:missing.xml"}) {
@@ -320,9 +323,9 @@ TEST_F(EVDSTest, PathPosition) {
 
 TEST_F(EVDSTest, ASplineAttributeOfAnotherTypeIsNoSpline) {
     NuvEVDS evds(&registry, nullptr, 0, 5);
-    std::string odd = WriteContainer(
-        "odd.xml", "<paths><NuvEVDSPath><name>p</name><spline>" + Event(1, "x", "cue", 0) +
-                       "</spline></NuvEVDSPath></paths>");
+    std::string odd =
+        WriteContainer("odd.xml", "<paths><NuvEVDSPath><name>p</name><spline>" + Event(1, "x", "cue", 0) +
+                                      "</spline></NuvEVDSPath></paths>");
     NuvEVDSContainer* c = evds.LoadContainer(odd.c_str(), 11, "", 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetPaths()[0].GetSpline(), nullptr);
@@ -450,12 +453,12 @@ TEST_F(EVDSInstanceTest, PlaysBothWaysReportingEventsAtTheExactTime) {
     };
     const Step steps[] = {
         {0.5f, false, {"updated 0.5"}},
-        {0.5f, false, {"event b", "updated 1"}},        // exactly at b
+        {0.5f, false, {"event b", "updated 1"}},  // exactly at b
         {1.5f, false, {"event c", "updated 2.5"}},
-        {0.5f, true, {"event c", "updated 2"}},         // turning: c is behind, d is not reported
-        {1.0f, true, {"event b", "updated 1"}},         // exactly at b backwards
+        {0.5f, true, {"event c", "updated 2"}},  // turning: c is behind, d is not reported
+        {1.0f, true, {"event b", "updated 1"}},  // exactly at b backwards
         {2.0f, true, {"event a", "updated -1"}},
-        {1.0f, false, {"event a", "updated 0"}},        // forwards again, reaching a
+        {1.0f, false, {"event a", "updated 0"}},  // forwards again, reaching a
         {3.5f, false, {"event b", "event c", "event d", "updated 3.5"}},
     };
     for (const Step& s : steps) {

@@ -23,7 +23,8 @@ namespace {
 // Counts the existence tests that reach the folder below it.
 class CountingDriver : public NuvRelativeFileSystemDriver {
 public:
-    CountingDriver(NuvFileSystemDriver* wrapped, const char* root) : NuvRelativeFileSystemDriver(wrapped, root) {}
+    CountingDriver(NuvFileSystemDriver* wrapped, const char* root)
+        : NuvRelativeFileSystemDriver(wrapped, root) {}
     bool Exists(const char* path) override {
         ++exists;
         return NuvRelativeFileSystemDriver::Exists(path);
@@ -167,7 +168,8 @@ TEST_F(NuvFileSystemTest, MountTableLimitsAndExactNames) {
     // Mounts 4 to 10 fit.
     for (int i = 4; i <= 10; ++i) {
         std::string name = "m" + std::to_string(i);
-        EXPECT_TRUE(NuvFileSystem::Mount(name.c_str(), new NuvRelativeFileSystemDriver(fs, docs.c_str()))) << i;
+        EXPECT_TRUE(NuvFileSystem::Mount(name.c_str(), new NuvRelativeFileSystemDriver(fs, docs.c_str())))
+            << i;
     }
     EXPECT_FALSE(NuvFileSystem::Mount("m11", &refused));
 

@@ -25,55 +25,53 @@
 
 namespace {
 
-NuvKeyValueBuffer Buf(const std::string& s) { return NuvKeyValueBuffer(s.data(), (uint32_t)s.size()); }
-std::string Str(const NuvKeyValueBuffer& b) { return std::string((const char*)b.GetData(), b.GetSize()); }
+NuvKeyValueBuffer Buf(const std::string& s) {
+    return NuvKeyValueBuffer(s.data(), (uint32_t)s.size());
+}
+std::string Str(const NuvKeyValueBuffer& b) {
+    return std::string((const char*)b.GetData(), b.GetSize());
+}
 
 class KeyValueTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         static bool pool = false;
-        if (!pool)
-        {
+        if (!pool) {
             NuvFilePath::InitialisePool(256, 0);
             pool = true;
         }
         NuvFileSystem::StartAsyncRead();
         NuvLinuxFileSystemDriver* host = new NuvLinuxFileSystemDriver();
         ASSERT_TRUE(NuvFileSystem::Mount("host", host));
-        ASSERT_TRUE(NuvFileSystem::Mount("storage", new NuvRelativeFileSystemDriver(host, m_dir.dir().c_str())));
+        ASSERT_TRUE(
+            NuvFileSystem::Mount("storage", new NuvRelativeFileSystemDriver(host, m_dir.dir().c_str())));
     }
     void TearDown() override { NuvFileSystem::Shutdown(); }
 
     std::string FilePath(const char* name = "kv.db") const { return m_dir.dir() + name; }
-    std::string ReadFile(const char* name = "kv.db") const
-    {
+    std::string ReadFile(const char* name = "kv.db") const {
         std::ifstream in(FilePath(name), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
-    void WriteFile(const std::string& content, const char* name = "kv.db") const
-    {
+    void WriteFile(const std::string& content, const char* name = "kv.db") const {
         std::ofstream out(FilePath(name), std::ios::binary | std::ios::trunc);
         out << content;
     }
-    bool FileExists(const char* name) const
-    {
+    bool FileExists(const char* name) const {
         struct stat st;
         return stat(FilePath(name).c_str(), &st) == 0;
     }
 
     // Every record of the journal as its list of arguments.
-    std::vector<std::vector<std::string>> Records(const char* name = "kv.db")
-    {
+    std::vector<std::vector<std::string>> Records(const char* name = "kv.db") {
         std::vector<std::vector<std::string>> out;
         NuvJournal journal(NuvString("storage:") + name);
         for (const char* command : NuvJournal::kCommandNames)
             journal.RegisterCommand(command, [&out](const NuvKeyValueArgs& args) {
                 std::vector<std::string> r;
-                for (const auto& a : args)
-                    r.push_back(Str(a));
+                for (const auto& a : args) r.push_back(Str(a));
                 out.push_back(r);
             });
         journal.RegisterCommand("FOO", [&out](const NuvKeyValueArgs&) { out.push_back({"FOO"}); });
@@ -85,16 +83,13 @@ protected:
     const NuvString m_path{"storage:kv.db"};
 };
 
-std::string Record(const std::vector<std::string>& args)
-{
+std::string Record(const std::vector<std::string>& args) {
     std::string r = "&" + std::to_string(args.size()) + "\n";
-    for (const auto& a : args)
-        r += "%" + std::to_string(a.size()) + "\n" + a + "\n";
+    for (const auto& a : args) r += "%" + std::to_string(a.size()) + "\n" + a + "\n";
     return r;
 }
 
-TEST_F(KeyValueTest, WritersFrameEachChangeAsOneRecord)
-{
+TEST_F(KeyValueTest, WritersFrameEachChangeAsOneRecord) {
     NuvKeyValueStorage db(m_path, 1);
     ASSERT_EQ(ReadFile(), "");
 
@@ -115,19 +110,33 @@ TEST_F(KeyValueTest, WritersFrameEachChangeAsOneRecord)
          Record({"LTRIM", "l", std::string("\x01\0\0\0", 4), std::string("\x03\0\0\0", 4)})},
         {"push", [&] { list->PushFront(Buf("x")); }, Record({"LPUSH", "l", "x"})},
         {"pop", [&] { list->PopBack(out); }, Record({"RPOP", "l"})},
-        {"hash set", [&] { db.SetHash("h", {})->Set("f", Buf("v")); }, Record({"BHS", "h"}) + Record({"HSET", "h", "f", "v"})},
+        {"hash set", [&] { db.SetHash("h", {})->Set("f", Buf("v")); },
+         Record({"BHS", "h"}) + Record({"HSET", "h", "f", "v"})},
         {"hash delete missing", [&] { db.GetHash("h")->Delete("nope"); }, ""},
         {"new set", [&] { db.GetOrCreateSet("s"); }, Record({"BSS", "s"})},
         {"existing set", [&] { db.GetOrCreateSet("s"); }, ""},
-        {"set add twice", [&] { db.GetSet("s")->Add(Buf("m")); db.GetSet("s")->Add(Buf("m")); }, Record({"SADD", "s", "m"})},
+        {"set add twice",
+         [&] {
+             db.GetSet("s")->Add(Buf("m"));
+             db.GetSet("s")->Add(Buf("m"));
+         },
+         Record({"SADD", "s", "m"})},
         {"set remove missing", [&] { db.GetSet("s")->Remove(Buf("zz")); }, ""},
         {"delete", [&] { EXPECT_TRUE(db.Delete("s")); }, Record({"DEL", "s"})},
         {"delete missing", [&] { EXPECT_FALSE(db.Delete("s")); }, ""},
-        {"pop empty", [&] { db.SetList("e", {}); EXPECT_FALSE(db.GetList("e")->PopFront(out)); }, Record({"BLS", "e"})},
-        {"replace kind", [&] { db.SetHash("k", {{"f", Buf("1")}}); }, Record({"BHS", "k", "f", "1"})},
+        {"pop empty",
+         [&] {
+             db.SetList("e", {});
+             EXPECT_FALSE(db.GetList("e")->PopFront(out));
+         },
+         Record({"BLS", "e"})},
+        {"replace kind",
+         [&] {
+             db.SetHash("k", {{"f", Buf("1")}});
+         },
+         Record({"BHS", "k", "f", "1"})},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         db.Flush();
         size_t before = ReadFile().size();
         c.change();
@@ -136,8 +145,7 @@ TEST_F(KeyValueTest, WritersFrameEachChangeAsOneRecord)
     }
 }
 
-TEST_F(KeyValueTest, ReopenAnswersTheSameValuesWithOneRecordPerKey)
-{
+TEST_F(KeyValueTest, ReopenAnswersTheSameValuesWithOneRecordPerKey) {
     const std::string binary("line\n&3\n%9\nx\0y", 15);
     {
         NuvKeyValueStorage db(m_path, 1);
@@ -163,8 +171,7 @@ TEST_F(KeyValueTest, ReopenAnswersTheSameValuesWithOneRecordPerKey)
         db.Set("kind", Buf("single first"));
         db.SetHash("kind", {{"now", Buf("hash")}});
     }
-    for (int round = 0; round < 2; ++round)
-    {
+    for (int round = 0; round < 2; ++round) {
         NuvKeyValueStorage db(m_path, 1);
         EXPECT_EQ(db.GetCount(), 6u);
         EXPECT_EQ(Str(db.GetSingle("single")->Get()), binary);
@@ -188,8 +195,7 @@ TEST_F(KeyValueTest, ReopenAnswersTheSameValuesWithOneRecordPerKey)
         auto records = Records();
         ASSERT_EQ(records.size(), 6u);  // compacted: one per key, in key order
         std::vector<std::string> keys;
-        for (const auto& r : records)
-            keys.push_back(r[1]);
+        for (const auto& r : records) keys.push_back(r[1]);
         EXPECT_EQ(keys, (std::vector<std::string>{"empty", "hash", "kind", "list", "set", "single"}));
         EXPECT_EQ(records[4], (std::vector<std::string>{"BSS", "set", "a", "b"}));
         EXPECT_EQ(records[1][0], "BHS");
@@ -197,11 +203,9 @@ TEST_F(KeyValueTest, ReopenAnswersTheSameValuesWithOneRecordPerKey)
     }
 }
 
-TEST_F(KeyValueTest, PrefixListingAndTypedGetters)
-{
+TEST_F(KeyValueTest, PrefixListingAndTypedGetters) {
     NuvKeyValueStorage db(m_path, 1);
-    for (const char* key : {"users", "user.2", "user.1", "use", "user/"})
-        db.Set(key, Buf(key));
+    for (const char* key : {"users", "user.2", "user.1", "use", "user/"}) db.Set(key, Buf(key));
     db.SetList("user.3", {});
     NuvKeyValuePtrList found;
     db.GetKeysWithPrefix("user.", found);
@@ -219,8 +223,7 @@ TEST_F(KeyValueTest, PrefixListingAndTypedGetters)
     EXPECT_EQ(Str(held->Get()), "use");
 }
 
-TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals)
-{
+TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals) {
     const std::string a = Record({"SET", "a", "1"});
     const std::string b = Record({"SET", "b", "2"});
     const std::string full = Record({"SET", "c", "3"});
@@ -233,7 +236,9 @@ TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals)
         {"truncated data", a + b + full.substr(0, full.size() - 3), {{"a", "1"}, {"b", "2"}}},
         {"missing last argument", a + "&3\n%3\nSET\n%1\nc\n", {{"a", "1"}}},
         {"missing final newline", a + full.substr(0, full.size() - 1), {{"a", "1"}}},
-        {"unknown commands", a + Record({"LREM", "a"}) + Record({"FOO", "a", "9"}) + b, {{"a", "1"}, {"b", "2"}}},
+        {"unknown commands",
+         a + Record({"LREM", "a"}) + Record({"FOO", "a", "9"}) + b,
+         {{"a", "1"}, {"b", "2"}}},
         {"count too large", "&5\n%3\nSET\n%1\nz\n%1\n9\n" + b, {{"b", "2"}}},
         {"count huge", "&4000000000\n" + a + b, {{"a", "1"}, {"b", "2"}}},
         {"count too small", "&2\n%3\nSET\n%1\nz\n%1\n9\n" + b, {{"b", "2"}}},
@@ -242,20 +247,21 @@ TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals)
         {"overlong garbage line", std::string(300, 'y') + a + b, {{"b", "2"}}},
         {"bad length line", a + "&3\n%3\nSET\n%q\nz\n" + b, {{"a", "1"}, {"b", "2"}}},
         {"wrong byte after data", "&3\n%3\nSET\n%1\nzX%1\n9\n" + b, {{"b", "2"}}},
-        {"list commands", Record({"BLS", "l", "a", "b", "c"}) + Record({"LTRIM", "l", std::string("\1\0\0\0", 4)}) +
-                              Record({"LPOP", "l"}) + Record({"LPUSH", "nolist", "x"}),
+        {"list commands",
+         Record({"BLS", "l", "a", "b", "c"}) + Record({"LTRIM", "l", std::string("\1\0\0\0", 4)}) +
+             Record({"LPOP", "l"}) + Record({"LPUSH", "nolist", "x"}),
          {{"l", "(list)"}}},
-        {"hash set on missing", Record({"HSET", "h", "f", "v"}) + Record({"HSET", "h", "g"}), {{"h", "(hash)"}}},
+        {"hash set on missing",
+         Record({"HSET", "h", "f", "v"}) + Record({"HSET", "h", "g"}),
+         {{"h", "(hash)"}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         WriteFile(c.journal);
         NuvKeyValueStorage db(m_path, 1);
         std::map<std::string, std::string> got;
         NuvKeyValuePtrList all;
         db.GetKeysWithPrefix("", all);
-        for (auto& v : all)
-        {
+        for (auto& v : all) {
             std::string key = v->GetKey().c_str();
             if (auto s = db.GetSingle(key.c_str()))
                 got[key] = Str(s->Get());
@@ -265,21 +271,18 @@ TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals)
                 got[key] = "(hash)";
         }
         EXPECT_EQ(got, c.expected) << c.name;
-        if (c.expected.count("l"))
-        {
+        if (c.expected.count("l")) {
             // trim(1, missing bound = 0) empties the list; the pop then finds nothing
             EXPECT_EQ(db.GetList("l")->GetCount(), 0u);
         }
-        if (c.expected.count("h"))
-        {
+        if (c.expected.count("h")) {
             EXPECT_EQ(Str(db.GetHash("h")->Get("f")), "v");
             EXPECT_FALSE(db.GetHash("h")->Contains("g"));
         }
     }
 }
 
-TEST_F(KeyValueTest, LeftoverCompactionFileIsDiscarded)
-{
+TEST_F(KeyValueTest, LeftoverCompactionFileIsDiscarded) {
     WriteFile(Record({"SET", "k", "1"}));
     // An interrupted compaction left this behind; its keys must not come back.
     WriteFile(Record({"SET", "ghost", "boo"}) + "&3\n%3\nSE", "kv.db.compact");
@@ -295,8 +298,7 @@ TEST_F(KeyValueTest, LeftoverCompactionFileIsDiscarded)
     EXPECT_FALSE(db.Get("ghost"));
 }
 
-TEST_F(KeyValueTest, WithoutReplayOrJournalNothingIsStored)
-{
+TEST_F(KeyValueTest, WithoutReplayOrJournalNothingIsStored) {
     {
         NuvKeyValueStorage db(m_path, 0);
         db.Set("k", Buf("v"));
@@ -311,8 +313,7 @@ TEST_F(KeyValueTest, WithoutReplayOrJournalNothingIsStored)
     EXPECT_EQ(Str(db.GetSingle("k")->Get()), "v");
 }
 
-TEST_F(KeyValueTest, LifeCycleMessagesFlushTheJournal)
-{
+TEST_F(KeyValueTest, LifeCycleMessagesFlushTheJournal) {
     NuvFramework framework;
     NuvKeyValueStorage db(m_path, 1);
     db.Set("k", Buf("v"));
@@ -321,8 +322,7 @@ TEST_F(KeyValueTest, LifeCycleMessagesFlushTheJournal)
         int state;
         bool flushes;
     } steps[] = {{1, 1, false}, {1, 4, false}, {4, 2, false}, {1, 2, true}, {1, 3, true}};
-    for (const Step& s : steps)
-    {
+    for (const Step& s : steps) {
         db.Set("k", Buf("v"));
         size_t before = ReadFile().size();
         int state = s.state;
@@ -332,15 +332,13 @@ TEST_F(KeyValueTest, LifeCycleMessagesFlushTheJournal)
     }
 }
 
-TEST_F(KeyValueTest, ThreadsWritingDisjointKeys)
-{
+TEST_F(KeyValueTest, ThreadsWritingDisjointKeys) {
     const int kPerThread = 300;
     {
         NuvKeyValueStorage db(m_path, 1);
         auto list = db.SetList("shared", {});
         auto work = [&](const char* prefix) {
-            for (int i = 0; i < kPerThread; ++i)
-            {
+            for (int i = 0; i < kPerThread; ++i) {
                 std::string key = std::string(prefix) + std::to_string(i);
                 db.Set(key.c_str(), Buf(key + "\n&"));
                 list->PushBack(Buf(key));
@@ -355,7 +353,8 @@ TEST_F(KeyValueTest, ThreadsWritingDisjointKeys)
     EXPECT_EQ(db.GetCount(), 2u * kPerThread + 1);
     EXPECT_EQ(db.GetList("shared")->GetCount(), 2u * kPerThread);
     for (int i = 0; i < kPerThread; i += 37)
-        EXPECT_EQ(Str(db.GetSingle(("b." + std::to_string(i)).c_str())->Get()), "b." + std::to_string(i) + "\n&");
+        EXPECT_EQ(Str(db.GetSingle(("b." + std::to_string(i)).c_str())->Get()),
+                  "b." + std::to_string(i) + "\n&");
 }
 
 // Fork a writer, kill it at a random point, and check that the reopened
@@ -367,19 +366,15 @@ protected:
     // between the last two reports, so that kills land anywhere in a cycle.
     // Answers the last value reported.
     template <class F>
-    long RunAndKill(F child, int acks, double fraction)
-    {
+    long RunAndKill(F child, int acks, double fraction) {
         int fds[2];
-        if (pipe(fds) != 0)
-            return -1;
+        if (pipe(fds) != 0) return -1;
         pid_t pid = fork();
-        if (pid == 0)
-        {
+        if (pid == 0) {
             close(fds[0]);
             int out = fds[1];
             child([out](long v) {
-                if (write(out, &v, sizeof(v)) != (ssize_t)sizeof(v))
-                    _exit(3);
+                if (write(out, &v, sizeof(v)) != (ssize_t)sizeof(v)) _exit(3);
             });
             _exit(0);
         }
@@ -387,11 +382,9 @@ protected:
         long last = -1;
         auto previous = std::chrono::steady_clock::now();
         std::chrono::steady_clock::duration cycle{};
-        for (int i = 0; i < acks; ++i)
-        {
+        for (int i = 0; i < acks; ++i) {
             long v;
-            if (read(fds[0], &v, sizeof(v)) != (ssize_t)sizeof(v))
-                break;
+            if (read(fds[0], &v, sizeof(v)) != (ssize_t)sizeof(v)) break;
             last = v;
             auto now = std::chrono::steady_clock::now();
             cycle = now - previous;
@@ -399,34 +392,32 @@ protected:
         }
         // Busy wait (bounded to a few ms), never a sleep.
         auto wait = std::min<std::chrono::steady_clock::duration>(
-            std::chrono::duration_cast<std::chrono::steady_clock::duration>(cycle * fraction), std::chrono::milliseconds(5));
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(cycle * fraction),
+            std::chrono::milliseconds(5));
         auto until = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < until) {}
+        while (std::chrono::steady_clock::now() < until) {
+        }
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         // Reports that arrived before the kill landed count as flushed too.
         long v;
-        while (read(fds[0], &v, sizeof(v)) == (ssize_t)sizeof(v))
-            last = v;
+        while (read(fds[0], &v, sizeof(v)) == (ssize_t)sizeof(v)) last = v;
         close(fds[0]);
         return last;
     }
 };
 
-TEST_F(KillTest, KilledWriterLosesNothingFlushed)
-{
+TEST_F(KillTest, KilledWriterLosesNothingFlushed) {
     std::mt19937 rng(1234);
     std::map<std::string, long> expected;
-    for (int iteration = 0; iteration < 12; ++iteration)
-    {
+    for (int iteration = 0; iteration < 12; ++iteration) {
         std::string prefix = "it" + std::to_string(iteration) + ".";
         long last = RunAndKill(
             [&](auto ack) {
                 NuvKeyValueStorage db(m_path, 1);
                 auto list = db.SetList(("list" + prefix).c_str(), {});
-                for (long i = 0; i < 100000; ++i)
-                {
+                for (long i = 0; i < 100000; ++i) {
                     std::string v = std::to_string(i) + "\n&" + std::string(i % 300, 'p');
                     db.Set((prefix + std::to_string(i)).c_str(), Buf(v));
                     list->PushBack(Buf(v));
@@ -437,10 +428,8 @@ TEST_F(KillTest, KilledWriterLosesNothingFlushed)
             2 + (int)(rng() % 40), std::uniform_real_distribution<double>(0, 1)(rng));
         ASSERT_GE(last, 0);
         NuvKeyValueStorage db(m_path, 1);
-        for (long i = 0; i <= last; ++i)
-            expected[prefix + std::to_string(i)] = i;
-        for (const auto& e : expected)
-        {
+        for (long i = 0; i <= last; ++i) expected[prefix + std::to_string(i)] = i;
+        for (const auto& e : expected) {
             auto value = db.GetSingle(e.first.c_str());
             ASSERT_TRUE(value) << e.first;
             std::string v = Str(value->Get());
@@ -450,8 +439,7 @@ TEST_F(KillTest, KilledWriterLosesNothingFlushed)
     }
 }
 
-TEST_F(KillTest, KilledCompactionLosesNothing)
-{
+TEST_F(KillTest, KilledCompactionLosesNothing) {
     {
         NuvKeyValueStorage db(m_path, 1);
         for (int i = 0; i < 250; ++i)
@@ -460,12 +448,10 @@ TEST_F(KillTest, KilledCompactionLosesNothing)
     }
     std::mt19937 rng(99);
     long counter = -1;
-    for (int iteration = 0; iteration < 20; ++iteration)
-    {
+    for (int iteration = 0; iteration < 20; ++iteration) {
         long last = RunAndKill(
             [&](auto ack) {
-                for (long j = counter + 1; j < counter + 100000; ++j)
-                {
+                for (long j = counter + 1; j < counter + 100000; ++j) {
                     NuvKeyValueStorage db(m_path, 1);  // replays and compacts
                     db.Set("counter", Buf(std::to_string(j)));
                     db.Flush();

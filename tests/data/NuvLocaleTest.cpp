@@ -19,7 +19,7 @@ TEST(NuvLocale, FormatGroupedInteger) {
     EXPECT_EQ(Grouped(0, "", 1, 3, ","), "0");
     EXPECT_EQ(Grouped(0, "", 0, 3, ","), "");
     EXPECT_EQ(Grouped(5, "", 3, 0, ","), "005");
-    EXPECT_EQ(Grouped(5, "", 5, 3, ","), "00005"); // no separators among padding zeros
+    EXPECT_EQ(Grouped(5, "", 5, 3, ","), "00005");  // no separators among padding zeros
     EXPECT_EQ(Grouped(123, "", 1, 3, ","), "123");
     EXPECT_EQ(Grouped(1234, "", 1, 3, ","), "1,234");
     EXPECT_EQ(Grouped(1234567, "", 1, 3, ","), "1,234,567");
@@ -27,7 +27,7 @@ TEST(NuvLocale, FormatGroupedInteger) {
     EXPECT_EQ(Grouped(123456, "", 1, 2, "."), "12.34.56");
     EXPECT_EQ(Grouped(1234567, "", 1, 0, ","), "1234567");
     EXPECT_EQ(Grouped(-42, "", 1, 3, ","), "42");
-    EXPECT_EQ(Grouped(12, ".50", 1, 3, ","), "12.50"); // prepends to what is there
+    EXPECT_EQ(Grouped(12, ".50", 1, 3, ","), "12.50");  // prepends to what is there
     EXPECT_EQ(Grouped(INT64_MIN, "", 1, 3, ","), "9,223,372,036,854,775,808");
 }
 
@@ -51,8 +51,8 @@ TEST(NuvLocale, FormatFixed) {
     };
     for (const auto& c : cases) {
         NuvString out("junk");
-        NuvLocaleInterface::FormatFixed(out, c.integer, c.fraction, c.minDigits, c.decimals, NuvString(c.decimalSep),
-                                        c.groupSize, NuvString(c.groupSep));
+        NuvLocaleInterface::FormatFixed(out, c.integer, c.fraction, c.minDigits, c.decimals,
+                                        NuvString(c.decimalSep), c.groupSize, NuvString(c.groupSep));
         EXPECT_STREQ(out.c_str(), c.expected);
     }
 }
@@ -97,8 +97,14 @@ TEST(NuvLocale, LanguageData) {
         {"nl", "Nederlands", "Bezig met Laden", "%H:%02M", ".", "-n", 2, "\xE2\x82\xAC", "$ n", "$ -n"},
         {"uk", "English (UK)", "Loading", "%02H:%02M", ",", "-n", 2, "\xC2\xA3", "$n", "-$n"},
         {"us", "English (US)", "Loading", "%I:%02M %p", ",", "-n", 2, "$", "$n", "-$n"},
-        {"fr", "Fran\xC3\xA7" "ais", "Chargement", "%02H:%02M", " ", "-n", 2, "\xE2\x82\xAC", "n $", "-n $"},
-        {"fc", "Fran\xC3\xA7" "ais", "Chargement", "%02H:%02M", " ", "-n", 2, "$", "n $", "-n $"},
+        {"fr",
+         "Fran\xC3\xA7"
+         "ais",
+         "Chargement", "%02H:%02M", " ", "-n", 2, "\xE2\x82\xAC", "n $", "-n $"},
+        {"fc",
+         "Fran\xC3\xA7"
+         "ais",
+         "Chargement", "%02H:%02M", " ", "-n", 2, "$", "n $", "-n $"},
         {"de", "Deutsch", "Wird geladen", "%02H:%02M", ".", "-n", 2, "\xE2\x82\xAC", "n $", "-n $"},
         {"it", "Italiano", "Caricamento in corso", "%H:%02M", ".", "- n", 2, "\xE2\x82\xAC", "$ n", "-$ n"},
         {"ja", "Japanese", "Loading", "%H:%02M", ",", "-n", 0, "\xC2\xA5", "$n", "-$n"},
@@ -153,7 +159,7 @@ TEST(NuvLocale, FactoryHoldsAtMost49Codes) {
     }
     auto* refused = new NuvLocaleInstancer<NuvLocaleGerman>();
     EXPECT_FALSE(factory.AddInstancer("c49", refused));
-    delete refused; // not taken
+    delete refused;  // not taken
     std::unique_ptr<NuvLocaleInterface> last(factory.Create(0, "c48"));
     ASSERT_TRUE(last);
     EXPECT_STREQ(last->GetCode().c_str(), "de");
@@ -173,4 +179,4 @@ TEST(NuvLocale, BaseDefaults) {
     EXPECT_TRUE(base.GetCode().empty());
 }
 
-} // namespace
+}  // namespace

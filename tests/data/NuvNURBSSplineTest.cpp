@@ -38,7 +38,8 @@ float DistanceToCurve(NuvNURBSSpline& spline, const NuvVector3& p) {
     float best = 1e30f;
     for (int i = 0; i <= 20000; ++i) {
         const NuvVector3 q = spline.GetPoint(float(i) / 20000.0f);
-        const float d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+        const float d =
+            std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
         best = std::min(best, d);
     }
     return best;
@@ -62,7 +63,8 @@ TEST(NURBSSplineTest, DefaultKnots) {
         for (int i = 0; i < c.points; ++i) ASSERT_TRUE(spline.AddControlPoint(V(float(i), 0, 0), 1.0f));
         spline.PostLoad();
         EXPECT_EQ(spline.GetDegree(), c.degree) << c.points;
-        EXPECT_EQ(std::vector<float>(spline.GetKnots().begin(), spline.GetKnots().end()), c.knots) << c.points;
+        EXPECT_EQ(std::vector<float>(spline.GetKnots().begin(), spline.GetKnots().end()), c.knots)
+            << c.points;
     }
     NuvNURBSSpline spline;
     EXPECT_FALSE(spline.AddControlPoint(V(1, 1, 1), -0.5f));
@@ -194,7 +196,8 @@ void CheckFixtureCurves(NuvNURBSSplineResource& resource) {
     EXPECT_STREQ(arc->GetName(), "arc");
     EXPECT_EQ(arc->GetDegree(), 2);
     EXPECT_EQ(arc->GetControlPoints().size(), 3u);
-    EXPECT_EQ(std::vector<float>(arc->GetWeights().begin(), arc->GetWeights().end()), (std::vector<float>{1, 5, 1}));
+    EXPECT_EQ(std::vector<float>(arc->GetWeights().begin(), arc->GetWeights().end()),
+              (std::vector<float>{1, 5, 1}));
     EXPECT_EQ(std::vector<float>(arc->GetKnots().begin(), arc->GetKnots().end()),
               (std::vector<float>{0, 0, 0, 1, 1, 1}));
     // (0.0000005, 0, 0) is scaled by 100 before normalising.
@@ -213,15 +216,18 @@ TEST_F(SplineResourceTest, LoadsThroughAResourceSetEntry) {
     ASSERT_TRUE(NuvRegisterNURBSSplineResource(factory, 0));
     NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Create(0, 0, 512);
     for (const char* name : {"int", "float", "string", "bool"})
-        db->RegisterSerialiser(NUV_SERIALISER_TEXT, name, NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
+        db->RegisterSerialiser(NUV_SERIALISER_TEXT, name,
+                               NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
     db->RegisterSubObjectSerialiser("NuvResourceSetAccessor", new NuvSubObjectSerialiserResourceSet());
     db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
-    db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject", "NuvResourceSet");
+    db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject",
+                     "NuvResourceSet");
     const int setId = db->RegisterType("NuvResourceSet", "Set of resources", "NuvResourceBase", nullptr);
     db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1, "Resources in the resource set");
     db->AddObjectFactory(factory);
 
-    NuvResourceSetResource* set = new NuvResourceSetResource(0, 0, "level", "fs:resourcesets/splines.xml", -1, false);
+    NuvResourceSetResource* set =
+        new NuvResourceSetResource(0, 0, "level", "fs:resourcesets/splines.xml", -1, false);
     set->AddReference();
     NuvNURBSSplineResource* track = NuvCast<NuvNURBSSplineResource>(NuvResourceSet::FindGlobal("track"));
     ASSERT_NE(track, nullptr);
@@ -249,8 +255,9 @@ TEST_F(SplineResourceTest, InstancerParameters) {
     EXPECT_FALSE(plain->IsAutoDelete());
     EXPECT_EQ(static_cast<NuvNURBSSplineResource*>(plain)->GetApproximationResolution(), 0);
     // Resolution 1 builds no approximation.
-    NuvResourceBase* one = instancer.Instance(0, 0, "name=one|path=fs:splines/two_curves.xds|approximation_res=1|"
-                                                    "auto_delete=true|");
+    NuvResourceBase* one = instancer.Instance(0, 0,
+                                              "name=one|path=fs:splines/two_curves.xds|approximation_res=1|"
+                                              "auto_delete=true|");
     ASSERT_NE(one, nullptr);
     EXPECT_TRUE(one->IsAutoDelete());
     ASSERT_TRUE(one->Allocate(0, 0));
@@ -264,8 +271,9 @@ TEST_F(SplineResourceTest, InstancerParameters) {
 class SplineFileTest : public filetest::XDSMountedTree {};
 
 TEST_F(SplineFileTest, ConvertedBinaryReadsBackTheSameCurves) {
-    filetest::WriteText(bundle + "/s/track.xml",
-                        filetest::ReadText(zovtest::SourcePath("tests/fixtures/data/splines/two_curves.xml")));
+    filetest::WriteText(
+        bundle + "/s/track.xml",
+        filetest::ReadText(zovtest::SourcePath("tests/fixtures/data/splines/two_curves.xml")));
     NuvXDS::SetReadMode(2);
     NuvNURBSSplineResource converted(0, "converted", "fs:s/track.xds", 0, false);
     ASSERT_TRUE(converted.Allocate(0, 0));
@@ -287,8 +295,9 @@ TEST_F(SplineFileTest, ConvertedBinaryReadsBackTheSameCurves) {
 
 TEST_F(SplineFileTest, DuplicateAndInconsistentCurves) {
     const std::string curve = [] {
-        return std::string("<entry><name>%s</name><degree>%d</degree><cvpositions><e><x>0</x></e><e><x>1</x></e>"
-                           "<e><x>2</x></e></cvpositions>%s</entry>");
+        return std::string(
+            "<entry><name>%s</name><degree>%d</degree><cvpositions><e><x>0</x></e><e><x>1</x></e>"
+            "<e><x>2</x></e></cvpositions>%s</entry>");
     }();
     auto entry = [&](const char* name, int degree, const char* knots) {
         char text[512];
@@ -297,12 +306,13 @@ TEST_F(SplineFileTest, DuplicateAndInconsistentCurves) {
     };
     const char* threeKnots = "<knotpositions><k><f>0</f></k><k><f>0</f></k><k><f>1</f></k></knotpositions>";
     const char* fiveKnots =
-        "<knotpositions><k><f>0</f></k><k><f>0</f></k><k><f>0.5</f></k><k><f>1</f></k><k><f>1</f></k></knotpositions>";
+        "<knotpositions><k><f>0</f></k><k><f>0</f></k><k><f>0.5</f></k><k><f>1</f></k><k><f>1</f></k></"
+        "knotpositions>";
     filetest::WriteText(bundle + "/s/mixed.xml",
-                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" + entry("twin", 1, fiveKnots) +
-                            entry("bad", 2, threeKnots) + "</nurbs_curve><nurbs_curve>" +
-                            entry("twin", 2, "<knotpositions/>") + entry("twin", 2, fiveKnots) +
-                            "</nurbs_curve></NuvNURBSSpline></NuvStream>");
+                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" +
+                            entry("twin", 1, fiveKnots) + entry("bad", 2, threeKnots) +
+                            "</nurbs_curve><nurbs_curve>" + entry("twin", 2, "<knotpositions/>") +
+                            entry("twin", 2, fiveKnots) + "</nurbs_curve></NuvNURBSSpline></NuvStream>");
     filetest::LogCapture log;
     NuvNURBSSplineResource resource(0, "mixed", "fs:s/mixed.xml", 0, false);
     EXPECT_TRUE(resource.Allocate(0, 0));
@@ -315,9 +325,11 @@ TEST_F(SplineFileTest, DuplicateAndInconsistentCurves) {
 
     // A later consistent curve of the same name replaces the earlier one.
     filetest::WriteText(bundle + "/s/dup.xml",
-                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" + entry("twin", 1, fiveKnots) +
-                            entry("twin", 2, "<knotpositions><k><f>0</f></k><k><f>0</f></k><k><f>0</f></k><k><f>2</f>"
-                                             "</k><k><f>2</f></k><k><f>2</f></k></knotpositions>") +
+                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" +
+                            entry("twin", 1, fiveKnots) +
+                            entry("twin", 2,
+                                  "<knotpositions><k><f>0</f></k><k><f>0</f></k><k><f>0</f></k><k><f>2</f>"
+                                  "</k><k><f>2</f></k><k><f>2</f></k></knotpositions>") +
                             "</nurbs_curve></NuvNURBSSpline></NuvStream>");
     NuvNURBSSplineResource dup(0, "dup", "fs:s/dup.xml", 0, false);
     EXPECT_TRUE(dup.Allocate(0, 0));

@@ -123,7 +123,8 @@ TEST_F(ResourceTest, SetLoadsMembersInOrderAndUnloadsInReverse) {
     for (const char* name : {"one", "two", "three"}) set->Add(new JournalResource(name, &journal));
     set->AddReference();
     set->RemoveReference();
-    EXPECT_EQ(journal, (Journal{"load one", "load two", "load three", "unload three", "unload two", "unload one"}));
+    EXPECT_EQ(journal,
+              (Journal{"load one", "load two", "load three", "unload three", "unload two", "unload one"}));
 
     // A set without add_reference (like the global set) never loads its members.
     journal.clear();
@@ -182,11 +183,12 @@ TEST_F(ResourceTest, DestroyGlobalDeletesEverything) {
 TEST_F(ResourceTest, SetInstancerDefaultsAndCounterNames) {
     NuvResourceSetInstancer instancer(0);
     EXPECT_STREQ(instancer.GetTypeName(), "NuvResourceSet");
-    EXPECT_STREQ(instancer.GetParameterSpec(),
-                 "name*,String,The name of the resource set|max_size*,Integer,The maximum number of resources that "
-                 "space has been allocated for|auto_delete,Boolean,Indicate that this resource set is top "
-                 "level|add_reference,Boolean,Indicate that this resource set should add a reference to contained "
-                 "resources");
+    EXPECT_STREQ(
+        instancer.GetParameterSpec(),
+        "name*,String,The name of the resource set|max_size*,Integer,The maximum number of resources that "
+        "space has been allocated for|auto_delete,Boolean,Indicate that this resource set is top "
+        "level|add_reference,Boolean,Indicate that this resource set should add a reference to contained "
+        "resources");
     EXPECT_EQ(instancer.Instance(0, 0, "max_size=4|"), nullptr);
 
     NuvResourceSet* set = static_cast<NuvResourceSet*>(instancer.Instance(0, 0, "name=lvl|max_size=3|"));
@@ -199,8 +201,8 @@ TEST_F(ResourceTest, SetInstancerDefaultsAndCounterNames) {
     EXPECT_STREQ(parameters.GetNamedValue("name")->GetAsString().c_str(), "lvl");
     EXPECT_EQ(parameters.GetNamedValue("max_size")->GetAsString(), NuvString("3"));
 
-    NuvResourceSet* plain = static_cast<NuvResourceSet*>(
-        instancer.Instance(0, 0, "name=p|add_reference=false|auto_delete=no|"));
+    NuvResourceSet* plain =
+        static_cast<NuvResourceSet*>(instancer.Instance(0, 0, "name=p|add_reference=false|auto_delete=no|"));
     EXPECT_EQ(plain->GetMaxSize(), 32);
     EXPECT_FALSE(plain->GetAddReference());
     EXPECT_FALSE(plain->IsAutoDelete());
@@ -222,7 +224,8 @@ TEST_F(ResourceTest, FactoryHoldsThirtyNineInstancers) {
     ASSERT_NE(factory, nullptr);
     EXPECT_TRUE(factory->RegisterInstancer("NuvResourceSet", new NuvResourceSetInstancer(0)));
     for (int i = 1; i < 39; ++i) {
-        EXPECT_TRUE(factory->RegisterInstancer(("Type" + std::to_string(i)).c_str(), new NuvResourceSetInstancer(0)));
+        EXPECT_TRUE(
+            factory->RegisterInstancer(("Type" + std::to_string(i)).c_str(), new NuvResourceSetInstancer(0)));
     }
     NuvResourceSetInstancer extra(0);
     EXPECT_FALSE(factory->RegisterInstancer("Type39", &extra));

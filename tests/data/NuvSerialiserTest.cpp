@@ -44,8 +44,8 @@ bool ReadText(uint32_t id, const std::string& text, void* out) {
 TEST(NuvSerialiser, TableOfRegisteredPairs) {
     const uint32_t textYes[] = {2, 3, 5, 10, 13, 15, 16, 17, 19, 20, 21, 23, 101, 102};
     const uint32_t binaryYes[] = {2, 3, 5, 9, 10, 13, 15, 16, 17, 18, 19, 20, 23, 101, 102};
-    for (uint32_t id : {2u, 3u, 4u, 5u, 6u, 8u, 9u, 10u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 21u, 23u, 101u, 102u,
-                        103u}) {
+    for (uint32_t id : {2u,  3u,  4u,  5u,  6u,  8u,  9u,  10u,  13u,  14u, 15u,
+                        16u, 17u, 18u, 19u, 20u, 21u, 23u, 101u, 102u, 103u}) {
         bool text = std::find(std::begin(textYes), std::end(textYes), id) != std::end(textYes);
         bool binary = std::find(std::begin(binaryYes), std::end(binaryYes), id) != std::end(binaryYes);
         std::unique_ptr<NuvSerialiser> t(NuvCreateSerialiser(NUV_SERIALISER_TEXT, id));
@@ -231,7 +231,8 @@ TEST(NuvSerialiser, BinaryFormsAreLittleEndianAndCounted) {
     struct Size {
         uint32_t id;
         int bytes;
-    } sizes[] = {{2, 1}, {3, 1}, {9, 2}, {5, 4}, {10, 4}, {13, 4}, {16, 8}, {17, 12}, {18, 16}, {19, 16}, {20, 16}};
+    } sizes[] = {{2, 1},  {3, 1},   {9, 2},   {5, 4},   {10, 4}, {13, 4},
+                 {16, 8}, {17, 12}, {18, 16}, {19, 16}, {20, 16}};
     for (const Size& sz : sizes) {
         unsigned char in[16], out[16];
         for (int i = 0; i < 16; ++i) in[i] = (unsigned char)(i + 1);
@@ -259,12 +260,13 @@ TEST(NuvSerialiser, ByteSwaps) {
 }
 
 TEST(NuvSerialiser, ByNameTableOfTheCentralDatabase) {
-    for (const char* name : {"bool", "int", "char", "float", "string", "NuvVector2", "NuvVector3", "NuvVector4",
-                             "NuvQuaternion", "NuvColour", "NuvVariant", "char*"}) {
+    for (const char* name : {"bool", "int", "char", "float", "string", "NuvVector2", "NuvVector3",
+                             "NuvVector4", "NuvQuaternion", "NuvColour", "NuvVariant", "char*"}) {
         std::unique_ptr<NuvSerialiser> s(NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
         EXPECT_NE(s, nullptr) << name;
     }
-    std::unique_ptr<NuvSerialiser> variantBinary(NuvCreateSerialiserByName(NUV_SERIALISER_BINARY, "NuvVariant"));
+    std::unique_ptr<NuvSerialiser> variantBinary(
+        NuvCreateSerialiserByName(NUV_SERIALISER_BINARY, "NuvVariant"));
     EXPECT_EQ(variantBinary, nullptr);
     std::unique_ptr<NuvSerialiser> v4(NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, "NuvVector4"));
     NuvVector4 in{1, 2, 3, 4}, out;

@@ -66,7 +66,8 @@ class RecordingLoader : public NuvTextureLoaderInterface {
 public:
     std::vector<std::string> calls;
     void* LoadTexture(const NuvTextureDescription& d) override {
-        calls.push_back(std::string("load ") + d.name.c_str() + " " + d.path.c_str() + (d.mipmap ? " mip" : ""));
+        calls.push_back(std::string("load ") + d.name.c_str() + " " + d.path.c_str() +
+                        (d.mipmap ? " mip" : ""));
         return new int(64);
     }
     void ReleaseTexture(void* texture) override {
@@ -99,13 +100,16 @@ protected:
         // Central type database, as the resource-set reader sees it.
         NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Create(0, 0, 512);
         for (const char* name : {"int", "float", "string", "bool"})
-            db->RegisterSerialiser(NUV_SERIALISER_TEXT, name, NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
+            db->RegisterSerialiser(NUV_SERIALISER_TEXT, name,
+                                   NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
         db->RegisterSubObjectSerialiser("NuvNamedValueList", new NuvSubObjectSerialiserNamedValueList());
         db->RegisterSubObjectSerialiser("NuvResourceSetAccessor", new NuvSubObjectSerialiserResourceSet());
         db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
-        db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject", "NuvResourceSet");
+        db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject",
+                         "NuvResourceSet");
         int setId = db->RegisterType("NuvResourceSet", "Set of resources", "NuvResourceBase", nullptr);
-        db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1, "Resources in the resource set");
+        db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1,
+                         "Resources in the resource set");
         int curveId = db->RegisterType("Curve", "Test curve", nullptr, nullptr);
         db->AddAttribute(curveId, "points", "float[3]", OffsetOf(&Curve::points), -1, "");
         db->AddAttribute(curveId, "values", "NuvNamedValueList", OffsetOf(&Curve::values), -1, "");
@@ -182,7 +186,8 @@ TEST_F(StreamerTest, ObjectFileReadsValuesListsAndNestedObjects) {
 
 TEST_F(StreamerTest, InstancerChildAndAbsentVersusEmptyAttribute) {
     // The tag names no type; the "instancer" child does.
-    NuvObject* object = ReadWidget("<Gadget><instancer>Widget</instancer><label></label><count>4</count></Gadget>");
+    NuvObject* object =
+        ReadWidget("<Gadget><instancer>Widget</instancer><label></label><count>4</count></Gadget>");
     Widget* widget = NuvCast<Widget>(object);
     ASSERT_NE(widget, nullptr);
     EXPECT_STREQ(widget->label.c_str(), "");  // empty text reaches the serialiser
@@ -211,8 +216,10 @@ TEST_F(StreamerTest, ObjectWriteIsPrettyAndReadsBack) {
     ASSERT_TRUE(writer.WriteObject(&widget, &out));
     std::string text = Contents(out);
     EXPECT_EQ(text.rfind("<Widget>\r\n    <count>7</count>\r\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\r\n    <values>\r\n        <k>v</k>\r\n    </values>\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("    <child>\r\n        <Widget>\r\n            <count>8</count>"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n    <values>\r\n        <k>v</k>\r\n    </values>\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    <child>\r\n        <Widget>\r\n            <count>8</count>"), std::string::npos)
+        << text;
 
     NuvObject* back = ReadWidget(text);
     Widget* copy = NuvCast<Widget>(back);
@@ -257,8 +264,8 @@ TEST_F(StreamerTest, ResourceSetFileLoadsMembersInOrderAndReleasesInReverse) {
 
 TEST_F(StreamerTest, BadResourceSetFilesFailCleanly) {
     restest::LogRecorder log;
-    for (const char* path : {"fs:resourcesets/missing.xml", "fs:resourcesets/malformed.xml",
-                             "fs:resourcesets/notaset.xml"}) {
+    for (const char* path :
+         {"fs:resourcesets/missing.xml", "fs:resourcesets/malformed.xml", "fs:resourcesets/notaset.xml"}) {
         NuvResourceSetResource resource(0, 0, "bad", path, -1, false);
         resource.AddReference();
         EXPECT_EQ(resource.GetResourceSet(), nullptr) << path;
@@ -291,7 +298,8 @@ TEST_F(StreamerTest, ResourceSetWritesAndReadsBack) {
     EXPECT_NE(text.find("<NuvResourceSet>\r\n    <name>written</name>\r\n    <max_size>4</max_size>\r\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("        <NuvTextureResourceFile>\r\n            <name>t1</name>\r\n"), std::string::npos)
+    EXPECT_NE(text.find("        <NuvTextureResourceFile>\r\n            <name>t1</name>\r\n"),
+              std::string::npos)
         << text;
     set->DeleteSelf();
 
@@ -313,8 +321,9 @@ TEST_F(StreamerTest, ValueArraysUseEntryElementsAndListIndexes) {
     NuvStreamerXML writer(0, false);
     ASSERT_TRUE(writer.WriteObject(&curve, &out));
     std::string text = Contents(out);
-    EXPECT_NE(text.find("<points><entry>1.000000</entry><entry>2.000000</entry><entry>3.000000</entry></points>"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("<points><entry>1.000000</entry><entry>2.000000</entry><entry>3.000000</entry></points>"),
+        std::string::npos)
         << text;
 
     restest::LogRecorder log;
@@ -396,7 +405,8 @@ public:
 TEST_F(StreamerTest, PropertiesReadByTypeAndRoundTrip) {
     objects.RegisterInstancer("property", new NuvDefaultInstancer<NuvObject, NuvObjectPropertyRecord>());
     objects.RegisterInstancer("Holder", new NuvDefaultInstancer<NuvObject, Holder>());
-    objects.RegisterInstancer("NuvObjectProperties", new NuvDefaultInstancer<NuvObject, NuvObjectProperties>());
+    objects.RegisterInstancer("NuvObjectProperties",
+                              new NuvDefaultInstancer<NuvObject, NuvObjectProperties>());
     NuvObjectPropertyRecord::Register(registry);
     NuvLuaClassBinder::Begin<Holder>(registry, "NuvObject")
         .AddSubObjectAttribute("properties", &Holder::props, 0, new NuvSubObjectSerialiserProperties());
@@ -405,7 +415,8 @@ TEST_F(StreamerTest, PropertiesReadByTypeAndRoundTrip) {
         "<Holder><properties>"
         "<property><name>speed</name><type>DOUBLE</type><val>0.1</val></property>"
         "<property><name>letter</name><type>char</type><val>Q</val></property>"
-        "<property><name>both</name><type>int</type><val>3</val><object><Widget><count>2</count></Widget></object>"
+        "<property><name>both</name><type>int</type><val>3</val><object><Widget><count>2</count></Widget></"
+        "object>"
         "</property>"
         "<property><name>list</name><type>intvector</type><val>1,2,3,</val></property>"
         "</properties></Holder>";
@@ -455,10 +466,10 @@ TEST_F(StreamerTest, VectorOfObjectsReadsInPlaceAndWritesBack) {
     objects.RegisterInstancer("Gear", new NuvDefaultInstancer<NuvObject, Gear>());
     NuvLuaClassBinder::Begin<Gear>(registry, "NuvObject").AddVariable("teeth", &Gear::teeth);
     NuvLuaClassBinder::Begin<Rack>(registry, "NuvObject")
-        .AddListAttribute("gears", &Rack::gears, uint32_t(NuvTypeIdOfToken(Gear::GetStaticTypeToken())), "Gear",
-                          new NuvSubObjectSerialiserStdVector<Gear>());
-    NuvObject* object =
-        ReadWidget("<Rack><gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears></Rack>");
+        .AddListAttribute("gears", &Rack::gears, uint32_t(NuvTypeIdOfToken(Gear::GetStaticTypeToken())),
+                          "Gear", new NuvSubObjectSerialiserStdVector<Gear>());
+    NuvObject* object = ReadWidget(
+        "<Rack><gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears></Rack>");
     Rack* rack = NuvCast<Rack>(object);
     ASSERT_NE(rack, nullptr);
     ASSERT_EQ(rack->gears.size(), 2u);
@@ -467,8 +478,9 @@ TEST_F(StreamerTest, VectorOfObjectsReadsInPlaceAndWritesBack) {
     NuvStreamMemory out(0);
     NuvStreamerXML2 writer(0, registry, nullptr, false);
     ASSERT_TRUE(writer.WriteObject(rack, &out));
-    EXPECT_NE(Contents(out).find("<gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears>"),
-              std::string::npos)
+    EXPECT_NE(
+        Contents(out).find("<gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears>"),
+        std::string::npos)
         << Contents(out);
     delete object;
 }
@@ -500,20 +512,32 @@ struct ScriptBinding {
 
 TEST_F(StreamerTest, AttributesKeptByScriptFunctionsUseTheirSetterAndGetter) {
     ScriptBinding binding;
-    NuvLuaTypeDatabase::RegisterFunction("DialSetLevel", "void", "float", NuvLuaMakeInvoker(&Dial::SetLevel), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetLevel", "void", "float", NuvLuaMakeInvoker(&Dial::SetLevel),
+                                         "");
     NuvLuaTypeDatabase::RegisterFunction("DialGetLevel", "float", "", NuvLuaMakeInvoker(&Dial::GetLevel), "");
-    NuvLuaTypeDatabase::RegisterFunction("DialSetCaption", "void", "char*", NuvLuaMakeInvoker(&Dial::SetCaption), "");
-    NuvLuaTypeDatabase::RegisterFunction("DialGetCaption", "const char*", "", NuvLuaMakeInvoker(&Dial::GetCaption), "");
-    NuvLuaTypeDatabase::RegisterFunction("DialSetTitle", "void", "string&", NuvLuaMakeInvoker(&Dial::SetTitle), "");
-    NuvLuaTypeDatabase::RegisterFunction("DialGetTitle", "string", "", NuvLuaMakeInvoker(&Dial::GetTitle), "");
-    NuvLuaTypeDatabase::RegisterFunction("DialSetCount", "void", "int", NuvLuaMakeInvoker(&Dial::SetCount), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetCaption", "void", "char*",
+                                         NuvLuaMakeInvoker(&Dial::SetCaption), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialGetCaption", "const char*", "",
+                                         NuvLuaMakeInvoker(&Dial::GetCaption), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetTitle", "void", "string&",
+                                         NuvLuaMakeInvoker(&Dial::SetTitle), "");
+    NuvLuaTypeDatabase::RegisterFunction("DialGetTitle", "string", "", NuvLuaMakeInvoker(&Dial::GetTitle),
+                                         "");
+    NuvLuaTypeDatabase::RegisterFunction("DialSetCount", "void", "int", NuvLuaMakeInvoker(&Dial::SetCount),
+                                         "");
     objects.RegisterInstancer("Dial", new NuvDefaultInstancer<NuvObject, Dial>());
 
     NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Get();
-    db->RegisterSerialiser(NUV_SERIALISER_TEXT, "char*", NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, "char*"));
+    db->RegisterSerialiser(NUV_SERIALISER_TEXT, "char*",
+                           NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, "char*"));
     int id = db->RegisterType("Dial", "Test dial", nullptr, nullptr);
     // Offset 0 is the object's own start: storage must never be touched.
-    struct Binding { const char* name; const char* type; const char* getter; const char* setter; };
+    struct Binding {
+        const char* name;
+        const char* type;
+        const char* getter;
+        const char* setter;
+    };
     for (const Binding& b : {Binding{"level", "float", "DialGetLevel", "DialSetLevel"},
                              Binding{"caption", "char*", "DialGetCaption", "DialSetCaption"},
                              Binding{"title", "string", "DialGetTitle", "DialSetTitle"},
@@ -529,7 +553,8 @@ TEST_F(StreamerTest, AttributesKeptByScriptFunctionsUseTheirSetterAndGetter) {
         NuvStreamerXML reader(0, true);
         return reader.ReadObject(&in, 0, nullptr);
     };
-    NuvObject* object = read("<Dial><level>2.5</level><caption>hello there</caption><title>A title</title></Dial>");
+    NuvObject* object =
+        read("<Dial><level>2.5</level><caption>hello there</caption><title>A title</title></Dial>");
     Dial* dial = NuvCast<Dial>(object);
     ASSERT_NE(dial, nullptr);
     EXPECT_EQ(dial->level, 2.5f);

@@ -33,7 +33,9 @@ std::string TextBytes(size_t n) {
     return s;
 }
 
-int Sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int Sh(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 // Reads a whole entry through the file system in uneven pieces.
 std::string ReadAll(NuvFileHandle* h, size_t piece = 7777) {
@@ -227,8 +229,8 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
     // Offsets inside good.pak: entries are sorted, so e.txt comes first.
     const size_t eName = 5, eData = 30 + eName;
     auto le32 = [](const std::string& s, size_t at) {
-        return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
-               uint32_t(uint8_t(s[at + 3])) << 24;
+        return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 |
+               uint32_t(uint8_t(s[at + 2])) << 16 | uint32_t(uint8_t(s[at + 3])) << 24;
     };
     const uint32_t eCompressed = le32(good, 18);
     const size_t sHeader = eData + eCompressed;
@@ -245,16 +247,25 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
         bool indexed;  // still in the index after the damage
     };
     const std::vector<Case> cases = {
-        {"corrupt deflate data", [&](std::string& s) { for (size_t i = 0; i < 64; ++i) s[eData + 200 + i] ^= 0x5A; },
+        {"corrupt deflate data",
+         [&](std::string& s) {
+             for (size_t i = 0; i < 64; ++i) s[eData + 200 + i] ^= 0x5A;
+         },
          "e.txt", true},
-        {"wrong CRC in the directory", [&](std::string& s) { put32(s, central + 16, 0x12345678); }, "e.txt", true},
-        {"stored size larger than the archive", [&](std::string& s) { put32(s, sCentral + 20, 0x7FFFFFF0); put32(s, sCentral + 24, 0x7FFFFFF0); },
+        {"wrong CRC in the directory", [&](std::string& s) { put32(s, central + 16, 0x12345678); }, "e.txt",
+         true},
+        {"stored size larger than the archive",
+         [&](std::string& s) {
+             put32(s, sCentral + 20, 0x7FFFFFF0);
+             put32(s, sCentral + 24, 0x7FFFFFF0);
+         },
          "s.bin", true},
         {"uncompressed size too small", [&](std::string& s) { put32(s, central + 24, 1000); }, "e.txt", true},
         {"unsupported method", [&](std::string& s) { s[sCentral + 10] = 12; }, "s.bin", false},
         {"encrypted entry", [&](std::string& s) { s[sCentral + 8] = 1; }, "s.bin", false},
         {"ZIP64 sizes", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", false},
-        {"name escaping the folder", [&](std::string& s) { s.replace(sCentral + 46, 5, "../s."); }, "../s.", false},
+        {"name escaping the folder", [&](std::string& s) { s.replace(sCentral + 46, 5, "../s."); }, "../s.",
+         false},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -12,20 +12,20 @@ namespace {
 class MapTranslator : public NuvTranslator {
 public:
     explicit MapTranslator(std::map<std::string, std::string> texts, int* deleted = nullptr)
-        : texts_(std::move(texts)), deleted_(deleted) {}
+        : m_texts(std::move(texts)), m_deleted(deleted) {}
     ~MapTranslator() override {
-        if (deleted_) ++*deleted_;
+        if (m_deleted) ++*m_deleted;
     }
     bool Translate(const NuvString& key, NuvString& output) override {
-        const auto it = texts_.find(key.c_str());
-        if (it == texts_.end()) return false;
+        const auto it = m_texts.find(key.c_str());
+        if (it == m_texts.end()) return false;
         output = it->second.c_str();
         return true;
     }
 
 private:
-    std::map<std::string, std::string> texts_;
-    int* deleted_;
+    std::map<std::string, std::string> m_texts;
+    int* m_deleted;
 };
 
 std::string Expand(NuvTranslationManager& m, const std::string& in) {
@@ -36,10 +36,9 @@ std::string Expand(NuvTranslationManager& m, const std::string& in) {
 
 TEST(NuvTranslationManager, ExpandsEscapesAndReferences) {
     NuvTranslationManager m;
-    m.AddTranslator("ID", new MapTranslator({{"POPUP_OK", "OK"},
-                                             {"NESTED", "<[ID_POPUP_OK]\\t>"},
-                                             {"A_B", "ab"},
-                                             {"EMPTY", ""}}));
+    m.AddTranslator(
+        "ID", new MapTranslator(
+                  {{"POPUP_OK", "OK"}, {"NESTED", "<[ID_POPUP_OK]\\t>"}, {"A_B", "ab"}, {"EMPTY", ""}}));
     const struct {
         const char* in;
         std::string out;
@@ -51,16 +50,16 @@ TEST(NuvTranslationManager, ExpandsEscapesAndReferences) {
         {"\\x41BC", "ABC"},
         {"\\x4a!", "J!"},
         {"\\x00z", "z"},
-        {"\\xZZq", "q"},        // no digits: nothing appended, four characters skipped
-        {"end\\x", "end"},      // escape cut short by the end of the text
+        {"\\xZZq", "q"},    // no digits: nothing appended, four characters skipped
+        {"end\\x", "end"},  // escape cut short by the end of the text
         {"end\\x4", std::string("end\x04")},
-        {"\\q", "\\q"},         // unknown escape stays
+        {"\\q", "\\q"},  // unknown escape stays
         {"tail\\", "tail\\"},
-        {"[[ID_POPUP_OK]", "[ID_POPUP_OK]"}, // "[[" is a literal '[', no lookup
+        {"[[ID_POPUP_OK]", "[ID_POPUP_OK]"},  // "[[" is a literal '[', no lookup
         {"x[ID_POPUP_OK]y", "xOKy"},
         {"[ID_POPUP_OK][ID_POPUP_OK]", "OKOK"},
         {"\\n[ID_MISSING]!", "\n[ID_MISSING]!"},  // unknown key stays as written
-        {"[ID_A_B]", "ab"},                      // split at the first '_'
+        {"[ID_A_B]", "ab"},                       // split at the first '_'
         {"[ID_NESTED]", "<OK\t>"},                // translated text is expanded again
         {"[ID_EMPTY]|", "|"},
         // Malformed or unknown group: the whole input comes back unexpanded.
@@ -89,20 +88,20 @@ TEST(NuvTranslationManager, TranslatorsAskedInOrderAndRemoved) {
     auto* second = new MapTranslator({{"A", "second"}, {"B", "b"}}, &deleted);
     m->AddTranslator("G", first);
     m->AddTranslator("G", second);
-    m->AddTranslator("H", second); // one translator in two groups
+    m->AddTranslator("H", second);  // one translator in two groups
     EXPECT_EQ(Expand(*m, "[G_A][G_B][H_A]"), "firstbsecond");
 
     NuvString out;
-    NuvTranslationManager::Translate(out, nullptr, "[G_A]"); // null means the global manager
+    NuvTranslationManager::Translate(out, nullptr, "[G_A]");  // null means the global manager
     EXPECT_STREQ(out.c_str(), "first");
 
     EXPECT_TRUE(m->RemoveTranslator(first));
     EXPECT_FALSE(m->RemoveTranslator(first));
     EXPECT_EQ(Expand(*m, "[G_A]"), "second");
-    delete first; // the caller owns a removed translator again
+    delete first;  // the caller owns a removed translator again
     EXPECT_EQ(deleted, 1);
 
-    delete m; // deletes "second" once although it is in two groups
+    delete m;  // deletes "second" once although it is in two groups
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(NuvTranslationManager::GetGlobal(), nullptr);
 }
@@ -142,4 +141,4 @@ TEST(NuvTranslatorBasic, PassesArgumentsToCallback) {
     EXPECT_EQ(g_calls, 3);
 }
 
-} // namespace
+}  // namespace

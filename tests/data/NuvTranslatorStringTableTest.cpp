@@ -20,7 +20,7 @@ protected:
     void TearDown() override { NuvFileSystem::Shutdown(); }
 
     std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = dir_.path() + "/" + name;
+        const std::string path = m_dir.path() + "/" + name;
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
@@ -29,16 +29,16 @@ protected:
     // Runs the compiler; returns its exit status.
     int Compile(const std::string& source, const std::string& output) {
         const std::string cmd = "\"" + zovtest::ToolPath("strtabc") + "\" \"" + source + "\" \"" + output +
-                                "\" 2>\"" + dir_.path() + "/stderr.txt\"";
+                                "\" 2>\"" + m_dir.path() + "/stderr.txt\"";
         const int rc = std::system(cmd.c_str());
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     }
     std::string Stderr() {
-        std::ifstream in(dir_.path() + "/stderr.txt");
+        std::ifstream in(m_dir.path() + "/stderr.txt");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    zovtest::TempDir dir_{"strtab"};
+    zovtest::TempDir m_dir{"strtab"};
 };
 
 std::string Le32(int32_t v) {
@@ -48,7 +48,8 @@ std::string Le32(int32_t v) {
 }
 
 // Header at 4, entries at 16; each entry's key and text offsets as given.
-std::string Image(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& entries, const std::string& tail) {
+std::string Image(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& entries,
+                  const std::string& tail) {
     std::string s = Le32(4) + Le32(0) + Le32(8) + Le32(count);
     for (const auto& e : entries) s += Le32(e.first) + Le32(e.second);
     return s + tail;
@@ -62,7 +63,7 @@ TEST_F(StringTableTest, CompiledTableTranslatesThroughManager) {
                                   "  GREETING=Hello, [ID_NAME]!\\n\n"
                                   "NAME = Fran\xC3\xA7oise \n"
                                   "BLANK =\n");
-    const std::string bin = dir_.path() + "/ui.bin";
+    const std::string bin = m_dir.path() + "/ui.bin";
     ASSERT_EQ(Compile(src, bin), 0) << Stderr();
 
     NuvTranslationManager m;
@@ -77,7 +78,7 @@ TEST_F(StringTableTest, CompiledTableTranslatesThroughManager) {
     NuvTranslationManager::Translate(out, &m, "[ID_GREETING]");
     EXPECT_STREQ(out.c_str(), "Hello, Fran\xC3\xA7oise!\n");
     NuvTranslationManager::Translate(out, &m, "<[ID_BLANK]>[ID_popup_ok]");
-    EXPECT_STREQ(out.c_str(), "<>[ID_popup_ok]"); // keys are case-sensitive
+    EXPECT_STREQ(out.c_str(), "<>[ID_popup_ok]");  // keys are case-sensitive
 }
 
 TEST_F(StringTableTest, CompilerRejectsBadSources) {
@@ -93,7 +94,7 @@ TEST_F(StringTableTest, CompilerRejectsBadSources) {
         {"utf8", "A = caf\xE9\n", ":1: line is not valid UTF-8"},
     };
     for (const auto& c : cases) {
-        const std::string bin = dir_.path() + "/" + c.name + ".bin";
+        const std::string bin = m_dir.path() + "/" + c.name + ".bin";
         EXPECT_EQ(Compile(Write(std::string(c.name) + ".txt", c.source), bin), 1) << c.name;
         EXPECT_NE(Stderr().find(c.message), std::string::npos) << c.name << ": " << Stderr();
         EXPECT_FALSE(std::ifstream(bin).good()) << c.name << " wrote an output";
@@ -103,12 +104,13 @@ TEST_F(StringTableTest, CompilerRejectsBadSources) {
 TEST_F(StringTableTest, EntriesWithoutKeyOrText) {
     // Entry 0: key "K0" and no text. Entry 1: no key, text "T1". Entry 2: "K2" -> "T2".
     // Strings start at 40: "K0\0" 40, "T1\0" 43, "K2\0" 46, "T2\0" 49.
-    const std::string bytes = Image(3, {{40 - 16, 0}, {0, 43 - 28}, {46 - 32, 49 - 36}}, std::string("K0\0T1\0K2\0T2\0", 12));
+    const std::string bytes =
+        Image(3, {{40 - 16, 0}, {0, 43 - 28}, {46 - 32, 49 - 36}}, std::string("K0\0T1\0K2\0T2\0", 12));
     NuvTranslatorStringTable table;
     ASSERT_TRUE(table.Load(0, Mounted(Write("t.bin", bytes)).c_str()));
     NuvString out("before");
     EXPECT_TRUE(table.Translate("K0", out));
-    EXPECT_STREQ(out.c_str(), "before"); // found, but no text
+    EXPECT_STREQ(out.c_str(), "before");  // found, but no text
     EXPECT_TRUE(table.Translate("K2", out));
     EXPECT_STREQ(out.c_str(), "T2");
     EXPECT_FALSE(table.Translate("T1", out));
@@ -116,7 +118,7 @@ TEST_F(StringTableTest, EntriesWithoutKeyOrText) {
 }
 
 TEST_F(StringTableTest, BadImagesAreRefused) {
-    const std::string good = Image(1, {{8, 6}}, std::string("K\0T\0", 4)); // key at 24, text at 26
+    const std::string good = Image(1, {{8, 6}}, std::string("K\0T\0", 4));  // key at 24, text at 26
     const struct {
         const char* name;
         std::string bytes;
@@ -128,7 +130,8 @@ TEST_F(StringTableTest, BadImagesAreRefused) {
         {"negative header", Le32(-4) + good.substr(4)},
         {"count beyond image", Image(1000, {{8, 6}}, std::string("K\0T\0", 4))},
         {"negative count", Image(-1, {}, "")},
-        {"zero entries offset", Le32(4) + Le32(0) + Le32(0) + Le32(1) + Le32(8) + Le32(6) + std::string("K\0T\0", 4)},
+        {"zero entries offset",
+         Le32(4) + Le32(0) + Le32(0) + Le32(1) + Le32(8) + Le32(6) + std::string("K\0T\0", 4)},
         {"key outside", Image(1, {{4000, 6}}, std::string("K\0T\0", 4))},
         {"key before image", Image(1, {{-100, 6}}, std::string("K\0T\0", 4))},
         {"text outside", Image(1, {{8, 4000}}, std::string("K\0T\0", 4))},
@@ -141,7 +144,7 @@ TEST_F(StringTableTest, BadImagesAreRefused) {
         EXPECT_FALSE(table.Translate("K", out)) << c.name;
     }
     NuvTranslatorStringTable table;
-    EXPECT_FALSE(table.Load(0, Mounted(dir_.path() + "/missing.bin").c_str()));
+    EXPECT_FALSE(table.Load(0, Mounted(m_dir.path() + "/missing.bin").c_str()));
     ASSERT_TRUE(table.Load(0, Mounted(Write("good.bin", good)).c_str()));
     NuvString out;
     EXPECT_TRUE(table.Translate("K", out));
@@ -151,4 +154,4 @@ TEST_F(StringTableTest, BadImagesAreRefused) {
     EXPECT_FALSE(table.Translate("K", out));
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,9 @@ struct Bytes {
         return *this;
     }
     // A definition record: code, 16-bit body length, body.
-    Bytes& Def(uint16_t code, const Bytes& body) { return U16(code).U16(uint16_t(body.v.size())).Append(body); }
+    Bytes& Def(uint16_t code, const Bytes& body) {
+        return U16(code).U16(uint16_t(body.v.size())).Append(body);
+    }
 };
 
 Bytes Header(const char* version = "0303", uint32_t config = XDS_CONFIGURATION_WORD) {
@@ -100,8 +102,8 @@ struct Recorder : NuvXDSNodeHandler {
                 c.name = std::string(reinterpret_cast<const char*>(p + off));
                 memcpy(&c.numPositions, p + off + NUVNURBSSPLINE_NUM_CVPOSITIONS, 4);
                 uint32_t count = 0;
-                const float* xyz =
-                    static_cast<const float*>(NuvXDS::GetDynamic(p + off + NUVNURBSSPLINE_CVPOSITIONS, &count));
+                const float* xyz = static_cast<const float*>(
+                    NuvXDS::GetDynamic(p + off + NUVNURBSSPLINE_CVPOSITIONS, &count));
                 c.positionsNull = xyz == nullptr;
                 for (uint32_t i = 0; xyz && i < count; ++i) c.xs.push_back(xyz[i * 3]);
                 curves.push_back(c);
@@ -160,12 +162,24 @@ TEST(XDSDefinitionTest, SplineImageIsTheTableLaidOutInOrder) {
     EXPECT_EQ(store.GetImageLength(), 1087u);
     EXPECT_EQ(store.GetSignature(), NuvXDSCrc32(image, length));
     EXPECT_EQ(store.GetNextFreeId(), 0x112);
-    const char* names[] = {"NuvNURBSSpline", "NuvVector3", "NuvReal", "_xdsType1", "NUVNURBSSPLINE_cvpositions",
-                           "_xdsType2", "NUVNURBSSPLINE_cvweights", "NUVNURBSSPLINE_knotpositions",
-                           "NUVNURBSSPLINE_surfacenormals", "NUVNURBSSPLINE", "NUVNURBSSPLINE_APPROX_INFO_points",
-                           "NUVNURBSSPLINE_APPROX_INFO_distances", "NUVNURBSSPLINE_APPROX_INFO_parametrics",
-                           "NUVNURBSSPLINE_APPROX_INFO_nonuniform_parametrics", "NUVNURBSSPLINE_APPROX_INFO_normals",
-                           "NUVNURBSSPLINE_APPROX_INFO", "_xdsType3", "nurbs_curve"};
+    const char* names[] = {"NuvNURBSSpline",
+                           "NuvVector3",
+                           "NuvReal",
+                           "_xdsType1",
+                           "NUVNURBSSPLINE_cvpositions",
+                           "_xdsType2",
+                           "NUVNURBSSPLINE_cvweights",
+                           "NUVNURBSSPLINE_knotpositions",
+                           "NUVNURBSSPLINE_surfacenormals",
+                           "NUVNURBSSPLINE",
+                           "NUVNURBSSPLINE_APPROX_INFO_points",
+                           "NUVNURBSSPLINE_APPROX_INFO_distances",
+                           "NUVNURBSSPLINE_APPROX_INFO_parametrics",
+                           "NUVNURBSSPLINE_APPROX_INFO_nonuniform_parametrics",
+                           "NUVNURBSSPLINE_APPROX_INFO_normals",
+                           "NUVNURBSSPLINE_APPROX_INFO",
+                           "_xdsType3",
+                           "nurbs_curve"};
     for (uint16_t i = 0; i < 18; ++i) {
         const CxdsDefinition* def = store.FindById(uint16_t(0x100 + i));
         ASSERT_NE(def, nullptr) << i;
@@ -185,7 +199,8 @@ TEST(XDSDefinitionTest, SplineImageIsTheTableLaidOutInOrder) {
 }
 
 TEST(XDSDefinitionTest, NameTrieFindsPrefixesAndKeepsKeyOrder) {
-    const char* names[] = {"ab", "a", "abc", "b", "NuvStream", "NUVNURBSSPLINE", "NUVNURBSSPLINE_cvweights", "", "ba"};
+    const char* names[] = {"ab", "a", "abc", "b", "NuvStream", "NUVNURBSSPLINE", "NUVNURBSSPLINE_cvweights",
+                           "",   "ba"};
     std::vector<CxdsDefinition*> defs;
     CNameTrie trie;
     for (const char* name : names) {
@@ -196,7 +211,8 @@ TEST(XDSDefinitionTest, NameTrieFindsPrefixesAndKeepsKeyOrder) {
     }
     EXPECT_EQ(trie.Count(), 9u);
     for (size_t i = 0; i < defs.size(); ++i) EXPECT_EQ(trie.Find(names[i]), defs[i]) << names[i];
-    for (const char* missing : {"abcd", "c", "NUVNURBSSPLIN", "aa"}) EXPECT_EQ(trie.Find(missing), nullptr) << missing;
+    for (const char* missing : {"abcd", "c", "NUVNURBSSPLIN", "aa"})
+        EXPECT_EQ(trie.Find(missing), nullptr) << missing;
     std::vector<void*> ordered;
     trie.Collect(ordered);
     std::vector<std::string> keys;
@@ -245,21 +261,29 @@ TEST(XDSDefinitionTest, ImageEdgeCases) {
     cases.push_back({"config", Header("0303", 0x0001046D).U16(0), "Bad configuration values in DSD header"});
     cases.push_back({"length size 3", Header().Def(3, RecordDef("R", 0x100, 3)).U16(0),
                      "Invalid record length size in record definition"});
-    cases.push_back({"id ahead", Header().Def(3, RecordDef("A", 0x100, 2)).Def(3, RecordDef("B", 0x105, 2)).U16(0),
+    cases.push_back({"id ahead",
+                     Header().Def(3, RecordDef("A", 0x100, 2)).Def(3, RecordDef("B", 0x105, 2)).U16(0),
                      "Out of order ID in data stream definition"});
-    cases.push_back({"id next", Header().Def(3, RecordDef("A", 0x100, 2)).Def(3, RecordDef("B", 0x101, 2)).U16(0),
+    cases.push_back({"id next",
+                     Header().Def(3, RecordDef("A", 0x100, 2)).Def(3, RecordDef("B", 0x101, 2)).U16(0),
                      nullptr});
-    cases.push_back({"id duplicate", Header().Def(3, RecordDef("A", 0x100, 2)).Def(3, RecordDef("B", 0x100, 2)).U16(0),
+    cases.push_back({"id duplicate",
+                     Header().Def(3, RecordDef("A", 0x100, 2)).Def(3, RecordDef("B", 0x100, 2)).U16(0),
                      "Duplicate ID in data stream definition"});
-    cases.push_back({"stream name", Header().Def(2, Bytes().Str("Other")).U16(0), "Mismatched XDS stream name"});
+    cases.push_back(
+        {"stream name", Header().Def(2, Bytes().Str("Other")).U16(0), "Mismatched XDS stream name"});
     cases.push_back({"record code", Header().U16(9).U16(0).U16(0),
                      "Unsupported record type (9) in data stream definition: file NuvStream"});
     cases.push_back({"kind", Header().Def(4, Bytes().Str("T").U16(0x100).U16(24)).U16(0),
                      "Unsupported type in data stream definition"});
-    cases.push_back({"field of an undefined type", Header().Def(4, StructDef("S", 0x100, {{"a", 0x101, 1}})).U16(0),
+    cases.push_back({"field of an undefined type",
+                     Header().Def(4, StructDef("S", 0x100, {{"a", 0x101, 1}})).U16(0),
                      "Unsupported type in data stream definition"});
     cases.push_back({"attribute of a structure",
-                     Header().Def(4, StructDef("S", 0x100, {{"a", 36, 1}})).Def(6, ElementDef("at", 0x101, 0x100, 15)).U16(0),
+                     Header()
+                         .Def(4, StructDef("S", 0x100, {{"a", 36, 1}}))
+                         .Def(6, ElementDef("at", 0x101, 0x100, 15))
+                         .U16(0),
                      "Non-simple base type in attribute definition"});
     cases.push_back({"element record", Header().Def(5, ElementDef("e", 0x100, 36, 0x200)).U16(0),
                      "Invalid record ID in element definition"});
@@ -269,7 +293,8 @@ TEST(XDSDefinitionTest, ImageEdgeCases) {
     cases.push_back({"short body", Header().Def(3, Bytes().Str("R").U16(0x100)).U16(0),
                      "Truncated definition record in data stream definition"});
     cases.push_back({"body past end", Header().U16(3).U16(200).Str("R"), "Truncated data stream definition"});
-    cases.push_back({"no end record", Header().Def(3, RecordDef("R", 0x100, 2)), "Truncated data stream definition"});
+    cases.push_back(
+        {"no end record", Header().Def(3, RecordDef("R", 0x100, 2)), "Truncated data stream definition"});
 
     for (Case& c : cases) {
         filetest::LogCapture log;
@@ -316,9 +341,10 @@ TEST(XDSDefinitionTest, StructureLayoutAndCountFields) {
     EXPECT_EQ(store.FindById(0x104)->size, 4u);
     EXPECT_EQ(log.Count("XML Error: Dynamic Array dynf missing corresponding size variable 'num_dynf'"), 1);
     ASSERT_NE(store.FindById(0x105), nullptr);
-    EXPECT_EQ(log.Count("XML Error: Dynamic Array size variable 'num_values' is incorrect type, should be 4 byte "
-                        "integer"),
-              1);
+    EXPECT_EQ(
+        log.Count("XML Error: Dynamic Array size variable 'num_values' is incorrect type, should be 4 byte "
+                  "integer"),
+        1);
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +574,8 @@ TEST_F(XDSXmlTest, ValueTexts) {
         {"<s>&lt;x&gt;</s>", str8("<x>")},
         {"<s><![CDATA[a&amp;b]]></s>", str8("a&amp;b")},
         {"<s/>", str8("")},
-        {"<p><b>5</b></p>", [&] {
+        {"<p><b>5</b></p>",
+         [&] {
              std::vector<uint8_t> b = i32(0), c = i32(5);
              b.insert(b.end(), c.begin(), c.end());
              return b;
@@ -570,9 +597,10 @@ TEST_F(XDSXmlTest, ValueTexts) {
 
 TEST_F(XDSXmlTest, CommentsArriveInDocumentOrder) {
     Recorder out;
-    EXPECT_TRUE(Read("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY y \"z\">]><!--one--><NuvStream a=\"1\">"
-                     "<Rec><i>1</i></Rec><!--two--><Rec/></NuvStream>",
-                     out));
+    EXPECT_TRUE(
+        Read("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY y \"z\">]><!--one--><NuvStream a=\"1\">"
+             "<Rec><i>1</i></Rec><!--two--><Rec/></NuvStream>",
+             out));
     EXPECT_EQ(out.comments, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(out.ids, (std::vector<uint16_t>{8, 0x100, 0x101, 8, 0x100, 0}));
 }
@@ -645,7 +673,8 @@ TEST(XDSXmlSplineTest, DynamicArraysFillCountsAndAreDeliveredFirst) {
 class XDSFileTest : public filetest::XDSMountedTree {
 protected:
     static std::string CurveXml(const char* name) {
-        return std::string("<?xml version=\"1.0\"?>\n<NuvStream><NuvNURBSSpline><nurbs_curve><entry><name>") + name +
+        return std::string("<?xml version=\"1.0\"?>\n<NuvStream><NuvNURBSSpline><nurbs_curve><entry><name>") +
+               name +
                "</name><degree>1</degree><cvpositions><e><x>1</x></e><e><x>2</x></e></cvpositions>"
                "</entry></nurbs_curve></NuvNURBSSpline></NuvStream>\n";
     }

@@ -88,7 +88,8 @@ TEST(NuvXMLFlexParser, EventsFollowTheScannerRules) {
 TEST(NuvXMLFlexParser, LargeInputAcrossBlocks) {
     // Tokens spanning the 8 KiB read blocks and the buffer's growth.
     std::string xml = "<root>";
-    for (int i = 0; i < 3000; ++i) xml += "<item id=\"" + std::to_string(i) + "\">v" + std::to_string(i) + "</item>";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<item id=\"" + std::to_string(i) + "\">v" + std::to_string(i) + "</item>";
     xml += "<big>" + std::string(40000, 'x') + "</big></root>";
     NuvParseTree tree;
     ParseInto(tree, xml);
@@ -171,7 +172,8 @@ std::vector<std::string> CheckDocument(const std::string& text) {
         if (text[i] == '&') {
             size_t j = i + 1;
             while (j < text.size() && (std::isalnum((unsigned char)text[j]) || text[j] == '#')) ++j;
-            if (j > i + 1 && j < text.size() && text[j] == ';') problems.push_back("entity " + text.substr(i, j - i + 1));
+            if (j > i + 1 && j < text.size() && text[j] == ';')
+                problems.push_back("entity " + text.substr(i, j - i + 1));
             continue;
         }
         if (text[i] != '<' || i + 1 >= text.size()) continue;
@@ -216,6 +218,7 @@ TEST(NuvXMLDataFiles, StayWithinTheScannersCharacterSet) {
         if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (const std::string& problem : CheckDocument(text)) ADD_FAILURE() << entry.path() << ": " << problem;
+        for (const std::string& problem : CheckDocument(text))
+            ADD_FAILURE() << entry.path() << ": " << problem;
     }
 }

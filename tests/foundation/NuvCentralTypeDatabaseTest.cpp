@@ -8,19 +8,16 @@
 #include "NuvObjectFactory.h"
 #include "NuvTypeRegistry.h"
 
-namespace
-{
+namespace {
 
-class NullSerialiser : public NuvSerialiser
-{
+class NullSerialiser : public NuvSerialiser {
 public:
     bool Read(NuvStream*, void*) override { return false; }
     bool Write(const void*, NuvStream*) override { return false; }
     int GetSize() override { return 0; }
 };
 
-class NullListSerialiser : public NuvSubObjectSerialiser
-{
+class NullListSerialiser : public NuvSubObjectSerialiser {
 public:
     bool ReadElement(NuvStreamer*, void*, int, int, const NuvString&, NuvStream*) override { return false; }
     bool WriteElement(NuvStreamer*, void*, int, NuvString&, NuvStream*) override { return false; }
@@ -28,32 +25,28 @@ public:
     void* GetElement(void*, int) override { return nullptr; }
 };
 
-class Gadget : public NuvObject
-{
+class Gadget : public NuvObject {
     NUV_RUNTIME_TYPE(Gadget, NuvObject)
 };
 
-class CentralFixture : public testing::Test
-{
+class CentralFixture : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         db = NuvCentralTypeDatabase::Create(0, 0, 64);
         ASSERT_EQ(NuvCentralTypeDatabase::Get(), db);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         NuvCentralTypeDatabase::Destroy();
         EXPECT_EQ(NuvCentralTypeDatabase::Get(), nullptr);
     }
     NuvCentralTypeDatabase* db = nullptr;
 };
 
-TEST_F(CentralFixture, RegisterTypeDefaultsTheBaseToNuvObject)
-{
+TEST_F(CentralFixture, RegisterTypeDefaultsTheBaseToNuvObject) {
     EXPECT_EQ(db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr), 1);
     db->AddAttribute(1, "object_id", "int", 4, -1, "ID of this object");
-    EXPECT_EQ(db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", nullptr, "NuvResourceSet"),
+    EXPECT_EQ(db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", nullptr,
+                               "NuvResourceSet"),
               2);
     EXPECT_EQ(db->RegisterType("NuvResourceSet", "Set of resources", "NuvResourceBase", nullptr), 3);
     EXPECT_EQ(db->RegisterType("Orphan", "", "NotRegistered", nullptr), 4);
@@ -84,8 +77,7 @@ TEST_F(CentralFixture, RegisterTypeDefaultsTheBaseToNuvObject)
     EXPECT_FALSE(db->AddAttribute(99, "x", "int", 0, -1, ""));
 }
 
-TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType)
-{
+TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType) {
     NullSerialiser* intText = new NullSerialiser();
     NullSerialiser* intBinary = new NullSerialiser();
     NullSerialiser* cText = new NullSerialiser();
@@ -99,8 +91,7 @@ TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType)
     db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
     const int id = db->RegisterType("Thing", "A thing", nullptr, nullptr);
 
-    struct Case
-    {
+    struct Case {
         const char* declared;
         const char* typeName;
         int kind;
@@ -112,7 +103,8 @@ TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType)
     const Case cases[] = {
         {"int", "int", NUV_CENTRAL_ATTRIBUTE_VALUE, 0, 1, intText, intBinary},
         {"char*", "char*", NUV_CENTRAL_ATTRIBUTE_VALUE, 0, 1, cText, nullptr},
-        {"NuvObjectProperties*", "NuvObjectProperties", NUV_CENTRAL_ATTRIBUTE_SUBOBJECT, 1, -1, nullptr, nullptr},
+        {"NuvObjectProperties*", "NuvObjectProperties", NUV_CENTRAL_ATTRIBUTE_SUBOBJECT, 1, -1, nullptr,
+         nullptr},
         {"float[4]", "float", NUV_CENTRAL_ATTRIBUTE_VALUE, 0, 4, floatText, nullptr},
         {"float[0]", "float", NUV_CENTRAL_ATTRIBUTE_VALUE, 0, 1, floatText, nullptr},
         {"int*", "int", NUV_CENTRAL_ATTRIBUTE_VALUE, 1, 1, intText, intBinary},
@@ -121,8 +113,7 @@ TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType)
         {"mystery", "mystery", NUV_CENTRAL_ATTRIBUTE_VALUE, 0, 1, nullptr, nullptr},
     };
     int n = 0;
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.declared);
         const std::string name = "a" + std::to_string(n++);
         ASSERT_TRUE(db->AddAttribute(id, name.c_str(), c.declared, 8 * n, -1, "described"));
@@ -137,12 +128,10 @@ TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType)
         EXPECT_EQ(a->offset, 8 * n);
         EXPECT_EQ(a->limit, -1);
         EXPECT_STREQ(a->description, "described");
-        if (c.kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT)
-        {
+        if (c.kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT) {
             EXPECT_EQ(a->subObjectSerialiser, properties);
         }
-        if (c.kind == NUV_CENTRAL_ATTRIBUTE_CLASS)
-        {
+        if (c.kind == NUV_CENTRAL_ATTRIBUTE_CLASS) {
             EXPECT_EQ(a->classRecord, db->FindType(c.typeName));
         }
     }
@@ -150,8 +139,7 @@ TEST_F(CentralFixture, AddAttributeParsesTheDeclaredType)
     EXPECT_EQ(db->FindSubObjectSerialiser("NuvNamedValueList"), nullptr);
 }
 
-TEST_F(CentralFixture, CreateObjectGivesTheIdZero)
-{
+TEST_F(CentralFixture, CreateObjectGivesTheIdZero) {
     NuvObjectFactory<NuvObject, 10> factory;
     NuvDefaultInstancer<NuvObject, Gadget>* instancer = new NuvDefaultInstancer<NuvObject, Gadget>();
     factory.RegisterInstancer("Gadget", instancer);
@@ -166,8 +154,7 @@ TEST_F(CentralFixture, CreateObjectGivesTheIdZero)
     EXPECT_EQ(db->FindInstancer("Widget"), nullptr);
 }
 
-TEST(NuvCoreTypes, StartUpRegistrationCreatesObjectsByNameThroughBothRegistries)
-{
+TEST(NuvCoreTypes, StartUpRegistrationCreatesObjectsByNameThroughBothRegistries) {
     NuvRegisterCentralTypes(0, 2, 0, 512);
     NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Get();
     ASSERT_NE(db, nullptr);
@@ -213,4 +200,4 @@ TEST(NuvCoreTypes, StartUpRegistrationCreatesObjectsByNameThroughBothRegistries)
     EXPECT_EQ(NuvGetEngineObjectFactory(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -37,11 +37,11 @@ TEST(NuvCoreBuildInfo, DateAndTimeGiveTextAndValue) {
     };
     const Case cases[] = {
         {"Jun 16 2015", "16:16:17", "15061616", 1506161616LL},
-        {"Jun 16 15", "16:16:17", "15061616", 1506161616LL},       // two-digit year used as it is
-        {"Foo 16 2015", "16:16:17", "15001616", 1500161616LL},     // unknown month
-        {"June 16 2015", "16:16:17", "15001616", 1500161616LL},    // names compare exactly
-        {"Jun  6 2015", "09:05:00", "15060609", 1506060905LL},     // compiler-style padded day
-        {"Dec 31 2022", "23:59:59", "22123123", 2212312359LL},     // past the 32-bit range
+        {"Jun 16 15", "16:16:17", "15061616", 1506161616LL},     // two-digit year used as it is
+        {"Foo 16 2015", "16:16:17", "15001616", 1500161616LL},   // unknown month
+        {"June 16 2015", "16:16:17", "15001616", 1500161616LL},  // names compare exactly
+        {"Jun  6 2015", "09:05:00", "15060609", 1506060905LL},   // compiler-style padded day
+        {"Dec 31 2022", "23:59:59", "22123123", 2212312359LL},   // past the 32-bit range
         {"Jan 1 2100", "00:00:00", "100010100", 10001010000LL},
         {"", "", "00000000", 0},
     };
@@ -223,8 +223,8 @@ TEST_F(NuvPlatformStats, UnreadableSourcesGiveMinusOne) {
 }
 
 TEST(NuvPlatformStatsLive, FiguresArePositiveOrMinusOne) {
-    for (int64_t figure : {NuvPlatformGetFreeMemory(), NuvPlatformGetUsedMemory(), NuvPlatformGetResidentMemory(),
-                           NuvPlatformGetUptime()}) {
+    for (int64_t figure : {NuvPlatformGetFreeMemory(), NuvPlatformGetUsedMemory(),
+                           NuvPlatformGetResidentMemory(), NuvPlatformGetUptime()}) {
         EXPECT_TRUE(figure > 0 || figure == -1) << figure;
     }
     EXPECT_GT(NuvPlatformGetResidentMemory(), 0);

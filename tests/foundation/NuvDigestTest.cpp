@@ -35,7 +35,8 @@ TEST(NuvDigest, MD5MatchesTheRfc1321Suite) {
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
@@ -88,16 +89,16 @@ TEST(NuvDigest, Base64DecodeStopRules) {
     } cases[] = {
         {"Zm9v", "foo"},
         {"Zm9vYmFy", "foobar"},
-        {"Zm8=", "fo"},            // last of four is "=": 2 bytes
+        {"Zm8=", "fo"},  // last of four is "=": 2 bytes
         {"Zg==", "f"},
-        {"Zg", "f"},               // 2 characters: 1 byte
-        {"Zm8", "fo"},             // 3 characters: 2 bytes
-        {"Z", ""},                 // a lone character gives nothing
+        {"Zg", "f"},    // 2 characters: 1 byte
+        {"Zm8", "fo"},  // 3 characters: 2 bytes
+        {"Z", ""},      // a lone character gives nothing
         {"", ""},
-        {"Zg!x", "f"},             // outside the alphabet ends decoding there
-        {"Zm9v\nYmFy", "foo"},     // so does a line break
-        {"Zm=9v", "f"},            // the first "=" ends decoding
-        {"Zm9vY", "foo"},          // left-over single character dropped
+        {"Zg!x", "f"},          // outside the alphabet ends decoding there
+        {"Zm9v\nYmFy", "foo"},  // so does a line break
+        {"Zm=9v", "f"},         // the first "=" ends decoding
+        {"Zm9vY", "foo"},       // left-over single character dropped
         {"//4A", std::string("\xff\xfe\x00", 3)},
     };
     for (const auto& c : cases) {

@@ -10,8 +10,12 @@ namespace {
 
 std::string g_Log;
 
-void FreeA(int v) { g_Log += "fa" + std::to_string(v) + " "; }
-void FreeB(int v) { g_Log += "fb" + std::to_string(v) + " "; }
+void FreeA(int v) {
+    g_Log += "fa" + std::to_string(v) + " ";
+}
+void FreeB(int v) {
+    g_Log += "fb" + std::to_string(v) + " ";
+}
 
 struct Listener {
     std::string name;
@@ -31,8 +35,7 @@ protected:
     void SetUp() override { g_Log.clear(); }
 };
 
-TEST_F(NuvEventTest, FiresInOrderWithDuplicatesAndRemovesFirstMatchOnly)
-{
+TEST_F(NuvEventTest, FiresInOrderWithDuplicatesAndRemovesFirstMatchOnly) {
     NuvEvent<int> e;
     e.Fire(1);  // nothing attached
     EXPECT_EQ(g_Log, "");
@@ -56,8 +59,7 @@ TEST_F(NuvEventTest, FiresInOrderWithDuplicatesAndRemovesFirstMatchOnly)
     EXPECT_EQ(e.GetCount(), 3u);
 }
 
-TEST_F(NuvEventTest, VirtualMembersCallTheOverride)
-{
+TEST_F(NuvEventTest, VirtualMembersCallTheOverride) {
     NuvEvent<int> e;
     Derived d;
     e.AddMethod(&d, &Listener::OnVirtual);
@@ -68,12 +70,10 @@ TEST_F(NuvEventTest, VirtualMembersCallTheOverride)
     EXPECT_EQ(g_Log, "derived3 ");
 }
 
-TEST_F(NuvEventTest, ReferenceAndMultipleArguments)
-{
+TEST_F(NuvEventTest, ReferenceAndMultipleArguments) {
     struct Sink {
         NuvString seen;
-        void OnTexts(const NuvString& a, int n, bool& flag, const char* c)
-        {
+        void OnTexts(const NuvString& a, int n, bool& flag, const char* c) {
             seen = a;
             flag = n > 1 && c[0] == 'x';
         }
@@ -99,21 +99,33 @@ struct Mutator {
     Listener* other;
     std::unique_ptr<NuvEvent<int>>* owned = nullptr;
 
-    void AddsAnother(int) { event->AddMethod(other, &Listener::OnInt); g_Log += "add "; }
-    void RemovesOther(int) { event->RemoveMethod(other, &Listener::OnInt); g_Log += "remove "; }
-    void RemovesItself(int) { event->RemoveMethod(this, &Mutator::RemovesItself); g_Log += "self "; }
-    void Clears(int) { event->Clear(); g_Log += "clear "; }
-    void Destroys(int) { owned->reset(); g_Log += "destroy "; }
-    void FiresAgain(int v)
-    {
+    void AddsAnother(int) {
+        event->AddMethod(other, &Listener::OnInt);
+        g_Log += "add ";
+    }
+    void RemovesOther(int) {
+        event->RemoveMethod(other, &Listener::OnInt);
+        g_Log += "remove ";
+    }
+    void RemovesItself(int) {
+        event->RemoveMethod(this, &Mutator::RemovesItself);
+        g_Log += "self ";
+    }
+    void Clears(int) {
+        event->Clear();
+        g_Log += "clear ";
+    }
+    void Destroys(int) {
+        owned->reset();
+        g_Log += "destroy ";
+    }
+    void FiresAgain(int v) {
         g_Log += "again" + std::to_string(v) + " ";
-        if (v == 1)
-            event->Fire(2);
+        if (v == 1) event->Fire(2);
     }
 };
 
-TEST_F(NuvEventTest, AddDuringFiringRunsFromTheNextFiring)
-{
+TEST_F(NuvEventTest, AddDuringFiringRunsFromTheNextFiring) {
     NuvEvent<int> e;
     Listener late("late");
     Mutator m{&e, &late};
@@ -126,8 +138,7 @@ TEST_F(NuvEventTest, AddDuringFiringRunsFromTheNextFiring)
     EXPECT_EQ(g_Log, "late2 ");
 }
 
-TEST_F(NuvEventTest, RemovedDuringFiringIsNotCalled)
-{
+TEST_F(NuvEventTest, RemovedDuringFiringIsNotCalled) {
     NuvEvent<int> e;
     auto victim = std::make_unique<Listener>("v");
     Mutator m{&e, victim.get()};
@@ -143,8 +154,7 @@ TEST_F(NuvEventTest, RemovedDuringFiringIsNotCalled)
     EXPECT_EQ(e.GetCount(), 1u);
 }
 
-TEST_F(NuvEventTest, ClearDuringFiring)
-{
+TEST_F(NuvEventTest, ClearDuringFiring) {
     NuvEvent<int> e;
     Listener after("after");
     Mutator m{&e};
@@ -167,8 +177,7 @@ TEST_F(NuvEventTest, ClearDuringFiring)
     EXPECT_EQ(g_Log, "clear after2 clear ");
 }
 
-TEST_F(NuvEventTest, DestroyedInsideItsOwnHandler)
-{
+TEST_F(NuvEventTest, DestroyedInsideItsOwnHandler) {
     auto e = std::make_unique<NuvEvent<int>>();
     Listener after("after");
     Mutator m;
@@ -180,8 +189,7 @@ TEST_F(NuvEventTest, DestroyedInsideItsOwnHandler)
     EXPECT_EQ(g_Log, "destroy ");
 }
 
-TEST_F(NuvEventTest, ReentrantFiringUsesAFreshSnapshot)
-{
+TEST_F(NuvEventTest, ReentrantFiringUsesAFreshSnapshot) {
     NuvEvent<int> e;
     Mutator m{&e};
     Listener tail("t");
@@ -191,11 +199,9 @@ TEST_F(NuvEventTest, ReentrantFiringUsesAFreshSnapshot)
     EXPECT_EQ(g_Log, "again1 again2 t2 t1 ");
 }
 
-TEST_F(NuvEventTest, ManyDelegatesBeyondTheInlineSnapshot)
-{
+TEST_F(NuvEventTest, ManyDelegatesBeyondTheInlineSnapshot) {
     NuvEvent<int> e;
-    for (int i = 0; i < 20; ++i)
-        e.AddFunction(i % 2 ? &FreeA : &FreeB);
+    for (int i = 0; i < 20; ++i) e.AddFunction(i % 2 ? &FreeA : &FreeB);
     e.Fire(0);
     EXPECT_EQ(g_Log.size(), 20u * 4u);
     e.Clear();

@@ -8,39 +8,29 @@
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
 
-namespace
-{
+namespace {
 
 // Logs its calls; may answer Update with another value or run an action in
 // OnEnter or Update.
-class ScriptedNode : public NuvFlowNode
-{
+class ScriptedNode : public NuvFlowNode {
 public:
     ScriptedNode(const char* name, std::vector<std::string>* log, int* liveCount = nullptr)
-        : NuvFlowNode(name), m_log(log), m_live(liveCount)
-    {
-        if (m_live)
-            ++*m_live;
+        : NuvFlowNode(name), m_log(log), m_live(liveCount) {
+        if (m_live) ++*m_live;
     }
-    ~ScriptedNode() override
-    {
-        if (m_live)
-            --*m_live;
+    ~ScriptedNode() override {
+        if (m_live) --*m_live;
     }
-    void OnEnter() override
-    {
+    void OnEnter() override {
         NuvFlowNode::OnEnter();
         m_log->push_back(std::string("enter ") + GetName().c_str());
-        if (onEnter)
-            onEnter();
+        if (onEnter) onEnter();
     }
     void OnExit() override { m_log->push_back(std::string("exit ") + GetName().c_str()); }
-    int Update(const NuvTimeStep& step) override
-    {
+    int Update(const NuvTimeStep& step) override {
         m_log->push_back(std::string("update ") + GetName().c_str());
         NuvFlowNode::Update(step);
-        if (onUpdate)
-            onUpdate();
+        if (onUpdate) onUpdate();
         return updateResult;
     }
     void LateUpdate() override { m_log->push_back(std::string("late ") + GetName().c_str()); }
@@ -54,19 +44,15 @@ private:
     int* m_live;
 };
 
-class FlowFixture : public testing::Test
-{
+class FlowFixture : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         a = new ScriptedNode("a", &log, &live);
         b = new ScriptedNode("b", &log, &live);
         c = new ScriptedNode("c", &log, &live);
-        for (ScriptedNode* n : {a, b, c})
-            flow.AddNode(n);
+        for (ScriptedNode* n : {a, b, c}) flow.AddNode(n);
     }
-    void Frame()
-    {
+    void Frame() {
         flow.Update(step);
         flow.ProcessNodeChange(step);
         flow.Render();
@@ -79,8 +65,7 @@ protected:
     NuvTimeStep step{};
 };
 
-TEST_F(FlowFixture, RequestsTakeEffectOnlyInTheLateUpdatePhase)
-{
+TEST_F(FlowFixture, RequestsTakeEffectOnlyInTheLateUpdatePhase) {
     EXPECT_TRUE(flow.SetActiveNode("a"));
     EXPECT_EQ(flow.GetActiveNode(), nullptr);
     flow.Update(step);
@@ -91,8 +76,7 @@ TEST_F(FlowFixture, RequestsTakeEffectOnlyInTheLateUpdatePhase)
     EXPECT_EQ(log, (std::vector<std::string>{"enter a", "update a"}));
 }
 
-TEST_F(FlowFixture, TwoRequestsInOneFrameOnlyTheLastCounts)
-{
+TEST_F(FlowFixture, TwoRequestsInOneFrameOnlyTheLastCounts) {
     flow.SetActiveNode("a");
     Frame();
     log.clear();
@@ -106,8 +90,7 @@ TEST_F(FlowFixture, TwoRequestsInOneFrameOnlyTheLastCounts)
     EXPECT_EQ(flow.GetPreviousRequestedNode(), b);
 }
 
-TEST_F(FlowFixture, RequestOfTheCurrentNodeDoesNotReenterIt)
-{
+TEST_F(FlowFixture, RequestOfTheCurrentNodeDoesNotReenterIt) {
     flow.SetActiveNode("a");
     Frame();
     Frame();
@@ -118,8 +101,7 @@ TEST_F(FlowFixture, RequestOfTheCurrentNodeDoesNotReenterIt)
     EXPECT_EQ(a->GetUpdateCount(), 3);
 }
 
-TEST_F(FlowFixture, UpdateNotReturningOneStopsTheLoopUntilALaterFrame)
-{
+TEST_F(FlowFixture, UpdateNotReturningOneStopsTheLoopUntilALaterFrame) {
     a->updateResult = 0;
     a->onEnter = [this] { flow.SetActiveNode("b"); };
     flow.SetActiveNode("a");
@@ -132,8 +114,7 @@ TEST_F(FlowFixture, UpdateNotReturningOneStopsTheLoopUntilALaterFrame)
     EXPECT_EQ(log, (std::vector<std::string>{"late a", "exit a", "enter b", "update b"}));
 }
 
-TEST_F(FlowFixture, RequestsMadeDuringTheSwitchChainInTheSameFrame)
-{
+TEST_F(FlowFixture, RequestsMadeDuringTheSwitchChainInTheSameFrame) {
     a->onEnter = [this] { flow.SetActiveNode("b"); };
     b->onUpdate = [this] { flow.SetActiveNode("c"); };
     flow.SetActiveNode("a");
@@ -143,8 +124,7 @@ TEST_F(FlowFixture, RequestsMadeDuringTheSwitchChainInTheSameFrame)
                                              "enter c", "update c"}));
 }
 
-TEST_F(FlowFixture, UnknownNameIsRefusedAndKeepsThePendingRequest)
-{
+TEST_F(FlowFixture, UnknownNameIsRefusedAndKeepsThePendingRequest) {
     flow.SetActiveNode("a");
     Frame();
     flow.SetActiveNode("b");
@@ -157,15 +137,13 @@ TEST_F(FlowFixture, UnknownNameIsRefusedAndKeepsThePendingRequest)
     EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a", "exit a", "enter b", "update b"}));
 }
 
-TEST_F(FlowFixture, RequestsAreLoggedAndUnknownNamesReported)
-{
+TEST_F(FlowFixture, RequestsAreLoggedAndUnknownNamesReported) {
     restest::LogRecorder recorder;
     flow.SetActiveNode("b");
     flow.SetActiveNode("menu_typo");
     std::vector<std::string> lines;
     for (const std::string& t : recorder.texts)
-        if (t.find("SetActiveNode") != std::string::npos)
-            lines.push_back(t);
+        if (t.find("SetActiveNode") != std::string::npos) lines.push_back(t);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "NuvFlowControlManager::SetActiveNode() node_id=b");
     // A refused name is reported, never logged as if it were the request.
@@ -173,8 +151,7 @@ TEST_F(FlowFixture, RequestsAreLoggedAndUnknownNamesReported)
     EXPECT_NE(lines[1], "NuvFlowControlManager::SetActiveNode() node_id=menu_typo");
 }
 
-TEST(NuvFlowControlManager, AddNodeReplacesByNameAndTheManagerDeletesWhatItOwns)
-{
+TEST(NuvFlowControlManager, AddNodeReplacesByNameAndTheManagerDeletesWhatItOwns) {
     std::vector<std::string> log;
     int live = 0;
     NuvTimeStep step{};
@@ -198,4 +175,4 @@ TEST(NuvFlowControlManager, AddNodeReplacesByNameAndTheManagerDeletesWhatItOwns)
     delete replaced;
 }
 
-} // namespace
+}  // namespace

@@ -10,27 +10,22 @@
 #include "NuvFramework.h"
 #include "NuvResourceSet.h"
 
-namespace
-{
+namespace {
 
-struct Message
-{
+struct Message {
     int value;
 };
 
 // Records who got which message and runs an optional action during its call.
-class RecordingObserver : public NuvObserver<Message>
-{
+class RecordingObserver : public NuvObserver<Message> {
 public:
     RecordingObserver(std::vector<std::string>* log, const char* name) : m_log(log), m_name(name) {}
 
-    void OnNotify(NuvObservable<Message>* sender, const Message& message) override
-    {
+    void OnNotify(NuvObservable<Message>* sender, const Message& message) override {
         m_log->push_back(m_name + ":" + std::to_string(message.value));
-        if (action)
-        {
+        if (action) {
             auto a = action;
-            action = nullptr; // only once
+            action = nullptr;  // only once
             a(sender);
         }
     }
@@ -42,13 +37,11 @@ private:
     std::string m_name;
 };
 
-TEST(NuvObservable, NotifyToleratesChangesDuringThePass)
-{
-    struct Case
-    {
+TEST(NuvObservable, NotifyToleratesChangesDuringThePass) {
+    struct Case {
         const char* what;
-        int actor;  // index of the observer that acts
-        int action; // 0 remove itself, 1 remove the observer before it, 2 add a new observer
+        int actor;   // index of the observer that acts
+        int action;  // 0 remove itself, 1 remove the observer before it, 2 add a new observer
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -56,15 +49,13 @@ TEST(NuvObservable, NotifyToleratesChangesDuringThePass)
         {"removal of an earlier observer", 2, 1, {"a:7", "b:7", "c:7", "d:7"}},
         {"addition during the pass", 0, 2, {"a:7", "b:7", "c:7", "d:7", "new:7"}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> log;
         NuvObservable<Message> subject;
         RecordingObserver a(&log, "a"), b(&log, "b"), cc(&log, "c"), d(&log, "d"), added(&log, "new");
         RecordingObserver* all[] = {&a, &b, &cc, &d};
-        for (RecordingObserver* o : all)
-            subject.AddObserver(o);
+        for (RecordingObserver* o : all) subject.AddObserver(o);
         RecordingObserver* actor = all[c.actor];
         RecordingObserver* before = c.actor > 0 ? all[c.actor - 1] : nullptr;
         if (c.action == 0)
@@ -85,8 +76,7 @@ TEST(NuvObservable, NotifyToleratesChangesDuringThePass)
     }
 }
 
-TEST(NuvObservable, RemoveErasesOnlyTheFirstEntryAndIgnoresAbsentObservers)
-{
+TEST(NuvObservable, RemoveErasesOnlyTheFirstEntryAndIgnoresAbsentObservers) {
     std::vector<std::string> log;
     NuvObservable<Message> subject;
     RecordingObserver a(&log, "a"), b(&log, "b");
@@ -101,8 +91,7 @@ TEST(NuvObservable, RemoveErasesOnlyTheFirstEntryAndIgnoresAbsentObservers)
 }
 
 // A framework whose stages answer as configured and that logs every call.
-class TestFramework : public NuvFramework
-{
+class TestFramework : public NuvFramework {
 public:
     int initialiseResult = 1;
     int rendererResult = 1;
@@ -111,24 +100,20 @@ public:
     NuvFlowControlManager* flow = nullptr;
     NuvTimeStep step{};
 
-    int Initialise() override
-    {
+    int Initialise() override {
         calls.push_back("Initialise");
         NuvFramework::Initialise();
         return initialiseResult;
     }
-    int InitialiseRenderer() override
-    {
+    int InitialiseRenderer() override {
         calls.push_back("InitialiseRenderer");
         return rendererResult;
     }
-    int PostInitialise() override
-    {
+    int PostInitialise() override {
         calls.push_back("PostInitialise");
         return postResult;
     }
-    void Tick() override
-    {
+    void Tick() override {
         // update, late update (the switch), render
         flow->Update(step);
         flow->ProcessNodeChange(step);
@@ -136,22 +121,19 @@ public:
     }
 };
 
-TEST(NuvFramework, StartAndPostStartFollowTheStageResults)
-{
-    struct Case
-    {
+TEST(NuvFramework, StartAndPostStartFollowTheStageResults) {
+    struct Case {
         int init, renderer, post;
         int startResult;
         bool rendererCalled;
         bool initialised;
     };
     const Case cases[] = {
-        {1, 1, 1, 1, true, true},  {1, 0, 1, 0, true, true},   {0, 1, 1, 0, false, true},
-        {2, 1, 1, 0, false, true}, {1, 5, 1, 1, true, true},   {1, 1, 0, 1, true, false},
+        {1, 1, 1, 1, true, true},  {1, 0, 1, 0, true, true}, {0, 1, 1, 0, false, true},
+        {2, 1, 1, 0, false, true}, {1, 5, 1, 1, true, true}, {1, 1, 0, 1, true, false},
         {1, 1, 2, 1, true, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.init << "," << c.renderer << "," << c.post);
         TestFramework fw;
         fw.initialiseResult = c.init;
@@ -168,8 +150,7 @@ TEST(NuvFramework, StartAndPostStartFollowTheStageResults)
     }
 }
 
-TEST(NuvFramework, IsPublishedProcessWideForItsLifetime)
-{
+TEST(NuvFramework, IsPublishedProcessWideForItsLifetime) {
     EXPECT_EQ(NuvFramework::GetGlobal(), nullptr);
     {
         NuvFramework fw;
@@ -181,10 +162,8 @@ TEST(NuvFramework, IsPublishedProcessWideForItsLifetime)
     EXPECT_EQ(NuvFramework::GetGlobal(), nullptr);
 }
 
-TEST(NuvFramework, DestructionReleasesTheGlobalResourceSetOnlyWhenInitialised)
-{
-    for (int post : {0, 1})
-    {
+TEST(NuvFramework, DestructionReleasesTheGlobalResourceSetOnlyWhenInitialised) {
+    for (int post : {0, 1}) {
         SCOPED_TRACE(post);
         NuvResourceSet::CreateGlobal(0, 16);
         ASSERT_NE(NuvResourceSet::GetGlobal(), nullptr);
@@ -203,25 +182,22 @@ TEST(NuvFramework, DestructionReleasesTheGlobalResourceSetOnlyWhenInitialised)
     EXPECT_EQ(NuvResourceSet::GetGlobal(), nullptr);
 }
 
-class StateObserver : public NuvFrameworkObserver
-{
+class StateObserver : public NuvFrameworkObserver {
 public:
-    std::vector<std::pair<int, int>> seen; // type, state (-1 for no data)
-    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender, const NUV_FRAMEWORK_MESSAGE& message) override
-    {
+    std::vector<std::pair<int, int>> seen;  // type, state (-1 for no data)
+    void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                  const NUV_FRAMEWORK_MESSAGE& message) override {
         EXPECT_EQ(sender, NuvFramework::GetGlobal());
         seen.emplace_back(message.type, message.data ? *static_cast<int*>(message.data) : -1);
     }
 };
 
-TEST(NuvFramework, BroadcastsLifeCycleMessagesToObservers)
-{
+TEST(NuvFramework, BroadcastsLifeCycleMessagesToObservers) {
     NuvFramework fw;
     StateObserver first, second;
     fw.AddObserver(&first);
     fw.AddObserver(&second);
-    for (int state = NUV_APPSTATE_WILL_ENTER_FOREGROUND; state <= NUV_APPSTATE_DID_BECOME_ACTIVE; ++state)
-    {
+    for (int state = NUV_APPSTATE_WILL_ENTER_FOREGROUND; state <= NUV_APPSTATE_DID_BECOME_ACTIVE; ++state) {
         int value = state;
         fw.Notify(NUV_FRAMEWORK_MESSAGE{NUV_FRAMEWORK_MESSAGE_APPSTATE, &value});
     }
@@ -234,18 +210,15 @@ TEST(NuvFramework, BroadcastsLifeCycleMessagesToObservers)
     EXPECT_EQ(first.seen, all);
 }
 
-class SequenceNode : public NuvFlowNode
-{
+class SequenceNode : public NuvFlowNode {
 public:
     SequenceNode(const char* name, std::vector<std::string>* log) : NuvFlowNode(name), m_log(log) {}
-    void OnEnter() override
-    {
+    void OnEnter() override {
         NuvFlowNode::OnEnter();
         m_log->push_back(std::string("enter ") + GetName().c_str());
     }
     void OnExit() override { m_log->push_back(std::string("exit ") + GetName().c_str()); }
-    int Update(const NuvTimeStep& step) override
-    {
+    int Update(const NuvTimeStep& step) override {
         m_log->push_back(std::string("update ") + GetName().c_str());
         return NuvFlowNode::Update(step);
     }
@@ -256,8 +229,7 @@ private:
     std::vector<std::string>* m_log;
 };
 
-TEST(NuvFramework, RunsFramesThatSwitchFlowNodesInTheLateUpdatePhase)
-{
+TEST(NuvFramework, RunsFramesThatSwitchFlowNodesInTheLateUpdatePhase) {
     std::vector<std::string> log;
     TestFramework fw;
     {
@@ -277,23 +249,23 @@ TEST(NuvFramework, RunsFramesThatSwitchFlowNodesInTheLateUpdatePhase)
         flow.SetActiveNode("menu");
         fw.Tick();
         flow.SetActiveNode("game");
-        flow.SetActiveNode("menu"); // the later request wins; "game" never enters
+        flow.SetActiveNode("menu");  // the later request wins; "game" never enters
         fw.Tick();
         EXPECT_EQ(flow.GetActiveNode(), flow.FindNode("menu"));
         EXPECT_EQ(flow.GetActiveNode()->GetUpdateCount(), 2);
     }
-    const std::vector<std::string> expected = {
-        // frame 1: nothing current during update and render
-        "enter splash", "update splash", "render splash",
-        // frame 2
-        "update splash", "late splash", "render splash",
-        // frame 3: switch to menu
-        "update splash", "late splash", "exit splash", "enter menu", "update menu", "render menu",
-        // frame 4: menu was requested again; no switch
-        "update menu", "late menu", "render menu",
-        // manager destroyed
-        "exit menu"};
+    const std::vector<std::string> expected = {// frame 1: nothing current during update and render
+                                               "enter splash", "update splash", "render splash",
+                                               // frame 2
+                                               "update splash", "late splash", "render splash",
+                                               // frame 3: switch to menu
+                                               "update splash", "late splash", "exit splash", "enter menu",
+                                               "update menu", "render menu",
+                                               // frame 4: menu was requested again; no switch
+                                               "update menu", "late menu", "render menu",
+                                               // manager destroyed
+                                               "exit menu"};
     EXPECT_EQ(log, expected);
 }
 
-} // namespace
+}  // namespace

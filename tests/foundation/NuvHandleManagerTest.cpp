@@ -14,13 +14,11 @@ public:
     explicit TestNode(uint32_t id = kNoId) { SetId(id); }
 };
 
-uint32_t SerialOf(const NuvHandleManager& m, uint32_t word)
-{
+uint32_t SerialOf(const NuvHandleManager& m, uint32_t word) {
     return word >> m.GetIndexBits();
 }
 
-TEST(NuvHandleManagerTest, RegisterFreeAndRegisterAgain)
-{
+TEST(NuvHandleManagerTest, RegisterFreeAndRegisterAgain) {
     NuvHandleManager m(3, 4);  // 8 entries, serials 1..15
     TestNode a;
     NuvHandle ha = m.Register(&a, NuvHandleManager::kAnyIndex);
@@ -46,8 +44,7 @@ TEST(NuvHandleManagerTest, RegisterFreeAndRegisterAgain)
     EXPECT_EQ(m.Resolve(0u), nullptr);
 }
 
-TEST(NuvHandleManagerTest, SerialsSkipZeroOnWrapAround)
-{
+TEST(NuvHandleManagerTest, SerialsSkipZeroOnWrapAround) {
     NuvHandleManager m(2, 2);  // serials 1..3
     TestNode a;
     std::vector<uint32_t> serials;
@@ -59,8 +56,7 @@ TEST(NuvHandleManagerTest, SerialsSkipZeroOnWrapAround)
     EXPECT_EQ(serials, (std::vector<uint32_t>{2, 3, 1, 2, 3}));
 }
 
-TEST(NuvHandleManagerTest, IdsAndRequestedEntries)
-{
+TEST(NuvHandleManagerTest, IdsAndRequestedEntries) {
     NuvHandleManager m(3, 8);
     TestNode none;  // id -1: no handle
     NuvHandle h = m.Register(&none);
@@ -85,23 +81,19 @@ TEST(NuvHandleManagerTest, IdsAndRequestedEntries)
     EXPECT_EQ(m.GetUsed(), 3);
 }
 
-TEST(NuvHandleManagerTest, FullTableRefuses)
-{
+TEST(NuvHandleManagerTest, FullTableRefuses) {
     NuvHandleManager m(2, 4);
     TestNode nodes[5];
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(m.Register(&nodes[i], NuvHandleManager::kAnyIndex).IsValid());
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(m.Register(&nodes[i], NuvHandleManager::kAnyIndex).IsValid());
     EXPECT_FALSE(m.Register(&nodes[4], NuvHandleManager::kAnyIndex).IsValid());
     EXPECT_EQ(m.GetUsed(), 4);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(m.Resolve(nodes[i].GetHandle()), &nodes[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(m.Resolve(nodes[i].GetHandle()), &nodes[i]);
     m.Unregister(&nodes[2]);
     EXPECT_TRUE(m.Register(&nodes[4], NuvHandleManager::kAnyIndex).IsValid());
     EXPECT_EQ(m.GetObjectAt(2), &nodes[4]);
 }
 
-TEST(NuvHandleManagerTest, StaleFreeIsIgnored)
-{
+TEST(NuvHandleManagerTest, StaleFreeIsIgnored) {
     NuvHandleManager m(3, 8);
     TestNode a, b;
     NuvHandle ha = m.Register(&a, NuvHandleManager::kAnyIndex);
@@ -122,8 +114,7 @@ TEST(NuvHandleManagerTest, StaleFreeIsIgnored)
     a.SetHandle(nullptr, 0, nullptr);  // a's word is stale; keep its destructor away
 }
 
-TEST(NuvHandleManagerTest, DestroyedObjectReleasesItsEntry)
-{
+TEST(NuvHandleManagerTest, DestroyedObjectReleasesItsEntry) {
     NuvHandleManager m(3, 8);
     NuvHandle h;
     {
@@ -134,8 +125,7 @@ TEST(NuvHandleManagerTest, DestroyedObjectReleasesItsEntry)
     EXPECT_EQ(m.GetUsed(), 0);
 }
 
-TEST(NuvHandleManagerTest, AdoptReplacesObjectsWithTheSameId)
-{
+TEST(NuvHandleManagerTest, AdoptReplacesObjectsWithTheSameId) {
     NuvHandleManager current(3, 8);
     TestNode old1(1), old3(3), old6(6);
     NuvHandle h1 = current.Register(&old1);
@@ -177,8 +167,7 @@ TEST(NuvHandleManagerTest, AdoptReplacesObjectsWithTheSameId)
     EXPECT_EQ(current.Register(&f2, NuvHandleManager::kAnyIndex).m_Handle & current.GetIndexMask(), 2u);
 }
 
-TEST(NuvHandleManagerTest, AdoptWithoutReplacementsDropsEveryHandle)
-{
+TEST(NuvHandleManagerTest, AdoptWithoutReplacementsDropsEveryHandle) {
     NuvHandleManager current(3, 8);
     TestNode old2(2), old5(5);
     NuvHandle h2 = current.Register(&old2);
@@ -199,8 +188,7 @@ TEST(NuvHandleManagerTest, AdoptWithoutReplacementsDropsEveryHandle)
     EXPECT_EQ(current.Resolve(h2.m_Handle), nullptr);
 }
 
-TEST(NuvHandleManagerTest, ResetFreesEveryEntry)
-{
+TEST(NuvHandleManagerTest, ResetFreesEveryEntry) {
     NuvHandleManager m(2, 4);
     TestNode a;
     m.Register(&a, NuvHandleManager::kAnyIndex);

@@ -81,12 +81,17 @@ TEST_F(NuvLuaDebuggerTest, BreakpointMatchesFileSuffixAndExactLine) {
         int index;
     };
     const Case cases[] = {
-        {"@data/scripts/menu/main.lua", 12, 0}, {"@data/scripts/menu/main.lua", 13, -1},
-        {"main.lua", 12, 0},                    {"@data/scripts/Main.lua", 13, 1},
-        {"@data/MAIN.lua", 12, -1},             {"@data/scripts/menu/main.lua.bak", 12, -1},
-        {"ain.lua", 12, -1},                    {"", 12, -1},
+        {"@data/scripts/menu/main.lua", 12, 0},
+        {"@data/scripts/menu/main.lua", 13, -1},
+        {"main.lua", 12, 0},
+        {"@data/scripts/Main.lua", 13, 1},
+        {"@data/MAIN.lua", 12, -1},
+        {"@data/scripts/menu/main.lua.bak", 12, -1},
+        {"ain.lua", 12, -1},
+        {"", 12, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(debugger.FindBreakpoint(c.chunk, c.line), c.index) << c.chunk << ":" << c.line;
+    for (const Case& c : cases)
+        EXPECT_EQ(debugger.FindBreakpoint(c.chunk, c.line), c.index) << c.chunk << ":" << c.line;
     EXPECT_EQ(debugger.FindBreakpoint(nullptr, 12), -1);
 }
 

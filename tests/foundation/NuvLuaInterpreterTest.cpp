@@ -17,8 +17,7 @@
 namespace {
 
 std::vector<std::string> g_errors;
-void CaptureError(const char* message)
-{
+void CaptureError(const char* message) {
     g_errors.push_back(message);
 }
 
@@ -27,16 +26,30 @@ float g_lastFloat = 0;
 const char* g_lastText = "unset";
 const NuvString* g_lastStringPtr = reinterpret_cast<const NuvString*>(1);
 
-int AddInts(int a, int b) { return a + b; }
-void TakeInt(int v) { g_lastInt = v; }
-void TakeFloat(float v) { g_lastFloat = v; }
-unsigned int BigUint() { return 0x80000005u; }
-void TakeStringPointer(const NuvString* s) { g_lastStringPtr = s; }
-void TakeStringReference(const NuvString& s) { g_lastText = s.c_str(); g_lastInt = int(s.size()); }
-NuvString Greeting(const char* name) { return NuvString(name ? name : "nil") + NuvString("!"); }
+int AddInts(int a, int b) {
+    return a + b;
+}
+void TakeInt(int v) {
+    g_lastInt = v;
+}
+void TakeFloat(float v) {
+    g_lastFloat = v;
+}
+unsigned int BigUint() {
+    return 0x80000005u;
+}
+void TakeStringPointer(const NuvString* s) {
+    g_lastStringPtr = s;
+}
+void TakeStringReference(const NuvString& s) {
+    g_lastText = s.c_str();
+    g_lastInt = int(s.size());
+}
+NuvString Greeting(const char* name) {
+    return NuvString(name ? name : "nil") + NuvString("!");
+}
 
-class ScriptThing : public NuvObject
-{
+class ScriptThing : public NuvObject {
     NUV_RUNTIME_TYPE(ScriptThing, NuvObject)
 public:
     int count = 7;
@@ -46,11 +59,9 @@ public:
     int Scale(int factor) { return count * factor; }
 };
 
-class LuaBindingTest : public ::testing::Test
-{
+class LuaBindingTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         g_errors.clear();
         NuvLuaBindingInitialise(0);
         NuvLuaRegisterNamedValueListConverter();
@@ -73,20 +84,19 @@ protected:
         NuvLuaTypeDatabase::RegisterAlias("NuvString", "string");
         NuvLuaTypeDatabase::RegisterFunction("TakeStringReference", "void", "const string &",
                                              NuvLuaMakeInvoker(&TakeStringReference), "");
-        NuvLuaTypeDatabase::RegisterFunction("Greeting", "string", "const char*", NuvLuaMakeInvoker(&Greeting), "");
+        NuvLuaTypeDatabase::RegisterFunction("Greeting", "string", "const char*",
+                                             NuvLuaMakeInvoker(&Greeting), "");
         lua = new NuvLuaInterpreter(0);
         lua->SetErrorCallback(&CaptureError);
         ASSERT_NE(lua->GetState(), nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete lua;
         delete registry;
         NuvLuaBindingShutdown();
     }
     int Top() const { return lua_gettop(lua->GetState()); }
-    bool LastErrorHas(const char* text) const
-    {
+    bool LastErrorHas(const char* text) const {
         return !g_errors.empty() && g_errors.back().find(text) != std::string::npos;
     }
 
@@ -97,18 +107,17 @@ protected:
 
 NuvLuaObjectInvoker<ScriptThing, int, int> LuaBindingTest::s_scale(&ScriptThing::Scale);
 
-TEST_F(LuaBindingTest, OnlyTheSafeLibrariesAndOwnGlobalsAreOpen)
-{
+TEST_F(LuaBindingTest, OnlyTheSafeLibrariesAndOwnGlobalsAreOpen) {
     ASSERT_TRUE(lua->RunString(
         "assert(io == nil and os == nil and debug == nil and package == nil)\n"
         "assert(math.floor and string.format and table.insert and coroutine.resume)\n"
-        "for _, n in ipairs({'yield','createthread','getglobal','_ALERT','IncludeFile','IncludeResource','Log'}) do\n"
+        "for _, n in "
+        "ipairs({'yield','createthread','getglobal','_ALERT','IncludeFile','IncludeResource','Log'}) do\n"
         "  assert(type(rawget(_G, n)) == 'function', n) end\n"));
     EXPECT_TRUE(g_errors.empty());
 }
 
-TEST_F(LuaBindingTest, LogAlertAndConverterLookupTexts)
-{
+TEST_F(LuaBindingTest, LogAlertAndConverterLookupTexts) {
     restest::LogRecorder recorder;
     ASSERT_TRUE(lua->RunString("Log('hello ' .. 3)\n_ALERT('alerted')"));
     EXPECT_TRUE(recorder.Contains("LUA Msg: hello 3"));
@@ -131,8 +140,7 @@ TEST_F(LuaBindingTest, LogAlertAndConverterLookupTexts)
     r->Reset();
 }
 
-TEST_F(LuaBindingTest, RunStringReportsCompileAndRuntimeErrorsAndKeepsState)
-{
+TEST_F(LuaBindingTest, RunStringReportsCompileAndRuntimeErrorsAndKeepsState) {
     int top = Top();
     EXPECT_FALSE(lua->RunString("x = 1 +"));
     EXPECT_TRUE(LastErrorHas("Error compiling script: [string \"internal_buffer\"]"));
@@ -143,8 +151,7 @@ TEST_F(LuaBindingTest, RunStringReportsCompileAndRuntimeErrorsAndKeepsState)
     EXPECT_TRUE(lua->RunString("assert(kept == 5)"));
 }
 
-TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures)
-{
+TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures) {
     ASSERT_TRUE(lua->RunString(
         "Menu = { sub = { f = function(a, b) return a * b end } }\n"
         "function Menu.Handle(obj, tbl, n) return tbl == Menu and type(obj) == 'userdata' and n == 4 end\n"
@@ -168,8 +175,7 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures)
     r->Reset();
 
     // Failures: message verbatim, record failed, stack height restored.
-    struct Case
-    {
+    struct Case {
         const char* path;
         const char* args;
         const char* message;
@@ -180,8 +186,7 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures)
         {"Echo", "int,nosuchtype", "No converter for type 1"},
         {"Echo", "int,int,abcdefghijklmnopqrstuvwxyz12345", "Argument 3 exceeds buffer size"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         g_errors.clear();
         r = lua->CallFunction(nullptr, c.path, "void", c.args, 1, 2, 3);
         ASSERT_NE(r, nullptr);
@@ -210,8 +215,7 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures)
     EXPECT_EQ(Top(), top);
 }
 
-TEST_F(LuaBindingTest, EleventhOutstandingCallReturnsNullSilently)
-{
+TEST_F(LuaBindingTest, EleventhOutstandingCallReturnsNullSilently) {
     ASSERT_TRUE(lua->RunString("function F() end"));
     NuvLuaCallRecord* held[10];
     for (NuvLuaCallRecord*& r : held)
@@ -221,33 +225,31 @@ TEST_F(LuaBindingTest, EleventhOutstandingCallReturnsNullSilently)
     EXPECT_TRUE(g_errors.empty());
     held[3]->Reset();
     EXPECT_EQ(lua->CallFunction(nullptr, "F", nullptr, nullptr), held[3]);
-    for (NuvLuaCallRecord* r : held)
-        r->Reset();
+    for (NuvLuaCallRecord* r : held) r->Reset();
 }
 
-TEST_F(LuaBindingTest, GlobalsResolveNativeFunctionsWithoutCaching)
-{
-    ASSERT_TRUE(lua->RunString("assert(AddInts(2, 3) == 5)\n"
-                               "assert(rawget(_G, 'AddInts') == nil)\n"
-                               "assert(getglobal('AddInts')(1, 1) == 2)\n"
-                               "AddInts = function() return 'mine' end\n"
-                               "assert(AddInts(2, 3) == 'mine')\n"
-                               "assert(UnknownName == nil)\n"));
+TEST_F(LuaBindingTest, GlobalsResolveNativeFunctionsWithoutCaching) {
+    ASSERT_TRUE(
+        lua->RunString("assert(AddInts(2, 3) == 5)\n"
+                       "assert(rawget(_G, 'AddInts') == nil)\n"
+                       "assert(getglobal('AddInts')(1, 1) == 2)\n"
+                       "AddInts = function() return 'mine' end\n"
+                       "assert(AddInts(2, 3) == 'mine')\n"
+                       "assert(UnknownName == nil)\n"));
     EXPECT_FALSE(lua->RunString("local v = _G[12]"));
     EXPECT_TRUE(LastErrorHas("string expected, got number"));
 }
 
-TEST_F(LuaBindingTest, CreateThreadTakesOnlyScriptFunctions)
-{
-    ASSERT_TRUE(lua->RunString("local t = createthread(function(a) yield() ; done = a end)\n"
-                               "assert(coroutine.resume(t, 3)); assert(done == nil)\n"
-                               "assert(coroutine.resume(t)); assert(done == 3)\n"));
+TEST_F(LuaBindingTest, CreateThreadTakesOnlyScriptFunctions) {
+    ASSERT_TRUE(
+        lua->RunString("local t = createthread(function(a) yield() ; done = a end)\n"
+                       "assert(coroutine.resume(t, 3)); assert(done == nil)\n"
+                       "assert(coroutine.resume(t)); assert(done == 3)\n"));
     EXPECT_FALSE(lua->RunString("createthread(print)"));
     EXPECT_TRUE(LastErrorHas("bad argument #1 to 'createthread' (Lua function expected)"));
 }
 
-TEST_F(LuaBindingTest, NativeArgumentConversion)
-{
+TEST_F(LuaBindingTest, NativeArgumentConversion) {
     ASSERT_TRUE(lua->RunString("TakeInt(3.9)"));
     EXPECT_EQ(g_lastInt, 3);
     ASSERT_TRUE(lua->RunString("TakeInt(-3.9)"));
@@ -262,11 +264,13 @@ TEST_F(LuaBindingTest, NativeArgumentConversion)
     ASSERT_TRUE(lua->RunString("TakeStringReference('abc')"));
     EXPECT_EQ(g_lastInt, 3);
     EXPECT_FALSE(lua->RunString("TakeStringReference(nil)"));
-    EXPECT_TRUE(LastErrorHas("internal_buffer\"]:1: Invalid data type on lua stack calling native function "
-                             "'TakeStringReference'\n\n(Missing or undefined parameter or wrong type? Parameter 1, "
-                             "expected Text)"));
+    EXPECT_TRUE(
+        LastErrorHas("internal_buffer\"]:1: Invalid data type on lua stack calling native function "
+                     "'TakeStringReference'\n\n(Missing or undefined parameter or wrong type? Parameter 1, "
+                     "expected Text)"));
     EXPECT_FALSE(lua->RunString("AddInts(1, 2, 3)"));
-    EXPECT_TRUE(LastErrorHas(":1: Wrong number of parameters calling native function 'AddInts', expected 2, got 3"));
+    EXPECT_TRUE(
+        LastErrorHas(":1: Wrong number of parameters calling native function 'AddInts', expected 2, got 3"));
     // A light userdata is never taken for an object or a list.
     lua_pushlightuserdata(lua->GetState(), &g_lastInt);
     lua_setglobal(lua->GetState(), "light");
@@ -274,17 +278,16 @@ TEST_F(LuaBindingTest, NativeArgumentConversion)
     EXPECT_TRUE(LastErrorHas("expected Integer)"));
 }
 
-TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods)
-{
+TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
     ScriptThing thing;
     void* object = &thing;
     lua->SetGlobal("thing", "ScriptThing", &object);
-    ASSERT_TRUE(lua->RunString(
-        "assert(thing.count == 7 and thing.flag == false and thing.label == 'start')\n"
-        "assert(math.abs(thing.speed - 1.5) < 1e-6)\n"
-        "thing.count = 12.7; thing.flag = true; thing.label = 'done'; thing.unknown = 4\n"
-        "assert(thing.count == 12 and thing.flag == true and thing.nothing == nil)\n"
-        "assert(thing:Scale(3) == 36)\n"));
+    ASSERT_TRUE(
+        lua->RunString("assert(thing.count == 7 and thing.flag == false and thing.label == 'start')\n"
+                       "assert(math.abs(thing.speed - 1.5) < 1e-6)\n"
+                       "thing.count = 12.7; thing.flag = true; thing.label = 'done'; thing.unknown = 4\n"
+                       "assert(thing.count == 12 and thing.flag == true and thing.nothing == nil)\n"
+                       "assert(thing:Scale(3) == 36)\n"));
     EXPECT_EQ(thing.count, 12);
     EXPECT_TRUE(thing.flag);
     EXPECT_STREQ(thing.label.c_str(), "done");
@@ -301,16 +304,15 @@ TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods)
     lua->SetGlobal("plain", "NuvObject", &other);
     lua_pushlightuserdata(lua->GetState(), &thing);
     lua_setglobal(lua->GetState(), "light");
-    for (const char* call : {"thing.Scale(3)", "thing.Scale(plain, 3)", "thing.Scale(light, 3)"})
-    {
+    for (const char* call : {"thing.Scale(3)", "thing.Scale(plain, 3)", "thing.Scale(light, 3)"}) {
         g_errors.clear();
         EXPECT_FALSE(lua->RunString(call)) << call;
-        EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing")) << call;
+        EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing"))
+            << call;
     }
 }
 
-TEST_F(LuaBindingTest, NamedValueListsReadLikeTables)
-{
+TEST_F(LuaBindingTest, NamedValueListsReadLikeTables) {
     NuvNamedValueList list;
     list.SetValue("title", "Hi");
     list.SetValue("n", 4);
@@ -318,19 +320,20 @@ TEST_F(LuaBindingTest, NamedValueListsReadLikeTables)
     list.SetValue("big", int64_t(5));
     NuvNamedValueList* p = &list;
     lua->SetGlobal("params", "NuvNamedValueList", &p);
-    ASSERT_TRUE(lua->RunString("assert(params.title == 'Hi' and params.n == 4 and params.on == true)\n"
-                               "assert(params.absent == nil and params.big == nil)\n"
-                               "params.n = 9.8; params.added = 'x'; params.title = 'Bye'\n"));
+    ASSERT_TRUE(
+        lua->RunString("assert(params.title == 'Hi' and params.n == 4 and params.on == true)\n"
+                       "assert(params.absent == nil and params.big == nil)\n"
+                       "params.n = 9.8; params.added = 'x'; params.title = 'Bye'\n"));
     EXPECT_EQ(list.GetNamedValue("n")->GetInt(), 9);
     EXPECT_STREQ(list.GetNamedValue("added")->GetText(), "x");
     EXPECT_STREQ(list.GetNamedValue("title")->GetText(), "Bye");
 }
 
-TEST_F(LuaBindingTest, RegistrationRules)
-{
+TEST_F(LuaBindingTest, RegistrationRules) {
     EXPECT_EQ(NuvLuaTypeDatabase::RegisterAlias("int", "float"), 0);
     EXPECT_EQ(NuvLuaTypeDatabase::RegisterAlias("newname", "absent"), 0);
-    EXPECT_FALSE(NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int", NuvLuaMakeInvoker(&AddInts), ""));
+    EXPECT_FALSE(
+        NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int", NuvLuaMakeInvoker(&AddInts), ""));
     NuvLuaTypeDatabase::Function* f = NuvLuaTypeDatabase::FindFunction("TakeStringPointer");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->GetArgumentCount(), 1);
@@ -343,8 +346,7 @@ TEST_F(LuaBindingTest, RegistrationRules)
     EXPECT_EQ(NuvLuaTypeDatabase::FindConverter("NuvObject")->GetSize(), int(sizeof(void*)));
 }
 
-TEST(LuaInterpreterAllocator, LargeBlocksGetAGuardZone)
-{
+TEST(LuaInterpreterAllocator, LargeBlocksGetAGuardZone) {
     void* p = NuvLuaInterpreter::Allocate(nullptr, nullptr, 0, 4097);
     ASSERT_NE(p, nullptr);
     EXPECT_GE(malloc_usable_size(p), 4225u);

@@ -26,49 +26,40 @@
 namespace {
 
 std::vector<std::string> g_errors;
-void CaptureError(const char* message)
-{
+void CaptureError(const char* message) {
     g_errors.push_back(message);
 }
 
 std::vector<int> g_noted;
-void NoteScore(int score)
-{
+void NoteScore(int score) {
     g_noted.push_back(score);
 }
 
-int LuaWriter(lua_State*, const void* bytes, size_t size, void* out)
-{
+int LuaWriter(lua_State*, const void* bytes, size_t size, void* out) {
     static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
     return 0;
 }
 
 // A precompiled chunk of the source, made by this Lua build.
-std::string DumpChunk(const char* source)
-{
+std::string DumpChunk(const char* source) {
     std::string out;
     NuvLuaInterpreter compiler(0);
     lua_State* L = compiler.GetState();
-    if (luaL_loadstring(L, source) == 0)
-        lua_dump(L, &LuaWriter, &out);
+    if (luaL_loadstring(L, source) == 0) lua_dump(L, &LuaWriter, &out);
     lua_settop(L, 0);
     return out;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
+void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // An owner of events, as the game's event hub is.
-class ScriptHub : public NuvObject
-{
+class ScriptHub : public NuvObject {
     NUV_RUNTIME_TYPE(ScriptHub, NuvObject)
 public:
     explicit ScriptHub(NuvLuaInterpreter* lua)
-        : GameEnded(lua, &m_gameEnded), Pair(lua, &m_pair), Bought(lua, &m_bought), Tick(lua, &m_tick)
-    {
-    }
+        : GameEnded(lua, &m_gameEnded), Pair(lua, &m_pair), Bought(lua, &m_bought), Tick(lua, &m_tick) {}
     NuvEvent<int> m_gameEnded;
     NuvEvent<int, int> m_pair;
     NuvEvent<const NuvObject*> m_bought;
@@ -79,11 +70,9 @@ public:
     NuvEventLuaBinder Tick;
 };
 
-class LuaResourceTest : public restest::ResourceTest
-{
+class LuaResourceTest : public restest::ResourceTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         restest::ResourceTest::SetUp();
         g_errors.clear();
         g_noted.clear();
@@ -115,8 +104,7 @@ protected:
         void* p = hub;
         lua->SetGlobal("hub", "ScriptHub", &p);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete hub;
         delete lua;
         restest::ResourceTest::TearDown();
@@ -126,17 +114,14 @@ protected:
         NuvFileSystem::Shutdown();
         ASSERT_EQ(chdir(savedCwd.c_str()), 0);
     }
-    NuvLuaResource* Load(const char* name, const char* path)
-    {
+    NuvLuaResource* Load(const char* name, const char* path) {
         NuvLuaResource* r = new NuvLuaResource(0, name, path, false);
         r->AddReference();
         return r;
     }
-    bool ErrorHas(const char* text) const
-    {
+    bool ErrorHas(const char* text) const {
         for (const std::string& e : g_errors)
-            if (e.find(text) != std::string::npos)
-                return true;
+            if (e.find(text) != std::string::npos) return true;
         return false;
     }
 
@@ -147,8 +132,7 @@ protected:
     ScriptHub* hub = nullptr;
 };
 
-TEST_F(LuaResourceTest, PrecompiledFileIsPreferredAndNonChunkLucIsCompiled)
-{
+TEST_F(LuaResourceTest, PrecompiledFileIsPreferredAndNonChunkLucIsCompiled) {
     WriteFile(tmp.path() + "/both.lua", "which = 'lua'");
     std::string chunk = DumpChunk("which = 'luc'");
     ASSERT_EQ(chunk.compare(0, 4, "\x1bLua"), 0);
@@ -156,8 +140,9 @@ TEST_F(LuaResourceTest, PrecompiledFileIsPreferredAndNonChunkLucIsCompiled)
 
     NuvLuaResource* both = Load("both", "storage:both");
     ASSERT_NE(both->GetChunk(), nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(both->GetChunk()->GetBuffer()), both->GetChunk()->GetLength()),
-              chunk);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<char*>(both->GetChunk()->GetBuffer()), both->GetChunk()->GetLength()),
+        chunk);
     ASSERT_TRUE(lua->RunResource("both"));
     ASSERT_TRUE(lua->RunString("assert(which == 'luc')"));
 
@@ -167,8 +152,7 @@ TEST_F(LuaResourceTest, PrecompiledFileIsPreferredAndNonChunkLucIsCompiled)
     EXPECT_TRUE(g_errors.empty());
 }
 
-TEST_F(LuaResourceTest, CompileAndRunErrorsAndMissingFiles)
-{
+TEST_F(LuaResourceTest, CompileAndRunErrorsAndMissingFiles) {
     restest::LogRecorder log;
     NuvLuaResource* broken = Load("broken", "fs:scripts/sub/broken.lua");
     EXPECT_TRUE(broken->IsLoaded());
@@ -192,19 +176,18 @@ TEST_F(LuaResourceTest, CompileAndRunErrorsAndMissingFiles)
     EXPECT_EQ(g_errors.size(), 2u);
 }
 
-TEST_F(LuaResourceTest, IncludeFileRunsEachTimeAndCleansUp)
-{
+TEST_F(LuaResourceTest, IncludeFileRunsEachTimeAndCleansUp) {
     WriteFile(tmp.path() + "/inc.lua", "included = (included or 0) + 1");
     int before = NuvResourceSet::GetGlobal()->GetCount();
-    ASSERT_TRUE(lua->RunString("assert(IncludeFile('storage:inc.lua') == 'storage:inc.lua')\n"
-                               "IncludeFile('storage:inc.lua')\n"
-                               "assert(included == 2)\n"
-                               "assert(IncludeFile('storage:absent.lua') == nil)\n"));
+    ASSERT_TRUE(
+        lua->RunString("assert(IncludeFile('storage:inc.lua') == 'storage:inc.lua')\n"
+                       "IncludeFile('storage:inc.lua')\n"
+                       "assert(included == 2)\n"
+                       "assert(IncludeFile('storage:absent.lua') == nil)\n"));
     EXPECT_EQ(NuvResourceSet::GetGlobal()->GetCount(), before);
 }
 
-TEST_F(LuaResourceTest, InstancerNeedsNameAndPath)
-{
+TEST_F(LuaResourceTest, InstancerNeedsNameAndPath) {
     NuvLuaResourceInstancer instancer(0);
     EXPECT_EQ(instancer.Instance(0, 0, "path=fs:scripts/menu.lua|"), nullptr);
     EXPECT_EQ(instancer.Instance(0, 0, "name=menu|"), nullptr);
@@ -217,25 +200,27 @@ TEST_F(LuaResourceTest, InstancerNeedsNameAndPath)
     EXPECT_NE(NuvResourceFactory::Get()->FindInstancer("NuvLuaResource"), nullptr);
 }
 
-TEST_F(LuaResourceTest, BinderHandlersAddRemoveAndFireWithArguments)
-{
-    ASSERT_TRUE(lua->RunString(
-        "log = {}\n"
-        "function H(a, b) log[#log + 1] = tostring(a) .. ',' .. tostring(b) end\n"
-        "function Once(a) log[#log + 1] = 'once'; hub.GameEnded:Remove('Once'); hub.GameEnded:Remove('H') end\n"
-        "function Product(p) log[#log + 1] = type(p) end\n"
-        "hub.GameEnded:Add('H'); hub.GameEnded:Add('H'); hub.Pair:Add('H')\n"
-        "hub.Bought:Add('Product'); hub.Tick:Add('Missing')\n"));
+TEST_F(LuaResourceTest, BinderHandlersAddRemoveAndFireWithArguments) {
+    ASSERT_TRUE(
+        lua->RunString("log = {}\n"
+                       "function H(a, b) log[#log + 1] = tostring(a) .. ',' .. tostring(b) end\n"
+                       "function Once(a) log[#log + 1] = 'once'; hub.GameEnded:Remove('Once'); "
+                       "hub.GameEnded:Remove('H') end\n"
+                       "function Product(p) log[#log + 1] = type(p) end\n"
+                       "hub.GameEnded:Add('H'); hub.GameEnded:Add('H'); hub.Pair:Add('H')\n"
+                       "hub.Bought:Add('Product'); hub.Tick:Add('Missing')\n"));
     hub->m_gameEnded.Fire(5);
     EXPECT_EQ(hub->GameEnded.GetHandlerCount(), 2);
-    ASSERT_TRUE(lua->RunString("hub.GameEnded:Remove('H'); hub.GameEnded:Remove('nope'); hub.GameEnded:Add('Once')"));
+    ASSERT_TRUE(
+        lua->RunString("hub.GameEnded:Remove('H'); hub.GameEnded:Remove('nope'); hub.GameEnded:Add('Once')"));
     hub->m_gameEnded.Fire(6);  // H once, then Once removes itself and H; both already listed still run
     hub->m_gameEnded.Fire(7);  // nothing left
     hub->m_pair.Fire(1, 2);
     NuvObject product;
     hub->m_bought.Fire(&product);
-    ASSERT_TRUE(lua->RunString("assert(table.concat(log, ' ') == '5,nil 5,nil 6,nil once 1,2 userdata', "
-                               "table.concat(log, ' '))"));
+    ASSERT_TRUE(
+        lua->RunString("assert(table.concat(log, ' ') == '5,nil 5,nil 6,nil once 1,2 userdata', "
+                       "table.concat(log, ' '))"));
     EXPECT_EQ(hub->GameEnded.GetHandlerCount(), 0);
     g_errors.clear();
     hub->m_tick.Fire();
@@ -244,8 +229,7 @@ TEST_F(LuaResourceTest, BinderHandlersAddRemoveAndFireWithArguments)
     EXPECT_EQ(g_errors[0], "Function Missing does not exist");
 }
 
-TEST_F(LuaResourceTest, ResourceSetScriptSubscribesAndNativeFireReachesIt)
-{
+TEST_F(LuaResourceTest, ResourceSetScriptSubscribesAndNativeFireReachesIt) {
     // The resource-set reader, as the application sets it up.
     NuvResourceFactory* resources = NuvResourceFactory::Get();
     resources->RegisterInstancer("NuvResourceSet", new NuvResourceSetInstancer(0));
@@ -255,7 +239,8 @@ TEST_F(LuaResourceTest, ResourceSetScriptSubscribesAndNativeFireReachesIt)
     EXPECT_NE(db->GetInterpreter()->GetState(), nullptr);
     db->RegisterSubObjectSerialiser("NuvResourceSetAccessor", new NuvSubObjectSerialiserResourceSet());
     db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
-    db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject", "NuvResourceSet");
+    db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject",
+                     "NuvResourceSet");
     int setId = db->RegisterType("NuvResourceSet", "Set of resources", "NuvResourceBase", nullptr);
     db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1, "Resources in the resource set");
     db->RegisterType("NuvLuaResource", "LuaScript Resource", "NuvResourceBase", nullptr);

@@ -23,19 +23,22 @@ constexpr float kEps = 1e-5f;
     if (std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ")";
 }
 
 // q and -q are the same rotation.
 ::testing::AssertionResult SameRotation(const NuvQuaternion& a, const NuvQuaternion& b, float eps = kEps) {
-    const float plus = std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) + std::fabs(a.w - b.w);
-    const float minus = std::fabs(a.x + b.x) + std::fabs(a.y + b.y) + std::fabs(a.z + b.z) + std::fabs(a.w + b.w);
+    const float plus =
+        std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) + std::fabs(a.w - b.w);
+    const float minus =
+        std::fabs(a.x + b.x) + std::fabs(a.y + b.y) + std::fabs(a.z + b.z) + std::fabs(a.w + b.w);
     if (plus <= 4 * eps || minus <= 4 * eps) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
+           << ", " << b.z << ", " << b.w << ")";
 }
 
 NuvVector3 Apply(const NuvMatrix4& m, const NuvVector3& p) {
@@ -49,9 +52,9 @@ struct EulerAngles {
 };
 
 const EulerAngles kEulerCases[] = {
-    {0.0f, 0.0f, 0.0f},    {0.7f, 0.0f, 0.0f},       {0.0f, -1.2f, 0.0f},   {0.0f, 0.0f, 2.5f},
-    {0.3f, 0.5f, 0.7f},    {-2.0f, 1.1f, -0.4f},     {3.0f, -3.0f, 3.0f},   {NUV_PI, NUV_HALF_PI, -NUV_PI},
-    {1.5f, 2.9f, -2.2f},   {-0.01f, 0.002f, 6.0f},
+    {0.0f, 0.0f, 0.0f},  {0.7f, 0.0f, 0.0f},     {0.0f, -1.2f, 0.0f}, {0.0f, 0.0f, 2.5f},
+    {0.3f, 0.5f, 0.7f},  {-2.0f, 1.1f, -0.4f},   {3.0f, -3.0f, 3.0f}, {NUV_PI, NUV_HALF_PI, -NUV_PI},
+    {1.5f, 2.9f, -2.2f}, {-0.01f, 0.002f, 6.0f},
 };
 
 }  // namespace
@@ -162,14 +165,17 @@ TEST(NuvMath, EulerIsXThenYThenZ) {
     EXPECT_TRUE(MatrixNear(NuvMatrix4::FromEuler(0, 0, 0), NuvMatrix4::Identity()));
 
     // A quarter turn about X takes +Y to +Z; about Y takes +Z to +X.
-    EXPECT_TRUE(VecNear(Apply(NuvMatrix4::FromEuler(NUV_HALF_PI, 0, 0), NuvVector3{0, 1, 0}), NuvVector3{0, 0, 1}));
-    EXPECT_TRUE(VecNear(Apply(NuvMatrix4::FromEuler(0, NUV_HALF_PI, 0), NuvVector3{0, 0, 1}), NuvVector3{1, 0, 0}));
+    EXPECT_TRUE(
+        VecNear(Apply(NuvMatrix4::FromEuler(NUV_HALF_PI, 0, 0), NuvVector3{0, 1, 0}), NuvVector3{0, 0, 1}));
+    EXPECT_TRUE(
+        VecNear(Apply(NuvMatrix4::FromEuler(0, NUV_HALF_PI, 0), NuvVector3{0, 0, 1}), NuvVector3{1, 0, 0}));
 
     for (const EulerAngles& e : kEulerCases) {
         NuvMatrix4 product;
         NuvMatrix4::Multiply(product, NuvMatrix4::FromEuler(e.x, 0, 0), NuvMatrix4::FromEuler(0, e.y, 0));
         NuvMatrix4::MultiplyInPlace(product, NuvMatrix4::RotationZ(e.z));
-        EXPECT_TRUE(MatrixNear(NuvMatrix4::FromEuler(e.x, e.y, e.z), product)) << e.x << " " << e.y << " " << e.z;
+        EXPECT_TRUE(MatrixNear(NuvMatrix4::FromEuler(e.x, e.y, e.z), product))
+            << e.x << " " << e.y << " " << e.z;
     }
 }
 

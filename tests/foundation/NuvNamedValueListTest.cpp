@@ -7,15 +7,12 @@ namespace {
 
 class NuvNamedValueListTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (!NuvStringPool::GetGlobal())
-            NuvStringPool::CreateGlobal(1024, 0);
+    void SetUp() override {
+        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
     }
 };
 
-TEST_F(NuvNamedValueListTest, ItemParsing)
-{
+TEST_F(NuvNamedValueListTest, ItemParsing) {
     struct {
         const char* item;
         const char* name;
@@ -40,8 +37,7 @@ TEST_F(NuvNamedValueListTest, ItemParsing)
     }
 }
 
-TEST_F(NuvNamedValueListTest, ParseIntoSplitsTrimsAndHonoursQuotes)
-{
+TEST_F(NuvNamedValueListTest, ParseIntoSplitsTrimsAndHonoursQuotes) {
     NuvNamedValueList list(NuvString("a=1, b=\"x y\" ,c"), NuvString(","), 4);
     ASSERT_EQ(list.GetCount(), 3);
     EXPECT_STREQ(list.GetNamedValue("a")->GetText(), "1");
@@ -63,8 +59,7 @@ TEST_F(NuvNamedValueListTest, ParseIntoSplitsTrimsAndHonoursQuotes)
     EXPECT_EQ(none.GetCount(), 0);
 }
 
-TEST_F(NuvNamedValueListTest, IndicesAndReuse)
-{
+TEST_F(NuvNamedValueListTest, IndicesAndReuse) {
     NuvNamedValueList list(4);
     EXPECT_EQ(list.GetCount(), 0);
     list.SetValue("x", 1);
@@ -108,7 +103,8 @@ TEST_F(NuvNamedValueListTest, IndicesAndReuse)
             v.SetName(name);
             v.SetInt(i);
             return v;
-        }()), i);
+        }()),
+                  i);
     }
     for (int i = 0; i < 200; ++i) {
         snprintf(name, sizeof(name), "n%d", i);
@@ -117,8 +113,7 @@ TEST_F(NuvNamedValueListTest, IndicesAndReuse)
     }
 }
 
-TEST_F(NuvNamedValueListTest, SetValueKeepsIndexAndChangesType)
-{
+TEST_F(NuvNamedValueListTest, SetValueKeepsIndexAndChangesType) {
     NuvNamedValueList list(4);
     list.SetValue("k", "text");
     list.SetValue("k", 5);
@@ -135,8 +130,7 @@ TEST_F(NuvNamedValueListTest, SetValueKeepsIndexAndChangesType)
     EXPECT_TRUE(list.GetNamedValue("d")->GetBool());
 }
 
-TEST_F(NuvNamedValueListTest, CopyTakesNamedEntriesOnly)
-{
+TEST_F(NuvNamedValueListTest, CopyTakesNamedEntriesOnly) {
     NuvNamedValueList source(4);
     source.SetValue("a", 1);
     source.SetValue("b", "a value long enough to need its own block");
@@ -162,8 +156,7 @@ TEST_F(NuvNamedValueListTest, CopyTakesNamedEntriesOnly)
     EXPECT_EQ(source.FindIndex("z"), 0);
 }
 
-TEST_F(NuvNamedValueListTest, ToStringWritesEveryValueAsText)
-{
+TEST_F(NuvNamedValueListTest, ToStringWritesEveryValueAsText) {
     NuvNamedValueList list(4);
     list.SetValue("k", "v");
     list.SetValue("n", 5);
@@ -176,8 +169,7 @@ TEST_F(NuvNamedValueListTest, ToStringWritesEveryValueAsText)
     EXPECT_STREQ(out.c_str(), "");
 }
 
-TEST_F(NuvNamedValueListTest, FindNamedItemWorksOnTheTextAlone)
-{
+TEST_F(NuvNamedValueListTest, FindNamedItemWorksOnTheTextAlone) {
     NuvNamedValue out;
     NuvNamedValueList::FindNamedItem(out, NuvString("a=1|b=2|bb=3"), "bb", NuvString("|"));
     EXPECT_STREQ(out.GetName(), "bb");
@@ -191,8 +183,7 @@ TEST_F(NuvNamedValueListTest, FindNamedItemWorksOnTheTextAlone)
     EXPECT_TRUE(out.IsEmpty());
 }
 
-TEST_F(NuvNamedValueListTest, RuntimeType)
-{
+TEST_F(NuvNamedValueListTest, RuntimeType) {
     NuvNamedValueList list;
     EXPECT_STREQ(list.GetClassName(), "NuvNamedValueList");
     EXPECT_EQ(list.CastByName("NuvNamedValueList"), &list);

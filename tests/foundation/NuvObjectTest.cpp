@@ -41,8 +41,7 @@ class TestBox : public NuvObject {
     NUV_RUNTIME_TYPE_NAMED(ThisType, NuvObject, "TestBox")
 };
 
-TEST(NuvRuntimeTypeTest, IsAAndDirectBase)
-{
+TEST(NuvRuntimeTypeTest, IsAAndDirectBase) {
     TestSquare square;
     NuvRuntimeType* p = &square;
     EXPECT_EQ(p->GetTypeToken(), TestSquare::GetStaticTypeToken());
@@ -71,8 +70,7 @@ TEST(NuvRuntimeTypeTest, IsAAndDirectBase)
     EXPECT_STREQ(boxInt.GetClassName(), "TestBox");
 }
 
-TEST(NuvRuntimeTypeTest, Casts)
-{
+TEST(NuvRuntimeTypeTest, Casts) {
     TestSquare square;
     NuvRuntimeType* p = &square;
     EXPECT_EQ(p->CastByName("TestShape"), static_cast<TestShape*>(&square));
@@ -95,8 +93,7 @@ TEST(NuvRuntimeTypeTest, Casts)
     EXPECT_STREQ(asObject->GetClassName(), "TestMixed");
 }
 
-TEST(NuvObjectTest, Properties)
-{
+TEST(NuvObjectTest, Properties) {
     NuvObject object;
     EXPECT_EQ(object.GetProperty("hp"), nullptr);
     EXPECT_EQ(object.GetProperties(), nullptr);
@@ -130,8 +127,7 @@ TEST(NuvObjectTest, Properties)
     EXPECT_EQ(*assigned.GetProperty("hp")->Get<int>(), 20);
 }
 
-TEST(NuvObjectTest, CopyHasNoHandleAndAssignmentKeepsTheTargetsRegistration)
-{
+TEST(NuvObjectTest, CopyHasNoHandleAndAssignmentKeepsTheTargetsRegistration) {
     NuvHandleManager manager(4, 8);
     NuvObject a;
     NuvObject b;

@@ -42,7 +42,9 @@ public:
 private:
     struct Listener : NuvLogListener {
         explicit Listener(std::vector<std::string>& texts) : m_texts(texts) {}
-        void Receive(const char*, const char*, const char* text, const NuvTime&) override { m_texts.push_back(text); }
+        void Receive(const char*, const char*, const char* text, const NuvTime&) override {
+            m_texts.push_back(text);
+        }
         std::vector<std::string>& m_texts;
     };
     bool m_on = false;
@@ -153,7 +155,7 @@ TEST(NuvPoolIterableMemory, RefusesNodesThatAreNotItsOwn) {
     EXPECT_EQ(pool.Free(&onStack), 1);
     EXPECT_EQ(pool.Free(nullptr), 1);
     EXPECT_EQ(pool.Free(static_cast<char*>(mine) + 8), 1);  // inside a node, not its start
-    EXPECT_EQ(pool.Free(pool.GetNodeAt(2)), 1);              // a free node
+    EXPECT_EQ(pool.Free(pool.GetNodeAt(2)), 1);             // a free node
     EXPECT_EQ(pool.Free(mine), 0);
     EXPECT_EQ(pool.Free(mine), 0);  // twice
     ASSERT_TRUE(log.IsOn());

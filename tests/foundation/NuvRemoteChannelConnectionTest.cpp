@@ -73,7 +73,8 @@ TEST_F(RemoteChannelTest, SendsLinesWithAndWithoutId) {
     const Case cases[] = {
         {7, "SetBreakpoint", "\"menu.lua\", 12",
          "{ \"id\": 7, \"channel\": 2, \"method\": \"SetBreakpoint\", \"args\": [ \"menu.lua\", 12 ] }\n"},
-        {0, "Stopped", "\"a.lua\", 3", "{ \"channel\": 2, \"method\": \"Stopped\", \"args\": [ \"a.lua\", 3 ] }\n"},
+        {0, "Stopped", "\"a.lua\", 3",
+         "{ \"channel\": 2, \"method\": \"Stopped\", \"args\": [ \"a.lua\", 3 ] }\n"},
         {-4, "Log", "", "{ \"id\": -4, \"channel\": 2, \"method\": \"Log\", \"args\": [  ] }\n"},
     };
     for (const Case& c : cases) {
@@ -86,7 +87,8 @@ TEST_F(RemoteChannelTest, SendsLinesWithAndWithoutId) {
 TEST_F(RemoteChannelTest, LongArgumentsAreSentWhole) {
     const std::string args = "\"" + std::string(5000, 'x') + "\"";
     EXPECT_EQ(connection.Send(3, 5, "Print", args.c_str(), true), 3);
-    EXPECT_EQ(pair.Drain(), "{ \"id\": 3, \"channel\": 2, \"method\": \"Print\", \"args\": [ " + args + " ] }\n");
+    EXPECT_EQ(pair.Drain(),
+              "{ \"id\": 3, \"channel\": 2, \"method\": \"Print\", \"args\": [ " + args + " ] }\n");
 }
 
 TEST_F(RemoteChannelTest, ClosedConnectionSendsAndQueuesNothing) {

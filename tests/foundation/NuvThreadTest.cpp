@@ -12,29 +12,25 @@ struct Gate {
     NuvSemaphore started;
     NuvSemaphore release;
     std::atomic<int> runs{0};
-    Gate()
-    {
+    Gate() {
         NuvSemaphore::Create(started, 0);
         NuvSemaphore::Create(release, 0);
     }
 };
 
 // Signals that it runs, then waits until the test lets it finish.
-void GatedEntry(void* argument)
-{
+void GatedEntry(void* argument) {
     Gate* gate = static_cast<Gate*>(argument);
     gate->runs.fetch_add(1);
     NuvSemaphore::Signal(gate->started);
     NuvSemaphore::Wait(gate->release);
 }
 
-void CountingEntry(void* argument)
-{
+void CountingEntry(void* argument) {
     static_cast<std::atomic<int>*>(argument)->fetch_add(1);
 }
 
-TEST(NuvThreadTest, StartRunJoinAndRestart)
-{
+TEST(NuvThreadTest, StartRunJoinAndRestart) {
     std::atomic<int> count{0};
     NuvThread t;
     EXPECT_FALSE(NuvThread::Start(t, &CountingEntry, &count));  // no record yet
@@ -54,8 +50,7 @@ TEST(NuvThreadTest, StartRunJoinAndRestart)
     EXPECT_FALSE(t.IsCreated());
 }
 
-TEST(NuvThreadTest, SecondStartCreatesNoSecondThread)
-{
+TEST(NuvThreadTest, SecondStartCreatesNoSecondThread) {
     Gate gate;
     NuvThread t;
     NuvThread::Create(t);
@@ -72,8 +67,7 @@ TEST(NuvThreadTest, SecondStartCreatesNoSecondThread)
     EXPECT_FALSE(NuvSemaphore::TryWait(gate.started));
 }
 
-TEST(NuvThreadTest, DestroyJoinsAStartedThread)
-{
+TEST(NuvThreadTest, DestroyJoinsAStartedThread) {
     std::atomic<int> count{0};
     {
         NuvThread t;
@@ -83,8 +77,7 @@ TEST(NuvThreadTest, DestroyJoinsAStartedThread)
     EXPECT_EQ(count.load(), 1);
 }
 
-TEST(NuvThreadTest, RejectedPriorityDoesNotFailStart)
-{
+TEST(NuvThreadTest, RejectedPriorityDoesNotFailStart) {
     std::atomic<int> count{0};
     NuvThread t;
     NuvThread::Create(t);
@@ -97,8 +90,7 @@ TEST(NuvThreadTest, RejectedPriorityDoesNotFailStart)
     EXPECT_TRUE(pthread_equal(NuvThreadGetCurrent(), pthread_self()));
 }
 
-TEST(NuvSemaphoreTest, TryWaitAtZeroThenAfterOneSignal)
-{
+TEST(NuvSemaphoreTest, TryWaitAtZeroThenAfterOneSignal) {
     NuvSemaphore s;
     EXPECT_FALSE(NuvSemaphore::TryWait(s));  // not created
     NuvSemaphore::Create(s, 0);
@@ -119,8 +111,7 @@ TEST(NuvSemaphoreTest, TryWaitAtZeroThenAfterOneSignal)
 struct Shared {
     NuvMutex mutex;
     int value = 0;
-    void AddTwiceLocked()
-    {
+    void AddTwiceLocked() {
         mutex.Lock();
         mutex.Lock();  // recursive
         ++value;
@@ -130,15 +121,12 @@ struct Shared {
     }
 };
 
-void Hammer(void* argument)
-{
+void Hammer(void* argument) {
     Shared* shared = static_cast<Shared*>(argument);
-    for (int i = 0; i < 2000; ++i)
-        shared->AddTwiceLocked();
+    for (int i = 0; i < 2000; ++i) shared->AddTwiceLocked();
 }
 
-TEST(NuvMutexTest, RecursiveAndExclusive)
-{
+TEST(NuvMutexTest, RecursiveAndExclusive) {
     Shared shared;
     NuvThread a, b;
     NuvThread::Create(a);

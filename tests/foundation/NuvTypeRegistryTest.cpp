@@ -9,11 +9,9 @@
 #include "NuvObjectFactory.h"
 #include "NuvTypeRegistry.h"
 
-namespace
-{
+namespace {
 
-class Widget : public NuvObject
-{
+class Widget : public NuvObject {
     NUV_RUNTIME_TYPE(Widget, NuvObject)
 
     int count = 3;
@@ -22,8 +20,7 @@ class Widget : public NuvObject
     unsigned int flags = 0;
 };
 
-class FancyWidget : public Widget
-{
+class FancyWidget : public Widget {
     NUV_RUNTIME_TYPE(FancyWidget, Widget)
 
     bool shiny = false;
@@ -40,13 +37,11 @@ private:
 };
 
 // Creates a Widget and records the parameter text it was given.
-class WidgetInstancer : public NuvInstancer<NuvObject>
-{
+class WidgetInstancer : public NuvInstancer<NuvObject> {
 public:
     explicit WidgetInstancer(const char* typeName = "Widget") : m_typeName(typeName) {}
     const char* GetTypeName() const override { return m_typeName; }
-    NuvObject* Instance(int heap, int flag, const char* parameters) override
-    {
+    NuvObject* Instance(int heap, int flag, const char* parameters) override {
         (void)heap;
         lastFlag = flag;
         lastParameters = parameters ? parameters : "(null)";
@@ -62,16 +57,13 @@ private:
 };
 
 // A text serialiser of ints that records what passed through it.
-class FakeIntSerialiser : public NuvSerialiser
-{
+class FakeIntSerialiser : public NuvSerialiser {
 public:
-    bool Read(NuvStream*, void* value) override
-    {
+    bool Read(NuvStream*, void* value) override {
         *static_cast<int*>(value) = 77;
         return true;
     }
-    bool Write(const void* value, NuvStream*) override
-    {
+    bool Write(const void* value, NuvStream*) override {
         written = *static_cast<const int*>(value);
         return true;
     }
@@ -79,17 +71,15 @@ public:
     int written = 0;
 };
 
-TEST(NuvFactory, RefusesTheLastEntryAndKeepsEarlierOnesUsable)
-{
+TEST(NuvFactory, RefusesTheLastEntryAndKeepsEarlierOnesUsable) {
     NuvObjectFactory<NuvObject, 10> factory;
     WidgetInstancer* registered[9];
-    for (int i = 0; i < 9; ++i)
-    {
+    for (int i = 0; i < 9; ++i) {
         registered[i] = new WidgetInstancer();
         ASSERT_TRUE(factory.RegisterInstancer(("type" + std::to_string(i)).c_str(), registered[i]));
     }
     WidgetInstancer refused;
-    EXPECT_FALSE(factory.RegisterInstancer("type9", &refused)); // caller keeps it
+    EXPECT_FALSE(factory.RegisterInstancer("type9", &refused));  // caller keeps it
     EXPECT_EQ(factory.GetCount(), 9);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(factory.GetInstancer(("type" + std::to_string(i)).c_str()), registered[i]);
@@ -97,8 +87,7 @@ TEST(NuvFactory, RefusesTheLastEntryAndKeepsEarlierOnesUsable)
     EXPECT_EQ(factory.GetInstancer(nullptr), nullptr);
 }
 
-TEST(NuvFactory, DuplicateNamesKeepBothAndFindTheEarlier)
-{
+TEST(NuvFactory, DuplicateNamesKeepBothAndFindTheEarlier) {
     NuvFactory<NuvObject, 4> factory;
     WidgetInstancer* first = new WidgetInstancer();
     WidgetInstancer* second = new WidgetInstancer();
@@ -108,8 +97,7 @@ TEST(NuvFactory, DuplicateNamesKeepBothAndFindTheEarlier)
     EXPECT_EQ(factory.FindInstancer("dup"), first);
 }
 
-TEST(NuvObjectFactory, InstancePassesParametersOrFallsBackToTheDefault)
-{
+TEST(NuvObjectFactory, InstancePassesParametersOrFallsBackToTheDefault) {
     NuvObjectFactory<NuvObject, 10> factory;
     WidgetInstancer* instancer = new WidgetInstancer();
     factory.RegisterInstancer("Widget", instancer);
@@ -135,17 +123,15 @@ TEST(NuvObjectFactory, InstancePassesParametersOrFallsBackToTheDefault)
 
     NuvVector<NuvInstancerInterface*> found;
     NuvVector<NuvString> names;
-    found.push_back(nullptr); // cleared first
+    found.push_back(nullptr);  // cleared first
     EXPECT_EQ(factory.FindInstancersOfType("Widget", found, names), 3);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], instancer);
     EXPECT_TRUE(names[0] == "Widget");
 }
 
-TEST(NuvInstancer, SpecOverrideReplacesTheBuiltInSpec)
-{
-    class SpecInstancer : public NuvDefaultInstancer<NuvObject, Widget>
-    {
+TEST(NuvInstancer, SpecOverrideReplacesTheBuiltInSpec) {
+    class SpecInstancer : public NuvDefaultInstancer<NuvObject, Widget> {
     protected:
         const char* GetBuiltInParameterSpec() const override { return "name*,String,The name"; }
     };
@@ -159,34 +145,28 @@ TEST(NuvInstancer, SpecOverrideReplacesTheBuiltInSpec)
 }
 
 // Two distinct short names with the same engine hash.
-std::pair<std::string, std::string> FindHashCollision()
-{
+std::pair<std::string, std::string> FindHashCollision() {
     std::unordered_map<uint32_t, std::string> seen;
     const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string s(5, 'a');
-    for (uint64_t n = 0;; ++n)
-    {
+    for (uint64_t n = 0;; ++n) {
         uint64_t v = n;
-        for (char& ch : s)
-        {
+        for (char& ch : s) {
             ch = alphabet[v % 36];
             v /= 36;
         }
         auto [it, inserted] = seen.emplace(NuvHashString(s.c_str()), s);
-        if (!inserted && it->second != s)
-            return {it->second, s};
+        if (!inserted && it->second != s) return {it->second, s};
     }
 }
 
-class RegistryFixture : public testing::Test
-{
+class RegistryFixture : public testing::Test {
 protected:
     RegistryFixture() : registry(0) {}
     NuvTypeRegistry registry;
 };
 
-TEST_F(RegistryFixture, FindTypeComparesTheNameAfterTheHash)
-{
+TEST_F(RegistryFixture, FindTypeComparesTheNameAfterTheHash) {
     auto [first, second] = FindHashCollision();
     ASSERT_EQ(NuvHashString(first.c_str()), NuvHashString(second.c_str()));
     NuvTypeRecord* a = NuvLuaClassBinder::Begin(&registry, first.c_str(), nullptr, nullptr).GetRecord();
@@ -203,8 +183,7 @@ TEST_F(RegistryFixture, FindTypeComparesTheNameAfterTheHash)
     EXPECT_EQ(registry.FindType(longName.substr(0, 47).c_str()), l);
 }
 
-TEST_F(RegistryFixture, CreateObjectAsksFactoriesInOrderAndClearsTheId)
-{
+TEST_F(RegistryFixture, CreateObjectAsksFactoriesInOrderAndClearsTheId) {
     NuvObjectFactory<NuvObject, 10> first, second;
     WidgetInstancer* fromSecond = new WidgetInstancer();
     second.RegisterInstancer("Widget", fromSecond);
@@ -224,28 +203,25 @@ TEST_F(RegistryFixture, CreateObjectAsksFactoriesInOrderAndClearsTheId)
     EXPECT_EQ(registry.FindInstancer("Unknown"), nullptr);
 }
 
-TEST_F(RegistryFixture, SerialisersAreFoundByModeAndTypeId)
-{
+TEST_F(RegistryFixture, SerialisersAreFoundByModeAndTypeId) {
     FakeIntSerialiser* text = new FakeIntSerialiser();
     FakeIntSerialiser* binary = new FakeIntSerialiser();
     registry.RegisterSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_INT, text);
     registry.RegisterSerialiser(NUV_SERIALISER_BINARY, NUV_TYPEID_INT, binary);
-    registry.RegisterSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_INT, new FakeIntSerialiser()); // shadowed
+    registry.RegisterSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_INT, new FakeIntSerialiser());  // shadowed
     EXPECT_EQ(registry.FindSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_INT), text);
     EXPECT_EQ(registry.FindSerialiser(NUV_SERIALISER_BINARY, NUV_TYPEID_INT), binary);
     EXPECT_EQ(registry.FindSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_FLOAT), nullptr);
 }
 
-class ChainFixture : public RegistryFixture
-{
+class ChainFixture : public RegistryFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         text = new FakeIntSerialiser();
         registry.RegisterSerialiser(NUV_SERIALISER_TEXT, NUV_TYPEID_INT, text);
         NuvLuaClassBinder::Begin<NuvObject>(&registry, nullptr)
-            .AddMethodValue<NuvObject, uint32_t>("object_id", &NuvObject::GetId, &NuvObject::SetId, NUV_TYPEID_UINT,
-                                                 "uint");
+            .AddMethodValue<NuvObject, uint32_t>("object_id", &NuvObject::GetId, &NuvObject::SetId,
+                                                 NUV_TYPEID_UINT, "uint");
         NuvLuaClassBinder::Begin<Widget>(&registry, "NuvObject")
             .AddVariable("count", &Widget::count)
             .AddVariable("weight", &Widget::weight)
@@ -264,8 +240,7 @@ protected:
     FakeIntSerialiser* text = nullptr;
 };
 
-TEST_F(ChainFixture, AttributesAreFoundAlongTheClassChain)
-{
+TEST_F(ChainFixture, AttributesAreFoundAlongTheClassChain) {
     NuvTypeRecord* fancy = registry.FindType("FancyWidget");
     NuvTypeRecord* widget = registry.FindType("Widget");
     ASSERT_NE(fancy, nullptr);
@@ -322,8 +297,7 @@ TEST_F(ChainFixture, AttributesAreFoundAlongTheClassChain)
     EXPECT_EQ(widget->FindScriptMethod("Shrink"), nullptr);
 }
 
-TEST_F(ChainFixture, AccessorsCheckSizesAndReachTheMember)
-{
+TEST_F(ChainFixture, AccessorsCheckSizesAndReachTheMember) {
     FancyWidget object;
     NuvRuntimeType* asBase = &object;
     NuvTypeRecord* fancy = registry.FindType("FancyWidget");
@@ -331,14 +305,14 @@ TEST_F(ChainFixture, AccessorsCheckSizesAndReachTheMember)
     NuvCentralAttributeAccessor* count = fancy->FindAttribute("count")->textAccessor;
     int out = -1;
     EXPECT_EQ(count->GetValue(asBase, &out, 2), 0);
-    EXPECT_EQ(count->GetValue(asBase, &out, 8), 0); // only the exact size
+    EXPECT_EQ(count->GetValue(asBase, &out, 8), 0);  // only the exact size
     EXPECT_EQ(out, -1);
     EXPECT_EQ(count->GetValue(asBase, &out, sizeof(int)), 1);
     EXPECT_EQ(out, 3);
     const int small = 9;
     EXPECT_EQ(count->SetValue(asBase, &small, 2), 0);
     EXPECT_EQ(object.count, 3);
-    int64_t wide = 11; // at least the size is enough
+    int64_t wide = 11;  // at least the size is enough
     EXPECT_EQ(count->SetValue(asBase, &wide, sizeof(wide)), 1);
     EXPECT_EQ(object.count, 11);
 
@@ -377,4 +351,4 @@ TEST_F(ChainFixture, AccessorsCheckSizesAndReachTheMember)
     EXPECT_EQ(object.GetId(), 42u);
 }
 
-} // namespace
+}  // namespace

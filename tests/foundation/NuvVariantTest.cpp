@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(NuvVariantTest, TextStorageInlineUpToFifteenCharactersThenExactBlock)
-{
+TEST(NuvVariantTest, TextStorageInlineUpToFifteenCharactersThenExactBlock) {
     NuvVariant v;
     v.SetString("abcdefghijklmno");  // 15 characters + NUL fit inline
     EXPECT_TRUE(v.IsInline());
@@ -38,8 +37,7 @@ TEST(NuvVariantTest, TextStorageInlineUpToFifteenCharactersThenExactBlock)
     EXPECT_STREQ(v.GetText(), "a block");
 }
 
-TEST(NuvVariantTest, CopiesAreIndependent)
-{
+TEST(NuvVariantTest, CopiesAreIndependent) {
     NuvVariant a("a text that is long enough for a block");
     NuvVariant b(a);
     NuvVariant c(5);
@@ -67,23 +65,21 @@ struct ConversionCase {
     uint16_t typeAfter;
 };
 
-double Read(NuvVariant& v, uint16_t type)
-{
+double Read(NuvVariant& v, uint16_t type) {
     switch (type) {
-    case NuvVariant::TYPE_BOOL:
-        return v.GetBool() ? 1 : 0;
-    case NuvVariant::TYPE_INT:
-        return v.GetInt();
-    case NuvVariant::TYPE_FLOAT:
-        return v.GetFloat();
-    case NuvVariant::TYPE_INT64:
-        return double(v.GetInt64());
+        case NuvVariant::TYPE_BOOL:
+            return v.GetBool() ? 1 : 0;
+        case NuvVariant::TYPE_INT:
+            return v.GetInt();
+        case NuvVariant::TYPE_FLOAT:
+            return v.GetFloat();
+        case NuvVariant::TYPE_INT64:
+            return double(v.GetInt64());
     }
     return -999;
 }
 
-TEST(NuvVariantTest, ConvertingGettersRewriteTypeOnlyOnSuccess)
-{
+TEST(NuvVariantTest, ConvertingGettersRewriteTypeOnlyOnSuccess) {
     const ConversionCase cases[] = {
         {"12abc", NuvVariant::TYPE_INT, 12, NuvVariant::TYPE_INT},
         {"abc", NuvVariant::TYPE_INT, 0, NuvVariant::TYPE_TEXT},
@@ -130,8 +126,7 @@ TEST(NuvVariantTest, ConvertingGettersRewriteTypeOnlyOnSuccess)
     EXPECT_TRUE(longText.IsInline());
 }
 
-TEST(NuvVariantTest, FloatToIntSaturates)
-{
+TEST(NuvVariantTest, FloatToIntSaturates) {
     const float cases[][2] = {
         {1e20f, 2147483647.0f},
         {-1e20f, -2147483648.0f},
@@ -144,8 +139,7 @@ TEST(NuvVariantTest, FloatToIntSaturates)
     }
 }
 
-TEST(NuvVariantTest, ColourTextRoundTrip)
-{
+TEST(NuvVariantTest, ColourTextRoundTrip) {
     NuvVariant v("255,128,0");
     NuvColour c = v.GetColour();
     EXPECT_FLOAT_EQ(c.r, 1.0f);
@@ -166,8 +160,7 @@ TEST(NuvVariantTest, ColourTextRoundTrip)
     EXPECT_EQ(two.GetType(), NuvVariant::TYPE_TEXT);
 }
 
-TEST(NuvVariantTest, TextForms)
-{
+TEST(NuvVariantTest, TextForms) {
     NuvVector4 q;
     q.Set(1, 2, 3, 4);
     struct {
@@ -207,8 +200,7 @@ TEST(NuvVariantTest, TextForms)
     EXPECT_EQ(data.GetType(), NuvVariant::TYPE_DATA | NuvVariant::TYPE_NOT_OWNED);
 }
 
-TEST(NuvVariantTest, NumbersUseTheCNumericFormatUnderAnyLocale)
-{
+TEST(NuvVariantTest, NumbersUseTheCNumericFormatUnderAnyLocale) {
     const char* before = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = before ? before : "C";
     // A locale with a decimal comma, where one is installed.
@@ -219,12 +211,10 @@ TEST(NuvVariantTest, NumbersUseTheCNumericFormatUnderAnyLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(f, 2.5f);
     EXPECT_STREQ(text.c_str(), "0.250000");
-    if (!german)
-        GTEST_SKIP() << "no decimal-comma locale installed; checked under the C locale only";
+    if (!german) GTEST_SKIP() << "no decimal-comma locale installed; checked under the C locale only";
 }
 
-TEST(NuvAnyTest, TypeIdsAndNames)
-{
+TEST(NuvAnyTest, TypeIdsAndNames) {
     struct {
         NuvAny value;
         int32_t id;
@@ -265,8 +255,7 @@ TEST(NuvAnyTest, TypeIdsAndNames)
     EXPECT_NE(shared.GetTypeId(), pointer.GetTypeId());
 }
 
-TEST(NuvAnyTest, CopiesOwnTheirValue)
-{
+TEST(NuvAnyTest, CopiesOwnTheirValue) {
     NuvAny a("first");
     NuvAny b(a);
     *a.Get<NuvString>() = "changed";

@@ -96,12 +96,15 @@ protected:
 
         NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Create(0, 0, 512);
         for (const char* name : {"int", "float", "string", "bool"})
-            db->RegisterSerialiser(NUV_SERIALISER_TEXT, name, NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
+            db->RegisterSerialiser(NUV_SERIALISER_TEXT, name,
+                                   NuvCreateSerialiserByName(NUV_SERIALISER_TEXT, name));
         db->RegisterSubObjectSerialiser("NuvResourceSetAccessor", new NuvSubObjectSerialiserResourceSet());
         db->RegisterType("NuvObject", "Base Nuv Object", nullptr, nullptr);
-        db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject", "NuvResourceSet");
+        db->RegisterType("NuvResourceBase", "Base resource type, not instanceable", "NuvObject",
+                         "NuvResourceSet");
         int setId = db->RegisterType("NuvResourceSet", "Set of resources", "NuvResourceBase", nullptr);
-        db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1, "Resources in the resource set");
+        db->AddAttribute(setId, "resources", "NuvResourceSetAccessor", 0, -1,
+                         "Resources in the resource set");
         db->AddObjectFactory(&objects);
         db->AddObjectFactory(resources);
         QirProxyRegisterTypes(0, &objects);

@@ -12,83 +12,74 @@
 #include "QirInputActions.h"
 #include "ZovLogCapture.h"
 
-namespace
-{
-struct BindingSpec
-{
+namespace {
+struct BindingSpec {
     const char* controllerClass;
     const char* input;
     const char* value;
 };
-struct GroupSpec
-{
+struct GroupSpec {
     const char* action;
     std::vector<BindingSpec> bindings;
 };
 
 // Lays a mapping record out in memory as input action set files hold it:
 // record, groups, bindings, then the texts, all reached by self-relative offsets.
-class RecordImage
-{
+class RecordImage {
 public:
-    RecordImage(const char* name, const std::vector<GroupSpec>& groups)
-    {
+    RecordImage(const char* name, const std::vector<GroupSpec>& groups) {
         std::memset(m_bytes, 0, sizeof(m_bytes));
         size_t used = sizeof(NuvControlMappingRecord);
         auto* record = reinterpret_cast<NuvControlMappingRecord*>(m_bytes);
         Point(record->name, Text(name, used));
-        auto* groupArray = reinterpret_cast<NuvControlMappingGroup*>(m_bytes + Take(used, 12 * groups.size()));
+        auto* groupArray =
+            reinterpret_cast<NuvControlMappingGroup*>(m_bytes + Take(used, 12 * groups.size()));
         Point(record->groups, groupArray);
         record->groupCount = (uint32_t)groups.size();
-        for (size_t g = 0; g < groups.size(); ++g)
-        {
+        for (size_t g = 0; g < groups.size(); ++g) {
             const auto& bindings = groups[g].bindings;
             auto* bindingArray =
                 reinterpret_cast<NuvControlMappingBinding*>(m_bytes + Take(used, 12 * bindings.size()));
             Point(groupArray[g].actionName, Text(groups[g].action, used));
             Point(groupArray[g].bindings, bindingArray);
             groupArray[g].bindingCount = (uint32_t)bindings.size();
-            for (size_t b = 0; b < bindings.size(); ++b)
-            {
+            for (size_t b = 0; b < bindings.size(); ++b) {
                 Point(bindingArray[b].controllerClassName, Text(bindings[b].controllerClass, used));
                 Point(bindingArray[b].inputName, Text(bindings[b].input, used));
                 Point(bindingArray[b].inputValueName, Text(bindings[b].value, used));
             }
         }
     }
-    const NuvControlMappingRecord* Get() const { return reinterpret_cast<const NuvControlMappingRecord*>(m_bytes); }
+    const NuvControlMappingRecord* Get() const {
+        return reinterpret_cast<const NuvControlMappingRecord*>(m_bytes);
+    }
 
 private:
-    size_t Take(size_t& used, size_t count)
-    {
+    size_t Take(size_t& used, size_t count) {
         const size_t at = used;
         used += (count + 3) & ~size_t(3);
         EXPECT_LE(used, sizeof(m_bytes));
         return at;
     }
-    const char* Text(const char* text, size_t& used)
-    {
-        if (!text)
-            return nullptr;
+    const char* Text(const char* text, size_t& used) {
+        if (!text) return nullptr;
         char* at = reinterpret_cast<char*>(m_bytes + Take(used, std::strlen(text) + 1));
         std::strcpy(at, text);
         return at;
     }
-    static void Point(NuvSelfRelativeOffset& field, const void* target)
-    {
-        field.offset = target ? (int32_t)(reinterpret_cast<const char*>(target) - reinterpret_cast<char*>(&field)) : 0;
+    static void Point(NuvSelfRelativeOffset& field, const void* target) {
+        field.offset =
+            target ? (int32_t)(reinterpret_cast<const char*>(target) - reinterpret_cast<char*>(&field)) : 0;
     }
 
     alignas(8) unsigned char m_bytes[2048];
 };
 
 // A named input with two buttons ("A" = 0, "B" = 1), hung under the touch controller.
-class PadController : public NuvController
-{
+class PadController : public NuvController {
     NUV_RUNTIME_TYPE(PadController, NuvController)
 public:
-    PadController() : NuvController(-1, 0)
-    {
+    PadController() : NuvController(-1, 0) {
         AddButton(300);
         AddButton(300);
     }
@@ -96,25 +87,21 @@ public:
     const char* GetInputName() const override { return "pad"; }
 };
 
-class ActionManagerTest : public ::testing::Test
-{
+class ActionManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NuvPlatformEvents::Create();
         translations = new NuvTranslationManager();
         QirInputActions::Initialise(1136, 640, controllers, menu, game);
         touch = controllers->GetController(0);
         touch->AddChild(&pad);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QirInputActions::Shutdown(controllers, menu, game);
         delete translations;
         NuvPlatformEvents::Destroy();
     }
-    std::string Translate(const char* text)
-    {
+    std::string Translate(const char* text) {
         NuvString out;
         NuvTranslationManager::Translate(out, nullptr, text);
         return out.c_str();
@@ -128,10 +115,8 @@ protected:
     PadController pad;
 };
 
-struct FixedGlyphs : NuvControllerGlyphProvider
-{
-    bool GetGlyph(int inputIndex, NuvString& text, int& page) override
-    {
+struct FixedGlyphs : NuvControllerGlyphProvider {
+    bool GetGlyph(int inputIndex, NuvString& text, int& page) override {
         text = inputIndex == 1 ? "(B)" : "(?)";
         page = 2;
         return true;
@@ -139,8 +124,7 @@ struct FixedGlyphs : NuvControllerGlyphProvider
 };
 }  // namespace
 
-TEST_F(ActionManagerTest, BuiltInSetsAndShutdown)
-{
+TEST_F(ActionManagerTest, BuiltInSetsAndShutdown) {
     EXPECT_EQ(menu->GetActionCount(), 17);
     EXPECT_EQ(menu->FindAction("PROJ_UI_ACTION_ACCEPT"), 7);
     EXPECT_EQ(menu->FindAction("PROJ_UI_ACTION_TABLEFT"), 16);
@@ -160,11 +144,11 @@ TEST_F(ActionManagerTest, BuiltInSetsAndShutdown)
     EXPECT_EQ(Translate("[INP_GetAction(SP_JUMP)]"), "[INP_GetAction(SP_JUMP)]");
 }
 
-TEST_F(ActionManagerTest, AddApplyAndRemoveMappings)
-{
-    RecordImage jump("touch_jump", {{"SP_JUMP", {{"OtherController", "pad", "A"}, {"NuviOSTouchController", "pad", "B"}}},
-                                    {"SP_DASH", {{"NuviOSTouchController", "", "A"}}},
-                                    {"SP_FLY_UP", {{"NuviOSTouchController", "missing", "A"}}}});
+TEST_F(ActionManagerTest, AddApplyAndRemoveMappings) {
+    RecordImage jump("touch_jump",
+                     {{"SP_JUMP", {{"OtherController", "pad", "A"}, {"NuviOSTouchController", "pad", "B"}}},
+                      {"SP_DASH", {{"NuviOSTouchController", "", "A"}}},
+                      {"SP_FLY_UP", {{"NuviOSTouchController", "missing", "A"}}}});
     RecordImage again("touch_jump", {});
 
     EXPECT_FALSE(game->ApplyMapping("touch_jump"));
@@ -181,8 +165,8 @@ TEST_F(ActionManagerTest, AddApplyAndRemoveMappings)
     EXPECT_EQ(bound->mapping, jump.Get());
     // An empty input name binds the controller itself; an unknown one binds nothing.
     const NuvControlActionBinding* dash = game->GetBinding(0, game->FindAction("SP_DASH"));
-    EXPECT_EQ(dash->input, NuvCast<NuvControllerInterface>(static_cast<NuvRuntimeType*>(
-                               static_cast<NuvControllerInterface*>(touch))));
+    EXPECT_EQ(dash->input, NuvCast<NuvControllerInterface>(
+                               static_cast<NuvRuntimeType*>(static_cast<NuvControllerInterface*>(touch))));
     EXPECT_EQ(dash->inputIndex, 0);
     const NuvControlActionBinding* up = game->GetBinding(0, game->FindAction("SP_FLY_UP"));
     EXPECT_EQ(up->input, nullptr);
@@ -210,8 +194,7 @@ TEST_F(ActionManagerTest, AddApplyAndRemoveMappings)
     EXPECT_EQ(game->GetActionMapping(0, jumpAction), -1);
 }
 
-TEST_F(ActionManagerTest, DetachAndAttachRebindInputsOfThatName)
-{
+TEST_F(ActionManagerTest, DetachAndAttachRebindInputsOfThatName) {
     RecordImage record("pad_map", {{"PROJ_UI_CLICK", {{"NuviOSTouchController", "pad", "B"}}}});
     ASSERT_TRUE(menu->AddMapping(record.Get()));
     ASSERT_TRUE(menu->ApplyMapping("pad_map", 0));
@@ -228,8 +211,7 @@ TEST_F(ActionManagerTest, DetachAndAttachRebindInputsOfThatName)
     EXPECT_EQ(menu->GetActionMapping(0, 0), 1);
 }
 
-TEST_F(ActionManagerTest, ActionMacrosExpandInTranslatedText)
-{
+TEST_F(ActionManagerTest, ActionMacrosExpandInTranslatedText) {
     zovtest::LogCapture log;
     // The gameplay set is inactive but still answers; without providers the glyph is unassigned.
     EXPECT_EQ(Translate("Jump: [INP_GetAction(SP_JUMP)]"), "Jump: unassigned");

@@ -4,15 +4,12 @@
 
 #include "NuvController.h"
 
-namespace
-{
+namespace {
 // A device with named buttons, usable as a named child input.
-class PadController : public NuvController
-{
+class PadController : public NuvController {
     NUV_RUNTIME_TYPE(PadController, NuvController)
 public:
-    PadController(int index, const char* name) : NuvController(-1, index), m_name(name)
-    {
+    PadController(int index, const char* name) : NuvController(-1, index), m_name(name) {
         AddButton(100);
         AddButton(100);
     }
@@ -23,20 +20,17 @@ private:
     const char* m_name;
 };
 
-struct EventLog : NuvObserver<NUV_CONTROLLER_EVENT>
-{
+struct EventLog : NuvObserver<NUV_CONTROLLER_EVENT> {
     int count = 0;
     NUV_CONTROLLER_EVENT last{};
-    void OnNotify(NuvObservable<NUV_CONTROLLER_EVENT>*, const NUV_CONTROLLER_EVENT& e) override
-    {
+    void OnNotify(NuvObservable<NUV_CONTROLLER_EVENT>*, const NUV_CONTROLLER_EVENT& e) override {
         ++count;
         last = e;
     }
 };
 }  // namespace
 
-TEST(NuvControllerTest, ButtonHeldTimeRestartsOnThePressEdge)
-{
+TEST(NuvControllerTest, ButtonHeldTimeRestartsOnThePressEdge) {
     NuvController controller(-1, 0);
     const int b = controller.AddButton(300);
     NuvControllerButton* button = controller.GetButtonRecord(b);
@@ -72,12 +66,10 @@ TEST(NuvControllerTest, ButtonHeldTimeRestartsOnThePressEdge)
     EXPECT_EQ(button->previous, 0);
 }
 
-TEST(NuvControllerTest, SetAxisEpsilonAndClamp)
-{
+TEST(NuvControllerTest, SetAxisEpsilonAndClamp) {
     NuvController controller(-1, 0);
     controller.AddAxis();
-    struct Case
-    {
+    struct Case {
         float value;
         float stored;
         int active;
@@ -85,8 +77,7 @@ TEST(NuvControllerTest, SetAxisEpsilonAndClamp)
         {0.5f, 0.5f, 1}, {1e-7f, 1e-7f, 0}, {1e-6f, 1e-6f, 1}, {-0.5f, 0.0f, 1},
         {3.0f, 1.0f, 1}, {0.0f, 0.0f, 0},   {-2e-7f, 0.0f, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         controller.SetAxis(0, c.value);
         EXPECT_FLOAT_EQ(controller.GetAxis(0)->value, c.stored) << c.value;
         EXPECT_EQ(controller.GetAxis(0)->active, c.active) << c.value;
@@ -97,8 +88,7 @@ TEST(NuvControllerTest, SetAxisEpsilonAndClamp)
     EXPECT_EQ(controller.GetAxis(0)->active, 0);
 }
 
-TEST(NuvControllerTest, FindInputPrefersNamedChildThenUnnamedThenLast)
-{
+TEST(NuvControllerTest, FindInputPrefersNamedChildThenUnnamedThenLast) {
     NuvController parent(-1, 0);
     PadController unnamed(0, ""), left(0, "left"), right(0, "right");
     parent.AddChild(&left);
@@ -116,8 +106,7 @@ TEST(NuvControllerTest, FindInputPrefersNamedChildThenUnnamedThenLast)
     EXPECT_EQ(parent.FindInput("nothing"), nullptr);
 }
 
-TEST(NuvControllerTest, EventsReachObservers)
-{
+TEST(NuvControllerTest, EventsReachObservers) {
     NuvController controller(-1, 3);
     EventLog log;
     controller.AddObserver(&log);

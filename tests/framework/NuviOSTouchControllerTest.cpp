@@ -7,10 +7,8 @@
 #include "NuvPlatformEvents.h"
 #include "NuviOSTouchController.h"
 
-namespace
-{
-NuvPlatform::Touch MakeTouch(uintptr_t id, float x, float y, double t)
-{
+namespace {
+NuvPlatform::Touch MakeTouch(uintptr_t id, float x, float y, double t) {
     NuvPlatform::Touch touch;
     touch.touch = id;
     touch.x = x;
@@ -21,16 +19,13 @@ NuvPlatform::Touch MakeTouch(uintptr_t id, float x, float y, double t)
 }
 
 // Records which event fired with which touch ids, in order.
-struct Recorder
-{
+struct Recorder {
     std::vector<std::string> log;
     std::vector<NuvTouchEventList> lists;
 
-    void Note(const char* phase, const NuvTouchEventList& touches)
-    {
+    void Note(const char* phase, const NuvTouchEventList& touches) {
         std::string line = phase;
-        for (const NuvTouchEvent& touch : touches)
-            line += " " + std::to_string(touch.GetId());
+        for (const NuvTouchEvent& touch : touches) line += " " + std::to_string(touch.GetId());
         log.push_back(line);
         lists.push_back(touches);
     }
@@ -39,8 +34,7 @@ struct Recorder
     void Ended(const NuvTouchEventList& t) { Note("ended", t); }
     void Cancelled(const NuvTouchEventList& t) { Note("cancelled", t); }
 
-    void Attach(NuvTouchController& c)
-    {
+    void Attach(NuvTouchController& c) {
         c.OnTouchesBegan.AddMethod(this, &Recorder::Began);
         c.OnTouchesMoved.AddMethod(this, &Recorder::Moved);
         c.OnTouchesEnded.AddMethod(this, &Recorder::Ended);
@@ -48,17 +42,14 @@ struct Recorder
     }
 };
 
-class TouchControllerTest : public ::testing::Test
-{
+class TouchControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { events = NuvPlatformEvents::Create(); }
     void TearDown() override { NuvPlatformEvents::Destroy(); }
 
-    void Fire(NuvEvent<const NuvPlatformEvents::TouchList&>& event, std::vector<NuvPlatform::Touch> touches)
-    {
+    void Fire(NuvEvent<const NuvPlatformEvents::TouchList&>& event, std::vector<NuvPlatform::Touch> touches) {
         NuvPlatformEvents::TouchList list;
-        for (const auto& t : touches)
-            list.push_back(t);
+        for (const auto& t : touches) list.push_back(t);
         event.Fire(list);
     }
 
@@ -66,8 +57,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TouchControllerTest, FiresPendingListsInPhaseOrderOncePerUpdate)
-{
+TEST_F(TouchControllerTest, FiresPendingListsInPhaseOrderOncePerUpdate) {
     NuviOSTouchController controller(-1, 0);
     Recorder recorder;
     recorder.Attach(controller);
@@ -97,14 +87,12 @@ TEST_F(TouchControllerTest, FiresPendingListsInPhaseOrderOncePerUpdate)
     EXPECT_EQ(recorder.log.size(), 4u);
 }
 
-TEST_F(TouchControllerTest, KeepsTheNineNewestSamples)
-{
+TEST_F(TouchControllerTest, KeepsTheNineNewestSamples) {
     NuviOSTouchController controller(-1, 0);
     Recorder recorder;
     recorder.Attach(controller);
     Fire(events->OnTouchesBegan, {MakeTouch(3, 0, 0, 0.0)});
-    for (int frame = 1; frame <= 12; ++frame)
-    {
+    for (int frame = 1; frame <= 12; ++frame) {
         Fire(events->OnTouchesMoved, {MakeTouch(3, (float)frame, 0, frame * 0.016)});
         controller.Update(0.016f);
     }
@@ -117,17 +105,14 @@ TEST_F(TouchControllerTest, KeepsTheNineNewestSamples)
     EXPECT_FLOAT_EQ(delta.z, 0.0f);
 }
 
-namespace
-{
-struct Claimer
-{
+namespace {
+struct Claimer {
     std::vector<NuvTouchEvent> got;
     void Take(const NuvTouchEventList& touches) { got.push_back(NuvTouchEvent::CopyLocked(touches[0])); }
 };
 }  // namespace
 
-TEST_F(TouchControllerTest, FirstConsumerClaimsTheTouch)
-{
+TEST_F(TouchControllerTest, FirstConsumerClaimsTheTouch) {
     NuviOSTouchController controller(-1, 0);
     Claimer first, second;
     controller.OnTouchesBegan.AddMethod(&first, &Claimer::Take);
@@ -149,8 +134,7 @@ TEST_F(TouchControllerTest, FirstConsumerClaimsTheTouch)
     EXPECT_EQ(first.got[1].GetId(), 9u);
 }
 
-TEST_F(TouchControllerTest, SwipeDeltaNeedsTwoSamples)
-{
+TEST_F(TouchControllerTest, SwipeDeltaNeedsTwoSamples) {
     NuvTouchSample sample;
     sample.x = 4.0f;
     NuvTouchEvent one(2, sample);
@@ -161,8 +145,7 @@ TEST_F(TouchControllerTest, SwipeDeltaNeedsTwoSamples)
     EXPECT_EQ(NuvTouchEvent().Front().x, 0.0f);
 }
 
-TEST_F(TouchControllerTest, DestructorRemovesExactlyItsDelegates)
-{
+TEST_F(TouchControllerTest, DestructorRemovesExactlyItsDelegates) {
     const size_t before = events->OnTouchesBegan.GetCount();
     {
         NuviOSTouchController controller(-1, 0);
@@ -175,8 +158,7 @@ TEST_F(TouchControllerTest, DestructorRemovesExactlyItsDelegates)
     EXPECT_EQ(events->OnTouchesCancelled.GetCount(), 0u);
 }
 
-TEST_F(TouchControllerTest, ManagerOwnsAndFindsTheTouchController)
-{
+TEST_F(TouchControllerTest, ManagerOwnsAndFindsTheTouchController) {
     NuvControllerManagerConfig config;
     NuvControllerManager* manager = NuvControllerManager::Create(0, config);
     ASSERT_EQ(NuvControllerManager::Get(), manager);

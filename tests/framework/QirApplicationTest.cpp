@@ -51,8 +51,7 @@ int RunTool(const std::string& command) {
 // Threads of this process now.
 int ThreadCount() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
     return count;
 }
 
@@ -84,8 +83,7 @@ protected:
         NuvPlatformFolders::CreateFolderPath(m_home.path() + "/caches", 0755);
     }
     void TearDown() override {
-        if (app->IsInitialised() || app->m_eventsManager)
-            app->Shutdown();
+        if (app->IsInitialised() || app->m_eventsManager) app->Shutdown();
         delete app;
         NuvPlatformFolders::Reset();
     }
@@ -102,10 +100,12 @@ protected:
 
 TEST_F(ApplicationTest, ConstructionPublishesAndRecordsDocuments) {
     EXPECT_EQ(QirApplication::Get(), app);
-    EXPECT_EQ(NuvApplicationParameters::GetGlobal(), static_cast<NuvApplicationParameters*>(&app->m_parameters));
+    EXPECT_EQ(NuvApplicationParameters::GetGlobal(),
+              static_cast<NuvApplicationParameters*>(&app->m_parameters));
     EXPECT_NE(NuvStringPool::GetGlobal(), nullptr);
     EXPECT_EQ(std::string(app->m_parameters.m_documentsPath.c_str()), "fs:" + m_home.path() + "/Documents/");
-    EXPECT_EQ(std::string(app->m_parameters.m_logFilePath.c_str()), "fs:" + m_home.path() + "/Documents/log.txt");
+    EXPECT_EQ(std::string(app->m_parameters.m_logFilePath.c_str()),
+              "fs:" + m_home.path() + "/Documents/log.txt");
     EXPECT_TRUE(IsFolder(m_home.path() + "/Documents"));
     EXPECT_TRUE(app->IsRenderEnabled());
 }
@@ -142,7 +142,8 @@ TEST_F(ApplicationTest, StartUpFrameAndShutdown) {
     // The application observes first, then the controller manager, then the hub.
     ASSERT_EQ(app->GetObserverCount(), 3u);
     EXPECT_EQ(app->GetObserverAt(0), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app));
-    EXPECT_EQ(app->GetObserverAt(1), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_controllerManager));
+    EXPECT_EQ(app->GetObserverAt(1),
+              static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_controllerManager));
     EXPECT_EQ(app->GetObserverAt(2), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_eventsManager));
 
     // A second Initialise returns 1 and creates nothing.
@@ -183,8 +184,12 @@ TEST_F(ApplicationTest, MessageReactionsAndObserverOrder) {
     };
     app->m_eventsManager->ApplicationDidEnterBackground.AddFunction(&Probe::OnBackground);
 
-    struct Step { int state; bool render; };
-    const Step steps[] = {{3, true}, {2, false}, {4, false}, {3, false}, {1, true}, {4, true}, {2, false}, {1, true}};
+    struct Step {
+        int state;
+        bool render;
+    };
+    const Step steps[] = {{3, true}, {2, false}, {4, false}, {3, false},
+                          {1, true}, {4, true},  {2, false}, {1, true}};
     for (const Step& s : steps) {
         Send(*app, s.state);
         EXPECT_EQ(app->IsRenderEnabled(), s.render) << "state " << s.state;
@@ -208,9 +213,10 @@ TEST_F(ApplicationTest, MessageReactionsAndObserverOrder) {
 TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {
     app->m_parameters.m_applicationName = "Zovrun 2";
     app->m_parameters.FillDeviceInfo();
-    const char* keys[] = {"os", "osversion", "device", "device_type", "locale", "appname", "bundleversion",
-                          "bundleversionlong", "memused", "memfree", "totalmemused", "uptime", "udid",
-                          "app_version", "carrier"};
+    const char* keys[] = {"os",      "osversion",   "device",        "device_type",
+                          "locale",  "appname",     "bundleversion", "bundleversionlong",
+                          "memused", "memfree",     "totalmemused",  "uptime",
+                          "udid",    "app_version", "carrier"};
     NuvNamedValueList& p = app->m_parameters.m_sessionParameters;
     ASSERT_EQ(p.GetCount(), 15);
     for (int i = 0; i < 15; ++i) {
@@ -267,7 +273,7 @@ TEST_F(ApplicationTest, ScreenMetrics) {
 }
 
 TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
-    const char* cases[][2] = {{"en", "uk"}, {"fr", "fr"}, {"de", "de"}, {"it", "it"}, {"pt", "pr"},
+    const char* cases[][2] = {{"en", "uk"},    {"fr", "fr"},    {"de", "de"}, {"it", "it"},    {"pt", "pr"},
                               {"pt-PT", "pr"}, {"pt-BR", "uk"}, {"es", "sp"}, {"en-GB", "uk"}, {"ja", "uk"}};
     for (const auto& c : cases) {
         app->m_parameters.m_language = c[0];
@@ -278,7 +284,6 @@ TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     EXPECT_TRUE(settings.Matches("language", "FR-ca"));
     EXPECT_FALSE(settings.Matches("language", "uk"));
 }
-
 
 // Start-up through what it leaves behind, checkpoint by checkpoint.
 TEST_F(ApplicationTest, StartUpCheckpoints) {
@@ -411,13 +416,13 @@ TEST_F(ApplicationTest, ShutdownSkipsAbsentMembersAndAllowsAFreshStart) {
     EXPECT_GT(ThreadCount(), threadsBefore);
     app->Shutdown();
     EXPECT_EQ(ThreadCount(), threadsBefore);
-    for (const void* member : {(const void*)app->m_audio, (const void*)app->m_appTime, (const void*)app->m_evds,
-                               (const void*)app->m_gameSettings, (const void*)app->m_controllerManager,
-                               (const void*)app->m_menuActions, (const void*)app->m_gameActions,
-                               (const void*)app->m_objectFactory, (const void*)app->m_profileStore,
-                               (const void*)app->m_daysActiveCounter, (const void*)app->m_resourceSetLoader,
-                               (const void*)app->m_resourcePhaseManager, (const void*)app->m_gameSetup,
-                               (const void*)app->m_platform.m_pushNotificationManager})
+    for (const void* member :
+         {(const void*)app->m_audio, (const void*)app->m_appTime, (const void*)app->m_evds,
+          (const void*)app->m_gameSettings, (const void*)app->m_controllerManager,
+          (const void*)app->m_menuActions, (const void*)app->m_gameActions, (const void*)app->m_objectFactory,
+          (const void*)app->m_profileStore, (const void*)app->m_daysActiveCounter,
+          (const void*)app->m_resourceSetLoader, (const void*)app->m_resourcePhaseManager,
+          (const void*)app->m_gameSetup, (const void*)app->m_platform.m_pushNotificationManager})
         EXPECT_EQ(member, nullptr);
     EXPECT_FALSE(app->IsInitialised());
     EXPECT_EQ(NuvCentralTypeDatabase::Get(), nullptr);

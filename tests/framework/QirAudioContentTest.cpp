@@ -15,11 +15,9 @@
 
 namespace {
 
-class AudioContentTest : public filetest::MountedTree
-{
+class AudioContentTest : public filetest::MountedTree {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MountedTree::SetUp();
         namespace fs = std::filesystem;
         std::error_code error;
@@ -30,12 +28,9 @@ protected:
         audio = new QirAudio();
         ASSERT_TRUE(audio->Initialise(0, kQirAudioInitParams));
     }
-    void TearDown() override
-    {
-        for (NuvResourceBase* r : {group, project})
-        {
-            if (r)
-            {
+    void TearDown() override {
+        for (NuvResourceBase* r : {group, project}) {
+            if (r) {
                 r->RemoveReference();
                 delete r;
             }
@@ -47,8 +42,7 @@ protected:
         MountedTree::TearDown();
     }
     // As the resource sets name them.
-    void Load()
-    {
+    void Load() {
         project = instancer.Instance(0, 0, "name=zov2audio_project|value=fs:audio/zov2audio.fev|");
         group = instancer.Instance(0, 0, "name=zov2audio_master|value=ZOV2Audio/master|");
         ASSERT_TRUE(project && group);
@@ -65,12 +59,10 @@ protected:
     NuvResourceBase* group = nullptr;
 };
 
-TEST_F(AudioContentTest, EverySoundIdPlaysFromTheBundledBank)
-{
+TEST_F(AudioContentTest, EverySoundIdPlaysFromTheBundledBank) {
     Load();
     QirLinuxSoundEngine* engine = audio->GetEngine();
-    for (int id = 0; id < QirAudio::kSoundIdCount; ++id)
-    {
+    for (int id = 0; id < QirAudio::kSoundIdCount; ++id) {
         const NuvString path = QirAudio::GetSoundEventPath(id);
         QirSoundEvent event = audio->PlayEvent(path.c_str());
         ASSERT_NE(event, nullptr) << path.c_str();
@@ -87,4 +79,4 @@ TEST_F(AudioContentTest, EverySoundIdPlaysFromTheBundledBank)
     EXPECT_LE(engine->GetSampleMemoryUsed(), size_t(kQirAudioInitParams.memoryPoolSize));
 }
 
-} // namespace
+}  // namespace

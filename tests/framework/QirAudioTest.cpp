@@ -37,11 +37,9 @@ const char* const kProject = R"(<soundproject name="Game">
   </group>
 </soundproject>)";
 
-class AudioTest : public filetest::MountedTree
-{
+class AudioTest : public filetest::MountedTree {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MountedTree::SetUp();
         ASSERT_EQ(mkdir((bundle + "/audio").c_str(), 0755), 0);
         filetest::WriteText(bundle + "/audio/game.fev", kProject);
@@ -56,8 +54,7 @@ protected:
         ASSERT_TRUE(audio->Initialise(0, kQirAudioInitParams));
         QirAudio::SetOtherAudioPlayingForTest(false);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete audio;
         delete app->m_eventsManager;
         app->m_eventsManager = nullptr;
@@ -65,13 +62,11 @@ protected:
         QirAudio::SetOtherAudioPlayingForTest(false);
         MountedTree::TearDown();
     }
-    NuvResourceBase* Make(const std::string& parameters)
-    {
+    NuvResourceBase* Make(const std::string& parameters) {
         return instancer.Instance(0, 0, parameters.c_str());
     }
     // Loads the project and the ui group through resources.
-    void LoadUi()
-    {
+    void LoadUi() {
         project = Make("name=proj|value=fs:audio/game.fev|");
         group = Make("name=ui|value=Game/ui|");
         ASSERT_EQ(project->AddReference(), 1);
@@ -79,12 +74,9 @@ protected:
         ASSERT_EQ(group->AddReference(), 1);
         ASSERT_TRUE(group->IsLoaded());
     }
-    void UnloadUi()
-    {
-        for (NuvResourceBase* r : {group, project})
-        {
-            if (r)
-            {
+    void UnloadUi() {
+        for (NuvResourceBase* r : {group, project}) {
+            if (r) {
                 r->RemoveReference();
                 delete r;
             }
@@ -99,40 +91,33 @@ protected:
     NuvResourceBase* group = nullptr;
 };
 
-TEST_F(AudioTest, InstancerDispatchesOnTheExtension)
-{
-    struct
-    {
+TEST_F(AudioTest, InstancerDispatchesOnTheExtension) {
+    struct {
         const char* parameters;
-        const char* kind; // "project", "bank", "group" or null
+        const char* kind;  // "project", "bank", "group" or null
     } cases[] = {
         {"name=a|value=fs:audio/game.fev|", "project"},
         {"name=a|value=fs:audio/GAME.FEV|auto_delete=1|", "project"},
         {"name=a|value=fs:audio/ui.fsb|", "bank"},
-        {"name=a|value=fs:audio/ui.FSB|", "group"}, // the bank test is case-sensitive
+        {"name=a|value=fs:audio/ui.FSB|", "group"},  // the bank test is case-sensitive
         {"name=a|value=Game/ui|streaming=1|", "group"},
         {"name=a|", nullptr},
         {"value=Game/ui|", nullptr},
     };
-    for (auto& c : cases)
-    {
+    for (auto& c : cases) {
         NuvResourceBase* r = Make(c.parameters);
         SCOPED_TRACE(c.parameters);
-        if (!c.kind)
-        {
+        if (!c.kind) {
             EXPECT_EQ(r, nullptr);
             continue;
         }
         ASSERT_NE(r, nullptr);
         QirAudioResource* a = NuvCast<QirAudioResource>(r);
-        if (std::string(c.kind) == "project")
-        {
+        if (std::string(c.kind) == "project") {
             EXPECT_EQ(a, nullptr);
             EXPECT_STREQ(r->GetClassName(), "NuvResourceBase");
             EXPECT_FALSE(r->IsAutoDelete());
-        }
-        else
-        {
+        } else {
             ASSERT_NE(a, nullptr);
             EXPECT_STREQ(r->GetClassName(), "QirAudioResource");
         }
@@ -143,8 +128,7 @@ TEST_F(AudioTest, InstancerDispatchesOnTheExtension)
     EXPECT_STREQ(instancer.GetTypeName(), "QirAudioResource");
 }
 
-TEST_F(AudioTest, EventsPlayOnlyWhileTheirGroupIsLoaded)
-{
+TEST_F(AudioTest, EventsPlayOnlyWhileTheirGroupIsLoaded) {
     EXPECT_EQ(audio->PlayEvent("Game/ui/beep"), nullptr);
     LoadUi();
     QirSoundEvent e = audio->PlayEvent("Game/ui/beep");
@@ -171,8 +155,7 @@ TEST_F(AudioTest, EventsPlayOnlyWhileTheirGroupIsLoaded)
     NuvResourceBase* tracks = Make("name=t|value=Game/tracks|");
     tracks->AddReference();
     EXPECT_NE(audio->PlayEvent("Game/tracks/theme"), nullptr);
-    for (NuvResourceBase* r : {tracks, bank, stream})
-    {
+    for (NuvResourceBase* r : {tracks, bank, stream}) {
         r->RemoveReference();
         delete r;
     }
@@ -181,11 +164,9 @@ TEST_F(AudioTest, EventsPlayOnlyWhileTheirGroupIsLoaded)
     EXPECT_EQ(audio->GetEngine()->GetSampleMemoryUsed(), 0u);
 }
 
-TEST_F(AudioTest, MusicNeverPlaysOverOtherAudio)
-{
+TEST_F(AudioTest, MusicNeverPlaysOverOtherAudio) {
     LoadUi();
-    struct
-    {
+    struct {
         bool other;
         bool musicBefore;
         const char* category;
@@ -193,16 +174,12 @@ TEST_F(AudioTest, MusicNeverPlaysOverOtherAudio)
         bool musicAfter;
         bool masterAfter;
     } cases[] = {
-        {true, false, "music", false, true, false},
-        {false, true, "music", false, false, false},
-        {true, false, "music", true, true, false},
-        {true, false, "master", false, true, false},
-        {false, false, "master", false, false, false},
-        {true, false, "master", true, false, true},
+        {true, false, "music", false, true, false},    {false, true, "music", false, false, false},
+        {true, false, "music", true, true, false},     {true, false, "master", false, true, false},
+        {false, false, "master", false, false, false}, {true, false, "master", true, false, true},
         {true, true, "master", false, true, false},
     };
-    for (auto& c : cases)
-    {
+    for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.category) + (c.mute ? " mute" : " unmute") + (c.other ? " other" : ""));
         QirAudio::SetOtherAudioPlayingForTest(false);
         audio->SetCategoryMute("master", false);
@@ -215,8 +192,7 @@ TEST_F(AudioTest, MusicNeverPlaysOverOtherAudio)
     UnloadUi();
 }
 
-TEST_F(AudioTest, PositionsAndUnknownCategories)
-{
+TEST_F(AudioTest, PositionsAndUnknownCategories) {
     LoadUi();
     QirSoundVector at;
     QirSoundEvent e = audio->PlayEventAt("Game/ui/far", QirSoundVector{NAN, 1.0f, 2.0f});
@@ -244,8 +220,7 @@ TEST_F(AudioTest, PositionsAndUnknownCategories)
     UnloadUi();
 }
 
-TEST_F(AudioTest, ProfileResetAndRestart)
-{
+TEST_F(AudioTest, ProfileResetAndRestart) {
     LoadUi();
     audio->SetCategoryVolume("music", 0.2f);
     audio->SetCategoryVolume("sfx", 0.3f);
@@ -257,8 +232,7 @@ TEST_F(AudioTest, ProfileResetAndRestart)
     EXPECT_FALSE(audio->IsCategoryMuted("music"));
     EXPECT_FALSE(audio->IsCategoryMuted("sfx"));
     const char* names[] = {"volume_music", "mute_music", "volume_sfx", "mute_sfx"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_STREQ(QirAudio::kProfileKeys[i].name, names[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(QirAudio::kProfileKeys[i].name, names[i]);
     UnloadUi();
 
     // A retried start subscribes once; shutting down lets go of the hub, so
@@ -289,8 +263,7 @@ TEST_F(AudioTest, ProfileResetAndRestart)
     audio = new QirAudio();
 }
 
-TEST_F(AudioTest, ProfileStoreKeysAndValuesReachTheCategories)
-{
+TEST_F(AudioTest, ProfileStoreKeysAndValuesReachTheCategories) {
     LoadUi();
     QirProfileStore* store =
         new QirProfileStore(new QirLinuxRemoteNamedValueStorage((docs + "/prefs.json").c_str(), nullptr));
@@ -318,8 +291,7 @@ TEST_F(AudioTest, ProfileStoreKeysAndValuesReachTheCategories)
     UnloadUi();
 }
 
-TEST_F(AudioTest, UpdateAdvancesTimeAndADeviceOrSilentSinkRuns)
-{
+TEST_F(AudioTest, UpdateAdvancesTimeAndADeviceOrSilentSinkRuns) {
     ASSERT_NE(audio->GetDevice(), nullptr);
     EXPECT_TRUE(audio->GetDevice()->IsOpen());
     audio->Update(0.25f);
@@ -330,18 +302,16 @@ TEST_F(AudioTest, UpdateAdvancesTimeAndADeviceOrSilentSinkRuns)
     LoadUi();
     audio->PlayEvent("Game/ui/beep");
     std::vector<int16_t> out(512 * 2, 0);
-    QirLinuxAudioDevice::Callback(audio->GetEngine(), reinterpret_cast<uint8_t*>(out.data()), int(out.size() * 2));
+    QirLinuxAudioDevice::Callback(audio->GetEngine(), reinterpret_cast<uint8_t*>(out.data()),
+                                  int(out.size() * 2));
     int loud = 0;
-    for (int16_t v : out)
-        loud += std::abs(v) > 1000 ? 1 : 0;
+    for (int16_t v : out) loud += std::abs(v) > 1000 ? 1 : 0;
     EXPECT_GT(loud, 100);
     UnloadUi();
 }
 
-TEST_F(AudioTest, SoundIdsAndCheckTexts)
-{
-    struct
-    {
+TEST_F(AudioTest, SoundIdsAndCheckTexts) {
+    struct {
         int id;
         const char* path;
     } rows[] = {
@@ -354,8 +324,7 @@ TEST_F(AudioTest, SoundIdsAndCheckTexts)
         {30, ""},
         {-1, ""},
     };
-    for (auto& r : rows)
-        EXPECT_STREQ(QirAudio::GetSoundEventPath(r.id).c_str(), r.path) << r.id;
+    for (auto& r : rows) EXPECT_STREQ(QirAudio::GetSoundEventPath(r.id).c_str(), r.path) << r.id;
 
     EXPECT_TRUE(QIR_FMOD_ERRCHECK(0, "x"));
     EXPECT_FALSE(QIR_FMOD_ERRCHECK(23, "a.fev"));
@@ -364,30 +333,29 @@ TEST_F(AudioTest, SoundIdsAndCheckTexts)
     EXPECT_STREQ(QirAudioLastCheckText(), "QIR_FMOD_ERRCHECK: Unknown error. ()");
 }
 
-TEST_F(AudioTest, ScriptFunctionsActOnTheAudioLayer)
-{
+TEST_F(AudioTest, ScriptFunctionsActOnTheAudioLayer) {
     NuvLuaBindingInitialise(0);
     QirAudio::RegisterLuaFunctions();
-    const char* names[] = {"FMODGetCategoryVolume",           "FMODSetCategoryVolumeRelToProfile",
-                           "FMODPlaySoundEvent",              "FMODStopSoundEvent",
-                           "FMODStopAllSounds",               "FMODSetSoundEventParameterValue",
-                           "FMODPauseAudioCategory",          "FMODResumeAudioCategory"};
-    for (const char* name : names)
-        ASSERT_NE(NuvLuaTypeDatabase::FindFunction(name), nullptr) << name;
+    const char* names[] = {"FMODGetCategoryVolume",  "FMODSetCategoryVolumeRelToProfile",
+                           "FMODPlaySoundEvent",     "FMODStopSoundEvent",
+                           "FMODStopAllSounds",      "FMODSetSoundEventParameterValue",
+                           "FMODPauseAudioCategory", "FMODResumeAudioCategory"};
+    for (const char* name : names) ASSERT_NE(NuvLuaTypeDatabase::FindFunction(name), nullptr) << name;
     EXPECT_EQ(NuvLuaTypeDatabase::FindFunction("FMODSetSoundEventParameterValue")->GetArgumentCount(), 3);
     EXPECT_EQ(NuvLuaTypeDatabase::FindFunction("FMODStopAllSounds")->GetArgumentCount(), 0);
 
     LoadUi();
     {
         NuvLuaInterpreter lua(0);
-        ASSERT_TRUE(lua.RunString("h = FMODPlaySoundEvent('Game/ui/beep')\n"
-                                  "assert(type(h) == 'userdata')\n"
-                                  "assert(FMODPlaySoundEvent('Game/ui/none') == nil)\n"
-                                  "FMODSetSoundEventParameterValue(h, 'filter', 0.25)\n"
-                                  "FMODSetCategoryVolumeRelToProfile('sfx', 0.5)\n"
-                                  "assert(math.abs(FMODGetCategoryVolume('sfx') - 0.5) < 1e-6)\n"
-                                  "assert(FMODGetCategoryVolume('nosuch') == -1)\n"
-                                  "FMODPauseAudioCategory('sfx')\n"));
+        ASSERT_TRUE(
+            lua.RunString("h = FMODPlaySoundEvent('Game/ui/beep')\n"
+                          "assert(type(h) == 'userdata')\n"
+                          "assert(FMODPlaySoundEvent('Game/ui/none') == nil)\n"
+                          "FMODSetSoundEventParameterValue(h, 'filter', 0.25)\n"
+                          "FMODSetCategoryVolumeRelToProfile('sfx', 0.5)\n"
+                          "assert(math.abs(FMODGetCategoryVolume('sfx') - 0.5) < 1e-6)\n"
+                          "assert(FMODGetCategoryVolume('nosuch') == -1)\n"
+                          "FMODPauseAudioCategory('sfx')\n"));
         QirSoundCategory* sfx = nullptr;
         audio->GetEngine()->GetCategory("sfx", &sfx);
         bool paused = false;
@@ -408,14 +376,15 @@ TEST_F(AudioTest, ScriptFunctionsActOnTheAudioLayer)
         EXPECT_FALSE(paused);
         bool playing = false;
         EXPECT_EQ(audio->GetEngine()->GetEventState(h, &playing), QIR_SOUND_OK);
-        ASSERT_TRUE(lua.RunString("FMODStopAllSounds()\n"
-                                  "FMODStopSoundEvent(h)\n"
-                                  "FMODSetSoundEventParameterValue(h, 'filter', 1)\n"
-                                  "FMODStopSoundEvent(nil)\n"));
+        ASSERT_TRUE(
+            lua.RunString("FMODStopAllSounds()\n"
+                          "FMODStopSoundEvent(h)\n"
+                          "FMODSetSoundEventParameterValue(h, 'filter', 1)\n"
+                          "FMODStopSoundEvent(nil)\n"));
         EXPECT_EQ(audio->GetEngine()->GetEventState(h, &playing), QIR_SOUND_ERR_INVALID_HANDLE);
     }
     UnloadUi();
     NuvLuaBindingShutdown();
 }
 
-} // namespace
+}  // namespace

@@ -52,23 +52,23 @@ TEST_P(CommandLineTest, ParsesOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTest,
-    ::testing::Values(
-        Case{{"zovrun2"}, {}},
-        Case{{"zovrun2", "--level", "3", "-debug", "--mode=fast"}, {{"level", "3"}, {"debug", nullptr}, {"mode", "fast"}}},
-        Case{{"zovrun2", "-x", "-y"}, {{"x", nullptr}, {"y", nullptr}}},
-        Case{{"zovrun2", "--name", "value"}, {{"name", "value"}}},
-        // "--x=" with nothing after '=' is not the inline form.
-        Case{{"zovrun2", "--x=", "later"}, {{"x=", "later"}}},
-        Case{{"zovrun2", "--x="}, {{"x=", nullptr}}},
-        Case{{"zovrun2", "--x=", "--y"}, {{"x=", nullptr}, {"y", nullptr}}},
-        // The value text keeps everything after the first '='.
-        Case{{"zovrun2", "--url=a=b"}, {{"url", "a=b"}}},
-        // The last of duplicate options wins.
-        Case{{"zovrun2", "--level=1", "--level", "2"}, {{"level", "2"}}},
-        Case{{"zovrun2", "--flag=on", "--flag"}, {{"flag", nullptr}}},
-        // Bare words are skipped; an empty next argument is not a value.
-        Case{{"zovrun2", "stray", "--skip_tutorial", "", "--environment_2"},
-             {{"skip_tutorial", nullptr}, {"environment_2", nullptr}}}));
+    ::testing::Values(Case{{"zovrun2"}, {}},
+                      Case{{"zovrun2", "--level", "3", "-debug", "--mode=fast"},
+                           {{"level", "3"}, {"debug", nullptr}, {"mode", "fast"}}},
+                      Case{{"zovrun2", "-x", "-y"}, {{"x", nullptr}, {"y", nullptr}}},
+                      Case{{"zovrun2", "--name", "value"}, {{"name", "value"}}},
+                      // "--x=" with nothing after '=' is not the inline form.
+                      Case{{"zovrun2", "--x=", "later"}, {{"x=", "later"}}},
+                      Case{{"zovrun2", "--x="}, {{"x=", nullptr}}},
+                      Case{{"zovrun2", "--x=", "--y"}, {{"x=", nullptr}, {"y", nullptr}}},
+                      // The value text keeps everything after the first '='.
+                      Case{{"zovrun2", "--url=a=b"}, {{"url", "a=b"}}},
+                      // The last of duplicate options wins.
+                      Case{{"zovrun2", "--level=1", "--level", "2"}, {{"level", "2"}}},
+                      Case{{"zovrun2", "--flag=on", "--flag"}, {{"flag", nullptr}}},
+                      // Bare words are skipped; an empty next argument is not a value.
+                      Case{{"zovrun2", "stray", "--skip_tutorial", "", "--environment_2"},
+                           {{"skip_tutorial", nullptr}, {"environment_2", nullptr}}}));
 
 TEST(CommandLine, AbsentOptionsAndRecreate) {
     QirCommandLine* first = QirCommandLine::Create(0, 32);

@@ -5,9 +5,13 @@
 namespace {
 
 TEST(ConsoleSettings, ResolutionFromFramebufferHeight) {
-    struct Case { int height; int resolution; float w, h; };
+    struct Case {
+        int height;
+        int resolution;
+        float w, h;
+    };
     const Case cases[] = {
-        {320, 0, 480, 320},   {640, 1, 1024, 768},  {768, 1, 1024, 768},  {321, 1, 1024, 768},
+        {320, 0, 480, 320},    {640, 1, 1024, 768},   {768, 1, 1024, 768},  {321, 1, 1024, 768},
         {1080, 2, 2048, 1536}, {1536, 2, 2048, 1536}, {1537, 1, 1024, 768}, {2160, 1, 1024, 768},
     };
     for (const Case& c : cases) {
@@ -33,15 +37,20 @@ TEST(ConsoleSettings, MatchesTable) {
     QirConsoleSettings high1024(640, "x86_64");
     QirConsoleSettings low480(320, "iPhone1,1");
     QirConsoleSettings high2048(1536, "x86_64");
-    struct Case { QirConsoleSettings* s; const char* key; const char* value; bool expected; };
+    struct Case {
+        QirConsoleSettings* s;
+        const char* key;
+        const char* value;
+        bool expected;
+    };
     const Case cases[] = {
-        {&high1024, "resolution", "1024x768", true},   {&high1024, "resolution", "480x320", false},
-        {&low480, "resolution", "480x320", true},      {&high2048, "resolution", "2048x1536", true},
-        {&high2048, "resolution", "1024x768", false},  {&high1024, "resolution", "1136x640", false},
-        {&high1024, "capabilities", "high", true},     {&high1024, "capabilities", "low", false},
-        {&low480, "capabilities", "low", true},        {&low480, "capabilities", "high", false},
-        {&low480, "capabilities", "medium", false},    {&high1024, "capabilities", "medium", false},
-        {&high1024, "controller_button", "a", false},  {&high1024, "platform", "ios", false},
+        {&high1024, "resolution", "1024x768", true},  {&high1024, "resolution", "480x320", false},
+        {&low480, "resolution", "480x320", true},     {&high2048, "resolution", "2048x1536", true},
+        {&high2048, "resolution", "1024x768", false}, {&high1024, "resolution", "1136x640", false},
+        {&high1024, "capabilities", "high", true},    {&high1024, "capabilities", "low", false},
+        {&low480, "capabilities", "low", true},       {&low480, "capabilities", "high", false},
+        {&low480, "capabilities", "medium", false},   {&high1024, "capabilities", "medium", false},
+        {&high1024, "controller_button", "a", false}, {&high1024, "platform", "ios", false},
         {&high1024, "other", "1024x768", false},
     };
     for (const Case& c : cases)

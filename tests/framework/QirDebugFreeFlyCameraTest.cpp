@@ -8,11 +8,9 @@
 #include "NuvPlatformEvents.h"
 #include "QirDebugFreeFlyCamera.h"
 
-namespace
-{
+namespace {
 // A finger whose two newest positions are (x0, y0) then (x1, y1).
-NuvTouchEvent Finger(uintptr_t id, float x0, float y0, float x1, float y1)
-{
+NuvTouchEvent Finger(uintptr_t id, float x0, float y0, float x1, float y1) {
     NuvTouchSample older;
     older.x = x0;
     older.y = y0;
@@ -24,16 +22,13 @@ NuvTouchEvent Finger(uintptr_t id, float x0, float y0, float x1, float y1)
     return touch;
 }
 
-NuvTouchEventList List(std::initializer_list<NuvTouchEvent> touches)
-{
+NuvTouchEventList List(std::initializer_list<NuvTouchEvent> touches) {
     NuvTouchEventList list;
-    for (const NuvTouchEvent& t : touches)
-        list.push_back(t);
+    for (const NuvTouchEvent& t : touches) list.push_back(t);
     return list;
 }
 
-class FreeFlyCameraTest : public ::testing::Test
-{
+class FreeFlyCameraTest : public ::testing::Test {
 protected:
     void SetUp() override { parameters.m_framebufferWidth = 1000; }
 
@@ -42,8 +37,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(FreeFlyCameraTest, BasisAtRestLooksDownNegativeZ)
-{
+TEST_F(FreeFlyCameraTest, BasisAtRestLooksDownNegativeZ) {
     QirDebugFreeFlyCamera fly(&camera, NuvVector3{1, 2, 3}, 0.0f, 0.0f, 5.0f);
     NuvVector3 right, up, forward;
     fly.ComputeBasis(right, up, forward);
@@ -66,15 +60,13 @@ TEST_F(FreeFlyCameraTest, BasisAtRestLooksDownNegativeZ)
     EXPECT_NEAR(inView.z, -5.0f, 1e-5f);
 }
 
-TEST_F(FreeFlyCameraTest, OneFingerTurnsAndClampsPitch)
-{
+TEST_F(FreeFlyCameraTest, OneFingerTurnsAndClampsPitch) {
     QirDebugFreeFlyCamera fly(&camera, NuvVector3{}, 0.0f, 0.0f, 5.0f);
     // A hundredth of the screen width to the right: one radian of yaw.
     fly.OnTouchesMoved(List({Finger(1, 100, 50, 110, 50)}));
     EXPECT_FLOAT_EQ(fly.GetYaw(), 1.0f);
     EXPECT_FLOAT_EQ(fly.GetPitch(), 0.0f);
-    for (int i = 0; i < 5; ++i)
-        fly.OnTouchesMoved(List({Finger(1, 0, 0, 20, 0)}));
+    for (int i = 0; i < 5; ++i) fly.OnTouchesMoved(List({Finger(1, 0, 0, 20, 0)}));
     EXPECT_FLOAT_EQ(fly.GetYaw(), 11.0f);  // unbounded
 
     fly.OnTouchesMoved(List({Finger(1, 0, 0, 0, 500)}));
@@ -90,8 +82,7 @@ TEST_F(FreeFlyCameraTest, OneFingerTurnsAndClampsPitch)
     EXPECT_EQ(fly.GetYaw(), yaw);
 }
 
-TEST_F(FreeFlyCameraTest, PinchZoomsWithAFloorAndPans)
-{
+TEST_F(FreeFlyCameraTest, PinchZoomsWithAFloorAndPans) {
     QirDebugFreeFlyCamera fly(&camera, NuvVector3{}, 0.0f, 0.0f, 5.0f);
     // Start: fingers 100 px apart (s = 10); the first movement only sets the reference.
     fly.OnTouchesMoved(List({Finger(1, 0, 0, 0, 0), Finger(2, 100, 0, 100, 0)}));
@@ -113,8 +104,7 @@ TEST_F(FreeFlyCameraTest, PinchZoomsWithAFloorAndPans)
     EXPECT_FLOAT_EQ(camera.m_target.x, 1.0f);
 }
 
-TEST_F(FreeFlyCameraTest, ThreeFingersChangeNothingAndEndThePinch)
-{
+TEST_F(FreeFlyCameraTest, ThreeFingersChangeNothingAndEndThePinch) {
     QirDebugFreeFlyCamera fly(&camera, NuvVector3{}, 0.25f, 0.5f, 5.0f);
     fly.OnTouchesMoved(List({Finger(1, 0, 0, 0, 0), Finger(2, 100, 0, 100, 0)}));
     ASSERT_GT(fly.GetPinchReference(), 0.0f);
@@ -126,8 +116,7 @@ TEST_F(FreeFlyCameraTest, ThreeFingersChangeNothingAndEndThePinch)
     EXPECT_FLOAT_EQ(fly.GetFocus().x, 0.0f);
 }
 
-TEST_F(FreeFlyCameraTest, FollowsTheTouchControllerUntilDestroyed)
-{
+TEST_F(FreeFlyCameraTest, FollowsTheTouchControllerUntilDestroyed) {
     NuvPlatformEvents::Create();
     NuvControllerManager* manager = NuvControllerManager::Create(0, NuvControllerManagerConfig());
     NuvTouchController* touch = manager->GetTouchController();

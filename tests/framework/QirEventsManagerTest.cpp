@@ -36,7 +36,11 @@ TEST(EventsManager, StatesBecomePlainEvents) {
     hub.ApplicationDidEnterBackground.AddMethod(&r, &Recorder::Background);
     hub.ApplicationWillEnterForeground.AddMethod(&r, &Recorder::Foreground);
 
-    struct Case { int type; int state; std::vector<std::string> fired; };
+    struct Case {
+        int type;
+        int state;
+        std::vector<std::string> fired;
+    };
     const Case cases[] = {
         {NUV_FRAMEWORK_MESSAGE_APPSTATE, 1, {"foreground"}},
         {NUV_FRAMEWORK_MESSAGE_APPSTATE, 2, {"background"}},
@@ -66,7 +70,9 @@ TEST(EventsManager, DestructionLeavesTheObserverList) {
 }
 
 std::vector<std::string> g_errors;
-void CaptureError(const char* message) { g_errors.push_back(message); }
+void CaptureError(const char* message) {
+    g_errors.push_back(message);
+}
 
 TEST(EventsManager, ScriptAddsAndRemovesGameEndedHandler) {
     NuvLuaBindingInitialise(0);
@@ -85,14 +91,15 @@ TEST(EventsManager, ScriptAddsAndRemovesGameEndedHandler) {
         ASSERT_NE(hub.m_microGoalCompletedBinder, nullptr);
         const void* object = &hub;
         lua->SetGlobal("hub", "QirEventsManager", &object);
-        ASSERT_TRUE(lua->RunString(
-            "ended = {}\n"
-            "function OnEnded(a, b) ended[#ended + 1] = a * 100 + b end\n"
-            "hub.GameEnded:Add('OnEnded')\n"));
+        ASSERT_TRUE(
+            lua->RunString("ended = {}\n"
+                           "function OnEnded(a, b) ended[#ended + 1] = a * 100 + b end\n"
+                           "hub.GameEnded:Add('OnEnded')\n"));
         hub.GameEnded.Fire(3, 7);
         hub.GameEnded.Fire(1, 2);
-        ASSERT_TRUE(lua->RunString("assert(#ended == 2 and ended[1] == 307 and ended[2] == 102)\n"
-                                   "hub.GameEnded:Remove('OnEnded')\n"));
+        ASSERT_TRUE(
+            lua->RunString("assert(#ended == 2 and ended[1] == 307 and ended[2] == 102)\n"
+                           "hub.GameEnded:Remove('OnEnded')\n"));
         hub.GameEnded.Fire(9, 9);
         EXPECT_TRUE(lua->RunString("assert(#ended == 2)"));
         EXPECT_EQ(hub.m_gameEndedBinder->GetHandlerCount(), 0);

@@ -142,7 +142,8 @@ TEST_F(FrameworkResourcesTest, InstancersRefuseMissingCheckedParameters) {
 }
 
 TEST_F(FrameworkResourcesTest, StringTableRegistersUnderItsKeyWhileLoaded) {
-    NuvResourceBase* table = Make("QirStringTableResource", "name=menu|path=tmp:menu.strtab|translation_key=ID|");
+    NuvResourceBase* table =
+        Make("QirStringTableResource", "name=menu|path=tmp:menu.strtab|translation_key=ID|");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(Translate("[ID_MENU_PLAY]"), "[ID_MENU_PLAY]");
     table->AddReference();
@@ -172,8 +173,8 @@ TEST_F(FrameworkResourcesTest, ActionSetBindsToTheManagerNamedExactlyGame) {
     const Case cases[] = {{"GAME", game}, {"game", other}, {"UI", other}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manager);
-        auto* set = static_cast<QirInputActionSetResource*>(
-            Make("QirInputActionSetResource", "name=actions|mgr_name=" + std::string(c.manager) + "|" + path));
+        auto* set = static_cast<QirInputActionSetResource*>(Make(
+            "QirInputActionSetResource", "name=actions|mgr_name=" + std::string(c.manager) + "|" + path));
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->GetActionManager(), c.expected);
         set->AddReference();
@@ -198,13 +199,15 @@ TEST_F(FrameworkResourcesTest, MalformedActionSetImagesAreRefused) {
         {"binding count too large", [](ActionImage& a) { a.image.Set(a.bindingCount, 0x7fffffff); }},
         {"groups offset past the end", [](ActionImage& a) { a.image.Set(a.groupsField, 4096); }},
         {"text offset past the end", [](ActionImage& a) { a.image.Set(a.textField, 4096); }},
-        {"unterminated text", [](ActionImage& a) {
+        {"unterminated text",
+         [](ActionImage& a) {
              a.image.bytes.resize(a.image.bytes.size() - 4);  // drops the last text's terminator
          }},
         {"truncated", [](ActionImage& a) { a.image.bytes.resize(2); }},
     };
     ActionImage good = ActionSet("touch_game", "SP_JUMP");
-    ASSERT_NE(QirInputActionSetResource::CheckImage(good.image.bytes.data(), good.image.bytes.size()), nullptr);
+    ASSERT_NE(QirInputActionSetResource::CheckImage(good.image.bytes.data(), good.image.bytes.size()),
+              nullptr);
     fwtest::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,37 +25,30 @@
 #include "QirGameSettings.h"
 #include "ZovTestSupport.h"
 
-namespace
-{
+namespace {
 
 const char* const kFixture = "fs:game_settings.xml";
 
 // The properties of any object, created when a file gives some.
-class PropertiesMember : public NuvTypeMember
-{
+class PropertiesMember : public NuvTypeMember {
 public:
-    void* Locate(NuvRuntimeType* object) const override
-    {
+    void* Locate(NuvRuntimeType* object) const override {
         return object ? &static_cast<NuvObject*>(object)->GetOrCreateProperties() : nullptr;
     }
 };
 
-class ErrorCount : public NuvLogListener
-{
+class ErrorCount : public NuvLogListener {
 public:
-    ErrorCount()
-    {
+    ErrorCount() {
         setenv("ZOV_LOG", "1", 1);
         NuvLogInitFromEnvironment();
         NuvLogAddListener(this);
     }
-    ~ErrorCount() override
-    {
+    ~ErrorCount() override {
         NuvLogRemoveListener(this);
         NuvLogShutdown();
     }
-    void Receive(const char*, const char* typeName, const char* text, const NuvTime&) override
-    {
+    void Receive(const char*, const char* typeName, const char* text, const NuvTime&) override {
         // Lower layers report the failed open themselves; these are the
         // settings' own.
         std::string line = text ? text : "";
@@ -68,11 +61,9 @@ public:
 
 // The fixture folder mounted as "fs", the shipped data as "data", and a
 // registry that reads containers with their events' properties.
-class GameSettingsTest : public ::testing::Test
-{
+class GameSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
         savedCwd = cwd;
@@ -92,8 +83,8 @@ protected:
         registry = new NuvTypeRegistry(1);
         registry->AddObjectFactory(&factory);
         NuvLuaClassBinder base = NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr);
-        base.AddMethodValue<NuvObject, uint32_t>("object_id", &NuvObject::GetId, &NuvObject::SetId, NUV_TYPEID_UINT,
-                                                 "uint");
+        base.AddMethodValue<NuvObject, uint32_t>("object_id", &NuvObject::GetId, &NuvObject::SetId,
+                                                 NUV_TYPEID_UINT, "uint");
         NuvTypeAttribute properties;
         properties.name = "properties";
         properties.typeId = (uint32_t)NuvTypeIdOfToken(NuvObjectProperties::GetStaticTypeToken());
@@ -106,8 +97,7 @@ protected:
         evds = new NuvEVDS(registry, nullptr, 0, 5);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         delete evds;
         delete registry;
         NuvFileSystem::Shutdown();
@@ -115,9 +105,9 @@ protected:
     }
 
     // The container event behind a setting.
-    static NuvObject* EventOf(const QirGameSettings::Setting* setting)
-    {
-        return setting && setting->m_handleManager ? setting->m_handleManager->Resolve(setting->m_handle) : nullptr;
+    static NuvObject* EventOf(const QirGameSettings::Setting* setting) {
+        return setting && setting->m_handleManager ? setting->m_handleManager->Resolve(setting->m_handle)
+                                                   : nullptr;
     }
 
     std::string savedCwd;
@@ -127,41 +117,34 @@ protected:
 };
 
 std::vector<void*> g_called;
-void RecordCall(void* variable)
-{
+void RecordCall(void* variable) {
     g_called.push_back(variable);
 }
 
 // One expected setting: ints and bools compared as ints.
-struct ExpectedSetting
-{
+struct ExpectedSetting {
     const char* name;
     int kind;
     float value, min, max;
 };
 
-void ExpectSetting(const QirGameSettings& settings, const ExpectedSetting& c)
-{
+void ExpectSetting(const QirGameSettings& settings, const ExpectedSetting& c) {
     SCOPED_TRACE(c.name);
     const QirGameSettings::Setting* setting = settings.FindSetting(c.name);
     ASSERT_NE(setting, nullptr);
     EXPECT_EQ(setting->m_kind, c.kind);
-    if (c.kind == QirGameSettings::KIND_FLOAT)
-    {
+    if (c.kind == QirGameSettings::KIND_FLOAT) {
         EXPECT_FLOAT_EQ(setting->m_value.f, c.value);
         EXPECT_FLOAT_EQ(setting->m_min.f, c.min);
         EXPECT_FLOAT_EQ(setting->m_max.f, c.max);
-    }
-    else
-    {
+    } else {
         EXPECT_EQ(setting->m_value.i, (int)c.value);
         EXPECT_EQ(setting->m_min.i, (int)c.min);
         EXPECT_EQ(setting->m_max.i, (int)c.max);
     }
 }
 
-TEST_F(GameSettingsTest, LoadKeepsKindValueAndRangeAndTheLastEventOfAName)
-{
+TEST_F(GameSettingsTest, LoadKeepsKindValueAndRangeAndTheLastEventOfAName) {
     QirGameSettings settings(evds, kFixture);
     EXPECT_EQ(QirGameSettings::Get(), &settings);
     ASSERT_TRUE(settings.IsContainerLoaded());
@@ -169,14 +152,13 @@ TEST_F(GameSettingsTest, LoadKeepsKindValueAndRangeAndTheLastEventOfAName)
     const ExpectedSetting cases[] = {
         {"camera_zoom", QirGameSettings::KIND_FLOAT, 1.5f, 0.5f, 3.0f},
         {"no_range", QirGameSettings::KIND_FLOAT, -2.25f, 0.0f, 0.0f},  // no min/max: 0 to 0
-        {"shared", QirGameSettings::KIND_INT, 7, 0, 0},                  // the int overrides the float
+        {"shared", QirGameSettings::KIND_INT, 7, 0, 0},                 // the int overrides the float
         {"num_jumps", QirGameSettings::KIND_INT, 2, 1, 4},
-        {"Error", QirGameSettings::KIND_INT, 13, 0, 0},                  // no "name" property
-        {"flight", QirGameSettings::KIND_BOOL, 0, 0, 0},                 // the later bool event wins
-        {"live_values", QirGameSettings::KIND_BOOL, 1, 0, 0},            // non-zero int reads true
+        {"Error", QirGameSettings::KIND_INT, 13, 0, 0},        // no "name" property
+        {"flight", QirGameSettings::KIND_BOOL, 0, 0, 0},       // the later bool event wins
+        {"live_values", QirGameSettings::KIND_BOOL, 1, 0, 0},  // non-zero int reads true
     };
-    for (const ExpectedSetting& c : cases)
-    {
+    for (const ExpectedSetting& c : cases) {
         ExpectSetting(settings, c);
         EXPECT_NE(EventOf(settings.FindSetting(c.name)), nullptr) << c.name;
     }
@@ -184,8 +166,7 @@ TEST_F(GameSettingsTest, LoadKeepsKindValueAndRangeAndTheLastEventOfAName)
     EXPECT_EQ(settings.GetSettingCount(), 7);
 }
 
-TEST_F(GameSettingsTest, BindCopiesOnlyAMatchingNameAndKind)
-{
+TEST_F(GameSettingsTest, BindCopiesOnlyAMatchingNameAndKind) {
     QirGameSettings settings(evds, kFixture);
     float zoom = -1.0f, wrongKind = -1.0f;
     int jumps = -1, asInt = -1, absent = -1;
@@ -209,8 +190,7 @@ TEST_F(GameSettingsTest, BindCopiesOnlyAMatchingNameAndKind)
     EXPECT_EQ(settings.FindSetting("shared")->m_bindings.size(), 0u);
 }
 
-TEST_F(GameSettingsTest, RefreshWritesBoundVariablesAndCallsBackOnlyOnChange)
-{
+TEST_F(GameSettingsTest, RefreshWritesBoundVariablesAndCallsBackOnlyOnChange) {
     QirGameSettings settings(evds, kFixture);
     float a = 0.0f, b = 0.0f;
     int jumps = 0;
@@ -252,8 +232,7 @@ TEST_F(GameSettingsTest, RefreshWritesBoundVariablesAndCallsBackOnlyOnChange)
     g_called.clear();
 }
 
-TEST_F(GameSettingsTest, UnbindRemovesTheFirstMatchInEverySetting)
-{
+TEST_F(GameSettingsTest, UnbindRemovesTheFirstMatchInEverySetting) {
     QirGameSettings settings(evds, kFixture);
     float shared = 0.0f, other = 0.0f;
     settings.BindFloat("camera_zoom", &shared, nullptr);
@@ -277,8 +256,7 @@ TEST_F(GameSettingsTest, UnbindRemovesTheFirstMatchInEverySetting)
     EXPECT_FLOAT_EQ(other, 1.5f);
 }
 
-TEST_F(GameSettingsTest, MissingFileOrManagerGivesEmptySettingsAndOneError)
-{
+TEST_F(GameSettingsTest, MissingFileOrManagerGivesEmptySettingsAndOneError) {
     {
         ErrorCount log;
         QirGameSettings settings(evds, "fs:no_such_settings.xml");
@@ -300,8 +278,7 @@ TEST_F(GameSettingsTest, MissingFileOrManagerGivesEmptySettingsAndOneError)
     EXPECT_EQ(evds->GetContainerCount(), 0);
 }
 
-TEST_F(GameSettingsTest, DestructionReleasesOnlyItsOwnReference)
-{
+TEST_F(GameSettingsTest, DestructionReleasesOnlyItsOwnReference) {
     ASSERT_NE(evds->LoadContainer(kFixture, 11, "", 0), nullptr);
     {
         QirGameSettings settings(evds, kFixture);
@@ -313,8 +290,7 @@ TEST_F(GameSettingsTest, DestructionReleasesOnlyItsOwnReference)
     EXPECT_EQ(evds->GetContainerCount(), 0);
 }
 
-TEST_F(GameSettingsTest, ShippedSettingsFileIsAContainer)
-{
+TEST_F(GameSettingsTest, ShippedSettingsFileIsAContainer) {
     ErrorCount log;
     QirGameSettings settings(evds, kQirGameSettingsPath);
     EXPECT_TRUE(settings.IsContainerLoaded());
@@ -323,16 +299,13 @@ TEST_F(GameSettingsTest, ShippedSettingsFileIsAContainer)
 
 // The engine's own start-up registration (no hand-made property reader)
 // loading the animation-container fixture of game settings.
-class EngineRegisteredGameSettingsTest : public ::testing::Test
-{
+class EngineRegisteredGameSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
         savedCwd = cwd;
-        if (!NuvStringPool::GetGlobal())
-            NuvStringPool::CreateGlobal(1024, 0);
+        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
         NuvResourceFactory::Create(0);
         NuvResourceSet::CreateGlobal(0, 1024);
         NuvLuaBindingInitialise(0);
@@ -345,8 +318,7 @@ protected:
         evds = new NuvEVDS(registry, nullptr, 0, 5);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         delete evds;
         NuvFileSystem::Shutdown();
         NuvResourceSet::DestroyGlobal();
@@ -362,8 +334,7 @@ protected:
     NuvEVDS* evds = nullptr;
 };
 
-TEST_F(EngineRegisteredGameSettingsTest, EverySettingLoadsWithNameValueAndRange)
-{
+TEST_F(EngineRegisteredGameSettingsTest, EverySettingLoadsWithNameValueAndRange) {
     QirGameSettings settings(evds, "fs:game_settings.xml");
     ASSERT_TRUE(settings.IsContainerLoaded());
 
@@ -377,8 +348,7 @@ TEST_F(EngineRegisteredGameSettingsTest, EverySettingLoadsWithNameValueAndRange)
         {"background_whale_trigger_score", QirGameSettings::KIND_INT, 2500, 0, 100000},
         {"use_live_debug_values", QirGameSettings::KIND_BOOL, 1, 0, 0},
     };
-    for (const ExpectedSetting& c : cases)
-        ExpectSetting(settings, c);
+    for (const ExpectedSetting& c : cases) ExpectSetting(settings, c);
     EXPECT_EQ(settings.GetSettingCount(), 7);
     EXPECT_EQ(settings.FindSetting("Error"), nullptr);  // every event has its "name"
 }

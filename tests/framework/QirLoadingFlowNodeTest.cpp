@@ -14,10 +14,18 @@ namespace {
 using fwtest::Journal;
 typedef std::vector<std::string> Lines;
 
-int TeamValue() { return 0; }
-int CurrentWorld() { return 0; }
-const char* EnvironmentSet(int) { return "fs:resourcesets/world_env.xml"; }
-const char* MenuSet(int) { return "fs:resourcesets/world_menu.xml"; }
+int TeamValue() {
+    return 0;
+}
+int CurrentWorld() {
+    return 0;
+}
+const char* EnvironmentSet(int) {
+    return "fs:resourcesets/world_env.xml";
+}
+const char* MenuSet(int) {
+    return "fs:resourcesets/world_menu.xml";
+}
 
 std::vector<std::string> g_events;
 int g_handlerAnswer = 0;
@@ -81,9 +89,9 @@ TEST_F(LoadingNodeTest, SplashNodeLoadsOnePiecePerFrameAndSwitchesAfterTheMinimu
     }
     // One resource per frame; the empty set takes a frame of its own without
     // touching a resource.
-    const Lines expected[] = {{"load ui_a"},    {"load ui_b"},  {"load game_a"},
+    const Lines expected[] = {{"load ui_a"},    {"load ui_b"},   {"load game_a"},
                               {"load game_b"},  {"load game_c"}, {},
-                              {"load fx_camp"}, {"load env_a"}, {"load menu_a"}};
+                              {"load fx_camp"}, {"load env_a"},  {"load menu_a"}};
     for (const Lines& lines : expected) {
         EXPECT_EQ(Frame(node, 0.1f), lines);
         EXPECT_TRUE(node->IsStarted());

@@ -34,8 +34,10 @@ TEST_F(ProxyTest, ProxyTakesTheFirstMatchUnderItsResourceName) {
         {"resolution", {"480x320", "1024x768", "2048x1536"}, {"resolution=1024x768"}, 1},
         {"resolution", {"480x320", "1024x768", "1024x768"}, {"resolution=1024x768"}, 1},
         {"", {"480x320", "1024x768"}, {}, 0},
-        {"resolution,capabilities", {"1024x768,low", "1024x768,high"},
-         {"resolution=1024x768", "capabilities=high"}, 1},
+        {"resolution,capabilities",
+         {"1024x768,low", "1024x768,high"},
+         {"resolution=1024x768", "capabilities=high"},
+         1},
         {"resolution", {"480x320"}, {"resolution=1024x768"}, -1},
         // A condition with no registered setting never matches.
         {"platform", {"linux"}, {"platform=linux"}, -1},

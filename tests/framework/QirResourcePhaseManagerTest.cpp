@@ -12,10 +12,18 @@ using fwtest::Journal;
 typedef std::vector<std::string> Lines;
 
 int g_team = 0;
-int TeamValue() { return g_team; }
-int CurrentWorld() { return 1; }
-const char* EnvironmentSet(int world) { return world == 1 ? "fs:resourcesets/world_env.xml" : "fs:none_env.xml"; }
-const char* MenuSet(int world) { return world == 1 ? "fs:resourcesets/world_menu.xml" : "fs:none_menu.xml"; }
+int TeamValue() {
+    return g_team;
+}
+int CurrentWorld() {
+    return 1;
+}
+const char* EnvironmentSet(int world) {
+    return world == 1 ? "fs:resourcesets/world_env.xml" : "fs:none_env.xml";
+}
+const char* MenuSet(int world) {
+    return world == 1 ? "fs:resourcesets/world_menu.xml" : "fs:none_menu.xml";
+}
 
 class PhaseTest : public fwtest::ResourcePhaseTest {
 protected:
@@ -26,7 +34,8 @@ protected:
                      .getEnvironmentSet = &EnvironmentSet,
                      .getMenuSet = &MenuSet});
         g_team = 0;
-        for (const char* phase : {"InitPhase", "MainPhase", "StorePhase"}) phases->AddPhase(phase, "Game Config");
+        for (const char* phase : {"InitPhase", "MainPhase", "StorePhase"})
+            phases->AddPhase(phase, "Game Config");
         phases->AddResourceSet("InitPhase", "fs:resourcesets/init.xml", 0, 2);
         phases->AddResourceSet("MainPhase", "fs:resourcesets/main_ui.xml", 0, 2);
         phases->AddResourceSet("MainPhase", "fs:resourcesets/main_game.xml", 0, 1);
@@ -34,7 +43,8 @@ protected:
         phases->AddResourceSet("StorePhase", "fs:resourcesets/store_custom.xml", 0, 2);
     }
     void Load(const char* phase) {
-        phases->LoadPhase(phase, &QirLoadingFlowNode::AddEffectResourceSets, (void*)"MainLoadingFlowNode", nullptr);
+        phases->LoadPhase(phase, &QirLoadingFlowNode::AddEffectResourceSets, (void*)"MainLoadingFlowNode",
+                          nullptr);
     }
 };
 
@@ -52,9 +62,9 @@ TEST_F(PhaseTest, PhaseWalkKeepsReloadsAndForgetsByKeepMode) {
 
     // Last to first; keep mode 2 stays.
     Load("StorePhase");
-    EXPECT_EQ(Take(), (Lines{"unload menu_a", "unload env_a", "unload fx_camp", "unload game_c", "unload game_b",
-                             "unload game_a", "load store_a", "load custom_a"}));
-    EXPECT_EQ(phases->GetLoadCounter(), 4);  // 6 - 4 unloaded + 2 loaded
+    EXPECT_EQ(Take(), (Lines{"unload menu_a", "unload env_a", "unload fx_camp", "unload game_c",
+                             "unload game_b", "unload game_a", "load store_a", "load custom_a"}));
+    EXPECT_EQ(phases->GetLoadCounter(), 4);                        // 6 - 4 unloaded + 2 loaded
     EXPECT_EQ(phases->FindPhase("MainPhase")->loaded.size(), 2u);  // the keep-mode-0 entries are forgotten
     EXPECT_NE(NuvResourceSet::FindGlobal("MainUISet"), nullptr);
 
@@ -70,8 +80,9 @@ TEST_F(PhaseTest, PhaseWalkKeepsReloadsAndForgetsByKeepMode) {
     // The manager unloads the rest, the most recently loaded first.
     delete phases;
     phases = nullptr;
-    EXPECT_EQ(Take(), (Lines{"unload menu_a", "unload env_a", "unload fx_metal", "unload game_c", "unload game_b",
-                             "unload game_a", "unload custom_a", "unload ui_b", "unload ui_a", "unload init_a"}));
+    EXPECT_EQ(Take(),
+              (Lines{"unload menu_a", "unload env_a", "unload fx_metal", "unload game_c", "unload game_b",
+                     "unload game_a", "unload custom_a", "unload ui_b", "unload ui_a", "unload init_a"}));
 }
 
 TEST_F(PhaseTest, TeamValueWithBitOneClearedPicksTheEffects) {

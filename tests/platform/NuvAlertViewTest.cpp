@@ -4,25 +4,21 @@
 #include "NuvPlatformEvents.h"
 #include "NuvSensors.h"
 
-namespace
-{
-struct Clicked : NuvAlertViewCallback
-{
+namespace {
+struct Clicked : NuvAlertViewCallback {
     int* calls;
     int* index;
     int* deleted;
     Clicked(int* c, int* i, int* d) : calls(c), index(i), deleted(d) {}
     ~Clicked() override { ++*deleted; }
-    void Invoke() override
-    {
+    void Invoke() override {
         ++*calls;
         *index = m_buttonIndex;
     }
 };
 }  // namespace
 
-TEST(AlertViewTest, ShowsUntilReplacedAndPassesClicks)
-{
+TEST(AlertViewTest, ShowsUntilReplacedAndPassesClicks) {
     int calls = 0, index = 7, deleted = 0;
     {
         NuvAlertView view;
@@ -47,28 +43,25 @@ TEST(AlertViewTest, ShowsUntilReplacedAndPassesClicks)
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(NuvAlertPresenter::GetVisibleAlerts().size(), 1u);
         EXPECT_STREQ(NuvAlertPresenter::GetFront()->GetTitle().c_str(), "Second");
-        EXPECT_TRUE(NuvAlertPresenter::Click(NuvAlertPresenter::GetFront(), 0));  // no callback: nothing to call
+        EXPECT_TRUE(
+            NuvAlertPresenter::Click(NuvAlertPresenter::GetFront(), 0));  // no callback: nothing to call
         EXPECT_EQ(calls, 1);
     }
     EXPECT_TRUE(NuvAlertPresenter::GetVisibleAlerts().empty());
 }
 
-namespace
-{
-struct MotionListener
-{
+namespace {
+struct MotionListener {
     int count = 0;
     NuvPlatform::Attitude last;
-    void On(const NuvPlatform::Attitude& a)
-    {
+    void On(const NuvPlatform::Attitude& a) {
         ++count;
         last = a;
     }
 };
 }  // namespace
 
-TEST(SensorsTest, MotionReachesThePlatformEventsWithoutError)
-{
+TEST(SensorsTest, MotionReachesThePlatformEventsWithoutError) {
     NuvSensors sensors;
     EXPECT_FALSE(sensors.IsUpdating());
     EXPECT_DOUBLE_EQ(sensors.GetUpdateInterval(), 1.0 / 30.0);

@@ -39,13 +39,27 @@ SDL_Event MakeEvent(Input input) {
     }
     e.type = SDL_WINDOWEVENT;
     switch (input) {
-    case FOCUS_GAINED: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
-    case FOCUS_LOST: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
-    case MINIMISED: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
-    case RESTORED: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
-    case HIDDEN: e.window.event = SDL_WINDOWEVENT_HIDDEN; break;
-    case SHOWN: e.window.event = SDL_WINDOWEVENT_SHOWN; break;
-    default: e.window.event = SDL_WINDOWEVENT_CLOSE; break;
+        case FOCUS_GAINED:
+            e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+            break;
+        case FOCUS_LOST:
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
+        case MINIMISED:
+            e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+            break;
+        case RESTORED:
+            e.window.event = SDL_WINDOWEVENT_RESTORED;
+            break;
+        case HIDDEN:
+            e.window.event = SDL_WINDOWEVENT_HIDDEN;
+            break;
+        case SHOWN:
+            e.window.event = SDL_WINDOWEVENT_SHOWN;
+            break;
+        default:
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            break;
     }
     return e;
 }
@@ -72,11 +86,9 @@ TEST_P(LifeCycleTest, EventsBecomeMessages) {
     framework.messages.clear();
 
     for (Input input : c.inputs) {
-        if (!delegate.HandleEvent(MakeEvent(input)))
-            break;
+        if (!delegate.HandleEvent(MakeEvent(input))) break;
     }
-    if (delegate.IsQuitRequested())
-        delegate.Terminate();
+    if (delegate.IsQuitRequested()) delegate.Terminate();
     EXPECT_EQ(framework.messages, c.messages);
     EXPECT_EQ(delegate.GetState(), c.final);
 }
@@ -97,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"QuitWhileActive", {QUIT}, {3, 2, kTerminate}, NuvLifeState::Background},
         Case{"QuitWhileInactive", {FOCUS_LOST, QUIT}, {3, 2, kTerminate}, NuvLifeState::Background},
         Case{"QuitInBackground", {MINIMISED, QUIT}, {3, 2, kTerminate}, NuvLifeState::Background},
-        Case{"CloseStopsEventHandling", {CLOSE, FOCUS_LOST, MINIMISED}, {3, 2, kTerminate},
+        Case{"CloseStopsEventHandling",
+             {CLOSE, FOCUS_LOST, MINIMISED},
+             {3, 2, kTerminate},
              NuvLifeState::Background}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -23,11 +23,18 @@ public:
         const char* old = std::getenv(name);
         m_had = old != nullptr;
         if (old) m_old = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (m_had) setenv(m_name, m_old.c_str(), 1); else unsetenv(m_name);
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
     }
+
 private:
     const char* m_name;
     bool m_had = false;
@@ -77,10 +84,10 @@ TEST(PlatformFolders, CreatesFoldersWithParents) {
 }
 
 TEST(DeviceInfo, LanguageFromLocaleTexts) {
-    const char* cases[][2] = {{"en_GB.UTF-8", "en-GB"}, {"pt_PT", "pt-PT"}, {"fr", "fr"}, {"de_DE@euro", "de-DE"},
-                              {"es:en", "es"},          {"C", ""},          {"POSIX", ""}, {"C.UTF-8", ""}};
-    for (const auto& c : cases)
-        EXPECT_EQ(NuvDeviceInfo::LanguageFromLocale(c[0]), c[1]) << c[0];
+    const char* cases[][2] = {
+        {"en_GB.UTF-8", "en-GB"}, {"pt_PT", "pt-PT"}, {"fr", "fr"},  {"de_DE@euro", "de-DE"},
+        {"es:en", "es"},          {"C", ""},          {"POSIX", ""}, {"C.UTF-8", ""}};
+    for (const auto& c : cases) EXPECT_EQ(NuvDeviceInfo::LanguageFromLocale(c[0]), c[1]) << c[0];
     ScopedEnv language("LANGUAGE", nullptr);
     ScopedEnv all("LC_ALL", "it_IT.UTF-8");
     EXPECT_EQ(NuvDeviceInfo::GetPreferredLanguage(), "it-IT");

@@ -16,10 +16,8 @@
 #include "QirCommandLine.h"
 #include "ZovTestSupport.h"
 
-namespace
-{
-struct Fired
-{
+namespace {
+struct Fired {
     long frame;
     std::string phase;
     int count;
@@ -29,18 +27,14 @@ struct Fired
 };
 
 // Keeps the touch controller's log lines.
-struct TouchLogLines : NuvLogListener
-{
+struct TouchLogLines : NuvLogListener {
     std::vector<std::string>* lines = nullptr;
-    void Receive(const char*, const char*, const char* text, const NuvTime&) override
-    {
-        if (lines && std::strncmp(text, "NuviOSTouchController:", 22) == 0)
-            lines->push_back(text);
+    void Receive(const char*, const char*, const char* text, const NuvTime&) override {
+        if (lines && std::strncmp(text, "NuviOSTouchController:", 22) == 0) lines->push_back(text);
     }
 };
 
-SDL_Event Button(Uint32 type, int x, int y)
-{
+SDL_Event Button(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
     e.button.timestamp = SDL_GetTicks();
@@ -53,8 +47,7 @@ SDL_Event Button(Uint32 type, int x, int y)
     return e;
 }
 
-SDL_Event Motion(int x, int y)
-{
+SDL_Event Motion(int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.timestamp = SDL_GetTicks();
@@ -68,21 +61,16 @@ SDL_Event Motion(int x, int y)
 // The game as it runs, with a hand on the mouse: after each frame it queues
 // the SDL events of the next step of a drag, which the shell's event pump
 // hands on before the following frame.
-class DraggingGame : public QirApplication
-{
+class DraggingGame : public QirApplication {
 public:
     std::vector<Fired> fired;
     std::vector<std::string> logLines;
 
-    void Tick() override
-    {
+    void Tick() override {
         ++m_frame;
-        if (!m_subscribed)
-        {
-            if (NuvControllerManager* manager = NuvControllerManager::Get())
-            {
-                if (NuvTouchController* touch = manager->GetTouchController())
-                {
+        if (!m_subscribed) {
+            if (NuvControllerManager* manager = NuvControllerManager::Get()) {
+                if (NuvTouchController* touch = manager->GetTouchController()) {
                     touch->OnTouchesBegan.AddMethod(this, &DraggingGame::Began);
                     touch->OnTouchesMoved.AddMethod(this, &DraggingGame::Moved);
                     touch->OnTouchesEnded.AddMethod(this, &DraggingGame::Ended);
@@ -96,34 +84,36 @@ public:
             }
         }
         QirApplication::Tick();
-        if (!m_subscribed)
-            return;
+        if (!m_subscribed) return;
         // Frame k queues the input that frame k + 1 sees.
-        switch (m_step++)
-        {
-        case 0: Push(Button(SDL_MOUSEBUTTONDOWN, 100, 100)); break;
-        case 1:
-            Push(Motion(120, 110));
-            Push(Motion(140, 120));  // two reports in one frame: still one event
-            break;
-        case 2: Push(Motion(160, 130)); break;
-        case 3: Push(Button(SDL_MOUSEBUTTONUP, 160, 130)); break;
-        case 4:
-            if (m_logListener)
-            {
-                NuvLogRemoveListener(m_logListener);
-                delete m_logListener;
-                m_logListener = nullptr;
-            }
-            break;
-        default: break;
+        switch (m_step++) {
+            case 0:
+                Push(Button(SDL_MOUSEBUTTONDOWN, 100, 100));
+                break;
+            case 1:
+                Push(Motion(120, 110));
+                Push(Motion(140, 120));  // two reports in one frame: still one event
+                break;
+            case 2:
+                Push(Motion(160, 130));
+                break;
+            case 3:
+                Push(Button(SDL_MOUSEBUTTONUP, 160, 130));
+                break;
+            case 4:
+                if (m_logListener) {
+                    NuvLogRemoveListener(m_logListener);
+                    delete m_logListener;
+                    m_logListener = nullptr;
+                }
+                break;
+            default:
+                break;
         }
     }
 
-    void Shutdown() override
-    {
-        if (m_logListener)
-        {
+    void Shutdown() override {
+        if (m_logListener) {
             NuvLogRemoveListener(m_logListener);
             delete m_logListener;
             m_logListener = nullptr;
@@ -133,10 +123,8 @@ public:
 
 private:
     static void Push(SDL_Event event) { ASSERT_EQ(1, SDL_PushEvent(&event)) << SDL_GetError(); }
-    void Record(const char* phase, const NuvTouchEventList& touches)
-    {
-        if (touches.empty())
-            return;
+    void Record(const char* phase, const NuvTouchEventList& touches) {
+        if (touches.empty()) return;
         const NuvTouchEvent& t = touches.back();
         fired.push_back({m_frame, phase, (int)touches.size(), t.GetId(), t.Front().x, t.Front().y});
     }
@@ -155,8 +143,7 @@ private:
 // A mouse drag in the running game: the real shell loop pumps SDL events into
 // the touch adapter, and the touch controller fires began, moved and ended,
 // each once in its own frame, with the developer log showing each firing.
-TEST(PlatformMainTest, MouseDragReachesTheGameOncePerFrame)
-{
+TEST(PlatformMainTest, MouseDragReachesTheGameOncePerFrame) {
     zovtest::TempDir home("drag");
     setenv("ZOV_LOG", "1", 1);
     std::string homeArg = "--home=" + home.path();
@@ -185,14 +172,13 @@ TEST(PlatformMainTest, MouseDragReachesTheGameOncePerFrame)
 
     ASSERT_EQ(4u, fired.size());
     const char* phases[] = {"began", "moved", "moved", "ended"};
-    for (size_t i = 0; i < fired.size(); ++i)
-    {
+    for (size_t i = 0; i < fired.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(phases[i], fired[i].phase);
         EXPECT_EQ(1u, fired[i].id);  // the mouse is touch 1
-        if (i > 0)
-        {
-            EXPECT_EQ(fired[i - 1].frame + 1, fired[i].frame) << "one firing per frame, in consecutive frames";
+        if (i > 0) {
+            EXPECT_EQ(fired[i - 1].frame + 1, fired[i].frame)
+                << "one firing per frame, in consecutive frames";
         }
     }
     // Both reports of the busy frame are in its one moved event, newest last.

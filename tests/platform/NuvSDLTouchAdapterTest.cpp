@@ -8,21 +8,16 @@
 #include "NuvPlatformEvents.h"
 #include "NuvSDLTouchAdapter.h"
 
-namespace
-{
-struct Seen
-{
+namespace {
+struct Seen {
     std::string phase;
     NuvPlatform::Touch touch;
 };
 
-struct Listener
-{
+struct Listener {
     std::vector<Seen> seen;
-    void Add(const char* phase, const NuvPlatformEvents::TouchList& touches)
-    {
-        for (const auto& t : touches)
-            seen.push_back({phase, t});
+    void Add(const char* phase, const NuvPlatformEvents::TouchList& touches) {
+        for (const auto& t : touches) seen.push_back({phase, t});
     }
     void Began(const NuvPlatformEvents::TouchList& t) { Add("began", t); }
     void Moved(const NuvPlatformEvents::TouchList& t) { Add("moved", t); }
@@ -30,19 +25,15 @@ struct Listener
     void Cancelled(const NuvPlatformEvents::TouchList& t) { Add("cancelled", t); }
 };
 
-SDL_Event Mouse(Uint32 type, int x, int y, Uint32 ms, bool leftHeld = true)
-{
+SDL_Event Mouse(Uint32 type, int x, int y, Uint32 ms, bool leftHeld = true) {
     SDL_Event e{};
     e.type = type;
-    if (type == SDL_MOUSEMOTION)
-    {
+    if (type == SDL_MOUSEMOTION) {
         e.motion.timestamp = ms;
         e.motion.x = x;
         e.motion.y = y;
         e.motion.state = leftHeld ? SDL_BUTTON_LMASK : 0;
-    }
-    else
-    {
+    } else {
         e.button.timestamp = ms;
         e.button.button = SDL_BUTTON_LEFT;
         e.button.x = x;
@@ -52,8 +43,7 @@ SDL_Event Mouse(Uint32 type, int x, int y, Uint32 ms, bool leftHeld = true)
     return e;
 }
 
-SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, Uint32 ms)
-{
+SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, Uint32 ms) {
     SDL_Event e{};
     e.type = type;
     e.tfinger.timestamp = ms;
@@ -64,8 +54,7 @@ SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, Uint32 ms)
     return e;
 }
 
-SDL_Event FocusLost(Uint32 ms)
-{
+SDL_Event FocusLost(Uint32 ms) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
@@ -73,11 +62,9 @@ SDL_Event FocusLost(Uint32 ms)
     return e;
 }
 
-class SDLTouchAdapterTest : public ::testing::Test
-{
+class SDLTouchAdapterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         NuvPlatformEvents* events = NuvPlatformEvents::Create();
         events->OnTouchesBegan.AddMethod(&listener, &Listener::Began);
         events->OnTouchesMoved.AddMethod(&listener, &Listener::Moved);
@@ -87,11 +74,9 @@ protected:
     }
     void TearDown() override { NuvPlatformEvents::Destroy(); }
 
-    std::vector<std::string> Phases() const
-    {
+    std::vector<std::string> Phases() const {
         std::vector<std::string> out;
-        for (const auto& s : listener.seen)
-            out.push_back(s.phase + " " + std::to_string(s.touch.touch));
+        for (const auto& s : listener.seen) out.push_back(s.phase + " " + std::to_string(s.touch.touch));
         return out;
     }
 
@@ -100,8 +85,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(SDLTouchAdapterTest, MouseDragBecomesOneTouchInPixels)
-{
+TEST_F(SDLTouchAdapterTest, MouseDragBecomesOneTouchInPixels) {
     EXPECT_TRUE(adapter.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, 10, 20, 1000)));
     EXPECT_TRUE(adapter.HandleEvent(Mouse(SDL_MOUSEMOTION, 11, 20, 1016)));
     EXPECT_FALSE(adapter.HandleEvent(Mouse(SDL_MOUSEMOTION, 40, 40, 1020, false)));  // no button held
@@ -119,8 +103,7 @@ TEST_F(SDLTouchAdapterTest, MouseDragBecomesOneTouchInPixels)
     EXPECT_EQ(adapter.GetHeldCount(), 0);
 }
 
-TEST_F(SDLTouchAdapterTest, TwoFingersKeepTheirOwnIds)
-{
+TEST_F(SDLTouchAdapterTest, TwoFingersKeepTheirOwnIds) {
     adapter.HandleEvent(Finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, 10));
     adapter.HandleEvent(Finger(SDL_FINGERDOWN, -1, 0.25f, 0.1f, 11));
     adapter.HandleEvent(Finger(SDL_FINGERMOTION, 0, 0.5f, 0.6f, 12));
@@ -129,8 +112,7 @@ TEST_F(SDLTouchAdapterTest, TwoFingersKeepTheirOwnIds)
     ASSERT_EQ(listener.seen.size(), 5u);
     const uintptr_t a = listener.seen[0].touch.touch;
     const uintptr_t b = listener.seen[1].touch.touch;
-    for (uintptr_t id : {a, b})
-    {
+    for (uintptr_t id : {a, b}) {
         EXPECT_NE(id, 0u);
         EXPECT_NE(id, uintptr_t(-1));
         EXPECT_NE(id, NuvSDLTouchAdapter::kMouseTouch);
@@ -146,8 +128,7 @@ TEST_F(SDLTouchAdapterTest, TwoFingersKeepTheirOwnIds)
     EXPECT_FLOAT_EQ(listener.seen[2].touch.y, 600.0f);
 }
 
-TEST_F(SDLTouchAdapterTest, FocusLossCancelsHeldTouches)
-{
+TEST_F(SDLTouchAdapterTest, FocusLossCancelsHeldTouches) {
     adapter.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, 10, 20, 100));
     adapter.HandleEvent(Finger(SDL_FINGERDOWN, 3, 0.1f, 0.1f, 101));
     EXPECT_TRUE(adapter.HandleEvent(FocusLost(200)));
@@ -167,8 +148,7 @@ TEST_F(SDLTouchAdapterTest, FocusLossCancelsHeldTouches)
     EXPECT_EQ(listener.seen.size(), 4u);
 }
 
-TEST_F(SDLTouchAdapterTest, SingleTouchIgnoresASecondTouch)
-{
+TEST_F(SDLTouchAdapterTest, SingleTouchIgnoresASecondTouch) {
     adapter.SetSingleTouch(true);
     adapter.HandleEvent(Finger(SDL_FINGERDOWN, 0, 0.1f, 0.1f, 1));
     adapter.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, 2));
@@ -179,6 +159,6 @@ TEST_F(SDLTouchAdapterTest, SingleTouchIgnoresASecondTouch)
     // Once the first touch is up another may begin.
     adapter.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, 5, 5, 7));
     const uintptr_t first = listener.seen.empty() ? 0 : listener.seen[0].touch.touch;
-    EXPECT_EQ(Phases(), (std::vector<std::string>{"began " + std::to_string(first), "ended " + std::to_string(first),
-                                                  "began 1"}));
+    EXPECT_EQ(Phases(), (std::vector<std::string>{"began " + std::to_string(first),
+                                                  "ended " + std::to_string(first), "began 1"}));
 }

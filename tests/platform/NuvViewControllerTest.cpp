@@ -39,9 +39,15 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
 }
 
 std::vector<NuvPlatform::Touch> g_began, g_moved, g_ended;
-void Began(const NuvPlatformEvents::TouchList& t) { g_began.assign(t.begin(), t.end()); }
-void Moved(const NuvPlatformEvents::TouchList& t) { g_moved.assign(t.begin(), t.end()); }
-void Ended(const NuvPlatformEvents::TouchList& t) { g_ended.assign(t.begin(), t.end()); }
+void Began(const NuvPlatformEvents::TouchList& t) {
+    g_began.assign(t.begin(), t.end());
+}
+void Moved(const NuvPlatformEvents::TouchList& t) {
+    g_moved.assign(t.begin(), t.end());
+}
+void Ended(const NuvPlatformEvents::TouchList& t) {
+    g_ended.assign(t.begin(), t.end());
+}
 
 class TouchTest : public ::testing::Test {
 protected:

@@ -20,27 +20,23 @@ namespace {
 std::vector<uint8_t> g_bank;
 std::string g_project;
 
-int Open(const char* name, unsigned int* size, void** handle)
-{
+int Open(const char* name, unsigned int* size, void** handle) {
     const std::vector<uint8_t>* data = nullptr;
     static std::vector<uint8_t> project;
     if (std::strcmp(name, "t.fsb") == 0)
         data = &g_bank;
     else if (std::strcmp(name, "t.fev") == 0)
         data = &(project = std::vector<uint8_t>(g_project.begin(), g_project.end()));
-    if (!data)
-        return QIR_SOUND_ERR_FILE_NOTFOUND;
+    if (!data) return QIR_SOUND_ERR_FILE_NOTFOUND;
     *size = unsigned(data->size());
     *handle = new std::pair<const std::vector<uint8_t>*, size_t>(data, 0);
     return 0;
 }
-int Close(void* handle)
-{
+int Close(void* handle) {
     delete static_cast<std::pair<const std::vector<uint8_t>*, size_t>*>(handle);
     return 0;
 }
-int Read(void* handle, void* buffer, unsigned int length, unsigned int* got)
-{
+int Read(void* handle, void* buffer, unsigned int length, unsigned int* got) {
     auto* f = static_cast<std::pair<const std::vector<uint8_t>*, size_t>*>(handle);
     size_t n = std::min<size_t>(length, f->first->size() - f->second);
     std::memcpy(buffer, f->first->data() + f->second, n);
@@ -48,24 +44,19 @@ int Read(void* handle, void* buffer, unsigned int length, unsigned int* got)
     *got = unsigned(n);
     return n < length ? QIR_SOUND_ERR_FILE_EOF : 0;
 }
-int Seek(void*, unsigned int)
-{
+int Seek(void*, unsigned int) {
     return QIR_SOUND_ERR_FILE_COULDNOTSEEK;
 }
 
-class ScopedEnv
-{
+class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
         const char* old = std::getenv(name);
         m_had = old != nullptr;
-        if (old)
-            m_old = old;
+        if (old) m_old = old;
         setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv()
-    {
+    ~ScopedEnv() {
         if (m_had)
             setenv(m_name, m_old.c_str(), 1);
         else
@@ -79,14 +70,14 @@ private:
 };
 
 // An engine with one looping event "T/g/tone" (a constant at half scale).
-void MakeEngine(QirLinuxSoundEngine& engine)
-{
+void MakeEngine(QirLinuxSoundEngine& engine) {
     QirSoundBankSource s;
     s.name = "tone";
     s.samples.assign(4410, 16384);
     ASSERT_TRUE(QirSoundBankWrite({s}, g_bank, nullptr));
-    g_project = "<soundproject name=\"T\"><group name=\"g\">"
-                "<event name=\"tone\" bank=\"t\" sample=\"tone\" loop=\"1\"/></group></soundproject>";
+    g_project =
+        "<soundproject name=\"T\"><group name=\"g\">"
+        "<event name=\"tone\" bank=\"t\" sample=\"tone\" loop=\"1\"/></group></soundproject>";
     ASSERT_EQ(engine.Create(1 << 20), QIR_SOUND_OK);
     ASSERT_EQ(engine.Init(16), QIR_SOUND_OK);
     QirSoundFileCallbacks cb;
@@ -102,13 +93,12 @@ void MakeEngine(QirLinuxSoundEngine& engine)
     ASSERT_EQ(group->LoadEventData(), QIR_SOUND_OK);
 }
 
-TEST(AudioDevice, DiskDriverCapturesTheMix)
-{
+TEST(AudioDevice, DiskDriverCapturesTheMix) {
     zovtest::TempDir dir("audio");
     const std::string file = dir.path() + "/out.raw";
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
     ScopedEnv path("SDL_DISKAUDIOFILE", file);
-    ScopedEnv delay("SDL_DISKAUDIODELAY", "0"); // no pacing: the device writes as fast as it can
+    ScopedEnv delay("SDL_DISKAUDIODELAY", "0");  // no pacing: the device writes as fast as it can
 
     QirLinuxSoundEngine engine;
     MakeEngine(engine);
@@ -123,8 +113,7 @@ TEST(AudioDevice, DiskDriverCapturesTheMix)
     // Wait for a few device buffers to reach the file (bounded by count).
     const size_t want = 4096 * 4;
     size_t have = 0;
-    for (int spins = 0; spins < 2000000 && have < want; ++spins)
-    {
+    for (int spins = 0; spins < 2000000 && have < want; ++spins) {
         std::ifstream in(file, std::ios::binary | std::ios::ate);
         have = in ? size_t(in.tellg()) : 0;
         std::this_thread::yield();
@@ -135,12 +124,10 @@ TEST(AudioDevice, DiskDriverCapturesTheMix)
     ASSERT_GE(bytes.size(), want);
     const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
     // Every frame from the first one carries the tone at half scale.
-    for (size_t i = 0; i < want / 2; ++i)
-        ASSERT_NEAR(samples[i], 16383, 2) << "sample " << i;
+    for (size_t i = 0; i < want / 2; ++i) ASSERT_NEAR(samples[i], 16383, 2) << "sample " << i;
 }
 
-TEST(AudioDevice, NoDriverGivesASilentSink)
-{
+TEST(AudioDevice, NoDriverGivesASilentSink) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
     QirLinuxSoundEngine engine;
     MakeEngine(engine);
@@ -157,4 +144,4 @@ TEST(AudioDevice, NoDriverGivesASilentSink)
     EXPECT_FALSE(device.IsOpen());
 }
 
-} // namespace
+}  // namespace

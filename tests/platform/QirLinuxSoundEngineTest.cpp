@@ -15,50 +15,41 @@ namespace {
 std::map<std::string, std::vector<uint8_t>> g_files;
 int g_openFiles = 0;
 
-struct MemFile
-{
+struct MemFile {
     const std::vector<uint8_t>* data;
     size_t at;
 };
 
-int MemOpen(const char* name, unsigned int* size, void** handle)
-{
+int MemOpen(const char* name, unsigned int* size, void** handle) {
     auto it = g_files.find(name);
-    if (it == g_files.end())
-        return QIR_SOUND_ERR_FILE_NOTFOUND;
+    if (it == g_files.end()) return QIR_SOUND_ERR_FILE_NOTFOUND;
     *size = unsigned(it->second.size());
     *handle = new MemFile{&it->second, 0};
     ++g_openFiles;
     return 0;
 }
-int MemClose(void* handle)
-{
+int MemClose(void* handle) {
     delete static_cast<MemFile*>(handle);
     --g_openFiles;
     return 0;
 }
-int MemRead(void* handle, void* buffer, unsigned int length, unsigned int* got)
-{
+int MemRead(void* handle, void* buffer, unsigned int length, unsigned int* got) {
     MemFile* f = static_cast<MemFile*>(handle);
     size_t n = std::min<size_t>(length, f->data->size() - std::min(f->at, f->data->size()));
-    if (n)
-        std::memcpy(buffer, f->data->data() + f->at, n);
+    if (n) std::memcpy(buffer, f->data->data() + f->at, n);
     f->at += n;
     *got = unsigned(n);
     return n < length ? QIR_SOUND_ERR_FILE_EOF : 0;
 }
-int MemSeek(void* handle, unsigned int position)
-{
+int MemSeek(void* handle, unsigned int position) {
     MemFile* f = static_cast<MemFile*>(handle);
-    if (position > f->data->size())
-        return QIR_SOUND_ERR_FILE_COULDNOTSEEK;
+    if (position > f->data->size()) return QIR_SOUND_ERR_FILE_COULDNOTSEEK;
     f->at = position;
     return 0;
 }
 
 QirSoundBankSource Constant(const char* name, int16_t value, size_t frames, uint16_t channels = 1,
-                            uint32_t rate = 44100)
-{
+                            uint32_t rate = 44100) {
     QirSoundBankSource s;
     s.name = name;
     s.channels = channels;
@@ -67,8 +58,7 @@ QirSoundBankSource Constant(const char* name, int16_t value, size_t frames, uint
     return s;
 }
 
-void PutBank(const std::string& name, const std::vector<QirSoundBankSource>& sources)
-{
+void PutBank(const std::string& name, const std::vector<QirSoundBankSource>& sources) {
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(QirSoundBankWrite(sources, image, &error)) << error;
@@ -100,11 +90,9 @@ const char* const kProject = R"(<soundproject name="Game">
   </group>
 </soundproject>)";
 
-class SoundEngineTest : public ::testing::Test
-{
+class SoundEngineTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         g_files.clear();
         g_openFiles = 0;
         PutBank("media/ui.fsb", {Constant("half", 16384, 44100), Constant("short", 16384, 100), Nyquist()});
@@ -113,14 +101,12 @@ protected:
         g_files["media/game.fev"].assign(kProject, kProject + std::strlen(kProject));
         Start(7864320);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete engine;
         engine = nullptr;
         EXPECT_EQ(g_openFiles, 0);
     }
-    void Start(size_t budget)
-    {
+    void Start(size_t budget) {
         delete engine;
         engine = new QirLinuxSoundEngine();
         ASSERT_EQ(engine->Create(budget), QIR_SOUND_OK);
@@ -134,41 +120,34 @@ protected:
         ASSERT_EQ(engine->SetMediaPath("media"), QIR_SOUND_OK);
         ASSERT_EQ(engine->LoadProject("game.fev", &project), QIR_SOUND_OK);
     }
-    static QirSoundBankSource Nyquist()
-    {
+    static QirSoundBankSource Nyquist() {
         QirSoundBankSource s = Constant("nyquist", 0, 44100);
-        for (size_t i = 0; i < s.samples.size(); ++i)
-            s.samples[i] = (i & 1) ? -16384 : 16384;
+        for (size_t i = 0; i < s.samples.size(); ++i) s.samples[i] = (i & 1) ? -16384 : 16384;
         return s;
     }
-    QirSoundGroup* Group(const char* path)
-    {
+    QirSoundGroup* Group(const char* path) {
         QirSoundGroup* g = nullptr;
         EXPECT_EQ(engine->GetGroup(path, &g), QIR_SOUND_OK) << path;
         return g;
     }
-    QirSoundCategory* Category(const char* name)
-    {
+    QirSoundCategory* Category(const char* name) {
         QirSoundCategory* c = nullptr;
         EXPECT_EQ(engine->GetCategory(name, &c), QIR_SOUND_OK) << name;
         return c;
     }
-    QirSoundEvent Play(const char* path)
-    {
+    QirSoundEvent Play(const char* path) {
         QirSoundEvent e = nullptr;
         EXPECT_EQ(engine->GetEvent(path, QIR_SOUND_EVENT_DONTLOAD, &e), QIR_SOUND_OK) << path;
         EXPECT_EQ(engine->StartEvent(e), QIR_SOUND_OK);
         return e;
     }
     // Mixes n frames; answers the left channel of the last frame.
-    float MixLast(int n)
-    {
+    float MixLast(int n) {
         buffer.assign(size_t(n) * 2, 0.0f);
         engine->Mix(buffer.data(), n);
         return buffer[size_t(n - 1) * 2];
     }
-    bool Alive(QirSoundEvent e)
-    {
+    bool Alive(QirSoundEvent e) {
         bool playing = false;
         return engine->GetEventState(e, &playing) == QIR_SOUND_OK;
     }
@@ -178,8 +157,7 @@ protected:
     std::vector<float> buffer;
 };
 
-TEST_F(SoundEngineTest, CategoryChainMuteAndPauseShapeTheMix)
-{
+TEST_F(SoundEngineTest, CategoryChainMuteAndPauseShapeTheMix) {
     ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
     QirSoundEvent e = Play("Game/ui/beep");
     ASSERT_NE(e, nullptr);
@@ -197,8 +175,7 @@ TEST_F(SoundEngineTest, CategoryChainMuteAndPauseShapeTheMix)
     // A paused parent holds the event where it is: the one-second sample
     // survives several seconds of mixing and still plays on resume.
     Category("sfx")->SetPaused(true);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(MixLast(44100), 0.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(MixLast(44100), 0.0f);
     EXPECT_TRUE(Alive(e));
     Category("sfx")->SetPaused(false);
     EXPECT_NEAR(MixLast(64), 0.05f, 1e-4f);
@@ -215,14 +192,13 @@ TEST_F(SoundEngineTest, CategoryChainMuteAndPauseShapeTheMix)
     EXPECT_EQ(engine->GetActiveVoiceCount(), 0);
 }
 
-TEST_F(SoundEngineTest, StopFadesOutOverTheEventsFadeTime)
-{
+TEST_F(SoundEngineTest, StopFadesOutOverTheEventsFadeTime) {
     ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
     QirSoundEvent e = Play("Game/ui/fade");
     float full = MixLast(16);
     EXPECT_NEAR(full, 0.25f, 1e-4f);
     ASSERT_EQ(engine->StopEvent(e, false), QIR_SOUND_OK);
-    float half = MixLast(220); // 441 frames of fade
+    float half = MixLast(220);  // 441 frames of fade
     EXPECT_GT(half, 0.1f);
     EXPECT_LT(half, 0.15f);
     EXPECT_TRUE(Alive(e));
@@ -236,14 +212,13 @@ TEST_F(SoundEngineTest, StopFadesOutOverTheEventsFadeTime)
     EXPECT_FALSE(Alive(beep));
 }
 
-TEST_F(SoundEngineTest, HandlesOfEndedVoicesAreRefusedAfterSlotReuse)
-{
+TEST_F(SoundEngineTest, HandlesOfEndedVoicesAreRefusedAfterSlotReuse) {
     ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
     QirSoundEvent old = Play("Game/ui/short");
     EXPECT_GT(MixLast(50), 0.0f);
-    MixLast(100); // the 100-frame sample runs out
+    MixLast(100);  // the 100-frame sample runs out
     EXPECT_FALSE(Alive(old));
-    QirSoundEvent next = Play("Game/ui/short"); // takes the same slot
+    QirSoundEvent next = Play("Game/ui/short");  // takes the same slot
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, old);
     EXPECT_EQ(engine->StopEvent(old, true), QIR_SOUND_ERR_INVALID_HANDLE);
@@ -261,12 +236,10 @@ TEST_F(SoundEngineTest, HandlesOfEndedVoicesAreRefusedAfterSlotReuse)
     EXPECT_FALSE(Alive(reserved));
 }
 
-TEST_F(SoundEngineTest, AtMostSixteenVoices)
-{
+TEST_F(SoundEngineTest, AtMostSixteenVoices) {
     ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
     std::vector<QirSoundEvent> events;
-    for (int i = 0; i < 16; ++i)
-        events.push_back(Play("Game/ui/beep"));
+    for (int i = 0; i < 16; ++i) events.push_back(Play("Game/ui/beep"));
     QirSoundEvent extra = nullptr;
     EXPECT_EQ(engine->GetEvent("Game/ui/beep", QIR_SOUND_EVENT_DONTLOAD, &extra), QIR_SOUND_ERR_NO_VOICE);
     EXPECT_EQ(extra, nullptr);
@@ -274,11 +247,11 @@ TEST_F(SoundEngineTest, AtMostSixteenVoices)
     EXPECT_EQ(engine->GetEvent("Game/ui/beep", QIR_SOUND_EVENT_DONTLOAD, &extra), QIR_SOUND_OK);
 }
 
-TEST_F(SoundEngineTest, EventsPlayOnlyWithTheirDataLoaded)
-{
+TEST_F(SoundEngineTest, EventsPlayOnlyWithTheirDataLoaded) {
     QirSoundEvent e = nullptr;
     EXPECT_EQ(engine->GetEvent("Game/ui/beep", QIR_SOUND_EVENT_DONTLOAD, &e), QIR_SOUND_ERR_EVENT_NOT_LOADED);
-    EXPECT_EQ(engine->GetEvent("Game/ui/nothing", QIR_SOUND_EVENT_DONTLOAD, &e), QIR_SOUND_ERR_EVENT_NOT_FOUND);
+    EXPECT_EQ(engine->GetEvent("Game/ui/nothing", QIR_SOUND_EVENT_DONTLOAD, &e),
+              QIR_SOUND_ERR_EVENT_NOT_FOUND);
     EXPECT_EQ(engine->GetEvent("Other/ui/beep", QIR_SOUND_EVENT_DONTLOAD, &e), QIR_SOUND_ERR_EVENT_NOT_FOUND);
     EXPECT_EQ(e, nullptr);
 
@@ -297,8 +270,7 @@ TEST_F(SoundEngineTest, EventsPlayOnlyWithTheirDataLoaded)
     EXPECT_EQ(engine->GetEvent("Game/ui/beep", QIR_SOUND_EVENT_DONTLOAD, &e), QIR_SOUND_ERR_EVENT_NOT_LOADED);
 }
 
-TEST_F(SoundEngineTest, OverBudgetLoadsFailWholeAndLeaveNothing)
-{
+TEST_F(SoundEngineTest, OverBudgetLoadsFailWholeAndLeaveNothing) {
     // Room for "music" (160000 bytes) but not for "big" on top of it.
     Start(160000 + 4000);
     QirSoundGroup* tracks = Group("Game/tracks");
@@ -306,7 +278,8 @@ TEST_F(SoundEngineTest, OverBudgetLoadsFailWholeAndLeaveNothing)
     EXPECT_FALSE(tracks->IsLoaded());
     EXPECT_EQ(engine->GetSampleMemoryUsed(), 0u);
     QirSoundEvent e = nullptr;
-    EXPECT_EQ(engine->GetEvent("Game/tracks/theme", QIR_SOUND_EVENT_DONTLOAD, &e), QIR_SOUND_ERR_EVENT_NOT_LOADED);
+    EXPECT_EQ(engine->GetEvent("Game/tracks/theme", QIR_SOUND_EVENT_DONTLOAD, &e),
+              QIR_SOUND_ERR_EVENT_NOT_LOADED);
     EXPECT_STRNE(QirSoundErrorString(QIR_SOUND_ERR_MEMORY), "Unspecified error.");
 
     QirSoundBank* bank = nullptr;
@@ -320,8 +293,7 @@ TEST_F(SoundEngineTest, OverBudgetLoadsFailWholeAndLeaveNothing)
     EXPECT_EQ(engine->GetSampleMemoryUsed(), 0u);
 }
 
-TEST_F(SoundEngineTest, PreloadedAndStreamedBanksServeEvents)
-{
+TEST_F(SoundEngineTest, PreloadedAndStreamedBanksServeEvents) {
     QirSoundBank* whole = nullptr;
     ASSERT_EQ(engine->LoadBank("media/ui.fsb", false, &whole), QIR_SOUND_OK);
     ASSERT_EQ(engine->PreloadBank("ui.fsb", whole), QIR_SOUND_OK);
@@ -342,8 +314,7 @@ TEST_F(SoundEngineTest, PreloadedAndStreamedBanksServeEvents)
     EXPECT_GT(engine->GetSampleMemoryUsed(), 0u) << "the stream buffer counts while it plays";
     // 40000 looping frames through a 16384-frame buffer: never starves when
     // refilled every 4096 frames.
-    for (int i = 0; i < 40; ++i)
-    {
+    for (int i = 0; i < 40; ++i) {
         EXPECT_NEAR(MixLast(4096), 0.25f, 1e-4f) << "block " << i;
         engine->Update();
     }
@@ -354,8 +325,7 @@ TEST_F(SoundEngineTest, PreloadedAndStreamedBanksServeEvents)
     EXPECT_EQ(engine->GetSampleMemoryUsed(), 0u);
 }
 
-TEST_F(SoundEngineTest, FilterParameterLowersHighFrequencies)
-{
+TEST_F(SoundEngineTest, FilterParameterLowersHighFrequencies) {
     ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
     QirSoundEvent e = Play("Game/ui/buzz");
     float value = -1.0f;
@@ -364,8 +334,7 @@ TEST_F(SoundEngineTest, FilterParameterLowersHighFrequencies)
     auto peak = [&](int frames) {
         MixLast(frames);
         float p = 0.0f;
-        for (int i = frames / 2; i < frames; ++i)
-            p = std::max(p, std::fabs(buffer[size_t(i) * 2]));
+        for (int i = frames / 2; i < frames; ++i) p = std::max(p, std::fabs(buffer[size_t(i) * 2]));
         return p;
     };
     EXPECT_NEAR(peak(512), 0.5f, 1e-3f);
@@ -378,27 +347,22 @@ TEST_F(SoundEngineTest, FilterParameterLowersHighFrequencies)
     EXPECT_EQ(value, 1.0f);
 }
 
-TEST_F(SoundEngineTest, DistanceAttenuatesPositionedEvents)
-{
+TEST_F(SoundEngineTest, DistanceAttenuatesPositionedEvents) {
     ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
     QirSoundEvent e = Play("Game/ui/far");
-    struct
-    {
+    struct {
         float x;
         float expected;
     } cases[] = {{0.0f, 0.25f}, {1.0f, 0.25f}, {6.0f, 0.125f}, {11.0f, 0.0f}, {50.0f, 0.0f}};
-    for (auto& c : cases)
-    {
+    for (auto& c : cases) {
         ASSERT_EQ(engine->SetEventPosition(e, QirSoundVector{c.x, 0.0f, 0.0f}), QIR_SOUND_OK);
         EXPECT_NEAR(MixLast(8), c.expected, 1e-4f) << c.x;
     }
     EXPECT_EQ(engine->SetEventPosition(e, QirSoundVector{NAN, 0.0f, 0.0f}), QIR_SOUND_ERR_INVALID_PARAM);
 }
 
-TEST_F(SoundEngineTest, BadProjectsAreRefusedWithoutSideEffects)
-{
-    struct
-    {
+TEST_F(SoundEngineTest, BadProjectsAreRefusedWithoutSideEffects) {
+    struct {
         const char* text;
         int result;
     } cases[] = {
@@ -412,8 +376,7 @@ TEST_F(SoundEngineTest, BadProjectsAreRefusedWithoutSideEffects)
         {"<soundproject name=\"A\"><category name=\"new\"/><group name=\"g\">", QIR_SOUND_ERR_BAD_PROJECT},
         {"<soundproject name=\"Game\"/>", QIR_SOUND_ERR_ALREADY_LOADED},
     };
-    for (auto& c : cases)
-    {
+    for (auto& c : cases) {
         g_files["media/bad.fev"].assign(c.text, c.text + std::strlen(c.text));
         QirSoundProject* p = reinterpret_cast<QirSoundProject*>(1);
         EXPECT_EQ(engine->LoadProject("bad.fev", &p), c.result) << c.text;
@@ -428,8 +391,7 @@ TEST_F(SoundEngineTest, BadProjectsAreRefusedWithoutSideEffects)
     EXPECT_STREQ(QirSoundErrorString(-1), "Unknown error.");
 }
 
-TEST(SoundBankFormat, RoundTripAndDamagedImages)
-{
+TEST(SoundBankFormat, RoundTripAndDamagedImages) {
     std::vector<uint8_t> image;
     ASSERT_TRUE(QirSoundBankWrite({Constant("a", 7, 3), Constant("b", -2, 2, 2, 22050)}, image, nullptr));
     QirSoundBank bank;
@@ -442,16 +404,15 @@ TEST(SoundBankFormat, RoundTripAndDamagedImages)
 
     auto damaged = [&](size_t at, uint8_t value, size_t size) {
         std::vector<uint8_t> copy(image.begin(), image.begin() + long(size));
-        if (at < copy.size())
-            copy[at] = value;
+        if (at < copy.size()) copy[at] = value;
         QirSoundBank b;
         return b.ParseTable(copy.data(), copy.size(), copy.size());
     };
-    EXPECT_FALSE(damaged(0, 'X', image.size()));          // magic
-    EXPECT_FALSE(damaged(99, 0, image.size() - 1));       // data cut short
-    EXPECT_FALSE(damaged(10, 'b', image.size()));         // duplicate name "b"
-    EXPECT_FALSE(damaged(15, 3, image.size()));           // three channels
-    EXPECT_FALSE(damaged(4, 200, image.size()));          // count beyond the table
+    EXPECT_FALSE(damaged(0, 'X', image.size()));     // magic
+    EXPECT_FALSE(damaged(99, 0, image.size() - 1));  // data cut short
+    EXPECT_FALSE(damaged(10, 'b', image.size()));    // duplicate name "b"
+    EXPECT_FALSE(damaged(15, 3, image.size()));      // three channels
+    EXPECT_FALSE(damaged(4, 200, image.size()));     // count beyond the table
 
     std::string error;
     EXPECT_FALSE(QirSoundBankWrite({Constant("a", 0, 1), Constant("a", 0, 1)}, image, &error));
@@ -461,19 +422,19 @@ TEST(SoundBankFormat, RoundTripAndDamagedImages)
     EXPECT_FALSE(QirSoundBankWrite({odd}, image, nullptr));
 }
 
-TEST(SoundBankFormat, ReadsSixteenBitWave)
-{
+TEST(SoundBankFormat, ReadsSixteenBitWave) {
     // 44-byte header, stereo 16-bit at 8000 Hz, two frames.
-    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                1, 0, 2, 0, 0x40, 0x1F, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0,
-                                1, 0, 2, 0, 0xFF, 0xFF, 4, 0};
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A',  'V',  'E',  'f',
+                                'm', 't', ' ', 16,  0,  0, 0, 1, 0,   2,    0,    0x40, 0x1F,
+                                0,   0,   0,   0,   0,  0, 4, 0, 16,  0,    'd',  'a',  't',
+                                'a', 8,   0,   0,   0,  1, 0, 2, 0,   0xFF, 0xFF, 4,    0};
     QirSoundBankSource s;
     ASSERT_TRUE(QirSoundReadWav(wav.data(), wav.size(), s, nullptr));
     EXPECT_EQ(s.channels, 2);
     EXPECT_EQ(s.sampleRate, 8000u);
     EXPECT_EQ(s.samples, (std::vector<int16_t>{1, 2, -1, 4}));
-    wav[20] = 3; // not PCM
+    wav[20] = 3;  // not PCM
     EXPECT_FALSE(QirSoundReadWav(wav.data(), wav.size(), s, nullptr));
 }
 
-} // namespace
+}  // namespace

@@ -7,13 +7,10 @@
 #include "../data/FileSystemFixture.h"
 #include "QirPlatformImage.h"
 
-namespace
-{
-class PlatformImageTest : public filetest::MountedTree
-{
+namespace {
+class PlatformImageTest : public filetest::MountedTree {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         filetest::MountedTree::SetUp();
         std::filesystem::copy_file(zovtest::SourcePath("tests/fixtures/platform/image_3x2.png"),
                                    bundle + "/image_3x2.png");
@@ -22,8 +19,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(PlatformImageTest, DecodesBottomRowFirst)
-{
+TEST_F(PlatformImageTest, DecodesBottomRowFirst) {
     QirPlatformImage* image = QirPlatformImage::Create("fs:image_3x2.png");
     ASSERT_EQ(image->Load(), 1);
     EXPECT_EQ(image->GetWidth(), 3);
@@ -42,12 +38,10 @@ TEST_F(PlatformImageTest, DecodesBottomRowFirst)
     QirPlatformImage::Release(image);
 }
 
-TEST_F(PlatformImageTest, FailureKeepsTheEarlierImage)
-{
+TEST_F(PlatformImageTest, FailureKeepsTheEarlierImage) {
     QirPlatformImage* image = QirPlatformImage::Create("fs:image_3x2.png");
     ASSERT_EQ(image->Load(), 1);
-    for (const char* path : {"fs:broken.png", "fs:missing.png"})
-    {
+    for (const char* path : {"fs:broken.png", "fs:missing.png"}) {
         QirPlatformImage* other = QirPlatformImage::Create(path);
         EXPECT_EQ(other->Load(), 0) << path;
         EXPECT_EQ(other->GetWidth(), 0);
@@ -63,14 +57,14 @@ TEST_F(PlatformImageTest, FailureKeepsTheEarlierImage)
     QirPlatformImage::Release(image);
 }
 
-TEST(PlatformImageDecodeTest, TranslucentPixelsAreWeightedByAlpha)
-{
+TEST(PlatformImageDecodeTest, TranslucentPixelsAreWeightedByAlpha) {
     // 1x1 RGBA (200, 100, 50, 128), made in memory.
-    const uint8_t png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
-                           0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                           0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
-                           0x9C, 0x63, 0x38, 0x91, 0x62, 0xD4, 0x00, 0x00, 0x05, 0x35, 0x01, 0xDF, 0x73, 0x62,
-                           0xE3, 0xDB, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    const uint8_t png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+                           0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+                           0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+                           0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x38, 0x91, 0x62, 0xD4,
+                           0x00, 0x00, 0x05, 0x35, 0x01, 0xDF, 0x73, 0x62, 0xE3, 0xDB, 0x00, 0x00,
+                           0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
     int width = 0, height = 0;
     NuvVector<uint8_t> pixels;
     ASSERT_TRUE(QirPlatformImage::DecodePNG(png, sizeof(png), width, height, pixels));

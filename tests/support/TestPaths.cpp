@@ -4,8 +4,16 @@
 #include "ZovTestSupport.h"
 
 namespace zovtest {
-const char* SourceDir() { return ZOV_SOURCE_DIR; }
-const char* BundleDir() { return ZOV_BUNDLE_DIR; }
-const char* ToolsDir() { return ZOV_TOOLS_DIR; }
-const char* GameExe() { return ZOV_GAME_EXE; }
+const char* SourceDir() {
+    return ZOV_SOURCE_DIR;
+}
+const char* BundleDir() {
+    return ZOV_BUNDLE_DIR;
+}
+const char* ToolsDir() {
+    return ZOV_TOOLS_DIR;
+}
+const char* GameExe() {
+    return ZOV_GAME_EXE;
+}
 }  // namespace zovtest

@@ -31,7 +31,9 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    void Receive(const char*, const char*, const char* text, const NuvTime&) override { texts.push_back(text); }
+    void Receive(const char*, const char*, const char* text, const NuvTime&) override {
+        texts.push_back(text);
+    }
 
     // Whether some text holds part.
     bool Contains(const std::string& part) const {

@@ -16,21 +16,21 @@ public:
         std::filesystem::create_directories(root);
         std::string templ = (root / ("zov-" + tag + "-XXXXXX")).string();
         char* made = mkdtemp(templ.data());
-        path_ = made ? made : templ;
+        m_path = made ? made : templ;
     }
     ~TempDir() {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(m_path, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return m_path; }
     // Path with a trailing '/', as the engine's folder roots are written.
-    std::string dir() const { return path_ + "/"; }
+    std::string dir() const { return m_path + "/"; }
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 // Build locations (tests/support/TestPaths.cpp).
@@ -39,11 +39,15 @@ const char* BundleDir();
 const char* ToolsDir();
 const char* GameExe();
 
-inline std::string SourcePath(const std::string& rel) { return std::string(SourceDir()) + "/" + rel; }
+inline std::string SourcePath(const std::string& rel) {
+    return std::string(SourceDir()) + "/" + rel;
+}
 
 }  // namespace zovtest
 
 namespace zovtest {
 // Path of a project tool built beside the tests (tools/<name>.cpp).
-inline std::string ToolPath(const std::string& name) { return std::string(ToolsDir()) + "/" + name; }
+inline std::string ToolPath(const std::string& name) {
+    return std::string(ToolsDir()) + "/" + name;
+}
 }  // namespace zovtest
