@@ -7,7 +7,19 @@ add_library(zov_includes INTERFACE)
 target_link_libraries(zov_includes INTERFACE zov_deps)
 
 function(zov_area name dir)
+  # The area folder and each folder below it are on the include path, so a file is
+  # included by its own name wherever it lies in the area.
   target_include_directories(zov_includes INTERFACE ${CMAKE_SOURCE_DIR}/${dir})
+  file(GLOB_RECURSE sub_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*/*.h)
+  set(sub_dirs "")
+  foreach(header IN LISTS sub_headers)
+    get_filename_component(sub_dir ${header} DIRECTORY)
+    list(APPEND sub_dirs ${sub_dir})
+  endforeach()
+  list(REMOVE_DUPLICATES sub_dirs)
+  if(sub_dirs)
+    target_include_directories(zov_includes INTERFACE ${sub_dirs})
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
