@@ -8,6 +8,7 @@
 #include "NuvAppDelegate.h"
 #include "NuvFramework.h"
 #include "NuvLog.h"
+#include "NuvMainRunLoop.h"
 #include "NuvPlatformEvents.h"
 #include "QirLinuxCloudKeyValueStore.h"
 
@@ -58,6 +59,8 @@ int NuvApplicationMain(int argc, char** argv) {
         if (pacer.IsFrameDue()) {
             // The run loop's other source: changes other devices made in the cloud.
             QirLinuxCloudKeyValueStore::PollAll();
+            // Payment queue, HTTP transfers and payload extraction.
+            NuvMainRunLoop::RunOnce();
             controller->Update();
             pacer.FrameDone();
             delegate->FrameDone();

@@ -151,7 +151,41 @@ bool NuvDataTree::GetBool(bool& out) const {
 
 namespace {
 
-void WriteQuoted(NuvString& out, const NuvString& text) {
+void WriteArray(NuvString& out, const NuvDataTree& node);
+
+void WriteObject(NuvString& out, const NuvDataTree& node) {
+    out += '{';
+    for (size_t i = 0; i < node.GetChildCount(); ++i) {
+        const NuvDataTree& child = node.GetChild(i);
+        if (i > 0) out += ',';
+        NuvDataTree::AppendQuoted(out, child.GetName());
+        out += ':';
+        if (child.GetKind() == NuvDataTree::KIND_OBJECT)
+            WriteObject(out, child);
+        else if (child.GetKind() == NuvDataTree::KIND_ARRAY)
+            WriteArray(out, child);
+        else
+            NuvDataTree::AppendQuoted(out, child.GetValue());
+    }
+    out += '}';
+}
+
+void WriteArray(NuvString& out, const NuvDataTree& node) {
+    out += '[';
+    for (size_t i = 0; i < node.GetChildCount(); ++i) {
+        const NuvDataTree& child = node.GetChild(i);
+        if (i > 0) out += ',';
+        if (child.GetKind() == NuvDataTree::KIND_OBJECT)
+            WriteObject(out, child);
+        else
+            NuvDataTree::AppendQuoted(out, child.GetValue());
+    }
+    out += ']';
+}
+
+}  // namespace
+
+void NuvDataTree::AppendQuoted(NuvString& out, const NuvString& text) {
     out += '"';
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = (unsigned char)text[i];
@@ -190,40 +224,6 @@ void WriteQuoted(NuvString& out, const NuvString& text) {
     }
     out += '"';
 }
-
-void WriteArray(NuvString& out, const NuvDataTree& node);
-
-void WriteObject(NuvString& out, const NuvDataTree& node) {
-    out += '{';
-    for (size_t i = 0; i < node.GetChildCount(); ++i) {
-        const NuvDataTree& child = node.GetChild(i);
-        if (i > 0) out += ',';
-        WriteQuoted(out, child.GetName());
-        out += ':';
-        if (child.GetKind() == NuvDataTree::KIND_OBJECT)
-            WriteObject(out, child);
-        else if (child.GetKind() == NuvDataTree::KIND_ARRAY)
-            WriteArray(out, child);
-        else
-            WriteQuoted(out, child.GetValue());
-    }
-    out += '}';
-}
-
-void WriteArray(NuvString& out, const NuvDataTree& node) {
-    out += '[';
-    for (size_t i = 0; i < node.GetChildCount(); ++i) {
-        const NuvDataTree& child = node.GetChild(i);
-        if (i > 0) out += ',';
-        if (child.GetKind() == NuvDataTree::KIND_OBJECT)
-            WriteObject(out, child);
-        else
-            WriteQuoted(out, child.GetValue());
-    }
-    out += ']';
-}
-
-}  // namespace
 
 bool NuvDataTree::WriteJSON(NuvStream* stream) const {
     if (stream == nullptr) return false;

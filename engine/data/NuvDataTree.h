@@ -59,6 +59,9 @@ public:
 
     // Writes the node as a JSON object; true when every write succeeded.
     bool WriteJSON(NuvStream* stream) const;
+    // Appends text as a JSON string: in double quotes, with quotes,
+    // backslashes and control characters escaped.
+    static void AppendQuoted(NuvString& out, const NuvString& text);
 
     // The shared node that every failed look-up answers.
     static NuvDataTree& Invalid();
