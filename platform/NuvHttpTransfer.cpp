@@ -183,7 +183,7 @@ void NuvHttpTransfer::Dispatch() {
         if (!IsLive(this) || m_handle != easy) return;
     }
     if (!m_pending.empty()) {
-        NuvString bytes;
+        std::string bytes;
         std::swap(bytes, m_pending);
         m_listener->OnHttpData(bytes.data(), bytes.size());
         if (!IsLive(this) || m_handle != easy) return;

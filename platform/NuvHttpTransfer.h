@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "NuvString.h"
 #include "NuvVector.h"
@@ -61,7 +62,7 @@ private:
     void* m_handle = nullptr;   // CURL*
     void* m_headers = nullptr;  // curl_slist*
     NuvString m_url;
-    NuvString m_pending;  // bytes received since the last dispatch
+    std::string m_pending;  // bytes received since the last dispatch (binary: not a NuvString)
     bool m_responded = false;
     bool m_done = false;
     int m_result = 0;  // CURLcode once done

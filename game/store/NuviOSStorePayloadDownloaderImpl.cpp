@@ -80,7 +80,9 @@ void NuviOSStorePayloadDownloaderImpl::OnHttpResponse(long status, int64_t conte
         return;
     }
     NuvLogPrintf("NuviOSStorePayloadDownloaderImpl didReceiveResponse %s", m_payloadDownloadPath.c_str());
-    if (!NuvFileSystem::MakeDirectory(FolderOf(m_payloadDownloadPath).c_str(), true))
+    const NuvString downloads = FolderOf(m_payloadDownloadPath);
+    if (!NuvFileSystem::DirectoryExists(downloads.c_str()) &&
+        !NuvFileSystem::MakeDirectory(downloads.c_str(), true))
         NuvLogPrintf("NuviOSStorePayloadDownloaderImpl File creation failed! Error - %s %s",
                      "could not create", FolderOf(m_payloadDownloadPath).c_str());
     CloseDownloadFile();
@@ -206,7 +208,8 @@ void NuviOSStorePayloadDownloaderImpl::ExtractStep() {
         }
         const NuvString outputPath(1024, "%s/%s", m_destinationFolder.c_str(), name.c_str());
         const NuvString folder = FolderOf(outputPath);
-        const bool madeFolder = NuvFileSystem::MakeDirectory(folder.c_str(), true);
+        const bool madeFolder = NuvFileSystem::DirectoryExists(folder.c_str()) ||
+                                NuvFileSystem::MakeDirectory(folder.c_str(), true);
         m_output = madeFolder ? NuvFileSystem::Open(outputPath.c_str(), "wb") : nullptr;
         if (!m_output) {
             const NuvString error(1024, "The file %s could not be created.", outputPath.c_str());
@@ -251,7 +254,8 @@ void NuviOSStorePayloadDownloaderImpl::ExtractStep() {
 
 bool NuviOSStorePayloadDownloaderImpl::InstallPayloadWithFileSwap() {
     const NuvString target = DocumentsFile(m_payload->m_destinationPath);
-    if (!NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true)) {
+    if (!NuvFileSystem::DirectoryExists(FolderOf(target).c_str()) &&
+        !NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true)) {
         const NuvString error(1024, "The folder %s could not be created.", FolderOf(target).c_str());
         NuvLogPrintf("NuviOSStorePayloadDownloaderImpl Installation Error - %s %s", error.c_str(),
                      target.c_str());
