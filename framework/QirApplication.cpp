@@ -47,6 +47,7 @@
 #include "QirResourceSetLoader.h"
 #include "QirServiceConfig.h"
 #include "QirStringTableResource.h"
+#include "QirStoreProduct.h"
 
 // How the start-up is laid out: Initialise, InitialiseRenderer,
 // InitialiseInput and PostInitialise run their steps in one fixed order (later
@@ -213,7 +214,10 @@ int QirApplication::Initialise() {
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
-    // LATER: goal, virality, store, online and Google Play classes.
+    // LATER: goal and virality classes.
+    NuvStoreProduct::RegisterFields(m_typeRegistry);
+    QirStoreProduct::RegisterFields(m_typeRegistry);
+    // LATER: store manager, online and Google Play classes.
     QirEventsManager::RegisterClass(m_typeRegistry);
 
     NuvLuaTypeDatabase::RegisterAlias("QirApplication", "NuvObject");

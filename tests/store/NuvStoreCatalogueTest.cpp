@@ -245,3 +245,30 @@ TEST(NuvPriceFormatter, RendersPerCurrency) {
         EXPECT_STREQ(out.c_str(), c.text) << c.code;
     }
 }
+
+TEST_F(StoreTest, ShippedCatalogueIsPricedBySandboxTable) {
+    ASSERT_EQ(mkdir((bundle + "/definitions").c_str(), 0755), 0);
+    for (const char* file :
+         {"definitions/product_catalogue.json", "sandbox/price_table.json", "sandbox/store_config.json"}) {
+        filetest::WriteText(bundle + "/" + file,
+                            filetest::ReadText(zovtest::SourcePath(std::string("data/") + file)));
+    }
+    RecordingDelegate delegate;
+    NuvStore store(nullptr, 2, "", &delegate, &CreateQirStoreProduct);
+    ASSERT_GT(store.GetProductCount(), 20);
+    store.OnReceivedProductListFromServer(*ParseJSON(R"({"products":[]})"));
+    Turns(1);
+    ASSERT_EQ(delegate.calls, std::vector<std::string>{"CatalogueUpdated"});
+    for (int i = 0; i < store.GetProductCount(); ++i) {
+        auto* product = NuvCast<QirStoreProduct>(store.GetProductAt(i));
+        SCOPED_TRACE(product->m_productId.c_str());
+        if (product->m_costIap > 0) {
+            EXPECT_TRUE(product->m_priceReceived);
+            EXPECT_FALSE(product->m_isDiscontinued);
+        }
+        // A non-consumable without an unlock would count as owned.
+        if (!product->m_isConsumable) {
+            EXPECT_FALSE(product->m_payloadUnlock[0].empty());
+        }
+    }
+}
