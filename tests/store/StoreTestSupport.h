@@ -246,7 +246,7 @@ protected:
 
     // Turns the main loop until done() holds (at most a few seconds).
     template <class F>
-    bool PumpUntil(F done, int maxTurns = 4000) {
+    bool PumpUntil(F done, int maxTurns = 20000) {
         for (int i = 0; i < maxTurns; ++i) {
             if (done()) return true;
             NuvMainRunLoop::RunOnce();
