@@ -32,7 +32,8 @@ class PayloadTest : public StoreTest {
 protected:
     // A store with one product per entry: (product id, payload URL path, MD5).
     std::unique_ptr<NuvStore> OpenStore(
-        const std::vector<std::tuple<std::string, std::string, std::string>>& rows) {
+        const std::vector<std::tuple<std::string, std::string, std::string>>& rows,
+        NuvStoreDelegate* storeDelegate = nullptr) {
         std::string json = R"({"products":[)";
         for (size_t i = 0; i < rows.size(); ++i) {
             const auto& [id, path, md5] = rows[i];
@@ -43,7 +44,8 @@ protected:
                     R"(","store_payload_destination_path":"store/)" + id + R"("})";
         }
         WriteSavedCatalogue(json + "]}");
-        return std::make_unique<NuvStore>(nullptr, 2, server.Url("/list.json").c_str(), &delegate, nullptr);
+        return std::make_unique<NuvStore>(nullptr, 2, server.Url("/list.json").c_str(),
+                                          storeDelegate ? storeDelegate : &delegate, nullptr);
     }
     bool Ended(const std::string& id) {
         for (const char* op : {"Installed ", "InstallFailed ", "DownloadFailed ", "StorePayloadInstalled ",
@@ -206,6 +208,22 @@ TEST_F(PayloadTest, PurchaseStartsThePayloadDownload) {
     EXPECT_EQ(delegate.Count("PurchaseCompleted track unlocked"), 1);
     EXPECT_EQ(delegate.Count("DownloadStarted track"), 1);
     EXPECT_EQ(filetest::ReadText(docs + "/music/track/t.txt"), "t");
+}
+
+TEST_F(PayloadTest, WithoutADelegateAPurchaseStillUnlocksSavesAndDownloads) {
+    WritePrices(R"({"products":[{"app_store_id":"track","price":"0.99","currency_code":"USD"}]})");
+    server.Serve("/p.zip", {200, MakeZip({{"t.txt", "t"}}), true});
+    struct : NuvStoreDelegate {
+    } none;
+    auto store = OpenStore({{"track", "/p.zip", ""}}, &none);
+    NuvVector<NuvString> ids;
+    ids.push_back("track");
+    store->GetPriceCatalogue()->UpdateFromServer(ids);
+    Turns(1);
+    store->Purchase("track");
+    ASSERT_TRUE(PumpUntil([&] { return filetest::PathExists(docs + "/music/track/t.txt"); }));
+    EXPECT_TRUE(store->FindProductById("track")->m_isUnlocked);
+    EXPECT_NE(SavedCatalogue().find(R"({"product_id":"track","is_unlocked":"true")"), std::string::npos);
 }
 
 TEST_F(PayloadTest, ServerListIsMergedAndErrorsAreReportedOnce) {
