@@ -1,8 +1,9 @@
 #pragma once
 // Renders a price as currency text for a currency code, the way the device
 // shows prices of its store: symbol, placement, separators and decimals per
-// currency ("$0.99", "£1.49", "0,99 €", "¥120"). An unknown code is written
-// before the amount with two decimals ("CHF 1.00").
+// currency ("$0.99", "£1.49", "0,99 €", "¥120"; the blanks are no-break
+// spaces). An unknown code is written before the amount with two decimals
+// ("CHF 1.00").
 
 #include "NuvString.h"
 
