@@ -1,7 +1,14 @@
-// Read-only driver over one ZIP archive (the common pack). Each opened entry
-// streams through its own read thread (archive -> two 64 KiB input buffers)
-// and decompression thread (input -> two 64 KiB output buffers); Read copies
-// from the output buffers. Entries are stored or raw-deflated.
+// Read-only driver over one ZIP archive (the common pack). An opened entry
+// streams through two 64 KiB input buffers (compressed bytes from the archive)
+// and two 64 KiB output buffers (inflated bytes); Read copies from the output
+// buffers. A large entry gets its own read thread and decompression thread so
+// that reading, inflating and the caller overlap; an entry of up to
+// kInlineLimit bytes is read and inflated on the caller's thread inside Read,
+// one output buffer at a time, which costs no thread start or hand-over.
+// Entries are stored or raw-deflated. An entry ends with Error set when its
+// data is damaged, truncated, longer than its declared size (it is cut there)
+// or fails its CRC; Read settles the end as soon as the declared size was
+// delivered, so a caller that read the whole entry can trust Error.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +37,8 @@ struct NuvPackLocalHeader {
 class NuvStreamingPackFileDriver : public NuvFileSystemDriver {
 public:
     static constexpr size_t kBufferSize = 65536;
+    // Entries up to this uncompressed size are inflated on the reading thread.
+    static constexpr uint32_t kInlineLimit = 4 * kBufferSize;
 
     // One indexed archive member. Sizes, method and CRC come from the central
     // directory, which is authoritative over the local header.
@@ -81,9 +90,11 @@ private:
     void ReadCentralDirectory();
     // Index of the entry equal (case-insensitively) to path, or -1.
     int FindEntry(const char* path) const;
-    // Reads the local header at offset; on success fills header and the name
-    // and returns the offset of the entry's data. -1 on failure.
-    int64_t ReadLocalHeader(uint32_t offset, NuvPackLocalHeader& header, char* name, size_t nameCapacity);
+    // Reads the local header at offset; on success fills header and, when
+    // given, the name (cut to nameCapacity - 1 bytes) and returns the offset of
+    // the entry's data. -1 on failure.
+    int64_t ReadLocalHeader(uint32_t offset, NuvPackLocalHeader& header, char* name = nullptr,
+                            size_t nameCapacity = 0);
     // Scans local headers from offset for name (the first header when null);
     // fills the header and data offset. Used without an index.
     bool ScanLocalHeaders(uint32_t offset, const char* name, NuvPackLocalHeader& header, int64_t& dataOffset);

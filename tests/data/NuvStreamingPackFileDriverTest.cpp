@@ -13,6 +13,7 @@
 #include "FileSystemFixture.h"
 #include "NuvFileSystem.h"
 #include "NuvStreamingPackFileDriver.h"
+#include "ZovZipWriter.h"
 
 using filetest::ReadText;
 using filetest::WriteText;
@@ -219,7 +220,8 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
     // One deflated entry "e.txt" and one stored "s.bin", written by the packer.
     src = m_tmp.path() + "/src";
     ASSERT_EQ(Sh("mkdir -p " + src), 0);
-    const std::string text = TextBytes(200000);
+    // Large enough that the deflated entry streams on threads.
+    const std::string text = TextBytes(400000);
     const std::string bin = RandomBytes(90000, 3);
     WriteText(src + "/e.txt", text);
     WriteText(src + "/s.bin", bin);
@@ -244,7 +246,8 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
         const char* what;
         std::function<void(std::string&)> damage;
         const char* entry;
-        bool indexed;  // still in the index after the damage
+        bool indexed;            // still in the index after the damage
+        int64_t delivered = -1;  // bytes the entry must deliver (its start), when known
     };
     const std::vector<Case> cases = {
         {"corrupt deflate data",
@@ -260,7 +263,11 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
              put32(s, sCentral + 24, 0x7FFFFFF0);
          },
          "s.bin", true},
-        {"uncompressed size too small", [&](std::string& s) { put32(s, central + 24, 1000); }, "e.txt", true},
+        // A stream that runs past its declared size is cut there, inline and on threads.
+        {"uncompressed size too small", [&](std::string& s) { put32(s, central + 24, 1000); }, "e.txt", true,
+         1000},
+        {"uncompressed size too small, streamed", [&](std::string& s) { put32(s, central + 24, 300000); },
+         "e.txt", true, 300000},
         {"unsupported method", [&](std::string& s) { s[sCentral + 10] = 12; }, "s.bin", false},
         {"encrypted entry", [&](std::string& s) { s[sCentral + 8] = 1; }, "s.bin", false},
         {"ZIP64 sizes", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", false},
@@ -285,7 +292,11 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
             void* h = pack.Open(c.entry, "rb");
             ASSERT_NE(h, nullptr);
             char buf[4096];
-            while (pack.Read(buf, 1, sizeof buf, h) > 0) {
+            std::string got;
+            for (size_t n; (n = pack.Read(buf, 1, sizeof buf, h)) > 0;) got.append(buf, n);
+            if (c.delivered >= 0) {
+                EXPECT_EQ(got.size(), size_t(c.delivered));
+                EXPECT_TRUE(got == text.substr(0, size_t(c.delivered)));
             }
             EXPECT_NE(pack.Error(h), 0);
             EXPECT_NE(pack.Eof(h), 0);
@@ -318,6 +329,24 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
     NuvStreamingPackFileDriver missing("fs:missing.pak", 2, true);
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.Open("e.txt", "rb"), nullptr);
+}
+
+TEST_F(PackTest, OverlongNamesAreSkippedNotTheEndOfTheIndex) {
+    WriteText(bundle + "/long.pak",
+              zovtest::zip::Build({{"a.txt", "first"},
+                                   {std::string(300, 'd') + "/" + std::string(300, 'n'), "long"},
+                                   {"m/" + std::string(509, 'x'), "just fits"},
+                                   {"z.txt", "last"}}));
+    NuvStreamingPackFileDriver pack("fs:long.pak", 2, true);
+    ASSERT_TRUE(pack.IsIndexed());
+    EXPECT_EQ(pack.GetIndex().size(), 3u);
+    EXPECT_TRUE(pack.Exists("a.txt"));
+    EXPECT_TRUE(pack.Exists(("m/" + std::string(509, 'x')).c_str()));
+    void* h = pack.Open("Z.TXT", "rb");
+    ASSERT_NE(h, nullptr);
+    char buf[16];
+    EXPECT_EQ(std::string(buf, pack.Read(buf, 1, sizeof buf, h)), "last");
+    pack.Close(h);
 }
 
 TEST_F(PackTest, WithoutAnIndexEntriesAreFoundInArchiveOrder) {
