@@ -1,14 +1,16 @@
-// Read-only driver over one ZIP archive (the common pack). An opened entry
-// streams through two 64 KiB input buffers (compressed bytes from the archive)
-// and two 64 KiB output buffers (inflated bytes); Read copies from the output
-// buffers. A large entry gets its own read thread and decompression thread so
-// that reading, inflating and the caller overlap; an entry of up to
-// kInlineLimit bytes is read and inflated on the caller's thread inside Read,
-// one output buffer at a time, which costs no thread start or hand-over.
-// Entries are stored or raw-deflated. An entry ends with Error set when its
-// data is damaged, truncated, longer than its declared size (it is cut there)
-// or fails its CRC; Read settles the end as soon as the declared size was
-// delivered, so a caller that read the whole entry can trust Error.
+// Read-only driver over one ZIP archive (the common pack). Entries are stored
+// or raw-deflated and stream through output buffers of at most 64 KiB that
+// Read copies from:
+// - an entry above kInlineLimit bytes gets its own read thread (archive ->
+//   two 64 KiB input buffers) and decompression thread (input -> two 64 KiB
+//   output buffers), so that reading, inflating and the caller overlap;
+// - a smaller entry is read and inflated inside Read, on the caller's thread,
+//   through one input and one output buffer sized to it: no thread start and
+//   no hand-over between threads.
+// An entry ends with Error set when its data is damaged or truncated, runs past
+// its declared size (it is cut there) or fails its CRC. Read settles the end as
+// soon as the declared size was delivered, so a caller that has read the whole
+// entry can trust Error.
 #pragma once
 
 #include <cstddef>

@@ -331,6 +331,41 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
     EXPECT_EQ(missing.Open("e.txt", "rb"), nullptr);
 }
 
+// Random damage anywhere in a pack (directory, headers, data): every entry
+// that still opens reads to its end without a crash or a hang and never
+// delivers more than its declared size.
+TEST_F(PackTest, RandomlyDamagedPacksNeverCrashHangOrOverrun) {
+    zovtest::zip::Member stored{"s.bin", RandomBytes(3000, 5)};
+    stored.deflate = false;
+    const std::string good = zovtest::zip::Build(
+        {{"a.txt", TextBytes(5000)}, stored, {"dir\\b.txt", TextBytes(70000)}, {"c.txt", TextBytes(270000)}});
+    std::mt19937 rng(2024);
+    WithinTimeout([&] {
+        for (int round = 0; round < 150; ++round) {
+            std::string bad = good;
+            const int flips = 1 + int(rng() % 8);
+            for (int i = 0; i < flips; ++i) {
+                // Half of the damage lands in the directory and the end record.
+                size_t at = rng() % 2 ? rng() % bad.size()
+                                      : bad.size() - 1 - rng() % std::min<size_t>(bad.size(), 200);
+                bad[at] = char(rng() & 0xFF);
+            }
+            WriteText(bundle + "/f.pak", bad);
+            NuvStreamingPackFileDriver pack("fs:f.pak", 2, round % 5 != 0);
+            for (const char* name : {"a.txt", "s.bin", "dir/b.txt", "c.txt"}) {
+                void* h = pack.Open(name, "rb");
+                if (!h) continue;
+                char buf[8192];
+                size_t total = 0;
+                for (size_t n; (n = pack.Read(buf, 1, sizeof buf, h)) > 0;) total += n;
+                EXPECT_LE(int64_t(total), pack.GetSize(h)) << name;
+                EXPECT_NE(pack.Eof(h), 0) << name;
+                pack.Close(h);
+            }
+        }
+    });
+}
+
 TEST_F(PackTest, OverlongNamesAreSkippedNotTheEndOfTheIndex) {
     WriteText(bundle + "/long.pak",
               zovtest::zip::Build({{"a.txt", "first"},
