@@ -132,31 +132,37 @@ TEST_F(PackTest, EofOnlyAfterLastByteAndForwardSeeksOnly) {
     MakeSample();
     ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " --store " + src + " " + bundle + "/p.pak"), 0);
     NuvStreamingPackFileDriver* pack = MountPack("p.pak");
-    const std::string& big = files[1].second;
 
-    void* h = pack->Open("levels/a/big.bin", "rb");
-    ASSERT_NE(h, nullptr);
-    std::vector<char> buf(99999);
-    ASSERT_EQ(pack->Read(buf.data(), 1, buf.size(), h), buf.size());
-    EXPECT_EQ(pack->Eof(h), 0);
-    char last = 0;
-    ASSERT_EQ(pack->Read(&last, 1, 1, h), 1u);
-    EXPECT_EQ(last, big.back());
-    EXPECT_NE(pack->Eof(h), 0);
-    EXPECT_EQ(pack->Read(&last, 1, 1, h), 0u);
-    pack->Close(h);
+    // big.bin is read on the caller's thread, long.txt on the entry's threads.
+    for (int which : {1, 2}) {
+        const std::string& name = files[size_t(which)].first;
+        const std::string& data = files[size_t(which)].second;
+        SCOPED_TRACE(name);
+        void* h = pack->Open(name.c_str(), "rb");
+        ASSERT_NE(h, nullptr);
+        std::vector<char> buf(data.size() - 1);
+        ASSERT_EQ(pack->Read(buf.data(), 1, buf.size(), h), buf.size());
+        EXPECT_EQ(pack->Eof(h), 0);
+        char last = 0;
+        ASSERT_EQ(pack->Read(&last, 1, 1, h), 1u);
+        EXPECT_EQ(last, data.back());
+        EXPECT_NE(pack->Eof(h), 0);
+        EXPECT_EQ(pack->Read(&last, 1, 1, h), 0u);
+        EXPECT_EQ(pack->Error(h), 0);
+        pack->Close(h);
 
-    h = pack->Open("levels/a/big.bin", "rb");
-    EXPECT_EQ(pack->Seek(h, 0, NUVFILE_SEEK_SET), -1);
-    EXPECT_EQ(pack->Seek(h, -1, NUVFILE_SEEK_CUR), -1);
-    ASSERT_EQ(pack->Seek(h, 70000, NUVFILE_SEEK_CUR), 0);
-    char piece[16];
-    ASSERT_EQ(pack->Read(piece, 4, 4, h), 4u);  // whole elements
-    EXPECT_EQ(std::string(piece, 16), big.substr(70000, 16));
-    // A seek past the end stops there instead of waiting for bytes.
-    EXPECT_EQ(pack->Seek(h, 1000000, NUVFILE_SEEK_CUR), 0);
-    EXPECT_EQ(pack->Tell(h), 100000);
-    pack->Close(h);
+        h = pack->Open(name.c_str(), "rb");
+        EXPECT_EQ(pack->Seek(h, 0, NUVFILE_SEEK_SET), -1);
+        EXPECT_EQ(pack->Seek(h, -1, NUVFILE_SEEK_CUR), -1);
+        ASSERT_EQ(pack->Seek(h, 70000, NUVFILE_SEEK_CUR), 0);
+        char piece[16];
+        ASSERT_EQ(pack->Read(piece, 4, 4, h), 4u);  // whole elements
+        EXPECT_EQ(std::string(piece, 16), data.substr(70000, 16));
+        // A seek past the end stops there instead of waiting for bytes.
+        EXPECT_EQ(pack->Seek(h, 1000000, NUVFILE_SEEK_CUR), 0);
+        EXPECT_EQ(pack->Tell(h), int64_t(data.size()));
+        pack->Close(h);
+    }
 
     EXPECT_EQ(pack->Open("levels/a/big.bin", "wb"), nullptr);
     EXPECT_EQ(pack->Open("levels/a/missing.bin", "rb"), nullptr);
