@@ -338,9 +338,11 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     m_index.reserve(total);
 
     // The whole directory lies between its offset and the end record: read it
-    // in one go and walk it in memory.
+    // in one go and walk it in memory (unless its offset is plainly wrong).
     NuvVector<unsigned char> directory(m_heap);
-    if (int64_t(centralOffset) < recordOffset) {
+    unsigned char signature[4];
+    if (int64_t(centralOffset) < recordOffset && ReadAt(centralOffset, signature, 4) &&
+        Le32(signature) == kCentralSignature) {
         directory.resize(size_t(recordOffset - int64_t(centralOffset)));
         if (!ReadAt(centralOffset, directory.data(), directory.size())) directory.clear();
     }
