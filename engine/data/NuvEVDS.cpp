@@ -92,6 +92,12 @@ NuvEVDSContainer* NuvEVDS::LoadContainer(const char* path, int handleBits, const
         if (stream.IsOpen()) {
             NuvObject* object = streamer.ReadObject(&stream, 0, m_Existing);
             container = NuvCast<NuvEVDSContainer>(object);
+            if (container && stream.HasError()) {
+                // Read from a damaged file (a pack entry that fails its checks).
+                NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "** LoadContainer: %s could not be read intact",
+                       filePath);
+                container = nullptr;
+            }
             if (!container && object && object != m_Existing) delete object;
         }
         stream.Close();

@@ -2,6 +2,7 @@
 
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
+#include "NuvLog.h"
 #include "NuvMem.h"
 
 NuvFileBuffer::NuvFileBuffer() : m_data(nullptr), m_size(0) {}
@@ -37,9 +38,14 @@ bool NuvFileBuffer::Load(const char* path) {
         data = NuvMemAlloc(size > 0 ? static_cast<size_t>(size) : 1, NuvMemGetHeapOfPointerOrCurrent(this));
         ok = data != nullptr;
     }
-    // A short read would hand out a partly filled image.
+    // A short read would hand out a partly filled image, and a file that
+    // reports an error (a damaged pack entry) a wrong one.
     if (ok && size > 0) {
         ok = NuvFileSystem::Read(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    }
+    if (ok && NuvFileSystem::Error(file) != 0) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvFileBuffer::Load - '%s' could not be read intact", path);
+        ok = false;
     }
     NuvFileSystem::Close(file);
     if (!ok) {

@@ -375,7 +375,9 @@ NuvFileHandle* NuvFileSystem::Open(const NuvFilePath& path, const char* mode) {
     return Open(full.c_str(), mode);
 }
 
-NuvFileHandle* NuvFileSystem::Open(const char* path, const char* mode) {
+namespace {
+// Open, also handing back the mount-prefixed path that was opened.
+NuvFileHandle* OpenResolved(const char* path, const char* mode, char* resolved) {
     FileSystemState& s = State();
     NuvMutexLock guard(s.lock);
     NuvFileHandle* record = nullptr;
@@ -398,7 +400,7 @@ NuvFileHandle* NuvFileSystem::Open(const char* path, const char* mode) {
         opener = driver;
         return handle != nullptr;
     };
-    if (!Lookup(path, open, nullptr)) {
+    if (!Lookup(path, open, resolved)) {
         record->driver = nullptr;
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to open file '%s'", path ? path : "");
         return nullptr;
@@ -406,6 +408,11 @@ NuvFileHandle* NuvFileSystem::Open(const char* path, const char* mode) {
     record->handle = handle;
     record->driver = opener;
     return record;
+}
+}  // namespace
+
+NuvFileHandle* NuvFileSystem::Open(const char* path, const char* mode) {
+    return OpenResolved(path, mode, nullptr);
 }
 
 bool NuvFileSystem::Close(NuvFileHandle* handle) {
@@ -456,6 +463,10 @@ int NuvFileSystem::Seek(NuvFileHandle* handle, int64_t offset, int whence) {
 
 int64_t NuvFileSystem::GetSize(NuvFileHandle* handle) {
     return Usable(handle) ? handle->driver->GetSize(handle->handle) : -1;
+}
+
+int NuvFileSystem::Error(NuvFileHandle* handle) {
+    return Usable(handle) ? handle->driver->Error(handle->handle) : 1;
 }
 
 // Named files ---------------------------------------------------------------------------
@@ -536,7 +547,8 @@ bool NuvFileSystem::Copy(const char* destination, const char* source) {
     if (!in) {
         return false;
     }
-    NuvFileHandle* out = Open(destination, "wb");
+    char written[kTextSize];
+    NuvFileHandle* out = OpenResolved(destination, "wb", written);
     if (!out) {
         Close(in);
         return false;
@@ -553,12 +565,18 @@ bool NuvFileSystem::Copy(const char* destination, const char* source) {
             break;
         }
     }
-    if (ok && in->driver->Error(in->handle) != 0) {
+    if (ok && Error(in) != 0) {
         ok = false;
     }
     Close(in);
     if (!Close(out)) {
         ok = false;
+    }
+    if (!ok) {
+        // A partial copy must not pass for the file.
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvFileSystem::Copy - could not copy '%s' to '%s'", source,
+               written);
+        Delete(written);
     }
     return ok;
 }

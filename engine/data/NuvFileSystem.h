@@ -67,6 +67,9 @@ public:
     // whence: NUVFILE_SEEK_*; 0 on success.
     static int Seek(NuvFileHandle* handle, int64_t offset, int whence);
     static int64_t GetSize(NuvFileHandle* handle);
+    // Non-zero after an error on the file (a failed read, a damaged or
+    // truncated pack entry); whole-file readers check it after reading.
+    static int Error(NuvFileHandle* handle);
 
     // Named files --------------------------------------------------------------
     static bool GetFileInfo(const char* path, NuvFileInfo* info);
@@ -77,7 +80,8 @@ public:
     static bool DirectoryExists(const char* path);
     // Driver listing of a folder ("mount:folder"); names relative to it.
     static bool ListFiles(const char* path, NuvVector<NuvString>& files);
-    // True when the whole source reached the destination.
+    // True when the whole source reached the destination. A destination that
+    // was opened but not completed is removed again.
     static bool Copy(const char* destination, const char* source);
     // Moves within one driver with its own rename; otherwise copies and then
     // deletes the source. The source survives every failure.

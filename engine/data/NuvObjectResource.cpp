@@ -1,5 +1,6 @@
 #include "NuvObjectResource.h"
 
+#include "NuvLog.h"
 #include "NuvStreamFile.h"
 #include "NuvStreamerXML2.h"
 
@@ -25,6 +26,13 @@ bool NuvObjectResource::Allocate(int heap, int /*flag*/) {
     NuvStreamerXML2 streamer(m_streamerHeap, m_registry, nullptr, true);
     NuvStreamFile stream(m_path, "rb");
     if (stream.IsOpen()) m_object = streamer.ReadObject(&stream, heap, nullptr);
+    if (m_object && stream.HasError()) {
+        // Read from a damaged file (a pack entry that fails its checks).
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvObjectResource::Allocate - Error reading file %s",
+               m_path.GetFullPath().c_str());
+        delete m_object;
+        m_object = nullptr;
+    }
     stream.Close();
     return m_object != nullptr;
 }

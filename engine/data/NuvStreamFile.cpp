@@ -36,6 +36,10 @@ bool NuvStreamFile::Sync() {
     return m_handle && NuvFileSystem::Sync(m_handle);
 }
 
+bool NuvStreamFile::HasError() const {
+    return !m_handle || NuvFileSystem::Error(m_handle) != 0;
+}
+
 bool NuvStreamFile::Seek(int64_t offset, int whence) {
     return m_handle && NuvFileSystem::Seek(m_handle, offset, whence) == 0;
 }

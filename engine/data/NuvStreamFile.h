@@ -31,6 +31,10 @@ public:
     // Flushes and pushes the data to the storage device; false when no file
     // is held or the device refused.
     bool Sync();
+    // True after a failed read of the held file (a damaged or truncated pack
+    // entry among them) and for a closed stream; whole-file readers check it
+    // once they have read everything.
+    bool HasError() const;
     NuvFileHandle* GetHandle() const { return m_handle; }
 
 private:

@@ -39,8 +39,16 @@ bool NuvStreamMemoryResource::Allocate(int /*heap*/, int /*flag*/) {
         if (got < sizeof(chunk)) break;
     }
     m_stream->Rewind();
+    // A damaged or cut-short file (a pack entry that fails its checks) is not
+    // a loaded resource.
+    const bool intact = !file.HasError();
     file.Close();
-    return true;
+    if (!intact) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvStreamMemoryResource::Allocate - Error reading file %s",
+               m_path.GetFullPath().c_str());
+        m_stream->Clear();
+    }
+    return intact;
 }
 
 void NuvStreamMemoryResource::Deallocate() {

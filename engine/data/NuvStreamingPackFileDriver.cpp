@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -23,6 +24,7 @@ constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kMaxCommentLength = 65535;
 constexpr size_t kSeekChunk = 4096;
+constexpr size_t kMaxNameBytes = 512;  // names this long or longer are skipped
 
 uint16_t Le16(const unsigned char* p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -31,8 +33,14 @@ uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-int ComparePaths(const NuvString& a, const char* b) {
-    return strcasecmp(a.c_str(), b);
+// Case-insensitive order of pack paths; '\\' compares as '/', so that a name
+// asked with backslashes finds its stored form.
+int ComparePaths(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int ca = *a == '\\' ? '/' : tolower(static_cast<unsigned char>(*a));
+        int cb = *b == '\\' ? '/' : tolower(static_cast<unsigned char>(*b));
+        if (ca != cb || ca == 0) return ca - cb;
+    }
 }
 
 // Names that could escape the folder they are unpacked into.
@@ -55,22 +63,24 @@ bool IsSupportedMethod(uint16_t method) {
 
 }  // namespace
 
-// The driver handle of one open entry.
+// The driver handle of one open entry. The decompression side (Step and the
+// pending input) belongs to the decompression thread of a threaded entry and
+// to the reader of an inline one.
 struct NuvPackEntryStream {
     struct InputBuffer {
-        unsigned char data[NuvStreamingPackFileDriver::kBufferSize];
+        unsigned char* data = nullptr;
         NuvSemaphore free;
         NuvSemaphore full;
         size_t count = 0;
     };
     struct OutputBuffer {
-        unsigned char data[NuvStreamingPackFileDriver::kBufferSize];
+        unsigned char* data = nullptr;
         NuvSemaphore free;
         NuvSemaphore full;
         std::atomic<int64_t> produced{-1};
         std::atomic<int> end{0};
         // Reader side only: whether the reader holds this buffer (has taken
-        // its full signal) and how far it has read.
+        // its full signal, or produced it inline) and how far it has read.
         bool acquired = false;
         size_t readPosition = 0;
     };
@@ -81,8 +91,13 @@ struct NuvPackEntryStream {
     int readThreadBuffer = 0;
     int decompressInput = 0;
     int decompressOutput = 0;
+    bool threaded = false;
+    size_t inputCapacity = 0;
+    size_t outputCapacity = 0;
+    unsigned char* block = nullptr;  // every buffer's data, one allocation
 
     NuvStreamingPackFileDriver* driver = nullptr;
+    NuvString name;
     int64_t archivePosition = 0;
     z_stream inflater{};
     bool inflaterReady = false;
@@ -95,11 +110,125 @@ struct NuvPackEntryStream {
     NuvThread readThread;
     NuvThread decompressThread;
 
+    // Decompression side: the input being consumed and what was produced.
+    const unsigned char* inputData = nullptr;
+    size_t inputLeft = 0;
+    bool haveInput = false;
+    bool inputEmpty = false;
+    uint64_t producedTotal = 0;
+    uLong crc = 0;
+
+    ~NuvPackEntryStream() { NuvMemFree(block); }
+
     bool Stopping() const { return readerBuffer.load(std::memory_order_acquire) < 0; }
+
+    // Reads the next compressed bytes (at most capacity) into data; 0 once the
+    // entry's data is used up or the archive ends early.
+    size_t ReadCompressed(unsigned char* data, size_t capacity);
+    // Inflates (or copies) from the pending input into out, cuts the output at
+    // the declared size and publishes the produced length, the end flag and
+    // any error. Returns the end flag.
+    int Step(OutputBuffer& out);
+    // Reader side: makes the current output buffer hold its bytes.
+    void Acquire(OutputBuffer& out);
+    void Fail(const char* what);
 
     static void ReadThreadMain(void* argument);
     static void DecompressThreadMain(void* argument);
 };
+
+size_t NuvPackEntryStream::ReadCompressed(unsigned char* data, size_t capacity) {
+    size_t n = size_t(std::min<uint64_t>(compressedLeft, capacity));
+    if (n == 0) return 0;
+    if (!driver->ReadAt(archivePosition, data, n)) {
+        // The archive ends before the entry's data does: deliver nothing more,
+        // and let the decompression side end the entry with an error.
+        compressedLeft = 0;
+        return 0;
+    }
+    compressedLeft -= n;
+    archivePosition += int64_t(n);
+    return n;
+}
+
+void NuvPackEntryStream::Fail(const char* what) {
+    error.store(1, std::memory_order_release);
+    NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: %s %s (%llu of %u bytes)",
+           name.c_str(), what, static_cast<unsigned long long>(producedTotal), header.uncompressedSize);
+}
+
+int NuvPackEntryStream::Step(OutputBuffer& out) {
+    size_t outLeft = outputCapacity;
+    int end = 0;
+    const char* failure = nullptr;
+    if (header.method == Z_DEFLATED) {
+        inflater.next_in = const_cast<Bytef*>(inputData);
+        inflater.avail_in = uInt(inputLeft);
+        inflater.next_out = out.data;
+        inflater.avail_out = uInt(outLeft);
+        int rc = inflate(&inflater, Z_NO_FLUSH);
+        inputData = inflater.next_in;
+        inputLeft = inflater.avail_in;
+        outLeft = inflater.avail_out;
+        if (rc == Z_STREAM_END) {
+            end = 1;
+        } else if (rc == Z_BUF_ERROR) {
+            // No progress: only an input that has run dry (the archive ended
+            // early) gets here with room in the output.
+            if (inputEmpty) failure = "is truncated";
+        } else if (rc != Z_OK) {
+            failure = "holds damaged data";
+        }
+    } else {
+        size_t n = std::min(inputLeft, outLeft);
+        memcpy(out.data, inputData, n);
+        inputData += n;
+        inputLeft -= n;
+        outLeft -= n;
+        end = n == 0 ? 1 : 0;
+    }
+    size_t produced = outputCapacity - outLeft;
+    const uint64_t room = header.uncompressedSize - producedTotal;
+    if (produced > room) {
+        // Never hand out more than the entry declares.
+        produced = size_t(room);
+        failure = "inflates past its declared size; cut there";
+    }
+    producedTotal += produced;
+    if (produced > 0) crc = crc32(crc, out.data, uInt(produced));
+    if (end && !failure) {
+        if (producedTotal != header.uncompressedSize)
+            failure = "ends before its declared size";
+        else if (checkCrc && crc != expectedCrc)
+            failure = "fails its CRC check";
+    }
+    if (failure) {
+        end = 1;
+        Fail(failure);
+    }
+    out.end.store(end, std::memory_order_relaxed);
+    out.produced.store(int64_t(produced), std::memory_order_release);
+    return end;
+}
+
+void NuvPackEntryStream::Acquire(OutputBuffer& out) {
+    if (threaded) {
+        NuvSemaphore::Wait(out.full);
+    } else {
+        // One input buffer serves an inline entry: refill it once used up.
+        if (!haveInput) {
+            InputBuffer& in = input[0];
+            in.count = ReadCompressed(in.data, inputCapacity);
+            inputData = in.data;
+            inputLeft = in.count;
+            inputEmpty = in.count == 0;
+            haveInput = true;
+        }
+        Step(out);
+        if (inputLeft == 0) haveInput = false;
+    }
+    out.acquired = true;
+}
 
 void NuvPackEntryStream::ReadThreadMain(void* argument) {
     NuvPackEntryStream* s = static_cast<NuvPackEntryStream*>(argument);
@@ -107,20 +236,7 @@ void NuvPackEntryStream::ReadThreadMain(void* argument) {
         InputBuffer& in = s->input[s->readThreadBuffer];
         NuvSemaphore::Wait(in.free);
         if (s->Stopping()) break;
-        size_t n = size_t(std::min<uint64_t>(s->compressedLeft, NuvStreamingPackFileDriver::kBufferSize));
-        in.count = 0;
-        if (n > 0) {
-            bool ok = s->driver->ReadAt(s->archivePosition, in.data, n);
-            if (ok) {
-                in.count = n;
-                s->compressedLeft -= n;
-                s->archivePosition += int64_t(n);
-            } else {
-                // The archive ends before the entry's data does: deliver nothing
-                // more, and let the decompressor end the entry with an error.
-                s->compressedLeft = 0;
-            }
-        }
+        in.count = s->ReadCompressed(in.data, s->inputCapacity);
         NuvSemaphore::Signal(in.full);
         s->readThreadBuffer ^= 1;
     }
@@ -128,80 +244,24 @@ void NuvPackEntryStream::ReadThreadMain(void* argument) {
 
 void NuvPackEntryStream::DecompressThreadMain(void* argument) {
     NuvPackEntryStream* s = static_cast<NuvPackEntryStream*>(argument);
-    const bool deflated = s->header.method == Z_DEFLATED;
-    bool haveInput = false;
-    size_t inputLeft = 0;
-    const unsigned char* inputData = nullptr;
-    bool inputEmpty = false;
-    uint64_t producedTotal = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-
     while (!s->Stopping()) {
         InputBuffer& in = s->input[s->decompressInput];
-        if (!haveInput) {
+        if (!s->haveInput) {
             NuvSemaphore::Wait(in.full);
             if (s->Stopping()) break;
-            inputData = in.data;
-            inputLeft = in.count;
-            inputEmpty = in.count == 0;
-            haveInput = true;
+            s->inputData = in.data;
+            s->inputLeft = in.count;
+            s->inputEmpty = in.count == 0;
+            s->haveInput = true;
         }
         OutputBuffer& out = s->output[s->decompressOutput];
         NuvSemaphore::Wait(out.free);
         if (s->Stopping()) break;
 
-        size_t outLeft = NuvStreamingPackFileDriver::kBufferSize;
-        int end = 0;
-        bool failed = false;
-        if (deflated) {
-            s->inflater.next_in = const_cast<Bytef*>(inputData);
-            s->inflater.avail_in = uInt(inputLeft);
-            s->inflater.next_out = out.data;
-            s->inflater.avail_out = uInt(outLeft);
-            int rc = inflate(&s->inflater, Z_NO_FLUSH);
-            inputData = s->inflater.next_in;
-            inputLeft = s->inflater.avail_in;
-            outLeft = s->inflater.avail_out;
-            if (rc == Z_STREAM_END) {
-                end = 1;
-            } else if (rc == Z_BUF_ERROR) {
-                // No progress: only an input that has run dry (the archive
-                // ended early) gets here with room in the output.
-                if (inputEmpty) failed = true;
-            } else if (rc != Z_OK) {
-                failed = true;
-            }
-        } else {
-            size_t n = std::min(inputLeft, outLeft);
-            memcpy(out.data, inputData, n);
-            inputData += n;
-            inputLeft -= n;
-            outLeft -= n;
-            end = n == 0 ? 1 : 0;
-        }
-        size_t produced = NuvStreamingPackFileDriver::kBufferSize - outLeft;
-        producedTotal += produced;
-        if (produced > 0) crc = crc32(crc, out.data, uInt(produced));
-        if (producedTotal > s->header.uncompressedSize) failed = true;
-        if (end && !failed) {
-            if (producedTotal != s->header.uncompressedSize)
-                failed = true;
-            else if (s->checkCrc && crc != s->expectedCrc)
-                failed = true;
-        }
-        if (failed) {
-            end = 1;
-            s->error.store(1, std::memory_order_release);
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
-                   "NuvStreamingPackFileDriver: entry data is damaged or truncated (%llu of %u bytes)",
-                   static_cast<unsigned long long>(producedTotal), s->header.uncompressedSize);
-        }
-        out.end.store(end, std::memory_order_relaxed);
-        out.produced.store(int64_t(produced), std::memory_order_release);
-
-        if (inputLeft == 0) {
+        int end = s->Step(out);
+        if (s->inputLeft == 0) {
             in.count = 0;
-            haveInput = false;
+            s->haveInput = false;
             NuvSemaphore::Signal(in.free);
             s->decompressInput ^= 1;
         }
@@ -253,15 +313,17 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     NuvVector<unsigned char> buffer(m_heap);
     buffer.resize(tail);
     if (!ReadAt(m_packSize - int64_t(tail), buffer.data(), tail)) return;
-    const unsigned char* record = nullptr;
+    size_t recordAt = tail;
     for (size_t pos = tail - kEndRecordSize + 1; pos-- > 0;) {
         const unsigned char* p = buffer.data() + pos;
         if (Le32(p) == kEndSignature && pos + kEndRecordSize + Le16(p + 20) <= tail) {
-            record = p;
+            recordAt = pos;
             break;
         }
     }
-    if (!record) return;
+    if (recordAt == tail) return;
+    const unsigned char* record = buffer.data() + recordAt;
+    const int64_t recordOffset = m_packSize - int64_t(tail) + int64_t(recordAt);
 
     uint16_t total = Le16(record + 10);
     uint32_t centralSize = Le32(record + 12);
@@ -274,39 +336,58 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     }
     m_indexed = true;
     m_index.reserve(total);
-    int64_t offset = centralOffset;
+
+    // The whole directory lies between its offset and the end record: read it
+    // in one go and walk it in memory (unless its offset is plainly wrong).
+    NuvVector<unsigned char> directory(m_heap);
+    unsigned char signature[4];
+    if (int64_t(centralOffset) < recordOffset && ReadAt(centralOffset, signature, 4) &&
+        Le32(signature) == kCentralSignature) {
+        directory.resize(size_t(recordOffset - int64_t(centralOffset)));
+        if (!ReadAt(centralOffset, directory.data(), directory.size())) directory.clear();
+    }
+    const unsigned char* data = directory.data();
+    const size_t size = directory.size();
+    size_t offset = 0;
     for (uint16_t i = 0; i < total; ++i) {
-        unsigned char header[kCentralHeaderSize];
-        if (!ReadAt(offset, header, sizeof header) || Le32(header) != kCentralSignature) {
+        if (size - offset < kCentralHeaderSize || Le32(data + offset) != kCentralSignature) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
                    "NuvStreamingPackFileDriver: central directory of %s is damaged", m_packPath.c_str());
             break;
         }
+        const unsigned char* header = data + offset;
         uint16_t flags = Le16(header + 8);
         uint16_t method = Le16(header + 10);
         uint32_t crc = Le32(header + 16);
         uint32_t compressed = Le32(header + 20);
-        uint32_t size = Le32(header + 24);
+        uint32_t entrySize = Le32(header + 24);
         uint16_t nameLength = Le16(header + 28);
-        uint16_t extraLength = Le16(header + 30);
-        uint16_t commentLength = Le16(header + 32);
+        size_t recordLength = kCentralHeaderSize + nameLength + Le16(header + 30) + Le16(header + 32);
         uint32_t localOffset = Le32(header + 42);
-        char name[512];
-        if (nameLength >= sizeof name || !ReadAt(offset + int64_t(kCentralHeaderSize), name, nameLength)) {
+        if (size - offset < kCentralHeaderSize + nameLength) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: bad entry name in %s",
                    m_packPath.c_str());
             break;
         }
-        name[nameLength] = '\0';
-        offset += int64_t(kCentralHeaderSize) + nameLength + extraLength + commentLength;
+        const char* rawName = reinterpret_cast<const char*>(header + kCentralHeaderSize);
+        offset = std::min(size, offset + recordLength);
 
-        if (size == 0) continue;
+        if (entrySize == 0) continue;
+        if (nameLength >= kMaxNameBytes) {
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+                   "NuvStreamingPackFileDriver: skipping an entry of %s whose name is %u bytes long",
+                   m_packPath.c_str(), unsigned(nameLength));
+            continue;
+        }
+        char name[kMaxNameBytes];
+        memcpy(name, rawName, nameLength);
+        name[nameLength] = '\0';
         if (IsUnsafeName(name)) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
                    "NuvStreamingPackFileDriver: skipping unsafe entry name %s", name);
             continue;
         }
-        if (size == 0xFFFFFFFFu || compressed == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu) {
+        if (entrySize == 0xFFFFFFFFu || compressed == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping ZIP64 entry %s",
                    name);
             continue;
@@ -322,9 +403,12 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
                    name, unsigned(method));
             continue;
         }
+        // A stored path is written with '/' only (as NuvFilePath would have it).
+        for (char* c = name; *c; ++c)
+            if (*c == '\\') *c = '/';
         IndexEntry entry;
-        entry.path = NuvFilePath(name).GetFullPath();
-        entry.uncompressedSize = size;
+        entry.path = name;
+        entry.uncompressedSize = entrySize;
         entry.localHeaderOffset = localOffset;
         entry.compressedSize = compressed;
         entry.crc = crc;
@@ -332,17 +416,16 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
         m_index.push_back(std::move(entry));
     }
     std::sort(m_index.begin(), m_index.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        return ComparePaths(a.path, b.path.c_str()) < 0;
+        return ComparePaths(a.path.c_str(), b.path.c_str()) < 0;
     });
 }
 
 int NuvStreamingPackFileDriver::FindEntry(const char* path) const {
     if (!path) return -1;
-    NuvString wanted = NuvFilePath(path).GetFullPath();
-    auto it = std::lower_bound(
-        m_index.begin(), m_index.end(), wanted,
-        [](const IndexEntry& e, const NuvString& w) { return ComparePaths(e.path, w.c_str()) < 0; });
-    if (it == m_index.end() || ComparePaths(it->path, wanted.c_str()) != 0) return -1;
+    auto it = std::lower_bound(m_index.begin(), m_index.end(), path, [](const IndexEntry& e, const char* w) {
+        return ComparePaths(e.path.c_str(), w) < 0;
+    });
+    if (it == m_index.end() || ComparePaths(it->path.c_str(), path) != 0) return -1;
     return int(it - m_index.begin());
 }
 
@@ -359,9 +442,11 @@ int64_t NuvStreamingPackFileDriver::ReadLocalHeader(uint32_t offset, NuvPackLoca
     header.nameLength = Le16(raw + 26);
     header.extraLength = Le16(raw + 28);
     if (header.signature != kLocalSignature) return -1;
-    size_t keep = std::min<size_t>(header.nameLength, nameCapacity - 1);
-    if (!ReadAt(int64_t(offset) + int64_t(kLocalHeaderSize), name, keep)) return -1;
-    name[keep] = '\0';
+    if (name && nameCapacity > 0) {
+        size_t keep = std::min<size_t>(header.nameLength, nameCapacity - 1);
+        if (!ReadAt(int64_t(offset) + int64_t(kLocalHeaderSize), name, keep)) return -1;
+        name[keep] = '\0';
+    }
     return int64_t(offset) + int64_t(kLocalHeaderSize) + header.nameLength + header.extraLength;
 }
 
@@ -432,9 +517,7 @@ void* NuvStreamingPackFileDriver::Open(const char* path, const char* mode) {
         int index = FindEntry(path);
         if (index < 0) return nullptr;
         const IndexEntry& entry = m_index[size_t(index)];
-        char name[512];
-        NuvMutexLock lock(m_mutex);
-        dataOffset = ReadLocalHeader(entry.localHeaderOffset, header, name, sizeof name);
+        dataOffset = ReadLocalHeader(entry.localHeaderOffset, header);
         if (dataOffset < 0) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: Missing %s.", path);
             return nullptr;
@@ -458,16 +541,34 @@ void* NuvStreamingPackFileDriver::Open(const char* path, const char* mode) {
 
     NuvPackEntryStream* s = new NuvPackEntryStream();
     s->driver = this;
+    s->name = path;
     s->header = header;
     s->expectedCrc = expectedCrc;
     s->checkCrc = checkCrc;
     s->archivePosition = dataOffset;
     s->compressedLeft = header.compressedSize;
+    s->threaded = header.uncompressedSize > kInlineLimit;
+    if (s->threaded) {
+        s->inputCapacity = kBufferSize;
+        s->outputCapacity = kBufferSize;
+    } else {
+        // A small entry needs no double buffering: the reader drains a buffer
+        // before the next one is made. One byte more than the entry holds lets
+        // a stream that runs past its declared size show it at once.
+        s->inputCapacity = std::max<size_t>(1, std::min<uint64_t>(header.compressedSize, kBufferSize));
+        s->outputCapacity = std::min<size_t>(size_t(header.uncompressedSize) + 1, kBufferSize);
+    }
+    const int copies = s->threaded ? 2 : 1;
+    s->block =
+        static_cast<unsigned char*>(NuvMemAlloc(copies * (s->inputCapacity + s->outputCapacity), m_heap));
+    if (!s->block) {
+        delete s;
+        return nullptr;
+    }
     for (int i = 0; i < 2; ++i) {
-        NuvSemaphore::Create(s->input[i].free, 1);
-        NuvSemaphore::Create(s->input[i].full, 0);
-        NuvSemaphore::Create(s->output[i].free, 1);
-        NuvSemaphore::Create(s->output[i].full, 0);
+        const int slot = s->threaded ? i : 0;
+        s->input[i].data = s->block + slot * s->inputCapacity;
+        s->output[i].data = s->block + copies * s->inputCapacity + slot * s->outputCapacity;
     }
     if (header.method == Z_DEFLATED) {
         if (inflateInit2(&s->inflater, -15) != Z_OK) {
@@ -476,12 +577,20 @@ void* NuvStreamingPackFileDriver::Open(const char* path, const char* mode) {
         }
         s->inflaterReady = true;
     }
-    NuvThread::Create(s->readThread);
-    NuvThread::Create(s->decompressThread);
-    NuvThread::Start(s->readThread, &NuvPackEntryStream::ReadThreadMain, s);
-    NuvThread::Start(s->decompressThread, &NuvPackEntryStream::DecompressThreadMain, s);
-    NuvThread::SetPriority(s->readThread, 25);
-    NuvThread::SetPriority(s->decompressThread, 24);
+    if (s->threaded) {
+        for (int i = 0; i < 2; ++i) {
+            NuvSemaphore::Create(s->input[i].free, 1);
+            NuvSemaphore::Create(s->input[i].full, 0);
+            NuvSemaphore::Create(s->output[i].free, 1);
+            NuvSemaphore::Create(s->output[i].full, 0);
+        }
+        NuvThread::Create(s->readThread);
+        NuvThread::Create(s->decompressThread);
+        NuvThread::Start(s->readThread, &NuvPackEntryStream::ReadThreadMain, s);
+        NuvThread::Start(s->decompressThread, &NuvPackEntryStream::DecompressThreadMain, s);
+        NuvThread::SetPriority(s->readThread, 25);
+        NuvThread::SetPriority(s->decompressThread, 24);
+    }
     return s;
 }
 
@@ -489,22 +598,24 @@ int NuvStreamingPackFileDriver::Close(void* handle) {
     NuvPackEntryStream* s = static_cast<NuvPackEntryStream*>(handle);
     if (!s) return -1;
     s->readerBuffer.store(-1, std::memory_order_release);
-    for (int i = 0; i < 2; ++i) {
-        NuvSemaphore::Signal(s->input[i].free);
-        NuvSemaphore::Signal(s->input[i].full);
-        NuvSemaphore::Signal(s->output[i].free);
+    if (s->threaded) {
+        for (int i = 0; i < 2; ++i) {
+            NuvSemaphore::Signal(s->input[i].free);
+            NuvSemaphore::Signal(s->input[i].full);
+            NuvSemaphore::Signal(s->output[i].free);
+        }
+        NuvThread::Join(s->readThread);
+        NuvThread::Join(s->decompressThread);
+        NuvThread::Destroy(s->readThread);
+        NuvThread::Destroy(s->decompressThread);
+        for (int i = 0; i < 2; ++i) {
+            NuvSemaphore::Destroy(s->input[i].free);
+            NuvSemaphore::Destroy(s->input[i].full);
+            NuvSemaphore::Destroy(s->output[i].free);
+            NuvSemaphore::Destroy(s->output[i].full);
+        }
     }
-    NuvThread::Join(s->readThread);
-    NuvThread::Join(s->decompressThread);
     if (s->inflaterReady) inflateEnd(&s->inflater);
-    NuvThread::Destroy(s->readThread);
-    NuvThread::Destroy(s->decompressThread);
-    for (int i = 0; i < 2; ++i) {
-        NuvSemaphore::Destroy(s->input[i].free);
-        NuvSemaphore::Destroy(s->input[i].full);
-        NuvSemaphore::Destroy(s->output[i].free);
-        NuvSemaphore::Destroy(s->output[i].full);
-    }
     delete s;
     return 0;
 }
@@ -515,13 +626,10 @@ size_t NuvStreamingPackFileDriver::Read(void* buffer, size_t size, size_t count,
     size_t wanted = size * count;
     size_t copied = 0;
     unsigned char* dest = static_cast<unsigned char*>(buffer);
-    while (wanted > 0) {
+    while (wanted > 0 || s->delivered + copied == s->header.uncompressedSize) {
         int current = s->readerBuffer.load(std::memory_order_relaxed);
         NuvPackEntryStream::OutputBuffer& out = s->output[current];
-        if (!out.acquired) {
-            NuvSemaphore::Wait(out.full);
-            out.acquired = true;
-        }
+        if (!out.acquired) s->Acquire(out);
         size_t produced = size_t(out.produced.load(std::memory_order_acquire));
         bool end = out.end.load(std::memory_order_relaxed) != 0;
         size_t n = std::min(wanted, produced - out.readPosition);
@@ -529,15 +637,18 @@ size_t NuvStreamingPackFileDriver::Read(void* buffer, size_t size, size_t count,
         out.readPosition += n;
         copied += n;
         wanted -= n;
-        if (out.readPosition < produced) continue;
+        if (out.readPosition < produced) break;
         // The buffer that carries the end flag is kept, so later reads and
         // Eof see the end of the entry.
         if (end) break;
         out.acquired = false;
         out.readPosition = 0;
         out.produced.store(-1, std::memory_order_release);
-        NuvSemaphore::Signal(out.free);
+        if (s->threaded) NuvSemaphore::Signal(out.free);
         s->readerBuffer.store(current ^ 1, std::memory_order_relaxed);
+        // Once the declared size is delivered the loop goes on to the next
+        // buffer, which settles the end flag and any error (a stream that runs
+        // on, or a CRC that does not match) before the caller looks.
     }
     s->delivered += copied;
     return copied / size;

@@ -1,7 +1,16 @@
-// Read-only driver over one ZIP archive (the common pack). Each opened entry
-// streams through its own read thread (archive -> two 64 KiB input buffers)
-// and decompression thread (input -> two 64 KiB output buffers); Read copies
-// from the output buffers. Entries are stored or raw-deflated.
+// Read-only driver over one ZIP archive (the common pack). Entries are stored
+// or raw-deflated and stream through output buffers of at most 64 KiB that
+// Read copies from:
+// - an entry above kInlineLimit bytes gets its own read thread (archive ->
+//   two 64 KiB input buffers) and decompression thread (input -> two 64 KiB
+//   output buffers), so that reading, inflating and the caller overlap;
+// - a smaller entry is read and inflated inside Read, on the caller's thread,
+//   through one input and one output buffer sized to it: no thread start and
+//   no hand-over between threads.
+// An entry ends with Error set when its data is damaged or truncated, runs past
+// its declared size (it is cut there) or fails its CRC. Read settles the end as
+// soon as the declared size was delivered, so a caller that has read the whole
+// entry can trust Error.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +39,8 @@ struct NuvPackLocalHeader {
 class NuvStreamingPackFileDriver : public NuvFileSystemDriver {
 public:
     static constexpr size_t kBufferSize = 65536;
+    // Entries up to this uncompressed size are inflated on the reading thread.
+    static constexpr uint32_t kInlineLimit = 4 * kBufferSize;
 
     // One indexed archive member. Sizes, method and CRC come from the central
     // directory, which is authoritative over the local header.
@@ -81,9 +92,11 @@ private:
     void ReadCentralDirectory();
     // Index of the entry equal (case-insensitively) to path, or -1.
     int FindEntry(const char* path) const;
-    // Reads the local header at offset; on success fills header and the name
-    // and returns the offset of the entry's data. -1 on failure.
-    int64_t ReadLocalHeader(uint32_t offset, NuvPackLocalHeader& header, char* name, size_t nameCapacity);
+    // Reads the local header at offset; on success fills header and, when
+    // given, the name (cut to nameCapacity - 1 bytes) and returns the offset of
+    // the entry's data. -1 on failure.
+    int64_t ReadLocalHeader(uint32_t offset, NuvPackLocalHeader& header, char* name = nullptr,
+                            size_t nameCapacity = 0);
     // Scans local headers from offset for name (the first header when null);
     // fills the header and data offset. Used without an index.
     bool ScanLocalHeaders(uint32_t offset, const char* name, NuvPackLocalHeader& header, int64_t& dataOffset);

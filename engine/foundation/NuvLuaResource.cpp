@@ -60,11 +60,22 @@ bool NuvLuaResource::Allocate(int heap, int) {
     int64_t size = NuvFileSystem::GetSize(file);
     if (size < 0) size = 0;
     NuvStreamMemory* text = new NuvStreamMemory(size_t(size) + 1, heap);
+    bool intact = true;
     if (size > 0) {
         size_t read = NuvFileSystem::Read(text->GetWritePointer(), 1, size_t(size), file);
         text->CommitWrite(read);
+        intact = read == size_t(size);
     }
+    // A short read or a damaged file (a pack entry that fails its checks)
+    // would run a script other than the one written.
+    intact = intact && NuvFileSystem::Error(file) == 0;
     NuvFileSystem::Close(file);
+    if (!intact) {
+        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Could not read %s: %s", GetName(),
+               m_path.GetFullPath().c_str());
+        delete text;
+        return false;
+    }
 
     static const unsigned char kSignature[4] = {0x1B, 0x4C, 0x75, 0x61};
     if (text->GetLength() >= 4 && std::memcmp(text->GetBuffer(), kSignature, 4) == 0) {

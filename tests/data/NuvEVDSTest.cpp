@@ -21,10 +21,12 @@
 #include "NuvObjectProperties.h"
 #include "NuvRelativeFileSystemDriver.h"
 #include "NuvSerialiser.h"
+#include "NuvStreamingPackFileDriver.h"
 #include "NuvStreamMemory.h"
 #include "NuvSubObjectSerialiserProperties.h"
 #include "NuvTypeRegistry.h"
 #include "ZovTestSupport.h"
+#include "ZovZipWriter.h"
 
 namespace {
 
@@ -581,4 +583,18 @@ TEST_F(EVDSTest, ListenerThatFreesTheContainerMidUpdate) {
     EXPECT_EQ(listener.Take(), (Calls{"event start"}));
     EXPECT_EQ(kept.GetSpeed(), 0.0f);
     EXPECT_EQ(kept.GetContainer(), nullptr);
+}
+
+TEST_F(EVDSTest, ContainerFromADamagedPackEntryLoadsNothing) {
+    const std::string body = "<NuvEVDSContainer><name>packed</name><events>" + Event(1, "a", "cue", 0) +
+                             "</events></NuvEVDSContainer>";
+    zovtest::zip::Member damaged{"damaged.xml", body};
+    damaged.declaredCrc = 0x1234;
+    filetest::WriteText(tmp.path() + "/p.pak", zovtest::zip::Build({{"intact.xml", body}, damaged}));
+    ASSERT_TRUE(NuvFileSystem::Mount("qlcmn", new NuvStreamingPackFileDriver("tmp:p.pak", 2, true)));
+    NuvEVDS evds(&registry, nullptr, 0, 5);
+    ASSERT_NE(evds.LoadContainer("qlcmn:intact.xml", 11, "", 0), nullptr);
+    EXPECT_EQ(evds.LoadContainer("qlcmn:damaged.xml", 11, "", 0), nullptr);
+    EXPECT_EQ(evds.GetContainerCount(), 1);
+    evds.FreeContainer("qlcmn:intact.xml");
 }

@@ -279,12 +279,17 @@ TEST_F(NuvFileSystemTest, CopyAndRename) {
     EXPECT_FALSE(PathExists(caches + "/created"));
 }
 
-TEST_F(NuvFileSystemTest, FailedCopyKeepsTheRenameSource) {
+TEST_F(NuvFileSystemTest, FailedCopyKeepsTheSourceAndLeavesNoPartialDestination) {
     ASSERT_TRUE(NuvFileSystem::Mount("short", new ShortWriteDriver(fs, caches.c_str())));
     WriteText(docs + "/journal", std::string(600, 'j'));
     EXPECT_FALSE(NuvFileSystem::Copy("short:copy", "storage:journal"));
     EXPECT_FALSE(NuvFileSystem::Rename("short:journal", "storage:journal"));
     EXPECT_EQ(ReadText(docs + "/journal"), std::string(600, 'j'));
+    // The partly written destinations are gone, also one reached by a bare name.
+    NuvFileSystem::AddSearchPath("short:");
+    EXPECT_FALSE(NuvFileSystem::Copy("bare", "storage:journal"));
+    for (const char* name : {"copy", "journal", "bare"})
+        EXPECT_FALSE(PathExists(caches + "/" + name)) << name;
 }
 
 TEST_F(NuvFileSystemTest, RemoveDirectoryDoesNotFollowLinksOutOfTheTree) {

@@ -9,6 +9,9 @@
 #include "NuvMem.h"
 #include "NuvStreamFile.h"
 #include "NuvStreamMemory.h"
+#include "NuvStreamMemoryResource.h"
+#include "NuvStreamingPackFileDriver.h"
+#include "ZovZipWriter.h"
 
 using filetest::ReadText;
 using filetest::WriteText;
@@ -156,4 +159,35 @@ TEST_F(NuvStreamFileTest, FileBufferReadsWholeFiles) {
     EXPECT_TRUE(buffer.IsEmpty());
     EXPECT_FALSE(buffer.Load(static_cast<const char*>(nullptr)));
     EXPECT_EQ(NuvFileSystem::GetOpenFileCount(), 0);
+}
+
+// Entries of a damaged pack deliver their declared size but end with the
+// error flag set; no whole-file reader may take them for the file.
+TEST_F(NuvStreamFileTest, WholeFileReadersRefuseDamagedPackEntries) {
+    const std::string text(100, 'q');
+    zovtest::zip::Member longer{"longer.txt", text};
+    longer.declaredSize = 10;  // inflates to 100 bytes
+    zovtest::zip::Member badCrc{"crc.txt", text};
+    badCrc.declaredCrc = 0x1234;
+    zovtest::zip::Member bigBadCrc{"bigcrc.txt", std::string(300000, 'b')};  // streamed on threads
+    bigBadCrc.declaredCrc = 0x1234;
+    WriteText(bundle + "/p.pak", zovtest::zip::Build({{"good.txt", text}, longer, badCrc, bigBadCrc}));
+    ASSERT_TRUE(NuvFileSystem::Mount("qlcmn", new NuvStreamingPackFileDriver("fs:p.pak", 2, true)));
+
+    NuvFileBuffer buffer;
+    ASSERT_TRUE(buffer.Load("qlcmn:good.txt"));
+    EXPECT_EQ(std::string(static_cast<char*>(buffer.GetData()), buffer.GetSize()), text);
+    for (const char* name : {"qlcmn:longer.txt", "qlcmn:crc.txt", "qlcmn:bigcrc.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(buffer.Load(name));
+        EXPECT_TRUE(buffer.IsEmpty());
+
+        NuvStreamMemoryResource resource(0, "r", name, false);
+        EXPECT_FALSE(resource.Allocate(0, 0));
+        EXPECT_EQ(resource.GetStream()->GetLength(), 0u);
+    }
+    NuvStreamMemoryResource good(0, "g", "qlcmn:good.txt", false);
+    ASSERT_TRUE(good.Allocate(0, 0));
+    EXPECT_EQ(good.GetStream()->GetLength(), text.size());
+    EXPECT_EQ(NuvFileSystem::GetOpenFileCount(), 1);  // the pack itself
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystemFixture.h"
 #include "NuvCentralTypeDatabase.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
@@ -20,6 +21,7 @@
 #include "NuvStreamMemoryResource.h"
 #include "NuvStreamerXML.h"
 #include "NuvStreamerXML2.h"
+#include "NuvStreamingPackFileDriver.h"
 #include "NuvObjectProperties.h"
 #include "NuvSubObjectSerialiserNamedValueList.h"
 #include "NuvSubObjectSerialiserProperties.h"
@@ -29,6 +31,7 @@
 #include "NuvTypeRegistry.h"
 #include "ResourceTestSupport.h"
 #include "ZovTestSupport.h"
+#include "ZovZipWriter.h"
 
 namespace {
 
@@ -580,4 +583,20 @@ TEST_F(StreamerTest, AttributesKeptByScriptFunctionsUseTheirSetterAndGetter) {
     EXPECT_EQ(read("<Dial><wrong>1</wrong></Dial>"), nullptr);
     EXPECT_TRUE(log.Contains("Function 'DialSetCount' does not take a 'float' for attribute 'wrong'."));
     EXPECT_EQ(read("<Dial><unbound>1</unbound></Dial>"), nullptr);
+}
+
+TEST_F(StreamerTest, ObjectFromADamagedPackEntryIsRefused) {
+    const std::string xml = filetest::ReadText(zovtest::SourcePath("tests/fixtures/data/objects/widget.xml"));
+    zovtest::zip::Member damaged{"widget.xml", xml};
+    damaged.declaredCrc = 0x1234;
+    zovtest::TempDir dir{"objpack"};
+    filetest::WriteText(dir.path() + "/p.pak", zovtest::zip::Build({{"intact.xml", xml}, damaged}));
+    ASSERT_TRUE(NuvFileSystem::Mount(
+        "qlcmn", new NuvStreamingPackFileDriver(("fs:" + dir.path() + "/p.pak").c_str(), 2, true)));
+    for (const char* path : {"qlcmn:intact.xml", "qlcmn:widget.xml"}) {
+        NuvObjectResource resource(0, "w", path, false, 0, registry);
+        resource.AddReference();
+        EXPECT_EQ(resource.GetObject() != nullptr, std::string(path) == "qlcmn:intact.xml") << path;
+        resource.RemoveReference();
+    }
 }

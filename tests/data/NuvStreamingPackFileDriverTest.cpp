@@ -13,6 +13,7 @@
 #include "FileSystemFixture.h"
 #include "NuvFileSystem.h"
 #include "NuvStreamingPackFileDriver.h"
+#include "ZovZipWriter.h"
 
 using filetest::ReadText;
 using filetest::WriteText;
@@ -131,31 +132,37 @@ TEST_F(PackTest, EofOnlyAfterLastByteAndForwardSeeksOnly) {
     MakeSample();
     ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " --store " + src + " " + bundle + "/p.pak"), 0);
     NuvStreamingPackFileDriver* pack = MountPack("p.pak");
-    const std::string& big = files[1].second;
 
-    void* h = pack->Open("levels/a/big.bin", "rb");
-    ASSERT_NE(h, nullptr);
-    std::vector<char> buf(99999);
-    ASSERT_EQ(pack->Read(buf.data(), 1, buf.size(), h), buf.size());
-    EXPECT_EQ(pack->Eof(h), 0);
-    char last = 0;
-    ASSERT_EQ(pack->Read(&last, 1, 1, h), 1u);
-    EXPECT_EQ(last, big.back());
-    EXPECT_NE(pack->Eof(h), 0);
-    EXPECT_EQ(pack->Read(&last, 1, 1, h), 0u);
-    pack->Close(h);
+    // big.bin is read on the caller's thread, long.txt on the entry's threads.
+    for (int which : {1, 2}) {
+        const std::string& name = files[size_t(which)].first;
+        const std::string& data = files[size_t(which)].second;
+        SCOPED_TRACE(name);
+        void* h = pack->Open(name.c_str(), "rb");
+        ASSERT_NE(h, nullptr);
+        std::vector<char> buf(data.size() - 1);
+        ASSERT_EQ(pack->Read(buf.data(), 1, buf.size(), h), buf.size());
+        EXPECT_EQ(pack->Eof(h), 0);
+        char last = 0;
+        ASSERT_EQ(pack->Read(&last, 1, 1, h), 1u);
+        EXPECT_EQ(last, data.back());
+        EXPECT_NE(pack->Eof(h), 0);
+        EXPECT_EQ(pack->Read(&last, 1, 1, h), 0u);
+        EXPECT_EQ(pack->Error(h), 0);
+        pack->Close(h);
 
-    h = pack->Open("levels/a/big.bin", "rb");
-    EXPECT_EQ(pack->Seek(h, 0, NUVFILE_SEEK_SET), -1);
-    EXPECT_EQ(pack->Seek(h, -1, NUVFILE_SEEK_CUR), -1);
-    ASSERT_EQ(pack->Seek(h, 70000, NUVFILE_SEEK_CUR), 0);
-    char piece[16];
-    ASSERT_EQ(pack->Read(piece, 4, 4, h), 4u);  // whole elements
-    EXPECT_EQ(std::string(piece, 16), big.substr(70000, 16));
-    // A seek past the end stops there instead of waiting for bytes.
-    EXPECT_EQ(pack->Seek(h, 1000000, NUVFILE_SEEK_CUR), 0);
-    EXPECT_EQ(pack->Tell(h), 100000);
-    pack->Close(h);
+        h = pack->Open(name.c_str(), "rb");
+        EXPECT_EQ(pack->Seek(h, 0, NUVFILE_SEEK_SET), -1);
+        EXPECT_EQ(pack->Seek(h, -1, NUVFILE_SEEK_CUR), -1);
+        ASSERT_EQ(pack->Seek(h, 70000, NUVFILE_SEEK_CUR), 0);
+        char piece[16];
+        ASSERT_EQ(pack->Read(piece, 4, 4, h), 4u);  // whole elements
+        EXPECT_EQ(std::string(piece, 16), data.substr(70000, 16));
+        // A seek past the end stops there instead of waiting for bytes.
+        EXPECT_EQ(pack->Seek(h, 1000000, NUVFILE_SEEK_CUR), 0);
+        EXPECT_EQ(pack->Tell(h), int64_t(data.size()));
+        pack->Close(h);
+    }
 
     EXPECT_EQ(pack->Open("levels/a/big.bin", "wb"), nullptr);
     EXPECT_EQ(pack->Open("levels/a/missing.bin", "rb"), nullptr);
@@ -219,7 +226,8 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
     // One deflated entry "e.txt" and one stored "s.bin", written by the packer.
     src = m_tmp.path() + "/src";
     ASSERT_EQ(Sh("mkdir -p " + src), 0);
-    const std::string text = TextBytes(200000);
+    // Large enough that the deflated entry streams on threads.
+    const std::string text = TextBytes(400000);
     const std::string bin = RandomBytes(90000, 3);
     WriteText(src + "/e.txt", text);
     WriteText(src + "/s.bin", bin);
@@ -244,7 +252,8 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
         const char* what;
         std::function<void(std::string&)> damage;
         const char* entry;
-        bool indexed;  // still in the index after the damage
+        bool indexed;            // still in the index after the damage
+        int64_t delivered = -1;  // bytes the entry must deliver (its start), when known
     };
     const std::vector<Case> cases = {
         {"corrupt deflate data",
@@ -260,7 +269,11 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
              put32(s, sCentral + 24, 0x7FFFFFF0);
          },
          "s.bin", true},
-        {"uncompressed size too small", [&](std::string& s) { put32(s, central + 24, 1000); }, "e.txt", true},
+        // A stream that runs past its declared size is cut there, inline and on threads.
+        {"uncompressed size too small", [&](std::string& s) { put32(s, central + 24, 1000); }, "e.txt", true,
+         1000},
+        {"uncompressed size too small, streamed", [&](std::string& s) { put32(s, central + 24, 300000); },
+         "e.txt", true, 300000},
         {"unsupported method", [&](std::string& s) { s[sCentral + 10] = 12; }, "s.bin", false},
         {"encrypted entry", [&](std::string& s) { s[sCentral + 8] = 1; }, "s.bin", false},
         {"ZIP64 sizes", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", false},
@@ -285,7 +298,11 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
             void* h = pack.Open(c.entry, "rb");
             ASSERT_NE(h, nullptr);
             char buf[4096];
-            while (pack.Read(buf, 1, sizeof buf, h) > 0) {
+            std::string got;
+            for (size_t n; (n = pack.Read(buf, 1, sizeof buf, h)) > 0;) got.append(buf, n);
+            if (c.delivered >= 0) {
+                EXPECT_EQ(got.size(), size_t(c.delivered));
+                EXPECT_TRUE(got == text.substr(0, size_t(c.delivered)));
             }
             EXPECT_NE(pack.Error(h), 0);
             EXPECT_NE(pack.Eof(h), 0);
@@ -318,6 +335,59 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
     NuvStreamingPackFileDriver missing("fs:missing.pak", 2, true);
     EXPECT_FALSE(missing.IsOpen());
     EXPECT_EQ(missing.Open("e.txt", "rb"), nullptr);
+}
+
+// Random damage anywhere in a pack (directory, headers, data): every entry
+// that still opens reads to its end without a crash or a hang and never
+// delivers more than its declared size.
+TEST_F(PackTest, RandomlyDamagedPacksNeverCrashHangOrOverrun) {
+    zovtest::zip::Member stored{"s.bin", RandomBytes(3000, 5)};
+    stored.deflate = false;
+    const std::string good = zovtest::zip::Build(
+        {{"a.txt", TextBytes(5000)}, stored, {"dir\\b.txt", TextBytes(70000)}, {"c.txt", TextBytes(270000)}});
+    std::mt19937 rng(2024);
+    WithinTimeout([&] {
+        for (int round = 0; round < 150; ++round) {
+            std::string bad = good;
+            const int flips = 1 + int(rng() % 8);
+            for (int i = 0; i < flips; ++i) {
+                // Half of the damage lands in the directory and the end record.
+                size_t at = rng() % 2 ? rng() % bad.size()
+                                      : bad.size() - 1 - rng() % std::min<size_t>(bad.size(), 200);
+                bad[at] = char(rng() & 0xFF);
+            }
+            WriteText(bundle + "/f.pak", bad);
+            NuvStreamingPackFileDriver pack("fs:f.pak", 2, round % 5 != 0);
+            for (const char* name : {"a.txt", "s.bin", "dir/b.txt", "c.txt"}) {
+                void* h = pack.Open(name, "rb");
+                if (!h) continue;
+                char buf[8192];
+                size_t total = 0;
+                for (size_t n; (n = pack.Read(buf, 1, sizeof buf, h)) > 0;) total += n;
+                EXPECT_LE(int64_t(total), pack.GetSize(h)) << name;
+                EXPECT_NE(pack.Eof(h), 0) << name;
+                pack.Close(h);
+            }
+        }
+    });
+}
+
+TEST_F(PackTest, OverlongNamesAreSkippedNotTheEndOfTheIndex) {
+    WriteText(bundle + "/long.pak",
+              zovtest::zip::Build({{"a.txt", "first"},
+                                   {std::string(300, 'd') + "/" + std::string(300, 'n'), "long"},
+                                   {"m/" + std::string(509, 'x'), "just fits"},
+                                   {"z.txt", "last"}}));
+    NuvStreamingPackFileDriver pack("fs:long.pak", 2, true);
+    ASSERT_TRUE(pack.IsIndexed());
+    EXPECT_EQ(pack.GetIndex().size(), 3u);
+    EXPECT_TRUE(pack.Exists("a.txt"));
+    EXPECT_TRUE(pack.Exists(("m/" + std::string(509, 'x')).c_str()));
+    void* h = pack.Open("Z.TXT", "rb");
+    ASSERT_NE(h, nullptr);
+    char buf[16];
+    EXPECT_EQ(std::string(buf, pack.Read(buf, 1, sizeof buf, h)), "last");
+    pack.Close(h);
 }
 
 TEST_F(PackTest, WithoutAnIndexEntriesAreFoundInArchiveOrder) {

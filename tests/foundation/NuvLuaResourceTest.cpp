@@ -18,10 +18,12 @@
 #include "NuvLuaResource.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSetResource.h"
+#include "NuvStreamingPackFileDriver.h"
 #include "NuvStreamMemory.h"
 #include "NuvSubObjectSerialiserResourceSet.h"
 #include "NuvTypeRegistry.h"
 #include "ZovTestSupport.h"
+#include "ZovZipWriter.h"
 
 namespace {
 
@@ -169,6 +171,16 @@ TEST_F(LuaResourceTest, CompileAndRunErrorsAndMissingFiles) {
     NuvLuaResource* missing = new NuvLuaResource(0, "missing", "fs:scripts/none", false);
     EXPECT_FALSE(missing->Allocate(0, 0));
     EXPECT_TRUE(log.Contains("Could not find missing: fs:scripts/none"));
+
+    // A script from a damaged pack entry (its CRC does not match) is not run.
+    zovtest::zip::Member damaged{"damaged.lua", "which = 'damaged'"};
+    damaged.declaredCrc = 0x1234;
+    WriteFile(tmp.path() + "/p.pak", zovtest::zip::Build({damaged}));
+    ASSERT_TRUE(NuvFileSystem::Mount("qlcmn", new NuvStreamingPackFileDriver("storage:p.pak", 2, true)));
+    NuvLuaResource* packed = new NuvLuaResource(0, "packed", "qlcmn:damaged", false);
+    EXPECT_FALSE(packed->Allocate(0, 0));
+    EXPECT_EQ(packed->GetChunk(), nullptr);
+    EXPECT_TRUE(log.Contains("Could not read packed: qlcmn:damaged.lua"));
 
     g_errors.clear();
     EXPECT_TRUE(lua->RunString("assert(IncludeResource('nothing_here') == nil)"));
