@@ -23,6 +23,7 @@ constexpr int kArgumentArea = 1024;
 constexpr int kResultArea = 128;
 constexpr int kMaxArguments = 32;
 constexpr int kMessageSize = 512;
+constexpr int kAttributeSlot = 64;  // room for one attribute value (the largest converter takes 16)
 
 const char* FunctionNameOf(const void* items, int index) {
     return static_cast<NuvLuaTypeDatabase::Function* const*>(items)[index]->GetName();
@@ -252,9 +253,86 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* reco
 
 namespace {
 
-// Converts, invokes and pushes; returns the number of results, or -1 with
-// the message filled. Holds no object with a destructor, so the caller can
-// raise the error afterwards.
+// The argument slots of one native call, filled by ConvertArguments.
+struct Conversion {
+    NuvLuaTypeDatabase::Function* function;
+    int count;
+    unsigned char* area;  // kArgumentArea bytes
+    void** pointers;
+    NuvLuaConverter** filled;  // the converter to Destruct each slot with, or null
+    int failed;                // the first argument that did not convert, or -1
+};
+
+// Converts the script values at stack positions first .. first+count-1 into
+// the slots. Only a converter that runs script code (a table's __index) can
+// raise an error; the slots filled so far are recorded before each step, so
+// whoever catches the error can release them.
+void ConvertArguments(lua_State* L, Conversion& c, int first) {
+    int used = 0;
+    for (int i = 0; i < c.count; ++i) {
+        c.filled[i] = nullptr;
+        c.pointers[i] = nullptr;
+    }
+    for (int i = 0; i < c.count; ++i) {
+        const NuvLuaTypeDatabase::Argument& a = c.function->GetArgument(i);
+        const int index = first + i;
+        if (a.mode != NuvLuaTypeDatabase::PASS_VALUE && lua_isnil(L, index)) {
+            if (a.mode == NuvLuaTypeDatabase::PASS_POINTER) continue;  // a null pointer
+            c.failed = i;
+            return;
+        }
+        NuvLuaConverter* converter = a.converter;
+        if (!converter) {
+            c.failed = i;
+            return;
+        }
+        void* slot = c.area + used;
+        int room = kArgumentArea - used;
+        const int constructed = converter->Construct(slot, room);
+        if (constructed) {
+            c.filled[i] = converter;
+            c.pointers[i] = slot;
+        }
+        room = kArgumentArea - used;
+        const int read = converter->Read(L, index, slot, room);
+        if (read == 0) {
+            c.failed = i;
+            return;
+        }
+        c.filled[i] = converter;
+        c.pointers[i] = slot;
+        int size = read > constructed ? read : constructed;
+        if (size < converter->GetSize()) size = converter->GetSize();
+        used += (size + 15) & ~15;
+    }
+}
+
+void ReleaseArguments(const Conversion& c) {
+    for (int i = 0; i < c.count; ++i)
+        if (c.filled[i]) c.filled[i]->Destruct(c.pointers[i]);
+}
+
+// ConvertArguments under a protected call (upvalue: the Conversion; the
+// arguments are copies of the script values). Returns the copies, so that
+// texts converted from them stay alive until the native call is over.
+int ConvertProtected(lua_State* L) {
+    Conversion* c = static_cast<Conversion*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ConvertArguments(L, *c, 1);
+    return c->count;
+}
+
+// True when reading the value may run script code: a table with a metatable.
+bool MayRunScript(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE || !lua_getmetatable(L, index)) return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+constexpr int kRaised = -2;
+
+// Converts, invokes and pushes; returns the number of results, -1 with the
+// message filled, or kRaised with a script error value on the stack top.
+// Holds no object with a destructor, so the caller can raise the error.
 int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     const char* source;
     int line;
@@ -293,50 +371,31 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     alignas(16) unsigned char result[kResultArea];
     void* pointers[kMaxArguments];
     NuvLuaConverter* filled[kMaxArguments];
-    int used = 0;
-    int failed = -1;
-    for (int i = 0; i < n; ++i) {
-        filled[i] = nullptr;
-        pointers[i] = nullptr;
-        if (failed >= 0) continue;
-        const NuvLuaTypeDatabase::Argument& a = f->GetArgument(i);
-        const int index = top - n + 1 + i;
-        if (a.mode != NuvLuaTypeDatabase::PASS_VALUE && lua_isnil(L, index)) {
-            if (a.mode == NuvLuaTypeDatabase::PASS_POINTER) continue;  // a null pointer
-            failed = i;
-            continue;
+    Conversion c{f, n, area, pointers, filled, -1};
+    const int first = top - n + 1;
+    bool guarded = false;
+    for (int i = first; i <= top && !guarded; ++i) guarded = MayRunScript(L, i);
+    if (!guarded)
+        ConvertArguments(L, c, first);
+    else {
+        lua_checkstack(L, n + 2);
+        lua_pushlightuserdata(L, &c);
+        lua_pushcclosure(L, &ConvertProtected, 1);
+        for (int i = first; i <= top; ++i) lua_pushvalue(L, i);
+        if (lua_pcall(L, n, n, 0) != 0) {
+            ReleaseArguments(c);
+            return kRaised;
         }
-        NuvLuaConverter* c = a.converter;
-        if (!c) {
-            failed = i;
-            continue;
-        }
-        void* slot = area + used;
-        int room = kArgumentArea - used;
-        int constructed = c->Construct(slot, room);
-        room = kArgumentArea - used;
-        int read = c->Read(L, index, slot, room);
-        if (read == 0) {
-            if (constructed) c->Destruct(slot);
-            failed = i;
-            continue;
-        }
-        filled[i] = c;
-        pointers[i] = slot;
-        int size = read > constructed ? read : constructed;
-        if (size < c->GetSize()) size = c->GetSize();
-        used += (size + 15) & ~15;
     }
-    if (failed >= 0) {
-        for (int i = 0; i < n; ++i)
-            if (filled[i]) filled[i]->Destruct(pointers[i]);
-        const NuvLuaTypeDatabase::Argument& a = f->GetArgument(failed);
+    if (c.failed >= 0) {
+        ReleaseArguments(c);
+        const NuvLuaTypeDatabase::Argument& a = f->GetArgument(c.failed);
         Location(L, source, line);
         std::snprintf(
             message, kMessageSize,
             "%s:%d: Invalid data type on lua stack calling native function '%s'\n\n(Missing or undefined "
             "parameter or wrong type? Parameter %d, expected %s)",
-            source, line, f->GetName(), failed + 1,
+            source, line, f->GetName(), c.failed + 1,
             a.converter ? a.converter->GetDescription() : a.typeName.c_str());
         return -1;
     }
@@ -348,8 +407,7 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     } catch (...) {
         threw = true;
     }
-    for (int i = 0; i < n; ++i)
-        if (filled[i]) filled[i]->Destruct(pointers[i]);
+    ReleaseArguments(c);
     if (threw) {
         std::snprintf(message, kMessageSize, "native function '%s' failed", f->GetName());
         return -1;
@@ -367,7 +425,7 @@ int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function) {
     char message[kMessageSize];
     int results = function ? Dispatch(L, function, message) : 0;
     if (results >= 0) return results;
-    lua_pushstring(L, message);
+    if (results != kRaised) lua_pushstring(L, message);
     return lua_error(L);
 }
 
@@ -460,21 +518,19 @@ int ObjectIndex(lua_State* L) {
         return 1;
     }
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);
-    if (!c) {
+    if (!c || c->GetSize() > kAttributeSlot) {
         lua_pushnil(L);
         return 1;
     }
-    int size = c->GetSize() < 64 ? 64 : c->GetSize();
-    void* slot = NuvMemAlloc(size_t(size) + 16);
-    int room = size;
+    alignas(16) unsigned char slot[kAttributeSlot];
+    int room = kAttributeSlot;
     int constructed = c->Construct(slot, room);
-    if (!constructed) std::memset(slot, 0, size_t(size));
+    if (!constructed) std::memset(slot, 0, sizeof(slot));
     if (ReadAttribute(attr, object, c, slot))
         c->Push(L, slot);
     else
         lua_pushnil(L);
     c->Destruct(slot);
-    NuvMemFree(slot);
     return 1;
 }
 
@@ -486,12 +542,14 @@ int ObjectNewIndex(lua_State* L) {
     NuvTypeAttribute* attr = record ? NuvTypeRecord::FindAttribute(record, lua_tostring(L, 2)) : nullptr;
     if (!attr || !attr->textAccessor || attr->classRecord || attr->subObjectSerialiser) return 0;
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);
-    if (!c) return 0;
-    int size = c->GetSize() < 64 ? 64 : c->GetSize();
-    void* slot = NuvMemAlloc(size_t(size) + 16);
-    int room = size;
+    if (!c || c->GetSize() > kAttributeSlot) return 0;
+    // The slot lives on this stack frame: a script error raised by Read (a
+    // table's __index) leaves no block behind. Converters whose Read can run
+    // script code build nothing in Construct.
+    alignas(16) unsigned char slot[kAttributeSlot];
+    int room = kAttributeSlot;
     int constructed = c->Construct(slot, room);
-    room = size;
+    room = kAttributeSlot;
     if (c->Read(L, 3, slot, room)) {
         if (IsIntName(attr->typeName)) {
             int64_t wide;
@@ -508,7 +566,6 @@ int ObjectNewIndex(lua_State* L) {
         c->Destruct(slot);
     } else if (constructed)
         c->Destruct(slot);
-    NuvMemFree(slot);
     return 0;
 }
 

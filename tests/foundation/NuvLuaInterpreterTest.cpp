@@ -12,6 +12,7 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
 #include "NuvObject.h"
+#include "NuvSerialiser.h"
 #include "NuvTypeRegistry.h"
 
 namespace {
@@ -45,6 +46,10 @@ void TakeStringReference(const NuvString& s) {
     g_lastText = s.c_str();
     g_lastInt = int(s.size());
 }
+void TakeTextAndVector(const NuvString& s, NuvVector3 v) {
+    g_lastInt = int(s.size());
+    g_lastFloat = v.x + v.y + v.z;
+}
 NuvString Greeting(const char* name) {
     return NuvString(name ? name : "nil") + NuvString("!");
 }
@@ -56,6 +61,7 @@ public:
     bool flag = false;
     float speed = 1.5f;
     NuvString label{"start"};
+    NuvVector3 position{};
     int Scale(int factor) { return count * factor; }
 };
 
@@ -74,6 +80,7 @@ protected:
             .AddVariable("flag", &ScriptThing::flag)
             .AddVariable("speed", &ScriptThing::speed)
             .AddVariable("label", &ScriptThing::label)
+            .AddVariable("position", &ScriptThing::position, NUV_TYPEID_VECTOR3, "vector3")
             .AddMethod("Scale", "int", "int", &s_scale, "count times factor");
         NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int,int", NuvLuaMakeInvoker(&AddInts), "");
         NuvLuaTypeDatabase::RegisterFunction("TakeInt", "void", "int", NuvLuaMakeInvoker(&TakeInt), "");
@@ -84,6 +91,8 @@ protected:
         NuvLuaTypeDatabase::RegisterAlias("NuvString", "string");
         NuvLuaTypeDatabase::RegisterFunction("TakeStringReference", "void", "const string &",
                                              NuvLuaMakeInvoker(&TakeStringReference), "");
+        NuvLuaTypeDatabase::RegisterFunction("TakeTextAndVector", "void", "const string &,NuvVector3",
+                                             NuvLuaMakeInvoker(&TakeTextAndVector), "");
         NuvLuaTypeDatabase::RegisterFunction("Greeting", "string", "const char*",
                                              NuvLuaMakeInvoker(&Greeting), "");
         lua = new NuvLuaInterpreter(0);
@@ -310,6 +319,36 @@ TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
         EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing"))
             << call;
     }
+}
+
+// A script error raised while a call's arguments or an assigned attribute are
+// converted (here by a table's __index) reaches the script unchanged and
+// releases everything the conversion had built (the text argument before it).
+TEST_F(LuaBindingTest, ErrorsRaisedDuringConversionLeakNothing) {
+    ScriptThing thing;
+    void* object = &thing;
+    lua->SetGlobal("thing", "ScriptThing", &object);
+    ASSERT_TRUE(
+        lua->RunString("trap = setmetatable({}, { __index = function(t, k) error('trapped ' .. k, 0) end })\n"
+                       "text = string.rep('a text long enough to need its own block ', 4)\n"
+                       "function Fail(n) for i = 1, n do\n"
+                       "  local ok, e = pcall(TakeTextAndVector, text, trap)\n"
+                       "  assert(not ok and e == 'trapped x', e)\n"
+                       "  ok, e = pcall(function() thing.position = trap end)\n"
+                       "  assert(not ok and e == 'trapped x', e)\n"
+                       "end collectgarbage('collect') end"));
+    ASSERT_TRUE(lua->RunString("Fail(100)"));
+    const size_t before = mallinfo2().uordblks;
+    ASSERT_TRUE(lua->RunString("Fail(20000)"));
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
+
+    ASSERT_TRUE(
+        lua->RunString("TakeTextAndVector('abc', { x = 1, y = 2, z = 3 })\n"
+                       "thing.position = setmetatable({ x = 4 }, { __index = { y = 5, z = 6 } })"));
+    EXPECT_EQ(g_lastInt, 3);
+    EXPECT_EQ(g_lastFloat, 6.0f);
+    EXPECT_EQ(thing.position.x + thing.position.y + thing.position.z, 15.0f);
 }
 
 TEST_F(LuaBindingTest, NamedValueListsReadLikeTables) {
