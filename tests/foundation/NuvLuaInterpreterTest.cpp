@@ -105,6 +105,11 @@ protected:
         NuvLuaBindingShutdown();
     }
     int Top() const { return lua_gettop(lua->GetState()); }
+    // The object as the script global "thing".
+    void ExposeThing(ScriptThing& thing) {
+        void* object = &thing;
+        lua->SetGlobal("thing", "ScriptThing", &object);
+    }
     bool LastErrorHas(const char* text) const {
         return !g_errors.empty() && g_errors.back().find(text) != std::string::npos;
     }
@@ -289,8 +294,7 @@ TEST_F(LuaBindingTest, NativeArgumentConversion) {
 
 TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
     ScriptThing thing;
-    void* object = &thing;
-    lua->SetGlobal("thing", "ScriptThing", &object);
+    ExposeThing(thing);
     ASSERT_TRUE(
         lua->RunString("assert(thing.count == 7 and thing.flag == false and thing.label == 'start')\n"
                        "assert(math.abs(thing.speed - 1.5) < 1e-6)\n"
@@ -326,8 +330,7 @@ TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
 // releases everything the conversion had built (the text argument before it).
 TEST_F(LuaBindingTest, ErrorsRaisedDuringConversionLeakNothing) {
     ScriptThing thing;
-    void* object = &thing;
-    lua->SetGlobal("thing", "ScriptThing", &object);
+    ExposeThing(thing);
     ASSERT_TRUE(
         lua->RunString("trap = setmetatable({}, { __index = function(t, k) error('trapped ' .. k, 0) end })\n"
                        "text = string.rep('a text long enough to need its own block ', 4)\n"
