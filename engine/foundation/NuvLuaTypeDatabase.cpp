@@ -205,6 +205,30 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindFunction(const char* name)
     return i >= 0 ? s_instance->m_functions[size_t(i)] : nullptr;
 }
 
+const NuvLuaTypeDatabase::TypeList* NuvLuaTypeDatabase::FindTypeList(const char* text) {
+    if (!s_instance || !text) return nullptr;
+    for (int i = 0; i < s_instance->m_typeListCount; ++i) {
+        const TypeList& list = s_instance->m_typeLists[i];
+        // The texts are short: a plain loop beats a library call.
+        int at = 0;
+        while (list.text[at] == text[at] && text[at]) ++at;
+        if (list.text[at] == text[at]) return &list;
+    }
+    return nullptr;
+}
+
+void NuvLuaTypeDatabase::RememberTypeList(const char* text, NuvLuaConverter* const* converters, int count) {
+    if (!s_instance || !text || count > kTypeListEntries || std::strlen(text) >= size_t(kTypeListText) ||
+        FindTypeList(text))
+        return;
+    NuvLuaTypeDatabase& db = *s_instance;
+    int at = db.m_typeListCount < kTypeLists ? db.m_typeListCount++ : db.m_typeListNext++ % kTypeLists;
+    TypeList& list = db.m_typeLists[at];
+    std::strcpy(list.text, text);
+    list.count = count;
+    for (int i = 0; i < count; ++i) list.converters[i] = converters[i];
+}
+
 namespace {
 struct MethodFunction : public NuvLuaFunction {
     char name[48];
@@ -288,7 +312,8 @@ void ConvertArguments(lua_State* L, Conversion& c, int first) {
         }
         void* slot = c.area + used;
         int room = kArgumentArea - used;
-        const int constructed = converter->Construct(slot, room);
+        const bool plain = converter->IsPlain();
+        const int constructed = plain ? 0 : converter->Construct(slot, room);
         if (constructed) {
             c.filled[i] = converter;
             c.pointers[i] = slot;
@@ -299,7 +324,7 @@ void ConvertArguments(lua_State* L, Conversion& c, int first) {
             c.failed = i;
             return;
         }
-        c.filled[i] = converter;
+        if (!plain) c.filled[i] = converter;
         c.pointers[i] = slot;
         int size = read > constructed ? read : constructed;
         if (size < converter->GetSize()) size = converter->GetSize();
@@ -373,8 +398,17 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     NuvLuaConverter* filled[kMaxArguments];
     Conversion c{f, n, area, pointers, filled, -1};
     const int first = top - n + 1;
+    // An error raised part-way through can only leak what a converter that is
+    // not plain has built; without one, nothing needs the guard.
     bool guarded = false;
-    for (int i = first; i <= top && !guarded; ++i) guarded = MayRunScript(L, i);
+    for (int i = 0; i < n && !guarded; ++i) {
+        const NuvLuaConverter* converter = f->GetArgument(i).converter;
+        guarded = converter && !converter->IsPlain();
+    }
+    if (guarded) {
+        guarded = false;
+        for (int i = first; i <= top && !guarded; ++i) guarded = MayRunScript(L, i);
+    }
     if (!guarded)
         ConvertArguments(L, c, first);
     else {
@@ -400,7 +434,8 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
         return -1;
     }
 
-    std::memset(result, 0, sizeof(result));
+    NuvLuaConverter* rc = f->GetResultConverter();
+    if (rc) std::memset(result, 0, size_t(rc->GetSize() < kResultArea ? rc->GetSize() : kResultArea));
     bool threw = false;
     try {
         f->Invoke(kResultArea, result, object, n, pointers);
@@ -412,10 +447,9 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
         std::snprintf(message, kMessageSize, "native function '%s' failed", f->GetName());
         return -1;
     }
-    NuvLuaConverter* rc = f->GetResultConverter();
     if (!rc) return 0;
     rc->Push(L, result);
-    rc->Destruct(result);
+    if (!rc->IsPlain()) rc->Destruct(result);
     return 1;
 }
 
