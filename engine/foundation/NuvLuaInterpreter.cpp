@@ -213,10 +213,13 @@ int OpenState(lua_State* L) {
     return 0;
 }
 
-// One call of a script function by CallFunctionV. RunCall does all of it
-// under one protected call: walks the path, pushes the object, the self value
-// and the arguments, calls the function and reads its result. The stage tells
-// which step an error came from.
+// One call of a script function by CallFunctionV. A call whose path is made
+// of plain table fields and whose argument type list is remembered is pushed
+// straight onto the stack: nothing on the way can run script code. Any other
+// call goes through RunCall, which does all of it under one protected call:
+// walks the path, pushes the object, the self value and the arguments, calls
+// the function and reads its result. The stage tells which step an error
+// came from.
 struct Call {
     enum Failure { NONE, MISSING_FUNCTION, ENTRY_TOO_LONG, NO_CONVERTER, CONVERSION };
     enum Stage { PREPARING, CALLING, READING };
@@ -233,11 +236,16 @@ struct Call {
     int failedEntry;
 };
 
+enum PathResult { PATH_PUSHED, PATH_BROKEN, PATH_NEEDS_METAMETHODS };
+
 // Pushes the value at the end of the path ("a.b.c"; the first ':' counts as
-// '.' and makes a method call) and, in a method call, the self value below it
-// at *selfIndex: the last value on the path that is not a function. False
-// when an element on the way is nil. Raises when a value cannot be indexed.
-bool PushPath(lua_State* L, const char* given, int* selfIndex) {
+// '.' and makes a method call) and, in a method call, notes the self value at
+// *selfIndex: the last value on the path that is not a function. Broken when
+// an element on the way is nil. Indexing raises for a value that cannot be
+// indexed. In raw mode only plain table fields are read, and any step that
+// could consult a metamethod is refused instead (the globals' resolver, a
+// table's __index, any value that is not a table).
+PathResult PushPath(lua_State* L, const char* given, int* selfIndex, bool raw) {
     // One pass over at most kPathSize - 1 characters: the first ':' becomes
     // '.', and each '.' ends a name.
     const char* names[kPathSize];
@@ -259,14 +267,21 @@ bool PushPath(lua_State* L, const char* given, int* selfIndex) {
     sizes[count++] = size_t(given + i - name);
 
     *selfIndex = 0;
-    if (count > 8) lua_checkstack(L, count + 2);  // a C function is given room for 20 values
+    lua_checkstack(L, count + 2);
     for (int n = 0; n < count; ++n) {
-        if (n > 0 && lua_isnil(L, -1)) return false;
+        const int container = n == 0 ? LUA_GLOBALSINDEX : -2;
+        if (n > 0 && lua_isnil(L, -1)) return PATH_BROKEN;
+        if (raw && n > 0 && !lua_istable(L, -1)) return PATH_NEEDS_METAMETHODS;
         lua_pushlstring(L, names[n], sizes[n]);
-        lua_gettable(L, n == 0 ? LUA_GLOBALSINDEX : -2);
+        if (!raw)
+            lua_gettable(L, container);
+        else {
+            lua_rawget(L, container);
+            if (lua_isnil(L, -1) && (n == 0 || lua_getmetatable(L, -2))) return PATH_NEEDS_METAMETHODS;
+        }
         if (method && !lua_isfunction(L, -1)) *selfIndex = lua_gettop(L);
     }
-    return true;
+    return PATH_PUSHED;
 }
 
 // Pushes the arguments of a list that has no remembered parse, entry by
@@ -315,12 +330,24 @@ NuvLuaConverter* ResultConverter(const char* type) {
     return c;
 }
 
+// Reads the script value at index into the record's buffer with the result
+// type's converter. A taken record's buffer is zero; a plain value needs
+// nothing built in it beforehand and nothing released by Reset.
+void ReadResult(lua_State* L, Call* call, int index = -1) {
+    NuvLuaConverter* c = ResultConverter(call->resultType);
+    if (!c) return;
+    int room = NuvLuaCallRecord::kBufferSize;
+    if (!c->IsPlain() && c->Construct(call->resultBuffer, room)) *call->resultConverter = c;
+    room = NuvLuaCallRecord::kBufferSize;
+    c->Read(L, index, call->resultBuffer, room);
+}
+
 int RunCall(lua_State* L) {
     Call* call = static_cast<Call*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
     call->failure = Call::MISSING_FUNCTION;
     int selfIndex = 0;
-    if (!PushPath(L, call->path, &selfIndex) || !lua_isfunction(L, -1)) return 0;
+    if (PushPath(L, call->path, &selfIndex, false) != PATH_PUSHED || !lua_isfunction(L, -1)) return 0;
     call->failure = Call::NONE;
     const int function = lua_gettop(L);
     const NuvLuaTypeDatabase::TypeList* list = nullptr;
@@ -351,13 +378,60 @@ int RunCall(lua_State* L) {
     if (!call->resultType) return 0;
 
     call->stage = Call::READING;
-    NuvLuaConverter* c = ResultConverter(call->resultType);
-    if (!c) return 0;
-    int room = NuvLuaCallRecord::kBufferSize;
-    if (c->Construct(call->resultBuffer, room)) *call->resultConverter = c;
-    room = NuvLuaCallRecord::kBufferSize;
-    c->Read(L, -1, call->resultBuffer, room);
+    ReadResult(L, call);
     return 0;
+}
+
+// ReadResult under a protected call: the value, then the Call.
+int ReadResultProtected(lua_State* L) {
+    ReadResult(L, static_cast<Call*>(lua_touserdata(L, 2)), 1);
+    return 0;
+}
+
+// The call without RunCall's protected frame, when nothing before the call
+// itself can run script code: a path of plain table fields and a remembered
+// argument type list. False, with nothing done that matters (the caller
+// restores the stack), when the call needs RunCall. Otherwise fills the
+// call's failure and stage as RunCall does, and *status with the result of
+// the protected call of the function (0 when it was not called).
+bool CallDirect(lua_State* L, Call& call, int* status) {
+    const char* types = call.argumentTypes;
+    const NuvLuaTypeDatabase::TypeList* list = nullptr;
+    if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
+    int selfIndex = 0;
+    const PathResult found = PushPath(L, call.path, &selfIndex, true);
+    if (found == PATH_NEEDS_METAMETHODS) return false;
+    if (found == PATH_BROKEN || !lua_isfunction(L, -1)) {
+        call.failure = Call::MISSING_FUNCTION;
+        return true;
+    }
+    const int function = lua_gettop(L);
+    lua_checkstack(L, 2 + (list ? list->count * 4 : 0));
+    if (call.object) lua_pushlightuserdata(L, call.object);
+    if (selfIndex) lua_pushvalue(L, selfIndex);
+    for (int entry = 0; list && entry < list->count; ++entry) {
+        if (!list->converters[entry]->PushArgument(L, call.args)) {
+            call.failure = Call::CONVERSION;
+            call.failedEntry = entry;
+            return true;
+        }
+    }
+    call.stage = Call::CALLING;
+    *status = lua_pcall(L, lua_gettop(L) - function, call.resultType ? 1 : 0, 0);
+    if (*status != 0 || !call.resultType) return true;
+
+    call.stage = Call::READING;
+    if (lua_type(L, -1) == LUA_TTABLE && lua_getmetatable(L, -1)) {
+        // Reading a table with a metatable may run script code: protected.
+        // A value that cannot be read leaves the record successful.
+        lua_pop(L, 1);
+        lua_pushcfunction(L, &ReadResultProtected);
+        lua_pushvalue(L, -2);
+        lua_pushlightuserdata(L, &call);
+        lua_pcall(L, 2, 0, 0);
+    } else
+        ReadResult(L, &call);
+    return true;
 }
 
 struct GlobalValue {
@@ -558,10 +632,14 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
               Call::PREPARING,
               Call::NONE,
               0};
-    lua_checkstack(L, 2);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_callReference);
-    lua_pushlightuserdata(L, &call);
-    const int status = lua_pcall(L, 1, 0, 0);
+    int status = 0;
+    if (!CallDirect(L, call, &status)) {
+        lua_settop(L, height);
+        lua_checkstack(L, 2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_callReference);
+        lua_pushlightuserdata(L, &call);
+        status = lua_pcall(L, 1, 0, 0);
+    }
     va_end(copy);
     if (status != 0 && call.stage == Call::CALLING) {
         const char* error = lua_tostring(L, -1);

@@ -229,6 +229,39 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures) {
     EXPECT_EQ(Top(), top);
 }
 
+// Paths and results that involve metamethods: the globals' resolver of native
+// functions, a table's __index, and a result table whose fields come from one
+// (or whose __index fails, which leaves the record successful with zeros).
+TEST_F(LuaBindingTest, CallFunctionThroughMetamethods) {
+    ASSERT_TRUE(lua->RunString(
+        "Proto = { Get = function(self, n) return { x = n } end }\n"
+        "Obj = setmetatable({}, { __index = Proto })\n"
+        "function MakeVector() return setmetatable({ x = 1 }, { __index = { y = 2, z = 3 } }) end\n"
+        "function BadVector() return setmetatable({}, { __index = function() error('no') end }) end\n"));
+    const int top = Top();
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds the type lists remembered
+        NuvLuaCallRecord* r = lua->CallFunction(nullptr, "AddInts", "int", "int,int", 2, 3);
+        EXPECT_FALSE(r->IsFailed());
+        EXPECT_EQ(r->GetResultAs<int64_t>(), 5);
+        r->Reset();
+        r = lua->CallFunction(nullptr, "Obj:Get", "NuvVector3", "int", 4);
+        EXPECT_FALSE(r->IsFailed()) << r->GetError();
+        EXPECT_EQ(r->GetResultAs<NuvVector3>().x, 4.0f);
+        r->Reset();
+        r = lua->CallFunction(nullptr, "MakeVector", "NuvVector3", nullptr);
+        const NuvVector3 v = r->GetResultAs<NuvVector3>();
+        EXPECT_EQ(v.x + v.y + v.z, 6.0f);
+        r->Reset();
+        g_errors.clear();
+        r = lua->CallFunction(nullptr, "BadVector", "NuvVector3", "");
+        EXPECT_FALSE(r->IsFailed());
+        EXPECT_EQ(r->GetResultAs<NuvVector3>().y, 0.0f);
+        EXPECT_TRUE(g_errors.empty());
+        r->Reset();
+        EXPECT_EQ(Top(), top);
+    }
+}
+
 TEST_F(LuaBindingTest, EleventhOutstandingCallReturnsNullSilently) {
     ASSERT_TRUE(lua->RunString("function F() end"));
     NuvLuaCallRecord* held[10];
