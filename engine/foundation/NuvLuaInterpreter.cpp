@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kPathSize = 64;
 constexpr int kEntrySize = 31;  // 30 characters and the terminator
+constexpr int kPathRoom = 8;    // path elements walked without asking for stack room
 constexpr int kMessageSize = 1024;
 const char kNoState[] = "Lua state is not available";
 
@@ -246,33 +247,20 @@ enum PathResult { PATH_PUSHED, PATH_BROKEN, PATH_NEEDS_METAMETHODS };
 // could consult a metamethod is refused instead (the globals' resolver, a
 // table's __index, any value that is not a table).
 PathResult PushPath(lua_State* L, const char* given, int* selfIndex, bool raw) {
-    // One pass over at most kPathSize - 1 characters: the first ':' becomes
-    // '.', and each '.' ends a name.
-    const char* names[kPathSize];
-    size_t sizes[kPathSize];
-    int count = 0;
-    bool method = false;
-    const char* name = given;
-    size_t i = 0;
-    for (; i < size_t(kPathSize - 1) && given[i]; ++i) {
-        const char ch = given[i];
-        if (ch == '.' || (ch == ':' && !method)) {
-            method = method || ch == ':';
-            names[count] = name;
-            sizes[count++] = size_t(given + i - name);
-            name = given + i + 1;
-        }
-    }
-    names[count] = name;
-    sizes[count++] = size_t(given + i - name);
-
+    // At most kPathSize - 1 characters count; the first ':' reads as '.'.
+    const char* const end = given + strnlen(given, kPathSize - 1);
+    const char* const colon = static_cast<const char*>(std::memchr(given, ':', size_t(end - given)));
+    const bool method = colon != nullptr;
     *selfIndex = 0;
-    lua_checkstack(L, count + 2);
-    for (int n = 0; n < count; ++n) {
-        const int container = n == 0 ? LUA_GLOBALSINDEX : -2;
+    const char* name = given;
+    for (int n = 0;; ++n) {
+        const char* stop = name;
+        while (stop < end && *stop != '.' && stop != colon) ++stop;
+        if (n >= kPathRoom) lua_checkstack(L, 2);
         if (n > 0 && lua_isnil(L, -1)) return PATH_BROKEN;
         if (raw && n > 0 && !lua_istable(L, -1)) return PATH_NEEDS_METAMETHODS;
-        lua_pushlstring(L, names[n], sizes[n]);
+        lua_pushlstring(L, name, size_t(stop - name));
+        const int container = n == 0 ? LUA_GLOBALSINDEX : -2;
         if (!raw)
             lua_gettable(L, container);
         else {
@@ -280,8 +268,9 @@ PathResult PushPath(lua_State* L, const char* given, int* selfIndex, bool raw) {
             if (lua_isnil(L, -1) && (n == 0 || lua_getmetatable(L, -2))) return PATH_NEEDS_METAMETHODS;
         }
         if (method && !lua_isfunction(L, -1)) *selfIndex = lua_gettop(L);
+        if (stop == end) return PATH_PUSHED;
+        name = stop + 1;
     }
-    return PATH_PUSHED;
 }
 
 // Pushes the arguments of a list that has no remembered parse, entry by
@@ -398,6 +387,8 @@ bool CallDirect(lua_State* L, Call& call, int* status) {
     const char* types = call.argumentTypes;
     const NuvLuaTypeDatabase::TypeList* list = nullptr;
     if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
+    const int arguments = 2 + (list ? list->count : 0);
+    lua_checkstack(L, kPathRoom + 2 + arguments);
     int selfIndex = 0;
     const PathResult found = PushPath(L, call.path, &selfIndex, true);
     if (found == PATH_NEEDS_METAMETHODS) return false;
@@ -406,7 +397,6 @@ bool CallDirect(lua_State* L, Call& call, int* status) {
         return true;
     }
     const int function = lua_gettop(L);
-    lua_checkstack(L, 2 + (list ? list->count * 4 : 0));
     if (call.object) lua_pushlightuserdata(L, call.object);
     if (selfIndex) lua_pushvalue(L, selfIndex);
     for (int entry = 0; list && entry < list->count; ++entry) {

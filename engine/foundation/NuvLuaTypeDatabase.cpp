@@ -105,6 +105,10 @@ void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resu
         a.converter = NuvLuaTypeDatabase::FindConverter(entry.c_str());
         m_arguments.push_back(a);
     }
+    m_plainArguments = true;
+    for (const Argument& a : m_arguments)
+        m_plainArguments = m_plainArguments && a.mode == PASS_VALUE && a.converter &&
+                           a.converter->IsPlain() && a.converter->GetSize() <= kPlainSlot;
 }
 
 void* NuvLuaTypeDatabase::Function::Invoke(int resultRoom, void* result, void* object, int argumentCount,
@@ -207,10 +211,14 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindFunction(const char* name)
 
 const NuvLuaTypeDatabase::TypeList* NuvLuaTypeDatabase::FindTypeList(const char* text) {
     if (!s_instance || !text) return nullptr;
+    // Lists are few and short: compare the first characters inline before
+    // comparing the rest.
+    const char first = text[0];
+    if (!first) return nullptr;  // an empty list is never remembered
     for (int i = 0; i < s_instance->m_typeListCount; ++i) {
         const TypeList& list = s_instance->m_typeLists[i];
-        // The texts are short: a plain loop beats a library call.
-        int at = 0;
+        if (list.text[0] != first) continue;
+        int at = 1;
         while (list.text[at] == text[at] && text[at]) ++at;
         if (list.text[at] == text[at]) return &list;
     }
@@ -281,6 +289,7 @@ namespace {
 struct Conversion {
     NuvLuaTypeDatabase::Function* function;
     int count;
+    bool plain;           // every slot was read by a plain converter: nothing to release
     unsigned char* area;  // kArgumentArea bytes
     void** pointers;
     NuvLuaConverter** filled;  // the converter to Destruct each slot with, or null
@@ -332,7 +341,23 @@ void ConvertArguments(lua_State* L, Conversion& c, int first) {
     }
 }
 
+// The arguments of a function whose every argument is plain and passed by
+// value: one fixed slot each, nothing built, nothing to release.
+void ConvertPlainArguments(lua_State* L, Conversion& c, int first) {
+    constexpr int kSlot = NuvLuaTypeDatabase::Function::kPlainSlot;
+    for (int i = 0; i < c.count; ++i) {
+        void* slot = c.area + i * kSlot;
+        int room = kSlot;
+        if (!c.function->GetArgument(i).converter->Read(L, first + i, slot, room)) {
+            c.failed = i;
+            return;
+        }
+        c.pointers[i] = slot;
+    }
+}
+
 void ReleaseArguments(const Conversion& c) {
+    if (c.plain) return;
     for (int i = 0; i < c.count; ++i)
         if (c.filled[i]) c.filled[i]->Destruct(c.pointers[i]);
 }
@@ -396,12 +421,13 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     alignas(16) unsigned char result[kResultArea];
     void* pointers[kMaxArguments];
     NuvLuaConverter* filled[kMaxArguments];
-    Conversion c{f, n, area, pointers, filled, -1};
+    const bool plain = f->HasPlainArguments();
+    Conversion c{f, n, plain, area, pointers, filled, -1};
     const int first = top - n + 1;
     // An error raised part-way through can only leak what a converter that is
     // not plain has built; without one, nothing needs the guard.
     bool guarded = false;
-    for (int i = 0; i < n && !guarded; ++i) {
+    for (int i = 0; i < n && !guarded && !plain; ++i) {
         const NuvLuaConverter* converter = f->GetArgument(i).converter;
         guarded = converter && !converter->IsPlain();
     }
@@ -409,7 +435,9 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
         guarded = false;
         for (int i = first; i <= top && !guarded; ++i) guarded = MayRunScript(L, i);
     }
-    if (!guarded)
+    if (plain)
+        ConvertPlainArguments(L, c, first);
+    else if (!guarded)
         ConvertArguments(L, c, first);
     else {
         lua_checkstack(L, n + 2);
@@ -435,7 +463,11 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     }
 
     NuvLuaConverter* rc = f->GetResultConverter();
-    if (rc) std::memset(result, 0, size_t(rc->GetSize() < kResultArea ? rc->GetSize() : kResultArea));
+    // Zero the result slot (a fixed 16 bytes covers every built-in converter
+    // without a variable-length fill).
+    std::memset(result, 0, 16);
+    if (rc && rc->GetSize() > 16)
+        std::memset(result, 0, size_t(rc->GetSize() < kResultArea ? rc->GetSize() : kResultArea));
     bool threw = false;
     try {
         f->Invoke(kResultArea, result, object, n, pointers);

@@ -59,12 +59,17 @@ public:
         int GetArgumentCount() const { return int(m_arguments.size()); }
         const Argument& GetArgument(int i) const { return m_arguments[i]; }
         NuvLuaMethodPtr* GetInvoker() const { return m_invoker; }
+        // True when every argument is passed by value through a plain
+        // converter (see NuvLuaConverter::IsPlain) of at most kPlainSlot bytes.
+        static constexpr int kPlainSlot = 16;
+        bool HasPlainArguments() const { return m_plainArguments; }
 
     private:
         void ReleaseInvoker();
 
         uint8_t m_isMethod = 0;
         bool m_ownsInvoker = false;
+        bool m_plainArguments = true;
         NuvVector<Argument> m_arguments;
         NuvLuaConverter* m_resultConverter = nullptr;
         NuvString m_resultTypeName;
