@@ -239,36 +239,48 @@ struct Call {
 
 enum PathResult { PATH_PUSHED, PATH_BROKEN, PATH_NEEDS_METAMETHODS };
 
-// Pushes the value at the end of the path ("a.b.c"; the first ':' counts as
-// '.' and makes a method call) and, in a method call, notes the self value at
-// *selfIndex: the last value on the path that is not a function. Broken when
-// an element on the way is nil. Indexing raises for a value that cannot be
-// indexed. In raw mode only plain table fields are read, and any step that
+// Where PushPath left the value at the end of a path.
+struct PathEnd {
+    int top;        // stack index of the value at the end of the path
+    int type;       // its Lua type
+    int selfIndex;  // in a method call, the self value's index, else 0
+};
+
+// Pushes the values along the path ("a.b.c"; the first ':' counts as '.' and
+// makes a method call) above the stack height base, and notes in a method call
+// the self value: the last value on the path that is not a function. Broken
+// when an element on the way is nil. Indexing raises for a value that cannot
+// be indexed. In raw mode only plain table fields are read, and any step that
 // could consult a metamethod is refused instead (the globals' resolver, a
 // table's __index, any value that is not a table).
-PathResult PushPath(lua_State* L, const char* given, int* selfIndex, bool raw) {
+PathResult PushPath(lua_State* L, const char* given, int base, bool raw, PathEnd* found) {
     // At most kPathSize - 1 characters count; the first ':' reads as '.'.
     const char* const end = given + strnlen(given, kPathSize - 1);
     const char* const colon = static_cast<const char*>(std::memchr(given, ':', size_t(end - given)));
     const bool method = colon != nullptr;
-    *selfIndex = 0;
+    found->selfIndex = 0;
     const char* name = given;
+    int type = LUA_TNONE;
     for (int n = 0;; ++n) {
         const char* stop = name;
         while (stop < end && *stop != '.' && stop != colon) ++stop;
         if (n >= kPathRoom) lua_checkstack(L, 2);
-        if (n > 0 && lua_isnil(L, -1)) return PATH_BROKEN;
-        if (raw && n > 0 && !lua_istable(L, -1)) return PATH_NEEDS_METAMETHODS;
+        if (n > 0 && type == LUA_TNIL) return PATH_BROKEN;
+        if (raw && n > 0 && type != LUA_TTABLE) return PATH_NEEDS_METAMETHODS;
         lua_pushlstring(L, name, size_t(stop - name));
         const int container = n == 0 ? LUA_GLOBALSINDEX : -2;
         if (!raw)
             lua_gettable(L, container);
-        else {
+        else
             lua_rawget(L, container);
-            if (lua_isnil(L, -1) && (n == 0 || lua_getmetatable(L, -2))) return PATH_NEEDS_METAMETHODS;
+        type = lua_type(L, -1);
+        if (raw && type == LUA_TNIL && (n == 0 || lua_getmetatable(L, -2))) return PATH_NEEDS_METAMETHODS;
+        if (method && type != LUA_TFUNCTION) found->selfIndex = base + n + 1;
+        if (stop == end) {
+            found->top = base + n + 1;
+            found->type = type;
+            return PATH_PUSHED;
         }
-        if (method && !lua_isfunction(L, -1)) *selfIndex = lua_gettop(L);
-        if (stop == end) return PATH_PUSHED;
         name = stop + 1;
     }
 }
@@ -335,10 +347,11 @@ int RunCall(lua_State* L) {
     Call* call = static_cast<Call*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
     call->failure = Call::MISSING_FUNCTION;
-    int selfIndex = 0;
-    if (PushPath(L, call->path, &selfIndex, false) != PATH_PUSHED || !lua_isfunction(L, -1)) return 0;
+    PathEnd path;
+    if (PushPath(L, call->path, 0, false, &path) != PATH_PUSHED || path.type != LUA_TFUNCTION) return 0;
     call->failure = Call::NONE;
-    const int function = lua_gettop(L);
+    const int function = path.top;
+    const int selfIndex = path.selfIndex;
     const NuvLuaTypeDatabase::TypeList* list = nullptr;
     const char* types = call->argumentTypes ? call->argumentTypes : "";
     if (*types) list = NuvLuaTypeDatabase::FindTypeList(types);
@@ -383,23 +396,29 @@ int ReadResultProtected(lua_State* L) {
 // restores the stack), when the call needs RunCall. Otherwise fills the
 // call's failure and stage as RunCall does, and *status with the result of
 // the protected call of the function (0 when it was not called).
-bool CallDirect(lua_State* L, Call& call, int* status) {
+bool CallDirect(lua_State* L, int height, Call& call, int* status) {
     const char* types = call.argumentTypes;
     const NuvLuaTypeDatabase::TypeList* list = nullptr;
     if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
-    const int arguments = 2 + (list ? list->count : 0);
-    lua_checkstack(L, kPathRoom + 2 + arguments);
-    int selfIndex = 0;
-    const PathResult found = PushPath(L, call.path, &selfIndex, true);
+    const int listed = list ? list->count : 0;
+    lua_checkstack(L, kPathRoom + 4 + listed);
+    PathEnd path;
+    const PathResult found = PushPath(L, call.path, height, true, &path);
     if (found == PATH_NEEDS_METAMETHODS) return false;
-    if (found == PATH_BROKEN || !lua_isfunction(L, -1)) {
+    if (found == PATH_BROKEN || path.type != LUA_TFUNCTION) {
         call.failure = Call::MISSING_FUNCTION;
         return true;
     }
-    const int function = lua_gettop(L);
-    if (call.object) lua_pushlightuserdata(L, call.object);
-    if (selfIndex) lua_pushvalue(L, selfIndex);
-    for (int entry = 0; list && entry < list->count; ++entry) {
+    int arguments = listed;
+    if (call.object) {
+        lua_pushlightuserdata(L, call.object);
+        ++arguments;
+    }
+    if (path.selfIndex) {
+        lua_pushvalue(L, path.selfIndex);
+        ++arguments;
+    }
+    for (int entry = 0; entry < listed; ++entry) {
         if (!list->converters[entry]->PushArgument(L, call.args)) {
             call.failure = Call::CONVERSION;
             call.failedEntry = entry;
@@ -407,7 +426,7 @@ bool CallDirect(lua_State* L, Call& call, int* status) {
         }
     }
     call.stage = Call::CALLING;
-    *status = lua_pcall(L, lua_gettop(L) - function, call.resultType ? 1 : 0, 0);
+    *status = lua_pcall(L, arguments, call.resultType ? 1 : 0, 0);
     if (*status != 0 || !call.resultType) return true;
 
     call.stage = Call::READING;
@@ -623,7 +642,7 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
               Call::NONE,
               0};
     int status = 0;
-    if (!CallDirect(L, call, &status)) {
+    if (!CallDirect(L, height, call, &status)) {
         lua_settop(L, height);
         lua_checkstack(L, 2);
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_callReference);
