@@ -375,7 +375,7 @@ TEST_F(LuaBindingTest, ErrorsRaisedDuringConversionLeakNothing) {
                        "end collectgarbage('collect') end"));
     ASSERT_TRUE(lua->RunString("Fail(100)"));
     const size_t before = mallinfo2().uordblks;
-    ASSERT_TRUE(lua->RunString("Fail(20000)"));
+    ASSERT_TRUE(lua->RunString("Fail(50000)"));  // 100,000 failing conversions
     const size_t after = mallinfo2().uordblks;
     EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
 
