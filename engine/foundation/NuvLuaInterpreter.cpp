@@ -321,6 +321,19 @@ bool PushArgumentsParsing(lua_State* L, Call* call) {
     return true;
 }
 
+// Pushes the arguments of a remembered list; on a failed conversion records
+// the failure and returns false.
+bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
+    for (int entry = 0; entry < list->count; ++entry) {
+        if (!list->converters[entry]->PushArgument(L, call.args)) {
+            call.failure = Call::CONVERSION;
+            call.failedEntry = entry;
+            return false;
+        }
+    }
+    return true;
+}
+
 // The converter of a result type, remembered as a list of one entry.
 NuvLuaConverter* ResultConverter(const char* type) {
     const NuvLuaTypeDatabase::TypeList* list = NuvLuaTypeDatabase::FindTypeList(type);
@@ -361,13 +374,7 @@ int RunCall(lua_State* L) {
 
     if (*types) {
         if (list) {
-            for (int entry = 0; entry < list->count; ++entry) {
-                if (!list->converters[entry]->PushArgument(L, call->args)) {
-                    call->failure = Call::CONVERSION;
-                    call->failedEntry = entry;
-                    return 0;
-                }
-            }
+            if (!PushListed(L, *call, list)) return 0;
         } else {
             call->argumentTypes = types;
             if (!PushArgumentsParsing(L, call)) return 0;
@@ -418,13 +425,7 @@ bool CallDirect(lua_State* L, int height, Call& call, int* status) {
         lua_pushvalue(L, path.selfIndex);
         ++arguments;
     }
-    for (int entry = 0; entry < listed; ++entry) {
-        if (!list->converters[entry]->PushArgument(L, call.args)) {
-            call.failure = Call::CONVERSION;
-            call.failedEntry = entry;
-            return true;
-        }
-    }
+    if (list && !PushListed(L, call, list)) return true;
     call.stage = Call::CALLING;
     *status = lua_pcall(L, arguments, call.resultType ? 1 : 0, 0);
     if (*status != 0 || !call.resultType) return true;
