@@ -172,8 +172,9 @@ void Hook(lua_State* L, lua_Debug* ar) {
 // Every live interpreter, so that attaching or detaching the debugger can
 // install or remove the line hook of each.
 NuvMutex& LiveMutex() {
-    static NuvMutex s_mutex;
-    return s_mutex;
+    // Never destroyed: interpreters owned by static objects may go after it.
+    static NuvMutex* s_mutex = new NuvMutex();
+    return *s_mutex;
 }
 NuvLuaInterpreter* s_firstLive = nullptr;
 
