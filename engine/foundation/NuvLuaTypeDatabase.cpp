@@ -380,6 +380,32 @@ bool MayRunScript(lua_State* L, int index) {
 
 constexpr int kRaised = -2;
 
+// Invokes the function on the argument slots with a zeroed result slot
+// (kResultArea bytes); false when the native code threw.
+bool InvokeNative(NuvLuaTypeDatabase::Function* f, void* object, void** pointers, unsigned char* result) {
+    // A fixed 16 bytes covers every built-in converter without a
+    // variable-length fill.
+    const NuvLuaConverter* rc = f->GetResultConverter();
+    std::memset(result, 0, 16);
+    if (rc && rc->GetSize() > 16)
+        std::memset(result, 0, size_t(rc->GetSize() < kResultArea ? rc->GetSize() : kResultArea));
+    try {
+        f->Invoke(kResultArea, result, object, f->GetArgumentCount(), pointers);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Pushes and releases the result; the number of script results.
+int PushResult(lua_State* L, NuvLuaTypeDatabase::Function* f, unsigned char* result) {
+    NuvLuaConverter* rc = f->GetResultConverter();
+    if (!rc) return 0;
+    rc->Push(L, result);
+    if (!rc->IsPlain()) rc->Destruct(result);
+    return 1;
+}
+
 // Converts, invokes and pushes; returns the number of results, -1 with the
 // message filled, or kRaised with a script error value on the stack top.
 // Holds no object with a destructor, so the caller can raise the error.
@@ -462,35 +488,55 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
         return -1;
     }
 
-    NuvLuaConverter* rc = f->GetResultConverter();
-    // Zero the result slot (a fixed 16 bytes covers every built-in converter
-    // without a variable-length fill).
-    std::memset(result, 0, 16);
-    if (rc && rc->GetSize() > 16)
-        std::memset(result, 0, size_t(rc->GetSize() < kResultArea ? rc->GetSize() : kResultArea));
-    bool threw = false;
-    try {
-        f->Invoke(kResultArea, result, object, n, pointers);
-    } catch (...) {
-        threw = true;
-    }
+    const bool invoked = InvokeNative(f, object, pointers, result);
     ReleaseArguments(c);
-    if (threw) {
+    if (!invoked) {
         std::snprintf(message, kMessageSize, "native function '%s' failed", f->GetName());
         return -1;
     }
-    if (!rc) return 0;
-    rc->Push(L, result);
-    if (!rc->IsPlain()) rc->Destruct(result);
-    return 1;
+    return PushResult(L, f, result);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kGeneralPath = -4;
+constexpr int kThrew = -3;
+
+// CallNative for a global function whose arguments are all plain and passed
+// by value, as most are: each argument read straight into a fixed slot, with
+// nothing built and nothing to release. Gives kGeneralPath, having done
+// nothing that matters, when the call is not well formed (a wrong count, a
+// value that does not convert): Dispatch then finds and reports the fault.
+int DispatchPlain(lua_State* L, NuvLuaTypeDatabase::Function* f) {
+    constexpr int kSlot = NuvLuaTypeDatabase::Function::kPlainSlot;
+    const int n = f->GetArgumentCount();
+    if (lua_gettop(L) != n || n > kMaxArguments) return kGeneralPath;
+    alignas(16) unsigned char area[kMaxArguments * kSlot];
+    alignas(16) unsigned char result[kResultArea];
+    void* pointers[kMaxArguments];
+    for (int i = 0; i < n; ++i) {
+        void* slot = area + i * kSlot;
+        int room = kSlot;
+        if (!f->GetArgument(i).converter->Read(L, i + 1, slot, room)) return kGeneralPath;
+        pointers[i] = slot;
+    }
+    if (!InvokeNative(f, nullptr, pointers, result)) return kThrew;
+    return PushResult(L, f, result);
 }
 
 }  // namespace
 
 int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function) {
     char message[kMessageSize];
-    int results = function ? Dispatch(L, function, message) : 0;
+    int results = kGeneralPath;
+    if (function && !function->IsMethod() && function->HasPlainArguments())
+        results = DispatchPlain(L, function);
+    if (results == kGeneralPath) results = function ? Dispatch(L, function, message) : 0;
     if (results >= 0) return results;
+    if (results == kThrew)
+        std::snprintf(message, kMessageSize, "native function '%s' failed", function->GetName());
     if (results != kRaised) lua_pushstring(L, message);
     return lua_error(L);
 }
