@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ void TakeStringPointer(const NuvString* s) {
 void TakeStringReference(const NuvString& s) {
     g_lastText = s.c_str();
     g_lastInt = int(s.size());
+}
+void Throws(int) {
+    throw std::runtime_error("native failure");
 }
 void TakeTextAndVector(const NuvString& s, NuvVector3 v) {
     g_lastInt = int(s.size());
@@ -91,6 +95,7 @@ protected:
         NuvLuaTypeDatabase::RegisterAlias("NuvString", "string");
         NuvLuaTypeDatabase::RegisterFunction("TakeStringReference", "void", "const string &",
                                              NuvLuaMakeInvoker(&TakeStringReference), "");
+        NuvLuaTypeDatabase::RegisterFunction("Throws", "void", "int", NuvLuaMakeInvoker(&Throws), "");
         NuvLuaTypeDatabase::RegisterFunction("TakeTextAndVector", "void", "const string &,NuvVector3",
                                              NuvLuaMakeInvoker(&TakeTextAndVector), "");
         NuvLuaTypeDatabase::RegisterFunction("Greeting", "string", "const char*",
@@ -318,6 +323,9 @@ TEST_F(LuaBindingTest, NativeArgumentConversion) {
     EXPECT_FALSE(lua->RunString("AddInts(1, 2, 3)"));
     EXPECT_TRUE(
         LastErrorHas(":1: Wrong number of parameters calling native function 'AddInts', expected 2, got 3"));
+    // An exception from native code becomes a script error, not a crash.
+    EXPECT_FALSE(lua->RunString("Throws(1)"));
+    EXPECT_TRUE(LastErrorHas("native function 'Throws' failed"));
     // A light userdata is never taken for an object or a list.
     lua_pushlightuserdata(lua->GetState(), &g_lastInt);
     lua_setglobal(lua->GetState(), "light");
