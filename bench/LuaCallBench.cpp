@@ -1,8 +1,7 @@
 // Script-to-native and native-to-script calls through the binding, against
-// the same calls made through the raw Lua C API.
+// the same calls made through the raw Lua C API. Chunks are compiled before
+// the timed loops: only the calls are timed.
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 #include <lua.hpp>
 
@@ -21,14 +20,26 @@ int RawAddInts(lua_State* L) {
     return 1;
 }
 
-const char kLoop[] = "local s = 0 for i = 1, 1000 do s = add(s, 1) end return s";
+constexpr int kCallsPerLoop = 1000;
+const char kScript[] =
+    "function Loop() local s = 0 for i = 1, 1000 do s = add(s, 1) end return s end\n"
+    "function Handler(a, b) return a + b > 0 end";
+
+// Runs the compiled Loop once: kCallsPerLoop script-to-native calls.
+void RunLoop(lua_State* L) {
+    lua_getfield(L, LUA_GLOBALSINDEX, "Loop");
+    lua_pcall(L, 0, 1, 0);
+    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+}
 
 struct Binding {
     Binding() {
         NuvLuaBindingInitialise(0);
         NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int,int", NuvLuaMakeInvoker(&AddInts), "");
         lua = new NuvLuaInterpreter(0);
-        lua->RunString("add = AddInts\nfunction Handler(a, b) return a + b > 0 end");
+        lua->RunString("add = AddInts");
+        lua->RunString(kScript);
     }
     ~Binding() {
         delete lua;
@@ -37,45 +48,46 @@ struct Binding {
     NuvLuaInterpreter* lua;
 };
 
+struct RawState {
+    RawState() {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        lua_register(L, "add", &RawAddInts);
+        luaL_dostring(L, kScript);
+    }
+    ~RawState() { lua_close(L); }
+    lua_State* L;
+};
+
 void BM_ScriptCallsNative_Binding(benchmark::State& state) {
     Binding b;
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(b.lua->RunString(kLoop));
-    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    zovbench::Ratios::Get().Record("script->native binding", ns / double(state.iterations()));
+    zovbench::Timer timer("script->native binding");
+    for (auto _ : state) RunLoop(b.lua->GetState());
+    timer.Stop(state.iterations() * kCallsPerLoop);
 }
 
 void BM_ScriptCallsNative_RawLua(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    lua_register(L, "add", &RawAddInts);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        luaL_loadbuffer(L, kLoop, sizeof(kLoop) - 1, "internal_buffer");
-        benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));
-    }
-    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    zovbench::Ratios::Get().Record("script->native raw", ns / double(state.iterations()));
-    lua_close(L);
+    RawState raw;
+    zovbench::Timer timer("script->native raw");
+    for (auto _ : state) RunLoop(raw.L);
+    timer.Stop(state.iterations() * kCallsPerLoop);
 }
 
 void BM_NativeCallsScript_Binding(benchmark::State& state) {
     Binding b;
-    auto start = std::chrono::steady_clock::now();
+    zovbench::Timer timer("native->script binding");
     for (auto _ : state) {
         NuvLuaCallRecord* r = b.lua->CallFunction(nullptr, "Handler", "bool", "int,int", 1, 2);
         benchmark::DoNotOptimize(r->GetResultAs<uint32_t>());
         r->Reset();
     }
-    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    zovbench::Ratios::Get().Record("native->script binding", ns / double(state.iterations()));
+    timer.Stop(state.iterations());
 }
 
 void BM_NativeCallsScript_RawLua(benchmark::State& state) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    luaL_dostring(L, "function Handler(a, b) return a + b > 0 end");
-    auto start = std::chrono::steady_clock::now();
+    RawState raw;
+    lua_State* L = raw.L;
+    zovbench::Timer timer("native->script raw");
     for (auto _ : state) {
         lua_getfield(L, LUA_GLOBALSINDEX, "Handler");
         lua_pushnumber(L, 1);
@@ -84,15 +96,15 @@ void BM_NativeCallsScript_RawLua(benchmark::State& state) {
         benchmark::DoNotOptimize(lua_toboolean(L, -1));
         lua_pop(L, 1);
     }
-    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    zovbench::Ratios::Get().Record("native->script raw", ns / double(state.iterations()));
-    lua_close(L);
+    timer.Stop(state.iterations());
 }
 
 struct RegisterPairs {
     RegisterPairs() {
-        zovbench::Ratios::Get().Compare("script->native binding", "script->native raw");
-        zovbench::Ratios::Get().Compare("native->script binding", "native->script raw");
+        zovbench::Ratios::Get().Compare("Lua script->native call", "script->native binding",
+                                        "script->native raw");
+        zovbench::Ratios::Get().Compare("Lua native->script call", "native->script binding",
+                                        "native->script raw");
     }
 } s_pairs;
 

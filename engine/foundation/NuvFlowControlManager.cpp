@@ -16,7 +16,21 @@ NuvFlowControlManager::~NuvFlowControlManager() {
 
 bool NuvFlowControlManager::AddNode(NuvFlowNode* node) {
     if (!node) return false;
-    m_nodes[node->GetName()] = node;
+    NuvFlowNode*& slot = m_nodes[node->GetName()];
+    NuvFlowNode* replaced = slot;
+    slot = node;
+    if (!replaced || replaced == node) return true;
+
+    // The replaced node goes back to whoever registered it and may be deleted
+    // at once, so nothing here may keep pointing at it. A request for it was a
+    // request for the name and now means the new node; a current node that is
+    // replaced is left, and the next switch enters its replacement.
+    if (m_previousRequested == replaced) m_previousRequested = node;
+    if (m_requested == replaced) m_requested = node;
+    if (m_current == replaced) {
+        m_current = nullptr;
+        replaced->OnExit();
+    }
     return true;
 }
 

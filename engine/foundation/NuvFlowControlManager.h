@@ -18,7 +18,9 @@ public:
 
     // Stores (and takes ownership of) the node under its name. A node already
     // stored under that name is replaced and handed back to nobody: the caller
-    // that registered it keeps it. Returns true.
+    // that registered it keeps it. A pending request for the replaced node then
+    // names the new one; a replaced current node is exited, and the switch
+    // enters the new node at the next ProcessNodeChange. Returns true.
     bool AddNode(NuvFlowNode* node);
     NuvFlowNode* FindNode(const char* name) const;
     NuvFlowNode* GetActiveNode() const { return m_current; }

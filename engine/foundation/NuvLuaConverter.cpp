@@ -1,6 +1,5 @@
 #include "NuvLuaConverter.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -34,15 +33,15 @@ int NuvLuaConverterInt::Construct(void* buffer, int& room) {
 
 int NuvLuaConverterInt::Read(lua_State* L, int index, void* buffer, int& room) {
     if (!CheckRoom(room, 8)) return 0;
-    if (!lua_isnumber(L, index)) return 0;
-    double d = std::trunc(lua_tonumber(L, index));
+    const double d = lua_tonumber(L, index);
+    if (d == 0 && !lua_isnumber(L, index)) return 0;  // lua_tonumber gives 0 for a non-number too
     int64_t v = 0;
     if (d >= 9.2e18)
         v = INT64_MAX;
     else if (d <= -9.2e18)
         v = INT64_MIN;
     else if (d == d)
-        v = int64_t(d);
+        v = int64_t(d);  // truncates toward zero
     std::memcpy(buffer, &v, 8);
     return 8;
 }

@@ -34,20 +34,26 @@ public:
     int GetSize() const { return m_sizeWord & 0x7FFF; }
     bool IsByValue() const { return (m_sizeWord & 0x8000) != 0; }
     int GetKind() const { return m_kind; }
+    // True when a successful Read writes the whole value and Destruct has
+    // nothing to release: a caller that reads straight into a slot may then
+    // skip Construct and Destruct.
+    bool IsPlain() const { return m_plain; }
 
 protected:
     // Room protocol: false (and room set to the size) when room is too small.
     bool CheckRoom(int& room, int needed) const;
+    void SetPlain() { m_plain = true; }
 
 private:
     uint16_t m_sizeWord;
     uint8_t m_kind;
+    bool m_plain = false;
     const char* m_description;
 };
 
 class NuvLuaConverterInt : public NuvLuaConverter {
 public:
-    NuvLuaConverterInt() : NuvLuaConverter(8, false, 5, "Integer") {}
+    NuvLuaConverterInt() : NuvLuaConverter(8, false, 5, "Integer") { SetPlain(); }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -56,7 +62,7 @@ public:
 
 class NuvLuaConverterCStr : public NuvLuaConverter {
 public:
-    NuvLuaConverterCStr() : NuvLuaConverter(int(sizeof(void*)), false, 13, "Text") {}
+    NuvLuaConverterCStr() : NuvLuaConverter(int(sizeof(void*)), false, 13, "Text") { SetPlain(); }
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
     int PushArgument(lua_State* L, va_list* args) override;
@@ -64,7 +70,7 @@ public:
 
 class NuvLuaConverterFloat : public NuvLuaConverter {
 public:
-    NuvLuaConverterFloat() : NuvLuaConverter(4, true, 7, "Float") {}
+    NuvLuaConverterFloat() : NuvLuaConverter(4, true, 7, "Float") { SetPlain(); }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -73,7 +79,7 @@ public:
 
 class NuvLuaConverterVoid : public NuvLuaConverter {
 public:
-    NuvLuaConverterVoid() : NuvLuaConverter(int(sizeof(void*)), false, 5, "Reference") {}
+    NuvLuaConverterVoid() : NuvLuaConverter(int(sizeof(void*)), false, 5, "Reference") { SetPlain(); }
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
     int PushArgument(lua_State* L, va_list* args) override;
@@ -81,7 +87,7 @@ public:
 
 class NuvLuaConverterBool : public NuvLuaConverter {
 public:
-    NuvLuaConverterBool() : NuvLuaConverter(4, false, 5, "Boolean") {}
+    NuvLuaConverterBool() : NuvLuaConverter(4, false, 5, "Boolean") { SetPlain(); }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -95,7 +101,9 @@ public:
         : NuvLuaConverter(count * 4, true, 4, description),
           m_fields(fields),
           m_count(count),
-          m_zeroFill(zeroFill) {}
+          m_zeroFill(zeroFill) {
+        SetPlain();
+    }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -143,7 +151,9 @@ private:
 // Named-value lists as full userdata with the metatable "NuvNamedValueList".
 class NuvLuaConverterNuvNamedValueList : public NuvLuaConverter {
 public:
-    NuvLuaConverterNuvNamedValueList() : NuvLuaConverter(int(sizeof(void*)), true, 4, "NuvNamedValueList") {}
+    NuvLuaConverterNuvNamedValueList() : NuvLuaConverter(int(sizeof(void*)), true, 4, "NuvNamedValueList") {
+        SetPlain();
+    }
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
     int PushArgument(lua_State* L, va_list* args) override;
@@ -154,7 +164,9 @@ public:
 class NuvLuaConverterNuvObject : public NuvLuaConverter {
 public:
     explicit NuvLuaConverterNuvObject(NuvTypeRegistry* registry)
-        : NuvLuaConverter(int(sizeof(void*)), false, 5, "NuvObject"), m_registry(registry) {}
+        : NuvLuaConverter(int(sizeof(void*)), false, 5, "NuvObject"), m_registry(registry) {
+        SetPlain();
+    }
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
     int PushArgument(lua_State* L, va_list* args) override;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "NuvLuaInterpreter.h"
 #include "NuvRemoteChannelHub.h"
 #include "NuvThread.h"
 
@@ -20,7 +21,7 @@ bool EndsWith(const char* text, const NuvString& suffix) {
 
 NuvLuaDebugger::~NuvLuaDebugger() {
     NuvLuaDebugger* self = this;
-    s_global.compare_exchange_strong(self, nullptr);
+    if (s_global.compare_exchange_strong(self, nullptr)) NuvLuaInterpreter::SetLineHooks(false);
 }
 
 NuvLuaDebugger* NuvLuaDebugger::GetGlobal() {
@@ -29,6 +30,7 @@ NuvLuaDebugger* NuvLuaDebugger::GetGlobal() {
 
 void NuvLuaDebugger::SetGlobal(NuvLuaDebugger* debugger) {
     s_global.store(debugger);
+    NuvLuaInterpreter::SetLineHooks(debugger != nullptr);
 }
 
 void NuvLuaDebugger::OnLine(lua_State* L, lua_Debug* ar) {

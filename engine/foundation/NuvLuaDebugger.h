@@ -39,7 +39,9 @@ public:
     NuvLuaDebugger(const NuvLuaDebugger&) = delete;
     NuvLuaDebugger& operator=(const NuvLuaDebugger&) = delete;
 
-    // The debugger the line hook consults, or null (the default).
+    // The debugger the line hook consults, or null (the default). Setting it
+    // installs or removes the line hook of every interpreter (see
+    // NuvLuaInterpreter::SetLineHooks); call on the thread that runs scripts.
     static NuvLuaDebugger* GetGlobal();
     static void SetGlobal(NuvLuaDebugger* debugger);
 

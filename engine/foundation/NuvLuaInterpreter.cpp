@@ -11,6 +11,7 @@
 #include "NuvLuaResource.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvMem.h"
+#include "NuvMutex.h"
 #include "NuvResourceSet.h"
 #include "NuvStreamMemory.h"
 #include "NuvString.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kPathSize = 64;
 constexpr int kEntrySize = 31;  // 30 characters and the terminator
+constexpr int kPathRoom = 8;    // path elements walked without asking for stack room
 constexpr int kMessageSize = 1024;
 const char kNoState[] = "Lua state is not available";
 
@@ -162,12 +164,31 @@ int ResolveNative(lua_State* L) {
 }
 
 void Hook(lua_State* L, lua_Debug* ar) {
-    if (ar->event != LUA_HOOKLINE) return;
+    if (ar->event != LUA_HOOKLINE || !NuvLuaDebugger::GetGlobal()) return;
     lua_getinfo(L, "Sl", ar);
-    NuvLuaDebuggerHook(L, ar);  // does nothing unless a debugger is attached
+    NuvLuaDebuggerHook(L, ar);
 }
 
+// Every live interpreter, so that attaching or detaching the debugger can
+// install or remove the line hook of each.
+NuvMutex& LiveMutex() {
+    // Never destroyed: interpreters owned by static objects may go after it.
+    static NuvMutex* s_mutex = new NuvMutex();
+    return *s_mutex;
+}
+NuvLuaInterpreter* s_firstLive = nullptr;
+
+void InstallHook(lua_State* L, bool on) {
+    if (on)
+        lua_sethook(L, &Hook, LUA_MASKLINE | LUA_MASKRET, 0);
+    else
+        lua_sethook(L, nullptr, 0, 0);
+}
+
+int RunCall(lua_State* L);
+
 int OpenState(lua_State* L) {
+    int* callReference = static_cast<int*>(lua_touserdata(L, 1));
     lua_checkstack(L, 5);
     lua_register(L, "yield", &Yield);
     lua_register(L, "createthread", &CreateThread);
@@ -181,71 +202,103 @@ int OpenState(lua_State* L) {
         lua_pushcfunction(L, opener);
         lua_call(L, 0, 0);
     }
-    lua_sethook(L, &Hook, LUA_MASKLINE | LUA_MASKRET, 0);
+    // The line hook is installed while a debugger is attached (SetLineHooks);
+    // without one, executed lines cost nothing.
     lua_checkstack(L, 2);
     lua_newtable(L);
     lua_pushcfunction(L, &ResolveNative);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, LUA_GLOBALSINDEX);
+    // CallFunctionV's body, kept so that no call creates a closure.
+    lua_pushcfunction(L, &RunCall);
+    *callReference = luaL_ref(L, LUA_REGISTRYINDEX);
     return 0;
 }
 
-// CallFunction's preparation, run protected: walks the path and pushes the
-// function, the object, the self value and the arguments.
-struct Prepare {
+// One call of a script function by CallFunctionV. A call whose path is made
+// of plain table fields and whose argument type list is remembered is pushed
+// straight onto the stack: nothing on the way can run script code. Any other
+// call goes through RunCall, which does all of it under one protected call:
+// walks the path, pushes the object, the self value and the arguments, calls
+// the function and reads its result. The stage tells which step an error
+// came from.
+struct Call {
+    enum Failure { NONE, MISSING_FUNCTION, ENTRY_TOO_LONG, NO_CONVERTER, CONVERSION };
+    enum Stage { PREPARING, CALLING, READING };
     const char* path;
     void* object;
     const char* argumentTypes;
     va_list* args;
-    int failure;  // 0 none, 1 missing function, 2 entry too long, 3 no converter, 4 conversion
+    const char* resultType;  // null: no result
+    NuvLuaCallRecord* record;
+    void* resultBuffer;
+    NuvLuaConverter** resultConverter;  // set once the buffer holds a value to release
+    Stage stage;
+    Failure failure;
     int failedEntry;
 };
 
-int PrepareCall(lua_State* L) {
-    Prepare* p = static_cast<Prepare*>(lua_touserdata(L, 1));
-    lua_settop(L, 0);
-    char path[kPathSize];
-    std::snprintf(path, sizeof(path), "%s", p->path);
-    bool method = false;
-    if (char* colon = std::strchr(path, ':')) {
-        *colon = '.';
-        method = true;
-    }
-    p->failure = 1;
-    int selfIndex = 0;
-    char* name = path;
-    bool first = true;
-    while (name) {
-        char* dot = std::strchr(name, '.');
-        if (dot) *dot = '\0';
-        if (first)
-            lua_getfield(L, LUA_GLOBALSINDEX, name);
-        else {
-            if (lua_isnil(L, -1)) return 0;
-            lua_getfield(L, -1, name);
-        }
-        first = false;
-        if (method && !lua_isfunction(L, -1)) selfIndex = lua_gettop(L);
-        name = dot ? dot + 1 : nullptr;
-    }
-    if (!lua_isfunction(L, -1)) return 0;
-    p->failure = 0;
-    int function = lua_gettop(L);
-    lua_checkstack(L, 40);
-    lua_pushvalue(L, function);
-    int base = lua_gettop(L);
-    if (p->object) lua_pushlightuserdata(L, p->object);
-    if (method && selfIndex) lua_pushvalue(L, selfIndex);
+enum PathResult { PATH_PUSHED, PATH_BROKEN, PATH_NEEDS_METAMETHODS };
 
-    const char* list = p->argumentTypes ? p->argumentTypes : "";
+// Where PushPath left the value at the end of a path.
+struct PathEnd {
+    int top;        // stack index of the value at the end of the path
+    int type;       // its Lua type
+    int selfIndex;  // in a method call, the self value's index, else 0
+};
+
+// Pushes the values along the path ("a.b.c"; the first ':' counts as '.' and
+// makes a method call) above the stack height base, and notes in a method call
+// the self value: the last value on the path that is not a function. Broken
+// when an element on the way is nil. Indexing raises for a value that cannot
+// be indexed. In raw mode only plain table fields are read, and any step that
+// could consult a metamethod is refused instead (the globals' resolver, a
+// table's __index, any value that is not a table).
+PathResult PushPath(lua_State* L, const char* given, int base, bool raw, PathEnd* found) {
+    // At most kPathSize - 1 characters count; the first ':' reads as '.'.
+    const char* const end = given + strnlen(given, kPathSize - 1);
+    const char* const colon = static_cast<const char*>(std::memchr(given, ':', size_t(end - given)));
+    const bool method = colon != nullptr;
+    found->selfIndex = 0;
+    const char* name = given;
+    int type = LUA_TNONE;
+    for (int n = 0;; ++n) {
+        const char* stop = name;
+        while (stop < end && *stop != '.' && stop != colon) ++stop;
+        if (n >= kPathRoom) lua_checkstack(L, 2);
+        if (n > 0 && type == LUA_TNIL) return PATH_BROKEN;
+        if (raw && n > 0 && type != LUA_TTABLE) return PATH_NEEDS_METAMETHODS;
+        lua_pushlstring(L, name, size_t(stop - name));
+        const int container = n == 0 ? LUA_GLOBALSINDEX : -2;
+        if (!raw)
+            lua_gettable(L, container);
+        else
+            lua_rawget(L, container);
+        type = lua_type(L, -1);
+        if (raw && type == LUA_TNIL && (n == 0 || lua_getmetatable(L, -2))) return PATH_NEEDS_METAMETHODS;
+        if (method && type != LUA_TFUNCTION) found->selfIndex = base + n + 1;
+        if (stop == end) {
+            found->top = base + n + 1;
+            found->type = type;
+            return PATH_PUSHED;
+        }
+        name = stop + 1;
+    }
+}
+
+// Pushes the arguments of a list that has no remembered parse, entry by
+// entry, checking each entry; remembers the list when every entry converts.
+bool PushArgumentsParsing(lua_State* L, Call* call) {
+    NuvLuaConverter* converters[NuvLuaTypeDatabase::kTypeListEntries];
+    const char* list = call->argumentTypes;
     int entry = 0;
     while (*list) {
         const char* end = std::strchr(list, ',');
         size_t length = end ? size_t(end - list) : std::strlen(list);
         if (length >= size_t(kEntrySize)) {
-            p->failure = 2;
-            p->failedEntry = entry + 1;
-            return 0;
+            call->failure = Call::ENTRY_TOO_LONG;
+            call->failedEntry = entry + 1;
+            return false;
         }
         char type[kEntrySize];
         std::memcpy(type, list, length);
@@ -253,33 +306,143 @@ int PrepareCall(lua_State* L) {
         list += length + (end ? 1 : 0);
         NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(type);
         if (!c) {
-            p->failure = 3;
-            p->failedEntry = entry;
-            return 0;
+            call->failure = Call::NO_CONVERTER;
+            call->failedEntry = entry;
+            return false;
         }
-        if (!lua_checkstack(L, 4) || !c->PushArgument(L, p->args)) {
-            p->failure = 4;
-            p->failedEntry = entry;
-            return 0;
+        if (!lua_checkstack(L, 4) || !c->PushArgument(L, call->args)) {
+            call->failure = Call::CONVERSION;
+            call->failedEntry = entry;
+            return false;
         }
+        if (entry < NuvLuaTypeDatabase::kTypeListEntries) converters[entry] = c;
         ++entry;
     }
-    int count = lua_gettop(L) - base + 1;
-    // Drop everything below the call.
-    for (int i = 1; i < base; ++i) lua_remove(L, 1);
-    return count;
+    NuvLuaTypeDatabase::RememberTypeList(call->argumentTypes, converters, entry);
+    return true;
 }
 
-struct ReadResult {
-    NuvLuaConverter* converter;
-    void* buffer;
-    int room;
-};
+// Pushes the arguments of a remembered list; on a failed conversion records
+// the failure and returns false.
+bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
+    for (int entry = 0; entry < list->count; ++entry) {
+        if (!list->converters[entry]->PushArgument(L, call.args)) {
+            call.failure = Call::CONVERSION;
+            call.failedEntry = entry;
+            return false;
+        }
+    }
+    return true;
+}
 
-int ReadResultValue(lua_State* L) {
-    ReadResult* r = static_cast<ReadResult*>(lua_touserdata(L, 2));
-    r->converter->Read(L, 1, r->buffer, r->room);
+// The converter of a result type, remembered as a list of one entry.
+NuvLuaConverter* ResultConverter(const char* type) {
+    const NuvLuaTypeDatabase::TypeList* list = NuvLuaTypeDatabase::FindTypeList(type);
+    if (list && list->count == 1) return list->converters[0];
+    NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(type);
+    if (c && !std::strchr(type, ',') && std::strlen(type) < size_t(kEntrySize))
+        NuvLuaTypeDatabase::RememberTypeList(type, &c, 1);
+    return c;
+}
+
+// Reads the script value at index into the record's buffer with the result
+// type's converter. A taken record's buffer is zero; a plain value needs
+// nothing built in it beforehand and nothing released by Reset.
+void ReadResult(lua_State* L, Call* call, int index = -1) {
+    NuvLuaConverter* c = ResultConverter(call->resultType);
+    if (!c) return;
+    int room = NuvLuaCallRecord::kBufferSize;
+    if (!c->IsPlain() && c->Construct(call->resultBuffer, room)) *call->resultConverter = c;
+    room = NuvLuaCallRecord::kBufferSize;
+    c->Read(L, index, call->resultBuffer, room);
+}
+
+int RunCall(lua_State* L) {
+    Call* call = static_cast<Call*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    call->failure = Call::MISSING_FUNCTION;
+    PathEnd path;
+    if (PushPath(L, call->path, 0, false, &path) != PATH_PUSHED || path.type != LUA_TFUNCTION) return 0;
+    call->failure = Call::NONE;
+    const int function = path.top;
+    const int selfIndex = path.selfIndex;
+    const NuvLuaTypeDatabase::TypeList* list = nullptr;
+    const char* types = call->argumentTypes ? call->argumentTypes : "";
+    if (*types) list = NuvLuaTypeDatabase::FindTypeList(types);
+    lua_checkstack(L, 2 + (list ? list->count * 4 : 0));
+    if (call->object) lua_pushlightuserdata(L, call->object);
+    if (selfIndex) lua_pushvalue(L, selfIndex);
+
+    if (*types) {
+        if (list) {
+            if (!PushListed(L, *call, list)) return 0;
+        } else {
+            call->argumentTypes = types;
+            if (!PushArgumentsParsing(L, call)) return 0;
+        }
+    }
+
+    call->stage = Call::CALLING;
+    const int arguments = lua_gettop(L) - function;
+    lua_call(L, arguments, call->resultType ? 1 : 0);
+    if (!call->resultType) return 0;
+
+    call->stage = Call::READING;
+    ReadResult(L, call);
     return 0;
+}
+
+// ReadResult under a protected call: the value, then the Call.
+int ReadResultProtected(lua_State* L) {
+    ReadResult(L, static_cast<Call*>(lua_touserdata(L, 2)), 1);
+    return 0;
+}
+
+// The call without RunCall's protected frame, when nothing before the call
+// itself can run script code: a path of plain table fields and a remembered
+// argument type list. False, with nothing done that matters (the caller
+// restores the stack), when the call needs RunCall. Otherwise fills the
+// call's failure and stage as RunCall does, and *status with the result of
+// the protected call of the function (0 when it was not called).
+bool CallDirect(lua_State* L, int height, Call& call, int* status) {
+    const char* types = call.argumentTypes;
+    const NuvLuaTypeDatabase::TypeList* list = nullptr;
+    if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
+    const int listed = list ? list->count : 0;
+    lua_checkstack(L, kPathRoom + 4 + listed);
+    PathEnd path;
+    const PathResult found = PushPath(L, call.path, height, true, &path);
+    if (found == PATH_NEEDS_METAMETHODS) return false;
+    if (found == PATH_BROKEN || path.type != LUA_TFUNCTION) {
+        call.failure = Call::MISSING_FUNCTION;
+        return true;
+    }
+    int arguments = listed;
+    if (call.object) {
+        lua_pushlightuserdata(L, call.object);
+        ++arguments;
+    }
+    if (path.selfIndex) {
+        lua_pushvalue(L, path.selfIndex);
+        ++arguments;
+    }
+    if (list && !PushListed(L, call, list)) return true;
+    call.stage = Call::CALLING;
+    *status = lua_pcall(L, arguments, call.resultType ? 1 : 0, 0);
+    if (*status != 0 || !call.resultType) return true;
+
+    call.stage = Call::READING;
+    if (lua_type(L, -1) == LUA_TTABLE && lua_getmetatable(L, -1)) {
+        // Reading a table with a metatable may run script code: protected.
+        // A value that cannot be read leaves the record successful.
+        lua_pop(L, 1);
+        lua_pushcfunction(L, &ReadResultProtected);
+        lua_pushvalue(L, -2);
+        lua_pushlightuserdata(L, &call);
+        lua_pcall(L, 2, 0, 0);
+    } else
+        ReadResult(L, &call);
+    return true;
 }
 
 struct GlobalValue {
@@ -325,16 +488,36 @@ NuvLuaInterpreter::NuvLuaInterpreter(int heap)
         return;
     }
     lua_atpanic(m_state, &Alert);
-    if (lua_cpcall(m_state, &OpenState, nullptr) != 0) {
+    if (lua_cpcall(m_state, &OpenState, &m_callReference) != 0) {
         ReportError(lua_tostring(m_state, -1));
         lua_close(m_state);
         m_state = nullptr;
+        return;
     }
+    NuvMutexLock lock(LiveMutex());
+    m_nextLive = s_firstLive;
+    if (m_nextLive) m_nextLive->m_previousLive = this;
+    s_firstLive = this;
+    InstallHook(m_state, NuvLuaDebugger::GetGlobal() != nullptr);
 }
 
 NuvLuaInterpreter::~NuvLuaInterpreter() {
     for (NuvLuaCallRecord& r : m_records) r.Reset();
-    if (m_state) lua_close(m_state);
+    if (!m_state) return;
+    {
+        NuvMutexLock lock(LiveMutex());
+        if (m_previousLive)
+            m_previousLive->m_nextLive = m_nextLive;
+        else
+            s_firstLive = m_nextLive;
+        if (m_nextLive) m_nextLive->m_previousLive = m_previousLive;
+    }
+    lua_close(m_state);
+}
+
+void NuvLuaInterpreter::SetLineHooks(bool on) {
+    NuvMutexLock lock(LiveMutex());
+    for (NuvLuaInterpreter* i = s_firstLive; i; i = i->m_nextLive) InstallHook(i->m_state, on);
 }
 
 void* NuvLuaInterpreter::Allocate(void* userData, void* block, size_t, size_t newSize) {
@@ -445,40 +628,43 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
     if (!m_state) return Fail(record, 0, "%s", kNoState);
     lua_State* L = m_state;
     const int height = lua_gettop(L);
-    const bool hasResult = resultType && std::strcmp(resultType, "void") != 0;
+    const bool hasResult = resultType && !(resultType[0] == 'v' && std::strcmp(resultType, "void") == 0);
 
-    lua_checkstack(L, 2);
     va_list copy;
     va_copy(copy, args);
-    Prepare prepare{path, object, argumentTypes, &copy, 0, 0};
-    lua_pushcfunction(L, &PrepareCall);
-    lua_pushlightuserdata(L, &prepare);
-    int status = lua_pcall(L, 1, LUA_MULTRET, 0);
+    Call call{path,
+              object,
+              argumentTypes,
+              &copy,
+              hasResult ? resultType : nullptr,
+              record,
+              record->m_buffer,
+              &record->m_resultConverter,
+              Call::PREPARING,
+              Call::NONE,
+              0};
+    int status = 0;
+    if (!CallDirect(L, height, call, &status)) {
+        lua_settop(L, height);
+        lua_checkstack(L, 2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_callReference);
+        lua_pushlightuserdata(L, &call);
+        status = lua_pcall(L, 1, 0, 0);
+    }
     va_end(copy);
-    if (status != 0 || prepare.failure == 1) return Fail(record, height, "Function %s does not exist", path);
-    if (prepare.failure == 2)
-        return Fail(record, height, "Argument %d exceeds buffer size", prepare.failedEntry);
-    if (prepare.failure == 3) return Fail(record, height, "No converter for type %d", prepare.failedEntry);
-    if (prepare.failure == 4)
-        return Fail(record, height, "Failed conversion for argument %d", prepare.failedEntry);
-
-    int arguments = lua_gettop(L) - height - 1;
-    if (lua_pcall(L, arguments, hasResult ? 1 : 0, 0) != 0) {
+    if (status != 0 && call.stage == Call::CALLING) {
         const char* error = lua_tostring(L, -1);
         return Fail(record, height, "Error calling function %s : %s\n\n", path, error ? error : "");
     }
-    if (hasResult) {
-        if (NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(resultType)) {
-            int room = NuvLuaCallRecord::kBufferSize;
-            int constructed = c->Construct(record->m_buffer, room);
-            ReadResult read{c, record->m_buffer, NuvLuaCallRecord::kBufferSize};
-            lua_pushcfunction(L, &ReadResultValue);
-            lua_pushvalue(L, -2);
-            lua_pushlightuserdata(L, &read);
-            lua_pcall(L, 2, 0, 0);
-            if (constructed) record->m_resultConverter = c;
-        }
-    }
+    // A result the converter could not read leaves the record successful.
+    if ((status != 0 && call.stage == Call::PREPARING) || call.failure == Call::MISSING_FUNCTION)
+        return Fail(record, height, "Function %s does not exist", path);
+    if (call.failure == Call::ENTRY_TOO_LONG)
+        return Fail(record, height, "Argument %d exceeds buffer size", call.failedEntry);
+    if (call.failure == Call::NO_CONVERTER)
+        return Fail(record, height, "No converter for type %d", call.failedEntry);
+    if (call.failure == Call::CONVERSION)
+        return Fail(record, height, "Failed conversion for argument %d", call.failedEntry);
     lua_settop(L, height);
     return record;
 }

@@ -90,6 +90,13 @@ public:
 
     // The interpreter that owns a state (also for its threads).
     static NuvLuaInterpreter* FromState(lua_State* L);
+    // Installs (on) or removes the line hook of every live interpreter; the
+    // debugger calls it when it is attached or detached. An interpreter made
+    // while a debugger is attached starts with the hook, and so does every
+    // coroutine created while its state has it; a coroutine created before
+    // the debugger was attached runs without it. Call on the thread that runs
+    // the scripts.
+    static void SetLineHooks(bool on);
     // The state's allocator (public for inspection).
     static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 
@@ -101,6 +108,9 @@ private:
     int m_heap;
     NuvLuaCallRecord m_records[kCallRecords];
     NuvLuaErrorCallback m_errorCallback;
+    int m_callReference = 0;                      // registry slot of the body of CallFunctionV
+    NuvLuaInterpreter* m_previousLive = nullptr;  // the list SetLineHooks walks
+    NuvLuaInterpreter* m_nextLive = nullptr;
 };
 
 // Calls a script function without a result; failures go to the error callback.

@@ -23,6 +23,7 @@ constexpr int kArgumentArea = 1024;
 constexpr int kResultArea = 128;
 constexpr int kMaxArguments = 32;
 constexpr int kMessageSize = 512;
+constexpr int kAttributeSlot = 64;  // room for one attribute value (the largest converter takes 16)
 
 const char* FunctionNameOf(const void* items, int index) {
     return static_cast<NuvLuaTypeDatabase::Function* const*>(items)[index]->GetName();
@@ -104,6 +105,10 @@ void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resu
         a.converter = NuvLuaTypeDatabase::FindConverter(entry.c_str());
         m_arguments.push_back(a);
     }
+    m_plainArguments = true;
+    for (const Argument& a : m_arguments)
+        m_plainArguments = m_plainArguments && a.mode == PASS_VALUE && a.converter &&
+                           a.converter->IsPlain() && a.converter->GetSize() <= kPlainSlot;
 }
 
 void* NuvLuaTypeDatabase::Function::Invoke(int resultRoom, void* result, void* object, int argumentCount,
@@ -204,6 +209,34 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindFunction(const char* name)
     return i >= 0 ? s_instance->m_functions[size_t(i)] : nullptr;
 }
 
+const NuvLuaTypeDatabase::TypeList* NuvLuaTypeDatabase::FindTypeList(const char* text) {
+    if (!s_instance || !text) return nullptr;
+    // Lists are few and short: compare the first characters inline before
+    // comparing the rest.
+    const char first = text[0];
+    if (!first) return nullptr;  // an empty list is never remembered
+    for (int i = 0; i < s_instance->m_typeListCount; ++i) {
+        const TypeList& list = s_instance->m_typeLists[i];
+        if (list.text[0] != first) continue;
+        int at = 1;
+        while (list.text[at] == text[at] && text[at]) ++at;
+        if (list.text[at] == text[at]) return &list;
+    }
+    return nullptr;
+}
+
+void NuvLuaTypeDatabase::RememberTypeList(const char* text, NuvLuaConverter* const* converters, int count) {
+    if (!s_instance || !text || count > kTypeListEntries || std::strlen(text) >= size_t(kTypeListText) ||
+        FindTypeList(text))
+        return;
+    NuvLuaTypeDatabase& db = *s_instance;
+    int at = db.m_typeListCount < kTypeLists ? db.m_typeListCount++ : db.m_typeListNext++ % kTypeLists;
+    TypeList& list = db.m_typeLists[at];
+    std::strcpy(list.text, text);
+    list.count = count;
+    for (int i = 0; i < count; ++i) list.converters[i] = converters[i];
+}
+
 namespace {
 struct MethodFunction : public NuvLuaFunction {
     char name[48];
@@ -252,9 +285,130 @@ NuvLuaTypeDatabase::Function* NuvLuaTypeDatabase::FindMethod(NuvTypeRecord* reco
 
 namespace {
 
-// Converts, invokes and pushes; returns the number of results, or -1 with
-// the message filled. Holds no object with a destructor, so the caller can
-// raise the error afterwards.
+// The argument slots of one native call, filled by ConvertArguments.
+struct Conversion {
+    NuvLuaTypeDatabase::Function* function;
+    int count;
+    bool plain;           // every slot was read by a plain converter: nothing to release
+    unsigned char* area;  // kArgumentArea bytes
+    void** pointers;
+    NuvLuaConverter** filled;  // the converter to Destruct each slot with, or null
+    int failed;                // the first argument that did not convert, or -1
+};
+
+// Converts the script values at stack positions first .. first+count-1 into
+// the slots. Only a converter that runs script code (a table's __index) can
+// raise an error; the slots filled so far are recorded before each step, so
+// whoever catches the error can release them.
+void ConvertArguments(lua_State* L, Conversion& c, int first) {
+    int used = 0;
+    for (int i = 0; i < c.count; ++i) {
+        c.filled[i] = nullptr;
+        c.pointers[i] = nullptr;
+    }
+    for (int i = 0; i < c.count; ++i) {
+        const NuvLuaTypeDatabase::Argument& a = c.function->GetArgument(i);
+        const int index = first + i;
+        if (a.mode != NuvLuaTypeDatabase::PASS_VALUE && lua_isnil(L, index)) {
+            if (a.mode == NuvLuaTypeDatabase::PASS_POINTER) continue;  // a null pointer
+            c.failed = i;
+            return;
+        }
+        NuvLuaConverter* converter = a.converter;
+        if (!converter) {
+            c.failed = i;
+            return;
+        }
+        void* slot = c.area + used;
+        int room = kArgumentArea - used;
+        const bool plain = converter->IsPlain();
+        const int constructed = plain ? 0 : converter->Construct(slot, room);
+        if (constructed) {
+            c.filled[i] = converter;
+            c.pointers[i] = slot;
+        }
+        room = kArgumentArea - used;
+        const int read = converter->Read(L, index, slot, room);
+        if (read == 0) {
+            c.failed = i;
+            return;
+        }
+        if (!plain) c.filled[i] = converter;
+        c.pointers[i] = slot;
+        int size = read > constructed ? read : constructed;
+        if (size < converter->GetSize()) size = converter->GetSize();
+        used += (size + 15) & ~15;
+    }
+}
+
+// The arguments of a function whose every argument is plain and passed by
+// value: one fixed slot each, nothing built, nothing to release.
+void ConvertPlainArguments(lua_State* L, Conversion& c, int first) {
+    constexpr int kSlot = NuvLuaTypeDatabase::Function::kPlainSlot;
+    for (int i = 0; i < c.count; ++i) {
+        void* slot = c.area + i * kSlot;
+        int room = kSlot;
+        if (!c.function->GetArgument(i).converter->Read(L, first + i, slot, room)) {
+            c.failed = i;
+            return;
+        }
+        c.pointers[i] = slot;
+    }
+}
+
+void ReleaseArguments(const Conversion& c) {
+    if (c.plain) return;
+    for (int i = 0; i < c.count; ++i)
+        if (c.filled[i]) c.filled[i]->Destruct(c.pointers[i]);
+}
+
+// ConvertArguments under a protected call (upvalue: the Conversion; the
+// arguments are copies of the script values). Returns the copies, so that
+// texts converted from them stay alive until the native call is over.
+int ConvertProtected(lua_State* L) {
+    Conversion* c = static_cast<Conversion*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ConvertArguments(L, *c, 1);
+    return c->count;
+}
+
+// True when reading the value may run script code: a table with a metatable.
+bool MayRunScript(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TTABLE || !lua_getmetatable(L, index)) return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+constexpr int kRaised = -2;
+
+// Invokes the function on the argument slots with a zeroed result slot
+// (kResultArea bytes); false when the native code threw.
+bool InvokeNative(NuvLuaTypeDatabase::Function* f, void* object, void** pointers, unsigned char* result) {
+    // A fixed 16 bytes covers every built-in converter without a
+    // variable-length fill.
+    const NuvLuaConverter* rc = f->GetResultConverter();
+    std::memset(result, 0, 16);
+    if (rc && rc->GetSize() > 16)
+        std::memset(result, 0, size_t(rc->GetSize() < kResultArea ? rc->GetSize() : kResultArea));
+    try {
+        f->Invoke(kResultArea, result, object, f->GetArgumentCount(), pointers);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Pushes and releases the result; the number of script results.
+int PushResult(lua_State* L, NuvLuaTypeDatabase::Function* f, unsigned char* result) {
+    NuvLuaConverter* rc = f->GetResultConverter();
+    if (!rc) return 0;
+    rc->Push(L, result);
+    if (!rc->IsPlain()) rc->Destruct(result);
+    return 1;
+}
+
+// Converts, invokes and pushes; returns the number of results, -1 with the
+// message filled, or kRaised with a script error value on the stack top.
+// Holds no object with a destructor, so the caller can raise the error.
 int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     const char* source;
     int line;
@@ -293,81 +447,97 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
     alignas(16) unsigned char result[kResultArea];
     void* pointers[kMaxArguments];
     NuvLuaConverter* filled[kMaxArguments];
-    int used = 0;
-    int failed = -1;
-    for (int i = 0; i < n; ++i) {
-        filled[i] = nullptr;
-        pointers[i] = nullptr;
-        if (failed >= 0) continue;
-        const NuvLuaTypeDatabase::Argument& a = f->GetArgument(i);
-        const int index = top - n + 1 + i;
-        if (a.mode != NuvLuaTypeDatabase::PASS_VALUE && lua_isnil(L, index)) {
-            if (a.mode == NuvLuaTypeDatabase::PASS_POINTER) continue;  // a null pointer
-            failed = i;
-            continue;
-        }
-        NuvLuaConverter* c = a.converter;
-        if (!c) {
-            failed = i;
-            continue;
-        }
-        void* slot = area + used;
-        int room = kArgumentArea - used;
-        int constructed = c->Construct(slot, room);
-        room = kArgumentArea - used;
-        int read = c->Read(L, index, slot, room);
-        if (read == 0) {
-            if (constructed) c->Destruct(slot);
-            failed = i;
-            continue;
-        }
-        filled[i] = c;
-        pointers[i] = slot;
-        int size = read > constructed ? read : constructed;
-        if (size < c->GetSize()) size = c->GetSize();
-        used += (size + 15) & ~15;
+    const bool plain = f->HasPlainArguments();
+    Conversion c{f, n, plain, area, pointers, filled, -1};
+    const int first = top - n + 1;
+    // An error raised part-way through can only leak what a converter that is
+    // not plain has built; without one, nothing needs the guard.
+    bool guarded = false;
+    for (int i = 0; i < n && !guarded && !plain; ++i) {
+        const NuvLuaConverter* converter = f->GetArgument(i).converter;
+        guarded = converter && !converter->IsPlain();
     }
-    if (failed >= 0) {
-        for (int i = 0; i < n; ++i)
-            if (filled[i]) filled[i]->Destruct(pointers[i]);
-        const NuvLuaTypeDatabase::Argument& a = f->GetArgument(failed);
+    if (guarded) {
+        guarded = false;
+        for (int i = first; i <= top && !guarded; ++i) guarded = MayRunScript(L, i);
+    }
+    if (plain)
+        ConvertPlainArguments(L, c, first);
+    else if (!guarded)
+        ConvertArguments(L, c, first);
+    else {
+        lua_checkstack(L, n + 2);
+        lua_pushlightuserdata(L, &c);
+        lua_pushcclosure(L, &ConvertProtected, 1);
+        for (int i = first; i <= top; ++i) lua_pushvalue(L, i);
+        if (lua_pcall(L, n, n, 0) != 0) {
+            ReleaseArguments(c);
+            return kRaised;
+        }
+    }
+    if (c.failed >= 0) {
+        ReleaseArguments(c);
+        const NuvLuaTypeDatabase::Argument& a = f->GetArgument(c.failed);
         Location(L, source, line);
         std::snprintf(
             message, kMessageSize,
             "%s:%d: Invalid data type on lua stack calling native function '%s'\n\n(Missing or undefined "
             "parameter or wrong type? Parameter %d, expected %s)",
-            source, line, f->GetName(), failed + 1,
+            source, line, f->GetName(), c.failed + 1,
             a.converter ? a.converter->GetDescription() : a.typeName.c_str());
         return -1;
     }
 
-    std::memset(result, 0, sizeof(result));
-    bool threw = false;
-    try {
-        f->Invoke(kResultArea, result, object, n, pointers);
-    } catch (...) {
-        threw = true;
-    }
-    for (int i = 0; i < n; ++i)
-        if (filled[i]) filled[i]->Destruct(pointers[i]);
-    if (threw) {
+    const bool invoked = InvokeNative(f, object, pointers, result);
+    ReleaseArguments(c);
+    if (!invoked) {
         std::snprintf(message, kMessageSize, "native function '%s' failed", f->GetName());
         return -1;
     }
-    NuvLuaConverter* rc = f->GetResultConverter();
-    if (!rc) return 0;
-    rc->Push(L, result);
-    rc->Destruct(result);
-    return 1;
+    return PushResult(L, f, result);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kGeneralPath = -4;
+constexpr int kThrew = -3;
+
+// CallNative for a global function whose arguments are all plain and passed
+// by value, as most are: each argument read straight into a fixed slot, with
+// nothing built and nothing to release. Gives kGeneralPath, having done
+// nothing that matters, when the call is not well formed (a wrong count, a
+// value that does not convert): Dispatch then finds and reports the fault.
+int DispatchPlain(lua_State* L, NuvLuaTypeDatabase::Function* f) {
+    constexpr int kSlot = NuvLuaTypeDatabase::Function::kPlainSlot;
+    const int n = f->GetArgumentCount();
+    if (lua_gettop(L) != n || n > kMaxArguments) return kGeneralPath;
+    alignas(16) unsigned char area[kMaxArguments * kSlot];
+    alignas(16) unsigned char result[kResultArea];
+    void* pointers[kMaxArguments];
+    for (int i = 0; i < n; ++i) {
+        void* slot = area + i * kSlot;
+        int room = kSlot;
+        if (!f->GetArgument(i).converter->Read(L, i + 1, slot, room)) return kGeneralPath;
+        pointers[i] = slot;
+    }
+    if (!InvokeNative(f, nullptr, pointers, result)) return kThrew;
+    return PushResult(L, f, result);
 }
 
 }  // namespace
 
 int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function) {
     char message[kMessageSize];
-    int results = function ? Dispatch(L, function, message) : 0;
+    int results = kGeneralPath;
+    if (function && !function->IsMethod() && function->HasPlainArguments())
+        results = DispatchPlain(L, function);
+    if (results == kGeneralPath) results = function ? Dispatch(L, function, message) : 0;
     if (results >= 0) return results;
-    lua_pushstring(L, message);
+    if (results == kThrew)
+        std::snprintf(message, kMessageSize, "native function '%s' failed", function->GetName());
+    if (results != kRaised) lua_pushstring(L, message);
     return lua_error(L);
 }
 
@@ -460,21 +630,19 @@ int ObjectIndex(lua_State* L) {
         return 1;
     }
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);
-    if (!c) {
+    if (!c || c->GetSize() > kAttributeSlot) {
         lua_pushnil(L);
         return 1;
     }
-    int size = c->GetSize() < 64 ? 64 : c->GetSize();
-    void* slot = NuvMemAlloc(size_t(size) + 16);
-    int room = size;
+    alignas(16) unsigned char slot[kAttributeSlot];
+    int room = kAttributeSlot;
     int constructed = c->Construct(slot, room);
-    if (!constructed) std::memset(slot, 0, size_t(size));
+    if (!constructed) std::memset(slot, 0, sizeof(slot));
     if (ReadAttribute(attr, object, c, slot))
         c->Push(L, slot);
     else
         lua_pushnil(L);
     c->Destruct(slot);
-    NuvMemFree(slot);
     return 1;
 }
 
@@ -486,12 +654,14 @@ int ObjectNewIndex(lua_State* L) {
     NuvTypeAttribute* attr = record ? NuvTypeRecord::FindAttribute(record, lua_tostring(L, 2)) : nullptr;
     if (!attr || !attr->textAccessor || attr->classRecord || attr->subObjectSerialiser) return 0;
     NuvLuaConverter* c = NuvLuaTypeDatabase::FindConverter(attr->typeName);
-    if (!c) return 0;
-    int size = c->GetSize() < 64 ? 64 : c->GetSize();
-    void* slot = NuvMemAlloc(size_t(size) + 16);
-    int room = size;
+    if (!c || c->GetSize() > kAttributeSlot) return 0;
+    // The slot lives on this stack frame: a script error raised by Read (a
+    // table's __index) leaves no block behind. Converters whose Read can run
+    // script code build nothing in Construct.
+    alignas(16) unsigned char slot[kAttributeSlot];
+    int room = kAttributeSlot;
     int constructed = c->Construct(slot, room);
-    room = size;
+    room = kAttributeSlot;
     if (c->Read(L, 3, slot, room)) {
         if (IsIntName(attr->typeName)) {
             int64_t wide;
@@ -508,7 +678,6 @@ int ObjectNewIndex(lua_State* L) {
         c->Destruct(slot);
     } else if (constructed)
         c->Destruct(slot);
-    NuvMemFree(slot);
     return 0;
 }
 

@@ -59,12 +59,17 @@ public:
         int GetArgumentCount() const { return int(m_arguments.size()); }
         const Argument& GetArgument(int i) const { return m_arguments[i]; }
         NuvLuaMethodPtr* GetInvoker() const { return m_invoker; }
+        // True when every argument is passed by value through a plain
+        // converter (see NuvLuaConverter::IsPlain) of at most kPlainSlot bytes.
+        static constexpr int kPlainSlot = 16;
+        bool HasPlainArguments() const { return m_plainArguments; }
 
     private:
         void ReleaseInvoker();
 
         uint8_t m_isMethod = 0;
         bool m_ownsInvoker = false;
+        bool m_plainArguments = true;
         NuvVector<Argument> m_arguments;
         NuvLuaConverter* m_resultConverter = nullptr;
         NuvString m_resultTypeName;
@@ -89,6 +94,22 @@ public:
     static Function* AddFunction(const char* name, const char* resultType, const char* argumentTypes,
                                  NuvLuaMethodPtr* invoker, const char* description, bool isMethod);
     static Function* FindFunction(const char* name);
+
+    // An argument type list ("int,NuvObject") whose every entry has a
+    // converter, as the interpreter's calls into scripts use it.
+    static constexpr int kTypeListEntries = 16;
+    static constexpr int kTypeListText = 128;
+    struct TypeList {
+        char text[kTypeListText];
+        int count;
+        NuvLuaConverter* converters[kTypeListEntries];
+    };
+    // The list remembered for this text, or null. Lists are remembered by
+    // RememberTypeList only, so a list that failed to parse is parsed (and its
+    // failure reported) on every call.
+    static const TypeList* FindTypeList(const char* text);
+    // Remembers a fully converted list; longer lists are not remembered.
+    static void RememberTypeList(const char* text, NuvLuaConverter* const* converters, int count);
 
     // The method record of a class's script method (created on first use; the
     // method's invoker stays owned by whoever registered it).
@@ -126,6 +147,10 @@ private:
     NuvVector<Function*> m_functions;
     NuvStringHashTable m_index;
     std::map<MethodKey, Function*> m_methods;
+    static constexpr int kTypeLists = 32;
+    TypeList m_typeLists[kTypeLists];
+    int m_typeListCount = 0;
+    int m_typeListNext = 0;  // the entry replaced when all are taken
 };
 
 // A script method of a reflected class.

@@ -41,6 +41,11 @@ void NuvRemoteChannelHub::Update(float seconds) {
     // Hub mutex first, then each connection's own.
     NuvMutexLock lock(m_mutex);
     for (size_t i = 0; i < m_connections.size(); ++i) m_connections[i]->ProcessPendingCalls();
-    // By index: a listener may remove itself or others while it runs.
-    for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->Update(seconds);
+    // A listener may add or remove listeners (itself included) while it runs:
+    // walk a copy, so every listener registered at the start is updated once,
+    // and skip one that has been removed meanwhile (its owner may have deleted it).
+    const NuvVector<NuvRemoteChannelListener*> listeners(m_listeners);
+    for (NuvRemoteChannelListener* listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            listener->Update(seconds);
 }

@@ -175,4 +175,42 @@ TEST(NuvFlowControlManager, AddNodeReplacesByNameAndTheManagerDeletesWhatItOwns)
     delete replaced;
 }
 
+// The replaced node goes back to its registrar, who may delete it at once: the
+// manager must hold no pointer to it afterwards, whichever role it had.
+TEST_F(FlowFixture, ReplacingTheCurrentOrRequestedNodeLeavesNoPointerToIt) {
+    flow.SetActiveNode("a");
+    Frame();
+    flow.SetActiveNode("b");  // a current, b requested, a previously requested
+    log.clear();
+
+    ScriptedNode* newA = new ScriptedNode("a", &log, &live);
+    ScriptedNode* newB = new ScriptedNode("b", &log, &live);
+    flow.AddNode(newA);
+    flow.AddNode(newB);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit a"}));
+    for (NuvFlowNode* held :
+         {flow.GetActiveNode(), flow.GetRequestedNode(), flow.GetPreviousRequestedNode()}) {
+        EXPECT_NE(held, a);
+        EXPECT_NE(held, b);
+    }
+    EXPECT_EQ(flow.GetRequestedNode(), newB);
+    EXPECT_EQ(flow.GetPreviousRequestedNode(), newA);
+    delete a;
+    delete b;
+
+    log.clear();
+    Frame();
+    EXPECT_EQ(flow.GetActiveNode(), newB);
+    EXPECT_EQ(log, (std::vector<std::string>{"enter b", "update b"}));
+
+    // A steady current node replaced by name: the replacement takes over.
+    ScriptedNode* newerB = new ScriptedNode("b", &log, &live);
+    log.clear();
+    flow.AddNode(newerB);
+    delete newB;
+    Frame();
+    EXPECT_EQ(flow.GetActiveNode(), newerB);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit b", "enter b", "update b"}));
+}
+
 }  // namespace

@@ -120,6 +120,27 @@ TEST_F(NuvLuaDebuggerTest, InterpreterLineHookReachesTheDebugger) {
     EXPECT_EQ(listener.stops[0].second, 2);
 }
 
+// Interpreters carry the line hook only while a debugger is attached; one
+// made before attaching gets it, and so does a coroutine made afterwards.
+TEST_F(NuvLuaDebuggerTest, AttachingAndDetachingSetsTheHookOfLiveInterpreters) {
+    NuvLuaDebugger::SetGlobal(nullptr);
+    NuvLuaInterpreter interpreter;
+    EXPECT_EQ(lua_gethook(interpreter.GetState()), nullptr);
+
+    NuvLuaDebugger::SetGlobal(&debugger);
+    debugger.AddBreakpoint("internal_buffer", 2);
+    EXPECT_TRUE(interpreter.RunString("a = 1\nb = 2\n"));
+    EXPECT_TRUE(
+        interpreter.RunString("local t = coroutine.create(function()\nb = 2\nend) coroutine.resume(t)"));
+    ASSERT_EQ(listener.stops.size(), 2u);
+    EXPECT_EQ(listener.stops[1].second, 2);
+
+    NuvLuaDebugger::SetGlobal(nullptr);
+    EXPECT_EQ(lua_gethook(interpreter.GetState()), nullptr);
+    EXPECT_TRUE(interpreter.RunString("a = 1\nb = 2\n"));
+    EXPECT_EQ(listener.stops.size(), 2u);
+}
+
 // Ends the pause from the hub's pump, after checking what the pump sees.
 class ReleaseOnUpdate : public NuvRemoteChannelListener {
 public:

@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
 #include "NuvObject.h"
+#include "NuvSerialiser.h"
 #include "NuvTypeRegistry.h"
 
 namespace {
@@ -45,6 +47,13 @@ void TakeStringReference(const NuvString& s) {
     g_lastText = s.c_str();
     g_lastInt = int(s.size());
 }
+void Throws(int) {
+    throw std::runtime_error("native failure");
+}
+void TakeTextAndVector(const NuvString& s, NuvVector3 v) {
+    g_lastInt = int(s.size());
+    g_lastFloat = v.x + v.y + v.z;
+}
 NuvString Greeting(const char* name) {
     return NuvString(name ? name : "nil") + NuvString("!");
 }
@@ -56,6 +65,7 @@ public:
     bool flag = false;
     float speed = 1.5f;
     NuvString label{"start"};
+    NuvVector3 position{};
     int Scale(int factor) { return count * factor; }
 };
 
@@ -74,6 +84,7 @@ protected:
             .AddVariable("flag", &ScriptThing::flag)
             .AddVariable("speed", &ScriptThing::speed)
             .AddVariable("label", &ScriptThing::label)
+            .AddVariable("position", &ScriptThing::position, NUV_TYPEID_VECTOR3, "vector3")
             .AddMethod("Scale", "int", "int", &s_scale, "count times factor");
         NuvLuaTypeDatabase::RegisterFunction("AddInts", "int", "int,int", NuvLuaMakeInvoker(&AddInts), "");
         NuvLuaTypeDatabase::RegisterFunction("TakeInt", "void", "int", NuvLuaMakeInvoker(&TakeInt), "");
@@ -84,6 +95,9 @@ protected:
         NuvLuaTypeDatabase::RegisterAlias("NuvString", "string");
         NuvLuaTypeDatabase::RegisterFunction("TakeStringReference", "void", "const string &",
                                              NuvLuaMakeInvoker(&TakeStringReference), "");
+        NuvLuaTypeDatabase::RegisterFunction("Throws", "void", "int", NuvLuaMakeInvoker(&Throws), "");
+        NuvLuaTypeDatabase::RegisterFunction("TakeTextAndVector", "void", "const string &,NuvVector3",
+                                             NuvLuaMakeInvoker(&TakeTextAndVector), "");
         NuvLuaTypeDatabase::RegisterFunction("Greeting", "string", "const char*",
                                              NuvLuaMakeInvoker(&Greeting), "");
         lua = new NuvLuaInterpreter(0);
@@ -96,6 +110,11 @@ protected:
         NuvLuaBindingShutdown();
     }
     int Top() const { return lua_gettop(lua->GetState()); }
+    // The object as the script global "thing".
+    void ExposeThing(ScriptThing& thing) {
+        void* object = &thing;
+        lua->SetGlobal("thing", "ScriptThing", &object);
+    }
     bool LastErrorHas(const char* text) const {
         return !g_errors.empty() && g_errors.back().find(text) != std::string::npos;
     }
@@ -215,6 +234,39 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures) {
     EXPECT_EQ(Top(), top);
 }
 
+// Paths and results that involve metamethods: the globals' resolver of native
+// functions, a table's __index, and a result table whose fields come from one
+// (or whose __index fails, which leaves the record successful with zeros).
+TEST_F(LuaBindingTest, CallFunctionThroughMetamethods) {
+    ASSERT_TRUE(lua->RunString(
+        "Proto = { Get = function(self, n) return { x = n } end }\n"
+        "Obj = setmetatable({}, { __index = Proto })\n"
+        "function MakeVector() return setmetatable({ x = 1 }, { __index = { y = 2, z = 3 } }) end\n"
+        "function BadVector() return setmetatable({}, { __index = function() error('no') end }) end\n"));
+    const int top = Top();
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass finds the type lists remembered
+        NuvLuaCallRecord* r = lua->CallFunction(nullptr, "AddInts", "int", "int,int", 2, 3);
+        EXPECT_FALSE(r->IsFailed());
+        EXPECT_EQ(r->GetResultAs<int64_t>(), 5);
+        r->Reset();
+        r = lua->CallFunction(nullptr, "Obj:Get", "NuvVector3", "int", 4);
+        EXPECT_FALSE(r->IsFailed()) << r->GetError();
+        EXPECT_EQ(r->GetResultAs<NuvVector3>().x, 4.0f);
+        r->Reset();
+        r = lua->CallFunction(nullptr, "MakeVector", "NuvVector3", nullptr);
+        const NuvVector3 v = r->GetResultAs<NuvVector3>();
+        EXPECT_EQ(v.x + v.y + v.z, 6.0f);
+        r->Reset();
+        g_errors.clear();
+        r = lua->CallFunction(nullptr, "BadVector", "NuvVector3", "");
+        EXPECT_FALSE(r->IsFailed());
+        EXPECT_EQ(r->GetResultAs<NuvVector3>().y, 0.0f);
+        EXPECT_TRUE(g_errors.empty());
+        r->Reset();
+        EXPECT_EQ(Top(), top);
+    }
+}
+
 TEST_F(LuaBindingTest, EleventhOutstandingCallReturnsNullSilently) {
     ASSERT_TRUE(lua->RunString("function F() end"));
     NuvLuaCallRecord* held[10];
@@ -271,6 +323,9 @@ TEST_F(LuaBindingTest, NativeArgumentConversion) {
     EXPECT_FALSE(lua->RunString("AddInts(1, 2, 3)"));
     EXPECT_TRUE(
         LastErrorHas(":1: Wrong number of parameters calling native function 'AddInts', expected 2, got 3"));
+    // An exception from native code becomes a script error, not a crash.
+    EXPECT_FALSE(lua->RunString("Throws(1)"));
+    EXPECT_TRUE(LastErrorHas("native function 'Throws' failed"));
     // A light userdata is never taken for an object or a list.
     lua_pushlightuserdata(lua->GetState(), &g_lastInt);
     lua_setglobal(lua->GetState(), "light");
@@ -280,8 +335,7 @@ TEST_F(LuaBindingTest, NativeArgumentConversion) {
 
 TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
     ScriptThing thing;
-    void* object = &thing;
-    lua->SetGlobal("thing", "ScriptThing", &object);
+    ExposeThing(thing);
     ASSERT_TRUE(
         lua->RunString("assert(thing.count == 7 and thing.flag == false and thing.label == 'start')\n"
                        "assert(math.abs(thing.speed - 1.5) < 1e-6)\n"
@@ -310,6 +364,35 @@ TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
         EXPECT_TRUE(LastErrorHas(":1: Lua 'this' object passed to function Scale is NULL or missing"))
             << call;
     }
+}
+
+// A script error raised while a call's arguments or an assigned attribute are
+// converted (here by a table's __index) reaches the script unchanged and
+// releases everything the conversion had built (the text argument before it).
+TEST_F(LuaBindingTest, ErrorsRaisedDuringConversionLeakNothing) {
+    ScriptThing thing;
+    ExposeThing(thing);
+    ASSERT_TRUE(
+        lua->RunString("trap = setmetatable({}, { __index = function(t, k) error('trapped ' .. k, 0) end })\n"
+                       "text = string.rep('a text long enough to need its own block ', 4)\n"
+                       "function Fail(n) for i = 1, n do\n"
+                       "  local ok, e = pcall(TakeTextAndVector, text, trap)\n"
+                       "  assert(not ok and e == 'trapped x', e)\n"
+                       "  ok, e = pcall(function() thing.position = trap end)\n"
+                       "  assert(not ok and e == 'trapped x', e)\n"
+                       "end collectgarbage('collect') end"));
+    ASSERT_TRUE(lua->RunString("Fail(100)"));
+    const size_t before = mallinfo2().uordblks;
+    ASSERT_TRUE(lua->RunString("Fail(50000)"));  // 100,000 failing conversions
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
+
+    ASSERT_TRUE(
+        lua->RunString("TakeTextAndVector('abc', { x = 1, y = 2, z = 3 })\n"
+                       "thing.position = setmetatable({ x = 4 }, { __index = { y = 5, z = 6 } })"));
+    EXPECT_EQ(g_lastInt, 3);
+    EXPECT_EQ(g_lastFloat, 6.0f);
+    EXPECT_EQ(thing.position.x + thing.position.y + thing.position.z, 15.0f);
 }
 
 TEST_F(LuaBindingTest, NamedValueListsReadLikeTables) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,39 @@ TEST_F(RemoteChannelTest, HubAnswersPendingCallsOnChannelZero) {
     EXPECT_TRUE(hub.RemoveListener(&listener));
     EXPECT_TRUE(hub.RemoveConnection(&connection));
     EXPECT_FALSE(hub.RemoveConnection(&connection));
+}
+
+// Counts its updates and runs an action (removing listeners) on each.
+class ActingListener : public NuvRemoteChannelListener {
+public:
+    void Update(float) override {
+        ++updates;
+        if (action) action();
+    }
+    int updates = 0;
+    std::function<void()> action;
+};
+
+TEST(NuvRemoteChannelHub, EveryListenerIsUpdatedOnceWhileListenersRemoveThemselvesOrOthers) {
+    NuvRemoteChannelHub hub;
+    ActingListener l[5];
+    for (ActingListener& listener : l) hub.AddListener(&listener);
+    l[1].action = [&] { hub.RemoveListener(&l[1]); };  // itself
+    l[2].action = [&] {                                // one before it and itself
+        hub.RemoveListener(&l[0]);
+        hub.RemoveListener(&l[2]);
+    };
+    l[3].action = [&] { hub.RemoveListener(&l[4]); };  // one not yet updated
+    hub.Update(0.1f);
+    EXPECT_EQ(l[0].updates, 1);
+    EXPECT_EQ(l[1].updates, 1);
+    EXPECT_EQ(l[2].updates, 1);
+    EXPECT_EQ(l[3].updates, 1);
+    EXPECT_EQ(l[4].updates, 0);  // removed before its turn
+
+    hub.Update(0.1f);
+    EXPECT_EQ(l[3].updates, 2);
+    EXPECT_EQ(l[0].updates + l[1].updates + l[2].updates + l[4].updates, 3);
 }
 
 }  // namespace
