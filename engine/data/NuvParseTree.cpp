@@ -1,37 +1,37 @@
 #include "NuvParseTree.h"
 
 #include <cstring>
+#include <new>
 
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvXMLFlexParser.h"
 
-NuvParseTreeNode::NuvParseTreeNode(const NuvString& name, const NuvParseAttributeList& attributes,
-                                   NuvParseTreeNode* parent, int heap)
-    : m_name(name), m_text(16, heap), m_attributes(attributes), m_parent(parent) {
-    const char zero = 0;
-    m_text.Write(&zero, 1);
-}
+namespace {
+const size_t kByteBlock = 64 * 1024;
 
-NuvParseTreeNode::~NuvParseTreeNode() {
-    for (NuvParseTreeNode* child : m_children) delete child;
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+}  // namespace
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const NuvString& name) const {
-    return FindChild(name.c_str());
+    for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
+        if (child->m_name == name) return child;
+    return nullptr;
 }
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const char* name) const {
     if (!name) return nullptr;
-    for (NuvParseTreeNode* child : m_children)
+    for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
         if (std::strcmp(child->m_name.c_str(), name) == 0) return child;
     return nullptr;
 }
 
 const char* NuvParseTreeNode::GetAttribute(const char* name) const {
     if (!name) return nullptr;
-    for (const NuvParseAttribute& attribute : m_attributes)
-        if (std::strcmp(attribute.first.c_str(), name) == 0) return attribute.second.c_str();
+    for (int i = 0; i < m_attributeCount; ++i)
+        if (std::strcmp(m_attributes[i].name, name) == 0) return m_attributes[i].value;
     return nullptr;
 }
 
@@ -40,40 +40,28 @@ NuvString NuvParseTreeNode::GetAttributeString(const char* name) const {
     return NuvString(value ? value : "");
 }
 
+// ToInt and ToFloat always store the leading number; their answer only tells
+// whether the whole text was one, which does not matter here.
 int NuvParseTreeNode::GetAttributeInt(const char* name) const {
     const char* value = GetAttribute(name);
     int result = 0;
-    if (!value || !NuvString::ToInt(NuvString(value), result)) return 0;
+    if (value) NuvString::ToInt(NuvString(value), result);
     return result;
 }
 
 float NuvParseTreeNode::GetAttributeFloat(const char* name) const {
     const char* value = GetAttribute(name);
     float result = 0.0f;
-    if (!value || !NuvString::ToFloat(NuvString(value), result)) return 0.0f;
+    if (value) NuvString::ToFloat(NuvString(value), result);
     return result;
 }
 
-const char* NuvParseTreeNode::GetText() const {
-    const uint8_t* data = m_text.GetBuffer();
-    return data ? reinterpret_cast<const char*>(data) : "";
-}
-
-int NuvParseTreeNode::GetTextLength() const {
-    size_t length = m_text.GetLength();
-    return length > 0 ? (int)std::strlen(GetText()) : 0;
-}
-
-void NuvParseTreeNode::SetText(const char* text, int length) {
-    m_text.Clear();
-    if (length > 0) m_text.Write(text, (size_t)length);
-    const char zero = 0;
-    m_text.Write(&zero, 1);
-}
-
 NuvParseTreeNode* NuvParseTreeNode::GetChild(int index) const {
-    if (index < 0 || index >= (int)m_children.size()) return nullptr;
-    return m_children[(size_t)index];
+    if (index < 0 || index >= m_childCount) return nullptr;
+    if (m_childIndex) return m_childIndex[index];
+    NuvParseTreeNode* child = m_firstChild;
+    while (index-- > 0) child = child->m_nextSibling;
+    return child;
 }
 
 NuvParseTree::NuvParseTree(int heap)
@@ -84,44 +72,130 @@ NuvParseTree::~NuvParseTree() {
 }
 
 void NuvParseTree::ClearTree() {
-    delete m_root;
+    // Every node sits in a block: freeing is a flat walk, whatever the depth.
+    for (size_t b = 0; b < m_nodeBlocks.size(); ++b) {
+        NuvParseTreeNode* block = m_nodeBlocks[b];
+        int count = b + 1 == m_nodeBlocks.size() ? m_nodesInLastBlock : kNodesPerBlock;
+        for (int i = 0; i < count; ++i) block[i].~NuvParseTreeNode();
+        NuvMemFree(block);
+    }
+    m_nodeBlocks.clear();
+    m_nodesInLastBlock = kNodesPerBlock;
+    for (char* block : m_byteBlocks) NuvMemFree(block);
+    m_byteBlocks.clear();
+    m_bytes = nullptr;
+    m_bytesUsed = m_bytesSize = 0;
     m_root = nullptr;
-    for (NuvParseTreeNode* node : m_detached) delete node;
-    m_detached.clear();
     m_open.clear();
+    m_tooDeep = false;
+}
+
+void* NuvParseTree::Allocate(size_t bytes) {
+    bytes = (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
+    if (m_bytesSize - m_bytesUsed < bytes) {
+        size_t size = bytes > kByteBlock / 4 ? bytes : kByteBlock;
+        char* block = static_cast<char*>(NuvMemAlloc(size, m_heap));
+        if (!block) NuvMemOutOfMemory(size);
+        m_byteBlocks.push_back(block);
+        if (size != kByteBlock) return block;  // a large text gets a block of its own
+        m_bytes = block;
+        m_bytesUsed = 0;
+        m_bytesSize = size;
+    }
+    void* result = m_bytes + m_bytesUsed;
+    m_bytesUsed += bytes;
+    return result;
+}
+
+const char* NuvParseTree::CopyText(const char* text, size_t length) {
+    if (length == 0) return "";
+    char* copy = static_cast<char*>(Allocate(length + 1));
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+NuvParseTreeNode* NuvParseTree::NewNode(const NuvString& name, NuvParseTreeNode* parent) {
+    if (m_nodesInLastBlock == kNodesPerBlock) {
+        size_t size = sizeof(NuvParseTreeNode) * kNodesPerBlock;
+        void* block = NuvMemAlloc(size, m_heap);
+        if (!block) NuvMemOutOfMemory(size);
+        m_nodeBlocks.push_back(static_cast<NuvParseTreeNode*>(block));
+        m_nodesInLastBlock = 0;
+    }
+    NuvParseTreeNode* slot = m_nodeBlocks.back() + m_nodesInLastBlock;
+    NuvParseTreeNode* node = new (slot) NuvParseTreeNode(name, parent);
+    ++m_nodesInLastBlock;
+    return node;
+}
+
+void NuvParseTree::IndexChildren(NuvParseTreeNode* node) {
+    if (node->m_childCount < 2 || node->m_childIndex) return;
+    NuvParseTreeNode** index =
+        static_cast<NuvParseTreeNode**>(Allocate(sizeof(NuvParseTreeNode*) * (size_t)node->m_childCount));
+    int i = 0;
+    for (NuvParseTreeNode* child = node->m_firstChild; child; child = child->m_nextSibling)
+        index[i++] = child;
+    node->m_childIndex = index;
 }
 
 void NuvParseTree::OnStartElement(const NuvString& name, const NuvParseAttributeList& attributes) {
+    if (m_tooDeep) return;
+    if ((int)m_open.size() >= kMaxDepth) {
+        // Refuse the whole document: a partial tree would read as a valid one.
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "XML document '%s' nests deeper than %d elements; refused.",
+               m_sourceName.empty() ? "(stream)" : m_sourceName.c_str(), kMaxDepth);
+        ClearTree();
+        m_tooDeep = true;
+        return;
+    }
     NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back();
-    NuvParseTreeNode* node = new NuvParseTreeNode(name, attributes, parent, m_heap);
-    if (!m_open.empty())
-        m_open.back()->AddChild(node);
-    else if (!m_root)
+    NuvParseTreeNode* node = NewNode(name, parent);
+    if (!attributes.empty()) {
+        NuvParseTreeAttribute* copy =
+            static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * attributes.size()));
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            copy[i].name = CopyText(attributes[i].first.data(), attributes[i].first.size());
+            copy[i].value = CopyText(attributes[i].second.data(), attributes[i].second.size());
+        }
+        node->m_attributes = copy;
+        node->m_attributeCount = (int)attributes.size();
+    }
+    if (!m_open.empty()) {
+        NuvParseTreeNode* open = m_open.back();
+        if (open->m_lastChild)
+            open->m_lastChild->m_nextSibling = node;
+        else
+            open->m_firstChild = node;
+        open->m_lastChild = node;
+        ++open->m_childCount;
+    } else if (!m_root) {
         m_root = node;
-    else
-        m_detached.push_back(node);  // a second top-level element
+    }
+    // A second top-level element is built but stays unreachable.
     m_open.push_back(node);
 }
 
 void NuvParseTree::OnEndElement(const NuvString& /*name*/) {
-    if (!m_open.empty()) m_open.pop_back();
+    if (m_open.empty()) return;
+    IndexChildren(m_open.back());
+    m_open.pop_back();
 }
 
 void NuvParseTree::OnText(const NuvString& text) {
     if (m_open.empty()) return;
-    const char* begin = text.c_str();
-    const char* end = begin + text.length();
-    auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
-    while (begin < end && isSpace(*begin)) ++begin;
-    while (end > begin && isSpace(end[-1])) --end;
-    m_open.back()->SetText(begin, (int)(end - begin));
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && IsTrimmed(*begin)) ++begin;
+    while (end > begin && IsTrimmed(end[-1])) --end;
+    NuvParseTreeNode* node = m_open.back();
+    node->m_text = CopyText(begin, (size_t)(end - begin));
+    node->m_textLength = (int)(end - begin);
 }
 
 NuvParseTreeNode* NuvParseTree::ReadDocument(NuvStream* stream, int heap) {
     ClearTree();
-    NuvXMLFlexParser::Parse(stream, this, heap);
+    NuvXMLFlexParser::Parse(stream, this, heap, m_sourceName.c_str());
     NuvParseTreeNode* root = GetRoot();
     if (!root || root->GetName().empty()) return nullptr;
     if (NuvParseTreeNode* open = GetUnclosedNode()) {

@@ -6,6 +6,7 @@
 #include "NuvXMLElementWriter.h"
 
 class NuvCentralTypeRecord;
+struct NuvCentralTypeAttribute;
 class NuvObject;
 class NuvResourceBase;
 class NuvStream;
@@ -29,6 +30,11 @@ public:
 
 private:
     bool ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
+    // A class attribute of one object (embedded or held by pointer), and one
+    // of N embedded objects ("Type[N]", its limit the array's size in bytes).
+    bool ReadObjectAttribute(NuvParseTreeNode* child, void* address,
+                             const NuvCentralTypeAttribute* attribute);
+    bool ReadObjectArray(NuvParseTreeNode* child, void* address, const NuvCentralTypeAttribute* attribute);
     bool WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
 
     int m_heap;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvParseListener.h"
 #include "NuvStream.h"
@@ -103,8 +104,12 @@ private:
 
 class Scanner {
 public:
-    Scanner(const char* data, size_t size, NuvParseListener* listener)
-        : m_p(data), m_end(data + size), m_listener(listener) {}
+    Scanner(const char* data, size_t size, NuvParseListener* listener, const char* sourceName)
+        : m_p(data),
+          m_end(data + size),
+          m_listener(listener),
+          m_sourceName(sourceName && *sourceName ? sourceName : "(stream)"),
+          m_lineCounted(data) {}
 
     void Run() {
         while (m_p < m_end) {
@@ -174,9 +179,27 @@ private:
 
     void DeliverText() {
         if (!m_text.empty()) {
-            m_listener->OnText(NuvString(m_text.data(), (int)m_text.size()));
+            m_listener->OnText(m_text);
             m_text.clear();
         }
+    }
+
+    // Line of a position, counted on from the last one asked for.
+    int LineAt(const char* p) {
+        for (; m_lineCounted < p; ++m_lineCounted)
+            if (*m_lineCounted == '\n') ++m_line;
+        return m_line;
+    }
+
+    // A '<' inside a tag: the tag lacks its '>' and the scanner reads on
+    // into the next tag. The rules keep doing so; this says where it began.
+    void WarnUnclosedTag() {
+        if (m_warnedTag == m_tagStart) return;
+        m_warnedTag = m_tagStart;
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN,
+               "NuvXMLFlexParser: tag at %s line %d has no '>' before the next '<'; "
+               "the element after it is read into it.",
+               m_sourceName, LineAt(m_tagStart));
     }
 
     void Content() {
@@ -202,6 +225,7 @@ private:
         }
         const char* q = m_p + 1;
         while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
+        m_tagStart = m_p;
         if (q < m_end && *q == '/') {
             DeliverText();
             m_p = q + 1;
@@ -226,6 +250,7 @@ private:
             m_state = kAttributes;
             return;
         }
+        if (*m_p == '<') WarnUnclosedTag();
         ++m_p;
     }
 
@@ -267,6 +292,7 @@ private:
                 return;
             }
         }
+        if (c == '<') WarnUnclosedTag();
         ++m_p;
     }
 
@@ -296,6 +322,8 @@ private:
         if (c == '>') {
             m_listener->OnEndElement(m_name);
             m_state = kContent;
+        } else if (c == '<') {
+            WarnUnclosedTag();
         }
     }
 
@@ -320,8 +348,13 @@ private:
     const char* m_p;
     const char* m_end;
     NuvParseListener* m_listener;
+    const char* m_sourceName;
     ScanState m_state = kContent;
-    std::string m_text;
+    NuvString m_text;
+    const char* m_tagStart = nullptr;
+    const char* m_warnedTag = nullptr;
+    const char* m_lineCounted;
+    int m_line = 1;
     NuvString m_name;
     NuvParseAttributeList m_attributes;
 };
@@ -329,9 +362,14 @@ private:
 }  // namespace
 
 void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap) {
+    Parse(stream, listener, heap, nullptr);
+}
+
+void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap,
+                             const char* sourceName) {
     if (!stream || !listener) return;
     InputBuffer input(heap);
     input.Fill(stream);
-    Scanner scanner(input.Data(), input.Size(), listener);
+    Scanner scanner(input.Data(), input.Size(), listener, sourceName);
     scanner.Run();
 }
