@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "NuvStream.h"
@@ -12,6 +13,8 @@ NuvDataTree& NuvDataTree::Invalid() {
 }
 
 NuvDataTree::NuvDataTree() : m_kind(KIND_NONE) {}
+
+NuvDataTree::NuvDataTree(const NuvString& name) : m_name(name), m_kind(KIND_NONE) {}
 
 NuvDataTree::NuvDataTree(const NuvDataTree& other)
     : m_name(other.m_name), m_value(other.m_value), m_kind(other.m_kind), m_children(other.m_children) {}
@@ -67,8 +70,7 @@ NuvDataTree& NuvDataTree::GetOrAddChild(const NuvString& name) {
 NuvDataTree& NuvDataTree::AddChild(const NuvString& name) {
     if (!IsValid()) return *this;
     m_kind = KIND_OBJECT;
-    m_children.emplace_back();
-    m_children.back().m_name = name;
+    m_children.push_back(NuvDataTree(name));
     return m_children.back();
 }
 
@@ -240,46 +242,129 @@ NuvDataTreeListener::NuvDataTreeListener(int heap) : m_heap(heap) {}
 NuvDataTreeListener::~NuvDataTreeListener() {}
 
 bool NuvDataTreeListener::Parse(ParseFunction parse, NuvStream* stream) {
-    m_path.clear();
-    m_nodes.clear();
+    CloseAll();
     if (parse) parse(stream, this, m_heap);
+    CloseAll();
     return true;
 }
 
 bool NuvDataTreeListener::Parse(ParseProcedure parse, NuvStream* stream) {
-    m_path.clear();
-    m_nodes.clear();
+    CloseAll();
     if (parse) parse(stream, this, m_heap);
+    CloseAll();
     return true;
 }
 
-NuvDataTree& NuvDataTreeListener::CurrentNode() {
-    if (m_nodes.empty()) return *this;
-    return *m_nodes.back();
+namespace {
+bool IsRootName(const NuvString& name) {
+    return name.size() == 4 && std::memcmp(name.data(), "ROOT", 4) == 0;
+}
+
+int IndexText(char (&digits)[24], size_t index) {
+    char reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + index % 10);
+        index /= 10;
+    } while (index > 0);
+    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+    return n;
+}
+
+// Whether name is the decimal text of index.
+bool IsIndexName(const NuvString& name, size_t index) {
+    char digits[24];
+    int n = IndexText(digits, index);
+    return name.size() == (size_t)n && std::memcmp(name.data(), digits, (size_t)n) == 0;
+}
+}  // namespace
+
+void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t stacked) {
+    Open open{topLevel, stacked, m_stack.size(), true};
+    std::vector<NuvDataTree> children;
+    children.swap(NodeOf(open).m_children);
+    for (size_t i = 0; i < children.size(); ++i) {
+        open.indexNames = open.indexNames && IsIndexName(children[i].m_name, i);
+        m_stack.push_back(std::move(children[i]));
+    }
+    m_open.push_back(open);
+}
+
+void NuvDataTreeListener::Close() {
+    const Open open = m_open.back();
+    m_open.pop_back();
+    const size_t count = m_stack.size() - open.childrenStart;
+    if (count == 0) return;
+    std::vector<NuvDataTree> children;
+    children.reserve(count);
+    for (size_t i = open.childrenStart; i < m_stack.size(); ++i) children.push_back(std::move(m_stack[i]));
+    m_stack.resize(open.childrenStart);
+    NodeOf(open).m_children.swap(children);
+}
+
+void NuvDataTreeListener::CloseAll() {
+    while (!m_open.empty()) Close();
+    m_dropped = 0;
 }
 
 void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAttributeList&) {
-    if (name == "ROOT") return;
-    NuvDataTree& current = CurrentNode();
-    NuvString childName = name;
-    if (childName.empty()) childName = NuvString::FromInt((int)current.GetChildCount());
-    NuvDataTree* child = &current.FindChild(childName);
-    if (!child->IsValid()) child = &current.AddChild(childName);
-    m_path.push_back(childName);
-    m_nodes.push_back(child);
+    if (IsRootName(name)) return;
+    if (m_dropped > 0 || (int)m_open.size() >= kMaxDepth) {
+        ++m_dropped;
+        return;
+    }
+    // An array element is named by the number of children its parent has.
+    const NuvString* childName = &name;
+    const bool byIndex = name.empty();
+    auto nameByIndex = [&](size_t count) {
+        char digits[24];
+        m_indexName.assign(digits, (size_t)IndexText(digits, count));
+        childName = &m_indexName;
+    };
+
+    if (m_open.empty()) {
+        // A top-level node lives in the root at once.
+        if (byIndex) nameByIndex(GetChildCount());
+        NuvDataTree& found = FindChild(*childName);
+        if (found.IsValid()) {
+            Reopen(&found, 0);
+        } else {
+            NuvDataTree& child = AddChild(*childName);
+            m_open.push_back(Open{&child, 0, m_stack.size(), true});
+        }
+        return;
+    }
+
+    Open& parent = m_open.back();
+    const size_t count = m_stack.size() - parent.childrenStart;
+    if (byIndex) nameByIndex(count);
+    if (!(byIndex && parent.indexNames)) {
+        for (size_t i = parent.childrenStart; i < m_stack.size(); ++i) {
+            if (m_stack[i].m_name == *childName) {
+                Reopen(nullptr, i);
+                return;
+            }
+        }
+    }
+    parent.indexNames = parent.indexNames && (byIndex || IsIndexName(*childName, count));
+    NodeOf(parent).m_kind = KIND_OBJECT;
+    m_stack.emplace_back();
+    m_stack.back().m_name = *childName;
+    m_open.push_back(Open{nullptr, m_stack.size() - 1, m_stack.size(), true});
 }
 
 void NuvDataTreeListener::OnEndElement(const NuvString& name) {
-    if (name == "ROOT") return;
-    if (!m_path.empty()) {
-        m_path.pop_back();
-        m_nodes.pop_back();
+    if (IsRootName(name)) return;
+    if (m_dropped > 0) {
+        --m_dropped;
+        return;
     }
+    if (!m_open.empty()) Close();
 }
 
 void NuvDataTreeListener::OnText(const NuvString& text) {
-    NuvDataTree& current = CurrentNode();
-    NuvString value = current.GetValue();
-    value.append(text);
-    current.SetValue(value);
+    if (m_dropped > 0) return;
+    NuvDataTree& current = m_open.empty() ? *this : NodeOf(m_open.back());
+    current.m_value.append(text);
+    current.m_kind = KIND_VALUE;
 }

@@ -64,6 +64,9 @@ public:
     static NuvDataTree& Invalid();
 
 protected:
+    friend class NuvDataTreeListener;
+    explicit NuvDataTree(const NuvString& name);
+
     NuvString m_name;
     NuvString m_value;
     int32_t m_kind;
@@ -71,6 +74,12 @@ protected:
 };
 
 // Builds a NuvDataTree (itself, as the root) from parse events.
+//
+// The children of an element below the top level are gathered on a shared
+// stack while the element is open and moved into it, in one block of their
+// exact number, when it closes; so each node's children cost one allocation.
+// Parse closes whatever the input left open; a caller that runs a parser on
+// the listener directly sees every element once it has closed.
 class NuvDataTreeListener : public NuvDataTree, public NuvParseListener {
 public:
     explicit NuvDataTreeListener(int heap = 0);
@@ -89,12 +98,33 @@ public:
     void OnEndElement(const NuvString& name) override;
     void OnText(const NuvString& text) override;
 
-private:
-    NuvDataTree& CurrentNode();
+    // Deepest nesting kept; deeper elements (and all inside them) are dropped.
+    static const int kMaxDepth = 512;
 
-    std::vector<NuvString> m_path;
-    // The nodes named by m_path. Adding a child only moves the children of
-    // the deepest node, which are never on this stack, so the pointers hold.
-    std::vector<NuvDataTree*> m_nodes;
+private:
+    // One open element: a top-level node (held by the root) or a node on the
+    // stack, where its own children start on the stack, and whether every
+    // child so far is named by its own index ("0", "1", ...), so that the
+    // next array element's name cannot be taken yet and needs no search.
+    struct Open {
+        NuvDataTree* topLevel;
+        size_t stacked;
+        size_t childrenStart;
+        bool indexNames;
+    };
+
+    NuvDataTree& NodeOf(const Open& open) { return open.topLevel ? *open.topLevel : m_stack[open.stacked]; }
+    // Opens a node that is entered again: its children go back on the stack.
+    void Reopen(NuvDataTree* topLevel, size_t stacked);
+    void Close();
+    void CloseAll();
+
+    // The path from the root to the current node. A top-level node moves
+    // only when the root gains a child, which happens while none is open.
+    std::vector<Open> m_open;
+    std::vector<NuvDataTree> m_stack;
+    // Elements opened below the depth cap and not yet closed.
+    int m_dropped = 0;
+    NuvString m_indexName;
     int m_heap;
 };

@@ -288,20 +288,27 @@ private:
         if (state == STATE_OBJECT || state == STATE_ARRAY) --m_depth;
         m_states.pop_back();
     }
+    // The name stack keeps its strings between elements, so that a name is
+    // copied into an existing buffer rather than a new string each time.
     void StartElement(const NuvString& name) {
-        m_names.push_back(name);
+        if (m_nameCount < m_names.size())
+            m_names[m_nameCount] = name;
+        else
+            m_names.push_back(name);
+        ++m_nameCount;
         m_listener->OnStartElement(name, m_noAttributes);
     }
     void EndElement() {
-        if (m_names.empty()) return;
-        m_listener->OnEndElement(m_names.back());
-        m_names.pop_back();
+        if (m_nameCount == 0) return;
+        m_listener->OnEndElement(m_names[m_nameCount - 1]);
+        --m_nameCount;
     }
     void Handle(Token token, const NuvString& text);
 
     NuvParseListener* m_listener;
     std::vector<int> m_states;
     std::vector<NuvString> m_names;
+    size_t m_nameCount = 0;
     NuvParseAttributeList m_noAttributes;
     int m_depth;
     bool m_tooDeep;

@@ -13,18 +13,24 @@ const size_t kByteBlock = 64 * 1024;
 bool IsTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+uint32_t HashName(const char* text, size_t length) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ (unsigned char)text[i]) * 16777619u;
+    return hash;
+}
 }  // namespace
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const NuvString& name) const {
     for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
-        if (child->m_name == name) return child;
+        if (*child->m_name == name) return child;
     return nullptr;
 }
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const char* name) const {
     if (!name) return nullptr;
     for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
-        if (std::strcmp(child->m_name.c_str(), name) == 0) return child;
+        if (std::strcmp(child->m_name->c_str(), name) == 0) return child;
     return nullptr;
 }
 
@@ -72,22 +78,43 @@ NuvParseTree::~NuvParseTree() {
 }
 
 void NuvParseTree::ClearTree() {
-    // Every node sits in a block: freeing is a flat walk, whatever the depth.
-    for (size_t b = 0; b < m_nodeBlocks.size(); ++b) {
-        NuvParseTreeNode* block = m_nodeBlocks[b];
-        int count = b + 1 == m_nodeBlocks.size() ? m_nodesInLastBlock : kNodesPerBlock;
-        for (int i = 0; i < count; ++i) block[i].~NuvParseTreeNode();
-        NuvMemFree(block);
-    }
-    m_nodeBlocks.clear();
-    m_nodesInLastBlock = kNodesPerBlock;
+    // Nodes own nothing: freeing the blocks frees the tree, whatever its depth.
     for (char* block : m_byteBlocks) NuvMemFree(block);
     m_byteBlocks.clear();
     m_bytes = nullptr;
     m_bytesUsed = m_bytesSize = 0;
+    m_names.clear();
+    m_nameIndex.clear();
     m_root = nullptr;
     m_open.clear();
     m_tooDeep = false;
+}
+
+const NuvString* NuvParseTree::InternName(const char* text, size_t length) {
+    if (m_names.size() * 2 >= m_nameIndex.size()) {
+        // Grow and re-index.
+        std::vector<NameSlot> index(m_nameIndex.empty() ? 64 : m_nameIndex.size() * 2, NameSlot{0, nullptr});
+        const size_t mask = index.size() - 1;
+        for (const NameSlot& slot : m_nameIndex) {
+            if (!slot.name) continue;
+            size_t i = slot.hash & mask;
+            while (index[i].name) i = (i + 1) & mask;
+            index[i] = slot;
+        }
+        m_nameIndex.swap(index);
+    }
+    const uint32_t hash = HashName(text, length);
+    const size_t mask = m_nameIndex.size() - 1;
+    size_t i = hash & mask;
+    for (; m_nameIndex[i].name; i = (i + 1) & mask) {
+        const NuvString* name = m_nameIndex[i].name;
+        if (m_nameIndex[i].hash == hash && name->size() == length &&
+            std::memcmp(name->data(), text, length) == 0)
+            return name;
+    }
+    m_names.emplace_back(text, length);
+    m_nameIndex[i] = NameSlot{hash, &m_names.back()};
+    return &m_names.back();
 }
 
 void* NuvParseTree::Allocate(size_t bytes) {
@@ -115,20 +142,6 @@ const char* NuvParseTree::CopyText(const char* text, size_t length) {
     return copy;
 }
 
-NuvParseTreeNode* NuvParseTree::NewNode(const NuvString& name, NuvParseTreeNode* parent) {
-    if (m_nodesInLastBlock == kNodesPerBlock) {
-        size_t size = sizeof(NuvParseTreeNode) * kNodesPerBlock;
-        void* block = NuvMemAlloc(size, m_heap);
-        if (!block) NuvMemOutOfMemory(size);
-        m_nodeBlocks.push_back(static_cast<NuvParseTreeNode*>(block));
-        m_nodesInLastBlock = 0;
-    }
-    NuvParseTreeNode* slot = m_nodeBlocks.back() + m_nodesInLastBlock;
-    NuvParseTreeNode* node = new (slot) NuvParseTreeNode(name, parent);
-    ++m_nodesInLastBlock;
-    return node;
-}
-
 void NuvParseTree::IndexChildren(NuvParseTreeNode* node) {
     if (node->m_childCount < 2 || node->m_childIndex) return;
     NuvParseTreeNode** index =
@@ -150,12 +163,13 @@ void NuvParseTree::OnStartElement(const NuvString& name, const NuvParseAttribute
         return;
     }
     NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back();
-    NuvParseTreeNode* node = NewNode(name, parent);
+    NuvParseTreeNode* node = new (Allocate(sizeof(NuvParseTreeNode)))
+        NuvParseTreeNode(InternName(name.data(), name.size()), parent);
     if (!attributes.empty()) {
         NuvParseTreeAttribute* copy =
             static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * attributes.size()));
         for (size_t i = 0; i < attributes.size(); ++i) {
-            copy[i].name = CopyText(attributes[i].first.data(), attributes[i].first.size());
+            copy[i].name = InternName(attributes[i].first.data(), attributes[i].first.size())->c_str();
             copy[i].value = CopyText(attributes[i].second.data(), attributes[i].second.size());
         }
         node->m_attributes = copy;

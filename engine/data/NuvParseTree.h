@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "NuvParseListener.h"
@@ -29,7 +31,7 @@ public:
     int GetAttributeInt(const char* name) const;
     float GetAttributeFloat(const char* name) const;
 
-    const NuvString& GetName() const { return m_name; }
+    const NuvString& GetName() const { return *m_name; }
     // The element's trimmed text, zero-terminated.
     const char* GetText() const { return m_text; }
     int GetTextLength() const { return m_textLength; }
@@ -42,12 +44,11 @@ public:
 private:
     friend class NuvParseTree;
 
-    NuvParseTreeNode(const NuvString& name, NuvParseTreeNode* parent) : m_name(name), m_parent(parent) {}
-    ~NuvParseTreeNode() = default;
+    NuvParseTreeNode(const NuvString* name, NuvParseTreeNode* parent) : m_name(name), m_parent(parent) {}
     NuvParseTreeNode(const NuvParseTreeNode&) = delete;
     NuvParseTreeNode& operator=(const NuvParseTreeNode&) = delete;
 
-    NuvString m_name;
+    const NuvString* m_name;  // one shared copy per distinct name in the tree
     const char* m_text = "";
     int m_textLength = 0;
     int m_attributeCount = 0;
@@ -63,8 +64,9 @@ private:
 };
 
 // Listener that keeps a parsed document as a tree of nodes. Nodes, texts and
-// attributes are carved out of a few large blocks owned by the tree, so
-// building and freeing a document costs no allocation per element.
+// attributes are carved out of a few large blocks owned by the tree, and each
+// distinct element or attribute name is kept once, so building and freeing a
+// document costs no allocation per element.
 class NuvParseTree : public NuvParseListener {
 public:
     // Deepest nesting of elements kept; a deeper document is refused whole.
@@ -101,10 +103,12 @@ private:
     NuvParseTree(const NuvParseTree&) = delete;
     NuvParseTree& operator=(const NuvParseTree&) = delete;
 
-    // Bytes for texts, attributes and child indexes, aligned for pointers.
+    // Bytes for nodes, texts, attributes and child indexes, aligned for
+    // pointers.
     void* Allocate(size_t bytes);
     const char* CopyText(const char* text, size_t length);
-    NuvParseTreeNode* NewNode(const NuvString& name, NuvParseTreeNode* parent);
+    // The tree's one copy of a name.
+    const NuvString* InternName(const char* text, size_t length);
     void IndexChildren(NuvParseTreeNode* node);
 
     NuvParseTreeNode* m_root;
@@ -113,10 +117,14 @@ private:
     NuvString m_sourceName;
     std::vector<NuvParseTreeNode*> m_open;
 
-    // Nodes live in fixed blocks of kNodesPerBlock; the last block fills up.
-    static const int kNodesPerBlock = 512;
-    std::vector<NuvParseTreeNode*> m_nodeBlocks;
-    int m_nodesInLastBlock = kNodesPerBlock;
+    // Distinct names, and an open-addressed index over them (a power of two
+    // in size, at most half full).
+    std::deque<NuvString> m_names;
+    struct NameSlot {
+        uint32_t hash;
+        const NuvString* name;
+    };
+    std::vector<NameSlot> m_nameIndex;
     // Raw bytes: a list of blocks, the current one filled from m_bytesUsed.
     std::vector<char*> m_byteBlocks;
     char* m_bytes = nullptr;
