@@ -57,8 +57,7 @@ const std::string& LevelXml() {
 void ParseWithTree(const std::string& xml) {
     NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
     NuvParseTree tree(0);
-    NuvXMLFlexParser::Parse(&stream, &tree, 0);
-    benchmark::DoNotOptimize(tree.GetRoot());
+    benchmark::DoNotOptimize(tree.ReadDocument(&stream, 0));
 }
 
 // Each benchmark parses once untimed first, so that no library pays for the

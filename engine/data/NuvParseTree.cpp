@@ -14,10 +14,26 @@ bool IsTrimmed(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Names are short and few: a hash of the length and the first and last eight
+// bytes is enough to spread them; equal hashes are confirmed byte by byte.
 uint32_t HashName(const char* text, size_t length) {
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (size_t i = 0; i < length; ++i) hash = (hash ^ (unsigned char)text[i]) * 16777619u;
-    return hash;
+    uint64_t head = 0, tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else {
+        for (size_t i = 0; i < length; ++i) head = head << 8 | (unsigned char)text[i];
+    }
+    uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail + length) * 0xC2B2AE3D27D4EB4Full;
+    return (uint32_t)(mixed >> 32) ^ (uint32_t)mixed;
+}
+
+bool SameName(const NuvString& name, const char* text, size_t length) {
+    if (name.size() != length) return false;
+    const char* own = name.data();
+    for (size_t i = 0; i < length; ++i)
+        if (own[i] != text[i]) return false;
+    return true;
 }
 }  // namespace
 
@@ -108,9 +124,7 @@ const NuvString* NuvParseTree::InternName(const char* text, size_t length) {
     size_t i = hash & mask;
     for (; m_nameIndex[i].name; i = (i + 1) & mask) {
         const NuvString* name = m_nameIndex[i].name;
-        if (m_nameIndex[i].hash == hash && name->size() == length &&
-            std::memcmp(name->data(), text, length) == 0)
-            return name;
+        if (m_nameIndex[i].hash == hash && SameName(*name, text, length)) return name;
     }
     m_names.emplace_back(text, length);
     m_nameIndex[i] = NameSlot{hash, &m_names.back()};
@@ -153,6 +167,21 @@ void NuvParseTree::IndexChildren(NuvParseTreeNode* node) {
 }
 
 void NuvParseTree::OnStartElement(const NuvString& name, const NuvParseAttributeList& attributes) {
+    m_attributeViews.clear();
+    for (const NuvParseAttribute& attribute : attributes)
+        m_attributeViews.push_back(NuvXMLAttributeView{attribute.first.view(), attribute.second.view()});
+    BeginElement(name.view(), m_attributeViews.data(), m_attributeViews.size());
+}
+
+void NuvParseTree::OnEndElement(const NuvString& /*name*/) {
+    EndElement();
+}
+
+void NuvParseTree::OnText(const NuvString& text) {
+    SetText(text.data(), text.size());
+}
+
+void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
     if (m_tooDeep) return;
     if ((int)m_open.size() >= kMaxDepth) {
         // Refuse the whole document: a partial tree would read as a valid one.
@@ -162,54 +191,54 @@ void NuvParseTree::OnStartElement(const NuvString& name, const NuvParseAttribute
         m_tooDeep = true;
         return;
     }
-    NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back();
+    NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back().node;
     NuvParseTreeNode* node = new (Allocate(sizeof(NuvParseTreeNode)))
         NuvParseTreeNode(InternName(name.data(), name.size()), parent);
-    if (!attributes.empty()) {
+    if (count > 0) {
         NuvParseTreeAttribute* copy =
-            static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * attributes.size()));
-        for (size_t i = 0; i < attributes.size(); ++i) {
-            copy[i].name = InternName(attributes[i].first.data(), attributes[i].first.size())->c_str();
-            copy[i].value = CopyText(attributes[i].second.data(), attributes[i].second.size());
+            static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * count));
+        for (size_t i = 0; i < count; ++i) {
+            copy[i].name = InternName(attributes[i].name.data(), attributes[i].name.size())->c_str();
+            copy[i].value = CopyText(attributes[i].value.data(), attributes[i].value.size());
         }
         node->m_attributes = copy;
-        node->m_attributeCount = (int)attributes.size();
+        node->m_attributeCount = (int)count;
     }
     if (!m_open.empty()) {
-        NuvParseTreeNode* open = m_open.back();
-        if (open->m_lastChild)
-            open->m_lastChild->m_nextSibling = node;
+        OpenNode& open = m_open.back();
+        if (open.lastChild)
+            open.lastChild->m_nextSibling = node;
         else
-            open->m_firstChild = node;
-        open->m_lastChild = node;
-        ++open->m_childCount;
+            open.node->m_firstChild = node;
+        open.lastChild = node;
+        ++open.node->m_childCount;
     } else if (!m_root) {
         m_root = node;
     }
     // A second top-level element is built but stays unreachable.
-    m_open.push_back(node);
+    m_open.push_back(OpenNode{node, nullptr});
 }
 
-void NuvParseTree::OnEndElement(const NuvString& /*name*/) {
+void NuvParseTree::EndElement() {
     if (m_open.empty()) return;
-    IndexChildren(m_open.back());
+    IndexChildren(m_open.back().node);
     m_open.pop_back();
 }
 
-void NuvParseTree::OnText(const NuvString& text) {
+void NuvParseTree::SetText(const char* text, size_t length) {
     if (m_open.empty()) return;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
+    const char* begin = text;
+    const char* end = begin + length;
     while (begin < end && IsTrimmed(*begin)) ++begin;
     while (end > begin && IsTrimmed(end[-1])) --end;
-    NuvParseTreeNode* node = m_open.back();
+    NuvParseTreeNode* node = m_open.back().node;
     node->m_text = CopyText(begin, (size_t)(end - begin));
     node->m_textLength = (int)(end - begin);
 }
 
 NuvParseTreeNode* NuvParseTree::ReadDocument(NuvStream* stream, int heap) {
     ClearTree();
-    NuvXMLFlexParser::Parse(stream, this, heap, m_sourceName.c_str());
+    NuvXMLFlexParser::ParseTree(stream, this, heap, m_sourceName.c_str());
     NuvParseTreeNode* root = GetRoot();
     if (!root || root->GetName().empty()) return nullptr;
     if (NuvParseTreeNode* open = GetUnclosedNode()) {

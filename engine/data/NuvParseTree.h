@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "NuvParseListener.h"
@@ -10,6 +11,7 @@
 
 class NuvParseTree;
 class NuvStream;
+struct NuvXMLAttributeView;
 
 // One attribute of a parsed element: zero-terminated name and value, both
 // kept by the tree that holds the element.
@@ -57,7 +59,6 @@ private:
     // Children in document order as a list while the element is open; the
     // index is filled when it closes (elements left open are walked).
     NuvParseTreeNode* m_firstChild = nullptr;
-    NuvParseTreeNode* m_lastChild = nullptr;
     NuvParseTreeNode* m_nextSibling = nullptr;
     NuvParseTreeNode** m_childIndex = nullptr;
     int m_childCount = 0;
@@ -84,7 +85,7 @@ public:
     NuvParseTreeNode* GetRoot() const { return m_root; }
     // The innermost element still open (the input ended inside it), or null
     // once every element was closed.
-    NuvParseTreeNode* GetUnclosedNode() const { return m_open.empty() ? nullptr : m_open.back(); }
+    NuvParseTreeNode* GetUnclosedNode() const { return m_open.empty() ? nullptr : m_open.back().node; }
     // True when the document nested deeper than kMaxDepth and was dropped.
     bool IsTooDeep() const { return m_tooDeep; }
     int GetTreeHeap() const { return m_heap; }
@@ -100,8 +101,16 @@ public:
     NuvParseTreeNode* ReadDocument(NuvStream* stream, int heap);
 
 private:
+    friend class NuvXMLTreeSink;
+
     NuvParseTree(const NuvParseTree&) = delete;
     NuvParseTree& operator=(const NuvParseTree&) = delete;
+
+    // The building steps behind the listener operations, which the scanner
+    // also calls directly.
+    void BeginElement(std::string_view name, const NuvXMLAttributeView* attributes, size_t count);
+    void EndElement();
+    void SetText(const char* text, size_t length);
 
     // Bytes for nodes, texts, attributes and child indexes, aligned for
     // pointers.
@@ -115,7 +124,13 @@ private:
     int m_heap;
     bool m_tooDeep = false;
     NuvString m_sourceName;
-    std::vector<NuvParseTreeNode*> m_open;
+    // Open elements, innermost last, each with its last child so far.
+    struct OpenNode {
+        NuvParseTreeNode* node;
+        NuvParseTreeNode* lastChild;
+    };
+    std::vector<OpenNode> m_open;
+    std::vector<NuvXMLAttributeView> m_attributeViews;
 
     // Distinct names, and an open-addressed index over them (a power of two
     // in size, at most half full).

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvParseListener.h"
+#include "NuvParseTree.h"
 #include "NuvStream.h"
 
 namespace {
@@ -102,12 +105,16 @@ private:
     size_t m_capacity = 0;
 };
 
+// Runs the rules over the whole input and hands each event to a Sink:
+//     Start(name, attribute views, count), End(name), Text(text)
+// with names and attribute texts as views into the input (valid for the call).
+template <class Sink>
 class Scanner {
 public:
-    Scanner(const char* data, size_t size, NuvParseListener* listener, const char* sourceName)
+    Scanner(const char* data, size_t size, Sink& sink, const char* sourceName)
         : m_p(data),
           m_end(data + size),
-          m_listener(listener),
+          m_sink(sink),
           m_sourceName(sourceName && *sourceName ? sourceName : "(stream)"),
           m_lineCounted(data) {}
 
@@ -179,7 +186,7 @@ private:
 
     void DeliverText() {
         if (!m_text.empty()) {
-            m_listener->OnText(m_text);
+            m_sink.Text(m_text);
             m_text.clear();
         }
     }
@@ -238,15 +245,21 @@ private:
     }
 
     // A name at m_p (caller checked the first character); advances past it.
-    void ReadName(NuvString& out) {
+    std::string_view ReadName() {
         const char* start = m_p++;
         while (m_p < m_end && Is((unsigned char)*m_p, kNameChar)) ++m_p;
-        out.assign(start, (size_t)(m_p - start));
+        return std::string_view(start, (size_t)(m_p - start));
+    }
+
+    void DeliverStart() {
+        m_sink.Start(m_name, m_attributes.data(), m_attributes.size());
+        m_attributes.clear();
+        m_state = kContent;
     }
 
     void TagName() {
         if (Is((unsigned char)*m_p, kNameStart)) {
-            ReadName(m_name);
+            m_name = ReadName();
             m_state = kAttributes;
             return;
         }
@@ -257,9 +270,8 @@ private:
     void Attributes() {
         unsigned char c = (unsigned char)*m_p;
         if (Is(c, kNameStart)) {
-            NuvString name;
-            ReadName(name);
-            m_attributes.emplace_back(name, NuvString());
+            std::string_view name = ReadName();
+            m_attributes.push_back(NuvXMLAttributeView{name, std::string_view()});
             return;
         }
         if (c == '=') {
@@ -275,9 +287,7 @@ private:
         }
         if (c == '>') {
             ++m_p;
-            m_listener->OnStartElement(m_name, m_attributes);
-            m_attributes.clear();
-            m_state = kContent;
+            DeliverStart();
             return;
         }
         if (c == '/') {
@@ -285,10 +295,8 @@ private:
             while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
             if (q < m_end && *q == '>') {
                 m_p = q + 1;
-                m_listener->OnStartElement(m_name, m_attributes);
-                m_listener->OnEndElement(m_name);
-                m_attributes.clear();
-                m_state = kContent;
+                DeliverStart();
+                m_sink.End(m_name);
                 return;
             }
         }
@@ -309,18 +317,18 @@ private:
         const char* start = m_p;
         while (m_p < m_end && Is((unsigned char)*m_p, allowed)) ++m_p;
         // Each run replaces the value; only the last run survives.
-        if (!m_attributes.empty()) m_attributes.back().second.assign(start, (size_t)(m_p - start));
+        if (!m_attributes.empty()) m_attributes.back().value = std::string_view(start, (size_t)(m_p - start));
     }
 
     void EndTag() {
         unsigned char c = (unsigned char)*m_p;
         if (Is(c, kNameStart)) {
-            ReadName(m_name);
+            m_name = ReadName();
             return;
         }
         ++m_p;
         if (c == '>') {
-            m_listener->OnEndElement(m_name);
+            m_sink.End(m_name);
             m_state = kContent;
         } else if (c == '<') {
             WarnUnclosedTag();
@@ -347,7 +355,7 @@ private:
 
     const char* m_p;
     const char* m_end;
-    NuvParseListener* m_listener;
+    Sink& m_sink;
     const char* m_sourceName;
     ScanState m_state = kContent;
     NuvString m_text;
@@ -355,11 +363,55 @@ private:
     const char* m_warnedTag = nullptr;
     const char* m_lineCounted;
     int m_line = 1;
+    // The name most recently read (an end tag without a name repeats it).
+    std::string_view m_name;
+    std::vector<NuvXMLAttributeView> m_attributes;
+};
+
+// Hands the events on to a listener as engine strings. The attribute lists
+// are kept by count and refilled, so strings are not made anew for each tag.
+class ListenerSink {
+public:
+    explicit ListenerSink(NuvParseListener* listener) : m_listener(listener) {}
+
+    void Start(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
+        if (m_lists.size() <= count) m_lists.resize(count + 1);
+        NuvParseAttributeList& list = m_lists[count];
+        if (list.size() != count) list.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            list[i].first.assign(attributes[i].name.data(), attributes[i].name.size());
+            list[i].second.assign(attributes[i].value.data(), attributes[i].value.size());
+        }
+        m_name.assign(name.data(), name.size());
+        m_listener->OnStartElement(m_name, list);
+    }
+    void End(std::string_view name) {
+        m_name.assign(name.data(), name.size());
+        m_listener->OnEndElement(m_name);
+    }
+    void Text(const NuvString& text) { m_listener->OnText(text); }
+
+private:
+    NuvParseListener* m_listener;
     NuvString m_name;
-    NuvParseAttributeList m_attributes;
+    std::vector<NuvParseAttributeList> m_lists;
 };
 
 }  // namespace
+
+// Builds a parse tree straight from the scanner, without engine strings.
+class NuvXMLTreeSink {
+public:
+    explicit NuvXMLTreeSink(NuvParseTree* tree) : m_tree(tree) {}
+    void Start(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
+        m_tree->BeginElement(name, attributes, count);
+    }
+    void End(std::string_view) { m_tree->EndElement(); }
+    void Text(const NuvString& text) { m_tree->SetText(text.data(), text.size()); }
+
+private:
+    NuvParseTree* m_tree;
+};
 
 void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap) {
     Parse(stream, listener, heap, nullptr);
@@ -370,6 +422,16 @@ void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int 
     if (!stream || !listener) return;
     InputBuffer input(heap);
     input.Fill(stream);
-    Scanner scanner(input.Data(), input.Size(), listener, sourceName);
+    ListenerSink sink(listener);
+    Scanner<ListenerSink> scanner(input.Data(), input.Size(), sink, sourceName);
+    scanner.Run();
+}
+
+void NuvXMLFlexParser::ParseTree(NuvStream* stream, NuvParseTree* tree, int heap, const char* sourceName) {
+    if (!stream || !tree) return;
+    InputBuffer input(heap);
+    input.Fill(stream);
+    NuvXMLTreeSink sink(tree);
+    Scanner<NuvXMLTreeSink> scanner(input.Data(), input.Size(), sink, sourceName);
     scanner.Run();
 }

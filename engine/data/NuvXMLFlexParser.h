@@ -1,7 +1,16 @@
 #pragma once
 
+#include <string_view>
+
 class NuvStream;
 class NuvParseListener;
+class NuvParseTree;
+
+// One attribute of a start tag as the scanner sees it: views into the input.
+struct NuvXMLAttributeView {
+    std::string_view name;
+    std::string_view value;
+};
 
 // The engine's small XML scanner: reads a fixed subset of XML from a stream
 // and reports start tags, end tags and raw text to a listener. Malformed input
@@ -13,4 +22,7 @@ public:
     static void Parse(NuvStream* stream, NuvParseListener* listener, int heap);
     // The same; sourceName names the input in warnings (a file path).
     static void Parse(NuvStream* stream, NuvParseListener* listener, int heap, const char* sourceName);
+    // Builds the tree straight from the scanner: the same events as Parse with
+    // the tree as listener, without making engine strings for them.
+    static void ParseTree(NuvStream* stream, NuvParseTree* tree, int heap, const char* sourceName);
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,35 @@ TEST(NuvXMLFlexParser, TagWithoutItsCloseIsReportedWithFileAndLine) {
     log.texts.clear();
     EXPECT_EQ(Scan("<a x=\"1\"><b/></a>\n<c>t</c>"), "S(a;x=1)S(b)E(b)E(a)T(\n)S(c)T(t)E(c)");
     EXPECT_FALSE(log.Contains("has no '>'"));
+}
+
+namespace {
+std::string Dump(const NuvParseTreeNode* node) {
+    if (!node) return "-";
+    std::string out = "(" + std::string(node->GetName().c_str());
+    for (int i = 0; i < node->GetAttributeCount(); ++i)
+        out += std::string(" ") + node->GetAttributeAt(i).name + "=" + node->GetAttributeAt(i).value;
+    out += std::string(" '") + node->GetText() + "'";
+    for (int i = 0; i < node->GetChildCount(); ++i) out += Dump(node->GetChild(i));
+    return out + ")";
+}
+}  // namespace
+
+// Documents read by the streamers are built straight from the scanner; the
+// tree must be the one that the events build.
+TEST(NuvParseTree, DocumentReadEqualsTheTreeBuiltFromEvents) {
+    for (const char* xml : {"<?xml version=\"1.0\"?>\n<r a='1' b=\"x/y\" c><k>t<!-- c -->u</k><k/>tail</r>",
+                            "<a x=\"1\" y='2' \n/>", "<a><![CDATA[x]y\nz]]></a>", "<a></b c><d></></a>",
+                            "<!DOCTYPE html><html><p>one</p> two <p/></html>", "<a><b>open",
+                            "<a><b/></a><second><c/></second>"}) {
+        NuvParseTree fromEvents;
+        ParseInto(fromEvents, xml);
+        NuvParseTree read;
+        NuvStreamMemory stream((void*)xml, std::strlen(xml), std::strlen(xml), 0);
+        read.ReadDocument(&stream, 0);
+        EXPECT_EQ(Dump(read.GetRoot()), Dump(fromEvents.GetRoot())) << xml;
+        EXPECT_EQ(Dump(read.GetUnclosedNode()), Dump(fromEvents.GetUnclosedNode())) << xml;
+    }
 }
 
 TEST(NuvParseTree, TextBeforeAChildIsReplacedByTheTextAfterIt) {
