@@ -279,13 +279,32 @@ bool IsIndexName(const NuvString& name, size_t index) {
 }
 }  // namespace
 
-void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t stacked) {
-    Open open{topLevel, stacked, m_stack.size(), true};
+size_t NuvDataTreeListener::AddText(const char* text, size_t length) {
+    const size_t at = m_texts.size();
+    m_texts.append(text, length);
+    return at;
+}
+
+bool NuvDataTreeListener::RecordNamed(const Record& record, const NuvString& name) const {
+    return record.nameLength == name.size() &&
+           std::memcmp(m_texts.data() + record.nameAt, name.data(), name.size()) == 0;
+}
+
+void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t record) {
+    Open open{topLevel, record, m_records.size(), true};
     std::vector<NuvDataTree> children;
-    children.swap(NodeOf(open).m_children);
+    children.swap(topLevel ? topLevel->m_children : m_records[record].children);
     for (size_t i = 0; i < children.size(); ++i) {
-        open.indexNames = open.indexNames && IsIndexName(children[i].m_name, i);
-        m_stack.push_back(std::move(children[i]));
+        NuvDataTree& child = children[i];
+        open.indexNames = open.indexNames && IsIndexName(child.m_name, i);
+        Record r{AddText(child.m_name.data(), child.m_name.size()),
+                 child.m_name.size(),
+                 AddText(child.m_value.data(), child.m_value.size()),
+                 child.m_value.size(),
+                 child.m_kind,
+                 {}};
+        r.children.swap(child.m_children);
+        m_records.push_back(std::move(r));
     }
     m_open.push_back(open);
 }
@@ -293,13 +312,21 @@ void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t stacked) {
 void NuvDataTreeListener::Close() {
     const Open open = m_open.back();
     m_open.pop_back();
-    const size_t count = m_stack.size() - open.childrenStart;
-    if (count == 0) return;
-    std::vector<NuvDataTree> children;
-    children.reserve(count);
-    for (size_t i = open.childrenStart; i < m_stack.size(); ++i) children.push_back(std::move(m_stack[i]));
-    m_stack.resize(open.childrenStart);
-    NodeOf(open).m_children.swap(children);
+    const size_t count = m_records.size() - open.childrenStart;
+    if (count > 0) {
+        std::vector<NuvDataTree> children(count);
+        for (size_t i = 0; i < count; ++i) {
+            Record& r = m_records[open.childrenStart + i];
+            NuvDataTree& child = children[i];
+            child.m_name.assign(m_texts.data() + r.nameAt, r.nameLength);
+            if (r.valueLength > 0) child.m_value.assign(m_texts.data() + r.valueAt, r.valueLength);
+            child.m_kind = r.kind;
+            child.m_children.swap(r.children);
+        }
+        m_records.resize(open.childrenStart);
+        (open.topLevel ? open.topLevel->m_children : m_records[open.record].children).swap(children);
+    }
+    if (m_open.empty()) m_texts.clear();
 }
 
 void NuvDataTreeListener::CloseAll() {
@@ -330,27 +357,30 @@ void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAt
             Reopen(&found, 0);
         } else {
             NuvDataTree& child = AddChild(*childName);
-            m_open.push_back(Open{&child, 0, m_stack.size(), true});
+            m_open.push_back(Open{&child, 0, m_records.size(), true});
         }
         return;
     }
 
     Open& parent = m_open.back();
-    const size_t count = m_stack.size() - parent.childrenStart;
+    const size_t count = m_records.size() - parent.childrenStart;
     if (byIndex) nameByIndex(count);
     if (!(byIndex && parent.indexNames)) {
-        for (size_t i = parent.childrenStart; i < m_stack.size(); ++i) {
-            if (m_stack[i].m_name == *childName) {
+        for (size_t i = parent.childrenStart; i < m_records.size(); ++i) {
+            if (RecordNamed(m_records[i], *childName)) {
                 Reopen(nullptr, i);
                 return;
             }
         }
     }
     parent.indexNames = parent.indexNames && (byIndex || IsIndexName(*childName, count));
-    NodeOf(parent).m_kind = KIND_OBJECT;
-    m_stack.emplace_back();
-    m_stack.back().m_name = *childName;
-    m_open.push_back(Open{nullptr, m_stack.size() - 1, m_stack.size(), true});
+    if (parent.topLevel)
+        parent.topLevel->m_kind = KIND_OBJECT;
+    else
+        m_records[parent.record].kind = KIND_OBJECT;
+    m_records.push_back(
+        Record{AddText(childName->data(), childName->size()), childName->size(), 0, 0, KIND_NONE, {}});
+    m_open.push_back(Open{nullptr, m_records.size() - 1, m_records.size(), true});
 }
 
 void NuvDataTreeListener::OnEndElement(const NuvString& name) {
@@ -364,7 +394,21 @@ void NuvDataTreeListener::OnEndElement(const NuvString& name) {
 
 void NuvDataTreeListener::OnText(const NuvString& text) {
     if (m_dropped > 0) return;
-    NuvDataTree& current = m_open.empty() ? *this : NodeOf(m_open.back());
-    current.m_value.append(text);
-    current.m_kind = KIND_VALUE;
+    if (m_open.empty() || m_open.back().topLevel) {
+        NuvDataTree& node = m_open.empty() ? *this : *m_open.back().topLevel;
+        node.m_value.append(text);
+        node.m_kind = KIND_VALUE;
+        return;
+    }
+    Record& record = m_records[m_open.back().record];
+    if (record.valueLength > 0 && record.valueAt + record.valueLength != m_texts.size()) {
+        // Joined with an earlier text that is no longer last: move it to the end.
+        std::string earlier(m_texts, record.valueAt, record.valueLength);
+        record.valueAt = AddText(earlier.data(), earlier.size());
+    } else if (record.valueLength == 0) {
+        record.valueAt = m_texts.size();
+    }
+    m_texts.append(text.data(), text.size());
+    record.valueLength += text.size();
+    record.kind = KIND_VALUE;
 }

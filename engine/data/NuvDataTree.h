@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "NuvParseListener.h"
@@ -75,9 +76,10 @@ protected:
 
 // Builds a NuvDataTree (itself, as the root) from parse events.
 //
-// The children of an element below the top level are gathered on a shared
-// stack while the element is open and moved into it, in one block of their
-// exact number, when it closes; so each node's children cost one allocation.
+// Below the top level, an element is kept as a light record (its texts in one
+// shared buffer) while its parent is open, and the parent's children become
+// nodes, in one block of their exact number, when the parent closes; so each
+// node is made once, in place, and each node's children cost one allocation.
 // Parse closes whatever the input left open; a caller that runs a parser on
 // the listener directly sees every element once it has closed.
 class NuvDataTreeListener : public NuvDataTree, public NuvParseListener {
@@ -102,27 +104,36 @@ public:
     static const int kMaxDepth = 512;
 
 private:
-    // One open element: a top-level node (held by the root) or a node on the
-    // stack, where its own children start on the stack, and whether every
+    // A node below the top level while its parent is open.
+    struct Record {
+        size_t nameAt, nameLength;
+        size_t valueAt, valueLength;
+        int32_t kind;
+        std::vector<NuvDataTree> children;  // made when the record closed
+    };
+    // One open element: a top-level node (held by the root) or a record,
+    // where its own children start among the records, and whether every
     // child so far is named by its own index ("0", "1", ...), so that the
     // next array element's name cannot be taken yet and needs no search.
     struct Open {
         NuvDataTree* topLevel;
-        size_t stacked;
+        size_t record;
         size_t childrenStart;
         bool indexNames;
     };
 
-    NuvDataTree& NodeOf(const Open& open) { return open.topLevel ? *open.topLevel : m_stack[open.stacked]; }
-    // Opens a node that is entered again: its children go back on the stack.
-    void Reopen(NuvDataTree* topLevel, size_t stacked);
+    size_t AddText(const char* text, size_t length);
+    bool RecordNamed(const Record& record, const NuvString& name) const;
+    // Opens an element met again: its children become records once more.
+    void Reopen(NuvDataTree* topLevel, size_t record);
     void Close();
     void CloseAll();
 
-    // The path from the root to the current node. A top-level node moves
+    // The path from the root to the current element. A top-level node moves
     // only when the root gains a child, which happens while none is open.
     std::vector<Open> m_open;
-    std::vector<NuvDataTree> m_stack;
+    std::vector<Record> m_records;
+    std::string m_texts;
     // Elements opened below the depth cap and not yet closed.
     int m_dropped = 0;
     NuvString m_indexName;

@@ -152,7 +152,8 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
     NuvDataTreeListener tree;
     ParseTree(
         tree,
-        "{\"o\":{\"p\":{\"a\":1,\"b\":[\"x\"]},\"q\":2,\"p\":{\"b\":[\"y\"],\"c\":3}},"
+        "{\"o\":{\"p\":{\"a\":1,\"b\":[\"x\"]},\"d\":\"ab\",\"q\":2,\"p\":{\"b\":[\"y\"],\"c\":3},"
+        "\"d\":\"cd\"},"
         "\"k\":{\"1\":\"x\"},\"k\":[\"y\",\"z\"],\"big\":[" +
             [] {
                 std::string items;
@@ -167,7 +168,8 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
     ASSERT_EQ(p.FindChild("b").GetChildCount(), 2u);
     EXPECT_STREQ(p.FindChild("b").FindChild("1").GetValue().c_str(), "y");
     EXPECT_STREQ(p.FindChild("c").GetValue().c_str(), "3");
-    EXPECT_EQ(tree.FindChild("o").GetChildCount(), 2u);
+    EXPECT_EQ(tree.FindChild("o").GetChildCount(), 3u);
+    EXPECT_STREQ(tree.FindChild("o").FindChild("d").GetValue().c_str(), "abcd");
 
     // The key "1" is the name both array elements are given.
     const NuvDataTree& k = tree.FindChild("k");
