@@ -50,6 +50,7 @@ public:
 private:
     // The byte at offset ahead of the read position, or -1 at the end.
     int Peek(size_t ahead) {
+        if (m_pos + ahead < m_len) return (unsigned char)m_buffer[m_pos + ahead];
         while (m_pos + ahead >= m_len) {
             if (!Fill()) return -1;
         }
@@ -140,6 +141,17 @@ void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp) {
 
 Token JSONScanner::ScanString(NuvString& text) {
     for (;;) {
+        // A run of plain bytes is taken at once.
+        size_t run = m_pos;
+        while (run < m_len) {
+            const char b = m_buffer[run];
+            if (b == '"' || b == '\\' || b == '\n') break;
+            ++run;
+        }
+        if (run > m_pos) {
+            text.append(m_buffer.data() + m_pos, run - m_pos);
+            m_pos = run;
+        }
         int c = Peek(0);
         if (c < 0) return TOKEN_END;
         ++m_pos;
