@@ -14,6 +14,10 @@ class NuvStream;
 // Reads and writes resource-set files (and other objects described in the
 // central type database); resource elements are created through the resource
 // factory.
+//
+// An attribute of N embedded objects (declared "Type[N]") is registered with
+// the size of the whole array in bytes as its limit; it is read and written
+// as one "entry" element per object.
 class NuvStreamerXML : public NuvStreamer, public NuvParseTree, private NuvXMLElementWriter {
 public:
     NuvStreamerXML(int heap, bool prettyPrint);
