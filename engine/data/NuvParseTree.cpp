@@ -101,6 +101,7 @@ void NuvParseTree::ClearTree() {
     m_bytesUsed = m_bytesSize = 0;
     m_names.clear();
     m_nameIndex.clear();
+    for (int i = 0; i < kRecentNames; ++i) m_recentNames[i] = m_recentAttributeNames[i] = nullptr;
     m_root = nullptr;
     m_open.clear();
     m_tooDeep = false;
@@ -151,7 +152,11 @@ void* NuvParseTree::Allocate(size_t bytes) {
 const char* NuvParseTree::CopyText(const char* text, size_t length) {
     if (length == 0) return "";
     char* copy = static_cast<char*>(Allocate(length + 1));
-    std::memcpy(copy, text, length);
+    if (length <= 16) {
+        for (size_t i = 0; i < length; ++i) copy[i] = text[i];  // short: no call
+    } else {
+        std::memcpy(copy, text, length);
+    }
     copy[length] = '\0';
     return copy;
 }
@@ -192,13 +197,20 @@ void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView
         return;
     }
     NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back().node;
-    NuvParseTreeNode* node = new (Allocate(sizeof(NuvParseTreeNode)))
-        NuvParseTreeNode(InternName(name.data(), name.size()), parent);
+    // Siblings and the attributes of like elements mostly repeat the names
+    // met last at their place: those are tried before the index.
+    const NuvString*& lastAtDepth = m_recentNames[m_open.size() % kRecentNames];
+    if (!lastAtDepth || !SameName(*lastAtDepth, name.data(), name.size()))
+        lastAtDepth = InternName(name.data(), name.size());
+    NuvParseTreeNode* node = new (Allocate(sizeof(NuvParseTreeNode))) NuvParseTreeNode(lastAtDepth, parent);
     if (count > 0) {
         NuvParseTreeAttribute* copy =
             static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * count));
         for (size_t i = 0; i < count; ++i) {
-            copy[i].name = InternName(attributes[i].name.data(), attributes[i].name.size())->c_str();
+            const NuvString*& last = m_recentAttributeNames[i % kRecentNames];
+            if (!last || !SameName(*last, attributes[i].name.data(), attributes[i].name.size()))
+                last = InternName(attributes[i].name.data(), attributes[i].name.size());
+            copy[i].name = last->c_str();
             copy[i].value = CopyText(attributes[i].value.data(), attributes[i].value.size());
         }
         node->m_attributes = copy;

@@ -140,6 +140,11 @@ private:
         const NuvString* name;
     };
     std::vector<NameSlot> m_nameIndex;
+    // The name last given to an element at each depth, and to an attribute
+    // at each place in its tag (both modulo kRecentNames).
+    static const int kRecentNames = 16;
+    const NuvString* m_recentNames[kRecentNames] = {};
+    const NuvString* m_recentAttributeNames[kRecentNames] = {};
     // Raw bytes: a list of blocks, the current one filled from m_bytesUsed.
     std::vector<char*> m_byteBlocks;
     char* m_bytes = nullptr;

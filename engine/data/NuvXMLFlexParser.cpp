@@ -185,9 +185,28 @@ private:
     }
 
     void DeliverText() {
-        if (!m_text.empty()) {
-            m_sink.Text(m_text);
+        if (m_joined) {
+            m_sink.Text(m_text.view());
             m_text.clear();
+            m_joined = false;
+        } else if (!m_pending.empty()) {
+            m_sink.Text(m_pending);
+        }
+        m_pending = std::string_view();
+    }
+
+    void AppendText(const char* text, size_t length) {
+        if (length == 0) return;
+        if (m_joined) {
+            m_text.append(text, length);
+        } else if (m_pending.empty()) {
+            m_pending = std::string_view(text, length);
+        } else if (m_pending.data() + m_pending.size() == text) {
+            m_pending = std::string_view(m_pending.data(), m_pending.size() + length);
+        } else {
+            m_text.assign(m_pending.data(), m_pending.size());
+            m_text.append(text, length);
+            m_joined = true;
         }
     }
 
@@ -213,7 +232,7 @@ private:
         if (*m_p != '<') {
             const char* lt = static_cast<const char*>(std::memchr(m_p, '<', Left()));
             const char* stop = lt ? lt : m_end;
-            m_text.append(m_p, (size_t)(stop - m_p));
+            AppendText(m_p, (size_t)(stop - m_p));
             m_p = stop;
             return;
         }
@@ -338,7 +357,7 @@ private:
     void CData() {
         const char* start = m_p;
         while (m_p < m_end && *m_p != ']' && *m_p != '\n') ++m_p;
-        m_text.append(start, (size_t)(m_p - start));
+        AppendText(start, (size_t)(m_p - start));
         if (m_p >= m_end) return;
         if (*m_p == '\n') {
             ++m_p;
@@ -349,7 +368,7 @@ private:
             m_state = kContent;
             return;
         }
-        m_text.push_back(']');
+        AppendText(m_p, 1);
         ++m_p;
     }
 
@@ -358,6 +377,10 @@ private:
     Sink& m_sink;
     const char* m_sourceName;
     ScanState m_state = kContent;
+    // The pending text: a view of the input while it is one run, joined into
+    // m_text once a comment, a declaration or CDATA breaks it.
+    std::string_view m_pending;
+    bool m_joined = false;
     NuvString m_text;
     const char* m_tagStart = nullptr;
     const char* m_warnedTag = nullptr;
@@ -389,11 +412,15 @@ public:
         m_name.assign(name.data(), name.size());
         m_listener->OnEndElement(m_name);
     }
-    void Text(const NuvString& text) { m_listener->OnText(text); }
+    void Text(std::string_view text) {
+        m_text.assign(text.data(), text.size());
+        m_listener->OnText(m_text);
+    }
 
 private:
     NuvParseListener* m_listener;
     NuvString m_name;
+    NuvString m_text;
     std::vector<NuvParseAttributeList> m_lists;
 };
 
@@ -407,7 +434,7 @@ public:
         m_tree->BeginElement(name, attributes, count);
     }
     void End(std::string_view) { m_tree->EndElement(); }
-    void Text(const NuvString& text) { m_tree->SetText(text.data(), text.size()); }
+    void Text(std::string_view text) { m_tree->SetText(text.data(), text.size()); }
 
 private:
     NuvParseTree* m_tree;
