@@ -101,13 +101,14 @@ void NuvParseTree::ClearTree() {
     m_bytesUsed = m_bytesSize = 0;
     m_names.clear();
     m_nameIndex.clear();
-    for (int i = 0; i < kRecentNames; ++i) m_recentNames[i] = m_recentAttributeNames[i] = nullptr;
+    for (const Name*& name : m_topNames) name = nullptr;
+    m_nextTopName = 0;
     m_root = nullptr;
     m_open.clear();
     m_tooDeep = false;
 }
 
-const NuvString* NuvParseTree::InternName(const char* text, size_t length) {
+NuvParseTree::Name* NuvParseTree::InternName(const char* text, size_t length) {
     if (m_names.size() * 2 >= m_nameIndex.size()) {
         // Grow and re-index.
         std::vector<NameSlot> index(m_nameIndex.empty() ? 64 : m_nameIndex.size() * 2, NameSlot{0, nullptr});
@@ -124,12 +125,23 @@ const NuvString* NuvParseTree::InternName(const char* text, size_t length) {
     const size_t mask = m_nameIndex.size() - 1;
     size_t i = hash & mask;
     for (; m_nameIndex[i].name; i = (i + 1) & mask) {
-        const NuvString* name = m_nameIndex[i].name;
-        if (m_nameIndex[i].hash == hash && SameName(*name, text, length)) return name;
+        Name* name = m_nameIndex[i].name;
+        if (m_nameIndex[i].hash == hash && SameName(name->text, text, length)) return name;
     }
     m_names.emplace_back(text, length);
     m_nameIndex[i] = NameSlot{hash, &m_names.back()};
     return &m_names.back();
+}
+
+NuvParseTree::Name* NuvParseTree::RecentName(const Name** recent, int count, int& next,
+                                             std::string_view text) {
+    for (int i = 0; i < count; ++i)
+        if (recent[i] && SameName(recent[i]->text, text.data(), text.size()))
+            return const_cast<Name*>(recent[i]);
+    Name* name = InternName(text.data(), text.size());
+    recent[next] = name;
+    next = (next + 1) % count;
+    return name;
 }
 
 void* NuvParseTree::Allocate(size_t bytes) {
@@ -199,18 +211,19 @@ void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView
     NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back().node;
     // Siblings and the attributes of like elements mostly repeat the names
     // met last at their place: those are tried before the index.
-    const NuvString*& lastAtDepth = m_recentNames[m_open.size() % kRecentNames];
-    if (!lastAtDepth || !SameName(*lastAtDepth, name.data(), name.size()))
-        lastAtDepth = InternName(name.data(), name.size());
-    NuvParseTreeNode* node = new (Allocate(sizeof(NuvParseTreeNode))) NuvParseTreeNode(lastAtDepth, parent);
+    Name* elementName = m_open.empty() ? RecentName(m_topNames, kRecentChildren, m_nextTopName, name)
+                                       : RecentName(m_open.back().name->children, kRecentChildren,
+                                                    m_open.back().name->nextChild, name);
+    NuvParseTreeNode* node =
+        new (Allocate(sizeof(NuvParseTreeNode))) NuvParseTreeNode(&elementName->text, parent);
     if (count > 0) {
         NuvParseTreeAttribute* copy =
             static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * count));
         for (size_t i = 0; i < count; ++i) {
-            const NuvString*& last = m_recentAttributeNames[i % kRecentNames];
-            if (!last || !SameName(*last, attributes[i].name.data(), attributes[i].name.size()))
+            const Name*& last = elementName->attributes[i % kRecentAttributes];
+            if (!last || !SameName(last->text, attributes[i].name.data(), attributes[i].name.size()))
                 last = InternName(attributes[i].name.data(), attributes[i].name.size());
-            copy[i].name = last->c_str();
+            copy[i].name = last->text.c_str();
             copy[i].value = CopyText(attributes[i].value.data(), attributes[i].value.size());
         }
         node->m_attributes = copy;
@@ -228,7 +241,7 @@ void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView
         m_root = node;
     }
     // A second top-level element is built but stays unreachable.
-    m_open.push_back(OpenNode{node, nullptr});
+    m_open.push_back(OpenNode{node, nullptr, elementName});
 }
 
 void NuvParseTree::EndElement() {

@@ -116,35 +116,48 @@ private:
     // pointers.
     void* Allocate(size_t bytes);
     const char* CopyText(const char* text, size_t length);
-    // The tree's one copy of a name.
-    const NuvString* InternName(const char* text, size_t length);
+    // The tree's one copy of a name, with the names last met beside it: the
+    // names of an element's children and of its attributes mostly repeat
+    // those of the element of the same name before it, and are tried first.
+    static const int kRecentChildren = 4;
+    static const int kRecentAttributes = 16;
+    struct Name {
+        explicit Name(const char* text, size_t length) : text(text, length) {}
+        NuvString text;
+        const Name* children[kRecentChildren] = {};
+        int nextChild = 0;
+        const Name* attributes[kRecentAttributes] = {};
+    };
+    Name* InternName(const char* text, size_t length);
+    // InternName, trying the recent names first and remembering the result.
+    Name* RecentName(const Name** recent, int count, int& next, std::string_view text);
     void IndexChildren(NuvParseTreeNode* node);
 
     NuvParseTreeNode* m_root;
     int m_heap;
     bool m_tooDeep = false;
     NuvString m_sourceName;
-    // Open elements, innermost last, each with its last child so far.
+    // Open elements, innermost last, each with its name and its last child
+    // so far.
     struct OpenNode {
         NuvParseTreeNode* node;
         NuvParseTreeNode* lastChild;
+        Name* name;
     };
     std::vector<OpenNode> m_open;
     std::vector<NuvXMLAttributeView> m_attributeViews;
 
     // Distinct names, and an open-addressed index over them (a power of two
     // in size, at most half full).
-    std::deque<NuvString> m_names;
+    std::deque<Name> m_names;
     struct NameSlot {
         uint32_t hash;
-        const NuvString* name;
+        Name* name;
     };
     std::vector<NameSlot> m_nameIndex;
-    // The name last given to an element at each depth, and to an attribute
-    // at each place in its tag (both modulo kRecentNames).
-    static const int kRecentNames = 16;
-    const NuvString* m_recentNames[kRecentNames] = {};
-    const NuvString* m_recentAttributeNames[kRecentNames] = {};
+    // Recent names of top-level elements.
+    const Name* m_topNames[kRecentChildren] = {};
+    int m_nextTopName = 0;
     // Raw bytes: a list of blocks, the current one filled from m_bytesUsed.
     std::vector<char*> m_byteBlocks;
     char* m_bytes = nullptr;
