@@ -1,7 +1,11 @@
-// JSON parsing into a data tree, beside RapidJSON and nlohmann-json when their
-// headers are installed.
+// JSON parsing, like with like: the data tree beside RapidJSON's DOM and
+// nlohmann-json, the event scan beside RapidJSON's SAX reader (when their
+// headers are installed), and a flat array of 1 MB and of 10 MB, whose cost per
+// byte must stay the same. Run with --benchmark_repetitions=5; the closing
+// lines give the ratios from the medians.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "BenchRatios.h"
@@ -12,6 +16,7 @@
 #if __has_include(<rapidjson/document.h>)
 #define ZOV_HAVE_RAPIDJSON 1
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 #endif
 #if __has_include(<nlohmann/json.hpp>)
 #define ZOV_HAVE_NLOHMANN 1
@@ -33,9 +38,10 @@ const std::string& Document() {
                      "\"stats\":{\"wins\":3,\"losses\":1}}";
         }
         s_doc += "]}";
-        zovbench::Ratios::Get().Compare("zov_json_tree", "rapidjson_dom");
-        zovbench::Ratios::Get().Compare("zov_json_tree", "nlohmann_json");
-        zovbench::Ratios::Get().Compare("zov_json_events", "rapidjson_dom");
+        zovbench::Ratios::Get().Compare("json tree", "zov_json_tree", "rapidjson_dom");
+        zovbench::Ratios::Get().Compare("json tree", "zov_json_tree", "nlohmann_json");
+        zovbench::Ratios::Get().Compare("json event scan", "zov_json_events", "rapidjson_sax");
+        zovbench::Ratios::Get().Compare("json flat array, time per MB", "zov_flat_10mb", "zov_flat_1mb");
     }
     return s_doc;
 }
@@ -76,7 +82,80 @@ void BM_ZovJSONTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ZovJSONTree);
 
+// One flat array of numbers, about megabytes long.
+std::string FlatArray(int megabytes) {
+    std::string doc = "{\"values\":[";
+    const size_t size = (size_t)megabytes * 1000 * 1000;
+    for (int i = 0; doc.size() < size; ++i) {
+        if (i > 0) doc += ",";
+        doc += std::to_string(100000 + i % 900000);
+    }
+    doc += "]}";
+    return doc;
+}
+
+// Records the time per megabyte, so that the two sizes compare directly.
+void FlatArrayBench(benchmark::State& state, int megabytes, const char* name) {
+    static std::string s_docs[11];
+    std::string& doc = s_docs[megabytes];
+    if (doc.empty()) doc = FlatArray(megabytes);
+    double total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
+        NuvDataTreeListener tree;
+        tree.Parse(&NuvJSONFlexParser::Parse, &stream);
+        benchmark::DoNotOptimize(tree.GetChildCount());
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (state.iterations() > 0)
+        zovbench::Ratios::Get().Record(name, total / (double)state.iterations() / ((double)doc.size() / 1e6));
+    state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
+}
+
+void BM_ZovJSONFlat1MB(benchmark::State& state) {
+    FlatArrayBench(state, 1, "zov_flat_1mb");
+}
+BENCHMARK(BM_ZovJSONFlat1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ZovJSONFlat10MB(benchmark::State& state) {
+    FlatArrayBench(state, 10, "zov_flat_10mb");
+}
+BENCHMARK(BM_ZovJSONFlat10MB)->Unit(benchmark::kMillisecond);
+
 #ifdef ZOV_HAVE_RAPIDJSON
+// Counts events, as the null listener above does.
+struct CountingHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, CountingHandler> {
+    bool Default() {
+        ++count;
+        return true;
+    }
+    bool StartObject() {
+        ++count;
+        return true;
+    }
+    bool StartArray() {
+        ++count;
+        return true;
+    }
+    long count = 0;
+};
+
+void BM_RapidJSONSax(benchmark::State& state) {
+    const std::string& doc = Document();
+    zovbench::Timer timer("rapidjson_sax");
+    for (auto _ : state) {
+        rapidjson::Reader reader;
+        rapidjson::StringStream in(doc.c_str());
+        CountingHandler handler;
+        reader.Parse(in, handler);
+        benchmark::DoNotOptimize(handler.count);
+    }
+    timer.Stop((long)state.iterations());
+    state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
+}
+BENCHMARK(BM_RapidJSONSax);
+
 void BM_RapidJSONDom(benchmark::State& state) {
     const std::string& doc = Document();
     zovbench::Timer timer("rapidjson_dom");

@@ -1,12 +1,13 @@
 // Parses a large generated level-like XML document into the engine's parse
-// tree and, when the reference libraries are installed, with pugixml,
-// tinyxml2 and expat; prints MB/s and the engine's ratio to each.
+// tree and, when the reference libraries are installed, into pugixml's and
+// tinyxml2's documents, and through expat's event scan; the closing lines give
+// the ratios from the medians (run with --benchmark_repetitions=5).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "BenchRatios.h"
 #include "NuvParseTree.h"
 #include "NuvStreamMemory.h"
 #include "NuvXMLFlexParser.h"
@@ -45,6 +46,9 @@ const std::string& LevelXml() {
             s += "    <!-- end of section -->\n  </Section>\n";
         }
         s += "</Level>\n";
+        zovbench::Ratios::Get().Compare("xml parse tree", "zov_parse_tree", "pugixml");
+        zovbench::Ratios::Get().Compare("xml parse tree", "zov_parse_tree", "tinyxml2");
+        zovbench::Ratios::Get().Compare("xml event scan", "zov_xml_events", "expat");
         return s;
     }();
     return xml;
@@ -53,8 +57,7 @@ const std::string& LevelXml() {
 void ParseWithTree(const std::string& xml) {
     NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
     NuvParseTree tree(0);
-    NuvXMLFlexParser::Parse(&stream, &tree, 0);
-    benchmark::DoNotOptimize(tree.GetRoot());
+    benchmark::DoNotOptimize(tree.ReadDocument(&stream, 0));
 }
 
 // Each benchmark parses once untimed first, so that no library pays for the
@@ -62,10 +65,35 @@ void ParseWithTree(const std::string& xml) {
 void BM_NuvParseTree(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithTree(xml);
+    zovbench::Timer timer("zov_parse_tree");
     for (auto _ : state) ParseWithTree(xml);
+    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_NuvParseTree)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The scanner alone, to a listener that only counts: beside expat's scan.
+class CountingListener : public NuvParseListener {
+public:
+    void OnStartElement(const NuvString&, const NuvParseAttributeList&) override { ++events; }
+    void OnEndElement(const NuvString&) override { ++events; }
+    void OnText(const NuvString&) override { ++events; }
+    long events = 0;
+};
+
+void BM_NuvXMLEvents(benchmark::State& state) {
+    const std::string& xml = LevelXml();
+    zovbench::Timer timer("zov_xml_events");
+    for (auto _ : state) {
+        NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+        CountingListener listener;
+        NuvXMLFlexParser::Parse(&stream, &listener, 0);
+        benchmark::DoNotOptimize(listener.events);
+    }
+    timer.Stop((long)state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
+}
+BENCHMARK(BM_NuvXMLEvents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 #ifdef ZOV_BENCH_REFS
 void ParseWithPugixml(const std::string& xml) {
@@ -77,7 +105,9 @@ void ParseWithPugixml(const std::string& xml) {
 void BM_pugixml(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithPugixml(xml);
+    zovbench::Timer timer("pugixml");
     for (auto _ : state) ParseWithPugixml(xml);
+    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -91,7 +121,9 @@ void ParseWithTinyxml2(const std::string& xml) {
 void BM_tinyxml2(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithTinyxml2(xml);
+    zovbench::Timer timer("tinyxml2");
     for (auto _ : state) ParseWithTinyxml2(xml);
+    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_tinyxml2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -113,44 +145,23 @@ void ParseWithExpat(const std::string& xml) {
 void BM_expat(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithExpat(xml);
+    zovbench::Timer timer("expat");
     for (auto _ : state) ParseWithExpat(xml);
+    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_expat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 #endif
 
-// Console output plus a record of each benchmark's throughput.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> bytesPerSecond;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) bytesPerSecond[run.run_name.function_name] = it->second.value;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\ndocument: %.2f MB\n", double(LevelXml().size()) / 1e6);
-    const double ours =
-        reporter.bytesPerSecond.count("BM_NuvParseTree") ? reporter.bytesPerSecond["BM_NuvParseTree"] : 0;
-    for (const auto& entry : reporter.bytesPerSecond) {
-        std::printf("%-18s %8.1f MB/s", entry.first.c_str(), entry.second / 1e6);
-        if (entry.first != "BM_NuvParseTree" && entry.second > 0)
-            std::printf("   NuvParseTree / this = %.2f", ours / entry.second);
-        std::printf("\n");
-    }
+    std::printf("document: %.2f MB\n", double(LevelXml().size()) / 1e6);
 #ifndef ZOV_BENCH_REFS
     std::printf("(reference libraries not found: no ratios)\n");
 #endif
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@ NuvString QirResourceSetLoader::Load(int heap, int streamerHeap, const char* pat
         NuvStreamFile stream(NuvFilePath(path), "r");
         if (stream.IsOpen()) {
             NuvStreamerXML streamer(streamerHeap, true);
+            streamer.SetSourceName(path);
             resource = streamer.ReadResource(&stream, heap);
         }
         stream.Close();

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "NuvStream.h"
@@ -12,6 +13,8 @@ NuvDataTree& NuvDataTree::Invalid() {
 }
 
 NuvDataTree::NuvDataTree() : m_kind(KIND_NONE) {}
+
+NuvDataTree::NuvDataTree(const NuvString& name) : m_name(name), m_kind(KIND_NONE) {}
 
 NuvDataTree::NuvDataTree(const NuvDataTree& other)
     : m_name(other.m_name), m_value(other.m_value), m_kind(other.m_kind), m_children(other.m_children) {}
@@ -67,8 +70,7 @@ NuvDataTree& NuvDataTree::GetOrAddChild(const NuvString& name) {
 NuvDataTree& NuvDataTree::AddChild(const NuvString& name) {
     if (!IsValid()) return *this;
     m_kind = KIND_OBJECT;
-    m_children.emplace_back();
-    m_children.back().m_name = name;
+    m_children.push_back(NuvDataTree(name));
     return m_children.back();
 }
 
@@ -240,46 +242,173 @@ NuvDataTreeListener::NuvDataTreeListener(int heap) : m_heap(heap) {}
 NuvDataTreeListener::~NuvDataTreeListener() {}
 
 bool NuvDataTreeListener::Parse(ParseFunction parse, NuvStream* stream) {
-    m_path.clear();
-    m_nodes.clear();
+    CloseAll();
     if (parse) parse(stream, this, m_heap);
+    CloseAll();
     return true;
 }
 
 bool NuvDataTreeListener::Parse(ParseProcedure parse, NuvStream* stream) {
-    m_path.clear();
-    m_nodes.clear();
+    CloseAll();
     if (parse) parse(stream, this, m_heap);
+    CloseAll();
     return true;
 }
 
-NuvDataTree& NuvDataTreeListener::CurrentNode() {
-    if (m_nodes.empty()) return *this;
-    return *m_nodes.back();
+namespace {
+bool IsRootName(const NuvString& name) {
+    return name.size() == 4 && std::memcmp(name.data(), "ROOT", 4) == 0;
+}
+
+int IndexText(char (&digits)[24], size_t index) {
+    char reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + index % 10);
+        index /= 10;
+    } while (index > 0);
+    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+    return n;
+}
+
+// Whether name is the decimal text of index.
+bool IsIndexName(const NuvString& name, size_t index) {
+    char digits[24];
+    int n = IndexText(digits, index);
+    return name.size() == (size_t)n && std::memcmp(name.data(), digits, (size_t)n) == 0;
+}
+}  // namespace
+
+size_t NuvDataTreeListener::AddText(const char* text, size_t length) {
+    const size_t at = m_texts.size();
+    m_texts.append(text, length);
+    return at;
+}
+
+bool NuvDataTreeListener::RecordNamed(const Record& record, const NuvString& name) const {
+    return record.nameLength == name.size() &&
+           std::memcmp(m_texts.data() + record.nameAt, name.data(), name.size()) == 0;
+}
+
+void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t record) {
+    Open open{topLevel, record, m_records.size(), true};
+    std::vector<NuvDataTree> children;
+    children.swap(topLevel ? topLevel->m_children : m_records[record].children);
+    for (size_t i = 0; i < children.size(); ++i) {
+        NuvDataTree& child = children[i];
+        open.indexNames = open.indexNames && IsIndexName(child.m_name, i);
+        Record r{AddText(child.m_name.data(), child.m_name.size()),
+                 child.m_name.size(),
+                 AddText(child.m_value.data(), child.m_value.size()),
+                 child.m_value.size(),
+                 child.m_kind,
+                 {}};
+        r.children.swap(child.m_children);
+        m_records.push_back(std::move(r));
+    }
+    m_open.push_back(open);
+}
+
+void NuvDataTreeListener::Close() {
+    const Open open = m_open.back();
+    m_open.pop_back();
+    const size_t count = m_records.size() - open.childrenStart;
+    if (count > 0) {
+        std::vector<NuvDataTree> children(count);
+        for (size_t i = 0; i < count; ++i) {
+            Record& r = m_records[open.childrenStart + i];
+            NuvDataTree& child = children[i];
+            child.m_name.assign(m_texts.data() + r.nameAt, r.nameLength);
+            if (r.valueLength > 0) child.m_value.assign(m_texts.data() + r.valueAt, r.valueLength);
+            child.m_kind = r.kind;
+            child.m_children.swap(r.children);
+        }
+        m_records.resize(open.childrenStart);
+        (open.topLevel ? open.topLevel->m_children : m_records[open.record].children).swap(children);
+    }
+    if (m_open.empty()) m_texts.clear();
+}
+
+void NuvDataTreeListener::CloseAll() {
+    while (!m_open.empty()) Close();
+    m_dropped = 0;
 }
 
 void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAttributeList&) {
-    if (name == "ROOT") return;
-    NuvDataTree& current = CurrentNode();
-    NuvString childName = name;
-    if (childName.empty()) childName = NuvString::FromInt((int)current.GetChildCount());
-    NuvDataTree* child = &current.FindChild(childName);
-    if (!child->IsValid()) child = &current.AddChild(childName);
-    m_path.push_back(childName);
-    m_nodes.push_back(child);
+    if (IsRootName(name)) return;
+    if (m_dropped > 0 || (int)m_open.size() >= kMaxDepth) {
+        ++m_dropped;
+        return;
+    }
+    // An array element is named by the number of children its parent has.
+    const NuvString* childName = &name;
+    const bool byIndex = name.empty();
+    auto nameByIndex = [&](size_t count) {
+        char digits[24];
+        m_indexName.assign(digits, (size_t)IndexText(digits, count));
+        childName = &m_indexName;
+    };
+
+    if (m_open.empty()) {
+        // A top-level node lives in the root at once.
+        if (byIndex) nameByIndex(GetChildCount());
+        NuvDataTree& found = FindChild(*childName);
+        if (found.IsValid()) {
+            Reopen(&found, 0);
+        } else {
+            NuvDataTree& child = AddChild(*childName);
+            m_open.push_back(Open{&child, 0, m_records.size(), true});
+        }
+        return;
+    }
+
+    Open& parent = m_open.back();
+    const size_t count = m_records.size() - parent.childrenStart;
+    if (byIndex) nameByIndex(count);
+    if (!(byIndex && parent.indexNames)) {
+        for (size_t i = parent.childrenStart; i < m_records.size(); ++i) {
+            if (RecordNamed(m_records[i], *childName)) {
+                Reopen(nullptr, i);
+                return;
+            }
+        }
+    }
+    parent.indexNames = parent.indexNames && (byIndex || IsIndexName(*childName, count));
+    if (parent.topLevel)
+        parent.topLevel->m_kind = KIND_OBJECT;
+    else
+        m_records[parent.record].kind = KIND_OBJECT;
+    m_records.push_back(
+        Record{AddText(childName->data(), childName->size()), childName->size(), 0, 0, KIND_NONE, {}});
+    m_open.push_back(Open{nullptr, m_records.size() - 1, m_records.size(), true});
 }
 
 void NuvDataTreeListener::OnEndElement(const NuvString& name) {
-    if (name == "ROOT") return;
-    if (!m_path.empty()) {
-        m_path.pop_back();
-        m_nodes.pop_back();
+    if (IsRootName(name)) return;
+    if (m_dropped > 0) {
+        --m_dropped;
+        return;
     }
+    if (!m_open.empty()) Close();
 }
 
 void NuvDataTreeListener::OnText(const NuvString& text) {
-    NuvDataTree& current = CurrentNode();
-    NuvString value = current.GetValue();
-    value.append(text);
-    current.SetValue(value);
+    if (m_dropped > 0) return;
+    if (m_open.empty() || m_open.back().topLevel) {
+        NuvDataTree& node = m_open.empty() ? *this : *m_open.back().topLevel;
+        node.m_value.append(text);
+        node.m_kind = KIND_VALUE;
+        return;
+    }
+    Record& record = m_records[m_open.back().record];
+    if (record.valueLength > 0 && record.valueAt + record.valueLength != m_texts.size()) {
+        // Joined with an earlier text that is no longer last: move it to the end.
+        std::string earlier(m_texts, record.valueAt, record.valueLength);
+        record.valueAt = AddText(earlier.data(), earlier.size());
+    } else if (record.valueLength == 0) {
+        record.valueAt = m_texts.size();
+    }
+    m_texts.append(text.data(), text.size());
+    record.valueLength += text.size();
+    record.kind = KIND_VALUE;
 }

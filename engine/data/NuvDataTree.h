@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "NuvParseListener.h"
@@ -67,6 +68,9 @@ public:
     static NuvDataTree& Invalid();
 
 protected:
+    friend class NuvDataTreeListener;
+    explicit NuvDataTree(const NuvString& name);
+
     NuvString m_name;
     NuvString m_value;
     int32_t m_kind;
@@ -74,6 +78,13 @@ protected:
 };
 
 // Builds a NuvDataTree (itself, as the root) from parse events.
+//
+// Below the top level, an element is kept as a light record (its texts in one
+// shared buffer) while its parent is open, and the parent's children become
+// nodes, in one block of their exact number, when the parent closes; so each
+// node is made once, in place, and each node's children cost one allocation.
+// Parse closes whatever the input left open; a caller that runs a parser on
+// the listener directly sees every element once it has closed.
 class NuvDataTreeListener : public NuvDataTree, public NuvParseListener {
 public:
     explicit NuvDataTreeListener(int heap = 0);
@@ -92,12 +103,42 @@ public:
     void OnEndElement(const NuvString& name) override;
     void OnText(const NuvString& text) override;
 
-private:
-    NuvDataTree& CurrentNode();
+    // Deepest nesting kept; deeper elements (and all inside them) are dropped.
+    static const int kMaxDepth = 512;
 
-    std::vector<NuvString> m_path;
-    // The nodes named by m_path. Adding a child only moves the children of
-    // the deepest node, which are never on this stack, so the pointers hold.
-    std::vector<NuvDataTree*> m_nodes;
+private:
+    // A node below the top level while its parent is open.
+    struct Record {
+        size_t nameAt, nameLength;
+        size_t valueAt, valueLength;
+        int32_t kind;
+        std::vector<NuvDataTree> children;  // made when the record closed
+    };
+    // One open element: a top-level node (held by the root) or a record,
+    // where its own children start among the records, and whether every
+    // child so far is named by its own index ("0", "1", ...), so that the
+    // next array element's name cannot be taken yet and needs no search.
+    struct Open {
+        NuvDataTree* topLevel;
+        size_t record;
+        size_t childrenStart;
+        bool indexNames;
+    };
+
+    size_t AddText(const char* text, size_t length);
+    bool RecordNamed(const Record& record, const NuvString& name) const;
+    // Opens an element met again: its children become records once more.
+    void Reopen(NuvDataTree* topLevel, size_t record);
+    void Close();
+    void CloseAll();
+
+    // The path from the root to the current element. A top-level node moves
+    // only when the root gains a child, which happens while none is open.
+    std::vector<Open> m_open;
+    std::vector<Record> m_records;
+    std::string m_texts;
+    // Elements opened below the depth cap and not yet closed.
+    int m_dropped = 0;
+    NuvString m_indexName;
     int m_heap;
 };

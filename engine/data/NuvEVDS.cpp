@@ -88,6 +88,7 @@ NuvEVDSContainer* NuvEVDS::LoadContainer(const char* path, int handleBits, const
     NuvEVDSContainer* container = nullptr;
     {
         NuvStreamerXML2 streamer(m_Heap, m_Registry, nullptr, true);
+        streamer.SetSourceName(filePath);
         NuvStreamFile stream(filePath, "rb");
         if (stream.IsOpen()) {
             NuvObject* object = streamer.ReadObject(&stream, 0, m_Existing);

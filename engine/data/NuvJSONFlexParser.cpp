@@ -50,6 +50,7 @@ public:
 private:
     // The byte at offset ahead of the read position, or -1 at the end.
     int Peek(size_t ahead) {
+        if (m_pos + ahead < m_len) return (unsigned char)m_buffer[m_pos + ahead];
         while (m_pos + ahead >= m_len) {
             if (!Fill()) return -1;
         }
@@ -140,6 +141,17 @@ void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp) {
 
 Token JSONScanner::ScanString(NuvString& text) {
     for (;;) {
+        // A run of plain bytes is taken at once.
+        size_t run = m_pos;
+        while (run < m_len) {
+            const char b = m_buffer[run];
+            if (b == '"' || b == '\\' || b == '\n') break;
+            ++run;
+        }
+        if (run > m_pos) {
+            text.append(m_buffer.data() + m_pos, run - m_pos);
+            m_pos = run;
+        }
         int c = Peek(0);
         if (c < 0) return TOKEN_END;
         ++m_pos;
@@ -288,20 +300,27 @@ private:
         if (state == STATE_OBJECT || state == STATE_ARRAY) --m_depth;
         m_states.pop_back();
     }
+    // The name stack keeps its strings between elements, so that a name is
+    // copied into an existing buffer rather than a new string each time.
     void StartElement(const NuvString& name) {
-        m_names.push_back(name);
+        if (m_nameCount < m_names.size())
+            m_names[m_nameCount] = name;
+        else
+            m_names.push_back(name);
+        ++m_nameCount;
         m_listener->OnStartElement(name, m_noAttributes);
     }
     void EndElement() {
-        if (m_names.empty()) return;
-        m_listener->OnEndElement(m_names.back());
-        m_names.pop_back();
+        if (m_nameCount == 0) return;
+        m_listener->OnEndElement(m_names[m_nameCount - 1]);
+        --m_nameCount;
     }
     void Handle(Token token, const NuvString& text);
 
     NuvParseListener* m_listener;
     std::vector<int> m_states;
     std::vector<NuvString> m_names;
+    size_t m_nameCount = 0;
     NuvParseAttributeList m_noAttributes;
     int m_depth;
     bool m_tooDeep;

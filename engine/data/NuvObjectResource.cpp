@@ -24,6 +24,7 @@ NuvObjectResource::~NuvObjectResource() {
 bool NuvObjectResource::Allocate(int heap, int /*flag*/) {
     m_allocateHeap = heap;
     NuvStreamerXML2 streamer(m_streamerHeap, m_registry, nullptr, true);
+    streamer.SetSourceName(m_path.GetFullPath().c_str());
     NuvStreamFile stream(m_path, "rb");
     if (stream.IsOpen()) m_object = streamer.ReadObject(&stream, heap, nullptr);
     if (m_object && stream.HasError()) {

@@ -1,37 +1,59 @@
 #include "NuvParseTree.h"
 
 #include <cstring>
+#include <new>
 
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvXMLFlexParser.h"
 
-NuvParseTreeNode::NuvParseTreeNode(const NuvString& name, const NuvParseAttributeList& attributes,
-                                   NuvParseTreeNode* parent, int heap)
-    : m_name(name), m_text(16, heap), m_attributes(attributes), m_parent(parent) {
-    const char zero = 0;
-    m_text.Write(&zero, 1);
+namespace {
+const size_t kByteBlock = 64 * 1024;
+
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-NuvParseTreeNode::~NuvParseTreeNode() {
-    for (NuvParseTreeNode* child : m_children) delete child;
+// Names are short and few: a hash of the length and the first and last eight
+// bytes is enough to spread them; equal hashes are confirmed byte by byte.
+uint32_t HashName(const char* text, size_t length) {
+    uint64_t head = 0, tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else {
+        for (size_t i = 0; i < length; ++i) head = head << 8 | (unsigned char)text[i];
+    }
+    uint64_t mixed = (head * 0x9E3779B97F4A7C15ull) ^ (tail + length) * 0xC2B2AE3D27D4EB4Full;
+    return (uint32_t)(mixed >> 32) ^ (uint32_t)mixed;
 }
+
+bool SameName(const NuvString& name, const char* text, size_t length) {
+    if (name.size() != length) return false;
+    const char* own = name.data();
+    for (size_t i = 0; i < length; ++i)
+        if (own[i] != text[i]) return false;
+    return true;
+}
+}  // namespace
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const NuvString& name) const {
-    return FindChild(name.c_str());
+    for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
+        if (*child->m_name == name) return child;
+    return nullptr;
 }
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const char* name) const {
     if (!name) return nullptr;
-    for (NuvParseTreeNode* child : m_children)
-        if (std::strcmp(child->m_name.c_str(), name) == 0) return child;
+    for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
+        if (std::strcmp(child->m_name->c_str(), name) == 0) return child;
     return nullptr;
 }
 
 const char* NuvParseTreeNode::GetAttribute(const char* name) const {
     if (!name) return nullptr;
-    for (const NuvParseAttribute& attribute : m_attributes)
-        if (std::strcmp(attribute.first.c_str(), name) == 0) return attribute.second.c_str();
+    for (int i = 0; i < m_attributeCount; ++i)
+        if (std::strcmp(m_attributes[i].name, name) == 0) return m_attributes[i].value;
     return nullptr;
 }
 
@@ -40,40 +62,28 @@ NuvString NuvParseTreeNode::GetAttributeString(const char* name) const {
     return NuvString(value ? value : "");
 }
 
+// ToInt and ToFloat always store the leading number; their answer only tells
+// whether the whole text was one, which does not matter here.
 int NuvParseTreeNode::GetAttributeInt(const char* name) const {
     const char* value = GetAttribute(name);
     int result = 0;
-    if (!value || !NuvString::ToInt(NuvString(value), result)) return 0;
+    if (value) NuvString::ToInt(NuvString(value), result);
     return result;
 }
 
 float NuvParseTreeNode::GetAttributeFloat(const char* name) const {
     const char* value = GetAttribute(name);
     float result = 0.0f;
-    if (!value || !NuvString::ToFloat(NuvString(value), result)) return 0.0f;
+    if (value) NuvString::ToFloat(NuvString(value), result);
     return result;
 }
 
-const char* NuvParseTreeNode::GetText() const {
-    const uint8_t* data = m_text.GetBuffer();
-    return data ? reinterpret_cast<const char*>(data) : "";
-}
-
-int NuvParseTreeNode::GetTextLength() const {
-    size_t length = m_text.GetLength();
-    return length > 0 ? (int)std::strlen(GetText()) : 0;
-}
-
-void NuvParseTreeNode::SetText(const char* text, int length) {
-    m_text.Clear();
-    if (length > 0) m_text.Write(text, (size_t)length);
-    const char zero = 0;
-    m_text.Write(&zero, 1);
-}
-
 NuvParseTreeNode* NuvParseTreeNode::GetChild(int index) const {
-    if (index < 0 || index >= (int)m_children.size()) return nullptr;
-    return m_children[(size_t)index];
+    if (index < 0 || index >= m_childCount) return nullptr;
+    if (m_childIndex) return m_childIndex[index];
+    NuvParseTreeNode* child = m_firstChild;
+    while (index-- > 0) child = child->m_nextSibling;
+    return child;
 }
 
 NuvParseTree::NuvParseTree(int heap)
@@ -84,44 +94,176 @@ NuvParseTree::~NuvParseTree() {
 }
 
 void NuvParseTree::ClearTree() {
-    delete m_root;
+    // Nodes own nothing: freeing the blocks frees the tree, whatever its depth.
+    for (char* block : m_byteBlocks) NuvMemFree(block);
+    m_byteBlocks.clear();
+    m_bytes = nullptr;
+    m_bytesUsed = m_bytesSize = 0;
+    m_names.clear();
+    m_nameIndex.clear();
+    for (const Name*& name : m_topNames) name = nullptr;
+    m_nextTopName = 0;
     m_root = nullptr;
-    for (NuvParseTreeNode* node : m_detached) delete node;
-    m_detached.clear();
     m_open.clear();
+    m_tooDeep = false;
+}
+
+NuvParseTree::Name* NuvParseTree::InternName(const char* text, size_t length) {
+    if (m_names.size() * 2 >= m_nameIndex.size()) {
+        // Grow and re-index.
+        std::vector<NameSlot> index(m_nameIndex.empty() ? 64 : m_nameIndex.size() * 2, NameSlot{0, nullptr});
+        const size_t mask = index.size() - 1;
+        for (const NameSlot& slot : m_nameIndex) {
+            if (!slot.name) continue;
+            size_t i = slot.hash & mask;
+            while (index[i].name) i = (i + 1) & mask;
+            index[i] = slot;
+        }
+        m_nameIndex.swap(index);
+    }
+    const uint32_t hash = HashName(text, length);
+    const size_t mask = m_nameIndex.size() - 1;
+    size_t i = hash & mask;
+    for (; m_nameIndex[i].name; i = (i + 1) & mask) {
+        Name* name = m_nameIndex[i].name;
+        if (m_nameIndex[i].hash == hash && SameName(name->text, text, length)) return name;
+    }
+    m_names.emplace_back(text, length);
+    m_nameIndex[i] = NameSlot{hash, &m_names.back()};
+    return &m_names.back();
+}
+
+NuvParseTree::Name* NuvParseTree::RecentName(const Name** recent, int count, int& next,
+                                             std::string_view text) {
+    for (int i = 0; i < count; ++i)
+        if (recent[i] && SameName(recent[i]->text, text.data(), text.size()))
+            return const_cast<Name*>(recent[i]);
+    Name* name = InternName(text.data(), text.size());
+    recent[next] = name;
+    next = (next + 1) % count;
+    return name;
+}
+
+void* NuvParseTree::Allocate(size_t bytes) {
+    bytes = (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
+    if (m_bytesSize - m_bytesUsed < bytes) {
+        size_t size = bytes > kByteBlock / 4 ? bytes : kByteBlock;
+        char* block = static_cast<char*>(NuvMemAlloc(size, m_heap));
+        if (!block) NuvMemOutOfMemory(size);
+        m_byteBlocks.push_back(block);
+        if (size != kByteBlock) return block;  // a large text gets a block of its own
+        m_bytes = block;
+        m_bytesUsed = 0;
+        m_bytesSize = size;
+    }
+    void* result = m_bytes + m_bytesUsed;
+    m_bytesUsed += bytes;
+    return result;
+}
+
+const char* NuvParseTree::CopyText(const char* text, size_t length) {
+    if (length == 0) return "";
+    char* copy = static_cast<char*>(Allocate(length + 1));
+    if (length <= 16) {
+        for (size_t i = 0; i < length; ++i) copy[i] = text[i];  // short: no call
+    } else {
+        std::memcpy(copy, text, length);
+    }
+    copy[length] = '\0';
+    return copy;
+}
+
+void NuvParseTree::IndexChildren(NuvParseTreeNode* node) {
+    if (node->m_childCount < 2 || node->m_childIndex) return;
+    NuvParseTreeNode** index =
+        static_cast<NuvParseTreeNode**>(Allocate(sizeof(NuvParseTreeNode*) * (size_t)node->m_childCount));
+    int i = 0;
+    for (NuvParseTreeNode* child = node->m_firstChild; child; child = child->m_nextSibling)
+        index[i++] = child;
+    node->m_childIndex = index;
 }
 
 void NuvParseTree::OnStartElement(const NuvString& name, const NuvParseAttributeList& attributes) {
-    NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back();
-    NuvParseTreeNode* node = new NuvParseTreeNode(name, attributes, parent, m_heap);
-    if (!m_open.empty())
-        m_open.back()->AddChild(node);
-    else if (!m_root)
-        m_root = node;
-    else
-        m_detached.push_back(node);  // a second top-level element
-    m_open.push_back(node);
+    m_attributeViews.clear();
+    for (const NuvParseAttribute& attribute : attributes)
+        m_attributeViews.push_back(NuvXMLAttributeView{attribute.first.view(), attribute.second.view()});
+    BeginElement(name.view(), m_attributeViews.data(), m_attributeViews.size());
 }
 
 void NuvParseTree::OnEndElement(const NuvString& /*name*/) {
-    if (!m_open.empty()) m_open.pop_back();
+    EndElement();
 }
 
 void NuvParseTree::OnText(const NuvString& text) {
+    SetText(text.data(), text.size());
+}
+
+void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
+    if (m_tooDeep) return;
+    if ((int)m_open.size() >= kMaxDepth) {
+        // Refuse the whole document: a partial tree would read as a valid one.
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "XML document '%s' nests deeper than %d elements; refused.",
+               m_sourceName.empty() ? "(stream)" : m_sourceName.c_str(), kMaxDepth);
+        ClearTree();
+        m_tooDeep = true;
+        return;
+    }
+    NuvParseTreeNode* parent = m_open.empty() ? m_root : m_open.back().node;
+    // Siblings and the attributes of like elements mostly repeat the names
+    // met last at their place: those are tried before the index.
+    Name* elementName = m_open.empty() ? RecentName(m_topNames, kRecentChildren, m_nextTopName, name)
+                                       : RecentName(m_open.back().name->children, kRecentChildren,
+                                                    m_open.back().name->nextChild, name);
+    NuvParseTreeNode* node =
+        new (Allocate(sizeof(NuvParseTreeNode))) NuvParseTreeNode(&elementName->text, parent);
+    if (count > 0) {
+        NuvParseTreeAttribute* copy =
+            static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * count));
+        for (size_t i = 0; i < count; ++i) {
+            const Name*& last = elementName->attributes[i % kRecentAttributes];
+            if (!last || !SameName(last->text, attributes[i].name.data(), attributes[i].name.size()))
+                last = InternName(attributes[i].name.data(), attributes[i].name.size());
+            copy[i].name = last->text.c_str();
+            copy[i].value = CopyText(attributes[i].value.data(), attributes[i].value.size());
+        }
+        node->m_attributes = copy;
+        node->m_attributeCount = (int)count;
+    }
+    if (!m_open.empty()) {
+        OpenNode& open = m_open.back();
+        if (open.lastChild)
+            open.lastChild->m_nextSibling = node;
+        else
+            open.node->m_firstChild = node;
+        open.lastChild = node;
+        ++open.node->m_childCount;
+    } else if (!m_root) {
+        m_root = node;
+    }
+    // A second top-level element is built but stays unreachable.
+    m_open.push_back(OpenNode{node, nullptr, elementName});
+}
+
+void NuvParseTree::EndElement() {
     if (m_open.empty()) return;
-    const char* begin = text.c_str();
-    const char* end = begin + text.length();
-    auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
-    while (begin < end && isSpace(*begin)) ++begin;
-    while (end > begin && isSpace(end[-1])) --end;
-    m_open.back()->SetText(begin, (int)(end - begin));
+    IndexChildren(m_open.back().node);
+    m_open.pop_back();
+}
+
+void NuvParseTree::SetText(const char* text, size_t length) {
+    if (m_open.empty()) return;
+    const char* begin = text;
+    const char* end = begin + length;
+    while (begin < end && IsTrimmed(*begin)) ++begin;
+    while (end > begin && IsTrimmed(end[-1])) --end;
+    NuvParseTreeNode* node = m_open.back().node;
+    node->m_text = CopyText(begin, (size_t)(end - begin));
+    node->m_textLength = (int)(end - begin);
 }
 
 NuvParseTreeNode* NuvParseTree::ReadDocument(NuvStream* stream, int heap) {
     ClearTree();
-    NuvXMLFlexParser::Parse(stream, this, heap);
+    NuvXMLFlexParser::ParseTree(stream, this, heap, m_sourceName.c_str());
     NuvParseTreeNode* root = GetRoot();
     if (!root || root->GetName().empty()) return nullptr;
     if (NuvParseTreeNode* open = GetUnclosedNode()) {

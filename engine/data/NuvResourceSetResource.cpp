@@ -28,6 +28,7 @@ bool NuvResourceSetResource::Allocate(int heap, int /*flag*/) {
     NuvResourceBase* resource = nullptr;
     if (stream.IsOpen()) {
         NuvStreamerXML streamer(m_streamerHeap, true);
+        streamer.SetSourceName(path.c_str());
         resource = streamer.ReadResource(&stream, m_setHeap == -1 ? heap : m_setHeap);
     }
     stream.Close();

@@ -112,6 +112,38 @@ int ExplicitIndex(const char* tag) {
     long value = std::strtol(tag + 1, nullptr, 10);
     return value > 0x7FFFFFFF ? 0x7FFFFFFF : (int)value;
 }
+
+bool DerivesFrom(const NuvCentralTypeRecord* record, const NuvCentralTypeRecord* base) {
+    for (const NuvCentralTypeRecord* r = record; r; r = r->GetBase())
+        if (r == base) return true;
+    return false;
+}
+
+// Whether the object is of the record's type (or derived from it): by its
+// own class's record when it has one, else by its runtime type.
+bool IsOfType(NuvCentralTypeDatabase* database, NuvObject* object, const NuvCentralTypeRecord* record) {
+    if (const NuvCentralTypeRecord* own = database->FindType(object->GetClassName()))
+        return DerivesFrom(own, record);
+    return object->CastByName(record->GetName()) != nullptr;
+}
+
+void LogWrongType(const char* tag, const char* expected) {
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Type '%s' is not a '%s' during deserialisation.", tag,
+           expected);
+}
+
+// Bytes from one embedded object of an attribute "Type[N]" to the next: the
+// registration gives the size of the whole array as the attribute's limit.
+int ObjectStride(const NuvCentralTypeAttribute* attribute) {
+    const int count = attribute->elementCount;
+    if (count < 1 || attribute->limit <= 0 || attribute->limit % count != 0) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+               "Attribute '%s' holds %d '%s' objects but gives no array size; it is not read or written.",
+               attribute->name, count, attribute->typeName);
+        return 0;
+    }
+    return attribute->limit / count;
+}
 }  // namespace
 
 NuvStreamerXML::NuvStreamerXML(int heap, bool prettyPrint)
@@ -162,6 +194,10 @@ NuvObject* NuvStreamerXML::ReadObjectElement(NuvObject* existing) {
     NuvInstancerInterface* instancer = database->FindInstancer(instancerName.c_str());
     if (!record && !instancer) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown Type '%s' during deserialisation.", tag);
+        return nullptr;
+    }
+    if (existing && record && !IsOfType(database, existing, record)) {
+        LogWrongType(tag, existing->GetClassName());
         return nullptr;
     }
     NuvString parameters;
@@ -236,43 +272,9 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
                         value += serialiser->GetSize();
                     }
                 }
-            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord &&
-                       attribute->elementCount == 1) {
-                NuvObject* target = nullptr;
-                bool created = false;
-                NuvParseTreeNode* element = child;
-                const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
-                if (attribute->pointer) {
-                    NuvObject** slot = static_cast<NuvObject**>(address);
-                    NuvParseTreeNode* first = child->GetChildCount() > 0 ? child->GetChild(0) : nullptr;
-                    const char* typeName = attribute->typeName;
-                    if (first && database->FindInstancer(first->GetName().c_str())) {
-                        element = first;
-                        typeName = first->GetName().c_str();
-                        if (NuvCentralTypeRecord* r = database->FindType(typeName)) targetRecord = r;
-                    }
-                    target = *slot;
-                    if (!target) {
-                        target = database->CreateObject(m_objectHeap, typeName, "");
-                        created = target != nullptr;
-                    }
-                    if (target) {
-                        m_node = element;
-                        ok = ReadAttributes(target, targetRecord);
-                        m_node = node;
-                        if (ok) {
-                            target->PostLoad();
-                            *slot = target;
-                        } else if (created)
-                            delete target;
-                    }
-                } else {
-                    target = static_cast<NuvObject*>(address);
-                    m_node = element;
-                    ok = ReadAttributes(target, targetRecord);
-                    m_node = node;
-                    if (ok) target->PostLoad();
-                }
+            } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_CLASS && attribute->classRecord) {
+                ok = attribute->elementCount == 1 ? ReadObjectAttribute(child, address, attribute)
+                                                  : ReadObjectArray(child, address, attribute);
             } else if (attribute->kind == NUV_CENTRAL_ATTRIBUTE_SUBOBJECT && attribute->subObjectSerialiser) {
                 void* container = address;
                 if (attribute->pointer) {
@@ -309,6 +311,85 @@ bool NuvStreamerXML::ReadAttributes(NuvObject* object, const NuvCentralTypeRecor
         }
     }
     return true;
+}
+
+bool NuvStreamerXML::ReadObjectAttribute(NuvParseTreeNode* child, void* address,
+                                         const NuvCentralTypeAttribute* attribute) {
+    NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get();
+    NuvParseTreeNode* node = m_node;
+    const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
+    if (!attribute->pointer) {
+        NuvObject* target = static_cast<NuvObject*>(address);
+        m_node = child;
+        bool ok = ReadAttributes(target, targetRecord);
+        m_node = node;
+        if (ok) target->PostLoad();
+        return ok;
+    }
+    // Held by pointer: a first child whose tag has an instancer is read as an
+    // object of that type, which must be the declared type or derive from it.
+    NuvObject** slot = static_cast<NuvObject**>(address);
+    NuvParseTreeNode* element = child;
+    NuvParseTreeNode* first = child->GetChildCount() > 0 ? child->GetChild(0) : nullptr;
+    const char* typeName = attribute->typeName;
+    if (first && database->FindInstancer(first->GetName().c_str())) {
+        element = first;
+        typeName = first->GetName().c_str();
+        if (NuvCentralTypeRecord* r = database->FindType(typeName)) {
+            if (!DerivesFrom(r, attribute->classRecord)) {
+                // Refused: an empty pointer stays empty, a held object fails the read.
+                LogWrongType(typeName, attribute->classRecord->GetName());
+                return *slot == nullptr;
+            }
+            targetRecord = r;
+        }
+    }
+    NuvObject* target = *slot;
+    bool created = false;
+    if (!target) {
+        target = database->CreateObject(m_objectHeap, typeName, "");
+        if (!target) return true;  // nothing to read into; the pointer stays null
+        created = true;
+    }
+    if (!IsOfType(database, target, targetRecord) || !IsOfType(database, target, attribute->classRecord)) {
+        LogWrongType(created ? typeName : target->GetClassName(), targetRecord->GetName());
+        if (created) delete target;
+        return created;
+    }
+    m_node = element;
+    bool ok = ReadAttributes(target, targetRecord);
+    m_node = node;
+    if (ok) {
+        target->PostLoad();
+        *slot = target;
+    } else if (created) {
+        delete target;
+    }
+    return ok;
+}
+
+bool NuvStreamerXML::ReadObjectArray(NuvParseTreeNode* child, void* address,
+                                     const NuvCentralTypeAttribute* attribute) {
+    if (attribute->pointer) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Attribute '%s' is a pointer to %d objects; not supported.",
+               attribute->name, attribute->elementCount);
+        return false;
+    }
+    const int stride = ObjectStride(attribute);
+    if (stride == 0) return false;
+    // Each child element holds one object's attribute elements, by position.
+    NuvParseTreeNode* node = m_node;
+    bool ok = true;
+    const int count =
+        child->GetChildCount() < attribute->elementCount ? child->GetChildCount() : attribute->elementCount;
+    for (int e = 0; e < count && ok; ++e) {
+        NuvObject* target = reinterpret_cast<NuvObject*>(static_cast<char*>(address) + e * stride);
+        m_node = child->GetChild(e);
+        ok = ReadAttributes(target, attribute->classRecord);
+        if (ok) target->PostLoad();
+    }
+    m_node = node;
+    return ok;
 }
 
 bool NuvStreamerXML::WriteObject(NuvObject* object, NuvStream* stream) {
@@ -379,12 +460,24 @@ bool NuvStreamerXML::WriteAttributes(NuvObject* object, const NuvCentralTypeReco
                 NuvObject* target = attribute->pointer ? *static_cast<NuvObject**>(address)
                                                        : static_cast<NuvObject*>(address);
                 const NuvCentralTypeRecord* targetRecord = attribute->classRecord;
+                if (attribute->elementCount == 1) {
+                    OpenElement(attribute->name);
+                    ok = WriteAttributes(target, targetRecord) && ok;
+                    CloseElement(attribute->name);
+                    continue;
+                }
+                // One "entry" per embedded object.
+                const int stride = attribute->pointer ? 0 : ObjectStride(attribute);
+                if (stride == 0) {
+                    ok = false;
+                    continue;
+                }
                 OpenElement(attribute->name);
-                if (attribute->elementCount == 1)
-                    ok = WriteAttributes(target, targetRecord) && ok;
-                else {
+                for (int e = 0; e < attribute->elementCount; ++e) {
                     OpenElement("entry");
-                    ok = WriteAttributes(target, targetRecord) && ok;
+                    NuvObject* entry =
+                        reinterpret_cast<NuvObject*>(reinterpret_cast<char*>(target) + e * stride);
+                    ok = WriteAttributes(entry, targetRecord) && ok;
                     CloseElement("entry");
                 }
                 CloseElement(attribute->name);

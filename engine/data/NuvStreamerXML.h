@@ -6,6 +6,7 @@
 #include "NuvXMLElementWriter.h"
 
 class NuvCentralTypeRecord;
+struct NuvCentralTypeAttribute;
 class NuvObject;
 class NuvResourceBase;
 class NuvStream;
@@ -13,6 +14,10 @@ class NuvStream;
 // Reads and writes resource-set files (and other objects described in the
 // central type database); resource elements are created through the resource
 // factory.
+//
+// An attribute of N embedded objects (declared "Type[N]") is registered with
+// the size of the whole array in bytes as its limit; it is read and written
+// as one "entry" element per object.
 class NuvStreamerXML : public NuvStreamer, public NuvParseTree, private NuvXMLElementWriter {
 public:
     NuvStreamerXML(int heap, bool prettyPrint);
@@ -29,6 +34,11 @@ public:
 
 private:
     bool ReadAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
+    // A class attribute of one object (embedded or held by pointer), and one
+    // of N embedded objects ("Type[N]", its limit the array's size in bytes).
+    bool ReadObjectAttribute(NuvParseTreeNode* child, void* address,
+                             const NuvCentralTypeAttribute* attribute);
+    bool ReadObjectArray(NuvParseTreeNode* child, void* address, const NuvCentralTypeAttribute* attribute);
     bool WriteAttributes(NuvObject* object, const NuvCentralTypeRecord* record);
 
     int m_heap;

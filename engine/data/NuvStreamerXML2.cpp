@@ -25,6 +25,17 @@ bool IsObjectPointer(const NuvTypeAttribute* attribute) {
 bool IsObjectAttribute(const NuvTypeAttribute* attribute) {
     return attribute->classRecord || (attribute->typeId & 0x80000000u) != 0;
 }
+
+bool DerivesFrom(const NuvTypeRecord* record, const NuvTypeRecord* base) {
+    for (const NuvTypeRecord* r = record; r; r = r->GetBase())
+        if (r == base) return true;
+    return false;
+}
+
+void LogWrongType(const char* tag, const char* expected) {
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Type '%s' is not a '%s' during deserialisation.", tag,
+           expected);
+}
 }  // namespace
 
 NuvStreamerXML2::NuvStreamerXML2(int heap, NuvTypeRegistry* registry, NuvHandleManager* handles,
@@ -60,6 +71,12 @@ NuvObject* NuvStreamerXML2::ReadObjectElement(NuvObject* existing) {
     NuvInstancerInterface* instancer = m_registry->FindInstancer(instancerName.c_str());
     if (!record && !instancer) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unknown Type '%s' during deserialisation.", tag);
+        return nullptr;
+    }
+    // The attributes of the element's type are written at that type's
+    // offsets: an object read in place must be of that type.
+    if (existing && record && !existing->IsA(record->GetTypeToken())) {
+        LogWrongType(tag, existing->GetClassName());
         return nullptr;
     }
     NuvString parameters;
@@ -134,8 +151,18 @@ bool NuvStreamerXML2::ReadAttributes(NuvObject* object, const NuvTypeRecord* rec
                     m_node = element;
                     if (IsObjectPointer(attribute)) {
                         NuvObject** slot = static_cast<NuvObject**>(address);
+                        if (!*slot && !Fits(element, attribute)) {
+                            m_node = node;
+                            continue;  // refused and logged; the pointer stays null
+                        }
                         NuvObject* read = ReadObjectElement(*slot);
                         ok = read != nullptr;
+                        if (read && !*slot && attribute->classRecord &&
+                            !read->IsA(attribute->classRecord->GetTypeToken())) {
+                            LogWrongType(read->GetClassName(), attribute->classRecord->GetName());
+                            delete read;
+                            read = nullptr;
+                        }
                         if (read) *slot = read;
                     } else {
                         ok = ReadObjectElement(static_cast<NuvObject*>(address)) != nullptr;
@@ -155,6 +182,14 @@ bool NuvStreamerXML2::ReadAttributes(NuvObject* object, const NuvTypeRecord* rec
         }
     }
     return true;
+}
+
+bool NuvStreamerXML2::Fits(NuvParseTreeNode* element, const NuvTypeAttribute* attribute) const {
+    if (!attribute->classRecord) return true;
+    NuvTypeRecord* record = m_registry->FindType(element->GetName().c_str());
+    if (!record || DerivesFrom(record, attribute->classRecord)) return true;
+    LogWrongType(element->GetName().c_str(), attribute->classRecord->GetName());
+    return false;
 }
 
 bool NuvStreamerXML2::WriteObject(NuvObject* object, NuvStream* stream) {

@@ -26,6 +26,10 @@ public:
     bool WriteObjectElement(NuvObject* object) override;
 
 private:
+    // Whether an element may fill an empty object-pointer attribute: its tag
+    // names no type, or the attribute's class or one derived from it (else
+    // logged).
+    bool Fits(NuvParseTreeNode* element, const struct NuvTypeAttribute* attribute) const;
     bool ReadAttributes(NuvObject* object, const NuvTypeRecord* record);
     bool WriteAttributes(NuvObject* object, const NuvTypeRecord* record);
 

@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvParseListener.h"
+#include "NuvParseTree.h"
 #include "NuvStream.h"
 
 namespace {
@@ -101,10 +105,18 @@ private:
     size_t m_capacity = 0;
 };
 
+// Runs the rules over the whole input and hands each event to a Sink:
+//     Start(name, attribute views, count), End(name), Text(text)
+// with names and attribute texts as views into the input (valid for the call).
+template <class Sink>
 class Scanner {
 public:
-    Scanner(const char* data, size_t size, NuvParseListener* listener)
-        : m_p(data), m_end(data + size), m_listener(listener) {}
+    Scanner(const char* data, size_t size, Sink& sink, const char* sourceName)
+        : m_p(data),
+          m_end(data + size),
+          m_sink(sink),
+          m_sourceName(sourceName && *sourceName ? sourceName : "(stream)"),
+          m_lineCounted(data) {}
 
     void Run() {
         while (m_p < m_end) {
@@ -173,17 +185,54 @@ private:
     }
 
     void DeliverText() {
-        if (!m_text.empty()) {
-            m_listener->OnText(NuvString(m_text.data(), (int)m_text.size()));
+        if (m_joined) {
+            m_sink.Text(m_text.view());
             m_text.clear();
+            m_joined = false;
+        } else if (!m_pending.empty()) {
+            m_sink.Text(m_pending);
         }
+        m_pending = std::string_view();
+    }
+
+    void AppendText(const char* text, size_t length) {
+        if (length == 0) return;
+        if (m_joined) {
+            m_text.append(text, length);
+        } else if (m_pending.empty()) {
+            m_pending = std::string_view(text, length);
+        } else if (m_pending.data() + m_pending.size() == text) {
+            m_pending = std::string_view(m_pending.data(), m_pending.size() + length);
+        } else {
+            m_text.assign(m_pending.data(), m_pending.size());
+            m_text.append(text, length);
+            m_joined = true;
+        }
+    }
+
+    // Line of a position, counted on from the last one asked for.
+    int LineAt(const char* p) {
+        for (; m_lineCounted < p; ++m_lineCounted)
+            if (*m_lineCounted == '\n') ++m_line;
+        return m_line;
+    }
+
+    // A '<' inside a tag: the tag lacks its '>' and the scanner reads on
+    // into the next tag. The rules keep doing so; this says where it began.
+    void WarnUnclosedTag() {
+        if (m_warnedTag == m_tagStart) return;
+        m_warnedTag = m_tagStart;
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN,
+               "NuvXMLFlexParser: tag at %s line %d has no '>' before the next '<'; "
+               "the element after it is read into it.",
+               m_sourceName, LineAt(m_tagStart));
     }
 
     void Content() {
         if (*m_p != '<') {
             const char* lt = static_cast<const char*>(std::memchr(m_p, '<', Left()));
             const char* stop = lt ? lt : m_end;
-            m_text.append(m_p, (size_t)(stop - m_p));
+            AppendText(m_p, (size_t)(stop - m_p));
             m_p = stop;
             return;
         }
@@ -202,6 +251,7 @@ private:
         }
         const char* q = m_p + 1;
         while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
+        m_tagStart = m_p;
         if (q < m_end && *q == '/') {
             DeliverText();
             m_p = q + 1;
@@ -214,27 +264,33 @@ private:
     }
 
     // A name at m_p (caller checked the first character); advances past it.
-    void ReadName(NuvString& out) {
+    std::string_view ReadName() {
         const char* start = m_p++;
         while (m_p < m_end && Is((unsigned char)*m_p, kNameChar)) ++m_p;
-        out.assign(start, (size_t)(m_p - start));
+        return std::string_view(start, (size_t)(m_p - start));
+    }
+
+    void DeliverStart() {
+        m_sink.Start(m_name, m_attributes.data(), m_attributes.size());
+        m_attributes.clear();
+        m_state = kContent;
     }
 
     void TagName() {
         if (Is((unsigned char)*m_p, kNameStart)) {
-            ReadName(m_name);
+            m_name = ReadName();
             m_state = kAttributes;
             return;
         }
+        if (*m_p == '<') WarnUnclosedTag();
         ++m_p;
     }
 
     void Attributes() {
         unsigned char c = (unsigned char)*m_p;
         if (Is(c, kNameStart)) {
-            NuvString name;
-            ReadName(name);
-            m_attributes.emplace_back(name, NuvString());
+            std::string_view name = ReadName();
+            m_attributes.push_back(NuvXMLAttributeView{name, std::string_view()});
             return;
         }
         if (c == '=') {
@@ -250,9 +306,7 @@ private:
         }
         if (c == '>') {
             ++m_p;
-            m_listener->OnStartElement(m_name, m_attributes);
-            m_attributes.clear();
-            m_state = kContent;
+            DeliverStart();
             return;
         }
         if (c == '/') {
@@ -260,13 +314,12 @@ private:
             while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
             if (q < m_end && *q == '>') {
                 m_p = q + 1;
-                m_listener->OnStartElement(m_name, m_attributes);
-                m_listener->OnEndElement(m_name);
-                m_attributes.clear();
-                m_state = kContent;
+                DeliverStart();
+                m_sink.End(m_name);
                 return;
             }
         }
+        if (c == '<') WarnUnclosedTag();
         ++m_p;
     }
 
@@ -283,26 +336,28 @@ private:
         const char* start = m_p;
         while (m_p < m_end && Is((unsigned char)*m_p, allowed)) ++m_p;
         // Each run replaces the value; only the last run survives.
-        if (!m_attributes.empty()) m_attributes.back().second.assign(start, (size_t)(m_p - start));
+        if (!m_attributes.empty()) m_attributes.back().value = std::string_view(start, (size_t)(m_p - start));
     }
 
     void EndTag() {
         unsigned char c = (unsigned char)*m_p;
         if (Is(c, kNameStart)) {
-            ReadName(m_name);
+            m_name = ReadName();
             return;
         }
         ++m_p;
         if (c == '>') {
-            m_listener->OnEndElement(m_name);
+            m_sink.End(m_name);
             m_state = kContent;
+        } else if (c == '<') {
+            WarnUnclosedTag();
         }
     }
 
     void CData() {
         const char* start = m_p;
         while (m_p < m_end && *m_p != ']' && *m_p != '\n') ++m_p;
-        m_text.append(start, (size_t)(m_p - start));
+        AppendText(start, (size_t)(m_p - start));
         if (m_p >= m_end) return;
         if (*m_p == '\n') {
             ++m_p;
@@ -313,25 +368,97 @@ private:
             m_state = kContent;
             return;
         }
-        m_text.push_back(']');
+        AppendText(m_p, 1);
         ++m_p;
     }
 
     const char* m_p;
     const char* m_end;
-    NuvParseListener* m_listener;
+    Sink& m_sink;
+    const char* m_sourceName;
     ScanState m_state = kContent;
-    std::string m_text;
+    // The pending text: a view of the input while it is one run, joined into
+    // m_text once a comment, a declaration or CDATA breaks it.
+    std::string_view m_pending;
+    bool m_joined = false;
+    NuvString m_text;
+    const char* m_tagStart = nullptr;
+    const char* m_warnedTag = nullptr;
+    const char* m_lineCounted;
+    int m_line = 1;
+    // The name most recently read (an end tag without a name repeats it).
+    std::string_view m_name;
+    std::vector<NuvXMLAttributeView> m_attributes;
+};
+
+// Hands the events on to a listener as engine strings. The attribute lists
+// are kept by count and refilled, so strings are not made anew for each tag.
+class ListenerSink {
+public:
+    explicit ListenerSink(NuvParseListener* listener) : m_listener(listener) {}
+
+    void Start(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
+        if (m_lists.size() <= count) m_lists.resize(count + 1);
+        NuvParseAttributeList& list = m_lists[count];
+        if (list.size() != count) list.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            list[i].first.assign(attributes[i].name.data(), attributes[i].name.size());
+            list[i].second.assign(attributes[i].value.data(), attributes[i].value.size());
+        }
+        m_name.assign(name.data(), name.size());
+        m_listener->OnStartElement(m_name, list);
+    }
+    void End(std::string_view name) {
+        m_name.assign(name.data(), name.size());
+        m_listener->OnEndElement(m_name);
+    }
+    void Text(std::string_view text) {
+        m_text.assign(text.data(), text.size());
+        m_listener->OnText(m_text);
+    }
+
+private:
+    NuvParseListener* m_listener;
     NuvString m_name;
-    NuvParseAttributeList m_attributes;
+    NuvString m_text;
+    std::vector<NuvParseAttributeList> m_lists;
 };
 
 }  // namespace
 
+// Builds a parse tree straight from the scanner, without engine strings.
+class NuvXMLTreeSink {
+public:
+    explicit NuvXMLTreeSink(NuvParseTree* tree) : m_tree(tree) {}
+    void Start(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
+        m_tree->BeginElement(name, attributes, count);
+    }
+    void End(std::string_view) { m_tree->EndElement(); }
+    void Text(std::string_view text) { m_tree->SetText(text.data(), text.size()); }
+
+private:
+    NuvParseTree* m_tree;
+};
+
 void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap) {
+    Parse(stream, listener, heap, nullptr);
+}
+
+void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap,
+                             const char* sourceName) {
     if (!stream || !listener) return;
     InputBuffer input(heap);
     input.Fill(stream);
-    Scanner scanner(input.Data(), input.Size(), listener);
+    ListenerSink sink(listener);
+    Scanner<ListenerSink> scanner(input.Data(), input.Size(), sink, sourceName);
+    scanner.Run();
+}
+
+void NuvXMLFlexParser::ParseTree(NuvStream* stream, NuvParseTree* tree, int heap, const char* sourceName) {
+    if (!stream || !tree) return;
+    InputBuffer input(heap);
+    input.Fill(stream);
+    NuvXMLTreeSink sink(tree);
+    Scanner<NuvXMLTreeSink> scanner(input.Data(), input.Size(), sink, sourceName);
     scanner.Run();
 }

@@ -145,6 +145,43 @@ TEST(JSONParser, NestingDepthIsCapped) {
     EXPECT_FALSE(NuvJSONFlexParser::Parse(&stream, &tree, 0));
 }
 
+// Elements below the top level are gathered while open and settled when they
+// close; a name met again, at any depth, still finds its node, and an array
+// element named by the parent's child count finds a key of that name.
+TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
+    NuvDataTreeListener tree;
+    ParseTree(
+        tree,
+        "{\"o\":{\"p\":{\"a\":1,\"b\":[\"x\"]},\"d\":\"ab\",\"q\":2,\"p\":{\"b\":[\"y\"],\"c\":3},"
+        "\"d\":\"cd\"},"
+        "\"k\":{\"1\":\"x\"},\"k\":[\"y\",\"z\"],\"big\":[" +
+            [] {
+                std::string items;
+                for (int i = 0; i < 3000; ++i) items += (i ? "," : "") + std::to_string(i);
+                return items;
+            }() +
+            "]}");
+    const NuvDataTree& p = tree.FindChild("o").FindChild("p");
+    ASSERT_EQ(p.GetChildCount(), 3u);
+    EXPECT_STREQ(p.GetChild(0).GetValue().c_str(), "1");
+    // "b" reopened: its array goes on from its earlier element count.
+    ASSERT_EQ(p.FindChild("b").GetChildCount(), 2u);
+    EXPECT_STREQ(p.FindChild("b").FindChild("1").GetValue().c_str(), "y");
+    EXPECT_STREQ(p.FindChild("c").GetValue().c_str(), "3");
+    EXPECT_EQ(tree.FindChild("o").GetChildCount(), 3u);
+    EXPECT_STREQ(tree.FindChild("o").FindChild("d").GetValue().c_str(), "abcd");
+
+    // The key "1" is the name both array elements are given.
+    const NuvDataTree& k = tree.FindChild("k");
+    ASSERT_EQ(k.GetChildCount(), 1u);
+    EXPECT_STREQ(k.GetChild(0).GetValue().c_str(), "xyz");
+
+    const NuvDataTree& big = tree.FindChild("big");
+    ASSERT_EQ(big.GetChildCount(), 3000u);
+    EXPECT_STREQ(big.GetChild(2999).GetName().c_str(), "2999");
+    EXPECT_STREQ(big.FindChild("1234").GetValue().c_str(), "1234");
+}
+
 TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys) {
     NuvDataTreeListener tree;
     ParseTree(tree,

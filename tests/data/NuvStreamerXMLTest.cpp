@@ -462,15 +462,19 @@ class Rack : public NuvObject {
 public:
     NuvVector<Gear> gears;
 };
-}  // namespace
 
-TEST_F(StreamerTest, VectorOfObjectsReadsInPlaceAndWritesBack) {
+void RegisterRack(NuvObjectFactory<NuvObject, 10>& objects, NuvTypeRegistry* registry) {
     objects.RegisterInstancer("Rack", new NuvDefaultInstancer<NuvObject, Rack>());
     objects.RegisterInstancer("Gear", new NuvDefaultInstancer<NuvObject, Gear>());
     NuvLuaClassBinder::Begin<Gear>(registry, "NuvObject").AddVariable("teeth", &Gear::teeth);
     NuvLuaClassBinder::Begin<Rack>(registry, "NuvObject")
         .AddListAttribute("gears", &Rack::gears, uint32_t(NuvTypeIdOfToken(Gear::GetStaticTypeToken())),
                           "Gear", new NuvSubObjectSerialiserStdVector<Gear>());
+}
+}  // namespace
+
+TEST_F(StreamerTest, VectorOfObjectsReadsInPlaceAndWritesBack) {
+    RegisterRack(objects, registry);
     NuvObject* object = ReadWidget(
         "<Rack><gears><Gear><teeth>12</teeth></Gear><Gear><teeth>30</teeth></Gear></gears></Rack>");
     Rack* rack = NuvCast<Rack>(object);
@@ -599,4 +603,105 @@ TEST_F(StreamerTest, ObjectFromADamagedPackEntryIsRefused) {
         EXPECT_EQ(resource.GetObject() != nullptr, std::string(path) == "qlcmn:intact.xml") << path;
         resource.RemoveReference();
     }
+}
+
+// An element is read into an object in place (a vector element, an object
+// pointer that already holds one) only when its tag is that object's type:
+// another type's attributes would land at the wrong offsets.
+TEST_F(StreamerTest, ElementOfAnotherTypeIsRefusedWhereAnObjectIsExpected) {
+    RegisterRack(objects, registry);
+    restest::LogRecorder log;
+    EXPECT_EQ(ReadWidget("<Rack><gears><Gear><teeth>1</teeth></Gear>"
+                         "<Widget><label>a label long enough for the heap</label><values><k>v</k></values>"
+                         "</Widget></gears></Rack>"),
+              nullptr);
+    EXPECT_TRUE(log.Contains("Type 'Widget' is not a 'Gear' during deserialisation."));
+
+    Widget existing;
+    existing.child = new Widget();
+    Widget* held = existing.child;
+    std::string xml = "<Widget><child><Rack><gears><Gear/></gears></Rack></child></Widget>";
+    NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+    NuvStreamerXML2 streamer(0, registry, nullptr, true);
+    EXPECT_EQ(streamer.ReadObject(&in, 0, &existing), nullptr);
+    EXPECT_EQ(existing.child, held);
+    EXPECT_TRUE(log.Contains("Type 'Rack' is not a 'Widget' during deserialisation."));
+
+    // An empty pointer is not filled with an object of another type.
+    NuvObject* object =
+        ReadWidget("<Widget><count>2</count><child><Gear><teeth>3</teeth></Gear></child></Widget>");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(NuvCast<Widget>(object)->child, nullptr);
+    EXPECT_EQ(NuvCast<Widget>(object)->count, 2);
+    EXPECT_TRUE(log.Contains("Type 'Gear' is not a 'Widget' during deserialisation."));
+    delete object;
+}
+
+namespace {
+class Cog : public NuvObject {
+    NUV_RUNTIME_TYPE(Cog, NuvObject)
+public:
+    int teeth = 0;
+};
+class Train : public NuvObject {
+    NUV_RUNTIME_TYPE(Train, NuvObject)
+public:
+    ~Train() override { delete engine; }
+    Cog cogs[3];
+    Cog* engine = nullptr;
+};
+}  // namespace
+
+TEST_F(StreamerTest, ArraysOfEmbeddedObjectsUseOneEntryPerObject) {
+    objects.RegisterInstancer("Train", new NuvDefaultInstancer<NuvObject, Train>());
+    objects.RegisterInstancer("Cog", new NuvDefaultInstancer<NuvObject, Cog>());
+    objects.RegisterInstancer("Depot", new NuvDefaultInstancer<NuvObject, Train>());
+    NuvCentralTypeDatabase* db = NuvCentralTypeDatabase::Get();
+    int cogId = db->RegisterType("Cog", "", nullptr, nullptr);
+    db->AddAttribute(cogId, "teeth", "int", OffsetOf(&Cog::teeth), -1, "");
+    int trainId = db->RegisterType("Train", "", nullptr, nullptr);
+    // The limit of an object array is its size in bytes.
+    db->AddAttribute(trainId, "cogs", "Cog[3]", OffsetOf(&Train::cogs), int(sizeof(Train::cogs)), "");
+    db->AddAttribute(trainId, "engine", "Cog*", OffsetOf(&Train::engine), -1, "");
+    int depotId = db->RegisterType("Depot", "", nullptr, nullptr);
+    db->AddAttribute(depotId, "cogs", "Cog[3]", OffsetOf(&Train::cogs), -1, "");
+
+    Train train;
+    for (int i = 0; i < 3; ++i) train.cogs[i].teeth = 5 + i;
+    NuvStreamMemory out(0);
+    NuvStreamerXML writer(0, false);
+    ASSERT_TRUE(writer.WriteObject(&train, &out));
+    EXPECT_NE(Contents(out).find("<cogs><entry><teeth>5</teeth></entry><entry><teeth>6</teeth></entry>"
+                                 "<entry><teeth>7</teeth></entry></cogs>"),
+              std::string::npos)
+        << Contents(out);
+
+    auto read = [](const std::string& xml) {
+        NuvStreamMemory in((void*)xml.data(), xml.size(), xml.size(), 0);
+        NuvStreamerXML reader(0, true);
+        return reader.ReadObject(&in, 0, nullptr);
+    };
+    NuvObject* object = read(Contents(out));
+    Train* back = NuvCast<Train>(object);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->cogs[0].teeth, 5);
+    EXPECT_EQ(back->cogs[2].teeth, 7);
+    delete object;
+
+    // Without its size the array is refused, not read as zeros.
+    restest::LogRecorder log;
+    EXPECT_EQ(read("<Depot><cogs><entry><teeth>1</teeth></entry></cogs></Depot>"), nullptr);
+    EXPECT_TRUE(log.Contains("Attribute 'cogs' holds 3 'Cog' objects but gives no array size"));
+
+    // A pointer attribute takes its declared type or a derived one.
+    object = read("<Train><engine><Curve><points><entry>1</entry></points></Curve></engine></Train>");
+    ASSERT_NE(NuvCast<Train>(object), nullptr);
+    EXPECT_EQ(NuvCast<Train>(object)->engine, nullptr);
+    EXPECT_TRUE(log.Contains("Type 'Curve' is not a 'Cog' during deserialisation."));
+    delete object;
+    object = read("<Train><engine><Cog><teeth>9</teeth></Cog></engine></Train>");
+    ASSERT_NE(NuvCast<Train>(object), nullptr);
+    ASSERT_NE(NuvCast<Train>(object)->engine, nullptr);
+    EXPECT_EQ(NuvCast<Train>(object)->engine->teeth, 9);
+    delete object;
 }

@@ -5,12 +5,14 @@
 #include <fstream>
 #include <iterator>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "NuvParseTree.h"
 #include "NuvStreamMemory.h"
 #include "NuvXMLFlexParser.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -130,6 +132,111 @@ TEST(NuvParseTree, BuildsNodesWithTrimmedText) {
     EXPECT_EQ(root->GetAttribute("none"), nullptr);
     EXPECT_EQ(root->GetAttributeInt("s"), 0);
     EXPECT_STREQ(root->GetAttributeString("none").c_str(), "");
+}
+
+TEST(NuvParseTree, NumericAttributesReadTheLeadingNumber) {
+    NuvParseTree tree;
+    ParseInto(tree, "<a e=\"1.5e-05\" l=\" 7\" t=\"12 \" f=\"3.0\" n=\"-4x\" w=\"x4\" z=\"\"/>");
+    NuvParseTreeNode* a = tree.GetRoot();
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        const char* name;
+        int asInt;
+        float asFloat;
+    } cases[] = {{"e", 1, 1.5e-05f}, {"l", 7, 7.0f}, {"t", 12, 12.0f}, {"f", 3, 3.0f},
+                 {"n", -4, -4.0f},   {"w", 0, 0.0f}, {"z", 0, 0.0f},   {"missing", 0, 0.0f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(a->GetAttributeInt(c.name), c.asInt) << c.name;
+        EXPECT_FLOAT_EQ(a->GetAttributeFloat(c.name), c.asFloat) << c.name;
+    }
+}
+
+// Beside the JSON parser's cap: a deep document is refused whole, and neither
+// building nor freeing the tree recurses per level.
+TEST(NuvParseTree, NestingDepthIsCapped) {
+    auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += "<n>";
+        for (int i = 0; i < depth; ++i) s += "</n>";
+        return s;
+    };
+    {
+        NuvParseTree tree;
+        ParseInto(tree, nested(NuvParseTree::kMaxDepth));
+        ASSERT_NE(tree.GetRoot(), nullptr);
+        EXPECT_FALSE(tree.IsTooDeep());
+        EXPECT_EQ(tree.GetUnclosedNode(), nullptr);
+    }
+    zovtest::LogCapture log;
+    for (int depth : {NuvParseTree::kMaxDepth + 1, 200000}) {
+        NuvParseTree tree;
+        tree.SetSourceName("fs:deep.xml");
+        std::string xml = nested(depth);
+        NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+        EXPECT_EQ(tree.ReadDocument(&stream, 0), nullptr) << depth;
+        EXPECT_TRUE(tree.IsTooDeep());
+        EXPECT_EQ(tree.GetRoot(), nullptr);
+    }
+    EXPECT_TRUE(log.Contains("XML document 'fs:deep.xml' nests deeper than 512 elements; refused."));
+}
+
+// A tag cut short by the next '<' still reads as the rules say, but the loss
+// is reported with the file and the line where the broken tag starts.
+TEST(NuvXMLFlexParser, TagWithoutItsCloseIsReportedWithFileAndLine) {
+    zovtest::LogCapture log;
+    NuvParseTree tree;
+    tree.SetSourceName("fs:resourcesets/broken.xml");
+    std::string xml =
+        "<NuvResourceSet>\n"
+        "  <name>set</name\n"
+        "  <max_size>4</max_size>\n"
+        "  <resources><a x=\"1\" <b/></resources>\n"
+        "</NuvResourceSet>\n";
+    NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+    tree.ReadDocument(&stream, 0);
+    // Leniency is kept: the end tag of name swallowed max_size's start tag.
+    ASSERT_NE(tree.GetRoot(), nullptr);
+    EXPECT_STREQ(tree.GetRoot()->FindChild("name")->GetText(), "set");
+    EXPECT_EQ(tree.GetRoot()->FindChild("max_size"), nullptr);
+    int warnings = 0;
+    for (const std::string& text : log.texts) warnings += text.find("has no '>'") != std::string::npos;
+    EXPECT_EQ(warnings, 2);
+    EXPECT_TRUE(log.Contains("tag at fs:resourcesets/broken.xml line 2 has no '>' before the next '<'"));
+    EXPECT_TRUE(log.Contains("tag at fs:resourcesets/broken.xml line 4 has no '>'"));
+
+    // Well-formed input warns about nothing.
+    log.texts.clear();
+    EXPECT_EQ(Scan("<a x=\"1\"><b/></a>\n<c>t</c>"), "S(a;x=1)S(b)E(b)E(a)T(\n)S(c)T(t)E(c)");
+    EXPECT_FALSE(log.Contains("has no '>'"));
+}
+
+namespace {
+std::string Dump(const NuvParseTreeNode* node) {
+    if (!node) return "-";
+    std::string out = "(" + std::string(node->GetName().c_str());
+    for (int i = 0; i < node->GetAttributeCount(); ++i)
+        out += std::string(" ") + node->GetAttributeAt(i).name + "=" + node->GetAttributeAt(i).value;
+    out += std::string(" '") + node->GetText() + "'";
+    for (int i = 0; i < node->GetChildCount(); ++i) out += Dump(node->GetChild(i));
+    return out + ")";
+}
+}  // namespace
+
+// Documents read by the streamers are built straight from the scanner; the
+// tree must be the one that the events build.
+TEST(NuvParseTree, DocumentReadEqualsTheTreeBuiltFromEvents) {
+    for (const char* xml : {"<?xml version=\"1.0\"?>\n<r a='1' b=\"x/y\" c><k>t<!-- c -->u</k><k/>tail</r>",
+                            "<a x=\"1\" y='2' \n/>", "<a><![CDATA[x]y\nz]]></a>", "<a></b c><d></></a>",
+                            "<!DOCTYPE html><html><p>one</p> two <p/></html>", "<a><b>open",
+                            "<a><b/></a><second><c/></second>"}) {
+        NuvParseTree fromEvents;
+        ParseInto(fromEvents, xml);
+        NuvParseTree read;
+        NuvStreamMemory stream((void*)xml, std::strlen(xml), std::strlen(xml), 0);
+        read.ReadDocument(&stream, 0);
+        EXPECT_EQ(Dump(read.GetRoot()), Dump(fromEvents.GetRoot())) << xml;
+        EXPECT_EQ(Dump(read.GetUnclosedNode()), Dump(fromEvents.GetUnclosedNode())) << xml;
+    }
 }
 
 TEST(NuvParseTree, TextBeforeAChildIsReplacedByTheTextAfterIt) {
