@@ -92,10 +92,16 @@ uint64_t NuvFileBufferedReader::Read(void* buffer, uint64_t n) {
 // Journal
 
 NuvJournal::NuvJournal(const NuvString& path)
-    : m_replaying(true), m_writesOk(true), m_folderSyncPending(false), m_path(path), m_stream(nullptr) {}
+    : m_replaying(true),
+      m_writesOk(true),
+      m_folderSyncPending(false),
+      m_path(path),
+      m_stream(nullptr),
+      m_rewrite(nullptr) {}
 
 NuvJournal::~NuvJournal() {
     Close();
+    if (m_rewrite != nullptr) FinishRewrite(false);
 }
 
 void NuvJournal::RegisterCommand(const NuvString& name, const NuvJournalHandler& handler) {
@@ -378,21 +384,43 @@ void NuvJournal::Close() {
     }
 }
 
-bool NuvJournal::RewriteFile(const void* content, size_t size) {
-    NuvMutexLock guard(m_lock);
-    NuvString compactPath = m_path;
+namespace {
+NuvString CompactPath(const NuvString& path) {
+    NuvString compactPath = path;
     compactPath.append(".compact");
-    bool ok = false;
-    {
-        // "wb": whatever an interrupted rewrite left behind is discarded.
-        NuvStreamFile out;
-        if (out.Open(NuvFilePath(compactPath), "wb")) {
-            ok = size == 0 || out.Write(content, size) == size;
-            // The new content must be on the device before it takes the
-            // journal's name, or a power cut could leave neither file whole.
-            ok = ok && out.Sync();
-            out.Close();
-        }
+    return compactPath;
+}
+}  // namespace
+
+bool NuvJournal::BeginRewrite() {
+    NuvMutexLock guard(m_lock);
+    delete m_rewrite;
+    m_rewrite = new NuvStreamFile();
+    // "wb": whatever an interrupted rewrite left behind is discarded.
+    if (!m_rewrite->Open(NuvFilePath(CompactPath(m_path)), "wb")) {
+        delete m_rewrite;
+        m_rewrite = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool NuvJournal::WriteRewrite(const void* records, size_t size) {
+    NuvMutexLock guard(m_lock);
+    return m_rewrite != nullptr && (size == 0 || m_rewrite->Write(records, size) == size);
+}
+
+bool NuvJournal::FinishRewrite(bool ok) {
+    NuvMutexLock guard(m_lock);
+    const NuvString compactPath = CompactPath(m_path);
+    ok = ok && m_rewrite != nullptr;
+    if (m_rewrite != nullptr) {
+        // The new content must be on the device before it takes the
+        // journal's name, or a power cut could leave neither file whole.
+        ok = ok && m_rewrite->Sync();
+        m_rewrite->Close();
+        delete m_rewrite;
+        m_rewrite = nullptr;
     }
     if (ok) {
         // Renamed directly where both names are folder files: the rename is

@@ -65,7 +65,7 @@ private:
 //
 // Durability: records reach the C library's buffer when written, the
 // operating system on Flush, and the storage device on Sync. A file that
-// replaced the journal (RewriteFile) is synced before it takes the journal's
+// replaced the journal (FinishRewrite) is synced before it takes the journal's
 // name; the folder entry of that rename is synced with the next Sync.
 class NuvJournal {
 public:
@@ -89,12 +89,15 @@ public:
     // Appends one record, framed as the writers frame it, to out.
     static void FormatRecord(NuvString& out, const NuvJournalArg* args, size_t count);
 
-    // Replaces the whole file by content (complete records): writes it to the
-    // path followed by ".compact", syncs it, renames it over the journal and
-    // reopens the journal for appending. On failure the ".compact" file is
-    // deleted, the journal keeps its file, and false is answered. Holds back
-    // every writer while it runs.
-    bool RewriteFile(const void* content, size_t size);
+    // Replacing the whole file (compaction): BeginRewrite opens the path
+    // followed by ".compact" empty, WriteRewrite appends complete records to
+    // it, and FinishRewrite syncs it, renames it over the journal and reopens
+    // the journal for appending. When any step failed (or ok is false)
+    // FinishRewrite deletes the ".compact" file, the journal keeps its file,
+    // and the answer is false. Hold the journal's lock throughout.
+    bool BeginRewrite();
+    bool WriteRewrite(const void* records, size_t size);
+    bool FinishRewrite(bool ok);
 
     // Hands written records to the operating system.
     bool Flush();
@@ -128,8 +131,9 @@ private:
     bool m_writesOk;
     bool m_folderSyncPending;  // the last rename over the journal is not yet synced
     NuvString m_path;
-    NuvStreamFile* m_stream;  // open for appending once the replay is done
-    NuvString m_record;       // formatting buffer of the writers (under m_lock)
+    NuvStreamFile* m_stream;   // open for appending once the replay is done
+    NuvStreamFile* m_rewrite;  // the ".compact" file while a rewrite runs
+    NuvString m_record;        // formatting buffer of the writers (under m_lock)
     NuvMutex m_lock;
     std::map<NuvString, std::shared_ptr<NuvJournalHandler>, NuvKeyValueStringLess> m_commands;
 };

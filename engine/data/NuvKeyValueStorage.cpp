@@ -149,24 +149,38 @@ bool NuvKeyValueStorage::Load() {
     return Compact();
 }
 
+namespace {
+// Compaction hands the new file its records in pieces of about this size.
+constexpr size_t kRewritePiece = 1024 * 1024;
+}  // namespace
+
 bool NuvKeyValueStorage::Compact() {
     NuvMutexLock guard(m_mutex);
     if (!m_journal->IsOpen()) return false;
 
-    // Writers journal under their value's lock and then the journal's; taking
-    // every value's lock first and the journal's last keeps that order, and no
-    // record can land in the old file after its content was copied.
-    // One record per key, in key order, written with one call.
+    // One record per key, in key order, written sequentially in pieces of
+    // about kRewritePiece bytes. Writers journal under their value's lock and
+    // then the journal's; each value is locked before its content is copied
+    // and stays locked, and the journal is locked last, so no change can be
+    // lost between the copy and the switch to the new file.
+    bool ok = m_journal->BeginRewrite();
     NuvString content;
+    content.reserve(kRewritePiece + kRewritePiece / 4);
     std::vector<NuvKeyValue*> held;
     held.reserve(m_values.size());
     for (auto& entry : m_values) {
         entry.second->Lock();
         held.push_back(entry.second.get());
+        if (!ok) continue;
         entry.second->AppendRecord(content);
+        if (content.size() >= kRewritePiece) {
+            ok = m_journal->WriteRewrite(content.data(), content.size());
+            content.clear();
+        }
     }
     m_journal->Lock();
-    const bool ok = m_journal->RewriteFile(content.data(), content.size());
+    ok = ok && m_journal->WriteRewrite(content.data(), content.size());
+    ok = m_journal->FinishRewrite(ok);
     if (!ok) {
         NuvString compactPath = m_path;
         compactPath.append(".compact");
