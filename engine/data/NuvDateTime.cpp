@@ -1,7 +1,11 @@
 #include "NuvDateTime.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "NuvLog.h"
 
 namespace {
 
@@ -99,56 +103,67 @@ void NuvDateTime::Parse(const char* text) {
     ComputeWeekday();
 }
 
-void NuvDateTime::Add(NuvDateTime& output, int32_t days, int32_t hours, int32_t minutes,
+bool NuvDateTime::Add(NuvDateTime& output, int32_t days, int32_t hours, int32_t minutes,
                       float addSeconds) const {
-    float s = seconds + addSeconds;
-    int32_t carry = 0;
-    if (s >= 60.0f * 4096.0f && s < 60.0f * 1.0e9f) {
-        // Whole minutes at once, so a large amount does not step one by one.
-        const double whole = static_cast<double>(static_cast<int64_t>(s / 60.0f)) - 1.0;
-        carry = static_cast<int32_t>(whole);
-        s = static_cast<float>(static_cast<double>(s) - whole * 60.0);
+    const double total = static_cast<double>(seconds) + static_cast<double>(addSeconds);
+    if (!std::isfinite(total)) {
+        NuvLog(LOGCHANNEL_TIME, LOGTYPE_WARN, "NuvDateTime::Add() refused a non-finite number of seconds");
+        return false;
     }
-    while (s >= 60.0f) {
-        s -= 60.0f;
-        ++carry;
+    // About 285 million years: far beyond any year the result can hold, and
+    // within what whole seconds in 64 bits can count.
+    constexpr double kSecondsLimit = 9.0e15;
+    if (std::fabs(total) > kSecondsLimit) {
+        NuvLog(LOGCHANNEL_TIME, LOGTYPE_WARN, "NuvDateTime::Add() refused %g seconds: out of range", total);
+        return false;
     }
-    int32_t mi = static_cast<int32_t>(minute) + carry + minutes;
-    carry = 0;
-    if (mi >= 60) {
-        carry = mi / 60;
-        mi %= 60;
+    // Whole units in integers, each carried into the next with floor
+    // division, so negative totals borrow instead of wrapping.
+    const double wholeSeconds = std::floor(total);
+    const double fraction = total - wholeSeconds;
+    int64_t s = static_cast<int64_t>(wholeSeconds);
+    int64_t mi = FloorDiv(s, 60);
+    s -= mi * 60;
+    mi += static_cast<int64_t>(minute) + minutes;
+    int64_t h = FloorDiv(mi, 60);
+    mi -= h * 60;
+    h += static_cast<int64_t>(hour) + hours;
+    int64_t d = FloorDiv(h, 24);
+    h -= d * 24;
+
+    // The calendar step counts days from a fixed epoch: a month number outside
+    // 1..12 is folded into the year first.
+    const int64_t monthIndex = static_cast<int64_t>(month) - 1;
+    const int64_t firstYear = static_cast<int64_t>(year) + FloorDiv(monthIndex, 12);
+    const int64_t firstMonth = monthIndex - FloorDiv(monthIndex, 12) * 12 + 1;
+    int64_t dayNumber = DaysBeforeYear(firstYear);
+    for (int32_t m = 1; m < firstMonth; ++m) dayNumber += GetDaysInMonth(m, static_cast<int32_t>(firstYear));
+    dayNumber += static_cast<int64_t>(day) - 1 + d + days;
+
+    // Back to a date: whole 400-year cycles of 146097 days, then the years
+    // left (fewer than 401, so the count from below takes a step or two).
+    int64_t y = FloorDiv(dayNumber, 146097) * 400 + 1;
+    y += (dayNumber - DaysBeforeYear(y)) / 366;
+    while (dayNumber >= DaysBeforeYear(y + 1)) ++y;
+    if (y < INT32_MIN || y > INT32_MAX) {
+        NuvLog(LOGCHANNEL_TIME, LOGTYPE_WARN,
+               "NuvDateTime::Add() refused: the result lies outside the years it can hold");
+        return false;
     }
-    int32_t h = static_cast<int32_t>(hour) + carry + hours;
-    carry = 0;
-    if (h >= 24) {
-        carry = h / 24;
-        h %= 24;
+    int64_t rest = dayNumber - DaysBeforeYear(y);
+    int32_t m = 1;
+    while (rest >= GetDaysInMonth(m, static_cast<int32_t>(y))) {
+        rest -= GetDaysInMonth(m, static_cast<int32_t>(y));
+        ++m;
     }
-    int32_t m = month;
-    int32_t y = year;
-    int64_t d = static_cast<int64_t>(day) + carry + days;
-    while (d < 1) {
-        if (--m < 1) {
-            m = 12;
-            --y;
-        }
-        d += GetDaysInMonth(m, y);
-    }
-    while (d > GetDaysInMonth(m, y)) {
-        d -= GetDaysInMonth(m, y);
-        if (++m > 12) {
-            m = 1;
-            ++y;
-        }
-    }
-    output.seconds = s;
+    output.seconds = static_cast<float>(static_cast<double>(s) + fraction);
     output.minute = static_cast<uint8_t>(mi);
     output.hour = static_cast<uint8_t>(h);
-    output.day = static_cast<int32_t>(d);
+    output.day = static_cast<int32_t>(rest + 1);
     output.month = static_cast<uint8_t>(m);
-    output.year = y;
+    output.year = static_cast<int32_t>(y);
     output.ComputeWeekday();
+    return true;
 }
 
 bool NuvDateTime::operator==(const NuvDateTime& other) const {

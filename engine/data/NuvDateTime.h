@@ -24,8 +24,10 @@ public:
     void Parse(const char* text);
     void Parse(const NuvString& text);
 
-    // Writes this date moved by the amounts into output (weekday computed).
-    void Add(NuvDateTime& output, int32_t days, int32_t hours, int32_t minutes, float seconds) const;
+    // Writes this date moved by the amounts into output (weekday computed);
+    // negative amounts move back. False, with output untouched, for seconds
+    // that are not finite or a result outside the years an int32 holds.
+    bool Add(NuvDateTime& output, int32_t days, int32_t hours, int32_t minutes, float seconds) const;
 
     // Year, month, day, hour, minute and seconds (not the weekday).
     bool operator==(const NuvDateTime& other) const;

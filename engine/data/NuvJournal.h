@@ -28,7 +28,8 @@ struct NuvJournalArg {
 };
 
 // Reads a file through a 256-byte buffer: header lines line by line, argument
-// data in exact-length reads.
+// data in exact-length reads. A read larger than the buffer goes to the file
+// directly, so whole-file reads cost one call.
 class NuvFileBufferedReader {
 public:
     NuvFileBufferedReader(const NuvString& path, const char* mode);
@@ -44,7 +45,7 @@ public:
     // At the end of the file answers what was read; 0 when nothing is left.
     uint32_t ReadLine(char* buffer, uint32_t n);
     // Exactly n bytes, fewer only at the end of the file.
-    uint32_t Read(void* buffer, uint32_t n);
+    uint64_t Read(void* buffer, uint64_t n);
 
 private:
     bool Refill();
@@ -61,6 +62,11 @@ private:
 
 // The append-only command journal of one key-value database.
 // Records: "&n\n", then per argument "%len\n", the bytes and '\n'.
+//
+// Durability: records reach the C library's buffer when written, the
+// operating system on Flush, and the storage device on Sync. A file that
+// replaced the journal (FinishRewrite) is synced before it takes the journal's
+// name; the folder entry of that rename is synced with the next Sync.
 class NuvJournal {
 public:
     explicit NuvJournal(const NuvString& path);
@@ -68,12 +74,11 @@ public:
 
     void RegisterCommand(const NuvString& name, const NuvJournalHandler& handler);
 
-    // Replays the file into the registered handlers, then opens it for
-    // appending. False when it cannot be opened for appending (the journal
-    // then stays in replay mode and writes nothing).
+    // Replays the file into the registered handlers, cuts off a damaged tail
+    // (bytes after the last whole record), then opens the file for appending.
+    // False when it cannot be opened for appending (the journal then stays in
+    // replay mode and writes nothing).
     bool Open();
-    // Opens the file empty for writing, without replay (used for compaction).
-    bool Create();
 
     void Write2(const char* command, const NuvJournalArg& a);
     void Write3(const char* command, const NuvJournalArg& a, const NuvJournalArg& b);
@@ -81,17 +86,25 @@ public:
     void WriteBulk(const char* command, const NuvJournalArg& key,
                    const std::vector<NuvJournalArg>& arguments);
 
+    // Appends one record, framed as the writers frame it, to out.
+    static void FormatRecord(NuvString& out, const NuvJournalArg* args, size_t count);
+
+    // Replacing the whole file (compaction): BeginRewrite opens the path
+    // followed by ".compact" empty, WriteRewrite appends complete records to
+    // it, and FinishRewrite syncs it, renames it over the journal and reopens
+    // the journal for appending. When any step failed (or ok is false)
+    // FinishRewrite deletes the ".compact" file, the journal keeps its file,
+    // and the answer is false. Hold the journal's lock throughout.
+    bool BeginRewrite();
+    bool WriteRewrite(const void* records, size_t size);
+    bool FinishRewrite(bool ok);
+
     // Hands written records to the operating system.
     bool Flush();
-    // Flushes and pushes written records to the storage device.
+    // Flushes and pushes written records (and a pending rename) to the
+    // storage device.
     bool Sync();
     void Close();
-
-    // Makes a fully written replacement journal (its records flushed here)
-    // take this journal's place: renames its file over this one's path and
-    // reopens this journal for appending. On failure the replacement file is
-    // deleted and this journal keeps its file. The replacement is closed.
-    bool ReplaceFileWith(NuvJournal& replacement);
 
     // Holds back every writer of this journal (recursive).
     void Lock() { m_lock.Lock(); }
@@ -107,13 +120,20 @@ public:
     static const char* const kCommandNames[16];
 
 private:
-    void Replay(NuvFileBufferedReader& reader);
+    // Replays the records of a file image; answers the end of the last whole
+    // record.
+    size_t Replay(const uint8_t* data, size_t size);
+    void Dispatch(const NuvKeyValueArgs& args);
     void WriteRecord(const NuvJournalArg* args, size_t count);
+    bool OpenForAppending();
 
     bool m_replaying;
     bool m_writesOk;
+    bool m_folderSyncPending;  // the last rename over the journal is not yet synced
     NuvString m_path;
-    NuvStreamFile* m_stream;  // open for appending once the replay is done
+    NuvStreamFile* m_stream;   // open for appending once the replay is done
+    NuvStreamFile* m_rewrite;  // the ".compact" file while a rewrite runs
+    NuvString m_record;        // formatting buffer of the writers (under m_lock)
     NuvMutex m_lock;
     std::map<NuvString, std::shared_ptr<NuvJournalHandler>, NuvKeyValueStringLess> m_commands;
 };

@@ -6,6 +6,36 @@ NuvKeyValue::NuvKeyValue(const NuvString& key, NuvJournal* journal) : m_key(key)
 
 NuvKeyValue::~NuvKeyValue() {}
 
+void NuvKeyValue::Detach() {
+    NuvMutexLock guard(m_mutex);
+    m_journal = nullptr;
+}
+
+bool NuvKeyValue::IsDetached() const {
+    NuvMutexLock guard(m_mutex);
+    return m_journal == nullptr;
+}
+
+namespace {
+
+// The buffers of a list or set as record arguments, with room for two more.
+template <class Buffers>
+std::vector<NuvJournalArg> ArgsOf(const Buffers& buffers) {
+    std::vector<NuvJournalArg> args;
+    args.reserve(buffers.size() + 2);
+    for (const NuvKeyValueBuffer& b : buffers) args.push_back(NuvJournalArg(b));
+    return args;
+}
+
+// One bulk record: command, key, then the arguments.
+void AppendBulkRecord(NuvString& out, const char* command, const NuvString& key,
+                      std::vector<NuvJournalArg>& arguments) {
+    arguments.insert(arguments.begin(), {NuvJournalArg(command), NuvJournalArg(key)});
+    NuvJournal::FormatRecord(out, arguments.data(), arguments.size());
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 
 NuvKeySingleValue::NuvKeySingleValue(const NuvString& key, NuvJournal* journal,
@@ -26,6 +56,12 @@ NuvKeyValueBuffer NuvKeySingleValue::Get() const {
     return m_value;
 }
 
+void NuvKeySingleValue::AppendRecord(NuvString& out) const {
+    NuvMutexLock guard(m_mutex);
+    const NuvJournalArg args[3] = {NuvJournalArg("SET"), NuvJournalArg(m_key), NuvJournalArg(m_value)};
+    NuvJournal::FormatRecord(out, args, 3);
+}
+
 // ---------------------------------------------------------------------------
 
 NuvKeyListValue::NuvKeyListValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueList& list)
@@ -37,10 +73,7 @@ void NuvKeyListValue::SetAll(const NuvKeyValueList& list) {
     NuvMutexLock guard(m_mutex);
     if (&list != &m_list) m_list = list;
     if (m_journal && !m_journal->IsReplaying()) {
-        std::vector<NuvJournalArg> args;
-        args.reserve(m_list.size());
-        for (const NuvKeyValueBuffer& b : m_list) args.push_back(NuvJournalArg(b));
-        m_journal->WriteBulk("BLS", m_key, args);
+        m_journal->WriteBulk("BLS", m_key, ArgsOf(m_list));
     }
 }
 
@@ -101,6 +134,12 @@ NuvKeyValueList NuvKeyListValue::GetAll() const {
     return m_list;
 }
 
+void NuvKeyListValue::AppendRecord(NuvString& out) const {
+    NuvMutexLock guard(m_mutex);
+    std::vector<NuvJournalArg> args = ArgsOf(m_list);
+    AppendBulkRecord(out, "BLS", m_key, args);
+}
+
 // ---------------------------------------------------------------------------
 
 NuvKeyHashMapValue::NuvKeyHashMapValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueHash& map)
@@ -158,6 +197,17 @@ NuvKeyValueHash NuvKeyHashMapValue::GetAll() const {
     return m_map;
 }
 
+void NuvKeyHashMapValue::AppendRecord(NuvString& out) const {
+    NuvMutexLock guard(m_mutex);
+    std::vector<NuvJournalArg> args;
+    args.reserve(m_map.size() * 2 + 2);
+    for (const auto& field : m_map) {
+        args.push_back(NuvJournalArg(field.first));
+        args.push_back(NuvJournalArg(field.second));
+    }
+    AppendBulkRecord(out, "BHS", m_key, args);
+}
+
 // ---------------------------------------------------------------------------
 
 NuvKeySetValue::NuvKeySetValue(const NuvString& key, NuvJournal* journal, const NuvKeyValueSet& set)
@@ -169,10 +219,7 @@ void NuvKeySetValue::SetAll(const NuvKeyValueSet& set) {
     NuvMutexLock guard(m_mutex);
     if (&set != &m_set) m_set = set;
     if (m_journal && !m_journal->IsReplaying()) {
-        std::vector<NuvJournalArg> args;
-        args.reserve(m_set.size());
-        for (const NuvKeyValueBuffer& b : m_set) args.push_back(NuvJournalArg(b));
-        m_journal->WriteBulk("BSS", m_key, args);
+        m_journal->WriteBulk("BSS", m_key, ArgsOf(m_set));
     }
 }
 
@@ -206,4 +253,10 @@ size_t NuvKeySetValue::GetCount() const {
 NuvKeyValueSet NuvKeySetValue::GetAll() const {
     NuvMutexLock guard(m_mutex);
     return m_set;
+}
+
+void NuvKeySetValue::AppendRecord(NuvString& out) const {
+    NuvMutexLock guard(m_mutex);
+    std::vector<NuvJournalArg> args = ArgsOf(m_set);
+    AppendBulkRecord(out, "BSS", m_key, args);
 }

@@ -16,6 +16,9 @@ typedef std::set<NuvKeyValueBuffer> NuvKeyValueSet;
 
 // One named value of a key-value database. Each operation takes the value's
 // own recursive lock and journals the change through the database's journal.
+// A value that left its database (its key deleted or given another value, or
+// the database destroyed) is detached: it keeps working in memory for whoever
+// still holds it, and journals nothing.
 class NuvKeyValue : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvKeyValue, NuvRuntimeType)
 public:
@@ -26,10 +29,17 @@ public:
     void Lock() const { m_mutex.Lock(); }
     void Unlock() const { m_mutex.Unlock(); }
 
+    // Stops journalling; waits for an operation in progress on another thread.
+    void Detach();
+    bool IsDetached() const;
+
+    // Appends the one record that holds the whole value (compaction).
+    virtual void AppendRecord(NuvString& out) const = 0;
+
 protected:
     mutable NuvMutex m_mutex;
     NuvString m_key;
-    NuvJournal* m_journal;
+    NuvJournal* m_journal;  // null once detached
 };
 
 class NuvKeySingleValue : public NuvKeyValue {
@@ -40,6 +50,7 @@ public:
     void Set(const NuvKeyValueBuffer& buffer);
     // A copy of the stored buffer, taken under the lock.
     NuvKeyValueBuffer Get() const;
+    void AppendRecord(NuvString& out) const override;
 
 private:
     NuvKeyValueBuffer m_value;
@@ -60,6 +71,7 @@ public:
 
     size_t GetCount() const;
     NuvKeyValueList GetAll() const;
+    void AppendRecord(NuvString& out) const override;
 
 private:
     NuvKeyValueList m_list;
@@ -79,6 +91,7 @@ public:
 
     size_t GetCount() const;
     NuvKeyValueHash GetAll() const;
+    void AppendRecord(NuvString& out) const override;
 
 private:
     NuvKeyValueHash m_map;
@@ -96,6 +109,7 @@ public:
 
     size_t GetCount() const;
     NuvKeyValueSet GetAll() const;
+    void AppendRecord(NuvString& out) const override;
 
 private:
     NuvKeyValueSet m_set;

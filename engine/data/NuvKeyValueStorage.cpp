@@ -134,6 +134,8 @@ NuvKeyValueStorage::~NuvKeyValueStorage() {
     if (m_framework && NuvFramework::GetGlobal() == m_framework) m_framework->RemoveObserver(this);
     {
         NuvMutexLock guard(m_mutex);
+        // Values still held elsewhere outlive the journal: they stop writing to it.
+        for (auto& entry : m_values) entry.second->Detach();
         m_values.clear();
     }
     m_journal.reset();
@@ -142,66 +144,53 @@ NuvKeyValueStorage::~NuvKeyValueStorage() {
 bool NuvKeyValueStorage::Load() {
     NuvMutexLock guard(m_mutex);
     if (!m_journal->Open()) return false;
-    Compact();
-    return true;
+    // The journal stays open for appending either way; a failed compaction
+    // only leaves the longer file in place.
+    return Compact();
 }
+
+namespace {
+// Compaction hands the new file its records in pieces of about this size.
+constexpr size_t kRewritePiece = 1024 * 1024;
+}  // namespace
 
 bool NuvKeyValueStorage::Compact() {
     NuvMutexLock guard(m_mutex);
     if (!m_journal->IsOpen()) return false;
 
-    // Writers journal under their value's lock and then the journal's; taking
-    // every value's lock first and the journal's last keeps that order, and no
-    // record can land in the old file after its content was copied.
-    std::vector<NuvKeyValuePtr> held;
+    // One record per key, in key order, written sequentially in pieces of
+    // about kRewritePiece bytes. Writers journal under their value's lock and
+    // then the journal's; each value is locked before its content is copied
+    // and stays locked, and the journal is locked last, so no change can be
+    // lost between the copy and the switch to the new file.
+    bool ok = m_journal->BeginRewrite();
+    NuvString content;
+    content.reserve(kRewritePiece + kRewritePiece / 4);
+    std::vector<NuvKeyValue*> held;
     held.reserve(m_values.size());
     for (auto& entry : m_values) {
         entry.second->Lock();
-        held.push_back(entry.second);
+        held.push_back(entry.second.get());
+        if (!ok) continue;
+        entry.second->AppendRecord(content);
+        if (content.size() >= kRewritePiece) {
+            ok = m_journal->WriteRewrite(content.data(), content.size());
+            content.clear();
+        }
     }
     m_journal->Lock();
-
-    NuvString compactPath = m_path;
-    compactPath.append(".compact");
-    NuvJournal compact(compactPath);
-    // "wb": whatever an interrupted compaction left behind is discarded.
-    bool ok = compact.Create();
-    if (ok) {
-        std::vector<NuvJournalArg> args;
-        for (auto& entry : m_values) {
-            NuvKeyValue* value = entry.second.get();
-            args.clear();
-            if (auto* list = NuvCast<NuvKeyListValue>(value)) {
-                NuvKeyValueList elements = list->GetAll();
-                for (const NuvKeyValueBuffer& b : elements) args.push_back(NuvJournalArg(b));
-                compact.WriteBulk("BLS", entry.first, args);
-            } else if (auto* hash = NuvCast<NuvKeyHashMapValue>(value)) {
-                NuvKeyValueHash fields = hash->GetAll();
-                for (const auto& field : fields) {
-                    args.push_back(NuvJournalArg(field.first));
-                    args.push_back(NuvJournalArg(field.second));
-                }
-                compact.WriteBulk("BHS", entry.first, args);
-            } else if (auto* set = NuvCast<NuvKeySetValue>(value)) {
-                NuvKeyValueSet members = set->GetAll();
-                for (const NuvKeyValueBuffer& b : members) args.push_back(NuvJournalArg(b));
-                compact.WriteBulk("BSS", entry.first, args);
-            } else if (auto* single = NuvCast<NuvKeySingleValue>(value)) {
-                NuvKeyValueBuffer content = single->Get();
-                compact.Write3("SET", entry.first, content);
-            }
-        }
-        ok = m_journal->ReplaceFileWith(compact);
-    } else {
-        NuvFileSystem::Delete(compactPath.c_str());
-    }
-    if (!ok)
+    ok = ok && m_journal->WriteRewrite(content.data(), content.size());
+    ok = m_journal->FinishRewrite(ok);
+    if (!ok) {
+        NuvString compactPath = m_path;
+        compactPath.append(".compact");
         NuvLog(LOGCHANNEL_DEBUG, LOGTYPE_INFO,
                "NuvKeyValueStorage.cpp::Compact() Error renaming %s -> %s, aborted", compactPath.c_str(),
                m_path.c_str());
+    }
 
     m_journal->Unlock();
-    for (auto& value : held) value->Unlock();
+    for (NuvKeyValue* value : held) value->Unlock();
     return ok;
 }
 
@@ -241,32 +230,53 @@ std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::GetSet(const NuvString& key)
 
 std::shared_ptr<NuvKeySetValue> NuvKeyValueStorage::GetOrCreateSet(const NuvString& key) {
     NuvMutexLock guard(m_mutex);
-    if (auto set = GetSet(key)) return set;
-    auto created = std::make_shared<NuvKeySetValue>(key, m_journal.get(), NuvKeyValueSet());
-    m_values[key] = created;
-    return created;
+    auto found = m_values.lower_bound(key);
+    const bool present = found != m_values.end() && !m_values.key_comp()(key, found->first);
+    if (present && NuvCast<NuvKeySetValue>(found->second.get()))
+        return std::static_pointer_cast<NuvKeySetValue>(found->second);
+    return Replace<NuvKeySetValue>(found, present, key, NuvKeyValueSet());
 }
 
 bool NuvKeyValueStorage::Delete(const NuvString& key) {
     NuvMutexLock guard(m_mutex);
     auto found = m_values.find(key);
     if (found == m_values.end()) return false;
+    // Detached first: a holder's later change must not bring the key back.
+    found->second->Detach();
     m_values.erase(found);
     m_journal->Write2("DEL", key);
     return true;
 }
 
 template <class T, class Content>
+std::shared_ptr<T> NuvKeyValueStorage::Replace(ValueMap::iterator at, bool present, const NuvString& key,
+                                               const Content& content) {
+    if (present) {
+        // The old value stops journalling before the new one's record is
+        // written, so none of its records can follow and change the key's kind.
+        at->second->Detach();
+        auto created = std::make_shared<T>(key, m_journal.get(), content);
+        at->second = created;
+        return created;
+    }
+    auto created = std::make_shared<T>(key, m_journal.get(), content);
+    m_values.emplace_hint(at, key, created);
+    return created;
+}
+
+template <class T, class Content>
 std::shared_ptr<T> NuvKeyValueStorage::Store(const NuvString& key, const Content& content,
                                              void (T::*assign)(const Content&)) {
     NuvMutexLock guard(m_mutex);
-    if (auto existing = GetAs<T>(key)) {
-        (existing.get()->*assign)(content);
-        return existing;
+    auto found = m_values.lower_bound(key);
+    const bool present = found != m_values.end() && !m_values.key_comp()(key, found->first);
+    if (present) {
+        if (T* existing = NuvCast<T>(found->second.get())) {
+            (existing->*assign)(content);
+            return std::static_pointer_cast<T>(found->second);
+        }
     }
-    auto created = std::make_shared<T>(key, m_journal.get(), content);
-    m_values[key] = created;
-    return created;
+    return Replace<T>(found, present, key, content);
 }
 
 std::shared_ptr<NuvKeySingleValue> NuvKeyValueStorage::Set(const NuvString& key,

@@ -31,6 +31,9 @@ public:
     NuvKeyValueStorage(const NuvKeyValueStorage&) = delete;
     NuvKeyValueStorage& operator=(const NuvKeyValueStorage&) = delete;
 
+    // Replays the journal, opens it for appending and compacts it. False when
+    // the journal cannot be opened for appending (the database then works in
+    // memory only) or when the compaction failed (changes are still journalled).
     bool Load();
     // Rewrites the journal as one record per key. True when the new file
     // replaced the old one.
@@ -68,15 +71,22 @@ public:
     const NuvString& GetPath() const { return m_path; }
 
 private:
+    typedef std::map<NuvString, NuvKeyValuePtr, NuvKeyValueStringLess> ValueMap;
+
     template <class T>
     std::shared_ptr<T> GetAs(const NuvString& key);
+    // Puts a new T made from content at the key (at: its lower bound; present:
+    // whether the key holds a value, which is detached and released).
+    template <class T, class Content>
+    std::shared_ptr<T> Replace(ValueMap::iterator at, bool present, const NuvString& key,
+                               const Content& content);
     // Assigns content to the key's value of type T, or replaces whatever the
     // key holds by a new T made from it.
     template <class T, class Content>
     std::shared_ptr<T> Store(const NuvString& key, const Content& content, void (T::*assign)(const Content&));
 
     NuvMutex m_mutex;
-    std::map<NuvString, NuvKeyValuePtr, NuvKeyValueStringLess> m_values;
+    ValueMap m_values;
     NuvString m_path;
     std::unique_ptr<NuvJournal> m_journal;
     NuvFramework* m_framework;

@@ -35,8 +35,12 @@ public:
     NuvVector3 GetApproximatePoint(float s) override;
     float GetApproximateDistance(float s) override;
 
+    // Highest degree evaluated: a basis value costs about 2^(degree + 1)
+    // steps per control point, so a curve of a higher degree is refused.
+    static constexpr int kMaxDegree = 8;
+
     // Knots, degree and points must agree: knots = points + degree + 1,
-    // non-decreasing, degree >= 1.
+    // non-decreasing, 1 <= degree <= min(points, kMaxDegree).
     bool IsConsistent() const;
 
     NuvVector<NuvVector3>& GetControlPoints() { return m_controlPoints; }

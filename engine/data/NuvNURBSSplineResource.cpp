@@ -77,8 +77,29 @@ const uint8_t* Dynamic(const uint8_t* p, uint32_t countOffset, uint32_t slotOffs
 }
 }  // namespace
 
+namespace {
+// Whether the stream hands over a value of this id (an element or attribute of
+// the spline definition), whose payload then belongs to the handler.
+bool IsValueNode(uint16_t id) {
+    static CxdsDefinitionStore* s_definitions = [] {
+        CxdsDefinitionStore* store = new CxdsDefinitionStore();
+        size_t length = 0;
+        const uint8_t* image = NuvXDSGetSplineDefinition(&length);
+        store->LoadImage(image, length);
+        return store;
+    }();
+    const uint16_t kind = s_definitions->GetKind(id);
+    return kind == XDS_DEF_ELEMENT || kind == XDS_DEF_ATTRIBUTE;
+}
+}  // namespace
+
 void NuvNURBSSplineResource::OnNode(uint16_t id, void* data, uint32_t length) {
-    if (id != XDS_SPLINE_CURVE_ELEMENT || !data) return;
+    if (!data) return;
+    if (id != XDS_SPLINE_CURVE_ELEMENT) {
+        // Values of other elements are not kept, but they are ours to free.
+        if (IsValueNode(id)) NuvXDS::FreePayload(data);
+        return;
+    }
     // Every entry of the value is a curve (not only the first), so that no
     // curve of an element is dropped.
     for (uint32_t offset = 0; offset + NUVNURBSSPLINE_SIZE <= length; offset += NUVNURBSSPLINE_SIZE) {
@@ -116,11 +137,17 @@ void NuvNURBSSplineResource::OnNode(uint16_t id, void* data, uint32_t length) {
         }
         spline->SetParameters(ReadFloat(p, NUVNURBSSPLINE_ARCLENGTH), ReadFloat(p, NUVNURBSSPLINE_MIN_U),
                               ReadFloat(p, NUVNURBSSPLINE_MAX_U));
-        if (!spline->IsConsistent()) {
+        const int degree = spline->GetDegree();
+        if (degree > NuvNURBSSpline::kMaxDegree ||
+            (degree > 0 && static_cast<uint32_t>(degree) > positions)) {
+            NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR,
+                   "Spline '%s' in %s refused: degree %d above its %d control points or above %d", name,
+                   m_path.GetFileName(), degree, static_cast<int>(positions), NuvNURBSSpline::kMaxDegree);
+            delete spline;
+        } else if (!spline->IsConsistent()) {
             NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR,
                    "Spline '%s' in %s refused: %d knots do not fit %d control points of degree %d", name,
-                   m_path.GetFileName(), static_cast<int>(knots), static_cast<int>(positions),
-                   static_cast<int>(spline->GetDegree()));
+                   m_path.GetFileName(), static_cast<int>(knots), static_cast<int>(positions), degree);
             delete spline;
         } else {
             const NuvString key(name);

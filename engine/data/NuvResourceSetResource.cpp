@@ -1,5 +1,9 @@
 #include "NuvResourceSetResource.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "NuvFileSystem.h"
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvResourceSet.h"
@@ -22,8 +26,37 @@ NuvResourceSetResource::NuvResourceSetResource(int heap, int streamerHeap, const
 
 NuvResourceSetResource::~NuvResourceSetResource() {}
 
+namespace {
+
+// The files of the resource-set resources being loaded on this thread,
+// outermost first.
+thread_local std::vector<NuvString> t_loading;
+
+// The path a file is found under, for telling two spellings of one file apart.
+NuvString ResolvedPath(const NuvFilePath& path) {
+    NuvFilePath resolved;
+    return NuvFileSystem::FindFile(path, &resolved) ? resolved.GetFullPath() : path.GetFullPath();
+}
+
+}  // namespace
+
 bool NuvResourceSetResource::Allocate(int heap, int /*flag*/) {
     NuvString path = m_path.GetFullPath();
+    // A set that includes itself, directly or through other sets, would load
+    // itself again until the stack runs out.
+    const NuvString file = ResolvedPath(m_path);
+    if (std::find(t_loading.begin(), t_loading.end(), file) != t_loading.end()) {
+        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Resource set %s includes itself; not loaded again",
+               path.c_str());
+        return false;
+    }
+    t_loading.push_back(file);
+    const bool loaded = Load(path, heap);
+    t_loading.pop_back();
+    return loaded;
+}
+
+bool NuvResourceSetResource::Load(const NuvString& path, int heap) {
     NuvStreamFile stream(m_path, "r");
     NuvResourceBase* resource = nullptr;
     if (stream.IsOpen()) {

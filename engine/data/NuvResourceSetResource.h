@@ -16,6 +16,8 @@ public:
                            bool autoDelete);
     virtual ~NuvResourceSetResource();
 
+    // Refuses (false, logged) a file that is being loaded already on this
+    // thread: a set that includes itself.
     bool Allocate(int heap, int flag) override;
     void Deallocate() override;
 
@@ -24,6 +26,9 @@ public:
     int GetSetHeap() const { return m_setHeap; }
 
 private:
+    // Reads the file into the set and references it.
+    bool Load(const NuvString& path, int heap);
+
     NuvFilePath m_path;
     NuvResourceSet* m_set;
     int m_streamerHeap;

@@ -1,7 +1,10 @@
 #include "NuvTranslationManager.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
+
+#include "NuvLog.h"
 
 namespace {
 
@@ -71,18 +74,30 @@ const std::vector<NuvTranslator*>* NuvTranslationManager::FindGroup(const std::s
     return it == m_groups.end() ? nullptr : &it->second;
 }
 
+// What one call of Translate has used so far.
+struct NuvTranslationManager::Expansion {
+    std::vector<std::string> active;  // "GROUP_KEY" of the references being expanded
+    int lookups = 0;
+    size_t translatedBytes = 0;
+    bool cycleLogged = false;
+    bool limitLogged = false;
+};
+
 void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager,
                                       const NuvString& input) {
-    Expand(output, manager ? manager : g_translationManager, input.data(), input.size(), 0);
+    Expansion expansion;
+    Expand(output, manager ? manager : g_translationManager, input.data(), input.size(), expansion);
 }
 
 void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager, const char* input) {
     const char* text = input ? input : "";
-    Expand(output, manager ? manager : g_translationManager, text, std::char_traits<char>::length(text), 0);
+    Expansion expansion;
+    Expand(output, manager ? manager : g_translationManager, text, std::char_traits<char>::length(text),
+           expansion);
 }
 
 void NuvTranslationManager::Expand(NuvString& output, NuvTranslationManager* manager, const char* text,
-                                   size_t length, int depth) {
+                                   size_t length, Expansion& expansion) {
     NuvString result;
     size_t p = 0;  // start of the text not yet copied
     for (size_t i = 0; i < length; ++i) {
@@ -133,6 +148,24 @@ void NuvTranslationManager::Expand(NuvString& output, NuvTranslationManager* man
                 return;
             }
             const NuvString key(text + split + 1, close - split - 1);
+            const std::string reference(text + i + 1, close - i - 1);
+            const bool cycle = std::find(expansion.active.begin(), expansion.active.end(), reference) !=
+                               expansion.active.end();
+            if (cycle || expansion.lookups >= kMaxLookups) {
+                bool& logged = cycle ? expansion.cycleLogged : expansion.limitLogged;
+                if (!logged)
+                    NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN,
+                           cycle ? "NuvTranslationManager::Translate() [%s] refers to itself; left unexpanded"
+                                 : "NuvTranslationManager::Translate() too many references at [%s]; the rest "
+                                   "are left unexpanded",
+                           reference.c_str());
+                logged = true;
+                result.append(text + i, close + 1 - i);
+                p = close + 1;
+                i = close;
+                continue;
+            }
+            ++expansion.lookups;
             NuvString translated;
             bool found = false;
             for (NuvTranslator* t : *translators) {
@@ -141,13 +174,27 @@ void NuvTranslationManager::Expand(NuvString& output, NuvTranslationManager* man
                     break;
                 }
             }
+            if (found && expansion.translatedBytes + translated.size() > kMaxTranslatedBytes) {
+                if (!expansion.limitLogged)
+                    NuvLog(
+                        LOGCHANNEL_UI, LOGTYPE_WARN,
+                        "NuvTranslationManager::Translate() translations too long at [%s]; the rest are left "
+                        "unexpanded",
+                        reference.c_str());
+                expansion.limitLogged = true;
+                found = false;
+            }
             if (!found) {
                 result.append(text + i, close + 1 - i);
-            } else if (depth + 1 >= kMaxExpansionDepth) {
+            } else if (static_cast<int>(expansion.active.size()) + 1 >= kMaxExpansionDepth) {
+                expansion.translatedBytes += translated.size();
                 result.append(translated);
             } else {
+                expansion.translatedBytes += translated.size();
+                expansion.active.push_back(reference);
                 NuvString expanded;
-                Expand(expanded, manager, translated.data(), translated.size(), depth + 1);
+                Expand(expanded, manager, translated.data(), translated.size(), expansion);
+                expansion.active.pop_back();
                 result.append(expanded);
             }
             p = close + 1;

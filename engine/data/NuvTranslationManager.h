@@ -10,10 +10,14 @@
 // backslash escapes in texts. One global instance.
 class NuvTranslationManager {
 public:
-    // Nesting limit for texts whose translation holds further references. A
-    // text reached at this depth is appended as it stands, so a reference
-    // cycle in the data ends instead of recursing without bound.
+    // Bounds of one expansion. A translated text reached at the nesting limit
+    // is appended as it stands. A reference met again inside its own
+    // expansion (a cycle in the data), and every reference met once the
+    // translator look-ups or the translated bytes of this expansion are used
+    // up, is left as written; each of these is logged once per expansion.
     static constexpr int kMaxExpansionDepth = 16;
+    static constexpr int kMaxLookups = 4096;
+    static constexpr size_t kMaxTranslatedBytes = 1024 * 1024;
 
     NuvTranslationManager();   // becomes the global instance
     ~NuvTranslationManager();  // clears the global instance, deletes every registered translator
@@ -41,8 +45,9 @@ public:
     const std::vector<NuvTranslator*>* FindGroup(const std::string& group) const;
 
 private:
+    struct Expansion;
     static void Expand(NuvString& output, NuvTranslationManager* manager, const char* text, size_t length,
-                       int depth);
+                       Expansion& expansion);
 
     std::map<std::string, std::vector<NuvTranslator*>> m_groups;
 };

@@ -829,7 +829,10 @@ bool NuvXDS::Read(int heap, const NuvFilePath& path, const uint8_t* definition, 
                   int mode) {
     size_t length = 0;
     const uint8_t* spline = NuvXDSGetSplineDefinition(&length);
-    if (definition != spline) length = definition ? 0x7FFFFFFF : 0;  // bounded by the end record
+    // Definition images are small; a walk that has not met the end record
+    // after this many bytes is not reading one.
+    constexpr size_t kLongestDefinition = 1 << 20;
+    if (definition != spline) length = NuvXDSMeasureDefinition(definition, kLongestDefinition);
     return Read(heap, path, definition, length, handler, mode);
 }
 

@@ -43,7 +43,7 @@ public:
     static bool Read(int heap, const NuvFilePath& path, const uint8_t* definition, NuvXDSNodeHandler* handler,
                      int mode = 0);
     // Same, with the definition image's length (other images given to the
-    // overload above are read up to their end record).
+    // overload above are measured up to their end record).
     static bool Read(int heap, const NuvFilePath& path, const uint8_t* definition, size_t definitionLength,
                      NuvXDSNodeHandler* handler, int mode = 0);
 

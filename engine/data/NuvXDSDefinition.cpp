@@ -883,6 +883,30 @@ std::vector<uint8_t> BuildSplineDefinition() {
 }
 }  // namespace
 
+size_t NuvXDSMeasureDefinition(const uint8_t* image, size_t maxLength) {
+    if (!image) return 0;
+    CxdsReader reader(image, maxLength);
+    const uint8_t* header = nullptr;
+    uint32_t version = 0, config = 0;
+    if (!reader.Bytes(header, 4) || memcmp(header, "XDS!", 4) != 0 || !reader.U32(version) ||
+        (version ^ 0x33300000u) >= 0x10000u || !reader.U32(config) || config != XDS_CONFIGURATION_WORD)
+        return reader.Position();
+    for (;;) {
+        uint16_t code;
+        if (!reader.U16(code) || code == XDS_ID_END) break;
+        if (code == XDS_ID_BLOB) {
+            uint32_t n;
+            if (!reader.U32(n) || !reader.Skip(n)) break;
+        } else if (code >= XDS_ID_STREAM_NAME && code <= XDS_ID_ATTRIBUTE_DEF) {
+            uint16_t bodyLength;
+            if (!reader.U16(bodyLength) || !reader.Skip(bodyLength)) break;
+        } else {
+            break;
+        }
+    }
+    return reader.Position();
+}
+
 const uint8_t* NuvXDSGetSplineDefinition(size_t* length) {
     static const std::vector<uint8_t> s_image = BuildSplineDefinition();
     if (length) *length = s_image.size();

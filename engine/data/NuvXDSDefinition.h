@@ -257,6 +257,12 @@ void NuvXDSError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // CRC-32 (zlib polynomial) of a byte range; 0 for an empty one.
 uint32_t NuvXDSCrc32(const void* data, size_t length);
 
+// The length of a definition image given without one: its bytes from "XDS!"
+// through the end record, found by walking the record lengths. A header that
+// does not load ends the walk after itself, an unknown record code after the
+// code, so the loader reports them; the walk stops at maxLength.
+size_t NuvXDSMeasureDefinition(const uint8_t* image, size_t maxLength);
+
 // The compiled-in NURBS spline definition image (1087 bytes).
 const uint8_t* NuvXDSGetSplineDefinition(size_t* length);
 

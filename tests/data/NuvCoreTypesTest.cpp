@@ -101,6 +101,34 @@ TEST_F(CoreTypesTest, ResourceSetFilesCreateTheCoreResourceTypes) {
     EXPECT_EQ(NuvLuaTypeDatabase::FindConverter("property"), NuvLuaTypeDatabase::FindConverter("NuvObject"));
 }
 
+TEST_F(CoreTypesTest, ResourceSetsThatIncludeThemselvesAreRefused) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);  // the folder driver moves into its root
+    zovtest::TempDir dir("sets");
+    auto writeSet = [&](const char* file, const char* includes) {
+        std::ofstream(dir.dir() + file)
+            << "<NuvResourceSet><name>" << file << "</name><max_size>2</max_size><resources>"
+            << "<NuvResourceSetResource><name>in_" << file << "</name><path>" << includes
+            << "</path></NuvResourceSetResource></resources></NuvResourceSet>";
+    };
+    writeSet("self.xml", "fs:self.xml");
+    writeSet("a.xml", "fs:b.xml");  // a -> b -> a
+    writeSet("b.xml", "fs:a.xml");
+    NuvFilePath::InitialisePool(256, 0);
+    ASSERT_TRUE(NuvFileSystem::Mount("fs", new NuvLinuxFileSystemDriver(dir.dir().c_str())));
+
+    restest::LogRecorder log;
+    for (const char* file : {"fs:self.xml", "fs:a.xml"}) {
+        NuvResourceSetResource top(0, 0, "top", file, -1, false);
+        top.AddReference();
+        ASSERT_NE(top.GetResourceSet(), nullptr) << file;  // the outer set loads; the repeat does not
+        EXPECT_EQ(log.Count(std::string("Resource set ") + file + " includes itself; not loaded again"), 1);
+        top.RemoveReference();
+    }
+    NuvFileSystem::Shutdown();
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
 TEST_F(CoreTypesTest, ObjectFilesCarryTheIdAndTheProperties) {
     NuvObject source;
     source.SetId(12);

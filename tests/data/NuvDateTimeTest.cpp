@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "NuvDateTime.h"
 
 namespace {
@@ -50,6 +52,47 @@ TEST(NuvDateTime, AddCarriesAcrossUnits) {
         EXPECT_TRUE(out == c.to) << out.year << "-" << int(out.month) << "-" << out.day << " "
                                  << int(out.hour) << ":" << int(out.minute) << ":" << out.seconds;
         EXPECT_EQ(out.weekday, c.weekday);
+    }
+}
+
+TEST(NuvDateTime, AddHandlesEveryAmountInBoundedTime) {
+    const NuvDateTime from(2003, 1, 1, 0, 0, 0.0f);
+    // Exact in a float: 2^20 days in seconds lands where 2^20 days do.
+    NuvDateTime bySeconds, byDays;
+    ASSERT_TRUE(from.Add(bySeconds, 0, 0, 0, 86400.0f * 1048576.0f));
+    ASSERT_TRUE(from.Add(byDays, 1048576, 0, 0, 0.0f));
+    EXPECT_TRUE(bySeconds == byDays);
+    EXPECT_EQ(bySeconds.weekday, byDays.weekday);
+
+    const struct {
+        int days, hours, minutes;
+        float seconds;
+        bool accepted;
+        int year, month, day, hour, minute;
+    } cases[] = {
+        {0, 0, 0, 1e11f, true, 5171, 11, 16, 9, 12},   // 99999997952 s
+        {0, 0, -1, 0.0f, true, 2002, 12, 31, 23, 59},  // negative amounts borrow
+        {0, 0, 0, -0.5f, true, 2002, 12, 31, 23, 59},
+        {2147483647, 23, 59, 0.0f, true, 5881613, 7, 11, 23, 59},
+        {-2147483647 - 1, 0, 0, 0.0f, true, -5877608, 6, 22, 0, 0},
+        {0, 0, 0, 3.4e38f, false},
+        {0, 0, 0, INFINITY, false},
+        {0, 0, 0, -INFINITY, false},
+        {0, 0, 0, NAN, false},
+    };
+    for (const auto& c : cases) {
+        NuvDateTime out(1999, 9, 9, 9, 9, 9.0f);
+        const NuvDateTime untouched = out;
+        EXPECT_EQ(from.Add(out, c.days, c.hours, c.minutes, c.seconds), c.accepted) << c.seconds;
+        if (!c.accepted) {
+            EXPECT_TRUE(out == untouched) << c.seconds;
+            continue;
+        }
+        EXPECT_EQ(out.year, c.year) << c.days << " " << c.seconds;
+        EXPECT_EQ(int(out.month), c.month) << c.days << " " << c.seconds;
+        EXPECT_EQ(out.day, c.day) << c.days << " " << c.seconds;
+        EXPECT_EQ(int(out.hour), c.hour) << c.days << " " << c.seconds;
+        EXPECT_EQ(int(out.minute), c.minute) << c.days << " " << c.seconds;
     }
 }
 

@@ -247,6 +247,11 @@ TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals) {
         {"overlong garbage line", std::string(300, 'y') + a + b, {{"b", "2"}}},
         {"bad length line", a + "&3\n%3\nSET\n%q\nz\n" + b, {{"a", "1"}, {"b", "2"}}},
         {"wrong byte after data", "&3\n%3\nSET\n%1\nzX%1\n9\n" + b, {{"b", "2"}}},
+        // A damaged terminator right before the next header, and a torn record
+        // whose length runs into a record appended after it: the next whole
+        // record is found again.
+        {"damaged terminator", a + "&3\n%3\nSET\n%1\nc\n%1\n3X" + b, {{"a", "1"}, {"b", "2"}}},
+        {"torn record then more", a + "&3\n%3\nSET\n%1\nc\n%5\nab" + b, {{"a", "1"}, {"b", "2"}}},
         {"list commands",
          Record({"BLS", "l", "a", "b", "c"}) + Record({"LTRIM", "l", std::string("\1\0\0\0", 4)}) +
              Record({"LPOP", "l"}) + Record({"LPUSH", "nolist", "x"}),
@@ -280,6 +285,51 @@ TEST_F(KeyValueTest, ReplayKeepsWhatIsIntactInDamagedJournals) {
             EXPECT_FALSE(db.GetHash("h")->Contains("g"));
         }
     }
+}
+
+TEST_F(KeyValueTest, TornTailIsCutBeforeAppending) {
+    const std::string a = Record({"SET", "a", "1"});
+    WriteFile(a + "&3\n%3\nSET\n%1\nc\n%5\nab");
+    // A folder in the way makes the compaction fail, so the journal is only
+    // appended to.
+    ASSERT_EQ(mkdir(FilePath("kv.db.compact").c_str(), 0755), 0);
+    {
+        NuvKeyValueStorage db(m_path, 1);
+        EXPECT_FALSE(db.Load());
+        db.Set("new", Buf("v"));
+    }
+    EXPECT_EQ(ReadFile(), a + Record({"SET", "new", "v"}));
+    NuvKeyValueStorage db(m_path, 1);
+    EXPECT_EQ(Str(db.GetSingle("a")->Get()), "1");
+    ASSERT_TRUE(db.GetSingle("new"));
+    EXPECT_EQ(Str(db.GetSingle("new")->Get()), "v");
+}
+
+TEST_F(KeyValueTest, ValuesThatLeftTheDatabaseStopJournalling) {
+    std::shared_ptr<NuvKeySingleValue> outlived;
+    {
+        NuvKeyValueStorage db(m_path, 1);
+        db.Set("deleted", Buf("1"));
+        auto deleted = db.GetSingle("deleted");
+        db.Delete("deleted");
+        deleted->Set(Buf("back?"));
+
+        auto replaced = db.SetHash("kind", {{"f", Buf("1")}});
+        db.Set("kind", Buf("single"));
+        replaced->Set("g", Buf("2"));
+
+        outlived = db.Set("outlived", Buf("1"));
+    }
+    // The journal is gone: the value still works in memory.
+    outlived->Set(Buf("2"));
+    EXPECT_EQ(Str(outlived->Get()), "2");
+    EXPECT_TRUE(outlived->IsDetached());
+
+    NuvKeyValueStorage db(m_path, 1);
+    EXPECT_FALSE(db.Get("deleted"));
+    ASSERT_TRUE(db.GetSingle("kind"));
+    EXPECT_EQ(Str(db.GetSingle("kind")->Get()), "single");
+    EXPECT_EQ(Str(db.GetSingle("outlived")->Get()), "1");
 }
 
 TEST_F(KeyValueTest, LeftoverCompactionFileIsDiscarded) {

@@ -344,4 +344,57 @@ TEST_F(SplineFileTest, DuplicateAndInconsistentCurves) {
     EXPECT_EQ(NuvXDS::GetLiveAllocations(), 0);
 }
 
+TEST_F(SplineFileTest, DegreesThatCannotBeEvaluatedAreRefused) {
+    // Degree above the point count, and a degree whose basis values would
+    // take 2^31 steps per point (its knots fit, so only the bound stops it).
+    auto curve = [](const char* name, int degree, int points) {
+        std::string text = std::string("<entry><name>") + name + "</name><degree>" + std::to_string(degree) +
+                           "</degree><cvpositions>";
+        for (int i = 0; i < points; ++i) text += "<e><x>" + std::to_string(i) + "</x></e>";
+        text += "</cvpositions><knotpositions>";
+        for (int i = 0; i < points + degree + 1; ++i) text += "<k><f>" + std::to_string(i) + "</f></k>";
+        return text + "</knotpositions></entry>";
+    };
+    filetest::WriteText(bundle + "/s/steep.xml",
+                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" +
+                            curve("above_points", 5, 3) + curve("steep", 30, 31) + curve("fine", 3, 5) +
+                            "</nurbs_curve></NuvNURBSSpline></NuvStream>");
+    filetest::LogCapture log;
+    NuvNURBSSplineResource resource(0, "steep", "fs:s/steep.xml", 0, false);
+    EXPECT_TRUE(resource.Allocate(0, 0));
+    EXPECT_EQ(resource.FindSpline("above_points"), nullptr);
+    EXPECT_EQ(resource.FindSpline("steep"), nullptr);
+    ASSERT_NE(resource.FindSpline("fine"), nullptr);
+    EXPECT_EQ(
+        log.Count("Spline 'steep' in steep.xml refused: degree 30 above its 31 control points or above 8"),
+        1);
+    EXPECT_EQ(log.Count("Spline 'above_points' in steep.xml refused: degree 5 above its 3 control points or "
+                        "above 8"),
+              1);
+
+    // A curve given such a degree in code evaluates to the origin at once.
+    NuvNURBSSpline spline;
+    for (int i = 0; i < 31; ++i) spline.AddControlPoint(V(float(i), 0, 0), 1.0f);
+    spline.SetDegree(30);
+    for (int i = 0; i < 62; ++i) spline.GetKnots().push_back(float(i));
+    ASSERT_FALSE(spline.IsConsistent());
+    ExpectNear(spline.GetPoint(0.5f), V(0, 0, 0), 0.0f);
+}
+
+TEST_F(SplineFileTest, ValuesOfOtherElementsAreFreed) {
+    filetest::WriteText(
+        bundle + "/s/extra.xml",
+        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline>"
+        "<NUVNURBSSPLINE_knotpositions><k><f>1</f></k><k><f>2</f></k></NUVNURBSSPLINE_knotpositions>"
+        "<nurbs_curve><entry><name>line</name><degree>1</degree><cvpositions><e><x>0</x></e>"
+        "<e><x>1</x></e></cvpositions><knotpositions><k><f>0</f></k><k><f>0</f></k><k><f>1</f>"
+        "</k><k><f>1</f></k></knotpositions></entry></nurbs_curve>"
+        "</NuvNURBSSpline></NuvStream>");
+    NuvNURBSSplineResource resource(0, "extra", "fs:s/extra.xml", 0, false);
+    ASSERT_TRUE(resource.Allocate(0, 0));
+    EXPECT_NE(resource.FindSpline("line"), nullptr);
+    resource.Deallocate();
+    EXPECT_EQ(NuvXDS::GetLiveAllocations(), 0);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "NuvTranslationManager.h"
 #include "NuvTranslatorBasic.h"
+#include "ZovLogCapture.h"
 
 namespace {
 
@@ -71,13 +72,54 @@ TEST(NuvTranslationManager, ExpandsEscapesAndReferences) {
     for (const auto& c : cases) EXPECT_EQ(Expand(m, c.in), c.out) << "input: " << c.in;
 }
 
-TEST(NuvTranslationManager, ReferenceCyclesEnd) {
+// Counts its look-ups; stops answering after a generous number so that an
+// unbounded expansion still ends (and the count shows it).
+class CountingTranslator : public MapTranslator {
+public:
+    using MapTranslator::MapTranslator;
+    bool Translate(const NuvString& key, NuvString& output) override {
+        return ++calls <= 200000 && MapTranslator::Translate(key, output);
+    }
+    int calls = 0;
+};
+
+TEST(NuvTranslationManager, ReferenceCyclesEndUnexpandedAndLogged) {
     NuvTranslationManager m;
     m.AddTranslator("ID", new MapTranslator({{"SELF", "[ID_SELF]"}, {"P", "p[ID_Q]"}, {"Q", "q[ID_P]"}}));
+    zovtest::LogCapture log;
     EXPECT_EQ(Expand(m, "[ID_SELF]"), "[ID_SELF]");
-    const std::string pingPong = Expand(m, "[ID_P]");
-    EXPECT_EQ(pingPong.rfind("pqpq", 0), 0u);
-    EXPECT_LT(pingPong.size(), 64u);
+    EXPECT_EQ(Expand(m, "[ID_P]|[ID_Q]"), "pq[ID_P]|qp[ID_Q]");
+    EXPECT_EQ(log.Count("NuvTranslationManager::Translate() [ID_SELF] refers to itself; left unexpanded"), 1);
+    EXPECT_EQ(log.Count("NuvTranslationManager::Translate() [ID_P] refers to itself; left unexpanded"), 1);
+}
+
+TEST(NuvTranslationManager, ExpansionWorkAndSizeAreBounded) {
+    // A text holding its own reference three times, and a chain in which
+    // every text refers three times to the next one.
+    std::map<std::string, std::string> texts = {{"T", "[ID_T][ID_T][ID_T]"},
+                                                {"BIG", std::string(700 * 1024, 'x')}};
+    for (int i = 0; i < 30; ++i) {
+        const std::string next = "[ID_K" + std::to_string(i + 1) + "]";
+        texts["K" + std::to_string(i)] = next + next + next;
+    }
+    auto* counter = new CountingTranslator(texts);
+    NuvTranslationManager m;
+    m.AddTranslator("ID", counter);
+    zovtest::LogCapture log;
+
+    EXPECT_EQ(Expand(m, "[ID_T]"), "[ID_T][ID_T][ID_T]");
+    EXPECT_EQ(counter->calls, 1);
+
+    counter->calls = 0;
+    const std::string chain = Expand(m, "[ID_K0]");
+    EXPECT_LE(counter->calls, NuvTranslationManager::kMaxLookups);
+    EXPECT_LE(chain.size(), NuvTranslationManager::kMaxTranslatedBytes);
+    EXPECT_NE(chain.find("[ID_K"), std::string::npos);  // the references past the bound stay
+    EXPECT_TRUE(log.Contains("NuvTranslationManager::Translate() too many references at [ID_K"));
+
+    // The second copy would pass the size bound and stays a reference.
+    const std::string big = Expand(m, "[ID_BIG][ID_BIG]");
+    EXPECT_EQ(big, std::string(700 * 1024, 'x') + "[ID_BIG]");
 }
 
 TEST(NuvTranslationManager, TranslatorsAskedInOrderAndRemoved) {

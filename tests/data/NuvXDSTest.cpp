@@ -796,4 +796,37 @@ TEST_F(XDSFileTest, BinaryOfAnotherDefinitionFailsAtItsHeader) {
     EXPECT_EQ(ReadName("fs:s/a.xds", 4), "x");
 }
 
+TEST_F(XDSFileTest, ImagesGivenWithoutALengthAreMeasured) {
+    size_t length = 0;
+    const uint8_t* spline = SplineImage(&length);
+    // A copy of the definition (another image as far as Read can tell) with
+    // bytes after its end record.
+    std::vector<uint8_t> copy(spline, spline + length);
+    copy.insert(copy.end(), 64, 0xEE);
+    EXPECT_EQ(NuvXDSMeasureDefinition(copy.data(), copy.size()), length);
+    // Cut short: the walk stops within the bytes it may read, and what it
+    // measured does not load.
+    const size_t cut = NuvXDSMeasureDefinition(copy.data(), 600);
+    EXPECT_LE(cut, 600u);
+    {
+        filetest::LogCapture log;
+        EXPECT_EQ(CxdsStream::Create(copy.data(), cut, 'r'), nullptr);
+        EXPECT_EQ(log.Count("XML Error: Truncated data stream definition"), 1);
+    }
+    const uint8_t badMagic[12] = {'X', 'D', 'Z', '!'};
+    EXPECT_EQ(NuvXDSMeasureDefinition(badMagic, sizeof(badMagic)), 4u);
+
+    filetest::WriteText(bundle + "/s/a.xml", CurveXml("copied"));
+    Recorder out;
+    ASSERT_TRUE(NuvXDS::Read(0, NuvFilePath("fs:s/a.xds"), copy.data(), &out, 2));
+    ASSERT_EQ(out.curves.size(), 1u);
+    EXPECT_EQ(out.curves[0].name, "copied");
+    // The twin written on the way carries the signature of the image alone.
+    const std::string xds = filetest::ReadText(bundle + "/s/a.xds");
+    ASSERT_GE(xds.size(), 16u);
+    uint32_t signature;
+    memcpy(&signature, xds.data() + 12, 4);
+    EXPECT_EQ(signature, SplineSignature());
+}
+
 }  // namespace
