@@ -3,30 +3,13 @@
 #include "NuvFilePath.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
+#include "NuvResourceSetResource.h"
 #include "NuvStreamFile.h"
 #include "NuvStreamerXML.h"
 
 NuvString QirResourceSetLoader::Load(int heap, int streamerHeap, const char* path, int addReference) {
-    NuvResourceBase* resource = nullptr;
-    {
-        NuvStreamFile stream(NuvFilePath(path), "r");
-        if (stream.IsOpen()) {
-            NuvStreamerXML streamer(streamerHeap, true);
-            streamer.SetSourceName(path);
-            resource = streamer.ReadResource(&stream, heap);
-        }
-        stream.Close();
-    }
-    NuvResourceSet* set = NuvCast<NuvResourceSet>(resource);
-    if (resource && !set) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Resource set file %s holds a %s, not a resource set", path,
-               resource->GetClassName());
-        resource->DeleteSelf();
-    }
-    if (!set) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "Unable to load resource set %s", path);
-        return NuvString();
-    }
+    NuvResourceSet* set = NuvResourceSetResource::ReadSetFile(NuvFilePath(path), path, streamerHeap, heap);
+    if (!set) return NuvString();
     NuvString name(set->GetName());
     if (addReference == 1) {
         set->AddReference(0);

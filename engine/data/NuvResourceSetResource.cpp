@@ -56,25 +56,36 @@ bool NuvResourceSetResource::Allocate(int heap, int /*flag*/) {
     return loaded;
 }
 
-bool NuvResourceSetResource::Load(const NuvString& path, int heap) {
-    NuvStreamFile stream(m_path, "r");
+NuvResourceSet* NuvResourceSetResource::ReadSetFile(const NuvFilePath& file, const char* name,
+                                                    int streamerHeap, int heap) {
+    NuvStreamFile stream(file, "r");
     NuvResourceBase* resource = nullptr;
     if (stream.IsOpen()) {
-        NuvStreamerXML streamer(m_streamerHeap, true);
-        streamer.SetSourceName(path.c_str());
-        resource = streamer.ReadResource(&stream, m_setHeap == -1 ? heap : m_setHeap);
+        NuvStreamerXML streamer(streamerHeap, true);
+        streamer.SetSourceName(name);
+        resource = streamer.ReadResource(&stream, heap);
+        if (resource && stream.HasError()) {
+            // Read from a damaged file (a pack entry that fails its checks).
+            NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Resource set file %s is damaged", name);
+            resource->DeleteSelf();
+            resource = nullptr;
+        }
     }
     stream.Close();
     NuvResourceSet* set = NuvCast<NuvResourceSet>(resource);
     if (resource && !set) {
         NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Resource set file %s holds a %s, not a NuvResourceSet",
-               path.c_str(), resource->GetClassName());
+               name, resource->GetClassName());
         resource->DeleteSelf();
     }
-    if (!set) {
-        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Unable to process resource set %s", path.c_str());
-        return false;
-    }
+    if (!set) NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ERROR, "Unable to process resource set %s", name);
+    return set;
+}
+
+bool NuvResourceSetResource::Load(const NuvString& path, int heap) {
+    NuvResourceSet* set =
+        ReadSetFile(m_path, path.c_str(), m_streamerHeap, m_setHeap == -1 ? heap : m_setHeap);
+    if (!set) return false;
     m_set = set;
     m_set->AddReference(0);
     return true;

@@ -21,6 +21,11 @@ public:
     bool Allocate(int heap, int flag) override;
     void Deallocate() override;
 
+    // Reads a resource-set file (name is used in log lines). Returns the set, or
+    // null with an error log when the file is missing, damaged or holds another
+    // type.
+    static NuvResourceSet* ReadSetFile(const NuvFilePath& file, const char* name, int streamerHeap, int heap);
+
     NuvResourceSet* GetResourceSet() const { return m_set; }
     const NuvFilePath& GetPath() const { return m_path; }
     int GetSetHeap() const { return m_setHeap; }

@@ -605,6 +605,24 @@ TEST_F(StreamerTest, ObjectFromADamagedPackEntryIsRefused) {
     }
 }
 
+TEST_F(StreamerTest, ResourceSetFromADamagedPackEntryIsRefused) {
+    const std::string xml =
+        "<NuvResourceSet><name>packed</name><max_size>1</max_size><resources/></NuvResourceSet>";
+    zovtest::zip::Member damaged{"set.xml", xml};
+    damaged.declaredCrc = 0x1234;
+    zovtest::TempDir dir{"setpack"};
+    filetest::WriteText(dir.path() + "/s.pak", zovtest::zip::Build({damaged}));
+    ASSERT_TRUE(NuvFileSystem::Mount(
+        "qlset", new NuvStreamingPackFileDriver(("fs:" + dir.path() + "/s.pak").c_str(), 2, true)));
+    restest::LogRecorder log;
+    NuvResourceSetResource resource(0, 0, "packed_file", "qlset:set.xml", -1, false);
+    resource.AddReference();
+    EXPECT_EQ(resource.GetResourceSet(), nullptr);
+    EXPECT_EQ(NuvResourceSet::FindGlobal("packed"), nullptr);
+    EXPECT_TRUE(log.Contains("Resource set file qlset:set.xml is damaged"));
+    resource.RemoveReference();
+}
+
 // An element is read into an object in place (a vector element, an object
 // pointer that already holds one) only when its tag is that object's type:
 // another type's attributes would land at the wrong offsets.
