@@ -22,6 +22,7 @@
 #include "QirApplicationParameters.h"
 
 class DaysActiveCounter;
+class GryContext;
 class NuvEVDS;
 class NuvFlowControlManager;
 class NuvLuaInterpreter;
@@ -134,6 +135,7 @@ public:
     QirGameSetup* m_gameSetup = nullptr;
     QirGameSettings* m_gameSettings = nullptr;
     bool m_rewardMomentPending = false;
+    GryContext* m_renderer = nullptr;  // the renderer root, deleted at shutdown
 
 private:
     void UpdatePhase();

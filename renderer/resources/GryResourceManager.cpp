@@ -1,0 +1,5 @@
+#include "GryResourceManager.h"
+
+GryResourceManager::GryResourceManager(const GryResourcePoolSizes& sizes) : m_sizes(sizes) {}
+
+GryResourceManager::~GryResourceManager() = default;
