@@ -29,6 +29,9 @@
 #include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "GryRenderQueue.h"
+#include "GryTextureLoaderPNG.h"
+#include "GryTextureLoaderPVRT.h"
+#include "GryTextureLoaderRegistry.h"
 #include "NuvXDS.h"
 #include "DaysActiveCounter.h"
 #include "QirAppTime.h"
@@ -246,7 +249,10 @@ int QirApplication::InitialiseRenderer() {
     m_renderer = new GryContext(&sizes);
     if (GryRenderQueue* queue = m_renderer->GetRenderQueue())
         queue->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
-    // LATER: the PNG and PVR texture loaders under "png" and "pvr".
+    m_pngLoader = new GryTextureLoaderPNG();
+    m_pvrLoader = new GryTextureLoaderPVRT();
+    m_renderer->GetTextureLoaders()->Register("png", m_pngLoader);
+    m_renderer->GetTextureLoaders()->Register("pvr", m_pvrLoader);
     return 1;
 }
 
@@ -568,7 +574,15 @@ int QirApplication::ShutdownApplication() {
     // LATER: debug camera; UI text system, window system, menu script host.
     QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
-    // LATER: Game Center; texture loaders.
+    // LATER: Game Center.
+    if (m_renderer && m_renderer->GetTextureLoaders()) {
+        m_renderer->GetTextureLoaders()->Unregister("png");
+        m_renderer->GetTextureLoaders()->Unregister("pvr");
+    }
+    delete m_pngLoader;
+    m_pngLoader = nullptr;
+    delete m_pvrLoader;
+    m_pvrLoader = nullptr;
     delete m_platform.m_pushNotificationManager;
     m_platform.m_pushNotificationManager = nullptr;
 

@@ -5,6 +5,7 @@
 #include "GryGL.h"
 #include "GryGLView.h"
 #include "GryRendererSettings.h"
+#include "GryShaderResourceLoader.h"
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvTime.h"
@@ -148,6 +149,16 @@ void GryRenderInterfaceOGLES2::CreateDeviceObjects() {
     GryGL::BindTexture(GL_TEXTURE_2D, m_placeholderTexture);
     static const uint8_t kTexel[4] = {128, 125, 128, 255};
     GryGL::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kTexel);
+
+    // Geometry drawn with a shader that failed shows in flat light red.
+    GryShaderDesc fallback;
+    fallback.vertexText =
+        " attribute highp vec3 inVertex;        uniform highp mat4 WorldViewProjection;     void main(void)  "
+        "   "
+        "            {                               gl_Position = WorldViewProjection * vec4(inVertex, "
+        "1.0); }";
+    fallback.fragmentText = " void main(void) {               gl_FragColor =  vec4( 1.0, .25, .25, 1.0 );}";
+    GryShaderResourceLoader::SetDefaultShaderDesc(fallback);
 }
 
 void GryRenderInterfaceOGLES2::ReleaseDeviceObjects() {
