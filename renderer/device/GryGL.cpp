@@ -19,6 +19,10 @@ inline int64_t U(GLuint v) {
 }
 }  // namespace
 
+CallLog::~CallLog() {
+    if (g_recorder == this) g_recorder = nullptr;
+}
+
 int CallLog::Count(const std::string& name) const {
     int n = 0;
     for (const Call& call : m_calls) n += name == call.name ? 1 : 0;

@@ -34,9 +34,13 @@ public:
     virtual void Record(const char* name, std::initializer_list<int64_t> args) = 0;
 };
 
-// A recorder that keeps the calls in order.
+// A recorder that keeps the calls in order; it takes itself out when it goes.
 class CallLog : public Recorder {
 public:
+    CallLog() = default;
+    ~CallLog() override;
+    CallLog(const CallLog&) = delete;
+    CallLog& operator=(const CallLog&) = delete;
     void Record(const char* name, std::initializer_list<int64_t> args) override {
         m_calls.push_back({name, std::vector<int64_t>(args)});
     }

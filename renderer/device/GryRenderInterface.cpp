@@ -1,8 +1,27 @@
 #include "GryRenderInterface.h"
 
-GryRenderInterface::GryRenderInterface() = default;
+#include "GryDrawContext.h"
+#include "GryMaterial.h"
+#include "GryMesh.h"
+#include "GryRenderable.h"
+
+GryRenderInterface::GryRenderInterface() : m_immediate(std::make_unique<GryRenderable>()) {}
+
+void GryRenderInterface::DrawImmediate(const std::shared_ptr<GryMesh>& mesh,
+                                       const std::shared_ptr<GryMaterial>& material, const float* world) {
+    GryDrawContext context(this);
+    m_immediate->SetMesh(mesh);
+    GryRenderable::SetMaterial(m_immediate.get(), material);
+    m_immediate->m_worldMatrix = world;
+    context.SetRenderable(m_immediate.get());
+    if (context.SetMaterial(material, m_camera)) {
+        context.BindVertexStreams();
+        context.Draw();
+    }
+}
 
 GryRenderInterface::~GryRenderInterface() {
+    m_immediate.reset();
     m_defaultDepthStencil.reset();
     m_defaultBlend.reset();
     m_defaultRasterizer.reset();

@@ -11,6 +11,9 @@
 #include "GryCompiledStatesOGLES.h"
 
 class GryCamera;
+class GryMaterial;
+class GryMesh;
+class GryRenderable;
 
 class GryRenderInterface {
 public:
@@ -45,6 +48,11 @@ public:
     virtual void PrepareClear() {}
     virtual void FinishFrame() {}
 
+    // Draws one mesh with a material at once, with the immediate-draw camera;
+    // world must stay valid during the call. Nothing is drawn without a
+    // live program.
+    void DrawImmediate(const std::shared_ptr<GryMesh>& mesh, const std::shared_ptr<GryMaterial>& material,
+                       const float* world);
     void SetCamera(GryCamera* camera) { m_camera = camera; }
     GryCamera* GetCamera() const { return m_camera; }
     bool IsTileBasedDeferred() const { return m_gpuType == GPU_TYPE_TILE_BASED_DEFERRED; }
@@ -70,6 +78,7 @@ public:
 
 protected:
     GryCamera* m_camera = nullptr;
+    std::unique_ptr<GryRenderable> m_immediate;
     // Identity hash of the state each Apply...State applied last (0: none).
     uint32_t m_lastDepthStencilHash = 0;
     uint32_t m_lastBlendHash = 0;

@@ -78,6 +78,26 @@ public:
     const GryResourcePool<GryTextureOGLES2>& GetTexturePool() const { return m_textures.pool; }
     const GryResourcePool<GryShaderOGLES2>& GetShaderPool() const { return m_shaders.pool; }
 
+    // A fresh name "<base>_<n>" from the type's pool counter.
+    template <class T>
+    GryHashedString UniqueName(const GryHashedString& base) {
+        return FamilyFor(static_cast<T*>(nullptr)).pool.MakeUniqueName(base);
+    }
+
+    // Registers a resource made outside the loader (as a variant when
+    // variant is 1) under a generated name from base; returns a handle.
+    template <class T>
+    std::shared_ptr<T> Adopt(const GryHashedString& base, T* resource, uint8_t variant) {
+        auto& family = FamilyFor(static_cast<T*>(nullptr));
+        const GryHashedString name = family.pool.MakeUniqueName(base);
+        typename GryResourcePool<T>::Record record;
+        record.resource = resource;
+        record.reference = std::shared_ptr<T>(resource);
+        record.variant = variant;
+        family.pool.Insert(name, record);
+        return MakeHandle(name, resource, record.reference);
+    }
+
     // Called by a handle's deleter when the handle's count reached zero.
     template <class T>
     bool Release(const GryHashedString& name, T* resource, const std::shared_ptr<T>& reference);

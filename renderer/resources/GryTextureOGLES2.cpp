@@ -99,6 +99,7 @@ bool GryTextureOGLES2::Upload(const GryTextureDesc& desc, const GryTextureLevel*
     bool compressed = false;
     if (m_name || !GLFormatOf(desc.format, glFormat, glType, compressed)) return false;
     GryGL::GenTextures(1, &m_name);
+    m_appliedSamplerHash = 0;
     const bool cube = desc.type == GryTextureDesc::kTypeCube;
     const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     GryGL::BindTexture(target, m_name);
@@ -134,6 +135,7 @@ bool GryTextureOGLES2::Upload(const GryTextureDesc& desc, const GryTextureLevel*
 void GryTextureOGLES2::DeleteGLObject() {
     if (m_name) GryGL::DeleteTextures(1, &m_name);
     m_name = 0;
+    m_appliedSamplerHash = 0;
 }
 
 void GryTextureOGLES2::Release() {

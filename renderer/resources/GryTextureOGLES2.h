@@ -82,6 +82,10 @@ public:
     uint32_t GetTotalSize() const { return m_totalSize; }
     bool IsPowerOfTwo() const;
     bool HasRetainedData() const { return !m_retained.empty(); }
+    // State hash of the sampler whose state was written to the GL texture
+    // last (0: none yet).
+    uint32_t GetAppliedSamplerHash() const { return m_appliedSamplerHash; }
+    void SetAppliedSamplerHash(uint32_t hash) { m_appliedSamplerHash = hash; }
 
     void SetPaths(const char* path, const char* palettePath) {
         m_path = path ? path : "";
@@ -104,4 +108,5 @@ private:
     uint32_t m_totalSize = 0;
     NuvVector<uint8_t> m_retained;
     uint32_t m_name = 0;
+    uint32_t m_appliedSamplerHash = 0;
 };

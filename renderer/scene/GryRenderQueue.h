@@ -29,10 +29,14 @@ public:
     GryRenderKeyEncode GetEncode() const { return m_encode; }
     GryRenderKeyDecode GetDecode() const { return m_decode; }
 
+    // Depth-sorted: the depth is the distance of the mesh's bounding-sphere
+    // centre in front of the camera over (far - near).
+    void Submit(GryRenderable* renderable, GryRenderInterface* renderInterface, GryCamera* camera);
     // Key {bucket of the material, depth 0, sub-order, layer}.
     void SubmitWithOrder(GryRenderable* renderable, GryRenderInterface* renderInterface, GryCamera* camera,
                          int32_t layer, int32_t subOrder);
     void Sort();
+    // Draws the opaque pass (bit 31 of word 1), then the blended pass (bit 30).
     void Flush();
     void Clear() { m_entries.clear(); }
 

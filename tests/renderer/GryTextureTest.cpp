@@ -217,8 +217,8 @@ TEST(GryTextureLoaderPVRT, AssetToolTurnsPngIntoPvr) {
     RendererFiles files;
     files.WritePNG("art/icon.png", 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8,
                    {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}});
-    const std::string command = zovtest::ToolPath("zovpvr") + " --premultiplied " + files.Full("art/icon.png") +
-                                " " + files.Full("art/icon.pvr");
+    const std::string command = zovtest::ToolPath("zovpvr") + " --premultiplied " +
+                                files.Full("art/icon.png") + " " + files.Full("art/icon.pvr");
     ASSERT_EQ(std::system(command.c_str()), 0);
     InspectedTexture texture;
     ASSERT_TRUE(GryTextureLoaderPVRT().Load(0, "art/icon.pvr", &texture));
