@@ -5,6 +5,8 @@
 #include "GryCamera.h"
 #include "GryDefaultMaterials.h"
 #include "GryRenderQueue.h"
+#include "GryShaderOGLES2.h"
+#include "GryShaderResourceLoader.h"
 #include "SceneFixture.h"
 
 using zovtest::RendererFiles;
@@ -88,4 +90,51 @@ TEST(GryScene, WarmUpDrawsEverythingAndRestoresTheModel) {
     calls.Reset();
     WarmUpModels(&files.renderer.Device(), nullptr);
     EXPECT_EQ(calls.Count("glDrawElements"), 0);
+}
+
+TEST(GryScene, ImmediateDrawsUseTheImmediateCamera) {
+    RendererFiles files;
+    std::unique_ptr<GryContainer> container = TwoSquares(files);
+    ASSERT_TRUE(container);
+    auto model = zovtest::BuildModel(*container);
+    GryCamera camera;
+    camera.SetOrthographicExtents(-20, 20, -1, 1, -1, 1);
+    camera.m_eye = {0, 0, 10};
+    camera.m_target = {0, 0, 0};
+    camera.Update();
+    GryRenderInterfaceOGLES2& device = files.renderer.Device();
+    device.SetCamera(&camera);
+    GryGL::CallLog calls;
+    GryGL::SetRecorder(&calls);
+    const auto& part = model->GetParts()[0];
+    device.DrawImmediate(part->m_mesh, part->m_material, zovtest::kIdentity);
+    EXPECT_EQ(calls.Count("glDrawElements"), 1);
+    calls.Reset();
+    device.DrawImmediate(part->m_mesh, std::make_shared<GryMaterial>(nullptr), zovtest::kIdentity);
+    EXPECT_EQ(calls.Count("glDrawElements"), 0) << "no program, no draw";
+    device.SetCamera(nullptr);
+}
+
+TEST(GryScene, ShaderReloadKeepsMaterialsAndHandles) {
+    RendererFiles files;
+    zovtest::WriteColourShaders(files);
+    GryResourceManager& manager = *files.renderer.Root().GetResourceManager();
+    GryMaterialDesc desc;
+    desc.vertexPath = "shaders/colour.vert";
+    desc.fragmentPath = "shaders/colour.frag";
+    auto material = manager.Load<GryMaterial>(GryHashedString("reloaded", 1), desc);
+    ASSERT_TRUE(material);
+    auto colour = material->GetParameterHandle("colour");
+    const float green[4] = {0, 1, 0, 1};
+    material->SetValue(colour, green);
+    GryShaderOGLES2* shader = material->GetShader();
+    const uint32_t before = shader->GetProgram();
+    ASSERT_TRUE(manager.GetShaderLoader()->Reload(GryHashedString("any", 0), shader));
+    EXPECT_NE(shader->GetProgram(), 0u);
+    EXPECT_NE(shader->GetProgram(), before);
+    ASSERT_NE(colour->entry, nullptr);
+    EXPECT_EQ(colour->list, material->GetMaterialList().get());
+    float stored[4];
+    std::memcpy(stored, material->GetValues().GetBytes() + colour->entry->offset, 16);
+    EXPECT_EQ(stored[1], 1.0f);
 }
