@@ -228,6 +228,9 @@ TEST(GryDefaultMaterials, NamesDefinesAndStencil) {
     EXPECT_EQ(first->GetBlendState()->GetHash(), second->GetBlendState()->GetHash());
     std::shared_ptr<GryMaterial> found;
     EXPECT_TRUE(manager.Find(GryHashedString("default_material_atv_1", 0), found));
+    auto transform = first->GetParameterHandle("BaseMapTransform");
+    ASSERT_NE(transform->entry, nullptr);
+    EXPECT_EQ(transform->entry->type->id, 5) << "a 3 x 3 matrix";
 
     struct Case {
         std::shared_ptr<GryMaterial> material;

@@ -12,7 +12,7 @@ varying lowp vec4 vertexColour;
 attribute mediump vec2 inTexCoord0;
 varying mediump vec2 texCoord;
 #ifdef ENABLE_BASEMAP_TRANSFORM
-uniform mediump mat4 BaseMapTransform;
+uniform mediump mat3 BaseMapTransform;
 #endif
 #endif
 
@@ -23,7 +23,7 @@ void main(void) {
 #endif
 #ifdef ENABLE_BASEMAP
 #ifdef ENABLE_BASEMAP_TRANSFORM
-    texCoord = (BaseMapTransform * vec4(inTexCoord0, 0.0, 1.0)).xy;
+    texCoord = (BaseMapTransform * vec3(inTexCoord0, 1.0)).xy;
 #else
     texCoord = inTexCoord0;
 #endif
