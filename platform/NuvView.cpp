@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 
@@ -10,6 +11,21 @@
 
 namespace {
 NuvView* g_mainView = nullptr;
+
+#ifdef ZOV_SANITIZE
+// Mesa's EGL and driver modules are unloaded at exit, which makes what they
+// still hold (the shader compiler's type tables) look leaked to
+// LeakSanitizer. Pinning them keeps the sanitizer build's reports honest.
+void PinGlModules() {
+    static bool s_pinned = false;
+    if (s_pinned) return;
+    s_pinned = true;
+    dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+#else
+void PinGlModules() {}
+#endif
 
 const char* const kPresentVertex =
     "attribute vec2 inPosition;\n"
@@ -54,6 +70,7 @@ bool NuvView::Create(const char* title, int width, int height) {
         NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "NuvView: video start failed: %s", SDL_GetError());
         return false;
     }
+    PinGlModules();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
