@@ -1,7 +1,5 @@
 #include "QirApplication.h"
 
-#include <GLES2/gl2.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -27,7 +25,13 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
-#include "NuvView.h"
+#include "GryContext.h"
+#include "GryGL.h"
+#include "GryRenderInterfaceOGLES2.h"
+#include "GryRenderQueue.h"
+#include "GryTextureLoaderPNG.h"
+#include "GryTextureLoaderPVRT.h"
+#include "GryTextureLoaderRegistry.h"
 #include "NuvXDS.h"
 #include "DaysActiveCounter.h"
 #include "QirAppTime.h"
@@ -245,18 +249,14 @@ int QirApplication::Initialise() {
 int QirApplication::InitialiseRenderer() {
     NuvMemScopedTag tag(TAG_INITIALISE_RENDERER);
     if (NuvFramework::InitialiseRenderer() != 1) return 0;
-    // LATER: the renderer with its pool sizes, the sort-key functions of its
-    // main queue and the PNG and PVR texture loaders. Until then the view's
-    // context is the frame buffer, and its size is the framebuffer size.
-    if (NuvView* view = NuvView::GetMain()) {
-        view->MakeCurrent();
-        int width = 0, height = 0;
-        view->GetDrawableSize(width, height);
-        if (width > 0 && height > 0) {
-            m_parameters.m_framebufferWidth = width;
-            m_parameters.m_framebufferHeight = height;
-        }
-    }
+    const GryResourcePoolSizes sizes{{8000, 100, 500, 8000, 500, 500}};
+    m_renderer = new GryContext(&sizes);
+    if (GryRenderQueue* queue = m_renderer->GetRenderQueue())
+        queue->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+    m_pngLoader = new GryTextureLoaderPNG();
+    m_pvrLoader = new GryTextureLoaderPVRT();
+    m_renderer->GetTextureLoaders()->Register("png", m_pngLoader);
+    m_renderer->GetTextureLoaders()->Register("pvr", m_pvrLoader);
     return 1;
 }
 
@@ -457,17 +457,30 @@ void QirApplication::LateUpdatePhase() {
 void QirApplication::RenderPhase() {
     NuvMemScopedTag tag(TAG_RENDER);
     if (!m_renderEnabled) return;
-    // LATER: the renderer's begin frame and clear through its render
-    // interface replace the view's clear; then the active game world.
-    NuvView* view = NuvView::GetMain();
-    if (view) {
-        view->MakeCurrent();
-        view->Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    GryRenderInterfaceOGLES2* renderInterface = m_renderer ? m_renderer->GetRenderInterface() : nullptr;
+    GryRenderQueue* queue = m_renderer ? m_renderer->GetRenderQueue() : nullptr;
+    if (renderInterface) {
+        renderInterface->BeginFrame();
+        renderInterface->Clear();
     }
+    // LATER: the active game world's model warm-up.
     if (m_flowControlManager) m_flowControlManager->Render();
-    // LATER: screenshot capture; window system UI; render-queue sort, flush
-    //        and clear; capture hand-over.
-    if (view) view->Present();
+    // LATER: screenshot preparation; window system UI.
+    if (queue) {
+        queue->Sort();
+        queue->Flush();
+        queue->Clear();
+    }
+    // LATER: screenshot capture hand-over.
+    if (renderInterface) renderInterface->EndFrame();
+    // The developer log reports the GL work of every 60th frame.
+    if (g_developerLog && m_frameCount % 60 == 0) {
+        const GryGL::FrameCounts& counts = GryGL::GetFrameCounts();
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO,
+               "Frame %d: %u draws, %u program switches, %u texture binds, %u states", m_frameCount,
+               counts.draws, counts.programSwitches, counts.textureBinds, counts.stateApplications);
+    }
+    GryGL::ResetFrameCounts();
 }
 
 // ---------------------------------------------------------------------------
@@ -565,7 +578,15 @@ int QirApplication::ShutdownApplication() {
     // LATER: debug camera; UI text system, window system, menu script host.
     QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
-    // LATER: Game Center; texture loaders.
+    // LATER: Game Center.
+    if (m_renderer && m_renderer->GetTextureLoaders()) {
+        m_renderer->GetTextureLoaders()->Unregister("png");
+        m_renderer->GetTextureLoaders()->Unregister("pvr");
+    }
+    delete m_pngLoader;
+    m_pngLoader = nullptr;
+    delete m_pvrLoader;
+    m_pvrLoader = nullptr;
     delete m_platform.m_pushNotificationManager;
     m_platform.m_pushNotificationManager = nullptr;
 
@@ -586,7 +607,8 @@ int QirApplication::ShutdownApplication() {
         m_audio = nullptr;
     }
     NuvFramework::Shutdown();
-    // LATER: the renderer.
+    delete m_renderer;
+    m_renderer = nullptr;
     ShutdownCore();
     m_parameters.m_sessionParameters.Clear();
     // The profile store goes last: everything before may still save through it.

@@ -22,6 +22,8 @@
 #include "QirApplicationParameters.h"
 
 class DaysActiveCounter;
+class GryContext;
+class GryTextureLoader;
 class NuvEVDS;
 class NuvFlowControlManager;
 class NuvLuaInterpreter;
@@ -134,6 +136,9 @@ public:
     QirGameSetup* m_gameSetup = nullptr;
     QirGameSettings* m_gameSettings = nullptr;
     bool m_rewardMomentPending = false;
+    GryContext* m_renderer = nullptr;         // the renderer root, deleted at shutdown
+    GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown
+    GryTextureLoader* m_pvrLoader = nullptr;  // registered under "pvr", deleted at shutdown
 
 private:
     void UpdatePhase();

@@ -2,12 +2,57 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
 
 #include "NuvLog.h"
+#include "NuvMem.h"
 
 namespace {
 NuvView* g_mainView = nullptr;
+
+#ifdef ZOV_SANITIZE
+// Mesa's EGL and driver modules are unloaded at exit, which makes what they
+// still hold (the shader compiler's type tables) look leaked to
+// LeakSanitizer. Pinning them keeps the sanitizer build's reports honest.
+void PinGlModules() {
+    static bool s_pinned = false;
+    if (s_pinned) return;
+    s_pinned = true;
+    dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
 }
+#else
+void PinGlModules() {}
+#endif
+
+const char* const kPresentVertex =
+    "attribute vec2 inPosition;\n"
+    "varying vec2 texCoord;\n"
+    "void main() {\n"
+    "    texCoord = inPosition * 0.5 + 0.5;\n"
+    "    gl_Position = vec4(inPosition, 0.0, 1.0);\n"
+    "}\n";
+const char* const kPresentFragment =
+    "precision mediump float;\n"
+    "uniform sampler2D frame;\n"
+    "varying vec2 texCoord;\n"
+    "void main() { gl_FragColor = texture2D(frame, texCoord); }\n";
+
+GLuint CompileStage(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+}  // namespace
 
 NuvView::NuvView() = default;
 
@@ -25,6 +70,7 @@ bool NuvView::Create(const char* title, int width, int height) {
         NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "NuvView: video start failed: %s", SDL_GetError());
         return false;
     }
+    PinGlModules();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -34,8 +80,9 @@ bool NuvView::Create(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
-    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    m_window = SDL_CreateWindow(
+        title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!m_window) {
         NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "NuvView: window failed: %s", SDL_GetError());
         return false;
@@ -50,13 +97,19 @@ bool NuvView::Create(const char* title, int width, int height) {
     SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
     // The frame pacer decides when frames run; presenting never blocks on it.
     SDL_GL_SetSwapInterval(0);
+    SDL_AddEventWatch(&NuvView::WatchEvents, this);
     if (!g_mainView) g_mainView = this;
+    if (!NuvGLSurface::GetMain()) NuvGLSurface::SetMain(this);
     return true;
 }
 
 void NuvView::Destroy() {
     if (g_mainView == this) g_mainView = nullptr;
+    if (NuvGLSurface::GetMain() == this) NuvGLSurface::SetMain(nullptr);
+    if (m_window) SDL_DelEventWatch(&NuvView::WatchEvents, this);
     if (m_context) {
+        MakeCurrent();
+        ReleasePresenter();
         SDL_GL_MakeCurrent(m_window, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
         m_context = nullptr;
@@ -67,12 +120,115 @@ void NuvView::Destroy() {
     }
 }
 
+int NuvView::WatchEvents(void* data, SDL_Event* event) {
+    NuvView* view = static_cast<NuvView*>(data);
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+        event->window.windowID == view->GetWindowId()) {
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO, "NuvView: resized to %dx%d", int(event->window.data1),
+               int(event->window.data2));
+        view->NotifyLayout();
+    }
+    return 1;
+}
+
 bool NuvView::MakeCurrent() {
     return m_window && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0;
 }
 
 void NuvView::Present() {
     if (m_window) SDL_GL_SwapWindow(m_window);
+}
+
+bool NuvView::PreparePresenter() {
+    if (m_presentProgram) return true;
+    GLuint vertex = CompileStage(GL_VERTEX_SHADER, kPresentVertex);
+    GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, kPresentFragment);
+    if (!vertex || !fragment) {
+        if (vertex) glDeleteShader(vertex);
+        if (fragment) glDeleteShader(fragment);
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "NuvView: present shader failed");
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "inPosition");
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "NuvView: present program failed");
+        return false;
+    }
+    m_presentProgram = program;
+    glGenTextures(1, &m_presentTexture);
+    return true;
+}
+
+void NuvView::ReleasePresenter() {
+    if (m_presentProgram) glDeleteProgram(m_presentProgram);
+    if (m_presentTexture) glDeleteTextures(1, &m_presentTexture);
+    m_presentProgram = m_presentTexture = 0;
+    m_presentTextureWidth = m_presentTextureHeight = 0;
+    NuvMemFree(m_presentPixels);
+    m_presentPixels = nullptr;
+}
+
+// GL ES 2.0 cannot blit: the frame is read back and drawn into the window as
+// one textured quad, stretched to the window's drawable.
+void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
+    if (!m_window || width <= 0 || height <= 0 || !PreparePresenter()) return;
+    if (width != m_presentTextureWidth || height != m_presentTextureHeight) {
+        NuvMemFree(m_presentPixels);
+        m_presentPixels = static_cast<uint8_t*>(NuvMemAlloc(size_t(width) * size_t(height) * 4));
+        if (!m_presentPixels) return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_presentPixels);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    int windowWidth = 0, windowHeight = 0;
+    GetDrawableSize(windowWidth, windowHeight);
+    glViewport(0, 0, windowWidth, windowHeight);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_presentTexture);
+    if (width != m_presentTextureWidth || height != m_presentTextureHeight) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_presentPixels);
+        m_presentTextureWidth = width;
+        m_presentTextureHeight = height;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_presentPixels);
+    }
+
+    static const float kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    glUseProgram(m_presentProgram);
+    glUniform1i(glGetUniformLocation(m_presentProgram, "frame"), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    SDL_GL_SwapWindow(m_window);
+
+    // The renderer set its viewport once for the frame buffer's size.
+    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
 }
 
 void NuvView::Clear(float r, float g, float b, float a) {
@@ -94,7 +250,7 @@ void NuvView::GetWindowSize(int& width, int& height) const {
     if (m_window) SDL_GetWindowSize(m_window, &width, &height);
 }
 
-float NuvView::GetContentScale() const {
+float NuvView::GetNativeScale() const {
     int pw = 0, ph = 0, ww = 0, wh = 0;
     GetDrawableSize(pw, ph);
     GetWindowSize(ww, wh);

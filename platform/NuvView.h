@@ -1,35 +1,41 @@
 #pragma once
-// The game's view: one SDL window (fixed size, not resizable) with an OpenGL
-// ES 2.0 context, for the renderer to draw into.
+// The game's view: one SDL window with an OpenGL ES 2.0 context, and the GL
+// surface the renderer draws on. The window can be resized: each new size is
+// a layout of the surface (the renderer rebuilds its frame buffer). Presenting
+// draws the renderer's frame-buffer colour into the window and swaps.
 
 #include <cstdint>
 
-struct SDL_Window;
+#include "NuvGLSurface.h"
 
-class NuvView {
+struct SDL_Window;
+union SDL_Event;
+
+class NuvView : public NuvGLSurface {
 public:
     NuvView();
-    ~NuvView();
-    NuvView(const NuvView&) = delete;
-    NuvView& operator=(const NuvView&) = delete;
+    ~NuvView() override;
 
     // Opens the window and its GL ES 2.0 context and makes the context
-    // current; the first view created becomes the main view. False on failure.
+    // current; the first view created becomes the main view and the main GL
+    // surface. False on failure.
     bool Create(const char* title, int width, int height);
     void Destroy();
     bool IsCreated() const { return m_window != nullptr; }
 
-    bool MakeCurrent();
+    // GL surface: the context exists once Create succeeded.
+    bool CreateContext() override { return MakeCurrent(); }
+    bool MakeCurrent() override;
+    void GetDrawableSize(int& width, int& height) const override;
+    void PresentFrame(uint32_t frameBuffer, int width, int height) override;
+    float GetNativeScale() const override;
+
     // Presents the back buffer.
     void Present();
     // Clears the back buffer to the colour.
     void Clear(float r, float g, float b, float a);
-    // Size of the drawable in pixels.
-    void GetDrawableSize(int& width, int& height) const;
     // Window size in points.
     void GetWindowSize(int& width, int& height) const;
-    // Pixels per window point (1 on ordinary screens).
-    float GetContentScale() const;
 
     SDL_Window* GetWindow() const { return m_window; }
     void* GetContext() const { return m_context; }
@@ -39,6 +45,17 @@ public:
     static NuvView* GetMain();
 
 private:
+    static int WatchEvents(void* view, SDL_Event* event);
+    bool PreparePresenter();
+    void ReleasePresenter();
+
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
+    // What copies the frame into the window: a texture the frame is read
+    // into, a program that draws it as one quad, and the staging pixels.
+    uint32_t m_presentTexture = 0;
+    uint32_t m_presentProgram = 0;
+    int m_presentTextureWidth = 0;
+    int m_presentTextureHeight = 0;
+    uint8_t* m_presentPixels = nullptr;
 };

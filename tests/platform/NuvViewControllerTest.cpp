@@ -145,7 +145,8 @@ TEST(View, WrapsAWindowWithAGlesContext) {
         EXPECT_EQ(w, 1136);
         EXPECT_EQ(h, 640);
         EXPECT_FLOAT_EQ(view.GetContentScale(), 1.0f);
-        EXPECT_FALSE(SDL_GetWindowFlags(view.GetWindow()) & SDL_WINDOW_RESIZABLE);
+        // Resizing lays the renderer's frame buffer out again.
+        EXPECT_TRUE(SDL_GetWindowFlags(view.GetWindow()) & SDL_WINDOW_RESIZABLE);
         int major = 0, profile = 0;
         SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
         SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);

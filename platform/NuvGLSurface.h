@@ -1,0 +1,50 @@
+#pragma once
+// The GL surface the renderer draws on: a GL ES 2.0 context and a drawable of
+// some pixel size. The renderer makes its own frame buffer (an FBO) and asks
+// the surface to show the FBO's colour when a frame is done.
+//
+//     NuvEGLSurfacelessView surface(1136, 640);   // tests: no window at all
+//     NuvGLSurface::SetMain(&surface);
+//     ... the renderer finds it through NuvGLSurface::GetMain() ...
+//
+// Backends: NuvView (the game's SDL window) and NuvEGLSurfacelessView (EGL
+// without any window system, fixed size). Whoever creates a surface owns it.
+
+#include <cstdint>
+
+#include "NuvEvent.h"
+
+class NuvGLSurface {
+public:
+    NuvGLSurface() = default;
+    virtual ~NuvGLSurface();
+    NuvGLSurface(const NuvGLSurface&) = delete;
+    NuvGLSurface& operator=(const NuvGLSurface&) = delete;
+
+    // Creates the GL ES 2.0 context when there is none and makes it current.
+    virtual bool CreateContext() = 0;
+    virtual bool MakeCurrent() = 0;
+    // Pixel size of the drawable; the renderer sizes its colour storage by it.
+    virtual void GetDrawableSize(int& width, int& height) const = 0;
+    // Shows the colour of frameBuffer (width x height pixels) on the surface.
+    virtual void PresentFrame(uint32_t frameBuffer, int width, int height) = 0;
+    // The renderer lets go of the surface; the context stays with its owner.
+    virtual void ReleaseContext() {}
+
+    // Pixels per point of the screen.
+    virtual float GetNativeScale() const { return 1.0f; }
+    // The content scale the renderer chose; the native scale until it chooses.
+    void SetContentScale(float scale) { m_contentScale = scale; }
+    float GetContentScale() const { return m_contentScale > 0.0f ? m_contentScale : GetNativeScale(); }
+
+    // Fired on every layout: the first one and each change of the drawable size.
+    NuvEvent<> OnLayout;
+    void NotifyLayout() { OnLayout.Fire(); }
+
+    // The surface the renderer uses (the first one created), or null.
+    static NuvGLSurface* GetMain();
+    static void SetMain(NuvGLSurface* surface);
+
+private:
+    float m_contentScale = 0.0f;
+};

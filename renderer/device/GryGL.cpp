@@ -1,0 +1,405 @@
+#include "GryGL.h"
+
+#include <EGL/egl.h>
+
+namespace GryGL {
+namespace {
+Recorder* g_recorder = nullptr;
+FrameCounts g_counts;
+PFNGLDISCARDFRAMEBUFFEREXTPROC g_discardFramebuffer = nullptr;
+
+inline void Rec(const char* name, std::initializer_list<int64_t> args) {
+    if (g_recorder) g_recorder->Record(name, args);
+}
+inline int64_t I(GLint v) {
+    return int64_t(v);
+}
+inline int64_t U(GLuint v) {
+    return int64_t(v);
+}
+}  // namespace
+
+CallLog::~CallLog() {
+    if (g_recorder == this) g_recorder = nullptr;
+}
+
+int CallLog::Count(const std::string& name) const {
+    int n = 0;
+    for (const Call& call : m_calls) n += name == call.name ? 1 : 0;
+    return n;
+}
+
+Recorder* SetRecorder(Recorder* recorder) {
+    Recorder* previous = g_recorder;
+    g_recorder = recorder;
+    return previous;
+}
+
+const FrameCounts& GetFrameCounts() {
+    return g_counts;
+}
+void ResetFrameCounts() {
+    g_counts = FrameCounts();
+}
+void CountStateApplication() {
+    ++g_counts.stateApplications;
+}
+
+bool LoadExtensions() {
+    g_discardFramebuffer =
+        reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+    return g_discardFramebuffer != nullptr;
+}
+bool HasDiscardFramebuffer() {
+    return g_discardFramebuffer != nullptr;
+}
+
+void Enable(GLenum cap) {
+    Rec("glEnable", {U(cap)});
+    glEnable(cap);
+}
+void Disable(GLenum cap) {
+    Rec("glDisable", {U(cap)});
+    glDisable(cap);
+}
+void BlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha) {
+    Rec("glBlendFuncSeparate", {U(srcRGB), U(dstRGB), U(srcAlpha), U(dstAlpha)});
+    glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+}
+void BlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) {
+    Rec("glBlendEquationSeparate", {U(modeRGB), U(modeAlpha)});
+    glBlendEquationSeparate(modeRGB, modeAlpha);
+}
+void ColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+    Rec("glColorMask", {r, g, b, a});
+    glColorMask(r, g, b, a);
+}
+void DepthFunc(GLenum func) {
+    Rec("glDepthFunc", {U(func)});
+    glDepthFunc(func);
+}
+void DepthMask(GLboolean flag) {
+    Rec("glDepthMask", {flag});
+    glDepthMask(flag);
+}
+void StencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask) {
+    Rec("glStencilFuncSeparate", {U(face), U(func), I(ref), U(mask)});
+    glStencilFuncSeparate(face, func, ref, mask);
+}
+void StencilOpSeparate(GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass) {
+    Rec("glStencilOpSeparate", {U(face), U(sfail), U(dpfail), U(dppass)});
+    glStencilOpSeparate(face, sfail, dpfail, dppass);
+}
+void StencilMask(GLuint mask) {
+    Rec("glStencilMask", {U(mask)});
+    glStencilMask(mask);
+}
+void CullFace(GLenum mode) {
+    Rec("glCullFace", {U(mode)});
+    glCullFace(mode);
+}
+void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    Rec("glViewport", {x, y, width, height});
+    glViewport(x, y, width, height);
+}
+void ClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+    Rec("glClearColor", {});
+    glClearColor(r, g, b, a);
+}
+void ClearDepthf(GLfloat depth) {
+    Rec("glClearDepthf", {});
+    glClearDepthf(depth);
+}
+void ClearStencil(GLint s) {
+    Rec("glClearStencil", {s});
+    glClearStencil(s);
+}
+void Clear(GLbitfield mask) {
+    Rec("glClear", {U(mask)});
+    glClear(mask);
+}
+void Finish() {
+    Rec("glFinish", {});
+    glFinish();
+}
+void Flush() {
+    Rec("glFlush", {});
+    glFlush();
+}
+GLenum GetError() {
+    Rec("glGetError", {});
+    return glGetError();
+}
+const GLubyte* GetString(GLenum name) {
+    Rec("glGetString", {U(name)});
+    return glGetString(name);
+}
+void GetIntegerv(GLenum name, GLint* data) {
+    Rec("glGetIntegerv", {U(name)});
+    glGetIntegerv(name, data);
+}
+void PixelStorei(GLenum name, GLint param) {
+    Rec("glPixelStorei", {U(name), param});
+    glPixelStorei(name, param);
+}
+void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+    Rec("glReadPixels", {x, y, width, height, U(format), U(type)});
+    glReadPixels(x, y, width, height, format, type, pixels);
+}
+
+void GenFramebuffers(GLsizei n, GLuint* names) {
+    Rec("glGenFramebuffers", {n});
+    glGenFramebuffers(n, names);
+}
+void DeleteFramebuffers(GLsizei n, const GLuint* names) {
+    Rec("glDeleteFramebuffers", {n});
+    glDeleteFramebuffers(n, names);
+}
+void BindFramebuffer(GLenum target, GLuint name) {
+    Rec("glBindFramebuffer", {U(target), U(name)});
+    glBindFramebuffer(target, name);
+}
+void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarget, GLuint rb) {
+    Rec("glFramebufferRenderbuffer", {U(target), U(attachment), U(rbTarget), U(rb)});
+    glFramebufferRenderbuffer(target, attachment, rbTarget, rb);
+}
+GLenum CheckFramebufferStatus(GLenum target) {
+    Rec("glCheckFramebufferStatus", {U(target)});
+    return glCheckFramebufferStatus(target);
+}
+void GenRenderbuffers(GLsizei n, GLuint* names) {
+    Rec("glGenRenderbuffers", {n});
+    glGenRenderbuffers(n, names);
+}
+void DeleteRenderbuffers(GLsizei n, const GLuint* names) {
+    Rec("glDeleteRenderbuffers", {n});
+    glDeleteRenderbuffers(n, names);
+}
+void BindRenderbuffer(GLenum target, GLuint name) {
+    Rec("glBindRenderbuffer", {U(target), U(name)});
+    glBindRenderbuffer(target, name);
+}
+void RenderbufferStorage(GLenum target, GLenum format, GLsizei width, GLsizei height) {
+    Rec("glRenderbufferStorage", {U(target), U(format), width, height});
+    glRenderbufferStorage(target, format, width, height);
+}
+void GetRenderbufferParameteriv(GLenum target, GLenum name, GLint* value) {
+    Rec("glGetRenderbufferParameteriv", {U(target), U(name)});
+    glGetRenderbufferParameteriv(target, name, value);
+}
+void DiscardFramebuffer(GLenum target, GLsizei count, const GLenum* attachments) {
+    if (!g_discardFramebuffer) return;
+    Rec("glDiscardFramebufferEXT", {U(target), count, count > 0 ? U(attachments[0]) : 0});
+    g_discardFramebuffer(target, count, attachments);
+}
+
+void GenBuffers(GLsizei n, GLuint* names) {
+    Rec("glGenBuffers", {n});
+    glGenBuffers(n, names);
+}
+void DeleteBuffers(GLsizei n, const GLuint* names) {
+    Rec("glDeleteBuffers", {n});
+    glDeleteBuffers(n, names);
+}
+void BindBuffer(GLenum target, GLuint name) {
+    Rec("glBindBuffer", {U(target), U(name)});
+    glBindBuffer(target, name);
+}
+void BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    Rec("glBufferData", {U(target), int64_t(size), data ? 1 : 0, U(usage)});
+    glBufferData(target, size, data, usage);
+}
+void BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    Rec("glBufferSubData", {U(target), int64_t(offset), int64_t(size)});
+    glBufferSubData(target, offset, size, data);
+}
+
+void GenTextures(GLsizei n, GLuint* names) {
+    Rec("glGenTextures", {n});
+    glGenTextures(n, names);
+}
+void DeleteTextures(GLsizei n, const GLuint* names) {
+    Rec("glDeleteTextures", {n});
+    glDeleteTextures(n, names);
+}
+void ActiveTexture(GLenum unit) {
+    Rec("glActiveTexture", {U(unit)});
+    glActiveTexture(unit);
+}
+void BindTexture(GLenum target, GLuint name) {
+    Rec("glBindTexture", {U(target), U(name)});
+    ++g_counts.textureBinds;
+    glBindTexture(target, name);
+}
+void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+                GLenum format, GLenum type, const void* pixels) {
+    Rec("glTexImage2D", {U(target), level, internalFormat, width, height, U(format), U(type)});
+    glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
+}
+void CompressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height,
+                          GLint border, GLsizei size, const void* data) {
+    Rec("glCompressedTexImage2D", {U(target), level, U(internalFormat), width, height, size});
+    glCompressedTexImage2D(target, level, internalFormat, width, height, border, size, data);
+}
+void TexParameteri(GLenum target, GLenum name, GLint param) {
+    Rec("glTexParameteri", {U(target), U(name), param});
+    glTexParameteri(target, name, param);
+}
+void TexParameterf(GLenum target, GLenum name, GLfloat param) {
+    Rec("glTexParameterf", {U(target), U(name)});
+    glTexParameterf(target, name, param);
+}
+void GenerateMipmap(GLenum target) {
+    Rec("glGenerateMipmap", {U(target)});
+    glGenerateMipmap(target);
+}
+
+GLuint CreateShader(GLenum type) {
+    Rec("glCreateShader", {U(type)});
+    return glCreateShader(type);
+}
+void ShaderSource(GLuint shader, GLsizei count, const GLchar* const* text, const GLint* length) {
+    Rec("glShaderSource", {U(shader), count});
+    glShaderSource(shader, count, text, length);
+}
+void CompileShader(GLuint shader) {
+    Rec("glCompileShader", {U(shader)});
+    glCompileShader(shader);
+}
+void GetShaderiv(GLuint shader, GLenum name, GLint* value) {
+    Rec("glGetShaderiv", {U(shader), U(name)});
+    glGetShaderiv(shader, name, value);
+}
+void GetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log) {
+    Rec("glGetShaderInfoLog", {U(shader)});
+    glGetShaderInfoLog(shader, size, length, log);
+}
+void DeleteShader(GLuint shader) {
+    Rec("glDeleteShader", {U(shader)});
+    glDeleteShader(shader);
+}
+GLuint CreateProgram() {
+    Rec("glCreateProgram", {});
+    return glCreateProgram();
+}
+void AttachShader(GLuint program, GLuint shader) {
+    Rec("glAttachShader", {U(program), U(shader)});
+    glAttachShader(program, shader);
+}
+void BindAttribLocation(GLuint program, GLuint index, const GLchar* name) {
+    Rec("glBindAttribLocation", {U(program), U(index)});
+    glBindAttribLocation(program, index, name);
+}
+void LinkProgram(GLuint program) {
+    Rec("glLinkProgram", {U(program)});
+    glLinkProgram(program);
+}
+void GetProgramiv(GLuint program, GLenum name, GLint* value) {
+    Rec("glGetProgramiv", {U(program), U(name)});
+    glGetProgramiv(program, name, value);
+}
+void GetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, GLchar* log) {
+    Rec("glGetProgramInfoLog", {U(program)});
+    glGetProgramInfoLog(program, size, length, log);
+}
+void DeleteProgram(GLuint program) {
+    Rec("glDeleteProgram", {U(program)});
+    glDeleteProgram(program);
+}
+void UseProgram(GLuint program) {
+    Rec("glUseProgram", {U(program)});
+    ++g_counts.programSwitches;
+    glUseProgram(program);
+}
+void GetActiveUniform(GLuint program, GLuint index, GLsizei size, GLsizei* length, GLint* count, GLenum* type,
+                      GLchar* name) {
+    Rec("glGetActiveUniform", {U(program), U(index)});
+    glGetActiveUniform(program, index, size, length, count, type, name);
+}
+void GetActiveAttrib(GLuint program, GLuint index, GLsizei size, GLsizei* length, GLint* count, GLenum* type,
+                     GLchar* name) {
+    Rec("glGetActiveAttrib", {U(program), U(index)});
+    glGetActiveAttrib(program, index, size, length, count, type, name);
+}
+GLint GetUniformLocation(GLuint program, const GLchar* name) {
+    Rec("glGetUniformLocation", {U(program)});
+    return glGetUniformLocation(program, name);
+}
+GLint GetAttribLocation(GLuint program, const GLchar* name) {
+    Rec("glGetAttribLocation", {U(program)});
+    return glGetAttribLocation(program, name);
+}
+void Uniform1i(GLint location, GLint value) {
+    Rec("glUniform1i", {location, value});
+    glUniform1i(location, value);
+}
+void Uniform1fv(GLint location, GLsizei count, const GLfloat* value) {
+    Rec("glUniform1fv", {location, count});
+    glUniform1fv(location, count, value);
+}
+void Uniform2fv(GLint location, GLsizei count, const GLfloat* value) {
+    Rec("glUniform2fv", {location, count});
+    glUniform2fv(location, count, value);
+}
+void Uniform3fv(GLint location, GLsizei count, const GLfloat* value) {
+    Rec("glUniform3fv", {location, count});
+    glUniform3fv(location, count, value);
+}
+void Uniform4fv(GLint location, GLsizei count, const GLfloat* value) {
+    Rec("glUniform4fv", {location, count});
+    glUniform4fv(location, count, value);
+}
+void Uniform1iv(GLint location, GLsizei count, const GLint* value) {
+    Rec("glUniform1iv", {location, count});
+    glUniform1iv(location, count, value);
+}
+void Uniform2iv(GLint location, GLsizei count, const GLint* value) {
+    Rec("glUniform2iv", {location, count});
+    glUniform2iv(location, count, value);
+}
+void Uniform3iv(GLint location, GLsizei count, const GLint* value) {
+    Rec("glUniform3iv", {location, count});
+    glUniform3iv(location, count, value);
+}
+void Uniform4iv(GLint location, GLsizei count, const GLint* value) {
+    Rec("glUniform4iv", {location, count});
+    glUniform4iv(location, count, value);
+}
+void UniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    Rec("glUniformMatrix2fv", {location, count});
+    glUniformMatrix2fv(location, count, transpose, value);
+}
+void UniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    Rec("glUniformMatrix3fv", {location, count});
+    glUniformMatrix3fv(location, count, transpose, value);
+}
+void UniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    Rec("glUniformMatrix4fv", {location, count});
+    glUniformMatrix4fv(location, count, transpose, value);
+}
+
+void EnableVertexAttribArray(GLuint index) {
+    Rec("glEnableVertexAttribArray", {U(index)});
+    glEnableVertexAttribArray(index);
+}
+void DisableVertexAttribArray(GLuint index) {
+    Rec("glDisableVertexAttribArray", {U(index)});
+    glDisableVertexAttribArray(index);
+}
+void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                         const void* pointer) {
+    Rec("glVertexAttribPointer", {U(index), size, U(type), normalized, stride});
+    glVertexAttribPointer(index, size, type, normalized, stride, pointer);
+}
+void DrawArrays(GLenum mode, GLint first, GLsizei count) {
+    Rec("glDrawArrays", {U(mode), first, count});
+    ++g_counts.draws;
+    glDrawArrays(mode, first, count);
+}
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    Rec("glDrawElements", {U(mode), count, U(type)});
+    ++g_counts.draws;
+    glDrawElements(mode, count, type, indices);
+}
+
+}  // namespace GryGL

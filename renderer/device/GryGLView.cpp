@@ -1,0 +1,157 @@
+#include "GryGLView.h"
+
+#include "GryGL.h"
+#include "NuvApplicationParameters.h"
+#include "NuvGLSurface.h"
+#include "NuvLog.h"
+#include "NuvPlatformEvents.h"
+
+namespace {
+struct ViewState {
+    NuvGLSurface* surface = nullptr;
+    GLuint frameBuffer = 0;
+    GLuint colour = 0;
+    GLuint depthStencil = 0;
+    int width = 0;
+    int height = 0;
+};
+ViewState g_view;
+GryFrameBufferEvents g_events;
+
+void OnGraphicsSuspended(const NuvPlatform::Graphics&) {
+    DestroyFrameBuffer();
+    GryGL::Finish();
+}
+
+void OnGraphicsResumed(const NuvPlatform::Graphics&) {
+    CreateFrameBuffer();
+}
+
+void OnLayout() {
+    DestroyFrameBuffer();
+    CreateFrameBuffer();
+}
+}  // namespace
+
+GryFrameBufferEvents& GetFrameBufferEvents() {
+    return g_events;
+}
+
+uint32_t GetFrameBufferName() {
+    return g_view.frameBuffer;
+}
+
+bool CreateGLContext() {
+    NuvGLSurface* surface = NuvGLSurface::GetMain();
+    if (!surface || !surface->CreateContext()) {
+        NuvLogPrintf("Failed to create ES context");
+        return false;
+    }
+    surface->MakeCurrent();
+    GryGL::LoadExtensions();
+    if (NuvPlatformEvents* events = NuvPlatformEvents::Get()) {
+        events->OnEnterBackground.AddFunction(&OnGraphicsSuspended);
+        events->OnEnterForeground.AddFunction(&OnGraphicsResumed);
+    }
+    float scale = surface->GetNativeScale();
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    if (parameters && parameters->m_contentScaleOverride > -1.0f) scale = parameters->m_contentScaleOverride;
+    surface->SetContentScale(scale);
+    g_view.surface = surface;
+    surface->OnLayout.AddFunction(&OnLayout);
+    // Installing the view lays it out for the first time.
+    OnLayout();
+    return true;
+}
+
+void CreateFrameBuffer() {
+    if (!g_view.surface) return;
+    int width = 0, height = 0;
+    g_view.surface->GetDrawableSize(width, height);
+    GryGL::GenFramebuffers(1, &g_view.frameBuffer);
+    GryGL::GenRenderbuffers(1, &g_view.colour);
+    GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
+    GryGL::RenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, width, height);
+    GLint w = 0, h = 0;
+    GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+
+    GryGL::GenRenderbuffers(1, &g_view.depthStencil);
+    GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.depthStencil);
+    GryGL::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, w, h);
+
+    GryGL::BindFramebuffer(GL_FRAMEBUFFER, g_view.frameBuffer);
+    GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_view.colour);
+    GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g_view.depthStencil);
+    GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                   g_view.depthStencil);
+    GryGL::Viewport(0, 0, w, h);
+    if (GryGL::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        NuvLogPrintf("Failed to make complete framebuffer object");
+    g_view.width = w;
+    g_view.height = h;
+    if (NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal()) {
+        parameters->m_framebufferWidth = w;
+        parameters->m_framebufferHeight = h;
+    }
+    NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO, "Frame buffer %u: %dx%d", unsigned(g_view.frameBuffer), int(w),
+           int(h));
+    g_events.created.Fire(g_view.frameBuffer);
+}
+
+void DestroyFrameBuffer() {
+    if (!g_view.frameBuffer && !g_view.colour && !g_view.depthStencil) return;
+    g_events.destroyed.Fire(g_view.frameBuffer);
+    if (g_view.colour) GryGL::DeleteRenderbuffers(1, &g_view.colour);
+    if (g_view.depthStencil) GryGL::DeleteRenderbuffers(1, &g_view.depthStencil);
+    if (g_view.frameBuffer) GryGL::DeleteFramebuffers(1, &g_view.frameBuffer);
+    g_view.colour = g_view.depthStencil = g_view.frameBuffer = 0;
+    g_view.width = g_view.height = 0;
+}
+
+void BindFrameBuffer() {
+    if (g_view.surface) g_view.surface->MakeCurrent();
+    GryGL::BindFramebuffer(GL_FRAMEBUFFER, g_view.frameBuffer);
+    GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
+    g_events.bound.Fire(g_view.frameBuffer);
+}
+
+void PresentFrameBuffer() {
+    bool discardDepth = true;
+    g_events.beforePresent.Fire(g_view.frameBuffer, discardDepth);
+    GryGL::BindFramebuffer(GL_FRAMEBUFFER, g_view.frameBuffer);
+    if (discardDepth) {
+        const GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        GryGL::DiscardFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+    } else {
+        const GLenum attachments[] = {GL_STENCIL_ATTACHMENT};
+        GryGL::DiscardFramebuffer(GL_FRAMEBUFFER, 1, attachments);
+    }
+    GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
+    if (g_view.surface) g_view.surface->PresentFrame(g_view.frameBuffer, g_view.width, g_view.height);
+}
+
+void GetFrameBufferSize(int& width, int& height) {
+    GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
+    GLint w = 0, h = 0;
+    if (g_view.colour) {
+        GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+        GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    }
+    width = w;
+    height = h;
+}
+
+void ReleaseGLContext() {
+    if (g_view.surface) {
+        if (NuvPlatformEvents* events = NuvPlatformEvents::Get()) {
+            events->OnEnterBackground.RemoveFunction(&OnGraphicsSuspended);
+            events->OnEnterForeground.RemoveFunction(&OnGraphicsResumed);
+        }
+        g_view.surface->OnLayout.RemoveFunction(&OnLayout);
+        g_view.surface->MakeCurrent();
+        g_view.surface->ReleaseContext();
+    }
+    DestroyFrameBuffer();
+    g_view.surface = nullptr;
+}

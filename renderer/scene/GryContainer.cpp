@@ -1,0 +1,287 @@
+#include "GryContainer.h"
+
+#include <cstring>
+
+#include "GryMaterialResourceLoader.h"
+#include "GryShaderParameterList.h"
+#include "NuvFileSystem.h"
+#include "NuvLog.h"
+#include "NuvMem.h"
+
+namespace L = GryContainerLayout;
+
+namespace {
+std::string g_lastError;
+
+// Range checks over one payload; the first failure is kept as the reason.
+class Checker {
+public:
+    Checker(const uint8_t* base, size_t size) : m_base(base), m_size(size) {}
+
+    bool Ok() const { return m_reason.empty(); }
+    const std::string& Reason() const { return m_reason; }
+    bool Fail(const std::string& what) {
+        if (m_reason.empty()) m_reason = what;
+        return false;
+    }
+    bool Inside(size_t offset, size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
+
+    // Target offset of the relative pointer at field, -1 for null, -2 (failed) when it leaves the payload.
+    long long Target(size_t field, size_t bytes, const char* what) {
+        if (!Inside(field, 4)) return Fail(std::string(what) + " lies outside the payload"), -2;
+        const long long target = (long long)field + GryReadI32(m_base + field);
+        if (GryReadI32(m_base + field) == 0) return -1;
+        if (target < 0 || !Inside(size_t(target), bytes))
+            return Fail(std::string(what) + " points outside the payload"), -2;
+        return target;
+    }
+    // A record that must exist.
+    long long Record(size_t field, size_t bytes, const char* what) {
+        const long long t = Target(field, bytes, what);
+        if (t == -1) return Fail(std::string(what) + " is missing"), -2;
+        return t;
+    }
+    // A zero-terminated text (or none).
+    bool Text(size_t field, const char* what) {
+        const long long t = Target(field, 1, what);
+        if (t < 0) return t == -1;
+        if (!std::memchr(m_base + t, 0, m_size - size_t(t)))
+            return Fail(std::string(what) + " is not terminated");
+        return true;
+    }
+    // Array at field: {first, count}; elementSize bytes each. count < 0 or a
+    // first element outside fails; a count with no storage fails.
+    bool Array(size_t field, size_t elementSize, const char* what, long long& first, int32_t& count) {
+        first = -1;
+        count = 0;
+        if (!Inside(field, 12)) return Fail(std::string(what) + " lies outside the payload");
+        count = GryReadI32(m_base + field + 4);
+        if (count < 0) return Fail(std::string(what) + " has a negative count");
+        if (count == 0) return true;
+        first = Target(field, size_t(count) * elementSize, what);
+        if (first == -1) return Fail(std::string(what) + " claims elements but has no storage");
+        return first >= 0;
+    }
+
+private:
+    const uint8_t* m_base;
+    size_t m_size;
+    std::string m_reason;
+};
+
+bool CheckParameterList(Checker& c, const uint8_t* base, size_t list) {
+    long long entries;
+    int32_t count;
+    if (!c.Array(list + L::ParameterList::kEntries, L::ParameterList::kEntrySize, "parameter list", entries,
+                 count))
+        return false;
+    const long long values = c.Target(list + L::ParameterList::kValues, 1, "parameter values");
+    if (values == -2) return false;
+    for (int32_t e = 0; e < count; ++e) {
+        const size_t entry = size_t(entries) + L::ParameterList::kEntrySize * size_t(e);
+        if (!c.Text(entry + 4, "parameter name")) return false;
+        GryShaderParameterRecord record;
+        std::memcpy(&record, base + entry, sizeof record);
+        if (!record.key) continue;
+        const GryDataType* type = GryDataType::Get(record.type);
+        const size_t size = type ? type->GetElementSize() : 0;
+        if (values < 0 || !c.Inside(size_t(values) + record.offset, size))
+            return c.Fail("a parameter value lies outside the payload");
+    }
+    return true;
+}
+}  // namespace
+
+GryContainer::~GryContainer() {
+    NuvMemFree(m_payload);
+}
+
+const char* GryContainer::GetLastError() {
+    return g_lastError.c_str();
+}
+
+int GryContainer::CheckHeader(const L::Header& header) {
+    if (header.version != L::kHeaderVersion) return 1;
+    if (std::strncmp(header.tag, L::kFormatTag, sizeof header.tag) != 0) return 2;
+    if (header.headerSize != L::kHeaderSize) return 3;
+    if (header.patchTableOffset != L::kHeaderSize) return 4;
+    return 0;
+}
+
+GryContainer* GryContainer::Load(const char* path, int heap) {
+    NuvFileHandle* file = NuvFileSystem::Open(path, "rb");
+    if (!file) return nullptr;
+    g_lastError.clear();
+    GryContainer* container = nullptr;
+    const int64_t fileSize = NuvFileSystem::GetSize(file);
+    L::Header header{};
+    if (fileSize >= int64_t(L::kHeaderSize) &&
+        NuvFileSystem::Read(&header, 1, L::kHeaderSize, file) == L::kHeaderSize) {
+        static const char* const kReasons[] = {"", "File header version is malformed.",
+                                               "File version is wrong.", "File header size is wrong.",
+                                               "File pointer patch table is missing."};
+        const int code = CheckHeader(header);
+        if (code) {
+            g_lastError = kReasons[code];
+        } else if (uint8_t* payload = static_cast<uint8_t*>(
+                       NuvMemAlloc(header.payloadSize ? header.payloadSize : 1, heap))) {
+            NuvFileSystem::Seek(file, int64_t(header.payloadOffset) - NuvFileSystem::Tell(file), SEEK_CUR);
+            const size_t read = NuvFileSystem::Read(payload, 1, header.payloadSize, file);
+            if (read != header.payloadSize) {
+                g_lastError = "The payload is incomplete: " + std::to_string(read) + " of " +
+                              std::to_string(header.payloadSize) + " bytes read";
+                NuvMemFree(payload);
+            } else {
+                container = new GryContainer(payload, header.payloadSize);
+                g_lastError = container->Validate();
+                if (!g_lastError.empty()) {
+                    delete container;
+                    container = nullptr;
+                }
+            }
+        } else {
+            g_lastError = "Out of memory allocating space for user data.";
+        }
+    }
+    NuvFileSystem::Close(file);
+    if (!container) {
+        NuvLogPrintf("Load GryContainer [%s] failed. %s.\n", path, g_lastError.c_str());
+        return nullptr;
+    }
+    container->FixUp();
+    return container;
+}
+
+GryContainer* GryContainer::FromPayload(const uint8_t* payload, size_t size, int heap, std::string& reason) {
+    uint8_t* copy = static_cast<uint8_t*>(NuvMemAlloc(size ? size : 1, heap));
+    if (!copy) {
+        reason = "Out of memory allocating space for user data.";
+        return nullptr;
+    }
+    std::memcpy(copy, payload, size);
+    auto* container = new GryContainer(copy, uint32_t(size));
+    reason = container->Validate();
+    if (!reason.empty()) {
+        delete container;
+        return nullptr;
+    }
+    container->FixUp();
+    return container;
+}
+
+std::string GryContainer::Validate() const {
+    const uint8_t* base = m_payload;
+    Checker c(base, m_size);
+    if (m_size < L::Root::kSize) return "The payload is smaller than its root";
+    long long first;
+    int32_t count;
+    // Arrays the renderer does not read: only their extent.
+    const struct {
+        size_t field;
+        size_t element;
+        const char* what;
+    } plain[] = {{L::Root::kAnimatables, L::kAnimatableSize, "animatables"},
+                 {L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
+                 {L::Root::kParticleSystems, 4, "particle systems"},
+                 {L::Root::kCameras, 4, "cameras"},
+                 {L::Root::kMorphs, 4, "morphs"},
+                 {L::Root::kEmitters, 4, "emitters"},
+                 {L::Root::kExtraA, 4, "root array 160"},
+                 {L::Root::kExtraB, 4, "root array 172"}};
+    for (const auto& p : plain)
+        if (!c.Array(p.field, p.element, p.what, first, count)) return c.Reason();
+
+    // Records reached through pointer arrays: each element must point at a
+    // whole record, and what the renderer follows from it must stay inside.
+    auto each = [&](size_t field, size_t recordSize, const char* what, auto&& check) -> bool {
+        long long array;
+        int32_t n;
+        if (!c.Array(field, 4, what, array, n)) return false;
+        for (int32_t i = 0; i < n; ++i) {
+            const long long record = c.Record(size_t(array) + 4 * size_t(i), recordSize, what);
+            if (record < 0 || !check(size_t(record))) return false;
+        }
+        return true;
+    };
+    auto node = [&](size_t n) {
+        long long children;
+        int32_t childCount;
+        return c.Text(n + L::Node::kName + 4, "node name") &&
+               c.Record(n + L::Node::kRestMatrix, 64, "rest matrix") >= 0 &&
+               c.Target(n + L::Node::kOffsetMatrix, 64, "offset matrix") != -2 &&
+               c.Target(n + L::Node::kParent, L::Node::kSize, "parent node") != -2 &&
+               c.Array(n + L::Node::kChildren, 4, "child nodes", children, childCount);
+    };
+    auto stream = [&](size_t s) { return c.Inside(s, L::Stream::kSize); };
+    auto mesh = [&](size_t m) {
+        if (!c.Text(m + L::Mesh::kName + 4, "mesh name")) return false;
+        if (!each(m + L::Mesh::kStreams, L::Stream::kSize, "vertex stream", stream)) return false;
+        return c.Target(m + L::Mesh::kIndexStream, L::Stream::kSize, "index stream") != -2;
+    };
+    auto material = [&](size_t m) {
+        using M = GryContainerMaterialLayout;
+        for (size_t text : {M::kDefines, M::kVertexPath, M::kFragmentPath, M::kNameOverride, M::kName + 4})
+            if (!c.Text(m + text, "material text")) return false;
+        if (!each(m + M::kSamplers, L::kSamplerSize, "material sampler",
+                  [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); }))
+            return false;
+        for (size_t list : {M::kParameters, M::kSecondList, M::kThirdList})
+            if (!CheckParameterList(c, base, m + list)) return false;
+        return true;
+    };
+    auto part = [&](size_t p) {
+        long long extras;
+        int32_t extraCount;
+        if (!c.Text(p + L::Part::kName + 4, "part name")) return false;
+        const long long meshRecord = c.Record(p + L::Part::kMesh, L::Mesh::kSize, "part mesh");
+        if (meshRecord < 0) return false;
+        const long long list = c.Target(p + L::Part::kNodeIndexList, 2, "node index list");
+        if (list == -2) return false;
+        if (list >= 0) {
+            size_t at = size_t(list);
+            while (true) {
+                if (!c.Inside(at, 2)) return c.Fail("node index list is not terminated");
+                uint16_t v;
+                std::memcpy(&v, base + at, 2);
+                if (v == 0xFFFF) break;
+                at += 2;
+            }
+        }
+        if (!c.Array(p + L::Part::kExtraRecords, L::Part::kExtraRecordSize, "part records", extras,
+                     extraCount))
+            return false;
+        return c.Record(p + L::Part::kMaterial, GryContainerMaterialLayout::kSize, "part material") >= 0;
+    };
+    auto meshBuffer = [&](size_t b) {
+        const uint32_t vertexSize = GryReadU32(base + b + L::MeshBuffer::kVertexSize);
+        const uint32_t indexSize = GryReadU32(base + b + L::MeshBuffer::kIndexSize);
+        return c.Target(b + L::MeshBuffer::kVertexData, vertexSize, "vertex data") != -2 &&
+               c.Target(b + L::MeshBuffer::kIndexData, indexSize, "index data") != -2;
+    };
+    auto sampler = [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); };
+    auto texture = [&](size_t t) { return c.Text(t + 4, "texture name"); };
+    if (!each(L::Root::kNodes, L::Node::kSize, "node", node) ||
+        !each(L::Root::kMeshes, L::Mesh::kSize, "mesh", mesh) ||
+        !each(L::Root::kMaterials, GryContainerMaterialLayout::kSize, "material", material) ||
+        !each(L::Root::kParts, L::Part::kSize, "part", part) ||
+        !each(L::Root::kMeshBuffers, L::MeshBuffer::kSize, "mesh buffer", meshBuffer) ||
+        !each(L::Root::kSamplers, L::kSamplerSize, "sampler", sampler) ||
+        !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture))
+        return c.Reason();
+    return c.Reason();
+}
+
+void GryContainer::FixUp() {
+    // Stream data types and parameter types are resolved from their ids by
+    // the objects built from the records (GryMesh, the material loader): a
+    // pointer to the process's type table does not fit a 32-bit field. The
+    // animatable ids pass through unchanged.
+}
+
+const uint8_t* GryContainer::GetMeshBuffer(const uint8_t* meshRecord) const {
+    const GryRelativeArrayView meshes = Array(L::Root::kMeshes);
+    const GryRelativeArrayView buffers = Array(L::Root::kMeshBuffers);
+    for (int32_t i = 0; i < meshes.count; ++i)
+        if (meshes.PointerAt(i) == meshRecord) return i < buffers.count ? buffers.PointerAt(i) : nullptr;
+    return nullptr;
+}

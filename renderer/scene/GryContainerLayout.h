@@ -1,0 +1,71 @@
+#pragma once
+// Byte layout of model container payloads ("GRY_B_V0.01"). All references
+// are self-relative 32-bit offsets inside the payload (GryRelative.h).
+//
+// Arrays of records hold relative pointers (4 bytes an element) to records
+// elsewhere in the payload, except where a layout says inline.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace GryContainerLayout {
+
+constexpr uint32_t kHeaderVersion = 12;
+constexpr const char kFormatTag[12] = "GRY_B_V0.01";
+constexpr uint32_t kHeaderSize = 40;
+
+// File header (40 bytes).
+struct Header {
+    uint32_t version;
+    char tag[12];
+    uint32_t headerSize;
+    uint32_t reserved0;
+    uint32_t payloadSize;
+    uint32_t patchTableOffset;
+    uint32_t payloadOffset;
+    uint32_t reserved1;
+};
+static_assert(sizeof(Header) == 40);
+
+// Root (184 bytes): every field a relative array except kUnused72.
+namespace Root {
+constexpr size_t kNodes = 0, kAnimatables = 12, kAnimatableIds = 24, kParts = 36, kMaterials = 48,
+                 kParticleSystems = 60, kUnused72 = 72, kMeshes = 76, kSamplers = 88, kTextures = 100,
+                 kCameras = 112, kMorphs = 124, kEmitters = 136, kMeshBuffers = 148, kExtraA = 160,
+                 kExtraB = 172, kSize = 184;
+}
+// Inline element sizes of the arrays that hold records in place.
+constexpr size_t kAnimatableSize = 88;
+constexpr size_t kAnimatableIdSize = 8;
+
+namespace Node {
+constexpr size_t kName = 4, kIndex = 16, kRestMatrix = 28, kOffsetMatrix = 32, kParent = 40, kChildren = 44,
+                 kSize = 56;
+}
+namespace Part {
+constexpr size_t kName = 0, kMesh = 12, kLayer = 16, kNodeIndexList = 20, kEnabled = 32, kNodeIndex = 34,
+                 kWorldMatrix = 36, kExtraRecords = 40, kMaterial = 52, kSkip = 56, kSize = 60;
+// Per-part extra records are inline, 12 bytes each.
+constexpr size_t kExtraRecordSize = 12;
+}  // namespace Part
+namespace Mesh {
+constexpr size_t kName = 0, kSphere = 12, kBoxMin = 28, kBoxMax = 40, kPrimitiveType = 52,
+                 kPrimitiveCount = 56, kStreamMask = 60, kFlags = 64, kStreams = 68, kIndexStream = 80,
+                 kHeap = 84, kSize = 88;
+}
+namespace Stream {
+constexpr size_t kSemantic = 0, kTypeRow = 4, kTypeId = 8, kCount = 12, kStride = 16, kSemanticIndex = 24,
+                 kOffset = 28, kScale = 32, kBias = 44, kBuffer = 56, kSize = 68;
+}
+namespace MeshBuffer {
+constexpr size_t kVertexData = 4, kIndexData = 8, kVertexSize = 12, kIndexSize = 16, kUsage = 20, kSize = 24;
+}
+// Serialized parameter list (20 bytes): inline 32-byte entries, the value
+// block the entries' offsets index, the combined key.
+namespace ParameterList {
+constexpr size_t kEntries = 0, kValues = 12, kCombinedKey = 16, kSize = 20, kEntrySize = 32;
+}
+constexpr size_t kSamplerSize = 108;
+constexpr size_t kTextureReferenceSize = 12;
+
+}  // namespace GryContainerLayout

@@ -1,0 +1,274 @@
+#include "GryContainerWriter.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "GryContainerLayout.h"
+#include "GryDataType.h"
+#include "GryMaterialResourceLoader.h"
+#include "GryMurmurHash.h"
+#include "GryShaderParameterList.h"
+#include "GryTextureSampler.h"
+
+namespace L = GryContainerLayout;
+
+namespace {
+// The payload under construction: records are appended, references patched.
+class Payload {
+public:
+    size_t Alloc(size_t bytes) {
+        const size_t at = (m_bytes.size() + 3) & ~size_t(3);
+        m_bytes.resize(at + bytes, 0);
+        return at;
+    }
+    void U32(size_t at, uint32_t v) { std::memcpy(&m_bytes[at], &v, 4); }
+    void I32(size_t at, int32_t v) { std::memcpy(&m_bytes[at], &v, 4); }
+    void Bytes(size_t at, const void* data, size_t n) {
+        if (n) std::memcpy(&m_bytes[at], data, n);
+    }
+    void Ptr(size_t field, size_t target) { I32(field, int32_t(target) - int32_t(field)); }
+    void Array(size_t field, size_t first, size_t count) {
+        if (count) Ptr(field, first);
+        I32(field + 4, int32_t(count));
+        I32(field + 8, 0);
+    }
+    // An array of relative pointers to the given records.
+    void PointerArray(size_t field, const std::vector<size_t>& targets) {
+        if (targets.empty()) return Array(field, 0, 0);
+        const size_t first = Alloc(4 * targets.size());
+        for (size_t i = 0; i < targets.size(); ++i) Ptr(first + 4 * i, targets[i]);
+        Array(field, first, targets.size());
+    }
+    size_t Text(const std::string& text) {
+        const size_t at = Alloc(text.size() + 1);
+        Bytes(at, text.c_str(), text.size() + 1);
+        return at;
+    }
+    void Name(size_t field, const std::string& text) {
+        U32(field, GryMurmurHash::Of(text.c_str()));
+        Ptr(field + 4, Text(text));
+    }
+    void OptionalText(size_t field, const std::string& text) {
+        if (!text.empty()) Ptr(field, Text(text));
+    }
+    std::vector<uint8_t>& Get() { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+}  // namespace
+
+int GryContainerWriter::AddNode(const std::string& name, int parent, const float (&local)[16],
+                                const float* offset) {
+    NodeDesc node{name, parent, {}, offset != nullptr, {}};
+    std::memcpy(node.local, local, sizeof node.local);
+    if (offset) std::memcpy(node.offset, offset, sizeof node.offset);
+    m_nodes.push_back(node);
+    return int(m_nodes.size() - 1);
+}
+
+int GryContainerWriter::AddMesh(const MeshDesc& mesh) {
+    m_meshes.push_back(mesh);
+    return int(m_meshes.size() - 1);
+}
+
+int GryContainerWriter::AddMaterial(const MaterialDesc& material) {
+    m_materials.push_back(material);
+    return int(m_materials.size() - 1);
+}
+
+int GryContainerWriter::AddPart(const std::string& name, int mesh, int material, int node, int8_t layer,
+                                uint8_t enabled, const std::vector<uint16_t>& nodeIndexList) {
+    m_parts.push_back(PartDesc{name, mesh, material, node, layer, enabled, nodeIndexList});
+    return int(m_parts.size() - 1);
+}
+
+std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
+    Payload p;
+    p.Alloc(L::Root::kSize);
+
+    std::vector<size_t> nodes;
+    for (size_t i = 0; i < m_nodes.size(); ++i) nodes.push_back(p.Alloc(L::Node::kSize));
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const NodeDesc& n = m_nodes[i];
+        const size_t at = nodes[i];
+        p.Name(at + L::Node::kName, n.name);
+        int16_t index = int16_t(i);
+        p.Bytes(at + L::Node::kIndex, &index, 2);
+        const size_t local = p.Alloc(64);
+        p.Bytes(local, n.local, 64);
+        p.Ptr(at + L::Node::kRestMatrix, local);
+        if (n.hasOffset) {
+            const size_t offset = p.Alloc(64);
+            p.Bytes(offset, n.offset, 64);
+            p.Ptr(at + L::Node::kOffsetMatrix, offset);
+        }
+        if (n.parent >= 0) p.Ptr(at + L::Node::kParent, nodes[size_t(n.parent)]);
+        std::vector<size_t> children;
+        for (size_t c = 0; c < m_nodes.size(); ++c)
+            if (m_nodes[c].parent == int(i)) children.push_back(nodes[c]);
+        p.PointerArray(at + L::Node::kChildren, children);
+    }
+    p.PointerArray(L::Root::kNodes, nodes);
+
+    std::vector<size_t> meshes, buffers;
+    for (const MeshDesc& m : m_meshes) {
+        const size_t at = p.Alloc(L::Mesh::kSize);
+        meshes.push_back(at);
+        p.Name(at + L::Mesh::kName, m.name);
+        p.Bytes(at + L::Mesh::kSphere, m.sphere, 16);
+        p.U32(at + L::Mesh::kPrimitiveType, m.primitiveType);
+        p.U32(at + L::Mesh::kPrimitiveCount, m.primitiveCount);
+        uint32_t mask = 0;
+        std::vector<size_t> streams;
+        auto stream = [&](uint32_t semantic, uint32_t typeId, uint32_t semanticIndex, uint32_t count,
+                          uint32_t stride, uint32_t offset) {
+            const size_t s = p.Alloc(L::Stream::kSize);
+            p.U32(s + L::Stream::kSemantic, semantic);
+            p.U32(s + L::Stream::kTypeId, typeId);
+            p.U32(s + L::Stream::kCount, count);
+            p.U32(s + L::Stream::kStride, stride);
+            p.U32(s + L::Stream::kSemanticIndex, semanticIndex);
+            const uint16_t offset16 = uint16_t(offset);
+            p.Bytes(s + L::Stream::kOffset, &offset16, 2);
+            const float scale[3] = {1, 1, 1};
+            p.Bytes(s + L::Stream::kScale, scale, 12);
+            return s;
+        };
+        for (const StreamDesc& s : m.streams) {
+            streams.push_back(
+                stream(s.semantic, s.typeId, s.semanticIndex, m.vertexCount, s.stride, s.offset));
+            mask |= 1u << s.semantic;
+        }
+        p.U32(at + L::Mesh::kStreamMask, mask);
+        p.PointerArray(at + L::Mesh::kStreams, streams);
+        if (!m.indices.empty())
+            p.Ptr(at + L::Mesh::kIndexStream, stream(5, 36, 0, uint32_t(m.indices.size()), 2, 0));
+
+        const size_t b = p.Alloc(L::MeshBuffer::kSize);
+        buffers.push_back(b);
+        const size_t vertexData = p.Alloc(m.vertexData.size());
+        p.Bytes(vertexData, m.vertexData.data(), m.vertexData.size());
+        if (!m.vertexData.empty()) p.Ptr(b + L::MeshBuffer::kVertexData, vertexData);
+        p.U32(b + L::MeshBuffer::kVertexSize, uint32_t(m.vertexData.size()));
+        if (!m.indices.empty()) {
+            const size_t indexData = p.Alloc(2 * m.indices.size());
+            p.Bytes(indexData, m.indices.data(), 2 * m.indices.size());
+            p.Ptr(b + L::MeshBuffer::kIndexData, indexData);
+            p.U32(b + L::MeshBuffer::kIndexSize, uint32_t(2 * m.indices.size()));
+        }
+        p.U32(b + L::MeshBuffer::kUsage, m.usage);
+    }
+    p.PointerArray(L::Root::kMeshes, meshes);
+    p.PointerArray(L::Root::kMeshBuffers, buffers);
+
+    using M = GryContainerMaterialLayout;
+    std::vector<size_t> materials, samplers, textures;
+    for (size_t i = 0; i < m_materials.size(); ++i) {
+        const MaterialDesc& m = m_materials[i];
+        const size_t at = p.Alloc(M::kSize);
+        materials.push_back(at);
+        std::vector<size_t> own;
+        const size_t entries = p.Alloc(L::ParameterList::kEntrySize * m.parameters.size());
+        uint32_t valueSize = 0;
+        for (const ParameterDesc& d : m.parameters)
+            valueSize += d.sampler ? 8 : uint32_t((d.value.size() + 3) & ~size_t(3));
+        const size_t values = p.Alloc(valueSize);
+        uint32_t offset = 0, combined = 0;
+        for (size_t e = 0; e < m.parameters.size(); ++e) {
+            const ParameterDesc& d = m.parameters[e];
+            const size_t entry = entries + L::ParameterList::kEntrySize * e;
+            GryShaderParameterRecord record{};
+            record.type = int32_t(d.sampler ? GryDataType::kPointer : d.typeId);
+            record.semantic = d.sampler ? GRY_SEMANTIC_SAMPLER_2D : 0;
+            record.offset = offset;
+            record.key = GryMurmurHash::Of(d.name.c_str()) | uint32_t(record.semantic) | 1u;
+            record.arrayCount = 1;
+            record.used = 1;
+            record.shaderIndex = 255;
+            combined |= record.key;
+            p.Bytes(entry, &record, sizeof record);
+            p.Name(entry, d.name);
+            if (d.sampler) {
+                const size_t sampler = p.Alloc(L::kSamplerSize);
+                GryTextureSamplerRecord s{};
+                for (int k = 0; k < 6; ++k) s.states[k] = d.states[k];
+                s.coords[2] = s.coords[3] = 1.0f;
+                s.anisotropy = 1.0f;
+                s.flags[1] = 255;
+                p.Bytes(sampler, &s, sizeof s);
+                p.Name(sampler + 16, d.texture);
+                const size_t texture = p.Alloc(L::kTextureReferenceSize);
+                p.Name(texture, d.texture);
+                own.push_back(sampler);
+                samplers.push_back(sampler);
+                textures.push_back(texture);
+                p.Ptr(values + offset, sampler);
+                offset += 8;
+            } else {
+                p.Bytes(values + offset, d.value.data(), d.value.size());
+                offset += uint32_t((d.value.size() + 3) & ~size_t(3));
+            }
+        }
+        p.PointerArray(at + M::kSamplers, own);
+        p.Array(at + M::kParameters + L::ParameterList::kEntries, entries, m.parameters.size());
+        if (valueSize) p.Ptr(at + M::kParameters + L::ParameterList::kValues, values);
+        p.U32(at + M::kParameters + L::ParameterList::kCombinedKey, combined);
+        p.Bytes(at + M::kDepthStencil, static_cast<const void*>(&m.depthStencil), sizeof m.depthStencil);
+        p.Bytes(at + M::kRasterizer, static_cast<const void*>(&m.rasterizer), sizeof m.rasterizer);
+        p.Bytes(at + M::kBlend, static_cast<const void*>(&m.blend), sizeof m.blend);
+        p.Name(at + M::kName, m.name);
+        p.U32(at + M::kIndex, uint32_t(i));
+        p.OptionalText(at + M::kDefines, m.defines);
+        p.OptionalText(at + M::kVertexPath, m.vertexPath);
+        p.OptionalText(at + M::kFragmentPath, m.fragmentPath);
+    }
+    p.PointerArray(L::Root::kMaterials, materials);
+    p.PointerArray(L::Root::kSamplers, samplers);
+    p.PointerArray(L::Root::kTextures, textures);
+
+    std::vector<size_t> parts;
+    for (const PartDesc& d : m_parts) {
+        const size_t at = p.Alloc(L::Part::kSize);
+        parts.push_back(at);
+        p.Name(at + L::Part::kName, d.name);
+        p.Ptr(at + L::Part::kMesh, meshes[size_t(d.mesh)]);
+        p.Bytes(at + L::Part::kLayer, &d.layer, 1);
+        if (!d.nodeIndexList.empty()) {
+            std::vector<uint16_t> list = d.nodeIndexList;
+            list.push_back(0xFFFF);
+            const size_t l = p.Alloc(2 * list.size());
+            p.Bytes(l, list.data(), 2 * list.size());
+            p.Ptr(at + L::Part::kNodeIndexList, l);
+        }
+        p.Bytes(at + L::Part::kEnabled, &d.enabled, 1);
+        const int16_t node = int16_t(d.node);
+        p.Bytes(at + L::Part::kNodeIndex, &node, 2);
+        p.Ptr(at + L::Part::kMaterial, materials[size_t(d.material)]);
+    }
+    p.PointerArray(L::Root::kParts, parts);
+    return p.Get();
+}
+
+std::vector<uint8_t> GryContainerWriter::BuildFile() const {
+    const std::vector<uint8_t> payload = BuildPayload();
+    L::Header header{};
+    header.version = L::kHeaderVersion;
+    std::memcpy(header.tag, L::kFormatTag, sizeof header.tag);
+    header.headerSize = L::kHeaderSize;
+    header.payloadSize = uint32_t(payload.size());
+    header.patchTableOffset = L::kHeaderSize;
+    header.payloadOffset = L::kHeaderSize;
+    std::vector<uint8_t> file(L::kHeaderSize);
+    std::memcpy(file.data(), &header, L::kHeaderSize);
+    file.insert(file.end(), payload.begin(), payload.end());
+    return file;
+}
+
+bool GryContainerWriter::WriteFile(const std::string& path) const {
+    const std::vector<uint8_t> file = BuildFile();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
+}

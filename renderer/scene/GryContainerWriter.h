@@ -1,0 +1,92 @@
+#pragma once
+// Writes model containers ("GRY_B_V0.01") for asset tools and tests: nodes,
+// meshes with their vertex and index data, materials naming shader files,
+// and parts that join a mesh, a material and a node.
+//
+//     GryContainerWriter w;
+//     int root = w.AddNode("root", -1, identity);
+//     int mesh = w.AddMesh(quadMesh);
+//     int material = w.AddMaterial(crateMaterial);
+//     w.AddPart("crate", mesh, material, root);
+//     GryPVRFormat-style: w.WriteFile("crate.gry");
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GryRenderStates.h"
+
+class GryContainerWriter {
+public:
+    struct StreamDesc {
+        uint32_t semantic = 0;
+        uint32_t typeId = 2;  // float3
+        uint32_t semanticIndex = 0;
+        uint32_t offset = 0;  // byte offset of element 0 in the vertex data
+        uint32_t stride = 12;
+    };
+    struct MeshDesc {
+        std::string name;
+        uint32_t primitiveType = 6;
+        uint32_t primitiveCount = 0;
+        uint32_t vertexCount = 0;
+        std::vector<StreamDesc> streams;
+        std::vector<uint8_t> vertexData;
+        // Index stream of 16-bit indices when not empty.
+        std::vector<uint16_t> indices;
+        uint32_t usage = 1;
+        float sphere[4] = {0, 0, 0, 1};
+    };
+    struct ParameterDesc {
+        std::string name;
+        uint32_t typeId = 3;  // float4
+        std::vector<uint8_t> value;
+        // Sampler parameters name the texture instead of holding a value.
+        bool sampler = false;
+        std::string texture;
+        int32_t states[6] = {2, 2, 1, 0, 0, 0};
+    };
+    struct MaterialDesc {
+        std::string name;
+        std::string vertexPath;
+        std::string fragmentPath;
+        std::string defines;
+        std::vector<ParameterDesc> parameters;
+        GryBlendState blend;
+        GryDepthStencilState depthStencil;
+        GryRasterizerState rasterizer;
+    };
+
+    // Local matrix relative to the parent (-1: a root); offset matrix optional.
+    int AddNode(const std::string& name, int parent, const float (&local)[16], const float* offset = nullptr);
+    int AddMesh(const MeshDesc& mesh);
+    int AddMaterial(const MaterialDesc& material);
+    // node -1: the part has no node. nodeIndexList: bone nodes (0xFFFF ends it).
+    int AddPart(const std::string& name, int mesh, int material, int node, int8_t layer = 0,
+                uint8_t enabled = 1, const std::vector<uint16_t>& nodeIndexList = {});
+
+    // The payload, and the whole file (header then payload).
+    std::vector<uint8_t> BuildPayload() const;
+    std::vector<uint8_t> BuildFile() const;
+    bool WriteFile(const std::string& path) const;
+
+private:
+    struct NodeDesc {
+        std::string name;
+        int parent;
+        float local[16];
+        bool hasOffset;
+        float offset[16];
+    };
+    struct PartDesc {
+        std::string name;
+        int mesh, material, node;
+        int8_t layer;
+        uint8_t enabled;
+        std::vector<uint16_t> nodeIndexList;
+    };
+    std::vector<NodeDesc> m_nodes;
+    std::vector<MeshDesc> m_meshes;
+    std::vector<MaterialDesc> m_materials;
+    std::vector<PartDesc> m_parts;
+};

@@ -1,0 +1,87 @@
+#pragma once
+// A drawable model: the node hierarchy of one container with per-node local,
+// world, secondary and rest matrices and visibility bits, and the model's
+// parts (one renderable each), materials and samplers.
+//
+//     model.SetNodeVisible(0, true);
+//     model.UpdateWorld();
+//     model.Submit(queue, renderInterface, camera);
+//
+// Matrices are row-major for row vectors: world = local x parent world.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "NuvMath.h"
+
+class GryCamera;
+class GryMaterial;
+class GryMesh;
+class GryParticleSystem;
+class GryRenderInterface;
+class GryRenderQueue;
+class GryRenderable;
+class GryTextureSampler;
+
+class GryModel {
+public:
+    explicit GryModel(int heap = -1);
+    ~GryModel();
+    GryModel(const GryModel&) = delete;
+    GryModel& operator=(const GryModel&) = delete;
+
+    // Building: node records of a container in container order, then the
+    // matrix blocks (identity rest and secondary matrices, all nodes hidden).
+    void AddNode(const uint8_t* nodeRecord) { m_nodes.push_back(nodeRecord); }
+    void AllocateMatrices();
+    void AddPart(const std::shared_ptr<GryRenderable>& part) { m_parts.push_back(part); }
+    void AddMaterial(const std::shared_ptr<GryMaterial>& material) { m_materials.push_back(material); }
+    void AddSampler(const std::shared_ptr<GryTextureSampler>& sampler) { m_samplers.push_back(sampler); }
+
+    // Submits every enabled part whose node is visible (or that has none).
+    void Submit(GryRenderQueue* queue, GryRenderInterface* renderInterface, GryCamera* camera);
+    // Local matrices from the nodes' rest matrices, then UpdateWorldFrom(identity).
+    void UpdateWorld();
+    // Hidden nodes and their subtrees keep last frame's world matrices; nodes
+    // with an offset matrix O end as O x world.
+    void UpdateWorldFrom(const NuvMatrix4& root);
+    void SetNodeVisible(int node, bool visible);
+    bool IsNodeVisible(int node) const;
+    // The node's world matrix without its offset matrix. When the offset
+    // matrix cannot be inverted the stored world matrix is returned.
+    void GetNodeWorldTransform(int node, NuvMatrix4& out) const;
+    // First node whose name hash equals the text's, or -1.
+    int FindNode(const char* name) const;
+    void FindMaterialsByName(uint32_t nameHash, int forward, std::vector<int>& out) const;
+    void CollectPartsByMaterial(std::vector<int>& materialIndices,
+                                std::vector<std::shared_ptr<GryRenderable>>& parts) const;
+    std::shared_ptr<GryMesh> FindPartMesh(uint32_t nameHash) const;
+    void ReplacePartMesh(uint32_t nameHash, const std::shared_ptr<GryMesh>& mesh);
+
+    size_t GetNodeCount() const { return m_nodes.size(); }
+    const std::vector<std::shared_ptr<GryRenderable>>& GetParts() const { return m_parts; }
+    const std::vector<std::shared_ptr<GryMaterial>>& GetMaterials() const { return m_materials; }
+    float* GetLocalMatrices() const { return m_local; }
+    float* GetWorldMatrices() const { return m_world; }
+    float* GetSecondaryMatrices() const { return m_secondary; }
+    float* GetRestMatrices() const { return m_rest; }
+    uint8_t* GetNodeFlags() const { return m_flags; }
+
+private:
+    int IndexOf(const uint8_t* nodeRecord) const;
+    void Visit(size_t node, const float* parent);
+
+    std::vector<const uint8_t*> m_nodes;
+    std::vector<std::shared_ptr<GryRenderable>> m_parts;
+    std::vector<std::shared_ptr<GryMaterial>> m_materials;
+    std::vector<std::shared_ptr<GryTextureSampler>> m_samplers;
+    std::vector<std::shared_ptr<GryParticleSystem>> m_particleSystems;
+    uint8_t* m_block = nullptr;
+    float* m_local = nullptr;
+    float* m_world = nullptr;
+    float* m_secondary = nullptr;
+    uint8_t* m_flags = nullptr;
+    float* m_rest = nullptr;
+    int m_heap;
+};

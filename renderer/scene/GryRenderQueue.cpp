@@ -1,0 +1,85 @@
+#include "GryRenderQueue.h"
+
+#include <algorithm>
+
+#include "GryRenderInterface.h"
+#include "GryCamera.h"
+#include "GryDrawContext.h"
+#include "GryMesh.h"
+#include "GryRenderable.h"
+
+#include <cstring>
+
+GryRenderQueue::GryRenderQueue(GryRenderInterface* renderInterface, uint32_t capacity)
+    : m_renderInterface(renderInterface) {
+    m_entries.reserve(capacity);
+    if (renderInterface && renderInterface->IsTileBasedDeferred()) {
+        m_encode = &GryEncodeTileBasedKey;
+        m_decode = &GryDecodeTileBasedKey;
+    } else {
+        m_encode = &GryEncodeImmediateKey;
+        m_decode = &GryDecodeImmediateKey;
+    }
+}
+
+void GryRenderQueue::Append(const GryRenderKeyInput& input, GryCamera* camera) {
+    m_entries.push_back(Entry{m_encode(input), input.renderable, camera});
+}
+
+void GryRenderQueue::SubmitWithOrder(GryRenderable* renderable, GryRenderInterface*, GryCamera* camera,
+                                     int32_t layer, int32_t subOrder) {
+    GryRenderKeyInput input;
+    input.bucket = renderable->GetBucket();
+    input.depth = 0.0f;
+    input.subOrder = uint16_t(subOrder);
+    input.layer = layer;
+    input.renderable = renderable;
+    Append(input, camera);
+}
+
+void GryRenderQueue::Sort() {
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.key.Value() > b.key.Value(); });
+}
+
+void GryRenderQueue::Submit(GryRenderable* renderable, GryRenderInterface*, GryCamera* camera) {
+    NuvVector3 centre;
+    if (renderable->m_mesh) {
+        centre.x = renderable->m_mesh->m_sphere[0];
+        centre.y = renderable->m_mesh->m_sphere[1];
+        centre.z = renderable->m_mesh->m_sphere[2];
+    }
+    NuvMatrix4 world;
+    std::memcpy(world.m, renderable->GetPlacement(), sizeof world.m);
+    NuvVector3 worldCentre;
+    NuvMatrix4::TransformPoint(worldCentre, world, centre);
+    float depth = 0.0f;
+    if (camera) {
+        // Third axis of the view: the unit vector from target to eye.
+        const float* v = camera->GetView().m;
+        const NuvVector3 axis{v[2], v[6], v[10]};
+        const NuvVector3& eye = camera->GetEyePosition();
+        const NuvVector3 toEye{eye.x - worldCentre.x, eye.y - worldCentre.y, eye.z - worldCentre.z};
+        depth = NuvVector3::Dot(toEye, axis) / (camera->GetFar() - camera->GetNear());
+    }
+    GryRenderKeyInput input;
+    input.bucket = renderable->GetBucket();
+    input.depth = depth;
+    input.layer = renderable->GetLayer();
+    input.renderable = renderable;
+    Append(input, camera);
+}
+
+void GryRenderQueue::Flush() {
+    for (uint32_t bit : {0x80000000u, 0x40000000u}) {
+        GryDrawContext context(m_renderInterface);
+        for (const Entry& entry : m_entries) {
+            if (!(entry.key.word1 & bit)) continue;
+            context.SetRenderable(entry.renderable);
+            if (context.SetMaterial(entry.renderable->m_material, entry.camera)) {
+                context.BindVertexStreams();
+                context.Draw();
+            }
+        }
+    }
+}
