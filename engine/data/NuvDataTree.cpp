@@ -273,6 +273,7 @@ int IndexText(char (&digits)[24], size_t index) {
 
 // Whether name is the decimal text of index.
 bool IsIndexName(const NuvString& name, size_t index) {
+    if (name.empty() || name[0] < '0' || name[0] > '9') return false;
     char digits[24];
     int n = IndexText(digits, index);
     return name.size() == (size_t)n && std::memcmp(name.data(), digits, (size_t)n) == 0;
@@ -364,22 +365,30 @@ void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAt
 
     Open& parent = m_open.back();
     const size_t count = m_records.size() - parent.childrenStart;
+    if (byIndex && parent.indexNames) {
+        // The next index is no child's name yet: its digits go straight to the texts.
+        char digits[24];
+        const size_t length = (size_t)IndexText(digits, count);
+        AddRecord(parent, AddText(digits, length), length);
+        return;
+    }
     if (byIndex) nameByIndex(count);
-    if (!(byIndex && parent.indexNames)) {
-        for (size_t i = parent.childrenStart; i < m_records.size(); ++i) {
-            if (RecordNamed(m_records[i], *childName)) {
-                Reopen(nullptr, i);
-                return;
-            }
+    for (size_t i = parent.childrenStart; i < m_records.size(); ++i) {
+        if (RecordNamed(m_records[i], *childName)) {
+            Reopen(nullptr, i);
+            return;
         }
     }
     parent.indexNames = parent.indexNames && (byIndex || IsIndexName(*childName, count));
+    AddRecord(parent, AddText(childName->data(), childName->size()), childName->size());
+}
+
+void NuvDataTreeListener::AddRecord(Open& parent, size_t nameAt, size_t nameLength) {
     if (parent.topLevel)
         parent.topLevel->m_kind = KIND_OBJECT;
     else
         m_records[parent.record].kind = KIND_OBJECT;
-    m_records.push_back(
-        Record{AddText(childName->data(), childName->size()), childName->size(), 0, 0, KIND_NONE, {}});
+    m_records.push_back(Record{nameAt, nameLength, 0, 0, KIND_NONE, {}});
     m_open.push_back(Open{nullptr, m_records.size() - 1, m_records.size(), true});
 }
 

@@ -126,6 +126,8 @@ private:
     };
 
     size_t AddText(const char* text, size_t length);
+    // Adds a new element below parent, named by the given texts, and opens it.
+    void AddRecord(Open& parent, size_t nameAt, size_t nameLength);
     bool RecordNamed(const Record& record, const NuvString& name) const;
     // Opens an element met again: its children become records once more.
     void Reopen(NuvDataTree* topLevel, size_t record);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "NuvParseListener.h"
@@ -300,22 +301,30 @@ private:
         if (state == STATE_OBJECT || state == STATE_ARRAY) --m_depth;
         m_states.pop_back();
     }
-    // The name stack keeps its strings between elements, so that a name is
-    // copied into an existing buffer rather than a new string each time.
-    void StartElement(const NuvString& name) {
-        if (m_nameCount < m_names.size())
-            m_names[m_nameCount] = name;
-        else
-            m_names.push_back(name);
-        ++m_nameCount;
+    // The name stack keeps its strings between elements. A key token's text
+    // is moved onto the stack, and the stack's spare buffer goes back to the
+    // scanner for the next token, so that no name is copied.
+    void StartElement(NuvString& name) {
         m_listener->OnStartElement(name, m_noAttributes);
+        if (m_nameCount < m_names.size())
+            m_names[m_nameCount] = std::move(name);
+        else
+            m_names.push_back(std::move(name));
+        ++m_nameCount;
+    }
+    void StartArrayElement() {
+        if (m_nameCount < m_names.size())
+            m_names[m_nameCount].clear();
+        else
+            m_names.emplace_back();
+        m_listener->OnStartElement(m_names[m_nameCount++], m_noAttributes);
     }
     void EndElement() {
         if (m_nameCount == 0) return;
         m_listener->OnEndElement(m_names[m_nameCount - 1]);
         --m_nameCount;
     }
-    void Handle(Token token, const NuvString& text);
+    void Handle(Token token, NuvString& text);
 
     NuvParseListener* m_listener;
     std::vector<int> m_states;
@@ -326,7 +335,7 @@ private:
     bool m_tooDeep;
 };
 
-void JSONParser::Handle(Token token, const NuvString& text) {
+void JSONParser::Handle(Token token, NuvString& text) {
     switch (m_states.back()) {
         case STATE_ROOT:
             if (token == TOKEN_OPEN_OBJECT) {
@@ -376,11 +385,11 @@ void JSONParser::Handle(Token token, const NuvString& text) {
         case STATE_ARRAY:
             if (token == TOKEN_VALUE || token == TOKEN_OPEN_OBJECT || token == TOKEN_OPEN_ARRAY) {
                 Push(STATE_VALUE);
-                StartElement(NuvString());
+                StartArrayElement();
                 Handle(token, text);
             } else if (token == TOKEN_COMMA) {
                 Push(STATE_VALUE);
-                StartElement(NuvString());
+                StartArrayElement();
             } else if (token == TOKEN_CLOSE_ARRAY) {
                 EndElement();
                 Pop();
@@ -394,8 +403,8 @@ void JSONParser::Handle(Token token, const NuvString& text) {
 
 bool JSONParser::Run(JSONScanner& scanner) {
     Push(STATE_ROOT);
-    StartElement("ROOT");
-    NuvString text;
+    NuvString text("ROOT");
+    StartElement(text);
     while (!m_states.empty()) {
         Token token = scanner.Next(text);
         if (token == TOKEN_END) return true;

@@ -20,9 +20,18 @@ struct HeapState {
     int currentHeap = 0;
 };
 
+// Constant-initialised, so it is ready before any static constructor runs and
+// reading it needs no guard.
+constinit HeapState g_heaps;
+
 HeapState& Heaps() {
-    static HeapState state;
-    return state;
+    return g_heaps;
+}
+
+// Whether any pool or region is installed: without one no address belongs to a
+// heap, so the look-up that every string construction makes ends at once.
+bool AnyHeapDescribed(const HeapState& st) {
+    return st.regionCount > 0 || st.pools[0] != nullptr || st.pools[1] != nullptr;
 }
 
 // Scoped-value table. Entries are always stored with key 0, so at most one is
@@ -99,6 +108,9 @@ int NuvMemGetCurrentHeap() {
 
 int NuvMemGetHeapOfPointer(const void* address) {
     const HeapState& st = Heaps();
+    if (!AnyHeapDescribed(st)) {
+        return -1;
+    }
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
 
     // Pools: the second slot first.

@@ -152,8 +152,8 @@ void NuvString::assign(const char* text, size_t length) {
     if (!text) {
         m_text.clear();
     } else {
-        Buffer tmp(text, length, NuvMemSTLAllocator<char>(m_heap));
-        m_text.swap(tmp);
+        // Reuses the buffer; the library copes with a text inside it.
+        m_text.assign(text, length);
     }
 }
 

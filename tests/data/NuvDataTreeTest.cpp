@@ -154,7 +154,7 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
         tree,
         "{\"o\":{\"p\":{\"a\":1,\"b\":[\"x\"]},\"d\":\"ab\",\"q\":2,\"p\":{\"b\":[\"y\"],\"c\":3},"
         "\"d\":\"cd\"},"
-        "\"k\":{\"1\":\"x\"},\"k\":[\"y\",\"z\"],\"big\":[" +
+        "\"k\":{\"1\":\"x\"},\"k\":[\"y\",\"z\"],\"w\":{\"k\":{\"1\":\"x\"},\"k\":[\"y\",\"z\"]},\"big\":[" +
             [] {
                 std::string items;
                 for (int i = 0; i < 3000; ++i) items += (i ? "," : "") + std::to_string(i);
@@ -175,6 +175,10 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
     const NuvDataTree& k = tree.FindChild("k");
     ASSERT_EQ(k.GetChildCount(), 1u);
     EXPECT_STREQ(k.GetChild(0).GetValue().c_str(), "xyz");
+    // The same one level down, where elements wait as records until their parent closes.
+    const NuvDataTree& wk = tree.FindChild("w").FindChild("k");
+    ASSERT_EQ(wk.GetChildCount(), 1u);
+    EXPECT_STREQ(wk.GetChild(0).GetValue().c_str(), "xyz");
 
     const NuvDataTree& big = tree.FindChild("big");
     ASSERT_EQ(big.GetChildCount(), 3000u);
