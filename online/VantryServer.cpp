@@ -56,10 +56,12 @@ void VantryServer::Bind(VantryOnlineServices* root) {
 }
 
 void VantryServer::AddErrorHandler(int64_t code, const ErrorHandler& handler) {
+    NuvMutexLock guard(m_handlersLock);
     m_handlers.push_back({code, handler});
 }
 
 void VantryServer::RemoveErrorHandler(int64_t code, const ErrorHandler& handler) {
+    NuvMutexLock guard(m_handlersLock);
     m_handlers.remove_if(
         [&](const HandlerEntry& entry) { return entry.code == code && entry.handler == handler; });
 }
@@ -70,7 +72,11 @@ void VantryServer::OnRequestFinished(int64_t error, const std::shared_ptr<Vantry
         return;
     }
     // A copy, so that a handler may remove itself.
-    std::list<HandlerEntry> handlers = m_handlers;
+    std::list<HandlerEntry> handlers;
+    {
+        NuvMutexLock guard(m_handlersLock);
+        handlers = m_handlers;
+    }
     for (const HandlerEntry& entry : handlers) {
         if (entry.code == error) entry.handler.Invoke(error, request);
     }

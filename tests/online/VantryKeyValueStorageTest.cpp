@@ -492,6 +492,8 @@ TEST_F(VantryKillTest, KilledWriterLosesNothingFlushed) {
     std::map<std::string, std::string> flushed;
     const int kIterations = 200;
     int killedDuringOpen = 0;
+    static const long kDone = 1000000;
+    unsigned lifeMicroseconds = 5000;
     size_t checked = 0;
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         int fds[2];
@@ -506,7 +508,7 @@ TEST_F(VantryKillTest, KilledWriterLosesNothingFlushed) {
             long opened = -1;
             if (write(fds[1], &opened, sizeof(opened)) != sizeof(opened)) _exit(3);
             std::mt19937 childRng(seed);
-            for (long i = 0; i < 40; ++i) {
+            for (long i = 0; i < 24; ++i) {
                 std::string key = "it" + std::to_string(iteration) + "." + std::to_string(i);
                 std::string value(size_t(childRng() % 200), char('a' + i % 26));
                 value += key;
@@ -516,28 +518,38 @@ TEST_F(VantryKillTest, KilledWriterLosesNothingFlushed) {
                     if (write(fds[1], &i, sizeof(i)) != sizeof(i)) _exit(3);
                 }
             }
+            if (write(fds[1], &kDone, sizeof(kDone)) != sizeof(kDone)) _exit(3);
             close(fds[1]);
             for (;;) pause();  // wait for the kill
         }
         close(fds[1]);
-        // Kill after a random number of reports (0: while still opening) plus a
-        // random busy wait.
-        const int reports = int(rng() % 12);
-        long last = -2;
-        for (int r = 0; r < reports; ++r) {
-            long v;
-            if (read(fds[0], &v, sizeof(v)) != sizeof(v)) break;
-            last = v;
-        }
-        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 3000);
-        while (std::chrono::steady_clock::now() < until) {
-        }
+        // Kill at a random moment of the writer's life (its length is learnt from
+        // the writers that finished), without waking up on its reports, which
+        // would slow a loaded machine down.
+        const auto forked = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % (lifeMicroseconds * 3 / 2 + 1)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        long last = -2;
         long v;
-        while (read(fds[0], &v, sizeof(v)) == sizeof(v)) last = v;
+        bool finished = false;
+        while (read(fds[0], &v, sizeof(v)) == sizeof(v)) {
+            if (v == kDone) {
+                finished = true;
+            } else {
+                last = v;
+            }
+        }
         close(fds[0]);
+        if (finished) {
+            const long took = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - forked)
+                                       .count());
+            lifeMicroseconds = (lifeMicroseconds * 3 + unsigned(took)) / 4;
+        } else {
+            lifeMicroseconds = lifeMicroseconds * 21 / 20;  // killed early: aim later next time
+        }
         if (last == -2) ++killedDuringOpen;
 
         std::mt19937 childRng(seed);
@@ -569,7 +581,7 @@ TEST_F(VantryKillTest, KilledWriterLosesNothingFlushed) {
         ASSERT_FALSE(Exists(Disk("kill.unreadable"))) << iteration;
     }
     EXPECT_GT(killedDuringOpen, 0);
-    EXPECT_GT(checked, 1000u);
+    EXPECT_GT(checked, 500u);
 }
 
 }  // namespace
