@@ -278,6 +278,9 @@ private:
                 if (reply.lengthHeader)
                     text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
                 text += "\r\n" + reply.body;
+                // Recorded before the client can see the answer.
+                request.answered = std::chrono::steady_clock::now();
+                Record(request);
                 size_t sent = 0;
                 while (sent < text.size()) {
                     int n = SSL_write(ssl, text.data() + sent,
@@ -285,8 +288,6 @@ private:
                     if (n <= 0) break;
                     sent += size_t(n);
                 }
-                request.answered = std::chrono::steady_clock::now();
-                Record(request);
                 SSL_shutdown(ssl);
             }
         }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -518,7 +519,11 @@ TEST_F(VantryKillTest, KilledWriterLosesNothingFlushed) {
                     if (write(fds[1], &i, sizeof(i)) != sizeof(i)) _exit(3);
                 }
             }
-            if (write(fds[1], &kDone, sizeof(kDone)) != sizeof(kDone)) _exit(3);
+            // Done, with the moment it finished.
+            const long done[2] = {kDone, long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::steady_clock::now().time_since_epoch())
+                                                  .count())};
+            if (write(fds[1], done, sizeof(done)) != sizeof(done)) _exit(3);
             close(fds[1]);
             for (;;) pause();  // wait for the kill
         }
@@ -533,23 +538,22 @@ TEST_F(VantryKillTest, KilledWriterLosesNothingFlushed) {
         waitpid(pid, &status, 0);
         long last = -2;
         long v;
-        bool finished = false;
+        // Killed before it finished: aim a little later next time.
+        lifeMicroseconds = std::min(lifeMicroseconds * 11 / 10, 200000u);
         while (read(fds[0], &v, sizeof(v)) == sizeof(v)) {
-            if (v == kDone) {
-                finished = true;
-            } else {
+            if (v != kDone) {
                 last = v;
+                continue;
             }
+            // The writer's life, measured from the fork to its last write.
+            long finishedAt = 0;
+            if (read(fds[0], &finishedAt, sizeof(finishedAt)) != sizeof(finishedAt)) break;
+            const long startedAt = long(
+                std::chrono::duration_cast<std::chrono::microseconds>(forked.time_since_epoch()).count());
+            const long life = std::clamp(finishedAt - startedAt, 1000L, 200000L);
+            lifeMicroseconds = unsigned((long(lifeMicroseconds) * 10 / 11 * 3 + life) / 4);
         }
         close(fds[0]);
-        if (finished) {
-            const long took = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                       std::chrono::steady_clock::now() - forked)
-                                       .count());
-            lifeMicroseconds = (lifeMicroseconds * 3 + unsigned(took)) / 4;
-        } else {
-            lifeMicroseconds = lifeMicroseconds * 21 / 20;  // killed early: aim later next time
-        }
         if (last == -2) ++killedDuringOpen;
 
         std::mt19937 childRng(seed);
