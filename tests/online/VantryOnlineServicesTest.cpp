@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -61,6 +62,8 @@ struct Outcome {
 class OnlineClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The test backend writes to sockets that clients may have dropped.
+        signal(SIGPIPE, SIG_IGN);
         s_dir = new zovtest::TempDir("vantry-pki");
         std::string other = s_dir->path() + "/other";
         mkdir(other.c_str(), 0755);
