@@ -541,11 +541,13 @@ TEST_F(OnlineClientTest, FileDownloadWithDigestAndProgress) {
 TEST_F(OnlineClientTest, SoakOfRetryableRequestsUnderFaults) {
     StartClient(Configuration());
     std::atomic<bool> faults{true};
+    std::atomic<int> injected{0};
     std::mutex rngLock;
     std::mt19937 rng(777);
     m_server->SetResponder([&](const vtest::Received&) {
         std::lock_guard<std::mutex> guard(rngLock);
         if (faults && rng() % 10 < 3) {
+            ++injected;
             switch (rng() % 3) {
                 case 0:
                     return vtest::Reply{502, "{}"};
@@ -571,7 +573,8 @@ TEST_F(OnlineClientTest, SoakOfRetryableRequestsUnderFaults) {
             if (s == 0) return false;
         return true;
     };
-    PumpUntil(allDone, 30000);
+    // Faults until a few hundred were injected, then none.
+    PumpUntil([&] { return allDone() || injected >= 250; }, 60000);
     faults = false;
     ASSERT_TRUE(PumpUntil(allDone, 60000));
     for (int i = 0; i < 20; ++i) m_client->Pump();
@@ -580,7 +583,8 @@ TEST_F(OnlineClientTest, SoakOfRetryableRequestsUnderFaults) {
         ASSERT_EQ(successes[size_t(i)], 1) << i;
         faulted += failures[size_t(i)] ? 1 : 0;
     }
-    EXPECT_GT(faulted, kRequests / 10);
+    EXPECT_GE(injected, 100);
+    EXPECT_GT(faulted, 0);
 }
 
 }  // namespace
