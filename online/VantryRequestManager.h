@@ -1,0 +1,58 @@
+// Queues transfers, starts them on the worker thread when they are ready (one
+// per tick), tracks them in flight and hands finished ones back on the main
+// thread in Deliver.
+#pragma once
+
+#include <deque>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "NuvMutex.h"
+#include "NuvSemaphore.h"
+#include "VantryRequestHandler.h"
+
+class VantryOnlineServices;
+
+typedef std::shared_ptr<VantryRequestHandler> VantryHandlerPtr;
+
+class VantryRequestManager {
+public:
+    VantryRequestManager();
+    virtual ~VantryRequestManager();
+    VantryRequestManager(const VantryRequestManager&) = delete;
+    VantryRequestManager& operator=(const VantryRequestManager&) = delete;
+
+    // Any thread. A handler that already carries an error goes straight to the
+    // completed queue.
+    void Add(const VantryHandlerPtr& handler);
+    // Worker: starts at most one pending handler.
+    virtual void Tick();
+    // Main thread: progress of the handlers in flight, then OnComplete of every
+    // finished one (also of those finished during the loop).
+    virtual void Deliver();
+
+    void SetRoot(VantryOnlineServices* root) { m_root = root; }
+    std::vector<VantryHandlerPtr> GetInFlight();
+    size_t GetInFlightCount();
+    size_t GetPendingCount();
+
+protected:
+    // Worker: begins the transfer; the subclass later reports its end.
+    virtual void StartTransfer(const VantryHandlerPtr& handler) = 0;
+    void OnTransferSucceeded(const VantryHandlerPtr& handler);
+    void OnTransferFailed(const VantryHandlerPtr& handler, int64_t code, const char* text);
+
+    VantryOnlineServices* m_root = nullptr;
+
+private:
+    void Finish(const VantryHandlerPtr& handler);
+
+    NuvSemaphore m_pendingSignal;
+    NuvMutex m_pendingLock;
+    std::deque<VantryHandlerPtr> m_pending;
+    NuvMutex m_inFlightLock;
+    std::list<VantryHandlerPtr> m_inFlight;
+    NuvMutex m_completedLock;
+    std::deque<VantryHandlerPtr> m_completed;
+};

@@ -1,0 +1,65 @@
+// Network reachability for this platform: flag words in the layout of the
+// reachability interface the online client was written against, computed from
+// the machine's own network state (a default route in the kernel's routing
+// tables and a configured resolver). Nothing is sent over the network.
+//
+//     QirLinuxReachability probe("example.org");
+//     probe.SetCallback(&OnFlags, this);
+//     probe.Schedule();
+//     ... every frame on the main thread: probe.Poll();
+//
+// Poll re-reads the machine state at most every kPollSeconds and calls back on
+// the calling thread with the first reading and whenever the flags change.
+// Tests replace the machine state with InjectFlags.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QirLinuxReachability {
+public:
+    static constexpr uint32_t kTransientConnection = 0x1;
+    static constexpr uint32_t kReachable = 0x2;
+    static constexpr uint32_t kConnectionRequired = 0x4;
+    static constexpr uint32_t kConnectionOnTraffic = 0x8;
+    static constexpr uint32_t kInterventionRequired = 0x10;
+    static constexpr uint32_t kConnectionOnDemand = 0x20;
+    static constexpr uint32_t kIsLocalAddress = 0x10000;
+    static constexpr uint32_t kIsDirect = 0x20000;
+    static constexpr uint32_t kIsWWAN = 0x40000;
+    static constexpr double kPollSeconds = 2.0;
+
+    typedef void (*Callback)(uint32_t flags, void* context);
+
+    explicit QirLinuxReachability(const char* host);
+    ~QirLinuxReachability();
+    QirLinuxReachability(const QirLinuxReachability&) = delete;
+    QirLinuxReachability& operator=(const QirLinuxReachability&) = delete;
+
+    bool SetCallback(Callback callback, void* context);
+    // Starts the callbacks (the first Poll reports); false without a callback.
+    bool Schedule();
+    void Unschedule();
+    bool IsScheduled() const { return m_scheduled; }
+
+    // Main thread: reports a new reading when one is due and the flags changed.
+    void Poll();
+    // From now on the machine state is this flag word (delivered by the next Poll).
+    void InjectFlags(uint32_t flags);
+
+    // Reachable when a default route exists; connection required as well when
+    // no resolver is configured.
+    static uint32_t ReadMachineFlags(const std::string& routeFile, const std::string& route6File,
+                                     const std::string& resolverFile);
+
+private:
+    std::string m_host;
+    Callback m_callback = nullptr;
+    void* m_context = nullptr;
+    bool m_scheduled = false;
+    bool m_reported = false;
+    bool m_injected = false;
+    uint32_t m_injectedFlags = 0;
+    uint32_t m_flags = 0;
+    double m_lastRead = -1e9;
+};

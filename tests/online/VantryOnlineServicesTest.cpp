@@ -1,0 +1,590 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "LoopbackHttpsServer.h"
+#include "NuvAlertView.h"
+#include "NuvDigest.h"
+#include "NuvFilePath.h"
+#include "NuvFileSystem.h"
+#include "NuvLinuxFileSystemDriver.h"
+#include "NuvRelativeFileSystemDriver.h"
+#include "QirLinuxReachability.h"
+#include "VantryClock.h"
+#include "VantryCurlRequestManager.h"
+#include "VantryDebugService.h"
+#include "VantryFileRequestHandler.h"
+#include "VantryNetworkStateService.h"
+#include "VantryOnlineServices.h"
+#include "VantryPlaceholderServices.h"
+#include "VantryServerRequestHandler.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+// Client time runs on a fake wall clock that the worker's sleeps advance: a
+// 200 ms tick costs 2 ms of real time, so back-offs of minutes pass in a second.
+std::atomic<int64_t> g_clockMs{1325329200000};
+int64_t FakeNow() {
+    return g_clockMs / 1000;
+}
+void FakeSleep(unsigned int ms) {
+    g_clockMs += ms;
+    usleep(1000 * std::max(1u, ms / 100));
+}
+double FakeSeconds() {
+    return double(g_clockMs.load()) / 1000.0;
+}
+
+const uint8_t kDigestSource[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                                   0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+const char* const kAppKey = "e85b2f19c04a7d36b1f9e2a05c73d8b4";
+
+// What the completions of one request saw.
+struct Outcome {
+    std::vector<int> errors;
+    std::vector<double> times;  // fake seconds at each completion
+    NuvString address;          // "address" of the last answer
+    size_t members = 0;         // members of the last answer
+};
+
+class OnlineClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The test backend writes to sockets that clients may have dropped.
+        signal(SIGPIPE, SIG_IGN);
+        s_dir = new zovtest::TempDir("vantry-pki");
+        std::string other = s_dir->path() + "/other";
+        mkdir(other.c_str(), 0755);
+        s_pki = new vtest::TestPki(s_dir->path());
+        s_otherPki = new vtest::TestPki(other);
+    }
+    static void TearDownTestSuite() {
+        delete s_otherPki;
+        delete s_pki;
+        delete s_dir;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_pki->IsValid());
+        NuvFilePath::InitialisePool(256, 0);
+        NuvFileSystem::StartAsyncRead();
+        NuvLinuxFileSystemDriver* host = new NuvLinuxFileSystemDriver();
+        ASSERT_TRUE(NuvFileSystem::Mount("host", host));
+        ASSERT_TRUE(
+            NuvFileSystem::Mount("storage", new NuvRelativeFileSystemDriver(host, m_dir.dir().c_str())));
+        ASSERT_TRUE(
+            NuvFileSystem::Mount("cache", new NuvRelativeFileSystemDriver(host, m_dir.dir().c_str())));
+        g_clockMs = 1325329200000;
+        VantryClock::SetSource(&FakeNow, &FakeSleep);
+        m_server = std::make_unique<vtest::LoopbackHttpsServer>(*s_pki);
+    }
+
+    void TearDown() override {
+        m_client.reset();
+        m_server.reset();
+        VantryClock::SetSource(nullptr, nullptr);
+        NuvFileSystem::Shutdown();
+    }
+
+    VantryConfiguration Configuration(uint64_t mask = 0x82A0E00Bull) {
+        VantryConfiguration c;
+        c.gameId = "zov2";
+        c.applicationKey = kAppKey;
+        c.digestKeySource = kDigestSource;
+        c.baseAddress = m_server->Base().c_str();
+        m_manager = std::make_shared<VantryCurlRequestManager>(s_pki->caFile.c_str());
+        c.requestManager = m_manager;
+        c.storagePassword = "0123456789abcdef";
+        c.enabledServices = mask;
+        c.applicationParameters.SetValue("app_version", NuvString("2.5"));
+        c.upgradeAlertTitle = "Upgrade";
+        c.upgradeAlertMessage = "Please upgrade";
+        c.upgradeAlertButton = "OK";
+        c.upgradeAddress = "https://example.invalid/app";
+        return c;
+    }
+
+    void StartClient(const VantryConfiguration& configuration, bool online = true) {
+        m_client = std::make_unique<VantryOnlineServices>(configuration);
+        m_client->Start();
+        // The probe reports the machine's state unless told otherwise.
+        auto network = m_client->GetService<VantryNetworkStateService>();
+        if (network) network->GetProbe().InjectFlags(0);
+        if (!online) return;
+        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
+            QirLinuxReachability::kReachable);
+        m_client->Pump();
+        ASSERT_TRUE(m_client->IsOnline());
+        // The handshake goes first.
+        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == 1; }));
+        ASSERT_TRUE(PumpUntil([&] { return m_manager->GetInFlightCount() == 0; }));
+        m_client->Pump();
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < until) {
+            m_client->Pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    std::shared_ptr<VantryRequest> Send(const char* path, Outcome& outcome, int extraFlags = 0) {
+        auto request = std::make_shared<VantryRequest>(path);
+        request->SetFlags(request->GetFlags() | extraFlags);
+        request->GetBody().GetOrAddChild("probe").SetValue("1");
+        request->SetCompletion([&outcome](VantryRequest& r) {
+            outcome.errors.push_back(r.GetError());
+            outcome.times.push_back(FakeSeconds());
+            outcome.address.clear();
+            r.GetResponse().FindChild("address").GetString(outcome.address);
+            outcome.members = r.GetResponse().GetChildCount();
+        });
+        m_client->GetServer()->Send(request);
+        return request;
+    }
+
+    static vtest::TestPki* s_pki;
+    static vtest::TestPki* s_otherPki;
+    static zovtest::TempDir* s_dir;
+    zovtest::TempDir m_dir{"vantry-client"};
+    std::unique_ptr<vtest::LoopbackHttpsServer> m_server;
+    std::shared_ptr<VantryCurlRequestManager> m_manager;
+    std::unique_ptr<VantryOnlineServices> m_client;
+};
+
+vtest::TestPki* OnlineClientTest::s_pki = nullptr;
+vtest::TestPki* OnlineClientTest::s_otherPki = nullptr;
+zovtest::TempDir* OnlineClientTest::s_dir = nullptr;
+
+TEST_F(OnlineClientTest, MaskDecidesWhichServicesExist) {
+    StartClient(Configuration(), false);
+    std::vector<std::string> names;
+    for (const auto& service : m_client->GetServices()) names.push_back(service->GetName().c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"networkstate", "auth_guid", "facebook", "google", "users",
+                                               "leaderboard", "device_info", "payload", "messaging",
+                                               "debug_service"}));
+    EXPECT_TRUE(m_client->GetService<VantryLeaderboardService>());
+    EXPECT_TRUE(m_client->GetService<VantryDebugService>());
+    EXPECT_FALSE(m_client->GetService<VantryWalletService>());
+    EXPECT_FALSE(m_client->GetService<VantryAuthServiceEmail>());
+    EXPECT_FALSE(m_client->GetService<VantryProfileService>());
+
+    // Nothing registered: no network state, so the client never goes online.
+    m_client.reset();
+    StartClient(Configuration(0), false);
+    EXPECT_TRUE(m_client->GetServices().empty());
+    Outcome outcome;
+    Send("/user/login", outcome);
+    ASSERT_TRUE(PumpUntil([&] { return !outcome.errors.empty(); }));
+    EXPECT_EQ(outcome.errors, std::vector<int>{408});
+}
+
+TEST_F(OnlineClientTest, NetworkStateFromFlagWords) {
+    struct Case {
+        uint32_t flags;
+        const char* text;
+        int state;
+    };
+    using R = QirLinuxReachability;
+    const Case cases[] = {
+        {R::kReachable | R::kIsWWAN, "WR------- reachable cellular", 2},
+        {R::kReachable | R::kConnectionRequired, "-R-c----- reachable", 0},
+        {R::kReachable | R::kIsDirect, "-R------d reachable", 1},
+        {R::kTransientConnection | R::kConnectionOnTraffic | R::kInterventionRequired |
+             R::kConnectionOnDemand | R::kIsLocalAddress,
+         "--t-CiDl-", 0},
+        {0, "---------", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(VantryNetworkStateService::DescribeFlags(c.flags).c_str(), c.text);
+        EXPECT_EQ(int(VantryNetworkStateService::StateOfFlags(c.flags)), c.state) << c.text;
+    }
+
+    VantryNetworkStateService service;
+    std::vector<int> fired;
+    struct Listener {
+        std::vector<int>* fired;
+        void On(VantryNetworkStateService::NetworkState s) { fired->push_back(s); }
+    } listener{&fired};
+    service.NetworkStateChanged.AddMethod(&listener, &Listener::On);
+    for (uint32_t flags : {R::kReachable, R::kReachable | R::kIsDirect, R::kReachable | R::kIsWWAN, 0u, 0u}) {
+        service.GetProbe().InjectFlags(flags);
+        service.Poll();
+    }
+    EXPECT_EQ(fired, (std::vector<int>{1, 2, 0}));
+
+    // The machine's own state: a default route and a resolver.
+    zovtest::TempDir dir("reach");
+    auto write = [&](const char* name, const std::string& text) {
+        FILE* f = fopen((dir.dir() + name).c_str(), "w");
+        fputs(text.c_str(), f);
+        fclose(f);
+        return dir.dir() + name;
+    };
+    std::string header = "Iface\tDestination\tGateway\tFlags\n";
+    std::string route = write("route", header + "eth0\t00000000\t0102A8C0\t0003\n");
+    std::string noRoute = write("noroute", header + "eth0\t0002A8C0\t00000000\t0001\n");
+    std::string noRoute6 = write("route6", "");
+    std::string resolver = write("resolv", "nameserver 10.0.0.1\n");
+    std::string noResolver = write("noresolv", "# none\n");
+    EXPECT_EQ(R::ReadMachineFlags(route, noRoute6, resolver), R::kReachable);
+    EXPECT_EQ(R::ReadMachineFlags(route, noRoute6, noResolver), R::kReachable | R::kConnectionRequired);
+    EXPECT_EQ(R::ReadMachineFlags(noRoute, noRoute6, resolver), 0u);
+}
+
+TEST_F(OnlineClientTest, QueuesRunInPostingOrder) {
+    StartClient(Configuration(), false);
+    std::vector<std::string> ran;
+    std::mutex lock;
+    auto note = [&](const char* what) {
+        std::lock_guard<std::mutex> guard(lock);
+        ran.push_back(what);
+    };
+    // Worker posts A then B to the main thread.
+    m_client->PostToWorkerThread(new NuvClosureFunction([&] {
+        m_client->PostToMainThread(new NuvClosureFunction([&] { note("A"); }));
+        m_client->PostToMainThread(new NuvClosureFunction([&] { note("B"); }));
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return ran.size() == 2; }));
+    // A closure that posts to the queue being drained: the new one runs in the same pump.
+    m_client->PostToMainThread(new NuvClosureFunction([&] {
+        note("C");
+        m_client->PostToMainThread(new NuvClosureFunction([&] { note("D"); }));
+    }));
+    m_client->Pump();
+    EXPECT_EQ(ran, (std::vector<std::string>{"A", "B", "C", "D"}));
+}
+
+TEST_F(OnlineClientTest, OfflineRequestFailsAtOnceWithoutTransfer) {
+    StartClient(Configuration(), false);
+    Outcome outcome;
+    Send("/user/login", outcome, VantryRequest::RETRYABLE);
+    m_client->Pump();
+    EXPECT_EQ(outcome.errors, std::vector<int>{408});
+    for (int i = 0; i < 20; ++i) m_client->Pump();
+    EXPECT_EQ(outcome.errors.size(), 1u);
+    EXPECT_TRUE(m_server->Requests().empty());
+}
+
+std::string Hmac(const std::string& key, const std::string& message) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    size_t length = 0;
+    EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA1", nullptr, key.data(), key.size(),
+              reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, sizeof(out),
+              &length);
+    char hex[3];
+    std::string text;
+    for (size_t i = 0; i < length; ++i) {
+        snprintf(hex, sizeof(hex), "%02x", out[i]);
+        text += hex;
+    }
+    return text;
+}
+
+TEST_F(OnlineClientTest, SignedRequestsVerifyServerSide) {
+    StartClient(Configuration());
+    Outcome a, b;
+    Send("/user/login", a);
+    Send("/user/login", b);
+    ASSERT_TRUE(PumpUntil([&] { return a.errors.size() == 1 && b.errors.size() == 1; }));
+    EXPECT_EQ(a.errors[0], 0);
+
+    const std::string key = VantryOnlineServices::BuildSigningKey(kDigestSource).c_str();
+    ASSERT_EQ(key.size(), 32u);
+    std::set<std::string> nonces, hashes;
+    for (const vtest::Received& r : m_server->Requests()) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.version, "HTTP/1.0");
+        EXPECT_EQ(r.headers.at("Content-Type"), "application/json");
+        EXPECT_EQ(r.headers.at("Content-Length"), std::to_string(r.body.size()));
+        const std::string head = std::string("{\"key\":\"") + kAppKey + "\",\"hash\":\"";
+        ASSERT_EQ(r.body.compare(0, head.size(), head), 0) << r.body;
+        const std::string hash = r.body.substr(head.size(), 40);
+        const std::string rest = r.body.substr(head.size() + 40);
+        ASSERT_EQ(rest.compare(0, 8, "\",\"msg\":"), 0);
+        ASSERT_EQ(r.body.back(), '}');
+        const std::string message = rest.substr(8, rest.size() - 9);
+        EXPECT_EQ(Hmac(key, message), hash) << r.path;
+        EXPECT_EQ(message.find(' '), std::string::npos);
+        EXPECT_NE(message.find("\"app_version\":\"2.5\""), std::string::npos);
+        EXPECT_NE(message.find("\"device_id\":\""), std::string::npos);
+        size_t nonce = message.find("\"nonce\":\"");
+        ASSERT_NE(nonce, std::string::npos);
+        nonces.insert(message.substr(nonce + 9, 64));
+        hashes.insert(hash);
+    }
+    EXPECT_EQ(m_server->Requests().size(), 3u);  // handshake and the two
+    EXPECT_EQ(nonces.size(), 3u);
+    EXPECT_EQ(hashes.size(), 3u);
+}
+
+TEST_F(OnlineClientTest, RequestIdsAndAddresses) {
+    auto server = std::make_shared<VantryServer>(nullptr, "https://api.example", "zov2");
+    g_clockMs = 1325329200000;
+    auto request = std::make_shared<VantryRequest>("/x");
+    EXPECT_EQ(server->Send(request), 1u);
+    uint64_t id = 0;
+    for (int n = 2; n <= 255; ++n) id = server->Send(request);
+    EXPECT_EQ(id & 0xff, 0u);
+    g_clockMs += 10000;
+    EXPECT_EQ(server->Send(request), (10u << 8) | 1u);
+
+    VantryServerRequestHandler relative(server.get(), std::make_shared<VantryRequest>("/user/login"), 1);
+    VantryServerRequestHandler absolute(server.get(),
+                                        std::make_shared<VantryRequest>("https://cdn.example/f"), 2);
+    EXPECT_STREQ(relative.GetURL().c_str(), "https://api.example/zov2/user/login");
+    EXPECT_STREQ(absolute.GetURL().c_str(), "https://cdn.example/f");
+}
+
+TEST_F(OnlineClientTest, RetriesBackOffAndResetAfterSuccess) {
+    StartClient(Configuration());
+    for (int status : {503, 503, 503, 502}) m_server->Script("/retry", vtest::Reply{status, "{}"});
+    Outcome outcome;
+    Send("/retry", outcome, VantryRequest::RETRYABLE);
+    ASSERT_TRUE(PumpUntil([&] { return outcome.errors.size() == 5; }));
+    EXPECT_EQ(outcome.errors, (std::vector<int>{503, 503, 503, 502, 0}));
+    // Re-sent after 1, 2, 4 and 8 seconds (the worker starts it within a tick or two).
+    const double expected[] = {1, 2, 4, 8};
+    for (int i = 0; i < 4; ++i) {
+        double gap = outcome.times[size_t(i) + 1] - outcome.times[size_t(i)];
+        EXPECT_GE(gap, expected[i] - 1.01) << i;
+        EXPECT_LE(gap, expected[i] + 1.5) << i;
+    }
+    EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);
+
+    // Not retryable: the back-off still grows, the request is not sent again.
+    m_server->Script("/once", vtest::Reply{502, "{}"});
+    Outcome once;
+    Send("/once", once);
+    ASSERT_TRUE(PumpUntil([&] { return once.errors.size() == 1; }));
+    EXPECT_EQ(once.errors[0], 502);
+    EXPECT_EQ(m_client->GetServer()->GetBackoff(), 1);
+    for (int i = 0; i < 200; ++i) m_client->Pump();
+    EXPECT_EQ(m_server->RequestsFor("/once").size(), 1u);
+}
+
+TEST_F(OnlineClientTest, HandshakeAddressMakesServerRequestsSequential) {
+    m_server->Script("/handshake", vtest::Reply{200, "{\"address\":\"" + m_server->Base() + "/moved\"}"});
+    StartClient(Configuration());
+    ASSERT_TRUE(m_client->GetServer()->HasAddress());
+    m_server->SetDefault(vtest::Reply{200, "{}", false, false, true, 150});
+    Outcome a, b;
+    Send("/one", a);
+    Send("/two", b);
+    ASSERT_TRUE(PumpUntil([&] { return a.errors.size() == 1 && b.errors.size() == 1; }));
+    std::vector<vtest::Received> one = m_server->RequestsFor("/moved/one"),
+                                 two = m_server->RequestsFor("/moved/two");
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_GE(two[0].arrived, one[0].answered);
+}
+
+TEST_F(OnlineClientTest, BrokenAnswersCompleteOnceWithAnError) {
+    StartClient(Configuration());
+    struct Case {
+        const char* name;
+        vtest::Reply reply;
+    };
+    const Case cases[] = {
+        {"bad JSON", {200, "{\"a\":}x"}},
+        {"truncated body", {200, "{\"a\":{\"b\":\"c\"", false, false, false}},
+        {"not an object", {200, "[1,2]"}},
+        {"oversize body", {200, "{\"a\":\"" + std::string(VantryServer::kMaxResponseBytes, 'x') + "\"}"}},
+        {"HTTP 400", {400, "{}"}},
+        {"HTTP 500", {500, "{}"}},
+    };
+    for (const Case& c : cases) {
+        m_server->Script("/broken", c.reply);
+        Outcome outcome;
+        Send("/broken", outcome, VantryRequest::RETRYABLE);
+        ASSERT_TRUE(PumpUntil([&] { return !outcome.errors.empty(); })) << c.name;
+        for (int i = 0; i < 50; ++i) m_client->Pump();
+        ASSERT_EQ(outcome.errors.size(), 1u) << c.name;
+        EXPECT_NE(outcome.errors[0], 0) << c.name;
+        EXPECT_EQ(outcome.members, 0u) << c.name;
+    }
+    EXPECT_EQ(m_server->RequestsFor("/broken").size(), std::size(cases));
+}
+
+TEST_F(OnlineClientTest, UntrustedOrMisnamedServersAndPlainHttpFail) {
+    struct Case {
+        const char* name;
+        std::string trust;
+        std::string base;
+        bool reachesServer;
+    };
+    const Case cases[] = {
+        {"untrusted certificate", s_otherPki->caFile, m_server->Base(), false},
+        {"wrong host name", s_pki->caFile, "https://localhost:" + std::to_string(m_server->Port()), false},
+        {"plain http", s_pki->caFile, "http://127.0.0.1:" + std::to_string(m_server->Port()), false},
+    };
+    for (const Case& c : cases) {
+        VantryConfiguration configuration = Configuration();
+        configuration.baseAddress = c.base.c_str();
+        m_manager = std::make_shared<VantryCurlRequestManager>(c.trust.c_str());
+        configuration.requestManager = m_manager;
+        m_client.reset();
+        m_client = std::make_unique<VantryOnlineServices>(configuration);
+        m_client->Start();
+        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
+            QirLinuxReachability::kReachable);
+        Outcome outcome;
+        Send("/user/login", outcome, VantryRequest::RETRYABLE);
+        ASSERT_TRUE(PumpUntil([&] { return !outcome.errors.empty(); })) << c.name;
+        for (int i = 0; i < 100; ++i) m_client->Pump();
+        EXPECT_EQ(outcome.errors.size(), 1u) << c.name;
+        EXPECT_NE(outcome.errors[0], 0) << c.name;
+        EXPECT_FALSE(VantryServer::IsRetryableCode(outcome.errors[0])) << c.name << " " << outcome.errors[0];
+    }
+    EXPECT_TRUE(m_server->Requests().empty());
+}
+
+TEST_F(OnlineClientTest, StalledServerIsAbortedByTheLowSpeedLimit) {
+    StartClient(Configuration());
+    m_manager->SetLowSpeedLimit(1, 1);
+    m_server->Script("/stall", vtest::Reply{200, "{}", false, true});
+    Outcome outcome;
+    Send("/stall", outcome);
+    ASSERT_TRUE(PumpUntil([&] { return !outcome.errors.empty(); }, 15000));
+    EXPECT_EQ(outcome.errors[0], int(CURLE_OPERATION_TIMEDOUT));
+}
+
+TEST_F(OnlineClientTest, DestroyingTheClientWithRequestsInFlightRunsNoCallback) {
+    StartClient(Configuration());
+    m_server->SetDefault(vtest::Reply{200, "{}", false, true});
+    std::atomic<int> calls{0};
+    for (int i = 0; i < 3; ++i) {
+        auto request = std::make_shared<VantryRequest>("/slow");
+        request->SetCompletion([&calls](VantryRequest&) { ++calls; });
+        m_client->GetServer()->Send(request);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/slow").size() >= 1; }));
+    m_client->PostToMainThread(new NuvClosureFunction([&calls] { ++calls; }));
+    auto start = std::chrono::steady_clock::now();
+    m_client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(OnlineClientTest, UpgradeRequiredShowsOneAlert) {
+    StartClient(Configuration());
+    static std::vector<std::string> opened;
+    opened.clear();
+    VantryOnlineServices::SetOpenURLFunction(
+        [](const NuvString& address) { opened.push_back(address.c_str()); });
+    int fired = 0;
+    struct Counter {
+        int* fired;
+        void On() { ++*fired; }
+    } counter{&fired};
+    m_client->UpgradeRequired.AddMethod(&counter, &Counter::On);
+    for (const char* body : {"{\"error\":{\"code\":\"1150\"}}", "{\"error\":{\"code\":1150}}"}) {
+        m_server->Script("/old", vtest::Reply{200, body});
+        Outcome outcome;
+        Send("/old", outcome);
+        ASSERT_TRUE(PumpUntil([&] { return !outcome.errors.empty(); }));
+        EXPECT_EQ(outcome.errors[0], 1150);
+    }
+    EXPECT_EQ(fired, 2);
+    ASSERT_EQ(NuvAlertPresenter::GetVisibleAlerts().size(), 1u);
+    NuvCustomAlertViewPlatform* alert = NuvAlertPresenter::GetFront();
+    EXPECT_STREQ(alert->GetTitle().c_str(), "Upgrade");
+    EXPECT_TRUE(NuvAlertPresenter::Click(alert, 0));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/app"});
+    VantryOnlineServices::SetOpenURLFunction(nullptr);
+}
+
+TEST_F(OnlineClientTest, FileDownloadWithDigestAndProgress) {
+    StartClient(Configuration());
+    std::string content(200000, 'z');
+    m_server->Script("/file.bin", vtest::Reply{200, content});
+    auto handler = std::make_shared<VantryFileRequestHandler>((m_server->Base() + "/file.bin").c_str(),
+                                                              "cache:payloads/file.bin");
+    std::atomic<int> workerDone{0};
+    int mainDone = 0, progress = 0;
+    handler->SetWorkerCompletion(new NuvClosureFunction([&] { ++workerDone; }));
+    handler->SetMainCompletion(new NuvClosureFunction([&] { ++mainDone; }));
+    handler->SetProgressClosure(new NuvClosureFunction([&] { ++progress; }));
+    m_manager->Add(handler);
+    ASSERT_TRUE(PumpUntil([&] { return mainDone == 1; }));
+    EXPECT_EQ(workerDone, 1);
+    EXPECT_EQ(handler->GetError(), 0);
+    NuvString md5;
+    NuvMD5Hex(md5, content.data(), content.size());
+    EXPECT_EQ(handler->GetMD5(), md5);
+    EXPECT_EQ(handler->GetPercentage(), 100);
+    EXPECT_GE(progress, 0);
+
+    // A target that cannot be written completes without a transfer.
+    auto blocked = std::make_shared<VantryFileRequestHandler>("https://127.0.0.1:1/x", "nomount:x/y.bin");
+    EXPECT_EQ(blocked->GetError(), VantryRequestHandler::kErrorCannotOpenTarget);
+}
+
+// Many retryable requests against a backend that fails 30 % of them (502, 503
+// or a dropped connection) until the faults stop: each request ends with exactly
+// one successful completion.
+TEST_F(OnlineClientTest, SoakOfRetryableRequestsUnderFaults) {
+    StartClient(Configuration());
+    std::atomic<bool> faults{true};
+    std::atomic<int> injected{0};
+    std::mutex rngLock;
+    std::mt19937 rng(777);
+    m_server->SetResponder([&](const vtest::Received&) {
+        std::lock_guard<std::mutex> guard(rngLock);
+        if (faults && rng() % 10 < 3) {
+            ++injected;
+            switch (rng() % 3) {
+                case 0:
+                    return vtest::Reply{502, "{}"};
+                case 1:
+                    return vtest::Reply{503, "{}"};
+                default:
+                    return vtest::Reply{200, "", true};
+            }
+        }
+        return vtest::Reply{200, "{\"ok\":\"1\"}"};
+    });
+    const int kRequests = 1000;
+    std::vector<int> successes(kRequests, 0), failures(kRequests, 0);
+    for (int i = 0; i < kRequests; ++i) {
+        auto request = std::make_shared<VantryRequest>("/soak");
+        request->SetFlags(request->GetFlags() | VantryRequest::RETRYABLE);
+        request->SetCompletion(
+            [&, i](VantryRequest& r) { ++(r.GetError() == 0 ? successes : failures)[size_t(i)]; });
+        m_client->GetServer()->Send(request);
+    }
+    auto allDone = [&] {
+        for (int s : successes)
+            if (s == 0) return false;
+        return true;
+    };
+    // Faults until a few hundred were injected, then none.
+    PumpUntil([&] { return allDone() || injected >= 250; }, 60000);
+    faults = false;
+    ASSERT_TRUE(PumpUntil(allDone, 60000));
+    for (int i = 0; i < 20; ++i) m_client->Pump();
+    int faulted = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        ASSERT_EQ(successes[size_t(i)], 1) << i;
+        faulted += failures[size_t(i)] ? 1 : 0;
+    }
+    EXPECT_GE(injected, 100);
+    EXPECT_GT(faulted, 0);
+}
+
+}  // namespace
