@@ -22,6 +22,7 @@
 #include "QirApplicationParameters.h"
 
 class DaysActiveCounter;
+class GameProfile;
 class NuvEVDS;
 class NuvFlowControlManager;
 class NuvLuaInterpreter;
@@ -134,6 +135,9 @@ public:
     QirGameSetup* m_gameSetup = nullptr;
     QirGameSettings* m_gameSettings = nullptr;
     bool m_rewardMomentPending = false;
+    // The player's record; created before the profile store's first load and
+    // left alive at shutdown (its handlers reach the hub, deleted by then).
+    GameProfile* m_gameProfile = nullptr;
 
 private:
     void UpdatePhase();
