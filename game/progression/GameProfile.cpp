@@ -112,16 +112,18 @@ template <class R>
 R* GameProfile::FindOrLoadResource(const char* name, const char* path) {
     if (R* found = NuvCast<R>(NuvResourceSet::FindGlobal(name))) {
         if (found->IsLoaded()) return found;
+        found->AddReference();
+        m_heldResources.push_back({found, false});
+        return found;
     }
     R* resource = new R(0, name, path);
-    if (resource->AddReference() <= 0 || !resource->IsLoaded()) {
-        NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "GameProfile: required table '%s' (%s) did not load", name,
-               path);
-        resource->RemoveReference();
-        resource->DeleteSelf();
-        return nullptr;
-    }
-    m_ownResources.push_back(resource);
+    // The load's result is not kept by the resource: an unreadable file
+    // leaves an empty table.
+    resource->AddReference();
+    if (resource->GetCount() == 0)
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "GameProfile: required table '%s' (%s) is empty or unreadable",
+               name, path);
+    m_heldResources.push_back({resource, true});
     return resource;
 }
 
@@ -149,8 +151,10 @@ GameProfile::~GameProfile() {
     Subscribe(false);
     delete m_customisation;
     delete m_unlocks;
-    for (NuvResourceBase* resource : m_ownResources) {
-        if (NuvResourceIsLive(resource)) resource->DeleteSelf();
+    for (const HeldResource& held : m_heldResources) {
+        if (!NuvResourceIsLive(held.resource)) continue;  // the global set went first
+        held.resource->RemoveReference();
+        if (held.created) held.resource->DeleteSelf();
     }
 }
 

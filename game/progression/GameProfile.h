@@ -248,8 +248,12 @@ private:
     CustomisationManager* m_customisation = nullptr;
     UnlockManager* m_unlocks = nullptr;
     RanksResource* m_ranks = nullptr;
-    // Tables the profile read itself (released with it).
-    std::vector<NuvResourceBase*> m_ownResources;
+    // Tables the profile loaded (released with it; deleted when it made them).
+    struct HeldResource {
+        NuvResourceBase* resource;
+        bool created;
+    };
+    std::vector<HeldResource> m_heldResources;
     NuvStore* m_productStore = nullptr;
     std::function<bool(int&)> m_dailyLevelStatus;
     std::function<bool()> m_ratePopupQualifier;
