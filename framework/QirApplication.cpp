@@ -49,6 +49,7 @@
 #include "QirStringTableResource.h"
 #include "QirStoreProduct.h"
 #include "CustomisationResource.h"
+#include "CustomisationRibbon.h"
 #include "GameProfile.h"
 #include "RanksResource.h"
 #include "UnlockableResource.h"
@@ -212,7 +213,9 @@ int QirApplication::Initialise() {
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
     // LATER: "NuvFontResource" description, "QirUIPopupDefinitionResource",
-    //        "QirSettings", customisation ribbons, "QirMenuLuaScriptResource".
+    //        "QirSettings".
+    RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
+    // LATER: "QirMenuLuaScriptResource".
 
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
