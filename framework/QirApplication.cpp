@@ -52,6 +52,11 @@
 #include "QirServiceConfig.h"
 #include "QirStringTableResource.h"
 #include "QirStoreProduct.h"
+#include "CustomisationResource.h"
+#include "CustomisationRibbon.h"
+#include "GameProfile.h"
+#include "RanksResource.h"
+#include "UnlockableResource.h"
 
 // How the start-up is laid out: Initialise, InitialiseRenderer,
 // InitialiseInput and PostInitialise run their steps in one fixed order (later
@@ -196,8 +201,10 @@ int QirApplication::Initialise() {
     RegisterResourceDescription("NuvStreamMemoryResource", "File Memory buffer Resource");
     RegisterResourceDescription("NuvTextureResourceFile", "Texture Resource");
     RegisterResourceDescription("NuvNURBSSplineResource", "NURBS Spline Resource");
-    // LATER: renderer model and animation-data resource types; customisation
-    //        and ranks resource types.
+    // LATER: renderer model and animation-data resource types.
+    RegisterCustomisationResourceTypes();
+    RegisterRanksResourceType();
+    RegisterUnlockableResourceType();
 
     m_objectFactory = new NuvObjectFactory<NuvObject, 40>();
     if (NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get())
@@ -210,7 +217,9 @@ int QirApplication::Initialise() {
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
     // LATER: "NuvFontResource" description, "QirUIPopupDefinitionResource",
-    //        "QirSettings", customisation ribbons, "QirMenuLuaScriptResource".
+    //        "QirSettings".
+    RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
+    // LATER: "QirMenuLuaScriptResource".
 
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
@@ -303,8 +312,9 @@ int QirApplication::PostInitialise() {
     QirCommonMenuScript::Run();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
-    // LATER: UI animation sequences, music store, game profile, cross
-    //        promotion, virality, score sharing.
+    // LATER: UI animation sequences, music store.
+    m_gameProfile = GameProfile::Create();
+    // LATER: cross promotion, virality, score sharing.
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
@@ -518,7 +528,10 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
     // LATER: on 2 and 3 pause "MainFlowNode" (a game flow node).
     if (state == NUV_APPSTATE_WILL_RESIGN_ACTIVE && m_daysActiveCounter)
         m_daysActiveCounter->OnResignActive();
-    // LATER: on 2 and 3 save the game profile; on 1 resume "MainFlowNode".
+    if ((state == NUV_APPSTATE_DID_ENTER_BACKGROUND || state == NUV_APPSTATE_WILL_RESIGN_ACTIVE) &&
+        m_gameProfile)
+        m_gameProfile->Save();
+    // LATER: on 1 resume "MainFlowNode".
     return 0;
 }
 

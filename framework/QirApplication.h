@@ -24,6 +24,7 @@
 class DaysActiveCounter;
 class GryContext;
 class GryTextureLoader;
+class GameProfile;
 class NuvEVDS;
 class NuvFlowControlManager;
 class NuvLuaInterpreter;
@@ -139,6 +140,9 @@ public:
     GryContext* m_renderer = nullptr;         // the renderer root, deleted at shutdown
     GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown
     GryTextureLoader* m_pvrLoader = nullptr;  // registered under "pvr", deleted at shutdown
+    // The player's record; created before the profile store's first load and
+    // left alive at shutdown (its handlers reach the hub, deleted by then).
+    GameProfile* m_gameProfile = nullptr;
 
 private:
     void UpdatePhase();

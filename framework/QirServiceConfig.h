@@ -19,3 +19,7 @@
 
 // The game's short code, which the online services know it by.
 #define QIR_SERVICE_SHORT_CODE "zov2"
+
+// The page where players rate the game (opened when they accept the rating
+// popup).
+#define QIR_RATE_GAME_ADDRESS "https://zovrun-services.example/rate/zov2"

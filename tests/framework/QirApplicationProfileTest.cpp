@@ -107,11 +107,14 @@ TEST_F(ApplicationProfileTest, LifeCycleMessagesCountAndSave) {
     store->SetInt("vids_watched_today", 4);
     Send(*app, 4);  // active on a later day
     EXPECT_EQ(store->GetInt("vids_watched_today"), 0);
-    Send(*app, 3);  // resigning counts the day, but does not save the store
+    Send(*app, 3);  // resigning counts the day; the game profile's save writes the store
     EXPECT_EQ(store->GetInt("days_active"), 2);
-    EXPECT_EQ(OnDisk("days_active"), 1);
-    Send(*app, 2);  // the background saves
     EXPECT_EQ(OnDisk("days_active"), 2);
+    store->SetInt("vids_watched_today", 1);
+    Send(*app, 2);  // the background saves
+    EXPECT_EQ(OnDisk("vids_watched_today"), 1);
+    store->SetInt("vids_watched_today", 0);
+    Send(*app, 2);
     EXPECT_EQ(OnDisk("vids_watched_today"), 0);
 
     // The next run reads it all back.

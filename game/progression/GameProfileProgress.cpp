@@ -1,0 +1,322 @@
+// The operations on the record: currencies, stars and ranks, boosts and the
+// rating popup.
+#include <algorithm>
+
+#include "CustomisationManager.h"
+#include "GameProfile.h"
+#include "NuvLog.h"
+#include "NuvStore.h"
+#include "NuvTranslationManager.h"
+#include "PlatformUtilities.h"
+#include "QirEventsManager.h"
+#include "QirServiceConfig.h"
+#include "QirStoreProduct.h"
+#include "RanksResource.h"
+#include "UnlockManager.h"
+
+namespace {
+NuvString Translate(const char* text) {
+    NuvString out;
+    NuvTranslationManager::Translate(out, nullptr, text);
+    return out;
+}
+
+// "[ID_BOOST_EQUIPPABLE_00]" filled with the names of the two boosts that
+// exclude each other.
+NuvString ExclusionText(const char* first, const char* second) {
+    const NuvString format = Translate("[ID_BOOST_EQUIPPABLE_00]");
+    const NuvString a = Translate(first);
+    const NuvString b = Translate(second);
+    NuvString out;
+    NuvString::Format(out, format.c_str(), a.c_str(), b.c_str());
+    return out;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Products
+
+const QirStoreProduct* GameProfile::FindProduct(const NuvString& productId) const {
+    if (!m_productStore) return nullptr;
+    return NuvCast<QirStoreProduct>(m_productStore->FindProduct(productId));
+}
+
+void GameProfile::GrantProductUnlocks(const NuvString& productId) {
+    const QirStoreProduct* product = FindProduct(productId);
+    if (!product) return;
+    for (const NuvString& unlock : product->m_payloadUnlock) {
+        if (!unlock.empty()) m_unlocks->SetUnlocked(unlock, true);
+    }
+}
+
+void GameProfile::SpendCurrency(int amount) {
+    m_coins = std::max(0, m_coins - amount);
+}
+
+void GameProfile::SpendPremiumCurrency(int amount) {
+    m_premium = std::max(0, m_premium - amount);
+}
+
+bool GameProfile::CanAffordProduct(const NuvString& productId) const {
+    const QirStoreProduct* product = FindProduct(productId);
+    return product && m_coins >= product->m_costCurrency;
+}
+
+bool GameProfile::CanBuyProduct(const QirStoreProduct* product) const {
+    if (!product || m_coins < product->m_costCurrency) return false;
+    const NuvString& prerequisite = product->m_unlockPrerequisite;
+    if (!prerequisite.empty() && !m_unlocks->IsUnlocked(prerequisite)) return false;
+    // Owned: its first payload unlock is held.
+    const NuvString& ownership = product->m_payloadUnlock[0];
+    return ownership.empty() || !m_unlocks->IsUnlocked(ownership);
+}
+
+bool GameProfile::CanBuyAnyUnicornPart() const {
+    return CanBuyAnyUnicornPartOfType(-1);
+}
+
+bool GameProfile::CanBuyAnyUnicornPartOfType(int partType) const {
+    if (!m_productStore) return false;
+    for (int i = 0; i < m_productStore->GetProductCount(); ++i) {
+        const QirStoreProduct* product = NuvCast<QirStoreProduct>(m_productStore->GetProductAt(i));
+        if (!product || product->m_type != "UnicornPurchase") continue;
+        if (partType >= 0) {
+            const CustomisationPart* part = m_customisation->FindPart(product->m_productId);
+            if (!part || part->type != partType) continue;
+        }
+        if (CanBuyProduct(product)) return true;
+    }
+    return false;
+}
+
+bool GameProfile::SpendProductCost(const NuvString& productId) {
+    m_dirty = true;
+    const QirStoreProduct* product = FindProduct(productId);
+    if (!product) return false;
+    if (m_coins < product->m_costCurrency) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "GameProfile::SpendProductCost() %d coins do not cover %s (%d)",
+               m_coins, productId.c_str(), product->m_costCurrency);
+        return false;
+    }
+    m_coins -= product->m_costCurrency;
+    return true;
+}
+
+void GameProfile::RefundProductCost(const NuvString& productId) {
+    m_dirty = true;
+    if (const QirStoreProduct* product = FindProduct(productId)) m_coins += product->m_costCurrency;
+}
+
+// ---------------------------------------------------------------------------
+// Stars and ranks
+
+const RankDefinition* GameProfile::GetRankRow(int rank) const {
+    return m_ranks ? m_ranks->GetRank(rank) : nullptr;
+}
+
+int GameProfile::GetStarRequirementForRank(int rank) const {
+    const RankDefinition* row = GetRankRow(rank);
+    return row ? row->starRequirement : 0;
+}
+
+int GameProfile::AddStars(int stars) {
+    int rankUps = 0;
+    if (m_rank < kMaxRank) {
+        m_stars += stars;
+        while (m_rank < kMaxRank) {
+            // A row that asks for no stars would rank up without end: one star at least.
+            const int requirement = std::max(1, GetStarRequirement());
+            if (m_stars < requirement) break;
+            m_stars -= requirement;
+            RankUp();
+            if (m_hub) m_hub->RankUp.Fire();
+            ++rankUps;
+        }
+    }
+    m_stars = std::min(m_stars, kMaxStars);
+    return rankUps;
+}
+
+bool GameProfile::RankUp() {
+    if (m_rank > kMaxRank - 1) return false;
+    if (const RankDefinition* row = GetRankRow(m_rank)) {
+        m_coins += row->currency;
+        GrantRankUnlocks(*row);
+    }
+    ++m_rank;
+    // The advertising manager's reward moment "rank_up" joins here.
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "GameProfile::RankUp() rank=%d", m_rank);
+    return true;
+}
+
+void GameProfile::GrantRankUnlocks(const RankDefinition& row) {
+    for (const NuvString& unlock : row.unlocks) {
+        if (!unlock.empty()) m_unlocks->SetUnlocked(unlock, true);
+    }
+}
+
+void GameProfile::ApplyRankUnlocks() {
+    for (int i = 1; i < m_rank; ++i) {
+        if (const RankDefinition* row = GetRankRow(i)) GrantRankUnlocks(*row);
+    }
+}
+
+NuvString GameProfile::GetRankTitle() const {
+    NuvString title;
+    const int count = m_ranks ? m_ranks->GetCount() : 0;
+    NuvString name;
+    if (count > 0) {
+        NuvString key;
+        NuvString::Format(key, "[ID_%s]", m_ranks->GetRank(m_rank % count)->stringId.c_str());
+        name = Translate(key.c_str());
+    }
+    NuvString::Format(title, "%d. %s", m_rank + 1, name.c_str());
+    return title;
+}
+
+int GameProfile::GetGoalSkipCost(int level) const {
+    if (level < 1 || level > 3) return -1;
+    const RankDefinition* row = GetRankRow(m_rank);
+    return row ? row->goalSkipCosts[level - 1] : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Boosts
+
+int GameProfile::FindBoostSlot(int boostId) const {
+    for (int i = 0; i < kBoostSlots; ++i) {
+        if (m_boostSlots[i] == boostId) return i;
+    }
+    return -1;
+}
+
+int GameProfile::GetEquippedBoostCount() const {
+    return int(
+        std::count_if(std::begin(m_boostSlots), std::end(m_boostSlots), [](int id) { return id != -1; }));
+}
+
+int GameProfile::GetEquippedBoostsCost() const {
+    int cost = 0;
+    for (int id : m_boostSlots) {
+        if (id < 0 || id >= BOOST_COUNT) continue;
+        if (const QirStoreProduct* product = FindProduct(kBoostProductIds[id]))
+            cost += product->m_costCurrency;
+    }
+    return cost;
+}
+
+int GameProfile::GetYesterdaysWinner() const {
+    int winner = TEAM_NONE;
+    if (!m_dailyLevelStatus || !m_dailyLevelStatus(winner)) return -1;
+    return winner;
+}
+
+bool GameProfile::IsBoostCompatible(int boostId) const {
+    switch (boostId) {
+        case BOOST_FLIGHT_ALWAYS:
+            return m_customisation->HasWings();
+        case BOOST_VACUUM:
+            return !IsBoostEquipped(BOOST_SUPER_VACUUM);
+        case BOOST_SUPER_VACUUM:
+            return !IsBoostEquipped(BOOST_VACUUM);
+        case BOOST_SLOW_LANE:
+            return !IsBoostEquipped(BOOST_FAST_LANE);
+        case BOOST_FAST_LANE:
+            return !IsBoostEquipped(BOOST_SLOW_LANE);
+        case BOOST_MEGA_DASH: {
+            const int winner = GetYesterdaysWinner();
+            // A tie counts as a different winner here.
+            return m_customisation->HasWings() && winner >= 0 &&
+                   (m_team == TEAM_RAINBOW || m_team == TEAM_METAL) && m_team != winner;
+        }
+        default:
+            return true;
+    }
+}
+
+bool GameProfile::IsBoostAvailable(int boostId) const {
+    if (boostId == BOOST_RAINBOW_SAVIOUR) return false;
+    if (boostId >= 0 && boostId < BOOST_COUNT) {
+        const QirStoreProduct* product = FindProduct(kBoostProductIds[boostId]);
+        if (product && !product->m_unlockPrerequisite.empty() &&
+            !m_unlocks->IsUnlocked(product->m_unlockPrerequisite))
+            return false;
+    }
+    if (boostId == BOOST_MEGA_DASH) {
+        const int winner = GetYesterdaysWinner();
+        return winner >= 0 && m_customisation->HasWings() &&
+               (m_team == TEAM_RAINBOW || m_team == TEAM_METAL) && winner != TEAM_NONE && winner != m_team;
+    }
+    if (boostId == BOOST_FLIGHT_ALWAYS) return m_customisation->HasWings();
+    return true;
+}
+
+NuvString GameProfile::GetBoostDescription(int boostId) const {
+    switch (boostId) {
+        case BOOST_FLIGHT_ALWAYS:
+            return Translate("[ID_BOOST_EQUIPPABLE_01]");
+        case BOOST_SLOW_LANE:
+        case BOOST_FAST_LANE:
+            return ExclusionText("[ID_CONSUMABLE_SLOW_LANE_NAME]", "[ID_CONSUMABLE_FAST_LANE_NAME]");
+        case BOOST_VACUUM:
+        case BOOST_SUPER_VACUUM:
+            return ExclusionText("[ID_CONSUMABLE_VACUUM_NAME]", "[ID_CONSUMABLE_SUPER_VACUUM_NAME]");
+        case BOOST_MEGA_DASH: {
+            int winner = GetYesterdaysWinner();
+            if (winner < 0) winner = TEAM_NONE;
+            if (m_team == -1 || m_team == TEAM_NONE || m_team == winner)
+                return Translate(winner != TEAM_RAINBOW ? "[ID_CONSUMABLE_MEGA_DASH_DESCRIPTION_RAINBOW]"
+                                                        : "[ID_CONSUMABLE_MEGA_DASH_DESCRIPTION_INFERNO]");
+            return m_customisation->HasWings() ? NuvString() : Translate("[ID_BOOST_EQUIPPABLE_02]");
+        }
+        default:
+            return NuvString();
+    }
+}
+
+void GameProfile::AddBoostCost(const NuvString& productId) {
+    const QirStoreProduct* product = FindProduct(productId);
+    if (!product) return;
+    m_boostCost += product->m_costCurrency;
+    Save();
+}
+
+void GameProfile::RemoveBoostCost(const NuvString& productId) {
+    const QirStoreProduct* product = FindProduct(productId);
+    if (!product) return;
+    m_boostCost -= product->m_costCurrency;
+    Save();
+}
+
+void GameProfile::ClearBoostCost() {
+    if (m_boostCost == 0) return;
+    m_boostCost = 0;
+    Save();
+}
+
+void GameProfile::RefundBoostCost() {
+    if (m_boostCost > 0) m_coins += m_boostCost;
+    if (m_boostCost == 0) return;
+    m_boostCost = 0;
+    Save();
+}
+
+// ---------------------------------------------------------------------------
+// Rating popup
+
+bool GameProfile::ShouldShowRatePopup() {
+    if (!m_ratePopupQualifier || !m_ratePopupQualifier()) return false;
+    ++m_newHighScoresCount;
+    return m_newHighScoresCount % 4 == 0 && !m_ratePopupHide;
+}
+
+void GameProfile::PostponeRatePopup() {
+    m_ratePopupCounter += 10;
+    m_dirty = true;
+}
+
+void GameProfile::AnswerRatePopup(bool accepted) {
+    if (accepted) OpenURL(QIR_RATE_GAME_ADDRESS);
+    m_ratePopupHide = true;
+    m_dirty = true;
+}
