@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "NuvCentralTypeDatabase.h"
@@ -16,11 +17,14 @@
 #include "NuvPlatformFolders.h"
 #include "NuvResourceFactory.h"
 #include "NuvStringPool.h"
+#include "NuviOSDeviceIdentifierTools.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "QirProfileStore.h"
+#include "QirResourceSetLoader.h"
+#include "NuvTranslationManager.h"
 #include "QirUserSetting.h"
 #include "ZovTestSupport.h"
 
@@ -83,7 +87,7 @@ protected:
         NuvPlatformFolders::CreateFolderPath(m_home.path() + "/caches", 0755);
     }
     void TearDown() override {
-        if (app->IsInitialised() || app->m_eventsManager) app->Shutdown();
+        if (app && (app->IsInitialised() || app->m_eventsManager)) app->Shutdown();
         delete app;
         NuvPlatformFolders::Reset();
     }
@@ -231,6 +235,19 @@ TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {
         ASSERT_FALSE(text.empty()) << key;
         EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << key << "=" << text;
     }
+    // Versions are the project's own (CMakeLists.txt), the identifier the
+    // hashed interface address.
+    std::ifstream cmake(zovtest::SourcePath("CMakeLists.txt"));
+    const std::string lists((std::istreambuf_iterator<char>(cmake)), std::istreambuf_iterator<char>());
+    std::smatch version;
+    ASSERT_TRUE(std::regex_search(lists, version, std::regex(R"(project\(Zovrun2 VERSION ([0-9.]+))")));
+    EXPECT_EQ(std::string(p.GetNamedValue("bundleversionlong")->GetText()), version[1].str());
+    const std::string shortVersion =
+        version[1].str().substr(0, version[1].str().find('.', version[1].str().find('.') + 1));
+    EXPECT_EQ(std::string(p.GetNamedValue("bundleversion")->GetText()), shortVersion);
+    EXPECT_EQ(std::string(p.GetNamedValue("app_version")->GetText()), shortVersion);
+    EXPECT_STREQ(p.GetNamedValue("udid")->GetText(), NuvGetMacAddressHash().c_str());
+    EXPECT_EQ(std::string(p.GetNamedValue("udid")->GetText()).size(), 40u);
     const double used = double(std::stoll(p.GetNamedValue("totalmemused")->GetText()));
     const double system = double(NuvPlatformGetUsedMemory());
     EXPECT_NEAR(used, system, system * 0.25);
@@ -283,6 +300,56 @@ TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     QirConsoleSettings settings(640, "x86_64");
     EXPECT_TRUE(settings.Matches("language", "FR-ca"));
     EXPECT_FALSE(settings.Matches("language", "uk"));
+}
+
+// From the environment's locale to the string table the language proxy of the
+// shipped bundle picks.
+TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
+    const struct {
+        const char* lang;
+        const char* cancel;  // "[ID_POPUP_CANCEL]" in the table chosen
+    } cases[] = {{"fr_FR.UTF-8", "Annuler"},
+                 {"de_DE.UTF-8", "Abbrechen"},
+                 {"en_GB.UTF-8", "Cancel"},
+                 {"ja_JP.UTF-8", "Cancel"},
+                 {"C", "Cancel"}};
+    std::string saved[4];
+    bool had[4];
+    const char* names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    for (int i = 0; i < 4; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+        unsetenv(names[i]);
+    }
+    delete app;
+    app = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        setenv("LANG", c.lang, 1);
+        app = new QirApplication();
+        app->m_parameters.m_bundlePath = (std::string(zovtest::BundleDir()) + "/").c_str();
+        app->m_parameters.m_privateDocumentsPath = (m_home.path() + "/private/").c_str();
+        app->m_parameters.m_cachesPath = (m_home.path() + "/caches/").c_str();
+        StartUp();
+        ASSERT_NE(app->m_resourceSetLoader, nullptr);
+        const NuvString set = app->m_resourceSetLoader->Load(0, 2, "resourcesets/qirglobal_langdep.xml", 1);
+        EXPECT_FALSE(set.empty());
+        NuvString text;
+        NuvTranslationManager::Translate(text, NuvTranslationManager::GetGlobal(), "[ID_POPUP_CANCEL]");
+        EXPECT_STREQ(text.c_str(), c.cancel);
+        if (!set.empty()) app->m_resourceSetLoader->Unload(set.c_str());
+        app->Shutdown();
+        delete app;
+        app = nullptr;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    app = new QirApplication();
 }
 
 // Start-up through what it leaves behind, checkpoint by checkpoint.
