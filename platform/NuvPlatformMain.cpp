@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "NuvAppDelegate.h"
 #include "NuvFramework.h"
 #include "NuvLog.h"
 #include "NuvPlatformEvents.h"
+#include "NuvPlatformFolders.h"
 #include "QirLinuxCloudKeyValueStore.h"
 
 namespace {
@@ -26,9 +28,17 @@ long FrameLimit(int argc, char** argv) {
 
 int NuvApplicationMain(int argc, char** argv) {
     const long frameLimit = FrameLimit(argc, argv);
+    // Without its data the game cannot show anything: say so and stop.
+    std::string problem;
+    if (!NuvPlatformFolders::CheckBundle(problem)) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "zovrun2: %s; build the game (its data goes beside the executable) or pass --bundle=DIR",
+               problem.c_str());
+        return 2;
+    }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        NuvLogPrintf("zovrun2: SDL could not start: %s\n", SDL_GetError());
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "zovrun2: SDL could not start: %s", SDL_GetError());
         return 1;
     }
 
@@ -37,7 +47,8 @@ int NuvApplicationMain(int argc, char** argv) {
     NuvViewController* controller = delegate->GetViewController();
     int status = 0;
     if (!controller->GetView()) {
-        NuvLogPrintf("zovrun2: no window with an OpenGL ES 2.0 context: %s\n", SDL_GetError());
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "zovrun2: no window with an OpenGL ES 2.0 context: %s",
+               SDL_GetError());
         status = 1;
     }
 

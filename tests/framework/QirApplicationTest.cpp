@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
@@ -22,6 +23,7 @@
 #include "QirApplication.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
+#include "CountingGameNode.h"
 #include "QirProfileStore.h"
 #include "QirResourceSetLoader.h"
 #include "NuvTranslationManager.h"
@@ -212,6 +214,31 @@ TEST_F(ApplicationTest, MessageReactionsAndObserverOrder) {
     app->Tick();
     EXPECT_EQ(app->GetFrameCount(), frames + 1);
     app->m_eventsManager->ApplicationDidEnterBackground.RemoveFunction(&Probe::OnBackground);
+}
+
+TEST_F(ApplicationTest, LifeCycleMessagesPauseAndResumeTheMainNode) {
+    StartUp();
+    // Before the game world's flow has added the node, the messages are safe.
+    for (int state : {3, 2, 1, 4}) Send(*app, state);
+
+    auto* node = new fwtest::CountingNode("MainFlowNode", app->m_appTime, nullptr);
+    ASSERT_TRUE(app->m_flowControlManager->AddNode(node));
+    app->m_flowControlManager->SetActiveNode("MainFlowNode");
+    app->m_flowControlManager->ProcessNodeChange(NuvTimeStep{});
+    ASSERT_EQ(app->m_flowControlManager->GetActiveNode(), node);
+
+    // Leaving the game (resign, background) pauses; coming back resumes on
+    // entering the foreground; becoming active does nothing more.
+    for (int state : {3, 2, 1, 4, 3, 4}) Send(*app, state);
+    EXPECT_EQ(node->calls, (std::vector<std::string>{"pause", "pause", "resume", "pause"}));
+}
+
+TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {
+    StartUp();
+    ASSERT_TRUE(app->IsPostStarted());
+    app->RequestExit();
+    EXPECT_FALSE(app->IsPostStarted());
+    EXPECT_TRUE(app->IsInitialised());
 }
 
 TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {
