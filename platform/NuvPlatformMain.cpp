@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,17 @@
 #include "NuvPlatformEvents.h"
 #include "NuvPlatformFolders.h"
 #include "QirLinuxCloudKeyValueStore.h"
+
+namespace {
+const char kUrlScheme[] = "zov2:";
+}  // namespace
+
+const char* NuvFindLaunchURL(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && strncasecmp(argv[i], kUrlScheme, sizeof(kUrlScheme) - 1) == 0) return argv[i];
+    }
+    return nullptr;
+}
 
 namespace {
 // --frames=N ends the run after N frames (0: run until closed).
@@ -43,7 +56,7 @@ int NuvApplicationMain(int argc, char** argv) {
     }
 
     NuvAppDelegate* delegate = new NuvAppDelegate(new NuvViewController());
-    delegate->DidFinishLaunching(true);
+    delegate->DidFinishLaunching(true, NuvFindLaunchURL(argc, argv));
     NuvViewController* controller = delegate->GetViewController();
     int status = 0;
     if (!controller->GetView()) {

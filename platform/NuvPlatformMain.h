@@ -6,3 +6,7 @@
 // or the window cannot start).
 
 int NuvApplicationMain(int argc, char** argv);
+
+// The first argument that is a "zov2:" URL (the scheme in any case), as a
+// desktop passes it through the launcher's %u; null when there is none.
+const char* NuvFindLaunchURL(int argc, char** argv);
