@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -266,11 +265,13 @@ TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {
     // hashed interface address.
     std::ifstream cmake(zovtest::SourcePath("CMakeLists.txt"));
     const std::string lists((std::istreambuf_iterator<char>(cmake)), std::istreambuf_iterator<char>());
-    std::smatch version;
-    ASSERT_TRUE(std::regex_search(lists, version, std::regex(R"(project\(Zovrun2 VERSION ([0-9.]+))")));
-    EXPECT_EQ(std::string(p.GetNamedValue("bundleversionlong")->GetText()), version[1].str());
-    const std::string shortVersion =
-        version[1].str().substr(0, version[1].str().find('.', version[1].str().find('.') + 1));
+    const std::string marker = "project(Zovrun2 VERSION ";
+    const size_t at = lists.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + marker.size();
+    const std::string full = lists.substr(from, lists.find_first_not_of("0123456789.", from) - from);
+    EXPECT_EQ(std::string(p.GetNamedValue("bundleversionlong")->GetText()), full);
+    const std::string shortVersion = full.substr(0, full.find('.', full.find('.') + 1));
     EXPECT_EQ(std::string(p.GetNamedValue("bundleversion")->GetText()), shortVersion);
     EXPECT_EQ(std::string(p.GetNamedValue("app_version")->GetText()), shortVersion);
     EXPECT_STREQ(p.GetNamedValue("udid")->GetText(), NuvGetMacAddressHash().c_str());
