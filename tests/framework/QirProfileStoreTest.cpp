@@ -352,7 +352,10 @@ void KillAtFileHook(int stage, const std::string& path) {
     if (stage == g_killHookStage && path.find(g_killFile) != std::string::npos) ::raise(SIGKILL);
 }
 
-TEST_F(ProfileStoreTest, KilledSavesWithACloudLeaveNoMixedProfile) {
+// 300 kills in three runs of 100, each short enough for a sanitizer build.
+class CloudKillTest : public ProfileStoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CloudKillTest, KilledSavesLeaveNoMixedProfile) {
     const std::string prefs = PrefsPath(m_home.path());
     auto open = [&](QirEventsManager& hub, ManyKeys& keys) {
         auto* store = new QirProfileStore(
@@ -373,20 +376,22 @@ TEST_F(ProfileStoreTest, KilledSavesWithACloudLeaveNoMixedProfile) {
                   {2, QirLinuxCloudKeyValueStore::kFileName},
                   {0, ""}};
     int kills = 0, mixed = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = GetParam() * 100; round < GetParam() * 100 + 100; ++round) {
         const auto& point = points[round % 5];
         int readEnd = -1;
         const pid_t child = ForkChild(readEnd, [&](int writeEnd) {
             QirEventsManager hub(nullptr);
             ManyKeys keys;
             auto store = open(hub, keys);
-            store->Load();
+            // Declared as a load would, without reading: the parent's load
+            // of the last round left both copies whole.
+            keys.Declare();
             if (point.stage) {
                 g_killHookStage = point.stage;
                 g_killFile = point.file;
                 QirLinuxKeyValueFile::SetWriteHook(KillAtFileHook);
             }
-            for (int next = store->GetInt("value_0") + 1;; ++next) {
+            for (int next = round * 100 + 1;; ++next) {
                 for (int i = 0; i < ManyKeys::kCount; ++i) store->SetInt(NuvString(32, "value_%d", i), next);
                 store->Save();
                 char done = 1;
@@ -418,8 +423,10 @@ TEST_F(ProfileStoreTest, KilledSavesWithACloudLeaveNoMixedProfile) {
             }
         }
     }
-    EXPECT_GE(kills, 300);
+    EXPECT_GE(kills, 100);
     EXPECT_EQ(mixed, 0) << "of " << kills << " kills";
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, CloudKillTest, ::testing::Values(0, 1, 2));
 
 }  // namespace
