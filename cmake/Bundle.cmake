@@ -4,6 +4,9 @@
 # bank lists (*.fsb.txt: one "<entry>=<source>" a line, '#' starts a comment)
 # are packed by the bank tool into sound banks (*.fsb); a source is a WAVE file
 # beside the list or a generated tone ("tone:...").
+# Every command makes its output's own folder first: the tools write into it
+# and do not create it, and generators such as Unix Makefiles may run them
+# before anything else has made that folder.
 set(ZOV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/data)
 file(GLOB_RECURSE bundle_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
 set(bundle_outputs "")
@@ -12,14 +15,16 @@ foreach(rel IN LISTS bundle_files)
   if(rel MATCHES "\\.strtab\\.txt$")
     string(REGEX REPLACE "\\.strtab\\.txt$" ".strtab" out_rel "${rel}")
     set(out ${ZOV_BUNDLE_DIR}/${out_rel})
+    get_filename_component(out_dir ${out} DIRECTORY)
     add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOV_BUNDLE_DIR}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
       COMMAND strtabc ${src} ${out}
       DEPENDS strtabc ${src}
       COMMENT "String table ${out_rel}" VERBATIM)
   elseif(rel MATCHES "\\.fsb\\.txt$")
     string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
     set(out ${ZOV_BUNDLE_DIR}/${out_rel})
+    get_filename_component(out_dir ${out} DIRECTORY)
     get_filename_component(list_dir ${src} DIRECTORY)
     # The entries become the tool's arguments: editing the list reconfigures.
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
@@ -43,7 +48,7 @@ foreach(rel IN LISTS bundle_files)
       list(APPEND bank_args "${entry}=${source}")
     endforeach()
     add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZOV_BUNDLE_DIR}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
       COMMAND zovsndbank ${out} ${bank_args}
       DEPENDS zovsndbank ${src} ${bank_deps}
       COMMENT "Sound bank ${out_rel}" VERBATIM)

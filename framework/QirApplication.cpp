@@ -43,6 +43,7 @@
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "QirProfileStore.h"
+#include "QirGameFlowNode.h"
 #include "QirGameSetup.h"
 #include "QirGameSettings.h"
 #include "QirInputActionSetResource.h"
@@ -525,14 +526,22 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
             m_profileStore->Save();
         }
     }
-    // LATER: on 2 and 3 pause "MainFlowNode" (a game flow node).
-    if (state == NUV_APPSTATE_WILL_RESIGN_ACTIVE && m_daysActiveCounter)
-        m_daysActiveCounter->OnResignActive();
-    if ((state == NUV_APPSTATE_DID_ENTER_BACKGROUND || state == NUV_APPSTATE_WILL_RESIGN_ACTIVE) &&
-        m_gameProfile)
-        m_gameProfile->Save();
-    // LATER: on 1 resume "MainFlowNode".
+    if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND || state == NUV_APPSTATE_WILL_RESIGN_ACTIVE) {
+        if (QirGameFlowNode* node = FindMainFlowNode()) node->SetPaused(1);
+        if (state == NUV_APPSTATE_WILL_RESIGN_ACTIVE && m_daysActiveCounter)
+            m_daysActiveCounter->OnResignActive();
+        if (m_gameProfile) m_gameProfile->Save();
+    } else if (state == NUV_APPSTATE_WILL_ENTER_FOREGROUND) {
+        if (QirGameFlowNode* node = FindMainFlowNode()) node->SetPaused(0);
+    }
     return 0;
+}
+
+// The main game node, once the game world's flow has added it (null before,
+// and when a node of that name is not a game node).
+QirGameFlowNode* QirApplication::FindMainFlowNode() const {
+    if (!m_flowControlManager) return nullptr;
+    return NuvCast<QirGameFlowNode>(m_flowControlManager->FindNode("MainFlowNode"));
 }
 
 void QirApplication::OnScoreEvent(int) {
@@ -550,8 +559,7 @@ const char* QirApplication::GetDeviceLanguageCode() const {
 
 void QirApplication::RequestExit() {
     m_platform.RequestExit();
-    // The framework keeps its post-started flag private; the exit flow node
-    // that calls this joins with the game flow.
+    SetPostStarted(false);
 }
 
 // ---------------------------------------------------------------------------

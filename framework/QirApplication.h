@@ -35,6 +35,7 @@ class NuvControllerManager;
 class NuvControlActionManager;
 class QirConsoleSettings;
 class QirEventsManager;
+class QirGameFlowNode;
 class QirGameSettings;
 class QirGameSetup;
 class QirProfileStore;
@@ -99,6 +100,8 @@ public:
     // Scale, virtual and safe screen rectangles from the framebuffer size and
     // the console settings' resolution.
     void ComputeScreenMetrics();
+    // The exit flow node's request: the platform's exit hook, and the
+    // framework is no longer post-started.
     void RequestExit();
     bool IsKiipMomentPending() const { return m_rewardMomentPending; }
     void ClearKiipMomentPending() { m_rewardMomentPending = false; }
@@ -148,6 +151,7 @@ private:
     void UpdatePhase();
     void LateUpdatePhase();
     void RenderPhase();
+    QirGameFlowNode* FindMainFlowNode() const;
     // The engine core: mounts "fs", "storage" and "cache", the global resource set.
     bool InitialiseCore();
     void ShutdownCore();

@@ -7,6 +7,15 @@
 #include "NuvDeviceInfo.h"
 #include "NuvPlatformFolders.h"
 #include "NuvTypeRegistry.h"
+#include "NuviOSDeviceIdentifierTools.h"
+
+// The project's version, given by the build.
+#ifndef ZOV_VERSION
+#define ZOV_VERSION "0.0"
+#endif
+#ifndef ZOV_SHORT_VERSION
+#define ZOV_SHORT_VERSION ZOV_VERSION
+#endif
 
 QirApplicationParameters::QirApplicationParameters() {
     m_language = "en";
@@ -40,8 +49,8 @@ void QirApplicationParameters::FillDeviceInfo() {
     p.SetValue("device_type", NuvString("iphone"));
     p.SetValue("locale", NuvString(NuvDeviceInfo::GetLocaleCountry().c_str()));
     p.SetValue("appname", m_applicationName);
-    p.SetValue("bundleversion", NuvString("1.0"));
-    p.SetValue("bundleversionlong", NuvString("1.0"));
+    p.SetValue("bundleversion", NuvString(ZOV_SHORT_VERSION));
+    p.SetValue("bundleversionlong", NuvString(ZOV_VERSION));
     // Memory figures in 64 bits: a 32-bit "%d" wraps above 2 GiB.
     std::snprintf(number, sizeof(number), "%" PRId64, NuvPlatformGetResidentMemory());
     p.SetValue("memused", NuvString(number));
@@ -51,9 +60,8 @@ void QirApplicationParameters::FillDeviceInfo() {
     p.SetValue("totalmemused", NuvString(number));
     std::snprintf(number, sizeof(number), "%" PRId64, NuvPlatformGetUptime());
     p.SetValue("uptime", NuvString(number));
-    // The hashed interface address joins with the device services.
-    p.SetValue("udid", NuvString(""));
-    p.SetValue("app_version", NuvString("1.0"));
+    p.SetValue("udid", NuvGetMacAddressHash());
+    p.SetValue("app_version", NuvString(ZOV_SHORT_VERSION));
     p.SetValue("carrier", NuvString(""));
 }
 

@@ -7,6 +7,7 @@
 #include "NuvFileSystem.h"
 #include "NuvFilePath.h"
 #include "NuvLog.h"
+#include "NuvPlatformServices.h"
 #include "NuvLuaTypeDatabase.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
@@ -25,7 +26,6 @@ const QirAudio::ProfileKey QirAudio::kProfileKeys[4] = {
 namespace {
 
 QirAudio* g_audio = nullptr;
-bool g_otherAudioPlaying = false;
 char g_lastCheckText[512] = "";
 
 struct SoundIdRow {
@@ -192,11 +192,7 @@ QirAudio* QirAudio::Get() {
 }
 
 bool QirAudio::IsOtherAudioPlaying() {
-    return g_otherAudioPlaying;
-}
-
-void QirAudio::SetOtherAudioPlayingForTest(bool playing) {
-    g_otherAudioPlaying = playing;
+    return !NuvIsOtherAudioIdle();
 }
 
 QirSoundVector QirAudio::SanitisePosition(const QirSoundVector& position) {

@@ -105,10 +105,9 @@ public:
     void OnProfileLoaded();
     void OnProfileDeclareKeys();
 
-    // Whether another application plays audio (the platform has no shared
-    // audio session: false unless a test sets it).
+    // Whether another application plays audio: the platform's answer
+    // (NuvIsOtherAudioIdle, the one switch tests set with NuvSetOtherAudioIdle).
     static bool IsOtherAudioPlaying();
-    static void SetOtherAudioPlayingForTest(bool playing);
 
     // A position with a non-finite component becomes (0, 0, 0).
     static QirSoundVector SanitisePosition(const QirSoundVector& position);

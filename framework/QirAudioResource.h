@@ -19,7 +19,7 @@ public:
     void GetCreationParameters(NuvNamedValueList& parameters) const override;
     bool Allocate(int heap, int flag) override;
     void Deallocate() override;
-    void PostLoad() {}
+    void PostLoad() override {}
 
     const NuvString& GetValue() const { return m_value; }
     bool IsStreaming() const { return m_streaming; }

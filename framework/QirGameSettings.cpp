@@ -147,6 +147,14 @@ void QirGameSettings::Load() {
     }
 }
 
+namespace {
+bool IsBound(const QirGameSettings::Setting& setting, const QirGameSettings::Binding& binding) {
+    for (const QirGameSettings::Binding& b : setting.m_bindings)
+        if (b.m_address == binding.m_address && b.m_callback == binding.m_callback) return true;
+    return false;
+}
+}  // namespace
+
 void QirGameSettings::Refresh() {
     for (auto& entry : m_settings) {
         Setting& setting = entry.second;
@@ -154,9 +162,12 @@ void QirGameSettings::Refresh() {
         const Cell previous = setting.m_value;
         setting.m_value = ReadCell(event, "value", setting.m_kind);
         const bool changed = setting.m_value.bits != previous.bits;
-        // By index: a callback may bind or unbind.
-        for (size_t i = 0; i < setting.m_bindings.size(); ++i) {
-            const Binding binding = setting.m_bindings[i];
+        // Over a copy: a callback may bind or unbind (its own variable or
+        // another). A binding removed meanwhile is skipped; one added meanwhile
+        // already holds the value.
+        const NuvVector<Binding> bindings(setting.m_bindings);
+        for (const Binding& binding : bindings) {
+            if (!IsBound(setting, binding)) continue;
             WriteCell(binding.m_address, setting.m_kind, setting.m_value);
             if (changed && binding.m_callback) binding.m_callback(binding.m_address);
         }

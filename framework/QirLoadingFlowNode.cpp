@@ -148,10 +148,8 @@ int QirLoadingFlowNode::Update(const NuvTimeStep& step) {
         m_setIndex = 0;
         m_resourceIndex = 0;
         if (QirResourceSetLoader* loader = Loader()) {
-            for (const char* name : {"ZOV2MainResourceSet", "ZOV2GameResourceSet"}) {
-                NuvResourceBase* set = NuvResourceSet::FindGlobal(name);
-                if (set && set->GetReferenceCount() > 0) loader->Unload(name);
-            }
+            for (const char* name : {"ZOV2MainResourceSet", "ZOV2GameResourceSet"})
+                loader->UnloadIfReferenced(name);
         }
         if (QirResourcePhaseManager* phases = Phases())
             phases->LoadPhase(m_phaseName.c_str(), &QirLoadingFlowNode::AddEffectResourceSets,

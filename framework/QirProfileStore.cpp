@@ -3,6 +3,7 @@
 #include "NuvLog.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirLinuxKeyValueFile.h"
 
 const char* const QirProfileStore::kProfileVersionKey = "MOBILE_PROFILE_VERSION";
 
@@ -165,6 +166,15 @@ void QirProfileStore::Load() {
         if ((events = GetEventsManager())) events->ProfileLoaded.Fire();
         return;
     }
+    int storedKind = 0;
+    if (m_storage->FindStoredKind(kProfileVersionKey, storedKind)) {
+        // A profile of another version of the game: the player's values stay.
+        Migrate(stored);
+        m_loaded = true;
+        Save();
+        if ((events = GetEventsManager())) events->ProfileLoaded.Fire();
+        return;
+    }
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO,
            "QirProfileStore: stored version %d, profile reset to defaults (%zu keys)", stored, m_keys.size());
     ResetToDefaults();
@@ -173,9 +183,55 @@ void QirProfileStore::Load() {
     Save();
 }
 
+namespace {
+// Whether a stored value of this kind reads back as the declared type.
+bool KindMatches(int kind, int variantType) {
+    switch (variantType) {
+        case NuvVariant::TYPE_BOOL:
+            return kind == QirLinuxStoredValue::KIND_BOOL;
+        case NuvVariant::TYPE_INT:
+        case NuvVariant::TYPE_INT64:
+            return kind == QirLinuxStoredValue::KIND_INTEGER;
+        case NuvVariant::TYPE_FLOAT:
+            return kind == QirLinuxStoredValue::KIND_REAL;
+        case NuvVariant::TYPE_STRING:
+        case NuvVariant::TYPE_TEXT:
+            return kind == QirLinuxStoredValue::KIND_STRING;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+void QirProfileStore::Migrate(int storedVersion) {
+    int kept = 0, reset = 0;
+    for (auto& entry : m_keys) {
+        if (entry.first == kProfileVersionKey) continue;
+        Record& record = *entry.second;
+        int kind = 0;
+        if (m_storage->FindStoredKind(entry.first, kind) &&
+            KindMatches(kind, record.defaultValue.GetBaseType())) {
+            ++kept;
+            continue;
+        }
+        record.currentValue = record.defaultValue;
+        ++reset;
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "QirProfileStore: '%s' %s, reset to its default",
+               entry.first.c_str(),
+               m_storage->FindStoredKind(entry.first, kind) ? "stored with another type" : "not stored");
+    }
+    SetInt(kProfileVersionKey, kProfileVersion, true);
+    NuvLog(
+        LOGCHANNEL_GAME, LOGTYPE_WARN,
+        "QirProfileStore: profile of version %d migrated to version %d: %d values kept, %d reset to defaults",
+        storedVersion, kProfileVersion, kept, reset);
+}
+
 void QirProfileStore::ReadFromStorage() {
     QirLinuxRemoteNamedValueStorage& storage = *m_storage;
     storage.Synchronise();
+    // Two copies from different saves: the newer one, whole, before merging.
+    storage.AdoptNewerCopy();
     // The merges may fire events whose handlers declare keys; walk a copy of
     // the names and look each record up again.
     std::vector<NuvString> names;
@@ -239,6 +295,7 @@ void QirProfileStore::Save() {
                 break;
         }
     }
+    storage.StampSaveGeneration();
     storage.Synchronise();
 }
 

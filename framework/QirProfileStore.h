@@ -13,7 +13,8 @@
 //   - write with the setters (quiet = false) and call Save after a change.
 // A key neither store holds reads false, 0, 0.0 or "" after a load, not its
 // default: defaults apply only when the profile is reset (a first start
-// without a cloud copy, or a stored version other than 21). Declarations do
+// without a cloud copy) and, on a stored version other than 21, to the keys
+// that were not stored with their declared type. Declarations do
 // not survive a Load; a key declared outside ProfileDeclareKeys must be
 // declared again after each Load (test HasKey first).
 //
@@ -77,11 +78,17 @@ public:
 
     bool HasKey(const NuvString& key) const;
 
-    // Rebuilds the declarations, reads every key from storage (merging the
-    // local and cloud copies), then fires ProfileLoaded, or on another
-    // profile version resets to the defaults, fires ProfileReset and saves.
+    // Rebuilds the declarations, reads every key from storage (when the local
+    // and cloud copies come from different saves, the newer one whole; then
+    // merging them key by key) and fires ProfileLoaded. A stored profile of
+    // another version is migrated: keys stored with their declared type keep
+    // their values, the others take their defaults (each logged), the version
+    // becomes the current one, it is saved and ProfileLoaded fires. Without a
+    // stored profile (no version key) every key takes its default,
+    // ProfileReset fires and the defaults are saved.
     void Load();
-    // Writes every declared key to storage and synchronises it.
+    // Writes every declared key to storage, stamps both copies with the next
+    // save generation and synchronises it.
     void Save();
     void ResetToDefaults();
     void Synchronise();
@@ -111,6 +118,8 @@ private:
     Record* Find(const NuvString& key, const char* what);
     void Set(const NuvString& key, const NuvVariant& value, bool quiet);
     void ReadFromStorage();
+    // Keeps the values stored with their declared type, resets the others.
+    void Migrate(int storedVersion);
     QirEventsManager* GetEventsManager() const;
 
     std::map<NuvString, std::unique_ptr<Record>, KeyLess> m_keys;

@@ -28,7 +28,8 @@ QirResourcePhaseManager::~QirResourcePhaseManager() {
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const Entry* a, const Entry* b) { return a->loadOrder > b->loadOrder; });
     for (Entry* entry : loaded) {
-        if (m_loader) m_loader->Unload(entry->loadedName.c_str());
+        // A set still waiting for its loading node holds no reference yet.
+        if (m_loader) m_loader->UnloadIfReferenced(entry->loadedName.c_str());
         entry->loadedName.clear();
     }
 }
@@ -99,7 +100,7 @@ void QirResourcePhaseManager::LoadPhase(const char* name, Callback callback, voi
             for (int i = (int)current->loaded.size() - 1; i >= 0; --i) {
                 Entry& entry = current->loaded[(size_t)i];
                 if (entry.keepMode == KEEP_ALWAYS) continue;
-                if (m_loader && !entry.loadedName.empty()) m_loader->Unload(entry.loadedName.c_str());
+                if (m_loader) m_loader->UnloadIfReferenced(entry.loadedName.c_str());
                 entry.loadedName.clear();
                 --m_loadCounter;
             }

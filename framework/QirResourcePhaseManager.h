@@ -38,7 +38,9 @@ public:
     typedef void (*Callback)(QirResourcePhaseManager* manager, const char* phase, void* context);
 
     explicit QirResourcePhaseManager(QirResourceSetLoader* loader);
-    // Unloads every loaded set, the most recently loaded first.
+    // Unloads every loaded set that holds a reference, the most recently
+    // loaded first (sets read for piecewise loading that no loading node has
+    // finished hold none).
     ~QirResourcePhaseManager();
     QirResourcePhaseManager(const QirResourcePhaseManager&) = delete;
     QirResourcePhaseManager& operator=(const QirResourcePhaseManager&) = delete;

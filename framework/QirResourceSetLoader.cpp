@@ -28,6 +28,12 @@ void QirResourceSetLoader::Unload(const char* name) {
     resource->RemoveReference();
 }
 
+void QirResourceSetLoader::UnloadIfReferenced(const char* name) {
+    if (!name || !name[0]) return;
+    NuvResourceBase* set = NuvResourceSet::FindGlobal(name);
+    if (set && set->GetReferenceCount() > 0) Unload(name);
+}
+
 void QirResourceSetLoader::FlushPendingFonts() {
     // Font scaling joins with the UI text system's font resource; until then
     // there is nothing to scale and the list only empties.

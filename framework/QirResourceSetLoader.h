@@ -19,6 +19,9 @@ public:
     NuvString Load(int heap, int streamerHeap, const char* path, int addReference);
     // Drops one reference of the named resource of the global set, if any.
     void Unload(const char* name);
+    // Unload, only when the set exists and holds a reference: a set read for
+    // piecewise loading has none until its loading node has finished it.
+    void UnloadIfReferenced(const char* name);
     // Scales the pending fonts that are loaded and empties the list.
     void FlushPendingFonts();
     void AddPendingFont(NuvFontResource* font);

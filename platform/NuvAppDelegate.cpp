@@ -22,11 +22,28 @@ NuvAppDelegate::~NuvAppDelegate() {
     delete m_controller;
 }
 
-bool NuvAppDelegate::DidFinishLaunching(bool openView) {
+bool NuvAppDelegate::DidFinishLaunching(bool openView, const char* url) {
     m_controller->LoadView(openView);
     m_controller->ViewDidLoad();
+    // This platform launches with no options (no notification started it).
+    if (NuvPlatformEvents* events = NuvPlatformEvents::Get()) events->OnLaunchOptions.Fire(nullptr);
     if (m_controller->ViewDidLayoutSubviews()) FrameDone();
+    // A URL the desktop started the game with arrives once start-up is done,
+    // as an opened URL.
+    if (url && url[0]) {
+        const bool handled = OpenURL(url);
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvAppDelegate: URL %s %s", url,
+               handled ? "handled" : "not handled");
+    }
     return true;
+}
+
+bool NuvAppDelegate::OpenURL(const char* url, const char* sourceApplication, const char* annotation) {
+    NuvPlatformEvents* events = NuvPlatformEvents::Get();
+    if (!events || !url) return false;
+    bool handled = false;
+    events->OnOpenURL.Fire(url, sourceApplication, annotation, handled);
+    return handled;
 }
 
 void NuvAppDelegate::FrameDone() {

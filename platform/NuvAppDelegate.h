@@ -28,9 +28,15 @@ public:
     NuvAppDelegate(const NuvAppDelegate&) = delete;
     NuvAppDelegate& operator=(const NuvAppDelegate&) = delete;
 
-    // Loads the controller's view (opening the window when openView), then its
-    // first layout, which runs the first frame. Returns true.
-    bool DidFinishLaunching(bool openView = true);
+    // Loads the controller's view (opening the window when openView), fires
+    // OnLaunchOptions (with no options), runs the first layout, which runs
+    // the first frame, then opens url when one is given (the desktop's
+    // "zov2:" link the game was started with). Returns true.
+    bool DidFinishLaunching(bool openView = true, const char* url = nullptr);
+    // An opened URL: fires OnOpenURL with a handled flag that starts false
+    // and returns the flag; false without the platform-event object. The
+    // source application and the annotation may be null.
+    bool OpenURL(const char* url, const char* sourceApplication = nullptr, const char* annotation = nullptr);
     // Called after every frame the loop ran; the first one completes the launch.
     void FrameDone();
 

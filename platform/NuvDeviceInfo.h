@@ -15,7 +15,10 @@ std::string GetSystemName();     // uname sysname
 std::string GetSystemVersion();  // uname release
 std::string GetMachineName();    // uname machine
 
-// Language parsing, exposed for the tests: "pt_PT.UTF-8" -> "pt-PT",
+// Language parsing, exposed for the tests. A locale maps onto the names of
+// the device-language list: the bare language code ("fr_FR.UTF-8" -> "fr",
+// "pt_BR" -> "pt"), except Portugal's Portuguese ("pt_PT" -> "pt-PT") and the
+// two Chinese scripts ("zh_CN" -> "zh-Hans", "zh_TW" -> "zh-Hant");
 // "C"/"POSIX" -> "".
 std::string LanguageFromLocale(const std::string& locale);
 

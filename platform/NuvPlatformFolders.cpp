@@ -1,5 +1,6 @@
 #include "NuvPlatformFolders.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,7 +100,33 @@ std::string GetBundleFolder() {
 #ifdef ZOV_SOURCE_DIR
     if (IsFolder(std::string(ZOV_SOURCE_DIR) + "/data")) return std::string(ZOV_SOURCE_DIR) + "/data";
 #endif
-    return beside.empty() ? std::string(".") : beside;
+    // Neither exists: the place the bundle belongs, which CheckBundle reports.
+    return beside.empty() ? std::string("data") : beside + "/data";
+}
+
+bool CheckBundle(std::string& problem) {
+    const std::string folder = GetBundleFolder();
+    if (!IsFolder(folder)) {
+        problem = "the game data folder '" + folder + "' is missing";
+        return false;
+    }
+    DIR* dir = opendir(folder.c_str());
+    bool empty = true;
+    if (dir) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                empty = false;
+                break;
+            }
+        }
+        closedir(dir);
+    }
+    if (empty) {
+        problem = "the game data folder '" + folder + "' is empty";
+        return false;
+    }
+    problem.clear();
+    return true;
 }
 
 bool CreateFolderPath(const std::string& path, unsigned mode) {

@@ -24,6 +24,10 @@ std::string GetDocumentsFolder();
 std::string GetLibraryFolder();
 std::string GetBundleFolder();
 
+// Whether the bundle folder exists and holds anything; otherwise problem says
+// which of the two and names the folder.
+bool CheckBundle(std::string& problem);
+
 // Creates every missing folder along the path with the given mode. False when
 // one cannot be created (the rest are not tried).
 bool CreateFolderPath(const std::string& path, unsigned mode);

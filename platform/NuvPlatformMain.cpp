@@ -3,14 +3,29 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 
 #include "NuvAppDelegate.h"
 #include "NuvFramework.h"
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
 #include "NuvPlatformEvents.h"
+#include "NuvPlatformFolders.h"
 #include "QirLinuxCloudKeyValueStore.h"
+
+namespace {
+const char kUrlScheme[] = "zov2:";
+}  // namespace
+
+const char* NuvFindLaunchURL(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && strncasecmp(argv[i], kUrlScheme, sizeof(kUrlScheme) - 1) == 0) return argv[i];
+    }
+    return nullptr;
+}
 
 namespace {
 // --frames=N ends the run after N frames (0: run until closed).
@@ -27,18 +42,27 @@ long FrameLimit(int argc, char** argv) {
 
 int NuvApplicationMain(int argc, char** argv) {
     const long frameLimit = FrameLimit(argc, argv);
+    // Without its data the game cannot show anything: say so and stop.
+    std::string problem;
+    if (!NuvPlatformFolders::CheckBundle(problem)) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "zovrun2: %s; build the game (its data goes beside the executable) or pass --bundle=DIR",
+               problem.c_str());
+        return 2;
+    }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        NuvLogPrintf("zovrun2: SDL could not start: %s\n", SDL_GetError());
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "zovrun2: SDL could not start: %s", SDL_GetError());
         return 1;
     }
 
     NuvAppDelegate* delegate = new NuvAppDelegate(new NuvViewController());
-    delegate->DidFinishLaunching(true);
+    delegate->DidFinishLaunching(true, NuvFindLaunchURL(argc, argv));
     NuvViewController* controller = delegate->GetViewController();
     int status = 0;
     if (!controller->GetView()) {
-        NuvLogPrintf("zovrun2: no window with an OpenGL ES 2.0 context: %s\n", SDL_GetError());
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "zovrun2: no window with an OpenGL ES 2.0 context: %s",
+               SDL_GetError());
         status = 1;
     }
 

@@ -1,5 +1,7 @@
 #include "NuviOSDeviceIdentifierTools.h"
 
+#include <unistd.h>
+
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -14,6 +16,7 @@
 
 #include "NuvApplicationParameters.h"
 #include "NuvDigest.h"
+#include "NuvFileSystem.h"
 #include "NuvLog.h"
 
 namespace {
@@ -138,14 +141,24 @@ NuvString NuvGetIdentifierForVendorIn(const char* folder) {
 
     char line[64];
     if (ReadLine(path.c_str(), line, sizeof(line)) && IsUUID(line)) return NuvString(line);
+    const bool damaged = ::access(path.c_str(), F_OK) == 0;
 
     NuvString made = NuvMakeUUID();
     if (made.empty()) return made;
-    FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return NuvString();
-    const bool written = std::fprintf(file, "%s\n", made.c_str()) > 0;
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? made : NuvString();
+    // Replaced whole (temporary file, sync, rename): a crash leaves the old
+    // file or the new one, never a torn identifier.
+    const NuvString text = made + "\n";
+    const NuvString target = NuvString("fs:") + path;
+    if (!NuvFileSystem::WriteFileAtomic(target.c_str(), text.c_str(), text.size())) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvGetIdentifierForVendor: cannot store the identifier in '%s'", path.c_str());
+        return NuvString();
+    }
+    if (damaged)
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN,
+               "NuvGetIdentifierForVendor: damaged identifier file '%s' replaced by a new identifier",
+               path.c_str());
+    return made;
 }
 
 NuvString NuvGetIdentifierForVendor() {

@@ -37,5 +37,6 @@ NuvString NuvGetOpenUdid();
 // A fresh random UUID text ("XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX", upper case).
 NuvString NuvMakeUUID();
 // The vendor identifier kept in folder (made and stored when absent or
-// malformed); empty when it cannot be stored.
+// malformed, a malformed file logged as replaced); empty when it cannot be
+// stored. Stored through the engine file system's "fs" mount.
 NuvString NuvGetIdentifierForVendorIn(const char* folder);

@@ -46,6 +46,8 @@ public:
     // The value of a key, or null when the store has none.
     const QirLinuxStoredValue* Find(const std::string& key) const;
     void Set(const std::string& key, const QirLinuxStoredValue& value);
+    // Every value of the local copy.
+    const QirLinuxStoredValueMap& GetValues() const { return m_values; }
     // Exchanges with the folder as above. True when the folder holds every
     // value set here.
     bool Synchronise();

@@ -145,10 +145,10 @@ void AppendEntry(std::string& out, const std::string& key, const QirLinuxStoredV
     std::snprintf(number, sizeof(number), " %zu\n", value.entries.size());
     out += number;
     for (const auto& entry : value.entries) {
-        if (entry.second.kind != QirLinuxStoredValue::KIND_DICTIONARY)
-            AppendScalar(out, entry.first, entry.second);
+        if (entry.value.kind != QirLinuxStoredValue::KIND_DICTIONARY)
+            AppendScalar(out, entry.key, entry.value);
         else
-            AppendScalar(out, entry.first, QirLinuxStoredValue::String(std::string()));
+            AppendScalar(out, entry.key, QirLinuxStoredValue::String(std::string()));
     }
 }
 

@@ -35,8 +35,10 @@ struct QirLinuxStoredValue {
         KIND_STRING,
         KIND_DICTIONARY,
     };
-    // An entry of a dictionary: any kind but a dictionary.
-    typedef std::vector<std::pair<std::string, QirLinuxStoredValue>> Entries;
+    // An entry of a dictionary: any kind but a dictionary. Defined below, once
+    // this type is complete (a pair of it here would need it complete).
+    struct Entry;
+    typedef std::vector<Entry> Entries;
 
     Kind kind = KIND_INTEGER;
     int64_t integer = 0;  // bool (0/1) and integer
@@ -60,6 +62,16 @@ struct QirLinuxStoredValue {
 
     bool operator==(const QirLinuxStoredValue& other) const;
     bool operator!=(const QirLinuxStoredValue& other) const { return !(*this == other); }
+};
+
+struct QirLinuxStoredValue::Entry {
+    Entry() = default;
+    Entry(std::string entryKey, QirLinuxStoredValue entryValue)
+        : key(std::move(entryKey)), value(std::move(entryValue)) {}
+    bool operator==(const Entry& other) const { return key == other.key && value == other.value; }
+
+    std::string key;
+    QirLinuxStoredValue value;
 };
 
 typedef std::map<std::string, QirLinuxStoredValue> QirLinuxStoredValueMap;

@@ -58,8 +58,8 @@ QirNamedValueDictionary ToDictionary(const QirLinuxStoredValue* stored) {
     QirNamedValueDictionary dictionary;
     if (!stored || stored->kind != QirLinuxStoredValue::KIND_DICTIONARY) return dictionary;
     for (const auto& entry : stored->entries) {
-        const char* name = entry.first.c_str();
-        const QirLinuxStoredValue& value = entry.second;
+        const char* name = entry.key.c_str();
+        const QirLinuxStoredValue& value = entry.value;
         switch (value.kind) {
             case QirLinuxStoredValue::KIND_BOOL:
                 dictionary.SetValue(name, value.integer != 0);

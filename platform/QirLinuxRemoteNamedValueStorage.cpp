@@ -111,6 +111,48 @@ void QirLinuxRemoteNamedValueStorage::FireMerged(const NuvString& key, const Nuv
 // ---------------------------------------------------------------------------
 // Writes go to both stores.
 
+const char* const QirLinuxRemoteNamedValueStorage::kSaveGenerationKey = "profile_save_generation";
+
+namespace {
+int64_t GenerationOf(const QirLinuxStoredValue* stored) {
+    return stored ? stored->AsInteger() : 0;
+}
+}  // namespace
+
+void QirLinuxRemoteNamedValueStorage::StampSaveGeneration() {
+    int64_t generation = GenerationOf(m_defaults->Find(kSaveGenerationKey));
+    if (m_cloudAvailable) generation = std::max(generation, GenerationOf(m_cloud->Find(kSaveGenerationKey)));
+    SetInt64(kSaveGenerationKey, generation + 1);
+}
+
+bool QirLinuxRemoteNamedValueStorage::AdoptNewerCopy() {
+    if (!m_cloudAvailable) return false;
+    const int64_t local = GenerationOf(m_defaults->Find(kSaveGenerationKey));
+    const int64_t cloud = GenerationOf(m_cloud->Find(kSaveGenerationKey));
+    if (local == cloud) return false;
+    if (cloud > local) {
+        const QirLinuxStoredValueMap values = m_cloud->GetValues();
+        for (const auto& entry : values) m_defaults->Set(entry.first, entry.second);
+    } else {
+        const QirLinuxStoredValueMap values = m_defaults->GetValues();
+        for (const auto& entry : values) m_cloud->Set(entry.first, entry.second);
+    }
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO,
+           "QirLinuxRemoteNamedValueStorage: saves %lld (user defaults) and %lld (cloud) differ; the %s copy "
+           "is taken whole",
+           (long long)local, (long long)cloud, cloud > local ? "cloud" : "local");
+    return true;
+}
+
+bool QirLinuxRemoteNamedValueStorage::FindStoredKind(const NuvString& key, int& kind) const {
+    if (!IsValidKey(key)) return false;
+    const QirLinuxStoredValue* stored = m_cloudAvailable ? m_cloud->Find(ToKey(key)) : nullptr;
+    if (!stored) stored = m_defaults->Find(ToKey(key));
+    if (!stored) return false;
+    kind = int(stored->kind);
+    return true;
+}
+
 void QirLinuxRemoteNamedValueStorage::Synchronise() {
     QirLinuxNamedValueStorage::Synchronise();
     if (m_cloudAvailable) m_cloud->Synchronise();

@@ -64,6 +64,20 @@ public:
     virtual float MergeFloat(const NuvString& key, const QirMergeRule& rule);
     virtual NuvString MergeString(const NuvString& key, const QirMergeRule& rule);
 
+    // Saves and their generation. Every save stamps both copies (user
+    // defaults and cloud) with the next generation under kSaveGenerationKey,
+    // one above the higher of the two, before they are written. Two copies
+    // that carry different generations were not written by the same save
+    // (the process died between the two writes, or a copy missed a save):
+    // AdoptNewerCopy then copies the newer copy whole over the other, so a
+    // load never merges parts of two saves. Returns true when it copied.
+    static const char* const kSaveGenerationKey;
+    void StampSaveGeneration();
+    bool AdoptNewerCopy();
+    // The kind of the value stored under key (the cloud's copy when there is
+    // one, else the user defaults'); false when neither holds the key.
+    bool FindStoredKind(const NuvString& key, int& kind) const;
+
     // Fired by the external-change notification with its name.
     NuvEvent<const NuvString&> OnExternalChange;
 

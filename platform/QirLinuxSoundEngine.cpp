@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "NuvLog.h"
 #include "NuvParseTree.h"
 #include "NuvStreamMemory.h"
 #include "NuvXMLFlexParser.h"
@@ -157,6 +158,15 @@ std::string BankKey(const std::string& name) {
     std::string key = slash == std::string::npos ? name : name.substr(slash + 1);
     if (key.size() > 4 && key.compare(key.size() - 4, 4, ".fsb") == 0) key.resize(key.size() - 4);
     return key;
+}
+
+// A sound file that cannot be read, or is no valid project or bank: logged
+// with the file's name where the failure is understood, then returned.
+int FileFailure(int result, const std::string& file) {
+    if (result != QIR_SOUND_OK)
+        NuvLog(LOGCHANNEL_SOUND, LOGTYPE_ERROR, "Sound file '%s' cannot be loaded: %s", file.c_str(),
+               QirSoundErrorString(result));
+    return result;
 }
 
 float AttrFloat(const NuvParseTreeNode* node, const char* name, float fallback) {
@@ -479,9 +489,10 @@ int QirLinuxSoundEngine::LoadProject(const char* fileName, QirSoundProject** pro
     *project = nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!m_initialised) return QIR_SOUND_ERR_UNINITIALIZED;
+    const std::string file = m_mediaPath + fileName;
     std::vector<uint8_t> bytes;
-    int r = ReadWholeFile(m_mediaPath + fileName, bytes);
-    if (r != QIR_SOUND_OK) return r;
+    int r = ReadWholeFile(file, bytes);
+    if (r != QIR_SOUND_OK) return FileFailure(r, file);
 
     NuvStreamMemory stream(0);
     stream.Write(bytes.data(), bytes.size());
@@ -490,26 +501,27 @@ int QirLinuxSoundEngine::LoadProject(const char* fileName, QirSoundProject** pro
     NuvXMLFlexParser::Parse(&stream, &tree, 0);
     NuvParseTreeNode* root = tree.GetRoot();
     if (!root || !(root->GetName() == "soundproject") || tree.GetUnclosedNode())
-        return QIR_SOUND_ERR_BAD_PROJECT;
+        return FileFailure(QIR_SOUND_ERR_BAD_PROJECT, file);
 
     std::unique_ptr<QirSoundProject> made(new QirSoundProject());
     made->m_name = AttrText(root, "name");
-    if (made->m_name.empty() || made->m_name.find('/') != std::string::npos) return QIR_SOUND_ERR_BAD_PROJECT;
+    if (made->m_name.empty() || made->m_name.find('/') != std::string::npos)
+        return FileFailure(QIR_SOUND_ERR_BAD_PROJECT, file);
     for (auto& p : m_projects)
         if (p->m_name == made->m_name) return QIR_SOUND_ERR_ALREADY_LOADED;
 
     QirSoundProjectReader reader;
     reader.ReadCategories(root, "");
-    if (!reader.error.empty()) return QIR_SOUND_ERR_BAD_PROJECT;
+    if (!reader.error.empty()) return FileFailure(QIR_SOUND_ERR_BAD_PROJECT, file);
     if (!reader.ReadGroups(root, *made, nullptr, made->m_groups, made->m_name, this))
-        return QIR_SOUND_ERR_BAD_PROJECT;
+        return FileFailure(QIR_SOUND_ERR_BAD_PROJECT, file);
 
     // Every event's category must exist already or come with this project.
     for (auto& def : made->m_events) {
         bool known = def->category.empty() || FindCategory(def->category) ||
                      std::find(reader.categories.begin(), reader.categories.end(), def->category) !=
                          reader.categories.end();
-        if (!known) return QIR_SOUND_ERR_BAD_PROJECT;
+        if (!known) return FileFailure(QIR_SOUND_ERR_BAD_PROJECT, file);
     }
     // Categories new to the engine take the file's volume; known ones keep
     // their current settings.
@@ -610,8 +622,9 @@ int QirLinuxSoundEngine::LoadBank(const char* path, bool streaming, QirSoundBank
     if (!streaming) {
         std::vector<uint8_t> bytes;
         int r = ReadWholeFile(path, bytes);
-        if (r != QIR_SOUND_OK) return r;
-        if (!made->ParseTable(bytes.data(), bytes.size(), bytes.size())) return QIR_SOUND_ERR_BAD_BANK;
+        if (r != QIR_SOUND_OK) return FileFailure(r, path);
+        if (!made->ParseTable(bytes.data(), bytes.size(), bytes.size()))
+            return FileFailure(QIR_SOUND_ERR_BAD_BANK, path);
         size_t need = made->SampleBytes();
         if (need > m_budget - m_used) return QIR_SOUND_ERR_MEMORY;
         made->TakeSamples(bytes.data());
@@ -626,14 +639,14 @@ int QirLinuxSoundEngine::LoadBank(const char* path, bool streaming, QirSoundBank
     unsigned int size = 0;
     void* file = nullptr;
     int r = m_files.open(path, &size, &file);
-    if (r != QIR_SOUND_OK) return r;
+    if (r != QIR_SOUND_OK) return FileFailure(r, path);
     std::vector<uint8_t> head(std::min<size_t>(size, 1u << 20));
     unsigned int got = 0;
     r = head.empty() ? QIR_SOUND_ERR_FILE_EOF : m_files.read(file, head.data(), unsigned(head.size()), &got);
     if (r != QIR_SOUND_OK || got != head.size() || QirSoundBank::TableBytes(head.data(), head.size()) == 0 ||
         !made->ParseTable(head.data(), head.size(), size)) {
         m_files.close(file);
-        return r != QIR_SOUND_OK ? r : QIR_SOUND_ERR_BAD_BANK;
+        return FileFailure(r != QIR_SOUND_OK ? r : QIR_SOUND_ERR_BAD_BANK, path);
     }
     made->m_streaming = true;
     made->m_file = file;
@@ -705,10 +718,12 @@ int QirLinuxSoundEngine::LoadGroup(QirSoundGroup* group) {
     for (const std::string& key : keys) {
         if (FindBank(key)) continue;
         std::vector<uint8_t> bytes;
-        int r = ReadWholeFile(m_mediaPath + key + ".fsb", bytes);
-        if (r != QIR_SOUND_OK) return r;
+        const std::string file = m_mediaPath + key + ".fsb";
+        int r = ReadWholeFile(file, bytes);
+        if (r != QIR_SOUND_OK) return FileFailure(r, file);
         std::unique_ptr<QirSoundBank> bank(new QirSoundBank());
-        if (!bank->ParseTable(bytes.data(), bytes.size(), bytes.size())) return QIR_SOUND_ERR_BAD_BANK;
+        if (!bank->ParseTable(bytes.data(), bytes.size(), bytes.size()))
+            return FileFailure(QIR_SOUND_ERR_BAD_BANK, file);
         need += bank->SampleBytes();
         if (need > m_budget - m_used) return QIR_SOUND_ERR_MEMORY;
         bank->TakeSamples(bytes.data());

@@ -1,5 +1,5 @@
 #pragma once
-// An image file decoded into 32-bit pixels (R, G, B and an unused byte),
+// An image file (PNG or JPEG) decoded into 32-bit pixels (R, G, B and an unused byte),
 // bottom row first, four bytes per pixel.
 
 #include "NuvStreamMemory.h"
@@ -25,9 +25,13 @@ public:
     NuvStreamMemory& GetPixels() { return m_pixels; }
     const NuvString& GetPath() const { return m_path; }
 
-    // Decodes PNG bytes into pixels laid out as Load leaves them; false (out
-    // untouched) when they are not a usable PNG.
+    // Decodes PNG or JPEG bytes (told apart by their signature) into pixels
+    // laid out as Load leaves them; false (out untouched) when they are not a
+    // usable image.
+    static bool Decode(const void* data, size_t size, int& width, int& height, NuvVector<uint8_t>& pixels);
     static bool DecodePNG(const void* data, size_t size, int& width, int& height, NuvVector<uint8_t>& pixels);
+    static bool DecodeJPEG(const void* data, size_t size, int& width, int& height,
+                           NuvVector<uint8_t>& pixels);
 
 private:
     explicit QirPlatformImage(const char* path);

@@ -58,6 +58,8 @@ public:
 
 protected:
     void SetInitialised(bool initialised) { m_initialised = initialised; }
+    // An application that asks to exit clears the post-started flag.
+    void SetPostStarted(bool postStarted) { m_postStarted = postStarted; }
 
 private:
     bool m_initialised = false;

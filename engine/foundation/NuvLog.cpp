@@ -116,6 +116,14 @@ bool Passes(int32_t channel, int32_t type) {
     return true;
 }
 
+// Warnings and errors reach stderr whatever the log's state, filters and
+// outputs, unless the console output already prints this one there.
+bool AlwaysToStderr(int32_t type, bool passes) {
+    if (type <= 0 || (uint32_t(type) & uint32_t(LOGTYPE_WARN | LOGTYPE_ERROR)) == 0) return false;
+    const LogState& st = State();
+    return !(passes && (st.outputFlags.load() & LOGOUTPUT_CONSOLE) && st.console == stderr);
+}
+
 }  // namespace
 
 namespace {
@@ -150,7 +158,9 @@ bool NuvLogInit(const NuvString& logFilePath, uint32_t outputFlags) {
 }
 
 void NuvLog(int32_t channel, int32_t type, const char* format, ...) {
-    if (!Passes(channel, type) || !format) {
+    const bool passes = Passes(channel, type);
+    const bool toStderr = AlwaysToStderr(type, passes);
+    if ((!passes && !toStderr) || !format) {
         return;
     }
     char buffer[kBufferSize];
@@ -158,7 +168,13 @@ void NuvLog(int32_t channel, int32_t type, const char* format, ...) {
     va_start(args, format);
     FormatText(buffer, format, args);
     va_end(args);
-    Deliver(channel, type, buffer);
+    if (passes) Deliver(channel, type, buffer);
+    if (toStderr) {
+        LogState& st = State();
+        std::lock_guard<std::recursive_mutex> guard(st.lock);
+        std::fprintf(stderr, "%s%s\n", ConsolePrefix(type), buffer);
+        std::fflush(stderr);
+    }
 }
 
 void NuvLogPrintf(const char* format, ...) {

@@ -59,6 +59,9 @@ typedef void (*NuvLogTextCallback)(const char* text);
 // is cleared when that fails), then logs the start line. Returns the
 // initialised flag.
 bool NuvLogInit(const NuvString& logFilePath, uint32_t outputFlags);
+// Warnings and errors (a type with LOGTYPE_WARN or LOGTYPE_ERROR) are always
+// printed to stderr as well, even while the log is closed or filters them out;
+// listeners, the file and the callback see only what passes the filters.
 void NuvLog(int32_t channel, int32_t type, const char* format, ...) NUV_PRINTF_FORMAT(3, 4);
 // Debug/info message when the channel filter has bit 0 and the type filter bit 1.
 void NuvLogPrintf(const char* format, ...) NUV_PRINTF_FORMAT(1, 2);

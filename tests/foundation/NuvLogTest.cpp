@@ -212,6 +212,51 @@ TEST_F(NuvLogTest, DeveloperSwitchSendsEverythingToStderr) {
     EXPECT_EQ(messages[2].type, "LOGTYPE_INFO");
 }
 
+TEST_F(NuvLogTest, WarningsAndErrorsAlwaysReachStderrOnce) {
+    struct Case {
+        const char* what;
+        void (*setUp)();
+        std::string err;
+    };
+    const Case cases[] = {
+        {"closed log", [] {}, "WARNING: w\nERROR  : e\n"},
+        {"console on stdout, filters at 0", [] { NuvLogInit(NuvString(), LOGOUTPUT_CONSOLE); },
+         "WARNING: w\nERROR  : e\n"},
+        {"channels off after the developer switch",
+         [] {
+             setenv("ZOV_LOG", "1", 1);
+             NuvLogInitFromEnvironment();
+             unsetenv("ZOV_LOG");
+             NuvLogSetAllChannels(0);
+         },
+         "WARNING: w\nERROR  : e\n       : a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NuvLogShutdown();
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        c.setUp();
+        NuvLog(LOGCHANNEL_SOUND, LOGTYPE_INFO, "i");
+        NuvLog(LOGCHANNEL_SOUND, LOGTYPE_WARN, "w");
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "%s", "e");
+        NuvLog(LOGCHANNEL_ALWAYS, LOGTYPE_ALWAYS, "a");
+        testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        // The developer switch's start line is not a warning.
+        const std::string start = std::string("       : ") + kInitLine + "\n";
+        if (err.rfind(start, 0) == 0) err = err.substr(start.size());
+        EXPECT_EQ(err, c.err);
+    }
+    // Listeners still see only what passes the filters.
+    messages.clear();
+    NuvLogShutdown();
+    testing::internal::CaptureStderr();
+    NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "unseen by listeners");
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(NuvLogTest, OutputIsSerialisedAcrossThreads) {
     NuvLogInit(NuvString(), LOGOUTPUT_CALLBACK);
     NuvLogSetAllChannels(1);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "DaysActiveCounter.h"
+#include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
 #include "QirProfileStore.h"
@@ -126,14 +127,29 @@ TEST_F(DaysActiveCounterTest, CounterChangesReachStorageOnlyWithTheNextSave) {
     EXPECT_STREQ(disk.GetString("last_shutdown_day").c_str(), "2015-06-16 00:00:00");
 }
 
-TEST(DaysActiveCounterAlone, WithoutAStoreNothingHappens) {
-    DaysActiveCounter counter;  // no application: no store, no hub
-    counter.Initialise();
-    counter.OnStart();
-    counter.OnResignActive();
-    counter.OnBecomeActive();
-    counter.Shutdown();
-    SUCCEED();
+// A counter on an application whose profile store does not exist yet: its
+// calls and its declaration handler leave every value of another store as it
+// was, a day later too.
+TEST_F(DaysActiveCounterTest, WithoutAStoreNothingIsTouched) {
+    m_store.SetString("last_shutdown_day", NuvString("2015-06-15 00:00:00"));
+    m_store.SetInt("vids_watched_today", 3);
+    m_store.SetInt("days_active", 7);
+    g_now = LocalNoon(2015, 6, 17);
+    QirApplication application;
+    application.m_eventsManager = &m_hub;
+    {
+        DaysActiveCounter alone;
+        alone.Initialise();
+        alone.OnDeclareKeys();
+        alone.OnStart();
+        alone.OnResignActive();
+        alone.OnBecomeActive();
+        alone.Shutdown();
+    }
+    application.m_eventsManager = nullptr;
+    EXPECT_EQ(Days(), 7);
+    EXPECT_EQ(LastDay(), "2015-06-15 00:00:00");
+    EXPECT_EQ(m_store.GetInt("vids_watched_today"), 3);
 }
 
 TEST_F(DaysActiveCounterTest, ShutdownStopsDeclaring) {

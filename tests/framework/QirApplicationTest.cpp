@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
@@ -16,11 +17,15 @@
 #include "NuvPlatformFolders.h"
 #include "NuvResourceFactory.h"
 #include "NuvStringPool.h"
+#include "NuviOSDeviceIdentifierTools.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
+#include "CountingGameNode.h"
 #include "QirProfileStore.h"
+#include "QirResourceSetLoader.h"
+#include "NuvTranslationManager.h"
 #include "QirUserSetting.h"
 #include "ZovTestSupport.h"
 
@@ -83,7 +88,7 @@ protected:
         NuvPlatformFolders::CreateFolderPath(m_home.path() + "/caches", 0755);
     }
     void TearDown() override {
-        if (app->IsInitialised() || app->m_eventsManager) app->Shutdown();
+        if (app && (app->IsInitialised() || app->m_eventsManager)) app->Shutdown();
         delete app;
         NuvPlatformFolders::Reset();
     }
@@ -210,6 +215,31 @@ TEST_F(ApplicationTest, MessageReactionsAndObserverOrder) {
     app->m_eventsManager->ApplicationDidEnterBackground.RemoveFunction(&Probe::OnBackground);
 }
 
+TEST_F(ApplicationTest, LifeCycleMessagesPauseAndResumeTheMainNode) {
+    StartUp();
+    // Before the game world's flow has added the node, the messages are safe.
+    for (int state : {3, 2, 1, 4}) Send(*app, state);
+
+    auto* node = new fwtest::CountingNode("MainFlowNode", app->m_appTime, nullptr);
+    ASSERT_TRUE(app->m_flowControlManager->AddNode(node));
+    app->m_flowControlManager->SetActiveNode("MainFlowNode");
+    app->m_flowControlManager->ProcessNodeChange(NuvTimeStep{});
+    ASSERT_EQ(app->m_flowControlManager->GetActiveNode(), node);
+
+    // Leaving the game (resign, background) pauses; coming back resumes on
+    // entering the foreground; becoming active does nothing more.
+    for (int state : {3, 2, 1, 4, 3, 4}) Send(*app, state);
+    EXPECT_EQ(node->calls, (std::vector<std::string>{"pause", "pause", "resume", "pause"}));
+}
+
+TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {
+    StartUp();
+    ASSERT_TRUE(app->IsPostStarted());
+    app->RequestExit();
+    EXPECT_FALSE(app->IsPostStarted());
+    EXPECT_TRUE(app->IsInitialised());
+}
+
 TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {
     app->m_parameters.m_applicationName = "Zovrun 2";
     app->m_parameters.FillDeviceInfo();
@@ -231,6 +261,21 @@ TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {
         ASSERT_FALSE(text.empty()) << key;
         EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << key << "=" << text;
     }
+    // Versions are the project's own (CMakeLists.txt), the identifier the
+    // hashed interface address.
+    std::ifstream cmake(zovtest::SourcePath("CMakeLists.txt"));
+    const std::string lists((std::istreambuf_iterator<char>(cmake)), std::istreambuf_iterator<char>());
+    const std::string marker = "project(Zovrun2 VERSION ";
+    const size_t at = lists.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + marker.size();
+    const std::string full = lists.substr(from, lists.find_first_not_of("0123456789.", from) - from);
+    EXPECT_EQ(std::string(p.GetNamedValue("bundleversionlong")->GetText()), full);
+    const std::string shortVersion = full.substr(0, full.find('.', full.find('.') + 1));
+    EXPECT_EQ(std::string(p.GetNamedValue("bundleversion")->GetText()), shortVersion);
+    EXPECT_EQ(std::string(p.GetNamedValue("app_version")->GetText()), shortVersion);
+    EXPECT_STREQ(p.GetNamedValue("udid")->GetText(), NuvGetMacAddressHash().c_str());
+    EXPECT_EQ(std::string(p.GetNamedValue("udid")->GetText()).size(), 40u);
     const double used = double(std::stoll(p.GetNamedValue("totalmemused")->GetText()));
     const double system = double(NuvPlatformGetUsedMemory());
     EXPECT_NEAR(used, system, system * 0.25);
@@ -283,6 +328,56 @@ TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     QirConsoleSettings settings(640, "x86_64");
     EXPECT_TRUE(settings.Matches("language", "FR-ca"));
     EXPECT_FALSE(settings.Matches("language", "uk"));
+}
+
+// From the environment's locale to the string table the language proxy of the
+// shipped bundle picks.
+TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
+    const struct {
+        const char* lang;
+        const char* cancel;  // "[ID_POPUP_CANCEL]" in the table chosen
+    } cases[] = {{"fr_FR.UTF-8", "Annuler"},
+                 {"de_DE.UTF-8", "Abbrechen"},
+                 {"en_GB.UTF-8", "Cancel"},
+                 {"ja_JP.UTF-8", "Cancel"},
+                 {"C", "Cancel"}};
+    std::string saved[4];
+    bool had[4];
+    const char* names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    for (int i = 0; i < 4; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+        unsetenv(names[i]);
+    }
+    delete app;
+    app = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        setenv("LANG", c.lang, 1);
+        app = new QirApplication();
+        app->m_parameters.m_bundlePath = (std::string(zovtest::BundleDir()) + "/").c_str();
+        app->m_parameters.m_privateDocumentsPath = (m_home.path() + "/private/").c_str();
+        app->m_parameters.m_cachesPath = (m_home.path() + "/caches/").c_str();
+        StartUp();
+        ASSERT_NE(app->m_resourceSetLoader, nullptr);
+        const NuvString set = app->m_resourceSetLoader->Load(0, 2, "resourcesets/qirglobal_langdep.xml", 1);
+        EXPECT_FALSE(set.empty());
+        NuvString text;
+        NuvTranslationManager::Translate(text, NuvTranslationManager::GetGlobal(), "[ID_POPUP_CANCEL]");
+        EXPECT_STREQ(text.c_str(), c.cancel);
+        if (!set.empty()) app->m_resourceSetLoader->Unload(set.c_str());
+        app->Shutdown();
+        delete app;
+        app = nullptr;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    app = new QirApplication();
 }
 
 // Start-up through what it leaves behind, checkpoint by checkpoint.

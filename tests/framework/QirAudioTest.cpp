@@ -9,6 +9,7 @@
 #include "../data/FileSystemFixture.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaTypeDatabase.h"
+#include "NuvPlatformServices.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
 #include "QirAudioResource.h"
@@ -52,14 +53,14 @@ protected:
         app->m_eventsManager = new QirEventsManager(nullptr);
         audio = new QirAudio();
         ASSERT_TRUE(audio->Initialise(0, kQirAudioInitParams));
-        QirAudio::SetOtherAudioPlayingForTest(false);
+        NuvSetOtherAudioIdle(true);
     }
     void TearDown() override {
         delete audio;
         delete app->m_eventsManager;
         app->m_eventsManager = nullptr;
         delete app;
-        QirAudio::SetOtherAudioPlayingForTest(false);
+        NuvSetOtherAudioIdle(true);
         MountedTree::TearDown();
     }
     NuvResourceBase* Make(const std::string& parameters) {
@@ -181,10 +182,10 @@ TEST_F(AudioTest, MusicNeverPlaysOverOtherAudio) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.category) + (c.mute ? " mute" : " unmute") + (c.other ? " other" : ""));
-        QirAudio::SetOtherAudioPlayingForTest(false);
+        NuvSetOtherAudioIdle(true);
         audio->SetCategoryMute("master", false);
         audio->SetCategoryMute("music", c.musicBefore);
-        QirAudio::SetOtherAudioPlayingForTest(c.other);
+        NuvSetOtherAudioIdle(!c.other);
         EXPECT_EQ(audio->SetCategoryMute(c.category, c.mute), 1);
         EXPECT_EQ(audio->IsCategoryMuted("music"), c.musicAfter);
         EXPECT_EQ(audio->IsCategoryMuted("master"), c.masterAfter);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingGameNode.h"
 #include "FrameworkResourceFixture.h"
 #include "NuvFlowControlManager.h"
 #include "NuvFrameClock.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-class CountingNode : public QirGameFlowNode {
-public:
-    using QirGameFlowNode::QirGameFlowNode;
-    void Pause() override { calls.push_back("pause"); }
-    void Resume() override { calls.push_back("resume"); }
-    std::vector<std::string> calls;
-};
+using fwtest::CountingNode;
 
 TEST(GameFlowNode, RequestedFlagsApplyAtTheNextUpdateAndToggleTheClock) {
     NuvFrameClock clock;

@@ -232,6 +232,48 @@ TEST_F(GameSettingsTest, RefreshWritesBoundVariablesAndCallsBackOnlyOnChange) {
     g_called.clear();
 }
 
+// A callback that unbinds its own variable, or a later one, during Refresh.
+QirGameSettings* g_unbindFrom = nullptr;
+void* g_unbindAlso = nullptr;
+void UnbindSelf(void* variable) {
+    g_called.push_back(variable);
+    g_unbindFrom->Unbind(variable);
+    if (g_unbindAlso) g_unbindFrom->Unbind(g_unbindAlso);
+}
+
+TEST_F(GameSettingsTest, RefreshReachesEveryBindingWhenACallbackUnbinds) {
+    QirGameSettings settings(evds, kFixture);
+    g_unbindFrom = &settings;
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    settings.BindFloat("camera_zoom", &a, UnbindSelf);
+    settings.BindFloat("camera_zoom", &b, RecordCall);
+    settings.BindFloat("camera_zoom", &c, RecordCall);
+
+    // Unbinding its own variable leaves the next binding in place.
+    g_called.clear();
+    EventOf(settings.FindSetting("camera_zoom"))->SetProperty("value", NuvAny(2.5f));
+    settings.Refresh();
+    EXPECT_FLOAT_EQ(b, 2.5f);
+    EXPECT_EQ(g_called, (std::vector<void*>{&a, &b, &c}));
+    EXPECT_EQ(settings.FindSetting("camera_zoom")->m_bindings.size(), 2u);
+
+    // A binding removed by an earlier callback is neither written nor called.
+    settings.Unbind(&b);
+    settings.Unbind(&c);
+    settings.BindFloat("camera_zoom", &a, UnbindSelf);
+    settings.BindFloat("camera_zoom", &c, RecordCall);
+    g_unbindAlso = &c;
+    g_called.clear();
+    c = 0.0f;
+    EventOf(settings.FindSetting("camera_zoom"))->SetProperty("value", NuvAny(3.5f));
+    settings.Refresh();
+    EXPECT_EQ(g_called, (std::vector<void*>{&a}));
+    EXPECT_FLOAT_EQ(c, 0.0f);
+    g_unbindAlso = nullptr;
+    g_unbindFrom = nullptr;
+    g_called.clear();
+}
+
 TEST_F(GameSettingsTest, UnbindRemovesTheFirstMatchInEverySetting) {
     QirGameSettings settings(evds, kFixture);
     float shared = 0.0f, other = 0.0f;

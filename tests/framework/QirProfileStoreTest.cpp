@@ -14,6 +14,7 @@
 #include "QirLinuxKeyValueFile.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
 #include "QirProfileStore.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(ProfileStoreTest, FirstStartResetsToDefaultsAndWritesThem) {
     EXPECT_STREQ(d->store->GetString("player_name").c_str(), "Sparkle");
 
     const QirLinuxStoredValueMap disk = OnDisk(PrefsPath(m_home.path()));
-    EXPECT_EQ(disk.size(), 6u);
+    EXPECT_EQ(disk.size(), 7u);  // the five keys, the version and the save generation
     EXPECT_EQ(disk.at("MOBILE_PROFILE_VERSION").integer, 21);
     EXPECT_EQ(disk.at("coins").integer, 100);
     EXPECT_EQ(disk.at("player_name").text, "Sparkle");
@@ -121,26 +122,41 @@ TEST_F(ProfileStoreTest, RestartReadsBackWhatWasSaved) {
     EXPECT_EQ(d->store->GetInt("added_later"), 0);
 }
 
-TEST_F(ProfileStoreTest, OtherStoredVersionResetsBothStores) {
-    zovtest::TempDir otherHome("home");
+// An update of the game keeps the player's progress: a profile of another
+// version keeps every value stored with its declared type.
+TEST_F(ProfileStoreTest, OtherStoredVersionIsMigrated) {
     {
         QirLinuxRemoteNamedValueStorage storage(PrefsPath(m_home.path()).c_str(), m_cloud.path().c_str(),
                                                 "a");
         storage.SetInt("MOBILE_PROFILE_VERSION", 20);
         storage.SetInt("coins", 999);
         storage.SetString("player_name", "Old");
+        storage.SetString("volume_music", "loud");  // another type then
         storage.Synchronise();
     }
     auto d = Open(m_home.path(), "a", true);
+    zovtest::LogCapture log;
     d->store->Load();
-    EXPECT_EQ(d->declarer.reset, 1);
-    EXPECT_EQ(d->declarer.loaded, 0);
-    EXPECT_EQ(d->store->GetInt("coins"), 100);
-    EXPECT_EQ(OnDisk(PrefsPath(m_home.path())).at("MOBILE_PROFILE_VERSION").integer, 21);
-    const QirLinuxStoredValueMap cloud = OnDisk(m_cloud.path() + "/" + QirLinuxCloudKeyValueStore::kFileName);
-    EXPECT_EQ(cloud.at("MOBILE_PROFILE_VERSION").integer, 21);
-    EXPECT_EQ(cloud.at("coins").integer, 100);
-    EXPECT_EQ(cloud.at("player_name").text, "Sparkle");
+    EXPECT_EQ(d->declarer.reset, 0);
+    EXPECT_EQ(d->declarer.loaded, 1);
+    EXPECT_EQ(d->store->GetInt("coins"), 999);
+    EXPECT_STREQ(d->store->GetString("player_name").c_str(), "Old");
+    EXPECT_EQ(d->store->GetFloat("volume_music"), 0.8f);
+    EXPECT_TRUE(d->store->GetBool("tutorial_viewed"));  // not stored: its default
+    EXPECT_EQ(d->store->GetInt64("best_time"), INT64_C(6000000000));
+    EXPECT_TRUE(
+        log.Has("QirProfileStore: profile of version 20 migrated to version 21: 2 values kept, 3 "
+                "reset to defaults"));
+    EXPECT_TRUE(log.Has("QirProfileStore: 'volume_music' stored with another type, reset to its default"));
+    EXPECT_TRUE(log.Has("QirProfileStore: 'best_time' not stored, reset to its default"));
+    for (const std::string& file :
+         {PrefsPath(m_home.path()), m_cloud.path() + "/" + QirLinuxCloudKeyValueStore::kFileName}) {
+        const QirLinuxStoredValueMap disk = OnDisk(file);
+        EXPECT_EQ(disk.at("MOBILE_PROFILE_VERSION").integer, 21) << file;
+        EXPECT_EQ(disk.at("coins").integer, 999) << file;
+        EXPECT_EQ(disk.at("player_name").text, "Old") << file;
+        EXPECT_EQ(disk.at("volume_music").real, 0.8f) << file;
+    }
 }
 
 TEST_F(ProfileStoreTest, DeclarationsAndUndeclaredKeys) {
@@ -206,7 +222,9 @@ TEST_F(ProfileStoreTest, TwoHomesOverOneCloudConverge) {
     // Strings merge with the cloud winning, whatever their declared rule.
     EXPECT_STREQ(b->store->GetString("player_name").c_str(), "Aurora");
     EXPECT_EQ(g_callbackCalls, 0);
-    EXPECT_EQ(merges, 6);  // every key differed from the empty local copy
+    // The cloud holds a newer save than the empty local copy: it is taken
+    // whole, and nothing is left to merge.
+    EXPECT_EQ(merges, 0);
     EXPECT_EQ(OnDisk(PrefsPath(otherHome.path())).at("coins").integer, 40);
 
     QirLinuxCloudKeyValueStore::PollAll();
@@ -222,6 +240,23 @@ TEST_F(ProfileStoreTest, TwoHomesOverOneCloudConverge) {
     a->store->Load();
     EXPECT_EQ(a->store->GetInt("coins"), 90);  // policy 0: the larger
     EXPECT_EQ(a->declarer.loaded, 1);
+}
+
+// Forks a child that runs body with the write end of a pipe and then exits;
+// the parent gets the child's pid and the read end.
+template <class Body>
+pid_t ForkChild(int& readEnd, Body body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        body(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    readEnd = fds[0];
+    return child;
 }
 
 // A save cut short by the process dying leaves a whole profile, old or new.
@@ -264,28 +299,22 @@ TEST_F(ProfileStoreTest, ProcessKilledDuringSaveLeavesOldOrNewProfile) {
     // killed after a few whole saves.
     for (int stage : {1, 2, 0, 0, 0}) {
         SCOPED_TRACE(stage);
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            runChild(stage, fds[1]);
-        }
-        ::close(fds[1]);
+        int readEnd = -1;
+        const pid_t child = ForkChild(readEnd, [&](int writeEnd) { runChild(stage, writeEnd); });
+        ASSERT_GT(child, 0);
         if (stage == 0) {
             char byte = 0;
-            for (int saves = 0; saves < 3 && ::read(fds[0], &byte, 1) == 1; ++saves) {
+            for (int saves = 0; saves < 3 && ::read(readEnd, &byte, 1) == 1; ++saves) {
             }
             ::kill(child, SIGKILL);
         }  // else the child kills itself at the hook during its first save
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ::close(fds[0]);
+        ::close(readEnd);
         ASSERT_TRUE(WIFSIGNALED(status));
 
         const QirLinuxStoredValueMap disk = OnDisk(PrefsPath(m_home.path()));
-        ASSERT_EQ(disk.size(), size_t(keys + 1));
+        ASSERT_EQ(disk.size(), size_t(keys + 2));  // with the version and the save generation
         const int64_t first = disk.at("value_0").integer;
         int mixed = 0;
         for (int i = 0; i < keys; ++i) mixed += disk.at("value_" + std::to_string(i)).integer != first;
@@ -304,5 +333,100 @@ TEST_F(ProfileStoreTest, ProcessKilledDuringSaveLeavesOldOrNewProfile) {
         store.Save();
     }
 }
+
+// With a cloud folder a save writes two files, the user defaults and the
+// cloud's. A kill at any point, between the two writes too, must leave a
+// profile that loads as one whole save: never the local copy of one save
+// merged key by key with the cloud copy of another (half the keys below let
+// the larger value win, half the cloud's).
+struct ManyKeys {
+    QirProfileStore* store = nullptr;
+    static constexpr int kCount = 24;
+    void Declare() {
+        for (int i = 0; i < kCount; ++i) store->RegisterInt(NuvString(32, "value_%d", i), 0, i % 2 ? 0 : 4);
+    }
+};
+std::string g_killFile;
+int g_killHookStage = 0;
+void KillAtFileHook(int stage, const std::string& path) {
+    if (stage == g_killHookStage && path.find(g_killFile) != std::string::npos) ::raise(SIGKILL);
+}
+
+// 300 kills in three runs of 100, each short enough for a sanitizer build.
+class CloudKillTest : public ProfileStoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CloudKillTest, KilledSavesLeaveNoMixedProfile) {
+    const std::string prefs = PrefsPath(m_home.path());
+    auto open = [&](QirEventsManager& hub, ManyKeys& keys) {
+        auto* store = new QirProfileStore(
+            new QirLinuxRemoteNamedValueStorage(prefs.c_str(), m_cloud.path().c_str(), "device-a"));
+        store->SetEventsManager(&hub);
+        keys.store = store;
+        hub.ProfileDeclareKeys.AddMethod(&keys, &ManyKeys::Declare);
+        return std::unique_ptr<QirProfileStore>(store);
+    };
+    // Where the child dies: inside or right after the user defaults' write,
+    // inside or right after the cloud's, or wherever its saves have got to.
+    const struct {
+        int stage;
+        const char* file;
+    } points[] = {{2, "zovrun2.prefs"},
+                  {1, "zovrun2.prefs"},
+                  {1, QirLinuxCloudKeyValueStore::kFileName},
+                  {2, QirLinuxCloudKeyValueStore::kFileName},
+                  {0, ""}};
+    int kills = 0, mixed = 0;
+    for (int round = GetParam() * 100; round < GetParam() * 100 + 100; ++round) {
+        const auto& point = points[round % 5];
+        int readEnd = -1;
+        const pid_t child = ForkChild(readEnd, [&](int writeEnd) {
+            QirEventsManager hub(nullptr);
+            ManyKeys keys;
+            auto store = open(hub, keys);
+            // Declared as a load would, without reading: the parent's load
+            // of the last round left both copies whole.
+            keys.Declare();
+            if (point.stage) {
+                g_killHookStage = point.stage;
+                g_killFile = point.file;
+                QirLinuxKeyValueFile::SetWriteHook(KillAtFileHook);
+            }
+            for (int next = round * 100 + 1;; ++next) {
+                for (int i = 0; i < ManyKeys::kCount; ++i) store->SetInt(NuvString(32, "value_%d", i), next);
+                store->Save();
+                char done = 1;
+                if (::write(writeEnd, &done, 1) != 1) break;
+            }
+        });
+        ASSERT_GT(child, 0);
+        if (!point.stage) {
+            char byte = 0;
+            for (int saves = 0; saves < round % 3 && ::read(readEnd, &byte, 1) == 1; ++saves) {
+            }
+            ::usleep(useconds_t(round * 37 % 3000));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(readEnd);
+        kills += WIFSIGNALED(status) ? 1 : 0;
+
+        QirEventsManager hub(nullptr);
+        ManyKeys keys;
+        auto store = open(hub, keys);
+        store->Load();
+        const int first = store->GetInt("value_0");
+        for (int i = 1; i < ManyKeys::kCount; ++i) {
+            if (store->GetInt(NuvString(32, "value_%d", i)) != first) {
+                ++mixed;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(kills, 100);
+    EXPECT_EQ(mixed, 0) << "of " << kills << " kills";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CloudKillTest, ::testing::Values(0, 1, 2));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ResourcePhaseFixture.h"
+#include "ZovLogCapture.h"
 
 namespace {
 
@@ -142,6 +143,19 @@ TEST_F(PhaseTest, ListedLoadLeavesSetsForPiecewiseLoading) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "MainUISet");
     EXPECT_EQ(names[1], "MainGameSet");
+
+    // Quitting before the loading node has referenced them unloads nothing and
+    // reports nothing; a set it did finish is released.
+    NuvResourceSet::FindGlobal("MainUISet")->AddReference(0);
+    Take();
+    {
+        zovtest::LogCapture log;
+        delete phases;
+        phases = nullptr;
+        for (const std::string& text : log.texts)
+            EXPECT_EQ(text.find("nonexistant"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Take(), (Lines{"unload ui_b", "unload ui_a"}));
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "NuvAppDelegate.h"
 #include "NuvApplicationParameters.h"
 #include "NuvFramework.h"
 #include "NuvPlatformEvents.h"
+#include "NuvPlatformMain.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -169,6 +174,78 @@ TEST(LifeCycle, NoFrameOrActivationWhenStartFails) {
     EXPECT_EQ(framework.ticks, 0);
     EXPECT_FALSE(delegate.IsLaunched());
     NuvPlatformEvents::Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// What the launch told the platform-event subscribers, in order.
+std::vector<std::string> g_launchEvents;
+bool g_handleURL = false;
+
+void OnLaunchOptions(const NuvNamedValueList* options) {
+    g_launchEvents.push_back(options ? "options" : "no options");
+}
+void OnOpenURL(const char* url, const char* source, const char* annotation, bool& handled) {
+    g_launchEvents.push_back(std::string("url ") + url + (source || annotation ? " with source" : ""));
+    if (g_handleURL) handled = true;
+}
+
+TEST(Launch, LaunchOptionsThenTheDesktopsURL) {
+    struct {
+        const char* url;
+        bool handle;
+        std::vector<std::string> events;
+        bool handled;  // of a second open of the same URL
+    } cases[] = {
+        {nullptr, false, {"no options"}, false},
+        {"zov2://level/3", false, {"no options", "url zov2://level/3"}, false},
+        {"zov2:invite?from=a%20b", true, {"no options", "url zov2:invite?from=a%20b"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url ? c.url : "no url");
+        g_launchEvents.clear();
+        g_handleURL = c.handle;
+        NuvPlatformEvents* events = NuvPlatformEvents::Create();
+        events->OnLaunchOptions.AddFunction(&OnLaunchOptions);
+        events->OnOpenURL.AddFunction(&OnOpenURL);
+        RecordingFramework framework;
+        NuvAppDelegate delegate(new NuvViewController());
+        delegate.DidFinishLaunching(false, c.url);
+        EXPECT_EQ(g_launchEvents, c.events);
+        EXPECT_EQ(framework.ticks, 1);  // the URL comes after the first frame
+        if (c.url) EXPECT_EQ(delegate.OpenURL(c.url), c.handled);
+        NuvPlatformEvents::Destroy();
+        // Without the platform-event object nothing is handled.
+        EXPECT_FALSE(delegate.OpenURL("zov2://x"));
+    }
+    g_handleURL = false;
+}
+
+TEST(Launch, URLFromTheCommandLineAndTheDesktopEntry) {
+    const char* none[] = {"zovrun2", "--frames=3", "level"};
+    const char* one[] = {"zovrun2", "--home", "/tmp/h", "ZOV2://open", "zov2:second"};
+    const char* other[] = {"zovrun2", "http://zov2:1", "zov2"};
+    EXPECT_EQ(NuvFindLaunchURL(3, const_cast<char**>(none)), nullptr);
+    EXPECT_STREQ(NuvFindLaunchURL(5, const_cast<char**>(one)), "ZOV2://open");
+    EXPECT_EQ(NuvFindLaunchURL(3, const_cast<char**>(other)), nullptr);
+    EXPECT_EQ(NuvFindLaunchURL(0, nullptr), nullptr);
+
+    // The launcher entry hands the URL over as one argument and claims the scheme.
+    std::ifstream file(zovtest::SourcePath("platform/zovrun2.desktop"));
+    ASSERT_TRUE(file.good());
+    std::map<std::string, std::string> entry;
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line, "[Desktop Entry]");
+    while (std::getline(file, line)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) entry[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    EXPECT_EQ(entry["Type"], "Application");
+    EXPECT_EQ(entry["Exec"], "zovrun2 %u");
+    EXPECT_NE(entry["MimeType"].find("x-scheme-handler/zov2;"), std::string::npos);
 }
 
 }  // namespace

@@ -84,13 +84,27 @@ TEST(PlatformFolders, CreatesFoldersWithParents) {
 }
 
 TEST(DeviceInfo, LanguageFromLocaleTexts) {
-    const char* cases[][2] = {
-        {"en_GB.UTF-8", "en-GB"}, {"pt_PT", "pt-PT"}, {"fr", "fr"},  {"de_DE@euro", "de-DE"},
-        {"es:en", "es"},          {"C", ""},          {"POSIX", ""}, {"C.UTF-8", ""}};
+    // Locales become the device-language names: bare codes but for Portugal's
+    // Portuguese and the two Chinese scripts.
+    const char* cases[][2] = {{"en_GB.UTF-8", "en"},
+                              {"fr_FR.UTF-8", "fr"},
+                              {"pt_PT", "pt-PT"},
+                              {"pt_PT.UTF-8", "pt-PT"},
+                              {"pt_BR.UTF-8", "pt"},
+                              {"pt", "pt"},
+                              {"fr", "fr"},
+                              {"de_DE@euro", "de"},
+                              {"es:en", "es"},
+                              {"es_MX:en", "es"},
+                              {"zh_CN", "zh-Hans"},
+                              {"zh_TW.UTF-8", "zh-Hant"},
+                              {"C", ""},
+                              {"POSIX", ""},
+                              {"C.UTF-8", ""}};
     for (const auto& c : cases) EXPECT_EQ(NuvDeviceInfo::LanguageFromLocale(c[0]), c[1]) << c[0];
     ScopedEnv language("LANGUAGE", nullptr);
     ScopedEnv all("LC_ALL", "it_IT.UTF-8");
-    EXPECT_EQ(NuvDeviceInfo::GetPreferredLanguage(), "it-IT");
+    EXPECT_EQ(NuvDeviceInfo::GetPreferredLanguage(), "it");
     EXPECT_EQ(NuvDeviceInfo::GetLocaleCountry(), "IT");
 }
 

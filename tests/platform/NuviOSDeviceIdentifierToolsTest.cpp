@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "NuvApplicationParameters.h"
 #include "NuvPlatformServices.h"
 #include "NuviOSDeviceIdentifierTools.h"
+#include "../data/FileSystemFixture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -51,23 +57,55 @@ TEST(DeviceIdentifierToolsTest, AddressDigestsFollowTheAddressOrItsFailure) {
     EXPECT_TRUE(NuvGetAdvertisingIdentifier().empty());
 }
 
-TEST(DeviceIdentifierToolsTest, VendorIdentifierIsKeptInTheDocumentsFolder) {
-    zovtest::TempDir docs("vendor");
+// The engine file system as the core mounts it; the identifier goes to docs.
+using VendorIdentifierTest = filetest::MountedTree;
+
+TEST_F(VendorIdentifierTest, KeptInTheDocumentsFolder) {
     NuvApplicationParameters parameters;
     EXPECT_TRUE(NuvGetIdentifierForVendor().empty());  // no documents folder yet
 
-    parameters.m_privateDocumentsPath = docs.dir().c_str();
+    parameters.m_privateDocumentsPath = (docs + "/").c_str();
     const NuvString first = NuvGetIdentifierForVendor();
     ASSERT_EQ(first.size(), 36u);
     EXPECT_EQ(first[14], '4');
     EXPECT_STREQ(NuvGetIdentifierForVendor().c_str(), first.c_str());
+    EXPECT_TRUE(NuvGetIdentifierForVendorIn((docs + "/absent/deeper").c_str()).empty());
+}
 
-    // A damaged file is replaced by a fresh identifier.
-    std::ofstream(docs.dir() + "identifier_for_vendor") << "garbage\n";
-    const NuvString replaced = NuvGetIdentifierForVendor();
-    EXPECT_EQ(replaced.size(), 36u);
-    EXPECT_STRNE(replaced.c_str(), first.c_str());
-    EXPECT_TRUE(NuvGetIdentifierForVendorIn((docs.path() + "/absent/deeper").c_str()).empty());
+TEST_F(VendorIdentifierTest, DamagedFileIsReplacedWholeAndLogged) {
+    const std::string path = docs + "/identifier_for_vendor";
+    struct Case {
+        const char* what;
+        const char* content;
+        bool damaged;
+    } cases[] = {{"absent", nullptr, false}, {"garbage", "garbage\n", true}, {"empty", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        int held = -1;
+        if (c.content) {
+            std::ofstream(path) << c.content;
+            // A reader that holds the old file keeps reading it: the new one
+            // is renamed over the path, never written into the old file.
+            held = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(held, 0);
+        }
+        zovtest::LogCapture log;
+        const NuvString made = NuvGetIdentifierForVendorIn(docs.c_str());
+        ASSERT_EQ(made.size(), 36u);
+        std::ifstream in(path);
+        std::string stored;
+        std::getline(in, stored);
+        EXPECT_EQ(stored, made.c_str());
+        EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+        if (held >= 0) {
+            char old[32] = {};
+            EXPECT_EQ(pread(held, old, sizeof(old) - 1, 0), ssize_t(std::strlen(c.content)));
+            EXPECT_STREQ(old, c.content);
+            close(held);
+        }
+        EXPECT_EQ(log.Contains("damaged identifier file '" + path + "' replaced"), c.damaged);
+    }
 }
 
 TEST(PlatformServicesTest, OtherAudioAndSystemTime) {

@@ -8,6 +8,7 @@
 
 #include "QirLinuxSoundBank.h"
 #include "QirLinuxSoundEngine.h"
+#include "ZovLogCapture.h"
 
 namespace {
 
@@ -389,6 +390,42 @@ TEST_F(SoundEngineTest, BadProjectsAreRefusedWithoutSideEffects) {
     EXPECT_STREQ(QirSoundErrorString(QIR_SOUND_ERR_FILE_NOTFOUND), "File not found.");
     EXPECT_STREQ(QirSoundErrorString(96), "Unknown error.");
     EXPECT_STREQ(QirSoundErrorString(-1), "Unknown error.");
+}
+
+TEST_F(SoundEngineTest, DamagedOrEmptyFilesAreLoggedByName) {
+    const std::string damaged = "\x46\x53\x42\x00garbage";
+    struct {
+        const char* what;
+        const char* file;
+        std::string content;
+        int result;
+    } cases[] = {
+        {"empty project", "media/empty.fev", "", QIR_SOUND_ERR_BAD_PROJECT},
+        {"damaged project", "media/cut.fev", std::string(kProject, 40), QIR_SOUND_ERR_BAD_PROJECT},
+        {"empty bank", "media/empty.fsb", "", QIR_SOUND_ERR_BAD_BANK},
+        {"damaged bank", "media/cut.fsb", damaged, QIR_SOUND_ERR_BAD_BANK},
+        {"streamed empty bank", "media/stream.fsb", "", QIR_SOUND_ERR_FILE_EOF},
+        {"bank of a group", "media/ui.fsb", damaged, QIR_SOUND_ERR_BAD_BANK},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_files[c.file].assign(c.content.begin(), c.content.end());
+        zovtest::LogCapture log;
+        const std::string name = c.file;
+        int result = QIR_SOUND_OK;
+        if (name.find(".fev") != std::string::npos) {
+            QirSoundProject* p = nullptr;
+            result = engine->LoadProject(name.substr(6).c_str(), &p);
+        } else if (name == "media/ui.fsb") {
+            result = Group("Game/ui")->LoadEventData();
+        } else {
+            QirSoundBank* bank = nullptr;
+            result = engine->LoadBank(c.file, name == "media/stream.fsb", &bank);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(log.Contains(std::string("Sound file '") + c.file +
+                                 "' cannot be loaded: " + QirSoundErrorString(c.result)));
+    }
 }
 
 TEST(SoundBankFormat, RoundTripAndDamagedImages) {
