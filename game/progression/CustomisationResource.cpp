@@ -76,8 +76,10 @@ bool CustomisationResource::LoadParts(const NuvFilePath& path, bool highCapabili
         part.hiTexture = node.GetAttributeString("hi_texture");
         part.loTexture = node.GetAttributeString("lo_texture");
         part.team = node.GetAttributeString("team");
-        for (const auto& attribute : node.GetAttributes())
-            part.attributes[attribute.first.c_str()] = attribute.second;
+        for (int i = 0; i < node.GetAttributeCount(); ++i) {
+            const NuvParseTreeAttribute& attribute = node.GetAttributeAt(i);
+            part.attributes[attribute.name] = NuvString(attribute.value);
+        }
         part.resourceName = node.GetAttributeString("resource_name");
         part.particlesName = node.GetAttributeString("particles_name");
         part.setBonusOnly = IsProgressionTrueText(node.GetAttributeString("set_bonus_only"));
