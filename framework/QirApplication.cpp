@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DaxonResources.h"
 #include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
 #include "NuvCoreTypes.h"
@@ -196,8 +197,9 @@ int QirApplication::Initialise() {
     RegisterResourceDescription("NuvStreamMemoryResource", "File Memory buffer Resource");
     RegisterResourceDescription("NuvTextureResourceFile", "Texture Resource");
     RegisterResourceDescription("NuvNURBSSplineResource", "NURBS Spline Resource");
-    // LATER: renderer model and animation-data resource types; customisation
-    //        and ranks resource types.
+    DaxonModelResource::RegisterResourceType(m_typeRegistry);
+    DaxonAnimationDataResource::RegisterResourceType(m_typeRegistry);
+    // LATER: customisation and ranks resource types.
 
     m_objectFactory = new NuvObjectFactory<NuvObject, 40>();
     if (NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get())
