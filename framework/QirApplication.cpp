@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DaxonResources.h"
 #include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
 #include "NuvCoreTypes.h"
@@ -202,7 +203,8 @@ int QirApplication::Initialise() {
     RegisterResourceDescription("NuvStreamMemoryResource", "File Memory buffer Resource");
     RegisterResourceDescription("NuvTextureResourceFile", "Texture Resource");
     RegisterResourceDescription("NuvNURBSSplineResource", "NURBS Spline Resource");
-    // LATER: renderer model and animation-data resource types.
+    DaxonModelResource::RegisterResourceType(m_typeRegistry);
+    DaxonAnimationDataResource::RegisterResourceType(m_typeRegistry);
     RegisterCustomisationResourceTypes();
     RegisterRanksResourceType();
     RegisterUnlockableResourceType();

@@ -13,6 +13,9 @@ GryBufferOGLES* GryBufferResourceLoader::Load(const GryBufferDesc& desc) {
 GryBufferOGLES* GryBufferResourceLoader::CreateVariant(GryBufferOGLES* existing, const GryBufferDesc& desc) {
     // A name registered without a buffer has nothing to copy: load anew.
     if (!existing) return Load(desc);
+    // Asked again by name with its data (models of one container): the
+    // registered buffer is the one wanted.
+    if (desc.vertexData || desc.indexData) return nullptr;
     auto* buffer = new GryBufferOGLES();
     if (buffer->CreateCopy(*existing)) return buffer;
     delete buffer;

@@ -154,22 +154,9 @@ void GryMaterialResourceLoader::ApplyContainerRecord(GryMaterial* material, cons
             m_manager->Load<GryTextureOGLES2>(GryHashedString(textureText, 1), textureDesc);
         GryTextureSampler sampler;
         sampler.m_name = GryHashedString(textureText, 1);
-        sampler.m_filter0 = stored->states[0];
-        sampler.m_magFilter = stored->states[1];
+        sampler.CopyRecord(*stored);
         // Linear within a level, nearest level, whatever the record says.
         sampler.m_minFilter = 4;
-        sampler.m_wrapS = stored->states[3];
-        sampler.m_wrapT = stored->states[4];
-        sampler.m_wrapR = stored->states[5];
-        for (int c = 0; c < 4; ++c) {
-            sampler.m_coords[c] = stored->coords[c];
-            sampler.m_border[c] = stored->border[c];
-        }
-        sampler.m_coordWord = stored->coordWord;
-        sampler.m_anisotropy = stored->anisotropy;
-        sampler.m_flags[0] = stored->flags[0];
-        sampler.m_flags[1] = stored->flags[1];
-        sampler.m_bias = stored->bias;
         sampler.ComputeHash();
         material->SetSamplerCopy(handle, sampler);
         material->SetTexture(handle, texture);

@@ -2,6 +2,7 @@
 
 #include "GryBufferResourceLoader.h"
 #include "GryMaterialResourceLoader.h"
+#include "GryModelResourceLoader.h"
 #include "GryShaderResourceLoader.h"
 #include "GryTextureResourceLoader.h"
 #include "NuvMem.h"
@@ -12,11 +13,14 @@ GryResourceManager::GryResourceManager(const GryResourcePoolSizes& sizes)
       m_alive(std::make_shared<int>(0)),
       m_materials(sizes.sizes[0]),
       m_shaders(sizes.sizes[1]),
+      m_models(sizes.sizes[2]),
       m_samplers(sizes.sizes[3]),
       m_textures(sizes.sizes[4]),
       m_buffers(sizes.sizes[5]) {
     m_materials.loader = new GryMaterialResourceLoader();
     m_shaders.loader = new GryShaderResourceLoader();
+    m_models.loader = new GryModelResourceLoader();
+    m_models.loader->m_manager = this;
     m_samplers.loader = new GryTextureSamplerResourceLoader();
     m_textures.loader = new GryTextureResourceLoader();
     m_buffers.loader = new GryBufferResourceLoader();
@@ -31,6 +35,7 @@ GryResourceManager::~GryResourceManager() {
     delete m_buffers.loader;
     delete m_textures.loader;
     delete m_samplers.loader;
+    delete m_models.loader;
     delete m_shaders.loader;
     delete m_materials.loader;
 }

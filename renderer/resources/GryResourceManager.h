@@ -1,6 +1,6 @@
 #pragma once
-// Every shareable GPU-side resource (materials, shaders, texture samplers,
-// textures, buffers) by hashed name, one pool and one loader per type.
+// Every shareable GPU-side resource (materials, shaders, models, texture
+// samplers, textures, buffers) by hashed name, one pool and one loader per type.
 //
 //     GryResourceManager* rm = GryContext::GetInstance()->GetResourceManager();
 //     std::shared_ptr<GryTextureOGLES2> t =
@@ -21,11 +21,13 @@
 
 class GryBufferOGLES;
 class GryMaterial;
+class GryModel;
 class GryShaderOGLES2;
 class GryTextureOGLES2;
 class GryTextureSampler;
 struct GryBufferDesc;
 struct GryMaterialDesc;
+struct GryModelDesc;
 struct GryShaderDesc;
 struct GryTextureSamplerDesc;
 struct GryTextureSourceDesc;
@@ -66,6 +68,7 @@ public:
 
     GryResourceLoader<GryMaterial, GryMaterialDesc>* GetMaterialLoader() { return m_materials.loader; }
     GryResourceLoader<GryShaderOGLES2, GryShaderDesc>* GetShaderLoader() { return m_shaders.loader; }
+    GryResourceLoader<GryModel, GryModelDesc>* GetModelLoader() { return m_models.loader; }
     GryResourceLoader<GryTextureSampler, GryTextureSamplerDesc>* GetTextureSamplerLoader() {
         return m_samplers.loader;
     }
@@ -75,6 +78,7 @@ public:
     GryResourceLoader<GryBufferOGLES, GryBufferDesc>* GetBufferLoader() { return m_buffers.loader; }
     const GryResourcePool<GryMaterial>& GetMaterialPool() const { return m_materials.pool; }
     const GryResourcePool<GryBufferOGLES>& GetBufferPool() const { return m_buffers.pool; }
+    const GryResourcePool<GryModel>& GetModelPool() const { return m_models.pool; }
     const GryResourcePool<GryTextureOGLES2>& GetTexturePool() const { return m_textures.pool; }
     const GryResourcePool<GryShaderOGLES2>& GetShaderPool() const { return m_shaders.pool; }
 
@@ -124,6 +128,7 @@ private:
 
     Family<GryMaterial, GryMaterialDesc>& FamilyFor(GryMaterial*) { return m_materials; }
     Family<GryShaderOGLES2, GryShaderDesc>& FamilyFor(GryShaderOGLES2*) { return m_shaders; }
+    Family<GryModel, GryModelDesc>& FamilyFor(GryModel*) { return m_models; }
     Family<GryTextureSampler, GryTextureSamplerDesc>& FamilyFor(GryTextureSampler*) { return m_samplers; }
     Family<GryTextureOGLES2, GryTextureSourceDesc>& FamilyFor(GryTextureOGLES2*) { return m_textures; }
     Family<GryBufferOGLES, GryBufferDesc>& FamilyFor(GryBufferOGLES*) { return m_buffers; }
@@ -133,6 +138,7 @@ private:
     std::shared_ptr<int> m_alive;
     Family<GryMaterial, GryMaterialDesc> m_materials;
     Family<GryShaderOGLES2, GryShaderDesc> m_shaders;
+    Family<GryModel, GryModelDesc> m_models;
     Family<GryTextureSampler, GryTextureSamplerDesc> m_samplers;
     Family<GryTextureOGLES2, GryTextureSourceDesc> m_textures;
     Family<GryBufferOGLES, GryBufferDesc> m_buffers;

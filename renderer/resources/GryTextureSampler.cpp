@@ -60,3 +60,22 @@ uint32_t GryTextureSampler::GLWrap(int32_t wrap) {
     static const uint32_t kWraps[] = {GL_REPEAT, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT};
     return wrap >= 0 && wrap < 3 ? kWraps[wrap] : GL_REPEAT;
 }
+
+void GryTextureSampler::CopyRecord(const GryTextureSamplerRecord& stored) {
+    m_filter0 = stored.states[0];
+    m_magFilter = stored.states[1];
+    m_minFilter = stored.states[2];
+    m_wrapS = stored.states[3];
+    m_wrapT = stored.states[4];
+    m_wrapR = stored.states[5];
+    for (int c = 0; c < 4; ++c) {
+        m_coords[c] = stored.coords[c];
+        m_border[c] = stored.border[c];
+    }
+    m_coordWord = stored.coordWord;
+    m_anisotropy = stored.anisotropy;
+    m_flags[0] = stored.flags[0];
+    m_flags[1] = stored.flags[1];
+    m_bias = stored.bias;
+    ComputeHash();
+}

@@ -27,6 +27,9 @@ public:
     const std::shared_ptr<GryTextureOGLES2>& GetTexture() const { return m_texture; }
     void ComputeHash();
     uint32_t GetHash() const { return m_hash; }
+    // States, coordinates, border and flags of a container sampler record;
+    // the name and the texture stay as they are. Recomputes the hash.
+    void CopyRecord(const struct GryTextureSamplerRecord& record);
 
     static uint32_t GLFilter(int32_t filter);
     static uint32_t GLWrap(int32_t wrap);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "GryBlockChecker.h"
 #include "GryMaterialResourceLoader.h"
 #include "GryShaderParameterList.h"
 #include "NuvFileSystem.h"
@@ -13,61 +14,7 @@ namespace L = GryContainerLayout;
 namespace {
 std::string g_lastError;
 
-// Range checks over one payload; the first failure is kept as the reason.
-class Checker {
-public:
-    Checker(const uint8_t* base, size_t size) : m_base(base), m_size(size) {}
-
-    bool Ok() const { return m_reason.empty(); }
-    const std::string& Reason() const { return m_reason; }
-    bool Fail(const std::string& what) {
-        if (m_reason.empty()) m_reason = what;
-        return false;
-    }
-    bool Inside(size_t offset, size_t bytes) const { return offset <= m_size && bytes <= m_size - offset; }
-
-    // Target offset of the relative pointer at field, -1 for null, -2 (failed) when it leaves the payload.
-    long long Target(size_t field, size_t bytes, const char* what) {
-        if (!Inside(field, 4)) return Fail(std::string(what) + " lies outside the payload"), -2;
-        const long long target = (long long)field + GryReadI32(m_base + field);
-        if (GryReadI32(m_base + field) == 0) return -1;
-        if (target < 0 || !Inside(size_t(target), bytes))
-            return Fail(std::string(what) + " points outside the payload"), -2;
-        return target;
-    }
-    // A record that must exist.
-    long long Record(size_t field, size_t bytes, const char* what) {
-        const long long t = Target(field, bytes, what);
-        if (t == -1) return Fail(std::string(what) + " is missing"), -2;
-        return t;
-    }
-    // A zero-terminated text (or none).
-    bool Text(size_t field, const char* what) {
-        const long long t = Target(field, 1, what);
-        if (t < 0) return t == -1;
-        if (!std::memchr(m_base + t, 0, m_size - size_t(t)))
-            return Fail(std::string(what) + " is not terminated");
-        return true;
-    }
-    // Array at field: {first, count}; elementSize bytes each. count < 0 or a
-    // first element outside fails; a count with no storage fails.
-    bool Array(size_t field, size_t elementSize, const char* what, long long& first, int32_t& count) {
-        first = -1;
-        count = 0;
-        if (!Inside(field, 12)) return Fail(std::string(what) + " lies outside the payload");
-        count = GryReadI32(m_base + field + 4);
-        if (count < 0) return Fail(std::string(what) + " has a negative count");
-        if (count == 0) return true;
-        first = Target(field, size_t(count) * elementSize, what);
-        if (first == -1) return Fail(std::string(what) + " claims elements but has no storage");
-        return first >= 0;
-    }
-
-private:
-    const uint8_t* m_base;
-    size_t m_size;
-    std::string m_reason;
-};
+using Checker = GryBlockChecker;
 
 bool CheckParameterList(Checker& c, const uint8_t* base, size_t list) {
     long long entries;
@@ -182,7 +129,6 @@ std::string GryContainer::Validate() const {
         const char* what;
     } plain[] = {{L::Root::kAnimatables, L::kAnimatableSize, "animatables"},
                  {L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
-                 {L::Root::kParticleSystems, 4, "particle systems"},
                  {L::Root::kCameras, 4, "cameras"},
                  {L::Root::kMorphs, 4, "morphs"},
                  {L::Root::kEmitters, 4, "emitters"},
@@ -260,13 +206,15 @@ std::string GryContainer::Validate() const {
     };
     auto sampler = [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); };
     auto texture = [&](size_t t) { return c.Text(t + 4, "texture name"); };
+    auto particleSystem = [&](size_t) { return true; };
     if (!each(L::Root::kNodes, L::Node::kSize, "node", node) ||
         !each(L::Root::kMeshes, L::Mesh::kSize, "mesh", mesh) ||
         !each(L::Root::kMaterials, GryContainerMaterialLayout::kSize, "material", material) ||
         !each(L::Root::kParts, L::Part::kSize, "part", part) ||
         !each(L::Root::kMeshBuffers, L::MeshBuffer::kSize, "mesh buffer", meshBuffer) ||
         !each(L::Root::kSamplers, L::kSamplerSize, "sampler", sampler) ||
-        !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture))
+        !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture) ||
+        !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem))
         return c.Reason();
     return c.Reason();
 }

@@ -67,5 +67,7 @@ constexpr size_t kEntries = 0, kValues = 12, kCombinedKey = 16, kSize = 20, kEnt
 }
 constexpr size_t kSamplerSize = 108;
 constexpr size_t kTextureReferenceSize = 12;
+// Particle-system descriptions: hashed name at 0, the part index at 12.
+constexpr size_t kParticleSystemSize = 16, kParticleSystemPart = 12;
 
 }  // namespace GryContainerLayout

@@ -114,7 +114,17 @@ std::shared_ptr<GryMaterial> CreateReverseMaskMaterial() {
 }
 
 void WarmUpModels(GryRenderInterface* renderInterface, const std::vector<std::shared_ptr<GryModel>>* models) {
-    if (!models || models->empty()) return;
+    // Without a list: every model the resource manager built (not variants).
+    std::vector<std::shared_ptr<GryModel>> pooled;
+    if (!models || models->empty()) {
+        GryContext* context = GryContext::GetInstance();
+        GryResourceManager* manager = context ? context->GetResourceManager() : nullptr;
+        if (manager)
+            for (const auto& record : manager->GetModelPool().GetRecords())
+                if (!record.variant && record.reference) pooled.push_back(record.reference);
+        models = &pooled;
+    }
+    if (models->empty()) return;
     GryRenderQueue queue(renderInterface, 512);
     GryCamera camera;
     camera.SetOrthographic(GryCamera::PROJECTION_PERSPECTIVE);

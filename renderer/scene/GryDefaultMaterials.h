@@ -31,6 +31,6 @@ std::shared_ptr<GryMaterial> CreateReverseMaskMaterial();
 
 // Draws the models once with every node visible and "damage"/"collision"
 // parts left out, restoring visibility and enabled flags afterwards. With no
-// list (or an empty one) there is nothing to draw: the models of this
-// renderer are owned by their callers.
+// list (or an empty one) the models of the resource manager's model pool
+// that are not variants are drawn.
 void WarmUpModels(GryRenderInterface* renderInterface, const std::vector<std::shared_ptr<GryModel>>* models);

@@ -51,6 +51,16 @@ std::shared_ptr<GryMesh> GryMesh::Create(const char* name, int heap) {
     return mesh;
 }
 
+GryBufferDesc GryMesh::BufferDescFromRecord(const uint8_t* meshBuffer) {
+    GryBufferDesc desc;
+    desc.vertexData = GryResolve(meshBuffer + L::MeshBuffer::kVertexData);
+    desc.indexData = GryResolve(meshBuffer + L::MeshBuffer::kIndexData);
+    desc.vertexSize = GryReadU32(meshBuffer + L::MeshBuffer::kVertexSize);
+    desc.indexSize = GryReadU32(meshBuffer + L::MeshBuffer::kIndexSize);
+    desc.usage = int32_t(GryReadU32(meshBuffer + L::MeshBuffer::kUsage));
+    return desc;
+}
+
 std::shared_ptr<GryMesh> GryMesh::CreateFromRecord(const uint8_t* record, int heap,
                                                    const uint8_t* meshBuffer) {
     auto mesh = std::make_shared<GryMesh>();
@@ -72,12 +82,7 @@ std::shared_ptr<GryMesh> GryMesh::CreateFromRecord(const uint8_t* record, int he
         mesh->m_indexStream = StreamFromRecord(index);
 
     if (meshBuffer) {
-        GryBufferDesc desc;
-        desc.vertexData = GryResolve(meshBuffer + L::MeshBuffer::kVertexData);
-        desc.indexData = GryResolve(meshBuffer + L::MeshBuffer::kIndexData);
-        desc.vertexSize = GryReadU32(meshBuffer + L::MeshBuffer::kVertexSize);
-        desc.indexSize = GryReadU32(meshBuffer + L::MeshBuffer::kIndexSize);
-        desc.usage = int32_t(GryReadU32(meshBuffer + L::MeshBuffer::kUsage));
+        GryBufferDesc desc = BufferDescFromRecord(meshBuffer);
         if (desc.vertexData && desc.vertexSize) {
             std::shared_ptr<GryBufferOGLES> vertices = NewBuffer(desc);
             for (auto& stream : mesh->m_streams) stream->buffer = vertices;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GryBufferOGLES.h"
+#include "GryBufferResourceLoader.h"
 #include "GryDataType.h"
 #include "GryHashedString.h"
 
@@ -58,6 +59,8 @@ public:
     static std::shared_ptr<GryMesh> Create(const char* name, int heap);
     // Copies a container mesh record and its stream records; with a mesh
     // buffer record the streams get GPU buffers made from its data.
+    // The buffer description of a container mesh buffer record (vertex side).
+    static GryBufferDesc BufferDescFromRecord(const uint8_t* meshBufferRecord);
     static std::shared_ptr<GryMesh> CreateFromRecord(const uint8_t* record, int heap,
                                                      const uint8_t* meshBufferRecord = nullptr);
     // A copy with its own GPU buffers (vertex buffers shared between streams

@@ -57,6 +57,16 @@ void GryModel::AllocateMatrices() {
     }
 }
 
+void GryModel::CopyNodesFrom(const GryModel& other) {
+    m_nodes = other.m_nodes;
+    AllocateMatrices();
+    const size_t n = m_nodes.size();
+    if (m_block && other.m_block) std::memcpy(m_block, other.m_block, n * 193 + 1);
+    if (m_rest && other.m_rest) std::memcpy(m_rest, other.m_rest, n * 64);
+    m_samplers = other.m_samplers;
+    m_particleSystems = other.m_particleSystems;
+}
+
 int GryModel::IndexOf(const uint8_t* record) const {
     for (size_t i = 0; i < m_nodes.size(); ++i)
         if (m_nodes[i] == record) return int(i);

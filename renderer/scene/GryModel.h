@@ -15,6 +15,7 @@
 
 #include "NuvMath.h"
 
+class DaxonModelResource;
 class GryCamera;
 class GryMaterial;
 class GryMesh;
@@ -38,6 +39,19 @@ public:
     void AddPart(const std::shared_ptr<GryRenderable>& part) { m_parts.push_back(part); }
     void AddMaterial(const std::shared_ptr<GryMaterial>& material) { m_materials.push_back(material); }
     void AddSampler(const std::shared_ptr<GryTextureSampler>& sampler) { m_samplers.push_back(sampler); }
+    void AddParticleSystem(const std::shared_ptr<GryParticleSystem>& system) {
+        m_particleSystems.push_back(system);
+    }
+    // A variant's start: the other model's node list and matrix blocks as
+    // they are, its samplers and particle systems shared.
+    void CopyNodesFrom(const GryModel& other);
+    void ReserveParts(size_t parts, size_t materials) {
+        m_parts.reserve(parts);
+        m_materials.reserve(materials);
+    }
+    // The resource that owns the container this model was built from.
+    void SetResource(DaxonModelResource* resource) { m_resource = resource; }
+    DaxonModelResource* GetResource() const { return m_resource; }
 
     // Submits every enabled part whose node is visible (or that has none).
     void Submit(GryRenderQueue* queue, GryRenderInterface* renderInterface, GryCamera* camera);
@@ -62,6 +76,13 @@ public:
     size_t GetNodeCount() const { return m_nodes.size(); }
     const std::vector<std::shared_ptr<GryRenderable>>& GetParts() const { return m_parts; }
     const std::vector<std::shared_ptr<GryMaterial>>& GetMaterials() const { return m_materials; }
+    const std::vector<std::shared_ptr<GryTextureSampler>>& GetSamplers() const { return m_samplers; }
+    const std::vector<std::shared_ptr<GryParticleSystem>>& GetParticleSystems() const {
+        return m_particleSystems;
+    }
+    const uint8_t* GetNodeRecord(size_t node) const {
+        return node < m_nodes.size() ? m_nodes[node] : nullptr;
+    }
     float* GetLocalMatrices() const { return m_local; }
     float* GetWorldMatrices() const { return m_world; }
     float* GetSecondaryMatrices() const { return m_secondary; }
@@ -83,5 +104,6 @@ private:
     float* m_secondary = nullptr;
     uint8_t* m_flags = nullptr;
     float* m_rest = nullptr;
+    DaxonModelResource* m_resource = nullptr;
     int m_heap;
 };

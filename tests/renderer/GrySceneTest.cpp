@@ -43,10 +43,7 @@ TEST(GryScene, ContainerDrawsOpaqueThenBlended) {
     model->UpdateWorld();
 
     GryCamera camera;
-    camera.SetOrthographicExtents(-20, 20, -1, 1, -1, 1);
-    camera.m_eye = {0, 0, 10};
-    camera.m_target = {0, 0, 0};
-    camera.Update();
+    zovtest::FrontCamera(camera);
     GryRenderInterfaceOGLES2& device = files.renderer.Device();
     GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
     queue.SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
@@ -98,10 +95,7 @@ TEST(GryScene, ImmediateDrawsUseTheImmediateCamera) {
     ASSERT_TRUE(container);
     auto model = zovtest::BuildModel(*container);
     GryCamera camera;
-    camera.SetOrthographicExtents(-20, 20, -1, 1, -1, 1);
-    camera.m_eye = {0, 0, 10};
-    camera.m_target = {0, 0, 0};
-    camera.Update();
+    zovtest::FrontCamera(camera);
     GryRenderInterfaceOGLES2& device = files.renderer.Device();
     device.SetCamera(&camera);
     GryGL::CallLog calls;

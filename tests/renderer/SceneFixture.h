@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "GryCamera.h"
 #include "GryContainer.h"
 #include "GryContainerWriter.h"
 #include "GryMaterialResourceLoader.h"
 #include "GryMesh.h"
 #include "GryModel.h"
+#include "GryRenderQueue.h"
 #include "GryRenderable.h"
 #include "GryResourceManager.h"
 #include "RendererFiles.h"
@@ -100,6 +102,33 @@ inline std::shared_ptr<GryModel> BuildModel(const GryContainer& container) {
         model->AddPart(renderable);
     }
     return model;
+}
+
+// Looks down -z at the origin; x from -20 to 20, y from -1 to 1.
+inline void FrontCamera(GryCamera& camera) {
+    camera.SetOrthographicExtents(-20, 20, -1, 1, -1, 1);
+    camera.m_eye = {0, 0, 10};
+    camera.m_target = {0, 0, 0};
+    camera.Update();
+}
+
+// One frame of the model through the main queue with the front camera,
+// captured.
+inline std::shared_ptr<GryBufferCaptureOGLES> DrawModelFrame(RendererFiles& files, GryModel& model) {
+    GryCamera camera;
+    FrontCamera(camera);
+    GryRenderInterfaceOGLES2& device = files.renderer.Device();
+    GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
+    queue.SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+    device.BeginFrame();
+    device.Clear();
+    model.Submit(&queue, &device, &camera);
+    queue.Sort();
+    queue.Flush();
+    queue.Clear();
+    auto capture = device.CaptureFrameBuffer();
+    device.EndFrame();
+    return capture;
 }
 
 }  // namespace zovtest
