@@ -25,6 +25,7 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUITypeRegistration.h"
 #include "GryContext.h"
 #include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
@@ -217,6 +218,12 @@ int QirApplication::Initialise() {
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
+    // UI value types and node classes, before the framework's UI classes.
+    NuvUIRegisterValueTypes(m_typeRegistry);
+    NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
+    // LATER: the second node group (list box, buttons, sliders, panes, text
+    //        field, nine-grid), the UI animation library and the framework's
+    //        UI classes.
     // LATER: goal, virality, store, online and Google Play classes.
     QirEventsManager::RegisterClass(m_typeRegistry);
 
