@@ -1,6 +1,7 @@
 // The UI manager's sync pass over a tree of 2,000 nodes: with a tenth of the
 // nodes changed every frame (position, colour or size, in turn), and with
-// nothing changed. Figures are CPU time per frame; there is no reference.
+// nothing changed; and the draw-list rebuild and matrix ageing that every pass
+// does. Figures are CPU time per frame; there is no reference.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -71,5 +72,18 @@ void BM_UISyncNothingChanged(benchmark::State& state) {
     state.counters["nodes"] = (double)tree.nodes.size();
 }
 BENCHMARK(BM_UISyncNothingChanged)->Unit(benchmark::kMicrosecond);
+
+// The parts of an unchanged frame that do not depend on the queues.
+void BM_UIBuildDrawLists(benchmark::State& state) {
+    UITree tree;
+    for (auto _ : state) tree.manager.BuildDrawLists();
+}
+BENCHMARK(BM_UIBuildDrawLists)->Unit(benchmark::kMicrosecond);
+
+void BM_UIAgeWorldMatrices(benchmark::State& state) {
+    UITree tree;
+    for (auto _ : state) tree.manager.AgeWorldMatrices();
+}
+BENCHMARK(BM_UIAgeWorldMatrices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

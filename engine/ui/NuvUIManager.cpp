@@ -154,6 +154,7 @@ void NuvUIManager::AddToDrawList(NuvVector<NuvUINode*>& list, NuvUINode* node) {
 }
 
 void NuvUIManager::BuildDrawLists() {
+    m_drawListsStale = false;
     for (RootEntry& entry : m_roots) {
         entry.m_drawList.clear();
         AddToDrawList(entry.m_drawList, entry.m_root);
@@ -165,12 +166,14 @@ void NuvUIManager::DrawRoot(RootEntry& entry, NuvUIDrawArguments& arguments) {
 }
 
 bool NuvUIManager::Draw(int32_t drawArgument) {
+    if (m_drawListsStale) BuildDrawLists();
     NuvUIDrawArguments arguments{drawArgument, -1};
     for (size_t i = 0; i < m_roots.size(); ++i) DrawRoot(m_roots[i], arguments);
     return true;
 }
 
 bool NuvUIManager::DrawRootComponent(int32_t drawArgument, const NuvString& rootName) {
+    if (m_drawListsStale) BuildDrawLists();
     NuvUIDrawArguments arguments{drawArgument, -1};
     for (size_t i = 0; i < m_roots.size(); ++i) {
         if (m_roots[i].m_root->GetNodeName() == rootName) DrawRoot(m_roots[i], arguments);
@@ -251,6 +254,8 @@ bool NuvUIManager::OnNodeAttached(NuvUINode* node) {
 
 void NuvUIManager::OnNodeDetached(NuvUINode* node) {
     OnNodeRemoved.Fire(this, node);
+    // The node may be deleted before the next sync pass rebuilds the lists.
+    m_drawListsStale = true;
     // Queue entries are matched by the handle, so they go before it is freed.
     RemoveQueuedNode(node);
     m_handles.Unregister(node);

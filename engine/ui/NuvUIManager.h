@@ -51,6 +51,7 @@ public:
     virtual void UpdateNodes(const NuvTimeStep& step);
     // Deferred work, the three queues, draw lists, PrepareForRender, ageing.
     virtual void SyncUpdate();
+    // Rebuilds the draw lists first when a node left since they were built.
     virtual bool Draw(int32_t drawArgument);
     virtual bool DrawRootComponent(int32_t drawArgument, const NuvString& rootName);
 
@@ -151,5 +152,6 @@ private:
     int m_matrixHeap;
     int m_liveMatrices = 0;
     int m_ageingRoot = 0;
+    bool m_drawListsStale = false;  // a listed node may have left the manager
     NuvVector<AgeingFrame> m_ageingStack;
 };

@@ -211,6 +211,25 @@ TEST_F(UIManagerTest, DrawGivesEveryListedNodeACountDownOrder) {
     EXPECT_EQ(orders, (std::vector<int>{-1, -2, -3}));
 }
 
+TEST_F(UIManagerTest, NodesDeletedAfterTheSyncPassAreNotDrawn) {
+    struct Counting : NuvUINode {
+        int* draws;
+        void Draw(NuvUIDrawArguments&) override { ++*draws; }
+    };
+    int draws = 0;
+    NuvUINode* root = MakeNode("root");
+    Counting* child = new Counting();
+    child->draws = &draws;
+    root->AddChild(child);
+    manager.AddRoot(root);
+    manager.SyncUpdate();
+    root->RemoveChild(child);
+    delete child;
+    manager.Draw(0);
+    EXPECT_EQ(draws, 0);
+    EXPECT_EQ(manager.GetDrawList(0).size(), 1u);
+}
+
 TEST_F(UIManagerTest, DeferredRootsAndChildrenJoinAtTheNextUpdate) {
     NuvUINode* root = MakeNode("root", 100, 100);
     manager.AddRoot(root);
