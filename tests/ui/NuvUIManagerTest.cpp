@@ -319,3 +319,20 @@ TEST_F(UIManagerTest, AddingAnAttachedChildAgainReattachesIt) {
     EXPECT_EQ(added, 1);
     t.root->OnChildAdded.RemoveMethod(&counter, &Counter::On);
 }
+
+TEST_F(UIManagerTest, ThePositionLauncherPlacesAPendingSubtreeAtOnce) {
+    NuvUINode* root = MakeNode("root", 100, 100);
+    NuvUINode* cell = MakeNode("cell", 10, 10);
+    NuvUINode* label = MakeNode("label", 4, 4);
+    cell->AddChild(label);
+    root->AddChild(cell);
+    manager.AddRoot(root);
+    manager.SyncUpdate();
+    EXPECT_TRUE(NuvUIPositionableUpdatePositionLauncherFunctor(cell));  // nothing pending
+
+    cell->SetPosition({30, 40, 0});
+    EXPECT_FALSE(NuvUIPositionableUpdatePositionLauncherFunctor(cell));
+    EXPECT_FLOAT_EQ(label->GetAbsolutePosition().x, 30.0f);
+    EXPECT_FLOAT_EQ(label->GetAbsolutePosition().y, 40.0f);
+    EXPECT_EQ(manager.GetQueuedCount(NuvUINode::UPDATE_POSITION), 1);  // still queued
+}
