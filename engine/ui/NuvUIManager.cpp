@@ -95,7 +95,7 @@ void NuvUIManager::SyncUpdate() {
     DrainQueue(NuvUINode::UPDATE_DIMENSIONS);
     DrainQueue(NuvUINode::UPDATE_POSITION);
     DrainQueue(NuvUINode::UPDATE_COLOUR);
-    BuildDrawLists();
+    if (m_drawListsStale) BuildDrawLists();
     for (RootEntry& entry : m_roots)
         for (size_t i = 0; i < entry.m_drawList.size(); ++i) entry.m_drawList[i]->PrepareForRender();
     AgeWorldMatrices();
@@ -187,6 +187,7 @@ bool NuvUIManager::DrawRootComponent(int32_t drawArgument, const NuvString& root
 void NuvUIManager::AddRoot(NuvUINode* root) {
     if (!root) return;
     m_roots.push_back(RootEntry{root, NuvVector<NuvUINode*>(m_heap)});
+    m_drawListsStale = true;
     AttachNode(root);
     if (m_focusChain.empty()) SetFocusNode(root, false);
     QueueUpdate(NuvUINode::UPDATE_COLOUR, root);
@@ -208,6 +209,7 @@ void NuvUIManager::RemoveNode(NuvUINode* node) {
     for (size_t i = 0; i < m_roots.size(); ++i) {
         if (m_roots[i].m_root == node) {
             m_roots.erase(m_roots.begin() + (std::ptrdiff_t)i);
+            m_drawListsStale = true;
             break;
         }
     }
@@ -246,6 +248,7 @@ bool NuvUIManager::OnNodeAttached(NuvUINode* node) {
                node->GetNodeName().c_str(), m_handles.GetUsed());
         return false;
     }
+    m_drawListsStale = true;
     QueueUpdate(NuvUINode::UPDATE_COLOUR, node);
     QueueUpdate(NuvUINode::UPDATE_DIMENSIONS, node);
     QueueUpdate(NuvUINode::UPDATE_POSITION, node);

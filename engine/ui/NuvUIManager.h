@@ -49,7 +49,8 @@ public:
 
     // Update of every visible node, roots first (nothing in the game calls it).
     virtual void UpdateNodes(const NuvTimeStep& step);
-    // Deferred work, the three queues, draw lists, PrepareForRender, ageing.
+    // Deferred work, the three queues, draw lists (when anything they depend
+    // on changed), PrepareForRender, ageing.
     virtual void SyncUpdate();
     // Rebuilds the draw lists first when a node left since they were built.
     virtual bool Draw(int32_t drawArgument);
@@ -60,6 +61,9 @@ public:
     // Pending roots, populate requests and deferred destroys.
     void Update();
     void BuildDrawLists();
+    // The next sync pass or draw rebuilds the draw lists (a node's visibility
+    // changed, or nodes joined or left).
+    void MarkDrawListsStale() { m_drawListsStale = true; }
 
     void AddRoot(NuvUINode* root);
     void AddRootDeferred(NuvUINode* parent, NuvUINode* node);
@@ -152,6 +156,6 @@ private:
     int m_matrixHeap;
     int m_liveMatrices = 0;
     int m_ageingRoot = 0;
-    bool m_drawListsStale = false;  // a listed node may have left the manager
+    bool m_drawListsStale = false;  // visibility or membership changed since the last build
     NuvVector<AgeingFrame> m_ageingStack;
 };

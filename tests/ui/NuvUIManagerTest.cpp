@@ -191,6 +191,13 @@ TEST_F(UIManagerTest, HiddenSubtreesLeaveTheDrawListAndLoseTheirMatrices) {
     // No one asks for it any more: three ageing visits release it.
     for (int i = 0; i < 3 && t.b1->HasWorldMatrix(); ++i) manager.AgeWorldMatrices();
     EXPECT_FALSE(t.b1->HasWorldMatrix());
+
+    // Shown again, and a child added later: both are listed after the next pass.
+    t.b->SetVisible(true);
+    t.a2->AddChild(MakeNode("a21"));
+    manager.SyncUpdate();
+    EXPECT_EQ(Names(manager.GetDrawList(0)),
+              (std::vector<std::string>{"root", "a", "a1", "a2", "a21", "b", "b1"}));
 }
 
 TEST_F(UIManagerTest, DrawGivesEveryListedNodeACountDownOrder) {
