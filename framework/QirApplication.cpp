@@ -26,6 +26,7 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUITypeRegistration.h"
 #include "GryContext.h"
 #include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
@@ -230,6 +231,12 @@ int QirApplication::Initialise() {
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
+    // UI value types and node classes, before the framework's UI classes.
+    NuvUIRegisterValueTypes(m_typeRegistry);
+    NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
+    // LATER: the second node group (list box, buttons, sliders, panes, text
+    //        field, nine-grid), the UI animation library and the framework's
+    //        UI classes.
     // LATER: goal and virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);

@@ -1,0 +1,63 @@
+#pragma once
+// Makes the UI known to the engine's registries, and small routines the UI
+// code shares.
+//
+//     NuvUIRegisterValueTypes(registry);             // serialisers of ids 300-305, 316-318
+//     NuvUIRegisterNodeTypes(registry, factory);     // instancers and classes
+//     NuvObject* tree = NuvStreamerXML2(0, registry, nullptr, false).ReadObject(stream, 0, nullptr);
+
+#include <cstdint>
+
+#include "NuvMath.h"
+#include "NuvObjectFactory.h"
+#include "NuvString.h"
+
+class NuvTypeRegistry;
+class NuvUINode;
+
+// Text and binary serialisers of the UI value types. Registered once: a second
+// call leaves the registry as it is.
+void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
+// The classes of the engine's nodes with their attributes and script methods,
+// each after its base.
+void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
+// Instancers of "NuvUIInheritDimensionsParameters" and "NuvUINode", in that
+// order, in the factory (when given; a name it already knows is kept), then
+// NuvUIRegisterNodeClasses.
+template <int N>
+void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>* factory);
+
+struct NuvUIPathParts {
+    NuvString m_head;  // text before the first "/", or the whole path
+    NuvString m_rest;  // text after it; empty when there is none
+    int m_index = -1;  // position of the first "/", -1 when there is none
+};
+NuvUIPathParts NuvUISplitPath(const NuvString& path);
+
+// Whether two rectangles (min and max corners) overlap; touching edges overlap.
+bool NuvUIRectsOverlap(const NuvVector2& aMin, const NuvVector2& aMax, const NuvVector2& bMin,
+                       const NuvVector2& bMax);
+
+// Places a subtree at once when the node's position update is pending: runs
+// UpdatePosition(true) over the subtree, then ResetHitRect, both pre-order,
+// and answers false; otherwise answers true. The queued update stays queued.
+bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
+
+#include "NuvUIInheritDimensionsParameters.h"
+#include "NuvUINode.h"
+
+template <class C, int N>
+void NuvUIRegisterInstancer(NuvFactory<NuvObject, N>* factory) {
+    if (factory->FindInstancer(C::GetStaticClassName())) return;
+    auto* instancer = new NuvDefaultInstancer<NuvObject, C>();
+    if (!factory->RegisterInstancer(C::GetStaticClassName(), instancer)) delete instancer;
+}
+
+template <int N>
+void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>* factory) {
+    if (factory) {
+        NuvUIRegisterInstancer<NuvUIInheritDimensionsParameters>(factory);
+        NuvUIRegisterInstancer<NuvUINode>(factory);
+    }
+    NuvUIRegisterNodeClasses(registry);
+}
