@@ -96,14 +96,16 @@ TEST_F(ProfileTest, EveryKeptFieldSurvivesARestart) {
     EXPECT_TRUE(Unlocks().IsUnlocked("boost_vacuum"));
 }
 
-TEST_F(ProfileTest, AProfileOfAnotherVersionStartsAgainFromTheDefaults) {
+// An update of the game changes the profile version; the player's values of
+// keys that still exist with the same type survive it.
+TEST_F(ProfileTest, AProfileOfAnotherVersionKeepsThePlayersValues) {
     Start();
     Profile().AddCurrency(500);
     Profile().Save();
     m_store->SetInt(QirProfileStore::kProfileVersionKey, 20);
     m_store->Save();
     Start();
-    EXPECT_EQ(Profile().GetCurrency(), 0);
+    EXPECT_EQ(Profile().GetCurrency(), 500);
     EXPECT_EQ(Profile().GetPremiumCurrency(), 5);
 }
 

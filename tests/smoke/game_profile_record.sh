@@ -23,7 +23,8 @@ if grep -q "required table" "$work/1.txt"; then cat "$work/1.txt"; exit 1; fi
 cp "$prefs" "$work/first.prefs"
 
 run "$work/2.txt"
-# (The day counters may move if midnight falls between the runs.)
-keep() { grep -v "day" "$1" | sort; }
+# (The day counters may move if midnight falls between the runs; every save
+# stamps a new generation, and the closing line sums the file.)
+keep() { grep -v -e "day" -e "profile_save_generation" -e "^end " "$1" | sort; }
 diff <(keep "$work/first.prefs") <(keep "$prefs") || { echo "the second run changed the profile"; exit 1; }
 echo "ok"
