@@ -23,12 +23,8 @@ namespace {
 constexpr const char* kVendorIdentifierFile = "identifier_for_vendor";
 
 NuvString HexLower(const unsigned char* bytes, size_t count) {
-    static const char kDigits[] = "0123456789abcdef";
     NuvString out;
-    for (size_t i = 0; i < count; ++i) {
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 15];
-    }
+    NuvHexLower(out, bytes, count);
     return out;
 }
 

@@ -37,15 +37,19 @@ void NuvMD5Hex(NuvString& out, const void* bytes, size_t count) {
         out.clear();
         return;
     }
-    static const char kHex[] = "0123456789abcdef";
-    char text[33];
-    for (unsigned int i = 0; i < 16; ++i) {
-        text[i * 2] = kHex[digest[i] >> 4];
-        text[i * 2 + 1] = kHex[digest[i] & 0x0F];
-    }
-    text[32] = '\0';
-    out.assign(text, 32);
+    NuvHexLower(out, digest, 16);
     std::memset(digest, 0, sizeof(digest));
+}
+
+void NuvHexLower(NuvString& out, const void* bytes, size_t count) {
+    static const char kHex[] = "0123456789abcdef";
+    const unsigned char* in = static_cast<const unsigned char*>(bytes);
+    out.clear();
+    out.reserve(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        out.push_back(kHex[in[i] >> 4]);
+        out.push_back(kHex[in[i] & 0x0F]);
+    }
 }
 
 void NuvBase64Encode(NuvString& out, const void* bytes, size_t count) {

@@ -7,6 +7,9 @@
 
 class NuvString;
 
+// out = the bytes as lower-case hexadecimal text, two digits per byte.
+void NuvHexLower(NuvString& out, const void* bytes, size_t count);
+
 // out = the MD5 digest (RFC 1321) of the bytes as 32 lower-case hex digits.
 void NuvMD5Hex(NuvString& out, const void* bytes, size_t count);
 

@@ -1,3 +1,4 @@
+#include "NuvDigest.h"
 #include "NuviOSStorePayloadDownloaderImpl.h"
 
 #include <openssl/evp.h>
@@ -145,9 +146,9 @@ bool NuviOSStorePayloadDownloaderImpl::CheckPayloadIntegrity() {
     unsigned int length = 0;
     EVP_MD_CTX* context = static_cast<EVP_MD_CTX*>(m_md5Sum);
     if (!context || EVP_DigestFinal_ex(context, digest, &length) != 1 || length != 16) return false;
-    char hex[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return m_payload->m_md5.size() >= 32 && std::memcmp(hex, m_payload->m_md5.c_str(), 32) == 0;
+    NuvString hex;
+    NuvHexLower(hex, digest, 16);
+    return m_payload->m_md5.size() >= 32 && std::memcmp(hex.c_str(), m_payload->m_md5.c_str(), 32) == 0;
 }
 
 bool NuviOSStorePayloadDownloaderImpl::InstallPayloadWithExtraction() {
