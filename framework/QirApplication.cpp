@@ -598,6 +598,9 @@ int QirApplication::ShutdownApplication() {
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
     // LATER: store manager, screenshot sharing, Facebook, Twitter, Google Play.
+    // The player's record leaves the hub before the hub goes.
+    delete m_gameProfile;
+    m_gameProfile = nullptr;
     delete m_eventsManager;
     m_eventsManager = nullptr;
     // LATER: popups and window system shutdown.

@@ -144,7 +144,7 @@ public:
     GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown
     GryTextureLoader* m_pvrLoader = nullptr;  // registered under "pvr", deleted at shutdown
     // The player's record; created before the profile store's first load and
-    // left alive at shutdown (its handlers reach the hub, deleted by then).
+    // deleted at shutdown before the hub.
     GameProfile* m_gameProfile = nullptr;
 
 private:
