@@ -255,7 +255,9 @@ TEST(GryAnimDataLoad, RejectsReferencesOutsideTheBlock) {
         std::string reason;
         std::unique_ptr<GryAnimData> data(GryAnimData::FromBytes(b.bytes.data(), b.bytes.size(), reason));
         EXPECT_EQ(data != nullptr, c.ok) << c.channelIndex << " " << c.events << " " << reason;
-        if (data) EXPECT_EQ(data->GetClipCount(), 1);
+        if (data) {
+            EXPECT_EQ(data->GetClipCount(), 1);
+        }
     }
     std::string reason;
     const uint8_t tiny[8] = {};
