@@ -65,8 +65,16 @@ class AnimationFiles : public ::testing::Test {
 protected:
     void SetUp() override { NuvResourceSet::CreateGlobal(0, 64); }
     void TearDown() override {
+        instance.reset();
+        model.reset();
         ReleaseAnimations();
         NuvResourceSet::DestroyGlobal();
+    }
+
+    // model: one root node with these animatables; instance: over it.
+    void UseOneNode(const std::vector<Animatable>& animatables) {
+        model = LoadModel("models/one.gry", NodesWithAnimatables({{"root", -1}}, animatables));
+        instance = std::make_unique<GryModelInstance>(model);
     }
 
     std::shared_ptr<GryModel> LoadModel(const std::string& name) {
@@ -103,6 +111,8 @@ protected:
     }
 
     RendererFiles files;
+    std::shared_ptr<GryModel> model;
+    std::unique_ptr<GryModelInstance> instance;
     std::vector<DaxonAnimationDataResource*> m_animations;
 };
 

@@ -15,11 +15,8 @@ class BlendTree : public AnimationFiles {
 protected:
     void SetUp() override {
         AnimationFiles::SetUp();
-        model = LoadModel("models/one.gry",
-                          NodesWithAnimatables({{"root", -1}}, {MakeAnimatable(0, 1, 0, {0, 0, 0}),
-                                                                MakeAnimatable(7, 2, 0, {1}),
-                                                                MakeAnimatable(9, 3, 0, {0.25f})}));
-        instance = std::make_unique<GryModelInstance>(model);
+        UseOneNode({MakeAnimatable(0, 1, 0, {0, 0, 0}), MakeAnimatable(7, 2, 0, {1}),
+                    MakeAnimatable(9, 3, 0, {0.25f})});
         W w;
         w.AddClip("a", 0, 1, {w.AddConstant(1, 0, 10), w.AddConstant(2, 0, 0), w.AddConstant(3, 0, 1)});
         w.AddClip("b", 0, 1, {w.AddConstant(1, 0, 20), w.AddConstant(3, 0, 1)});
@@ -27,19 +24,12 @@ protected:
         w.AddClip("d", 0, 1, {w.AddConstant(1, 0, 30), w.AddConstant(1, 1, 5)});
         anims = LoadAnimation("anims/blend.anim", w);
     }
-    void TearDown() override {
-        instance.reset();
-        model.reset();
-        AnimationFiles::TearDown();
-    }
     void Frame(ColladaAnimationBlendNode& root, float dt) {
         root.Update(dt);
         instance->ApplyAnimation(&root);
     }
     const GryAnimatable& Live(size_t i) { return instance->GetAnimatable(i); }
 
-    std::shared_ptr<GryModel> model;
-    std::unique_ptr<GryModelInstance> instance;
     DaxonAnimationDataResource* anims = nullptr;
 };
 

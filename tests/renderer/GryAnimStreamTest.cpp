@@ -26,18 +26,10 @@ class AnimStream : public AnimationFiles {
 protected:
     void SetUp() override {
         AnimationFiles::SetUp();
-        model = LoadModel("models/one.gry",
-                          NodesWithAnimatables({{"root", -1}}, {MakeAnimatable(0, 1, 0, {0, 0, 0}),
-                                                                MakeAnimatable(7, 2, 0, {1}),
-                                                                MakeAnimatable(1, 3, 0, {0, 0, 1, 0})}));
-        instance = std::make_unique<GryModelInstance>(model);
+        UseOneNode({MakeAnimatable(0, 1, 0, {0, 0, 0}), MakeAnimatable(7, 2, 0, {1}),
+                    MakeAnimatable(1, 3, 0, {0, 0, 1, 0})});
         g_events.clear();
         event.AddFunction(&Record);
-    }
-    void TearDown() override {
-        instance.reset();
-        model.reset();
-        AnimationFiles::TearDown();
     }
     // Live animatable a after applying stream s at its current time.
     GryAnimatable Applied(GryAnimStream& s, int a, uint32_t* mask = nullptr) {
@@ -52,8 +44,6 @@ protected:
         return live;
     }
 
-    std::shared_ptr<GryModel> model;
-    std::unique_ptr<GryModelInstance> instance;
     GryAnimEvent event;
 };
 

@@ -158,17 +158,12 @@ protected:
         a.AddClip("spin", 0, 1, {spin});
         anims = LoadAnimation("anims/rig.anim", a);
     }
-    void TearDown() override {
-        model.reset();
-        AnimationFiles::TearDown();
-    }
     void Frame(ColladaAnimationBlendNode& tree, GryModelInstance& instance, float dt) {
         tree.Update(dt);
         instance.ApplyAnimation(&tree);
         instance.UpdateNodes(NuvMatrix4());
     }
 
-    std::shared_ptr<GryModel> model;
     DaxonAnimationDataResource* anims = nullptr;
 };
 
