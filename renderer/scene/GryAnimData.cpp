@@ -166,17 +166,20 @@ GryAnimData* GryAnimData::FromBytes(const uint8_t* bytes, size_t size, std::stri
 }
 
 GryAnimData* GryAnimData::Load(const char* path) {
-    NuvFileHandle* file = NuvFileSystem::Open(path, "rb");
-    if (!file) {
-        NuvLogPrintf("Load GryAnimData [%s] failed. The file does not open.\n", path ? path : "");
-        return nullptr;
-    }
+    // A file that does not open is not reported here; the resource that
+    // asked for it fails to allocate.
+    NuvFileHandle* file = path ? NuvFileSystem::Open(path, "rb") : nullptr;
+    if (!file) return nullptr;
     const int64_t size = NuvFileSystem::GetSize(file);
     std::vector<uint8_t> bytes(size > 0 ? size_t(size) : 0);
     const size_t read = bytes.empty() ? 0 : NuvFileSystem::Read(bytes.data(), 1, bytes.size(), file);
     NuvFileSystem::Close(file);
+    if (bytes.empty()) {
+        NuvLogPrintf("load animData: %s failed\n", path);
+        return nullptr;
+    }
     std::string reason = read == bytes.size() ? std::string() : std::string("the file is incomplete");
     GryAnimData* data = reason.empty() ? FromBytes(bytes.data(), bytes.size(), reason) : nullptr;
-    if (!data) NuvLogPrintf("Load GryAnimData [%s] failed. %s.\n", path ? path : "", reason.c_str());
+    if (!data) NuvLogPrintf("load animData: %s failed (%s)\n", path, reason.c_str());
     return data;
 }

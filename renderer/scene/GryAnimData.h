@@ -43,7 +43,7 @@ constexpr uint8_t kFloatTimes = 32, kU16Times = 16, kUniformTimes = 0;
 
 class GryAnimData {
 public:
-    // Null (logged) when the file does not open or the block is malformed.
+    // Null when the file does not open, null (logged) when it is empty or malformed.
     static GryAnimData* Load(const char* path);
     // From bytes in memory (copied); the reason on failure.
     static GryAnimData* FromBytes(const uint8_t* bytes, size_t size, std::string& reason);
