@@ -129,7 +129,6 @@ std::string GryContainer::Validate() const {
         const char* what;
     } plain[] = {{L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
                  {L::Root::kCameras, 4, "cameras"},
-                 {L::Root::kMorphs, 4, "morphs"},
                  {L::Root::kEmitters, 4, "emitters"},
                  {L::Root::kExtraA, 4, "root array 160"},
                  {L::Root::kExtraB, 4, "root array 172"}};
@@ -206,6 +205,15 @@ std::string GryContainer::Validate() const {
     auto sampler = [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); };
     auto texture = [&](size_t t) { return c.Text(t + 4, "texture name"); };
     auto particleSystem = [&](size_t) { return true; };
+    auto morph = [&](size_t m) {
+        long long weights;
+        int32_t weightCount;
+        auto meshRecord = [&](size_t) { return true; };
+        return c.Text(m + L::Morph::kName + 4, "morph name") &&
+               each(m + L::Morph::kBases, L::Mesh::kSize, "morph base mesh", meshRecord) &&
+               each(m + L::Morph::kTargets, L::Mesh::kSize, "morph target mesh", meshRecord) &&
+               c.Array(m + L::Morph::kWeights, 4, "morph weights", weights, weightCount);
+    };
     // Model instances copy the records and follow the index lists.
     auto animatable = [&](size_t a) {
         if (!c.Text(a + L::Animatable::kName + 4, "animatable name")) return false;
@@ -220,7 +228,8 @@ std::string GryContainer::Validate() const {
         !each(L::Root::kSamplers, L::kSamplerSize, "sampler", sampler) ||
         !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture) ||
         !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem) ||
-        !each(L::Root::kAnimatables, L::kAnimatableSize, "animatable", animatable))
+        !each(L::Root::kAnimatables, L::kAnimatableSize, "animatable", animatable) ||
+        !each(L::Root::kMorphs, L::Morph::kSize, "morph", morph))
         return c.Reason();
     return c.Reason();
 }

@@ -72,6 +72,11 @@ constexpr size_t kVertexData = 4, kIndexData = 8, kVertexSize = 12, kIndexSize =
 namespace ParameterList {
 constexpr size_t kEntries = 0, kValues = 12, kCombinedKey = 16, kSize = 20, kEntrySize = 32;
 }
+// Morph record: name, blend mode (1 normalised), base meshes, target meshes
+// (grouped by target), inline initial weights.
+namespace Morph {
+constexpr size_t kName = 0, kBlendMode = 12, kBases = 16, kTargets = 28, kWeights = 40, kSize = 52;
+}
 constexpr size_t kSamplerSize = 108;
 constexpr size_t kTextureReferenceSize = 12;
 // Particle-system descriptions: hashed name at 0, the part index at 12.

@@ -40,6 +40,13 @@ int GryContainerWriter::AddPart(const std::string& name, int mesh, int material,
     return int(m_parts.size() - 1);
 }
 
+int GryContainerWriter::AddMorph(const std::string& name, uint32_t blendMode,
+                                 const std::vector<int>& baseMeshes, const std::vector<int>& targetMeshes,
+                                 const std::vector<float>& weights) {
+    m_morphs.push_back({name, blendMode, baseMeshes, targetMeshes, weights});
+    return int(m_morphs.size() - 1);
+}
+
 int GryContainerWriter::AddAnimatable(const AnimatableDesc& animatable) {
     m_animatables.push_back(animatable);
     return int(m_animatables.size() - 1);
@@ -233,6 +240,25 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
     }
     p.PointerArray(L::Root::kAnimatables, animatables);
     p.Array(L::Root::kAnimatableIds, ids, m_animatables.size());
+
+    std::vector<size_t> morphs;
+    for (const MorphDesc& d : m_morphs) {
+        const size_t at = p.Alloc(L::Morph::kSize);
+        morphs.push_back(at);
+        p.Name(at + L::Morph::kName, d.name);
+        p.U32(at + L::Morph::kBlendMode, d.blendMode);
+        auto meshList = [&](const std::vector<int>& list) {
+            std::vector<size_t> records;
+            for (int m : list) records.push_back(meshes[size_t(m)]);
+            return records;
+        };
+        p.PointerArray(at + L::Morph::kBases, meshList(d.bases));
+        p.PointerArray(at + L::Morph::kTargets, meshList(d.targets));
+        const size_t weights = p.Alloc(4 * d.weights.size());
+        p.Bytes(weights, d.weights.data(), 4 * d.weights.size());
+        p.Array(at + L::Morph::kWeights, weights, d.weights.size());
+    }
+    p.PointerArray(L::Root::kMorphs, morphs);
     return p.Get();
 }
 

@@ -2,7 +2,8 @@
 // Writes model containers ("GRY_B_V0.01") for asset tools and tests: nodes
 // (a skeleton when they carry offset matrices), meshes with their vertex and
 // index data, materials naming shader files, parts that join a mesh, a
-// material and a node, and the animatables that animation channels drive.
+// material and a node, the animatables that animation channels drive, and
+// morphs over meshes.
 //
 //     GryContainerWriter w;
 //     int root = w.AddNode("root", -1, identity);
@@ -80,6 +81,9 @@ public:
     // A skipped part stays in the file but is not built.
     void SetPartSkipped(int part, bool skipped) { m_parts[size_t(part)].skip = skipped ? 1 : 0; }
     int AddAnimatable(const AnimatableDesc& animatable);
+    // Targets are grouped by target: those of base b at b, b + bases, ...
+    int AddMorph(const std::string& name, uint32_t blendMode, const std::vector<int>& baseMeshes,
+                 const std::vector<int>& targetMeshes, const std::vector<float>& weights);
 
     // The payload, and the whole file (header then payload).
     std::vector<uint8_t> BuildPayload() const;
@@ -107,4 +111,11 @@ private:
     std::vector<MaterialDesc> m_materials;
     std::vector<PartDesc> m_parts;
     std::vector<AnimatableDesc> m_animatables;
+    struct MorphDesc {
+        std::string name;
+        uint32_t blendMode;
+        std::vector<int> bases, targets;
+        std::vector<float> weights;
+    };
+    std::vector<MorphDesc> m_morphs;
 };
