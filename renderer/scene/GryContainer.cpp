@@ -1,6 +1,8 @@
 #include "GryContainer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "GryBlockChecker.h"
 #include "GryMaterialResourceLoader.h"
@@ -231,7 +233,31 @@ std::string GryContainer::Validate() const {
         !each(L::Root::kAnimatables, L::kAnimatableSize, "animatable", animatable) ||
         !each(L::Root::kMorphs, L::Morph::kSize, "morph", morph))
         return c.Reason();
-    return c.Reason();
+    return CheckHierarchy();
+}
+
+// World updates walk the child lists from the root nodes: each node may be
+// reached once at most, so a cycle or a shared child cannot make them loop.
+std::string GryContainer::CheckHierarchy() const {
+    const GryRelativeArrayView nodes = Array(L::Root::kNodes);
+    std::vector<const uint8_t*> records;
+    for (int32_t i = 0; i < nodes.count; ++i) records.push_back(nodes.PointerAt(i));
+    std::vector<uint8_t> reached(records.size(), 0);
+    std::vector<size_t> pending;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!GryResolve(records[i] + L::Node::kParent)) pending.push_back(i);
+    while (!pending.empty()) {
+        const size_t n = pending.back();
+        pending.pop_back();
+        if (reached[n]) return "a node is reached twice through the child lists";
+        reached[n] = 1;
+        const GryRelativeArrayView children(records[n] + L::Node::kChildren);
+        for (int32_t c = 0; c < children.count; ++c) {
+            const auto it = std::find(records.begin(), records.end(), children.PointerAt(c));
+            if (it != records.end()) pending.push_back(size_t(it - records.begin()));
+        }
+    }
+    return {};
 }
 
 void GryContainer::FixUp() {

@@ -145,11 +145,10 @@ uint32_t GryModelInstance::ApplyAnimation(ColladaAnimationBlendNode* root) {
     return mask;
 }
 
-void GryModelInstance::Propagate(size_t node, bool inherited, std::vector<uint8_t>& seen) {
-    if (seen[node]) return;  // a malformed hierarchy with a cycle
-    seen[node] = 1;
+void GryModelInstance::Propagate(size_t node, bool inherited) {
+    // The container reaches each node once from the roots (checked at load).
     m_nodeFlags[node] = uint8_t(inherited && m_nodeFlags[node]);
-    for (int child : m_children[node]) Propagate(size_t(child), m_nodeFlags[node] != 0, seen);
+    for (int child : m_children[node]) Propagate(size_t(child), m_nodeFlags[node] != 0);
 }
 
 void GryModelInstance::UpdateNodes(const NuvMatrix4& root, bool rootMoved) {
@@ -162,8 +161,7 @@ void GryModelInstance::UpdateNodes(const NuvMatrix4& root, bool rootMoved) {
             size_t(node) < m_nodeCount)
             m_nodeFlags[node] = 0;
     }
-    std::vector<uint8_t> seen(m_nodeCount, 0);
-    for (int r : m_roots) Propagate(size_t(r), true, seen);
+    for (int r : m_roots) Propagate(size_t(r), true);
     for (size_t n = 0; n < m_nodeCount; ++n) m_model->SetNodeVisible(int(n), m_nodeFlags[n] != 0);
 
     const bool changed = Compose();

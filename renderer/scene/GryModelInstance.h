@@ -75,7 +75,7 @@ public:
 
 private:
     void BindMaterials(GryAnimatableBinding& binding, GryAnimatable& live);
-    void Propagate(size_t node, bool inherited, std::vector<uint8_t>& seen);
+    void Propagate(size_t node, bool inherited);
     bool Compose();
 
     std::shared_ptr<GryModel> m_model;
