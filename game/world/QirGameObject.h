@@ -1,0 +1,138 @@
+#pragma once
+// Everything that exists in a run is a QirGameObject: an engine game object
+// (unique id, transform, components) that lives in a node of its world's
+// object pool and knows its world through the shared context.
+//
+//     QirGameObject* object = QirCreateObject(context);
+//     object->GetPositionForWrite() = {4.0f, 0.0f, -1.0f};
+//     QirCreateComponent<QirBox2DPhysicsComponent>(object, bodyDef, fixtures, 0);
+//     ...
+//     world->ReleaseObject(object, 0);   // at the start of the next step
+//
+// An object that may die while someone remembers it is held through a
+// QirGameObjectHandle, which compares the unique id taken with the handle.
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "NuvGameObject.h"
+#include "NuvLog.h"
+#include "NuvPoolIterableMemory.h"
+#include "QirGameObjectComponent.h"
+#include "QirGameWorldContext.h"
+
+class QirGameObject : public NuvGameObject {
+    NUV_RUNTIME_TYPE(QirGameObject, NuvGameObject)
+public:
+    // Heap 4 (the game world's heap) and room for 8 components.
+    explicit QirGameObject(QirGameWorldContext* context);
+    QirGameObject(int heap, QirGameWorldContext* context);
+    ~QirGameObject() override = default;
+
+    QirGameWorldContext* GetContext() const { return m_context; }
+
+    const NuvVector3& GetPosition() const { return GetTransform().position; }
+    const NuvVector3& GetScale() const { return GetTransform().scale; }
+    const NuvQuaternion& GetRotation() const { return GetTransform().rotation; }
+    // Writable parts of the transform; each marks the transform dirty.
+    NuvVector3& GetPositionForWrite() {
+        m_transformDirty = true;
+        return GetTransform().position;
+    }
+    NuvVector3& GetScaleForWrite() {
+        m_transformDirty = true;
+        return GetTransform().scale;
+    }
+    NuvQuaternion& GetRotationForWrite() {
+        m_transformDirty = true;
+        return GetTransform().rotation;
+    }
+    NuvTransform& GetTransformForWrite() {
+        m_transformDirty = true;
+        return GetTransform();
+    }
+
+    // Fires the hub's GameObjectDestroyed, releases every component (last
+    // added first), then destructs the object and frees its node.
+    virtual void Destroy();
+    // Fires GameObjectDestroyed; a persistent object (keep set) stays as it is,
+    // any other goes on as Destroy.
+    void ReleaseUnlessPersistent();
+
+    // Inactive objects are skipped by their components' per-step work.
+    bool m_active = true;
+    // Persistent: ReleaseUnlessPersistent leaves the object alive (groups).
+    bool m_keep = false;
+    // Set by the write accessors, cleared by the renderable once used.
+    bool m_transformDirty = true;
+
+private:
+    void TearDown();
+
+    QirGameWorldContext* m_context;
+};
+
+// (object, unique id when taken). Live while the object still carries that id;
+// a destroyed object's id is NUV_GAMEOBJECT_DEAD_ID and a reused node's is new.
+struct QirGameObjectHandle {
+    QirGameObject* object = nullptr;
+    uint32_t uniqueId = NUV_GAMEOBJECT_DEAD_ID;
+
+    QirGameObjectHandle() = default;
+    // A null or dead object gives the empty handle.
+    explicit QirGameObjectHandle(QirGameObject* o) { Set(o); }
+
+    void Set(QirGameObject* o) {
+        if (o && o->GetUniqueId() != NUV_GAMEOBJECT_DEAD_ID) {
+            object = o;
+            uniqueId = o->GetUniqueId();
+        } else {
+            Reset();
+        }
+    }
+    void Reset() {
+        object = nullptr;
+        uniqueId = NUV_GAMEOBJECT_DEAD_ID;
+    }
+    bool IsLive() const {
+        return object && uniqueId != NUV_GAMEOBJECT_DEAD_ID && object->GetUniqueId() == uniqueId;
+    }
+    // The object while the handle is live, else null.
+    QirGameObject* Get() const { return IsLive() ? object : nullptr; }
+};
+
+// The pool of T in the context's registry, or null.
+template <class T>
+NuvPoolIterableMemory* QirFindPool(const QirGameWorldContext* context) {
+    return context ? context->FindPool(T::GetStaticTypeToken()) : nullptr;
+}
+
+// A new object in a node of the context's object pool; null (logged) when the
+// context has no object pool.
+QirGameObject* QirCreateObject(QirGameWorldContext* context, int heap = 4);
+
+// Constructs T(owner, args...) in a node of T's pool and adds it to the owner.
+// Null (logged) when the owner's world has no pool of T.
+template <class T, class... Args>
+T* QirCreateComponent(QirGameObject* owner, Args&&... args) {
+    NuvPoolIterableMemory* pool = owner ? QirFindPool<T>(owner->GetContext()) : nullptr;
+    void* node = pool ? pool->Allocate() : nullptr;
+    if (!node) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "QirCreateComponent() - no pool node for %s",
+               T::GetStaticClassName());
+        return nullptr;
+    }
+    T* component = new (node) T(owner, std::forward<Args>(args)...);
+    owner->AddComponent(component);
+    return component;
+}
+
+// Runs the component's destructor in place and frees its node in the pool of
+// its class in the owner's world. The owner's component list is not touched.
+template <class T>
+void QirReturnToPool(T* component, QirGameObject* owner) {
+    NuvPoolIterableMemory* pool = owner ? QirFindPool<T>(owner->GetContext()) : nullptr;
+    component->~T();
+    if (pool) pool->Free(component);
+}
