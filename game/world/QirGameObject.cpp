@@ -10,10 +10,14 @@ constexpr int kComponentRoom = 8;
 // Both constructors mark the transform dirty: a node reused from the pool must
 // not carry the flag of the object that lived there before.
 QirGameObject::QirGameObject(QirGameWorldContext* context)
-    : NuvGameObject(kGameWorldHeap, kComponentRoom), m_context(context) {}
+    : NuvGameObject(kGameWorldHeap, kComponentRoom), m_context(context), m_liveId(GetUniqueId()) {}
 
 QirGameObject::QirGameObject(int heap, QirGameWorldContext* context)
-    : NuvGameObject(heap, kComponentRoom), m_context(context) {}
+    : NuvGameObject(heap, kComponentRoom), m_context(context), m_liveId(GetUniqueId()) {}
+
+QirGameObject::~QirGameObject() {
+    m_liveId = NUV_GAMEOBJECT_DEAD_ID;
+}
 
 void QirGameObject::Destroy() {
     if (m_context && m_context->eventsManager) m_context->eventsManager->GameObjectDestroyed.Fire(this);

@@ -28,7 +28,8 @@ public:
     // Heap 4 (the game world's heap) and room for 8 components.
     explicit QirGameObject(QirGameWorldContext* context);
     QirGameObject(int heap, QirGameWorldContext* context);
-    ~QirGameObject() override = default;
+    // Marks the live id dead as the engine base marks the unique id.
+    ~QirGameObject() override;
 
     QirGameWorldContext* GetContext() const { return m_context; }
 
@@ -67,17 +68,26 @@ public:
     // Set by the write accessors, cleared by the renderable once used.
     bool m_transformDirty = true;
 
+    // The unique id while the object lives, NUV_GAMEOBJECT_DEAD_ID once it is
+    // destroyed; handles read it through this address, so that looking at a
+    // dead object's node never touches the dead object itself.
+    const volatile uint32_t* GetLiveIdAddress() const { return &m_liveId; }
+
 private:
     void TearDown();
 
     QirGameWorldContext* m_context;
+    volatile uint32_t m_liveId;
 };
 
 // (object, unique id when taken). Live while the object still carries that id;
 // a destroyed object's id is NUV_GAMEOBJECT_DEAD_ID and a reused node's is new.
+// Pool nodes stay mapped for the world's lifetime, so the id can be read
+// after the object died.
 struct QirGameObjectHandle {
     QirGameObject* object = nullptr;
     uint32_t uniqueId = NUV_GAMEOBJECT_DEAD_ID;
+    const volatile uint32_t* liveId = nullptr;
 
     QirGameObjectHandle() = default;
     // A null or dead object gives the empty handle.
@@ -87,6 +97,7 @@ struct QirGameObjectHandle {
         if (o && o->GetUniqueId() != NUV_GAMEOBJECT_DEAD_ID) {
             object = o;
             uniqueId = o->GetUniqueId();
+            liveId = o->GetLiveIdAddress();
         } else {
             Reset();
         }
@@ -94,10 +105,9 @@ struct QirGameObjectHandle {
     void Reset() {
         object = nullptr;
         uniqueId = NUV_GAMEOBJECT_DEAD_ID;
+        liveId = nullptr;
     }
-    bool IsLive() const {
-        return object && uniqueId != NUV_GAMEOBJECT_DEAD_ID && object->GetUniqueId() == uniqueId;
-    }
+    bool IsLive() const { return liveId && uniqueId != NUV_GAMEOBJECT_DEAD_ID && *liveId == uniqueId; }
     // The object while the handle is live, else null.
     QirGameObject* Get() const { return IsLive() ? object : nullptr; }
 };
