@@ -127,8 +127,7 @@ std::string GryContainer::Validate() const {
         size_t field;
         size_t element;
         const char* what;
-    } plain[] = {{L::Root::kAnimatables, L::kAnimatableSize, "animatables"},
-                 {L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
+    } plain[] = {{L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
                  {L::Root::kCameras, 4, "cameras"},
                  {L::Root::kMorphs, 4, "morphs"},
                  {L::Root::kEmitters, 4, "emitters"},
@@ -207,6 +206,12 @@ std::string GryContainer::Validate() const {
     auto sampler = [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); };
     auto texture = [&](size_t t) { return c.Text(t + 4, "texture name"); };
     auto particleSystem = [&](size_t) { return true; };
+    // Model instances copy the records and follow the index lists.
+    auto animatable = [&](size_t a) {
+        if (!c.Text(a + L::Animatable::kName + 4, "animatable name")) return false;
+        const size_t indices = base[a + L::Animatable::kIndexCount];
+        return !indices || c.Record(a + L::Animatable::kIndexList, 2 * indices, "animatable index list") >= 0;
+    };
     if (!each(L::Root::kNodes, L::Node::kSize, "node", node) ||
         !each(L::Root::kMeshes, L::Mesh::kSize, "mesh", mesh) ||
         !each(L::Root::kMaterials, GryContainerMaterialLayout::kSize, "material", material) ||
@@ -214,7 +219,8 @@ std::string GryContainer::Validate() const {
         !each(L::Root::kMeshBuffers, L::MeshBuffer::kSize, "mesh buffer", meshBuffer) ||
         !each(L::Root::kSamplers, L::kSamplerSize, "sampler", sampler) ||
         !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture) ||
-        !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem))
+        !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem) ||
+        !each(L::Root::kAnimatables, L::kAnimatableSize, "animatable", animatable))
         return c.Reason();
     return c.Reason();
 }

@@ -34,9 +34,16 @@ constexpr size_t kNodes = 0, kAnimatables = 12, kAnimatableIds = 24, kParts = 36
                  kCameras = 112, kMorphs = 124, kEmitters = 136, kMeshBuffers = 148, kExtraA = 160,
                  kExtraB = 172, kSize = 184;
 }
-// Inline element sizes of the arrays that hold records in place.
+// Animatables are reached through a pointer array; the ids are inline.
 constexpr size_t kAnimatableSize = 88;
 constexpr size_t kAnimatableIdSize = 8;
+
+// Animatable record: type, name, flags byte, index count, component mask,
+// relative pointer to signed 16-bit indices, 16 rest floats.
+namespace Animatable {
+constexpr size_t kType = 0, kName = 4, kFlags = 16, kIndexCount = 17, kComponentMask = 18, kIndexList = 20,
+                 kValue = 24, kSize = 88;
+}
 
 namespace Node {
 constexpr size_t kName = 4, kIndex = 16, kRestMatrix = 28, kOffsetMatrix = 32, kParent = 40, kChildren = 44,

@@ -89,8 +89,10 @@ public:
     float* GetRestMatrices() const { return m_rest; }
     uint8_t* GetNodeFlags() const { return m_flags; }
 
-private:
+    // The index of a node record of this model, or -1.
     int IndexOf(const uint8_t* nodeRecord) const;
+
+private:
     void Visit(size_t node, const float* parent);
 
     std::vector<const uint8_t*> m_nodes;
