@@ -9,11 +9,19 @@ constexpr int kComponentRoom = 8;
 
 // Both constructors mark the transform dirty: a node reused from the pool must
 // not carry the flag of the object that lived there before.
+std::ptrdiff_t QirGameObject::s_liveIdOffset = 0;
+
 QirGameObject::QirGameObject(QirGameWorldContext* context)
-    : NuvGameObject(kGameWorldHeap, kComponentRoom), m_context(context), m_liveId(GetUniqueId()) {}
+    : NuvGameObject(kGameWorldHeap, kComponentRoom), m_context(context), m_liveId(GetUniqueId()) {
+    s_liveIdOffset =
+        reinterpret_cast<const volatile char*>(&m_liveId) - reinterpret_cast<const volatile char*>(this);
+}
 
 QirGameObject::QirGameObject(int heap, QirGameWorldContext* context)
-    : NuvGameObject(heap, kComponentRoom), m_context(context), m_liveId(GetUniqueId()) {}
+    : NuvGameObject(heap, kComponentRoom), m_context(context), m_liveId(GetUniqueId()) {
+    s_liveIdOffset =
+        reinterpret_cast<const volatile char*>(&m_liveId) - reinterpret_cast<const volatile char*>(this);
+}
 
 QirGameObject::~QirGameObject() {
     m_liveId = NUV_GAMEOBJECT_DEAD_ID;

@@ -12,6 +12,7 @@
 // An object that may die while someone remembers it is held through a
 // QirGameObjectHandle, which compares the unique id taken with the handle.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -69,15 +70,22 @@ public:
     bool m_transformDirty = true;
 
     // The unique id while the object lives, NUV_GAMEOBJECT_DEAD_ID once it is
-    // destroyed; handles read it through this address, so that looking at a
-    // dead object's node never touches the dead object itself.
-    const volatile uint32_t* GetLiveIdAddress() const { return &m_liveId; }
+    // destroyed, found from the object's address alone: handles read it
+    // without touching a dead object as an object (its node stays mapped for
+    // the world's lifetime).
+    static const volatile uint32_t* LiveIdOf(const QirGameObject* object) {
+        return reinterpret_cast<const volatile uint32_t*>(reinterpret_cast<const volatile char*>(object) +
+                                                          s_liveIdOffset);
+    }
 
 private:
     void TearDown();
 
     QirGameWorldContext* m_context;
     volatile uint32_t m_liveId;
+    // Where m_liveId lies in every object; set by each constructor (the same
+    // value each time), so known before any object can have died.
+    static std::ptrdiff_t s_liveIdOffset;
 };
 
 // (object, unique id when taken). Live while the object still carries that id;
@@ -94,10 +102,11 @@ struct QirGameObjectHandle {
     explicit QirGameObjectHandle(QirGameObject* o) { Set(o); }
 
     void Set(QirGameObject* o) {
-        if (o && o->GetUniqueId() != NUV_GAMEOBJECT_DEAD_ID) {
+        const volatile uint32_t* id = o ? QirGameObject::LiveIdOf(o) : nullptr;
+        if (id && *id != NUV_GAMEOBJECT_DEAD_ID) {
             object = o;
-            uniqueId = o->GetUniqueId();
-            liveId = o->GetLiveIdAddress();
+            uniqueId = *id;
+            liveId = id;
         } else {
             Reset();
         }
@@ -125,15 +134,25 @@ QirGameObject* QirCreateObject(QirGameWorldContext* context, int heap = 4);
 // Constructs T(owner, args...) in a node of T's pool and adds it to the owner.
 // Null (logged) when the owner's world has no pool of T.
 template <class T, class... Args>
+T* QirEmplaceComponent(QirGameObject* owner, Args&&... args);
+template <class T, class... Args>
 T* QirCreateComponent(QirGameObject* owner, Args&&... args) {
+    return QirEmplaceComponent<T>(owner, owner, std::forward<Args>(args)...);
+}
+
+// As QirCreateComponent for classes whose constructor takes other arguments
+// first (the heap forms): constructs T(args...) in a node of T's pool in the
+// owner's world and adds it to the owner.
+template <class T, class... Args>
+T* QirEmplaceComponent(QirGameObject* owner, Args&&... args) {
     NuvPoolIterableMemory* pool = owner ? QirFindPool<T>(owner->GetContext()) : nullptr;
     void* node = pool ? pool->Allocate() : nullptr;
     if (!node) {
-        NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "QirCreateComponent() - no pool node for %s",
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "QirEmplaceComponent() - no pool node for %s",
                T::GetStaticClassName());
         return nullptr;
     }
-    T* component = new (node) T(owner, std::forward<Args>(args)...);
+    T* component = new (node) T(std::forward<Args>(args)...);
     owner->AddComponent(component);
     return component;
 }

@@ -5,12 +5,15 @@
 
 #include "GryCamera.h"
 #include "GryContext.h"
+#include "GryDefaultMaterials.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvControlActionManager.h"
 #include "NuvLog.h"
 #include "QirApplication.h"
 #include "QirBox2DPhysicsComponent.h"
 #include "QirBox2DPhysicsWorld.h"
+#include "QirDaxonAnimationComponent.h"
+#include "QirDaxonRenderableComponent.h"
 #include "QirObjectGroups.h"
 #include "QirSponsorPromotion.h"
 
@@ -21,9 +24,8 @@ namespace {
 std::vector<QirPoolRow> MakePoolTable() {
     return {
         QirPoolRow::Of<QirGameObject>("QirGameObject", 512, 0, 0),
-        // LATER: renderable and animation components.
-        QirPoolRow::Pending("QirDaxonRenderableComponent", 512, 27, 1),
-        QirPoolRow::Pending("QirDaxonAnimationComponent", 512, 4, 0),
+        QirPoolRow::Of<QirDaxonRenderableComponent>("QirDaxonRenderableComponent", 512, 27, 1),
+        QirPoolRow::Of<QirDaxonAnimationComponent>("QirDaxonAnimationComponent", 512, 4, 0),
         QirPoolRow::Of<QirBox2DPhysicsComponent>("QirBox2DPhysicsComponent", 128, 1, 0),
         // LATER: the gameplay components below, each as its class lands.
         QirPoolRow::Pending("UnicornComponent", 1, 2, 0),
@@ -256,11 +258,21 @@ void QirGameWorld::QueueForWarmUp(QirGameObject* object) {
 
 void QirGameWorld::WarmUpQueuedModels() {
     if (m_warmUp.empty()) return;
-    // LATER: the models of the live handles' renderables are drawn once here.
+    std::vector<std::shared_ptr<GryModel>> models;
+    for (const QirGameObjectHandle& handle : m_warmUp) {
+        QirGameObject* object = handle.Get();
+        auto* renderable = object ? object->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+        if (renderable && renderable->GetModel()) models.push_back(renderable->GetModel());
+    }
+    // The renderer's warm-up takes an empty list as "every model": only a
+    // list with models is handed over.
+    if (m_renderInterface && !models.empty()) WarmUpModels(m_renderInterface, &models);
     if (m_renderInterface) m_renderInterface->Clear();
     m_warmUp.clear();
 }
 
 void QirGameWorld::OnSponsorPromotionChanged(bool) {
-    // LATER: every renderable re-applies its fairy parts.
+    NuvPoolIterableMemory* renderables = GetPool(QirDaxonRenderableComponent::GetStaticTypeToken());
+    if (!renderables) return;
+    for (void* node : *renderables) static_cast<QirDaxonRenderableComponent*>(node)->ApplyFairyParts();
 }

@@ -51,11 +51,15 @@ TEST_F(GameWorldTest, PoolTableAndCameras) {
     for (const QirPoolRow& row : table) EXPECT_TRUE(std::has_single_bit(row.nodesPerChunk)) << row.poolName;
     // Classes in the tree have their pools, in table order, then the probes.
     const auto& pools = world.GetPoolsInOrder();
-    ASSERT_GE(pools.size(), 2u);
-    EXPECT_EQ(pools[0]->GetName(), "QirGameObject");
-    EXPECT_EQ(pools[0]->GetNodesPerChunk(), 512u);
-    EXPECT_EQ(pools[1]->GetName(), "QirBox2DPhysicsComponent");
-    EXPECT_EQ(pools[1]->GetNodesPerChunk(), 128u);
+    const std::pair<const char*, uint32_t> built[] = {{"QirGameObject", 512},
+                                                      {"QirDaxonRenderableComponent", 512},
+                                                      {"QirDaxonAnimationComponent", 512},
+                                                      {"QirBox2DPhysicsComponent", 128}};
+    ASSERT_GE(pools.size(), std::size(built));
+    for (size_t i = 0; i < std::size(built); ++i) {
+        EXPECT_EQ(pools[i]->GetName(), built[i].first);
+        EXPECT_EQ(pools[i]->GetNodesPerChunk(), built[i].second);
+    }
     // A second registration of a class is ignored.
     const size_t count = pools.size();
     world.RegisterPool(QirPoolRow::Of<ProbeComponent>("Again", 4, 1, 0));
