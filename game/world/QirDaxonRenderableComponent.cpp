@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ColladaAnimationBlendNode.h"
+#include "DaxonResources.h"
 #include "GryContext.h"
 #include "GryMaterial.h"
 #include "GryModel.h"
@@ -49,7 +50,9 @@ void QirDaxonRenderableComponent::Construct(int loadOption) {
         m_model = GetOrLoadModel(renderer ? renderer->GetResourceManager() : nullptr,
                                  GryHashedString(m_modelName.c_str(), 1), desc);
     }
-    if (m_model) {
+    // A fallback model (its file could not be read) has no container to
+    // animate: it is drawn as it is, without instance or blend tree.
+    if (m_model && m_model->GetResource() && m_model->GetResource()->GetContainer()) {
         NuvMemScopedTag tag(TAG_MODEL_INSTANCE);
         m_instance = new GryModelInstance(m_model, m_heap);
         m_animationRoot = new ColladaAnimationBlendNode(m_instance);

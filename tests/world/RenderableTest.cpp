@@ -98,6 +98,15 @@ TEST_F(WorldRenderables, WorldMatrixLeavesScaleOutAndInactiveOwnersAlone) {
     renderable->m_state = 2;
     world.Render();
     EXPECT_TRUE(queue.GetEntries().empty()) << "a state word other than 1 is not drawn";
+
+    // A model file that does not exist gives the loader's fallback; the
+    // object updates and draws like any other.
+    QirGameObject* missing = QirCreateObject(world.GetContext());
+    QirCreateComponent<QirDaxonRenderableComponent>(missing, "models/missing.gry", NuvVector3{}, 1);
+    QirCreateComponent<QirDaxonAnimationComponent>(missing, 2);
+    world.Update(1.0f / 60.0f);
+    world.Render();
+    queue.Clear();
 }
 
 TEST_F(WorldRenderables, AnimationPlaysSetsTimesAndLayers) {
