@@ -84,12 +84,16 @@ TEST_F(GameWorldTest, PoolGrowsByAChunkAndHandsOutTheLastFreedNode) {
 
     QirGameObject* victim = objects[7];
     QirGameObjectHandle handle(victim);
+    victim->m_transformDirty = false;
     world.DestroyObject(victim, 1);
     EXPECT_FALSE(handle.IsLive());
     QirGameObject* reused = NewObject();
     EXPECT_EQ(reused, victim) << "the node freed last is handed out first";
     EXPECT_FALSE(handle.IsLive()) << "a reused node carries a new unique id";
     EXPECT_NE(reused->GetUniqueId(), NUV_GAMEOBJECT_DEAD_ID);
+    EXPECT_TRUE(reused->m_transformDirty) << "a reused node starts dirty, whatever it held";
+    EXPECT_TRUE(reused->m_active);
+    EXPECT_FALSE(reused->m_keep);
 }
 
 TEST_F(GameWorldTest, ObjectReleasedDuringUpdateLivesUntilTheNextStep) {

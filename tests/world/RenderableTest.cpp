@@ -118,8 +118,12 @@ TEST_F(WorldRenderables, AnimationPlaysSetsTimesAndLayers) {
     EXPECT_EQ(anim->GetController(), renderable->GetAnimationRoot()) << "one layer plays on the root";
 
     EXPECT_FALSE(anim->PlayAnimation(kAnims, "slide", 0.0f, true)) << "not loaded";
+    // A set in the global resource set is shared; loading it twice takes one
+    // reference, given back with the component.
+    auto* shared = new DaxonAnimationDataResource(0, kAnims, kAnims, false);  // joins the global set
     anim->LoadAnimationData(kAnims);
     anim->LoadAnimationData(kAnims);
+    EXPECT_EQ(shared->GetReferenceCount(), 1);
     EXPECT_FALSE(anim->PlayAnimation(kAnims, "jump", 0.0f, true));
     ASSERT_TRUE(anim->PlayAnimation(kAnims, "slide", 0.0f, true));
     world.Update(0.5f);
@@ -156,6 +160,12 @@ TEST_F(WorldRenderables, AnimationPlaysSetsTimesAndLayers) {
     EXPECT_TRUE(log.Contains("no layer 2 of 2"));
     EXPECT_TRUE(layers->IsLayerFinished(-1));
     EXPECT_FALSE(layers->IsLayerFinished(1));
+
+    world.DestroyObject(object, 1);
+    EXPECT_EQ(shared->GetReferenceCount(), 1) << "the layered object still holds it";
+    world.DestroyObject(layered, 1);
+    EXPECT_EQ(shared->GetReferenceCount(), 0);
+    EXPECT_FALSE(shared->IsLoaded());
 }
 
 TEST_F(WorldRenderables, FairyPartsFollowTheSponsorFlagOnEveryObjectOfTheModel) {
