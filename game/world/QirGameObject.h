@@ -131,10 +131,11 @@ NuvPoolIterableMemory* QirFindPool(const QirGameWorldContext* context) {
 // context has no object pool.
 QirGameObject* QirCreateObject(QirGameWorldContext* context, int heap = 4);
 
-// Constructs T(owner, args...) in a node of T's pool and adds it to the owner.
-// Null (logged) when the owner's world has no pool of T.
 template <class T, class... Args>
 T* QirEmplaceComponent(QirGameObject* owner, Args&&... args);
+
+// Constructs T(owner, args...) in a node of T's pool and adds it to the owner.
+// Null (logged) when the owner's world has no pool of T.
 template <class T, class... Args>
 T* QirCreateComponent(QirGameObject* owner, Args&&... args) {
     return QirEmplaceComponent<T>(owner, owner, std::forward<Args>(args)...);
