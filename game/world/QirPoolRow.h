@@ -62,8 +62,8 @@ namespace qir_pool_detail {
 
 template <class T>
 void UpdateAll(NuvPoolIterableMemory& pool, QirGameWorldContext* context, float dt) {
-    // Index order; an element freed during the walk is skipped, one made
-    // behind the current index is met in this same walk.
+    // Index order; an element freed during the walk is skipped, one made in a
+    // node after the current one is met in this same walk.
     for (void* node : pool) {
         T* element = static_cast<T*>(node);
         if (element->m_state == 1) T::Update(element, context, dt);
@@ -91,11 +91,7 @@ void TearDown(void* node) {
 template <class T>
 QirPoolRow QirPoolRow::Of(const char* poolName, uint32_t nodesPerChunk, int updatePosition,
                           int renderPosition) {
-    QirPoolRow row;
-    row.poolName = poolName;
-    row.nodesPerChunk = nodesPerChunk;
-    row.updatePosition = updatePosition;
-    row.renderPosition = renderPosition;
+    QirPoolRow row = Pending(poolName, nodesPerChunk, updatePosition, renderPosition);
     row.token = T::GetStaticTypeToken();
     row.nodeSize = uint32_t(sizeof(T));
     if constexpr (requires(T * e, QirGameWorldContext * c, float dt) { T::Update(e, c, dt); }) {
