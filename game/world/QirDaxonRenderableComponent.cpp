@@ -59,7 +59,7 @@ void QirDaxonRenderableComponent::Construct(int loadOption) {
     }
 
     m_owner->GetScaleForWrite() = m_owner->GetScale();
-    m_camera = nullptr;
+    m_camera = m_owner->GetContext() ? m_owner->GetContext()->mainCamera : nullptr;
     // LATER: the model's particle emitters take the main camera, and the
     // materials of its particle systems the depth state below, once the
     // renderer has particle systems.

@@ -54,7 +54,7 @@ public:
     static void Submit(QirDaxonRenderableComponent* component, GryRenderQueue* queue,
                        GryRenderInterface* renderInterface);
 
-    // Null: the world's main camera.
+    // The world's main camera from construction; null also means it.
     void SetCamera(GryCamera* camera) { m_camera = camera; }
     GryCamera* GetCamera() const { return m_camera; }
 
