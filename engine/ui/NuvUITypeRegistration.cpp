@@ -149,8 +149,12 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry) {
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvLuaTypeDatabase::RegisterAlias("NuvUIInheritDimensionsParameters", "NuvObject");
     NuvLuaTypeDatabase::RegisterAlias("NuvUINode", "NuvObject");
+    NuvLuaTypeDatabase::RegisterAlias("NuvUIImage", "NuvObject");
+    NuvLuaTypeDatabase::RegisterAlias("NuvUINineGrid", "NuvObject");
     NuvUIInheritDimensionsParameters::RegisterClass(registry);
     NuvUINode::RegisterClass(registry);
+    NuvUIImage::RegisterClass(registry);
+    NuvUINineGrid::RegisterClass(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {
