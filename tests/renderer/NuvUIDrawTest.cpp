@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "../ui/UITestSupport.h"
 #include "GryCamera.h"
@@ -227,4 +228,181 @@ TEST(NuvUIDraw, ImageRenderData) {
     EXPECT_EQ(DecodeSortKey(entries[0].key).subOrder, uint16_t(-1));
     EXPECT_EQ(DecodeSortKey(entries[1].key).subOrder, uint16_t(-2));
     scene.files.renderer.Root().GetRenderQueue()->Clear();
+}
+
+namespace {
+
+// The nine-grid's vertices as written by its last geometry rebuild.
+const NuvUIVertex* GridVertices(const NuvUINineGrid& grid) {
+    const GryBufferOGLES& buffer = *grid.GetRenderData()->mesh->m_streams[0]->buffer;
+    return reinterpret_cast<const NuvUIVertex*>(buffer.GetCurrentCopy());
+}
+
+std::set<float> Distinct(const NuvUIVertex* v, float NuvUIVertex::*field) {
+    std::set<float> out;
+    for (uint32_t i = 0; i < NuvUINineGridRenderData::kVertexCount; ++i) out.insert(v[i].*field);
+    return out;
+}
+
+std::set<int> DistinctBytes(const NuvUIVertex* v, uint8_t NuvUIVertex::*field) {
+    std::set<int> out;
+    for (uint32_t i = 0; i < NuvUINineGridRenderData::kVertexCount; ++i) out.insert(v[i].*field);
+    return out;
+}
+
+std::string Grid(const std::string& size, const std::string& border, const std::string& cut) {
+    std::string xml = "<NuvUINineGrid><name>grid</name><position>100,100,0</position><dimensions>" + size +
+                      "</dimensions><texture_resource>stripes</texture_resource>";
+    for (const char* side : {"t", "b", "l", "r"})
+        xml += std::string("<border_width_") + side + ">" + border + "</border_width_" + side +
+               "><tex_coordinate_" + side + ">" + cut + "</tex_coordinate_" + side + ">";
+    return xml + "</NuvUINineGrid>";
+}
+
+}  // namespace
+
+TEST(NuvUIDraw, NineGridVertexTable) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::set<float> xs, ys;
+        std::set<int> us, vs;
+    } cases[] = {
+        {"100 x 50, borders 10, cuts 0.25",
+         Grid("100,50,0", "10", "0.25"),
+         {0.0f, 0.1f, 0.9f, 1.0f},
+         {0.0f, 0.2f, 0.8f, 1.0f},
+         {0, 63, 191, 255},
+         {0, 63, 191, 255}},
+        {"defaults: the middle texel line stretches",
+         "<NuvUINineGrid><dimensions>100,100,0</dimensions><texture_resource>stripes</texture_resource>"
+         "</NuvUINineGrid>",
+         {0.0f, 0.001f, 0.999f, 1.0f},
+         {0.0f, 0.001f, 0.999f, 1.0f},
+         {0, 127, 255},
+         {0, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        auto* grid = static_cast<NuvUINineGrid*>(scene.Show(c.xml));
+        scene.Frame();
+        const NuvUIVertex* v = GridVertices(*grid);
+        const std::set<float> xs = Distinct(v, &NuvUIVertex::x), ys = Distinct(v, &NuvUIVertex::y);
+        ASSERT_EQ(xs.size(), 4u);
+        ASSERT_EQ(ys.size(), 4u);
+        auto x = c.xs.begin(), y = c.ys.begin();
+        for (float value : xs) EXPECT_NEAR(value, *x++, 1e-5f);
+        for (float value : ys) EXPECT_NEAR(value, *y++, 1e-5f);
+        EXPECT_EQ(DistinctBytes(v, &NuvUIVertex::u), c.us);
+        EXPECT_EQ(DistinctBytes(v, &NuvUIVertex::v), c.vs);
+        EXPECT_EQ(Distinct(v, &NuvUIVertex::z), std::set<float>{1.0f}) << "the node's depth + 1";
+        // The first cell's first triangle: (0, 0), (0, 1), (1, 1) of the tables.
+        EXPECT_EQ(v[0].u, 0);
+        EXPECT_EQ(v[0].v, 255) << "the y = 0 row shows v = 1";
+        EXPECT_EQ(v[2].u, *std::next(c.us.begin()));
+    }
+}
+
+TEST(NuvUIDraw, NineGridKeepsItsCornersAndFollowsOnlyResizes) {
+    UIScene scene;
+    // 200 x 60 with 16-unit borders: corners show the texture's corner
+    // quarters, the centre its middle half.
+    auto* grid = static_cast<NuvUINineGrid*>(scene.Show(Grid("200,60,0", "16", "0.25")));
+    auto frame = scene.Frame();
+    ASSERT_TRUE(frame && frame->GetData());
+    UIScene::Expect(*frame, 106, 106, kTop[0]);
+    UIScene::Expect(*frame, 294, 106, kTop[3]);
+    UIScene::Expect(*frame, 106, 154, kBottom[0]);
+    UIScene::Expect(*frame, 294, 154, kBottom[3]);
+    UIScene::Expect(*frame, 99, 130, kBlack);
+
+    // A new border width shows only once the dimensions change (vertex 18
+    // starts the second column).
+    const float before = GridVertices(*grid)[18].x;
+    grid->SetBorderWidthL(50);
+    scene.Frame();
+    EXPECT_EQ(GridVertices(*grid)[18].x, before);
+    grid->SetDimensions({250, 60, 0});
+    scene.Frame();
+    EXPECT_FLOAT_EQ(GridVertices(*grid)[18].x, 0.2f);
+
+    // A copy keeps the sub-pixel flag, cut lines and texture.
+    NuvUINineGrid copy;
+    copy.CopyFrom(*grid);
+    EXPECT_EQ(copy.GetSubPixel(), grid->GetSubPixel());
+    EXPECT_EQ(copy.GetBorderWidthL(), 50.0f);
+    EXPECT_EQ(copy.GetTextureResource(), scene.stripes);
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 2);
+}
+
+TEST(NuvUIDraw, ImageTextureReferencesSizesAndColour) {
+    UIScene scene;
+    auto* image = static_cast<NuvUIImage*>(scene.Show(
+        "<NuvUIImage><name>sized</"
+        "name><dimensions_inheritance_params><NuvUIInheritDimensionsParameters><source>image</source>"
+        "<direction>both</direction><dimensions>1,1,1</dimensions></NuvUIInheritDimensionsParameters></"
+        "dimensions_inheritance_params>"
+        "<texture_resource>stripes</texture_resource></NuvUIImage>"));
+    ASSERT_NE(image, nullptr);
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(image->GetDimensions().x, 8.0f) << "sized by its texture";
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 1);
+    image->SetTextureResourceByName("stripes");
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 1) << "the same name takes no extra reference";
+    EXPECT_STREQ(image->GetTextureResourceName().c_str(), "stripes");
+
+    // Another texture re-applies the size; premultiplied colour scales by alpha.
+    image->SetAlpha(0.5f);
+    image->SetTextureResourceByName("glow");
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 0);
+    EXPECT_EQ(image->GetDimensions().x, 2.0f);
+    const NuvColour& colour = image->GetFinalColour();
+    EXPECT_FLOAT_EQ(colour.r, 0.5f);
+    EXPECT_FLOAT_EQ(colour.g, 0.5f);
+    EXPECT_FLOAT_EQ(colour.a, 0.5f);
+
+    // Clearing the texture keeps the last picture; the size source reads 0.
+    auto material = image->GetRenderData()->material;
+    image->SetTextureResourceByName("no_such_texture");
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(image->GetTextureResource(), nullptr);
+    EXPECT_EQ(image->GetRenderData()->material, material);
+    EXPECT_EQ(image->GetDimensions().x, 0.0f);
+    // A plain node sized by "image" is 32 x 32.
+    NuvUINode* plain = scene.types.ReadNode(
+        "<NuvUINode><dimensions_inheritance_params><NuvUIInheritDimensionsParameters><source>image</"
+        "source><direction>both</direction>"
+        "<dimensions>1,1,1</dimensions></NuvUIInheritDimensionsParameters></dimensions_inheritance_params></"
+        "NuvUINode>");
+    image->GetParent()->AddChild(plain);
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(plain->GetDimensions().x, 32.0f);
+}
+
+TEST(NuvUIDraw, TextureArrivingAfterAnUntexturedDrawShows) {
+    UIScene scene;
+    auto* image = static_cast<NuvUIImage*>(scene.Show(
+        "<NuvUIImage><position>100,100,0</position><dimensions>200,200,0</dimensions></NuvUIImage>"));
+    auto untextured = scene.Frame();
+    UIScene::Expect(*untextured, 125, 150, {255, 255, 255});  // the node's colour
+    image->SetTextureResourceByName("stripes");
+    auto textured = scene.Frame();
+    UIScene::Expect(*textured, 125, 150, kTop[0]);
+    UIScene::Expect(*textured, 275, 250, kBottom[3]);
+}
+
+TEST(NuvUIDraw, SharedQuadGoesWithTheLastImage) {
+    UIScene scene;
+    std::weak_ptr<GryMesh> first;
+    {
+        NuvUIImage a, b;
+        first = a.GetRenderData()->mesh;
+        EXPECT_EQ(b.GetRenderData()->mesh, first.lock());
+    }
+    EXPECT_TRUE(first.expired());
+    NuvUIImage again;
+    ASSERT_TRUE(again.GetRenderData()->mesh);
+    EXPECT_EQ(again.GetRenderData()->mesh->m_primitiveCount, 2u);
 }
