@@ -406,3 +406,29 @@ TEST(NuvUIDraw, SharedQuadGoesWithTheLastImage) {
     ASSERT_TRUE(again.GetRenderData()->mesh);
     EXPECT_EQ(again.GetRenderData()->mesh->m_primitiveCount, 2u);
 }
+
+TEST(NuvUIDraw, SplashWindowTreeFromTheBundle) {
+    UIScene scene;
+    for (const char* name : {"ui_sky", "ui_stars", "ui_panel", "ui_bar", "loading_text", "splash_logo"}) {
+        const std::string rel = std::string("textures/ui/") + name + ".png";
+        std::ifstream in(std::string(zovtest::BundleDir()) + "/" + rel, std::ios::binary);
+        ASSERT_TRUE(in) << rel << " is made by the build";
+        scene.files.Write(rel, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        new NuvTextureResourceFile(0, name, rel.c_str(), false, false, false, 32);
+    }
+    std::ifstream tree(zovtest::SourcePath("data/ui/splash_screen.xml"));
+    scene.Show(std::string(std::istreambuf_iterator<char>(tree), {}));
+    auto frame = scene.Frame();
+    ASSERT_TRUE(frame && frame->GetData());
+    if (const char* dump = std::getenv("ZOV_UI_CAPTURE")) {
+        std::vector<std::vector<uint8_t>> rows;
+        for (int y = kHeight - 1; y >= 0; --y)
+            rows.emplace_back(zovtest::PixelAt(*frame, 0, y), zovtest::PixelAt(*frame, 0, y) + kWidth * 4);
+        scene.files.WritePNG("capture.png", kWidth, kHeight, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+        std::filesystem::copy_file(scene.files.Full("capture.png"), dump,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    UIScene::Expect(*frame, 5, 5, {16, 11, 53});        // the sky's top
+    UIScene::Expect(*frame, 568, 371, {251, 146, 79});  // the title's "2"
+    UIScene::Expect(*frame, 420, 524, {70, 35, 70});    // the caption panel over the sky
+}
