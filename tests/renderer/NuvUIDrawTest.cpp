@@ -54,7 +54,7 @@ public:
         for (int y = 0; y < 8; ++y) {
             std::vector<uint8_t> row;
             for (int x = 0; x < 8; ++x) {
-                const Rgb c = (y < 4 ? kTop : kBottom)[x / 2];
+                const Rgb c = y < 4 ? kTop[x / 2] : kBottom[x / 2];
                 row.insert(row.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
             }
             rows.push_back(row);
