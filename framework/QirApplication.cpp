@@ -236,11 +236,12 @@ int QirApplication::Initialise() {
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
-    // UI value types and node classes, before the framework's UI classes.
+    // UI value types and node classes (images and nine-grids among them),
+    // before the framework's UI classes.
     NuvUIRegisterValueTypes(m_typeRegistry);
     NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
-    // LATER: the second node group (list box, buttons, sliders, panes, text
-    //        field, nine-grid) and the UI animation library. The framework's
+    // LATER: the rest of the second node group (list box, buttons, sliders,
+    //        panes, text field) and the UI animation library. The framework's
     //        UI classes register with the window system.
     // LATER: goal and virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
