@@ -11,6 +11,8 @@
 #include "NuvTimeSource.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirMenuLua.h"
+#include "QirProfileStore.h"
 #include "QirUILuaEventHandler.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopupWindow.h"
@@ -432,6 +434,19 @@ TEST_F(WindowSystemInApplicationTest, MenuScriptResourceRunsWhenItLoads) {
     EXPECT_EQ(TakeTraces(), (Traced{"menu script ran"}));
     EXPECT_EQ(NuvResourceFactory::Get()->FindInstancer("QirMenuLuaScriptResource")->Instance(0, 0, "name=x"),
               nullptr);
+}
+
+TEST_F(WindowSystemInApplicationTest, LanguageCodeIsStoredEvenWithoutALocale) {
+    app->m_profileStore = new QirProfileStore();
+    QirMenuLua::SetLanguage("xx");
+    EXPECT_TRUE(app->m_profileStore->HasKey("language"));
+    EXPECT_STREQ(app->m_profileStore->GetString("language").c_str(), "xx");
+    EXPECT_EQ(QirMenuLua::GetLocale(), nullptr);
+    QirMenuLua::SetLanguage("de");
+    EXPECT_STREQ(app->m_profileStore->GetString("language").c_str(), "de");
+    EXPECT_STREQ(QirMenuLua::GetLanguagePrefix(), "de");
+    delete app->m_profileStore;
+    app->m_profileStore = nullptr;
 }
 
 }  // namespace
