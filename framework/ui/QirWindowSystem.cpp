@@ -104,9 +104,13 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     s_instance = this;
     m_camera = new GryCamera();
     m_uiManager = new NuvUIManager(0, 8);
+    // LATER: UI animation manager (heap 2, the central type database and the
+    //        UI manager); node-type updater.
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
+    // LATER: populator manager with every populator.
     m_luaEventHandler = new QirUILuaEventHandler(m_menuLua);
     m_uiManager->SetEventHandler(m_luaEventHandler);
+    // LATER: the handler is also the animation manager's; touch adapter.
     RegisterUIClasses(this, registry);
     RegisterLuaFunctionGroups();
     m_timers = new QirUITimers();
@@ -225,7 +229,10 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
         seconds = kMaxFrameSeconds;
         clamped.delta.FromSeconds(seconds);
     }
+    // LATER: UI animation manager, node-type updater and touch adapter, in
+    //        this order, with the clamped step.
     m_timers->Update(m_uiManager, m_menuLua, clamped.delta.ToSeconds());
+    // LATER: the updatable nodes, dropping those whose node is gone.
 }
 
 void QirWindowSystem::LateUpdate() {

@@ -5,6 +5,7 @@
 #include "NuvAny.h"
 #include "NuvNamedValueList.h"
 #include "NuvTranslatorBasic.h"
+#include "PlatformUtilities.h"
 #include "QirApplicationParameters.h"
 #include "QirUILuaEventHandler.h"
 #include "ZovLogCapture.h"
@@ -207,6 +208,18 @@ TEST_F(MenuScriptTest, NodeFunctionsReadAndWriteProperties) {
         "assert(UIGetCurrentMasterController() == 2)\n"
         "assert(not UIListeningToController(0) and not UIGetUIMousePointerEnabled())\n"
         "assert(UIGetTimer('none') == 0)\n");
+}
+
+bool TraceURL(const NuvString& url, bool open) {
+    Trace((std::string(open ? "open " : "can ") + url.c_str()).c_str());
+    return true;
+}
+
+TEST_F(MenuScriptTest, WebBrowserOpensTheEscapedAddress) {
+    SetURLHandler(&TraceURL);
+    Run("UIOpenWebBrowser('https://example.org/a b')");
+    SetURLHandler(nullptr);
+    EXPECT_EQ(TakeTraces(), (Traced{"open https://example.org/a%20b"}));
 }
 
 TEST_F(MenuScriptTest, UIFunctionsAreRegisteredWithTheirTypes) {

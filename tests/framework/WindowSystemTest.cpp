@@ -7,7 +7,13 @@
 #include "GryCamera.h"
 #include "NuvAny.h"
 #include "NuvNamedValueList.h"
+#include "NuvPlatformFolders.h"
 #include "NuvTimeSource.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirMenuLua.h"
+#include "QirProfileStore.h"
+#include "QirUILuaEventHandler.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
@@ -167,8 +173,13 @@ TEST_F(WindowSystemTest, ForegroundQueueOpensWindowsThenCompletes) {
     EXPECT_TRUE(ui->GetUIManager()->IsInFocusPath(main->GetRootNode()));
 }
 
-TEST_F(WindowSystemTest, QueuedNameWithoutWindowIsSkipped) {
+TEST_F(WindowSystemTest, NamesWithoutWindowsClearTheSlotOrAreSkipped) {
     zovtest::LogCapture log;
+    ui->SetCurrentWindow(AddMenuWindow("Main"), 0);
+    ui->SetCurrentWindowByName("RootMenuWindow/Nope", 1);
+    EXPECT_EQ(ui->GetCurrentWindow(), nullptr);
+    EXPECT_TRUE(log.Contains("RootMenuWindow/Nope"));
+
     AddWindow("RootForegroundMenuWindow", "F1", Node("F1"));
     ui->GetForegroundWindowQueue()->Push("Gone");
     ui->GetForegroundWindowQueue()->Push("F1");
@@ -336,6 +347,106 @@ TEST_F(WindowSystemTest, WindowResourcesAttachUnderTheirRootAndLeaveOnUnload) {
     EXPECT_EQ(ui->GetCurrentWindow(), nullptr);
     EXPECT_EQ(TakeTraces(), (Traced{"exit Main", "off Main"}));
     EXPECT_EQ(Root("RootMenuWindow")->GetChildByContext("Main"), nullptr);
+}
+
+// The same over an application object that publishes the screen metrics,
+// the event hub and the menu script host.
+class WindowSystemInApplicationTest : public WindowSystemTest {
+protected:
+    void SetUp() override {
+        NuvPlatformFolders::SetHomeRoot(m_home.path());
+        app = new QirApplication();
+        QirApplicationParameters& p = app->m_parameters;
+        p.m_framebufferWidth = 2048;
+        p.m_framebufferHeight = 1536;
+        p.m_virtualScreen = {0, 1024, 0, 1365};
+        p.m_pixelOffsetX = 171.0f;
+        p.m_uiScaleX = p.m_uiScaleY = 1.5f;
+        WindowSystemTest::SetUp();
+        hub = new QirEventsManager(menuLua->GetInterpreter());
+        app->m_eventsManager = hub;
+        app->m_menuLua = menuLua;
+    }
+    void TearDown() override {
+        app->m_eventsManager = nullptr;
+        app->m_menuLua = nullptr;
+        delete hub;
+        WindowSystemTest::TearDown();
+        delete app;
+        NuvPlatformFolders::Reset();
+    }
+
+    zovtest::TempDir m_home{"win-app"};
+    QirApplication* app = nullptr;
+    QirEventsManager* hub = nullptr;
+};
+
+void TraceWindowChange(const NuvUINode* root) {
+    Trace((std::string("hub ") + (root ? root->GetNodeName().c_str() : "none")).c_str());
+}
+
+void TraceScriptEvent(const NuvUINode* node, const NuvString& name) {
+    Trace((std::string("hub ") + node->GetNodeName().c_str() + " " + name.c_str()).c_str());
+}
+
+TEST_F(WindowSystemInApplicationTest, RootsAndCameraFollowTheScreenMetrics) {
+    NuvUINode* menuRoot = Root("RootMenuWindow");
+    EXPECT_FLOAT_EQ(menuRoot->GetPosition().x, 171.0f);
+    EXPECT_FLOAT_EQ(menuRoot->GetPosition().y, 0.0f);
+    EXPECT_FLOAT_EQ(menuRoot->GetScale().x, 1.5f);
+    EXPECT_FLOAT_EQ(menuRoot->GetScale().y, 1.5f);
+    EXPECT_FLOAT_EQ(ui->GetCamera()->m_right, 2048.0f);
+    EXPECT_FLOAT_EQ(ui->GetCamera()->m_bottom, 1536.0f);
+}
+
+TEST_F(WindowSystemInApplicationTest, HubHearsWindowChangesBeforeTheEnterHandlers) {
+    Run(kTracingHandlers);
+    QirWindow* a = AddMenuWindow("A", kWindowHandlers);
+    QirWindow* b = AddMenuWindow("B", kWindowHandlers);
+    hub->CurrentWindowChanged.AddFunction(&TraceWindowChange);
+    ui->SetCurrentWindow(a, 1);
+    ui->SetCurrentWindow(b, 1);
+    ui->SetCurrentWindow(nullptr, 1);
+    EXPECT_EQ(TakeTraces(), (Traced{"hub A", "enter A", "on A", "exit A", "off A", "hub B", "enter B", "on B",
+                                    "exit B", "off B", "hub none"}));
+    hub->CurrentWindowChanged.RemoveFunction(&TraceWindowChange);
+}
+
+TEST_F(WindowSystemInApplicationTest, AnimationEndWithoutHandlerGoesToTheHub) {
+    Run("function Ended(n, v) Trace('script ' .. v.animation_name) end");
+    QirWindow* window =
+        AddMenuWindow("Main", {}, Node("scripted", {{"onanimationend", "Ended"}}) + Node("plain"));
+    hub->UIScriptEvent.AddFunction(&TraceScriptEvent);
+    QirUILuaEventHandler* handler = ui->GetLuaEventHandler();
+    handler->OnAnimationEnd(window->GetRootNode()->GetChildByContext("scripted"), "intro");
+    handler->OnAnimationEnd(window->GetRootNode()->GetChildByContext("plain"), "intro");
+    EXPECT_EQ(TakeTraces(), (Traced{"script intro", "hub plain intro"}));
+    hub->UIScriptEvent.RemoveFunction(&TraceScriptEvent);
+}
+
+TEST_F(WindowSystemInApplicationTest, MenuScriptResourceRunsWhenItLoads) {
+    std::ofstream(m_dir.path() + "/menu.lua") << "Trace('menu script ran')\n";
+    NuvResourceBase* script = NuvResourceFactory::Get()
+                                  ->FindInstancer("QirMenuLuaScriptResource")
+                                  ->Instance(0, 0, "name=MenuScript|path=fs:menu.lua");
+    ASSERT_NE(script, nullptr);
+    script->AddReference();
+    EXPECT_EQ(TakeTraces(), (Traced{"menu script ran"}));
+    EXPECT_EQ(NuvResourceFactory::Get()->FindInstancer("QirMenuLuaScriptResource")->Instance(0, 0, "name=x"),
+              nullptr);
+}
+
+TEST_F(WindowSystemInApplicationTest, LanguageCodeIsStoredEvenWithoutALocale) {
+    app->m_profileStore = new QirProfileStore();
+    QirMenuLua::SetLanguage("xx");
+    EXPECT_TRUE(app->m_profileStore->HasKey("language"));
+    EXPECT_STREQ(app->m_profileStore->GetString("language").c_str(), "xx");
+    EXPECT_EQ(QirMenuLua::GetLocale(), nullptr);
+    QirMenuLua::SetLanguage("de");
+    EXPECT_STREQ(app->m_profileStore->GetString("language").c_str(), "de");
+    EXPECT_STREQ(QirMenuLua::GetLanguagePrefix(), "de");
+    delete app->m_profileStore;
+    app->m_profileStore = nullptr;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvUITypeRegistration.h"
+#include "PlatformUtilities.h"
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUIForegroundWindowQueue.h"
@@ -302,8 +303,7 @@ void UIClearPopulatedNode(NuvObject*) {}
 // ---- the rest ----------------------------------------------------------------------
 
 void UIOpenWebBrowser(const char* address) {
-    // LATER: OpenURL of the game world's services opens the platform browser.
-    NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "UIOpenWebBrowser() %s", address ? address : "");
+    OpenURL(NuvString(address ? address : ""));
 }
 
 // LATER: list boxes set their placements-dirty, cells-dirty and window-rebuild
