@@ -3,7 +3,8 @@
 # project's string-table compiler into binary tables (*.strtab), and sound
 # bank lists (*.fsb.txt: one "<entry>=<source>" a line, '#' starts a comment)
 # are packed by the bank tool into sound banks (*.fsb); a source is a WAVE file
-# beside the list or a generated tone ("tone:...").
+# beside the list or a generated tone ("tone:..."); interface pictures
+# (*.png.art: the name of a picture the art tool draws) become PNG files.
 # Every command makes its output's own folder first: the tools write into it
 # and do not create it, and generators such as Unix Makefiles may run them
 # before anything else has made that folder.
@@ -21,6 +22,15 @@ foreach(rel IN LISTS bundle_files)
       COMMAND strtabc ${src} ${out}
       DEPENDS strtabc ${src}
       COMMENT "String table ${out_rel}" VERBATIM)
+  elseif(rel MATCHES "\\.png\\.art$")
+    string(REGEX REPLACE "\\.art$" "" out_rel "${rel}")
+    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
+    get_filename_component(out_dir ${out} DIRECTORY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+      COMMAND zovart ${src} ${out}
+      DEPENDS zovart ${src}
+      COMMENT "Picture ${out_rel}" VERBATIM)
   elseif(rel MATCHES "\\.fsb\\.txt$")
     string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
     set(out ${ZOV_BUNDLE_DIR}/${out_rel})

@@ -13,6 +13,7 @@
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvLuaInterpreter.h"
 #include "NuvLuaResource.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvMem.h"
@@ -41,7 +42,6 @@
 #include "QirInputActions.h"
 #include "NuvControllerManager.h"
 #include "QirAudioResource.h"
-#include "QirCommonMenuScript.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "QirProfileStore.h"
@@ -50,12 +50,16 @@
 #include "QirGameSetup.h"
 #include "QirGameSettings.h"
 #include "QirInputActionSetResource.h"
+#include "QirMenuLua.h"
+#include "QirMenuLuaScriptResource.h"
 #include "QirProxyResource.h"
 #include "QirResourcePhaseManager.h"
 #include "QirResourceSetLoader.h"
 #include "QirServiceConfig.h"
 #include "QirStringTableResource.h"
 #include "QirStoreProduct.h"
+#include "QirWindowResource.h"
+#include "QirWindowSystem.h"
 #include "CustomisationResource.h"
 #include "CustomisationRibbon.h"
 #include "GameProfile.h"
@@ -199,8 +203,8 @@ int QirApplication::Initialise() {
     // Input action set resources bind to these: "GAME" to the gameplay set.
     QirInputActionSetResourceInstancer::SetActionManagers(m_gameActions, m_menuActions);
     m_audio = new QirAudio();
-    // LATER: menu script language (GetDeviceLanguageCode) and translator
-    //        functions of the menu script host.
+    QirMenuLua::SetLanguage(GetDeviceLanguageCode());
+    QirMenuLua::RegisterTranslatorFunctions();
     RegisterResourceDescription("NuvLuaResource", "LuaScript Resource");
     RegisterResourceDescription("NuvStreamMemoryResource", "File Memory buffer Resource");
     RegisterResourceDescription("NuvTextureResourceFile", "Texture Resource");
@@ -216,7 +220,8 @@ int QirApplication::Initialise() {
         database->AddObjectFactory(m_objectFactory);
     m_typeRegistry->AddObjectFactory(m_objectFactory);
 
-    // LATER: "QirWindowResource" and "QirUIAnimationResource" come first.
+    QirWindowRegisterResourceType(0, m_typeRegistry);
+    // LATER: "QirUIAnimationResource".
     QirInputActionSetRegisterResourceType(0);
     QirStringTableRegisterResourceType(0);
     QirProxyRegisterTypes(0, m_objectFactory);
@@ -224,7 +229,7 @@ int QirApplication::Initialise() {
     // LATER: "NuvFontResource" description, "QirUIPopupDefinitionResource",
     //        "QirSettings".
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
-    // LATER: "QirMenuLuaScriptResource".
+    QirMenuLuaScriptRegisterResourceType(0);
 
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
@@ -232,12 +237,13 @@ int QirApplication::Initialise() {
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
-    // UI value types and node classes, before the framework's UI classes.
+    // UI value types and node classes (images and nine-grids among them),
+    // before the framework's UI classes.
     NuvUIRegisterValueTypes(m_typeRegistry);
     NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
-    // LATER: the second node group (list box, buttons, sliders, panes, text
-    //        field, nine-grid), the UI animation library and the framework's
-    //        UI classes.
+    // LATER: the rest of the second node group (list box, buttons, sliders,
+    //        panes, text field) and the UI animation library. The framework's
+    //        UI classes register with the window system.
     // LATER: goal and virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
@@ -257,9 +263,8 @@ int QirApplication::Initialise() {
     // LATER: attributes "Virality", "SocialShareScore", "GooglePlay",
     //        "VantryManager", "StoreManager" with their managers.
 
-    // LATER: menu script host, created before the hub (the hub takes its
-    //        script state).
-    m_eventsManager = new QirEventsManager();
+    m_menuLua = new QirMenuLua(0);
+    m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     // LATER: Facebook glue (QIR_SOCIAL_APPLICATION_ID and an empty text).
 
     SetInitialised(true);
@@ -311,16 +316,20 @@ int QirApplication::PostInitialise() {
     m_consoleSettings = new QirConsoleSettings();
     m_consoleSettings->Register();
     ComputeScreenMetrics();
-    // LATER: UI text system and window system; analytics start.
+    // LATER: UI text system (before the window system); analytics start.
+    m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
     if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
     if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
     // LATER: screenshot sharing, store manager, news wrapper; Twitter glue
-    //        (tag 19); publish "QirApplication" to the menu script state;
-    //        advertising manager and providers.
+    //        (tag 19).
+    NuvObject* self = this;
+    m_menuLua->GetInterpreter()->SetGlobal("QirApplication", "NuvObject", &self);
+    // LATER: advertising manager and providers.
     SetupGame();
-    QirCommonMenuScript::Run();
+    // No bundle is required to carry the common menu script.
+    if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
     // LATER: UI animation sequences, music store.
@@ -456,7 +465,7 @@ void QirApplication::UpdatePhase() {
     }
     m_platform.Tick();
     if (m_controllerManager) m_controllerManager->Update();
-    // LATER: window system update (step).
+    if (m_windowSystem) m_windowSystem->Update(step);
     if (m_flowControlManager) m_flowControlManager->Update(step);
     // LATER: UI animation sequences (step).
     if (m_audio) m_audio->Update(step.delta.ToSeconds());
@@ -470,8 +479,9 @@ void QirApplication::LateUpdatePhase() {
     if (m_appTime) m_appTime->GetRealTimeSource()->GetStep(step);
     // LATER: online manager update; Facebook, then Google social platform.
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
-    // LATER: window system late update; cross promotion late update;
-    //        community requests clean-up; foreground interstitial step.
+    if (m_windowSystem) m_windowSystem->LateUpdate();
+    // LATER: cross promotion late update; community requests clean-up;
+    //        foreground interstitial step.
     m_platform.LateTick();
 }
 
@@ -492,7 +502,8 @@ void QirApplication::RenderPhase() {
             gameNode->GetWorld()->WarmUpQueuedModels();
     }
     if (m_flowControlManager) m_flowControlManager->Render();
-    // LATER: screenshot preparation; window system UI.
+    // LATER: screenshot preparation.
+    if (m_windowSystem) m_windowSystem->Render();
     if (queue) {
         queue->Sort();
         queue->Flush();
@@ -610,12 +621,19 @@ int QirApplication::ShutdownApplication() {
     m_gameProfile = nullptr;
     delete m_eventsManager;
     m_eventsManager = nullptr;
-    // LATER: popups and window system shutdown.
+    if (m_windowSystem) {
+        m_windowSystem->RemoveAllPopUps();
+        m_windowSystem->Shutdown();
+    }
     delete m_resourcePhaseManager;
     m_resourcePhaseManager = nullptr;
     delete m_resourceSetLoader;
     m_resourceSetLoader = nullptr;
-    // LATER: debug camera; UI text system, window system, menu script host.
+    // LATER: debug camera; UI text system shutdown.
+    delete m_windowSystem;
+    m_windowSystem = nullptr;
+    delete m_menuLua;
+    m_menuLua = nullptr;
     QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
     // LATER: Game Center.

@@ -37,6 +37,8 @@ class QirConsoleSettings;
 class QirEventsManager;
 class QirGameFlowNode;
 class QirGameSettings;
+class QirMenuLua;
+class QirWindowSystem;
 class QirGameSetup;
 class QirProfileStore;
 class QirResourcePhaseManager;
@@ -146,6 +148,11 @@ public:
     // The player's record; created before the profile store's first load and
     // deleted at shutdown before the hub.
     GameProfile* m_gameProfile = nullptr;
+    // The menu scripts' host, created before the hub (which takes its script
+    // state) and deleted after the window system.
+    QirMenuLua* m_menuLua = nullptr;
+    // The user interface, from post-initialisation to shutdown.
+    QirWindowSystem* m_windowSystem = nullptr;
 
 private:
     void UpdatePhase();

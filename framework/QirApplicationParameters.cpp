@@ -39,6 +39,10 @@ QirApplicationParameters::~QirApplicationParameters() {
     m_sessionParameters.Clear();
 }
 
+const char* QirApplicationParameters::GetShortVersion() {
+    return ZOV_SHORT_VERSION;
+}
+
 void QirApplicationParameters::FillDeviceInfo() {
     char number[32];
     NuvNamedValueList& p = m_sessionParameters;

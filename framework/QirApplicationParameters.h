@@ -21,6 +21,8 @@ public:
     void FillDeviceInfo();
     // Aspect ratio from the framebuffer; scales 1, offsets 0.
     void ResetScreenMetrics();
+    // The bundle's short version text ("major.minor"), fixed at build time.
+    static const char* GetShortVersion();
 
     // "QirApplicationParameters" with "version", "language", "session_parameters".
     static void RegisterClass(NuvTypeRegistry* registry);

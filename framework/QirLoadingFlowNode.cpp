@@ -9,6 +9,8 @@
 #include "QirApplication.h"
 #include "QirResourcePhaseManager.h"
 #include "QirResourceSetLoader.h"
+#include "QirUIForegroundWindowQueue.h"
+#include "QirWindowSystem.h"
 
 namespace {
 int (*g_systemEventHandler)(const NuvNamedValueList&) = nullptr;
@@ -80,8 +82,17 @@ void QirLoadingFlowNode::OnEnter() {
         if (QirResourceSetLoader* loader = Loader()) m_splashSet = loader->Load(0, 2, kSplashSetPath, 1);
         // The menu music starts here once the music store exists.
     }
-    // The root menu's window "RootMenuWindow/<window name>" is shown here once
-    // the window system exists.
+    // Every loading node shows the root menu's window named after it.
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) {
+        if (QirUIForegroundWindowQueue* queue = windows->GetForegroundWindowQueue()) queue->Clear();
+        NuvString window;
+        NuvString::Format(window, "%s/%s", "RootMenuWindow", GetName().c_str());
+        windows->SetCurrentWindowByName(window.c_str(), 0);
+        windows->SetForegroundWindow(nullptr, 0);
+        windows->SetNotificationWindow(nullptr, 0);
+        windows->OnWindowContentChanged();
+        windows->LateUpdate();
+    }
     NuvFlowNode::OnEnter();
     m_elapsed = 0.0f;
     m_started = false;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "NuvApplicationParameters.h"
+#include "NuvUIImageInterface.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINode.h"
 
@@ -59,11 +60,18 @@ public:
     }
 };
 
-// Image nodes report their texture's size; a node without an image is 32 x 32.
+// Image nodes report their texture's size ((0, 0) without a texture); any
+// other node is 32 x 32.
 class NuvUIInheritSourceImage : public NuvUIInheritSourceInterface {
 public:
     const char* GetName() const override { return "image"; }
-    NuvVector3 GetDimensions(NuvUINode*) const override { return NuvVector3{32.0f, 32.0f, 0.0f}; }
+    NuvVector3 GetDimensions(NuvUINode* node) const override {
+        const auto* image = NuvCast<NuvUIImageInterface>(node);
+        if (!image) return NuvVector3{32.0f, 32.0f, 0.0f};
+        int32_t width = 0, height = 0;
+        image->GetImageDimensions(width, height);
+        return NuvVector3{float(width), float(height), 0.0f};
+    }
 };
 
 // Text nodes report their measured text; any other node measures nothing.

@@ -537,6 +537,12 @@ void NuvUINode::UpdateColour() {
     m_resolvedDestBlend = dest;
 }
 
+void NuvUINode::PremultiplyFinalColour() {
+    m_finalColour.r *= m_finalColour.a;
+    m_finalColour.g *= m_finalColour.a;
+    m_finalColour.b *= m_finalColour.a;
+}
+
 void NuvUINode::UpdateDimensions(NuvUIInheritRegistry* registry) {
     if (m_inheritParameters) {
         NuvUIInheritSourceInterface* source =

@@ -215,6 +215,8 @@ protected:
     // Queues the update with the manager, when attached.
     void Queue(UpdateKind kind);
     bool IsRelative() const;
+    // r, g and b of the final colour times its alpha (premultiplied textures).
+    void PremultiplyFinalColour();
     NuvRect<int32_t> m_hitRect;
 
 private:

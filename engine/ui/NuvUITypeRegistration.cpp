@@ -32,6 +32,10 @@ const char* const kBlendModeNames[16] = {"BLEND_ZERO",
                                          "BLEND_PARENT_OR_DEFAULT"};
 const char* const kTouchAxisNames[4] = {"TOUCH_AXIS_NONE", "TOUCH_AXIS_HORIZONTAL", "TOUCH_AXIS_VERTICAL",
                                         "TOUCH_AXIS_BOTH"};
+const char* const kActionTypeNames[12] = {
+    "ACTION_TYPE_UP",       "ACTION_TYPE_DOWN",   "ACTION_TYPE_RIGHT",    "ACTION_TYPE_LEFT",
+    "ACTION_TYPE_BACK",     "ACTION_TYPE_PAGEUP", "ACTION_TYPE_PAGEDOWN", "ACTION_TYPE_TABLEFT",
+    "ACTION_TYPE_TABRIGHT", "ACTION_TYPE_ACTION", "ACTION_TYPE_START",    "ACTION_TYPE_CUSTOM"};
 const char* const kTextHorizontalJustificationNames[3] = {
     "NUV_TEXT_HORI_JUSTIFY_LEFT", "NUV_TEXT_HORI_JUSTIFY_RIGHT", "NUV_TEXT_HORI_JUSTIFY_CENTER"};
 const char* const kTextVerticalJustificationNames[3] = {
@@ -149,8 +153,12 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry) {
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvLuaTypeDatabase::RegisterAlias("NuvUIInheritDimensionsParameters", "NuvObject");
     NuvLuaTypeDatabase::RegisterAlias("NuvUINode", "NuvObject");
+    NuvLuaTypeDatabase::RegisterAlias("NuvUIImage", "NuvObject");
+    NuvLuaTypeDatabase::RegisterAlias("NuvUINineGrid", "NuvObject");
     NuvUIInheritDimensionsParameters::RegisterClass(registry);
     NuvUINode::RegisterClass(registry);
+    NuvUIImage::RegisterClass(registry);
+    NuvUINineGrid::RegisterClass(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

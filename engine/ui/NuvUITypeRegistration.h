@@ -21,8 +21,8 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
 // The classes of the engine's nodes with their attributes and script methods,
 // each after its base.
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
-// Instancers of "NuvUIInheritDimensionsParameters" and "NuvUINode", in that
-// order, in the factory (when given; a name it already knows is kept), then
+// Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage"
+// and "NuvUINineGrid", in that order, in the factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
 void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>* factory);
@@ -43,7 +43,9 @@ bool NuvUIRectsOverlap(const NuvVector2& aMin, const NuvVector2& aMax, const Nuv
 // and answers false; otherwise answers true. The queued update stays queued.
 bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 
+#include "NuvUIImage.h"
 #include "NuvUIInheritDimensionsParameters.h"
+#include "NuvUINineGrid.h"
 #include "NuvUINode.h"
 
 template <class C, int N>
@@ -58,6 +60,8 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
     if (factory) {
         NuvUIRegisterInstancer<NuvUIInheritDimensionsParameters>(factory);
         NuvUIRegisterInstancer<NuvUINode>(factory);
+        NuvUIRegisterInstancer<NuvUIImage>(factory);
+        NuvUIRegisterInstancer<NuvUINineGrid>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }

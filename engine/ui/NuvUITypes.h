@@ -82,5 +82,7 @@ extern const char* const kBlendModeNames[16];
 extern const char* const kTouchAxisNames[4];
 extern const char* const kTextHorizontalJustificationNames[3];
 extern const char* const kTextVerticalJustificationNames[3];
+// Text names of the controller action types, indexed by NuvUIActionType.
+extern const char* const kActionTypeNames[12];
 
 }  // namespace NuvUITypes

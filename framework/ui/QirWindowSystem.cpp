@@ -1,0 +1,509 @@
+#include "QirWindowSystem.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "GryCamera.h"
+#include "GryContext.h"
+#include "GryRenderInterfaceOGLES2.h"
+#include "NuvAny.h"
+#include "NuvLog.h"
+#include "NuvMem.h"
+#include "NuvNamedValueList.h"
+#include "NuvResourceSet.h"
+#include "NuvTimeSource.h"
+#include "NuvUIInheritDimensionsParameters.h"
+#include "NuvUIManager.h"
+#include "NuvUINode.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirMenuLua.h"
+#include "QirUIForegroundWindowQueue.h"
+#include "QirUILuaEventHandler.h"
+#include "QirUILuaLibrary.h"
+#include "QirUIPopupWindow.h"
+#include "QirUITimers.h"
+#include "QirWindow.h"
+#include "QirWindowResource.h"
+
+QirWindowSystem* QirWindowSystem::s_instance = nullptr;
+QirWindowSystem::TextMeasure QirWindowSystem::s_textMeasure = nullptr;
+
+namespace {
+
+// Phase tags of the memory layer around the frame calls.
+enum { TAG_UPDATE = 31, TAG_LATE_UPDATE = 32, TAG_RENDER = 33 };
+
+const char* const kEmptyRoot = "RootEmptyWindow";
+const char* const kBackgroundRoot = "RootBackgroundWindow";
+const char* const kMenuRoot = "RootMenuWindow";
+const char* const kForegroundRoot = "RootForegroundMenuWindow";
+const char* const kNotificationRoot = "RootNotificationWindow";
+const char* const kPopupRoot = "RootPopupWindow";
+const char* const kCursorRoot = "RootCursorWindow";
+
+// Screen figures the root windows and the camera are laid out by.
+struct ScreenLayout {
+    NuvRect<int> screen{0, 480, 0, 640};
+    float offsetX = 0.0f, offsetY = 0.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float widthPixels = 640.0f, heightPixels = 480.0f;
+};
+
+ScreenLayout GetScreenLayout() {
+    ScreenLayout layout;
+    if (QirApplication* application = QirApplication::Get()) {
+        const QirApplicationParameters& p = application->m_parameters;
+        layout.screen = p.m_virtualScreen;
+        layout.offsetX = p.m_pixelOffsetX;
+        layout.offsetY = p.m_pixelOffsetY;
+        layout.scaleX = p.m_uiScaleX;
+        layout.scaleY = p.m_uiScaleY;
+        layout.widthPixels = float(p.m_framebufferWidth);
+        layout.heightPixels = float(p.m_framebufferHeight);
+    }
+    return layout;
+}
+
+void SetUpRootWindow(NuvUINode* root, const char* name, bool selectable, const ScreenLayout& layout) {
+    root->SetNodeName(name);
+    root->SetEnabled(true);
+    root->SetVisible(true);
+    root->SetSelectable(selectable);
+    root->SetPosition(
+        {float(layout.screen.left) + layout.offsetX, float(layout.screen.top) + layout.offsetY, 0.0f});
+    root->SetScale({layout.scaleX, layout.scaleY, 1.0f});
+    auto* inherit = new NuvUIInheritDimensionsParameters();
+    inherit->SetFactors({1.0f, 1.0f, 0.0f});
+    inherit->SetDirection("both");
+    inherit->SetSource("safe_zone");
+    inherit->SetAxisMeaning(NuvUITypes::DIMS_AXIS_MEANING_PROPORTIONAL);
+    root->SetDimensionsInheritanceParams(inherit);
+}
+
+QirEventsManager* GetEventHub() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_eventsManager : nullptr;
+}
+
+// A property's number: texts are read as decimal numbers (as atof does).
+float PropertyAsFloat(const NuvAny& value) {
+    if (const NuvString* text = value.Get<NuvString>()) return float(std::atof(text->c_str()));
+    if (const float* f = value.Get<float>()) return *f;
+    if (const int* i = value.Get<int>()) return float(*i);
+    return 0.0f;
+}
+
+NuvUINode* RootOf(QirWindow* window) {
+    return window ? window->GetRootNode() : nullptr;
+}
+
+}  // namespace
+
+QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry) : m_menuLua(menuLua) {
+    s_instance = this;
+    m_camera = new GryCamera();
+    m_uiManager = new NuvUIManager(0, 8);
+    // LATER: UI animation manager (heap 2, the central type database and the
+    //        UI manager); node-type updater.
+    QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
+    // LATER: populator manager with every populator.
+    m_luaEventHandler = new QirUILuaEventHandler(m_menuLua);
+    m_uiManager->SetEventHandler(m_luaEventHandler);
+    // LATER: the handler is also the animation manager's; touch adapter.
+    RegisterUIClasses(this, registry);
+    RegisterLuaFunctionGroups();
+    m_timers = new QirUITimers();
+    CreateRootWindows();
+    m_foregroundQueue = new QirUIForegroundWindowQueue(this);
+
+    // y grows downwards and one unit is one pixel.
+    const ScreenLayout layout = GetScreenLayout();
+    m_camera->SetOrthographic(1);
+    m_camera->m_eye = {0.0f, 0.0f, 1.0f};
+    m_camera->m_target = {0.0f, 0.0f, 0.0f};
+    m_camera->SetOrthographicExtents(-1.0f, 1.0f, 0.0f, layout.widthPixels, layout.heightPixels, 0.0f);
+    m_camera->Update();
+}
+
+QirWindowSystem::~QirWindowSystem() {
+    m_currentWindow = m_foregroundWindow = m_notificationWindow = m_backgroundWindow = nullptr;
+    QirWindowResource::ReleaseWindowsOf(m_uiManager);
+    delete m_foregroundQueue;
+    m_foregroundQueue = nullptr;
+    delete m_timers;
+    m_timers = nullptr;
+    if (m_popupWindow) {
+        m_uiManager->RemoveNode(m_popupWindow);
+        delete m_popupWindow;
+        m_popupWindow = nullptr;
+    }
+    for (const char* name : {kBackgroundRoot, kMenuRoot, kForegroundRoot, kEmptyRoot}) {
+        if (NuvUINode* root = FindRoot(name)) {
+            m_uiManager->RemoveNode(root);
+            delete root;
+        }
+    }
+    m_uiManager->SetEventHandler(nullptr);
+    delete m_luaEventHandler;
+    m_luaEventHandler = nullptr;
+    m_uiManager->DeleteAllRoots();
+    QirWindowResourceInstancer::UnregisterUIManager(m_uiManager);
+    delete m_uiObjectFactory;
+    m_uiObjectFactory = nullptr;
+    delete m_uiManager;
+    m_uiManager = nullptr;
+    delete m_camera;
+    m_camera = nullptr;
+    if (s_instance == this) s_instance = nullptr;
+}
+
+void QirWindowSystem::CreateRootWindows() {
+    const ScreenLayout layout = GetScreenLayout();
+    struct RootSpec {
+        const char* name;
+        bool selectable;
+    };
+    const RootSpec roots[] = {{kEmptyRoot, true},      {kBackgroundRoot, false},  {kMenuRoot, true},
+                              {kForegroundRoot, true}, {kNotificationRoot, true}, {kPopupRoot, true},
+                              {kCursorRoot, true}};
+    for (const RootSpec& spec : roots) {
+        NuvUINode* root;
+        if (std::strcmp(spec.name, kPopupRoot) == 0) {
+            m_popupWindow = new QirUIPopupWindow();
+            m_popupWindow->SetRenderLayer(40);
+            root = m_popupWindow;
+        } else {
+            root = new NuvUIRootWindow();
+        }
+        SetUpRootWindow(root, spec.name, spec.selectable, layout);
+        m_uiManager->AddRoot(root);
+    }
+}
+
+QirWindow* QirWindowSystem::FindWindow(const char* resourceName) {
+    auto* resource = NuvCast<QirWindowResource>(NuvResourceSet::FindGlobal(resourceName ? resourceName : ""));
+    return resource ? resource->GetWindow() : nullptr;
+}
+
+bool QirWindowSystem::RunLuaCommon() {
+    if (!m_menuLua) return false;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Running the common menu script %s", "LuaCommon");
+    return m_menuLua->RunScriptResource("LuaCommon");
+}
+
+NuvUINode* QirWindowSystem::FindRoot(const char* name) const {
+    const NuvString wanted(name);
+    for (int i = 0; i < m_uiManager->GetRootCount(); ++i) {
+        NuvUINode* root = m_uiManager->GetRoot(i);
+        if (root && root->GetNodeName() == wanted) return root;
+    }
+    return nullptr;
+}
+
+bool QirWindowSystem::EmptyRootHasFocus() const {
+    NuvUINode* empty = FindRoot(kEmptyRoot);
+    return empty && m_uiManager->IsInFocusPath(empty);
+}
+
+void QirWindowSystem::CallHandlers(NuvUINode* node, const char* property) {
+    if (!m_menuLua || !node || !node->GetProperty(property)) return;
+    NuvNamedValueList values(3, 2);
+    m_menuLua->CallNodeHandlers(node, property, &values);
+}
+
+bool QirWindowSystem::CallHandlersBool(NuvUINode* node, const char* property) {
+    if (!m_menuLua || !node || !node->GetProperty(property)) return false;
+    NuvNamedValueList values(3, 2);
+    return m_menuLua->CallNodeHandlersBool(node, property, &values);
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+void QirWindowSystem::Update(const NuvTimeStep& step) {
+    NuvMemScopedTag tag(TAG_UPDATE);
+    NuvTimeStep clamped = step;
+    float seconds = clamped.delta.ToSeconds();
+    if (seconds > kMaxFrameSeconds) {
+        seconds = kMaxFrameSeconds;
+        clamped.delta.FromSeconds(seconds);
+    }
+    // LATER: UI animation manager, node-type updater and touch adapter, in
+    //        this order, with the clamped step.
+    m_timers->Update(m_uiManager, m_menuLua, clamped.delta.ToSeconds());
+    // LATER: the updatable nodes, dropping those whose node is gone.
+}
+
+void QirWindowSystem::LateUpdate() {
+    NuvMemScopedTag tag(TAG_LATE_UPDATE);
+    m_uiManager->SyncUpdate();
+}
+
+void QirWindowSystem::Render() {
+    NuvMemScopedTag tag(TAG_RENDER);
+    GryContext* renderer = GryContext::GetInstance();
+    if (GryRenderInterfaceOGLES2* renderInterface = renderer ? renderer->GetRenderInterface() : nullptr)
+        renderInterface->SetCamera(m_camera);
+    m_uiManager->Draw(0);
+}
+
+// ---------------------------------------------------------------------------
+// Window slots
+
+bool QirWindowSystem::RunOffscreenHandlers(NuvUINode* oldRoot, int transition) {
+    if (transition != 1 || !oldRoot->GetProperty("ontransitionoffscreen")) return true;
+    return !CallHandlersBool(oldRoot, "ontransitionoffscreen");
+}
+
+bool QirWindowSystem::EnterWindow(QirWindow* window, int transition, WindowChangedEvent changed) {
+    QirEventsManager* hub = GetEventHub();
+    if (!window) {
+        // The hub may not exist yet while the first windows are set.
+        if (hub) (hub->*changed).Fire(nullptr);
+        return false;
+    }
+    NuvUINode* root = window->GetRootNode();
+    if (hub) (hub->*changed).Fire(root);
+    CallHandlers(root, "onwindowenter");
+    bool hold = false;
+    if (transition == 1 && root->GetProperty("ontransitiononscreen"))
+        hold = CallHandlersBool(root, "ontransitiononscreen");
+    RefreshFocus();
+    return hold;
+}
+
+void QirWindowSystem::SetCurrentWindow(QirWindow* window, int transition) {
+    if (window == m_currentWindow) return;
+    m_timers->ClearAll();
+    QirWindow* old = m_currentWindow;
+    bool deactivateOld = true;
+    if (old) {
+        NuvUINode* oldRoot = old->GetRootNode();
+        CallHandlers(oldRoot, "onwindowexit");
+        if (!window) {
+            if (NuvUINode* empty = FindRoot(kEmptyRoot)) FocusWindow(empty);
+            if (NuvUINode* parent = oldRoot->GetParent()) parent->SelectNode(nullptr, false, false);
+        }
+        deactivateOld = RunOffscreenHandlers(oldRoot, transition);
+    }
+    m_currentWindow = window;
+    const bool holdNew = EnterWindow(window, transition, &QirEventsManager::CurrentWindowChanged);
+    if (m_currentWindow) AutosizeTextNodeRecursive(m_currentWindow->GetRootNode());
+    if (!holdNew && m_currentWindow) m_currentWindow->SetActive(true);
+    if (old && deactivateOld) old->SetActive(false);
+}
+
+void QirWindowSystem::SetForegroundWindow(QirWindow* window, int transition) {
+    if (window == m_foregroundWindow) {
+        if (!window && !m_foregroundQueue->IsEmpty()) m_foregroundQueue->ShowNext();
+        return;
+    }
+    QirWindow* old = m_foregroundWindow;
+    bool deactivateOld = true;
+    if (old) {
+        NuvUINode* oldRoot = old->GetRootNode();
+        CallHandlers(oldRoot, "onwindowexit");
+        if (!window && m_foregroundQueue->IsEmpty()) {
+            CallHandlers(oldRoot, "onforegroundqueuecomplete");
+            if (m_currentWindow) CallHandlers(m_currentWindow->GetRootNode(), "onforegroundqueuecomplete");
+        }
+        deactivateOld = RunOffscreenHandlers(oldRoot, transition);
+    }
+    m_foregroundWindow = window;
+    const bool holdNew = EnterWindow(window, transition, &QirEventsManager::ForegroundWindowChanged);
+    if (!holdNew && m_foregroundWindow) m_foregroundWindow->SetActive(true);
+    if (old && deactivateOld) old->SetActive(false);
+
+    if (m_foregroundWindow) {
+        NuvUINode* root = m_foregroundWindow->GetRootNode();
+        AutosizeTextNodeRecursive(root);
+        if (m_currentWindow) m_currentWindow->GetRootNode()->SetEnabled(false);
+        m_uiManager->SetFocusNode(root, false);
+        LateUpdate();
+    } else if (!m_foregroundQueue->IsEmpty()) {
+        m_foregroundQueue->ShowNext();
+    } else if (m_currentWindow) {
+        RestoreLowerWindow(m_currentWindow, kMenuRoot);
+    }
+}
+
+void QirWindowSystem::SetNotificationWindow(QirWindow* window, int transition) {
+    if (window == m_notificationWindow) return;
+    QirWindow* old = m_notificationWindow;
+    bool deactivateOld = true;
+    if (old) {
+        NuvUINode* oldRoot = old->GetRootNode();
+        CallHandlers(oldRoot, "onwindowexit");
+        deactivateOld = RunOffscreenHandlers(oldRoot, transition);
+    }
+    m_notificationWindow = window;
+    const bool holdNew = EnterWindow(window, transition, &QirEventsManager::NotificationWindowChanged);
+    if (window && !holdNew) window->SetActive(true);
+    if (old && deactivateOld) old->SetActive(false);
+
+    if (m_notificationWindow) {
+        NuvUINode* root = m_notificationWindow->GetRootNode();
+        AutosizeTextNodeRecursive(root);
+        if (m_currentWindow) m_currentWindow->GetRootNode()->SetEnabled(false);
+        if (m_foregroundWindow) m_foregroundWindow->GetRootNode()->SetEnabled(false);
+        m_uiManager->SetFocusNode(root, false);
+        LateUpdate();
+    } else if (m_foregroundWindow) {
+        RestoreLowerWindow(m_foregroundWindow, kForegroundRoot);
+    } else if (m_currentWindow) {
+        RestoreLowerWindow(m_currentWindow, kMenuRoot);
+    }
+}
+
+void QirWindowSystem::RestoreLowerWindow(QirWindow* window, const char* rootName) {
+    NuvUINode* root = window->GetRootNode();
+    root->SetEnabled(true);
+    if (EmptyRootHasFocus()) {
+        if (NuvUINode* slotRoot = FindRoot(rootName)) FocusWindow(slotRoot);
+    }
+    FocusWindow(root);
+    m_uiManager->SetFocusNode(root, false);
+}
+
+void QirWindowSystem::SetBackgroundWindow(QirWindow* window) {
+    if (window == m_backgroundWindow) return;
+    if (m_backgroundWindow) m_backgroundWindow->SetActive(false);
+    m_backgroundWindow = window;
+    if (m_backgroundWindow) m_backgroundWindow->SetActive(true);
+}
+
+// A name that names no loaded window resource clears the slot; the log says
+// which name did not resolve.
+static QirWindow* ResolveWindowName(const char* function, const char* resourceName) {
+    QirWindow* window = QirWindowSystem::FindWindow(resourceName);
+    if (!window)
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "QirWindowSystem::%s() no window resource %s, slot cleared",
+               function, resourceName ? resourceName : "");
+    return window;
+}
+
+void QirWindowSystem::SetCurrentWindowByName(const char* resourceName, int transition) {
+    SetCurrentWindow(ResolveWindowName("SetCurrentWindowByName", resourceName), transition);
+}
+
+void QirWindowSystem::SetForegroundWindowByName(const char* resourceName, int transition) {
+    SetForegroundWindow(ResolveWindowName("SetForegroundWindowByName", resourceName), transition);
+}
+
+void QirWindowSystem::SetNotificationWindowByName(const char* resourceName, int transition) {
+    SetNotificationWindow(ResolveWindowName("SetNotificationWindowByName", resourceName), transition);
+}
+
+// ---------------------------------------------------------------------------
+// Focus and layout
+
+void QirWindowSystem::FocusWindow(NuvUINode* node) {
+    if (!node) return;
+    if (node->GetParent()) {
+        NuvUINode* root = node;
+        while (root->GetParent()) root = root->GetParent();
+        const NuvString context = node->GetContext();
+        const size_t slash = context.find('/');
+        const NuvString path = slash == NuvString::npos ? NuvString() : context.substr(slash + 1);
+        root->SelectByPath(path, false);
+        return;
+    }
+    for (int i = m_uiManager->GetRootCount() - 1; i >= 0; --i) {
+        NuvUINode* root = m_uiManager->GetRoot(i);
+        if (root == node) {
+            m_uiManager->SetFocusNode(node, false);
+            return;
+        }
+        auto* popups = NuvCast<QirUIPopupWindow>(root);
+        if (popups && popups->GetCurrentPopUp()) return;
+    }
+}
+
+void QirWindowSystem::RefreshFocus() {
+    QirWindow* window = nullptr;
+    const char* rootName = nullptr;
+    if (m_notificationWindow) {
+        window = m_notificationWindow;
+        rootName = kNotificationRoot;
+    } else if (m_foregroundWindow) {
+        window = m_foregroundWindow;
+        rootName = kForegroundRoot;
+    } else if (m_currentWindow) {
+        window = m_currentWindow;
+        rootName = kMenuRoot;
+    } else {
+        return;
+    }
+    if (EmptyRootHasFocus()) {
+        if (NuvUINode* slotRoot = FindRoot(rootName)) FocusWindow(slotRoot);
+    }
+    FocusWindow(window->GetRootNode());
+}
+
+float QirWindowSystem::AutosizeScale(float maxWidth, float defaultScale, float width) {
+    const float ratio = maxWidth / defaultScale;
+    float scale = defaultScale;
+    if (width > ratio) scale = defaultScale * (ratio / width);
+    return scale;
+}
+
+void QirWindowSystem::AutosizeTextNodeRecursive(NuvUINode* node) {
+    if (!node) return;
+    if (const NuvAny* maxProperty = node->GetProperty("max_text_width")) {
+        // Read before any property is added: adding may move the values.
+        const float maxWidth = PropertyAsFloat(*maxProperty);
+        float width = 0.0f, height = 0.0f;
+        // A node that asks for autosizing but carries no text ends the walk here.
+        if (!MeasureText(node, &width, &height)) return;
+        if (!node->GetProperty("default_scale"))
+            node->SetProperty("default_scale", NuvAny(node->GetScale().x));
+        const float* defaultScale = node->GetProperty("default_scale")->Get<float>();
+        const float scale = AutosizeScale(maxWidth, defaultScale ? *defaultScale : 1.0f, width);
+        node->SetScale({scale, scale, 1.0f});
+    }
+    for (int i = 0; i < node->GetNumChildren(); ++i) AutosizeTextNodeRecursive(node->GetChildByIndex(i));
+}
+
+void QirWindowSystem::SetRenderLayerRecursive(NuvUINode* node, int layer) {
+    if (!node) return;
+    node->SetRenderLayer(layer);
+    for (int i = 0; i < node->GetNumChildren(); ++i) SetRenderLayerRecursive(node->GetChildByIndex(i), layer);
+}
+
+bool QirWindowSystem::OnSystemEvent(NuvNamedValueList* event) {
+    NuvUINode* candidates[] = {GetCurrentPopUp(), RootOf(m_notificationWindow), RootOf(m_foregroundWindow),
+                               RootOf(m_currentWindow)};
+    for (NuvUINode* node : candidates) {
+        if (!node || !m_menuLua || !node->GetProperty("onsystemevent")) continue;
+        if (m_menuLua->CallNodeHandlersBool(node, "onsystemevent", event)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Popups
+
+NuvUINode* QirWindowSystem::LaunchPopUp(const char* name) {
+    return m_popupWindow ? m_popupWindow->LaunchPopUp(name, nullptr) : nullptr;
+}
+
+NuvUINode* QirWindowSystem::LaunchPopUpWithText(const char* name, const char* text) {
+    return m_popupWindow ? m_popupWindow->LaunchPopUp(name, text) : nullptr;
+}
+
+void QirWindowSystem::DismissPopUp(const char* name) {
+    if (m_popupWindow) m_popupWindow->DismissPopUp(name);
+}
+
+NuvUINode* QirWindowSystem::GetCurrentPopUp() const {
+    return m_popupWindow ? m_popupWindow->GetCurrentPopUp() : nullptr;
+}
+
+NuvUINode* QirWindowSystem::GetLastLaunchedPopUp() const {
+    return m_popupWindow ? m_popupWindow->GetLastLaunchedPopUp() : nullptr;
+}
+
+void QirWindowSystem::RemoveAllPopUps() {
+    if (m_popupWindow) m_popupWindow->RemoveAllPopUps();
+}

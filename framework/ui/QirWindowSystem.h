@@ -1,0 +1,167 @@
+#pragma once
+// The framework's user interface: the UI manager with seven root windows
+// stacked in a fixed order, four window slots (current, foreground,
+// notification, background) switched with the menu scripts' exit and enter
+// handlers, the foreground queue, UI timers, text autosizing, focus repair,
+// the UI camera and the forwarding of popups to the popup root.
+//
+//     QirWindowSystem ui(menuLua);                          // one per process
+//     ui.SetCurrentWindowByName("RootMenuWindow/Main", 1);  // with transitions
+//     ui.Update(step); ui.LateUpdate(); ui.Render();        // every frame
+//
+// Windows belong to their window resources; the slots borrow them. Handler
+// properties of window roots name ";"-separated menu script functions, each
+// called with (root, values) through the menu script host (borrowed).
+//
+// Slot switches run, in order: "onwindowexit" of the old root,
+// "ontransitionoffscreen" (true keeps the old window shown), the hub's
+// window-changed event, "onwindowenter" and "ontransitiononscreen" (true
+// keeps the new window hidden until the script activates it) of the new root,
+// focus repair, autosizing, activation of the new and deactivation of the old.
+
+#include <cstdint>
+
+#include "NuvEvent.h"
+#include "NuvObjectFactory.h"
+#include "NuvVector.h"
+
+class GryCamera;
+class NuvNamedValueList;
+class NuvObject;
+class NuvTypeRegistry;
+class NuvUIManager;
+class NuvUINode;
+class QirEventsManager;
+class QirMenuLua;
+class QirUIForegroundWindowQueue;
+class QirUILuaEventHandler;
+class QirUIPopupWindow;
+class QirUITimers;
+class QirWindow;
+struct NuvTimeStep;
+
+class QirWindowSystem {
+public:
+    using UIObjectFactory = NuvObjectFactory<NuvObject, 50>;
+    // Seconds of the longest frame the UI advances by.
+    static constexpr float kMaxFrameSeconds = 0.083333336f;
+
+    // Builds the UI manager, registers the UI classes (into the registry)
+    // and script functions and creates the root windows. menuLua is the
+    // application's host; both are borrowed.
+    QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry);
+    virtual ~QirWindowSystem();
+    QirWindowSystem(const QirWindowSystem&) = delete;
+    QirWindowSystem& operator=(const QirWindowSystem&) = delete;
+
+    // The process's window system, or null.
+    static QirWindowSystem* Get() { return s_instance; }
+    // The window of the loaded window resource of that name, or null.
+    static QirWindow* FindWindow(const char* resourceName);
+
+    // Runs the script resource "LuaCommon" in the menu script state.
+    bool RunLuaCommon();
+    void Shutdown() {}
+    void OnWindowContentChanged() {}
+
+    // ---- frame ---------------------------------------------------------
+    // Timers and the UI's per-frame work, with the frame clamped to 1/12 s.
+    void Update(const NuvTimeStep& step);
+    // The UI manager's sync pass (also for code that needs changes applied now).
+    void LateUpdate();
+    // The UI camera becomes the render interface's camera; every root's draw
+    // list is drawn.
+    void Render();
+
+    // ---- window slots (transition 1 runs the transition handlers) ---------
+    void SetCurrentWindow(QirWindow* window, int transition);
+    void SetForegroundWindow(QirWindow* window, int transition);
+    void SetNotificationWindow(QirWindow* window, int transition);
+    void SetBackgroundWindow(QirWindow* window);
+    // A name that is not a loaded window resource clears the slot (logged).
+    void SetCurrentWindowByName(const char* resourceName, int transition);
+    void SetForegroundWindowByName(const char* resourceName, int transition);
+    void SetNotificationWindowByName(const char* resourceName, int transition);
+    QirWindow* GetCurrentWindow() const { return m_currentWindow; }
+    QirWindow* GetForegroundWindow() const { return m_foregroundWindow; }
+    QirWindow* GetNotificationWindow() const { return m_notificationWindow; }
+    QirWindow* GetBackgroundWindow() const { return m_backgroundWindow; }
+    void SetCurrentMasterController(int id) { m_currentMasterController = id; }
+    int GetCurrentMasterController() const { return m_currentMasterController; }
+
+    // ---- focus, layout, events --------------------------------------------
+    void FocusWindow(NuvUINode* node);
+    void RefreshFocus();
+    // Nodes with "max_text_width" shrink their text to fit it.
+    void AutosizeTextNodeRecursive(NuvUINode* node);
+    // How text nodes are measured: false when the node is not a text node,
+    // else the drawn text's width (the larger of the laid-out width and the
+    // font's measure of the displayed text) and height. The text nodes
+    // install theirs; without one no node counts as a text node.
+    using TextMeasure = bool (*)(NuvUINode* node, float* width, float* height);
+    static void SetTextMeasure(TextMeasure measure) { s_textMeasure = measure; }
+    static bool MeasureText(NuvUINode* node, float* width, float* height) {
+        return s_textMeasure && s_textMeasure(node, width, height);
+    }
+    // The scale that makes a text of width fit max width, from the node's
+    // default scale (32-bit float arithmetic).
+    static float AutosizeScale(float maxWidth, float defaultScale, float width);
+    void SetRenderLayerRecursive(NuvUINode* node, int layer);
+    // "onsystemevent" of the popup on show, then the notification, foreground
+    // and current roots, until one answers true.
+    bool OnSystemEvent(NuvNamedValueList* event);
+
+    // ---- popups -----------------------------------------------------------
+    NuvUINode* LaunchPopUp(const char* name);
+    NuvUINode* LaunchPopUpWithText(const char* name, const char* text);
+    void DismissPopUp(const char* name);
+    NuvUINode* GetCurrentPopUp() const;
+    NuvUINode* GetLastLaunchedPopUp() const;
+    void RemoveAllPopUps();
+
+    NuvUIManager* GetUIManager() const { return m_uiManager; }
+    QirUILuaEventHandler* GetLuaEventHandler() const { return m_luaEventHandler; }
+    QirMenuLua* GetMenuLua() const { return m_menuLua; }
+    QirUIPopupWindow* GetPopupWindow() const { return m_popupWindow; }
+    QirUITimers* GetTimers() const { return m_timers; }
+    QirUIForegroundWindowQueue* GetForegroundWindowQueue() const { return m_foregroundQueue; }
+    GryCamera* GetCamera() const { return m_camera; }
+    UIObjectFactory* GetUIObjectFactory() const { return m_uiObjectFactory; }
+    // Takes ownership (the UI class registration makes it).
+    void SetUIObjectFactory(UIObjectFactory* factory) { m_uiObjectFactory = factory; }
+
+private:
+    void CreateRootWindows();
+    NuvUINode* FindRoot(const char* name) const;
+    // "RootEmptyWindow" exists and is on the focus chain.
+    bool EmptyRootHasFocus() const;
+    // "ontransitionoffscreen" of an old root: whether it is to be deactivated.
+    bool RunOffscreenHandlers(NuvUINode* oldRoot, int transition);
+    // The hub's event, "onwindowenter", "ontransitiononscreen" and focus repair
+    // for a window entering a slot (only the event for null): whether the
+    // script holds the window back from activation.
+    using WindowChangedEvent = NuvEvent<const NuvUINode*> QirEventsManager::*;
+    bool EnterWindow(QirWindow* window, int transition, WindowChangedEvent changed);
+    // Shows the slot's window again below a closed upper slot.
+    void RestoreLowerWindow(QirWindow* window, const char* rootName);
+    // Calls the node's handlers with a fresh empty value list.
+    void CallHandlers(NuvUINode* node, const char* property);
+    bool CallHandlersBool(NuvUINode* node, const char* property);
+
+    static QirWindowSystem* s_instance;
+    static TextMeasure s_textMeasure;
+
+    NuvUIManager* m_uiManager = nullptr;
+    QirUILuaEventHandler* m_luaEventHandler = nullptr;
+    QirMenuLua* m_menuLua = nullptr;  // borrowed: the application's
+    QirUIPopupWindow* m_popupWindow = nullptr;
+    QirUITimers* m_timers = nullptr;
+    int m_currentMasterController = -1;
+    QirWindow* m_currentWindow = nullptr;  // the slots borrow their windows
+    QirWindow* m_foregroundWindow = nullptr;
+    QirWindow* m_notificationWindow = nullptr;
+    QirWindow* m_backgroundWindow = nullptr;
+    UIObjectFactory* m_uiObjectFactory = nullptr;
+    GryCamera* m_camera = nullptr;
+    QirUIForegroundWindowQueue* m_foregroundQueue = nullptr;
+};

@@ -1,0 +1,450 @@
+#include "QirUILuaLibrary.h"
+
+#include <cstring>
+
+#include "NuvAny.h"
+#include "NuvLocaleInterface.h"
+#include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvNamedValueList.h"
+#include "NuvResourceSet.h"
+#include "NuvTypeRegistry.h"
+#include "NuvUIManager.h"
+#include "NuvUINode.h"
+#include "NuvUITypeRegistration.h"
+#include "PlatformUtilities.h"
+#include "QirAudio.h"
+#include "QirMenuLua.h"
+#include "QirUIForegroundWindowQueue.h"
+#include "QirUIPopupWindow.h"
+#include "QirUITimers.h"
+#include "QirWindow.h"
+#include "QirWindowResource.h"
+#include "QirWindowSystem.h"
+#include "ZOV2UIForegroundWindow.h"
+
+namespace {
+
+QirWindowSystem* UI() {
+    return QirWindowSystem::Get();
+}
+
+NuvUINode* AsNode(NuvObject* object) {
+    return NuvCast<NuvUINode>(object);
+}
+
+NuvObject* RootObject(QirWindow* window) {
+    return window ? window->GetRootNode() : nullptr;
+}
+
+NuvUINode* TopmostAncestor(NuvUINode* node) {
+    while (node && node->GetParent()) node = node->GetParent();
+    return node;
+}
+
+// The window of the resource "<root>/<name>", or null.
+QirWindow* WindowUnder(const char* root, const char* name) {
+    NuvString resourceName;
+    NuvString::Format(resourceName, "%s/", root);
+    resourceName += name;
+    auto* resource = NuvCast<QirWindowResource>(NuvResourceSet::FindGlobal(resourceName.c_str()));
+    return resource ? resource->GetWindow() : nullptr;
+}
+
+// ---- nodes -----------------------------------------------------------------
+
+void Message(const char*) {}
+
+NuvObject* UIGetNode(const char* path) {
+    QirWindowSystem* ui = UI();
+    if (!ui || !path) return nullptr;
+    const NuvString text(path);
+    if (QirWindow* current = ui->GetCurrentWindow()) {
+        if (NuvUINode* node = current->GetRootNode()->GetChildByContext(text)) return node;
+    }
+    return ui->GetUIManager()->FindNode(text);
+}
+
+void UINodeAddChild(NuvObject* parentObject, NuvObject* childObject) {
+    NuvUINode* parent = AsNode(parentObject);
+    NuvUINode* child = AsNode(childObject);
+    if (parent && child && child->GetParent() != parent) parent->AddChild(child);
+}
+
+bool VisitDepthFirst(QirMenuLua* menuLua, const char* function, NuvUINode* node, NuvNamedValueList* list) {
+    if (!menuLua->CallHandler(function, node, list)) return false;
+    // Children added or removed by the handler are seen: the count is read again.
+    for (int i = 0; node && i < node->GetNumChildren(); ++i)
+        VisitDepthFirst(menuLua, function, node->GetChildByIndex(i), list);
+    return true;
+}
+
+void UINodeDepthFirstSearch(NuvObject* object, const char* function) {
+    QirWindowSystem* ui = UI();
+    if (!ui || !ui->GetMenuLua()) return;
+    NuvNamedValueList list(1, 2);
+    VisitDepthFirst(ui->GetMenuLua(), function ? function : "", AsNode(object), &list);
+}
+
+NuvString UINodeGetTypeName(NuvObject* object) {
+    return object ? NuvString(object->GetClassName()) : NuvString();
+}
+
+bool UINodeIsSubclassOf(NuvObject* object, const char* className) {
+    return object && className && object->CastByName(className) != nullptr;
+}
+
+void UIExecuteNodeParameter(NuvObject* object, const char* property) {
+    QirWindowSystem* ui = UI();
+    NuvUINode* node = AsNode(object);
+    if (!ui || !node || !property || !ui->GetMenuLua()) return;
+    NuvNamedValueList values(3, 2);
+    ui->GetMenuLua()->CallNodeHandlers(node, property, &values);
+}
+
+NuvString UINodeGetProperty(NuvObject* object, const char* name) {
+    const char* text = nullptr;
+    if (!object || !name || !QirGetTextProperty(object, name, &text)) return NuvString("none");
+    return NuvString(text);
+}
+
+int UINodeGetPropertyInt(NuvObject* object, const char* name) {
+    const NuvAny* value = (object && name) ? object->GetProperty(name) : nullptr;
+    const int* number = value ? value->Get<int>() : nullptr;
+    return number ? *number : 0;
+}
+
+void UINodeSetProperty(NuvObject* object, const char* name, const char* text) {
+    if (object && name) object->SetProperty(name, NuvAny(NuvString(text ? text : "")));
+}
+
+void UINodeSetPropertyInt(NuvObject* object, const char* name, int value) {
+    if (object && name) object->SetProperty(name, NuvAny(value));
+}
+
+void UINodeSetFocus(NuvObject* object) {
+    NuvUINode* node = AsNode(object);
+    if (node && UI()) UI()->FocusWindow(node);
+}
+
+NuvString UIGetLoadingText() {
+    NuvLocaleInterface* locale = QirMenuLua::GetLocale();
+    return locale ? locale->GetLoadingText() : NuvString();
+}
+
+NuvVector3 UITextGetRenderedDimensions(NuvObject* object) {
+    float width = 0.0f, height = 0.0f;
+    NuvUINode* node = AsNode(object);
+    if (node && QirWindowSystem::MeasureText(node, &width, &height)) return {width, height, 0.0f};
+    return {0.0f, 0.0f, 0.0f};
+}
+
+// ---- popups ----------------------------------------------------------------
+
+NuvObject* UILaunchPopUpByName(const char* name) {
+    // The game's popup-open sound, once its script functions are registered.
+    if (NuvLuaTypeDatabase::Function* sound = NuvLuaTypeDatabase::FindFunction("GAPopupOpenSound"))
+        sound->Invoke(0, nullptr, nullptr, 0, nullptr);
+    return UI() ? UI()->LaunchPopUp(name) : nullptr;
+}
+
+void UIDismissPopUpByName(const char* name) {
+    if (UI() && UI()->GetCurrentPopUp()) UI()->DismissPopUp(name);
+}
+
+NuvObject* UIGetParentPopup(NuvObject* object) {
+    NuvUINode* node = AsNode(object);
+    NuvUINode* root = TopmostAncestor(node);
+    if (!node || node == root || !NuvCast<QirUIPopupWindow>(root)) return nullptr;
+    while (node->GetParent() != root) node = node->GetParent();
+    return node;
+}
+
+NuvObject* UIGetCurrentActivePopUp() {
+    return UI() ? UI()->GetCurrentPopUp() : nullptr;
+}
+
+void UIDismissLowerPriorityPopups(NuvObject* object) {
+    NuvUINode* node = AsNode(object);
+    if (auto* popups = NuvCast<QirUIPopupWindow>(TopmostAncestor(node)))
+        popups->DismissLowerPriorityPopUps(node);
+}
+
+// ---- timers ------------------------------------------------------------------
+
+QirUITimers* Timers() {
+    return UI() ? UI()->GetTimers() : nullptr;
+}
+
+void UISetTimer(const char* name, NuvObject* object, float seconds) {
+    NuvUINode* node = AsNode(object);
+    if (Timers() && node) Timers()->SetTimer(name, node, seconds);
+}
+
+float UIGetTimer(const char* name) {
+    return Timers() ? Timers()->GetTimer(name) : 0.0f;
+}
+
+void UIPauseTimer(const char* name, bool paused) {
+    if (Timers()) Timers()->PauseTimer(name, paused);
+}
+
+void UIPauseAllTimers(bool paused) {
+    if (Timers()) Timers()->PauseAllTimers(paused);
+}
+
+void UIClearTimer(const char* name) {
+    if (Timers()) Timers()->ClearTimer(name);
+}
+
+void UIExpireTimer(const char* name) {
+    if (Timers()) Timers()->ExpireTimer(name);
+}
+
+// ---- controllers -------------------------------------------------------------
+// The UI controller listener is never installed in this game: the listener
+// functions find none and change nothing.
+
+void UISetCurrentMasterController(int id) {
+    if (UI()) UI()->SetCurrentMasterController(id);
+}
+
+int UIGetCurrentMasterController() {
+    return UI() ? UI()->GetCurrentMasterController() : -1;
+}
+
+void UIListenToAllControllers() {}
+void UIListenToNoControllers() {}
+void UIListenToController(int, bool) {}
+
+bool UIListeningToController(int) {
+    return false;
+}
+
+void UISetMCListenerEnabled(bool) {}
+void UIFlushMappedInputs(char*) {}
+void UISetActionLockState(int, bool) {}
+
+bool UIGetUIMousePointerEnabled() {
+    return false;
+}
+
+void UISetPointerEnabled(bool) {}
+
+// ---- window slots --------------------------------------------------------------
+
+NuvObject* UIGetCurrentWindow() {
+    return UI() ? RootObject(UI()->GetCurrentWindow()) : nullptr;
+}
+
+void UISetCurrentWindow(const char* name) {
+    if (!UI()) return;
+    QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
+    UI()->SetCurrentWindow(window, 1);
+}
+
+NuvObject* UIGetCurrentBackground() {
+    return UI() ? RootObject(UI()->GetBackgroundWindow()) : nullptr;
+}
+
+void UISetCurrentBackground(const char* name) {
+    if (!UI()) return;
+    QirWindow* window = (name && *name) ? WindowUnder("RootBackgroundWindow", name) : nullptr;
+    UI()->SetBackgroundWindow(window);
+}
+
+NuvObject* UIGetCurrentForegroundWindow() {
+    return UI() ? RootObject(UI()->GetForegroundWindow()) : nullptr;
+}
+
+void UISetCurrentForegroundWindow(const char* name) {
+    if (!UI()) return;
+    UI()->SetForegroundWindow(name ? WindowUnder("RootForegroundMenuWindow", name) : nullptr, 1);
+}
+
+void UIClearForegroundWindow() {
+    if (UI()) UI()->SetForegroundWindow(nullptr, 1);
+}
+
+NuvObject* UIGetCurrentNotificationWindow() {
+    return UI() ? RootObject(UI()->GetNotificationWindow()) : nullptr;
+}
+
+void UISetCurrentNotificationWindow(const char* name) {
+    if (!UI()) return;
+    UI()->SetNotificationWindow(name ? WindowUnder("RootNotificationWindow", name) : nullptr, 1);
+}
+
+void UIClearNotificationWindow() {
+    if (UI()) UI()->SetNotificationWindow(nullptr, 1);
+}
+
+void UIQueueForegroundWindow(const char* name) {
+    if (UI()) UI()->GetForegroundWindowQueue()->Push(name);
+}
+
+void UIClearForegroundWindowQueue() {
+    if (UI()) UI()->GetForegroundWindowQueue()->Clear();
+}
+
+void UIShowForegroundWindowQueueWindow() {
+    if (UI() && !UI()->GetForegroundWindow()) UI()->SetForegroundWindow(nullptr, 1);
+}
+
+// ---- populated nodes -------------------------------------------------------------
+// LATER: the populator manager's PopulateNode and ClearNode (popups and
+// populators); until it exists no node has a populator to run.
+
+void UIRefreshPopulatedNode(NuvObject*) {}
+void UIRefreshPopulatedNodeRecursive(NuvObject*) {}
+void UIRefreshPopulatedNodeWithUserdata(NuvObject*, const char*) {}
+void UIClearPopulatedNode(NuvObject*) {}
+
+// ---- the rest ----------------------------------------------------------------------
+
+void UIOpenWebBrowser(const char* address) {
+    OpenURL(NuvString(address ? address : ""));
+}
+
+// LATER: list boxes set their placements-dirty, cells-dirty and window-rebuild
+// flags here; until they exist no node is a list box.
+void UIForceListboxRefresh(NuvObject*) {}
+
+void UISetRenderLayer(NuvObject* object, int layer) {
+    NuvUINode* node = AsNode(object);
+    if (UI() && node) UI()->SetRenderLayerRecursive(node, layer);
+}
+
+void UIAutosizeTextNodeRecursive(NuvObject* object) {
+    if (!UI()) return;
+    UI()->LateUpdate();
+    UI()->AutosizeTextNodeRecursive(AsNode(object));
+}
+
+template <class F>
+void Register(const char* name, const char* result, const char* arguments, F function) {
+    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
+}
+
+// Groups whose owners are not part of the game yet register nothing.
+void NoFunctions() {}
+
+}  // namespace
+
+void RegisterUILuaFunctions() {
+    Register("Message", "void", "const char*", &Message);
+    Register("UIGetNode", "NuvObject", "const char*", &UIGetNode);
+    Register("UINodeAddChild", "void", "NuvObject,NuvObject", &UINodeAddChild);
+    Register("UINodeDepthFirstSearch", "void", "NuvObject,const char*", &UINodeDepthFirstSearch);
+    Register("UINodeGetTypeName", "string", "NuvObject", &UINodeGetTypeName);
+    Register("UINodeIsSubclassOf", "bool", "NuvObject,const char*", &UINodeIsSubclassOf);
+    Register("UIExecuteNodeParameter", "void", "NuvObject,const char*", &UIExecuteNodeParameter);
+    Register("UINodeGetProperty", "string", "NuvObject,const char*", &UINodeGetProperty);
+    Register("UINodeGetPropertyInt", "int", "NuvObject,const char*", &UINodeGetPropertyInt);
+    Register("UINodeSetProperty", "void", "NuvObject,const char*,const char*", &UINodeSetProperty);
+    Register("UINodeSetPropertyInt", "void", "NuvObject,const char*,int", &UINodeSetPropertyInt);
+    Register("UINodeSetFocus", "void", "NuvObject", &UINodeSetFocus);
+    Register("UIGetLoadingText", "string", "void", &UIGetLoadingText);
+    Register("UITextGetRenderedDimensions", "NuvVector3", "NuvObject", &UITextGetRenderedDimensions);
+    Register("UILaunchPopUpByName", "NuvObject", "const char*", &UILaunchPopUpByName);
+    Register("UIDismissPopUpByName", "void", "const char*", &UIDismissPopUpByName);
+    Register("UIGetParentPopup", "NuvObject", "NuvObject", &UIGetParentPopup);
+    Register("UIGetCurrentActivePopUp", "NuvObject", "void", &UIGetCurrentActivePopUp);
+    Register("UIDismissLowerPriorityPopups", "void", "NuvObject", &UIDismissLowerPriorityPopups);
+    Register("UISetTimer", "void", "const char*,NuvObject,float", &UISetTimer);
+    Register("UIGetTimer", "float", "const char*", &UIGetTimer);
+    Register("UIPauseTimer", "void", "const char*,bool", &UIPauseTimer);
+    Register("UIPauseAllTimers", "void", "bool", &UIPauseAllTimers);
+    Register("UIClearTimer", "void", "const char*", &UIClearTimer);
+    Register("UIExpireTimer", "void", "const char*", &UIExpireTimer);
+    Register("UISetCurrentMasterController", "void", "int", &UISetCurrentMasterController);
+    Register("UIGetCurrentMasterController", "int", "void", &UIGetCurrentMasterController);
+    Register("UIListenToAllControllers", "void", "void", &UIListenToAllControllers);
+    Register("UIListenToNoControllers", "void", "void", &UIListenToNoControllers);
+    Register("UIListenToController", "void", "int,bool", &UIListenToController);
+    Register("UIListeningToController", "bool", "int", &UIListeningToController);
+    Register("UISetMCListenerEnabled", "void", "bool", &UISetMCListenerEnabled);
+    Register("UIFlushMappedInputs", "void", "char*", &UIFlushMappedInputs);
+    Register("UIGetCurrentWindow", "NuvObject", "void", &UIGetCurrentWindow);
+    Register("UISetCurrentWindow", "void", "const char*", &UISetCurrentWindow);
+    Register("UIGetCurrentBackground", "NuvObject", "void", &UIGetCurrentBackground);
+    Register("UISetCurrentBackground", "void", "const char*", &UISetCurrentBackground);
+    Register("UIGetCurrentForegroundWindow", "NuvObject", "void", &UIGetCurrentForegroundWindow);
+    Register("UISetCurrentForegroundWindow", "void", "const char*", &UISetCurrentForegroundWindow);
+    Register("UIClearForegroundWindow", "void", "void", &UIClearForegroundWindow);
+    Register("UIGetCurrentNotificationWindow", "NuvObject", "void", &UIGetCurrentNotificationWindow);
+    Register("UISetCurrentNotificationWindow", "void", "const char*", &UISetCurrentNotificationWindow);
+    Register("UIClearNotificationWindow", "void", "void", &UIClearNotificationWindow);
+    Register("UIQueueForegroundWindow", "void", "const char*", &UIQueueForegroundWindow);
+    Register("UIClearForegroundWindowQueue", "void", "void", &UIClearForegroundWindowQueue);
+    Register("UIShowForegroundWindowQueueWindow", "void", "void", &UIShowForegroundWindowQueueWindow);
+    Register("UIRefreshPopulatedNode", "void", "NuvObject", &UIRefreshPopulatedNode);
+    Register("UIRefreshPopulatedNodeRecursive", "void", "NuvObject", &UIRefreshPopulatedNodeRecursive);
+    Register("UIRefreshPopulatedNodeWithUserdata", "void", "NuvObject,const char*",
+             &UIRefreshPopulatedNodeWithUserdata);
+    Register("UIClearPopulatedNode", "void", "NuvObject", &UIClearPopulatedNode);
+    Register("UISetActionLockState", "void", "int,bool", &UISetActionLockState);
+    Register("UIGetUIMousePointerEnabled", "bool", "void", &UIGetUIMousePointerEnabled);
+    Register("UISetPointerEnabled", "void", "bool", &UISetPointerEnabled);
+    Register("UIOpenWebBrowser", "void", "const char*", &UIOpenWebBrowser);
+    Register("UIForceListboxRefresh", "void", "NuvObject", &UIForceListboxRefresh);
+    Register("UISetRenderLayer", "void", "NuvObject,int", &UISetRenderLayer);
+    Register("UIAutosizeTextNodeRecursive", "void", "NuvObject", &UIAutosizeTextNodeRecursive);
+}
+
+void RegisterLuaFunctionGroups() {
+    struct Group {
+        const char* name;
+        void (*registerFunctions)();
+    };
+    // LATER: each group's owner replaces its NoFunctions entry as it lands.
+    const Group groups[] = {
+        {"UI", &RegisterUILuaFunctions},
+        {"UIFX", &NoFunctions},
+        {"GA", &NoFunctions},
+        {"IG", &NoFunctions},
+        {"store", &NoFunctions},
+        {"loading tips", &NoFunctions},
+        {"leaderboards", &NoFunctions},
+        {"daily-goal rewards", &NoFunctions},
+        {"daily rewards", &NoFunctions},
+        {"debug", &NoFunctions},
+        {"analytics", &NoFunctions},
+        {"audio", &QirAudio::RegisterLuaFunctions},
+        {"Facebook", &NoFunctions},
+        {"Twitter", &NoFunctions},
+    };
+    for (const Group& group : groups) {
+        NuvLog(LOGCHANNEL_SCRIPT, LOGTYPE_DEBUG, "RegisterLuaFunctionGroups() %s", group.name);
+        group.registerFunctions();
+    }
+}
+
+void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry) {
+    auto* factory = new QirWindowSystem::UIObjectFactory();
+    windowSystem->SetUIObjectFactory(factory);
+    if (!registry) return;
+    NuvUIRegisterValueTypes(registry);
+    NuvUIRegisterNodeTypes(registry, factory);
+    // The framework's classes in their fixed order; the unlockable list box,
+    // scrolling text line, sliders, credits, carousel, page control and
+    // scroll bar join at their places as they land.
+    ZOV2UIForegroundWindow::RegisterClass(registry);
+    NuvUIRegisterInstancer<ZOV2UIForegroundWindow>(factory);
+    registry->AddObjectFactory(factory);
+}
+
+void DismissCurrentPopUp() {
+    QirWindowSystem* ui = UI();
+    NuvUINode* popup = ui ? ui->GetCurrentPopUp() : nullptr;
+    if (popup) ui->DismissPopUp(popup->GetNodeName().c_str());
+}
+
+void SetChildrenVisible(NuvUINode* node, bool visible) {
+    if (!node) return;
+    for (int i = 0; i < node->GetNumChildren(); ++i) node->GetChildByIndex(i)->SetVisible(visible);
+}
+
+void ApplyChildrenVisible(NuvUINode* node, bool visible) {
+    SetChildrenVisible(node, visible);
+}

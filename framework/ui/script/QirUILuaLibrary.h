@@ -1,0 +1,30 @@
+#pragma once
+// The "UI" script functions the menu scripts call (nodes by path, node
+// properties, window slots, popups, timers, focus, render layers, text
+// autosizing), the registration of every script function group of the game,
+// and the registration of the framework's UI node classes.
+//
+//     RegisterUIClasses(windowSystem, registry);   // once, by the window system
+//     RegisterLuaFunctionGroups();                  // then the script functions
+//
+// Every function is a thin adapter over the process's window system; nil
+// nodes make them do nothing (or answer nil, 0, false or "none").
+
+class NuvTypeRegistry;
+class NuvUINode;
+class QirWindowSystem;
+
+// A new 50-slot UI object factory (owned by the window system) with the
+// engine's and the framework's UI classes, added to the registry's factories.
+void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry);
+// The script function groups in their fixed order; a name registered twice
+// keeps its first registration.
+void RegisterLuaFunctionGroups();
+// The "UI" group alone.
+void RegisterUILuaFunctions();
+
+// Shared with the game screens.
+void DismissCurrentPopUp();
+// Sets or clears the visible flag of every direct child (nothing queued).
+void SetChildrenVisible(NuvUINode* node, bool visible);
+void ApplyChildrenVisible(NuvUINode* node, bool visible);

@@ -1,0 +1,435 @@
+// Images and nine-grids drawn headless through the UI manager and the main
+// render queue, checked by pixels and by their render data.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "../ui/UITestSupport.h"
+#include "GryCamera.h"
+#include "GryMaterial.h"
+#include "GryMesh.h"
+#include "GryPVRFormat.h"
+#include "GryRenderQueue.h"
+#include "GryRenderable.h"
+#include "GryTextureSampler.h"
+#include "NuvAny.h"
+#include "NuvResourceSet.h"
+#include "NuvTextureResource.h"
+#include "NuvUIImage.h"
+#include "NuvUINineGrid.h"
+#include "NuvUIRenderData.h"
+#include "RendererFiles.h"
+
+using zovtest::ExpectPixelNear;
+
+namespace {
+
+constexpr int kWidth = 1136;
+constexpr int kHeight = 640;
+
+struct Rgb {
+    int r, g, b;
+};
+// Stripes of the 8 x 8 test texture, two texels wide: the top four rows,
+// then the bottom four.
+constexpr Rgb kTop[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+constexpr Rgb kBottom[4] = {{0, 255, 255}, {255, 0, 255}, {255, 255, 0}, {128, 128, 128}};
+
+// A headless renderer with the default shaders, a global resource set with
+// the texture resources "stripes" (8 x 8 PNG) and "glow" (premultiplied PVR),
+// a UI manager and the UI camera (one unit a pixel, y down).
+class UIScene {
+public:
+    UIScene() : ui(0, 8) {
+        for (const char* shader : {"default_vertex.vert", "default_fragment.frag"}) {
+            std::ifstream in(zovtest::SourcePath(std::string("data/shaders/daxonshaders/") + shader));
+            files.WriteText(
+                std::string("shaders/daxonshaders/") + shader,
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        std::vector<std::vector<uint8_t>> rows;
+        for (int y = 0; y < 8; ++y) {
+            std::vector<uint8_t> row;
+            for (int x = 0; x < 8; ++x) {
+                const Rgb c = y < 4 ? kTop[x / 2] : kBottom[x / 2];
+                row.insert(row.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+            }
+            rows.push_back(row);
+        }
+        files.WritePNG("ui/stripes.png", 8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+        files.Write("ui/glow.pvr",
+                    GryPVRFormat::Build(GryPVRFormat::RGBA8888, 2, 2, 1, 1, GryPVRFormat::kFlagPremultiplied,
+                                        std::vector<uint8_t>(16, 255)));
+        NuvResourceSet::CreateGlobal(0, 32);
+        stripes = new NuvTextureResourceFile(0, "stripes", "ui/stripes.png", false, false, false, 32);
+        new NuvTextureResourceFile(0, "glow", "ui/glow.pvr", false, false, false, 32);
+        camera.SetOrthographic(1);
+        camera.m_eye = {0, 0, 1};
+        camera.m_target = {0, 0, 0};
+        camera.SetOrthographicExtents(-1, 1, 0, float(kWidth), float(kHeight), 0);
+        camera.Update();
+        files.renderer.Device().SetCamera(&camera);
+        files.renderer.Device().SetClearColour(0, 0, 0, 1);
+        files.renderer.Root().GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+    }
+    ~UIScene() {
+        ui.DeleteAllRoots();
+        NuvResourceSet::DestroyGlobal();
+    }
+
+    // A root of the screen's size holding the tree read from the XML.
+    NuvUINode* Show(const std::string& xml) {
+        NuvUINode* root = uitest::MakeNode("root", kWidth, kHeight);
+        NuvUINode* tree = types.ReadNode(xml);
+        EXPECT_NE(tree, nullptr) << xml;
+        if (tree) root->AddChild(tree);
+        ui.AddRoot(root);
+        return tree;
+    }
+
+    // One frame: sync pass, draw, sort and flush, captured.
+    std::shared_ptr<GryBufferCaptureOGLES> Frame() {
+        GryRenderInterfaceOGLES2& device = files.renderer.Device();
+        GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
+        ui.SyncUpdate();
+        device.BeginFrame();
+        device.Clear();
+        ui.Draw(0);
+        queue.Sort();
+        queue.Flush();
+        queue.Clear();
+        auto capture = device.CaptureFrameBuffer();
+        device.EndFrame();
+        return capture;
+    }
+
+    // Pixel (x, y) in UI coordinates (y down).
+    static void Expect(const GryBufferCaptureOGLES& frame, int x, int y, Rgb c) {
+        ExpectPixelNear(frame, x, kHeight - 1 - y, c.r, c.g, c.b);
+    }
+
+    zovtest::RendererFiles files;
+    uitest::UIRegistry types;
+    NuvUIManager ui;
+    GryCamera camera;
+    NuvTextureResourceFile* stripes = nullptr;
+};
+
+std::string Image(const std::string& attributes, const std::string& position = "100,100,0") {
+    return "<NuvUIImage><name>img</name><position>" + position +
+           "</position><dimensions>200,200,0</dimensions><texture_resource>stripes</texture_resource>" +
+           attributes + "</NuvUIImage>";
+}
+
+const Rgb kBlack{0, 0, 0};
+
+}  // namespace
+
+TEST(NuvUIDraw, ImagePixels) {
+    // Node x 125, 175, 225, 275 are the stripe centres of an unscaled draw.
+    struct Case {
+        const char* what;
+        const char* attributes;
+        std::vector<std::tuple<int, int, Rgb>> pixels;
+    } cases[] = {
+        {"whole texture, top rows at the top",
+         "",
+         {{125, 150, kTop[0]},
+          {275, 150, kTop[3]},
+          {125, 250, kBottom[0]},
+          {275, 250, kBottom[3]},
+          {50, 50, kBlack},
+          {310, 150, kBlack}}},
+        {"flip horizontal",
+         "<flip_horizontal>true</flip_horizontal>",
+         {{125, 150, kTop[3]}, {275, 250, kBottom[0]}}},
+        {"flip vertical",
+         "<flip_vertical>true</flip_vertical>",
+         {{125, 150, kBottom[0]}, {275, 250, kTop[3]}}},
+        {"repeat twice across",
+         "<texture_repetitions>2,1,0</texture_repetitions>",
+         {{112, 150, kTop[0]}, {212, 150, kTop[0]}, {287, 150, kTop[3]}}},
+        {"scissored to the middle half",
+         "<scissoring_bounds_tl>0.25,0</scissoring_bounds_tl><scissoring_bounds_br>0.25,"
+         "0</scissoring_bounds_br>",
+         {{150, 150, kTop[1]}, {250, 150, kTop[2]}}},
+        {"shifted by half", "<texture_translation>0.5,0,0</texture_translation>", {{125, 150, kTop[2]}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        scene.Show(Image(c.attributes));
+        auto frame = scene.Frame();
+        ASSERT_TRUE(frame && frame->GetData());
+        for (const auto& [x, y, rgb] : c.pixels) UIScene::Expect(*frame, x, y, rgb);
+    }
+}
+
+TEST(NuvUIDraw, MaskedSiblingDrawsOnlyInsideTheMask) {
+    UIScene scene;
+    NuvUINode* group =
+        scene.Show("<NuvUINode><name>group</name><dimensions>400,300,0</dimensions></NuvUINode>");
+    // The mask type is read when the texture arrives.
+    auto add = [&](const char* maskType, float size) {
+        auto* image = new NuvUIImage();
+        image->SetProperty("mask_type", NuvAny(NuvString(maskType)));
+        image->SetPosition({100, 100, 0});
+        image->SetDimensions({size, size, 0});
+        image->SetTextureResourceByName("stripes");
+        group->AddChild(image);
+    };
+    add("mask", 100);
+    add("masked", 200);
+    auto frame = scene.Frame();
+    ASSERT_TRUE(frame && frame->GetData());
+    UIScene::Expect(*frame, 125, 150, kTop[0]);
+    UIScene::Expect(*frame, 175, 150, kTop[1]);
+    UIScene::Expect(*frame, 225, 150, kBlack);
+    UIScene::Expect(*frame, 125, 250, kBlack);
+}
+
+TEST(NuvUIDraw, ImageRenderData) {
+    UIScene scene;
+    auto* image = static_cast<NuvUIImage*>(
+        scene.Show(Image("<texture_repetitions>1.0000001,1,0</texture_repetitions>", "10.75,20.5,3")));
+    auto* second = static_cast<NuvUIImage*>(scene.types.ReadNode(Image("")));
+    image->GetParent()->AddChild(second);
+    scene.Frame();
+    const NuvUIImageRenderData& data = *image->GetRenderData();
+    // Default axes with a vertical flip of v; the sampler repeats in u only.
+    const float expected[9] = {1, 0, 0, 0, -1, 0, 0, 1, 1};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(data.textureTransform[k], k == 0 ? 1.0000001f : expected[k], 1e-6f);
+    ASSERT_TRUE(data.sampler);
+    EXPECT_EQ(data.sampler->m_wrapS, 0) << "any repetition but exactly 1 repeats";
+    EXPECT_EQ(data.sampler->m_wrapT, 1);
+    EXPECT_EQ(data.sampler->GetTexture(), scene.stripes->GetTexture()) << "the resource's texture, shared";
+    // Snapped to whole pixels, drawn at the node's depth + 1, scaled to its size.
+    EXPECT_EQ(data.worldMatrix[0], 200.0f);
+    EXPECT_EQ(data.worldMatrix[12], 10.0f);
+    EXPECT_EQ(data.worldMatrix[13], 20.0f);
+    EXPECT_EQ(data.worldMatrix[14], 4.0f);
+    image->SetAllowSubPixel(true);
+    scene.Frame();
+    EXPECT_EQ(data.worldMatrix[12], 10.75f);
+    EXPECT_EQ(data.worldMatrix[13], 20.5f);
+
+    // One shared quad; sub-orders count down in draw-list order.
+    EXPECT_EQ(data.mesh, second->GetRenderData()->mesh);
+    EXPECT_EQ(data.mesh->m_primitiveType, GryMesh::PRIMITIVE_TRIANGLE_STRIP);
+    scene.ui.SyncUpdate();
+    scene.ui.Draw(0);
+    const auto& entries = scene.files.renderer.Root().GetRenderQueue()->GetEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].renderable, data.renderable.get());
+    EXPECT_EQ(DecodeSortKey(entries[0].key).subOrder, uint16_t(-1));
+    EXPECT_EQ(DecodeSortKey(entries[1].key).subOrder, uint16_t(-2));
+    scene.files.renderer.Root().GetRenderQueue()->Clear();
+}
+
+namespace {
+
+// The nine-grid's vertices as written by its last geometry rebuild.
+const NuvUIVertex* GridVertices(const NuvUINineGrid& grid) {
+    const GryBufferOGLES& buffer = *grid.GetRenderData()->mesh->m_streams[0]->buffer;
+    return reinterpret_cast<const NuvUIVertex*>(buffer.GetCurrentCopy());
+}
+
+std::set<float> Distinct(const NuvUIVertex* v, float NuvUIVertex::*field) {
+    std::set<float> out;
+    for (uint32_t i = 0; i < NuvUINineGridRenderData::kVertexCount; ++i) out.insert(v[i].*field);
+    return out;
+}
+
+std::set<int> DistinctBytes(const NuvUIVertex* v, uint8_t NuvUIVertex::*field) {
+    std::set<int> out;
+    for (uint32_t i = 0; i < NuvUINineGridRenderData::kVertexCount; ++i) out.insert(v[i].*field);
+    return out;
+}
+
+std::string Grid(const std::string& size, const std::string& border, const std::string& cut) {
+    std::string xml = "<NuvUINineGrid><name>grid</name><position>100,100,0</position><dimensions>" + size +
+                      "</dimensions><texture_resource>stripes</texture_resource>";
+    for (const char* side : {"t", "b", "l", "r"})
+        xml += std::string("<border_width_") + side + ">" + border + "</border_width_" + side +
+               "><tex_coordinate_" + side + ">" + cut + "</tex_coordinate_" + side + ">";
+    return xml + "</NuvUINineGrid>";
+}
+
+}  // namespace
+
+TEST(NuvUIDraw, NineGridVertexTable) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::set<float> xs, ys;
+        std::set<int> us, vs;
+    } cases[] = {
+        {"100 x 50, borders 10, cuts 0.25",
+         Grid("100,50,0", "10", "0.25"),
+         {0.0f, 0.1f, 0.9f, 1.0f},
+         {0.0f, 0.2f, 0.8f, 1.0f},
+         {0, 63, 191, 255},
+         {0, 63, 191, 255}},
+        {"defaults: the middle texel line stretches",
+         "<NuvUINineGrid><dimensions>100,100,0</dimensions><texture_resource>stripes</texture_resource>"
+         "</NuvUINineGrid>",
+         {0.0f, 0.001f, 0.999f, 1.0f},
+         {0.0f, 0.001f, 0.999f, 1.0f},
+         {0, 127, 255},
+         {0, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        auto* grid = static_cast<NuvUINineGrid*>(scene.Show(c.xml));
+        scene.Frame();
+        const NuvUIVertex* v = GridVertices(*grid);
+        const std::set<float> xs = Distinct(v, &NuvUIVertex::x), ys = Distinct(v, &NuvUIVertex::y);
+        ASSERT_EQ(xs.size(), 4u);
+        ASSERT_EQ(ys.size(), 4u);
+        auto x = c.xs.begin(), y = c.ys.begin();
+        for (float value : xs) EXPECT_NEAR(value, *x++, 1e-5f);
+        for (float value : ys) EXPECT_NEAR(value, *y++, 1e-5f);
+        EXPECT_EQ(DistinctBytes(v, &NuvUIVertex::u), c.us);
+        EXPECT_EQ(DistinctBytes(v, &NuvUIVertex::v), c.vs);
+        EXPECT_EQ(Distinct(v, &NuvUIVertex::z), std::set<float>{1.0f}) << "the node's depth + 1";
+        // The first cell's first triangle: (0, 0), (0, 1), (1, 1) of the tables.
+        EXPECT_EQ(v[0].u, 0);
+        EXPECT_EQ(v[0].v, 255) << "the y = 0 row shows v = 1";
+        EXPECT_EQ(v[2].u, *std::next(c.us.begin()));
+    }
+}
+
+TEST(NuvUIDraw, NineGridKeepsItsCornersAndFollowsOnlyResizes) {
+    UIScene scene;
+    // 200 x 60 with 16-unit borders: corners show the texture's corner
+    // quarters, the centre its middle half.
+    auto* grid = static_cast<NuvUINineGrid*>(scene.Show(Grid("200,60,0", "16", "0.25")));
+    auto frame = scene.Frame();
+    ASSERT_TRUE(frame && frame->GetData());
+    UIScene::Expect(*frame, 106, 106, kTop[0]);
+    UIScene::Expect(*frame, 294, 106, kTop[3]);
+    UIScene::Expect(*frame, 106, 154, kBottom[0]);
+    UIScene::Expect(*frame, 294, 154, kBottom[3]);
+    UIScene::Expect(*frame, 99, 130, kBlack);
+
+    // A new border width shows only once the dimensions change (vertex 18
+    // starts the second column).
+    const float before = GridVertices(*grid)[18].x;
+    grid->SetBorderWidthL(50);
+    scene.Frame();
+    EXPECT_EQ(GridVertices(*grid)[18].x, before);
+    grid->SetDimensions({250, 60, 0});
+    scene.Frame();
+    EXPECT_FLOAT_EQ(GridVertices(*grid)[18].x, 0.2f);
+
+    // A copy keeps the sub-pixel flag, cut lines and texture.
+    NuvUINineGrid copy;
+    copy.CopyFrom(*grid);
+    EXPECT_EQ(copy.GetSubPixel(), grid->GetSubPixel());
+    EXPECT_EQ(copy.GetBorderWidthL(), 50.0f);
+    EXPECT_EQ(copy.GetTextureResource(), scene.stripes);
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 2);
+}
+
+TEST(NuvUIDraw, ImageTextureReferencesSizesAndColour) {
+    UIScene scene;
+    auto* image = static_cast<NuvUIImage*>(scene.Show(
+        "<NuvUIImage><name>sized</"
+        "name><dimensions_inheritance_params><NuvUIInheritDimensionsParameters><source>image</source>"
+        "<direction>both</direction><dimensions>1,1,1</dimensions></NuvUIInheritDimensionsParameters></"
+        "dimensions_inheritance_params>"
+        "<texture_resource>stripes</texture_resource></NuvUIImage>"));
+    ASSERT_NE(image, nullptr);
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(image->GetDimensions().x, 8.0f) << "sized by its texture";
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 1);
+    image->SetTextureResourceByName("stripes");
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 1) << "the same name takes no extra reference";
+    EXPECT_STREQ(image->GetTextureResourceName().c_str(), "stripes");
+
+    // Another texture re-applies the size; premultiplied colour scales by alpha.
+    image->SetAlpha(0.5f);
+    image->SetTextureResourceByName("glow");
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(scene.stripes->GetReferenceCount(), 0);
+    EXPECT_EQ(image->GetDimensions().x, 2.0f);
+    const NuvColour& colour = image->GetFinalColour();
+    EXPECT_FLOAT_EQ(colour.r, 0.5f);
+    EXPECT_FLOAT_EQ(colour.g, 0.5f);
+    EXPECT_FLOAT_EQ(colour.a, 0.5f);
+
+    // Clearing the texture keeps the last picture; the size source reads 0.
+    auto material = image->GetRenderData()->material;
+    image->SetTextureResourceByName("no_such_texture");
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(image->GetTextureResource(), nullptr);
+    EXPECT_EQ(image->GetRenderData()->material, material);
+    EXPECT_EQ(image->GetDimensions().x, 0.0f);
+    // A plain node sized by "image" is 32 x 32.
+    NuvUINode* plain = scene.types.ReadNode(
+        "<NuvUINode><dimensions_inheritance_params><NuvUIInheritDimensionsParameters><source>image</"
+        "source><direction>both</direction>"
+        "<dimensions>1,1,1</dimensions></NuvUIInheritDimensionsParameters></dimensions_inheritance_params></"
+        "NuvUINode>");
+    image->GetParent()->AddChild(plain);
+    scene.ui.SyncUpdate();
+    EXPECT_EQ(plain->GetDimensions().x, 32.0f);
+}
+
+TEST(NuvUIDraw, TextureArrivingAfterAnUntexturedDrawShows) {
+    UIScene scene;
+    auto* image = static_cast<NuvUIImage*>(scene.Show(
+        "<NuvUIImage><position>100,100,0</position><dimensions>200,200,0</dimensions></NuvUIImage>"));
+    auto untextured = scene.Frame();
+    UIScene::Expect(*untextured, 125, 150, {255, 255, 255});  // the node's colour
+    image->SetTextureResourceByName("stripes");
+    auto textured = scene.Frame();
+    UIScene::Expect(*textured, 125, 150, kTop[0]);
+    UIScene::Expect(*textured, 275, 250, kBottom[3]);
+}
+
+TEST(NuvUIDraw, SharedQuadGoesWithTheLastImage) {
+    UIScene scene;
+    std::weak_ptr<GryMesh> first;
+    {
+        NuvUIImage a, b;
+        first = a.GetRenderData()->mesh;
+        EXPECT_EQ(b.GetRenderData()->mesh, first.lock());
+    }
+    EXPECT_TRUE(first.expired());
+    NuvUIImage again;
+    ASSERT_TRUE(again.GetRenderData()->mesh);
+    EXPECT_EQ(again.GetRenderData()->mesh->m_primitiveCount, 2u);
+}
+
+TEST(NuvUIDraw, SplashWindowTreeFromTheBundle) {
+    UIScene scene;
+    scene.files.renderer.Parameters().m_virtualScreen = {0, kHeight, 0, kWidth};
+    for (const char* name : {"ui_sky", "ui_stars", "ui_panel", "ui_bar", "loading_text", "splash_logo"}) {
+        const std::string rel = std::string("textures/ui/") + name + ".png";
+        std::ifstream in(std::string(zovtest::BundleDir()) + "/" + rel, std::ios::binary);
+        ASSERT_TRUE(in) << rel << " is made by the build";
+        scene.files.Write(rel, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        new NuvTextureResourceFile(0, name, rel.c_str(), false, false, false, 32);
+    }
+    std::ifstream tree(zovtest::SourcePath("data/ui/splash_screen.xml"));
+    scene.Show(std::string(std::istreambuf_iterator<char>(tree), {}));
+    auto frame = scene.Frame();
+    ASSERT_TRUE(frame && frame->GetData());
+    if (const char* dump = std::getenv("ZOV_UI_CAPTURE")) {
+        std::vector<std::vector<uint8_t>> rows;
+        for (int y = kHeight - 1; y >= 0; --y)
+            rows.emplace_back(zovtest::PixelAt(*frame, 0, y), zovtest::PixelAt(*frame, 0, y) + kWidth * 4);
+        scene.files.WritePNG("capture.png", kWidth, kHeight, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+        std::filesystem::copy_file(scene.files.Full("capture.png"), dump,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    UIScene::Expect(*frame, 5, 5, {16, 11, 53});        // the sky's top
+    UIScene::Expect(*frame, 568, 371, {251, 146, 79});  // the title's "2"
+    UIScene::Expect(*frame, 420, 524, {70, 35, 70});    // the caption panel over the sky
+}

@@ -1,0 +1,278 @@
+// zovart: draws one of the game's built-in interface pictures into a PNG.
+//
+//   usage: zovart <picture.art> <output.png>
+//
+// The .art file holds one word, the picture's name:
+//   sky      64 x 256   night sky: indigo at the top through violet to a warm
+//                       glow at the horizon (stretched over the whole screen)
+//   stars    64 x 64    a few soft stars on transparency (tiled over the sky)
+//   panel    32 x 32    rounded panel: light rim, translucent dark fill
+//                       (a nine-grid with 8-texel corners)
+//   bar      32 x 32    rounded bar filled with a rainbow-gold gradient
+//   logo     512 x 256  the game's title over a rainbow arc and a moon
+//   loading  256 x 32   the word "LOADING" in outlined capitals
+//
+// Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
+// stderr and the exit status is 1.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour {
+    float r, g, b, a;
+};
+
+class Canvas {
+public:
+    Canvas(int width, int height) : m_width(width), m_height(height), m_pixels(size_t(width) * height) {}
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Colour& At(int x, int y) { return m_pixels[size_t(y) * m_width + x]; }
+
+    // Straight-alpha "over" of c with coverage k (0..1) at (x, y).
+    void Blend(int x, int y, Colour c, float k) {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height || k <= 0.0f) return;
+        Colour& d = At(x, y);
+        const float a = std::clamp(c.a * k, 0.0f, 1.0f);
+        const float out = a + d.a * (1.0f - a);
+        if (out <= 0.0f) return;
+        d.r = (c.r * a + d.r * d.a * (1.0f - a)) / out;
+        d.g = (c.g * a + d.g * d.a * (1.0f - a)) / out;
+        d.b = (c.b * a + d.b * d.a * (1.0f - a)) / out;
+        d.a = out;
+    }
+
+    bool Save(const char* path) const {
+        FILE* file = std::fopen(path, "wb");
+        if (!file) return false;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info || setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(file);
+            return false;
+        }
+        png_init_io(png, file);
+        png_set_IHDR(png, info, m_width, m_height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<uint8_t> row(size_t(m_width) * 4);
+        auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                const Colour& c = m_pixels[size_t(y) * m_width + x];
+                row[size_t(x) * 4 + 0] = byte(c.r);
+                row[size_t(x) * 4 + 1] = byte(c.g);
+                row[size_t(x) * 4 + 2] = byte(c.b);
+                row[size_t(x) * 4 + 3] = byte(c.a);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        png_destroy_write_struct(&png, &info);
+        return std::fclose(file) == 0;
+    }
+
+private:
+    int m_width, m_height;
+    std::vector<Colour> m_pixels;
+};
+
+Colour Mix(Colour a, Colour b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// Coverage of a pixel centre at distance d inside (negative) or outside an
+// edge: a one-pixel soft edge.
+float Coverage(float d) {
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
+
+// Signed distance from (x, y) to a rounded rectangle.
+float RoundedBox(float x, float y, float left, float top, float right, float bottom, float radius) {
+    const float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+    const float hx = (right - left) * 0.5f - radius, hy = (bottom - top) * 0.5f - radius;
+    const float qx = std::fabs(x - cx) - hx, qy = std::fabs(y - cy) - hy;
+    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+void Sky(Canvas& c) {
+    const Colour stops[] = {{0.06f, 0.04f, 0.20f, 1},
+                            {0.22f, 0.10f, 0.42f, 1},
+                            {0.62f, 0.24f, 0.58f, 1},
+                            {0.98f, 0.58f, 0.45f, 1}};
+    for (int y = 0; y < c.Height(); ++y) {
+        const float t = float(y) / float(c.Height() - 1) * 3.0f;
+        const int i = std::min(int(t), 2);
+        const Colour row = Mix(stops[i], stops[i + 1], t - float(i));
+        for (int x = 0; x < c.Width(); ++x) c.At(x, y) = row;
+    }
+}
+
+void Star(Canvas& c, float x, float y, float radius, float brightness) {
+    for (int py = int(y - radius * 3); py <= int(y + radius * 3); ++py)
+        for (int px = int(x - radius * 3); px <= int(x + radius * 3); ++px) {
+            const float dx = float(px) + 0.5f - x, dy = float(py) + 0.5f - y;
+            const float d = std::hypot(dx, dy);
+            // A round core with a faint four-pointed glint.
+            const float core = Coverage(d - radius);
+            const float glint = std::max(0.0f, 1.0f - std::min(std::fabs(dx), std::fabs(dy)) * 1.5f) *
+                                std::max(0.0f, 1.0f - d / (radius * 3.0f));
+            c.Blend(px, py, {1.0f, 0.97f, 0.85f, brightness}, std::max(core, glint * 0.6f));
+        }
+}
+
+void Stars(Canvas& c) {
+    const float stars[][4] = {{9, 11, 1.2f, 1.0f},  {41, 6, 0.8f, 0.7f},  {27, 29, 1.6f, 0.9f},
+                              {54, 37, 1.0f, 0.8f}, {13, 50, 0.9f, 0.6f}, {36, 55, 1.3f, 0.9f},
+                              {58, 20, 0.7f, 0.5f}};
+    for (const auto& s : stars) Star(c, s[0], s[1], s[2], s[3]);
+}
+
+void Panel(Canvas& c, bool bar) {
+    const float size = float(c.Width());
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float d = RoundedBox(px, py, 1, 1, size - 1, size - 1, 7);
+            if (bar) {
+                const float t = py / size;
+                const Colour fill = Mix({1.0f, 0.86f, 0.35f, 1}, {0.95f, 0.42f, 0.62f, 1}, t);
+                c.Blend(x, y, fill, Coverage(d));
+                c.Blend(x, y, {1, 1, 1, 0.45f}, Coverage(d) * (py < size * 0.4f ? 1.0f : 0.0f));
+            } else {
+                c.Blend(x, y, {0.08f, 0.05f, 0.18f, 0.72f}, Coverage(d));
+                c.Blend(x, y, {1.0f, 0.92f, 1.0f, 0.95f}, Coverage(std::fabs(d + 1.0f) - 1.0f));
+            }
+        }
+}
+
+// 5 x 7 capitals and digits, one row a byte (bit 4 the left column).
+const uint8_t* Glyph(char ch) {
+    static const struct {
+        char ch;
+        uint8_t rows[7];
+    } kFont[] = {{'A', {14, 17, 17, 31, 17, 17, 17}}, {'D', {30, 17, 17, 17, 17, 17, 30}},
+                 {'G', {14, 17, 16, 23, 17, 17, 15}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
+                 {'L', {16, 16, 16, 16, 16, 16, 31}}, {'N', {17, 25, 21, 19, 17, 17, 17}},
+                 {'O', {14, 17, 17, 17, 17, 17, 14}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
+                 {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
+                 {'Z', {31, 1, 2, 4, 8, 16, 31}},     {'2', {14, 17, 1, 2, 4, 8, 31}},
+                 {' ', {0, 0, 0, 0, 0, 0, 0}}};
+    for (const auto& g : kFont)
+        if (g.ch == ch) return g.rows;
+    return kFont[12].rows;
+}
+
+// Text with cells of `scale` pixels, rounded blocks, a dark outline and a
+// vertical gradient from top to bottom colour; centred on (cx, cy).
+void Text(Canvas& c, const char* text, float cx, float cy, float scale, Colour top, Colour bottom) {
+    const int count = int(std::strlen(text));
+    const float width = (float(count) * 6.0f - 1.0f) * scale;
+    const float left = cx - width * 0.5f, topEdge = cy - 3.5f * scale;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* rows = Glyph(text[i]);
+            for (int r = 0; r < 7; ++r)
+                for (int col = 0; col < 5; ++col) {
+                    if (!(rows[r] & (16 >> col))) continue;
+                    const float x0 = left + (float(i) * 6.0f + float(col)) * scale,
+                                y0 = topEdge + float(r) * scale;
+                    // The outline pass grows each cell; the fill pass overlaps
+                    // neighbouring cells so that strokes read as one shape.
+                    const float grow = pass == 0 ? scale * 0.3f : 0.5f;
+                    const float radius = pass == 0 ? scale * 0.35f : 0.0f;
+                    for (int py = int(y0 - grow) - 1; py <= int(y0 + scale + grow) + 1; ++py)
+                        for (int px = int(x0 - grow) - 1; px <= int(x0 + scale + grow) + 1; ++px) {
+                            const float d =
+                                RoundedBox(float(px) + 0.5f, float(py) + 0.5f, x0 - grow, y0 - grow,
+                                           x0 + scale + grow, y0 + scale + grow, radius);
+                            const Colour fill =
+                                pass == 0 ? Colour{0.12f, 0.05f, 0.25f, 1.0f}
+                                          : Mix(top, bottom, (float(py) - topEdge) / (7.0f * scale));
+                            c.Blend(px, py, fill, Coverage(d));
+                        }
+                }
+        }
+}
+
+void Logo(Canvas& c) {
+    const float cx = 256.0f, cy = 200.0f;
+    // The moon behind everything.
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - 380.0f, float(y) + 0.5f - 60.0f);
+            c.Blend(x, y, {1.0f, 0.96f, 0.82f, 0.35f}, Coverage(d - 52.0f) * 0.6f);
+            c.Blend(x, y, {1.0f, 0.97f, 0.88f, 1.0f}, Coverage(d - 40.0f));
+        }
+    // Seven rainbow bands over the title.
+    const Colour bands[] = {{0.93f, 0.26f, 0.32f, 1}, {0.98f, 0.56f, 0.24f, 1}, {0.99f, 0.86f, 0.30f, 1},
+                            {0.40f, 0.82f, 0.42f, 1}, {0.30f, 0.66f, 0.95f, 1}, {0.45f, 0.38f, 0.86f, 1},
+                            {0.72f, 0.40f, 0.88f, 1}};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            // The arc fades out towards the bottom edge.
+            const float fade = std::clamp((250.0f - float(y)) / 90.0f, 0.0f, 1.0f);
+            for (int b = 0; b < 7; ++b) {
+                const float outer = 170.0f - float(b) * 9.0f;
+                c.Blend(x, y, bands[b], Coverage(std::fabs(d - (outer - 4.5f)) - 4.5f) * 0.9f * fade);
+            }
+        }
+    Text(c, "ZOVRUN", cx, 150.0f, 11.0f, {1, 1, 1, 1}, {1.0f, 0.84f, 0.95f, 1});
+    Text(c, "2", cx, 222.0f, 7.0f, {1.0f, 0.90f, 0.45f, 1}, {0.98f, 0.55f, 0.30f, 1});
+    Star(c, 70, 60, 2.5f, 1.0f);
+    Star(c, 460, 170, 2.0f, 0.9f);
+    Star(c, 120, 215, 1.5f, 0.8f);
+}
+
+void Loading(Canvas& c) {
+    Text(c, "LOADING", 128.0f, 16.0f, 3.0f, {1, 1, 1, 1}, {1.0f, 0.86f, 0.95f, 1});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: zovart <picture.art> <output.png>\n");
+        return 1;
+    }
+    std::ifstream in(argv[1]);
+    std::string name;
+    if (!(in >> name)) {
+        std::fprintf(stderr, "%s: no picture name\n", argv[1]);
+        return 1;
+    }
+    struct Picture {
+        const char* name;
+        int width, height;
+        void (*draw)(Canvas&);
+    } const pictures[] = {{"sky", 64, 256, Sky},
+                          {"stars", 64, 64, Stars},
+                          {"panel", 32, 32, [](Canvas& c) { Panel(c, false); }},
+                          {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
+                          {"logo", 512, 256, Logo},
+                          {"loading", 256, 32, Loading}};
+    for (const Picture& p : pictures) {
+        if (name != p.name) continue;
+        Canvas canvas(p.width, p.height);
+        p.draw(canvas);
+        if (canvas.Save(argv[2])) return 0;
+        std::fprintf(stderr, "%s: cannot write\n", argv[2]);
+        return 1;
+    }
+    std::fprintf(stderr, "%s: unknown picture '%s'\n", argv[1], name.c_str());
+    return 1;
+}
