@@ -160,8 +160,7 @@ private:
     }
 
     void* AllocateInNewBlock(size_t bytes) {
-        const size_t room = kBlock - sizeof(StoreBlock);
-        if (bytes > room / 4) {
+        if (bytes > (kBlock - sizeof(StoreBlock)) / 4) {
             if (bytes > size_t(-1) - sizeof(StoreBlock)) NuvMemOutOfMemory(size_t(-1));
             StoreBlock* own = NewBlock(sizeof(StoreBlock) + bytes);
             own->next = m_blocks->next;
@@ -553,6 +552,20 @@ bool IsIndexName(std::string_view name, size_t index) {
 
 }  // namespace
 
+NuvDataTreeListener::Records::~Records() {
+    NuvMemFree(m_items);
+}
+
+void NuvDataTreeListener::Records::Grow() {
+    const size_t capacity = m_capacity < 256 ? 256 : m_capacity * 2;
+    if (capacity > size_t(-1) / 2 / sizeof(Fields)) NuvMemOutOfMemory(size_t(-1));
+    const size_t bytes = capacity * sizeof(Fields);
+    void* items = NuvMemRealloc(m_items, bytes);
+    if (!items) NuvMemOutOfMemory(bytes);
+    m_items = static_cast<Fields*>(items);
+    m_capacity = capacity;
+}
+
 NuvDataTreeListener::NuvDataTreeListener(int heap) : m_heap(heap) {}
 
 NuvDataTreeListener::~NuvDataTreeListener() {}
@@ -633,8 +646,8 @@ void NuvDataTreeListener::CloseAll() {
         while (!m_open.empty()) Close();
     } else {
         m_open.clear();
-        m_records.clear();
     }
+    m_records.clear();
     m_dropped = 0;
 }
 
@@ -701,7 +714,12 @@ void NuvDataTreeListener::OnEndElement(const NuvString& name) {
         --m_dropped;
         return;
     }
-    if (!m_open.empty()) Close();
+    if (m_open.empty()) return;
+    if (m_open.back().childrenStart == m_records.size()) {
+        m_open.pop_back();  // no children to settle
+        return;
+    }
+    Close();
 }
 
 void NuvDataTreeListener::OnText(const NuvString& text) {

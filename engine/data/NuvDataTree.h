@@ -186,10 +186,36 @@ private:
     void Close();
     void CloseAll();
 
+    // Records of the children of the open elements, innermost last; the
+    // stack is resized in place, so that a large one is remapped, not copied.
+    class Records {
+    public:
+        Records() = default;
+        Records(const Records&) = delete;
+        Records& operator=(const Records&) = delete;
+        ~Records();
+        size_t size() const { return m_size; }
+        Fields* data() { return m_items; }
+        Fields& operator[](size_t index) { return m_items[index]; }
+        void push_back(const Fields& fields) {
+            if (m_size == m_capacity) Grow();
+            m_items[m_size++] = fields;
+        }
+        // Drops the records from count on.
+        void resize(size_t count) { m_size = count; }
+        void clear() { m_size = 0; }
+
+    private:
+        void Grow();
+        Fields* m_items = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
     // The path from the root to the current element. A top-level node moves
     // only when the root gains a child, which happens while none is open.
     std::vector<Open> m_open;
-    std::vector<Fields> m_records;
+    Records m_records;
     std::vector<const char*> m_indexNames;
     // Which store the open elements were read into.
     uint64_t m_storeSerial = 0;

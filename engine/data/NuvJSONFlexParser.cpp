@@ -33,6 +33,16 @@ enum State {
     STATE_VALUE = 5,
 };
 
+// The bytes that end a run of plain string bytes.
+struct StringStops {
+    bool stop[256] = {};
+    constexpr StringStops() {
+        stop[(unsigned char)'"'] = stop[(unsigned char)'\\'] = stop[(unsigned char)'\n'] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return stop[c]; }
+};
+constexpr StringStops kStringStop;
+
 const size_t kInitialBuffer = 16384;
 const size_t kReadBlock = 8192;
 
@@ -85,6 +95,7 @@ private:
     }
 
     size_t MatchNumber();
+    // The rest of a string whose end is not in the buffer or that holds escapes.
     Token ScanString(NuvString& text);
     void AppendCodePoint(NuvString& text, uint32_t cp);
 
@@ -142,27 +153,11 @@ void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp) {
 }
 
 Token JSONScanner::ScanString(NuvString& text) {
-    {
-        // Most strings end inside the buffer with no escape: one copy.
-        const char* begin = m_buffer.data() + m_pos;
-        const char* end = m_buffer.data() + m_len;
-        const char* at = begin;
-        while (at < end && *at != '"' && *at != '\\' && *at != '\n') ++at;
-        if (at < end && *at == '"') {
-            text.assign(begin, (size_t)(at - begin));
-            m_pos += (size_t)(at - begin) + 1;
-            return TOKEN_VALUE;
-        }
-        text.clear();
-    }
+    text.clear();
     for (;;) {
         // A run of plain bytes is taken at once.
         size_t run = m_pos;
-        while (run < m_len) {
-            const char b = m_buffer[run];
-            if (b == '"' || b == '\\' || b == '\n') break;
-            ++run;
-        }
+        while (run < m_len && !kStringStop[(unsigned char)m_buffer[run]]) ++run;
         if (run > m_pos) {
             text.append(m_buffer.data() + m_pos, run - m_pos);
             m_pos = run;
@@ -236,9 +231,9 @@ Token JSONScanner::ScanString(NuvString& text) {
 
 Token JSONScanner::Next(NuvString& text) {
     for (;;) {
-        int c = Peek(0);
-        if (c < 0) return TOKEN_END;
-        switch (c) {
+        if (m_pos >= m_len && !Fill()) return TOKEN_END;
+        const char* buffer = m_buffer.data();
+        switch (buffer[m_pos]) {
             case '\b':
             case '\t':
             case '\n':
@@ -265,9 +260,20 @@ Token JSONScanner::Next(NuvString& text) {
             case ':':
                 ++m_pos;
                 return TOKEN_COLON;
-            case '"':
+            case '"': {
                 ++m_pos;
+                // Most strings end inside the buffer with no escape: one copy.
+                const char* begin = buffer + m_pos;
+                const char* end = buffer + m_len;
+                const char* at = begin;
+                while (at < end && !kStringStop[(unsigned char)*at]) ++at;
+                if (at < end && *at == '"') {
+                    text.assign(begin, (size_t)(at - begin));
+                    m_pos += (size_t)(at - begin) + 1;
+                    return TOKEN_VALUE;
+                }
                 return ScanString(text);
+            }
             default:
                 break;
         }
