@@ -119,6 +119,12 @@ public:
         return at;
     }
 
+    // Takes a block made elsewhere (with NuvMemAlloc) to free with the store.
+    void Adopt(StoreBlock* block) {
+        block->next = m_blocks->next;
+        m_blocks->next = block;
+    }
+
     // The text in this store: shared when it already is, else copied.
     const char* Take(const char* text, const Store* from) {
         return from == this ? text : CopyText(text, TextSize(text));
@@ -527,6 +533,10 @@ namespace {
 // Index names up to this many are made once per tree and shared.
 const size_t kSharedIndexNames = 4096;
 
+// A top-level element with this many children or more takes the record stack
+// itself as its child array.
+const size_t kHandOverRecords = 1024;
+
 bool IsRootName(const NuvString& name) {
     return name.size() == 4 && std::memcmp(name.data(), "ROOT", 4) == 0;
 }
@@ -553,17 +563,43 @@ bool IsIndexName(std::string_view name, size_t index) {
 }  // namespace
 
 NuvDataTreeListener::Records::~Records() {
-    NuvMemFree(m_items);
+    NuvMemFree(m_block);
 }
 
 void NuvDataTreeListener::Records::Grow() {
+    static_assert(sizeof(Entry) == sizeof(NuvDataTree), "a record is laid out as a node");
     const size_t capacity = m_capacity < 256 ? 256 : m_capacity * 2;
-    if (capacity > size_t(-1) / 2 / sizeof(Fields)) NuvMemOutOfMemory(size_t(-1));
-    const size_t bytes = capacity * sizeof(Fields);
-    void* items = NuvMemRealloc(m_items, bytes);
-    if (!items) NuvMemOutOfMemory(bytes);
-    m_items = static_cast<Fields*>(items);
+    if (capacity > (size_t(-1) / 2 - sizeof(StoreBlock)) / sizeof(Entry)) NuvMemOutOfMemory(size_t(-1));
+    const size_t bytes = sizeof(StoreBlock) + capacity * sizeof(Entry);
+    void* block = NuvMemRealloc(m_block, bytes);
+    if (!block) NuvMemOutOfMemory(bytes);
+    m_block = block;
+    m_items = reinterpret_cast<Entry*>(static_cast<StoreBlock*>(block) + 1);
     m_capacity = capacity;
+}
+
+void NuvDataTreeListener::Records::Settle(size_t start, NuvDataTree* nodes) const {
+    for (size_t i = start; i < m_size; ++i)
+        new (nodes + (i - start)) NuvDataTree(m_items[i].fields, m_items[i].store);
+}
+
+NuvDataTree* NuvDataTreeListener::Records::HandOver() {
+    const size_t bytes = sizeof(StoreBlock) + m_size * sizeof(Entry);
+    StoreBlock* block = static_cast<StoreBlock*>(NuvMemRealloc(m_block, bytes));  // never grows
+    if (!block) block = static_cast<StoreBlock*>(m_block);
+    block->size = bytes;
+    NuvDataTree* nodes = reinterpret_cast<NuvDataTree*>(block + 1);
+    const Entry* items = reinterpret_cast<const Entry*>(block + 1);
+    // Each record becomes the node of the same layout in its place.
+    for (size_t i = 0; i < m_size; ++i) {
+        const Entry entry = items[i];
+        new (nodes + i) NuvDataTree(entry.fields, entry.store);
+    }
+    store->Adopt(block);
+    m_block = nullptr;
+    m_items = nullptr;
+    m_size = m_capacity = 0;
+    return nodes;
 }
 
 NuvDataTreeListener::NuvDataTreeListener(int heap) : m_heap(heap) {}
@@ -591,6 +627,7 @@ void NuvDataTreeListener::Follow() {
     m_indexNames.clear();
     m_dropped = 0;
     m_storeSerial = GetStore().serial;
+    m_records.store = m_store;
 }
 
 const char* NuvDataTreeListener::IndexName(size_t index) {
@@ -625,10 +662,12 @@ void NuvDataTreeListener::Close() {
     m_open.pop_back();
     const size_t count = m_records.size() - open.childrenStart;
     NuvDataTree* children = nullptr;
-    if (count > 0) {
+    if (count >= kHandOverRecords && open.childrenStart == 0) {
+        // A large top-level element: the record stack becomes its child array.
+        children = m_records.HandOver();
+    } else if (count > 0) {
         children = static_cast<NuvDataTree*>(m_store->Allocate(sizeof(NuvDataTree) * count));
-        const Fields* records = m_records.data() + open.childrenStart;
-        for (size_t i = 0; i < count; ++i) new (children + i) NuvDataTree(records[i], m_store);
+        m_records.Settle(open.childrenStart, children);
         m_records.resize(open.childrenStart);
     }
     if (open.topLevel) {

@@ -195,19 +195,34 @@ private:
         Records& operator=(const Records&) = delete;
         ~Records();
         size_t size() const { return m_size; }
-        Fields* data() { return m_items; }
-        Fields& operator[](size_t index) { return m_items[index]; }
+        Fields& operator[](size_t index) { return m_items[index].fields; }
         void push_back(const Fields& fields) {
             if (m_size == m_capacity) Grow();
-            m_items[m_size++] = fields;
+            m_items[m_size].fields = fields;
+            m_items[m_size].store = store;
+            ++m_size;
         }
         // Drops the records from count on.
         void resize(size_t count) { m_size = count; }
         void clear() { m_size = 0; }
+        // Makes the records from start on nodes of the store.
+        void Settle(size_t start, NuvDataTree* nodes) const;
+        // Gives every record, as a child array of nodes, to the store (its
+        // block becomes one of the store's), and starts an empty stack.
+        NuvDataTree* HandOver();
+
+        Store* store = nullptr;  // of the tree the records belong to
 
     private:
+        // A record has a node's layout, so that a whole stack can become a
+        // child array where it lies.
+        struct Entry {
+            Fields fields;
+            Store* store;
+        };
         void Grow();
-        Fields* m_items = nullptr;
+        void* m_block = nullptr;  // a store block's header, then the records
+        Entry* m_items = nullptr;
         size_t m_size = 0;
         size_t m_capacity = 0;
     };
