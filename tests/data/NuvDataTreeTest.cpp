@@ -162,7 +162,7 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
                 for (int i = 0; i < 3000; ++i) items += (i ? "," : "") + std::to_string(i);
                 return items;
             }() +
-            "]}");
+            "],\"big\":[\"last\"]}");
     const NuvDataTree& p = tree.FindChild("o").FindChild("p");
     ASSERT_EQ(p.GetChildCount(), 3u);
     EXPECT_STREQ(p.GetChild(0).GetValue().c_str(), "1");
@@ -183,9 +183,11 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
     EXPECT_STREQ(wk.GetChild(0).GetValue().c_str(), "xyz");
 
     const NuvDataTree& big = tree.FindChild("big");
-    ASSERT_EQ(big.GetChildCount(), 3000u);
+    // A long top-level array met again goes on from its element count.
+    ASSERT_EQ(big.GetChildCount(), 3001u);
     EXPECT_STREQ(big.GetChild(2999).GetName().c_str(), "2999");
     EXPECT_STREQ(big.FindChild("1234").GetValue().c_str(), "1234");
+    EXPECT_STREQ(big.FindChild("3000").GetValue().c_str(), "last");
 }
 
 TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys) {
@@ -361,14 +363,16 @@ TEST(DataTree, ListenerFollowsATreeReplacedMidParse) {
     NuvDataTree& content = tree;
     ChunkStream first("{\"a\":{\"b\":[1,2,{\"c\":", 8192);
     NuvJSONFlexParser::Parse(&first, &tree, 0);  // leaves a, b and its third element open
-    content = NuvDataTree();
+    NuvDataTree other;
+    other.AddChild("z").SetValue("1");
+    content = std::move(other);
     NuvParseAttributeList none;
     tree.OnText("x");
     tree.OnEndElement("c");
     tree.OnStartElement("d", none);
     tree.OnText("y");
     tree.OnEndElement("d");
-    EXPECT_EQ(ToJSON(tree), "{\"d\":\"y\"}");
+    EXPECT_EQ(ToJSON(tree), "{\"z\":\"1\",\"d\":\"y\"}");
 
     ChunkStream second("{\"a\":{\"b\":[1,", 8192);
     NuvJSONFlexParser::Parse(&second, &tree, 0);
