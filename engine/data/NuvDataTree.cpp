@@ -148,7 +148,7 @@ private:
         m_cursor += (kAlign - reinterpret_cast<uintptr_t>(m_cursor) % kAlign) % kAlign;
     }
 
-    static StoreBlock* NewBlock(size_t size) {
+    __attribute__((noinline)) static StoreBlock* NewBlock(size_t size) {
         StoreBlockCache& cache = t_storeBlocks;
         if (size == kBlock && cache.blocks) {
             StoreBlock* block = cache.blocks;
@@ -165,7 +165,7 @@ private:
         return block;
     }
 
-    void* AllocateInNewBlock(size_t bytes) {
+    __attribute__((noinline)) void* AllocateInNewBlock(size_t bytes) {
         if (bytes > (kBlock - sizeof(StoreBlock)) / 4) {
             if (bytes > size_t(-1) - sizeof(StoreBlock)) NuvMemOutOfMemory(size_t(-1));
             StoreBlock* own = NewBlock(sizeof(StoreBlock) + bytes);
@@ -620,8 +620,12 @@ bool NuvDataTreeListener::Parse(ParseProcedure parse, NuvStream* stream) {
     return true;
 }
 
-void NuvDataTreeListener::Follow() {
+inline void NuvDataTreeListener::Follow() {
     if (m_store && m_store->serial == m_storeSerial) return;
+    Restart();
+}
+
+void NuvDataTreeListener::Restart() {
     m_open.clear();
     m_records.clear();
     m_indexNames.clear();

@@ -177,6 +177,7 @@ private:
     // Forgets the open elements when the tree's store is not the one they
     // were read into, and makes sure the tree has a store.
     void Follow();
+    void Restart();
     // The text of a decimal index, shared by every element of that index.
     const char* IndexName(size_t index);
     // Adds a new record below parent, with the given name, and opens it.
