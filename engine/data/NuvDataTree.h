@@ -26,8 +26,13 @@ class NuvStream;
 // freed at once with the root; nodes below a root need no destruction of their
 // own. Texts never change once written (a new value is a new text), and a
 // child array that outgrows its room moves to a larger one, so the store only
-// grows while the root lives; copying a subtree into another tree copies its
-// texts into that tree's store.
+// grows while the root lives (a root given a whole other tree starts a new
+// store); copying a subtree into another tree copies its texts into that
+// tree's store. Blocks of the usual size that a freed tree leaves (up to 1 MiB)
+// are kept by the thread for its next tree.
+//
+// The destructor is not virtual: a listener below is never deleted through a
+// pointer to this class.
 class NuvDataTree {
 public:
     enum {
@@ -94,7 +99,7 @@ protected:
     // A node's fields apart from its store: what a tree builder keeps of a node
     // before the node has its place in its parent's child array.
     struct Fields {
-        const char* name;  // texts of the store (see Text)
+        const char* name;  // texts of the store (see TextSize)
         const char* value;
         NuvDataTree* children;
         uint32_t childCount;
