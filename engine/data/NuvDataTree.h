@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "NuvParseListener.h"
@@ -13,6 +15,24 @@ class NuvStream;
 // texts (numbers and booleans included). Children are held by value, so a
 // reference to a child stays valid only until another child is added to the
 // same node. Failed look-ups answer the shared invalid node.
+//
+//     NuvDataTree body;
+//     body.GetOrAddChild("user").GetOrAddChild("id").SetInt(42);
+//     body.WriteJSON(&stream);  // {"user":{"id":"42"}}
+//
+// Storage: a node made by the caller (on the stack, as a member) is the root of
+// its tree and owns one block store. Every node below it, every child array
+// and every name and value text is carved out of that store, and all of it is
+// freed at once with the root; nodes below a root need no destruction of their
+// own. Texts never change once written (a new value is a new text), and a
+// child array that outgrows its room moves to a larger one, so the store only
+// grows while the root lives (a root given a whole other tree starts a new
+// store); copying a subtree into another tree copies its texts into that
+// tree's store. Blocks of the usual size that a freed tree leaves (up to 1 MiB)
+// are kept by the thread for its next tree.
+//
+// The destructor is not virtual: a listener below is never deleted through a
+// pointer to this class.
 class NuvDataTree {
 public:
     enum {
@@ -24,10 +44,11 @@ public:
 
     NuvDataTree();
     NuvDataTree(const NuvDataTree& other);
+    // Takes over the other root's store; a node below a root is copied.
     NuvDataTree(NuvDataTree&& other) noexcept;
     NuvDataTree& operator=(const NuvDataTree& other);
     NuvDataTree& operator=(NuvDataTree&& other) noexcept;
-    virtual ~NuvDataTree();
+    ~NuvDataTree();
 
     NuvDataTree& FindChild(const NuvString& name);
     const NuvDataTree& FindChild(const NuvString& name) const;
@@ -36,7 +57,7 @@ public:
     NuvDataTree& AddArrayElement();
     NuvDataTree& GetChild(size_t index);
     const NuvDataTree& GetChild(size_t index) const;
-    size_t GetChildCount() const { return m_children.size(); }
+    size_t GetChildCount() const { return m_node.childCount; }
     void ReserveChildren(size_t count);
 
     bool IsValid() const;
@@ -54,9 +75,13 @@ public:
     bool GetInt64(int64_t& out) const;
     bool GetBool(bool& out) const;
 
-    const NuvString& GetName() const { return m_name; }
-    const NuvString& GetValue() const { return m_value; }
-    int32_t GetKind() const { return m_kind; }
+    // Copies of the name and the value text; the views below read them in place
+    // and stay valid as long as the tree.
+    NuvString GetName() const { return NuvString(m_node.name, TextSize(m_node.name)); }
+    NuvString GetValue() const { return NuvString(m_node.value, TextSize(m_node.value)); }
+    std::string_view GetNameView() const { return std::string_view(m_node.name, TextSize(m_node.name)); }
+    std::string_view GetValueView() const { return std::string_view(m_node.value, TextSize(m_node.value)); }
+    int32_t GetKind() const { return m_node.kind; }
 
     // Writes the node as a JSON object; true when every write succeeded.
     bool WriteJSON(NuvStream* stream) const;
@@ -69,22 +94,58 @@ public:
 
 protected:
     friend class NuvDataTreeListener;
-    explicit NuvDataTree(const NuvString& name);
+    class Store;
 
-    NuvString m_name;
-    NuvString m_value;
-    int32_t m_kind;
-    std::vector<NuvDataTree> m_children;
+    // A node's fields apart from its store: what a tree builder keeps of a node
+    // before the node has its place in its parent's child array.
+    struct Fields {
+        const char* name;  // texts of the store (see TextSize)
+        const char* value;
+        NuvDataTree* children;
+        uint32_t childCount;
+        uint32_t childCapacity;
+        int32_t kind;
+    };
+
+    // A text of the store: its bytes, NUL-terminated, with their count in the
+    // eight bytes before them.
+    static size_t TextSize(const char* text) {
+        size_t size;
+        std::memcpy(&size, text - sizeof(size_t), sizeof(size));
+        return size;
+    }
+    static const char* EmptyText();
+
+    // A node below a root, in its tree's store.
+    NuvDataTree(const Fields& fields, Store* store);
+    Fields GetFields() const;
+    // The store of this node's tree, made when a root first needs one.
+    Store& GetStore();
+    bool OwnsStore() const;
+    // Frees the store of a root and makes the node empty.
+    void Release();
+    // Copy and move construction: the other node's contents, copied into this
+    // tree's store, or with the store of the other root taken over.
+    void CopyFrom(const NuvDataTree& other);
+    void TakeFrom(NuvDataTree& other);
+    // A new child at the end of the child array (grown when full).
+    NuvDataTree& Append(const char* name);
+    // The child array of a deep copy of source's children, in this tree's store.
+    NuvDataTree* CopyChildren(const NuvDataTree& source);
+
+    Fields m_node;
+    Store* m_store;  // null for a root that has needed none yet
 };
 
 // Builds a NuvDataTree (itself, as the root) from parse events.
 //
-// Below the top level, an element is kept as a light record (its texts in one
-// shared buffer) while its parent is open, and the parent's children become
-// nodes, in one block of their exact number, when the parent closes; so each
-// node is made once, in place, and each node's children cost one allocation.
-// Parse closes whatever the input left open; a caller that runs a parser on
-// the listener directly sees every element once it has closed.
+// Below the top level, an element is kept as a light record while its parent
+// is open, and the parent's children become nodes, in one array of their exact
+// number, when the parent closes; so each node is made once, in place. Parse
+// closes whatever the input left open; a caller that runs a parser on the
+// listener directly sees every element once it has closed. When the tree is
+// emptied or replaced while elements are open, the listener forgets them and
+// starts again from the root.
 class NuvDataTreeListener : public NuvDataTree, public NuvParseListener {
 public:
     explicit NuvDataTreeListener(int heap = 0);
@@ -107,13 +168,6 @@ public:
     static const int kMaxDepth = 512;
 
 private:
-    // A node below the top level while its parent is open.
-    struct Record {
-        size_t nameAt, nameLength;
-        size_t valueAt, valueLength;
-        int32_t kind;
-        std::vector<NuvDataTree> children;  // made when the record closed
-    };
     // One open element: a top-level node (held by the root) or a record,
     // where its own children start among the records, and whether every
     // child so far is named by its own index ("0", "1", ...), so that the
@@ -125,22 +179,68 @@ private:
         bool indexNames;
     };
 
-    size_t AddText(const char* text, size_t length);
-    // Adds a new element below parent, named by the given texts, and opens it.
-    void AddRecord(Open& parent, size_t nameAt, size_t nameLength);
-    bool RecordNamed(const Record& record, const NuvString& name) const;
+    // Forgets the open elements when the tree's store is not the one they
+    // were read into, and makes sure the tree has a store.
+    void Follow();
+    void Restart();
+    // The text of a decimal index, shared by every element of that index.
+    const char* IndexName(size_t index);
+    // Adds a new record below parent, with the given name, and opens it.
+    void AddRecord(Open& parent, const char* name);
     // Opens an element met again: its children become records once more.
     void Reopen(NuvDataTree* topLevel, size_t record);
     void Close();
     void CloseAll();
 
+    // Records of the children of the open elements, innermost last; the
+    // stack is resized in place, so that a large one is remapped, not copied.
+    class Records {
+    public:
+        Records() = default;
+        Records(const Records&) = delete;
+        Records& operator=(const Records&) = delete;
+        ~Records();
+        size_t size() const { return m_size; }
+        Fields& operator[](size_t index) { return m_items[index].fields; }
+        void push_back(const Fields& fields) {
+            if (m_size == m_capacity) Grow();
+            m_items[m_size].fields = fields;
+            m_items[m_size].store = store;
+            ++m_size;
+        }
+        // Drops the records from count on.
+        void resize(size_t count) { m_size = count; }
+        void clear() { m_size = 0; }
+        // Makes the records from start on nodes of the store.
+        void Settle(size_t start, NuvDataTree* nodes) const;
+        // Gives every record, as a child array of nodes, to the store (its
+        // block becomes one of the store's), and starts an empty stack.
+        NuvDataTree* HandOver();
+
+        Store* store = nullptr;  // of the tree the records belong to
+
+    private:
+        // A record has a node's layout, so that a whole stack can become a
+        // child array where it lies.
+        struct Entry {
+            Fields fields;
+            Store* store;
+        };
+        void Grow();
+        void* m_block = nullptr;  // a store block's header, then the records
+        Entry* m_items = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
     // The path from the root to the current element. A top-level node moves
     // only when the root gains a child, which happens while none is open.
     std::vector<Open> m_open;
-    std::vector<Record> m_records;
-    std::string m_texts;
+    Records m_records;
+    std::vector<const char*> m_indexNames;
+    // Which store the open elements were read into.
+    uint64_t m_storeSerial = 0;
     // Elements opened below the depth cap and not yet closed.
     int m_dropped = 0;
-    NuvString m_indexName;
     int m_heap;
 };

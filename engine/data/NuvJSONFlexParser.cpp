@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,16 @@ enum State {
     STATE_COLON = 4,
     STATE_VALUE = 5,
 };
+
+// The bytes that end a run of plain string bytes.
+struct StringStops {
+    bool stop[256] = {};
+    constexpr StringStops() {
+        stop[(unsigned char)'"'] = stop[(unsigned char)'\\'] = stop[(unsigned char)'\n'] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return stop[c]; }
+};
+constexpr StringStops kStringStop;
 
 const size_t kInitialBuffer = 16384;
 const size_t kReadBlock = 8192;
@@ -84,6 +95,7 @@ private:
     }
 
     size_t MatchNumber();
+    // The rest of a string whose end is not in the buffer or that holds escapes.
     Token ScanString(NuvString& text);
     void AppendCodePoint(NuvString& text, uint32_t cp);
 
@@ -141,14 +153,11 @@ void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp) {
 }
 
 Token JSONScanner::ScanString(NuvString& text) {
+    text.clear();
     for (;;) {
         // A run of plain bytes is taken at once.
         size_t run = m_pos;
-        while (run < m_len) {
-            const char b = m_buffer[run];
-            if (b == '"' || b == '\\' || b == '\n') break;
-            ++run;
-        }
+        while (run < m_len && !kStringStop[(unsigned char)m_buffer[run]]) ++run;
         if (run > m_pos) {
             text.append(m_buffer.data() + m_pos, run - m_pos);
             m_pos = run;
@@ -222,9 +231,9 @@ Token JSONScanner::ScanString(NuvString& text) {
 
 Token JSONScanner::Next(NuvString& text) {
     for (;;) {
-        int c = Peek(0);
-        if (c < 0) return TOKEN_END;
-        switch (c) {
+        if (m_pos >= m_len && !Fill()) return TOKEN_END;
+        const char* buffer = m_buffer.data();
+        switch (buffer[m_pos]) {
             case '\b':
             case '\t':
             case '\n':
@@ -251,10 +260,20 @@ Token JSONScanner::Next(NuvString& text) {
             case ':':
                 ++m_pos;
                 return TOKEN_COLON;
-            case '"':
+            case '"': {
                 ++m_pos;
-                text.clear();
+                // Most strings end inside the buffer with no escape: one copy.
+                const char* begin = buffer + m_pos;
+                const char* end = buffer + m_len;
+                const char* at = begin;
+                while (at < end && !kStringStop[(unsigned char)*at]) ++at;
+                if (at < end && *at == '"') {
+                    text.assign(begin, (size_t)(at - begin));
+                    m_pos += (size_t)(at - begin) + 1;
+                    return TOKEN_VALUE;
+                }
                 return ScanString(text);
+            }
             default:
                 break;
         }
@@ -284,59 +303,71 @@ Token JSONScanner::Next(NuvString& text) {
 
 class JSONParser {
 public:
-    explicit JSONParser(NuvParseListener* listener) : m_listener(listener), m_depth(0), m_tooDeep(false) {}
+    explicit JSONParser(NuvParseListener* listener) : m_listener(listener) {}
 
     bool Run(JSONScanner& scanner);
 
 private:
+    // Every open object or array takes two states (itself and the member or
+    // element state above it), so the stack holds what the depth cap allows.
+    static const int kMaxStates = 2 * NuvJSONFlexParser::kMaxDepth + 8;
+
     void Push(int state) {
         if (state == STATE_OBJECT || state == STATE_ARRAY) {
             if (++m_depth > NuvJSONFlexParser::kMaxDepth) m_tooDeep = true;
         }
-        m_states.push_back(state);
+        if (m_stateCount == kMaxStates) {
+            m_tooDeep = true;
+            return;
+        }
+        m_states[m_stateCount++] = state;
     }
     void Pop() {
-        if (m_states.empty()) return;
-        int state = m_states.back();
+        if (m_stateCount == 0) return;
+        const int state = m_states[--m_stateCount];
         if (state == STATE_OBJECT || state == STATE_ARRAY) --m_depth;
-        m_states.pop_back();
     }
-    // The name stack keeps its strings between elements. A key token's text
-    // is moved onto the stack, and the stack's spare buffer goes back to the
-    // scanner for the next token, so that no name is copied.
-    void StartElement(NuvString& name) {
-        m_listener->OnStartElement(name, m_noAttributes);
-        if (m_nameCount < m_names.size())
-            m_names[m_nameCount] = std::move(name);
-        else
-            m_names.push_back(std::move(name));
-        ++m_nameCount;
+    // The name stack holds strings of its own. A key is scanned into the
+    // token string, which then takes its place on the stack, and the string
+    // it replaces becomes the token string: no name is copied.
+    NuvString*& NextName() {
+        if (m_nameCount == m_names.size()) {
+            m_nameStrings.emplace_back();
+            m_names.push_back(&m_nameStrings.back());
+        }
+        return m_names[m_nameCount++];
+    }
+    void StartElement() {
+        m_listener->OnStartElement(*m_token, m_noAttributes);
+        std::swap(NextName(), m_token);
     }
     void StartArrayElement() {
-        if (m_nameCount < m_names.size())
-            m_names[m_nameCount].clear();
-        else
-            m_names.emplace_back();
-        m_listener->OnStartElement(m_names[m_nameCount++], m_noAttributes);
+        NuvString& name = *NextName();
+        name.clear();
+        m_listener->OnStartElement(name, m_noAttributes);
     }
     void EndElement() {
         if (m_nameCount == 0) return;
-        m_listener->OnEndElement(m_names[m_nameCount - 1]);
+        m_listener->OnEndElement(*m_names[m_nameCount - 1]);
         --m_nameCount;
     }
-    void Handle(Token token, NuvString& text);
+    void Handle(Token token);
 
     NuvParseListener* m_listener;
-    std::vector<int> m_states;
-    std::vector<NuvString> m_names;
+    int m_states[kMaxStates];
+    int m_stateCount = 0;
+    std::deque<NuvString> m_nameStrings;
+    std::vector<NuvString*> m_names;
     size_t m_nameCount = 0;
+    NuvString m_firstToken;
+    NuvString* m_token = &m_firstToken;
     NuvParseAttributeList m_noAttributes;
-    int m_depth;
-    bool m_tooDeep;
+    int m_depth = 0;
+    bool m_tooDeep = false;
 };
 
-void JSONParser::Handle(Token token, NuvString& text) {
-    switch (m_states.back()) {
+void JSONParser::Handle(Token token) {
+    switch (m_states[m_stateCount - 1]) {
         case STATE_ROOT:
             if (token == TOKEN_OPEN_OBJECT) {
                 Push(STATE_OBJECT);
@@ -346,7 +377,7 @@ void JSONParser::Handle(Token token, NuvString& text) {
         case STATE_KEY:
             if (token == TOKEN_VALUE) {
                 Pop();
-                StartElement(text);
+                StartElement();
                 Push(STATE_COLON);
             } else if (token == TOKEN_CLOSE_OBJECT) {
                 Pop();
@@ -363,7 +394,7 @@ void JSONParser::Handle(Token token, NuvString& text) {
             break;
         case STATE_VALUE:
             if (token == TOKEN_VALUE) {
-                m_listener->OnText(text);
+                m_listener->OnText(*m_token);
                 EndElement();
                 Pop();
             } else if (token == TOKEN_OPEN_OBJECT) {
@@ -385,8 +416,9 @@ void JSONParser::Handle(Token token, NuvString& text) {
         case STATE_ARRAY:
             if (token == TOKEN_VALUE || token == TOKEN_OPEN_OBJECT || token == TOKEN_OPEN_ARRAY) {
                 Push(STATE_VALUE);
+                if (m_tooDeep) return;
                 StartArrayElement();
-                Handle(token, text);
+                Handle(token);
             } else if (token == TOKEN_COMMA) {
                 Push(STATE_VALUE);
                 StartArrayElement();
@@ -403,13 +435,13 @@ void JSONParser::Handle(Token token, NuvString& text) {
 
 bool JSONParser::Run(JSONScanner& scanner) {
     Push(STATE_ROOT);
-    NuvString text("ROOT");
-    StartElement(text);
-    while (!m_states.empty()) {
-        Token token = scanner.Next(text);
+    m_token->assign("ROOT", 4);
+    StartElement();
+    while (m_stateCount > 0) {
+        Token token = scanner.Next(*m_token);
         if (token == TOKEN_END) return true;
         if (token == TOKEN_ERROR) return false;
-        Handle(token, text);
+        Handle(token);
         // Nesting deeper than the cap is refused before anything deeper is delivered.
         if (m_tooDeep) return false;
     }

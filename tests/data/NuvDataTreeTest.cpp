@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "NuvDataTree.h"
 #include "NuvJSONFlexParser.h"
@@ -160,7 +162,7 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
                 for (int i = 0; i < 3000; ++i) items += (i ? "," : "") + std::to_string(i);
                 return items;
             }() +
-            "]}");
+            "],\"big\":[\"last\"]}");
     const NuvDataTree& p = tree.FindChild("o").FindChild("p");
     ASSERT_EQ(p.GetChildCount(), 3u);
     EXPECT_STREQ(p.GetChild(0).GetValue().c_str(), "1");
@@ -181,9 +183,11 @@ TEST(DataTree, RepeatedNamesAtDepthReuseTheirNodes) {
     EXPECT_STREQ(wk.GetChild(0).GetValue().c_str(), "xyz");
 
     const NuvDataTree& big = tree.FindChild("big");
-    ASSERT_EQ(big.GetChildCount(), 3000u);
+    // A long top-level array met again goes on from its element count.
+    ASSERT_EQ(big.GetChildCount(), 3001u);
     EXPECT_STREQ(big.GetChild(2999).GetName().c_str(), "2999");
     EXPECT_STREQ(big.FindChild("1234").GetValue().c_str(), "1234");
+    EXPECT_STREQ(big.FindChild("3000").GetValue().c_str(), "last");
 }
 
 TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys) {
@@ -295,6 +299,86 @@ TEST(DataTree, NestedTextRoundTrips) {
     NuvDataTree copy(first);
     first.FindChild("user").FindChild("id").SetValue("7");
     EXPECT_EQ(std::string(copy.FindChild("user").FindChild("id").GetValue().c_str()), "42");
+}
+
+// Nodes below a root live in the root's storage: copies, moves and
+// assignments between roots and nodes of other trees keep every text and
+// child, and a root moved elsewhere takes its nodes along.
+TEST(DataTree, CopiesAndMovesKeepWholeSubtrees) {
+    auto build = [](const char* tag) {
+        NuvDataTree tree;
+        NuvDataTree& list = tree.AddChild("list");
+        for (int i = 0; i < 100; ++i) {
+            NuvDataTree& item = list.AddArrayElement();
+            item.AddChild("id").SetInt(i);
+            item.AddChild("tag").SetValue((std::string(tag) + std::string(40, 'x')).c_str());
+        }
+        return tree;
+    };
+    const std::string expected = ToJSON(build("a"));
+
+    // Roots moved around a growing vector keep their contents.
+    std::vector<NuvDataTree> roots;
+    for (int i = 0; i < 20; ++i) roots.push_back(build("a"));
+    for (const NuvDataTree& root : roots) EXPECT_EQ(ToJSON(root), expected);
+
+    // A moved root leaves an empty one behind; moving a node below a root copies it.
+    NuvDataTree moved(std::move(roots[0]));
+    EXPECT_EQ(ToJSON(moved), expected);
+    EXPECT_EQ(roots[0].GetChildCount(), 0u);
+    NuvDataTree item(std::move(moved.FindChild("list").GetChild(7)));
+    EXPECT_EQ(ToJSON(moved), expected);
+    int id = 0;
+    EXPECT_TRUE(item.FindChild("id").GetInt(id));
+    EXPECT_EQ(id, 7);
+
+    // A node below one root takes a subtree of another tree, which then dies.
+    {
+        NuvDataTree other = build("b");
+        moved.FindChild("list").GetChild(0) = other.FindChild("list").GetChild(1);
+        roots[1] = std::move(other);
+    }
+    EXPECT_EQ(moved.FindChild("list").GetChild(0).FindChild("tag").GetValue(),
+              NuvString((std::string("b") + std::string(40, 'x')).c_str()));
+    EXPECT_TRUE(moved.FindChild("list").GetChild(0).FindChild("id").GetInt(id));
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(roots[1].FindChild("list").GetChildCount(), 100u);
+
+    // A node takes the tree it lives in; the root then takes a node of itself.
+    const std::string before = ToJSON(moved);
+    moved.FindChild("list").GetChild(2).Assign(moved);
+    EXPECT_EQ(ToJSON(moved.FindChild("list").GetChild(2)), before);
+    moved.FindChild("list").GetChild(2).FindChild("list").GetChild(5).AddChild("name").SetValue("five");
+    moved = moved.FindChild("list").GetChild(2).FindChild("list").GetChild(5);
+    EXPECT_TRUE(moved.FindChild("id").GetInt(id));
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(moved.FindChild("name").GetValue(), NuvString("five"));
+    EXPECT_EQ(moved.GetKind(), NuvDataTree::KIND_OBJECT);
+}
+
+// A tree emptied or replaced while a parser is still delivering events into
+// it: the listener forgets what was open and goes on from the root.
+TEST(DataTree, ListenerFollowsATreeReplacedMidParse) {
+    NuvDataTreeListener tree;
+    NuvDataTree& content = tree;
+    ChunkStream first("{\"a\":{\"b\":[1,2,{\"c\":", 8192);
+    NuvJSONFlexParser::Parse(&first, &tree, 0);  // leaves a, b and its third element open
+    NuvDataTree other;
+    other.AddChild("z").SetValue("1");
+    content = std::move(other);
+    NuvParseAttributeList none;
+    tree.OnText("x");
+    tree.OnEndElement("c");
+    tree.OnStartElement("d", none);
+    tree.OnText("y");
+    tree.OnEndElement("d");
+    EXPECT_EQ(ToJSON(tree), "{\"z\":\"1\",\"d\":\"y\"}");
+
+    ChunkStream second("{\"a\":{\"b\":[1,", 8192);
+    NuvJSONFlexParser::Parse(&second, &tree, 0);
+    content.Assign(NuvDataTree());
+    ParseTree(tree, "{\"k\":[\"v\"]}");
+    EXPECT_EQ(ToJSON(tree), "{\"k\":{\"0\":\"v\"}}");
 }
 
 }  // namespace
