@@ -35,12 +35,18 @@ class NuvControllerManager;
 class NuvControlActionManager;
 class QirConsoleSettings;
 class QirEventsManager;
+class QirFacebook;
+class QirFacebookProvider;
 class QirGameFlowNode;
+class QirGooglePlay;
 class QirGameSettings;
 class QirGameSetup;
 class QirProfileStore;
 class QirResourcePhaseManager;
 class QirResourceSetLoader;
+class QirTweetComposePage;
+class QirTwitter;
+class QirVantryManager;
 template <class T, int N>
 class NuvObjectFactory;
 
@@ -146,6 +152,12 @@ public:
     // The player's record; created before the profile store's first load and
     // deleted at shutdown before the hub.
     GameProfile* m_gameProfile = nullptr;
+    QirVantryManager* m_vantryManager = nullptr;        // the online client's owner
+    QirFacebookProvider* m_facebookProvider = nullptr;  // this platform's Facebook package
+    QirFacebook* m_facebook = nullptr;
+    QirTweetComposePage* m_tweetComposePage = nullptr;  // this platform's compose sheet
+    QirTwitter* m_twitter = nullptr;
+    QirGooglePlay* m_googlePlay = nullptr;
 
 private:
     void UpdatePhase();
