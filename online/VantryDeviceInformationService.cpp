@@ -25,7 +25,6 @@ void VantryDeviceInformationServiceImp::Start(VantryOnlineServices* root) {
     m_users = root->GetService<VantryUserService>();
     m_server = root->GetServer();
     m_storage = root->GetKeyValueStorage();
-    m_parameters = root->GetApplicationParameters();
     root->PostToMainThread(new NuvClosureMethod<VantryDeviceInformationServiceImp>(
         this, &VantryDeviceInformationServiceImp::Subscribe));
 }
@@ -67,7 +66,9 @@ void VantryDeviceInformationServiceImp::FillBody(NuvDataTree& body, const NuvNam
 void VantryDeviceInformationServiceImp::SendDeviceInformation() {
     if (!m_users || !m_users->IsLoggedIn()) return;
     auto request = std::make_shared<VantryRequest>("/device/set", m_users->GetCurrentUser());
-    FillBody(request->GetBody(), m_parameters);
+    // The root's parameters do not change after construction; they are read
+    // here on the main thread (their names live in a pool of that thread).
+    FillBody(request->GetBody(), m_root->GetApplicationParameters());
     request->SetCompletion([](VantryRequest&) {});
     m_server->Send(request);
 }

@@ -39,7 +39,6 @@ private:
     std::shared_ptr<VantryKeyValueStorage> m_storage;
     std::shared_ptr<VantryUserService> m_users;
     std::shared_ptr<VantryServer> m_server;
-    NuvNamedValueList m_parameters;
     bool m_subscribed = false;
 };
 
