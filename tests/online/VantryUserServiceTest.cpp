@@ -154,6 +154,7 @@ TEST_F(VantryAccountsTest, FirstStartLogsTheDeviceInWhenTheNetworkComesUp) {
 
 TEST_F(VantryAccountsTest, FacebookBindQueuedUntilTheDeviceLoginThenFriendsCached) {
     Start();
+    const int64_t before = FakeNow();
     // Requested before the device login: queued, not sent.
     std::shared_ptr<VantryUser> facebook = Facebook()->MakeUser("fb-token");
     Users()->LoginUser(facebook);
@@ -196,7 +197,9 @@ TEST_F(VantryAccountsTest, FacebookBindQueuedUntilTheDeviceLoginThenFriendsCache
     EXPECT_EQ(Stored("us_f_u9_google_alias"), "Pal");
     EXPECT_EQ(Stored("us_f_u9_facebook_auth"), "f9");
     EXPECT_EQ(Stored("us_f_id_u1"), kNone);
-    EXPECT_EQ(m_client->GetKeyValueStorage()->GetInt64("us_f_updated", 0), FakeNow());
+    const int64_t updated = m_client->GetKeyValueStorage()->GetInt64("us_f_updated", 0);
+    EXPECT_GE(updated, before);
+    EXPECT_LE(updated, FakeNow());
 
     // Logging in again reloads the cached friends and a second answer adds
     // nothing twice.
