@@ -13,26 +13,21 @@ NuvString NamedText(const NuvNamedValueList& parameters, const char* name) {
 }
 }  // namespace
 
-VantryDeviceInformationServiceImp::VantryDeviceInformationServiceImp(VantryDeviceInformationService* owner)
-    : m_owner(owner) {}
+VantryDeviceInformationServiceImp::VantryDeviceInformationServiceImp(VantryDeviceInformationService* owner,
+                                                                     VantryOnlineServices* root)
+    : m_owner(owner),
+      m_root(root),
+      m_storage(root->GetKeyValueStorage()),
+      m_users(root->GetService<VantryUserService>()),
+      m_server(root->GetServer()) {
+    if (m_users) {
+        m_users->LoginStatusChanged.AddMethod(this, &VantryDeviceInformationServiceImp::OnLoginStatus);
+        m_subscribed = true;
+    }
+}
 
 VantryDeviceInformationServiceImp::~VantryDeviceInformationServiceImp() {
     Stop();
-}
-
-void VantryDeviceInformationServiceImp::Start(VantryOnlineServices* root) {
-    m_root = root;
-    m_users = root->GetService<VantryUserService>();
-    m_server = root->GetServer();
-    m_storage = root->GetKeyValueStorage();
-    root->PostToMainThread(new NuvClosureMethod<VantryDeviceInformationServiceImp>(
-        this, &VantryDeviceInformationServiceImp::Subscribe));
-}
-
-void VantryDeviceInformationServiceImp::Subscribe() {
-    if (m_subscribed || !m_users) return;
-    m_users->LoginStatusChanged.AddMethod(this, &VantryDeviceInformationServiceImp::OnLoginStatus);
-    m_subscribed = true;
 }
 
 void VantryDeviceInformationServiceImp::Stop() {
@@ -73,14 +68,11 @@ void VantryDeviceInformationServiceImp::SendDeviceInformation() {
     m_server->Send(request);
 }
 
-VantryDeviceInformationService::VantryDeviceInformationService()
-    : VantryOnlineService("device_info", 0x80000001), m_imp(new VantryDeviceInformationServiceImp(this)) {}
+VantryDeviceInformationService::VantryDeviceInformationService(VantryOnlineServices* root)
+    : VantryOnlineService("device_info", 0x80000001),
+      m_imp(new VantryDeviceInformationServiceImp(this, root)) {}
 
 VantryDeviceInformationService::~VantryDeviceInformationService() = default;
-
-void VantryDeviceInformationService::Start(VantryOnlineServices* root) {
-    m_imp->Start(root);
-}
 
 void VantryDeviceInformationService::Stop(VantryOnlineServices*) {
     m_imp->Stop();

@@ -17,12 +17,12 @@ class VantryServer;
 
 class VantryDeviceInformationServiceImp {
 public:
-    explicit VantryDeviceInformationServiceImp(VantryDeviceInformationService* owner);
+    // Takes the references and follows the login status from here, on the
+    // main thread where the status event fires (a report is never missed for
+    // a login answered before the worker started).
+    VantryDeviceInformationServiceImp(VantryDeviceInformationService* owner, VantryOnlineServices* root);
     ~VantryDeviceInformationServiceImp();
 
-    // Worker: takes the references; the login-status subscription is made on
-    // the main thread, where the event fires.
-    void Start(VantryOnlineServices* root);
     void Stop();
     // Main thread; nothing without a logged-in user.
     void SendDeviceInformation();
@@ -31,11 +31,10 @@ public:
     static void FillBody(NuvDataTree& body, const NuvNamedValueList& parameters);
 
 private:
-    void Subscribe();
     void OnLoginStatus(const std::shared_ptr<VantryUser>& user, VantryUserService::LoginStatus status);
 
     VantryDeviceInformationService* m_owner;
-    VantryOnlineServices* m_root = nullptr;
+    VantryOnlineServices* m_root;
     std::shared_ptr<VantryKeyValueStorage> m_storage;
     std::shared_ptr<VantryUserService> m_users;
     std::shared_ptr<VantryServer> m_server;
@@ -45,10 +44,9 @@ private:
 class VantryDeviceInformationService : public VantryOnlineService {
     NUV_RUNTIME_TYPE(VantryDeviceInformationService, VantryOnlineService)
 public:
-    VantryDeviceInformationService();
+    explicit VantryDeviceInformationService(VantryOnlineServices* root);
     ~VantryDeviceInformationService() override;
 
-    void Start(VantryOnlineServices* root) override;
     void Stop(VantryOnlineServices* root) override;
 
     VantryDeviceInformationServiceImp& GetImplementation() { return *m_imp; }

@@ -174,7 +174,7 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     Register(new VantryUserStateService());
     Register(new VantryWalletService());
     Register(new VantrySettingsService());
-    Register(new VantryDeviceInformationService());
+    Register(new VantryDeviceInformationService(this));
     Register(new VantryCommunityStateService());
     Register(new VantryCodeRedemptionService(m_keyValueStorage));
     Register(new VantryInventoryService());
