@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -235,7 +236,14 @@ TEST_F(VantryManagerTest, ScriptedRunFromFirstStartToLogout) {
 
     // Background: the storage is written at once. Restart: the Facebook user
     // is restored from it and logs in again when online.
+    const std::string file = m_dir.dir() + "/vantry_storage_zov2.db";
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    m_manager->GetKeyValueStorage()->SetString("probe", "1");
     m_hub->ApplicationDidEnterBackground.Fire();
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_GT(after.st_size, before.st_size);
     StopGame();
     m_statuses.clear();
     StartGame();
