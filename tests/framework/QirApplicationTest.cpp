@@ -144,6 +144,11 @@ TEST_F(ApplicationTest, StartUpFrameAndShutdown) {
     ASSERT_NE(record, nullptr);
     EXPECT_NE(record->FindAttribute("EventsManager"), nullptr);
     EXPECT_NE(record->FindAttribute("ApplicationParameters"), nullptr);
+    for (const char* name : {"VantryManager", "GooglePlay"}) {
+        const NuvTypeAttribute* attribute = record->FindAttribute(name);
+        ASSERT_NE(attribute, nullptr) << name;
+        EXPECT_EQ(attribute->pointer, 1) << name;
+    }
     EXPECT_NE(app->m_typeRegistry->FindType("QirEventsManager"), nullptr);
 
     // The application observes first, then the online client's database
