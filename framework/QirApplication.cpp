@@ -55,7 +55,13 @@
 #include "QirProxyResource.h"
 #include "QirResourcePhaseManager.h"
 #include "QirResourceSetLoader.h"
+#include "QirFacebook.h"
+#include "QirFacebookProvider.h"
+#include "QirGooglePlay.h"
 #include "QirServiceConfig.h"
+#include "QirTweetComposePage.h"
+#include "QirTwitter.h"
+#include "QirVantryManager.h"
 #include "QirStringTableResource.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
@@ -194,8 +200,8 @@ int QirApplication::Initialise() {
     NuvEventLuaBinder::RegisterClass(m_typeRegistry);
     QirApplicationParameters::RegisterClass(m_typeRegistry);
 
-    // LATER: online manager (QIR_ONLINE_SERVICES_BASE_ADDRESS and the short
-    //        code, QirServiceConfig.h).
+    m_vantryManager = new QirVantryManager(QIR_ONLINE_SERVICES_BASE_ADDRESS, QIR_SERVICE_SHORT_CODE,
+                                           &m_parameters.m_sessionParameters);
     // LATER: analytics initialise and session start.
     if (MountPaths() != 1) return 0;
     MountCommonPack();
@@ -247,7 +253,9 @@ int QirApplication::Initialise() {
     // LATER: goal and virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
-    // LATER: store manager, online and Google Play classes.
+    // LATER: store manager.
+    QirVantryManager::RegisterLuaMethods(m_typeRegistry);
+    QirGooglePlay::RegisterClass(m_typeRegistry);
     QirEventsManager::RegisterClass(m_typeRegistry);
 
     NuvLuaTypeDatabase::RegisterAlias("QirApplication", "NuvObject");
@@ -260,12 +268,26 @@ int QirApplication::Initialise() {
     if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
         if (NuvTypeAttribute* a = record->FindAttribute("EventsManager")) a->pointer = 1;
     }
-    // LATER: attributes "Virality", "SocialShareScore", "GooglePlay",
-    //        "VantryManager", "StoreManager" with their managers.
+    NuvLuaClassBinder(m_typeRegistry, m_typeRegistry->FindType("QirApplication"))
+        .AddVariable("GooglePlay", &QirApplication::m_googlePlay,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirGooglePlay::GetStaticTypeToken())),
+                     QirGooglePlay::GetStaticClassName())
+        .AddVariable("VantryManager", &QirApplication::m_vantryManager,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirVantryManager::GetStaticTypeToken())),
+                     QirVantryManager::GetStaticClassName());
+    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
+        for (const char* name : {"GooglePlay", "VantryManager"}) {
+            if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
+        }
+    }
+    // LATER: attributes "Virality", "SocialShareScore", "StoreManager" with
+    //        their managers.
 
     m_menuLua = new QirMenuLua(0);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
-    // LATER: Facebook glue (QIR_SOCIAL_APPLICATION_ID and an empty text).
+    m_facebookProvider = new QirFacebookProvider();
+    m_facebook = new QirFacebook(QIR_SOCIAL_APPLICATION_ID, m_facebookProvider, m_eventsManager);
+    QirFacebook::RegisterLuaFunctions();
 
     SetInitialised(true);
     return 1;
@@ -302,7 +324,8 @@ int QirApplication::InitialiseReachability() {
 }
 
 int QirApplication::ShutdownOnline() {
-    // LATER: reachability observer, online manager, both social platforms.
+    // LATER: reachability observer. (The online manager and the social
+    //        platforms go earlier, in ShutdownApplication.)
     return 0;
 }
 
@@ -310,7 +333,7 @@ int QirApplication::PostInitialise() {
     NuvMemScopedTag tag(TAG_POST_INITIALISE);
     m_mainThread = pthread_self();
     if (!m_platform.PostInitialise()) return 0;
-    // LATER: Google Play glue.
+    m_googlePlay = new QirGooglePlay();
     m_profileStore = new QirProfileStore();
     m_profileStore->Synchronise();
     m_consoleSettings = new QirConsoleSettings();
@@ -322,8 +345,13 @@ int QirApplication::PostInitialise() {
     if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
-    // LATER: screenshot sharing, store manager, news wrapper; Twitter glue
-    //        (tag 19).
+    // LATER: screenshot sharing, store manager, news wrapper.
+    {
+        NuvMemScopedTag twitterTag(TAG_TWITTER);
+        m_tweetComposePage = new QirTweetComposePage();
+        m_twitter = new QirTwitter(m_tweetComposePage);
+        QirTwitter::RegisterLuaFunctions();
+    }
     NuvObject* self = this;
     m_menuLua->GetInterpreter()->SetGlobal("QirApplication", "NuvObject", &self);
     // LATER: advertising manager and providers.
@@ -348,8 +376,9 @@ int QirApplication::PostInitialise() {
     //        QIR_MORE_GAMES_PAGE_PATTERN with the short code); cross-promotion
     //        session; unicorn animation cache.
     m_platform.m_pushNotificationManager = new PushNotificationManager();
-    // LATER: interstitial "goto_mainmenu_initial_load"; online manager
-    //        initialise; music track equip.
+    // LATER: interstitial "goto_mainmenu_initial_load".
+    if (m_vantryManager) m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
+    // LATER: music track equip.
     return 1;
 }
 
@@ -477,7 +506,9 @@ void QirApplication::LateUpdatePhase() {
     NuvMemScopedTag tag(TAG_LATE_UPDATE);
     NuvTimeStep step{};
     if (m_appTime) m_appTime->GetRealTimeSource()->GetStep(step);
-    // LATER: online manager update; Facebook, then Google social platform.
+    if (m_vantryManager) m_vantryManager->Update();
+    if (m_facebookProvider) m_facebookProvider->Pump();
+    if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     if (m_windowSystem) m_windowSystem->LateUpdate();
     // LATER: cross promotion late update; community requests clean-up;
@@ -615,7 +646,21 @@ int QirApplication::ShutdownApplication() {
     // LATER: music store.
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
-    // LATER: store manager, screenshot sharing, Facebook, Twitter, Google Play.
+    // LATER: store manager, screenshot sharing.
+    // The online manager goes with the glue it listens to, before the hub
+    // and the player's record it uses.
+    delete m_vantryManager;
+    m_vantryManager = nullptr;
+    delete m_facebook;
+    m_facebook = nullptr;
+    delete m_facebookProvider;
+    m_facebookProvider = nullptr;
+    delete m_twitter;
+    m_twitter = nullptr;
+    delete m_tweetComposePage;
+    m_tweetComposePage = nullptr;
+    delete m_googlePlay;
+    m_googlePlay = nullptr;
     // The player's record leaves the hub before the hub goes.
     delete m_gameProfile;
     m_gameProfile = nullptr;

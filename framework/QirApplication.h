@@ -35,7 +35,10 @@ class NuvControllerManager;
 class NuvControlActionManager;
 class QirConsoleSettings;
 class QirEventsManager;
+class QirFacebook;
+class QirFacebookProvider;
 class QirGameFlowNode;
+class QirGooglePlay;
 class QirGameSettings;
 class QirMenuLua;
 class QirWindowSystem;
@@ -43,6 +46,9 @@ class QirGameSetup;
 class QirProfileStore;
 class QirResourcePhaseManager;
 class QirResourceSetLoader;
+class QirTweetComposePage;
+class QirTwitter;
+class QirVantryManager;
 template <class T, int N>
 class NuvObjectFactory;
 
@@ -153,6 +159,12 @@ public:
     QirMenuLua* m_menuLua = nullptr;
     // The user interface, from post-initialisation to shutdown.
     QirWindowSystem* m_windowSystem = nullptr;
+    QirVantryManager* m_vantryManager = nullptr;        // the online client's owner
+    QirFacebookProvider* m_facebookProvider = nullptr;  // this platform's Facebook package
+    QirFacebook* m_facebook = nullptr;
+    QirTweetComposePage* m_tweetComposePage = nullptr;  // this platform's compose sheet
+    QirTwitter* m_twitter = nullptr;
+    QirGooglePlay* m_googlePlay = nullptr;
 
 private:
     void UpdatePhase();

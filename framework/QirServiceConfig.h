@@ -20,6 +20,10 @@
 // The game's short code, which the online services know it by.
 #define QIR_SERVICE_SHORT_CODE "zov2"
 
+// The studio's plain-HTTP link host; the game's store page is this address
+// followed by "/itunes/" and the short code.
+#define QIR_STUDIO_LINK_ADDRESS "http://links.zovrun-services.example"
+
 // The page where players rate the game (opened when they accept the rating
 // popup).
 #define QIR_RATE_GAME_ADDRESS "https://zovrun-services.example/rate/zov2"

@@ -61,6 +61,10 @@ void VantryKeyValueStorage::FlushIfDue() {
     m_journal.FlushIfDue();
 }
 
+bool VantryKeyValueStorage::SetString(const NuvString& key, const NuvString& text) {
+    return Set(key, text.data(), text.length());
+}
+
 bool VantryKeyValueStorage::GetString(const NuvString& key, NuvString& out) {
     std::vector<uint8_t> value;
     if (!m_journal.Get(key, value)) return false;

@@ -59,6 +59,8 @@ public:
 
     // The value's bytes as text.
     bool GetString(const NuvString& key, NuvString& out);
+    // The text's bytes, without terminator.
+    bool SetString(const NuvString& key, const NuvString& text);
     // The first 8 bytes as a little-endian signed integer; the default when the
     // key is missing or its value is shorter than 8 bytes.
     int64_t GetInt64(const NuvString& key, int64_t defaultValue);

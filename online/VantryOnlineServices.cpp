@@ -10,7 +10,17 @@
 #include "VantryAppVersion.h"
 #include "VantryClock.h"
 #include "VantryCipher.h"
+#include "VantryAuthServiceEmail.h"
+#include "VantryAuthServiceFacebook.h"
+#include "VantryAuthServiceGUID.h"
+#include "VantryAuthServiceGameCenter.h"
+#include "VantryAuthServiceGoogle.h"
+#include "VantryCodeRedemptionService.h"
+#include "VantryCommunityStateService.h"
 #include "VantryDebugService.h"
+#include "VantryDeviceInformationService.h"
+#include "VantryInventoryService.h"
+#include "VantryUserService.h"
 #include "VantryHex.h"
 #include "VantryPlaceholderServices.h"
 
@@ -150,21 +160,23 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     m_networkState = GetService<VantryNetworkStateService>();
     if (m_networkState)
         m_networkState->NetworkStateChanged.AddMethod(this, &VantryOnlineServices::OnNetworkState);
-    Register(new VantryAuthServiceGUID());
-    Register(new VantryAuthServiceFacebook());
-    Register(new VantryAuthServiceEmail());
-    Register(new VantryAuthServiceGameCenter());
-    Register(new VantryAuthServiceGoogle());
-    Register(new VantryUserService());
+    // The auth services come before the user service, which restores the
+    // last user through them.
+    Register(new VantryAuthServiceGUID(this));
+    Register(new VantryAuthServiceFacebook(this));
+    Register(new VantryAuthServiceEmail(this));
+    Register(new VantryAuthServiceGameCenter(this));
+    Register(new VantryAuthServiceGoogle(this));
+    Register(new VantryUserService(this));
     Register(new VantryProfileService());
     Register(new VantryLeaderboardService());
     Register(new VantryPushNotificationsService());
     Register(new VantryUserStateService());
     Register(new VantryWalletService());
     Register(new VantrySettingsService());
-    Register(new VantryDeviceInformationService());
+    Register(new VantryDeviceInformationService(this));
     Register(new VantryCommunityStateService());
-    Register(new VantryCodeRedemptionService());
+    Register(new VantryCodeRedemptionService(m_keyValueStorage));
     Register(new VantryInventoryService());
     Register(new VantryPayloadService());
     Register(new VantryPublicUserStateService());

@@ -1,6 +1,7 @@
 #include "VantryRequest.h"
 
 #include "VantryClock.h"
+#include "VantryUser.h"
 
 namespace {
 // Runs a completion with its request, if the request still exists.
@@ -19,6 +20,14 @@ private:
 }  // namespace
 
 VantryRequest::VantryRequest(const NuvString& path) : m_flags(SIGNED | SESSION_SET), m_path(path) {}
+
+VantryRequest::VantryRequest(const NuvString& path, const std::shared_ptr<VantryUser>& user)
+    : m_flags(SIGNED), m_path(path), m_user(user) {
+    if (m_user) {
+        m_body.GetOrAddChild("session_id").SetValue(m_user->m_sessionId);
+        m_flags |= SESSION_SET;
+    }
+}
 
 VantryRequest::~VantryRequest() {
     delete m_completion;

@@ -27,6 +27,9 @@ public:
 
     // Signed, session set, no user.
     explicit VantryRequest(const NuvString& path);
+    // Signed, made on behalf of the user: a user sets "session_id" to its
+    // session now; without one the session is added when the request is sent.
+    VantryRequest(const NuvString& path, const std::shared_ptr<VantryUser>& user);
     ~VantryRequest();
     VantryRequest(const VantryRequest&) = delete;
     VantryRequest& operator=(const VantryRequest&) = delete;

@@ -12,6 +12,7 @@
 #include "VantryHex.h"
 #include "VantryOnlineServices.h"
 #include "VantryServer.h"
+#include "VantryUser.h"
 
 VantryServerRequestHandler::VantryServerRequestHandler(VantryServer* server,
                                                        std::shared_ptr<VantryRequest> request,
@@ -52,6 +53,8 @@ bool VantryServerRequestHandler::Prepare(VantryOnlineServices* root) {
             if (!debug->GetDeviceId().empty()) body.GetOrAddChild("device_id").SetValue(debug->GetDeviceId());
         }
     }
+    if (!(m_request->GetFlags() & VantryRequest::SESSION_SET) && m_request->GetUser())
+        body.GetOrAddChild("session_id").SetValue(m_request->GetUser()->m_sessionId);
     const bool isSigned = (m_request->GetFlags() & VantryRequest::SIGNED) != 0;
     if (isSigned) {
         uint8_t nonce[32];

@@ -6,6 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
       libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3 zip unzip
       libleveldb-dev libsqlite3-dev rapidjson-dev nlohmann-json3-dev libpugixml-dev libtinyxml2-dev libexpat1-dev libzip-dev libsnappy-dev)
+# The smoke runs give themselves a network link of their own (tests/support/offline-run.sh).
+pkgs+=(iproute2)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

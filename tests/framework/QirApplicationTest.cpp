@@ -20,6 +20,8 @@
 #include "NuviOSDeviceIdentifierTools.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
+#include "QirVantryManager.h"
+#include "VantryOnlineServices.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "CountingGameNode.h"
@@ -142,20 +144,29 @@ TEST_F(ApplicationTest, StartUpFrameAndShutdown) {
     ASSERT_NE(record, nullptr);
     EXPECT_NE(record->FindAttribute("EventsManager"), nullptr);
     EXPECT_NE(record->FindAttribute("ApplicationParameters"), nullptr);
+    for (const char* name : {"VantryManager", "GooglePlay"}) {
+        const NuvTypeAttribute* attribute = record->FindAttribute(name);
+        ASSERT_NE(attribute, nullptr) << name;
+        EXPECT_EQ(attribute->pointer, 1) << name;
+    }
     EXPECT_NE(app->m_typeRegistry->FindType("QirEventsManager"), nullptr);
 
-    // The application observes first, then the controller manager, then the hub.
-    ASSERT_EQ(app->GetObserverCount(), 3u);
+    // The application observes first, then the online client's database
+    // (made with the online manager), the controller manager and the hub.
+    ASSERT_EQ(app->GetObserverCount(), 4u);
     EXPECT_EQ(app->GetObserverAt(0), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app));
-    EXPECT_EQ(app->GetObserverAt(1),
+    ASSERT_NE(app->m_vantryManager, nullptr);
+    EXPECT_EQ(app->GetObserverAt(1), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(
+                                         app->m_vantryManager->GetClient()->GetDatabase().get()));
+    EXPECT_EQ(app->GetObserverAt(2),
               static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_controllerManager));
-    EXPECT_EQ(app->GetObserverAt(2), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_eventsManager));
+    EXPECT_EQ(app->GetObserverAt(3), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_eventsManager));
 
     // A second Initialise returns 1 and creates nothing.
     QirEventsManager* hub = app->m_eventsManager;
     EXPECT_EQ(app->Initialise(), 1);
     EXPECT_EQ(app->m_eventsManager, hub);
-    EXPECT_EQ(app->GetObserverCount(), 3u);
+    EXPECT_EQ(app->GetObserverCount(), 4u);
 
     // Post-initialisation: console settings registered, metrics computed.
     ASSERT_NE(app->m_consoleSettings, nullptr);

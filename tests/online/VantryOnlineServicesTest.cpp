@@ -27,149 +27,20 @@
 #include "VantryFileRequestHandler.h"
 #include "VantryNetworkStateService.h"
 #include "VantryOnlineServices.h"
+#include "VantryAuthServiceEmail.h"
 #include "VantryPlaceholderServices.h"
 #include "VantryServerRequestHandler.h"
 #include "ZovTestSupport.h"
 
+#include "OnlineClientFixture.h"
+#include "VantryCodeRedemptionService.h"
+#include "VantryCommunityStateService.h"
+#include "VantryInventoryService.h"
+
 namespace {
+using namespace vtest;
 
-// Client time runs on a fake wall clock that the worker's sleeps advance: a
-// 200 ms tick costs 2 ms of real time, so back-offs of minutes pass in a second.
-std::atomic<int64_t> g_clockMs{1325329200000};
-int64_t FakeNow() {
-    return g_clockMs / 1000;
-}
-void FakeSleep(unsigned int ms) {
-    g_clockMs += ms;
-    usleep(1000 * std::max(1u, ms / 100));
-}
-double FakeSeconds() {
-    return double(g_clockMs.load()) / 1000.0;
-}
-
-const uint8_t kDigestSource[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
-                                   0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
-const char* const kAppKey = "e85b2f19c04a7d36b1f9e2a05c73d8b4";
-
-// What the completions of one request saw.
-struct Outcome {
-    std::vector<int> errors;
-    std::vector<double> times;  // fake seconds at each completion
-    NuvString address;          // "address" of the last answer
-    size_t members = 0;         // members of the last answer
-};
-
-class OnlineClientTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        // The test backend writes to sockets that clients may have dropped.
-        signal(SIGPIPE, SIG_IGN);
-        s_dir = new zovtest::TempDir("vantry-pki");
-        std::string other = s_dir->path() + "/other";
-        mkdir(other.c_str(), 0755);
-        s_pki = new vtest::TestPki(s_dir->path());
-        s_otherPki = new vtest::TestPki(other);
-    }
-    static void TearDownTestSuite() {
-        delete s_otherPki;
-        delete s_pki;
-        delete s_dir;
-    }
-
-    void SetUp() override {
-        ASSERT_TRUE(s_pki->IsValid());
-        NuvFilePath::InitialisePool(256, 0);
-        NuvFileSystem::StartAsyncRead();
-        NuvLinuxFileSystemDriver* host = new NuvLinuxFileSystemDriver();
-        ASSERT_TRUE(NuvFileSystem::Mount("host", host));
-        ASSERT_TRUE(
-            NuvFileSystem::Mount("storage", new NuvRelativeFileSystemDriver(host, m_dir.dir().c_str())));
-        ASSERT_TRUE(
-            NuvFileSystem::Mount("cache", new NuvRelativeFileSystemDriver(host, m_dir.dir().c_str())));
-        g_clockMs = 1325329200000;
-        VantryClock::SetSource(&FakeNow, &FakeSleep);
-        m_server = std::make_unique<vtest::LoopbackHttpsServer>(*s_pki);
-    }
-
-    void TearDown() override {
-        m_client.reset();
-        m_server.reset();
-        VantryClock::SetSource(nullptr, nullptr);
-        NuvFileSystem::Shutdown();
-    }
-
-    VantryConfiguration Configuration(uint64_t mask = 0x82A0E00Bull) {
-        VantryConfiguration c;
-        c.gameId = "zov2";
-        c.applicationKey = kAppKey;
-        c.digestKeySource = kDigestSource;
-        c.baseAddress = m_server->Base().c_str();
-        m_manager = std::make_shared<VantryCurlRequestManager>(s_pki->caFile.c_str());
-        c.requestManager = m_manager;
-        c.storagePassword = "0123456789abcdef";
-        c.enabledServices = mask;
-        c.applicationParameters.SetValue("app_version", NuvString("2.5"));
-        c.upgradeAlertTitle = "Upgrade";
-        c.upgradeAlertMessage = "Please upgrade";
-        c.upgradeAlertButton = "OK";
-        c.upgradeAddress = "https://example.invalid/app";
-        return c;
-    }
-
-    void StartClient(const VantryConfiguration& configuration, bool online = true) {
-        m_client = std::make_unique<VantryOnlineServices>(configuration);
-        m_client->Start();
-        // The probe reports the machine's state unless told otherwise.
-        auto network = m_client->GetService<VantryNetworkStateService>();
-        if (network) network->GetProbe().InjectFlags(0);
-        if (!online) return;
-        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-            QirLinuxReachability::kReachable);
-        m_client->Pump();
-        ASSERT_TRUE(m_client->IsOnline());
-        // The handshake goes first.
-        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == 1; }));
-        ASSERT_TRUE(PumpUntil([&] { return m_manager->GetInFlightCount() == 0; }));
-        m_client->Pump();
-    }
-
-    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < until) {
-            m_client->Pump();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
-    std::shared_ptr<VantryRequest> Send(const char* path, Outcome& outcome, int extraFlags = 0) {
-        auto request = std::make_shared<VantryRequest>(path);
-        request->SetFlags(request->GetFlags() | extraFlags);
-        request->GetBody().GetOrAddChild("probe").SetValue("1");
-        request->SetCompletion([&outcome](VantryRequest& r) {
-            outcome.errors.push_back(r.GetError());
-            outcome.times.push_back(FakeSeconds());
-            outcome.address.clear();
-            r.GetResponse().FindChild("address").GetString(outcome.address);
-            outcome.members = r.GetResponse().GetChildCount();
-        });
-        m_client->GetServer()->Send(request);
-        return request;
-    }
-
-    static vtest::TestPki* s_pki;
-    static vtest::TestPki* s_otherPki;
-    static zovtest::TempDir* s_dir;
-    zovtest::TempDir m_dir{"vantry-client"};
-    std::unique_ptr<vtest::LoopbackHttpsServer> m_server;
-    std::shared_ptr<VantryCurlRequestManager> m_manager;
-    std::unique_ptr<VantryOnlineServices> m_client;
-};
-
-vtest::TestPki* OnlineClientTest::s_pki = nullptr;
-vtest::TestPki* OnlineClientTest::s_otherPki = nullptr;
-zovtest::TempDir* OnlineClientTest::s_dir = nullptr;
+class OnlineClientTest : public OnlineClientFixture {};
 
 TEST_F(OnlineClientTest, MaskDecidesWhichServicesExist) {
     StartClient(Configuration(), false);
@@ -183,6 +54,9 @@ TEST_F(OnlineClientTest, MaskDecidesWhichServicesExist) {
     EXPECT_FALSE(m_client->GetService<VantryWalletService>());
     EXPECT_FALSE(m_client->GetService<VantryAuthServiceEmail>());
     EXPECT_FALSE(m_client->GetService<VantryProfileService>());
+    EXPECT_FALSE(m_client->GetService<VantryInventoryService>());
+    EXPECT_FALSE(m_client->GetService<VantryCodeRedemptionService>());
+    EXPECT_FALSE(m_client->GetService<VantryCommunityStateService>());
 
     // Nothing registered: no network state, so the client never goes online.
     m_client.reset();
@@ -301,7 +175,9 @@ TEST_F(OnlineClientTest, SignedRequestsVerifyServerSide) {
     Outcome a, b;
     Send("/user/login", a);
     Send("/user/login", b);
-    ASSERT_TRUE(PumpUntil([&] { return a.errors.size() == 1 && b.errors.size() == 1; }));
+    // Going online also logs the device account in.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return a.errors.size() == 1 && b.errors.size() == 1 && m_server->Requests().size() == 4; }));
     EXPECT_EQ(a.errors[0], 0);
 
     const std::string key = VantryOnlineServices::BuildSigningKey(kDigestSource).c_str();
@@ -328,9 +204,9 @@ TEST_F(OnlineClientTest, SignedRequestsVerifyServerSide) {
         nonces.insert(message.substr(nonce + 9, 64));
         hashes.insert(hash);
     }
-    EXPECT_EQ(m_server->Requests().size(), 3u);  // handshake and the two
-    EXPECT_EQ(nonces.size(), 3u);
-    EXPECT_EQ(hashes.size(), 3u);
+    EXPECT_EQ(m_server->Requests().size(), 4u);  // handshake, device login and the two
+    EXPECT_EQ(nonces.size(), 4u);
+    EXPECT_EQ(hashes.size(), 4u);
 }
 
 TEST_F(OnlineClientTest, RequestIdsAndAddresses) {

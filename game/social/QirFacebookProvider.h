@@ -1,0 +1,122 @@
+// This platform's Facebook client package: sessions with a token cache, the
+// me and my-friends requests, the requests dialog and the share and feed
+// dialogs. There is no Facebook service here, so the outcomes follow a
+// script (by default every login fails and every dialog closes without
+// completing). Answers are asynchronous: each call queues its answer and the
+// next Pump (main thread, once per frame) delivers it.
+//
+//     QirFacebookProvider provider;
+//     provider.GetScript().login = QirFacebookProvider::LOGIN_OPENS;
+//     provider.GetScript().userId = "100001";
+//     ... provider.Pump();   // every frame
+//
+// Every call is logged; the last dialog's parameters are kept for tests.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "NuvString.h"
+
+class QirFacebookProvider {
+public:
+    enum SessionState { CREATED, CREATED_TOKEN_LOADED, OPENING, OPEN, CLOSED_LOGIN_FAILED, CLOSED };
+    enum LoginOutcome { LOGIN_OPENS, LOGIN_CANCELLED, LOGIN_FAILS, LOGIN_CLOSES };
+    enum DialogOutcome { DIALOG_COMPLETED, DIALOG_NOT_COMPLETED, DIALOG_ERROR };
+
+    typedef std::vector<std::pair<NuvString, NuvString>> Parameters;
+
+    struct Script {
+        LoginOutcome login = LOGIN_FAILS;
+        bool grantFriends = true;  // "user_friends" granted with the login
+        NuvString userId;
+        NuvString accessToken = "stand-in-access-token";
+        bool meFails = false;
+        Parameters friends;  // (id, name)
+        bool friendsFail = false;
+        DialogOutcome requestsDialog = DIALOG_NOT_COMPLETED;
+        NuvString requestId = "1";
+        bool nativeShare = false;
+        DialogOutcome shareDialog = DIALOG_NOT_COMPLETED;
+        NuvString completionGesture = "post";  // empty: the results carry no gesture
+        DialogOutcome feedDialog = DIALOG_NOT_COMPLETED;
+    };
+
+    class Session {
+    public:
+        SessionState GetState() const { return m_state; }
+        bool IsOpen() const { return m_state == OPEN; }
+        const NuvString& GetAccessToken() const { return m_token; }
+        const std::vector<NuvString>& GetPermissions() const { return m_permissions; }
+        bool HasGranted(const char* permission) const;
+
+    private:
+        friend class QirFacebookProvider;
+        SessionState m_state = CREATED;
+        NuvString m_appId;
+        std::vector<NuvString> m_permissions;
+        std::vector<NuvString> m_granted;
+        NuvString m_token;
+    };
+    typedef std::shared_ptr<Session> SessionPtr;
+
+    typedef std::function<void(const SessionPtr&, SessionState, const NuvString& error)> OpenHandler;
+    typedef std::function<void(const NuvString& id, const NuvString& error)> MeHandler;
+    typedef std::function<void(const Parameters& friends, const NuvString& error)> FriendsHandler;
+    typedef std::function<void(bool completed, const NuvString& url, const NuvString& error)> DialogHandler;
+    typedef std::function<void(const Parameters& results, const NuvString& error)> ShareHandler;
+
+    QirFacebookProvider();
+    ~QirFacebookProvider();
+
+    Script& GetScript() { return m_script; }
+
+    // A session with a cached token starts as CREATED_TOKEN_LOADED.
+    SessionPtr CreateSession(const NuvString& appId, const std::vector<NuvString>& permissions);
+    void SetActiveSession(const SessionPtr& session) { m_active = session; }
+    const SessionPtr& GetActiveSession() const { return m_active; }
+    void OpenSession(const SessionPtr& session, const std::vector<NuvString>& permissions, bool allowLoginUI,
+                     OpenHandler handler);
+    // Closes the session and forgets the cached token.
+    void CloseAndClearToken(const SessionPtr& session);
+    void HandleDidBecomeActive();
+    bool HandleOpenURL(const char* url, const char* sourceApplication);
+    void PrefetchRecipients(const SessionPtr& session);
+
+    void RequestMe(MeHandler handler);
+    void RequestMyFriends(FriendsHandler handler);
+    void PresentRequestsDialog(const NuvString& message, const NuvString& title, const Parameters& parameters,
+                               DialogHandler handler);
+    bool CanPresentShareDialog(const Parameters& parameters) const;
+    void PresentShareDialog(const Parameters& parameters, ShareHandler handler);
+    void PresentFeedDialog(const Parameters& parameters, DialogHandler handler);
+
+    // Main thread: delivers the answers queued before this call.
+    void Pump();
+    // Forgets the undelivered answers (their receiver is going away).
+    void DropAnswers() { m_answers.clear(); }
+
+    // Records for tests.
+    const Parameters& GetLastDialogParameters() const { return m_lastDialog; }
+    const NuvString& GetLastDialogKind() const { return m_lastDialogKind; }
+    int GetPrefetchCount() const { return m_prefetches; }
+    int GetOpenCount() const { return m_opens; }
+
+private:
+    void Queue(std::function<void()> answer);
+    void RecordDialog(const char* kind, const Parameters& parameters);
+    // The outcome as the script has it when the dialog is presented.
+    void QueueDialogAnswer(DialogOutcome outcome, const NuvString& successUrl, DialogHandler handler);
+
+    Script m_script;
+    SessionPtr m_active;
+    NuvString m_cachedToken;  // the token cache
+    std::deque<std::function<void()>> m_answers;
+    Parameters m_lastDialog;
+    NuvString m_lastDialogKind;
+    int m_prefetches = 0;
+    int m_opens = 0;
+};

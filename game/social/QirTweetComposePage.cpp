@@ -1,0 +1,22 @@
+#include "QirTweetComposePage.h"
+
+#include "NuvLog.h"
+
+void QirTweetComposePage::Present(const NuvString& initialText, Completion completion) {
+    m_presented = true;
+    m_initialText = initialText;
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QirTweetComposePage: compose \"%s\" (no Twitter account here)",
+           initialText.c_str());
+    const Result result = m_result;
+    m_answers.push_back([completion, result] { completion(result); });
+}
+
+void QirTweetComposePage::Dismiss() {
+    m_presented = false;
+}
+
+void QirTweetComposePage::Pump() {
+    std::deque<std::function<void()>> due;
+    due.swap(m_answers);
+    for (std::function<void()>& answer : due) answer();
+}

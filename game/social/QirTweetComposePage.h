@@ -1,0 +1,33 @@
+// This platform's tweet compose sheet. There is no Twitter account on this
+// platform, so the sheet's result follows a script (cancelled unless told
+// otherwise). The result arrives on the next Pump (main thread, once per
+// frame), like the platform sheet's completion.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "NuvString.h"
+
+class QirTweetComposePage {
+public:
+    enum Result { CANCELLED = 0, DONE = 1 };
+    typedef std::function<void(Result)> Completion;
+
+    void SetScriptedResult(Result result) { m_result = result; }
+    // Shows the sheet with its initial text.
+    void Present(const NuvString& initialText, Completion completion);
+    void Dismiss();
+    void Pump();
+    // Forgets a result not delivered yet (its receiver is going away).
+    void DropAnswers() { m_answers.clear(); }
+
+    bool IsPresented() const { return m_presented; }
+    const NuvString& GetInitialText() const { return m_initialText; }
+
+private:
+    Result m_result = CANCELLED;
+    bool m_presented = false;
+    NuvString m_initialText;
+    std::deque<std::function<void()>> m_answers;
+};
