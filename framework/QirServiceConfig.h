@@ -5,7 +5,7 @@
 
 // Base address of the online-services API server (the online manager's
 // requests are made relative to it).
-#define QIR_ONLINE_SERVICES_BASE_ADDRESS "https://api.zovrun-services.example/"
+#define QIR_ONLINE_SERVICES_BASE_ADDRESS "https://api.zovrun-services.example"
 
 // Plain-HTTP address of the cross-promotion web server; the more-games page
 // is this address followed by QIR_MORE_GAMES_PAGE_PATTERN.
