@@ -244,7 +244,8 @@ bool NuvJournal::Open() {
     }
     uint64_t fileSize = 0;
     uint64_t wholeEnd = 0;
-    {
+    // A journal that does not exist yet (a first start) is no error.
+    if (NuvFileSystem::FindFile(NuvFilePath(m_path))) {
         NuvFileBufferedReader reader(m_path, "rb");
         if (reader.IsOpen() && reader.GetFileSize() > 0) {
             fileSize = reader.GetFileSize();

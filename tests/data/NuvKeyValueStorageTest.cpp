@@ -19,6 +19,7 @@
 #include "NuvFramework.h"
 #include "NuvJournal.h"
 #include "NuvKeyValueStorage.h"
+#include "ZovLogCapture.h"
 #include "NuvLinuxFileSystemDriver.h"
 #include "NuvRelativeFileSystemDriver.h"
 #include "ZovTestSupport.h"
@@ -148,7 +149,9 @@ TEST_F(KeyValueTest, WritersFrameEachChangeAsOneRecord) {
 TEST_F(KeyValueTest, ReopenAnswersTheSameValuesWithOneRecordPerKey) {
     const std::string binary("line\n&3\n%9\nx\0y", 15);
     {
+        zovtest::LogCapture log;
         NuvKeyValueStorage db(m_path, 1);
+        EXPECT_FALSE(log.Contains("Unable to open")) << "a new database is no error";
         db.Set("single", Buf(binary));
         db.Set("empty", Buf("full"));
         db.Set("empty", NuvKeyValueBuffer());
