@@ -64,23 +64,6 @@ int OffsetOf(M C::*member) {
     return int(reinterpret_cast<char*>(&(probe.*member)) - reinterpret_cast<char*>(&probe));
 }
 
-// Stands in for the renderer's texture loading.
-class RecordingLoader : public NuvTextureLoaderInterface {
-public:
-    std::vector<std::string> calls;
-    void* LoadTexture(const NuvTextureDescription& d) override {
-        calls.push_back(std::string("load ") + d.name.c_str() + " " + d.path.c_str() +
-                        (d.mipmap ? " mip" : ""));
-        return new int(64);
-    }
-    void ReleaseTexture(void* texture) override {
-        calls.push_back("release");
-        delete static_cast<int*>(texture);
-    }
-    int GetTextureWidth(void* texture) override { return *static_cast<int*>(texture); }
-    int GetTextureHeight(void* texture) override { return *static_cast<int*>(texture) / 2; }
-};
-
 class StreamerTest : public restest::ResourceTest {
 protected:
     void SetUp() override {
@@ -132,11 +115,9 @@ protected:
         registry->AddObjectFactory(&objects);
         registry->AddObjectFactory(resources);
 
-        NuvTextureResource::SetLoader(&loader);
         g_postLoads = 0;
     }
     void TearDown() override {
-        NuvTextureResource::SetLoader(nullptr);
         restest::ResourceTest::TearDown();
         delete registry;
         NuvCentralTypeDatabase::Destroy();
@@ -151,7 +132,6 @@ protected:
 
     NuvObjectFactory<NuvObject, 10> objects;
     NuvTypeRegistry* registry = nullptr;
-    RecordingLoader loader;
 };
 
 std::string Contents(NuvStreamMemory& s) {
@@ -252,14 +232,14 @@ TEST_F(StreamerTest, ResourceSetFileLoadsMembersInOrderAndReleasesInReverse) {
     ASSERT_TRUE(splash && logo);
     EXPECT_TRUE(splash->GetMipmap());
     EXPECT_FALSE(logo->GetMipmap());
-    EXPECT_EQ(splash->GetWidth(), 64);
-    EXPECT_EQ(splash->GetHeight(), 32);
-    EXPECT_EQ(loader.calls, (std::vector<std::string>{"load splash fs:textures/splash.png mip",
-                                                      "load logo fs:textures/logo.png"}));
+    // Members are referenced (and so loaded) while the set is; without a
+    // renderer the textures themselves stay empty.
+    EXPECT_EQ(splash->GetReferenceCount(), 1);
+    EXPECT_TRUE(logo->IsLoaded());
+    EXPECT_EQ(splash->GetWidth(), 0);
 
-    // Releasing the resource unloads the members in reverse and deletes the set.
+    // Releasing the resource unloads the members and deletes the set.
     resource->RemoveReference();
-    EXPECT_EQ(loader.calls.size(), 4u);
     EXPECT_EQ(NuvResourceSet::FindGlobal("sample"), nullptr);
     EXPECT_EQ(NuvResourceSet::FindGlobal("splash"), nullptr);
     EXPECT_EQ(static_cast<NuvResourceSetResource*>(resource)->GetResourceSet(), nullptr);
@@ -346,7 +326,7 @@ TEST_F(StreamerTest, ValueArraysUseEntryElementsAndListIndexes) {
     delete read;
 }
 
-TEST_F(StreamerTest, TextureResourceGoesThroughTheLoader) {
+TEST_F(StreamerTest, TextureResourceParameters) {
     NuvTextureResourceFileInstancer instancer(0);
     NuvTextureResourceFile* texture = static_cast<NuvTextureResourceFile*>(instancer.Instance(
         0, 0, "name=t|path=fs:t.pvr|palette=fs:p.pal|is_cubemap=true|desired_colour_depth=16|"));
@@ -360,14 +340,7 @@ TEST_F(StreamerTest, TextureResourceGoesThroughTheLoader) {
     EXPECT_STREQ(parameters.GetNamedValue("path")->GetAsString().c_str(), "fs:t.pvr");
     EXPECT_NE(parameters.GetNamedValue("is_cubemap"), nullptr);
 
-    texture->AddReference();
-    EXPECT_NE(texture->GetTexture(), nullptr);
-    texture->RemoveReference();
-    EXPECT_EQ(texture->GetTexture(), nullptr);
-    EXPECT_EQ(loader.calls, (std::vector<std::string>{"load t fs:t.pvr", "release"}));
-
-    // Without a loader the load fails and nothing is held.
-    NuvTextureResource::SetLoader(nullptr);
+    // Without a renderer the load fails and nothing is held.
     texture->AddReference();
     EXPECT_EQ(texture->GetTexture(), nullptr);
     texture->RemoveReference();

@@ -1,39 +1,37 @@
 #include "NuvTextureResource.h"
 
-#include "NuvLog.h"
-
-namespace {
-NuvTextureLoaderInterface* s_loader = nullptr;
-}
+#include "GryContext.h"
+#include "GryHashedString.h"
+#include "GryResourceManager.h"
+#include "GryTextureOGLES2.h"
+#include "GryTextureResourceLoader.h"
 
 const char* const NuvTextureResourceFileInstancer::kSpec =
     "name*,String,The internal name of the texture resource|path*,String,The file path to the texture "
     "resource|palette,String,The file path to a texture palette which is used when texture is an L8 "
     "PVR|mipmap,Boolean,Should this texture be mipmapped|auto_delete,Boolean,whether this resource deletes "
-    "itself "
-    "when refcount=0|is_cubemap,Boolean,is this file a cube map|desired_colour_depth,Integer,bit depth used "
-    "when "
-    "decompressing";
+    "itself when refcount=0|is_cubemap,Boolean,is this file a cube map|desired_colour_depth,Integer,bit "
+    "depth used when decompressing";
 
 NuvTextureResource::NuvTextureResource(int heap, const char* name, bool autoDelete)
-    : NuvResourceBase(heap, name, autoDelete), m_texture(nullptr) {}
+    : NuvResourceBase(heap, name, autoDelete) {}
 
 NuvTextureResource::~NuvTextureResource() {}
 
 int NuvTextureResource::GetWidth() const {
-    return m_texture && s_loader ? s_loader->GetTextureWidth(m_texture) : 0;
+    return m_texture ? int(m_texture->GetDesc().width) : 0;
 }
 
 int NuvTextureResource::GetHeight() const {
-    return m_texture && s_loader ? s_loader->GetTextureHeight(m_texture) : 0;
+    return m_texture ? int(m_texture->GetDesc().height) : 0;
 }
 
-void NuvTextureResource::SetLoader(NuvTextureLoaderInterface* loader) {
-    s_loader = loader;
+bool NuvTextureResource::HasPremultipliedAlpha() const {
+    return m_texture && m_texture->IsPremultiplied();
 }
 
-NuvTextureLoaderInterface* NuvTextureResource::GetLoader() {
-    return s_loader;
+void NuvTextureResource::Deallocate() {
+    m_texture.reset();
 }
 
 NuvTextureResourceFile::NuvTextureResourceFile(int heap, const char* name, const char* path, bool mipmap,
@@ -50,10 +48,7 @@ NuvTextureResourceFile::NuvTextureResourceFile(int heap, const char* name, const
       m_isCubemap(isCubemap ? 1 : 0),
       m_desiredColourDepth(desiredColourDepth) {}
 
-NuvTextureResourceFile::~NuvTextureResourceFile() {
-    if (m_texture && s_loader) s_loader->ReleaseTexture(m_texture);
-    m_texture = nullptr;
-}
+NuvTextureResourceFile::~NuvTextureResourceFile() {}
 
 void NuvTextureResourceFile::GetCreationParameters(NuvNamedValueList& parameters) const {
     NuvTextureResource::GetCreationParameters(parameters);
@@ -63,24 +58,26 @@ void NuvTextureResourceFile::GetCreationParameters(NuvNamedValueList& parameters
 }
 
 bool NuvTextureResourceFile::Allocate(int /*heap*/, int /*flag*/) {
-    if (!s_loader) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "No texture loader for %s", GetName());
+    GryContext* root = GryContext::GetInstance();
+    GryResourceManager* manager = root ? root->GetResourceManager() : nullptr;
+    if (!manager) {
+        SetTexture({});
         return false;
     }
-    NuvTextureDescription description;
-    description.name = GetName();
-    description.path = m_path.GetFullPath();
-    description.palettePath = m_palettePath.IsEmpty() ? NuvString() : m_palettePath.GetFullPath();
-    description.mipmap = m_mipmap != 0;
-    description.isCubemap = m_isCubemap != 0;
-    description.desiredColourDepth = m_desiredColourDepth;
-    m_texture = s_loader->LoadTexture(description);
-    return m_texture != nullptr;
+    GryTextureSourceDesc desc;
+    desc.paletteName = m_palettePath.IsEmpty() ? NuvString() : m_palettePath.GetFullPath();
+    desc.fileName = m_path.GetFileName();
+    desc.folder = m_path.GetDirectory();
+    desc.resourceName = GetName();
+    // The loader finds this resource under its name and reads its full path;
+    // a texture already loaded under the name is shared.
+    SetTexture(manager->Load<GryTextureOGLES2>(GryHashedString(GetName(), 1), desc));
+    return GetTexture() != nullptr;
 }
 
-void NuvTextureResourceFile::Deallocate() {
-    if (m_texture && s_loader) s_loader->ReleaseTexture(m_texture);
-    m_texture = nullptr;
+NuvTextureResourceDefaults& NuvTextureResourceDefaults::Get() {
+    static NuvTextureResourceDefaults s_defaults;
+    return s_defaults;
 }
 
 const char* NuvTextureResourceFileInstancer::GetTypeName() const {
@@ -91,9 +88,10 @@ NuvResourceBase* NuvTextureResourceFileInstancer::Instance(int heap, int /*flag*
     NuvNamedValueList list(10, m_heap);
     NuvString name, path;
     if (!ParseNameAndPath(parameters, list, name, path)) return nullptr;
+    const NuvTextureResourceDefaults& defaults = NuvTextureResourceDefaults::Get();
     NuvString palette = GetStringParameter(list, "palette", "");
     return new NuvTextureResourceFile(
-        heap, name.c_str(), path.c_str(), palette.c_str(), GetBoolParameter(list, "mipmap", false),
+        heap, name.c_str(), path.c_str(), palette.c_str(), GetBoolParameter(list, "mipmap", defaults.mipmap),
         GetBoolParameter(list, "auto_delete", false), GetBoolParameter(list, "is_cubemap", false),
-        GetIntParameter(list, "desired_colour_depth", 0));
+        GetIntParameter(list, "desired_colour_depth", defaults.desiredColourDepth));
 }
