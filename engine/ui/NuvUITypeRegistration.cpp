@@ -151,6 +151,7 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvLuaTypeDatabase::RegisterAlias("NuvUINode", "NuvObject");
     NuvUIInheritDimensionsParameters::RegisterClass(registry);
     NuvUINode::RegisterClass(registry);
+    NuvUIRegisterTextClasses(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

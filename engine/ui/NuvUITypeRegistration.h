@@ -21,9 +21,11 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
 // The classes of the engine's nodes with their attributes and script methods,
 // each after its base.
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
-// Instancers of "NuvUIInheritDimensionsParameters" and "NuvUINode", in that
-// order, in the factory (when given; a name it already knows is kept), then
-// NuvUIRegisterNodeClasses.
+// The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
+void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
+// Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode",
+// "NuvUITextLine" and "NuvUITextBlock", in that order, in the factory (when given; a name it already knows is
+// kept), then NuvUIRegisterNodeClasses.
 template <int N>
 void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>* factory);
 
@@ -45,6 +47,8 @@ bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINode.h"
+#include "NuvUITextBlock.h"
+#include "NuvUITextLine.h"
 
 template <class C, int N>
 void NuvUIRegisterInstancer(NuvFactory<NuvObject, N>* factory) {
@@ -58,6 +62,8 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
     if (factory) {
         NuvUIRegisterInstancer<NuvUIInheritDimensionsParameters>(factory);
         NuvUIRegisterInstancer<NuvUINode>(factory);
+        NuvUIRegisterInstancer<NuvUITextLine>(factory);
+        NuvUIRegisterInstancer<NuvUITextBlock>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }

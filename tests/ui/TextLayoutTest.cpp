@@ -205,6 +205,8 @@ TEST(NuvTextFormatter, LayoutCases) {
         {"whole line", "ab cd", none, "abcd", -1, 1, 47},
         {"cut inside the second word", "ab cd", truncateAt(30), "ab", 3, 0, 20},
         {"single long word", "abcde", truncateAt(25), "ab", 2, 0, 20},
+        {"first glyph wider than the line stays", "ab", truncateAt(5), "a", 1, 0, 10},
+        {"last glyph wider than the line ends it", "b", truncateAt(5), "b", 1, 1, 10},
         {"ellipsis", "abcde abc",
          [](NuvTextFormatParams& p) {
              p.truncate = p.ellipsis = 1;

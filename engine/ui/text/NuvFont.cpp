@@ -9,11 +9,6 @@
 
 using namespace NuvFontImage;
 
-namespace {
-// The colour depth texture-file resources take when their entry names none.
-constexpr int kDefaultColourDepth = 0;
-}  // namespace
-
 NuvFont::NuvFont(int heap, const uint8_t* header) : m_header(header) {
     const uint8_t* pages = Resolve(header + kHeaderPages);
     const uint32_t pageCount = pages ? ReadU32(header + kHeaderPageCount) : 0;
@@ -191,7 +186,7 @@ void NuvFont::LoadTextures(int heap) {
             NuvString path(directory ? directory : "");
             path += name;
             texture = new NuvTextureResourceFile(heap, name.c_str(), path.c_str(), false, true, false,
-                                                 kDefaultColourDepth);
+                                                 NuvTextureResourceDefaults::Get().desiredColourDepth);
         }
         texture->AddReference();
         m_textures.push_back(texture);

@@ -305,9 +305,13 @@ void LineLayout::Commit() {
 
 void LineLayout::FinishOnCut() {
     if (m_c.breakPosition == m_params.start) {
-        // No break opportunity on this line: cut at the current character.
-        m_c.breakPosition = m_c.position;
-        m_c.breakGlyphCount = std::max(0, QuadCount() - 1);
+        // No break opportunity on this line: cut at the current character,
+        // unless it is the line's first glyph, which stays so that the next
+        // line starts further on.
+        const bool first = QuadCount() <= 1 && m_c.position < m_c.end && !m_c.ellipsisRecorded;
+        m_c.breakPosition = first ? m_c.next : m_c.position;
+        m_c.breakGlyphCount = first ? QuadCount() : std::max(0, QuadCount() - 1);
+        if (first && m_c.next >= m_c.end) m_rest.allFitted = 1;  // that glyph ended the range
         m_c.committedExtraHeight = m_c.extraHeight;
         m_layout.lineOffset = m_c.lineOffsetCandidate;
     }
