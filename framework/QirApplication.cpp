@@ -26,6 +26,7 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIManager.h"
 #include "NuvUITypeRegistration.h"
 #include "GryContext.h"
 #include "GryGL.h"
@@ -44,6 +45,7 @@
 #include "QirCommonMenuScript.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
+#include "QirFontResourceInstancer.h"
 #include "QirProfileStore.h"
 #include "QirGameFlowNode.h"
 #include "QirGameSetup.h"
@@ -220,14 +222,14 @@ int QirApplication::Initialise() {
     QirStringTableRegisterResourceType(0);
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
-    // LATER: "NuvFontResource" description, "QirUIPopupDefinitionResource",
-    //        "QirSettings".
+    RegisterResourceDescription("NuvFontResource", "Font Resource");
+    // LATER: "QirUIPopupDefinitionResource", "QirSettings".
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
     // LATER: "QirMenuLuaScriptResource".
 
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
-    // LATER: "NuvFontResource" (the font resource instancer), between these.
+    RegisterResourceInstancer(new QirFontResourceInstancer(0));
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
@@ -310,7 +312,8 @@ int QirApplication::PostInitialise() {
     m_consoleSettings = new QirConsoleSettings();
     m_consoleSettings->Register();
     ComputeScreenMetrics();
-    // LATER: UI text system and window system; analytics start.
+    NuvUIManager::InitialiseTextSystem(nullptr);
+    // LATER: window system; analytics start.
     if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
     if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
     m_resourceSetLoader = new QirResourceSetLoader();
@@ -608,7 +611,9 @@ int QirApplication::ShutdownApplication() {
     m_resourcePhaseManager = nullptr;
     delete m_resourceSetLoader;
     m_resourceSetLoader = nullptr;
-    // LATER: debug camera; UI text system, window system, menu script host.
+    // LATER: debug camera.
+    NuvUIManager::ShutdownTextSystem();
+    // LATER: window system, menu script host.
     QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
     // LATER: Game Center.
