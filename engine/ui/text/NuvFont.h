@@ -60,6 +60,7 @@ public:
     void SetScale(float horizontal, float vertical, float third) { m_scale = {horizontal, vertical, third}; }
     const NuvVector3& GetScale() const { return m_scale; }
 
+    int GetPageCount() const { return (int)m_pages.size(); }
     // One texture resource per name of the image's texture list, in list order.
     const NuvVector<NuvTextureResource*>& GetTextures() const { return m_textures; }
 

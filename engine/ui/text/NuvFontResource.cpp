@@ -40,7 +40,11 @@ bool NuvFontResource::Allocate(int heap, int) {
         m_fontCount = count;
         NuvFontImage::DecodePackedCodes(m_header);
     }
-    if (m_header && m_fontCount >= 1 && !m_font) m_font = new NuvFont(heap, m_header);
+    if (m_header && m_fontCount >= 1 && !m_font) {
+        m_font = new NuvFont(heap, m_header);
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "Font %s loaded: %d pages, %d textures", GetName(),
+               m_font->GetPageCount(), (int)m_font->GetTextures().size());
+    }
     return true;
 }
 
