@@ -14,6 +14,7 @@
 #include "GryNuvTextRenderData.h"
 #include "GryRenderQueue.h"
 #include "GryShaderOGLES2.h"
+#include "NuvAny.h"
 #include "NuvResourceSet.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
@@ -205,4 +206,25 @@ TEST(NuvTextDraw, LineAndBlockPixels) {
     TextDrawScene::Expect(*frame, 105, 105, 0, 255, 0);
     TextDrawScene::Expect(*frame, 118, 105, 255, 0, 0);
     TextDrawScene::Expect(*frame, 305, 105, 0, 255, 0);
+}
+
+TEST(NuvTextDraw, MaskedLinesDrawWithMaskedMaterials) {
+    TextDrawScene scene;
+    auto* line = new NuvUITextLine();
+    line->SetFont(scene.Font());
+    line->SetText("a");
+    scene.root->AddChild(line);
+    scene.Frame();
+    GryResourceManager& resources = *scene.files.renderer.Root().GetResourceManager();
+    auto drawsWith = [&](const char* name) {
+        auto* data = dynamic_cast<GryNuvTextRenderData*>(line->GetRenderData());
+        std::shared_ptr<GryMaterial> material;
+        return data && resources.Find(GryHashedString(name, 1), material) &&
+               material == data->GetPages()[0].material;
+    };
+    EXPECT_TRUE(drawsWith("font_material_t0.png"));
+    line->SetProperty("mask_type", NuvAny(NuvString("masked")));
+    line->SetPosition({1, 0, 0});
+    scene.Frame();
+    EXPECT_TRUE(drawsWith("font_material_t0.png_masked"));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "NuvTranslationManager.h"
+#include "NuvUIInheritDimensionsParameters.h"
 #include "NuvTranslatorBasic.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
@@ -246,6 +247,20 @@ TEST_F(TextScene, BlockLeavesWithItsLines) {
     root->RemoveChild(block);
     EXPECT_EQ(block->GetLines()[0]->GetManager(), nullptr);
     delete block;
+}
+
+TEST_F(TextScene, TextSizesNodesThatInheritFromIt) {
+    auto* line = Add(new NuvUITextLine(), 0, 0);
+    auto* params = new NuvUIInheritDimensionsParameters();
+    params->SetSource("text");
+    params->SetDirection("both");
+    params->SetFactors({1, 1, 1});
+    line->SetDimensionsInheritanceParams(params);
+    line->SetText("ab");
+    ui.SyncUpdate();
+    ui.SyncUpdate();  // the size follows the layout of the pass before
+    EXPECT_FLOAT_EQ(line->GetDimensions().x, 20.0f);
+    EXPECT_FLOAT_EQ(line->GetDimensions().y, 10.0f);
 }
 
 TEST_F(TextScene, NodesReadFromObjectXml) {

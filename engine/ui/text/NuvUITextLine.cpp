@@ -125,9 +125,10 @@ void NuvUITextLine::EnsureRenderData() {
     delete m_renderData;
     m_renderData = nullptr;
     if (m_params.font) {
+        m_renderDataMasked = IsMasked();
         if (NuvTextRenderer* renderer = NuvTextRenderer::Get())
             m_renderData = renderer->CreateRenderData(NuvMemGetHeapOfPointerOrCurrent(this), m_params.font,
-                                                      m_requiresVolatileUpdate, IsMasked());
+                                                      m_requiresVolatileUpdate, m_renderDataMasked);
         Relayout();
         m_layout.SetAllChanged();
     }
@@ -184,6 +185,8 @@ void NuvUITextLine::ResetHitRect() {
 }
 
 void NuvUITextLine::UpdatePosition(bool resetHitRect) {
+    // A changed "mask_type" needs render data with the other materials.
+    if (m_renderData && IsMasked() != m_renderDataMasked) SetPendingBits(kPendingRenderData);
     EnsureRenderData();
     if (GetPendingUpdates() & kPendingRelayout) Relayout();
     NuvUINode::UpdatePosition(resetHitRect);

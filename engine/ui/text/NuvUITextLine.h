@@ -93,5 +93,6 @@ private:
     NuvTextContinuation m_continuation;
     NuvTextFormatParams m_params;
     NuvTextPSRenderData* m_renderData = nullptr;  // owned
+    bool m_renderDataMasked = false;              // the mask setting it was made for
     bool m_textEmpty = true;
 };
