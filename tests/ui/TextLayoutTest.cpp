@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -218,6 +219,16 @@ TEST(NuvTextFormatter, LayoutCases) {
          "a\xE3\x80\x82"
          "cd",
          truncateAt(25), "a?", 4, 0, 20},
+        {"line break before the ellipsis point keeps the line", "ab\ncd",
+         [](NuvTextFormatParams& p) {
+             p.truncate = p.ellipsis = 1;
+             p.maxWidth = 100;
+         },
+         "ab...", 3, 0, 30},
+        {"ill-formed byte skipped alone",
+         "a\xFF"
+         "c",
+         none, "ac", -1, 1, 20},
         {"escape places the tag character", "a~<b", none, "a<b", -1, 1, 26},
         {"escape in the last byte is itself", "a~", none, "a~", -1, 1, 16},
         {"line feed last", "ab\n", none, "ab", -1, 1, 20},
@@ -247,6 +258,26 @@ TEST(NuvTextFormatter, LayoutCases) {
         EXPECT_EQ(rest.allFitted, c.allFitted) << c.name;
         EXPECT_FLOAT_EQ(layout.width, c.width) << c.name;
     }
+}
+
+TEST(NuvTextFormatter, NoFullStopNoEllipsis) {
+    FormatterScope scope;
+    NuvFontImage::FontDesc desc = texttest::TestFontDesc();
+    auto& glyphs = desc.pages[0].glyphs;
+    glyphs.erase(
+        std::remove_if(glyphs.begin(), glyphs.end(), [](const NuvFontGlyph& g) { return g.code == '.'; }),
+        glyphs.end());
+    TestFont font(desc);
+    NuvTextFormatParams params;
+    params.font = font.get();
+    params.truncate = params.ellipsis = 1;
+    params.maxWidth = 25;
+    NuvTextLayoutState state;
+    NuvTextContinuation rest;
+    NuvTextLayout layout;
+    NuvTextFormatter::Layout(state, "abcde", params, rest, layout);
+    EXPECT_EQ(Placed(layout), "ab");
+    EXPECT_EQ(rest.cut, 2);
 }
 
 TEST(NuvTextFormatter, ColoursAndTheirContinuation) {
