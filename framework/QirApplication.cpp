@@ -48,6 +48,7 @@
 #include "QirFontResourceInstancer.h"
 #include "QirProfileStore.h"
 #include "QirGameFlowNode.h"
+#include "QirGameWorld.h"
 #include "QirGameSetup.h"
 #include "QirGameSettings.h"
 #include "QirInputActionSetResource.h"
@@ -486,7 +487,13 @@ void QirApplication::RenderPhase() {
         renderInterface->BeginFrame();
         renderInterface->Clear();
     }
-    // LATER: the active game world's model warm-up.
+    // The main flow node's world draws the models it queued once, off screen
+    // (a store preview's world is left alone).
+    if (NuvFlowNode* node = m_flowControlManager ? m_flowControlManager->GetActiveNode() : nullptr) {
+        auto* gameNode = NuvCast<QirGameFlowNode>(node);
+        if (gameNode && gameNode->GetWorld() && node->CastByName("MainFlowNode"))
+            gameNode->GetWorld()->WarmUpQueuedModels();
+    }
     if (m_flowControlManager) m_flowControlManager->Render();
     // LATER: screenshot preparation; window system UI.
     if (queue) {

@@ -5,11 +5,13 @@
 
 #include "GryContext.h"
 #include "GryPVRFormat.h"
+#include "GryPVRTCDecompressor.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "GryTextureOGLES2.h"
 #include "NuvFileBuffer.h"
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
+#include "NuvMem.h"
 
 namespace {
 struct FormatRow {
@@ -97,15 +99,25 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
     if (!row) return false;
     const int support = SupportClass(row->format);
     if (support == 0) return false;
-    if (support == 3 && row->compressed) {
-        // Nothing here decodes PVRTC or DXT in software.
+    const bool pvrtc =
+        row->format >= GRY_TEXTURE_PVRTC_2BPP_RGB && row->format <= GRY_TEXTURE_PVRTC_4BPP_RGBA;
+    if (support == 3 && row->compressed && !pvrtc) {
+        // DXT has no software decoder.
         NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "PVR: texture format %d cannot be sampled on this GPU",
                int(row->format));
         return false;
     }
+    const bool decode = support == 3 && pvrtc;
     if (header.mipCount == 0 || header.faceCount == 0 || header.mipCount > 32 || header.faceCount > 6)
         return false;
     std::vector<GryTextureLevel> levels(size_t(header.mipCount) * header.faceCount);
+    // PVRTC levels decoded on the CPU live until the upload is done.
+    struct Decoded {
+        std::vector<uint8_t*> pixels;
+        ~Decoded() {
+            for (uint8_t* p : pixels) NuvMemFree(p);
+        }
+    } decoded;
     uint64_t offset = uint64_t(GryPVRFormat::kHeaderSize) + header.metadataSize;
     uint32_t width = header.width, height = header.height;
     for (uint32_t level = 0; level < header.mipCount; ++level) {
@@ -118,7 +130,15 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
                        unsigned(level));
                 return false;
             }
-            levels[level * header.faceCount + face] = GryTextureLevel{file.data() + offset, uint32_t(size)};
+            GryTextureLevel& entry = levels[level * header.faceCount + face];
+            entry = GryTextureLevel{file.data() + offset, uint32_t(size)};
+            if (decode) {
+                GryDecodedLevel out;
+                if (!DecodePVRTCLevel(-1, width, height, {row->format, entry.data, entry.size}, out))
+                    return false;
+                decoded.pixels.push_back(out.pixels);
+                entry = GryTextureLevel{out.pixels, out.size};
+            }
             offset += size;
         }
         width = GryTextureOGLES2::NextLevelSize(width);
@@ -133,7 +153,7 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
     desc.depth = header.depth;
     desc.flags = (header.flags & GryPVRFormat::kFlagPremultiplied) ? GryTextureDesc::kPremultipliedAlpha : 0;
     desc.type = header.faceCount == 6 ? GryTextureDesc::kTypeCube : GryTextureDesc::kType2D;
-    desc.format = row->format;
+    desc.format = decode ? int32_t(GRY_TEXTURE_RGBA8888) : row->format;
     return texture->Create(desc, levels.data());
 }
 

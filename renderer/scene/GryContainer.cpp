@@ -1,6 +1,8 @@
 #include "GryContainer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "GryBlockChecker.h"
 #include "GryMaterialResourceLoader.h"
@@ -127,10 +129,8 @@ std::string GryContainer::Validate() const {
         size_t field;
         size_t element;
         const char* what;
-    } plain[] = {{L::Root::kAnimatables, L::kAnimatableSize, "animatables"},
-                 {L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
+    } plain[] = {{L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
                  {L::Root::kCameras, 4, "cameras"},
-                 {L::Root::kMorphs, 4, "morphs"},
                  {L::Root::kEmitters, 4, "emitters"},
                  {L::Root::kExtraA, 4, "root array 160"},
                  {L::Root::kExtraB, 4, "root array 172"}};
@@ -207,6 +207,21 @@ std::string GryContainer::Validate() const {
     auto sampler = [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); };
     auto texture = [&](size_t t) { return c.Text(t + 4, "texture name"); };
     auto particleSystem = [&](size_t) { return true; };
+    auto morph = [&](size_t m) {
+        long long weights;
+        int32_t weightCount;
+        auto meshRecord = [&](size_t) { return true; };
+        return c.Text(m + L::Morph::kName + 4, "morph name") &&
+               each(m + L::Morph::kBases, L::Mesh::kSize, "morph base mesh", meshRecord) &&
+               each(m + L::Morph::kTargets, L::Mesh::kSize, "morph target mesh", meshRecord) &&
+               c.Array(m + L::Morph::kWeights, 4, "morph weights", weights, weightCount);
+    };
+    // Model instances copy the records and follow the index lists.
+    auto animatable = [&](size_t a) {
+        if (!c.Text(a + L::Animatable::kName + 4, "animatable name")) return false;
+        const size_t indices = base[a + L::Animatable::kIndexCount];
+        return !indices || c.Record(a + L::Animatable::kIndexList, 2 * indices, "animatable index list") >= 0;
+    };
     if (!each(L::Root::kNodes, L::Node::kSize, "node", node) ||
         !each(L::Root::kMeshes, L::Mesh::kSize, "mesh", mesh) ||
         !each(L::Root::kMaterials, GryContainerMaterialLayout::kSize, "material", material) ||
@@ -214,9 +229,35 @@ std::string GryContainer::Validate() const {
         !each(L::Root::kMeshBuffers, L::MeshBuffer::kSize, "mesh buffer", meshBuffer) ||
         !each(L::Root::kSamplers, L::kSamplerSize, "sampler", sampler) ||
         !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture) ||
-        !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem))
+        !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem) ||
+        !each(L::Root::kAnimatables, L::kAnimatableSize, "animatable", animatable) ||
+        !each(L::Root::kMorphs, L::Morph::kSize, "morph", morph))
         return c.Reason();
-    return c.Reason();
+    return CheckHierarchy();
+}
+
+// World updates walk the child lists from the root nodes: each node may be
+// reached once at most, so a cycle or a shared child cannot make them loop.
+std::string GryContainer::CheckHierarchy() const {
+    const GryRelativeArrayView nodes = Array(L::Root::kNodes);
+    std::vector<const uint8_t*> records;
+    for (int32_t i = 0; i < nodes.count; ++i) records.push_back(nodes.PointerAt(i));
+    std::vector<uint8_t> reached(records.size(), 0);
+    std::vector<size_t> pending;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!GryResolve(records[i] + L::Node::kParent)) pending.push_back(i);
+    while (!pending.empty()) {
+        const size_t n = pending.back();
+        pending.pop_back();
+        if (reached[n]) return "a node is reached twice through the child lists";
+        reached[n] = 1;
+        const GryRelativeArrayView children(records[n] + L::Node::kChildren);
+        for (int32_t c = 0; c < children.count; ++c) {
+            const auto it = std::find(records.begin(), records.end(), children.PointerAt(c));
+            if (it != records.end()) pending.push_back(size_t(it - records.begin()));
+        }
+    }
+    return {};
 }
 
 void GryContainer::FixUp() {

@@ -47,6 +47,7 @@ private:
     GryContainer(uint8_t* payload, uint32_t size) : m_payload(payload), m_size(size) {}
     // Empty when every reference lies inside the payload.
     std::string Validate() const;
+    std::string CheckHierarchy() const;
     void FixUp();
 
     uint8_t* m_payload;

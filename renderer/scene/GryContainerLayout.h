@@ -34,9 +34,16 @@ constexpr size_t kNodes = 0, kAnimatables = 12, kAnimatableIds = 24, kParts = 36
                  kCameras = 112, kMorphs = 124, kEmitters = 136, kMeshBuffers = 148, kExtraA = 160,
                  kExtraB = 172, kSize = 184;
 }
-// Inline element sizes of the arrays that hold records in place.
+// Animatables are reached through a pointer array; the ids are inline.
 constexpr size_t kAnimatableSize = 88;
 constexpr size_t kAnimatableIdSize = 8;
+
+// Animatable record: type, name, flags byte, index count, component mask,
+// relative pointer to signed 16-bit indices, 16 rest floats.
+namespace Animatable {
+constexpr size_t kType = 0, kName = 4, kFlags = 16, kIndexCount = 17, kComponentMask = 18, kIndexList = 20,
+                 kValue = 24, kSize = 88;
+}
 
 namespace Node {
 constexpr size_t kName = 4, kIndex = 16, kRestMatrix = 28, kOffsetMatrix = 32, kParent = 40, kChildren = 44,
@@ -64,6 +71,11 @@ constexpr size_t kVertexData = 4, kIndexData = 8, kVertexSize = 12, kIndexSize =
 // block the entries' offsets index, the combined key.
 namespace ParameterList {
 constexpr size_t kEntries = 0, kValues = 12, kCombinedKey = 16, kSize = 20, kEntrySize = 32;
+}
+// Morph record: name, blend mode (1 normalised), base meshes, target meshes
+// (grouped by target), inline initial weights.
+namespace Morph {
+constexpr size_t kName = 0, kBlendMode = 12, kBases = 16, kTargets = 28, kWeights = 40, kSize = 52;
 }
 constexpr size_t kSamplerSize = 108;
 constexpr size_t kTextureReferenceSize = 12;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GryBlockWriter.h"
 #include "GryContainerLayout.h"
 #include "GryDataType.h"
 #include "GryMaterialResourceLoader.h"
@@ -12,51 +13,7 @@
 
 namespace L = GryContainerLayout;
 
-namespace {
-// The payload under construction: records are appended, references patched.
-class Payload {
-public:
-    size_t Alloc(size_t bytes) {
-        const size_t at = (m_bytes.size() + 3) & ~size_t(3);
-        m_bytes.resize(at + bytes, 0);
-        return at;
-    }
-    void U32(size_t at, uint32_t v) { std::memcpy(&m_bytes[at], &v, 4); }
-    void I32(size_t at, int32_t v) { std::memcpy(&m_bytes[at], &v, 4); }
-    void Bytes(size_t at, const void* data, size_t n) {
-        if (n) std::memcpy(&m_bytes[at], data, n);
-    }
-    void Ptr(size_t field, size_t target) { I32(field, int32_t(target) - int32_t(field)); }
-    void Array(size_t field, size_t first, size_t count) {
-        if (count) Ptr(field, first);
-        I32(field + 4, int32_t(count));
-        I32(field + 8, 0);
-    }
-    // An array of relative pointers to the given records.
-    void PointerArray(size_t field, const std::vector<size_t>& targets) {
-        if (targets.empty()) return Array(field, 0, 0);
-        const size_t first = Alloc(4 * targets.size());
-        for (size_t i = 0; i < targets.size(); ++i) Ptr(first + 4 * i, targets[i]);
-        Array(field, first, targets.size());
-    }
-    size_t Text(const std::string& text) {
-        const size_t at = Alloc(text.size() + 1);
-        Bytes(at, text.c_str(), text.size() + 1);
-        return at;
-    }
-    void Name(size_t field, const std::string& text) {
-        U32(field, GryMurmurHash::Of(text.c_str()));
-        Ptr(field + 4, Text(text));
-    }
-    void OptionalText(size_t field, const std::string& text) {
-        if (!text.empty()) Ptr(field, Text(text));
-    }
-    std::vector<uint8_t>& Get() { return m_bytes; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-}  // namespace
+using Payload = GryBlockWriter;
 
 int GryContainerWriter::AddNode(const std::string& name, int parent, const float (&local)[16],
                                 const float* offset) {
@@ -81,6 +38,18 @@ int GryContainerWriter::AddPart(const std::string& name, int mesh, int material,
                                 uint8_t enabled, const std::vector<uint16_t>& nodeIndexList) {
     m_parts.push_back(PartDesc{name, mesh, material, node, layer, enabled, nodeIndexList});
     return int(m_parts.size() - 1);
+}
+
+int GryContainerWriter::AddMorph(const std::string& name, uint32_t blendMode,
+                                 const std::vector<int>& baseMeshes, const std::vector<int>& targetMeshes,
+                                 const std::vector<float>& weights) {
+    m_morphs.push_back({name, blendMode, baseMeshes, targetMeshes, weights});
+    return int(m_morphs.size() - 1);
+}
+
+int GryContainerWriter::AddAnimatable(const AnimatableDesc& animatable) {
+    m_animatables.push_back(animatable);
+    return int(m_animatables.size() - 1);
 }
 
 std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
@@ -245,8 +214,51 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         const int16_t node = int16_t(d.node);
         p.Bytes(at + L::Part::kNodeIndex, &node, 2);
         p.Ptr(at + L::Part::kMaterial, materials[size_t(d.material)]);
+        p.Bytes(at + L::Part::kSkip, &d.skip, 1);
     }
     p.PointerArray(L::Root::kParts, parts);
+
+    // Animatable records one after another, their ids inline in the same order.
+    std::vector<size_t> animatables;
+    for (size_t i = 0; i < m_animatables.size(); ++i) animatables.push_back(p.Alloc(L::Animatable::kSize));
+    const size_t ids = p.Alloc(L::kAnimatableIdSize * m_animatables.size());
+    for (size_t i = 0; i < m_animatables.size(); ++i) {
+        const AnimatableDesc& d = m_animatables[i];
+        const size_t at = animatables[i];
+        p.U32(at + L::Animatable::kType, d.type);
+        p.Name(at + L::Animatable::kName, d.name);
+        const uint8_t count = uint8_t(d.indices.size());
+        p.Bytes(at + L::Animatable::kIndexCount, &count, 1);
+        p.Bytes(at + L::Animatable::kComponentMask, &d.componentMask, 2);
+        if (count) {
+            const size_t list = p.Alloc(2 * d.indices.size());
+            p.Bytes(list, d.indices.data(), 2 * d.indices.size());
+            p.Ptr(at + L::Animatable::kIndexList, list);
+        }
+        p.Bytes(at + L::Animatable::kValue, d.rest, sizeof d.rest);
+        p.U32(ids + L::kAnimatableIdSize * i, d.id);
+    }
+    p.PointerArray(L::Root::kAnimatables, animatables);
+    p.Array(L::Root::kAnimatableIds, ids, m_animatables.size());
+
+    std::vector<size_t> morphs;
+    for (const MorphDesc& d : m_morphs) {
+        const size_t at = p.Alloc(L::Morph::kSize);
+        morphs.push_back(at);
+        p.Name(at + L::Morph::kName, d.name);
+        p.U32(at + L::Morph::kBlendMode, d.blendMode);
+        auto meshList = [&](const std::vector<int>& list) {
+            std::vector<size_t> records;
+            for (int m : list) records.push_back(meshes[size_t(m)]);
+            return records;
+        };
+        p.PointerArray(at + L::Morph::kBases, meshList(d.bases));
+        p.PointerArray(at + L::Morph::kTargets, meshList(d.targets));
+        const size_t weights = p.Alloc(4 * d.weights.size());
+        p.Bytes(weights, d.weights.data(), 4 * d.weights.size());
+        p.Array(at + L::Morph::kWeights, weights, d.weights.size());
+    }
+    p.PointerArray(L::Root::kMorphs, morphs);
     return p.Get();
 }
 
@@ -266,9 +278,5 @@ std::vector<uint8_t> GryContainerWriter::BuildFile() const {
 }
 
 bool GryContainerWriter::WriteFile(const std::string& path) const {
-    const std::vector<uint8_t> file = BuildFile();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
+    return GryBlockWriter::WriteFile(path, BuildFile());
 }

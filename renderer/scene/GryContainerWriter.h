@@ -1,7 +1,9 @@
 #pragma once
-// Writes model containers ("GRY_B_V0.01") for asset tools and tests: nodes,
-// meshes with their vertex and index data, materials naming shader files,
-// and parts that join a mesh, a material and a node.
+// Writes model containers ("GRY_B_V0.01") for asset tools and tests: nodes
+// (a skeleton when they carry offset matrices), meshes with their vertex and
+// index data, materials naming shader files, parts that join a mesh, a
+// material and a node, the animatables that animation channels drive, and
+// morphs over meshes.
 //
 //     GryContainerWriter w;
 //     int root = w.AddNode("root", -1, identity);
@@ -57,6 +59,18 @@ public:
         GryRasterizerState rasterizer;
     };
 
+    // One animated property; id is what animation channels bind to. A node's
+    // transform animatables must be added consecutively, outermost first.
+    struct AnimatableDesc {
+        uint32_t type = 0;
+        std::string name;
+        uint32_t id = 0;
+        // The node index for node types, material indices for material animation.
+        std::vector<int16_t> indices;
+        float rest[16] = {};
+        uint16_t componentMask = 0;
+    };
+
     // Local matrix relative to the parent (-1: a root); offset matrix optional.
     int AddNode(const std::string& name, int parent, const float (&local)[16], const float* offset = nullptr);
     int AddMesh(const MeshDesc& mesh);
@@ -64,6 +78,12 @@ public:
     // node -1: the part has no node. nodeIndexList: bone nodes (0xFFFF ends it).
     int AddPart(const std::string& name, int mesh, int material, int node, int8_t layer = 0,
                 uint8_t enabled = 1, const std::vector<uint16_t>& nodeIndexList = {});
+    // A skipped part stays in the file but is not built.
+    void SetPartSkipped(int part, bool skipped) { m_parts[size_t(part)].skip = skipped ? 1 : 0; }
+    int AddAnimatable(const AnimatableDesc& animatable);
+    // Targets are grouped by target: those of base b at b, b + bases, ...
+    int AddMorph(const std::string& name, uint32_t blendMode, const std::vector<int>& baseMeshes,
+                 const std::vector<int>& targetMeshes, const std::vector<float>& weights);
 
     // The payload, and the whole file (header then payload).
     std::vector<uint8_t> BuildPayload() const;
@@ -84,9 +104,18 @@ private:
         int8_t layer;
         uint8_t enabled;
         std::vector<uint16_t> nodeIndexList;
+        uint8_t skip = 0;
     };
     std::vector<NodeDesc> m_nodes;
     std::vector<MeshDesc> m_meshes;
     std::vector<MaterialDesc> m_materials;
     std::vector<PartDesc> m_parts;
+    std::vector<AnimatableDesc> m_animatables;
+    struct MorphDesc {
+        std::string name;
+        uint32_t blendMode;
+        std::vector<int> bases, targets;
+        std::vector<float> weights;
+    };
+    std::vector<MorphDesc> m_morphs;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "GryBufferOGLES.h"
 #include "GryContainerLayout.h"
 #include "GryMaterial.h"
 #include "GryMesh.h"
@@ -33,6 +34,7 @@ GryModel::~GryModel() {
     m_materials.clear();
     m_samplers.clear();
     m_particleSystems.clear();
+    m_morphBuffers.clear();
     NuvMemFree(m_block);
     NuvMemFree(m_rest);
 }
@@ -65,6 +67,7 @@ void GryModel::CopyNodesFrom(const GryModel& other) {
     if (m_rest && other.m_rest) std::memcpy(m_rest, other.m_rest, n * 64);
     m_samplers = other.m_samplers;
     m_particleSystems = other.m_particleSystems;
+    m_morphBuffers = other.m_morphBuffers;
 }
 
 int GryModel::IndexOf(const uint8_t* record) const {

@@ -10,12 +10,14 @@
 // Matrices are row-major for row vectors: world = local x parent world.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "NuvMath.h"
 
 class DaxonModelResource;
+class GryBufferOGLES;
 class GryCamera;
 class GryMaterial;
 class GryMesh;
@@ -42,8 +44,17 @@ public:
     void AddParticleSystem(const std::shared_ptr<GryParticleSystem>& system) {
         m_particleSystems.push_back(system);
     }
+    // The vertex buffer that a morph's base or target mesh record reads
+    // (records of the container are not written at run time).
+    void SetMorphBuffer(const uint8_t* meshRecord, const std::shared_ptr<GryBufferOGLES>& buffer) {
+        m_morphBuffers[meshRecord] = buffer;
+    }
+    std::shared_ptr<GryBufferOGLES> GetMorphBuffer(const uint8_t* meshRecord) const {
+        auto it = m_morphBuffers.find(meshRecord);
+        return it == m_morphBuffers.end() ? nullptr : it->second;
+    }
     // A variant's start: the other model's node list and matrix blocks as
-    // they are, its samplers and particle systems shared.
+    // they are, its samplers, particle systems and morph buffers shared.
     void CopyNodesFrom(const GryModel& other);
     void ReserveParts(size_t parts, size_t materials) {
         m_parts.reserve(parts);
@@ -89,8 +100,10 @@ public:
     float* GetRestMatrices() const { return m_rest; }
     uint8_t* GetNodeFlags() const { return m_flags; }
 
-private:
+    // The index of a node record of this model, or -1.
     int IndexOf(const uint8_t* nodeRecord) const;
+
+private:
     void Visit(size_t node, const float* parent);
 
     std::vector<const uint8_t*> m_nodes;
@@ -98,6 +111,7 @@ private:
     std::vector<std::shared_ptr<GryMaterial>> m_materials;
     std::vector<std::shared_ptr<GryTextureSampler>> m_samplers;
     std::vector<std::shared_ptr<GryParticleSystem>> m_particleSystems;
+    std::map<const uint8_t*, std::shared_ptr<GryBufferOGLES>> m_morphBuffers;
     uint8_t* m_block = nullptr;
     float* m_local = nullptr;
     float* m_world = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "DaxonResources.h"
 #include "GryBufferResourceLoader.h"
@@ -121,6 +122,25 @@ bool GryModelResourceLoader::Build(const GryModelDesc& desc, GryModel& model) {
     const GryRelativeArrayView meshes = container->Array(L::Root::kMeshes);
     const GryRelativeArrayView meshBuffers = container->Array(L::Root::kMeshBuffers);
     const std::string base = desc.name.c_str();
+
+    // Morph meshes, targets before bases: "<model>_morph_target_<k>__Vertex_".
+    const GryRelativeArrayView morphs = container->Array(L::Root::kMorphs);
+    for (int32_t i = 0; i < morphs.count; ++i) {
+        const uint8_t* morph = morphs.PointerAt(i);
+        for (const auto& [field, kind] :
+             {std::pair{L::Morph::kTargets, "morph_target"}, std::pair{L::Morph::kBases, "morph_base"}}) {
+            const GryRelativeArrayView list(morph + field);
+            for (int32_t k = 0; k < list.count; ++k) {
+                const uint8_t* meshRecord = list.PointerAt(k);
+                const uint8_t* buffers = container->GetMeshBuffer(meshRecord);
+                if (!buffers) continue;
+                char name[512];
+                std::snprintf(name, sizeof name, "%s_%s_%d_%s", base.c_str(), kind, int(k), "_Vertex_");
+                model.SetMorphBuffer(meshRecord, LoadBuffer(manager, name, buffers, false));
+            }
+        }
+    }
+
     for (int32_t i = 0; i < parts.count; ++i) {
         const uint8_t* part = parts.PointerAt(i);
         if (!PassesFilter(desc.partFilter, RecordText(part + L::Part::kName)) || part[L::Part::kSkip])

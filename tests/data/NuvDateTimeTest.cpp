@@ -68,7 +68,7 @@ TEST(NuvDateTime, AddHandlesEveryAmountInBoundedTime) {
         int days, hours, minutes;
         float seconds;
         bool accepted;
-        int year, month, day, hour, minute;
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     } cases[] = {
         {0, 0, 0, 1e11f, true, 5171, 11, 16, 9, 12},   // 99999997952 s
         {0, 0, -1, 0.0f, true, 2002, 12, 31, 23, 59},  // negative amounts borrow

@@ -119,7 +119,9 @@ TEST(NuvTranslationManager, ExpansionWorkAndSizeAreBounded) {
 
     // The second copy would pass the size bound and stays a reference.
     const std::string big = Expand(m, "[ID_BIG][ID_BIG]");
-    EXPECT_EQ(big, std::string(700 * 1024, 'x') + "[ID_BIG]");
+    std::string expected(700 * 1024, 'x');
+    expected += "[ID_BIG]";
+    EXPECT_EQ(big, expected);
 }
 
 TEST(NuvTranslationManager, TranslatorsAskedInOrderAndRemoved) {

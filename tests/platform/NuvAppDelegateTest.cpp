@@ -215,7 +215,9 @@ TEST(Launch, LaunchOptionsThenTheDesktopsURL) {
         delegate.DidFinishLaunching(false, c.url);
         EXPECT_EQ(g_launchEvents, c.events);
         EXPECT_EQ(framework.ticks, 1);  // the URL comes after the first frame
-        if (c.url) EXPECT_EQ(delegate.OpenURL(c.url), c.handled);
+        if (c.url) {
+            EXPECT_EQ(delegate.OpenURL(c.url), c.handled);
+        }
         NuvPlatformEvents::Destroy();
         // Without the platform-event object nothing is handled.
         EXPECT_FALSE(delegate.OpenURL("zov2://x"));

@@ -21,7 +21,9 @@ protected:
         filetest::MountedTree::SetUp();
         std::filesystem::copy_file(zovtest::SourcePath("tests/fixtures/platform/image_3x2.png"),
                                    bundle + "/image_3x2.png");
-        filetest::WriteText(bundle + "/broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "not really");
+        std::string broken("\x89PNG\r\n\x1a\n", 8);
+        broken += "not really";
+        filetest::WriteText(bundle + "/broken.png", broken);
     }
 };
 }  // namespace

@@ -116,3 +116,51 @@ TEST(GryContainer, StreamTypesResolveFromTheirIds) {
             EXPECT_EQ(built->m_streams[0]->type, nullptr);
     }
 }
+
+TEST(GryContainer, AnimatablesMorphsAndTheNodeHierarchyAreChecked) {
+    RendererFiles files;
+    GryContainerWriter w;
+    const int a = w.AddNode("a", -1, zovtest::kIdentity);
+    const int b = w.AddNode("b", a, zovtest::kIdentity);
+    w.AddNode("c", b, zovtest::kIdentity);
+    const int mesh = w.AddMesh(zovtest::Square("m", 1, 0));
+    w.AddMorph("face", 1, {mesh}, {mesh}, {0.5f});
+    GryContainerWriter::AnimatableDesc move;
+    move.name = "move";
+    move.indices = {int16_t(b)};
+    w.AddAnimatable(move);
+    const std::vector<uint8_t> payload = w.BuildPayload();
+    std::string reason;
+    std::unique_ptr<GryContainer> ok(GryContainer::FromPayload(payload.data(), payload.size(), 0, reason));
+    ASSERT_TRUE(ok) << reason;
+    auto offsetOf = [&](size_t rootField) {
+        return size_t(ok->Array(rootField).PointerAt(0) - ok->GetRoot());
+    };
+    const size_t animatable = offsetOf(L::Root::kAnimatables);
+    const size_t morph = offsetOf(L::Root::kMorphs);
+    const size_t nodeB = size_t(ok->Array(L::Root::kNodes).PointerAt(1) - ok->GetRoot());
+    const size_t nodeA = size_t(ok->Array(L::Root::kNodes).PointerAt(0) - ok->GetRoot());
+    const size_t childOfB = size_t(GryResolve(ok->GetRoot() + nodeB + L::Node::kChildren) - ok->GetRoot());
+
+    struct Case {
+        const char* what;
+        size_t field;
+        int32_t target;  // payload offset the field is aimed at
+        const char* reason;
+    } cases[] = {
+        {"an index list past the end", animatable + L::Animatable::kIndexList, int32_t(payload.size()),
+         "animatable index list points outside the payload"},
+        {"a morph mesh past the end",
+         size_t(GryResolve(ok->GetRoot() + morph + L::Morph::kBases) - ok->GetRoot()),
+         int32_t(payload.size()), "morph base mesh points outside the payload"},
+        {"b lists the root a as its child", childOfB, int32_t(nodeA),
+         "a node is reached twice through the child lists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = payload;
+        Put32(bad, c.field, c.target - int32_t(c.field));
+        EXPECT_EQ(GryContainer::FromPayload(bad.data(), bad.size(), 0, reason), nullptr);
+        EXPECT_EQ(reason, c.reason);
+    }
+}

@@ -102,7 +102,9 @@ TEST(GryDrawContext, VertexCountsWithoutIndices) {
         }
         GryGL::SetRecorder(nullptr);
         for (const GryGL::Call& call : calls.GetCalls())
-            if (std::string(call.name) == "glDrawArrays") EXPECT_EQ(call.args[2], c.vertices) << c.primitive;
+            if (std::string(call.name) == "glDrawArrays") {
+                EXPECT_EQ(call.args[2], c.vertices) << c.primitive;
+            }
     }
 }
 

@@ -93,6 +93,29 @@ TEST_F(ModelFiles, LoadsOfOneNameShareBuffersAndCountResourceReferences) {
     EXPECT_FALSE(HasBuffer("models/cart.gry_Vertex_0"));
 }
 
+TEST_F(ModelFiles, MorphMeshesGetVertexBuffersNamedByListAndPosition) {
+    GryContainerWriter w;
+    w.AddNode("root", -1, zovtest::kIdentity);
+    const int base = w.AddMesh(zovtest::Square("base", 0.5f, 0.0f));
+    const int smile = w.AddMesh(zovtest::Square("smile", 0.6f, 0.0f));
+    const int frown = w.AddMesh(zovtest::Square("frown", 0.4f, 0.0f));
+    w.AddMorph("face", 1, {base}, {smile, frown}, {0.0f, 0.0f});
+    files.Write("models/face.gry", w.BuildFile());
+    auto model = Load("models/face.gry");
+    auto variant = Load("models/face.gry");
+    EXPECT_TRUE(HasBuffer("models/face.gry_morph_base_0__Vertex_"));
+    EXPECT_TRUE(HasBuffer("models/face.gry_morph_target_1__Vertex_"));
+    const GryRelativeArrayView meshes =
+        model->GetResource()->GetContainer()->Array(GryContainerLayout::Root::kMeshes);
+    std::shared_ptr<GryBufferOGLES> frownBuffer;
+    Manager().Find<GryBufferOGLES>(GryHashedString("models/face.gry_morph_target_1__Vertex_", 1),
+                                   frownBuffer);
+    ASSERT_TRUE(frownBuffer);
+    EXPECT_EQ(model->GetMorphBuffer(meshes.PointerAt(frown)), frownBuffer);
+    EXPECT_EQ(variant->GetMorphBuffer(meshes.PointerAt(frown)), frownBuffer) << "variants share them";
+    EXPECT_FALSE(model->GetMorphBuffer(meshes.PointerAt(base)) == frownBuffer);
+}
+
 TEST_F(ModelFiles, PartFilterMatchesAnywhereInTheName) {
     WriteModel("models/cart.gry");
     auto model = Load("models/cart.gry", "dy_");
@@ -255,7 +278,9 @@ TEST(GryAnimDataLoad, RejectsReferencesOutsideTheBlock) {
         std::string reason;
         std::unique_ptr<GryAnimData> data(GryAnimData::FromBytes(b.bytes.data(), b.bytes.size(), reason));
         EXPECT_EQ(data != nullptr, c.ok) << c.channelIndex << " " << c.events << " " << reason;
-        if (data) EXPECT_EQ(data->GetClipCount(), 1);
+        if (data) {
+            EXPECT_EQ(data->GetClipCount(), 1);
+        }
     }
     std::string reason;
     const uint8_t tiny[8] = {};

@@ -35,7 +35,8 @@ const char* const kFragment =
 }  // namespace
 
 TEST(GryShaderOGLES2, LeadingCommentLinesDoNotChangeTheHash) {
-    const std::string commented = std::string("// generated\n// by hand\n") + kVertex;
+    std::string commented = "// generated\n// by hand\n";
+    commented += kVertex;
     EXPECT_EQ(GryShaderOGLES2::HashSources(commented.c_str(), kFragment, ""),
               GryShaderOGLES2::HashSources(kVertex, kFragment, ""));
     EXPECT_NE(GryShaderOGLES2::HashSources(kVertex, kFragment, "#define A"),

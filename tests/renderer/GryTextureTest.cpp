@@ -137,7 +137,6 @@ TEST(GryTextureLoaderPVRT, FormatsFlagsCubesAndRejections) {
     for (const Rejected& r :
          {Rejected{"a8.pvr", GryPVRFormat::A8, 4}, Rejected{"5551.pvr", GryPVRFormat::RGBA5551, 8},
           Rejected{"565.pvr", GryPVRFormat::RGB565, 8}, Rejected{"dxt1.pvr", GryPVRFormat::DXT1, 8},
-          Rejected{"pvrtc.pvr", GryPVRFormat::PVRTC_4BPP_RGBA, 32},
           Rejected{"short.pvr", GryPVRFormat::RGBA8888, 15}}) {
         files.Write(r.name, GryPVRFormat::Build(r.format, 2, 2, 1, 1, 0, Bytes(r.bytes)));
         GryTextureOGLES2 texture;

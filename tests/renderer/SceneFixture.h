@@ -104,7 +104,7 @@ inline std::shared_ptr<GryModel> BuildModel(const GryContainer& container) {
     return model;
 }
 
-// Looks down -z at the origin; x from -20 to 20, y from -1 to 1.
+// Looks down -z at the origin; x and y from -1 to 1, depth -20 to 20.
 inline void FrontCamera(GryCamera& camera) {
     camera.SetOrthographicExtents(-20, 20, -1, 1, -1, 1);
     camera.m_eye = {0, 0, 10};

@@ -1,0 +1,47 @@
+#pragma once
+// Small helpers over renderer models: showing and hiding node subtrees, the
+// draw order of a whole model, node positions, swapping texture quality
+// ("lge" and "sml" texture sets) and reading a material parameter's storage.
+// A model's parts are its renderables. Main thread only.
+//
+//     SetNodeVisibleRecursive(*model, model->FindNode("wings"), false);
+//     SetModelSortOrder(*model, 26);
+//     SwapTextureQuality(*model, "lge", "sml");
+
+#include <cstdint>
+#include <memory>
+
+#include "GryHandleManager.h"
+#include "NuvMath.h"
+
+class GryMaterial;
+class GryModel;
+
+// Sets the node's visible bit, the enabled flag of every part attached to the
+// node, then the same for each child, depth first. A node outside the model
+// does nothing.
+void SetNodeVisibleRecursive(GryModel& model, int node, bool visible);
+
+// Every part of the model gets the order as its render-queue sort sub-order.
+void SetModelSortOrder(GryModel& model, int16_t order);
+void SetModelSortOrder(const std::shared_ptr<GryModel>& model, int16_t order);
+
+// Translation of the named node's world transform; (0, 0, 0) when the model
+// has no such node.
+NuvVector3 GetModelNodePosition(const GryModel& model, const char* nodeName);
+
+// Whether the file system finds the name as given, or in the "textures"
+// folder. The path found goes to resolved when given.
+bool TextureFileExists(const char* fileName, NuvString* resolved = nullptr);
+
+// For every part's material: when the "BaseMap" texture's file name contains
+// from, its first occurrence becomes to, the extension ".png"; when that file
+// exists, the texture of that name is loaded and bound as "BaseMap". Parts
+// without the word or without the other file keep their texture. Returns how
+// many materials changed.
+int SwapTextureQuality(GryModel& model, const char* from, const char* to);
+
+// The storage of the handle's parameter inside the material's values; for a
+// pointer parameter (a texture reference) the pointer stored there, null when
+// it is null. Null for a missing handle or a name the material lacks.
+void* GetMaterialParameterValue(const GryMaterial& material, const std::shared_ptr<GryHandle>& handle);

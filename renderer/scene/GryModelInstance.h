@@ -1,0 +1,97 @@
+#pragma once
+// The per-object animation state of one model: a private copy of the
+// container's animatables that animation writes into, and the node
+// visibility that follows from them. Each frame:
+//
+//     root->Update(dt);                       // ColladaAnimationBlendNode
+//     instance.ApplyAnimation(root);          // rest values, then the tree
+//     instance.UpdateNodes(objectMatrix);     // visibility, locals, world
+//     model->Submit(queue, device, camera);
+//
+// The instance writes into its model's local and world matrices and node
+// flags, so each instance normally has a model variant of its own. The model
+// (and through it the container) must outlive the instance; the instance
+// holds a shared reference to it.
+//
+// A node's transform animatables are stored consecutively, outermost first:
+// for A1..Ak of one node, local = Mk x ... x M1 x rest (row vectors, so the
+// last stored element applies to a point first).
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "GryAnimatable.h"
+#include "NuvMath.h"
+
+class ColladaAnimationBlendNode;
+class GryContainer;
+class GryModel;
+class GryRenderable;
+
+struct GryAnimatableBinding {
+    GryAnimatable rest;             // what every frame starts from
+    GryAnimatable* live = nullptr;  // in the instance's state block
+    // Material animation: the parts that use the animated materials.
+    std::vector<std::shared_ptr<GryRenderable>> parts;
+};
+
+class GryModelInstance {
+public:
+    // name is not used. heap < 0: the current heap.
+    GryModelInstance(const char* name, const std::shared_ptr<GryModel>& model, int heap = -1);
+    GryModelInstance(const std::shared_ptr<GryModel>& model, int heap = -1)
+        : GryModelInstance(nullptr, model, heap) {}
+    ~GryModelInstance();
+    GryModelInstance(const GryModelInstance&) = delete;
+    GryModelInstance& operator=(const GryModelInstance&) = delete;
+
+    // Resets every live animatable to its rest image, then (with a tree)
+    // resets the tree's cursors and evaluates it once per animatable in
+    // order. Returns the OR of the component masks written, 0 without a tree.
+    uint32_t ApplyAnimation(ColladaAnimationBlendNode* root);
+    // Node visibility from the visibility animatables (a hidden node hides
+    // its subtree), local matrices composed from the transform animatables,
+    // and the model's world matrices from root when anything changed or the
+    // caller says root moved.
+    void UpdateNodes(const NuvMatrix4& root, bool rootMoved = false);
+
+    // The binding index whose container id is id, or -1.
+    int FindAnimatable(uint32_t id) const;
+    size_t GetAnimatableCount() const { return m_bindings.size(); }
+    GryAnimatable& GetAnimatable(size_t index) { return *m_bindings[index].live; }
+    const GryAnimatableBinding& GetBinding(size_t index) const { return m_bindings[index]; }
+    const std::shared_ptr<GryModel>& GetModel() const { return m_model; }
+    const GryContainer* GetContainer() const { return m_container; }
+    // The instance's visibility flag of a node (after UpdateNodes).
+    bool IsNodeShown(size_t node) const { return node < m_nodeCount && m_nodeFlags[node]; }
+    // Set when UpdateNodes recomputed world matrices.
+    bool WasUpdated() const { return m_updated != 0; }
+    void ClearUpdated() { m_updated = 0; }
+
+    // The matrix of a transform animatable's value (types 0-6); identity for
+    // other types.
+    static void BuildMatrix(const GryAnimatable& animatable, NuvMatrix4& out);
+
+private:
+    void BindMaterials(GryAnimatableBinding& binding, GryAnimatable& live);
+    void Propagate(size_t node, bool inherited);
+    bool Compose();
+
+    std::shared_ptr<GryModel> m_model;
+    std::vector<GryAnimatableBinding> m_bindings;
+    std::vector<std::vector<int16_t>> m_indexLists;
+    const uint8_t* m_animatableIds = nullptr;
+    int32_t m_animatableIdCount = 0;
+    // Node flags (one byte per node, rounded up to 4) then the live
+    // animatables, in one allocation.
+    uint8_t* m_block = nullptr;
+    uint8_t* m_nodeFlags = nullptr;
+    size_t m_nodeCount = 0;
+    // Each node's children and the root nodes, by index.
+    std::vector<std::vector<int>> m_children;
+    std::vector<int> m_roots;
+    int m_heap;
+    uint8_t m_updated = 0;
+    const GryContainer* m_container = nullptr;
+};
