@@ -5,6 +5,8 @@
 # are packed by the bank tool into sound banks (*.fsb); a source is a WAVE file
 # beside the list or a generated tone ("tone:..."); interface pictures
 # (*.png.art: the name of a picture the art tool draws) become PNG files.
+# Font descriptions (*.font.txt) are rendered by the font tool from a system
+# font into a font image (<stem>.fnt) and its luminance atlas (<stem>_0.png).
 # Every command makes its output's own folder first: the tools write into it
 # and do not create it, and generators such as Unix Makefiles may run them
 # before anything else has made that folder.
@@ -62,6 +64,25 @@ foreach(rel IN LISTS bundle_files)
       COMMAND zovsndbank ${out} ${bank_args}
       DEPENDS zovsndbank ${src} ${bank_deps}
       COMMENT "Sound bank ${out_rel}" VERBATIM)
+  elseif(rel MATCHES "\\.font\\.txt$")
+    string(REGEX REPLACE "\\.font\\.txt$" "" stem_rel "${rel}")
+    set(out ${ZOV_BUNDLE_DIR}/${stem_rel}.fnt)
+    get_filename_component(out_dir ${out} DIRECTORY)
+    get_filename_component(desc_dir ${src} DIRECTORY)
+    # The strings it draws its characters from are inputs too.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+    file(STRINGS ${src} font_lines REGEX "^strings=")
+    set(font_deps "")
+    foreach(line IN LISTS font_lines)
+      string(REGEX REPLACE "^strings=" "" strings_rel "${line}")
+      list(APPEND font_deps ${desc_dir}/${strings_rel})
+    endforeach()
+    add_custom_command(OUTPUT ${out} ${ZOV_BUNDLE_DIR}/${stem_rel}_0.png
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+      COMMAND zovfont ${src} ${out_dir}
+      DEPENDS zovfont ${src} ${font_deps}
+      COMMENT "Font ${stem_rel}" VERBATIM)
+    list(APPEND bundle_outputs ${ZOV_BUNDLE_DIR}/${stem_rel}_0.png)
   else()
     set(out ${ZOV_BUNDLE_DIR}/${rel})
     add_custom_command(OUTPUT ${out}

@@ -27,6 +27,7 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIManager.h"
 #include "NuvUITypeRegistration.h"
 #include "GryContext.h"
 #include "GryGL.h"
@@ -44,6 +45,7 @@
 #include "QirAudioResource.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
+#include "QirFontResourceInstancer.h"
 #include "QirProfileStore.h"
 #include "QirGameFlowNode.h"
 #include "QirGameWorld.h"
@@ -232,14 +234,14 @@ int QirApplication::Initialise() {
     QirStringTableRegisterResourceType(0);
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
-    // LATER: "NuvFontResource" description, "QirUIPopupDefinitionResource",
-    //        "QirSettings".
+    RegisterResourceDescription("NuvFontResource", "Font Resource");
+    // LATER: "QirUIPopupDefinitionResource", "QirSettings".
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
     QirMenuLuaScriptRegisterResourceType(0);
 
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
-    // LATER: "NuvFontResource" (the font resource instancer), between these.
+    RegisterResourceInstancer(new QirFontResourceInstancer(0));
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
@@ -339,7 +341,8 @@ int QirApplication::PostInitialise() {
     m_consoleSettings = new QirConsoleSettings();
     m_consoleSettings->Register();
     ComputeScreenMetrics();
-    // LATER: UI text system (before the window system); analytics start.
+    NuvUIManager::InitialiseTextSystem(nullptr);
+    // LATER: analytics start.
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
     if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
     if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
@@ -674,7 +677,8 @@ int QirApplication::ShutdownApplication() {
     m_resourcePhaseManager = nullptr;
     delete m_resourceSetLoader;
     m_resourceSetLoader = nullptr;
-    // LATER: debug camera; UI text system shutdown.
+    // LATER: debug camera.
+    NuvUIManager::ShutdownTextSystem();
     delete m_windowSystem;
     m_windowSystem = nullptr;
     delete m_menuLua;

@@ -1,11 +1,14 @@
 #include "QirResourceSetLoader.h"
 
 #include "NuvFilePath.h"
+#include "NuvFont.h"
+#include "NuvFontResource.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
 #include "NuvResourceSetResource.h"
 #include "NuvStreamFile.h"
 #include "NuvStreamerXML.h"
+#include "QirApplication.h"
 
 NuvString QirResourceSetLoader::Load(int heap, int streamerHeap, const char* path, int addReference) {
     NuvResourceSet* set = NuvResourceSetResource::ReadSetFile(NuvFilePath(path), path, streamerHeap, heap);
@@ -35,8 +38,16 @@ void QirResourceSetLoader::UnloadIfReferenced(const char* name) {
 }
 
 void QirResourceSetLoader::FlushPendingFonts() {
-    // Font scaling joins with the UI text system's font resource; until then
-    // there is nothing to scale and the list only empties.
+    float x = 1.0f, y = 1.0f;
+    if (const QirApplication* application = QirApplication::Get()) {
+        x = application->m_parameters.m_referenceFactorX;
+        y = application->m_parameters.m_referenceFactorY;
+    }
+    for (NuvFontResource* resource : m_pendingFonts) {
+        // A font whose set went away before this flush is no longer there.
+        if (!NuvResourceIsLive(resource)) continue;
+        if (NuvFont* font = resource->GetFont()) font->SetScale(x, y, 1.0f);
+    }
     m_pendingFonts.clear();
 }
 

@@ -22,7 +22,8 @@ public:
     // Unload, only when the set exists and holds a reference: a set read for
     // piecewise loading has none until its loading node has finished it.
     void UnloadIfReferenced(const char* name);
-    // Scales the pending fonts that are loaded and empties the list.
+    // Scales the pending fonts that are loaded by the application's reference
+    // factors (1 without an application) and empties the list.
     void FlushPendingFonts();
     void AddPendingFont(NuvFontResource* font);
     int GetPendingFontCount() const { return (int)m_pendingFonts.size(); }

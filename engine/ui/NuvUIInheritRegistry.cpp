@@ -6,6 +6,7 @@
 #include "NuvUIImageInterface.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 
 namespace {
 
@@ -78,7 +79,10 @@ public:
 class NuvUIInheritSourceText : public NuvUIInheritSourceInterface {
 public:
     const char* GetName() const override { return "text"; }
-    NuvVector3 GetDimensions(NuvUINode*) const override { return NuvVector3{}; }
+    NuvVector3 GetDimensions(NuvUINode* node) const override {
+        NuvUITextInterface* text = NuvCast<NuvUITextInterface>(node);
+        return text ? NuvVector3{text->GetTextWidth(), text->GetTextHeight(), 0.0f} : NuvVector3{};
+    }
 };
 
 // ---- directions ---------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include "NuvLog.h"
 #include "NuvMem.h"
+#include "NuvTextFormatter.h"
+#include "NuvTextFormattingPlugins.h"
+#include "NuvTextRenderer.h"
 #include "NuvUIPopulator.h"
 #include "NuvUITypeRegistration.h"
 
@@ -404,4 +407,15 @@ void NuvUIManager::SetUIControllerListener(void* listener) {
 
 void* NuvUIManager::GetUIControllerListener() {
     return g_controllerListener;
+}
+
+void NuvUIManager::InitialiseTextSystem(void*) {
+    NuvTextFormatter::Create(0);
+    NuvTextRegisterEnginePlugins(NuvTextFormatter::Get());
+    NuvTextRenderer::Create();
+}
+
+void NuvUIManager::ShutdownTextSystem() {
+    NuvTextFormatter::Destroy();
+    NuvTextRenderer::Destroy();
 }

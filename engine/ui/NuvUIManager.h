@@ -105,6 +105,12 @@ public:
     // Entries waiting in a deferred queue (kind: NuvUINode::UpdateKind).
     int GetQueuedCount(int kind) const { return (int)m_queues[kind].size(); }
 
+    // The process-wide text system: the markup registry with the engine's
+    // five plugins (COL, HSFT, PAGE, LSPAC, NBSP, in that order) and the
+    // text renderer. The argument is not used.
+    static void InitialiseTextSystem(void* argument);
+    static void ShutdownTextSystem();
+
     // Kept for the script library; nothing in the game sets one.
     static void SetUIControllerListener(void* listener);
     static void* GetUIControllerListener();

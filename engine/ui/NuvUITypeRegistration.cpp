@@ -159,6 +159,7 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvUINode::RegisterClass(registry);
     NuvUIImage::RegisterClass(registry);
     NuvUINineGrid::RegisterClass(registry);
+    NuvUIRegisterTextClasses(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

@@ -21,8 +21,11 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
 // The classes of the engine's nodes with their attributes and script methods,
 // each after its base.
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
-// Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage"
-// and "NuvUINineGrid", in that order, in the factory (when given; a name it already knows is kept), then
+// The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
+void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
+// Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage",
+// "NuvUINineGrid", "NuvUITextLine" and "NuvUITextBlock", in that order, in the
+// factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
 void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>* factory);
@@ -47,6 +50,8 @@ bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINineGrid.h"
 #include "NuvUINode.h"
+#include "NuvUITextBlock.h"
+#include "NuvUITextLine.h"
 
 template <class C, int N>
 void NuvUIRegisterInstancer(NuvFactory<NuvObject, N>* factory) {
@@ -62,6 +67,8 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
         NuvUIRegisterInstancer<NuvUINode>(factory);
         NuvUIRegisterInstancer<NuvUIImage>(factory);
         NuvUIRegisterInstancer<NuvUINineGrid>(factory);
+        NuvUIRegisterInstancer<NuvUITextLine>(factory);
+        NuvUIRegisterInstancer<NuvUITextBlock>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }

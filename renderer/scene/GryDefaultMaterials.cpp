@@ -12,16 +12,17 @@
 #include "GryRendererSettings.h"
 #include "GryResourceManager.h"
 
-namespace {
-const float kIdentity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-GryDepthStencilState Masked() {
+GryDepthStencilState GryMaskedDepthStencilState() {
     GryDepthStencilState s;
     s.SetStencil(1, GRY_FACE_NONE);
     s.SetFrontStencilOps(GRY_STENCIL_KEEP, GRY_STENCIL_KEEP, GRY_STENCIL_KEEP, GRY_COMPARE_NOT_EQUAL);
     s.SetStencilMasks(255, 255, 0);
     return s;
 }
+
+namespace {
+
+const float kIdentity3[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 void SetIdentityTransform(GryMaterial& material) {
     material.SetValue(material.GetParameterHandle("BaseMapTransform"), kIdentity3);
@@ -82,7 +83,7 @@ std::shared_ptr<GryMaterial> CreateDefaultTexturedMaterial(int vertexColour, int
     blend.SetAlphaBlending();
     material->SetBlendState(blend);
     material->SetBucket(GryMaterial::BUCKET_BLENDED);
-    GryDepthStencilState depth = masked == 1 ? Masked() : GryDepthStencilState();
+    GryDepthStencilState depth = masked == 1 ? GryMaskedDepthStencilState() : GryDepthStencilState();
     depth.SetDepthEnable(1);
     depth.SetDepthWriteEnable(0);
     material->SetDepthStencilState(depth);
@@ -98,7 +99,7 @@ std::shared_ptr<GryMaterial> CreateDefaultUntexturedMaterial(int vertexColour, i
     GryBlendState blend;
     if (blended == 1) blend.SetAlphaBlending();
     material->SetBlendState(blend);
-    GryDepthStencilState depth = masked == 1 ? Masked() : GryDepthStencilState();
+    GryDepthStencilState depth = masked == 1 ? GryMaskedDepthStencilState() : GryDepthStencilState();
     depth.SetDepthEnable(0);
     depth.SetDepthWriteEnable(0);
     material->SetDepthStencilState(depth);

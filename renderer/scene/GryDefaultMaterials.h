@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "GryRenderStates.h"
+
 class GryMaterial;
 class GryModel;
 class GryRenderInterface;
@@ -25,6 +27,8 @@ std::shared_ptr<GryMaterial> CreateShaderMaterial(const char* name, const char* 
 std::shared_ptr<GryMaterial> CreateDefaultTexturedMaterial(int vertexColour, int masked);
 // "default_material_ut_vc" or "default_material_ut": no depth, optional blending.
 std::shared_ptr<GryMaterial> CreateDefaultUntexturedMaterial(int vertexColour, int blended, int masked);
+// Depth-stencil state of masked drawing: only where no mask wrote the stencil.
+GryDepthStencilState GryMaskedDepthStencilState();
 // Stencil writers with colour writes off: the mask adds, the reverse mask clears.
 std::shared_ptr<GryMaterial> CreateMaskMaterial();
 std::shared_ptr<GryMaterial> CreateReverseMaskMaterial();

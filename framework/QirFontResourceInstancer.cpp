@@ -1,0 +1,24 @@
+#include "QirFontResourceInstancer.h"
+
+#include "NuvFontResource.h"
+#include "QirApplication.h"
+#include "QirResourceSetLoader.h"
+
+const char* const QirFontResourceInstancer::kSpec =
+    "name*,String,The internal name of the font resource|path*,String,The file path to the font "
+    "resource|auto_delete,Boolean,whether this resource deletes itself when refcount=0";
+
+NuvResourceBase* QirFontResourceInstancer::Instance(int heap, int, const char* parameters) {
+    NuvNamedValueList list(10, m_heap);
+    NuvString name, path;
+    if (!ParseNameAndPath(parameters, list, name, path)) return nullptr;
+    auto* font =
+        new NuvFontResource(heap, name.c_str(), path.c_str(), GetBoolParameter(list, "auto_delete", false));
+    QirResourceSetLoader* loader = m_loader;
+    if (!loader) {
+        QirApplication* application = QirApplication::Get();
+        loader = application ? application->m_resourceSetLoader : nullptr;
+    }
+    if (loader) loader->AddPendingFont(font);
+    return font;
+}

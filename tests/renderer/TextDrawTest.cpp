@@ -1,0 +1,230 @@
+// Text drawn headless: the text render data's meshes, materials and clip box,
+// and the pixels of a text line and a text block in a UI tree.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "../ui/TextTestSupport.h"
+#include "../ui/UITestSupport.h"
+#include "GryCamera.h"
+#include "GryMaterial.h"
+#include "GryMesh.h"
+#include "GryNuvTextRenderData.h"
+#include "GryRenderQueue.h"
+#include "GryShaderOGLES2.h"
+#include "NuvAny.h"
+#include "NuvResourceSet.h"
+#include "NuvUITextBlock.h"
+#include "NuvUITextLine.h"
+#include "RendererFiles.h"
+
+using zovtest::ExpectPixelNear;
+
+namespace {
+
+constexpr int kWidth = 1136;  // the headless surface
+constexpr int kHeight = 640;
+
+// Glyphs "a" and "b" on texture "t0.png", "c" on "t1.png", 10 x 10 at the
+// top left of their textures; "d" lies in t0's black bottom half.
+NuvFontImage::FontDesc DrawFontDesc() {
+    using texttest::Glyph;
+    NuvFontImage::FontDesc font;
+    font.textureList = "t0.png,t1.png";
+    NuvFontImage::PageDesc page;
+    page.glyphs.push_back(Glyph('a', 10, 10));
+    page.glyphs.push_back(Glyph('b', 10, 10));
+    page.glyphs.push_back(Glyph('c', 10, 10, 0, 0, 1));
+    page.glyphs.push_back(Glyph('d', 10, 10, 0, 0, 0, 0, 20));
+    page.glyphs.push_back(Glyph(' ', 5, 0));
+    font.pages.push_back(page);
+    return font;
+}
+
+// A headless renderer with the font shaders, two 32 x 32 luminance textures
+// (white above, black below), a global resource set, the text system, a UI
+// manager with a screen-sized root and the UI camera (a unit a pixel, y down).
+class TextDrawScene {
+public:
+    TextDrawScene() : ui(0, 8) {
+        for (const char* shader : {"font.vert", "font_premultiplied.vert", "font.frag"}) {
+            std::ifstream in(zovtest::SourcePath(std::string("data/ui/shaders/") + shader));
+            files.WriteText(
+                std::string("ui/shaders/") + shader,
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        std::vector<std::vector<uint8_t>> rows;
+        for (int y = 0; y < 32; ++y) rows.push_back(std::vector<uint8_t>(32, y < 16 ? 255 : 0));
+        files.WritePNG("t0.png", 32, 32, PNG_COLOR_TYPE_GRAY, 8, rows);
+        files.WritePNG("t1.png", 32, 32, PNG_COLOR_TYPE_GRAY, 8, rows);
+        NuvResourceSet::CreateGlobal(0, 32);
+        font = std::make_unique<texttest::TestFont>(DrawFontDesc());
+        NuvUIManager::InitialiseTextSystem(nullptr);
+        camera.SetOrthographic(1);
+        camera.m_eye = {0, 0, 1};
+        camera.m_target = {0, 0, 0};
+        camera.SetOrthographicExtents(-1, 1, 0, float(kWidth), float(kHeight), 0);
+        camera.Update();
+        files.renderer.Device().SetCamera(&camera);
+        files.renderer.Device().SetClearColour(0, 0, 0, 1);
+        files.renderer.Root().GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+        root = uitest::MakeNode("root", kWidth, kHeight);
+        ui.AddRoot(root);
+    }
+    ~TextDrawScene() {
+        ui.DeleteAllRoots();
+        NuvUIManager::ShutdownTextSystem();
+        font.reset();
+        NuvResourceSet::DestroyGlobal();
+    }
+
+    std::shared_ptr<GryBufferCaptureOGLES> Frame() {
+        GryRenderInterfaceOGLES2& device = files.renderer.Device();
+        GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
+        ui.SyncUpdate();
+        device.BeginFrame();
+        device.Clear();
+        ui.Draw(0);
+        queue.Sort();
+        queue.Flush();
+        queue.Clear();
+        auto capture = device.CaptureFrameBuffer();
+        device.EndFrame();
+        return capture;
+    }
+
+    NuvFont* Font() { return font->get(); }
+
+    // Pixel (x, y) in UI coordinates.
+    static void Expect(const GryBufferCaptureOGLES& frame, int x, int y, int r, int g, int b) {
+        ExpectPixelNear(frame, x, kHeight - 1 - y, r, g, b);
+    }
+
+    zovtest::RendererFiles files;
+    std::unique_ptr<texttest::TestFont> font;
+    NuvUIManager ui;
+    NuvUINode* root = nullptr;
+    GryCamera camera;
+};
+
+NuvTextLayout LayOut(NuvFont* font, const char* text) {
+    NuvTextFormatParams params;
+    params.font = font;
+    NuvTextLayoutState state;
+    NuvTextContinuation rest;
+    NuvTextLayout layout;
+    NuvTextFormatter::Layout(state, text, params, rest, layout);
+    return layout;
+}
+
+}  // namespace
+
+TEST(NuvTextDraw, MeshesPerTextureGrowOnlyAndSharedMaterials) {
+    TextDrawScene scene;
+    GryNuvTextRenderData data(0, scene.Font(), false);
+    ASSERT_EQ(data.GetPages().size(), 2u);
+    data.Build(LayOut(scene.Font(), "abc"), scene.Font());
+    ASSERT_TRUE(data.GetPages()[0].mesh && data.GetPages()[1].mesh);
+    EXPECT_EQ(data.GetPages()[0].vertexCapacity, 12u);
+    EXPECT_EQ(data.GetPages()[1].vertexCapacity, 6u);
+    EXPECT_EQ(data.GetPages()[0].mesh->m_primitiveCount, 4u);
+    const GryVertexStream* position = data.GetPages()[0].mesh->FindStream(GRY_VERTEX_POSITION, 0);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->stride, 20u);
+    const std::shared_ptr<GryMesh> first = data.GetPages()[0].mesh;
+    data.Build(LayOut(scene.Font(), "a"), scene.Font());
+    EXPECT_EQ(data.GetPages()[0].mesh, first);  // reused, not shrunk
+    EXPECT_EQ(data.GetPages()[0].vertexCapacity, 12u);
+    EXPECT_EQ(data.GetPages()[0].mesh->m_primitiveCount, 2u);
+    EXPECT_EQ(data.GetPages()[1].mesh->m_primitiveCount, 0u);
+
+    // Materials: one per texture and mask setting, shared; L8 textures read
+    // their luminance as coverage.
+    GryNuvTextRenderData other(0, scene.Font(), false);
+    EXPECT_EQ(other.GetPages()[0].material, data.GetPages()[0].material);
+    GryNuvTextRenderData masked(0, scene.Font(), true);
+    EXPECT_NE(masked.GetPages()[0].material, data.GetPages()[0].material);
+    GryResourceManager& resources = *scene.files.renderer.Root().GetResourceManager();
+    std::shared_ptr<GryMaterial> found;
+    EXPECT_TRUE(resources.Find(GryHashedString("font_material_t0.png", 1), found));
+    EXPECT_TRUE(resources.Find(GryHashedString("font_material_t1.png_masked", 1), found));
+    EXPECT_STREQ(GryNuvTextRenderData::MaterialName("x", true, false).c_str(),
+                 "font_material_premultiplied_x");
+    ASSERT_NE(data.GetPages()[0].material->GetShader(), nullptr);
+}
+
+TEST(NuvTextDraw, ClipBox) {
+    TextDrawScene scene;
+    GryNuvTextRenderData data(0, scene.Font(), false);
+    data.SetClip({10, 20, 0}, {110, 60, 0}, {false, false, false, false}, 640, 480);
+    EXPECT_TRUE(data.IsClipEnabled());
+    EXPECT_EQ(data.GetClipRect(), (NuvRect<int32_t>{480, 0, 0, 640}));
+    data.SetClip({10, 20, 0}, {110, 20, 0}, {true, true, false, false}, 640, 480);
+    EXPECT_FALSE(data.IsClipEnabled());
+    data.SetClip({64, 0, 0}, {320, 240, 0}, {true, true, true, true}, 640, 480);
+    EXPECT_TRUE(data.IsClipEnabled());
+    EXPECT_EQ(data.GetClipRect(), (NuvRect<int32_t>{480, 240, 64, 320}));
+}
+
+TEST(NuvTextDraw, LineAndBlockPixels) {
+    TextDrawScene scene;
+    auto* line = new NuvUITextLine();
+    line->SetPosition({100, 100, 0});
+    line->SetFont(scene.Font());
+    line->SetText("<HSFT=3.7>a<COL=255,0,0>c</COL>d");
+    scene.root->AddChild(line);
+    auto* block = new NuvUITextBlock();
+    block->SetPosition({300, 100, 0});
+    block->SetDimensions({25, 100, 0});
+    block->SetFont(scene.Font());
+    block->SetText("ab ab");
+    scene.root->AddChild(block);
+
+    auto frame = scene.Frame();
+    // "a" starts at 3.7 and is drawn from 3 to 13; "c" follows in red, "d"
+    // samples the black half of its texture.
+    ASSERT_EQ(line->GetLayout().quads.size(), 3u);
+    EXPECT_FLOAT_EQ(line->GetLayout().quads[0].x, 3.7f);
+    TextDrawScene::Expect(*frame, 102, 105, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 103, 105, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 112, 105, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 113, 101, 255, 0, 0);
+    TextDrawScene::Expect(*frame, 118, 108, 255, 0, 0);
+    TextDrawScene::Expect(*frame, 127, 105, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 105, 111, 0, 0, 0);
+    // The block's two lines, one under the other.
+    ASSERT_EQ(block->GetLines().size(), 2u);
+    TextDrawScene::Expect(*frame, 305, 105, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 315, 115, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 305, 125, 0, 0, 0);
+
+    // The node's colour reaches glyphs without a colour tag only.
+    scene.root->SetColour({0, 1, 0, 1});
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 105, 105, 0, 255, 0);
+    TextDrawScene::Expect(*frame, 118, 105, 255, 0, 0);
+    TextDrawScene::Expect(*frame, 305, 105, 0, 255, 0);
+}
+
+TEST(NuvTextDraw, MaskedLinesDrawWithMaskedMaterials) {
+    TextDrawScene scene;
+    auto* line = new NuvUITextLine();
+    line->SetFont(scene.Font());
+    line->SetText("a");
+    scene.root->AddChild(line);
+    scene.Frame();
+    GryResourceManager& resources = *scene.files.renderer.Root().GetResourceManager();
+    auto drawsWith = [&](const char* name) {
+        auto* data = dynamic_cast<GryNuvTextRenderData*>(line->GetRenderData());
+        std::shared_ptr<GryMaterial> material;
+        return data && resources.Find(GryHashedString(name, 1), material) &&
+               material == data->GetPages()[0].material;
+    };
+    EXPECT_TRUE(drawsWith("font_material_t0.png"));
+    line->SetProperty("mask_type", NuvAny(NuvString("masked")));
+    line->SetPosition({1, 0, 0});
+    scene.Frame();
+    EXPECT_TRUE(drawsWith("font_material_t0.png_masked"));
+}
