@@ -166,6 +166,15 @@ TEST_F(ParticleSystem, CurvesFollowTheLifeAndFramesRunOnceOrLoop) {
         system->Update(0.25f, nullptr);  // at age 1.25
         EXPECT_FLOAT_EQ(system->GetParticle(0).rect[0], c.u0);
     }
+    // Frames that all sit at time 0 cannot loop: the first frame stays.
+    d.name = "still_frames";
+    d.frameMode = 2;
+    d.frames = {{0.0f, 0.5f, 0.5f, 1, 1}, {0.0f, 0, 0, 1, 1}};
+    auto still = Load(d);
+    ASSERT_TRUE(still->Spawn(At(0, 0, 0)));
+    still->Update(0.25f, nullptr);
+    still->Update(0.25f, nullptr);
+    EXPECT_FLOAT_EQ(still->GetParticle(0).rect[0], 0.5f);
 }
 
 class Emitter : public ParticleSystem {
@@ -233,6 +242,28 @@ TEST_F(Emitter, AFinishedEmitterIsDeletedOnceItsParticlesHadTimeToDie) {
     EXPECT_EQ(frames, 12);
     instance->UpdateParticleEmitters(0.125f, 1.0f);
     EXPECT_TRUE(instance->GetParticleEmitters().empty());
+}
+
+TEST_F(Emitter, ParticlesOutliveTheirEmitterAndStopFollowingIt) {
+    ParticleSystemDesc d;
+    d.name = "trail";
+    d.counts[0] = 10;
+    d.lifetime = 5.0f;
+    d.followsEmitter = 1;
+    GryContainerWriter w = ParticleWriter();
+    w.AddParticleSystem(d);
+    w.AddEmitter(LoopingEmitter("trail", 10.0f, 0.0f));
+    UseModel("models/trail.gry", w);
+    auto system = Registry().Find("trail");
+    instance->UpdateParticleEmitters(0.1f, 1.0f);
+    ASSERT_GT(system->GetLiveCount(), 0u);
+    EXPECT_EQ(system->GetParticle(0).emitter, instance->GetParticleEmitters()[0].get());
+    instance.reset();
+    EXPECT_EQ(system->GetParticle(0).emitter, nullptr);
+    GryCamera camera;
+    FrontCamera(camera);
+    system->Update(0.1f, &camera);
+    EXPECT_FLOAT_EQ(system->GetParticle(0).position[0], 0.0f);
 }
 
 TEST_F(Emitter, ARateMultiplierOfZeroEmitsNothing) {
