@@ -208,14 +208,14 @@ bool GryParticleSystem::Spawn(const GryParticleSpawn& spawn) {
     p.rotationSign = rotationSign;
     std::memset(p.cursors, 0, sizeof p.cursors);
     p.startFrame = 0;
+    // The whole texture, unless a frame gives the rectangle.
+    const float whole[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    std::memcpy(p.rect, whole, 16);
     if (m_frameMode == FRAMES_RANDOM || m_frameMode == FRAMES_RANDOM_LOOP) {
         p.startFrame = m_frames.empty() ? 0 : int32_t(std::rand() % int(m_frames.size()));
         SetFrame(p, p.startFrame);
     } else if (m_frameMode == FRAMES_FIRST) {
         SetFrame(p, 0);
-    } else {
-        const float whole[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-        std::memcpy(p.rect, whole, 16);
     }
     p.emitter = spawn.emitter;
     ++m_liveCount;
