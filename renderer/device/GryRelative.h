@@ -18,6 +18,12 @@ inline uint32_t GryReadU32(const void* at) {
     return v;
 }
 
+inline float GryReadF32(const void* at) {
+    float v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
 // Target of the relative pointer stored at field, or null.
 inline const uint8_t* GryResolve(const void* field) {
     const int32_t offset = GryReadI32(field);

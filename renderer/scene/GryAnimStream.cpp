@@ -14,12 +14,6 @@ namespace A = GryAnimDataLayout;
 
 namespace {
 
-float ReadF32(const uint8_t* at) {
-    float v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
 int16_t ReadI16(const uint8_t* at) {
     int16_t v;
     std::memcpy(&v, at, 2);
@@ -28,7 +22,7 @@ int16_t ReadI16(const uint8_t* at) {
 
 // A value stored as a float or quantised to 16 or 8 bits.
 float Decode(const uint8_t* array, size_t index, size_t size, float base, float scale) {
-    if (size == 4) return ReadF32(array + 4 * index);
+    if (size == 4) return GryReadF32(array + 4 * index);
     if (size == 2) {
         uint16_t v;
         std::memcpy(&v, array + 2 * index, 2);
@@ -70,33 +64,33 @@ struct Curve {
         const size_t valuesField = keyed ? A::Keyed::kValues : A::Sampled::kValues;
         const size_t baseField = keyed ? A::Keyed::kValueBase : A::Sampled::kValueBase;
         values = GryResolve(c + valuesField);
-        valueBase = ReadF32(c + baseField);
-        valueScale = ReadF32(c + baseField + 4);
+        valueBase = GryReadF32(c + baseField);
+        valueScale = GryReadF32(c + baseField + 4);
         if (components <= 0 || !values || count < 1) return;
         rows = keyed ? count : count / components;
     }
 
-    float First() const { return ReadF32(c + (keyed ? A::Keyed::kFirstTime : A::Sampled::kStart)); }
-    float Last() const { return ReadF32(c + (keyed ? A::Keyed::kLastTime : A::Sampled::kEnd)); }
-    float Interval() const { return ReadF32(c + A::Sampled::kInterval); }
+    float First() const { return GryReadF32(c + (keyed ? A::Keyed::kFirstTime : A::Sampled::kStart)); }
+    float Last() const { return GryReadF32(c + (keyed ? A::Keyed::kLastTime : A::Sampled::kEnd)); }
+    float Interval() const { return GryReadF32(c + A::Sampled::kInterval); }
     float Time(int i) const {
-        if (!keyed) return ReadF32(c + A::Sampled::kFirstSample) + float(i) * Interval();
+        if (!keyed) return GryReadF32(c + A::Sampled::kFirstSample) + float(i) * Interval();
         const uint8_t* times = GryResolve(c + A::Keyed::kTimes);
         const uint8_t encoding = c[A::Channel::kTimeEncoding];
         if (encoding == A::kUniformTimes) {
-            const float t0 = ReadF32(times), t1 = ReadF32(times + 4);
+            const float t0 = GryReadF32(times), t1 = GryReadF32(times + 4);
             return t0 + float(i) * (t1 - t0);
         }
         const size_t size = encoding == A::kFloatTimes ? 4 : encoding == A::kU16Times ? 2 : 1;
-        return Decode(times, size_t(i), size, ReadF32(c + A::Keyed::kTimeBase),
-                      ReadF32(c + A::Keyed::kTimeBase + 4));
+        return Decode(times, size_t(i), size, GryReadF32(c + A::Keyed::kTimeBase),
+                      GryReadF32(c + A::Keyed::kTimeBase + 4));
     }
     float Value(size_t index) const { return Decode(values, index, valueSize, valueBase, valueScale); }
     // An in- or out-control value; missing controls fall back to fallback.
     float Control(size_t field, size_t baseField, size_t index, float fallback) const {
         const uint8_t* array = GryResolve(c + field);
         if (!array) return fallback;
-        return Decode(array, index, valueSize, ReadF32(c + baseField), ReadF32(c + baseField + 4));
+        return Decode(array, index, valueSize, GryReadF32(c + baseField), GryReadF32(c + baseField + 4));
     }
     uint8_t Interpolation(int row) const {
         const uint8_t* bytes = GryResolve(c + A::Keyed::kInterpolations);
@@ -234,11 +228,11 @@ GryAnimStream::GryAnimStream(const GryAnimData* data, int32_t clip, GryModelInst
 }
 
 float GryAnimStream::Start() const {
-    return m_clip ? ReadF32(m_clip + A::Clip::kStart) : 0.0f;
+    return m_clip ? GryReadF32(m_clip + A::Clip::kStart) : 0.0f;
 }
 
 float GryAnimStream::End() const {
-    return m_clip ? ReadF32(m_clip + A::Clip::kEnd) : 0.0f;
+    return m_clip ? GryReadF32(m_clip + A::Clip::kEnd) : 0.0f;
 }
 
 const char* GryAnimStream::GetClipName() const {
@@ -292,7 +286,7 @@ void GryAnimStream::DeliverClipEvents(GryAnimEvent* event) const {
     const uint8_t* events = count > 0 ? GryResolve(m_clip + A::Clip::kEvents) : nullptr;
     for (int32_t i = 0; events && i < count; ++i) {
         const uint8_t* e = events + A::kEventSize * size_t(i);
-        const float time = ReadF32(e);
+        const float time = GryReadF32(e);
         const bool due = t > p ? (p < time && time <= t) : (time <= t || time > p);
         if (t > p && time > t) break;
         if (!due) continue;
@@ -312,7 +306,7 @@ uint32_t GryAnimStream::ApplyAnimation(GryAnimatable& live, int a) {
         const int component = int8_t(c[A::Channel::kComponent]);
         if (kind == A::kConstantKind) {
             if (component >= 0 && component < slots) {
-                live.value[component] = ReadF32(c + A::Channel::kConstant);
+                live.value[component] = GryReadF32(c + A::Channel::kConstant);
                 mask |= 1u << component;
             }
             live.flags |= GryAnimatable::kFlagConstant | GryAnimatable::kFlagWritten;

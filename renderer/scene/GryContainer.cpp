@@ -131,7 +131,6 @@ std::string GryContainer::Validate() const {
         const char* what;
     } plain[] = {{L::Root::kAnimatableIds, L::kAnimatableIdSize, "animatable ids"},
                  {L::Root::kCameras, 4, "cameras"},
-                 {L::Root::kEmitters, 4, "emitters"},
                  {L::Root::kExtraA, 4, "root array 160"},
                  {L::Root::kExtraB, 4, "root array 172"}};
     for (const auto& p : plain)
@@ -206,7 +205,24 @@ std::string GryContainer::Validate() const {
     };
     auto sampler = [&](size_t s) { return c.Text(s + 16 + 4, "sampler name"); };
     auto texture = [&](size_t t) { return c.Text(t + 4, "texture name"); };
-    auto particleSystem = [&](size_t) { return true; };
+    // Particle systems copy their curves; emitters follow their system's
+    // name and their node.
+    auto particleSystem = [&](size_t s) {
+        namespace P = L::ParticleSystem;
+        long long keys;
+        int32_t keyCount;
+        return c.Text(s + P::kName + 4, "particle system name") &&
+               c.Array(s + P::kAlphaCurve, P::kScalarKeySize, "alpha curve", keys, keyCount) &&
+               c.Array(s + P::kSizeCurve, P::kScalarKeySize, "size curve", keys, keyCount) &&
+               c.Array(s + P::kRotationCurve, P::kScalarKeySize, "rotation curve", keys, keyCount) &&
+               c.Array(s + P::kColourCurve, P::kColourKeySize, "colour curve", keys, keyCount) &&
+               c.Array(s + P::kFrames, P::kFrameSize, "frames", keys, keyCount);
+    };
+    auto emitter = [&](size_t e) {
+        return c.Text(e + L::Emitter::kName + 4, "emitter name") &&
+               c.Text(e + L::Emitter::kSystemName, "emitter system name") &&
+               c.Target(e + L::Emitter::kNode, L::Node::kSize, "emitter node") != -2;
+    };
     auto morph = [&](size_t m) {
         long long weights;
         int32_t weightCount;
@@ -229,7 +245,8 @@ std::string GryContainer::Validate() const {
         !each(L::Root::kMeshBuffers, L::MeshBuffer::kSize, "mesh buffer", meshBuffer) ||
         !each(L::Root::kSamplers, L::kSamplerSize, "sampler", sampler) ||
         !each(L::Root::kTextures, L::kTextureReferenceSize, "texture", texture) ||
-        !each(L::Root::kParticleSystems, L::kParticleSystemSize, "particle system", particleSystem) ||
+        !each(L::Root::kParticleSystems, L::ParticleSystem::kSize, "particle system", particleSystem) ||
+        !each(L::Root::kEmitters, L::Emitter::kSize, "emitter", emitter) ||
         !each(L::Root::kAnimatables, L::kAnimatableSize, "animatable", animatable) ||
         !each(L::Root::kMorphs, L::Morph::kSize, "morph", morph))
         return c.Reason();

@@ -79,7 +79,27 @@ constexpr size_t kName = 0, kBlendMode = 12, kBases = 16, kTargets = 28, kWeight
 }
 constexpr size_t kSamplerSize = 108;
 constexpr size_t kTextureReferenceSize = 12;
-// Particle-system descriptions: hashed name at 0, the part index at 12.
-constexpr size_t kParticleSystemSize = 16, kParticleSystemPart = 12;
+// Particle-system record: the system's name and the part whose mesh layout
+// and material it uses, its counts, flags and floats, then five curves as
+// relative arrays of inline keys ({time, value}, {time, r, g, b} and frames
+// {time, u0, v0, u1, v1}).
+namespace ParticleSystem {
+constexpr size_t kName = 0, kPart = 12, kLayer = 16, kCountA = 20, kCountB = 24, kRotationSignMode = 28,
+                 kFollowsEmitter = 32, kStretched = 35, kAlphaScale = 40, kFurther = 44, kSizeScale = 48,
+                 kSizeVariance = 52, kBaseRotation = 56, kRotationVariance = 60, kLifetime = 64,
+                 kLifetimeVariance = 68, kSpeed = 72, kSpeedVariance = 76, kDepthOffset = 80,
+                 kStretchLength = 84, kStretchVelocity = 88, kFrameMode = 92, kPivot = 96,
+                 kAcceleration = 104, kDamping = 116, kAlphaCurve = 128, kSizeCurve = 140,
+                 kRotationCurve = 152, kColourCurve = 164, kFrames = 176, kSize = 188;
+constexpr size_t kScalarKeySize = 8, kColourKeySize = 16, kFrameSize = 20;
+}  // namespace ParticleSystem
+// Emitter record: name, the system's name text, type (0 point, 3 box),
+// per-cycle count, flags, times, rate, inherited velocity, direction angles
+// (radians), box extents and the node it follows.
+namespace Emitter {
+constexpr size_t kName = 0, kSystemName = 16, kType = 24, kPerCycle = 28, kSurface = 32, kLooping = 33,
+                 kStartDelay = 36, kDuration = 40, kRate = 44, kInheritFactor = 48, kInheritVariance = 52,
+                 kAngles = 56, kBox = 72, kNode = 84, kSize = 88;
+}
 
 }  // namespace GryContainerLayout

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "GryBlockWriter.h"
 #include "GryContainerLayout.h"
@@ -45,6 +46,16 @@ int GryContainerWriter::AddMorph(const std::string& name, uint32_t blendMode,
                                  const std::vector<float>& weights) {
     m_morphs.push_back({name, blendMode, baseMeshes, targetMeshes, weights});
     return int(m_morphs.size() - 1);
+}
+
+int GryContainerWriter::AddParticleSystem(const ParticleSystemDesc& system) {
+    m_particleSystems.push_back(system);
+    return int(m_particleSystems.size() - 1);
+}
+
+int GryContainerWriter::AddEmitter(const EmitterDesc& emitter) {
+    m_emitters.push_back(emitter);
+    return int(m_emitters.size() - 1);
 }
 
 int GryContainerWriter::AddAnimatable(const AnimatableDesc& animatable) {
@@ -259,6 +270,61 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         p.Array(at + L::Morph::kWeights, weights, d.weights.size());
     }
     p.PointerArray(L::Root::kMorphs, morphs);
+
+    namespace P = L::ParticleSystem;
+    std::vector<size_t> systems;
+    for (const ParticleSystemDesc& d : m_particleSystems) {
+        const size_t at = p.Alloc(P::kSize);
+        systems.push_back(at);
+        p.Name(at + P::kName, d.name);
+        p.U32(at + P::kPart, uint32_t(d.part));
+        p.Bytes(at + P::kLayer, &d.layer, 1);
+        p.I32(at + P::kCountA, d.counts[0]);
+        p.I32(at + P::kCountB, d.counts[1]);
+        p.U32(at + P::kRotationSignMode, d.rotationSignMode);
+        p.Bytes(at + P::kFollowsEmitter, &d.followsEmitter, 1);
+        p.Bytes(at + P::kStretched, &d.stretched, 1);
+        const float floats[] = {d.alphaScale,     d.further,          d.sizeScale,   d.sizeVariance,
+                                d.baseRotation,   d.rotationVariance, d.lifetime,    d.lifetimeVariance,
+                                d.speed,          d.speedVariance,    d.depthOffset, d.stretchLength,
+                                d.stretchVelocity};
+        p.Bytes(at + P::kAlphaScale, floats, sizeof floats);
+        p.U32(at + P::kFrameMode, d.frameMode);
+        p.Bytes(at + P::kPivot, d.pivot, 8);
+        p.Bytes(at + P::kAcceleration, d.acceleration, 12);
+        p.Bytes(at + P::kDamping, d.damping, 12);
+        auto keys = [&](size_t field, const auto& list) {
+            using Key = typename std::decay_t<decltype(list)>::value_type;
+            const size_t first = p.Alloc(sizeof(Key) * list.size());
+            if (!list.empty()) p.Bytes(first, list.data(), sizeof(Key) * list.size());
+            p.Array(at + field, first, list.size());
+        };
+        keys(P::kAlphaCurve, d.alpha);
+        keys(P::kSizeCurve, d.size);
+        keys(P::kRotationCurve, d.rotation);
+        keys(P::kColourCurve, d.colour);
+        keys(P::kFrames, d.frames);
+    }
+    p.PointerArray(L::Root::kParticleSystems, systems);
+
+    namespace E = L::Emitter;
+    std::vector<size_t> emitters;
+    for (const EmitterDesc& d : m_emitters) {
+        const size_t at = p.Alloc(E::kSize);
+        emitters.push_back(at);
+        p.Name(at + E::kName, d.name);
+        p.Ptr(at + E::kSystemName, p.Text(d.system));
+        p.U32(at + E::kType, d.type);
+        p.I32(at + E::kPerCycle, d.perCycle);
+        p.Bytes(at + E::kSurface, &d.surface, 1);
+        p.Bytes(at + E::kLooping, &d.looping, 1);
+        const float floats[] = {d.startDelay, d.duration, d.rate, d.inheritFactor, d.inheritVariance};
+        p.Bytes(at + E::kStartDelay, floats, sizeof floats);
+        p.Bytes(at + E::kAngles, d.angles, 16);
+        p.Bytes(at + E::kBox, d.box, 12);
+        if (d.node >= 0) p.Ptr(at + E::kNode, nodes[size_t(d.node)]);
+    }
+    p.PointerArray(L::Root::kEmitters, emitters);
     return p.Get();
 }
 

@@ -2,8 +2,8 @@
 // Writes model containers ("GRY_B_V0.01") for asset tools and tests: nodes
 // (a skeleton when they carry offset matrices), meshes with their vertex and
 // index data, materials naming shader files, parts that join a mesh, a
-// material and a node, the animatables that animation channels drive, and
-// morphs over meshes.
+// material and a node, the animatables that animation channels drive,
+// morphs over meshes, and particle systems with the emitters that feed them.
 //
 //     GryContainerWriter w;
 //     int root = w.AddNode("root", -1, identity);
@@ -12,6 +12,7 @@
 //     w.AddPart("crate", mesh, material, root);
 //     GryPVRFormat-style: w.WriteFile("crate.gry");
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,6 +72,43 @@ public:
         uint16_t componentMask = 0;
     };
 
+    // A particle system drawn with a part's vertex layout and material.
+    struct ParticleSystemDesc {
+        std::string name;
+        int part = 0;
+        int8_t layer = 0;
+        int32_t counts[2] = {1, 1};  // capacity = first x second
+        uint32_t rotationSignMode = 2;
+        uint8_t followsEmitter = 0;
+        uint8_t stretched = 0;
+        float alphaScale = 1.0f, further = 0.0f, sizeScale = 1.0f, sizeVariance = 0.0f;
+        float baseRotation = 0.0f, rotationVariance = 0.0f;  // radians
+        float lifetime = 1.0f, lifetimeVariance = 0.0f;      // seconds
+        float speed = 0.0f, speedVariance = 0.0f;
+        float depthOffset = 0.0f, stretchLength = 0.0f, stretchVelocity = 0.0f;
+        uint32_t frameMode = 0;
+        float pivot[2] = {0.0f, 0.0f};
+        float acceleration[3] = {0.0f, 0.0f, 0.0f};
+        float damping[3] = {0.0f, 0.0f, 0.0f};
+        std::vector<std::array<float, 2>> alpha, size, rotation;  // {time, value}
+        std::vector<std::array<float, 4>> colour;                 // {time, r, g, b}
+        std::vector<std::array<float, 5>> frames;                 // {time, u0, v0, u1, v1}
+    };
+    // An emitter feeding the system of that name from a node (-1: none).
+    struct EmitterDesc {
+        std::string name;
+        std::string system;
+        uint32_t type = 0;  // 0 point, 3 box
+        int32_t perCycle = 1;
+        uint8_t surface = 0;
+        uint8_t looping = 0;
+        float startDelay = 0.0f, duration = 0.0f, rate = 0.0f;
+        float inheritFactor = 0.0f, inheritVariance = 0.0f;
+        float angles[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // polar base, range, azimuth base, range
+        float box[3] = {0.0f, 0.0f, 0.0f};
+        int node = -1;
+    };
+
     // Local matrix relative to the parent (-1: a root); offset matrix optional.
     int AddNode(const std::string& name, int parent, const float (&local)[16], const float* offset = nullptr);
     int AddMesh(const MeshDesc& mesh);
@@ -84,6 +122,9 @@ public:
     // Targets are grouped by target: those of base b at b, b + bases, ...
     int AddMorph(const std::string& name, uint32_t blendMode, const std::vector<int>& baseMeshes,
                  const std::vector<int>& targetMeshes, const std::vector<float>& weights);
+
+    int AddParticleSystem(const ParticleSystemDesc& system);
+    int AddEmitter(const EmitterDesc& emitter);
 
     // The payload, and the whole file (header then payload).
     std::vector<uint8_t> BuildPayload() const;
@@ -118,4 +159,6 @@ private:
         std::vector<float> weights;
     };
     std::vector<MorphDesc> m_morphs;
+    std::vector<ParticleSystemDesc> m_particleSystems;
+    std::vector<EmitterDesc> m_emitters;
 };

@@ -8,8 +8,11 @@
 #include "ColladaAnimationBlendNode.h"
 #include "DaxonResources.h"
 #include "GryContainer.h"
+#include "GryContext.h"
 #include "GryMaterial.h"
 #include "GryModel.h"
+#include "GryParticleSystem.h"
+#include "GryParticleSystemRegistry.h"
 #include "GryRelative.h"
 #include "NuvMem.h"
 
@@ -104,10 +107,58 @@ GryModelInstance::GryModelInstance(const char* /*name*/, const std::shared_ptr<G
             if (child >= 0) m_children[n].push_back(child);
         }
     }
+
+    if (m_container) {
+        const GryRelativeArrayView morphs = m_container->Array(L::Root::kMorphs);
+        for (int32_t i = 0; i < morphs.count; ++i)
+            m_morphs.push_back(std::make_unique<GryMorphController>(*m_model, morphs.PointerAt(i), m_heap));
+    }
+    CreateParticleEmitters(m_heap);
 }
 
 GryModelInstance::~GryModelInstance() {
+    m_emitters.clear();
+    m_morphs.clear();
     NuvMemFree(m_block);
+}
+
+void GryModelInstance::CreateParticleEmitters(int /*heap*/) {
+    if (!m_container) return;
+    const GryRelativeArrayView emitters = m_container->Array(L::Root::kEmitters);
+    if (emitters.count <= 0) return;
+    m_emitters.clear();
+    GryContext* context = GryContext::GetInstance();
+    GryParticleSystemRegistry* registry = context ? context->GetParticleSystems() : nullptr;
+    if (!registry) return;
+    m_emitters.reserve(size_t(emitters.count));
+    for (int32_t i = 0; i < emitters.count; ++i) {
+        const uint8_t* record = emitters.PointerAt(i);
+        const char* systemName = reinterpret_cast<const char*>(GryResolve(record + L::Emitter::kSystemName));
+        std::shared_ptr<GryParticleSystem> system = registry->Find(systemName ? systemName : "");
+        if (!system) continue;
+        if (GryParticleEmitter* emitter = GryParticleEmitter::Create(record, system, m_model.get()))
+            m_emitters.emplace_back(emitter);
+    }
+}
+
+bool GryModelInstance::UpdateParticleEmitters(float dt, float rateMultiplier) {
+    bool active = false;
+    for (auto it = m_emitters.begin(); it != m_emitters.end();) {
+        GryParticleEmitter& emitter = **it;
+        emitter.SetRateMultiplier(rateMultiplier);
+        if (emitter.IsExpired()) {
+            it = m_emitters.erase(it);
+            continue;
+        }
+        active |= emitter.Update(dt);
+        ++it;
+    }
+    return active;
+}
+
+void GryModelInstance::SetParticleCamera(GryCamera* camera) {
+    for (const auto& emitter : m_emitters)
+        if (emitter->GetSystem()) emitter->GetSystem()->SetCamera(camera);
 }
 
 void GryModelInstance::BindMaterials(GryAnimatableBinding& binding, GryAnimatable& live) {
@@ -167,6 +218,7 @@ void GryModelInstance::UpdateNodes(const NuvMatrix4& root, bool rootMoved) {
     const bool changed = Compose();
     for (GryAnimatableBinding& binding : m_bindings)
         binding.live->flags &= uint8_t(~GryAnimatable::kFlagWritten);
+    for (const auto& morph : m_morphs) morph->Blend();
     if (changed || rootMoved) {
         m_model->UpdateWorldFrom(root);
         m_updated = 1;
@@ -179,9 +231,20 @@ bool GryModelInstance::Compose() {
     if (!local || !rest) return false;
     bool changed = false;
     int current = -1;
-    for (const GryAnimatableBinding& binding : m_bindings) {
+    for (GryAnimatableBinding& binding : m_bindings) {
         const GryAnimatable& a = *binding.live;
-        if (a.type > GryAnimatable::kVisibility) continue;  // material and morph animation: not here
+        if (a.type == GryAnimatable::kMaterial) {
+            // Only materials that animation wrote this frame are touched.
+            if (a.flags & GryAnimatable::kFlagWritten)
+                GryMaterialAnimation::Apply(*m_model, binding.materialCache, a);
+            continue;
+        }
+        if (a.type == GryAnimatable::kMorphWeights) {
+            if (a.indexCount && a.indices && a.indices[0] >= 0 && size_t(a.indices[0]) < m_morphs.size())
+                m_morphs[size_t(a.indices[0])]->SetWeights(a.value, 16);
+            continue;
+        }
+        if (a.type > GryAnimatable::kVisibility) continue;
         const int node = a.Node();
         if (node < 0 || size_t(node) >= m_nodeCount) continue;
         float* target = local + 16 * node;

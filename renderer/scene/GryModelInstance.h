@@ -1,11 +1,13 @@
 #pragma once
 // The per-object animation state of one model: a private copy of the
-// container's animatables that animation writes into, and the node
-// visibility that follows from them. Each frame:
+// container's animatables that animation writes into, the node visibility,
+// material values and morph weights that follow from them, and the model's
+// particle emitters. Each frame:
 //
 //     root->Update(dt);                       // ColladaAnimationBlendNode
 //     instance.ApplyAnimation(root);          // rest values, then the tree
-//     instance.UpdateNodes(objectMatrix);     // visibility, locals, world
+//     instance.UpdateNodes(objectMatrix);     // visibility, locals, materials, morphs, world
+//     instance.UpdateParticleEmitters(dt, 1.0f);
 //     model->Submit(queue, device, camera);
 //
 // The instance writes into its model's local and world matrices and node
@@ -18,13 +20,18 @@
 // last stored element applies to a point first).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "GryAnimatable.h"
+#include "GryMaterialAnimation.h"
+#include "GryMorphController.h"
+#include "GryParticleEmitter.h"
 #include "NuvMath.h"
 
 class ColladaAnimationBlendNode;
+class GryCamera;
 class GryContainer;
 class GryModel;
 class GryRenderable;
@@ -32,6 +39,8 @@ class GryRenderable;
 struct GryAnimatableBinding {
     GryAnimatable rest;             // what every frame starts from
     GryAnimatable* live = nullptr;  // in the instance's state block
+    // Material animation: parameter handles by material index.
+    std::map<int, GryMaterialParameterCache> materialCache;
     // Material animation: the parts that use the animated materials.
     std::vector<std::shared_ptr<GryRenderable>> parts;
 };
@@ -55,6 +64,18 @@ public:
     // and the model's world matrices from root when anything changed or the
     // caller says root moved.
     void UpdateNodes(const NuvMatrix4& root, bool rootMoved = false);
+
+    // Sets each emitter's rate multiplier, deletes the emitters that finished
+    // and whose particles expired, updates the rest. True when any reported
+    // activity.
+    bool UpdateParticleEmitters(float dt, float rateMultiplier);
+    // The camera every emitter's particle system draws for.
+    void SetParticleCamera(GryCamera* camera);
+    // One emitter per emitter description whose particle system is
+    // registered (replacing the emitters there were); done at construction.
+    void CreateParticleEmitters(int heap);
+    const std::vector<std::unique_ptr<GryParticleEmitter>>& GetParticleEmitters() const { return m_emitters; }
+    const std::vector<std::unique_ptr<GryMorphController>>& GetMorphControllers() const { return m_morphs; }
 
     // The binding index whose container id is id, or -1.
     int FindAnimatable(uint32_t id) const;
@@ -91,6 +112,8 @@ private:
     // Each node's children and the root nodes, by index.
     std::vector<std::vector<int>> m_children;
     std::vector<int> m_roots;
+    std::vector<std::unique_ptr<GryMorphController>> m_morphs;
+    std::vector<std::unique_ptr<GryParticleEmitter>> m_emitters;
     int m_heap;
     uint8_t m_updated = 0;
     const GryContainer* m_container = nullptr;

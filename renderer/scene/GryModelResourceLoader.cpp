@@ -12,12 +12,14 @@
 #include "GryMaterial.h"
 #include "GryMaterialResourceLoader.h"
 #include "GryMesh.h"
+#include "GryParticleSystem.h"
 #include "GryParticleSystemRegistry.h"
 #include "GryRenderable.h"
 #include "GryResourceManager.h"
 #include "GryTextureResourceLoader.h"
 #include "GryTextureSampler.h"
 #include "NuvFilePath.h"
+#include "NuvLog.h"
 #include "NuvResourceSet.h"
 
 namespace L = GryContainerLayout;
@@ -164,14 +166,31 @@ bool GryModelResourceLoader::Build(const GryModelDesc& desc, GryModel& model) {
         model.AddPart(renderable);
     }
 
-    // Particle systems already registered under a description's name are
-    // shared; new ones are not made here.
+    // Particle systems: one per description, registered by name; a name
+    // already registered is shared.
     if (GryContext* context = GryContext::GetInstance()) {
         if (GryParticleSystemRegistry* registry = context->GetParticleSystems()) {
             const GryRelativeArrayView systems = container->Array(L::Root::kParticleSystems);
             for (int32_t i = 0; i < systems.count; ++i) {
-                auto it = registry->GetSystems().find(GryReadU32(systems.PointerAt(i)));
-                if (it != registry->GetSystems().end()) model.AddParticleSystem(it->second);
+                const uint8_t* record = systems.PointerAt(i);
+                const std::string name = RecordText(record + L::ParticleSystem::kName);
+                if (std::shared_ptr<GryParticleSystem> shared = registry->Find(name)) {
+                    model.AddParticleSystem(shared);
+                    continue;
+                }
+                const uint32_t q = GryReadU32(record + L::ParticleSystem::kPart);
+                if (q >= uint32_t(parts.count)) {
+                    NuvLog(LOGCHANNEL_PARTICLE, LOGTYPE_WARN, "Particle system %s names part %u of %d",
+                           name.c_str(), q, int(parts.count));
+                    continue;
+                }
+                const uint8_t* part = parts.PointerAt(int32_t(q));
+                const int materialIndex = IndexIn(materials, GryResolve(part + L::Part::kMaterial));
+                const std::shared_ptr<GryMaterial> material =
+                    materialIndex >= 0 ? model.GetMaterials()[size_t(materialIndex)] : nullptr;
+                auto system = std::make_shared<GryParticleSystem>(record, part, material, m_heap);
+                registry->Add(system, name);
+                model.AddParticleSystem(system);
             }
         }
     }
@@ -247,7 +266,7 @@ bool GryModelResourceLoader::OnRelease(const GryHashedString& /*name*/, GryModel
         if (GryParticleSystemRegistry* registry = context ? context->GetParticleSystems() : nullptr) {
             const GryRelativeArrayView systems = resource->GetContainer()->Array(L::Root::kParticleSystems);
             for (int32_t i = 0; i < systems.count; ++i)
-                registry->GetSystems().erase(GryReadU32(systems.PointerAt(i)));
+                registry->Remove(RecordText(systems.PointerAt(i) + L::ParticleSystem::kName));
         }
     }
     model->SetResource(nullptr);

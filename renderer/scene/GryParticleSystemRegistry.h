@@ -1,17 +1,36 @@
 #pragma once
-// The renderer's particle systems by hashed name. Releasing the registry
-// releases its systems.
+// The renderer's particle systems by name, iterated in name order. Models
+// register the systems of their containers when built and remove them when
+// their last users go; the game world advances and submits them all.
+//
+//     registry.Add(system, "sparks");             // false when the name is taken
+//     registry.UpdateAll(dt, camera);             // in the world's update
+//     registry.SubmitAll(queue, device, camera);  // in its render step
+//
+// Releasing the registry releases its systems.
 
-#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
+class GryCamera;
 class GryParticleSystem;
+class GryRenderInterface;
+class GryRenderQueue;
 
 class GryParticleSystemRegistry {
 public:
-    std::map<uint32_t, std::shared_ptr<GryParticleSystem>>& GetSystems() { return m_systems; }
+    bool Add(const std::shared_ptr<GryParticleSystem>& system, const std::string& name);
+    void Remove(const std::string& name);
+    std::shared_ptr<GryParticleSystem> Find(const std::string& name) const;
+    void UpdateAll(float dt, GryCamera* camera);
+    // Submits every system with live particles (with its own camera when it
+    // has one), then removes the expired particles of every system.
+    void SubmitAll(GryRenderQueue* queue, GryRenderInterface* renderInterface, GryCamera* camera);
+
+    size_t GetCount() const { return m_systems.size(); }
+    const std::map<std::string, std::shared_ptr<GryParticleSystem>>& GetSystems() const { return m_systems; }
 
 private:
-    std::map<uint32_t, std::shared_ptr<GryParticleSystem>> m_systems;
+    std::map<std::string, std::shared_ptr<GryParticleSystem>> m_systems;
 };

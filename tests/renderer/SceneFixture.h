@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -113,8 +114,10 @@ inline void FrontCamera(GryCamera& camera) {
 }
 
 // One frame of the model through the main queue with the front camera,
-// captured.
-inline std::shared_ptr<GryBufferCaptureOGLES> DrawModelFrame(RendererFiles& files, GryModel& model) {
+// captured; more submits what else the frame draws.
+inline std::shared_ptr<GryBufferCaptureOGLES> DrawModelFrame(
+    RendererFiles& files, GryModel& model,
+    const std::function<void(GryRenderQueue&, GryRenderInterfaceOGLES2&)>& more = nullptr) {
     GryCamera camera;
     FrontCamera(camera);
     GryRenderInterfaceOGLES2& device = files.renderer.Device();
@@ -123,6 +126,7 @@ inline std::shared_ptr<GryBufferCaptureOGLES> DrawModelFrame(RendererFiles& file
     device.BeginFrame();
     device.Clear();
     model.Submit(&queue, &device, &camera);
+    if (more) more(queue, device);
     queue.Sort();
     queue.Flush();
     queue.Clear();
