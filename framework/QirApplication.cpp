@@ -58,6 +58,8 @@
 #include "CustomisationResource.h"
 #include "CustomisationRibbon.h"
 #include "GameProfile.h"
+#include "QirGameCenter.h"
+#include "QirGoal.h"
 #include "RanksResource.h"
 #include "UnlockableResource.h"
 
@@ -237,7 +239,8 @@ int QirApplication::Initialise() {
     // LATER: the second node group (list box, buttons, sliders, panes, text
     //        field, nine-grid), the UI animation library and the framework's
     //        UI classes.
-    // LATER: goal and virality classes.
+    RegisterGoalTypes(m_typeRegistry);
+    // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
     // LATER: store manager, online and Google Play classes.
@@ -340,6 +343,9 @@ int QirApplication::PostInitialise() {
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load"; online manager
     //        initialise; music track equip.
+    // The player services sign the local player in (answered on a later turn).
+    m_platform.m_gameCenter = new QirGameCenter();
+    if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
     return 1;
 }
 
@@ -611,7 +617,8 @@ int QirApplication::ShutdownApplication() {
     // LATER: debug camera; UI text system, window system, menu script host.
     QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
-    // LATER: Game Center.
+    delete m_platform.m_gameCenter;
+    m_platform.m_gameCenter = nullptr;
     if (m_renderer && m_renderer->GetTextureLoaders()) {
         m_renderer->GetTextureLoaders()->Unregister("png");
         m_renderer->GetTextureLoaders()->Unregister("pvr");
