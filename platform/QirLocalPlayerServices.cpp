@@ -70,7 +70,11 @@ void QirLocalPlayerServices::EnsureLoaded() {
 
 void QirLocalPlayerServices::LoadStore() {
     NuvDataTreeListener tree;
-    if (!NuvSandboxStoreConfig::ReadDocumentAt(kStorePath, tree)) return;
+    // Nothing kept yet on a first run.
+    NuvFileInfo info;
+    if (!NuvFileSystem::GetFileInfo(kStorePath, &info) ||
+        !NuvSandboxStoreConfig::ReadDocumentAt(kStorePath, tree))
+        return;
     const NuvDataTree& achievements = tree.FindChild(NuvString("achievements"));
     for (size_t i = 0; i < achievements.GetChildCount(); ++i) {
         const NuvDataTree& node = achievements.GetChild(i);
