@@ -124,14 +124,16 @@ TEST_F(MicroGoalsTest, EligibilityFollowsTheRulesInOrder) {
         EXPECT_EQ(manager.IsEligible(*micro.FindById(c.candidate)), c.eligible);
     }
 
-    // Dealt once since the last refill: not again, also after its slot cleared.
-    QirMicroGoalsManager manager(m_hub.get(), &factory, &goals, &micro, &Profile());
-    EXPECT_TRUE(manager.IsEligible(*micro.FindById(9)));
-    manager.AssignGoal(9, 1);
-    manager.ClearSlot(1);
-    EXPECT_FALSE(manager.IsEligible(*micro.FindById(9)));
-    manager.RefillSlots();
-    EXPECT_EQ(manager.GetHistory().size(), 2u);
+    {
+        // Dealt once since the last refill: not again, also after its slot cleared.
+        QirMicroGoalsManager manager(m_hub.get(), &factory, &goals, &micro, &Profile());
+        EXPECT_TRUE(manager.IsEligible(*micro.FindById(9)));
+        manager.AssignGoal(9, 1);
+        manager.ClearSlot(1);
+        EXPECT_FALSE(manager.IsEligible(*micro.FindById(9)));
+        manager.RefillSlots();
+        EXPECT_EQ(manager.GetHistory().size(), 2u);
+    }  // the manager's goals go before the definitions they point into
     goals.RemoveReference();
     micro.RemoveReference();
 }
