@@ -71,6 +71,8 @@
 #include "CustomisationResource.h"
 #include "CustomisationRibbon.h"
 #include "GameProfile.h"
+#include "QirGameCenter.h"
+#include "QirGoal.h"
 #include "RanksResource.h"
 #include "UnlockableResource.h"
 
@@ -252,7 +254,8 @@ int QirApplication::Initialise() {
     // LATER: the rest of the second node group (list box, buttons, sliders,
     //        panes, text field) and the UI animation library. The framework's
     //        UI classes register with the window system.
-    // LATER: goal and virality classes.
+    RegisterGoalTypes(m_typeRegistry);
+    // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
     // LATER: store manager.
@@ -382,6 +385,9 @@ int QirApplication::PostInitialise() {
     // LATER: interstitial "goto_mainmenu_initial_load".
     if (m_vantryManager) m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
     // LATER: music track equip.
+    // The player services sign the local player in (answered on a later turn).
+    m_platform.m_gameCenter = new QirGameCenter();
+    if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
     return 1;
 }
 
@@ -685,7 +691,8 @@ int QirApplication::ShutdownApplication() {
     m_menuLua = nullptr;
     QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
     ShutdownInput();
-    // LATER: Game Center.
+    delete m_platform.m_gameCenter;
+    m_platform.m_gameCenter = nullptr;
     if (m_renderer && m_renderer->GetTextureLoaders()) {
         m_renderer->GetTextureLoaders()->Unregister("png");
         m_renderer->GetTextureLoaders()->Unregister("pvr");

@@ -59,10 +59,14 @@ public:
     virtual ~PushNotificationManager() = default;
 };
 
+class QirGameCenter;
+
 struct QirApplicationPlatform {
     int m_reserved = 0;
-    // The Game Center object and the two texture loaders join here with their
-    // subsystems.
+    // The player-services bridge: created at the end of post-initialisation,
+    // deleted at shutdown. The two texture loaders join here with their
+    // subsystem.
+    QirGameCenter* m_gameCenter = nullptr;
     PushNotificationManager* m_pushNotificationManager = nullptr;
 
     bool PostInitialise() const { return true; }

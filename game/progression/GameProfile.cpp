@@ -11,6 +11,13 @@
 #include "QirAudio.h"
 #include "QirCommandLine.h"
 #include "QirEventsManager.h"
+#include "GoalTypes.h"
+#include "QirAchievementManager.h"
+#include "QirAchievementsResource.h"
+#include "QirGoalFactory.h"
+#include "QirGoalsResource.h"
+#include "QirMicroGoalsManager.h"
+#include "QirMicroGoalsResource.h"
 #include "QirProfileStore.h"
 #include "RanksResource.h"
 #include "UnlockManager.h"
@@ -111,7 +118,6 @@ NuvString IndexedKey(const char* format, int index) {
 template <class R>
 R* GameProfile::FindOrLoadResource(const char* name, const char* path) {
     if (R* found = NuvCast<R>(NuvResourceSet::FindGlobal(name))) {
-        if (found->IsLoaded()) return found;
         found->AddReference();
         m_heldResources.push_back({found, false});
         return found;
@@ -140,6 +146,19 @@ GameProfile::GameProfile(QirEventsManager* hub, QirProfileStore* store) : m_hub(
     m_customisation = new CustomisationManager(m_hub, customisations, m_store);
     m_customisation->SetProductGrant([this](const NuvString& productId) { GrantProductUnlocks(productId); });
     m_ranks = FindOrLoadResource<RanksResource>("ranks", "progression/ranks.xml");
+
+    m_goalFactory = new QirGoalFactory();
+    RegisterGoalInstancers(*m_goalFactory);
+    m_goalFactory->SetProfile(this);
+    QirGoalsResource* goals = FindOrLoadResource<QirGoalsResource>("goals", "progression/goals.xml");
+    QirMicroGoalsResource* microGoals =
+        FindOrLoadResource<QirMicroGoalsResource>("microgoals", "progression/microgoals.xml");
+    m_microGoals = new QirMicroGoalsManager(m_hub, m_goalFactory, goals, microGoals, this);
+    m_microGoals->RefillSlots();
+    QirAchievementsResource* achievements =
+        FindOrLoadResource<QirAchievementsResource>("achievements", "progression/achievements.xml");
+    m_achievements = new QirAchievementManager(4, m_hub, m_goalFactory, achievements, goals, m_store);
+    m_achievements->CreateAchievements();
     Subscribe(true);
 }
 
@@ -149,6 +168,10 @@ GameProfile* GameProfile::Create() {
 
 GameProfile::~GameProfile() {
     Subscribe(false);
+    // The goals go before their factory and the tables they point into.
+    delete m_achievements;
+    delete m_microGoals;
+    delete m_goalFactory;
     delete m_customisation;
     delete m_unlocks;
     for (const HeldResource& held : m_heldResources) {
@@ -210,10 +233,12 @@ void GameProfile::RegisterProfileKeys() {
     for (int i = 0; i < kPreviousScores; ++i) m_store->RegisterInt(IndexedKey("previous_score_%d", i), 0, 4);
     for (int i = 0; i < kBoostSlots; ++i) m_store->RegisterInt(IndexedKey("boost_%d", i), -1, 4);
 
-    // Then the owned managers, in their fixed order (goals, achievements,
-    // leaderboards, daily rewards and virality join here when they exist).
+    // Then the owned managers, in their fixed order (leaderboards, daily
+    // rewards and virality join here when they exist).
     m_customisation->RegisterProfileKeys();
     m_unlocks->RegisterProfileKeys();
+    m_microGoals->RegisterProfileKeys();
+    m_achievements->RegisterProfileKeys();
 }
 
 void GameProfile::OnProfileLoaded() {
@@ -245,11 +270,13 @@ void GameProfile::OnProfileLoaded() {
 
     m_customisation->Load();
     m_unlocks->Load();
+    m_microGoals->Load();
+    m_achievements->Load();
 
     if (m_rankConflict) {
-        // The micro-goal slots, whose eligibility follows the rank, are
-        // dealt again here once the micro-goals exist.
+        // The micro-goal slots' eligibility follows the rank: deal them again.
         m_rankConflict = false;
+        m_microGoals->RefillSlots();
     }
     if (!m_premiumInitiallyAwarded) {
         // The first-run grant: never below the starting amount, and never
@@ -296,6 +323,7 @@ void GameProfile::ResetToDefaults() {
 
     m_customisation->ResetToDefaults();
     m_unlocks->ResetToDefaults();
+    m_microGoals->RefillSlots();
     m_customisation->EquipTeamParts("camp");
     Save();
 }
@@ -342,6 +370,8 @@ void GameProfile::Save() {
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_customisation->Save();
     m_unlocks->Save();
+    m_microGoals->Save();
+    m_achievements->Save();
     m_store->Save();
 }
 
@@ -354,6 +384,7 @@ void GameProfile::SaveIfDirty() {
 void GameProfile::ResetProgress() {
     m_customisation->DisplayChosenParts();
     m_unlocks->Reset();
+    m_microGoals->RefillSlots();
 }
 
 void GameProfile::SetFirstBoot(bool firstBoot) {

@@ -10,9 +10,8 @@
 //   int rankUps = profile->AddStars(5);
 //   profile->Save();                      // callers save after changes that must last
 //
-// Managers that are not part of the game yet (goals, micro-goals,
-// achievements, leaderboards, daily rewards, community services, virality)
-// are absent and skipped. Product lookups go through the engine store when
+// Managers that are not part of the game yet (leaderboards, daily rewards,
+// community services, virality) are absent and skipped. Product lookups go through the engine store when
 // one is set (SetProductStore); without one every product is unknown.
 // Main thread only.
 
@@ -27,7 +26,10 @@ class CustomisationResource;
 class NuvResourceBase;
 class NuvStore;
 class NuvVariant;
+class QirAchievementManager;
 class QirEventsManager;
+class QirGoalFactory;
+class QirMicroGoalsManager;
 class QirProfileStore;
 class QirStoreProduct;
 class RanksResource;
@@ -64,9 +66,11 @@ public:
     static const char* const kBoostProductIds[BOOST_COUNT];
 
     // Hub and store: the given ones, else the application's. The rank,
-    // unlockable and customisation tables are the global resources "ranks",
-    // "unlockables" and "customisations"; a table not loaded yet is read from
-    // the bundle ("progression/*.xml") and kept by the profile.
+    // unlockable, customisation, goal, micro-goal and achievement tables are
+    // the global resources "ranks", "unlockables", "customisations", "goals",
+    // "microgoals" and "achievements"; a table not loaded yet is read from the
+    // bundle ("progression/*.xml"). The profile holds a reference on each
+    // table while it lives, so the records its managers point into stay.
     explicit GameProfile(QirEventsManager* hub = nullptr, QirProfileStore* store = nullptr);
     ~GameProfile();
     // The application's profile over its hub and store (kept for the process).
@@ -149,6 +153,7 @@ public:
 
     // --- Seams to services that join later
     void SetProductStore(NuvStore* store) { m_productStore = store; }
+    NuvStore* GetProductStore() const { return m_productStore; }
     // Answers whether the daily level has its data and, if so, yesterday's
     // winner (0 rainbow, 1 metal, 2 tie). None: no data.
     void SetDailyLevelStatus(std::function<bool(int& yesterdaysWinner)> status) {
@@ -221,6 +226,9 @@ public:
     UnlockManager* GetUnlockManager() const { return m_unlocks; }
     RanksResource* GetRanks() const { return m_ranks; }
     QirProfileStore* GetProfileStore() const { return m_store; }
+    QirGoalFactory* GetGoalFactory() const { return m_goalFactory; }
+    QirMicroGoalsManager* GetMicroGoalsManager() const { return m_microGoals; }
+    QirAchievementManager* GetAchievementManager() const { return m_achievements; }
 
 private:
     // Hub handlers of the game.
@@ -248,7 +256,10 @@ private:
     CustomisationManager* m_customisation = nullptr;
     UnlockManager* m_unlocks = nullptr;
     RanksResource* m_ranks = nullptr;
-    // Tables the profile loaded (released with it; deleted when it made them).
+    QirGoalFactory* m_goalFactory = nullptr;
+    QirMicroGoalsManager* m_microGoals = nullptr;
+    QirAchievementManager* m_achievements = nullptr;
+    // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;
         bool created;

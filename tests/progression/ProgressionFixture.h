@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,7 @@ inline const char* kUnlockables = R"(<Unlockables>
   <U unlock_id="body_camp" type="CustomisationUnlock" unlocked_by_default="1"/>
   <U unlock_id="boost_vacuum" type="BoostUnlock" unlocked_by_default="1"/>
   <U unlock_id="community" type="FeatureUnlock" unlocked_by_default="0" show_rank_up_info="1"/>
+  <U unlock_id="community_goals" type="FeatureUnlock" unlocked_by_default="0"/>
   <U unlock_id="iceworld" type="WorldUnlock" unlocked_by_default="0" show_rank_up_info="1"/>
   <U unlock_id="lavaworld" type="WorldUnlock" unlocked_by_default="0"/>
   <U unlock_id="music_ice_01" type="MusicUnlock" unlocked_by_default="0"/>
@@ -66,6 +68,30 @@ inline const char* kCustomisations = R"(<Parts>
   <P product_id="mane_gold_yes" type="Mane" theme_pack="gold" set_bonus_only="yes" unicorn_num_jumps="1"/>
 </Parts>)";
 
+// Goals of four micro-goal types and two achievement types; "bad_ach" is a
+// micro-goal type named by an achievement row (dropped).
+inline const char* kGoals = R"(<Goals>
+  <G id="dash_5" type="Dash" scope="SinglePlay" target_value="5"/>
+  <G id="stars_3" type="DashStars" scope="SinglePlay" target_value="3"/>
+  <G id="coins_100" type="CollectCurrency" target_value="100"/>
+  <G id="hoops_2" type="JumpHoops" scope="SingleWish" target_value="2"/>
+  <G id="ach_stars" type="AchievementDashStars" target_value="10"/>
+  <G id="ach_distance" type="AchievementRunDistance" target_value="100"/>
+  <G id="bad_ach" type="Dash" target_value="10"/>
+</Goals>)";
+
+inline const char* kMicroGoals = R"(<MicroGoals>
+  <M id="1" enabled="True" goal_id="dash_5" star_value="1" currency_value="10"/>
+  <M id="2" enabled="True" goal_id="stars_3" star_value="2" currency_value="20"/>
+  <M id="3" enabled="True" goal_id="coins_100" star_value="3"/>
+</MicroGoals>)";
+
+inline const char* kAchievements = R"(<Achievements>
+  <A id="11" goal_id="ach_stars" game_center_id="gc.stars"/>
+  <A id="12" goal_id="bad_ach" game_center_id="gc.bad"/>
+  <A id="13" goal_id="ach_distance" game_center_id="gc.distance"/>
+</Achievements>)";
+
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -76,11 +102,15 @@ protected:
     void SetUp() override {
         if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
         const std::string bundle = m_tmp.path() + "/bundle";
+        m_bundle = bundle;
         mkdir(bundle.c_str(), 0755);
         mkdir((bundle + "/progression").c_str(), 0755);
         WriteText(bundle + "/progression/ranks.xml", kRanks);
         WriteText(bundle + "/progression/unlockables.xml", kUnlockables);
         WriteText(bundle + "/progression/customisations.xml", kCustomisations);
+        WriteText(bundle + "/progression/goals.xml", kGoals);
+        WriteText(bundle + "/progression/microgoals.xml", kMicroGoals);
+        WriteText(bundle + "/progression/achievements.xml", kAchievements);
         NuvFilePath::InitialisePool(256, 0);
         ASSERT_TRUE(NuvFileSystem::Mount("fs", new NuvLinuxFileSystemDriver(bundle.c_str())));
         NuvFileSystem::AddSearchPath("fs:");
@@ -101,6 +131,7 @@ protected:
             new QirProfileStore(new QirLinuxRemoteNamedValueStorage(m_prefs.c_str(), nullptr, "dev")));
         m_store->SetEventsManager(m_hub.get());
         m_profile.reset(new GameProfile(m_hub.get(), m_store.get()));
+        if (m_beforeLoad) m_beforeLoad();
         m_store->Load();
     }
 
@@ -116,11 +147,19 @@ protected:
         m_hub.reset();
     }
 
+    // Replaces a file of the bundle (before the next Start).
+    void WriteBundleFile(const std::string& relative, const std::string& text) {
+        WriteText(m_bundle + "/" + relative, text);
+    }
+
     GameProfile& Profile() { return *m_profile; }
     CustomisationManager& Parts() { return *m_profile->GetCustomisationManager(); }
     UnlockManager& Unlocks() { return *m_profile->GetUnlockManager(); }
 
     zovtest::TempDir m_tmp{"prog"};
+    std::string m_bundle;
+    // Runs in Start between the profile's creation and the store's load.
+    std::function<void()> m_beforeLoad;
     std::string m_prefs;
     std::unique_ptr<QirEventsManager> m_hub;
     std::unique_ptr<QirProfileStore> m_store;

@@ -1,0 +1,76 @@
+#include "TranslatedFormat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// Widths and precisions of up to this many digits are honoured.
+const size_t kMaxFieldDigits = 3;
+
+// Skips digits from i; false when there are more than kMaxFieldDigits.
+bool SkipField(const char* spec, size_t& i) {
+    const size_t start = i;
+    while (spec[i] >= '0' && spec[i] <= '9') ++i;
+    return i - start <= kMaxFieldDigits;
+}
+
+// The length of a conversion spec starting at '%' ("%-05.2d" gives 7), or 0
+// when it is not one of the forms we accept: flags, a width, an optional
+// precision, then one letter.
+size_t SpecLength(const char* spec) {
+    size_t i = 1;
+    while (spec[i] && std::strchr("-+ 0#", spec[i])) ++i;
+    if (!SkipField(spec, i)) return 0;
+    if (spec[i] == '.') {
+        ++i;
+        if (!SkipField(spec, i)) return 0;
+    }
+    if (!spec[i]) return 0;
+    return i + 1;
+}
+}  // namespace
+
+NuvString FormatTranslatedText(const NuvString& format, std::initializer_list<TranslatedFormatArg> args) {
+    std::string out;
+    const char* text = format.c_str();
+    const TranslatedFormatArg* next = args.begin();
+    size_t i = 0;
+    while (text[i]) {
+        if (text[i] != '%') {
+            out += text[i++];
+            continue;
+        }
+        if (text[i + 1] == '%') {
+            out += '%';
+            i += 2;
+            continue;
+        }
+        const size_t length = SpecLength(text + i);
+        const char conversion = length ? text[i + length - 1] : '\0';
+        const bool wantsNumber = conversion == 'd' || conversion == 'i';
+        const bool wantsText = conversion == 's';
+        if (length == 0 || (!wantsNumber && !wantsText) || next == args.end() || next->isText != wantsText) {
+            out += text[i++];  // copied as written, '%' first
+            continue;
+        }
+        const std::string spec(text + i, length);
+        char buffer[64];
+        if (wantsNumber) {
+            std::snprintf(buffer, sizeof(buffer), spec.c_str(), next->number);
+            out += buffer;
+        } else {
+            // A width or precision on a text of any length: measure first.
+            const int needed = std::snprintf(nullptr, 0, spec.c_str(), next->text);
+            if (needed > 0) {
+                std::string piece(size_t(needed) + 1, '\0');
+                std::snprintf(piece.data(), piece.size(), spec.c_str(), next->text);
+                piece.resize(size_t(needed));
+                out += piece;
+            }
+        }
+        ++next;
+        i += length;
+    }
+    return NuvString(out.c_str());
+}

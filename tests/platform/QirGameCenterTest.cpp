@@ -1,0 +1,179 @@
+// The player-services bridge over the local stand-in: sign-in, reports kept
+// in storage, and queries answered on the next main-loop turn.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../data/FileSystemFixture.h"
+#include "NuvAlertView.h"
+#include "NuvDataTree.h"
+#include "NuvFileSystem.h"
+#include "NuvMainRunLoop.h"
+#include "NuvSandboxStoreConfig.h"
+#include "NuvStringPool.h"
+#include "QirGameCenter.h"
+#include "QirGameCenterAchievements.h"
+#include "QirGameCenterLeaderboards.h"
+#include "QirLocalPlayerServices.h"
+
+namespace {
+
+class GameCenterTest : public filetest::MountedTree {
+protected:
+    void SetUp() override {
+        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
+        filetest::MountedTree::SetUp();
+        NuvFileSystem::AddSearchPath("fs:");
+        mkdir((bundle + "/sandbox").c_str(), 0755);
+        QirLocalPlayerServices::Default().Reset();
+    }
+    void TearDown() override {
+        m_bridge.reset();
+        QirLocalPlayerServices::Default().Reset();
+        filetest::MountedTree::TearDown();
+    }
+
+    void Configure(const std::string& json) {
+        std::ofstream(bundle + "/sandbox/player_services_config.json") << json;
+        QirLocalPlayerServices::Default().Reset();
+    }
+    QirGameCenter& Bridge() {
+        if (!m_bridge) m_bridge.reset(new QirGameCenter());
+        return *m_bridge;
+    }
+    void Turn() { NuvMainRunLoop::RunOnce(); }
+
+public:
+    void OnAuthenticated() { ++m_authenticated; }
+    void OnScores(bool ok) { m_scoreAnswers.push_back(ok); }
+    void OnAliases(bool ok) { m_aliasAnswers.push_back(ok); }
+    void OnLoaded(bool ok) { m_loaded.push_back(ok); }
+
+protected:
+    std::unique_ptr<QirGameCenter> m_bridge;
+    int m_authenticated = 0;
+    std::vector<bool> m_scoreAnswers, m_aliasAnswers, m_loaded;
+};
+
+TEST_F(GameCenterTest, SignInIsAnsweredOnTheNextTurnAndRepeatsAtOnce) {
+    QirGameCenter& bridge = Bridge();
+    EXPECT_TRUE(bridge.IsAvailable());
+    bridge.Authenticated.AddMethod(this, &GameCenterTest::OnAuthenticated);
+    bridge.GetAchievements()->AchievementsLoaded.AddMethod(this, &GameCenterTest::OnLoaded);
+    bridge.Authenticate();
+    EXPECT_FALSE(bridge.IsAuthenticated());
+    EXPECT_EQ(m_authenticated, 0);
+    Turn();
+    EXPECT_TRUE(bridge.IsAuthenticated());
+    EXPECT_STREQ(bridge.GetPlayerId().c_str(), "local_player");
+    EXPECT_EQ(m_authenticated, 1);
+    Turn();
+    EXPECT_EQ(m_loaded, std::vector<bool>{true});
+
+    bridge.Authenticate();  // the handler is installed: at once
+    EXPECT_EQ(m_authenticated, 2);
+}
+
+TEST_F(GameCenterTest, ConfigurationCanRefuseSignInOrTheWholeService) {
+    Configure(R"({"authenticated": "false"})");
+    QirGameCenter& bridge = Bridge();
+    bridge.Authenticated.AddMethod(this, &GameCenterTest::OnAuthenticated);
+    bridge.GetAchievements()->AchievementsLoaded.AddMethod(this, &GameCenterTest::OnLoaded);
+    bridge.Authenticate();
+    Turn();
+    Turn();
+    EXPECT_FALSE(bridge.IsAuthenticated());
+    EXPECT_EQ(m_authenticated, 1);  // fired also when sign-in failed
+    EXPECT_EQ(m_loaded, std::vector<bool>{false});
+    bridge.ShowDisabledAlert();
+    ASSERT_NE(bridge.GetAlert(), nullptr);
+    EXPECT_TRUE(bridge.GetAlert()->IsShowing());
+
+    m_bridge.reset();
+    Configure(R"({"available": "false"})");
+    EXPECT_FALSE(Bridge().IsAvailable());
+}
+
+TEST_F(GameCenterTest, ReportsAreKeptAsPercentagesAndScoresAsBests) {
+    QirGameCenter& bridge = Bridge();
+    bridge.Authenticate();
+    Turn();
+    bridge.GetAchievements()->ReportAchievement("gc.stars", 0.5);
+    EXPECT_DOUBLE_EQ(bridge.GetAchievements()->GetCompletion("gc.stars"), 0.5);
+    bridge.GetLeaderboards()->ReportScore("board", 300);
+    bridge.GetLeaderboards()->ReportScore("board", 200);
+
+    NuvDataTreeListener stored;
+    ASSERT_TRUE(NuvSandboxStoreConfig::ReadDocumentAt(QirLocalPlayerServices::kStorePath, stored));
+    EXPECT_STREQ(
+        stored.FindChild(NuvString("achievements")).FindChild(NuvString("gc.stars")).GetValue().c_str(),
+        "50");
+    int64_t best = 0;
+    ASSERT_TRUE(
+        stored.FindChild(NuvString("scores")).GetChild(0).FindChild(NuvString("value")).GetInt64(best));
+    EXPECT_EQ(best, 300);
+
+    // A later run reads the store back.
+    m_bridge.reset();
+    QirLocalPlayerServices::Default().Reset();
+    Bridge().Authenticate();
+    Turn();
+    Bridge().GetAchievements()->AchievementsLoaded.AddMethod(this, &GameCenterTest::OnLoaded);
+    Turn();
+    EXPECT_DOUBLE_EQ(Bridge().GetAchievements()->GetCompletion("gc.stars"), 50.0);
+}
+
+TEST_F(GameCenterTest, QueriesFillTheListsOrFailWithoutTouchingThem) {
+    QirGameCenter& bridge = Bridge();
+    QirGameCenterLeaderboards& boards = *bridge.GetLeaderboards();
+    boards.HighScoresRetrieved.AddMethod(this, &GameCenterTest::OnScores);
+    boards.PlayerAliasesRetrieved.AddMethod(this, &GameCenterTest::OnAliases);
+    bridge.Authenticate();
+    Turn();
+    boards.ReportScore("board", 1234);
+
+    bridge.RetrieveHighScores("board", false, 1, 10, 0);
+    EXPECT_TRUE(m_scoreAnswers.empty());
+    Turn();
+    ASSERT_EQ(m_scoreAnswers, std::vector<bool>{true});
+    ASSERT_EQ(boards.GetScoreCount(), 1);
+    EXPECT_EQ(boards.GetScore(0).value, 1234);
+    EXPECT_EQ(boards.GetScore(0).rank, 1);
+    EXPECT_STREQ(boards.GetScore(0).playerID.c_str(), "local_player");
+    EXPECT_EQ(boards.GetMaxRange(), 1);
+
+    bridge.RetrievePlayerAliases({NuvString("local_player")});
+    Turn();
+    EXPECT_EQ(m_aliasAnswers, std::vector<bool>{true});
+    EXPECT_STREQ(boards.GetPlayerAlias(0).c_str(), "Player");
+    EXPECT_TRUE(boards.GetPlayerAlias(1).empty());  // index equal to the count
+    bridge.RetrievePlayerAliases({NuvString("stranger")});
+    Turn();
+    EXPECT_EQ(m_aliasAnswers.size(), 1u);  // no players, no error: no answer
+
+    // Failing queries: the lists stay, the range is -1, the events say false.
+    m_bridge.reset();
+    Configure(R"({"queries_fail": "true"})");
+    QirGameCenter& failing = Bridge();
+    failing.GetLeaderboards()->OnHighScoresRetrieved({QirGameCenterScore{}}, true);
+    failing.GetLeaderboards()->HighScoresRetrieved.AddMethod(this, &GameCenterTest::OnScores);
+    failing.Authenticate();
+    Turn();
+    failing.RetrieveHighScores("board", false, 1, 10, 0);
+    Turn();
+    EXPECT_EQ(m_scoreAnswers.back(), false);
+    EXPECT_EQ(failing.GetLeaderboards()->GetScoreCount(), 1);
+    EXPECT_EQ(failing.GetLeaderboards()->GetMaxRange(), -1);
+}
+
+TEST_F(GameCenterTest, AnswersForABridgeThatWentAwayAreDropped) {
+    Bridge().Authenticate();
+    Bridge().RetrieveHighScores("board", false, 1, 10, 0);
+    m_bridge.reset();
+    Turn();  // must not reach the deleted bridge
+    Turn();
+    EXPECT_EQ(QirLocalPlayerServices::Default().GetPendingCount(), 0);
+}
+
+}  // namespace
