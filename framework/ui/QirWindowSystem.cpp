@@ -1,5 +1,6 @@
 #include "QirWindowSystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "GryContext.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvAny.h"
+#include "NuvFont.h"
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvNamedValueList.h"
@@ -15,6 +17,7 @@
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirMenuLua.h"
@@ -28,6 +31,17 @@
 
 QirWindowSystem* QirWindowSystem::s_instance = nullptr;
 QirWindowSystem::TextMeasure QirWindowSystem::s_textMeasure = nullptr;
+
+bool QirWindowSystem::MeasureTextNode(NuvUINode* node, float* width, float* height) {
+    NuvUITextInterface* text = NuvCast<NuvUITextInterface>(node);
+    if (!text) return false;
+    float w = text->GetTextWidth();
+    if (NuvFont* font = text->GetFont())
+        w = std::max(w, font->MeasureText(text->GetDisplayText().c_str(), 0).x);
+    if (width) *width = w;
+    if (height) *height = text->GetTextHeight();
+    return true;
+}
 
 namespace {
 

@@ -96,13 +96,14 @@ public:
     void AutosizeTextNodeRecursive(NuvUINode* node);
     // How text nodes are measured: false when the node is not a text node,
     // else the drawn text's width (the larger of the laid-out width and the
-    // font's measure of the displayed text) and height. The text nodes
-    // install theirs; without one no node counts as a text node.
+    // font's measure of the displayed text on page 0) and height. Tests may
+    // install a measure of their own; null restores the text nodes' one.
     using TextMeasure = bool (*)(NuvUINode* node, float* width, float* height);
     static void SetTextMeasure(TextMeasure measure) { s_textMeasure = measure; }
     static bool MeasureText(NuvUINode* node, float* width, float* height) {
-        return s_textMeasure && s_textMeasure(node, width, height);
+        return s_textMeasure ? s_textMeasure(node, width, height) : MeasureTextNode(node, width, height);
     }
+    static bool MeasureTextNode(NuvUINode* node, float* width, float* height);
     // The scale that makes a text of width fit max width, from the node's
     // default scale (32-bit float arithmetic).
     static float AutosizeScale(float maxWidth, float defaultScale, float width);

@@ -10,6 +10,8 @@
 #include "GryModel.h"
 #include "GryModelInstance.h"
 #include "GryModelResourceLoader.h"
+#include "GryParticleEmitter.h"
+#include "GryParticleSystem.h"
 #include "GryRenderStates.h"
 #include "GryRenderable.h"
 #include "GryResourceManager.h"
@@ -60,14 +62,21 @@ void QirDaxonRenderableComponent::Construct(int loadOption) {
 
     m_owner->GetScaleForWrite() = m_owner->GetScale();
     m_camera = m_owner->GetContext() ? m_owner->GetContext()->mainCamera : nullptr;
-    // LATER: the model's particle emitters take the main camera, and the
-    // materials of its particle systems the depth state below, once the
-    // renderer has particle systems.
+    if (m_instance) m_instance->SetParticleCamera(m_camera);
+    // Particles (and the tron background) test depth but never write it.
+    GryDepthStencilState depth;
+    depth.SetDepthEnable(1);
+    depth.SetDepthWriteEnable(0);
+    depth.SetDepthFunc(GRY_COMPARE_ALWAYS);
+    if (m_instance) {
+        // The instance has an emitter for each emitter record whose system is
+        // registered by name.
+        for (const std::unique_ptr<GryParticleEmitter>& emitter : m_instance->GetParticleEmitters()) {
+            const std::shared_ptr<GryParticleSystem>& system = emitter ? emitter->GetSystem() : nullptr;
+            if (system && system->m_material) system->m_material->SetDepthStencilState(depth);
+        }
+    }
     if (m_model && std::strstr(m_modelName.c_str(), "tron_background")) {
-        GryDepthStencilState depth;
-        depth.SetDepthEnable(1);
-        depth.SetDepthWriteEnable(0);
-        depth.SetDepthFunc(GRY_COMPARE_ALWAYS);
         for (const std::shared_ptr<GryRenderable>& part : m_model->GetParts()) {
             if (part && part->m_material) part->m_material->SetDepthStencilState(depth);
         }
@@ -83,6 +92,17 @@ QirDaxonRenderableComponent::~QirDaxonRenderableComponent() {
     delete m_instance;
     m_instance = nullptr;
     m_model.reset();
+}
+
+void QirDaxonRenderableComponent::SetCamera(GryCamera* camera) {
+    m_camera = camera;
+    if (m_instance) m_instance->SetParticleCamera(camera);
+}
+
+void QirDaxonRenderableComponent::CreateParticleEmitters() {
+    if (!m_instance) return;
+    m_instance->CreateParticleEmitters(kGameWorldHeap);
+    m_instance->SetParticleCamera(m_camera);
 }
 
 void QirDaxonRenderableComponent::Release() {
@@ -110,7 +130,7 @@ void QirDaxonRenderableComponent::Update(QirDaxonRenderableComponent* component,
         component->m_instance->ApplyAnimation(component->m_animationRoot);
         component->m_instance->UpdateNodes(world, owner->m_transformDirty);
     }
-    // LATER: the instance's particle emitters advance by dt at rate 1.0.
+    if (component->m_instance) component->m_instance->UpdateParticleEmitters(dt, 1.0f);
     owner->m_transformDirty = false;
 }
 

@@ -54,8 +54,12 @@ public:
     static void Submit(QirDaxonRenderableComponent* component, GryRenderQueue* queue,
                        GryRenderInterface* renderInterface);
 
-    // The world's main camera from construction; null also means it.
-    void SetCamera(GryCamera* camera) { m_camera = camera; }
+    // The world's main camera from construction; null also means it. The
+    // instance's particle emitters draw for it too.
+    void SetCamera(GryCamera* camera);
+    // Makes the instance's particle emitters again from the model's emitter
+    // records (for effect and level objects that carry particles).
+    void CreateParticleEmitters();
     GryCamera* GetCamera() const { return m_camera; }
 
     // Hides (visible false) or shows every part of the model whose name holds

@@ -5,6 +5,7 @@
 
 #include "GryCamera.h"
 #include "GryContext.h"
+#include "GryParticleSystemRegistry.h"
 #include "GryDefaultMaterials.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvControlActionManager.h"
@@ -171,14 +172,14 @@ void QirGameWorld::Update(float dt) {
     FlushPendingDestroys();
     m_physicsWorld->Step(dt);
     for (const OrderedPool& entry : m_updateOrder) entry.row.updateAll(*entry.pool, &m_context, dt);
-    // LATER: the renderer's particle systems advance here with the main camera.
+    if (m_particleSystems) m_particleSystems->UpdateAll(dt, m_mainCamera);
 }
 
 void QirGameWorld::Render() {
     if (!m_renderQueue || !m_renderInterface) return;
     for (const OrderedPool& entry : m_renderOrder)
         entry.row.submitAll(*entry.pool, m_renderQueue, m_renderInterface);
-    // LATER: the renderer's particle systems with live particles, main camera.
+    if (m_particleSystems) m_particleSystems->SubmitAll(m_renderQueue, m_renderInterface, m_mainCamera);
 }
 
 void QirGameWorld::Clear() {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NuvTranslationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvTranslatorBasic.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
+#include "QirWindowSystem.h"
 #include "TextTestSupport.h"
 #include "UITestSupport.h"
 
@@ -292,3 +295,19 @@ TEST_F(TextScene, NodesReadFromObjectXml) {
 }
 
 }  // namespace
+
+TEST_F(TextScene, WindowAutosizeMeasuresTextNodesOnly) {
+    // The window system's autosizing takes the larger of the laid-out width
+    // and the font's measure of the displayed text; other nodes are no text.
+    auto* line = Add(new NuvUITextLine(), 15, 10);
+    line->SetTruncateText(true);
+    line->SetText("abc");
+    ui.SyncUpdate();
+    float width = 0.0f, height = 0.0f;
+    ASSERT_TRUE(QirWindowSystem::MeasureText(line, &width, &height));
+    EXPECT_FLOAT_EQ(width, std::max(line->GetTextWidth(), font->MeasureText("abc", 0).x));
+    EXPECT_GE(width, 30.0f);
+    EXPECT_FLOAT_EQ(height, line->GetTextHeight());
+    NuvUINode plain;
+    EXPECT_FALSE(QirWindowSystem::MeasureText(&plain, &width, &height));
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../renderer/AnimationFixture.h"
+#include "../renderer/ParticleFixture.h"
 #include "GryAnimStream.h"
 #include "GryGL.h"
 #include "GryRenderKey.h"
@@ -211,4 +212,39 @@ TEST_F(WorldRenderables, WarmUpDrawsLiveQueuedModelsAndClearsOnce) {
     EXPECT_EQ(calls.Count("glClear"), 1);
     EXPECT_EQ(world.GetWarmUpCount(), 0);
     GryGL::SetRecorder(nullptr);
+}
+
+TEST_F(WorldRenderables, ModelEmittersFeedParticlesTheWorldAdvancesAndDraws) {
+    // A model with one looping emitter (10 a second after 0.25 s) of the
+    // system "sparks", on an object of a world.
+    zovtest::ParticleSystemDesc sparks;
+    sparks.name = "sparks";
+    sparks.counts[0] = 100;
+    sparks.lifetime = 5.0f;
+    GryContainerWriter w = zovtest::ParticleWriter();
+    w.AddParticleSystem(sparks);
+    w.AddEmitter(zovtest::LoopingEmitter("sparks", 10.0f, 0.25f));
+    files.Write("models/sparks.gry", w.BuildFile());
+
+    QirGameWorld world(4, nullptr);
+    QirGameObject* object = QirCreateObject(world.GetContext());
+    auto* renderable =
+        QirCreateComponent<QirDaxonRenderableComponent>(object, "models/sparks.gry", NuvVector3{}, 1);
+    ASSERT_NE(renderable->GetInstance(), nullptr);
+    ASSERT_EQ(renderable->GetInstance()->GetParticleEmitters().size(), 1u);
+    std::shared_ptr<GryParticleSystem> system =
+        GryContext::GetInstance()->GetParticleSystems()->Find("sparks");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetCamera(), world.GetContext()->mainCamera);
+
+    for (int step = 0; step < 30; ++step) world.Update(1.0f / 60.0f);  // 0.5 s
+    EXPECT_EQ(system->GetLiveCount(), 3u) << "at 0.25, 0.35 and 0.45 s";
+
+    GryRenderQueue& queue = *GryContext::GetInstance()->GetRenderQueue();
+    queue.Clear();
+    world.Render();
+    bool submitted = false;
+    for (const auto& entry : queue.GetEntries()) submitted |= entry.renderable == system.get();
+    EXPECT_TRUE(submitted);
+    queue.Clear();
 }
