@@ -22,6 +22,7 @@
 #include "NuvUINineGrid.h"
 #include "NuvUIRenderData.h"
 #include "RendererFiles.h"
+#include "UIFrame.h"
 
 using zovtest::ExpectPixelNear;
 
@@ -92,18 +93,7 @@ public:
 
     // One frame: sync pass, draw, sort and flush, captured.
     std::shared_ptr<GryBufferCaptureOGLES> Frame() {
-        GryRenderInterfaceOGLES2& device = files.renderer.Device();
-        GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
-        ui.SyncUpdate();
-        device.BeginFrame();
-        device.Clear();
-        ui.Draw(0);
-        queue.Sort();
-        queue.Flush();
-        queue.Clear();
-        auto capture = device.CaptureFrameBuffer();
-        device.EndFrame();
-        return capture;
+        return zovtest::CaptureUIFrame(files.renderer, ui);
     }
 
     // Pixel (x, y) in UI coordinates (y down).

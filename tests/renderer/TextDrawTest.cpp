@@ -19,6 +19,7 @@
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
 #include "RendererFiles.h"
+#include "UIFrame.h"
 
 using zovtest::ExpectPixelNear;
 
@@ -81,18 +82,7 @@ public:
     }
 
     std::shared_ptr<GryBufferCaptureOGLES> Frame() {
-        GryRenderInterfaceOGLES2& device = files.renderer.Device();
-        GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
-        ui.SyncUpdate();
-        device.BeginFrame();
-        device.Clear();
-        ui.Draw(0);
-        queue.Sort();
-        queue.Flush();
-        queue.Clear();
-        auto capture = device.CaptureFrameBuffer();
-        device.EndFrame();
-        return capture;
+        return zovtest::CaptureUIFrame(files.renderer, ui);
     }
 
     NuvFont* Font() { return font->get(); }

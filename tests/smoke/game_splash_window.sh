@@ -2,15 +2,15 @@
 # The game started with a small bundle (only the splash's resource sets,
 # shaders, pictures, window trees and strings) draws its splash window in a
 # window: under a virtual X server when one can be started, else on SDL's
-# offscreen driver. The developer log's frame report shows the five draws of
-# the splash (sky, stars, title, caption panel, caption).
+# offscreen driver. The developer log's frame report shows the six draws of
+# the splash (sky, stars, title, caption panel, caption, version text).
 set -euo pipefail
 game="$1"
 build="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 bundle="$work/bundle"
-for part in resourcesets/qirsplash.xml resourcesets/qirglobal.xml shaders textures/ui ui strings/splash_en.strtab; do
+for part in resourcesets/qirsplash.xml resourcesets/qirglobal.xml shaders textures/ui ui fonts strings/splash_en.strtab; do
   mkdir -p "$bundle/$(dirname "$part")"
   cp -r "$build/data/$part" "$bundle/$part"
 done
@@ -23,5 +23,5 @@ fi
 "${run[@]}" "$game" --frames=61 --home="$work/home" --bundle="$bundle" >"$work/out.txt" 2>&1 || {
   echo "exit status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "Loading node MainFromBootLoadingFlowNode entered" "$work/out.txt" || { echo "no splash node"; cat "$work/out.txt"; exit 1; }
-grep -q "Frame 60: 5 draws" "$work/out.txt" || { echo "splash not drawn"; grep "Frame " "$work/out.txt"; exit 1; }
+grep -q "Frame 60: 6 draws" "$work/out.txt" || { echo "splash not drawn"; grep "Frame " "$work/out.txt"; exit 1; }
 echo "ok"
