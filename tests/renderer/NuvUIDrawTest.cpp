@@ -92,9 +92,7 @@ public:
     }
 
     // One frame: sync pass, draw, sort and flush, captured.
-    std::shared_ptr<GryBufferCaptureOGLES> Frame() {
-        return zovtest::CaptureUIFrame(files.renderer, ui);
-    }
+    std::shared_ptr<GryBufferCaptureOGLES> Frame() { return zovtest::CaptureUIFrame(files.renderer, ui); }
 
     // Pixel (x, y) in UI coordinates (y down).
     static void Expect(const GryBufferCaptureOGLES& frame, int x, int y, Rgb c) {

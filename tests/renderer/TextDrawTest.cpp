@@ -81,9 +81,7 @@ public:
         NuvResourceSet::DestroyGlobal();
     }
 
-    std::shared_ptr<GryBufferCaptureOGLES> Frame() {
-        return zovtest::CaptureUIFrame(files.renderer, ui);
-    }
+    std::shared_ptr<GryBufferCaptureOGLES> Frame() { return zovtest::CaptureUIFrame(files.renderer, ui); }
 
     NuvFont* Font() { return font->get(); }
 
