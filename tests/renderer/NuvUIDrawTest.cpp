@@ -67,14 +67,7 @@ public:
         NuvResourceSet::CreateGlobal(0, 32);
         stripes = new NuvTextureResourceFile(0, "stripes", "ui/stripes.png", false, false, false, 32);
         new NuvTextureResourceFile(0, "glow", "ui/glow.pvr", false, false, false, 32);
-        camera.SetOrthographic(1);
-        camera.m_eye = {0, 0, 1};
-        camera.m_target = {0, 0, 0};
-        camera.SetOrthographicExtents(-1, 1, 0, float(kWidth), float(kHeight), 0);
-        camera.Update();
-        files.renderer.Device().SetCamera(&camera);
-        files.renderer.Device().SetClearColour(0, 0, 0, 1);
-        files.renderer.Root().GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+        zovtest::SetUpUICamera(files.renderer, camera, kWidth, kHeight);
     }
     ~UIScene() {
         ui.DeleteAllRoots();

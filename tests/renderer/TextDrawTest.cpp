@@ -63,14 +63,7 @@ public:
         NuvResourceSet::CreateGlobal(0, 32);
         font = std::make_unique<texttest::TestFont>(DrawFontDesc());
         NuvUIManager::InitialiseTextSystem(nullptr);
-        camera.SetOrthographic(1);
-        camera.m_eye = {0, 0, 1};
-        camera.m_target = {0, 0, 0};
-        camera.SetOrthographicExtents(-1, 1, 0, float(kWidth), float(kHeight), 0);
-        camera.Update();
-        files.renderer.Device().SetCamera(&camera);
-        files.renderer.Device().SetClearColour(0, 0, 0, 1);
-        files.renderer.Root().GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+        zovtest::SetUpUICamera(files.renderer, camera, kWidth, kHeight);
         root = uitest::MakeNode("root", kWidth, kHeight);
         ui.AddRoot(root);
     }
