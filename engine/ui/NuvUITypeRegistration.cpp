@@ -5,6 +5,7 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvStream.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIListBox.h"
 #include "NuvUINode.h"
 #include "NuvUITypes.h"
 
@@ -143,11 +144,15 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry) {
         {TYPEID_TEXT_HORIZONTAL_JUSTIFICATION, kTextHorizontalJustificationNames, 3, true},
         {TYPEID_TEXT_VERTICAL_JUSTIFICATION, kTextVerticalJustificationNames, 3, true},
     };
-    for (const EnumType& t : types) {
-        registry->RegisterSerialiser(NUV_SERIALISER_TEXT, t.id, new EnumTextSerialiser(t.names, t.count));
-        if (t.binary) registry->RegisterSerialiser(NUV_SERIALISER_BINARY, t.id, new EnumBinarySerialiser());
-    }
+    for (const EnumType& t : types) NuvUIRegisterEnumSerialisers(registry, t.id, t.names, t.count, t.binary);
     registry->RegisterSerialiser(NUV_SERIALISER_TEXT, TYPEID_FLAG_RECT, new FlagRectTextSerialiser());
+}
+
+void NuvUIRegisterEnumSerialisers(NuvTypeRegistry* registry, uint32_t typeId, const char* const* names,
+                                  int count, bool binary) {
+    if (!registry || registry->FindSerialiser(NUV_SERIALISER_TEXT, typeId)) return;
+    registry->RegisterSerialiser(NUV_SERIALISER_TEXT, typeId, new EnumTextSerialiser(names, count));
+    if (binary) registry->RegisterSerialiser(NUV_SERIALISER_BINARY, typeId, new EnumBinarySerialiser());
 }
 
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
@@ -155,11 +160,13 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvLuaTypeDatabase::RegisterAlias("NuvUINode", "NuvObject");
     NuvLuaTypeDatabase::RegisterAlias("NuvUIImage", "NuvObject");
     NuvLuaTypeDatabase::RegisterAlias("NuvUINineGrid", "NuvObject");
+    NuvLuaTypeDatabase::RegisterAlias("NuvUIListBox", "NuvObject");
     NuvUIInheritDimensionsParameters::RegisterClass(registry);
     NuvUINode::RegisterClass(registry);
     NuvUIImage::RegisterClass(registry);
     NuvUINineGrid::RegisterClass(registry);
     NuvUIRegisterTextClasses(registry);
+    NuvUIListBox::RegisterClass(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

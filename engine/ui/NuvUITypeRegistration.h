@@ -18,13 +18,18 @@ class NuvUINode;
 // Text and binary serialisers of the UI value types. Registered once: a second
 // call leaves the registry as it is.
 void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
+// Serialisers of one enumeration whose values are the indices of its names:
+// text (the name, compared exactly) and, when binary is set, the 32-bit value.
+// An id that already has a text serialiser is left as it is.
+void NuvUIRegisterEnumSerialisers(NuvTypeRegistry* registry, uint32_t typeId, const char* const* names,
+                                  int count, bool binary);
 // The classes of the engine's nodes with their attributes and script methods,
 // each after its base.
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
 // The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
 void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
 // Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage",
-// "NuvUINineGrid", "NuvUITextLine" and "NuvUITextBlock", in that order, in the
+// "NuvUINineGrid", "NuvUITextLine", "NuvUITextBlock" and "NuvUIListBox", in that order, in the
 // factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
@@ -49,6 +54,7 @@ bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 #include "NuvUIImage.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINineGrid.h"
+#include "NuvUIListBox.h"
 #include "NuvUINode.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
@@ -69,6 +75,7 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
         NuvUIRegisterInstancer<NuvUINineGrid>(factory);
         NuvUIRegisterInstancer<NuvUITextLine>(factory);
         NuvUIRegisterInstancer<NuvUITextBlock>(factory);
+        NuvUIRegisterInstancer<NuvUIListBox>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }
