@@ -507,10 +507,11 @@ void NuvUIListBox::SelectNode(NuvUINode* node, bool silent, bool fromFocus) {
     NuvUINode::SelectNode(node, silent, fromFocus);
 }
 
-void NuvUIListBox::SelectFirstSelectableFrom(NuvUINode* node) {
+void NuvUIListBox::SelectFirstSelectableFrom(NuvUINode* node, bool includeNode) {
     const NuvVector<NuvUINode*>& children = GetChildren();
     const int from = node ? GetChildIndex(node) : -1;
-    for (size_t i = from < 0 ? 0 : (size_t)from; i < children.size(); ++i) {
+    const size_t first = from < 0 ? 0 : (size_t)from + (includeNode ? 0 : 1);
+    for (size_t i = first; i < children.size(); ++i) {
         if (children[i]->IsSelectable()) {
             SelectNode(children[i], false, false);
             return;
@@ -634,7 +635,7 @@ void NuvUIListBox::StartSnap(float from, float to) {
 void NuvUIListBox::Update(const NuvTimeStep& step) {
     NuvUINode::Update(step);
     const float dt = step.delta.ToSeconds();
-    if (!m_dragging && m_momentumEnabled && m_velocity != 0.0f) {
+    if (!m_dragging && IsGlideActive() && m_velocity != 0.0f) {
         const float v = m_velocity;
         SetSlidingOffset(m_slidingOffset + dt * v);
         float w = v - 0.9f * dt * v;

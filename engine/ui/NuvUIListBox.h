@@ -104,8 +104,9 @@ public:
 
     // Selects the first selectable child from node's position towards the end
     // (from the first child when node is null or not a child), else from node
-    // backwards; nothing changes when there is none.
-    void SelectFirstSelectableFrom(NuvUINode* node);
+    // backwards; nothing changes when there is none. With includeNode false
+    // node itself is passed over (a selection that is leaving the list).
+    void SelectFirstSelectableFrom(NuvUINode* node, bool includeNode = true);
     // Off also stops a glide.
     void SetMomentumEnabled(bool enabled);
     bool IsMomentumEnabled() const { return m_momentumEnabled; }
@@ -168,6 +169,9 @@ public:
     int32_t GetLastMoveDirection() const { return m_lastMoveDirection; }
 
 protected:
+    // Whether Update glides on the velocity; a subclass that drives the
+    // offset itself can hold the glide back.
+    virtual bool IsGlideActive() const { return m_momentumEnabled; }
     // Sets the layout bits and queues a position update when attached.
     void MarkLayout(uint32_t bits);
     // Length of the list along the layout axis, in local units.

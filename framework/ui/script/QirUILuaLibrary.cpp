@@ -15,9 +15,11 @@
 #include "PlatformUtilities.h"
 #include "QirAudio.h"
 #include "QirMenuLua.h"
+#include "QirUICarousel.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
+#include "QirUIUnlockableListBox.h"
 #include "QirWindow.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
@@ -429,8 +431,12 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
     // The framework's classes in their fixed order; the unlockable list box,
     // scrolling text line, sliders, credits, carousel, page control and
     // scroll bar join at their places as they land.
+    QirUIUnlockableListBox::RegisterClass(registry);
     ZOV2UIForegroundWindow::RegisterClass(registry);
+    QirUICarousel::RegisterClass(registry);
+    NuvUIRegisterInstancer<QirUIUnlockableListBox>(factory);
     NuvUIRegisterInstancer<ZOV2UIForegroundWindow>(factory);
+    NuvUIRegisterInstancer<QirUICarousel>(factory);
     registry->AddObjectFactory(factory);
 }
 
