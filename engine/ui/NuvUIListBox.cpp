@@ -449,10 +449,10 @@ void NuvUIListBox::PlaceVariableSteps() {
         sum += gap + Fraction(child);
     }
     const float l = GetSlidingWindowMaxOffset();
-    if (m_wrapLayout && (m_slidingOffset < m_anchorStart || m_slidingOffset > l)) RotateVariableRing(l);
+    if (m_wrapLayout && (m_slidingOffset < m_anchorStart || m_slidingOffset > l)) RotateVariableRing();
 }
 
-void NuvUIListBox::RotateVariableRing(float) {
+void NuvUIListBox::RotateVariableRing() {
     const size_t n = m_window.size();
     if (n == 0) return;
     size_t last = 0;

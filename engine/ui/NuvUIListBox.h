@@ -188,7 +188,7 @@ private:
     void LayOutChildren();
     void PlaceFixedSteps(float step);
     void PlaceVariableSteps();
-    void RotateVariableRing(float maxOffset);
+    void RotateVariableRing();
     void ClipChildren();
     void HideChildrenOutsideWindow();
     void SetAxisAnchor(NuvUINode* node, float value);
