@@ -30,6 +30,7 @@
 #include "QirDaxonRenderableComponent.h"
 #include "QirObjectGroups.h"
 #include "QirSponsorPromotion.h"
+#include "ShadowComponent.h"
 #include "TerrainComponent.h"
 
 namespace {
@@ -72,7 +73,7 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<PropComponent>("PropComponent", 256, 0, 0),
         QirPoolRow::Of<EffectComponent>("EffectComponent", 128, 0, 0),
         QirPoolRow::Of<AudioComponent>("AudioComponent", 16, 25, 0),
-        QirPoolRow::Pending("ShadowComponent", 1, 24, 5),
+        QirPoolRow::Of<ShadowComponent>("ShadowComponent", 1, 24, 5),
     };
 }
 
