@@ -7,7 +7,11 @@
 // named levels and the generated ordinary sections, sorted by file name) and
 // <bundle>/environments/env_0N_platforms/<piece>.dae.xml, the collision
 // outline and bound locators of each of the 37 pieces in each of the three
-// worlds (the worlds share their shapes).
+// worlds (the worlds share their shapes), and the pieces' models
+// <bundle>/environments/env_0N/<piece>_<world>.gry: the same polygons
+// extruded 8 units deep, coloured in the world's palette (bright top
+// surfaces, a gradient down the faces). data/resourcesets/
+// qirenvironment_<world>.xml names the models for the resource system.
 //
 // Everything is deterministic: a section's layout is drawn from a generator
 // seeded by its group's name (so the a, b and c variants of a group share
@@ -34,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "GryContainerWriter.h"
 #include "ObjectKindDefinition.h"
 #include "PlatformNameTable.h"
 #include "WorldEnvironment.h"
@@ -153,6 +158,120 @@ std::string CollisionFile(const Piece& p) {
         << Num(TopAt(p, 1.0f)) << "\" z=\"0.000\"/></locator>\n";
     out << "  </locators>\n</platform>\n";
     return out.str();
+}
+
+// ---------------------------------------------------------------- models
+
+struct Palette {
+    uint8_t top[3], upper[3], lower[3];
+};
+
+// Sky, ice and lava: grass on lavender rock, snow on blue ice, glowing crust
+// on dark basalt.
+const Palette kPalettes[kWorldEnvironmentCount] = {
+    {{120, 222, 108}, {206, 160, 236}, {88, 58, 140}},
+    {{238, 250, 255}, {150, 204, 242}, {54, 96, 168}},
+    {{255, 142, 40}, {112, 62, 52}, {38, 20, 26}},
+};
+
+const float kFrontZ = 3.0f;
+const float kBackZ = -5.0f;
+
+void PushVertex(GryContainerWriter::MeshDesc& mesh, float x, float y, float z, const uint8_t rgb[3]) {
+    const float xyz[3] = {x, y, z};
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(xyz);
+    mesh.vertexData.insert(mesh.vertexData.end(), bytes, bytes + 12);
+    mesh.vertexData.insert(mesh.vertexData.end(), {rgb[0], rgb[1], rgb[2], 255});
+    ++mesh.vertexCount;
+}
+
+void Blend(const uint8_t a[3], const uint8_t b[3], float t, uint8_t out[3]) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    for (int i = 0; i < 3; ++i) out[i] = uint8_t(std::lround(a[i] + (b[i] - a[i]) * t));
+}
+
+std::vector<uint8_t> PieceModel(const Piece& p, int world) {
+    const Palette& palette = kPalettes[world];
+    GryContainerWriter::MeshDesc mesh;
+    mesh.name = std::string(p.name) + "_mesh";
+    mesh.streams.push_back({0, 2, 0, 0, 16});    // float3 position
+    mesh.streams.push_back({1, 47, 0, 12, 16});  // uchar4N colour
+    float minY = 1e9f, maxY = -1e9f, minX = 1e9f, maxX = -1e9f;
+    const std::vector<Polygon> polys = PiecePolygons(p);
+    for (const Polygon& poly : polys)
+        for (const Point& pt : poly) {
+            minY = std::min(minY, pt.y);
+            maxY = std::max(maxY, pt.y);
+            minX = std::min(minX, pt.x);
+            maxX = std::max(maxX, pt.x);
+        }
+    auto shade = [&](float y, uint8_t out[3]) {
+        Blend(palette.lower, palette.upper, (y - minY) / (maxY - minY), out);
+    };
+    for (const Polygon& poly : polys) {
+        // Front face: a fan over the convex outline.
+        const uint16_t base = uint16_t(mesh.vertexCount);
+        for (const Point& pt : poly) {
+            uint8_t c[3];
+            shade(pt.y, c);
+            PushVertex(mesh, pt.x, pt.y, kFrontZ, c);
+        }
+        for (size_t i = 1; i + 1 < poly.size(); ++i)
+            mesh.indices.insert(mesh.indices.end(), {base, uint16_t(base + i), uint16_t(base + i + 1)});
+        // Sides: each edge swept back; edges facing up are the top surface.
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const Point& a = poly[i];
+            const Point& b = poly[(i + 1) % poly.size()];
+            const bool up = b.x < a.x - 0.01f;  // counter-clockwise outline: the top runs right to left
+            uint8_t ca[3], cb[3];
+            if (up) {
+                std::copy(palette.top, palette.top + 3, ca);
+                std::copy(palette.top, palette.top + 3, cb);
+            } else {
+                shade(a.y, ca);
+                shade(b.y, cb);
+                for (int k = 0; k < 3; ++k) ca[k] = uint8_t(ca[k] * 3 / 4), cb[k] = uint8_t(cb[k] * 3 / 4);
+            }
+            const uint16_t q = uint16_t(mesh.vertexCount);
+            PushVertex(mesh, a.x, a.y, kFrontZ, ca);
+            PushVertex(mesh, b.x, b.y, kFrontZ, cb);
+            PushVertex(mesh, b.x, b.y, kBackZ, cb);
+            PushVertex(mesh, a.x, a.y, kBackZ, ca);
+            mesh.indices.insert(mesh.indices.end(),
+                                {q, uint16_t(q + 1), uint16_t(q + 2), q, uint16_t(q + 2), uint16_t(q + 3)});
+        }
+    }
+    mesh.primitiveType = 6;
+    mesh.primitiveCount = uint32_t(mesh.indices.size() / 3);
+    mesh.sphere[0] = (minX + maxX) * 0.5f;
+    mesh.sphere[1] = (minY + maxY) * 0.5f;
+    mesh.sphere[2] = (kFrontZ + kBackZ) * 0.5f;
+    mesh.sphere[3] = std::hypot(maxX - minX, maxY - minY, kFrontZ - kBackZ) * 0.5f;
+
+    GryContainerWriter::MaterialDesc material;
+    material.name = std::string(p.name) + "_" + GetWorldEnvironment(world)->shortName;
+    material.vertexPath = "shaders/daxonshaders/default_vertex.vert";
+    material.fragmentPath = "shaders/daxonshaders/default_fragment.frag";
+    material.defines = "#define ENABLE_VERTEXCOLOUR";
+    material.rasterizer.SetCullMode(GRY_FACE_NONE);
+
+    GryContainerWriter writer;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const int node = writer.AddNode(p.name, -1, identity);
+    writer.AddPart(p.name, writer.AddMesh(mesh), writer.AddMaterial(material), node);
+    return writer.BuildFile();
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "zovlevels: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- random
@@ -711,8 +830,12 @@ int main(int argc, char** argv) {
     for (int w = 0; w < kWorldEnvironmentCount; ++w) {
         const fs::path folder =
             bundle / (std::string(GetWorldEnvironment(w)->environmentFolder) + "_platforms");
-        for (const Piece& p : kPieces)
+        const fs::path models = bundle / GetWorldEnvironment(w)->environmentFolder;
+        for (const Piece& p : kPieces) {
             if (!Write(folder / (std::string(p.name) + ".dae.xml"), CollisionFile(p))) return 1;
+            const std::string model = std::string(p.name) + "_" + GetWorldEnvironment(w)->shortName + ".gry";
+            if (!WriteBytes(models / model, PieceModel(p, w))) return 1;
+        }
     }
     std::vector<Section> rows = OrdinaryRows();
     for (Section& s : NamedLevels()) rows.push_back(s);

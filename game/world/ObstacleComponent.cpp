@@ -21,7 +21,7 @@ ObstacleComponent::ObstacleComponent(QirGameObject* owner) : m_owner(owner) {
 }
 
 const ObjectKindDefinition* ObstacleComponent::GetKind() const {
-    return GetObjectKindDefinition(GetObjectKindOf(m_owner));
+    return GetObjectKindDefinitionOf(m_owner);
 }
 
 void ObstacleComponent::CreateBody() {

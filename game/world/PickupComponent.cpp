@@ -14,7 +14,7 @@ PickupComponent::PickupComponent(QirGameObject* owner) : m_owner(owner) {
 }
 
 const ObjectKindDefinition* PickupComponent::GetKind() const {
-    return GetObjectKindDefinition(GetObjectKindOf(m_owner));
+    return GetObjectKindDefinitionOf(m_owner);
 }
 
 void PickupComponent::CreateBody() {

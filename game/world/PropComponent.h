@@ -5,6 +5,7 @@
 //     QirCreateComponent<PropComponent>(object, kKindStar);
 //     int kind = object->GetComponent<PropComponent>()->m_kind;
 
+#include "ObjectKindDefinition.h"
 #include "QirGameObject.h"
 
 class PropComponent : public QirGameObjectComponent {
@@ -21,4 +22,9 @@ public:
 inline int GetObjectKindOf(const QirGameObject* object) {
     const PropComponent* prop = object ? object->GetComponent<PropComponent>() : nullptr;
     return prop ? prop->m_kind : -1;
+}
+
+// The kind row of an object's PropComponent; null without one.
+inline const ObjectKindDefinition* GetObjectKindDefinitionOf(const QirGameObject* object) {
+    return GetObjectKindDefinition(GetObjectKindOf(object));
 }

@@ -9,6 +9,7 @@
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "GameplayHost.h"
+#include "GryModelInstance.h"
 #include "LevelObjectUtilities.h"
 #include "LevelSectionTable.h"
 #include "NuvFilePath.h"
@@ -46,8 +47,11 @@ std::string DefAnim(const NuvString& model) {
 
 }  // namespace
 
-TerrainManager::TerrainManager(QirGameWorld* world, GameplayHost* host)
-    : m_levelSeed(std::rand() % 10000), m_world(world), m_host(host) {
+TerrainManager::TerrainManager(QirGameWorld* world, GameplayHost* host, const LevelSectionTable* table)
+    : m_levelSeed(std::rand() % 10000),
+      m_world(world),
+      m_host(host),
+      m_table(table ? table : &LevelSectionTable::Global()) {
     m_random.Seed(uint32_t(time(nullptr)));
     m_settings.Bind(QirGameSettings::Get());
     for (int i = 0; i < 3; ++i) m_stageLengths[i] = m_settings.sectionsMin[i];
@@ -151,10 +155,10 @@ QirGameObject* TerrainManager::CreatePooledObject(int kind) {
 
 // ---------------------------------------------------------------- stages
 
-int TerrainManager::CountSections(int variant, int difficulty) {
+int TerrainManager::CountSections(int variant, int difficulty) const {
     int count = 0;
-    for (int i = 0; i < GetLevelSectionCount(); ++i) {
-        const LevelSection* row = GetLevelSection(i);
+    for (int i = 0; i < m_table->GetCount(); ++i) {
+        const LevelSection* row = m_table->Get(i);
         count += row->variant == variant && row->difficulty == difficulty;
     }
     return count;
@@ -258,9 +262,9 @@ bool TerrainManager::PlaceSection(const char* name, bool worldVariant) {
     std::string used = name ? name : "";
     if (worldVariant) {
         const std::string variant = std::string(WorldShortName()) + "_" + used;
-        if (HasLevelSection(variant.c_str())) used = variant;
+        if (m_table->Find(variant.c_str())) used = variant;
     }
-    const LevelSection* row = FindLevelSection(used.c_str());
+    const LevelSection* row = m_table->Find(used.c_str());
     if (!row) {
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "TerrainManager - no level section %s", used.c_str());
         return false;
@@ -286,18 +290,18 @@ bool TerrainManager::PlaceSection(const char* name, bool worldVariant) {
     if (m_sectionsLeft == 0) AdvanceStage();
     m_history[0] = m_history[1];
     m_history[1] = m_history[2];
-    m_history[2] = GetLevelSectionIndex(used.c_str());
+    m_history[2] = m_table->GetIndex(used.c_str());
     m_placedNames.push_back(NuvString(used.c_str()));
     return true;
 }
 
 bool TerrainManager::IsSectionEligible(int index, int due) const {
-    const LevelSection* row = GetLevelSection(index);
+    const LevelSection* row = m_table->Get(index);
     if (row->variant != due || row->difficulty != m_stage) return false;
     if (row->world != -1 && row->world != WorldIndex()) return false;
     if (due != kSectionPlain) return true;
     for (int h : m_history) {
-        const LevelSection* recent = h >= 0 ? GetLevelSection(h) : nullptr;
+        const LevelSection* recent = h >= 0 ? m_table->Get(h) : nullptr;
         if (recent && recent->difficulty == row->difficulty && recent->group == row->group) return false;
     }
     return true;
@@ -306,11 +310,11 @@ bool TerrainManager::IsSectionEligible(int index, int due) const {
 bool TerrainManager::AppendNextSection() {
     const int due = GetDueVariant();
     std::vector<int> eligible;
-    for (int i = 0; i < GetLevelSectionCount(); ++i)
+    for (int i = 0; i < m_table->GetCount(); ++i)
         if (IsSectionEligible(i, due)) eligible.push_back(i);
     if (eligible.empty()) return PlaceSection("first.xml", true);
     const int pick = eligible[m_random.NextIndex((int)eligible.size())];
-    return PlaceSection(GetLevelSection(pick)->fileName.c_str(), false);
+    return PlaceSection(m_table->Get(pick)->fileName.c_str(), false);
 }
 
 void TerrainManager::Update(float) {
@@ -394,6 +398,9 @@ QirGameObject* TerrainManager::SpawnObject(const NuvVector3& position, const Nuv
     if (!definition) return nullptr;
     QirGameObject* object = m_world->GetObjectGroups()->Acquire(NuvString(definition->name));
     if (!object) return nullptr;
+    // A recycled object starts from its model's rest pose.
+    if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>())
+        if (GryModelInstance* instance = renderable->GetInstance()) instance->ApplyAnimation(nullptr);
     NuvTransform& transform = object->GetTransformForWrite();
     transform.position = position;
     transform.rotation = rotation;
@@ -532,7 +539,7 @@ void TerrainManager::RecycleObject(QirGameObject* object) {
     RemoveAndReleaseComponent<DestroyOnAnimationEndComponent>(object);
     RemoveAndReleaseComponent<BarrierComponent>(object);
     // LATER: giant, eruptor, vacuum and distance-activation components too.
-    const ObjectKindDefinition* definition = GetObjectKindDefinition(GetObjectKindOf(object));
+    const ObjectKindDefinition* definition = GetObjectKindDefinitionOf(object);
     if (definition) m_world->GetObjectGroups()->Return(NuvString(definition->name), object);
 }
 

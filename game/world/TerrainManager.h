@@ -33,12 +33,14 @@ class GameplayHost;
 class PlatformDefinition;
 class QirEventsManager;
 class QirGameWorld;
+class LevelSectionTable;
 struct LevelSection;
 
 class TerrainManager {
 public:
     // host: the camera and player state; null takes the world context's.
-    TerrainManager(QirGameWorld* world, GameplayHost* host);
+    // table: the sections to chain (borrowed); null takes the process's table.
+    TerrainManager(QirGameWorld* world, GameplayHost* host, const LevelSectionTable* table = nullptr);
     // Unsubscribes, unbinds the settings, frees the platform definitions.
     ~TerrainManager();
 
@@ -94,7 +96,7 @@ public:
     NuvString GetKindModelName(int kind) const;
     PlatformDefinition* GetPlatformDefinition(const char* name) const;
     // Rows of that variant and difficulty in the whole table, any world.
-    static int CountSections(int variant, int difficulty);
+    int CountSections(int variant, int difficulty) const;
 
     // Read and written by the main flow.
     bool m_chaining = false;
@@ -141,6 +143,7 @@ private:
 
     QirGameWorld* m_world;
     GameplayHost* m_host;
+    const LevelSectionTable* m_table;
     QirEventsManager* m_hub;
     CourseRandom m_random;
     int m_placedCount = 0;

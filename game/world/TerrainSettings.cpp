@@ -1,6 +1,7 @@
 #include "TerrainSettings.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "NuvLog.h"
 #include "QirGameSettings.h"
@@ -12,18 +13,14 @@ void Missing(const char* name) {
            name);
 }
 
-void BindFloat(QirGameSettings* settings, const char* name, float* value) {
+template <class T>
+void BindOne(QirGameSettings* settings, const char* name, T* value) {
+    constexpr int kind = std::is_same_v<T, float> ? QirGameSettings::KIND_FLOAT : QirGameSettings::KIND_INT;
     const QirGameSettings::Setting* setting = settings->FindSetting(name);
-    if (!setting || setting->m_kind != QirGameSettings::KIND_FLOAT)
+    if (!setting || setting->m_kind != kind)
         Missing(name);
-    else
+    else if constexpr (std::is_same_v<T, float>)
         settings->BindFloat(name, value, nullptr);
-}
-
-void BindInt(QirGameSettings* settings, const char* name, int* value) {
-    const QirGameSettings::Setting* setting = settings->FindSetting(name);
-    if (!setting || setting->m_kind != QirGameSettings::KIND_INT)
-        Missing(name);
     else
         settings->BindInt(name, value, nullptr);
 }
@@ -39,33 +36,33 @@ void TerrainSettings::Bind(QirGameSettings* settings) {
         return;
     }
     m_bound = settings;
-    BindFloat(settings, "terrain_initial_x_pos", &initialX);
-    BindFloat(settings, "terrain_initial_y_pos", &initialY);
-    BindFloat(settings, "terrain_friction", &friction);
-    BindFloat(settings, "terrain_restitution", &restitution);
+    BindOne(settings, "terrain_initial_x_pos", &initialX);
+    BindOne(settings, "terrain_initial_y_pos", &initialY);
+    BindOne(settings, "terrain_friction", &friction);
+    BindOne(settings, "terrain_restitution", &restitution);
     char name[64];
     for (int i = 0; i < 4; ++i) {
         std::snprintf(name, sizeof name, "terrain_spacing_%s_min", kStages[i]);
-        BindFloat(settings, name, &spacingMin[i]);
+        BindOne(settings, name, &spacingMin[i]);
         std::snprintf(name, sizeof name, "terrain_spacing_%s_max", kStages[i]);
-        BindFloat(settings, name, &spacingMax[i]);
+        BindOne(settings, name, &spacingMax[i]);
     }
     for (int i = 0; i < 3; ++i) {
         std::snprintf(name, sizeof name, "terrain_sections_%s_min", kStages[i]);
-        BindInt(settings, name, &sectionsMin[i]);
+        BindOne(settings, name, &sectionsMin[i]);
         std::snprintf(name, sizeof name, "terrain_sections_%s_max", kStages[i]);
-        BindInt(settings, name, &sectionsMax[i]);
+        BindOne(settings, name, &sectionsMax[i]);
     }
-    BindInt(settings, "terrain_hard_bridge_spacing_min", &hardBridgeMin);
-    BindInt(settings, "terrain_hard_bridge_spacing_max", &hardBridgeMax);
-    BindInt(settings, "terrain_hard_challenge_spacing_min", &hardChallengeMin);
-    BindInt(settings, "terrain_hard_challenge_spacing_max", &hardChallengeMax);
-    BindInt(settings, "terrain_hard_bonus_spacing_min", &hardBonusMin);
-    BindInt(settings, "terrain_hard_bonus_spacing_max", &hardBonusMax);
-    BindFloat(settings, "terrain_challenge_spawn_chance", &challengeChance);
-    BindFloat(settings, "boost_vacuum_radius", &vacuumRadius);
-    BindFloat(settings, "boost_super_vacuum_radius", &superVacuumRadius);
-    BindInt(settings, "pickup_premium_currency_spawn_chance", &premiumChance);
+    BindOne(settings, "terrain_hard_bridge_spacing_min", &hardBridgeMin);
+    BindOne(settings, "terrain_hard_bridge_spacing_max", &hardBridgeMax);
+    BindOne(settings, "terrain_hard_challenge_spacing_min", &hardChallengeMin);
+    BindOne(settings, "terrain_hard_challenge_spacing_max", &hardChallengeMax);
+    BindOne(settings, "terrain_hard_bonus_spacing_min", &hardBonusMin);
+    BindOne(settings, "terrain_hard_bonus_spacing_max", &hardBonusMax);
+    BindOne(settings, "terrain_challenge_spawn_chance", &challengeChance);
+    BindOne(settings, "boost_vacuum_radius", &vacuumRadius);
+    BindOne(settings, "boost_super_vacuum_radius", &superVacuumRadius);
+    BindOne(settings, "pickup_premium_currency_spawn_chance", &premiumChance);
 }
 
 void TerrainSettings::Unbind() {

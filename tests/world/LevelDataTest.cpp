@@ -8,6 +8,8 @@
 #include <regex>
 #include <string>
 
+#include "GryContainer.h"
+#include "GryContainerLayout.h"
 #include "LevelSectionTable.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
@@ -150,6 +152,60 @@ TEST_F(LevelDataTest, ShippedTableHoldsEveryRowWithItsKeys) {
     EXPECT_EQ(triggers, 9);
 }
 
+// A runner at gear 1 (22 units a second) with the starting jump (20 units a
+// second held for 0.28 s, then gravity 70) jumps from some point of each
+// piece and must land at least a unit inside the next one, clearing its
+// edge on the way; every ordinary section and every join between sections
+// (flat, at most 20 apart) must be crossable with one jump.
+TEST_F(LevelDataTest, AutopilotCrossesEveryOrdinarySectionWithSingleJumps) {
+    const float speed = 22.0f, jumpSpeed = 20.0f, hold = 0.28f, gravity = 70.0f;
+    auto height = [&](float t) {
+        if (t <= hold) return jumpSpeed * t;
+        const float u = t - hold;
+        return jumpSpeed * hold + jumpSpeed * u - 0.5f * gravity * u * u;
+    };
+    // Whether a jump from (x0, y0) lands on a piece whose left end is (x1, y1).
+    auto crosses = [&](float x0, float y0, float x1, float y1) {
+        for (float t = 0.0f; t < 3.0f; t += 0.002f) {
+            const float x = x0 + speed * t, y = y0 + height(t);
+            const bool falling = t > hold + jumpSpeed / gravity;
+            if (x >= x1 && y < y1) return falling && x >= x1 + 1.0f;
+        }
+        return false;
+    };
+    std::map<std::string, PlatformDefinition*> pieces;
+    for (int i = 0; i < kPlatformNameCount; ++i) {
+        auto* piece = new PlatformDefinition(GetPlatformName(i)->name);
+        piece->ParseCollisionFile(NuvFilePath(
+            (std::string("fs:environments/env_01_platforms/") + GetPlatformName(i)->name + ".dae.xml")
+                .c_str()));
+        pieces[GetPlatformName(i)->name] = piece;
+    }
+    LevelSectionTable table;
+    ASSERT_TRUE(table.Load(NuvFilePath("fs:levels/level_sections.xml")));
+    int crossed = 0;
+    for (int r = 0; r < table.GetCount(); ++r) {
+        const LevelSection& row = *table.Get(r);
+        if (row.difficulty < 0) continue;
+        for (size_t i = 0; i + 1 < row.platforms.size(); ++i) {
+            const SectionPlatform &a = row.platforms[i], &b = row.platforms[i + 1];
+            const PlatformDefinition &pa = *pieces[a.name], &pb = *pieces[b.name];
+            const float ax0 = a.x + pa.m_leftBound.x, ax1 = a.x + pa.m_rightBound.x,
+                        ay = a.y + pa.m_rightBound.y;
+            const float bx = b.x + pb.m_leftBound.x, by = b.y + pb.m_leftBound.y;
+            bool ok = false;
+            for (float back = 0.0f; !ok && back <= std::min(10.0f, ax1 - ax0); back += 0.5f)
+                ok = crosses(ax1 - back, ay, bx, by);
+            EXPECT_TRUE(ok) << row.fileName.c_str() << ": piece " << i << " to " << i + 1;
+        }
+        EXPECT_FLOAT_EQ(row.endY, 0.0f);
+        ++crossed;
+    }
+    EXPECT_EQ(crossed, 180);
+    EXPECT_TRUE(crosses(0.0f, 0.0f, 20.0f, 0.0f)) << "the widest join";
+    for (auto& entry : pieces) delete entry.second;
+}
+
 TEST_F(LevelDataTest, EveryShippedCollisionFileLoadsWithoutARejection) {
     zovtest::LogCapture log;
     for (int w = 0; w < kWorldEnvironmentCount; ++w) {
@@ -165,6 +221,23 @@ TEST_F(LevelDataTest, EveryShippedCollisionFileLoadsWithoutARejection) {
         }
     }
     EXPECT_FALSE(log.Contains("skipped"));
+}
+
+TEST_F(LevelDataTest, EveryPieceHasAModelInEachWorldsEnvironmentSet) {
+    for (int w = 0; w < kWorldEnvironmentCount; ++w) {
+        const WorldEnvironment* world = GetWorldEnvironment(w);
+        std::ifstream set(zovtest::SourcePath("data/") + world->environmentResourceSet);
+        const std::string text((std::istreambuf_iterator<char>(set)), std::istreambuf_iterator<char>());
+        for (int i = 0; i < kPlatformNameCount; ++i) {
+            const std::string model = std::string(GetPlatformName(i)->name) + "_" + world->shortName;
+            const std::string path = std::string(world->environmentFolder) + "/" + model + ".gry";
+            EXPECT_NE(text.find("<name>" + model + "</name>"), std::string::npos) << model;
+            EXPECT_NE(text.find("<path>" + path + "</path>"), std::string::npos) << model;
+            std::unique_ptr<GryContainer> container(GryContainer::Load(("fs:" + path).c_str(), 0));
+            ASSERT_NE(container, nullptr) << path << ": " << GryContainer::GetLastError();
+            EXPECT_EQ(container->Array(GryContainerLayout::Root::kParts).count, 1) << path;
+        }
+    }
 }
 
 TEST_F(LevelDataTest, CollisionFileGivesPolygonsBoundsAndBoundLocators) {
@@ -203,6 +276,37 @@ TEST_F(LevelDataTest, CollisionFileGivesPolygonsBoundsAndBoundLocators) {
     EXPECT_FALSE(missing.ParseCollisionFile(NuvFilePath("tmp:missing.dae.xml")));
     EXPECT_TRUE(missing.m_polygons.empty());
     EXPECT_FLOAT_EQ(missing.m_bounds.top, -FLT_MAX);
+}
+
+TEST(ObjectKinds, IdsNamesAndModels) {
+    ASSERT_EQ(GetObjectKindCount(), 21);
+    for (int id = 0; id < GetObjectKindCount(); ++id) {
+        EXPECT_EQ(GetObjectKindDefinition(id)->id, id);
+        EXPECT_EQ(FindObjectKindByName(GetObjectKindDefinition(id)->name), id);
+    }
+    EXPECT_EQ(GetObjectKindDefinition(21), nullptr);
+    EXPECT_EQ(GetObjectKindDefinition(-1), nullptr);
+    EXPECT_EQ(FindObjectKindByName("obstacle_overhang"), kKindHangingStar);
+    EXPECT_EQ(FindObjectKindByName("no_such_kind"), -1);
+    struct Case {
+        int kind, team, world;
+        const char* model;
+    };
+    const Case cases[] = {
+        {kKindStar, 0, 1, "prop_star_ice"},         {kKindHangingStar, 1, 2, "prop_star_lava_overhanging"},
+        {kKindHoop, 1, 0, "prop_hoop_metal"},       {kKindHoop, 0, 2, "prop_hoop_camp"},
+        {kKindGiantLarge, 0, 0, "giant_sky_large"}, {kKindSpawnPoint, 0, 0, ""},
+        {kKindBarrier, 1, 1, "prop_barrier_metal"}, {kKindFairy, 1, 1, "prop_fairy"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(GetKindModelName(c.kind, c.team, c.world).c_str(), c.model) << c.kind << " " << c.team;
+    const ObjectKindDefinition* crystal = GetObjectKindDefinition(kKindCrystal);
+    EXPECT_EQ(crystal->poolSize, 128);
+    EXPECT_EQ(crystal->value, 1);
+    EXPECT_TRUE(crystal->vacuumable);
+    EXPECT_EQ(GetObjectKindDefinition(kKindFairy)->value, 100);
+    EXPECT_STREQ(GetObjectKindDefinition(kKindBarrier)->hitAnimation, "smash_anim");
+    EXPECT_EQ(GetObjectKindDefinition(kKindTutorialHoldToJump)->poolSize, 4);
 }
 
 TEST_F(LevelDataTest, PolygonRulesOfThePhysics) {

@@ -2,6 +2,7 @@
 // removal behind the camera, and the terrain marker.
 #include <gtest/gtest.h>
 
+#include "AudioComponent.h"
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "FakeGameplayHost.h"
@@ -361,6 +362,15 @@ TEST_F(LevelObjectsTest, OffscreenDestroyRemovesOnlyActiveObjectsBeyondFiftyBehi
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], std::make_pair(std::string("left"), beyond)) << "left behind before the release";
     EXPECT_EQ(events[1], std::make_pair(std::string("destroyed"), beyond));
+}
+
+TEST_F(LevelObjectsTest, AudioWithoutAnAudioLayerRetriesAndReleasesCleanly) {
+    QirGameObject* creature = NewObject(5.0f, 0.0f);
+    auto* audio = QirCreateComponent<AudioComponent>(creature, "ZOV2Audio/master/sfx/creatures/whale", true);
+    Step();
+    Step();
+    EXPECT_EQ(audio->GetEvent(), nullptr) << "no event yet: the next update tries again";
+    world.DestroyObject(creature, 1);
 }
 
 TEST_F(LevelObjectsTest, TerrainComponentPlacesTheBoundPoints) {

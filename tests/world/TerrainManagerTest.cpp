@@ -2,6 +2,7 @@
 // choice over the shipped table, placement, spawn points and a long run.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
 #include "NuvLinuxFileSystemDriver.h"
+#include "NuvRelativeFileSystemDriver.h"
 #include "NuvStringPool.h"
 #include "ObjectKindDefinition.h"
 #include "PlatformDefinition.h"
@@ -21,6 +23,7 @@
 #include "TerrainComponent.h"
 #include "TerrainManager.h"
 #include "WorldEnvironment.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -30,7 +33,9 @@ protected:
     void SetUp() override {
         if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
         NuvFilePath::InitialisePool(256, 0);
-        ASSERT_TRUE(NuvFileSystem::Mount("fs", new NuvLinuxFileSystemDriver(zovtest::BundleDir())));
+        NuvLinuxFileSystemDriver* fs = new NuvLinuxFileSystemDriver(zovtest::BundleDir());
+        ASSERT_TRUE(NuvFileSystem::Mount("fs", fs));
+        ASSERT_TRUE(NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(fs, tmp.dir().c_str())));
         ASSERT_EQ(GetLevelSectionCount(), 186);
         world = new QirGameWorld(4, nullptr);
         world->GetContext()->eventsManager = &hub;
@@ -74,6 +79,7 @@ protected:
 
     static const LevelSection* Row(const NuvString& name) { return FindLevelSection(name.c_str()); }
 
+    zovtest::TempDir tmp{"terrain"};
     QirEventsManager hub{nullptr};
     zovtest::FakeGameplayHost host;
     QirGameWorld* world = nullptr;
@@ -273,4 +279,28 @@ TEST_F(TerrainManagerTest, TenMinutesAtFortyUnitsASecondReachTheHardStage) {
     EXPECT_GE(terrain->GetCourseEndX(), camera + 40.0f);
     EXPECT_GT(terrain->GetPlacedCount(), 30);
     EXPECT_LT(terrain->GetPlatformObjectCount(), 80) << "platforms left behind are removed";
+}
+
+TEST_F(TerrainManagerTest, NoSectionToChainStopsTheCourse) {
+    // A table with the menu only: no eligible row and no "first.xml".
+    std::ofstream(tmp.path() + "/menu_only.xml")
+        << "<level_sections><section file=\"menu.xml\" group=\"menu.xml\" difficulty=\"-1\" variant=\"0\" "
+           "world=\"-1\" start_x=\"-2.11\" start_y=\"1.557\" end_x=\"2.79\" end_y=\"1.557\" "
+           "start_point_x=\"0.933\" start_point_y=\"1.687\" start_point_z=\"0\">"
+           "<platform name=\"platform_menu\" x=\"-0.01\" y=\"1.557\"/></section></level_sections>";
+    LevelSectionTable table;
+    ASSERT_TRUE(table.Load(NuvFilePath("tmp:menu_only.xml")));
+    terrain = new TerrainManager(world, nullptr, &table);
+    terrain->LoadPlatforms();
+    terrain->Reset(false);
+    terrain->LoadMenuLevel();
+    EXPECT_EQ(terrain->GetPlacedCount(), 1);
+    terrain->m_chaining = true;
+    host.right = 1000.0f;
+    zovtest::LogCapture log;
+    terrain->Update(0.0f);
+    EXPECT_FALSE(terrain->m_chaining);
+    EXPECT_TRUE(log.Contains("no level section first.xml"));
+    EXPECT_TRUE(log.Contains("no section to chain"));
+    EXPECT_EQ(terrain->GetPlacedCount(), 1);
 }
