@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "BundleTest.h"
 #include "GryContainer.h"
 #include "GryContainerLayout.h"
 #include "LevelSectionTable.h"
@@ -25,22 +26,11 @@
 
 namespace {
 
-class LevelDataTest : public ::testing::Test {
+class LevelDataTest : public zovtest::BundleTest {
 protected:
-    void SetUp() override {
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvFilePath::InitialisePool(256, 0);
-        NuvLinuxFileSystemDriver* fs = new NuvLinuxFileSystemDriver(zovtest::BundleDir());
-        ASSERT_TRUE(NuvFileSystem::Mount("fs", fs));
-        ASSERT_TRUE(NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(fs, tmp.dir().c_str())));
-    }
-    void TearDown() override { NuvFileSystem::Shutdown(); }
-
     void WriteTemp(const std::string& name, const std::string& text) {
         std::ofstream(tmp.path() + "/" + name) << text;
     }
-
-    zovtest::TempDir tmp{"levels"};
 };
 
 }  // namespace

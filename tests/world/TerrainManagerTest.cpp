@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "BundleTest.h"
 #include "CourseRandom.h"
 #include "FakeGameplayHost.h"
 #include "LevelSectionTable.h"
@@ -28,14 +29,10 @@
 
 namespace {
 
-class TerrainManagerTest : public ::testing::Test {
+class TerrainManagerTest : public zovtest::BundleTest {
 protected:
     void SetUp() override {
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvFilePath::InitialisePool(256, 0);
-        NuvLinuxFileSystemDriver* fs = new NuvLinuxFileSystemDriver(zovtest::BundleDir());
-        ASSERT_TRUE(NuvFileSystem::Mount("fs", fs));
-        ASSERT_TRUE(NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(fs, tmp.dir().c_str())));
+        zovtest::BundleTest::SetUp();
         ASSERT_EQ(GetLevelSectionCount(), 186);
         world = new QirGameWorld(4, nullptr);
         world->GetContext()->eventsManager = &hub;
@@ -44,7 +41,7 @@ protected:
     void TearDown() override {
         delete terrain;
         delete world;
-        NuvFileSystem::Shutdown();
+        zovtest::BundleTest::TearDown();
     }
 
     // A manager with its pieces' collision read from the bundle (the test has
@@ -79,7 +76,6 @@ protected:
 
     static const LevelSection* Row(const NuvString& name) { return FindLevelSection(name.c_str()); }
 
-    zovtest::TempDir tmp{"terrain"};
     QirEventsManager hub{nullptr};
     zovtest::FakeGameplayHost host;
     QirGameWorld* world = nullptr;
@@ -204,6 +200,30 @@ TEST_F(TerrainManagerTest, FirstLevelCountsTowardTheIntroAndChallengeChanceDecid
         EXPECT_EQ(terrain->GetChallengeCountdown(), chance == 1.0f ? left / 2 : -1) << chance;
         EXPECT_EQ(terrain->GetBonusCountdown(), chance == 1.0f ? left / 2 + 1 : left / 2 + 1) << chance;
     }
+}
+
+TEST_F(TerrainManagerTest, SpecialsStillDueAtTheEndOfAStageAreDropped) {
+    // An easy stage of two sections with a challenge for sure: the challenge
+    // falls due with the closing bridge, loses to it, and the medium stage
+    // schedules its own.
+    MakeTerrain(11);
+    terrain->GetSettings().challengeChance = 1.0f;
+    terrain->GetSettings().sectionsMin[1] = 2;
+    terrain->GetSettings().sectionsMax[1] = 3;
+    Chain(1);  // "first.xml", drawing the stage lengths
+    ASSERT_EQ(terrain->GetStageLengths()[1], 2);
+    while (terrain->GetStage() < 2) {
+        host.right = terrain->GetCourseEndX() + 1.0f;
+        terrain->Update(0.0f);
+    }
+    std::vector<int> easy;
+    for (const NuvString& name : terrain->GetPlacedNames())
+        if (Row(name)->difficulty == kSectionEasy) easy.push_back(Row(name)->variant);
+    EXPECT_EQ(easy, (std::vector<int>{kSectionPlain, kSectionBridge}));
+    EXPECT_GE(terrain->GetChallengeCountdown(), 5) << "medium's own challenge, half its length away";
+    host.right = terrain->GetCourseEndX() + 1.0f;
+    terrain->Update(0.0f);
+    EXPECT_EQ(Row(terrain->GetPlacedNames().back())->variant, kSectionPlain);
 }
 
 TEST_F(TerrainManagerTest, ObjectsArriveAtOncePlatformsOnePerUpdate) {
