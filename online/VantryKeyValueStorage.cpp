@@ -72,10 +72,52 @@ bool VantryKeyValueStorage::GetString(const NuvString& key, NuvString& out) {
     return true;
 }
 
+namespace {
+// The first count bytes as a little-endian unsigned value; false when shorter.
+bool ReadLittleEndian(const std::vector<uint8_t>& value, size_t count, uint64_t& out) {
+    if (value.size() < count) return false;
+    out = 0;
+    for (size_t i = count; i-- > 0;) out = (out << 8) | value[i];
+    return true;
+}
+
+void WriteLittleEndian(uint64_t value, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i) out[i] = uint8_t(value >> (8 * i));
+}
+}  // namespace
+
 int64_t VantryKeyValueStorage::GetInt64(const NuvString& key, int64_t defaultValue) {
     std::vector<uint8_t> value;
-    if (!m_journal.Get(key, value) || value.size() < 8) return defaultValue;
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | value[size_t(i)];
+    if (!m_journal.Get(key, value) || !ReadLittleEndian(value, 8, v)) return defaultValue;
     return int64_t(v);
+}
+
+bool VantryKeyValueStorage::SetInt64(const NuvString& key, int64_t value) {
+    uint8_t bytes[8];
+    WriteLittleEndian(uint64_t(value), 8, bytes);
+    return Set(key, bytes, sizeof(bytes));
+}
+
+int32_t VantryKeyValueStorage::GetInt32(const NuvString& key, int32_t defaultValue) {
+    std::vector<uint8_t> value;
+    uint64_t v = 0;
+    if (!m_journal.Get(key, value) || !ReadLittleEndian(value, 4, v)) return defaultValue;
+    return int32_t(uint32_t(v));
+}
+
+bool VantryKeyValueStorage::SetInt32(const NuvString& key, int32_t value) {
+    uint8_t bytes[4];
+    WriteLittleEndian(uint32_t(value), 4, bytes);
+    return Set(key, bytes, sizeof(bytes));
+}
+
+uint8_t VantryKeyValueStorage::GetByte(const NuvString& key, uint8_t defaultValue) {
+    std::vector<uint8_t> value;
+    if (!m_journal.Get(key, value) || value.empty()) return defaultValue;
+    return value[0];
+}
+
+bool VantryKeyValueStorage::SetByte(const NuvString& key, uint8_t value) {
+    return Set(key, &value, 1);
 }

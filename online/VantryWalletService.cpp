@@ -1,0 +1,72 @@
+#include "VantryWalletService.h"
+
+#include "VantryKeyValueStorage.h"
+#include "VantryOnlineServices.h"
+#include "VantryUserStateService.h"
+
+VantryWalletService::VantryWalletService(std::shared_ptr<VantryKeyValueStorage> storage)
+    : VantryOnlineService("wallet", 0x80), m_storage(std::move(storage)) {}
+
+VantryWalletService::~VantryWalletService() {
+    if (!m_userState) return;
+    m_userState->IsDirty.RemoveMethod(this, &VantryWalletService::OnQueryDirty);
+    m_userState->CollectState.RemoveMethod(this, &VantryWalletService::OnCollect);
+    m_userState->ApplyState.RemoveMethod(this, &VantryWalletService::OnApply);
+    m_userState->ResolveReceived.RemoveMethod(this, &VantryWalletService::OnResolveReceived);
+}
+
+void VantryWalletService::Start(VantryOnlineServices* root) {
+    m_userState = root->GetService<VantryUserStateService>();
+    if (!m_userState) return;
+    m_userState->IsDirty.AddMethod(this, &VantryWalletService::OnQueryDirty);
+    m_userState->CollectState.AddMethod(this, &VantryWalletService::OnCollect);
+    m_userState->ApplyState.AddMethod(this, &VantryWalletService::OnApply);
+    m_userState->ResolveReceived.AddMethod(this, &VantryWalletService::OnResolveReceived);
+}
+
+std::shared_ptr<VantryWallet> VantryWalletService::FindWallet(const NuvString& name) const {
+    for (const std::shared_ptr<VantryWallet>& wallet : m_wallets) {
+        if (wallet->GetName() == name) return wallet;
+    }
+    return nullptr;
+}
+
+NuvString VantryWalletService::SectionText(const std::vector<std::shared_ptr<VantryWallet>>& wallets) {
+    NuvString text = "[";
+    for (size_t i = 0; i < wallets.size(); ++i) {
+        if (i > 0) text += ",";
+        text += "{\"name\":";
+        NuvDataTree::AppendQuoted(text, wallets[i]->GetName());
+        text += ",\"balance\":\"";
+        text += NuvString(64, "%lld", static_cast<long long>(wallets[i]->GetBalance()));
+        text += "\"}";
+    }
+    text += "]";
+    return text;
+}
+
+void VantryWalletService::OnQueryDirty(bool& dirty) {
+    if (!dirty && m_storage->GetByte(kDirtyKey, 0) == 1) dirty = true;
+}
+
+void VantryWalletService::OnCollect(VantryUserState& state) {
+    if (m_wallets.empty()) return;
+    state.Add(kSection, SectionText(m_wallets));
+}
+
+void VantryWalletService::OnResolveReceived() {
+    m_storage->SetByte(kDirtyKey, 0);
+}
+
+void VantryWalletService::OnApply(const NuvDataTree& user) {
+    const NuvDataTree& wallets = user.FindChild(kSection);
+    for (size_t i = 0; i < wallets.GetChildCount(); ++i) {
+        const NuvDataTree& element = wallets.GetChild(i);
+        NuvString name;
+        int64_t balance = 0;
+        if (!element.FindChild("name").GetString(name) || !element.FindChild("balance").GetInt64(balance))
+            continue;
+        if (std::shared_ptr<VantryWallet> wallet = FindWallet(name)) wallet->SetBalance(balance);
+    }
+    m_storage->SetByte(kDirtyKey, 0);
+}
