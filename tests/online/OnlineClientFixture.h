@@ -189,13 +189,20 @@ protected:
         return m_client->GetKeyValueStorage()->GetString(key, value) ? value.c_str() : kNone;
     }
     // Until nothing is queued, in flight or waiting for delivery (a delivery
-    // may send the next request).
+    // may send the next request). A finished transfer leaves the in-flight
+    // list a moment before it waits for delivery, so the client must stay idle
+    // over a few pumps.
     void Settle() {
+        auto idle = [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; };
         for (int round = 0; round < 50; ++round) {
-            ASSERT_TRUE(PumpUntil(
-                [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; }));
-            m_client->Pump();
-            if (m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0) return;
+            ASSERT_TRUE(PumpUntil(idle));
+            bool stayed = true;
+            for (int check = 0; check < 3 && stayed; ++check) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                m_client->Pump();
+                stayed = idle();
+            }
+            if (stayed) return;
         }
         FAIL() << "the client never settled";
     }

@@ -150,6 +150,7 @@ TEST_F(VantryBackendTest, AllServicesCompleteTheLoginCycle) {
     EXPECT_EQ(Stored("user_state_user"), "u1");
     EXPECT_EQ(Storage()->GetByte("apn_sent_to_server", 0), 1);
     EXPECT_EQ(Service<VantryPublicUserStateService>()->GetOwnCachedState(), "gold");
+    EXPECT_EQ(Count("/public/user/state/update"), 0u);  // nothing accepted yet: only the refresh
 }
 
 TEST_F(VantryBackendTest, SettingsAreStoredByVersionAndNeverReplaceTheClientsKeys) {
@@ -293,6 +294,328 @@ TEST_F(VantryBackendTest, PushTokenIsRegisteredOncePerTokenAndLocalNotifications
     ASSERT_EQ(userInfos.size(), 1u);
     EXPECT_EQ(userInfos[0], "identifier=daily|count=2");
     NuvPlatformEvents::Get()->OnNotificationUserInfo.RemoveMethod(&listener, &Listener::OnUserInfo);
+}
+
+// Counts the user-state service's announcements.
+struct SyncEvents {
+    int applied = 0, synced = 0, resolveReceived = 0, resolved = 0, conflicts = 0;
+    std::vector<std::string> appliedVersions;
+    void OnApply(const NuvDataTree& user) {
+        ++applied;
+        appliedVersions.push_back(user.FindChild("version").GetValue().c_str());
+    }
+    void OnSynced() { ++synced; }
+    void OnResolveReceived() { ++resolveReceived; }
+    void OnResolved() { ++resolved; }
+    void OnConflict() { ++conflicts; }
+    void Follow(VantryUserStateService& service) {
+        service.ApplyState.AddMethod(this, &SyncEvents::OnApply);
+        service.Synced.AddMethod(this, &SyncEvents::OnSynced);
+        service.ResolveReceived.AddMethod(this, &SyncEvents::OnResolveReceived);
+        service.Resolved.AddMethod(this, &SyncEvents::OnResolved);
+        service.Conflict.AddMethod(this, &SyncEvents::OnConflict);
+    }
+};
+
+TEST_F(VantryBackendTest, UserStateSyncsWithProfileAndWalletSections) {
+    Start();
+    auto state = Service<VantryUserStateService>();
+    SyncEvents events;
+    events.Follow(*state);
+    Storage()->SetByte("wallets_dirty", 1);
+
+    // First login: a forced upload of the version alone (nothing dirty); the
+    // server's newer copy is applied, and the wallets are clean afterwards.
+    m_server->Script("/user/sync/client", Reply{200, R"({"user":{"version":"3"}})"});
+    LogInDevice();
+    WaitFor("/user/sync/client", 1);
+    EXPECT_EQ(state->GetVersion(), 3);
+    EXPECT_EQ(events.applied, 1);
+    EXPECT_EQ(events.synced, 1);
+    EXPECT_EQ(Storage()->GetByte("wallets_dirty", 9), 0);
+
+    // A changed profile travels as the empty object text; an equal version
+    // without force_sync applies nothing.
+    Storage()->SetByte("profile_dirty", 1);
+    m_server->Script("/user/sync/client", Reply{200, R"({"user":{"version":"3"}})"});
+    LogInAgain("s2");
+    WaitFor("/user/sync/client", 2);
+    const NuvDataTree user = Message("/user/sync/client", 1).FindChild("user");
+    EXPECT_EQ(Names(user), (std::vector<std::string>{"profile", "version"}));
+    EXPECT_EQ(Text(user, "profile"), "{}");
+    EXPECT_EQ(Text(user, "version"), "3");
+    EXPECT_EQ(Storage()->GetByte("profile_dirty", 9), 0);
+    EXPECT_EQ(events.applied, 1);
+    EXPECT_EQ(events.synced, 1);
+
+    // force_sync replaces a newer local version with the server's.
+    state->SetVersion(9);
+    EXPECT_EQ(Storage()->GetInt32("userstate_version", 0), 9);
+    m_server->Script("/user/sync/client", Reply{200, R"({"user":{"version":"5","force_sync":"0"}})"});
+    LogInAgain("s3");
+    WaitFor("/user/sync/client", 3);
+    EXPECT_EQ(Text(Message("/user/sync/client", 2).FindChild("user"), "version"), "9");
+    EXPECT_EQ(state->GetVersion(), 5);
+    EXPECT_EQ(events.applied, 2);
+
+    // Another user than last time on this device: a resolve without local
+    // pairs, even with a dirty profile.
+    Storage()->SetString("user_state_user", "u0");
+    Storage()->SetByte("profile_dirty", 1);
+    Storage()->SetByte("wallets_dirty", 1);
+    m_server->Script("/user/resolve", Reply{200, R"({"user":{"version":"6"}})"});
+    LogInAgain("s4");
+    WaitFor("/user/resolve", 1);
+    const NuvDataTree resolve = Message("/user/resolve").FindChild("user");
+    EXPECT_EQ(Names(resolve), (std::vector<std::string>{"version", "resilve"}));
+    EXPECT_EQ(Text(resolve, "resilve"), "server");
+    EXPECT_EQ(Count("/user/sync/client"), 3u);
+    EXPECT_EQ(events.resolveReceived, 1);
+    EXPECT_EQ(events.resolved, 1);
+    EXPECT_EQ(state->GetVersion(), 6);
+    EXPECT_EQ(Storage()->GetByte("wallets_dirty", 9), 0);
+    EXPECT_EQ(Storage()->GetByte("profile_dirty", 9), 1);  // not collected by the resolve
+    EXPECT_EQ(Stored("user_state_user"), "u1");
+    EXPECT_EQ(events.appliedVersions, (std::vector<std::string>{"3", "5", "6"}));
+
+    // A refusal while nothing else is in flight is a conflict.
+    m_server->Script("/user/sync/client", Reply{200, ErrorReply(30001)});
+    state->SyncClient(false);
+    WaitFor("/user/sync/client", 4);
+    EXPECT_EQ(events.conflicts, 1);
+    EXPECT_EQ(state->GetInFlightCount(), 0);
+
+    // An answer that arrives after the user changed is dropped.
+    m_server->Script("/user/sync/client",
+                     Reply{200, R"({"user":{"version":"100"}})", false, false, true, 200});
+    state->SyncClient(true);
+    EXPECT_EQ(state->GetInFlightCount(), 1);
+    Service<VantryUserService>()->Logout();
+    WaitFor("/user/sync/client", 5);
+    EXPECT_EQ(state->GetInFlightCount(), 0);
+    EXPECT_EQ(state->GetVersion(), 6);
+    EXPECT_EQ(events.applied, 3);
+    // Without a logged-in user nothing is uploaded.
+    state->SyncClient(true);
+    Settle();
+    EXPECT_EQ(Count("/user/sync/client"), 5u);
+}
+
+TEST_F(VantryBackendTest, WalletBalancesAndSectionText) {
+    Start();
+    VantryWallet coins("coins", nullptr, Storage());
+    VantryWallet odd("ge\"ms", nullptr, Storage());
+    EXPECT_EQ(coins.GetBalance(), 0);
+    coins.SetBalance(12);
+    odd.SetBalance(-5);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Storage()->Get("ge\"ms_balance", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xfb, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(odd.GetBalance(), -5);
+    EXPECT_EQ(Storage()->GetByte("wallets_dirty", 0), 1);
+    EXPECT_EQ(VantryWalletService::SectionText({}), "[]");
+    EXPECT_EQ(
+        VantryWalletService::SectionText({std::make_shared<VantryWallet>("coins", nullptr, Storage()),
+                                          std::make_shared<VantryWallet>("ge\"ms", nullptr, Storage())}),
+        R"([{"name":"coins","balance":"12"},{"name":"ge\"ms","balance":"-5"}])");
+    // No wallet is registered: nothing to find, no section collected.
+    EXPECT_FALSE(Service<VantryWalletService>()->FindWallet("coins"));
+    VantryUserState collected;
+    Service<VantryWalletService>()->OnCollect(collected);
+    EXPECT_TRUE(collected.GetPairs().empty());
+}
+
+// Answers of the public-state service, as the callback saw them.
+struct StateAnswers : VantryPublicUserStateService::StateCallback {
+    explicit StateAnswers(std::vector<std::string>* seen) : m_seen(seen) {}
+    void OnState() override {
+        m_seen->push_back(std::to_string(m_userId) + "|" + m_userIdText.c_str() + "|" + m_state.c_str());
+    }
+    std::vector<std::string>* m_seen;
+};
+
+// Failed (offline) requests of an unstarted client, by path and body.
+struct OfflineRequests {
+    std::vector<std::string> users;
+    void OnFailed(int64_t, std::shared_ptr<VantryRequest> request) {
+        const NuvDataTree& list = request->GetBody().FindChild("users");
+        for (size_t i = 0; i < list.GetChildCount(); ++i)
+            users.push_back(list.GetChild(i).GetValue().c_str());
+    }
+};
+
+NuvKeyValueHash CachedState(int64_t time, const char* state, bool withTime = true) {
+    NuvKeyValueHash fields;
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(uint64_t(time) >> (8 * i));
+    if (withTime) fields["t"] = NuvKeyValueBuffer(bytes, 8);
+    fields["s"] = NuvKeyValueBuffer(NuvString(state));
+    return fields;
+}
+
+TEST_F(VantryBackendTest, PublicStatesAreCachedForHalfAnHour) {
+    // No worker: the client's clock stands still.
+    m_client = std::make_unique<VantryOnlineServices>(Configuration(kAllServices));
+    OfflineRequests failed;
+    m_client->GetServer()->AddErrorHandler(408,
+                                           VantryServer::ErrorHandler(&failed, &OfflineRequests::OnFailed));
+    auto service = Service<VantryPublicUserStateService>();
+    NuvKeyValueStorage& database = service->GetDatabase();
+    const int64_t now = FakeNow();
+    database.SetHash("u:100", CachedState(now - 1800, "fresh"));
+    database.SetHash("u:101", CachedState(now - 1801, "stale"));
+    database.SetHash("u:102", CachedState(0, "timeless", false));
+
+    std::vector<std::string> seen;
+    NuvVector<NuvString> ids;
+    for (const char* id : {"100", "101", "102"}) ids.push_back(id);
+    service->GetStates(ids, new StateAnswers(&seen));
+    EXPECT_EQ(seen, std::vector<std::string>{"100|100|fresh"});
+    m_client->Pump();
+    EXPECT_EQ(failed.users, (std::vector<std::string>{"101", "102"}));
+    EXPECT_EQ(seen.size(), 1u);  // a failed fetch answers nothing and keeps the cache
+    EXPECT_EQ(database.GetHash("u:101")->Get("s").ToString(), "stale");
+
+    // Fresh entries alone: answered at once, nothing asked.
+    NuvVector<NuvString> fresh;
+    fresh.push_back("100");
+    service->GetStates(fresh, nullptr);
+    service->GetStates(fresh, new StateAnswers(&seen));
+    m_client->Pump();
+    EXPECT_EQ(failed.users.size(), 2u);
+    EXPECT_EQ(seen.size(), 2u);
+    m_client->GetServer()->RemoveErrorHandler(
+        408, VantryServer::ErrorHandler(&failed, &OfflineRequests::OnFailed));
+}
+
+TEST_F(VantryBackendTest, OwnPublicStateIsPublishedWhenItDiffersFromTheAcceptedOne) {
+    Start();
+    auto service = Service<VantryPublicUserStateService>();
+    NuvKeyValueStorage& database = service->GetDatabase();
+    database.Set("r", NuvKeyValueBuffer(NuvString("silver")));
+    database.SetHash("u:u1", CachedState(FakeNow(), "gold"));
+
+    // The network report before the login already republishes for the
+    // restored device user, who has no user id yet (its cached state is empty);
+    // that request fails. The login publishes the logged-in user's state.
+    LogInDevice();
+    WaitFor("/public/user/state/update", 2);
+    EXPECT_EQ(Text(Message("/public/user/state/update", 0), "state"), "");
+    EXPECT_EQ(Text(Message("/public/user/state/update", 1), "state"), "gold");
+    EXPECT_EQ(Text(Message("/public/user/state/update", 1), "session_id"), "s1");
+    EXPECT_EQ(database.GetSingle("r")->Get().ToString(), "gold");
+    EXPECT_EQ(Count("/public/user/state/get"), 0u);
+
+    // Unchanged: a network report publishes nothing. A failed publish keeps
+    // "r", and the next report tries again.
+    auto report = [&](uint32_t flags) {
+        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(flags);
+        m_client->Pump();
+        Settle();
+    };
+    report(QirLinuxReachability::kReachable | QirLinuxReachability::kIsWWAN);
+    EXPECT_EQ(Count("/public/user/state/update"), 2u);
+    database.SetHash("u:u1", CachedState(FakeNow(), "platinum"));
+    m_server->Script("/public/user/state/update", Reply{503, "{}"});
+    report(QirLinuxReachability::kReachable);
+    EXPECT_EQ(Count("/public/user/state/update"), 3u);
+    EXPECT_EQ(database.GetSingle("r")->Get().ToString(), "gold");
+    report(QirLinuxReachability::kReachable | QirLinuxReachability::kIsWWAN);
+    EXPECT_EQ(Count("/public/user/state/update"), 4u);
+    EXPECT_EQ(database.GetSingle("r")->Get().ToString(), "platinum");
+
+    // Fetched states fill the cache; incomplete elements are skipped.
+    m_server->Script("/public/user/state/get",
+                     Reply{200, R"({"states":[{"id":"u7","state":"x"},{"id":"u8"},{"state":"y"}]})"});
+    std::vector<std::string> seen;
+    NuvVector<NuvString> ids;
+    ids.push_back("u7");
+    ids.push_back("u8");
+    service->GetStates(ids, new StateAnswers(&seen));
+    WaitFor("/public/user/state/get", 1);
+    EXPECT_EQ(seen, std::vector<std::string>{"0|u7|x"});
+    EXPECT_EQ(database.GetHash("u:u7")->Get("s").ToString(), "x");
+    EXPECT_FALSE(database.GetHash("u:u8"));
+}
+
+// An inbox message as the rewards service sees it.
+struct FakeMessage : VantryRewardMessage {
+    FakeMessage(int type, bool read, const char* reward) : m_type(type), m_read(read) {
+        if (reward) m_data.GetOrAddChild("reward").SetValue(reward);
+    }
+    int GetType() const override { return m_type; }
+    bool IsRead() const override { return m_read; }
+    const NuvDataTree& GetData() const override {
+        return m_data.GetChildCount() ? m_data : NuvDataTree::Invalid();
+    }
+    void SetRead(bool read) override { m_read = read; }
+    int m_type;
+    bool m_read;
+    NuvDataTree m_data;
+};
+
+struct RewardLog {
+    std::vector<std::string> results;  // "type,amount,data;..." per announcement
+    void On(const VantryRewardResult& result) {
+        std::string text;
+        for (const VantryRewardItem& item : result.items) {
+            NuvString k;
+            if (item.data) item.data->FindChild("k").GetString(k);
+            text += std::to_string(item.type) + "," + std::to_string(item.amount) + "," +
+                    (item.data ? k.c_str() : "-") + ";";
+        }
+        results.push_back(text);
+    }
+};
+
+TEST_F(VantryBackendTest, RewardsAreClaimedFromUnreadRewardMessages) {
+    Start();
+    auto rewards = Service<VantryRewardsService>();
+    RewardLog log;
+    rewards->RewardsAwarded.AddMethod(&log, &RewardLog::On);
+    LogInDevice();
+
+    // Read, reward-less and other messages are left alone.
+    std::vector<std::shared_ptr<FakeMessage>> ignored = {
+        std::make_shared<FakeMessage>(0, true, "g0"), std::make_shared<FakeMessage>(0, false, nullptr),
+        std::make_shared<FakeMessage>(100, false, "g0"), std::make_shared<FakeMessage>(110, false, "g0")};
+    for (const auto& message : ignored) rewards->OnMessageReceived(message);
+    Settle();
+    EXPECT_EQ(Count("/reward/award"), 0u);
+    EXPECT_TRUE(ignored[0]->IsRead());
+    EXPECT_FALSE(ignored[1]->IsRead());
+
+    // A claim: items with leading numbers (atoll), defaults and data copies.
+    m_server->Script(
+        "/reward/award",
+        Reply{200, R"({"items":[{"type":"2","amount":"15abc","data":{"k":"v"}},{"amount":"x9"}]})"});
+    auto first = std::make_shared<FakeMessage>(0, false, "g1");
+    rewards->OnMessageReceived(first);
+    EXPECT_FALSE(first->IsRead());  // not before the backend accepted the claim
+    WaitFor("/reward/award", 1);
+    EXPECT_EQ(Text(Message("/reward/award"), "guid"), "g1");
+    EXPECT_EQ(Text(Message("/reward/award"), "session_id"), "s1");
+    EXPECT_TRUE(first->IsRead());
+    EXPECT_EQ(log.results, std::vector<std::string>{"2,15,v;0,0,-;"});
+
+    // A failed claim keeps the message unread and announces nothing; the
+    // message offered again is claimed again. A claim on its way is not sent
+    // twice.
+    m_server->Script("/reward/award", Reply{200, ErrorReply(40400)});
+    m_server->Script("/reward/award", Reply{200, R"({"items":[]})"});
+    auto second = std::make_shared<FakeMessage>(0, false, "g2");
+    rewards->OnMessageReceived(second);
+    WaitFor("/reward/award", 2);
+    EXPECT_FALSE(second->IsRead());
+    EXPECT_EQ(log.results.size(), 1u);
+    rewards->OnMessageReceived(second);
+    rewards->OnMessageReceived(std::make_shared<FakeMessage>(0, false, "g2"));
+    WaitFor("/reward/award", 3);
+    Settle();
+    EXPECT_EQ(Count("/reward/award"), 3u);
+    EXPECT_TRUE(second->IsRead());
+    EXPECT_EQ(log.results, (std::vector<std::string>{"2,15,v;0,0,-;", ""}));
+    rewards->RewardsAwarded.RemoveMethod(&log, &RewardLog::On);
 }
 
 TEST(VantryPlatformNotifications, DictionaryValuesConvertByKind) {
