@@ -73,43 +73,42 @@ bool VantryKeyValueStorage::GetString(const NuvString& key, NuvString& out) {
 }
 
 namespace {
-// The first count bytes as a little-endian unsigned value; false when shorter.
-bool ReadLittleEndian(const std::vector<uint8_t>& value, size_t count, uint64_t& out) {
-    if (value.size() < count) return false;
-    out = 0;
-    for (size_t i = count; i-- > 0;) out = (out << 8) | value[i];
+// The value's first sizeof(T) bytes as a little-endian integer; false when shorter.
+template <class T>
+bool ReadLittleEndian(const std::vector<uint8_t>& value, T& out) {
+    if (value.size() < sizeof(T)) return false;
+    uint64_t v = 0;
+    for (size_t i = sizeof(T); i-- > 0;) v = (v << 8) | value[i];
+    out = T(v);
     return true;
 }
 
-void WriteLittleEndian(uint64_t value, size_t count, uint8_t* out) {
-    for (size_t i = 0; i < count; ++i) out[i] = uint8_t(value >> (8 * i));
+template <class T>
+bool WriteLittleEndian(VantryKeyValueStorage& storage, const NuvString& key, T value) {
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = uint8_t(uint64_t(value) >> (8 * i));
+    return storage.Set(key, bytes, sizeof(bytes));
 }
 }  // namespace
 
 int64_t VantryKeyValueStorage::GetInt64(const NuvString& key, int64_t defaultValue) {
     std::vector<uint8_t> value;
-    uint64_t v = 0;
-    if (!m_journal.Get(key, value) || !ReadLittleEndian(value, 8, v)) return defaultValue;
-    return int64_t(v);
+    int64_t v = 0;
+    return m_journal.Get(key, value) && ReadLittleEndian(value, v) ? v : defaultValue;
 }
 
 bool VantryKeyValueStorage::SetInt64(const NuvString& key, int64_t value) {
-    uint8_t bytes[8];
-    WriteLittleEndian(uint64_t(value), 8, bytes);
-    return Set(key, bytes, sizeof(bytes));
+    return WriteLittleEndian(*this, key, value);
 }
 
 int32_t VantryKeyValueStorage::GetInt32(const NuvString& key, int32_t defaultValue) {
     std::vector<uint8_t> value;
-    uint64_t v = 0;
-    if (!m_journal.Get(key, value) || !ReadLittleEndian(value, 4, v)) return defaultValue;
-    return int32_t(uint32_t(v));
+    int32_t v = 0;
+    return m_journal.Get(key, value) && ReadLittleEndian(value, v) ? v : defaultValue;
 }
 
 bool VantryKeyValueStorage::SetInt32(const NuvString& key, int32_t value) {
-    uint8_t bytes[4];
-    WriteLittleEndian(uint32_t(value), 4, bytes);
-    return Set(key, bytes, sizeof(bytes));
+    return WriteLittleEndian(*this, key, value);
 }
 
 uint8_t VantryKeyValueStorage::GetByte(const NuvString& key, uint8_t defaultValue) {

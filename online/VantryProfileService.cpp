@@ -8,20 +8,12 @@ VantryProfileService::VantryProfileService(std::shared_ptr<VantryKeyValueStorage
     : VantryOnlineService("profile", 0x4), m_storage(std::move(storage)) {}
 
 VantryProfileService::~VantryProfileService() {
-    if (!m_userState) return;
-    m_userState->IsDirty.RemoveMethod(this, &VantryProfileService::OnQueryDirty);
-    m_userState->CollectState.RemoveMethod(this, &VantryProfileService::OnCollect);
-    m_userState->ApplyState.RemoveMethod(this, &VantryProfileService::OnApply);
-    m_userState->ResolveReceived.RemoveMethod(this, &VantryProfileService::OnResolveReceived);
+    if (m_userState) m_userState->RemoveOwner(this);
 }
 
 void VantryProfileService::Start(VantryOnlineServices* root) {
     m_userState = root->GetService<VantryUserStateService>();
-    if (!m_userState) return;
-    m_userState->IsDirty.AddMethod(this, &VantryProfileService::OnQueryDirty);
-    m_userState->CollectState.AddMethod(this, &VantryProfileService::OnCollect);
-    m_userState->ApplyState.AddMethod(this, &VantryProfileService::OnApply);
-    m_userState->ResolveReceived.AddMethod(this, &VantryProfileService::OnResolveReceived);
+    if (m_userState) m_userState->AddOwner(this);
 }
 
 void VantryProfileService::OnQueryDirty(bool& dirty) {

@@ -47,6 +47,24 @@ public:
     void SetVersion(int32_t version);
     int GetInFlightCount() const { return m_inFlight; }
 
+    // An owner of a state section takes part with its four handlers:
+    // OnQueryDirty(bool&), OnCollect(VantryUserState&), OnApply(const
+    // NuvDataTree&) and OnResolveReceived().
+    template <class Owner>
+    void AddOwner(Owner* owner) {
+        IsDirty.AddMethod(owner, &Owner::OnQueryDirty);
+        CollectState.AddMethod(owner, &Owner::OnCollect);
+        ApplyState.AddMethod(owner, &Owner::OnApply);
+        ResolveReceived.AddMethod(owner, &Owner::OnResolveReceived);
+    }
+    template <class Owner>
+    void RemoveOwner(Owner* owner) {
+        IsDirty.RemoveMethod(owner, &Owner::OnQueryDirty);
+        CollectState.RemoveMethod(owner, &Owner::OnCollect);
+        ApplyState.RemoveMethod(owner, &Owner::OnApply);
+        ResolveReceived.RemoveMethod(owner, &Owner::OnResolveReceived);
+    }
+
     NuvEvent<VantryUserState&> CollectState;
     NuvEvent<bool&> IsDirty;
     NuvEvent<const NuvDataTree&> ApplyState;

@@ -8,20 +8,12 @@ VantryWalletService::VantryWalletService(std::shared_ptr<VantryKeyValueStorage> 
     : VantryOnlineService("wallet", 0x80), m_storage(std::move(storage)) {}
 
 VantryWalletService::~VantryWalletService() {
-    if (!m_userState) return;
-    m_userState->IsDirty.RemoveMethod(this, &VantryWalletService::OnQueryDirty);
-    m_userState->CollectState.RemoveMethod(this, &VantryWalletService::OnCollect);
-    m_userState->ApplyState.RemoveMethod(this, &VantryWalletService::OnApply);
-    m_userState->ResolveReceived.RemoveMethod(this, &VantryWalletService::OnResolveReceived);
+    if (m_userState) m_userState->RemoveOwner(this);
 }
 
 void VantryWalletService::Start(VantryOnlineServices* root) {
     m_userState = root->GetService<VantryUserStateService>();
-    if (!m_userState) return;
-    m_userState->IsDirty.AddMethod(this, &VantryWalletService::OnQueryDirty);
-    m_userState->CollectState.AddMethod(this, &VantryWalletService::OnCollect);
-    m_userState->ApplyState.AddMethod(this, &VantryWalletService::OnApply);
-    m_userState->ResolveReceived.AddMethod(this, &VantryWalletService::OnResolveReceived);
+    if (m_userState) m_userState->AddOwner(this);
 }
 
 std::shared_ptr<VantryWallet> VantryWalletService::FindWallet(const NuvString& name) const {
