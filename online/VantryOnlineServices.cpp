@@ -190,6 +190,13 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     Register(new VantryMessagingService());
     Register(new VantryRewardsService(this));
     Register(new VantryDebugService());
+    // The owners of user-state sections join the sync on this thread.
+    if (std::shared_ptr<VantryUserStateService> userState = GetService<VantryUserStateService>()) {
+        if (std::shared_ptr<VantryProfileService> profile = GetService<VantryProfileService>())
+            profile->JoinUserState(userState);
+        if (std::shared_ptr<VantryWalletService> wallet = GetService<VantryWalletService>())
+            wallet->JoinUserState(userState);
+    }
 
     NuvThread::Create(m_worker);
     NuvThread::SetStackSize(m_worker, kWorkerStackBytes);

@@ -1,7 +1,6 @@
 #include "VantryProfileService.h"
 
 #include "VantryKeyValueStorage.h"
-#include "VantryOnlineServices.h"
 #include "VantryUserStateService.h"
 
 VantryProfileService::VantryProfileService(std::shared_ptr<VantryKeyValueStorage> storage)
@@ -11,9 +10,10 @@ VantryProfileService::~VantryProfileService() {
     if (m_userState) m_userState->RemoveOwner(this);
 }
 
-void VantryProfileService::Start(VantryOnlineServices* root) {
-    m_userState = root->GetService<VantryUserStateService>();
-    if (m_userState) m_userState->AddOwner(this);
+void VantryProfileService::JoinUserState(std::shared_ptr<VantryUserStateService> userState) {
+    if (m_userState || !userState) return;
+    m_userState = std::move(userState);
+    m_userState->AddOwner(this);
 }
 
 void VantryProfileService::OnQueryDirty(bool& dirty) {

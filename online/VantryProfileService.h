@@ -4,9 +4,9 @@
 // in the client's storage tells the sync whether the profile has unsent
 // changes; every collect stores it as 0.
 //
-// Takes part through the user-state service's events, which fire on the main
-// thread from login answers; the handlers are added at Start (the user-state
-// service is registered after this one) and removed at destruction.
+// Takes part through the user-state service's events (main thread); the
+// handlers are added when the root joins it to that service and removed at
+// destruction.
 #pragma once
 
 #include <map>
@@ -30,7 +30,10 @@ public:
     explicit VantryProfileService(std::shared_ptr<VantryKeyValueStorage> storage);
     ~VantryProfileService() override;
 
-    void Start(VantryOnlineServices* root) override;
+    // Takes part in the user-state sync from here on (once). The client root
+    // joins the owners on its thread while it registers the services, before
+    // the worker starts, so their handlers are in place before any event.
+    void JoinUserState(std::shared_ptr<VantryUserStateService> userState);
 
     void OnQueryDirty(bool& dirty);
     void OnCollect(VantryUserState& state);

@@ -1,7 +1,6 @@
 #include "VantryWalletService.h"
 
 #include "VantryKeyValueStorage.h"
-#include "VantryOnlineServices.h"
 #include "VantryUserStateService.h"
 
 VantryWalletService::VantryWalletService(std::shared_ptr<VantryKeyValueStorage> storage)
@@ -11,9 +10,10 @@ VantryWalletService::~VantryWalletService() {
     if (m_userState) m_userState->RemoveOwner(this);
 }
 
-void VantryWalletService::Start(VantryOnlineServices* root) {
-    m_userState = root->GetService<VantryUserStateService>();
-    if (m_userState) m_userState->AddOwner(this);
+void VantryWalletService::JoinUserState(std::shared_ptr<VantryUserStateService> userState) {
+    if (m_userState || !userState) return;
+    m_userState = std::move(userState);
+    m_userState->AddOwner(this);
 }
 
 std::shared_ptr<VantryWallet> VantryWalletService::FindWallet(const NuvString& name) const {

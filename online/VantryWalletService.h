@@ -4,8 +4,9 @@
 // from the server's copy replace the local ones. No wallet is registered in
 // this game, so no section is sent, but the dirty flag follows every sync.
 //
-// Takes part through the user-state service's events (main thread, from
-// login answers); the handlers are added at Start and removed at destruction.
+// Takes part through the user-state service's events (main thread); the
+// handlers are added when the root joins it to that service and removed at
+// destruction.
 #pragma once
 
 #include <memory>
@@ -29,7 +30,10 @@ public:
     explicit VantryWalletService(std::shared_ptr<VantryKeyValueStorage> storage);
     ~VantryWalletService() override;
 
-    void Start(VantryOnlineServices* root) override;
+    // Takes part in the user-state sync from here on (once). The client root
+    // joins the owners on its thread while it registers the services, before
+    // the worker starts, so their handlers are in place before any event.
+    void JoinUserState(std::shared_ptr<VantryUserStateService> userState);
 
     std::shared_ptr<VantryWallet> FindWallet(const NuvString& name) const;
     // [{"name":"...","balance":"..."},...] with each wallet's stored balance.
