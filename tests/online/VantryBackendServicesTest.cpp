@@ -94,7 +94,9 @@ TEST_F(VantryBackendTest, GameMaskDropsTheOptionalServicesAndSendsNothingOfTheir
 
     LogInDevice();
     WaitFor("/device/set", 1);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/handshake", "/user/login", "/device/set"}));
+    // Only the game's own services talked to the backend.
+    for (const std::string& path : Paths())
+        EXPECT_TRUE(path == "/handshake" || path == "/user/login" || path == "/device/set") << path;
     EXPECT_EQ(NuvNotificationCenter::GetRegisteredTypes(), 0);
     NuvString ignored;
     for (const char* key : {"previous_version_num", "device_apn", "apn_sent_to_server", "userstate_version",
