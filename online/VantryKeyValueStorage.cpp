@@ -72,10 +72,51 @@ bool VantryKeyValueStorage::GetString(const NuvString& key, NuvString& out) {
     return true;
 }
 
+namespace {
+// The value's first sizeof(T) bytes as a little-endian integer; false when shorter.
+template <class T>
+bool ReadLittleEndian(const std::vector<uint8_t>& value, T& out) {
+    if (value.size() < sizeof(T)) return false;
+    uint64_t v = 0;
+    for (size_t i = sizeof(T); i-- > 0;) v = (v << 8) | value[i];
+    out = T(v);
+    return true;
+}
+
+template <class T>
+bool WriteLittleEndian(VantryKeyValueStorage& storage, const NuvString& key, T value) {
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = uint8_t(uint64_t(value) >> (8 * i));
+    return storage.Set(key, bytes, sizeof(bytes));
+}
+}  // namespace
+
 int64_t VantryKeyValueStorage::GetInt64(const NuvString& key, int64_t defaultValue) {
     std::vector<uint8_t> value;
-    if (!m_journal.Get(key, value) || value.size() < 8) return defaultValue;
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | value[size_t(i)];
-    return int64_t(v);
+    int64_t v = 0;
+    return m_journal.Get(key, value) && ReadLittleEndian(value, v) ? v : defaultValue;
+}
+
+bool VantryKeyValueStorage::SetInt64(const NuvString& key, int64_t value) {
+    return WriteLittleEndian(*this, key, value);
+}
+
+int32_t VantryKeyValueStorage::GetInt32(const NuvString& key, int32_t defaultValue) {
+    std::vector<uint8_t> value;
+    int32_t v = 0;
+    return m_journal.Get(key, value) && ReadLittleEndian(value, v) ? v : defaultValue;
+}
+
+bool VantryKeyValueStorage::SetInt32(const NuvString& key, int32_t value) {
+    return WriteLittleEndian(*this, key, value);
+}
+
+uint8_t VantryKeyValueStorage::GetByte(const NuvString& key, uint8_t defaultValue) {
+    std::vector<uint8_t> value;
+    if (!m_journal.Get(key, value) || value.empty()) return defaultValue;
+    return value[0];
+}
+
+bool VantryKeyValueStorage::SetByte(const NuvString& key, uint8_t value) {
+    return Set(key, &value, 1);
 }

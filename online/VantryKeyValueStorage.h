@@ -64,6 +64,14 @@ public:
     // The first 8 bytes as a little-endian signed integer; the default when the
     // key is missing or its value is shorter than 8 bytes.
     int64_t GetInt64(const NuvString& key, int64_t defaultValue);
+    // 8 bytes little-endian.
+    bool SetInt64(const NuvString& key, int64_t value);
+    // The first 4 bytes as a little-endian signed integer, as GetInt64.
+    int32_t GetInt32(const NuvString& key, int32_t defaultValue);
+    bool SetInt32(const NuvString& key, int32_t value);
+    // One-byte values (flags): the first byte, or the default when missing or empty.
+    uint8_t GetByte(const NuvString& key, uint8_t defaultValue);
+    bool SetByte(const NuvString& key, uint8_t value);
 
     VantryJournal& GetJournal() { return m_journal; }
 

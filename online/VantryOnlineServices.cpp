@@ -23,6 +23,13 @@
 #include "VantryUserService.h"
 #include "VantryHex.h"
 #include "VantryPlaceholderServices.h"
+#include "VantryProfileService.h"
+#include "VantryPublicUserStateService.h"
+#include "VantryPushNotificationsService.h"
+#include "VantryRewardsService.h"
+#include "VantrySettingsService.h"
+#include "VantryUserStateService.h"
+#include "VantryWalletService.h"
 
 extern char** environ;
 
@@ -168,21 +175,28 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     Register(new VantryAuthServiceGameCenter(this));
     Register(new VantryAuthServiceGoogle(this));
     Register(new VantryUserService(this));
-    Register(new VantryProfileService());
+    Register(new VantryProfileService(m_keyValueStorage));
     Register(new VantryLeaderboardService());
-    Register(new VantryPushNotificationsService());
-    Register(new VantryUserStateService());
-    Register(new VantryWalletService());
-    Register(new VantrySettingsService());
+    Register(new VantryPushNotificationsService(this));
+    Register(new VantryUserStateService(this));
+    Register(new VantryWalletService(m_keyValueStorage));
+    Register(new VantrySettingsService(this));
     Register(new VantryDeviceInformationService(this));
     Register(new VantryCommunityStateService());
     Register(new VantryCodeRedemptionService(m_keyValueStorage));
     Register(new VantryInventoryService());
     Register(new VantryPayloadService());
-    Register(new VantryPublicUserStateService());
+    Register(new VantryPublicUserStateService(this));
     Register(new VantryMessagingService());
-    Register(new VantryRewardsService());
+    Register(new VantryRewardsService(this));
     Register(new VantryDebugService());
+    // The owners of user-state sections join the sync on this thread.
+    if (std::shared_ptr<VantryUserStateService> userState = GetService<VantryUserStateService>()) {
+        if (std::shared_ptr<VantryProfileService> profile = GetService<VantryProfileService>())
+            profile->JoinUserState(userState);
+        if (std::shared_ptr<VantryWalletService> wallet = GetService<VantryWalletService>())
+            wallet->JoinUserState(userState);
+    }
 
     NuvThread::Create(m_worker);
     NuvThread::SetStackSize(m_worker, kWorkerStackBytes);

@@ -13,15 +13,8 @@
         Class() : VantryOnlineService(NameText, Bits) {}  \
     };
 
-VANTRY_PLACEHOLDER_SERVICE(VantryProfileService, "profile", 0x4)
 VANTRY_PLACEHOLDER_SERVICE(VantryLeaderboardService, "leaderboard", 0x9)
-VANTRY_PLACEHOLDER_SERVICE(VantryPushNotificationsService, "push_notifications", 0x40000001)
-VANTRY_PLACEHOLDER_SERVICE(VantryUserStateService, "user_state", 0x100003)
-VANTRY_PLACEHOLDER_SERVICE(VantryWalletService, "wallet", 0x80)
-VANTRY_PLACEHOLDER_SERVICE(VantrySettingsService, "app_settings", 0x11)
 VANTRY_PLACEHOLDER_SERVICE(VantryPayloadService, "payload", 0x2001)
-VANTRY_PLACEHOLDER_SERVICE(VantryPublicUserStateService, "public_user_state", 0x801)
 VANTRY_PLACEHOLDER_SERVICE(VantryMessagingService, "messaging", 0x4001)
-VANTRY_PLACEHOLDER_SERVICE(VantryRewardsService, "rewards", 0x10001)
 
 #undef VANTRY_PLACEHOLDER_SERVICE

@@ -3,8 +3,10 @@
 // URLs, notifications and launch options from the shell to the engine.
 
 #include "NuvEvent.h"
+#include "NuvLocalNotification.h"
 #include "NuvNamedValueList.h"
 #include "NuvPlatform.h"
+#include "NuvPlatformData.h"
 #include "NuvString.h"
 #include "NuvVector.h"
 
@@ -28,9 +30,9 @@ public:
     NuvEvent<const NuvPlatform::Attitude&> OnDeviceMotion;
     // URL, source application (may be null), annotation (may be null), handled.
     NuvEvent<const char*, const char*, const char*, bool&> OnOpenURL;
-    NuvEvent<const NuvString&> OnRemoteNotificationToken;
+    NuvEvent<const NuvPlatformData&> OnRemoteNotificationToken;
     NuvEvent<const NuvNamedValueList&> OnNotificationUserInfo;
-    NuvEvent<const NuvNamedValueList&> OnLocalNotification;
+    NuvEvent<const NuvLocalNotification&> OnLocalNotification;
     NuvEvent<const NuvNamedValueList&> OnRemoteNotification;
     NuvEvent<const NuvNamedValueList*> OnLaunchOptions;
     // The motion source that feeds OnDeviceMotion.

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 #include "LoopbackHttpsServer.h"
+#include "NuvJSONFlexParser.h"
+#include "NuvStreamMemory.h"
 #include "NuvAlertView.h"
 #include "NuvDigest.h"
 #include "NuvFilePath.h"
@@ -34,6 +36,7 @@
 #include "VantryAuthServiceEmail.h"
 #include "VantryPlaceholderServices.h"
 #include "VantryServerRequestHandler.h"
+#include "VantryUserService.h"
 #include "ZovTestSupport.h"
 
 namespace vtest {
@@ -55,6 +58,19 @@ inline double FakeSeconds() {
 inline const uint8_t kDigestSource[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
                                           0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
 inline const char* const kAppKey = "e85b2f19c04a7d36b1f9e2a05c73d8b4";
+
+// Backend answers of the account tests.
+inline const char* const kNone = "<none>";
+
+inline std::string LoginReply(const char* member, const char* userId, const char* session,
+                              const char* extra = "") {
+    return std::string("{\"") + member + "\":{\"user_id\":\"" + userId + "\",\"name\":\"Name " + userId +
+           "\",\"alias\":\"Alias " + userId + "\",\"session_id\":\"" + session + "\"}" + extra + "}";
+}
+
+inline std::string ErrorReply(int code) {
+    return "{\"error\":{\"code\":\"" + std::to_string(code) + "\"}}";
+}
 
 // What the completions of one request saw.
 struct Outcome {
@@ -161,6 +177,68 @@ protected:
         });
         m_client->GetServer()->Send(request);
         return request;
+    }
+
+    void GoOnline() {
+        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
+            QirLinuxReachability::kReachable);
+        m_client->Pump();
+    }
+    std::string Stored(const char* key) {
+        NuvString value;
+        return m_client->GetKeyValueStorage()->GetString(key, value) ? value.c_str() : kNone;
+    }
+    // Until nothing is queued, in flight or waiting for delivery (a delivery
+    // may send the next request). A finished transfer leaves the in-flight
+    // list a moment before it waits for delivery, so the client must stay idle
+    // over a few pumps.
+    void Settle() {
+        auto idle = [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; };
+        for (int round = 0; round < 50; ++round) {
+            ASSERT_TRUE(PumpUntil(idle));
+            bool stayed = true;
+            for (int check = 0; check < 3 && stayed; ++check) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                m_client->Pump();
+                stayed = idle();
+            }
+            if (stayed) return;
+        }
+        FAIL() << "the client never settled";
+    }
+    // Waits until the backend answered count requests for the path.
+    void WaitFor(const char* path, size_t count) {
+        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor(path).size() >= count; })) << path;
+        Settle();
+    }
+    // The signed envelope's message of the nth request for the path.
+    NuvDataTree Message(const char* path, size_t index = 0) {
+        std::vector<Received> all = m_server->RequestsFor(path);
+        if (index >= all.size()) return NuvDataTree();
+        const std::string& body = all[index].body;
+        NuvStreamMemory stream(body.size() + 1, -1);
+        stream.Write(body.data(), body.size());
+        stream.Rewind();
+        NuvDataTreeListener tree(0);
+        tree.Parse(NuvDataTreeListener::ParseFunction(nullptr), &stream);
+        NuvJSONFlexParser::Parse(&stream, &tree, 0);
+        return NuvDataTree(tree.FindChild("msg"));
+    }
+    static std::string Text(const NuvDataTree& node, const char* name) {
+        NuvString value;
+        return node.FindChild(name).GetString(value) ? value.c_str() : kNone;
+    }
+    static std::vector<std::string> Names(const NuvDataTree& node) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < node.GetChildCount(); ++i) names.push_back(node.GetChild(i).GetName().c_str());
+        return names;
+    }
+    // Device account logged in as "u1" with session "s1".
+    void LogInDevice() {
+        m_server->Script("/user/login", Reply{200, LoginReply("login", "u1", "s1")});
+        GoOnline();
+        WaitFor("/user/login", 1);
+        ASSERT_EQ(m_client->GetService<VantryUserService>()->GetLoginStatus(), VantryUserService::LOGGED_IN);
     }
 
     static inline vtest::TestPki* s_pki = nullptr;

@@ -36,6 +36,8 @@
 #include "VantryCodeRedemptionService.h"
 #include "VantryCommunityStateService.h"
 #include "VantryInventoryService.h"
+#include "VantryProfileService.h"
+#include "VantryWalletService.h"
 
 namespace {
 using namespace vtest;

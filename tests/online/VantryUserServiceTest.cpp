@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "NuvJSONFlexParser.h"
-#include "NuvStreamMemory.h"
 #include "OnlineClientFixture.h"
 #include "VantryAuthServiceFacebook.h"
 #include "VantryAuthServiceGUID.h"
@@ -14,17 +12,6 @@
 
 namespace {
 using namespace vtest;
-
-const char* const kNone = "<none>";
-
-std::string LoginReply(const char* member, const char* userId, const char* session, const char* extra = "") {
-    return std::string("{\"") + member + "\":{\"user_id\":\"" + userId + "\",\"name\":\"Name " + userId +
-           "\",\"alias\":\"Alias " + userId + "\",\"session_id\":\"" + session + "\"}" + extra + "}";
-}
-
-std::string ErrorReply(int code) {
-    return "{\"error\":{\"code\":\"" + std::to_string(code) + "\"}}";
-}
 
 // Accounts against the loopback backend: the device, Facebook and Google
 // sign-ins, the user service's storage keys, its error handlers and friends.
@@ -44,68 +31,13 @@ protected:
         m_statuses.clear();
         Start();
     }
-    void GoOnline() {
-        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-            QirLinuxReachability::kReachable);
-        m_client->Pump();
-    }
     std::shared_ptr<VantryUserService> Users() { return m_client->GetService<VantryUserService>(); }
     std::shared_ptr<VantryAuthServiceFacebook> Facebook() {
         return m_client->GetService<VantryAuthServiceFacebook>();
     }
-    std::string Stored(const char* key) {
-        NuvString value;
-        return m_client->GetKeyValueStorage()->GetString(key, value) ? value.c_str() : kNone;
-    }
-    // Until nothing is queued, in flight or waiting for delivery (a delivery
-    // may send the next request).
-    void Settle() {
-        for (int round = 0; round < 50; ++round) {
-            ASSERT_TRUE(PumpUntil(
-                [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; }));
-            m_client->Pump();
-            if (m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0) return;
-        }
-        FAIL() << "the client never settled";
-    }
-    // Waits until the backend answered count requests for the path.
-    void WaitFor(const char* path, size_t count) {
-        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor(path).size() >= count; })) << path;
-        Settle();
-    }
-    // The signed envelope's message of the nth request for the path.
-    NuvDataTree Message(const char* path, size_t index = 0) {
-        std::vector<Received> all = m_server->RequestsFor(path);
-        if (index >= all.size()) return NuvDataTree();
-        const std::string& body = all[index].body;
-        NuvStreamMemory stream(body.size() + 1, -1);
-        stream.Write(body.data(), body.size());
-        stream.Rewind();
-        NuvDataTreeListener tree(0);
-        tree.Parse(NuvDataTreeListener::ParseFunction(nullptr), &stream);
-        NuvJSONFlexParser::Parse(&stream, &tree, 0);
-        return NuvDataTree(tree.FindChild("msg"));
-    }
-    static std::string Text(const NuvDataTree& node, const char* name) {
-        NuvString value;
-        return node.FindChild(name).GetString(value) ? value.c_str() : kNone;
-    }
-    static std::vector<std::string> Names(const NuvDataTree& node) {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < node.GetChildCount(); ++i) names.push_back(node.GetChild(i).GetName().c_str());
-        return names;
-    }
     void OnStatus(const std::shared_ptr<VantryUser>& user, VantryUserService::LoginStatus status) {
         m_statuses.push_back({user ? user->m_authServiceName.c_str() : "", int(status)});
     }
-    // Device account logged in as "u1" with session "s1".
-    void LogInDevice() {
-        m_server->Script("/user/login", Reply{200, LoginReply("login", "u1", "s1")});
-        GoOnline();
-        WaitFor("/user/login", 1);
-        ASSERT_EQ(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN);
-    }
-
     std::vector<Status> m_statuses;
 };
 
