@@ -5,7 +5,11 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvStream.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIButton.h"
+#include "NuvUIInteractionPane.h"
+#include "NuvUIMultidirectionalNode.h"
 #include "NuvUINode.h"
+#include "NuvUISliderBar.h"
 #include "NuvUITypes.h"
 
 namespace NuvUITypes {
@@ -160,6 +164,17 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvUIImage::RegisterClass(registry);
     NuvUINineGrid::RegisterClass(registry);
     NuvUIRegisterTextClasses(registry);
+    NuvUIRegisterInputClasses(registry);
+}
+
+void NuvUIRegisterInputClasses(NuvTypeRegistry* registry) {
+    for (const char* name :
+         {"NuvUIButton", "NuvUISliderBar", "NuvUIMultidirectionalNode", "NuvUIInteractionPane"})
+        NuvLuaTypeDatabase::RegisterAlias(name, "NuvObject");
+    NuvUIButton::RegisterClass(registry);
+    NuvUISliderBar::RegisterClass(registry);
+    NuvUIMultidirectionalNode::RegisterClass(registry);
+    NuvUIInteractionPane::RegisterClass(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

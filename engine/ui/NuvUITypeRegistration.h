@@ -23,8 +23,12 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
 // The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
 void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
+// The input node classes: NuvUIButton, NuvUISliderBar,
+// NuvUIMultidirectionalNode, NuvUIInteractionPane.
+void NuvUIRegisterInputClasses(NuvTypeRegistry* registry);
 // Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage",
-// "NuvUINineGrid", "NuvUITextLine" and "NuvUITextBlock", in that order, in the
+// "NuvUINineGrid", "NuvUITextLine", "NuvUITextBlock", "NuvUIButton",
+// "NuvUISliderBar", "NuvUIMultidirectionalNode" and "NuvUIInteractionPane", in that order, in the
 // factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
@@ -46,10 +50,14 @@ bool NuvUIRectsOverlap(const NuvVector2& aMin, const NuvVector2& aMax, const Nuv
 // and answers false; otherwise answers true. The queued update stays queued.
 bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 
+#include "NuvUIButton.h"
 #include "NuvUIImage.h"
 #include "NuvUIInheritDimensionsParameters.h"
+#include "NuvUIInteractionPane.h"
+#include "NuvUIMultidirectionalNode.h"
 #include "NuvUINineGrid.h"
 #include "NuvUINode.h"
+#include "NuvUISliderBar.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
 
@@ -69,6 +77,10 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
         NuvUIRegisterInstancer<NuvUINineGrid>(factory);
         NuvUIRegisterInstancer<NuvUITextLine>(factory);
         NuvUIRegisterInstancer<NuvUITextBlock>(factory);
+        NuvUIRegisterInstancer<NuvUIButton>(factory);
+        NuvUIRegisterInstancer<NuvUISliderBar>(factory);
+        NuvUIRegisterInstancer<NuvUIMultidirectionalNode>(factory);
+        NuvUIRegisterInstancer<NuvUIInteractionPane>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }
