@@ -23,6 +23,11 @@ NuvRect<int> ScreenRect() {
     return parameters ? parameters->m_virtualScreen : NuvRect<int>{0, 480, 0, 640};
 }
 
+NuvTouchController* ProcessTouchController() {
+    NuvControllerManager* controllers = NuvControllerManager::Get();
+    return controllers ? controllers->GetTouchController() : nullptr;
+}
+
 bool IsAncestorOf(const NuvUINode* ancestor, const NuvUINode* node) {
     for (const NuvUINode* n = node ? node->GetParent() : nullptr; n; n = n->GetParent())
         if (n == ancestor) return true;
@@ -34,12 +39,8 @@ bool IsAncestorOf(const NuvUINode* ancestor, const NuvUINode* node) {
 QirUITouchAdapter::CaptureQuery QirUITouchAdapter::s_captureQuery = nullptr;
 
 QirUITouchAdapter::QirUITouchAdapter(NuvUIManager* uiManager, NuvTouchController* controller)
-    : m_uiManager(uiManager) {
-    if (!controller) {
-        NuvControllerManager* controllers = NuvControllerManager::Get();
-        controller = controllers ? controllers->GetTouchController() : nullptr;
-    }
-    m_controller = controller;
+    : m_uiManager(uiManager), m_controller(controller), m_ownController(controller == nullptr) {
+    if (m_ownController) m_controller = ProcessTouchController();
     if (m_controller) {
         m_controller->OnTouchesBegan.AddMethod(this, &QirUITouchAdapter::OnTouchesBegan);
         m_controller->OnTouchesMoved.AddMethod(this, &QirUITouchAdapter::OnTouchesMoved);
@@ -49,6 +50,8 @@ QirUITouchAdapter::QirUITouchAdapter(NuvUIManager* uiManager, NuvTouchController
 }
 
 QirUITouchAdapter::~QirUITouchAdapter() {
+    // The process's controller may have gone with its manager already.
+    if (m_ownController && m_controller != ProcessTouchController()) return;
     if (m_controller) {
         m_controller->OnTouchesBegan.RemoveMethod(this, &QirUITouchAdapter::OnTouchesBegan);
         m_controller->OnTouchesMoved.RemoveMethod(this, &QirUITouchAdapter::OnTouchesMoved);

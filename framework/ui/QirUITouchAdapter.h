@@ -31,8 +31,9 @@ public:
     // event (ended or cancelled) is not delivered to its node.
     using CaptureQuery = bool (*)();
 
-    // uiManager is borrowed. Subscribes to the touch controller given, else to
-    // the one of the process's controller manager (when there is one).
+    // uiManager is borrowed. Subscribes to the touch controller given (which
+    // must outlive the adapter), else to the one of the process's controller
+    // manager when there is one.
     explicit QirUITouchAdapter(NuvUIManager* uiManager, NuvTouchController* controller = nullptr);
     virtual ~QirUITouchAdapter();
     QirUITouchAdapter(const QirUITouchAdapter&) = delete;
@@ -85,6 +86,7 @@ private:
 
     NuvUIManager* m_uiManager;
     NuvTouchController* m_controller = nullptr;
+    bool m_ownController;  // the process's touch controller, looked up at construction
     NuvUITouchEvent m_event;
     NuvVector<NuvHandle> m_candidates;
     SwipeDetector m_swipe;
