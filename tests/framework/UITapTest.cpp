@@ -95,3 +95,29 @@ TEST_F(UITapTest, DraggingOffTheButtonLetsGoWithoutAClick) {
 
 }  // namespace
 }  // namespace wintest
+
+namespace wintest {
+namespace {
+
+// Slider methods and attributes as menu scripts reach them.
+TEST_F(WindowSystemTest, ScriptsSetSlidersAndHearEveryChange) {
+    Run("function Changed(n, v) Trace(n.name .. ' ' .. v.slider_value) end\n");
+    QirWindow* main = AddMenuWindow(
+        "Main", {},
+        "<NuvUISliderBar><name>volume</name><slider_interval>0.25</slider_interval>"
+        "<slider_max_value>1</slider_max_value><properties><property><name>onvaluechanged</name>"
+        "<type>string</type><val>Changed</val></property></properties></NuvUISliderBar>");
+    ASSERT_NE(main, nullptr);
+    ui->SetCurrentWindow(main, 0);
+    TakeTraces();
+    Run("local s = UIGetNode('volume')\n"
+        "s:SetSliderValue(0.63, false)\n"
+        "s:SetSliderValue(0.5, true)\n"
+        "s:IncSliderValue()\n"
+        "s:DecSliderValue()\n"
+        "assert(s.slider_value == 0.5)\n");
+    EXPECT_EQ(TakeTraces(), (Traced{"volume 0.75", "volume 0.75", "volume 0.5"}));
+}
+
+}  // namespace
+}  // namespace wintest
