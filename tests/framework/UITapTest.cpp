@@ -6,27 +6,13 @@
 #include "NuvPlatformEvents.h"
 #include "NuvViewController.h"
 #include "QirUITouchAdapter.h"
+#include "../platform/SDLEventsTestSupport.h"
 #include "WindowSystemTestSupport.h"
 
 namespace wintest {
 namespace {
 
-SDL_Event Mouse(Uint32 type, int x, int y) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = SDL_BUTTON_LMASK;
-    } else {
-        e.button.x = x;
-        e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.clicks = 1;
-    }
-    return e;
-}
+using sdltest::Mouse;
 
 // The platform-event object and the controller manager exist before the
 // window system, as at start-up, so its touch adapter hears the touch controller.
