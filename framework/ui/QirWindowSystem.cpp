@@ -28,9 +28,9 @@
 #include "QirUITimers.h"
 #include "QirUITouchAdapter.h"
 #include "QirUIUpdatableNode.h"
-#include "UINodeTypeUpdater.h"
 #include "QirWindow.h"
 #include "QirWindowResource.h"
+#include "UINodeTypeUpdater.h"
 
 QirWindowSystem* QirWindowSystem::s_instance = nullptr;
 QirWindowSystem::TextMeasure QirWindowSystem::s_textMeasure = nullptr;
