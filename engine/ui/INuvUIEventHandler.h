@@ -44,6 +44,7 @@ struct NuvUIMouseEvent {
     int32_t m_y = 0;
     int32_t m_button = 0;
     int32_t m_state = 0;
+    int32_t m_controller = 0;  // the controller that clicked
 };
 
 // A touch as the nodes see it. Points are screen pixels; (-1, -1) is no point.
@@ -54,6 +55,9 @@ struct NuvUITouchEvent {
     int32_t m_previous[2] = {-1, -1};
     int32_t m_current[2] = {-1, -1};
     int32_t m_controller = 0;
+    // The id of the touch the touch adapter tracks (0: none); clicks made by
+    // a touch carry it as their controller id.
+    int32_t m_touchId = 0;
 };
 
 class INuvUIEventHandler {

@@ -6,7 +6,11 @@
 #include "NuvStream.h"
 #include "NuvTypeRegistry.h"
 #include "NuvUIListBox.h"
+#include "NuvUIButton.h"
+#include "NuvUIInteractionPane.h"
+#include "NuvUIMultidirectionalNode.h"
 #include "NuvUINode.h"
+#include "NuvUISliderBar.h"
 #include "NuvUITypes.h"
 
 namespace NuvUITypes {
@@ -167,6 +171,17 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvUINineGrid::RegisterClass(registry);
     NuvUIRegisterTextClasses(registry);
     NuvUIListBox::RegisterClass(registry);
+    NuvUIRegisterInputClasses(registry);
+}
+
+void NuvUIRegisterInputClasses(NuvTypeRegistry* registry) {
+    for (const char* name :
+         {"NuvUIButton", "NuvUISliderBar", "NuvUIMultidirectionalNode", "NuvUIInteractionPane"})
+        NuvLuaTypeDatabase::RegisterAlias(name, "NuvObject");
+    NuvUIButton::RegisterClass(registry);
+    NuvUISliderBar::RegisterClass(registry);
+    NuvUIMultidirectionalNode::RegisterClass(registry);
+    NuvUIInteractionPane::RegisterClass(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

@@ -28,8 +28,12 @@ void NuvUIRegisterEnumSerialisers(NuvTypeRegistry* registry, uint32_t typeId, co
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
 // The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
 void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
+// The input node classes: NuvUIButton, NuvUISliderBar,
+// NuvUIMultidirectionalNode, NuvUIInteractionPane.
+void NuvUIRegisterInputClasses(NuvTypeRegistry* registry);
 // Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage",
-// "NuvUINineGrid", "NuvUITextLine", "NuvUITextBlock" and "NuvUIListBox", in that order, in the
+// "NuvUINineGrid", "NuvUITextLine", "NuvUITextBlock", "NuvUIListBox", "NuvUIButton",
+// "NuvUISliderBar", "NuvUIMultidirectionalNode" and "NuvUIInteractionPane", in that order, in the
 // factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
@@ -51,11 +55,15 @@ bool NuvUIRectsOverlap(const NuvVector2& aMin, const NuvVector2& aMax, const Nuv
 // and answers false; otherwise answers true. The queued update stays queued.
 bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 
+#include "NuvUIButton.h"
 #include "NuvUIImage.h"
 #include "NuvUIInheritDimensionsParameters.h"
+#include "NuvUIInteractionPane.h"
+#include "NuvUIMultidirectionalNode.h"
 #include "NuvUINineGrid.h"
 #include "NuvUIListBox.h"
 #include "NuvUINode.h"
+#include "NuvUISliderBar.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
 
@@ -76,6 +84,10 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
         NuvUIRegisterInstancer<NuvUITextLine>(factory);
         NuvUIRegisterInstancer<NuvUITextBlock>(factory);
         NuvUIRegisterInstancer<NuvUIListBox>(factory);
+        NuvUIRegisterInstancer<NuvUIButton>(factory);
+        NuvUIRegisterInstancer<NuvUISliderBar>(factory);
+        NuvUIRegisterInstancer<NuvUIMultidirectionalNode>(factory);
+        NuvUIRegisterInstancer<NuvUIInteractionPane>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }

@@ -7,6 +7,7 @@
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirMenuLua.h"
+#include "UINodeTypeUpdater.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ bool Hits(NuvUINode* node, const int32_t (&point)[2]) {
 
 }  // namespace
 
-QirUILuaEventHandler::QirUILuaEventHandler(QirMenuLua* menuLua)
-    : m_menuLua(menuLua), m_pressedNode(new NuvUINode*(nullptr)) {}
+QirUILuaEventHandler::QirUILuaEventHandler(QirMenuLua* menuLua, UINodeTypeUpdater* updater)
+    : m_menuLua(menuLua), m_updater(updater), m_pressedNode(new NuvUINode*(nullptr)) {}
 
 QirUILuaEventHandler::~QirUILuaEventHandler() {
     delete m_pressedNode;
@@ -134,7 +135,7 @@ bool QirUILuaEventHandler::OnTextChanged(NuvUINode*, const char*) {
 
 bool QirUILuaEventHandler::OnCreate(NuvUINode* node) {
     if (!node) return false;
-    // LATER: the node-type updater registers the node here (per-frame updaters).
+    if (m_updater) m_updater->Register(node);
     if (HasProperty(node, "oncreate")) {
         NuvNamedValueList values(3, 2);
         m_menuLua->CallNodeHandlers(node, "oncreate", &values);

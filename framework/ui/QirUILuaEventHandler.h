@@ -12,11 +12,13 @@
 #include "INuvUIEventHandler.h"
 
 class QirMenuLua;
+class UINodeTypeUpdater;
 
 class QirUILuaEventHandler : public INuvUIEventHandler {
 public:
-    // menuLua is borrowed.
-    explicit QirUILuaEventHandler(QirMenuLua* menuLua);
+    // Both are borrowed; every node created under the handler is offered to
+    // the updater (when given).
+    explicit QirUILuaEventHandler(QirMenuLua* menuLua, UINodeTypeUpdater* updater = nullptr);
     ~QirUILuaEventHandler() override;
     QirUILuaEventHandler(const QirUILuaEventHandler&) = delete;
     QirUILuaEventHandler& operator=(const QirUILuaEventHandler&) = delete;
@@ -44,5 +46,6 @@ public:
 
 private:
     QirMenuLua* m_menuLua;
+    UINodeTypeUpdater* m_updater;
     NuvUINode** m_pressedNode;  // owned cell
 };

@@ -26,8 +26,11 @@
 #include "QirUILuaLibrary.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
+#include "QirUITouchAdapter.h"
+#include "QirUIUpdatableNode.h"
 #include "QirWindow.h"
 #include "QirWindowResource.h"
+#include "UINodeTypeUpdater.h"
 
 QirWindowSystem* QirWindowSystem::s_instance = nullptr;
 QirWindowSystem::TextMeasure QirWindowSystem::s_textMeasure = nullptr;
@@ -119,12 +122,14 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     m_camera = new GryCamera();
     m_uiManager = new NuvUIManager(0, 8);
     // LATER: UI animation manager (heap 2, the central type database and the
-    //        UI manager); node-type updater.
+    //        UI manager).
+    m_nodeTypeUpdater = new UINodeTypeUpdater();
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
     // LATER: populator manager with every populator.
-    m_luaEventHandler = new QirUILuaEventHandler(m_menuLua);
+    m_luaEventHandler = new QirUILuaEventHandler(m_menuLua, m_nodeTypeUpdater);
     m_uiManager->SetEventHandler(m_luaEventHandler);
-    // LATER: the handler is also the animation manager's; touch adapter.
+    // LATER: the handler is also the animation manager's.
+    m_touchAdapter = new QirUITouchAdapter(m_uiManager);
     RegisterUIClasses(this, registry);
     RegisterLuaFunctionGroups();
     m_timers = new QirUITimers();
@@ -147,6 +152,8 @@ QirWindowSystem::~QirWindowSystem() {
     m_foregroundQueue = nullptr;
     delete m_timers;
     m_timers = nullptr;
+    for (QirUIUpdatableNode* updatable : m_updatableNodes) delete updatable;
+    m_updatableNodes.clear();
     if (m_popupWindow) {
         m_uiManager->RemoveNode(m_popupWindow);
         delete m_popupWindow;
@@ -161,7 +168,11 @@ QirWindowSystem::~QirWindowSystem() {
     m_uiManager->SetEventHandler(nullptr);
     delete m_luaEventHandler;
     m_luaEventHandler = nullptr;
+    delete m_touchAdapter;
+    m_touchAdapter = nullptr;
     m_uiManager->DeleteAllRoots();
+    delete m_nodeTypeUpdater;
+    m_nodeTypeUpdater = nullptr;
     QirWindowResourceInstancer::UnregisterUIManager(m_uiManager);
     delete m_uiObjectFactory;
     m_uiObjectFactory = nullptr;
@@ -243,10 +254,24 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
         seconds = kMaxFrameSeconds;
         clamped.delta.FromSeconds(seconds);
     }
-    // LATER: UI animation manager, node-type updater and touch adapter, in
-    //        this order, with the clamped step.
+    // LATER: UI animation manager, with the clamped step.
+    m_nodeTypeUpdater->Update(clamped);
+    m_touchAdapter->Update(clamped);
     m_timers->Update(m_uiManager, m_menuLua, clamped.delta.ToSeconds());
-    // LATER: the updatable nodes, dropping those whose node is gone.
+    for (size_t i = 0; i < m_updatableNodes.size();) {
+        QirUIUpdatableNode* updatable = m_updatableNodes[i];
+        if (!updatable->IsValid()) {
+            delete updatable;
+            m_updatableNodes.erase(m_updatableNodes.begin() + ptrdiff_t(i));
+            continue;
+        }
+        updatable->Update(clamped);
+        ++i;
+    }
+}
+
+void QirWindowSystem::AddUpdatableNode(QirUIUpdatableNode* updatable) {
+    if (updatable) m_updatableNodes.push_back(updatable);
 }
 
 void QirWindowSystem::LateUpdate() {

@@ -37,7 +37,10 @@ class QirUIForegroundWindowQueue;
 class QirUILuaEventHandler;
 class QirUIPopupWindow;
 class QirUITimers;
+class QirUITouchAdapter;
+class QirUIUpdatableNode;
 class QirWindow;
+class UINodeTypeUpdater;
 struct NuvTimeStep;
 
 class QirWindowSystem {
@@ -112,6 +115,11 @@ public:
     // and current roots, until one answers true.
     bool OnSystemEvent(NuvNamedValueList* event);
 
+    // Takes ownership: the helper is ticked every frame and deleted once its
+    // node is gone (or with the window system).
+    void AddUpdatableNode(QirUIUpdatableNode* updatable);
+    int GetUpdatableNodeCount() const { return (int)m_updatableNodes.size(); }
+
     // ---- popups -----------------------------------------------------------
     NuvUINode* LaunchPopUp(const char* name);
     NuvUINode* LaunchPopUpWithText(const char* name, const char* text);
@@ -125,6 +133,8 @@ public:
     QirMenuLua* GetMenuLua() const { return m_menuLua; }
     QirUIPopupWindow* GetPopupWindow() const { return m_popupWindow; }
     QirUITimers* GetTimers() const { return m_timers; }
+    UINodeTypeUpdater* GetNodeTypeUpdater() const { return m_nodeTypeUpdater; }
+    QirUITouchAdapter* GetTouchAdapter() const { return m_touchAdapter; }
     QirUIForegroundWindowQueue* GetForegroundWindowQueue() const { return m_foregroundQueue; }
     GryCamera* GetCamera() const { return m_camera; }
     UIObjectFactory* GetUIObjectFactory() const { return m_uiObjectFactory; }
@@ -157,6 +167,9 @@ private:
     QirMenuLua* m_menuLua = nullptr;  // borrowed: the application's
     QirUIPopupWindow* m_popupWindow = nullptr;
     QirUITimers* m_timers = nullptr;
+    UINodeTypeUpdater* m_nodeTypeUpdater = nullptr;
+    QirUITouchAdapter* m_touchAdapter = nullptr;
+    NuvVector<QirUIUpdatableNode*> m_updatableNodes;  // owned
     int m_currentMasterController = -1;
     QirWindow* m_currentWindow = nullptr;  // the slots borrow their windows
     QirWindow* m_foregroundWindow = nullptr;

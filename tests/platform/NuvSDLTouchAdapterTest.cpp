@@ -7,6 +7,7 @@
 
 #include "NuvPlatformEvents.h"
 #include "NuvSDLTouchAdapter.h"
+#include "SDLEventsTestSupport.h"
 
 namespace {
 struct Seen {
@@ -26,21 +27,7 @@ struct Listener {
 };
 
 SDL_Event Mouse(Uint32 type, int x, int y, Uint32 ms, bool leftHeld = true) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.timestamp = ms;
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = leftHeld ? SDL_BUTTON_LMASK : 0;
-    } else {
-        e.button.timestamp = ms;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.clicks = 1;
-    }
-    return e;
+    return sdltest::Mouse(type, x, y, ms, leftHeld ? SDL_BUTTON_LMASK : 0);
 }
 
 SDL_Event Finger(Uint32 type, SDL_FingerID finger, float x, float y, Uint32 ms) {

@@ -8,24 +8,12 @@
 #include "NuvPlatformEvents.h"
 #include "NuvView.h"
 #include "NuvViewController.h"
+#include "SDLEventsTestSupport.h"
 
 namespace {
 
 SDL_Event Mouse(Uint32 type, int x, int y, Uint32 state = SDL_BUTTON_LMASK) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.state = state;
-    } else {
-        e.button.x = x;
-        e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.clicks = 1;
-    }
-    return e;
+    return sdltest::Mouse(type, x, y, 0, state);
 }
 
 SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {

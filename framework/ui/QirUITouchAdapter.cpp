@@ -1,0 +1,290 @@
+#include "QirUITouchAdapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "NuvApplicationParameters.h"
+#include "NuvControllerManager.h"
+#include "NuvTimeSource.h"
+#include "NuvUIManager.h"
+#include "NuvUINode.h"
+
+namespace {
+
+constexpr uint32_t kTouchHitFlags =
+    NuvUINode::HIT_VISIBLE | NuvUINode::HIT_ENABLED | NuvUINode::HIT_TOUCHABLE;
+constexpr uint32_t kTouchDescendFlags = NuvUINode::HIT_VISIBLE | NuvUINode::HIT_ENABLED;
+// More than 5 pixels from the start before a drag can change hands.
+constexpr int32_t kHandOverSquaredDistance = 25;
+
+NuvRect<int> ScreenRect() {
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    return parameters ? parameters->m_virtualScreen : NuvRect<int>{0, 480, 0, 640};
+}
+
+NuvTouchController* ProcessTouchController() {
+    NuvControllerManager* controllers = NuvControllerManager::Get();
+    return controllers ? controllers->GetTouchController() : nullptr;
+}
+
+bool IsAncestorOf(const NuvUINode* ancestor, const NuvUINode* node) {
+    for (const NuvUINode* n = node ? node->GetParent() : nullptr; n; n = n->GetParent())
+        if (n == ancestor) return true;
+    return false;
+}
+
+}  // namespace
+
+QirUITouchAdapter::CaptureQuery QirUITouchAdapter::s_captureQuery = nullptr;
+
+QirUITouchAdapter::QirUITouchAdapter(NuvUIManager* uiManager, NuvTouchController* controller)
+    : m_uiManager(uiManager), m_controller(controller), m_ownController(controller == nullptr) {
+    if (m_ownController) m_controller = ProcessTouchController();
+    if (m_controller) {
+        m_controller->OnTouchesBegan.AddMethod(this, &QirUITouchAdapter::OnTouchesBegan);
+        m_controller->OnTouchesMoved.AddMethod(this, &QirUITouchAdapter::OnTouchesMoved);
+        m_controller->OnTouchesEnded.AddMethod(this, &QirUITouchAdapter::OnTouchesEnded);
+        m_controller->OnTouchesCancelled.AddMethod(this, &QirUITouchAdapter::OnTouchesCancelled);
+    }
+}
+
+QirUITouchAdapter::~QirUITouchAdapter() {
+    // The process's controller may have gone with its manager already.
+    if (m_ownController && m_controller != ProcessTouchController()) return;
+    if (m_controller) {
+        m_controller->OnTouchesBegan.RemoveMethod(this, &QirUITouchAdapter::OnTouchesBegan);
+        m_controller->OnTouchesMoved.RemoveMethod(this, &QirUITouchAdapter::OnTouchesMoved);
+        m_controller->OnTouchesEnded.RemoveMethod(this, &QirUITouchAdapter::OnTouchesEnded);
+        m_controller->OnTouchesCancelled.RemoveMethod(this, &QirUITouchAdapter::OnTouchesCancelled);
+    }
+}
+
+void QirUITouchAdapter::Update(const NuvTimeStep& step) {
+    if (m_swipe.m_active) m_swipe.m_elapsed += step.delta.ToSeconds();
+}
+
+// ---------------------------------------------------------------------------
+// Candidates
+
+NuvUINode* QirUITouchAdapter::Candidate(size_t index) const {
+    if (index >= m_candidates.size() || !m_uiManager) return nullptr;
+    return NuvCast<NuvUINode>(m_uiManager->GetHandleTable()->Resolve(m_candidates[index]));
+}
+
+NuvVector<NuvUINode*> QirUITouchAdapter::GetCandidates() const {
+    NuvVector<NuvUINode*> nodes;
+    for (size_t i = 0; i < m_candidates.size(); ++i)
+        if (NuvUINode* node = Candidate(i)) nodes.push_back(node);
+    return nodes;
+}
+
+void QirUITouchAdapter::AddCandidate(NuvUINode* node) {
+    m_candidates.push_back(node->GetHandle());
+}
+
+void QirUITouchAdapter::CollectCandidates(const NuvUIPoint& point) {
+    m_candidates.clear();
+    NuvUINode* focus = m_uiManager->GetFocusNode();
+    NuvUINode* start = focus ? focus->GetSelectedNode() : nullptr;
+    if (!start) return;
+    NuvVector<NuvUINode*> hits;
+    start->CollectNodesAtPoint(point, hits, kTouchHitFlags, kTouchDescendFlags);
+    if (hits.empty()) return;
+
+    // The last hit, then those hits that are its ancestors, going up.
+    NuvUINode* last = hits.back();
+    int32_t axis = NuvUITypes::TOUCH_AXIS_NONE;
+    for (size_t i = hits.size(); i-- > 0;) {
+        NuvUINode* node = hits[i];
+        if (node != last && !IsAncestorOf(node, last)) continue;
+        if (m_candidates.empty()) {
+            AddCandidate(node);
+            axis = node->GetTouchAxis();
+        } else if (node->GetTouchAxis() != NuvUITypes::TOUCH_AXIS_NONE && node->GetTouchAxis() != axis) {
+            AddCandidate(node);
+            if (axis != NuvUITypes::TOUCH_AXIS_NONE) {
+                axis = NuvUITypes::TOUCH_AXIS_BOTH;
+                break;
+            }
+            axis = node->GetTouchAxis();
+        }
+        if (axis == NuvUITypes::TOUCH_AXIS_BOTH) break;
+    }
+    if (axis == NuvUITypes::TOUCH_AXIS_BOTH) return;
+
+    // Then the scrolling ancestors of the last hit: at most one per axis.
+    for (NuvUINode* node = last->GetParent(); node; node = node->GetParent()) {
+        const int32_t nodeAxis = node->GetTouchAxis();
+        if (!node->IsTouchable() || nodeAxis == NuvUITypes::TOUCH_AXIS_NONE || nodeAxis == axis) continue;
+        if (std::find_if(m_candidates.begin(), m_candidates.end(), [node](const NuvHandle& h) {
+                return h.m_Handle == node->GetHandle().m_Handle;
+            }) != m_candidates.end())
+            continue;
+        AddCandidate(node);
+        if (axis != NuvUITypes::TOUCH_AXIS_NONE) break;
+        axis = nodeAxis;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Touches
+
+NuvUIPoint QirUITouchAdapter::PositionOf(const NuvTouchEvent& touch) {
+    const NuvTouchSample& sample = touch.Front();
+    return NuvUIPoint{int32_t(sample.x), int32_t(sample.y)};
+}
+
+void QirUITouchAdapter::Claim(const NuvTouchEvent& touch) {
+    // Only the claim matters; the copy is dropped.
+    (void)NuvTouchEvent::CopyLocked(touch);
+}
+
+const NuvTouchEvent* QirUITouchAdapter::FindTracked(const NuvTouchEventList& touches) const {
+    if (m_event.m_touchId == 0) return nullptr;
+    for (const NuvTouchEvent& touch : touches)
+        if (int32_t(touch.GetId()) == m_event.m_touchId) return &touch;
+    return nullptr;
+}
+
+void QirUITouchAdapter::OnTouchesBegan(const NuvTouchEventList& touches) {
+    if (touches.empty() || m_event.m_touchId != 0 || !m_uiManager) return;
+    const NuvTouchEvent& touch = touches.front();
+    NuvUINode* focus = m_uiManager->GetFocusNode();
+    if (!focus || !focus->GetSelectedNode()) return;
+    const NuvUIPoint position = PositionOf(touch);
+    CollectCandidates(position);
+    if (m_candidates.empty()) return;
+
+    m_event = NuvUITouchEvent{};
+    m_event.m_type = NuvUITouchEvent::BEGAN;
+    SetPoint(m_event.m_start, position);
+    SetPoint(m_event.m_current, position);
+    m_event.m_previous[0] = m_event.m_previous[1] = -1;
+    m_event.m_controller = 0;
+    m_event.m_touchId = int32_t(touch.GetId());
+    for (size_t i = 0; i < m_candidates.size(); ++i) {
+        NuvUINode* node = Candidate(i);
+        if (node && node->ProcessTouch(m_event)) {
+            Claim(touch);
+            break;
+        }
+    }
+    m_swipe.Begin(NuvVector2{float(position.x), float(position.y)});
+}
+
+void QirUITouchAdapter::OnTouchesMoved(const NuvTouchEventList& touches) {
+    const NuvTouchEvent* touch = FindTracked(touches);
+    if (!touch) return;
+    m_event.m_previous[0] = m_event.m_current[0];
+    m_event.m_previous[1] = m_event.m_current[1];
+    SetPoint(m_event.m_current, PositionOf(*touch));
+    m_event.m_type = NuvUITouchEvent::MOVED;
+
+    const int32_t dx = m_event.m_current[0] - m_event.m_start[0];
+    const int32_t dy = m_event.m_current[1] - m_event.m_start[1];
+    if (m_candidates.size() >= 2 && dx * dx + dy * dy > kHandOverSquaredDistance) {
+        const int32_t direction =
+            std::abs(dx) > std::abs(dy) ? NuvUITypes::TOUCH_AXIS_HORIZONTAL : NuvUITypes::TOUCH_AXIS_VERTICAL;
+        size_t found = m_candidates.size();
+        for (size_t i = 0; i < m_candidates.size(); ++i) {
+            NuvUINode* node = Candidate(i);
+            if (node &&
+                (node->GetTouchAxis() == direction || node->GetTouchAxis() == NuvUITypes::TOUCH_AXIS_BOTH)) {
+                found = i;
+                break;
+            }
+        }
+        if (found != m_candidates.size() && found != 0) {
+            // The drag changes hands: the owner is cancelled, the scroller begins.
+            NuvUITouchEvent cancelled = m_event;
+            cancelled.m_type = NuvUITouchEvent::CANCELLED;
+            if (NuvUINode* owner = Candidate(0)) owner->ProcessTouch(cancelled);
+            Claim(*touch);
+            m_event.m_type = NuvUITouchEvent::BEGAN;
+            m_candidates.erase(m_candidates.begin(), m_candidates.begin() + ptrdiff_t(found));
+        }
+        m_candidates.resize(1);
+    }
+
+    if (m_candidates.empty()) return;
+    NuvUINode* owner = Candidate(0);
+    if (!owner) return;
+    const NuvUIPoint current{m_event.m_current[0], m_event.m_current[1]};
+    if (owner->GetTouchAxis() == NuvUITypes::TOUCH_AXIS_NONE && !owner->HitTest(current, kTouchHitFlags)) {
+        // The finger left a node that does not scroll: it lets go of the touch.
+        NuvUITouchEvent cancelled = m_event;
+        cancelled.m_type = NuvUITouchEvent::CANCELLED;
+        owner->ProcessTouch(cancelled);
+        Claim(*touch);
+        m_candidates.clear();
+        return;
+    }
+    owner->ProcessTouch(m_event);
+    Claim(*touch);
+}
+
+void QirUITouchAdapter::OnTouchesEnded(const NuvTouchEventList& touches) {
+    const NuvTouchEvent* touch = FindTracked(touches);
+    if (!touch) return;
+    if (!m_candidates.empty()) {
+        const NuvUIPoint position = PositionOf(*touch);
+        m_swipe.End(NuvVector2{float(position.x), float(position.y)});
+        if (m_swipe.IsFlick()) {
+            m_event.m_type = NuvUITouchEvent::FLICK;
+            SetPoint(m_event.m_current, position);
+            if (NuvUINode* owner = Candidate(0)) owner->ProcessTouch(m_event);
+            Claim(*touch);
+        }
+        SendFinal(NuvUITouchEvent::ENDED, *touch);
+    }
+    m_event.m_touchId = 0;
+}
+
+void QirUITouchAdapter::OnTouchesCancelled(const NuvTouchEventList& touches) {
+    const NuvTouchEvent* touch = FindTracked(touches);
+    if (!touch) return;
+    if (!m_candidates.empty()) SendFinal(NuvUITouchEvent::CANCELLED, *touch);
+    m_event.m_touchId = 0;
+}
+
+void QirUITouchAdapter::SendFinal(int32_t type, const NuvTouchEvent& touch) {
+    m_event.m_previous[0] = m_event.m_current[0];
+    m_event.m_previous[1] = m_event.m_current[1];
+    SetPoint(m_event.m_current, PositionOf(touch));
+    m_event.m_type = type;
+    const bool capturing = s_captureQuery && s_captureQuery();
+    if (NuvUINode* owner = capturing ? nullptr : Candidate(0)) owner->ProcessTouch(m_event);
+    Claim(touch);
+    m_event.m_touchId = 0;
+    m_candidates.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Flicks
+
+void QirUITouchAdapter::SwipeDetector::Begin(const NuvVector2& point) {
+    m_start = point;
+    m_elapsed = 0.0f;
+    m_active = true;
+}
+
+void QirUITouchAdapter::SwipeDetector::End(const NuvVector2& point) {
+    m_end = point;
+    m_active = false;
+}
+
+bool QirUITouchAdapter::SwipeDetector::IsFlick() const {
+    // Worked out once the screen is known, then kept.
+    static float s_minDistance = 0.0f;
+    static float s_minSpeed = 0.0f;
+    if (s_minDistance == 0.0f) s_minDistance = 0.05f * float(ScreenRect().left);
+    const float dx = m_end.x - m_start.x;
+    const float dy = m_end.y - m_start.y;
+    const float square = dx * dx + dy * dy;
+    const float distance = square < 3e-38f ? 0.0f : std::sqrt(square);
+    if (distance < s_minDistance) return false;
+    if (m_elapsed < 1e-6f) return false;
+    if (s_minSpeed == 0.0f) s_minSpeed = 0.2f * float(ScreenRect().right);  // per second
+    return distance / m_elapsed >= s_minSpeed;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Routes the touch controller's touches to UI nodes. One touch is tracked at
+// a time: when it begins, the deepest touchable node under the finger in the
+// focused window and the ancestors that scroll become the candidates; once
+// the finger has moved more than 5 pixels the touch goes to the candidate
+// that scrolls along the movement (the first one is cancelled); a quick
+// release also delivers a flick. Every touch a node is offered is claimed, so
+// the game's own touch input leaves it alone.
+//
+//     QirUITouchAdapter adapter(uiManager);   // subscribes to the touch controller
+//     adapter.Update(step);                   // once a frame (flick timing)
+//
+// Candidates are held by handle: a node destroyed mid-touch receives nothing.
+// Points are screen pixels; main thread only.
+
+#include <cstdint>
+
+#include "INuvUIEventHandler.h"
+#include "NuvMath.h"
+#include "NuvObject.h"
+#include "NuvTouchController.h"
+#include "NuvUINode.h"
+#include "NuvVector.h"
+
+class NuvUIManager;
+struct NuvTimeStep;
+
+class QirUITouchAdapter {
+public:
+    // Whether a screenshot capture is running; while it is, a touch's last
+    // event (ended or cancelled) is not delivered to its node.
+    using CaptureQuery = bool (*)();
+
+    // uiManager is borrowed. Subscribes to the touch controller given (which
+    // must outlive the adapter), else to the one of the process's controller
+    // manager when there is one.
+    explicit QirUITouchAdapter(NuvUIManager* uiManager, NuvTouchController* controller = nullptr);
+    virtual ~QirUITouchAdapter();
+    QirUITouchAdapter(const QirUITouchAdapter&) = delete;
+    QirUITouchAdapter& operator=(const QirUITouchAdapter&) = delete;
+
+    // Advances the flick timing while a touch is held.
+    virtual void Update(const NuvTimeStep& step);
+
+    // The touch controller's four events.
+    void OnTouchesBegan(const NuvTouchEventList& touches);
+    void OnTouchesMoved(const NuvTouchEventList& touches);
+    void OnTouchesEnded(const NuvTouchEventList& touches);
+    void OnTouchesCancelled(const NuvTouchEventList& touches);
+
+    // The screenshot service installs its capture flag here; null: never capturing.
+    static void SetCaptureQuery(CaptureQuery query) { s_captureQuery = query; }
+
+    int32_t GetTrackedTouch() const { return m_event.m_touchId; }
+    const NuvUITouchEvent& GetEvent() const { return m_event; }
+    // The candidates that still exist, the owner of the touch first.
+    NuvVector<NuvUINode*> GetCandidates() const;
+
+private:
+    // Decides whether a release is a flick: distance over the time held.
+    struct SwipeDetector {
+        NuvVector2 m_start;
+        NuvVector2 m_end;
+        float m_elapsed = 0.0f;  // seconds
+        bool m_active = false;
+
+        void Begin(const NuvVector2& point);
+        void End(const NuvVector2& point);
+        bool IsFlick() const;
+    };
+
+    void CollectCandidates(const NuvUIPoint& point);
+    void AddCandidate(NuvUINode* node);
+    NuvUINode* Candidate(size_t index) const;
+    // The tracked touch in the list, or null.
+    const NuvTouchEvent* FindTracked(const NuvTouchEventList& touches) const;
+    void SendFinal(int32_t type, const NuvTouchEvent& touch);
+    static void Claim(const NuvTouchEvent& touch);
+    static NuvUIPoint PositionOf(const NuvTouchEvent& touch);
+    void SetPoint(int32_t (&point)[2], const NuvUIPoint& value) {
+        point[0] = value.x;
+        point[1] = value.y;
+    }
+
+    static CaptureQuery s_captureQuery;
+
+    NuvUIManager* m_uiManager;
+    NuvTouchController* m_controller = nullptr;
+    bool m_ownController;  // the process's touch controller, looked up at construction
+    NuvUITouchEvent m_event;
+    NuvVector<NuvHandle> m_candidates;
+    SwipeDetector m_swipe;
+};

@@ -1,0 +1,255 @@
+// Touch routing: which node gets which touch events for taps, drags that
+// change hands, flicks and extra fingers; candidate collection; claiming.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "NuvTimeSource.h"
+#include "NuvTouchController.h"
+#include "QirUITouchAdapter.h"
+#include "UITestSupport.h"
+
+using uitest::MakeNode;
+
+namespace {
+
+// Records "<node> <type>" for every touch a node passes on, and answers handled.
+class TouchRecorder : public uitest::RecordingHandler {
+public:
+    bool OnTouch(NuvUINode* node, const NuvUITouchEvent& touch) override {
+        touches.push_back(std::string(node->GetNodeName().c_str()) + " " + std::to_string(touch.m_type));
+        events.push_back(touch);
+        return true;
+    }
+    std::vector<std::string> touches;
+    std::vector<NuvUITouchEvent> events;
+};
+
+// A step of a gesture: which event, which finger, where, and seconds passing first.
+struct Step {
+    char phase;  // b(egan), m(oved), e(nded), c(ancelled)
+    uintptr_t id;
+    float x, y;
+    float waitBefore = 0.0f;
+};
+
+NuvTimeStep Seconds(float s) {
+    NuvTimeStep step{};
+    step.delta.FromSeconds(s);
+    return step;
+}
+
+// A window whose horizontal list (0..1000 x 100..300) holds a button
+// (100..200 x 120..180).
+class TouchAdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        manager.SetEventHandler(&recorder);
+        root = new NuvUIRootWindow();
+        root->SetNodeName("root");
+        root->SetDimensions({1000, 1000, 0});
+        window = MakeNode("window", 1000, 1000);
+        list = MakeNode("list", 1000, 200);
+        list->SetPosition({0, 100, 0});
+        list->SetTouchable(true);
+        list->SetTouchAxis(NuvUITypes::TOUCH_AXIS_HORIZONTAL);
+        button = MakeNode("button", 100, 60);
+        button->SetPosition({100, 20, 0});
+        button->SetTouchable(true);
+        list->AddChild(button);
+        window->AddChild(list);
+        root->AddChild(window);
+        manager.AddRoot(root);
+        root->SelectNode(window, true, false);
+        manager.SyncUpdate();
+    }
+    void TearDown() override { QirUITouchAdapter::SetCaptureQuery(nullptr); }
+
+    // Feeds the steps; returns the claim of the last step's touch.
+    bool Run(const std::vector<Step>& steps) {
+        bool claimed = false;
+        for (const Step& s : steps) {
+            if (s.waitBefore > 0.0f) adapter.Update(Seconds(s.waitBefore));
+            NuvTouchEventList touches;
+            touches.push_back(NuvTouchEvent(s.id, NuvTouchSample{0.0, s.x, s.y}));
+            switch (s.phase) {
+                case 'b':
+                    adapter.OnTouchesBegan(touches);
+                    break;
+                case 'm':
+                    adapter.OnTouchesMoved(touches);
+                    break;
+                case 'e':
+                    adapter.OnTouchesEnded(touches);
+                    break;
+                default:
+                    adapter.OnTouchesCancelled(touches);
+                    break;
+            }
+            claimed = touches[0].IsClaimed();
+        }
+        return claimed;
+    }
+
+    NuvUIManager manager{0, 8};
+    TouchRecorder recorder;
+    QirUITouchAdapter adapter{&manager, nullptr};
+    NuvUINode* root = nullptr;
+    NuvUINode* window = nullptr;
+    NuvUINode* list = nullptr;
+    NuvUINode* button = nullptr;
+};
+
+using Touches = std::vector<std::string>;
+
+TEST_F(TouchAdapterTest, GesturesReachTheRightNodes) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        Touches expected;
+        bool lastClaimed;
+    } cases[] = {
+        {"tap", {{'b', 1, 150, 150}, {'e', 1, 150, 150}}, {"button 1", "button 3"}, true},
+        {"6 px sideways: the list takes over",
+         {{'b', 1, 150, 150}, {'m', 1, 156, 150}, {'m', 1, 170, 150}, {'e', 1, 170, 150}},
+         {"button 1", "button 5", "list 1", "list 2", "list 3"},
+         true},
+        {"vertical drag, no vertical scroller: the button keeps it until the finger leaves",
+         {{'b', 1, 150, 150}, {'m', 1, 150, 156}, {'m', 1, 150, 250}, {'m', 1, 150, 150}, {'e', 1, 150, 150}},
+         {"button 1", "button 2", "button 5"},
+         false},
+        {"exactly 5 px does not hand over",
+         {{'b', 1, 150, 150}, {'m', 1, 155, 150}, {'m', 1, 153, 154}, {'e', 1, 153, 154}},
+         {"button 1", "button 2", "button 2", "button 3"},
+         true},
+        {"quick release: flick then end",
+         {{'b', 1, 150, 150}, {'e', 1, 150, 170, 0.01f}},
+         {"button 1", "button 4", "button 3"},
+         true},
+        {"slow release: no flick",
+         {{'b', 1, 150, 150}, {'e', 1, 150, 160, 1.0f}},
+         {"button 1", "button 3"},
+         true},
+        {"a second finger is ignored",
+         {{'b', 1, 150, 150}, {'b', 2, 400, 150}, {'m', 2, 600, 150}, {'e', 2, 600, 150}, {'e', 1, 150, 150}},
+         {"button 1", "button 3"},
+         true},
+        {"cancelled", {{'b', 1, 150, 150}, {'c', 1, 150, 150}}, {"button 1", "button 5"}, true},
+        {"nothing under the finger", {{'b', 1, 500, 500}, {'e', 1, 500, 500}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        recorder.touches.clear();
+        const bool claimed = Run(c.steps);
+        EXPECT_EQ(recorder.touches, c.expected) << c.name;
+        EXPECT_EQ(claimed, c.lastClaimed) << c.name;
+        EXPECT_EQ(adapter.GetTrackedTouch(), 0) << c.name;
+    }
+}
+
+TEST_F(TouchAdapterTest, EventsCarryTheirPointsAndTheTrackedTouch) {
+    Run({{'b', 7, 150.7f, 150}, {'m', 7, 152, 151}, {'e', 7, 152, 190, 0.01f}});
+    ASSERT_EQ(recorder.events.size(), 4u);
+    const NuvUITouchEvent& began = recorder.events[0];
+    EXPECT_EQ(began.m_start[0], 150);  // truncated
+    EXPECT_EQ(began.m_previous[0], -1);
+    EXPECT_EQ(began.m_touchId, 7);
+    EXPECT_EQ(began.m_controller, 0);
+    const NuvUITouchEvent& moved = recorder.events[1];
+    EXPECT_EQ(moved.m_previous[0], 150);
+    EXPECT_EQ(moved.m_current[0], 152);
+    // The flick jumps to the release point and keeps the previous point; the
+    // end then moves on from there.
+    const NuvUITouchEvent& flick = recorder.events[2];
+    EXPECT_EQ(flick.m_type, NuvUITouchEvent::FLICK);
+    EXPECT_EQ(flick.m_current[1], 190);
+    EXPECT_EQ(flick.m_previous[1], 150);
+    const NuvUITouchEvent& ended = recorder.events[3];
+    EXPECT_EQ(ended.m_previous[1], 190);
+    EXPECT_EQ(ended.m_current[1], 190);
+}
+
+TEST_F(TouchAdapterTest, CandidatesAreTheHitAndOneScrollerPerAxis) {
+    // window > pane (both) > outer (horizontal) > vertical > list (horizontal) > button
+    NuvUINode* pane = MakeNode("pane", 1000, 1000);
+    pane->SetTouchable(true);
+    pane->SetTouchAxis(NuvUITypes::TOUCH_AXIS_BOTH);
+    NuvUINode* outer = MakeNode("outer", 1000, 1000);
+    outer->SetTouchable(true);
+    outer->SetTouchAxis(NuvUITypes::TOUCH_AXIS_HORIZONTAL);
+    NuvUINode* vertical = MakeNode("vertical", 1000, 1000);
+    vertical->SetTouchable(true);
+    vertical->SetTouchAxis(NuvUITypes::TOUCH_AXIS_VERTICAL);
+    window->RemoveChild(list);
+    window->AddChild(pane);
+    pane->AddChild(outer);
+    outer->AddChild(vertical);
+    vertical->AddChild(list);
+    manager.SyncUpdate();
+
+    auto names = [this] {
+        std::string out;
+        for (NuvUINode* n : adapter.GetCandidates()) out += std::string(n->GetNodeName().c_str()) + " ";
+        return out;
+    };
+    Run({{'b', 1, 150, 150}});
+    EXPECT_EQ(names(), "button list vertical ");
+    // A vertical drag goes to the vertical scroller, past the horizontal list.
+    Run({{'m', 1, 150, 160}});
+    EXPECT_EQ(names(), "vertical ");
+    EXPECT_EQ(recorder.touches, (Touches{"button 1", "button 5", "vertical 1"}));
+    Run({{'e', 1, 150, 160}});
+
+    // A hit that scrolls both ways keeps the touch to itself.
+    button->SetTouchAxis(NuvUITypes::TOUCH_AXIS_BOTH);
+    Run({{'b', 2, 150, 150}});
+    EXPECT_EQ(names(), "button ");
+    Run({{'e', 2, 150, 150}});
+
+    // An untouchable scroller is passed over.
+    button->SetTouchAxis(NuvUITypes::TOUCH_AXIS_NONE);
+    list->SetTouchable(false);
+    Run({{'b', 3, 150, 150}});
+    EXPECT_EQ(names(), "button vertical outer ");
+    Run({{'e', 3, 150, 150}});
+}
+
+TEST_F(TouchAdapterTest, NodesOutsideTheFocusedWindowAreNeverTouched) {
+    // Only the focused root's selected child is searched.
+    root->SelectNode(nullptr, true, false);
+    EXPECT_FALSE(Run({{'b', 1, 150, 150}, {'e', 1, 150, 150}}));
+    EXPECT_TRUE(recorder.touches.empty());
+}
+
+TEST_F(TouchAdapterTest, ScreenshotCaptureSwallowsTheLastEvent) {
+    QirUITouchAdapter::SetCaptureQuery([] { return true; });
+    EXPECT_TRUE(Run({{'b', 1, 150, 150}, {'e', 1, 150, 150}}));
+    EXPECT_EQ(recorder.touches, (Touches{"button 1"}));
+    EXPECT_EQ(adapter.GetTrackedTouch(), 0);
+}
+
+TEST_F(TouchAdapterTest, ANodeDestroyedMidTouchGetsNothing) {
+    Run({{'b', 1, 150, 150}});
+    list->RemoveChild(button);
+    delete button;
+    button = nullptr;
+    Run({{'m', 1, 151, 150}, {'e', 1, 151, 150}});
+    EXPECT_EQ(recorder.touches, (Touches{"button 1"}));
+    EXPECT_EQ(adapter.GetTrackedTouch(), 0);
+}
+
+TEST_F(TouchAdapterTest, SubscribesToTheTouchControllerForItsLifetime) {
+    NuvTouchController controller;
+    NuvTouchEventList touches;
+    touches.push_back(NuvTouchEvent(1, NuvTouchSample{0.0, 150, 150}));
+    {
+        QirUITouchAdapter subscribed(&manager, &controller);
+        controller.OnTouchesBegan.Fire(touches);
+        controller.OnTouchesEnded.Fire(touches);
+        EXPECT_EQ(recorder.touches, (Touches{"button 1", "button 3"}));
+    }
+    controller.OnTouchesBegan.Fire(touches);  // gone: nobody hears it
+    EXPECT_EQ(recorder.touches.size(), 2u);
+}
+
+}  // namespace
