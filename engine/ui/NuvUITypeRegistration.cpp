@@ -160,6 +160,8 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvUIImage::RegisterClass(registry);
     NuvUINineGrid::RegisterClass(registry);
     NuvUIRegisterTextClasses(registry);
+    NuvLuaTypeDatabase::RegisterAlias("NuvUI3DScene", "NuvObject");
+    NuvUI3DScene::RegisterClass(registry);
 }
 
 NuvUIPathParts NuvUISplitPath(const NuvString& path) {

@@ -21,10 +21,12 @@ void NuvUIRegisterValueTypes(NuvTypeRegistry* registry);
 // The classes of the engine's nodes with their attributes and script methods,
 // each after its base.
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
-// The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
+// The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock,
+// NuvUIEditableTextField.
 void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
 // Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage",
-// "NuvUINineGrid", "NuvUITextLine" and "NuvUITextBlock", in that order, in the
+// "NuvUINineGrid", "NuvUITextLine", "NuvUITextBlock", "NuvUI3DScene" and
+// "NuvUIEditableTextField", in that order, in the
 // factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
@@ -46,6 +48,8 @@ bool NuvUIRectsOverlap(const NuvVector2& aMin, const NuvVector2& aMax, const Nuv
 // and answers false; otherwise answers true. The queued update stays queued.
 bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 
+#include "NuvUI3DScene.h"
+#include "NuvUIEditableTextField.h"
 #include "NuvUIImage.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINineGrid.h"
@@ -69,6 +73,8 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
         NuvUIRegisterInstancer<NuvUINineGrid>(factory);
         NuvUIRegisterInstancer<NuvUITextLine>(factory);
         NuvUIRegisterInstancer<NuvUITextBlock>(factory);
+        NuvUIRegisterInstancer<NuvUI3DScene>(factory);
+        NuvUIRegisterInstancer<NuvUIEditableTextField>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }
