@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "NuvTextEntryLayer.h"
 #include "NuvUIEditableTextField.h"
 #include "NuvUIEditableTextFieldImp.h"
+#include "TextEntryTestSupport.h"
 #include "TextTestSupport.h"
 #include "UITestSupport.h"
 
@@ -16,26 +16,7 @@ namespace {
 
 using texttest::TestFont;
 
-// The view of a landscape screen of 1136 x 640 points at two pixels a
-// point, reported the platform's way (short side as the width).
-class FakeTextEntryLayer : public NuvTextEntryLayer {
-public:
-    FakeTextEntryLayer() { Install(this); }
-    ~FakeTextEntryLayer() override { Install(nullptr); }
-
-    void GetViewFrameSize(float& width, float& height) const override {
-        width = frameWidth;
-        height = frameHeight;
-    }
-    float GetContentScale() const override { return 2.0f; }
-
-    float frameWidth = 640.0f;
-    float frameHeight = 1136.0f;
-    int keyboardsShown = 0;
-
-protected:
-    void ShowKeyboard(NuvTextEntryField*) override { ++keyboardsShown; }
-};
+using uitest::FakeTextEntryLayer;
 
 // Records text changes too, and can set the text again from inside.
 class Handler : public uitest::RecordingHandler {

@@ -111,6 +111,11 @@ bool NuvUIEditableTextField::ProcessTouch(const NuvUITouchEvent& touch) {
     }
 }
 
+void NuvUIEditableTextField::Draw(NuvUIDrawArguments& arguments) {
+    NuvUITextLine::Draw(arguments);
+    m_editor->Draw(arguments);
+}
+
 void NuvUIEditableTextField::CopyFrom(const NuvUINode& other) {
     NuvUITextLine::CopyFrom(other);
     const auto* field = dynamic_cast<const NuvUIEditableTextField*>(&other);

@@ -63,6 +63,8 @@ public:
     bool ProcessActions(const NuvUIActionList& actions) override;
     bool ProcessMouse(const NuvUIMouseEvent& event) override;
     bool ProcessTouch(const NuvUITouchEvent& touch) override;
+    // The line, then the editor's box while it is shown.
+    void Draw(NuvUIDrawArguments& arguments) override;
     void CopyFrom(const NuvUINode& other) override;
 
 private:

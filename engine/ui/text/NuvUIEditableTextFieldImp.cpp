@@ -7,6 +7,7 @@
 #include "NuvTextEntryLayer.h"
 #include "NuvUIEditableTextField.h"
 #include "NuvUIEditableTextFieldDelegate.h"
+#include "NuvUITextEntryOverlay.h"
 #include "NuvUTF8.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr float kMaxBoxWidthShare = 0.8f;
 NuvUIEditableTextFieldImp::~NuvUIEditableTextFieldImp() {
     StopEditing();
     delete m_delegate;
+    delete m_overlay;
 }
 
 void NuvUIEditableTextFieldImp::StartEditing() {
@@ -103,6 +105,15 @@ void NuvUIEditableTextFieldImp::StopEditing() {
         blocker->RemoveFromView();
         delete blocker;
     }
+    delete m_overlay;
+    m_overlay = nullptr;
+}
+
+void NuvUIEditableTextFieldImp::Draw(NuvUIDrawArguments& arguments) {
+    if (!m_editing || !m_textField || m_textField->IsHidden()) return;
+    if (!m_overlay) m_overlay = new NuvUITextEntryOverlay();
+    m_overlay->Draw(m_blocker, *m_textField, m_node->GetFont(), NuvTextEntryLayer::Get()->GetContentScale(),
+                    arguments);
 }
 
 bool NuvUIEditableTextFieldImp::ShouldChangeCharacters(size_t start, size_t length, const char* replacement) {

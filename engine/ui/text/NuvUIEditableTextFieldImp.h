@@ -2,7 +2,8 @@
 // The edit state of an editable text field: idle, or editing with a
 // text-entry box (and, when enabled, a touch blocker behind it) on the view.
 // The node owns its editor; the editor borrows the node and owns the box,
-// the blocker and the delegate through which the box reports.
+// the blocker, the delegate through which the box reports and what draws
+// the box over the game.
 
 #include "NuvString.h"
 
@@ -10,6 +11,8 @@ class NuvTextEntryBlocker;
 class NuvTextEntryField;
 class NuvUIEditableTextField;
 class NuvUIEditableTextFieldDelegate;
+class NuvUITextEntryOverlay;
+struct NuvUIDrawArguments;
 
 class NuvUIEditableTextFieldImp {
 public:
@@ -22,6 +25,8 @@ public:
     void StartEditing();
     void StopEditing();
     bool IsEditing() const { return m_editing; }
+    // Draws the box and its blocker while they are shown (not in place).
+    void Draw(NuvUIDrawArguments& arguments);
 
     // The change filter: the box's text with [start, start + length) replaced
     // is taken by node and box when it fits the byte limit and the font can
@@ -37,6 +42,7 @@ public:
     bool IsBackgroundBlockerEnabled() const { return m_backgroundBlockerEnabled; }
     NuvTextEntryField* GetTextField() const { return m_textField; }
     NuvTextEntryBlocker* GetBackgroundBlocker() const { return m_blocker; }
+    NuvUITextEntryOverlay* GetOverlay() const { return m_overlay; }
 
     // The box's font and the text whose size sets the box's size.
     static constexpr const char* kFontName = "Helvetica";
@@ -50,6 +56,7 @@ private:
     NuvTextEntryField* m_textField = nullptr;              // owned while editing
     NuvTextEntryBlocker* m_blocker = nullptr;              // owned while editing
     NuvUIEditableTextFieldDelegate* m_delegate = nullptr;  // owned; replaced at each start
+    NuvUITextEntryOverlay* m_overlay = nullptr;            // owned while the box is drawn
     bool m_editing = false;
     bool m_backgroundBlockerEnabled = true;
 };
