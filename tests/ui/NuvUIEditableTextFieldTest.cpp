@@ -342,9 +342,21 @@ TEST_F(EditableField, HitRectIsTheWholeNodeAndAttributesReadCopyAndRegister) {
     EXPECT_STREQ(copy->GetKeyboardType().c_str(), "EMAIL");
     const NuvTypeRecord* type = types.registry->FindType("NuvUIEditableTextField");
     ASSERT_NE(type, nullptr);
-    for (const char* method :
-         {"StartEditingText", "StopEditingText", "IsEditingText", "SetEnableBackgroundBlocker"})
-        EXPECT_NE(type->FindScriptMethod(method), nullptr) << method;
+    // The script methods drive the editor.
+    auto call = [&](const char* method, size_t resultSize, void* result, int count, void** args) {
+        const NuvTypeScriptMethod* m = type->FindScriptMethod(method);
+        ASSERT_NE(m, nullptr) << method;
+        m->invoker->Invoke(resultSize, result, static_cast<NuvRuntimeType*>(field), count, args);
+    };
+    bool off = false, editing = false;
+    void* blockerArgs[] = {&off};
+    call("SetEnableBackgroundBlocker", 0, nullptr, 1, blockerArgs);
+    call("StartEditingText", 0, nullptr, 0, nullptr);
+    call("IsEditingText", sizeof(editing), &editing, 0, nullptr);
+    EXPECT_TRUE(editing);
+    EXPECT_TRUE(layer.GetBlockers().empty());
+    call("StopEditingText", 0, nullptr, 0, nullptr);
+    EXPECT_FALSE(field->IsEditingText());
     delete clone;
     delete read;
 }
