@@ -50,10 +50,17 @@ void NuvTextEntryField::ReplaceCharacters(size_t start, size_t length, const cha
     if (start > m_text.size()) start = m_text.size();
     if (length > m_text.size() - start) length = m_text.size() - start;
     if (m_delegate && !m_delegate->ShouldChangeCharacters(this, start, length, replacement)) return;
-    NuvString changed(m_text, 0, start);
-    changed.append(replacement);
-    changed.append(m_text.c_str() + start + length);
-    SetText(changed);
+    SetText(Replaced(m_text, start, length, replacement));
+}
+
+NuvString NuvTextEntryField::Replaced(const NuvString& text, size_t start, size_t length,
+                                      const char* replacement) {
+    if (start > text.size()) start = text.size();
+    if (length > text.size() - start) length = text.size() - start;
+    NuvString changed(text, 0, start);
+    changed.append(replacement ? replacement : "");
+    changed.append(text.c_str() + start + length);
+    return changed;
 }
 
 void NuvTextEntryField::InsertText(const char* text) {

@@ -100,6 +100,10 @@ public:
     // The return key: asks the delegate.
     void Return();
 
+    // text with the bytes [start, start + length) replaced; a range past the
+    // end is clipped to it.
+    static NuvString Replaced(const NuvString& text, size_t start, size_t length, const char* replacement);
+
 protected:
     NuvTextEntryLayer* m_layer;  // borrowed
 

@@ -6,22 +6,18 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "GameRunSupport.h"
 #include "NuvFontResource.h"
-#include "NuvPlatformFolders.h"
-#include "NuvPlatformMain.h"
 #include "NuvResourceSet.h"
 #include "NuvStreamMemory.h"
 #include "NuvStreamerXML2.h"
 #include "NuvUIEditableTextField.h"
 #include "NuvUIManager.h"
 #include "QirApplication.h"
-#include "QirCommandLine.h"
 #include "QirWindowSystem.h"
-#include "ZovTestSupport.h"
 
 namespace {
 
@@ -109,30 +105,14 @@ private:
 }  // namespace
 
 TEST(NameEntryGameTest, TypedNameReachesTheFieldThroughSDLTextInput) {
-    zovtest::TempDir home("name_entry");
-    std::string homeArg = "--home=" + home.path();
-    std::string bundleArg = std::string("--bundle=") + zovtest::BundleDir();
-    std::string framesArg = "--frames=60";
-    char program[] = "zovrun2";
-    char* argv[] = {program, homeArg.data(), bundleArg.data(), framesArg.data(), nullptr};
-    const int argc = 4;
-
-    NuvPlatformFolders::Configure(argc, argv);
-    int status = -1;
     std::string typed;
     bool active = false, editing = true, activeAfter = true;
-    {
-        TypingGame game;
-        QirCommandLine::Create(0, 32);
-        QirCommandLine::Get()->Parse(nullptr, argc, argv);
-        status = NuvApplicationMain(argc, argv);
-        QirCommandLine::Destroy();
+    const int status = zovtest::RunGameInProcess<TypingGame>("name_entry", 60, [&](TypingGame& game) {
         typed = game.typedName;
         active = game.wasTextInputActive;
         editing = game.stillEditing;
         activeAfter = game.textInputActiveAfter;
-    }
-    NuvPlatformFolders::Reset();
+    });
     ASSERT_EQ(0, status);
     EXPECT_TRUE(active) << "the keyboard (SDL text input) comes up with editing";
     EXPECT_EQ(typed, "Ada");

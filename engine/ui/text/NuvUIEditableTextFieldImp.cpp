@@ -119,11 +119,7 @@ void NuvUIEditableTextFieldImp::Draw(NuvUIDrawArguments& arguments) {
 bool NuvUIEditableTextFieldImp::ShouldChangeCharacters(size_t start, size_t length, const char* replacement) {
     if (!m_textField) return false;
     const NuvString before = m_textField->GetText();
-    if (start > before.size()) start = before.size();
-    if (length > before.size() - start) length = before.size() - start;
-    NuvString candidate(before, 0, start);
-    candidate.append(replacement ? replacement : "");
-    candidate.append(before.c_str() + start + length);
+    const NuvString candidate = NuvTextEntryField::Replaced(before, start, length, replacement);
 
     // Compared as unsigned: a negative limit lets any length through.
     const bool fits = (uint32_t)candidate.size() <= (uint32_t)m_node->GetMaxCharacters();
