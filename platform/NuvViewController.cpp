@@ -6,6 +6,7 @@
 #include "NuvFramework.h"
 #include "NuvLog.h"
 #include "NuvPlatformFolders.h"
+#include "NuvSDLTextEntryLayer.h"
 #include "NuvView.h"
 
 NuvViewController::NuvViewController(NuvFramePacer::Clock clock) : m_pacer(clock) {
@@ -74,5 +75,7 @@ bool NuvViewController::HandleInputEvent(const SDL_Event& event) {
     const float scale =
         parameters && parameters->m_contentScaleOverride > -1.0f ? parameters->m_contentScaleOverride : 0.0f;
     m_touchAdapter.SetSurface(0, 0, scale);
+    // Text boxes take typed text and keys, and keep presses on them from the game.
+    if (NuvSDLTextEntryLayer::Get()->HandleEvent(event)) return true;
     return m_touchAdapter.HandleEvent(event);
 }

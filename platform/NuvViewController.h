@@ -41,8 +41,10 @@ public:
     NuvFramePacer& GetPacer() { return m_pacer; }
     NuvView* GetView() const { return m_view; }
 
-    // Mouse and finger events become touch events, and focus loss cancels the
-    // held touches; false for other events.
+    // Text and key events go to the text box that has the keyboard; mouse
+    // and finger events become touch events unless they press on a text box
+    // or its blocker; focus loss cancels the held touches. False for other
+    // events.
     bool HandleInputEvent(const SDL_Event& event);
 
 private:

@@ -172,6 +172,8 @@ void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry) {
     NuvUIRegisterTextClasses(registry);
     NuvUIListBox::RegisterClass(registry);
     NuvUIRegisterInputClasses(registry);
+    NuvLuaTypeDatabase::RegisterAlias("NuvUI3DScene", "NuvObject");
+    NuvUI3DScene::RegisterClass(registry);
 }
 
 void NuvUIRegisterInputClasses(NuvTypeRegistry* registry) {

@@ -26,14 +26,16 @@ void NuvUIRegisterEnumSerialisers(NuvTypeRegistry* registry, uint32_t typeId, co
 // The classes of the engine's nodes with their attributes and script methods,
 // each after its base.
 void NuvUIRegisterNodeClasses(NuvTypeRegistry* registry);
-// The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock.
+// The text node classes: NuvUITextInterface, NuvUITextLine, NuvUITextBlock,
+// NuvUIEditableTextField.
 void NuvUIRegisterTextClasses(NuvTypeRegistry* registry);
 // The input node classes: NuvUIButton, NuvUISliderBar,
 // NuvUIMultidirectionalNode, NuvUIInteractionPane.
 void NuvUIRegisterInputClasses(NuvTypeRegistry* registry);
 // Instancers of "NuvUIInheritDimensionsParameters", "NuvUINode", "NuvUIImage",
 // "NuvUINineGrid", "NuvUITextLine", "NuvUITextBlock", "NuvUIListBox", "NuvUIButton",
-// "NuvUISliderBar", "NuvUIMultidirectionalNode" and "NuvUIInteractionPane", in that order, in the
+// "NuvUISliderBar", "NuvUIMultidirectionalNode", "NuvUIInteractionPane", "NuvUI3DScene" and
+// "NuvUIEditableTextField", in that order, in the
 // factory (when given; a name it already knows is kept), then
 // NuvUIRegisterNodeClasses.
 template <int N>
@@ -55,6 +57,8 @@ bool NuvUIRectsOverlap(const NuvVector2& aMin, const NuvVector2& aMax, const Nuv
 // and answers false; otherwise answers true. The queued update stays queued.
 bool NuvUIPositionableUpdatePositionLauncherFunctor(NuvUINode* node);
 
+#include "NuvUI3DScene.h"
+#include "NuvUIEditableTextField.h"
 #include "NuvUIButton.h"
 #include "NuvUIImage.h"
 #include "NuvUIInheritDimensionsParameters.h"
@@ -88,6 +92,8 @@ void NuvUIRegisterNodeTypes(NuvTypeRegistry* registry, NuvFactory<NuvObject, N>*
         NuvUIRegisterInstancer<NuvUISliderBar>(factory);
         NuvUIRegisterInstancer<NuvUIMultidirectionalNode>(factory);
         NuvUIRegisterInstancer<NuvUIInteractionPane>(factory);
+        NuvUIRegisterInstancer<NuvUI3DScene>(factory);
+        NuvUIRegisterInstancer<NuvUIEditableTextField>(factory);
     }
     NuvUIRegisterNodeClasses(registry);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRunSupport.h"
 #include "NuvControllerManager.h"
 #include "NuvLog.h"
 #include "NuvPlatformFolders.h"
@@ -144,29 +145,13 @@ private:
 // the touch adapter, and the touch controller fires began, moved and ended,
 // each once in its own frame, with the developer log showing each firing.
 TEST(PlatformMainTest, MouseDragReachesTheGameOncePerFrame) {
-    zovtest::TempDir home("drag");
     setenv("ZOV_LOG", "1", 1);
-    std::string homeArg = "--home=" + home.path();
-    std::string bundleArg = std::string("--bundle=") + zovtest::BundleDir();
-    std::string framesArg = "--frames=40";
-    char program[] = "zovrun2";
-    char* argv[] = {program, homeArg.data(), bundleArg.data(), framesArg.data(), nullptr};
-    const int argc = 4;
-
-    NuvPlatformFolders::Configure(argc, argv);
-    int status = -1;
     std::vector<Fired> fired;
     std::vector<std::string> logLines;
-    {
-        DraggingGame game;
-        QirCommandLine::Create(0, 32);
-        QirCommandLine::Get()->Parse(nullptr, argc, argv);
-        status = NuvApplicationMain(argc, argv);
-        QirCommandLine::Destroy();
+    const int status = zovtest::RunGameInProcess<DraggingGame>("drag", 40, [&](DraggingGame& game) {
         fired = game.fired;
         logLines = game.logLines;
-    }
-    NuvPlatformFolders::Reset();
+    });
     unsetenv("ZOV_LOG");
     ASSERT_EQ(0, status);
 

@@ -18,6 +18,8 @@
 #include "NuvAny.h"
 #include "NuvResourceSet.h"
 #include "NuvTextureResource.h"
+#include "NuvMem.h"
+#include "NuvUI3DScene.h"
 #include "NuvUIImage.h"
 #include "NuvUINineGrid.h"
 #include "NuvUIRenderData.h"
@@ -372,6 +374,44 @@ TEST(NuvUIDraw, TextureArrivingAfterAnUntexturedDrawShows) {
     auto textured = scene.Frame();
     UIScene::Expect(*textured, 125, 150, kTop[0]);
     UIScene::Expect(*textured, 275, 250, kBottom[3]);
+}
+
+TEST(NuvUIDraw, SceneNodeDrawsNothingButItsChildren) {
+    UIScene scene;
+    NuvMemDebugSetHeapNameProvider([](int heap) -> const char* { return heap == 3 ? "UI_SCENE" : nullptr; });
+    auto* node = NuvCast<NuvUI3DScene>(
+        scene.Show("<NuvUI3DScene><name>preview</name><dimensions>1136,640,0</dimensions>"
+                   "<resource_name>stripes</resource_name><dynamic_heap>UI_SCENE</dynamic_heap>"
+                   "<separate_viewport>true</separate_viewport><children>" +
+                   Image("") + "</children></NuvUI3DScene>"));
+    ASSERT_NE(node, nullptr);
+    auto frame = scene.Frame();
+    UIScene::Expect(*frame, 125, 150, kTop[0]);  // the child image
+    UIScene::Expect(*frame, 50, 50, kBlack);     // nothing of the scene itself
+
+    // Any kind of resource is accepted by name; an unknown one reads back "".
+    EXPECT_STREQ(node->GetResourceName().c_str(), "stripes");
+    EXPECT_EQ(node->GetResource(), scene.stripes);
+    EXPECT_EQ(node->GetDynamicHeap(), 3);
+    EXPECT_STREQ(node->GetDynamicHeapName().c_str(), "UI_SCENE");
+    NuvUI3DScene copy;
+    copy.CopyFrom(*node);
+    EXPECT_STREQ(copy.GetResourceName().c_str(), "stripes");
+    EXPECT_TRUE(copy.GetSeparateViewport());
+    EXPECT_EQ(copy.GetDynamicHeap(), 3);
+    copy.SetResourceName("no_such_resource");
+    copy.SetDynamicHeapName("NO_SUCH_HEAP");
+    EXPECT_STREQ(copy.GetResourceName().c_str(), "");
+    EXPECT_EQ(copy.GetDynamicHeap(), -1);
+    EXPECT_STREQ(copy.GetDynamicHeapName().c_str(), "");
+    // A resource that goes away is not reached through the node any more.
+    auto* extra = new NuvTextureResourceFile(0, "extra", "ui/glow.pvr", false, false, false, 32);
+    copy.SetResourceName("extra");
+    EXPECT_EQ(copy.GetResource(), extra);
+    NuvResourceSet::RemoveFromGlobal(extra);
+    EXPECT_EQ(copy.GetResource(), nullptr);
+    EXPECT_STREQ(copy.GetResourceName().c_str(), "extra");
+    NuvMemDebugSetHeapNameProvider(nullptr);
 }
 
 TEST(NuvUIDraw, SharedQuadGoesWithTheLastImage) {

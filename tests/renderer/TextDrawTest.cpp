@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../ui/TextEntryTestSupport.h"
 #include "../ui/TextTestSupport.h"
 #include "../ui/UITestSupport.h"
 #include "GryCamera.h"
@@ -16,6 +17,10 @@
 #include "GryShaderOGLES2.h"
 #include "NuvAny.h"
 #include "NuvResourceSet.h"
+#include "NuvUIEditableTextField.h"
+#include "NuvUIEditableTextFieldImp.h"
+#include "NuvUITextEntryOverlay.h"
+#include "NuvUIImage.h"
 #include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
 #include "RendererFiles.h"
@@ -208,4 +213,49 @@ TEST(NuvTextDraw, MaskedLinesDrawWithMaskedMaterials) {
     line->SetPosition({1, 0, 0});
     scene.Frame();
     EXPECT_TRUE(drawsWith("font_material_t0.png_masked"));
+}
+
+TEST(NuvTextDraw, EditedTextBoxOverTheGame) {
+    TextDrawScene scene;
+    for (const char* shader : {"default_vertex.vert", "default_fragment.frag"}) {
+        std::ifstream in(zovtest::SourcePath(std::string("data/shaders/daxonshaders/") + shader));
+        scene.files.WriteText(
+            std::string("shaders/daxonshaders/") + shader,
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    uitest::FakeTextEntryLayer layer(1.0f);
+    auto* backdrop = new NuvUIImage();  // untextured: white
+    backdrop->SetPosition({300, 150, 0});
+    backdrop->SetDimensions({600, 100, 0});
+    scene.root->AddChild(backdrop);
+    auto* field = new NuvUIEditableTextField();
+    field->SetPosition({100, 400, 0});
+    field->SetDimensions({200, 20, 0});
+    field->SetFont(scene.Font());
+    field->SetText("ab");
+    scene.root->AddChild(field);
+
+    // The box of eighteen 32-point W lies across (395, 172) to (741, 212);
+    // its text starts 8 points in. The blocker darkens to 0.4, the box to 0.65 of that.
+    field->StartEditingText();
+    auto frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 350, 160, 102, 102, 102);  // blocker only
+    TextDrawScene::Expect(*frame, 600, 200, 66, 66, 66);     // blocker and box
+    TextDrawScene::Expect(*frame, 405, 176, 255, 255, 255);  // the box's "a"
+    TextDrawScene::Expect(*frame, 105, 405, 102, 102, 102);  // the field's own "a", behind
+
+    // Done: nothing of the box is left.
+    field->GetEditor()->GetTextField()->Return();
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 350, 160, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 405, 176, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 600, 200, 255, 255, 255);
+
+    // In place the box is hidden and its blocker clear: the game shows as it is.
+    field->SetEditInPlace(true);
+    field->StartEditingText();
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 350, 160, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 600, 200, 255, 255, 255);
+    EXPECT_EQ(field->GetEditor()->GetOverlay(), nullptr);
 }

@@ -299,4 +299,6 @@ void NuvUIRegisterTextClasses(NuvTypeRegistry* registry) {
     NuvUITextInterface::RegisterClass(registry);
     NuvUITextLine::RegisterClass(registry);
     NuvUITextBlock::RegisterClass(registry);
+    NuvLuaTypeDatabase::RegisterAlias("NuvUIEditableTextField", "NuvObject");
+    NuvUIEditableTextField::RegisterClass(registry);
 }
