@@ -27,6 +27,7 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIAnimationLibrary.h"
 #include "NuvUIManager.h"
 #include "NuvUITypeRegistration.h"
 #include "GryContext.h"
@@ -65,6 +66,8 @@
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
 #include "QirStringTableResource.h"
+#include "QirUIAnimationResource.h"
+#include "QirUIPopupDefinitionResource.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
@@ -231,13 +234,14 @@ int QirApplication::Initialise() {
     m_typeRegistry->AddObjectFactory(m_objectFactory);
 
     QirWindowRegisterResourceType(0, m_typeRegistry);
-    // LATER: "QirUIAnimationResource".
+    QirUIAnimationRegisterResourceType(0, m_typeRegistry);
     QirInputActionSetRegisterResourceType(0);
     QirStringTableRegisterResourceType(0);
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
     RegisterResourceDescription("NuvFontResource", "Font Resource");
-    // LATER: "QirUIPopupDefinitionResource", "QirSettings".
+    QirUIPopupDefinitionRegisterResourceType(0);
+    // LATER: "QirSettings".
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
     QirMenuLuaScriptRegisterResourceType(0);
 
@@ -251,9 +255,10 @@ int QirApplication::Initialise() {
     // before the framework's UI classes.
     NuvUIRegisterValueTypes(m_typeRegistry);
     NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
+    NuvUIAnimationLibrary::RegisterType(m_typeRegistry, m_objectFactory);
     // LATER: the rest of the second node group (list box, buttons, sliders,
-    //        panes, text field) and the UI animation library. The framework's
-    //        UI classes register with the window system.
+    //        panes, text field). The framework's UI classes register with the
+    //        window system.
     RegisterGoalTypes(m_typeRegistry);
     // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);

@@ -27,6 +27,7 @@
 
 class GryCamera;
 class NuvNamedValueList;
+class NuvUIAnimationManager;
 class NuvObject;
 class NuvTypeRegistry;
 class NuvUIManager;
@@ -35,6 +36,7 @@ class QirEventsManager;
 class QirMenuLua;
 class QirUIForegroundWindowQueue;
 class QirUILuaEventHandler;
+class QirUIPopulatorManager;
 class QirUIPopupWindow;
 class QirUITimers;
 class QirWindow;
@@ -124,6 +126,10 @@ public:
     QirUILuaEventHandler* GetLuaEventHandler() const { return m_luaEventHandler; }
     QirMenuLua* GetMenuLua() const { return m_menuLua; }
     QirUIPopupWindow* GetPopupWindow() const { return m_popupWindow; }
+    NuvUIAnimationManager* GetAnimationManager() const { return m_animationManager; }
+    QirUIPopulatorManager* GetPopulatorManager() const { return m_populatorManager; }
+    // The registry node trees are read with (popup and button templates).
+    NuvTypeRegistry* GetTypeRegistry() const { return m_typeRegistry; }
     QirUITimers* GetTimers() const { return m_timers; }
     QirUIForegroundWindowQueue* GetForegroundWindowQueue() const { return m_foregroundQueue; }
     GryCamera* GetCamera() const { return m_camera; }
@@ -153,6 +159,9 @@ private:
     static TextMeasure s_textMeasure;
 
     NuvUIManager* m_uiManager = nullptr;
+    NuvUIAnimationManager* m_animationManager = nullptr;
+    QirUIPopulatorManager* m_populatorManager = nullptr;
+    NuvTypeRegistry* m_typeRegistry = nullptr;  // borrowed
     QirUILuaEventHandler* m_luaEventHandler = nullptr;
     QirMenuLua* m_menuLua = nullptr;  // borrowed: the application's
     QirUIPopupWindow* m_popupWindow = nullptr;
