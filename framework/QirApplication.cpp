@@ -68,6 +68,7 @@
 #include "QirStringTableResource.h"
 #include "QirUIAnimationResource.h"
 #include "QirUIPopupDefinitionResource.h"
+#include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
@@ -371,7 +372,8 @@ int QirApplication::PostInitialise() {
     if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
-    // LATER: UI animation sequences, music store.
+    m_animationSequenceManager = new UIAnimationSequenceManager();
+    // LATER: music store.
     m_gameProfile = GameProfile::Create();
     // LATER: cross promotion, virality, score sharing.
     // Every declarer exists and has subscribed: the profile's first load.
@@ -510,7 +512,7 @@ void QirApplication::UpdatePhase() {
     if (m_controllerManager) m_controllerManager->Update();
     if (m_windowSystem) m_windowSystem->Update(step);
     if (m_flowControlManager) m_flowControlManager->Update(step);
-    // LATER: UI animation sequences (step).
+    if (m_animationSequenceManager) m_animationSequenceManager->Update(step);
     if (m_audio) m_audio->Update(step.delta.ToSeconds());
     if (m_evds) m_evds->Update(step, 0);
     NuvFramework::Tick();
@@ -650,8 +652,10 @@ int QirApplication::ShutdownApplication() {
     m_flowControlManager = nullptr;
     delete m_gameSetup;
     m_gameSetup = nullptr;
-    // LATER: UI animation sequences, virality, score sharing, advertising;
-    //        analytics shutdown; more-games page.
+    delete m_animationSequenceManager;
+    m_animationSequenceManager = nullptr;
+    // LATER: virality, score sharing, advertising; analytics shutdown;
+    //        more-games page.
     // The settings give their container back to the EVDS manager first.
     delete m_gameSettings;
     m_gameSettings = nullptr;
