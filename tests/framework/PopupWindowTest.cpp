@@ -280,6 +280,39 @@ TEST_F(PopupWindowTest, DamagedImagesAreRefusedAndUnloadingForgetsDefinitions) {
     EXPECT_EQ(popups->FindDefinition("ok"), nullptr);
 }
 
+// A menu script launches a popup from a compiled definitions file; an
+// animation library read from object XML plays on it and its reports reach
+// the script handlers that the definition names, the last of which
+// dismisses the popup.
+TEST_F(PopupWindowTest, ScriptLaunchedPopupPlaysALibraryAnimationAndHearsItsEvents) {
+    Run("function Sparkle(n, v) Trace(n.name .. ' ' .. v.event_type .. ' ' .. v.event_name) end\n"
+        "function Ended(n, v) Trace('end ' .. v.animation_name) UIDismissPopUpByName(n.name) end\n");
+    LoadAnimations(
+        "<NuvEVDSContainer><name>promo_in</name><graphs><NuvEVDSGraph><name>,scale,x</name><points>"
+        "<entry>0,0,2,2,0</entry><entry>0.5,1,2,2,0</entry></points></NuvEVDSGraph></graphs><events>"
+        "<NuvEVDSEvent><name>sparkle</name><eventtype>sound</eventtype><time>0.25</time></NuvEVDSEvent>"
+        "<NuvEVDSEvent><name>done</name><eventtype>end</eventtype><time>0.5</time></NuvEVDSEvent>"
+        "</events></NuvEVDSContainer>");
+    PopupSpec spec = Simple("promo", 1);
+    spec.properties = {{"onanimationevent", "Sparkle"}, {"onanimationend", "Ended"}};
+    LoadDefinitions({spec});
+
+    Run("launched = UILaunchPopUpByName('promo')\nTrace(launched.name)");
+    Frame();
+    NuvUINode* popup = Popup("promo");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(TakeTraces(), (Traced{"promo", "enter promo"}));
+
+    animations->PlayAnimation(popup, "promo_in", true);
+    for (int i = 0; i < 4; ++i) Frame(0.0625f);
+    EXPECT_NEAR(popup->GetScale().x, 0.5f, 1e-4f);
+    EXPECT_EQ(TakeTraces(), (Traced{"promo sound sparkle"}));
+    for (int i = 0; i < 4; ++i) Frame(0.0625f);
+    EXPECT_EQ(TakeTraces(), (Traced{"end promo_in"}));
+    EXPECT_EQ(Popup("promo"), nullptr);
+    EXPECT_EQ(ui->GetCurrentPopUp(), nullptr);
+}
+
 TEST_F(PopupWindowTest, PopulatorManagerFindsPopulatorsByNodeProperty) {
     QirUIPopulatorManager* manager = ui->GetPopulatorManager();
     ASSERT_NE(manager->FindPopulator("system_popup"), nullptr);
