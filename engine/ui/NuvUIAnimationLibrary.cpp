@@ -2,42 +2,10 @@
 
 #include "NuvEVDSContainer.h"
 #include "NuvLuaTypeDatabase.h"
-#include "NuvStreamer.h"
+#include "NuvUIObjectListSerialiser.h"
 #include "NuvTypeRegistry.h"
 
 namespace {
-
-// The "animations" list: each element is read as an object and appended; an
-// element that is not a container fails the read.
-class ContainerListSerialiser : public NuvSubObjectSerialiser {
-public:
-    bool ReadElement(NuvStreamer* streamer, void* container, int, int, const NuvString&,
-                     NuvStream*) override {
-        auto* animations = static_cast<NuvVector<NuvEVDSContainer*>*>(container);
-        if (!animations || !streamer) return false;
-        NuvObject* object = streamer->ReadObjectElement(nullptr);
-        NuvEVDSContainer* animation = NuvCast<NuvEVDSContainer>(object);
-        if (!animation) {
-            delete object;
-            return false;
-        }
-        animations->push_back(animation);
-        return true;
-    }
-    bool WriteElement(NuvStreamer* streamer, void* container, int index, NuvString& elementName,
-                      NuvStream*) override {
-        elementName.clear();
-        auto* animations = static_cast<NuvVector<NuvEVDSContainer*>*>(container);
-        if (!animations || !streamer || index < 0 || (size_t)index >= animations->size()) return false;
-        return streamer->WriteObjectElement((*animations)[(size_t)index]);
-    }
-    int GetCount(void* container) override {
-        return container ? (int)static_cast<NuvVector<NuvEVDSContainer*>*>(container)->size() : 0;
-    }
-    void* GetElement(void* container, int index) override {
-        return (*static_cast<NuvVector<NuvEVDSContainer*>*>(container))[(size_t)index];
-    }
-};
 
 void Register(NuvObject* element, NuvHandleManager* handles) {
     if (element->GetHandle().IsValid()) return;
@@ -81,5 +49,5 @@ void NuvUIAnimationLibrary::RegisterClass(NuvTypeRegistry* registry) {
     NuvLuaClassBinder::Begin<NuvUIAnimationLibrary>(registry, "NuvObject")
         .AddListAttribute("animations", &NuvUIAnimationLibrary::m_animations,
                           static_cast<uint32_t>(NuvTypeIdOfPointer(NuvEVDSContainer::GetStaticTypeToken())),
-                          "NuvEVDSContainer", new ContainerListSerialiser());
+                          "NuvEVDSContainer", new NuvUIObjectListSerialiser<NuvEVDSContainer>());
 }

@@ -3,10 +3,9 @@
 #include "NuvCentralTypeDatabase.h"
 #include "NuvLog.h"
 #include "NuvResourceFactory.h"
-#include "NuvStreamFile.h"
-#include "NuvStreamerXML2.h"
 #include "NuvUIAnimationLibrary.h"
 #include "NuvUIAnimationManager.h"
+#include "QirObjectXmlFile.h"
 #include "QirWindowSystem.h"
 
 // The text speaks of a window resource, as the shipped spec always has.
@@ -23,14 +22,9 @@ QirUIAnimationResource::~QirUIAnimationResource() {
 }
 
 bool QirUIAnimationResource::Allocate(int heap, int) {
-    NuvStreamerXML2 streamer(2, m_registry, nullptr, true);
-    streamer.SetSourceName(m_path.GetFullPath().c_str());
-    NuvStreamFile stream(m_path, "rb");
-    NuvObject* object = stream.IsOpen() ? streamer.ReadObject(&stream, heap, nullptr) : nullptr;
-    const bool damaged = stream.HasError();
-    stream.Close();
+    NuvObject* object = QirReadObjectXmlFile(m_path, m_registry, heap);
     auto* library = NuvCast<NuvUIAnimationLibrary>(object);
-    if (!library || damaged) {
+    if (!library) {
         NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR,
                "QirUIAnimationResource::Allocate() %s: no animation library in %s", GetName(),
                m_path.GetFullPath().c_str());
