@@ -100,12 +100,22 @@ TEST_F(UIAnimationSequenceTest, CallStepsRunInlineUntilTheNextBlockingStep) {
     EXPECT_EQ(Calls(), (std::vector<std::string>{"card", "other", "card"}));
     EXPECT_EQ(sequences.GetSequenceCount(), 0);
 
+    // Steps hold their nodes by handle: a node deleted meanwhile reaches the
+    // call as null.
+    UIAnimationSequence* later = sequences.CreateSequence(false);
+    later->AddWaitStep(0.1f);
+    later->AddEventStep(&RecordCall, other);
+    later->Start();
+    delete other;
+    Tick(0.1f);
+    EXPECT_EQ(Calls().back(), "null");
+
     UIAnimationSequence* calls = sequences.CreateSequence(false);
     calls->AddEventStep(&RecordCall, card);
-    calls->AddEventStep(&RecordCall, other);
+    calls->AddEventStep(&RecordCall, card);
     calls->Start();
     EXPECT_TRUE(calls->IsFinished());
-    EXPECT_EQ(Calls().size(), 5u);
+    EXPECT_EQ(Calls().size(), 6u);
 }
 
 TEST_F(UIAnimationSequenceTest, LoopingSequencesRepeatAndCallOnlyLoopsMakeOnePass) {
