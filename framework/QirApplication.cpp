@@ -27,6 +27,7 @@
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIAnimationLibrary.h"
 #include "NuvUIManager.h"
 #include "NuvUITypeRegistration.h"
 #include "GryContext.h"
@@ -65,6 +66,9 @@
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
 #include "QirStringTableResource.h"
+#include "QirUIAnimationResource.h"
+#include "QirUIPopupDefinitionResource.h"
+#include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
@@ -231,13 +235,14 @@ int QirApplication::Initialise() {
     m_typeRegistry->AddObjectFactory(m_objectFactory);
 
     QirWindowRegisterResourceType(0, m_typeRegistry);
-    // LATER: "QirUIAnimationResource".
+    QirUIAnimationRegisterResourceType(0, m_typeRegistry);
     QirInputActionSetRegisterResourceType(0);
     QirStringTableRegisterResourceType(0);
     QirProxyRegisterTypes(0, m_objectFactory);
     QirAudioRegisterResourceTypes(0);
     RegisterResourceDescription("NuvFontResource", "Font Resource");
-    // LATER: "QirUIPopupDefinitionResource", "QirSettings".
+    QirUIPopupDefinitionRegisterResourceType(0);
+    // LATER: "QirSettings".
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
     QirMenuLuaScriptRegisterResourceType(0);
 
@@ -251,9 +256,10 @@ int QirApplication::Initialise() {
     // before the framework's UI classes.
     NuvUIRegisterValueTypes(m_typeRegistry);
     NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
+    NuvUIAnimationLibrary::RegisterType(m_typeRegistry, m_objectFactory);
     // LATER: the rest of the second node group (list box, buttons, sliders,
-    //        panes, text field) and the UI animation library. The framework's
-    //        UI classes register with the window system.
+    //        panes, text field). The framework's UI classes register with the
+    //        window system.
     RegisterGoalTypes(m_typeRegistry);
     // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
@@ -366,7 +372,8 @@ int QirApplication::PostInitialise() {
     if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
-    // LATER: UI animation sequences, music store.
+    m_animationSequenceManager = new UIAnimationSequenceManager();
+    // LATER: music store.
     m_gameProfile = GameProfile::Create();
     // LATER: cross promotion, virality, score sharing.
     // Every declarer exists and has subscribed: the profile's first load.
@@ -505,7 +512,7 @@ void QirApplication::UpdatePhase() {
     if (m_controllerManager) m_controllerManager->Update();
     if (m_windowSystem) m_windowSystem->Update(step);
     if (m_flowControlManager) m_flowControlManager->Update(step);
-    // LATER: UI animation sequences (step).
+    if (m_animationSequenceManager) m_animationSequenceManager->Update(step);
     if (m_audio) m_audio->Update(step.delta.ToSeconds());
     if (m_evds) m_evds->Update(step, 0);
     NuvFramework::Tick();
@@ -645,8 +652,10 @@ int QirApplication::ShutdownApplication() {
     m_flowControlManager = nullptr;
     delete m_gameSetup;
     m_gameSetup = nullptr;
-    // LATER: UI animation sequences, virality, score sharing, advertising;
-    //        analytics shutdown; more-games page.
+    delete m_animationSequenceManager;
+    m_animationSequenceManager = nullptr;
+    // LATER: virality, score sharing, advertising; analytics shutdown;
+    //        more-games page.
     // The settings give their container back to the EVDS manager first.
     delete m_gameSettings;
     m_gameSettings = nullptr;

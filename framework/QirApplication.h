@@ -42,6 +42,7 @@ class QirGooglePlay;
 class QirGameSettings;
 class QirMenuLua;
 class QirWindowSystem;
+class UIAnimationSequenceManager;
 class QirGameSetup;
 class QirProfileStore;
 class QirResourcePhaseManager;
@@ -151,6 +152,7 @@ public:
     QirResourcePhaseManager* m_resourcePhaseManager = nullptr;
     QirGameSetup* m_gameSetup = nullptr;
     QirGameSettings* m_gameSettings = nullptr;
+    UIAnimationSequenceManager* m_animationSequenceManager = nullptr;
     bool m_rewardMomentPending = false;
     GryContext* m_renderer = nullptr;         // the renderer root, deleted at shutdown
     GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown

@@ -2,47 +2,11 @@
 // parameters.
 
 #include "NuvLuaMethodPtr.h"
-#include "NuvStreamer.h"
 #include "NuvTypeRegistry.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUINode.h"
+#include "NuvUIObjectListSerialiser.h"
 #include "NuvUITypes.h"
-
-namespace {
-
-// The "children" list: each element is read as an object and appended; a
-// non-node element fails the read.
-class ChildListSerialiser : public NuvSubObjectSerialiser {
-public:
-    bool ReadElement(NuvStreamer* streamer, void* container, int, int, const NuvString&,
-                     NuvStream*) override {
-        auto* children = static_cast<NuvVector<NuvUINode*>*>(container);
-        if (!children || !streamer) return false;
-        NuvObject* object = streamer->ReadObjectElement(nullptr);
-        NuvUINode* node = NuvCast<NuvUINode>(object);
-        if (!node) {
-            delete object;
-            return false;
-        }
-        children->push_back(node);
-        return true;
-    }
-    bool WriteElement(NuvStreamer* streamer, void* container, int index, NuvString& elementName,
-                      NuvStream*) override {
-        elementName.clear();
-        auto* children = static_cast<NuvVector<NuvUINode*>*>(container);
-        if (!children || !streamer || index < 0 || (size_t)index >= children->size()) return false;
-        return streamer->WriteObjectElement((*children)[(size_t)index]);
-    }
-    int GetCount(void* container) override {
-        return container ? (int)static_cast<NuvVector<NuvUINode*>*>(container)->size() : 0;
-    }
-    void* GetElement(void* container, int index) override {
-        return (*static_cast<NuvVector<NuvUINode*>*>(container))[(size_t)index];
-    }
-};
-
-}  // namespace
 
 int NuvUINode::ScriptGetChildIndex(NuvObject* node) const {
     return GetChildIndex(NuvCast<NuvUINode>(node));
@@ -126,7 +90,7 @@ void NuvUINode::RegisterClass(NuvTypeRegistry* registry) {
                         &N::SetDimensionsInheritanceAmount, NUV_TYPEID_VECTOR3, "vector3")
         .AddListAttribute("children", &N::m_children,
                           static_cast<uint32_t>(NuvTypeIdOfPointer(N::GetStaticTypeToken())), "NuvUINode",
-                          new ChildListSerialiser())
+                          new NuvUIObjectListSerialiser<NuvUINode>())
         .AddMethod("GetChildByContext", "NuvObject", "string&", &s_getChildByContext, "")
         .AddMethod("GetChildByIndex", "NuvObject", "int", &s_getChildByIndex, "")
         .AddMethod("GetChildIndex", "int", "NuvObject", &s_getChildIndex, "")

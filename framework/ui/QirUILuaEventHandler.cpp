@@ -1,5 +1,6 @@
 #include "QirUILuaEventHandler.h"
 
+#include "NuvEVDSContainer.h"
 #include "NuvNamedValueList.h"
 #include "NuvString.h"
 #include "NuvUINode.h"
@@ -171,4 +172,18 @@ void QirUILuaEventHandler::OnAnimationEvent(NuvUINode* node, const char* animati
     values.SetValue("event_type", eventType ? eventType : "");
     values.SetValue("event_name", eventName ? eventName : "");
     m_menuLua->CallNodeHandlers(node, "onanimationevent", &values);
+}
+
+void QirUILuaEventHandler::OnAnimationEnd(NuvUINode* node, const char* animation, const NuvEVDSEvent*) {
+    OnAnimationEnd(node, animation);
+}
+
+void QirUILuaEventHandler::OnAnimationLoop(NuvUINode* node, const char* animation, const NuvEVDSEvent*) {
+    OnAnimationLoop(node, animation);
+}
+
+void QirUILuaEventHandler::OnAnimationEvent(NuvUINode* node, const char* animation,
+                                            const NuvEVDSEvent* event) {
+    OnAnimationEvent(node, animation, event ? event->GetEventType().c_str() : "",
+                     event ? event->GetName() : "");
 }

@@ -9,12 +9,13 @@
 // node and is remembered in one cell for the whole UI; releasing on the
 // pressed node clicks it, dragging off releases it without a click.
 
+#include "INuvUIAnimationEventHandler.h"
 #include "INuvUIEventHandler.h"
 
 class QirMenuLua;
 class UINodeTypeUpdater;
 
-class QirUILuaEventHandler : public INuvUIEventHandler {
+class QirUILuaEventHandler : public INuvUIEventHandler, public INuvUIAnimationEventHandler {
 public:
     // Both are borrowed; every node created under the handler is offered to
     // the updater (when given).
@@ -40,6 +41,11 @@ public:
     void OnAnimationLoop(NuvUINode* node, const char* animation);
     void OnAnimationEvent(NuvUINode* node, const char* animation, const char* eventType,
                           const char* eventName);
+    // The animation manager's reports; the event gives "event_type" and
+    // "event_name".
+    void OnAnimationEnd(NuvUINode* node, const char* animation, const NuvEVDSEvent* event) override;
+    void OnAnimationLoop(NuvUINode* node, const char* animation, const NuvEVDSEvent* event) override;
+    void OnAnimationEvent(NuvUINode* node, const char* animation, const NuvEVDSEvent* event) override;
 
     // The node a touch press began on, or null.
     NuvUINode* GetPressedNode() const { return *m_pressedNode; }

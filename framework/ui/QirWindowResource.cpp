@@ -3,11 +3,10 @@
 #include "NuvCentralTypeDatabase.h"
 #include "NuvLog.h"
 #include "NuvResourceFactory.h"
-#include "NuvStreamFile.h"
-#include "NuvStreamerXML2.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "QirApplication.h"
+#include "QirObjectXmlFile.h"
 #include "QirResourceSetLoader.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -43,14 +42,9 @@ bool QirWindowResource::Allocate(int heap, int) {
     if (application && application->m_resourceSetLoader)
         application->m_resourceSetLoader->FlushPendingFonts();
 
-    NuvStreamerXML2 streamer(2, m_registry, nullptr, true);
-    streamer.SetSourceName(m_path.GetFullPath().c_str());
-    NuvStreamFile stream(m_path, "rb");
-    NuvObject* object = stream.IsOpen() ? streamer.ReadObject(&stream, heap, nullptr) : nullptr;
-    const bool damaged = stream.HasError();
-    stream.Close();
+    NuvObject* object = QirReadObjectXmlFile(m_path, m_registry, heap);
     NuvUINode* root = NuvCast<NuvUINode>(object);
-    if (!root || damaged) {
+    if (!root) {
         NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR, "QirWindowResource::Allocate() %s: no node tree in %s",
                GetName(), m_path.GetFullPath().c_str());
         delete object;

@@ -14,6 +14,7 @@
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
 #include "NuvTimeSource.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
@@ -24,6 +25,8 @@
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUILuaEventHandler.h"
 #include "QirUILuaLibrary.h"
+#include "QirUIPopUpButtonPopulator.h"
+#include "QirUIPopulatorManager.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
 #include "QirUITouchAdapter.h"
@@ -117,18 +120,31 @@ NuvUINode* RootOf(QirWindow* window) {
 
 }  // namespace
 
-QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry) : m_menuLua(menuLua) {
+QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
+    : m_typeRegistry(registry), m_menuLua(menuLua) {
     s_instance = this;
     m_camera = new GryCamera();
     m_uiManager = new NuvUIManager(0, 8);
-    // LATER: UI animation manager (heap 2, the central type database and the
-    //        UI manager).
+    m_animationManager = new NuvUIAnimationManager(2, registry, m_uiManager);
     m_nodeTypeUpdater = new UINodeTypeUpdater();
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
-    // LATER: populator manager with every populator.
+    m_populatorManager = new QirUIPopulatorManager();
+    m_populatorManager->Register("system_popup", new QirUIPopUpButtonPopulator());
+    // LATER: each populator below registers here, in this order, as its class
+    //        lands: "store_main_item_populator", "customisation_list_populator",
+    //        "store_consumables_list_populator", "store_music_list_populator",
+    //        "community_status_menu_populator", "hud_currency_populator",
+    //        "store_currency_populator", "status_bar_populator",
+    //        "boosts_populator", "active_boosts_populator",
+    //        "wish_score_populator", "single_microgoal_populator",
+    //        "leaderboard_populator", "consumables_session_populator",
+    //        "loading_tip_populator", "popup_currency_populator",
+    //        "rank_box_populator", "rank_up_populator", "rank_up_info_populator",
+    //        "change_teams_populator", "community_reward_populator",
+    //        "daily_rewards_populator".
     m_luaEventHandler = new QirUILuaEventHandler(m_menuLua, m_nodeTypeUpdater);
     m_uiManager->SetEventHandler(m_luaEventHandler);
-    // LATER: the handler is also the animation manager's.
+    m_animationManager->SetAnimationEventHandler(m_luaEventHandler);
     m_touchAdapter = new QirUITouchAdapter(m_uiManager);
     RegisterUIClasses(this, registry);
     RegisterLuaFunctionGroups();
@@ -166,13 +182,18 @@ QirWindowSystem::~QirWindowSystem() {
         }
     }
     m_uiManager->SetEventHandler(nullptr);
+    m_animationManager->SetAnimationEventHandler(nullptr);
     delete m_luaEventHandler;
     m_luaEventHandler = nullptr;
     delete m_touchAdapter;
     m_touchAdapter = nullptr;
+    delete m_populatorManager;
+    m_populatorManager = nullptr;
     m_uiManager->DeleteAllRoots();
     delete m_nodeTypeUpdater;
     m_nodeTypeUpdater = nullptr;
+    delete m_animationManager;
+    m_animationManager = nullptr;
     QirWindowResourceInstancer::UnregisterUIManager(m_uiManager);
     delete m_uiObjectFactory;
     m_uiObjectFactory = nullptr;
@@ -254,7 +275,7 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
         seconds = kMaxFrameSeconds;
         clamped.delta.FromSeconds(seconds);
     }
-    // LATER: UI animation manager, with the clamped step.
+    m_animationManager->Update(clamped);
     m_nodeTypeUpdater->Update(clamped);
     m_touchAdapter->Update(clamped);
     m_timers->Update(m_uiManager, m_menuLua, clamped.delta.ToSeconds());
@@ -524,11 +545,11 @@ bool QirWindowSystem::OnSystemEvent(NuvNamedValueList* event) {
 // Popups
 
 NuvUINode* QirWindowSystem::LaunchPopUp(const char* name) {
-    return m_popupWindow ? m_popupWindow->LaunchPopUp(name, nullptr) : nullptr;
+    return m_popupWindow ? m_popupWindow->LaunchPopUp(name) : nullptr;
 }
 
 NuvUINode* QirWindowSystem::LaunchPopUpWithText(const char* name, const char* text) {
-    return m_popupWindow ? m_popupWindow->LaunchPopUp(name, text) : nullptr;
+    return m_popupWindow ? m_popupWindow->LaunchPopUpWithText(name, text) : nullptr;
 }
 
 void QirWindowSystem::DismissPopUp(const char* name) {

@@ -27,6 +27,7 @@
 
 class GryCamera;
 class NuvNamedValueList;
+class NuvUIAnimationManager;
 class NuvObject;
 class NuvTypeRegistry;
 class NuvUIManager;
@@ -35,6 +36,7 @@ class QirEventsManager;
 class QirMenuLua;
 class QirUIForegroundWindowQueue;
 class QirUILuaEventHandler;
+class QirUIPopulatorManager;
 class QirUIPopupWindow;
 class QirUITimers;
 class QirUITouchAdapter;
@@ -132,6 +134,10 @@ public:
     QirUILuaEventHandler* GetLuaEventHandler() const { return m_luaEventHandler; }
     QirMenuLua* GetMenuLua() const { return m_menuLua; }
     QirUIPopupWindow* GetPopupWindow() const { return m_popupWindow; }
+    NuvUIAnimationManager* GetAnimationManager() const { return m_animationManager; }
+    QirUIPopulatorManager* GetPopulatorManager() const { return m_populatorManager; }
+    // The registry node trees are read with (popup and button templates).
+    NuvTypeRegistry* GetTypeRegistry() const { return m_typeRegistry; }
     QirUITimers* GetTimers() const { return m_timers; }
     UINodeTypeUpdater* GetNodeTypeUpdater() const { return m_nodeTypeUpdater; }
     QirUITouchAdapter* GetTouchAdapter() const { return m_touchAdapter; }
@@ -163,6 +169,9 @@ private:
     static TextMeasure s_textMeasure;
 
     NuvUIManager* m_uiManager = nullptr;
+    NuvUIAnimationManager* m_animationManager = nullptr;
+    QirUIPopulatorManager* m_populatorManager = nullptr;
+    NuvTypeRegistry* m_typeRegistry = nullptr;  // borrowed
     QirUILuaEventHandler* m_luaEventHandler = nullptr;
     QirMenuLua* m_menuLua = nullptr;  // borrowed: the application's
     QirUIPopupWindow* m_popupWindow = nullptr;

@@ -215,10 +215,13 @@ TEST_F(WindowSystemTest, FocusWindowIsBlockedUnderAPopup) {
 
     NuvUINode* popup = new NuvUINode();
     popup->SetNodeName("Popup");
+    popup->SetProperty("POPUP_PRIORITY", NuvAny(0));
     ui->GetPopupWindow()->AddChild(popup);
     ASSERT_EQ(ui->GetCurrentPopUp(), popup);
+    // The popup on show takes the focus.
+    EXPECT_EQ(manager->GetFocusNode(), ui->GetPopupWindow());
     ui->FocusWindow(menuRoot);
-    EXPECT_EQ(manager->GetFocusNode(), cursorRoot);
+    EXPECT_EQ(manager->GetFocusNode(), ui->GetPopupWindow());
     // Roots above the popup root are still reached.
     ui->FocusWindow(cursorRoot);
     EXPECT_EQ(manager->GetFocusNode(), cursorRoot);

@@ -17,6 +17,7 @@
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
 #include "QirUIForegroundWindowQueue.h"
+#include "QirUIPopulatorManager.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
 #include "QirUIUnlockableListBox.h"
@@ -294,13 +295,32 @@ void UIShowForegroundWindowQueueWindow() {
 }
 
 // ---- populated nodes -------------------------------------------------------------
-// LATER: the populator manager's PopulateNode and ClearNode (popups and
-// populators); until it exists no node has a populator to run.
 
-void UIRefreshPopulatedNode(NuvObject*) {}
-void UIRefreshPopulatedNodeRecursive(NuvObject*) {}
+QirUIPopulatorManager* Populators() {
+    return UI() ? UI()->GetPopulatorManager() : nullptr;
+}
+
+void UIRefreshPopulatedNode(NuvObject* object) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    if (node && Populators()) Populators()->PopulateNode(node, 0);
+}
+
+void UIRefreshPopulatedNodeRecursive(NuvObject* object) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    if (!node) return;
+    UIRefreshPopulatedNode(node);
+    for (int i = 0; i < node->GetNumChildren(); ++i)
+        UIRefreshPopulatedNodeRecursive(node->GetChildByIndex(i));
+}
+
+// LATER: the text as user data, once a populator that reads a text lands
+// (user values are 32-bit numbers and cannot carry one yet).
 void UIRefreshPopulatedNodeWithUserdata(NuvObject*, const char*) {}
-void UIClearPopulatedNode(NuvObject*) {}
+
+void UIClearPopulatedNode(NuvObject* object) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    if (node && Populators()) Populators()->ClearNode(node);
+}
 
 // ---- the rest ----------------------------------------------------------------------
 

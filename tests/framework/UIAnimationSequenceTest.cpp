@@ -1,0 +1,243 @@
+// Code-built UI animation sequences over the window system's animation
+// manager: step advancing, calls in the same frame, looping, time limits,
+// the foreground block, the flying star and the coin-trail particle effect.
+#include "PopupTestSupport.h"
+
+#include "NuvAny.h"
+#include "QirEventsManager.h"
+#include "QirGameWorld.h"
+#include "QirUIParticleAnimation.h"
+#include "UIAnimationSequence.h"
+#include "UIAnimationSequenceManager.h"
+#include "UIAnimationSequenceStep.h"
+#include "UIForegroundWindowBlockAnimation.h"
+#include "UIMicrogoalStarAnimation.h"
+
+namespace popuptest {
+namespace {
+
+std::vector<std::string>& Calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+void RecordCall(NuvUINode* node) {
+    Calls().push_back(node ? node->GetNodeName().c_str() : "null");
+}
+
+// "fade" ends at 1 s; "long" at 2 s.
+const std::string kLibrary =
+    "<NuvEVDSContainer><name>fade</name><graphs><NuvEVDSGraph><name>,alpha</name><points>"
+    "<entry>0,0,1,1,0</entry><entry>1,1,1,1,0</entry></points></NuvEVDSGraph></graphs>"
+    "<events><NuvEVDSEvent><name>done</name><eventtype>end</eventtype><time>1</time></NuvEVDSEvent>"
+    "</events></NuvEVDSContainer>"
+    "<NuvEVDSContainer><name>long</name><events><NuvEVDSEvent><name>done</name><eventtype>end</eventtype>"
+    "<time>2</time></NuvEVDSEvent></events></NuvEVDSContainer>";
+
+class UIAnimationSequenceTest : public PopupTest {
+protected:
+    void SetUp() override {
+        PopupTest::SetUp();
+        Calls().clear();
+        LoadAnimations(kLibrary);
+        card = AddNode("card", {0.0f, 0.0f, 0.0f});
+    }
+    // A node under the empty root window, placed at the position.
+    NuvUINode* AddNode(const char* name, const NuvVector3& position, const NuvVector3& size = {}) {
+        NuvUINode* node = new NuvUINode();
+        node->SetNodeName(name);
+        node->SetPosition(position);
+        node->SetDimensions(size);
+        Root("RootEmptyWindow")->AddChild(node);
+        ui->LateUpdate();
+        return node;
+    }
+    // One frame as the application runs it: window system (animations), then
+    // the sequences, then the sync pass.
+    void Tick(float seconds) {
+        ui->Update(Step(seconds));
+        sequences.Update(seconds);
+        ui->LateUpdate();
+    }
+
+    UIAnimationSequenceManager sequences;
+    NuvUINode* card = nullptr;
+};
+
+TEST_F(UIAnimationSequenceTest, WaitThenAnimationFinishesWhenTheAnimationEnds) {
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddWaitStep(0.5f);
+    s->AddAnimationStep("fade", card, false, 0.0f);
+    s->AddEventStep(&RecordCall, card);
+    s->Start();
+    // Sixteenths of a second add up exactly (and stay below the UI's clamp).
+    for (int i = 0; i < 7; ++i) Tick(0.0625f);
+    EXPECT_FALSE(animations->IsAnimationPlaying(card, "fade"));
+    Tick(0.0625f);
+    EXPECT_TRUE(animations->IsAnimationPlaying(card, "fade"));
+    for (int i = 0; i < 15; ++i) Tick(0.0625f);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(sequences.GetSequenceCount(), 1);
+    Tick(0.0625f);
+    EXPECT_FALSE(animations->IsAnimationPlaying(card, "fade"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"card"}));
+    EXPECT_EQ(sequences.GetSequenceCount(), 0) << "finished sequences are deleted";
+}
+
+// Calls run in the frame the blocking step before them ends; a sequence of
+// calls only is done inside Start.
+TEST_F(UIAnimationSequenceTest, CallStepsRunInlineUntilTheNextBlockingStep) {
+    NuvUINode* other = AddNode("other", {});
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddEventStep(&RecordCall, card);
+    s->AddWaitStep(0.2f);
+    s->AddEventStep(&RecordCall, other);
+    s->AddEventStep(&RecordCall, card);
+    s->Start();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"card"}));
+    EXPECT_EQ(s->GetCurrentStepIndex(), 1);
+    Tick(0.1f);
+    Tick(0.1f);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"card", "other", "card"}));
+    EXPECT_EQ(sequences.GetSequenceCount(), 0);
+
+    // Steps hold their nodes by handle: a node deleted meanwhile reaches the
+    // call as null.
+    UIAnimationSequence* later = sequences.CreateSequence(false);
+    later->AddWaitStep(0.1f);
+    later->AddEventStep(&RecordCall, other);
+    later->Start();
+    delete other;
+    Tick(0.1f);
+    EXPECT_EQ(Calls().back(), "null");
+
+    UIAnimationSequence* calls = sequences.CreateSequence(false);
+    calls->AddEventStep(&RecordCall, card);
+    calls->AddEventStep(&RecordCall, card);
+    calls->Start();
+    EXPECT_TRUE(calls->IsFinished());
+    EXPECT_EQ(Calls().size(), 6u);
+}
+
+TEST_F(UIAnimationSequenceTest, LoopingSequencesRepeatAndCallOnlyLoopsMakeOnePass) {
+    UIAnimationSequence* loop = sequences.CreateSequence(true);
+    loop->AddWaitStep(1.0f);
+    loop->AddEventStep(&RecordCall, card);
+    loop->Start();
+    for (int i = 0; i < 14; ++i) Tick(0.25f);
+    EXPECT_EQ(Calls().size(), 3u);
+    EXPECT_EQ(sequences.GetSequenceCount(), 1);
+    EXPECT_FALSE(loop->IsFinished());
+
+    Calls().clear();
+    UIAnimationSequence* calls = sequences.CreateSequence(true);
+    calls->AddEventStep(&RecordCall, card);
+    calls->AddEventStep(&RecordCall, card);
+    calls->Start();  // would never return without a blocking step
+    EXPECT_TRUE(calls->IsFinished());
+    EXPECT_EQ(Calls().size(), 2u);
+    Tick(0.1f);
+    EXPECT_EQ(sequences.GetSequenceCount(), 1);
+}
+
+TEST_F(UIAnimationSequenceTest, TimeLimitedAnimationStepMovesOnWhileTheAnimationPlays) {
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddAnimationStep("long", card, false, 0.2f);
+    s->AddEventStep(&RecordCall, card);
+    s->Start();
+    Tick(0.1f);
+    EXPECT_TRUE(Calls().empty());
+    Tick(0.11f);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_TRUE(animations->IsAnimationPlaying(card, "long"));
+    EXPECT_EQ(sequences.GetSequenceCount(), 0);
+
+    // A name no library holds ends an untimed step at the next update.
+    UIAnimationSequence* missing = sequences.CreateSequence(false);
+    missing->AddAnimationStep("no_such_animation", card, true, 0.0f);
+    missing->Start();
+    Tick(0.01f);
+    EXPECT_EQ(sequences.GetSequenceCount(), 0);
+}
+
+TEST_F(UIAnimationSequenceTest, ForegroundBlockHoldsUntilTheForegroundSlotIsEmpty) {
+    QirWindow* front = AddWindow("RootForegroundMenuWindow", "Front", wintest::Node("Front"));
+    ui->SetForegroundWindow(front, 0);
+    UIForegroundWindowBlockAnimation block;
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddCustomAnimationStep(&block, nullptr, 0.0f);
+    s->AddEventStep(&RecordCall, card);
+    s->Start();
+    for (int i = 0; i < 5; ++i) Tick(0.5f);
+    EXPECT_TRUE(Calls().empty());
+    ui->SetForegroundWindow(nullptr, 0);
+    Tick(0.01f);
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
+TEST_F(UIAnimationSequenceTest, StarFliesFromSourceToTargetAndHides) {
+    NuvUINode* source = AddNode("goal", {64.0f, 48.0f, 0.0f});
+    NuvUINode* target = AddNode("counter", {320.0f, 240.0f, 0.0f});
+    NuvUINode* star = AddNode("star", {});
+    star->SetVisible(false);
+    UIMicrogoalStarAnimation flight(nullptr, source, target);
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddCustomAnimationStep(&flight, star, 1.0f);
+    s->AddEventStep(&RecordCall, star);
+    s->Start();
+    EXPECT_NEAR(flight.GetSourceAnchor().x, 0.1f, 1e-5f);
+    EXPECT_NEAR(flight.GetSourceAnchor().y, 0.1f, 1e-5f);
+    EXPECT_NEAR(flight.GetTargetAnchor().x, 0.5f, 1e-5f);
+    EXPECT_FALSE(source->IsVisible());
+    EXPECT_TRUE(star->IsVisible());
+    EXPECT_NEAR(star->GetAnchor().x, 0.1f, 1e-5f);
+
+    Tick(0.25f);
+    Tick(0.25f);
+    EXPECT_NEAR(star->GetAnchor().x, 0.1f + 0.4f * 0.25f, 1e-5f) << "the anchor lags the time by a frame";
+    Tick(0.25f);
+    Tick(0.25f);
+    EXPECT_NEAR(star->GetAnchor().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(star->GetAnchor().y, 0.5f, 1e-5f);
+    EXPECT_FALSE(star->IsVisible());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"star"}));
+}
+
+// The coin trail in a world without renderer: an object placed under the
+// source, moved to the target, destroyed on arrival with the end reported to
+// the source's "onanimationend"; an object destroyed early ends it early.
+TEST_F(UIAnimationSequenceTest, ParticleTrailMovesItsObjectAndReportsTheEnd) {
+    Run("function TrailEnded(n, v) Trace('trail ' .. n.name .. ' ' .. v.animation_name) end");
+    QirEventsManager hub(nullptr);
+    QirGameWorld world(4, nullptr);
+    world.GetContext()->eventsManager = &hub;
+    NuvUINode* source = AddNode("goal", {300.0f, 220.0f, 0.0f}, {40.0f, 40.0f, 0.0f});
+    NuvUINode* target = AddNode("counter", {600.0f, 20.0f, 0.0f}, {40.0f, 40.0f, 0.0f});
+    source->SetProperty("onanimationend", NuvAny(NuvString("TrailEnded")));
+
+    QirUIParticleAnimation trail("coin_trail", &world, "coin_effect_trail", 1.0f);
+    trail.Start(source, target);
+    QirGameObject* object = trail.GetGameObject();
+    ASSERT_NE(object, nullptr);
+    // The screen centre lies on the camera's axis: the world origin.
+    EXPECT_NEAR(trail.GetStartPoint().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(trail.GetStartPoint().y, 0.0f, 1e-3f);
+    EXPECT_GT(trail.GetEndPoint().x, 0.0f);
+    EXPECT_GT(trail.GetEndPoint().y, 0.0f);
+    trail.Update(0.5f);
+    EXPECT_NEAR(object->GetPosition().x, trail.GetEndPoint().x * 0.5f, 1e-3f);
+    EXPECT_TRUE(TakeTraces().empty());
+    trail.Update(0.6f);
+    EXPECT_FALSE(trail.IsRunning());
+    EXPECT_EQ(trail.GetGameObject(), nullptr);
+    EXPECT_EQ(TakeTraces(), (wintest::Traced{"trail goal coin_trail"}));
+
+    trail.Start(source, target);
+    world.DestroyObject(trail.GetGameObject(), 1);
+    trail.Update(0.1f);
+    EXPECT_EQ(TakeTraces(), (wintest::Traced{"trail goal coin_trail"}));
+    trail.Update(0.1f);
+    EXPECT_TRUE(TakeTraces().empty());
+}
+
+}  // namespace
+}  // namespace popuptest
