@@ -20,6 +20,8 @@
 #include "VantryDebugService.h"
 #include "VantryDeviceInformationService.h"
 #include "VantryInventoryService.h"
+#include "VantryMessagingService.h"
+#include "VantryPayloadService.h"
 #include "VantryUserService.h"
 #include "VantryHex.h"
 #include "VantryPlaceholderServices.h"
@@ -180,7 +182,7 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     Register(new VantryInventoryService());
     Register(new VantryPayloadService());
     Register(new VantryPublicUserStateService());
-    Register(new VantryMessagingService());
+    Register(new VantryMessagingService(this));
     Register(new VantryRewardsService());
     Register(new VantryDebugService());
 

@@ -19,9 +19,7 @@ VANTRY_PLACEHOLDER_SERVICE(VantryPushNotificationsService, "push_notifications",
 VANTRY_PLACEHOLDER_SERVICE(VantryUserStateService, "user_state", 0x100003)
 VANTRY_PLACEHOLDER_SERVICE(VantryWalletService, "wallet", 0x80)
 VANTRY_PLACEHOLDER_SERVICE(VantrySettingsService, "app_settings", 0x11)
-VANTRY_PLACEHOLDER_SERVICE(VantryPayloadService, "payload", 0x2001)
 VANTRY_PLACEHOLDER_SERVICE(VantryPublicUserStateService, "public_user_state", 0x801)
-VANTRY_PLACEHOLDER_SERVICE(VantryMessagingService, "messaging", 0x4001)
 VANTRY_PLACEHOLDER_SERVICE(VantryRewardsService, "rewards", 0x10001)
 
 #undef VANTRY_PLACEHOLDER_SERVICE
