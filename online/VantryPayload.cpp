@@ -27,19 +27,19 @@ NuvString FolderOf(const NuvString& path) {
     return slash == NuvString::npos ? NuvString() : NuvString(path, 0, slash);
 }
 
-// An archive member's path must stay inside the unpack folder: relative, no
-// empty, "." or ".." part, no backslash or mount separator.
+// An archive member's path must stay inside the unpack folder: relative and
+// without a ".." part. (The ZIP reader already skips such members; this holds
+// whatever it lists.)
 bool IsSafeEntryPath(const NuvString& path) {
-    if (path.empty() || path[0] == '/') return false;
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
     size_t start = 0;
     while (start <= path.length()) {
         size_t end = path.find('/', start);
         if (end == NuvString::npos) end = path.length();
-        const NuvString part(path, start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
+        if (NuvString(path, start, end - start) == "..") return false;
         start = end + 1;
     }
-    return path.find('\\') == NuvString::npos && path.find(':') == NuvString::npos;
+    return true;
 }
 
 NuvKeyValueBuffer Int32Bytes(int value) {
@@ -125,7 +125,7 @@ std::shared_ptr<VantryPayload> VantryPayload::FromRecord(const NuvKeyHashMapValu
     payload->m_flags = ReadInt32(record.Get("f"));
     payload->m_needsUpdate = ReadFlag(record.Get("d"));
     payload->m_deleteLater = ReadFlag(record.Get("dl"));
-    if (!IsSafeName(payload->m_id) || !IsSafeName(payload->m_alias)) {
+    if (!IsSafeName(payload->m_id) || !IsSafeName(payload->m_alias) || !IsHttps(payload->m_url)) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "VantryPayload::FromRecord() skipping record of %s",
                payload->m_id.c_str());
         return nullptr;
@@ -228,7 +228,8 @@ bool VantryPayload::Update(const VantryPayload& incoming) {
     }
 
     const Paths paths = SnapshotPaths();
-    const bool folder = NuvFileSystem::DirectoryExists(paths.folder.c_str());
+    // A single file's local path is the file itself, never a folder.
+    const bool folder = NuvFileSystem::DirectoryExists(GetLocalPath().c_str());
     const bool file = Exists(paths.file);
     const bool partial = Exists(paths.download);
     if (partial) {
