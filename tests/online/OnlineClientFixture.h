@@ -148,6 +148,18 @@ protected:
         return false;
     }
 
+    // Until nothing is queued, in flight or waiting for delivery (a delivery
+    // may send the next request).
+    void Settle() {
+        for (int round = 0; round < 50; ++round) {
+            ASSERT_TRUE(PumpUntil(
+                [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; }));
+            m_client->Pump();
+            if (m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0) return;
+        }
+        FAIL() << "the client never settled";
+    }
+
     std::shared_ptr<VantryRequest> Send(const char* path, Outcome& outcome, int extraFlags = 0) {
         auto request = std::make_shared<VantryRequest>(path);
         request->SetFlags(request->GetFlags() | extraFlags);

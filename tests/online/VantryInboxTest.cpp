@@ -37,6 +37,17 @@ std::string PayloadJson(const std::string& guid, const std::string& alias, const
            hash + "\",\"flags\":" + std::to_string(flags) + "}";
 }
 
+// The same payload object as the server's answer holds it.
+NuvDataTree PayloadNode(const char* guid, const char* alias, const char* url, const char* hash, int flags) {
+    NuvDataTree node;
+    node.GetOrAddChild("guid").SetValue(guid);
+    node.GetOrAddChild("alias").SetValue(alias);
+    node.GetOrAddChild("url").SetValue(url);
+    node.GetOrAddChild("hash").SetValue(hash);
+    node.GetOrAddChild("flags").SetInt(flags);
+    return node;
+}
+
 // One inbox entry; extra is appended inside the object (",\"data\":{...}").
 std::string MessageJson(const std::string& guid, int type, bool read, const std::string& extra = "") {
     return "{\"guid\":\"" + guid + "\",\"type\":" + std::to_string(type) +
@@ -99,15 +110,6 @@ protected:
         m_events.push_back({message, message->GetGuid().c_str(), message->IsReady(), m_files->Total()});
     }
 
-    void Settle() {
-        for (int round = 0; round < 50; ++round) {
-            ASSERT_TRUE(PumpUntil(
-                [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; }));
-            m_client->Pump();
-            if (m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0) return;
-        }
-        FAIL() << "the client never settled";
-    }
     // The device logs in when the network comes up; the inbox follows.
     void LogIn(const std::string& inbox) {
         const size_t before = m_server->RequestsFor("/inbox/get").size();
@@ -353,12 +355,8 @@ TEST_F(VantryInboxTest, UpdateProbesTheDiskForStaleOrMissingCopies) {
                 std::filesystem::path(Disk("payloads/" + file)).parent_path());
             std::ofstream(Disk("payloads/" + file)) << "x";
         }
-        NuvDataTree server;
-        server.GetOrAddChild("guid").SetValue("p");
-        server.GetOrAddChild("alias").SetValue("f.png");
-        server.GetOrAddChild("url").SetValue("https://127.0.0.1/f");
-        server.GetOrAddChild("hash").SetValue("00112233445566778899aabbccddeeff");
-        server.GetOrAddChild("flags").SetInt(c.flags);
+        NuvDataTree server =
+            PayloadNode("p", "f.png", "https://127.0.0.1/f", "00112233445566778899aabbccddeeff", c.flags);
         std::shared_ptr<VantryPayload> known = VantryPayload::FromJson(server);
         ASSERT_TRUE(known);
         known->Store(database);
@@ -384,14 +382,9 @@ TEST_F(VantryInboxTest, UpdateProbesTheDiskForStaleOrMissingCopies) {
     }
 
     // Another id changes nothing.
-    NuvDataTree other;
-    other.GetOrAddChild("guid").SetValue("q");
-    other.GetOrAddChild("alias").SetValue("f.png");
-    other.GetOrAddChild("url").SetValue("https://127.0.0.1/g");
-    other.GetOrAddChild("hash").SetValue("0");
-    other.GetOrAddChild("flags").SetInt(0);
     std::shared_ptr<VantryPayload> known = VantryPayload::FromRecord(*database.GetHash("p:p:p"));
-    EXPECT_FALSE(known->Update(*VantryPayload::FromJson(other)));
+    EXPECT_FALSE(
+        known->Update(*VantryPayload::FromJson(PayloadNode("q", "f.png", "https://127.0.0.1/g", "0", 0))));
     EXPECT_EQ(known->GetUrl(), "https://127.0.0.1/f");
 }
 
@@ -419,13 +412,8 @@ TEST_F(VantryInboxTest, PayloadsWithUnsafeNamesOrAddressesAreRefused) {
     NuvKeyValueStorage database(NuvString("cache:records.storage"), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.guid) + " " + c.alias + " " + c.url);
-        NuvDataTree server;
-        server.GetOrAddChild("guid").SetValue(c.guid);
-        server.GetOrAddChild("alias").SetValue(c.alias);
-        server.GetOrAddChild("url").SetValue(c.url);
-        server.GetOrAddChild("hash").SetValue("h");
-        server.GetOrAddChild("flags").SetInt(1);
-        EXPECT_EQ(VantryPayload::FromJson(server) != nullptr, c.accepted);
+        EXPECT_EQ(VantryPayload::FromJson(PayloadNode(c.guid, c.alias, c.url, "h", 1)) != nullptr,
+                  c.accepted);
 
         // The same values in a stored record.
         NuvKeyValueHash record;

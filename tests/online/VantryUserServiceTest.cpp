@@ -57,17 +57,6 @@ protected:
         NuvString value;
         return m_client->GetKeyValueStorage()->GetString(key, value) ? value.c_str() : kNone;
     }
-    // Until nothing is queued, in flight or waiting for delivery (a delivery
-    // may send the next request).
-    void Settle() {
-        for (int round = 0; round < 50; ++round) {
-            ASSERT_TRUE(PumpUntil(
-                [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; }));
-            m_client->Pump();
-            if (m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0) return;
-        }
-        FAIL() << "the client never settled";
-    }
     // Waits until the backend answered count requests for the path.
     void WaitFor(const char* path, size_t count) {
         ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor(path).size() >= count; })) << path;
