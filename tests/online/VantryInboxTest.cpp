@@ -473,9 +473,14 @@ TEST_F(VantryInboxTest, MismatchedAndFailedDownloadsAreNeverReadyAndAreFetchedAg
 
 TEST_F(VantryInboxTest, ArchivesThatLeaveTheirFolderOrUnpackTooLargeAreNotInstalled) {
     const std::string escaping = zip::Build({{"../../escape.txt", "out"}, {"ok.txt", "in"}});
-    // Two members under the cap each, above it together.
-    const std::string zeros(size_t(VantryPayload::kMaxUnpackedBytes / 2 + 1), '\0');
-    const std::string large = zip::Build({{"z1", zeros}, {"z2", zeros}});
+    // The reader cuts every member at its declared size, so the declared sizes
+    // bound what an archive unpacks to: two members under the cap each, above it
+    // together.
+    zip::Member half{"z1", std::string(4096, '\0')};
+    half.declaredSize = int64_t(VantryPayload::kMaxUnpackedBytes / 2 + 1);
+    zip::Member other = half;
+    other.name = "z2";
+    const std::string large = zip::Build({half, other});
     m_files->Publish("/files/escaping.zip", escaping);
     m_files->Publish("/files/large.zip", large);
     Start();
