@@ -42,6 +42,50 @@ bool IsSafeEntryPath(const NuvString& path) {
     return true;
 }
 
+// Refused before anything is written: an archive with a member that would land
+// outside the unpack folder, or whose members unpack to more than the cap (the
+// reader cuts every member at its declared size).
+bool AcceptMembers(const NuvStreamingPackFileDriver& archive, const NuvString& path) {
+    uint64_t declared = 0;
+    for (const NuvStreamingPackFileDriver::IndexEntry& entry : archive.GetIndex()) {
+        if (!IsSafeEntryPath(entry.path)) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() refusing member %s of %s",
+                   entry.path.c_str(), path.c_str());
+            return false;
+        }
+        declared += entry.uncompressedSize;
+    }
+    if (declared > VantryPayload::kMaxUnpackedBytes) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
+               "VantryPayload::Decompress() %s unpacks to %llu bytes, more than %llu", path.c_str(),
+               (unsigned long long)declared, (unsigned long long)VantryPayload::kMaxUnpackedBytes);
+        return false;
+    }
+    return true;
+}
+
+// Copies one member to target through buffer; written counts the bytes of the
+// whole unpack. A damaged or truncated member fails.
+bool CopyMember(NuvStreamingPackFileDriver& archive, const NuvString& name, const NuvString& target,
+                std::vector<uint8_t>& buffer, uint64_t& written) {
+    void* input = archive.Open(name.c_str(), "rb");
+    if (!input) return false;
+    NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true);
+    NuvFileHandle* output = NuvFileSystem::Open(target.c_str(), "wb");
+    bool ok = output != nullptr;
+    while (ok) {
+        const size_t count = archive.Read(buffer.data(), 1, buffer.size(), input);
+        if (count == 0) break;
+        written += count;
+        ok = written <= VantryPayload::kMaxUnpackedBytes &&
+             NuvFileSystem::Write(buffer.data(), 1, count, output) == count;
+    }
+    if (archive.Error(input) != 0) ok = false;
+    archive.Close(input);
+    if (output && !NuvFileSystem::Close(output)) ok = false;
+    return ok;
+}
+
 NuvKeyValueBuffer Int32Bytes(int value) {
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(uint32_t(value) >> (8 * i));
@@ -372,75 +416,27 @@ bool VantryPayload::Decompress(const Paths& paths) {
                paths.file.c_str());
         return false;
     }
-    // Refused before anything is written: members that would land outside the
-    // folder, and archives that unpack to more than the cap.
-    uint64_t declared = 0;
-    for (const NuvStreamingPackFileDriver::IndexEntry& entry : archive.GetIndex()) {
-        if (!IsSafeEntryPath(entry.path)) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() refusing member %s of %s",
-                   entry.path.c_str(), paths.file.c_str());
-            return false;
-        }
-        declared += entry.uncompressedSize;
-    }
-    if (declared > kMaxUnpackedBytes) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
-               "VantryPayload::Decompress() %s unpacks to %llu bytes, more than %llu", paths.file.c_str(),
-               (unsigned long long)declared, (unsigned long long)kMaxUnpackedBytes);
-        return false;
-    }
+    if (!AcceptMembers(archive, paths.file)) return false;
 
     NuvVector<NuvString> entries;
     archive.ListAllFiles(entries);
     std::vector<uint8_t> buffer(kCopyBufferBytes);
     uint64_t written = 0;
-    bool ok = true;
     for (const NuvString& name : entries) {
-        void* input = archive.Open(name.c_str(), "rb");
-        if (!input) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() cannot open %s",
-                   name.c_str());
-            ok = false;
-            break;
-        }
-        const NuvString target = paths.folder + name;
-        NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true);
-        NuvFileHandle* output = NuvFileSystem::Open(target.c_str(), "wb");
-        if (!output) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() cannot write %s",
-                   target.c_str());
-            archive.Close(input);
-            ok = false;
-            break;
-        }
-        for (;;) {
-            const size_t count = archive.Read(buffer.data(), 1, buffer.size(), input);
-            if (count == 0) break;
-            written += count;
-            if (written > kMaxUnpackedBytes ||
-                NuvFileSystem::Write(buffer.data(), 1, count, output) != count) {
-                ok = false;
-                break;
-            }
-        }
-        // A damaged or truncated member fails the unpack.
-        if (archive.Error(input) != 0) ok = false;
+        const bool copied = CopyMember(archive, name, paths.folder + name, buffer, written);
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_DEBUG, "Unzipping...");
         VantryClock::Sleep(kEntryPauseMilliseconds);
-        archive.Close(input);
-        if (!NuvFileSystem::Close(output)) ok = false;
-        if (!ok) {
+        if (!copied) {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() failed at %s",
                    name.c_str());
-            break;
+            return false;
         }
     }
-    if (!ok) return false;
 
     NuvFileHandle* marker = NuvFileSystem::Open(paths.marker.c_str(), "wb");
     const size_t length = std::strlen(kMarkerText);
-    const bool marked = marker && NuvFileSystem::Write(kMarkerText, 1, length, marker) == length;
-    if (marker && !NuvFileSystem::Close(marker)) return false;
+    bool marked = marker && NuvFileSystem::Write(kMarkerText, 1, length, marker) == length;
+    if (marker && !NuvFileSystem::Close(marker)) marked = false;
     if (!marked) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() cannot write %s",
                paths.marker.c_str());
