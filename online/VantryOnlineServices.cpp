@@ -20,6 +20,8 @@
 #include "VantryDebugService.h"
 #include "VantryDeviceInformationService.h"
 #include "VantryInventoryService.h"
+#include "VantryMessagingService.h"
+#include "VantryPayloadService.h"
 #include "VantryUserService.h"
 #include "VantryHex.h"
 #include "VantryPlaceholderServices.h"
@@ -187,7 +189,7 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     Register(new VantryInventoryService());
     Register(new VantryPayloadService());
     Register(new VantryPublicUserStateService(this));
-    Register(new VantryMessagingService());
+    Register(new VantryMessagingService(this));
     Register(new VantryRewardsService(this));
     Register(new VantryDebugService());
     // The owners of user-state sections join the sync on this thread.

@@ -14,7 +14,5 @@
     };
 
 VANTRY_PLACEHOLDER_SERVICE(VantryLeaderboardService, "leaderboard", 0x9)
-VANTRY_PLACEHOLDER_SERVICE(VantryPayloadService, "payload", 0x2001)
-VANTRY_PLACEHOLDER_SERVICE(VantryMessagingService, "messaging", 0x4001)
 
 #undef VANTRY_PLACEHOLDER_SERVICE

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "VantryMessage.h"
+#include "VantryMessagingService.h"
 #include "VantryOnlineServices.h"
 #include "VantryRequest.h"
 #include "VantryServer.h"
@@ -18,10 +20,18 @@ int64_t LeadingNumber(const NuvDataTree& node) {
 VantryRewardsService::VantryRewardsService(VantryOnlineServices* root)
     : VantryOnlineService("rewards", 0x10001),
       m_server(root->GetServer()),
-      m_users(root->GetService<VantryUserService>()) {}
+      m_users(root->GetService<VantryUserService>()),
+      m_messaging(root->GetService<VantryMessagingService>()) {
+    if (m_messaging) m_messaging->MessageReceived.AddMethod(this, &VantryRewardsService::OnInboxMessage);
+}
 
 VantryRewardsService::~VantryRewardsService() {
+    if (m_messaging) m_messaging->MessageReceived.RemoveMethod(this, &VantryRewardsService::OnInboxMessage);
     RewardsAwarded.Clear();
+}
+
+void VantryRewardsService::OnInboxMessage(const std::shared_ptr<VantryMessage>& message) {
+    OnMessageReceived(message);
 }
 
 void VantryRewardsService::OnMessageReceived(const std::shared_ptr<VantryRewardMessage>& message) {

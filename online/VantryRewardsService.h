@@ -22,6 +22,8 @@
 
 class VantryRequest;
 class VantryServer;
+class VantryMessage;
+class VantryMessagingService;
 class VantryUserService;
 
 class VantryRewardsService : public VantryOnlineService {
@@ -29,7 +31,8 @@ class VantryRewardsService : public VantryOnlineService {
 public:
     static constexpr int kRewardMessageType = 0;
 
-    // Takes the server and the user service (main thread).
+    // Takes the server, the user service and the inbox, whose new messages it
+    // hears (main thread).
     explicit VantryRewardsService(VantryOnlineServices* root);
     ~VantryRewardsService() override;
 
@@ -42,10 +45,12 @@ public:
     NuvEvent<const VantryRewardResult&> RewardsAwarded;
 
 private:
+    void OnInboxMessage(const std::shared_ptr<VantryMessage>& message);
     void OnAwardResponse(VantryRequest& request, const NuvString& guid,
                          const std::shared_ptr<VantryRewardMessage>& message);
 
     std::shared_ptr<VantryServer> m_server;
     std::shared_ptr<VantryUserService> m_users;
+    std::shared_ptr<VantryMessagingService> m_messaging;
     std::set<NuvString> m_claiming;
 };

@@ -22,6 +22,7 @@
 #include "QirApplication.h"
 #include "QirVantryManager.h"
 #include "VantryOnlineServices.h"
+#include "VantryPayloadService.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "CountingGameNode.h"
@@ -151,22 +152,29 @@ TEST_F(ApplicationTest, StartUpFrameAndShutdown) {
     }
     EXPECT_NE(app->m_typeRegistry->FindType("QirEventsManager"), nullptr);
 
-    // The application observes first, then the online client's database
-    // (made with the online manager), the controller manager and the hub.
-    ASSERT_EQ(app->GetObserverCount(), 4u);
+    // The application observes first, then the online client's database and
+    // its payload catalogue (made with the online manager), the controller
+    // manager and the hub.
+    ASSERT_EQ(app->GetObserverCount(), 5u);
     EXPECT_EQ(app->GetObserverAt(0), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app));
     ASSERT_NE(app->m_vantryManager, nullptr);
     EXPECT_EQ(app->GetObserverAt(1), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(
                                          app->m_vantryManager->GetClient()->GetDatabase().get()));
+    // Borrowed: the client owns its services until the application shuts down.
+    VantryPayloadService* payloads =
+        app->m_vantryManager->GetClient()->GetService<VantryPayloadService>().get();
+    ASSERT_NE(payloads, nullptr);
     EXPECT_EQ(app->GetObserverAt(2),
+              static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(&payloads->GetDatabase()));
+    EXPECT_EQ(app->GetObserverAt(3),
               static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_controllerManager));
-    EXPECT_EQ(app->GetObserverAt(3), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_eventsManager));
+    EXPECT_EQ(app->GetObserverAt(4), static_cast<NuvObserver<NUV_FRAMEWORK_MESSAGE>*>(app->m_eventsManager));
 
     // A second Initialise returns 1 and creates nothing.
     QirEventsManager* hub = app->m_eventsManager;
     EXPECT_EQ(app->Initialise(), 1);
     EXPECT_EQ(app->m_eventsManager, hub);
-    EXPECT_EQ(app->GetObserverCount(), 4u);
+    EXPECT_EQ(app->GetObserverCount(), 5u);
 
     // Post-initialisation: console settings registered, metrics computed.
     ASSERT_NE(app->m_consoleSettings, nullptr);

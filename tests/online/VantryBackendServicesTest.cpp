@@ -94,9 +94,12 @@ TEST_F(VantryBackendTest, GameMaskDropsTheOptionalServicesAndSendsNothingOfTheir
 
     LogInDevice();
     WaitFor("/device/set", 1);
-    // Only the game's own services talked to the backend.
+    // Only the game's own services (sign-in, the device report, the inbox)
+    // talked to the backend.
     for (const std::string& path : Paths())
-        EXPECT_TRUE(path == "/handshake" || path == "/user/login" || path == "/device/set") << path;
+        EXPECT_TRUE(path == "/handshake" || path == "/user/login" || path == "/device/set" ||
+                    path == "/inbox/get")
+            << path;
     EXPECT_EQ(NuvNotificationCenter::GetRegisteredTypes(), 0);
     NuvString ignored;
     for (const char* key : {"previous_version_num", "device_apn", "apn_sent_to_server", "userstate_version",

@@ -1,0 +1,495 @@
+#include "VantryPayload.h"
+
+#include <cstring>
+#include <vector>
+
+#include "NuvDataTree.h"
+#include "NuvFileSystem.h"
+#include "NuvKeyValue.h"
+#include "NuvKeyValueStorage.h"
+#include "NuvLog.h"
+#include "NuvStreamingPackFileDriver.h"
+#include "VantryClock.h"
+#include "VantryFileRequestHandler.h"
+#include "VantryOnlineServices.h"
+#include "VantryPayloadService.h"
+#include "VantryRequestManager.h"
+
+namespace {
+
+bool Exists(const NuvString& path) {
+    return NuvFileSystem::GetFileInfo(path.c_str(), nullptr);
+}
+
+// The folder part of a path, without its last '/' ("" when there is none).
+NuvString FolderOf(const NuvString& path) {
+    const size_t slash = path.rfind('/');
+    return slash == NuvString::npos ? NuvString() : NuvString(path, 0, slash);
+}
+
+// An archive member's path must stay inside the unpack folder: relative and
+// without a ".." part. (The ZIP reader already skips such members; this holds
+// whatever it lists.)
+bool IsSafeEntryPath(const NuvString& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    size_t start = 0;
+    while (start <= path.length()) {
+        size_t end = path.find('/', start);
+        if (end == NuvString::npos) end = path.length();
+        if (NuvString(path, start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Refused before anything is written: an archive with a member that would land
+// outside the unpack folder, or whose members unpack to more than the cap (the
+// reader cuts every member at its declared size).
+bool AcceptMembers(const NuvStreamingPackFileDriver& archive, const NuvString& path) {
+    uint64_t declared = 0;
+    for (const NuvStreamingPackFileDriver::IndexEntry& entry : archive.GetIndex()) {
+        if (!IsSafeEntryPath(entry.path)) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() refusing member %s of %s",
+                   entry.path.c_str(), path.c_str());
+            return false;
+        }
+        declared += entry.uncompressedSize;
+    }
+    if (declared > VantryPayload::kMaxUnpackedBytes) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
+               "VantryPayload::Decompress() %s unpacks to %llu bytes, more than %llu", path.c_str(),
+               (unsigned long long)declared, (unsigned long long)VantryPayload::kMaxUnpackedBytes);
+        return false;
+    }
+    return true;
+}
+
+// Copies one member to target through buffer; written counts the bytes of the
+// whole unpack. A damaged or truncated member fails.
+bool CopyMember(NuvStreamingPackFileDriver& archive, const NuvString& name, const NuvString& target,
+                std::vector<uint8_t>& buffer, uint64_t& written) {
+    void* input = archive.Open(name.c_str(), "rb");
+    if (!input) return false;
+    NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true);
+    NuvFileHandle* output = NuvFileSystem::Open(target.c_str(), "wb");
+    bool ok = output != nullptr;
+    while (ok) {
+        const size_t count = archive.Read(buffer.data(), 1, buffer.size(), input);
+        if (count == 0) break;
+        written += count;
+        ok = written <= VantryPayload::kMaxUnpackedBytes &&
+             NuvFileSystem::Write(buffer.data(), 1, count, output) == count;
+    }
+    if (archive.Error(input) != 0) ok = false;
+    archive.Close(input);
+    if (output && !NuvFileSystem::Close(output)) ok = false;
+    return ok;
+}
+
+NuvKeyValueBuffer Int32Bytes(int value) {
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = uint8_t(uint32_t(value) >> (8 * i));
+    return NuvKeyValueBuffer(bytes, 4);
+}
+
+NuvKeyValueBuffer FlagByte(bool value) {
+    const uint8_t byte = value ? 1 : 0;
+    return NuvKeyValueBuffer(&byte, 1);
+}
+
+// The first four bytes, little-endian; missing bytes read as 0.
+int ReadInt32(const NuvKeyValueBuffer& buffer) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 4 && i < buffer.GetSize(); ++i)
+        value |= uint32_t(buffer.GetData()[i]) << (8 * i);
+    return int(value);
+}
+
+bool ReadFlag(const NuvKeyValueBuffer& buffer) {
+    return !buffer.IsEmpty() && buffer.GetData()[0] != 0;
+}
+
+bool IsHttps(const NuvString& url) {
+    return NuvString::StartsWith(url, "https://", 0) && url.length() > 8;
+}
+
+}  // namespace
+
+// Construction ------------------------------------------------------------------------
+
+bool VantryPayload::IsSafeName(const NuvString& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (size_t i = 0; i < name.length(); ++i) {
+        const char c = name[i];
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '_' || c == '-';
+        if (!safe) return false;
+    }
+    return true;
+}
+
+NuvString VantryPayload::RecordKey(const NuvString& id) {
+    return NuvString(256, "%s%s", kRecordPrefix, id.c_str());
+}
+
+std::shared_ptr<VantryPayload> VantryPayload::FromJson(const NuvDataTree& object) {
+    if (!object.IsValid()) return nullptr;
+    NuvString id, alias, url, hash;
+    int flags = 0;
+    if (!object.FindChild("guid").GetString(id) || !object.FindChild("alias").GetString(alias) ||
+        !object.FindChild("url").GetString(url) || !object.FindChild("hash").GetString(hash) ||
+        !object.FindChild("flags").GetInt(flags)) {
+        return nullptr;
+    }
+    if (!IsSafeName(id) || !IsSafeName(alias) || !IsHttps(url)) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "VantryPayload::FromJson() refusing payload %s (%s, %s)",
+               id.c_str(), alias.c_str(), url.c_str());
+        return nullptr;
+    }
+    auto payload = std::make_shared<VantryPayload>();
+    payload->m_id = id;
+    payload->m_alias = alias;
+    payload->m_url = url;
+    payload->m_hash = hash;
+    payload->m_flags = flags;
+    return payload;
+}
+
+std::shared_ptr<VantryPayload> VantryPayload::FromRecord(const NuvKeyHashMapValue& record) {
+    static const char* const kRequired[] = {"id", "a", "h", "u", "s", "f"};
+    for (const char* field : kRequired) {
+        if (!record.Contains(field)) return nullptr;
+    }
+    auto payload = std::make_shared<VantryPayload>();
+    payload->m_id = record.Get("id").ToString();
+    payload->m_alias = record.Get("a").ToString();
+    payload->m_hash = record.Get("h").ToString();
+    payload->m_url = record.Get("u").ToString();
+    payload->m_state = ReadInt32(record.Get("s"));
+    payload->m_flags = ReadInt32(record.Get("f"));
+    payload->m_needsUpdate = ReadFlag(record.Get("d"));
+    payload->m_deleteLater = ReadFlag(record.Get("dl"));
+    if (!IsSafeName(payload->m_id) || !IsSafeName(payload->m_alias) || !IsHttps(payload->m_url)) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "VantryPayload::FromRecord() skipping record of %s",
+               payload->m_id.c_str());
+        return nullptr;
+    }
+    return payload;
+}
+
+// Fields and paths ----------------------------------------------------------------------
+
+NuvString VantryPayload::GetId() const {
+    NuvMutexLock guard(m_lock);
+    return m_id;
+}
+
+NuvString VantryPayload::GetAlias() const {
+    NuvMutexLock guard(m_lock);
+    return m_alias;
+}
+
+NuvString VantryPayload::GetUrl() const {
+    NuvMutexLock guard(m_lock);
+    return m_url;
+}
+
+NuvString VantryPayload::GetHash() const {
+    NuvMutexLock guard(m_lock);
+    return m_hash;
+}
+
+int VantryPayload::GetFlags() const {
+    NuvMutexLock guard(m_lock);
+    return m_flags;
+}
+
+void VantryPayload::AddFlags(int flags) {
+    NuvMutexLock guard(m_lock);
+    m_flags |= flags;
+}
+
+bool VantryPayload::HasTransfer() const {
+    NuvMutexLock guard(m_lock);
+    return m_transfer != nullptr;
+}
+
+NuvString VantryPayload::GetFilePath() const {
+    NuvMutexLock guard(m_lock);
+    if (m_flags & ARCHIVE) return NuvString(256, "%s%s.zip", kFolder, m_id.c_str());
+    return NuvString(256, "%s%s/%s", kFolder, m_id.c_str(), m_alias.c_str());
+}
+
+NuvString VantryPayload::GetLocalPath() const {
+    NuvMutexLock guard(m_lock);
+    return (m_flags & ARCHIVE) ? GetUnpackFolder() : GetFilePath();
+}
+
+NuvString VantryPayload::GetDownloadPath() const {
+    NuvMutexLock guard(m_lock);
+    return NuvString(256, "%s%s_downloading.zip", kFolder, m_id.c_str());
+}
+
+NuvString VantryPayload::GetUnpackFolder() const {
+    NuvMutexLock guard(m_lock);
+    return NuvString(256, "%s%s/", kFolder, m_id.c_str());
+}
+
+NuvString VantryPayload::GetMarkerPath() const {
+    NuvMutexLock guard(m_lock);
+    return NuvString(256, "%s%s/%s_zipfinished.txt", kFolder, m_id.c_str(), m_id.c_str());
+}
+
+VantryPayload::Paths VantryPayload::SnapshotPaths() const {
+    NuvMutexLock guard(m_lock);
+    Paths paths;
+    paths.download = GetDownloadPath();
+    paths.file = GetFilePath();
+    paths.folder = GetUnpackFolder();
+    paths.marker = GetMarkerPath();
+    paths.hash = m_hash;
+    paths.archive = (m_flags & ARCHIVE) != 0;
+    return paths;
+}
+
+// Announcement --------------------------------------------------------------------------
+
+bool VantryPayload::Update(const VantryPayload& incoming) {
+    NuvMutexLock guard(m_lock);
+    const NuvString incomingId = incoming.GetId();
+    if (incomingId != m_id) return false;
+    m_alias = incoming.GetAlias();
+    m_url = incoming.GetUrl();
+    m_flags = incoming.GetFlags();
+
+    bool needsUpdate = m_needsUpdate;
+    int reason = needsUpdate ? 1 : 0;
+    const NuvString hash = incoming.GetHash();
+    if (hash != m_hash) {
+        needsUpdate = true;
+        reason |= 2;
+        m_hash = hash;
+    }
+
+    const Paths paths = SnapshotPaths();
+    // A single file's local path is the file itself, never a folder.
+    const bool folder = NuvFileSystem::DirectoryExists(GetLocalPath().c_str());
+    const bool file = Exists(paths.file);
+    const bool partial = Exists(paths.download);
+    if (partial) {
+        needsUpdate = true;
+        reason |= 4;
+    } else if (paths.archive) {
+        if (!folder) {
+            needsUpdate = true;
+            reason |= 8;
+        }
+        // A complete unpack deletes the archive.
+        if (file) {
+            needsUpdate = true;
+            reason |= 0x10;
+        }
+    } else if (!folder && !file) {
+        needsUpdate = true;
+        reason |= 0x20;
+    }
+    if (folder && !Exists(paths.marker)) {
+        needsUpdate = true;
+        reason |= 0x40;
+    }
+
+    m_needsUpdate = needsUpdate;
+    if (needsUpdate) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryPayload::Update() %s - Updating (%d)", m_id.c_str(),
+               reason);
+    }
+    // A transfer under way writes the download target; its end decides.
+    if (!m_transfer) m_state = needsUpdate ? NOT_PRESENT : READY;
+    return needsUpdate;
+}
+
+// Transfer ------------------------------------------------------------------------------
+
+void VantryPayload::Fetch(VantryOnlineServices* root, const std::shared_ptr<VantryRequestManager>& manager,
+                          const std::shared_ptr<NuvClosureBase>& progress,
+                          const std::shared_ptr<NuvClosureBase>& done) {
+    std::shared_ptr<VantryFileRequestHandler> transfer;
+    {
+        NuvMutexLock guard(m_lock);
+        // One transfer per payload: a later caller waits for the running one.
+        if (done) m_waiting.push_back(done);
+        if (m_transfer) return;
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryPayload: downloading %s from %s", m_id.c_str(),
+               m_url.c_str());
+        transfer = std::make_shared<VantryFileRequestHandler>(m_url, GetDownloadPath());
+        std::weak_ptr<VantryPayload> self = weak_from_this();
+        transfer->SetWorkerCompletion(new NuvClosureFunction([self] {
+            if (std::shared_ptr<VantryPayload> payload = self.lock()) payload->OnAsyncDownloadComplete();
+        }));
+        // The closure belongs to the transfer, which outlives its delivery.
+        VantryFileRequestHandler* raw = transfer.get();
+        transfer->SetMainCompletion(new NuvClosureFunction([self, raw] {
+            if (std::shared_ptr<VantryPayload> payload = self.lock()) payload->OnTransferDelivered(raw);
+        }));
+        if (progress)
+            transfer->SetProgressClosure(new NuvClosureFunction([progress] { progress->Invoke(); }));
+        m_transfer = transfer;
+        m_owner = root;
+        m_state = DOWNLOADING;
+    }
+    if (manager) manager->Add(transfer);
+    PostSave();
+}
+
+void VantryPayload::OnAsyncDownloadComplete() {
+    const Paths paths = SnapshotPaths();
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_DEBUG, "VantryPayload::OnAsyncDownloadComplete() %s",
+           paths.download.c_str());
+    std::shared_ptr<VantryFileRequestHandler> transfer;
+    {
+        NuvMutexLock guard(m_lock);
+        transfer = m_transfer;
+    }
+    if (transfer && transfer->GetError() == 0) {
+        NuvFileSystem::MakeDirectory(FolderOf(paths.file).c_str(), false);
+        NuvFileSystem::Delete(paths.file.c_str());
+        NuvFileSystem::Rename(paths.file.c_str(), paths.download.c_str());
+        if (!Exists(paths.file)) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "File doesn't exist!");
+            m_state = NOT_PRESENT;
+        } else if (transfer->GetMD5() != paths.hash) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
+                   "Server table error: hash on server table doesn't match actual hash actual=%s server=%s",
+                   transfer->GetMD5().c_str(), paths.hash.c_str());
+            // Never offered as ready: the file goes and the next announcement fetches again.
+            NuvFileSystem::Delete(paths.file.c_str());
+            m_state = NOT_PRESENT;
+        } else if (paths.archive) {
+            m_state = UNPACKING;
+            if (Decompress(paths)) {
+                NuvFileSystem::Delete(paths.file.c_str());
+                m_state = READY;
+            } else {
+                m_state = NOT_PRESENT;
+            }
+        } else {
+            m_state = READY;
+        }
+    }
+    m_needsUpdate = false;
+    PostSave();
+    if (m_deleteLater) PostRemove();
+}
+
+void VantryPayload::OnTransferDelivered(VantryFileRequestHandler* handler) {
+    std::vector<std::shared_ptr<NuvClosureBase>> waiting;
+    bool failed = false;
+    {
+        NuvMutexLock guard(m_lock);
+        if (m_transfer.get() == handler) {
+            failed = handler->GetError() != 0;
+            m_transfer.reset();
+        }
+        waiting.swap(m_waiting);
+    }
+    if (failed) {
+        // Nothing of a failed transfer is kept; the next announcement fetches again.
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "VantryPayload: download of %s failed (%ld)",
+               GetId().c_str(), long(handler->GetError()));
+        NuvFileSystem::Delete(GetDownloadPath().c_str());
+        m_state = NOT_PRESENT;
+        PostSave();
+        if (m_deleteLater) PostRemove();
+    }
+    for (const std::shared_ptr<NuvClosureBase>& done : waiting) done->Invoke();
+}
+
+// Unpacking -----------------------------------------------------------------------------
+
+bool VantryPayload::Decompress(const Paths& paths) {
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryPayload::Decompress() : %s", paths.file.c_str());
+    NuvFileSystem::RemoveDirectory(paths.folder.c_str());
+
+    NuvStreamingPackFileDriver archive(paths.file.c_str(), 0, true);
+    if (!archive.IsOpen() || !archive.IsIndexed()) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() %s is not a readable archive",
+               paths.file.c_str());
+        return false;
+    }
+    if (!AcceptMembers(archive, paths.file)) return false;
+
+    NuvVector<NuvString> entries;
+    archive.ListAllFiles(entries);
+    std::vector<uint8_t> buffer(kCopyBufferBytes);
+    uint64_t written = 0;
+    for (const NuvString& name : entries) {
+        const bool copied = CopyMember(archive, name, paths.folder + name, buffer, written);
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_DEBUG, "Unzipping...");
+        VantryClock::Sleep(kEntryPauseMilliseconds);
+        if (!copied) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() failed at %s",
+                   name.c_str());
+            return false;
+        }
+    }
+
+    NuvFileHandle* marker = NuvFileSystem::Open(paths.marker.c_str(), "wb");
+    const size_t length = std::strlen(kMarkerText);
+    bool marked = marker && NuvFileSystem::Write(kMarkerText, 1, length, marker) == length;
+    if (marker && !NuvFileSystem::Close(marker)) marked = false;
+    if (!marked) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() cannot write %s",
+               paths.marker.c_str());
+        return false;
+    }
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryPayload::Decompress(): Done");
+    return true;
+}
+
+// Records and deferred work -------------------------------------------------------------
+
+void VantryPayload::Store(NuvKeyValueStorage& database) const {
+    NuvKeyValueHash record;
+    NuvString key;
+    {
+        NuvMutexLock guard(m_lock);
+        record["id"] = NuvKeyValueBuffer(m_id);
+        record["a"] = NuvKeyValueBuffer(m_alias);
+        record["u"] = NuvKeyValueBuffer(m_url);
+        record["h"] = NuvKeyValueBuffer(m_hash);
+        record["f"] = Int32Bytes(m_flags);
+        key = RecordKey(m_id);
+    }
+    record["s"] = Int32Bytes(m_state);
+    record["d"] = FlagByte(m_needsUpdate);
+    record["dl"] = FlagByte(m_deleteLater);
+    database.SetHash(key, record);
+}
+
+void VantryPayload::DeleteFiles(NuvKeyValueStorage& database) {
+    m_state = NOT_PRESENT;
+    const Paths paths = SnapshotPaths();
+    NuvFileSystem::Delete(paths.download.c_str());
+    NuvFileSystem::Delete(paths.file.c_str());
+    NuvFileSystem::RemoveDirectory(paths.folder.c_str());
+    database.Delete(RecordKey(GetId()));
+}
+
+void VantryPayload::PostSave() {
+    VantryOnlineServices* root = m_owner;
+    if (!root) return;
+    std::shared_ptr<VantryPayload> self = shared_from_this();
+    root->PostToMainThread(new NuvClosureFunction([root, self] {
+        if (auto service = root->GetService<VantryPayloadService>()) service->SavePayload(self);
+    }));
+}
+
+void VantryPayload::PostRemove() {
+    VantryOnlineServices* root = m_owner;
+    if (!root) return;
+    std::shared_ptr<VantryPayload> self = shared_from_this();
+    root->PostToMainThread(new NuvClosureFunction([root, self] {
+        if (!self->IsDeleteLater()) return;
+        if (auto service = root->GetService<VantryPayloadService>()) service->RemovePayload(self->GetId());
+    }));
+}
