@@ -93,3 +93,20 @@ foreach(rel IN LISTS bundle_files)
 endforeach()
 add_custom_target(zov_bundle ALL DEPENDS ${bundle_outputs})
 add_dependencies(zovrun2 zov_bundle)
+
+# Level data: the section table and each world's platform collision files
+# come from the level tool's piece library (tools/zovlevels.cpp).
+set(level_outputs ${ZOV_BUNDLE_DIR}/levels/level_sections.xml)
+foreach(env IN ITEMS env_01 env_02 env_03)
+  foreach(piece IN ITEMS 01 03 05 06 09 11 13 16 17 20 23 24 28 29 30 32 33 35 37 39 41 49 53 59 60 61 62
+                         cave_01 cave_02 cave_03 cave_01_entrance cave_02_entrance cave_03_entrance
+                         dashable_01 menu tutorial tutorial_small)
+    list(APPEND level_outputs ${ZOV_BUNDLE_DIR}/environments/${env}_platforms/platform_${piece}.dae.xml)
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${level_outputs}
+  COMMAND zovlevels ${ZOV_BUNDLE_DIR}
+  DEPENDS zovlevels
+  COMMENT "Level sections and platform collision files" VERBATIM)
+add_custom_target(zov_levels DEPENDS ${level_outputs})
+add_dependencies(zov_bundle zov_levels)

@@ -3,13 +3,26 @@
 #include <algorithm>
 #include <new>
 
+#include "AudioComponent.h"
+#include "BarrierComponent.h"
+#include "DestroyOnAnimationEndComponent.h"
+#include "EffectComponent.h"
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryParticleSystemRegistry.h"
 #include "GryDefaultMaterials.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvControlActionManager.h"
+#include "LinearVelocityComponent.h"
+#include "MovementAToBComponent.h"
 #include "NuvLog.h"
+#include "ObstacleComponent.h"
+#include "OffscreenDestroyComponent.h"
+#include "OffscreenDestroyComponent2.h"
+#include "OnscreenActivateComponent.h"
+#include "OnscreenVisibilityComponent.h"
+#include "PickupComponent.h"
+#include "PropComponent.h"
 #include "QirApplication.h"
 #include "QirBox2DPhysicsComponent.h"
 #include "QirBox2DPhysicsWorld.h"
@@ -17,6 +30,8 @@
 #include "QirDaxonRenderableComponent.h"
 #include "QirObjectGroups.h"
 #include "QirSponsorPromotion.h"
+#include "ShadowComponent.h"
+#include "TerrainComponent.h"
 #include "CameraFollowComponent.h"
 #include "ObjectFollowComponent.h"
 #include "UnicornAnimationComponent.h"
@@ -33,26 +48,26 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<QirDaxonRenderableComponent>("QirDaxonRenderableComponent", 512, 27, 1),
         QirPoolRow::Of<QirDaxonAnimationComponent>("QirDaxonAnimationComponent", 512, 4, 0),
         QirPoolRow::Of<QirBox2DPhysicsComponent>("QirBox2DPhysicsComponent", 128, 1, 0),
-        // LATER: the gameplay components below, each as its class lands.
+        // LATER: the gameplay components still pending, each as its class lands.
         QirPoolRow::Of<UnicornComponent>("UnicornComponent", 1, 2, 0),
-        QirPoolRow::Pending("OffscreenDestroyComponent", 128, 5, 0),
-        QirPoolRow::Pending("OffscreenDestroyComponent2", 16, 6, 0),
-        QirPoolRow::Pending("OnscreenActivateComponent", 128, 7, 0),
-        QirPoolRow::Pending("OnscreenVisibilityComponent", 128, 8, 0),
+        QirPoolRow::Of<OffscreenDestroyComponent>("OffscreenDestroyComponent", 128, 5, 0),
+        QirPoolRow::Of<OffscreenDestroyComponent2>("OffscreenDestroyComponent2", 16, 6, 0),
+        QirPoolRow::Of<OnscreenActivateComponent>("OnscreenActivateComponent", 128, 7, 0),
+        QirPoolRow::Of<OnscreenVisibilityComponent>("OnscreenVisibilityComponent", 128, 8, 0),
         // The eruptor pool shares the obstacle pool's name (it only shows in
         // the resize log line).
         QirPoolRow::Pending("ObstacleComponent", 32, 10, 0),  // EruptorComponent
-        QirPoolRow::Pending("ObstacleComponent", 128, 0, 0),
+        QirPoolRow::Of<ObstacleComponent>("ObstacleComponent", 128, 0, 0),
         QirPoolRow::Pending("GiantComponent", 32, 9, 0),
-        QirPoolRow::Pending("PickupComponent", 128, 0, 0),
+        QirPoolRow::Of<PickupComponent>("PickupComponent", 128, 0, 0),
         QirPoolRow::Pending("VacuumComponent", 128, 11, 0),
-        QirPoolRow::Pending("TerrainComponent", 128, 15, 0),
+        QirPoolRow::Of<TerrainComponent>("TerrainComponent", 128, 15, 0),
         QirPoolRow::Of<CameraFollowComponent>("CameraFollowComponent", 16, 12, 0),
         QirPoolRow::Pending("BGTileComponent", 32, 13, 0),
-        QirPoolRow::Pending("BarrierComponent", 1, 14, 0),
-        QirPoolRow::Pending("LinearVelocityComponent", 32, 16, 0),
-        QirPoolRow::Pending("DestroyOnAnimationEndComponent", 128, 22, 0),
-        QirPoolRow::Pending("MovementAToBComponent", 16, 23, 0),
+        QirPoolRow::Of<BarrierComponent>("BarrierComponent", 1, 14, 0),
+        QirPoolRow::Of<LinearVelocityComponent>("LinearVelocityComponent", 32, 16, 0),
+        QirPoolRow::Of<DestroyOnAnimationEndComponent>("DestroyOnAnimationEndComponent", 128, 22, 0),
+        QirPoolRow::Of<MovementAToBComponent>("MovementAToBComponent", 16, 23, 0),
         QirPoolRow::Of<ObjectFollowComponent>("ObjectFollowComponent", 64, 17, 0),
         QirPoolRow::Pending("TrailComponent", 16, 18, 2),
         QirPoolRow::Pending("LifetimeComponent", 128, 19, 0),
@@ -60,10 +75,10 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<UnicornRenderableComponent>("UnicornRenderableComponent", 128, 26, 4),
         QirPoolRow::Of<UnicornAnimationComponent>("UnicornAnimationComponent", 128, 3, 0),
         QirPoolRow::Pending("DistanceActivationComponent", 32, 20, 0),
-        QirPoolRow::Pending("PropComponent", 256, 0, 0),
-        QirPoolRow::Pending("EffectComponent", 128, 0, 0),
-        QirPoolRow::Pending("AudioComponent", 16, 25, 0),
-        QirPoolRow::Pending("ShadowComponent", 1, 24, 5),
+        QirPoolRow::Of<PropComponent>("PropComponent", 256, 0, 0),
+        QirPoolRow::Of<EffectComponent>("EffectComponent", 128, 0, 0),
+        QirPoolRow::Of<AudioComponent>("AudioComponent", 16, 25, 0),
+        QirPoolRow::Of<ShadowComponent>("ShadowComponent", 1, 24, 5),
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include "NuvRuntimeType.h"
 
+class GameplayHost;
 class GryCamera;
 class NuvEVDS;
 class NuvPoolIterableMemory;
@@ -29,6 +30,8 @@ struct QirGameWorldContext {
     NuvEVDS* evds = nullptr;
     // May be null (no application, as in tests).
     QirEventsManager* eventsManager = nullptr;
+    // The running game (camera, unicorn, effects); null outside a game.
+    GameplayHost* gameplay = nullptr;
 
     // The pool registered for that token, or null.
     NuvPoolIterableMemory* FindPool(NuvTypeToken token) const {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CustomisationManager.h"
+#include "DestroyOnAnimationEndComponent.h"
 #include "EffectDefinition.h"
 #include "GameCamera.h"
 #include "GameProfile.h"
@@ -846,7 +847,7 @@ void UnicornComponent::UpdateState(float dt) {
     }
 }
 
-// The effect object plays its outro and goes.
+// The effect object plays its outro and ends with it.
 void UnicornComponent::EndEffectObject(QirGameObjectHandle& handle, int effectId) {
     QirGameObject* object = handle.Get();
     handle.Reset();
@@ -857,7 +858,5 @@ void UnicornComponent::EndEffectObject(QirGameObjectHandle& handle, int effectId
                       GetEffectModelName(GetEffectDefinition(effectId), m_camp));
         animation->PlayAnimationOnLayer(data, "outro", 0, 0.0f, false, false);
     }
-    // LATER: the object ends with its outro (destroy-at-animation-end component).
-    if (QirGameWorldContext* context = m_owner->GetContext(); context && context->world)
-        context->world->ReleaseObject(object, 0);
+    QirCreateComponent<DestroyOnAnimationEndComponent>(object, 0);
 }

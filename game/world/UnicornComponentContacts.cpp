@@ -10,6 +10,11 @@
 #include "GryModel.h"
 #include "IGameFlow.h"
 #include "IUnicornDashTarget.h"
+#include "ObjectKindDefinition.h"
+#include "ObstacleComponent.h"
+#include "PickupComponent.h"
+#include "PropComponent.h"
+#include "TerrainComponent.h"
 #include "QirAudio.h"
 #include "QirBox2DPhysicsWorld.h"
 #include "QirEventsManager.h"
@@ -62,7 +67,19 @@ void UnicornComponent::CheckContacts(float dt) {
         return;
     }
     if (ProbeAhead(MASK_TERRAIN, dt)) {
-        Die(DEATH_PLATFORM, false);
+        QirGameObject* platform = m_hitObject;
+        const TerrainComponent* terrain = platform ? platform->GetComponent<TerrainComponent>() : nullptr;
+        if (terrain && terrain->m_caveEntrance && IsDashingForContacts()) {
+            SpawnEffect(15);
+            if (IGameFlow* game = IGameFlow::GetActive()) game->RemovePlatform(platform);
+            m_groundObject.Reset();
+            if (QirEventsManager* hub = Hub()) {
+                hub->CaveEntranceDashed.Fire();
+                hub->StarDashed.Fire();
+            }
+        } else {
+            Die(DEATH_PLATFORM, false);
+        }
         return;
     }
     // LATER: a hit here starts the vacuum boost's attraction with its component.
@@ -86,7 +103,28 @@ void UnicornComponent::ContactObject(QirGameObject* hit) {
     IGameFlow* game = IGameFlow::GetActive();
     const bool inGame = game && game->IsInGame();
     QirEventsManager* hub = Hub();
-    if (IUnicornDashTarget* giant = IUnicornDashTarget::Find(hit)) {
+    const int kind = GetObjectKindOf(hit);
+    if (PickupComponent* pickup = hit->GetComponent<PickupComponent>()) {
+        if (game) game->SpawnEffect(19, hit->GetPosition());
+        if (hub) hub->ObjectCollected.Fire(hit);
+        pickup->Collect();
+    } else if (ObstacleComponent* obstacle = hit->GetComponent<ObstacleComponent>()) {
+        if (!obstacle->IsSmashable(IsDashingForContacts()) && !UseAutoDash(m_autoDashStar, 32)) {
+            Die(DEATH_STAR, false);
+            return;
+        }
+        Shake(SHAKE_OBSTACLE_SMASH);
+        obstacle->Smash();
+        if (inGame && hub) {
+            if (kind == kKindHangingStar)
+                hub->HangingStarDashed.Fire();
+            else if (kind == kKindBarrier)
+                hub->PickupKind7Collected.Fire();
+            else if (kind == kKindStar)
+                hub->StarDashed.Fire();
+        }
+        PlaySound("ZOV2Audio/master/sfx/game/star_explosion");
+    } else if (IUnicornDashTarget* giant = IUnicornDashTarget::Find(hit)) {
         if (!IsDashingForContacts() && !UseAutoDash(m_autoDashGiant, 33)) {
             Die(DEATH_GIANT, false);
             return;
@@ -96,19 +134,12 @@ void UnicornComponent::ContactObject(QirGameObject* hit) {
         if (hub) {
             hub->GiantDashed.Fire();
             if (inGame) {
-                switch (giant->GetObjectKind()) {
-                    case 3:
-                        hub->GiantType3Dashed.Fire();
-                        break;
-                    case 4:
-                        hub->GiantType4Dashed.Fire();
-                        break;
-                    case 5:
-                        hub->GiantType5Dashed.Fire();
-                        break;
-                    default:
-                        break;
-                }
+                if (kind == kKindGiantSmall)
+                    hub->GiantType3Dashed.Fire();
+                else if (kind == kKindGiantMedium)
+                    hub->GiantType4Dashed.Fire();
+                else if (kind == kKindGiantLarge)
+                    hub->GiantType5Dashed.Fire();
             }
         }
     }

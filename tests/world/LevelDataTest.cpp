@@ -1,0 +1,267 @@
+// Level data: the shipped section table and collision files, the collision
+// file reader and the table's refusals.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "LevelSectionTable.h"
+#include "NuvFilePath.h"
+#include "NuvFileSystem.h"
+#include "NuvLinuxFileSystemDriver.h"
+#include "NuvRelativeFileSystemDriver.h"
+#include "NuvStringPool.h"
+#include "ObjectKindDefinition.h"
+#include "PlatformDefinition.h"
+#include "PlatformNameTable.h"
+#include "WorldEnvironment.h"
+#include "ZovLogCapture.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+class LevelDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
+        NuvFilePath::InitialisePool(256, 0);
+        NuvLinuxFileSystemDriver* fs = new NuvLinuxFileSystemDriver(zovtest::BundleDir());
+        ASSERT_TRUE(NuvFileSystem::Mount("fs", fs));
+        ASSERT_TRUE(NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(fs, tmp.dir().c_str())));
+    }
+    void TearDown() override { NuvFileSystem::Shutdown(); }
+
+    void WriteTemp(const std::string& name, const std::string& text) {
+        std::ofstream(tmp.path() + "/" + name) << text;
+    }
+
+    zovtest::TempDir tmp{"levels"};
+};
+
+}  // namespace
+
+TEST_F(LevelDataTest, ShippedTableHoldsEveryRowWithItsKeys) {
+    LevelSectionTable table;
+    ASSERT_TRUE(table.Load(NuvFilePath("fs:levels/level_sections.xml")));
+    ASSERT_EQ(table.GetCount(), 186);
+    for (int i = 1; i < table.GetCount(); ++i)
+        EXPECT_LT(std::strcmp(table.Get(i - 1)->fileName.c_str(), table.Get(i)->fileName.c_str()), 0) << i;
+    EXPECT_STREQ(table.Get(0)->fileName.c_str(), "credits.xml");
+    EXPECT_EQ(table.GetIndex("no_such_section.xml"), 0);
+    EXPECT_EQ(table.Find("no_such_section.xml"), nullptr);
+
+    // The naming rule gives group, difficulty, variant and world.
+    const std::regex rule(
+        "((?:(ice|lava)_)?(intro|easy|medium|hard)_\\d{3})_(a|b|c|bridge|challenge|bonus)\\.xml");
+    const std::map<std::string, int> difficulties{{"intro", 0}, {"easy", 1}, {"medium", 2}, {"hard", 3}};
+    const std::map<std::string, int> variants{{"a", 0},      {"b", 0},         {"c", 0},
+                                              {"bridge", 1}, {"challenge", 2}, {"bonus", 3}};
+    std::map<std::string, int> perPrefix;
+    int kindCounts[kObjectKindCount] = {};
+    for (int i = 0; i < table.GetCount(); ++i) {
+        const LevelSection& row = *table.Get(i);
+        const std::string name = row.fileName.c_str();
+        for (const SectionObject& o : row.objects) ++kindCounts[o.kind];
+        for (const SectionPlatform& p : row.platforms) EXPECT_GE(FindPlatformIndex(p.name), 0) << name;
+        std::smatch m;
+        if (!std::regex_match(name, m, rule)) {
+            ++perPrefix["named"];
+            EXPECT_EQ(row.difficulty, -1) << name;
+            continue;
+        }
+        const std::string world = m[2];
+        ++perPrefix[(world.empty() ? "" : world + "_") + m[3].str()];
+        EXPECT_STREQ(row.group.c_str(), m[1].str().c_str());
+        EXPECT_EQ(row.difficulty, difficulties.at(m[3])) << name;
+        EXPECT_EQ(row.variant, variants.at(m[4])) << name;
+        EXPECT_EQ(row.world, world == "ice" ? 1 : world == "lava" ? 2 : -1) << name;
+        // Ordinary sections join the course flat.
+        EXPECT_FLOAT_EQ(row.startY, 0.0f) << name;
+        EXPECT_FLOAT_EQ(row.endY, 0.0f) << name;
+    }
+    const std::map<std::string, int> expected{{"intro", 5},        {"easy", 42},     {"medium", 55},
+                                              {"hard", 30},        {"ice_intro", 2}, {"ice_easy", 6},
+                                              {"ice_medium", 8},   {"ice_hard", 7},  {"lava_easy", 15},
+                                              {"lava_medium", 10}, {"named", 6}};
+    EXPECT_EQ(perPrefix, expected);
+    EXPECT_EQ(kindCounts[kKindBarrier], 0);
+    EXPECT_EQ(kindCounts[kKindTutorialFly], 0);
+    EXPECT_EQ(kindCounts[kKindPremiumCrystal], 0);
+
+    struct Named {
+        const char* name;
+        const char* group;
+        int world;
+        float startX, endX, sx, sy;
+        size_t platforms, objects;
+    };
+    const Named named[] = {
+        {"credits.xml", "credits.xml", -1, -522.511f, 291.073f, -531.093f, 1.0f, 22, 38},
+        {"first.xml", "first.xml", -1, -72.694f, 122.334f, -68.91f, 9.83f, 8, 14},
+        {"ice_first.xml", "ice", 1, -175.814f, 80.242f, -127.047f, 22.223f, 14, 19},
+        {"lava_first.xml", "lava", 2, -170.469f, 105.165f, -114.767f, 13.0f, 12, 10},
+        {"menu.xml", "menu.xml", -1, -2.11f, 2.79f, 0.933f, 1.687f, 1, 0},
+        {"tutorial.xml", "tutorial.xml", -1, -574.54f, 406.198f, -402.886f, -6.761f, 11, 44},
+    };
+    for (const Named& n : named) {
+        const LevelSection* row = table.Find(n.name);
+        ASSERT_NE(row, nullptr) << n.name;
+        EXPECT_STREQ(row->group.c_str(), n.group);
+        EXPECT_EQ(row->world, n.world) << n.name;
+        EXPECT_EQ(row->variant, 0) << n.name;
+        EXPECT_FLOAT_EQ(row->startX, n.startX) << n.name;
+        EXPECT_FLOAT_EQ(row->endX, n.endX) << n.name;
+        EXPECT_FLOAT_EQ(row->startPoint[0], n.sx) << n.name;
+        EXPECT_FLOAT_EQ(row->startPoint[1], n.sy) << n.name;
+        EXPECT_FLOAT_EQ(row->startPoint[2], 0.0f) << n.name;
+        EXPECT_EQ(row->platforms.size(), n.platforms) << n.name;
+        EXPECT_EQ(row->objects.size(), n.objects) << n.name;
+    }
+    const LevelSection* menu = table.Find("menu.xml");
+    EXPECT_STREQ(menu->platforms[0].name, "platform_menu");
+    EXPECT_FLOAT_EQ(menu->platforms[0].x, -0.01f);
+    EXPECT_FLOAT_EQ(menu->platforms[0].y, 1.557f);
+    EXPECT_FLOAT_EQ(menu->startY, 1.557f);
+    EXPECT_FLOAT_EQ(menu->endY, 1.557f);
+    const LevelSection* first = table.Find("first.xml");
+    EXPECT_FLOAT_EQ(first->startY, 8.79f);
+    EXPECT_FLOAT_EQ(first->endY, 0.53f);
+    const char* firstPieces[] = {"platform_16", "platform_01", "platform_09", "platform_29",
+                                 "platform_37", "platform_41", "platform_32", "platform_23"};
+    for (size_t i = 0; i < std::size(firstPieces); ++i)
+        EXPECT_STREQ(first->platforms[i].name, firstPieces[i]);
+    EXPECT_FLOAT_EQ(first->platforms[6].y, -36.5f);
+    EXPECT_EQ(first->objects[0].kind, kKindFairy);
+    EXPECT_FLOAT_EQ(first->objects[0].x, 20.515f);
+    EXPECT_EQ(first->objects[8].kind, kKindSpawnPoint);
+    EXPECT_FLOAT_EQ(first->objects[13].y, -34.904f);
+
+    // The tutorial's lessons, in teaching order, and nowhere else.
+    std::vector<int> lessons;
+    for (const SectionObject& o : table.Find("tutorial.xml")->objects)
+        if (GetObjectKindDefinition(o.kind)->category == kKindCategoryTutorialTrigger)
+            lessons.push_back(o.kind);
+    EXPECT_EQ(lessons, (std::vector<int>{8, 10, 11, 11, 13, 12, 14, 16, 9}));
+    int triggers = 0;
+    for (int k = kKindTutorialStart; k <= kKindTutorialCollect; ++k) triggers += kindCounts[k];
+    EXPECT_EQ(triggers, 9);
+}
+
+TEST_F(LevelDataTest, EveryShippedCollisionFileLoadsWithoutARejection) {
+    zovtest::LogCapture log;
+    for (int w = 0; w < kWorldEnvironmentCount; ++w) {
+        for (int i = 0; i < kPlatformNameCount; ++i) {
+            const std::string path = std::string("fs:") + GetWorldEnvironment(w)->environmentFolder +
+                                     "_platforms/" + GetPlatformName(i)->name + ".dae.xml";
+            PlatformDefinition piece(GetPlatformName(i)->name);
+            ASSERT_TRUE(piece.ParseCollisionFile(NuvFilePath(path.c_str()))) << path;
+            EXPECT_EQ(piece.m_rejectedCount, 0) << path;
+            EXPECT_FALSE(piece.m_polygons.empty()) << path;
+            EXPECT_LT(piece.m_leftBound.x, piece.m_rightBound.x) << path;
+            EXPECT_FLOAT_EQ(piece.m_bounds.left + 5.0f, piece.m_leftBound.x) << path;
+        }
+    }
+    EXPECT_FALSE(log.Contains("skipped"));
+}
+
+TEST_F(LevelDataTest, CollisionFileGivesPolygonsBoundsAndBoundLocators) {
+    WriteTemp("piece.dae.xml", R"(<platform>
+  <collision>
+    <poly><p x="-10" y="-2"/><p x="0" y="-2"/><p x="0" y="1"/><p x="-10" y="0"/></poly>
+    <poly><p x="0" y="-2"/><p x="12" y="-2"/><p x="12"/></poly>
+    <poly><p x="20" y="0"/><p x="30" y="0"/><p x="25" y="2"/><p x="30" y="8"/><p x="20" y="8"/></poly>
+  </collision>
+  <locators>
+    <locator name="platform_left_bounds"><translate x="-10" y="0" z="0"/></locator>
+    <locator name="pickup_01"><translate x="3" y="4" z="0"/><rotate x="0" y="0" z="90"/></locator>
+    <locator name="right_bounds1"><translate x="12" y="0.5" z="1"/></locator>
+  </locators>
+</platform>)");
+    zovtest::LogCapture log;
+    PlatformDefinition piece("piece");
+    EXPECT_FLOAT_EQ(piece.m_leftBound.x, FLT_MAX);
+    EXPECT_FLOAT_EQ(piece.m_rightBound.x, -FLT_MAX);
+    ASSERT_TRUE(piece.ParseCollisionFile(NuvFilePath("tmp:piece.dae.xml")));
+    ASSERT_EQ(piece.m_polygons.size(), 2u) << "the concave third polygon is skipped";
+    EXPECT_EQ(piece.m_rejectedCount, 1);
+    EXPECT_TRUE(log.Contains("tmp:piece.dae.xml: polygon 2 skipped"));
+    EXPECT_FLOAT_EQ(piece.m_polygons[1][2].y, 0.0f) << "a missing attribute reads 0";
+    EXPECT_FLOAT_EQ(piece.m_polygons[0][0].x, -10.0f);
+    // Bounds over every point read (the skipped polygon's too), widened by 5.
+    EXPECT_FLOAT_EQ(piece.m_bounds.left, -15.0f);
+    EXPECT_FLOAT_EQ(piece.m_bounds.right, 35.0f);
+    EXPECT_FLOAT_EQ(piece.m_bounds.top, 13.0f);
+    EXPECT_FLOAT_EQ(piece.m_bounds.bottom, -7.0f);
+    EXPECT_FLOAT_EQ(piece.m_leftBound.x, -10.0f);
+    EXPECT_FLOAT_EQ(piece.m_rightBound.x, 12.0f);
+    EXPECT_FLOAT_EQ(piece.m_rightBound.y, 0.5f);
+
+    PlatformDefinition missing("missing");
+    EXPECT_FALSE(missing.ParseCollisionFile(NuvFilePath("tmp:missing.dae.xml")));
+    EXPECT_TRUE(missing.m_polygons.empty());
+    EXPECT_FLOAT_EQ(missing.m_bounds.top, -FLT_MAX);
+}
+
+TEST_F(LevelDataTest, PolygonRulesOfThePhysics) {
+    struct Case {
+        const char* what;
+        std::vector<PlatformPoint> points;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"triangle", {{0, 0}, {1, 0}, {0, 1}}, true},
+        {"clockwise square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, true},
+        {"two points", {{0, 0}, {1, 0}}, false},
+        {"nine points",
+         {{0, 0}, {2, 0}, {3, 1}, {3.5f, 2}, {3.5f, 3}, {3, 4}, {2, 5}, {0, 5}, {-1, 2}},
+         false},
+        {"on a line", {{0, 0}, {1, 0}, {2, 0}}, false},
+        {"repeated point", {{0, 0}, {1, 0}, {1, 0}, {0, 1}}, false},
+        {"concave", {{0, 0}, {4, 0}, {1, 1}, {0, 4}}, false},
+        {"winds twice", {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {1, -1}, {3, 1}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlatformDefinition::IsUsablePolygon(c.points), c.usable) << c.what;
+}
+
+TEST_F(LevelDataTest, TableRefusesBadFilesNamingRowAndEntry) {
+    const std::string head =
+        R"(difficulty="1" variant="0" world="-1" start_x="0" start_y="0" end_x="9" end_y="0" start_point_x="0" start_point_y="0" start_point_z="0")";
+    struct Case {
+        const char* what;
+        std::string rows;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"order",
+         "<section file=\"b.xml\" group=\"b\" " + head + "/><section file=\"a.xml\" group=\"a\" " + head +
+             "/>",
+         "row 1 (a.xml): not after the row before it"},
+        {"repeat",
+         "<section file=\"a.xml\" group=\"a\" " + head + "/><section file=\"a.xml\" group=\"a\" " + head +
+             "/>",
+         "row 1 (a.xml)"},
+        {"piece",
+         "<section file=\"a.xml\" group=\"a\" " + head +
+             "><platform name=\"platform_01\" x=\"0\" y=\"0\"/><platform name=\"platform_02\" x=\"0\" "
+             "y=\"0\"/></section>",
+         "row 0 (a.xml): platform 1 names no piece (\"platform_02\")"},
+        {"kind",
+         "<section file=\"a.xml\" group=\"a\" " + head + "><object kind=\"21\" x=\"0\" y=\"0\"/></section>",
+         "row 0 (a.xml): object 0 has no kind id 0..20 (\"21\")"},
+        {"field", "<section file=\"a.xml\" group=\"a\"/>", "row 0 (a.xml): no \"difficulty\""},
+    };
+    for (const Case& c : cases) {
+        WriteTemp("sections.xml", "<level_sections>" + c.rows + "</level_sections>");
+        LevelSectionTable table;
+        WriteTemp("good.xml",
+                  "<level_sections><section file=\"z.xml\" group=\"z\" " + head + "/></level_sections>");
+        ASSERT_TRUE(table.Load(NuvFilePath("tmp:good.xml")));
+        zovtest::LogCapture log;
+        EXPECT_FALSE(table.Load(NuvFilePath("tmp:sections.xml"))) << c.what;
+        EXPECT_TRUE(log.Contains(c.message)) << c.what;
+        EXPECT_EQ(table.GetCount(), 1) << "a refused file leaves the rows as they were";
+    }
+}

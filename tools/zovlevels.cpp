@@ -1,0 +1,724 @@
+// zovlevels: writes the course's level data from one library of platform
+// pieces.
+//
+//   zovlevels <bundle folder>
+//
+// Writes <bundle>/levels/level_sections.xml (every level section: the six
+// named levels and the generated ordinary sections, sorted by file name) and
+// <bundle>/environments/env_0N_platforms/<piece>.dae.xml, the collision
+// outline and bound locators of each of the 37 pieces in each of the three
+// worlds (the worlds share their shapes).
+//
+// Everything is deterministic: a section's layout is drawn from a generator
+// seeded by its group's name (so the a, b and c variants of a group share
+// their platforms), its objects from one seeded by its file name.
+//
+// Pieces: a ground piece is a top line over a slab 5 units deep, split into
+// trapezoids at most 20 units wide (each convex); a cave piece adds a roof
+// slab 16 units above its floor; a wall piece is one upright block. Piece
+// origins sit in the middle of the piece at the height of its left end.
+//
+// Reach: with the starting tuning a ground jump clears about 28 units and
+// rises about 8.5. Gaps inside a section stay at or below 15 units, a step up
+// from one piece to the next at or below 3 units, and every ordinary section
+// starts and ends at height 0, so the joins (spacing up to 20) are flat.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ObjectKindDefinition.h"
+#include "PlatformNameTable.h"
+#include "WorldEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- pieces
+
+enum Shape { kGround, kBump, kCave, kWall };
+
+struct Piece {
+    const char* name;
+    float width;
+    // Height of the right end of the top above the left end (ground), or of
+    // the middle (bump).
+    float rise;
+    Shape shape;
+};
+
+// clang-format off
+const Piece kPieces[] = {
+    {"platform_01", 80, 0, kGround},   {"platform_03", 60, 0, kGround},   {"platform_05", 44, 3, kGround},
+    {"platform_06", 18, 0, kGround},   {"platform_09", 36, 0, kGround},   {"platform_11", 50, -4, kGround},
+    {"platform_13", 28, 0, kGround},   {"platform_16", 59, 0, kGround},   {"platform_17", 100, 0, kGround},
+    {"platform_20", 14, 0, kGround},   {"platform_23", 40, 0, kGround},   {"platform_24", 46, 2, kBump},
+    {"platform_28", 64, 0, kGround},   {"platform_29", 32, 0, kGround},   {"platform_30", 12, 0, kGround},
+    {"platform_32", 48, 0, kGround},   {"platform_33", 72, 2, kGround},   {"platform_35", 120, 0, kGround},
+    {"platform_37", 52, 0, kGround},   {"platform_39", 56, -3, kGround},  {"platform_41", 16, 0, kGround},
+    {"platform_49", 90, 0, kGround},   {"platform_53", 24, 1.5f, kGround}, {"platform_59", 34, 0, kGround},
+    {"platform_60", 70, 2.5f, kBump},  {"platform_61", 150, 0, kGround},  {"platform_62", 40, 0, kGround},
+    {"platform_cave_01", 60, 0, kCave}, {"platform_cave_02", 80, 0, kCave}, {"platform_cave_03", 100, 0, kCave},
+    {"platform_cave_01_entrance", 6, 0, kWall}, {"platform_cave_02_entrance", 6, 0, kWall},
+    {"platform_cave_03_entrance", 6, 0, kWall}, {"platform_dashable_01", 6, 0, kWall},
+    {"platform_menu", 10, 0, kGround}, {"platform_tutorial", 200, 0, kGround},
+    {"platform_tutorial_small", 60, 0, kGround},
+};
+// clang-format on
+
+const float kSlabDepth = 5.0f;
+const float kCaveRoof = 16.0f;
+const float kMaxSegment = 20.0f;
+const float kMaxGap = 15.0f;
+const float kMaxStepUp = 3.0f;
+
+const Piece& FindPiece(const std::string& name) {
+    for (const Piece& p : kPieces)
+        if (name == p.name) return p;
+    std::fprintf(stderr, "zovlevels: no piece %s\n", name.c_str());
+    std::exit(1);
+}
+
+// Top height at u in [0, 1] from the left end.
+float TopAt(const Piece& p, float u) {
+    if (p.shape == kBump) return p.rise * (1.0f - std::fabs(2.0f * u - 1.0f));
+    if (p.shape == kWall) return 20.0f;
+    return p.rise * u;
+}
+
+struct Point {
+    float x, y;
+};
+typedef std::vector<Point> Polygon;
+
+std::vector<Polygon> PiecePolygons(const Piece& p) {
+    std::vector<Polygon> polys;
+    const float half = p.width * 0.5f;
+    if (p.shape == kWall) {
+        polys.push_back({{-half, -4.0f}, {half, -4.0f}, {half, 20.0f}, {-half, 20.0f}});
+        return polys;
+    }
+    // Break points: the bump's peak, then pieces of at most kMaxSegment.
+    std::vector<float> cuts{0.0f};
+    const int segments = std::max(1, int(std::ceil(p.width / kMaxSegment)));
+    for (int i = 1; i < segments; ++i) cuts.push_back(float(i) / segments);
+    if (p.shape == kBump) cuts.push_back(0.5f);
+    cuts.push_back(1.0f);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(
+        std::unique(cuts.begin(), cuts.end(), [](float a, float b) { return std::fabs(a - b) < 1e-4f; }),
+        cuts.end());
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const float x0 = -half + cuts[i] * p.width, x1 = -half + cuts[i + 1] * p.width;
+        const float y0 = TopAt(p, cuts[i]), y1 = TopAt(p, cuts[i + 1]);
+        const float bottom = std::min(y0, y1) - kSlabDepth;
+        polys.push_back({{x0, bottom}, {x1, bottom}, {x1, y1}, {x0, y0}});
+        if (p.shape == kCave)
+            polys.push_back(
+                {{x0, kCaveRoof}, {x1, kCaveRoof}, {x1, kCaveRoof + 4.0f}, {x0, kCaveRoof + 4.0f}});
+    }
+    return polys;
+}
+
+std::string Num(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", double(v));
+    if (std::strcmp(text, "-0.000") == 0) return "0.000";
+    return text;
+}
+
+std::string CollisionFile(const Piece& p) {
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<platform name=\"" << p.name
+        << "\">\n  <collision>\n";
+    for (const Polygon& poly : PiecePolygons(p)) {
+        out << "    <poly>\n";
+        for (const Point& pt : poly)
+            out << "      <point x=\"" << Num(pt.x) << "\" y=\"" << Num(pt.y) << "\"/>\n";
+        out << "    </poly>\n";
+    }
+    const float half = p.width * 0.5f;
+    out << "  </collision>\n  <locators>\n";
+    out << "    <locator name=\"left_bounds\"><translate x=\"" << Num(-half) << "\" y=\""
+        << Num(TopAt(p, 0.0f)) << "\" z=\"0.000\"/></locator>\n";
+    out << "    <locator name=\"right_bounds\"><translate x=\"" << Num(half) << "\" y=\""
+        << Num(TopAt(p, 1.0f)) << "\" z=\"0.000\"/></locator>\n";
+    out << "  </locators>\n</platform>\n";
+    return out.str();
+}
+
+// ---------------------------------------------------------------- random
+
+uint64_t Hash(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+class Rng {
+public:
+    explicit Rng(const std::string& seed) : m_state(Hash(seed)) {}
+    uint32_t Next() {
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return uint32_t((z ^ (z >> 31)) >> 32);
+    }
+    float Unit() { return float(Next() & 0xFFFFFF) / 16777216.0f; }
+    float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+    int Int(int lo, int hi) { return lo + int(Next() % uint32_t(hi - lo + 1)); }  // inclusive
+    // A count around a mean: the whole part, plus one with the fraction's chance.
+    int Around(float mean) {
+        const int whole = int(mean);
+        return whole + (Unit() < mean - whole ? 1 : 0);
+    }
+
+private:
+    uint64_t m_state;
+};
+
+// ---------------------------------------------------------------- sections
+
+struct Placed {
+    std::string piece;
+    float x, y;  // piece origin
+    float left, right, leftY, rightY;
+};
+
+struct ObjectEntry {
+    int kind;
+    float x, y;
+};
+
+struct Section {
+    std::string file, group;
+    int difficulty = -1, variant = 0, world = -1;
+    float startX = 0, startY = 0, endX = 0, endY = 0;
+    float startPoint[3] = {0, 0, 0};
+    std::vector<Placed> platforms;
+    std::vector<ObjectEntry> objects;
+};
+
+Placed Place(const std::string& name, float left, float leftY) {
+    const Piece& p = FindPiece(name);
+    Placed placed{name, left + p.width * 0.5f, leftY, left, left + p.width, leftY, leftY + TopAt(p, 1.0f)};
+    return placed;
+}
+
+Placed PlaceAt(const std::string& name, float x, float y) {
+    const Piece& p = FindPiece(name);
+    return Placed{name, x, y, x - p.width * 0.5f, x + p.width * 0.5f, y, y + TopAt(p, 1.0f)};
+}
+
+float TopOf(const Placed& placed, float x) {
+    const Piece& p = FindPiece(placed.piece);
+    return placed.y + TopAt(p, std::clamp((x - placed.left) / p.width, 0.0f, 1.0f));
+}
+
+// Picks n pieces from the pool whose widths, with n - 1 gaps of about
+// `gap`, fill the span; each pick takes the piece nearest the width still
+// wanted per slot, rotating among near ties so that pieces vary.
+std::vector<std::string> FitPieces(const std::vector<std::string>& pool, int n, float span, float gap,
+                                   Rng& rng) {
+    std::vector<std::string> picks;
+    float left = span - gap * float(n - 1);
+    for (int i = 0; i < n; ++i) {
+        const float want = left / float(n - i);
+        std::vector<const std::string*> near;
+        float best = 1e9f;
+        for (const std::string& name : pool) best = std::min(best, std::fabs(FindPiece(name).width - want));
+        for (const std::string& name : pool)
+            if (std::fabs(FindPiece(name).width - want) <= best + std::max(4.0f, want * 0.2f))
+                near.push_back(&name);
+        const std::string& pick = *near[rng.Next() % near.size()];
+        picks.push_back(pick);
+        left -= FindPiece(pick).width;
+    }
+    return picks;
+}
+
+// Lays the pieces from `left` with equal gaps so that the last ends at
+// `right`; every piece starts at height 0 unless heights are given.
+std::vector<Placed> LayChain(const std::vector<std::string>& pieces, float left, float right,
+                             const std::vector<float>& heights, const char* what) {
+    float widths = 0;
+    for (const std::string& p : pieces) widths += FindPiece(p).width;
+    const float gap = pieces.size() > 1 ? (right - left - widths) / float(pieces.size() - 1) : 0.0f;
+    if (gap < 1.0f || gap > kMaxGap) {
+        std::fprintf(stderr, "zovlevels: %s: gap %.2f out of reach\n", what, double(gap));
+        std::exit(1);
+    }
+    std::vector<Placed> chain;
+    float x = left;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        chain.push_back(Place(pieces[i], x, heights.empty() ? 0.0f : heights[i]));
+        x = chain.back().right + gap;
+    }
+    return chain;
+}
+
+// Heights of the left ends: a walk that steps up at most kMaxStepUp and
+// down at most 7 from the end of the piece before, stays within +-12 and
+// lands the last piece's right end on 0.
+std::vector<float> WalkHeights(const std::vector<std::string>& pieces, Rng& rng, bool flat) {
+    const size_t n = pieces.size();
+    std::vector<float> heights(n, 0.0f);
+    if (flat || n < 2) return heights;
+    float prevRight = 0.0f;
+    for (size_t i = 1; i < n; ++i) {
+        const float rise = TopAt(FindPiece(pieces[i]), 1.0f);
+        const float remaining = float(n - 1 - i);
+        float lo = std::max(prevRight - 7.0f, -12.0f), hi = std::min(prevRight + kMaxStepUp - 0.5f, 12.0f);
+        // Still able to come back to 0: each later step rises at most 2.5.
+        lo = std::max(lo, -2.5f * remaining - rise);
+        hi = std::min(hi, 7.0f * remaining - rise);
+        float y = i + 1 == n ? -rise : rng.Range(lo, std::max(lo, hi));
+        y = std::round(y * 4.0f) / 4.0f;
+        heights[i] = y;
+        prevRight = y + rise;
+    }
+    return heights;
+}
+
+const char* kVariantWords[] = {"a", "bridge", "challenge", "bonus"};
+
+struct Mix {
+    float crystals, fairies, stars, hoops, giants, hanging, eruptors;
+};
+
+Mix MixFor(int difficulty, int variant) {
+    if (variant == 1) return {28, 9, 0, 3, 0, 0, 0};
+    if (variant == 2) return {10, 4, 12, 3, 2.5f, 1, 1};
+    if (variant == 3) return {46, 22, 0, 7, 0, 0, 0};
+    switch (difficulty) {
+        case 0:
+            return {17, 7, 0.5f, 3, 0, 0, 0};
+        case 1:
+            return {19, 8, 2.7f, 4, 0.4f, 0, 0.5f};
+        case 2:
+            return {20, 8.5f, 3.6f, 4.3f, 0.7f, 0.4f, 1.0f};
+        default:
+            return {19, 8.5f, 4.3f, 4.6f, 1.2f, 0.8f, 1.3f};
+    }
+}
+
+// Spawn points: one at the start, then about one every 40 units, each near
+// the left end of a piece or inside a long one, never on a star.
+void PlaceSpawnPoints(Section& s, const std::vector<float>& starX) {
+    float due = -1e9f;
+    for (const Placed& p : s.platforms) {
+        for (float x = std::max(p.left + 3.0f, due); x < p.right - 2.0f; x += 1.0f) {
+            bool clear = true;
+            for (float sx : starX) clear = clear && std::fabs(sx - x) > 7.0f;
+            if (!clear) continue;
+            s.objects.push_back({kKindSpawnPoint, x, TopOf(p, x) + 1.0f});
+            due = x + 40.0f;
+            x = due - 1.0f;
+        }
+    }
+}
+
+void PlaceObjects(Section& s, const Mix& mix, Rng& rng) {
+    const size_t n = s.platforms.size();
+    std::vector<float> starX;
+    // Stars and hanging stars first, on pieces after the first, away from the ends.
+    auto platformFor = [&](float margin) -> const Placed* {
+        for (int tries = 0; tries < 8; ++tries) {
+            const Placed& p = s.platforms[1 + rng.Next() % (n - 1)];
+            if (p.right - p.left > 2 * margin + 2) return &p;
+        }
+        return nullptr;
+    };
+    const int stars = rng.Around(mix.stars), hanging = rng.Around(mix.hanging);
+    for (int i = 0; i < stars + hanging; ++i) {
+        const Placed* p = platformFor(8.0f);
+        if (!p) continue;
+        const float x = rng.Range(p->left + 8.0f, p->right - 8.0f);
+        bool clear = true;
+        for (float sx : starX) clear = clear && std::fabs(sx - x) > 10.0f;
+        if (!clear) continue;
+        starX.push_back(x);
+        if (i < stars)
+            s.objects.push_back({kKindStar, x, TopOf(*p, x)});
+        else
+            s.objects.push_back({kKindHangingStar, x, TopOf(*p, x) + 13.0f});
+    }
+    PlaceSpawnPoints(s, starX);
+    // Crystals: lines along pieces and arcs over gaps.
+    int crystals = rng.Around(mix.crystals);
+    while (crystals > 0) {
+        const int line = std::min(crystals, rng.Int(3, 6));
+        if (n > 1 && rng.Unit() < 0.35f) {
+            const size_t g = rng.Next() % (n - 1);
+            const Placed &a = s.platforms[g], &b = s.platforms[g + 1];
+            const float base = std::max(a.rightY, b.leftY);
+            for (int k = 0; k < line; ++k) {
+                const float u = (k + 0.5f) / line;
+                const float x = a.right - 2.0f + (b.left - a.right + 4.0f) * u;
+                s.objects.push_back(
+                    {kKindCrystal, x, base + 2.0f + 5.0f * (1.0f - (2 * u - 1) * (2 * u - 1))});
+            }
+        } else {
+            const Placed& p = s.platforms[rng.Next() % n];
+            const float room = p.right - p.left - 6.0f - 3.0f * (line - 1);
+            if (room <= 0) continue;
+            const float x0 = p.left + 3.0f + rng.Range(0.0f, room);
+            const float lift = rng.Unit() < 0.3f ? 6.0f : 2.5f;
+            for (int k = 0; k < line; ++k)
+                s.objects.push_back({kKindCrystal, x0 + 3.0f * k, TopOf(p, x0 + 3.0f * k) + lift});
+        }
+        crystals -= line;
+    }
+    const int fairies = rng.Around(mix.fairies);
+    for (int i = 0; i < fairies; ++i) {
+        const Placed& p = s.platforms[rng.Next() % n];
+        const float x = rng.Range(p.left + 2.0f, p.right - 2.0f);
+        s.objects.push_back({kKindFairy, x, TopOf(p, x) + rng.Range(4.0f, 7.5f)});
+    }
+    const int hoops = rng.Around(mix.hoops);
+    for (int i = 0; i < hoops && n > 1; ++i) {
+        const size_t g = rng.Next() % (n - 1);
+        const Placed &a = s.platforms[g], &b = s.platforms[g + 1];
+        s.objects.push_back({kKindHoop, (a.right + b.left) * 0.5f, std::max(a.rightY, b.leftY) + 5.5f});
+    }
+    const int giants = rng.Around(mix.giants);
+    for (int i = 0; i < giants; ++i) {
+        const Placed& p = s.platforms[rng.Next() % n];
+        const float x = rng.Range(p.left, p.right);
+        const uint32_t roll = rng.Next() % 20;
+        const int kind = roll < 7 ? kKindGiantSmall : roll < 16 ? kKindGiantMedium : kKindGiantLarge;
+        s.objects.push_back({kind, x, TopOf(p, x) + 16.0f});
+    }
+    const int eruptors = rng.Around(mix.eruptors);
+    for (int i = 0; i < eruptors; ++i) {
+        const Placed* p = platformFor(6.0f);
+        if (!p) continue;
+        const float x = rng.Range(p->left + 6.0f, p->right - 6.0f);
+        bool clear = true;
+        for (float sx : starX) clear = clear && std::fabs(sx - x) > 8.0f;
+        if (clear) s.objects.push_back({kKindEruptor, x, TopOf(*p, x)});
+    }
+}
+
+const std::vector<std::string> kGroundPool = {
+    "platform_01", "platform_03", "platform_05", "platform_06", "platform_09", "platform_11",
+    "platform_13", "platform_16", "platform_20", "platform_23", "platform_24", "platform_28",
+    "platform_29", "platform_30", "platform_32", "platform_33", "platform_37", "platform_39",
+    "platform_41", "platform_53", "platform_59", "platform_60"};
+const std::vector<std::string> kCavePool = {"platform_cave_01", "platform_cave_02"};
+const std::vector<std::string> kBridgePool = {"platform_17", "platform_35", "platform_49",
+                                              "platform_61", "platform_28", "platform_03"};
+
+Section Ordinary(const std::string& prefix, int difficulty, int number, int variant, const char* word) {
+    Section s;
+    char base[64];
+    std::snprintf(base, sizeof base, "%s_%03d", prefix.c_str(), number);
+    s.group = base;
+    s.file = s.group + "_" + word + ".xml";
+    s.difficulty = difficulty;
+    s.variant = variant;
+    s.world = prefix.rfind("ice_", 0) == 0 ? 1 : prefix.rfind("lava_", 0) == 0 ? 2 : -1;
+    // Plain variants share the group's layout; special ones have their own.
+    Rng layout(variant == 0 ? s.group : s.file);
+    std::vector<std::string> pieces;
+    if (variant == 1) {
+        const int n = layout.Int(4, 6);
+        for (int i = 0; i < n; ++i) pieces.push_back(kBridgePool[layout.Next() % kBridgePool.size()]);
+    } else {
+        std::vector<std::string> pool = kGroundPool;
+        if (difficulty >= 2) pool.insert(pool.end(), kCavePool.begin(), kCavePool.end());
+        const int n = layout.Int(10, variant == 0 ? 14 : 13);
+        for (int i = 0; i < n; ++i) pieces.push_back(pool[layout.Next() % pool.size()]);
+        // The last piece is flat, so the section ends at height 0.
+        if (TopAt(FindPiece(pieces.back()), 1.0f) != 0.0f || FindPiece(pieces.back()).shape == kBump)
+            pieces.back() = "platform_37";
+    }
+    const float gapLo[] = {4, 5, 6, 7}, gapHi[] = {8, 11, 13, 15};
+    const std::vector<float> heights = WalkHeights(pieces, layout, variant == 1);
+    float x = 0.0f;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        s.platforms.push_back(Place(pieces[i], x, heights[i]));
+        const float gap =
+            variant == 1 ? layout.Range(3, 6) : layout.Range(gapLo[difficulty], gapHi[difficulty]);
+        x = s.platforms.back().right + gap;
+    }
+    s.startX = s.platforms.front().left;
+    s.startY = s.platforms.front().leftY;
+    s.endX = s.platforms.back().right;
+    s.endY = s.platforms.back().rightY;
+    Rng objects(s.file);
+    PlaceObjects(s, MixFor(difficulty, variant), objects);
+    return s;
+}
+
+// A named level: count pieces from the pool between fixed ends, the piece
+// under the start point raised to it, then a fixed object list.
+Section Named(const std::string& file, const std::string& group, int world, float startX, float endX,
+              const float startPoint[3], int platformCount, const std::vector<std::string>& pool) {
+    Section s;
+    s.file = file;
+    s.group = group;
+    s.world = world;
+    s.startX = startX;
+    s.endX = endX;
+    std::copy(startPoint, startPoint + 3, s.startPoint);
+    Rng rng(file);
+    const float left = std::min(startX, startPoint[0] - 6.0f);
+    const std::vector<std::string> pieces = FitPieces(pool, platformCount, endX - left, 7.0f, rng);
+    std::vector<float> heights(pieces.size(), 0.0f);
+    s.platforms = LayChain(pieces, left, endX, heights, file.c_str());
+    // Start on the piece under the start point (or the first one after it),
+    // stepping down from there to 0 by the end.
+    size_t first = 0;
+    while (first + 1 < s.platforms.size() && s.platforms[first].right < startPoint[0]) ++first;
+    const float top = startPoint[1] - 1.5f;
+    for (size_t i = 0; i < s.platforms.size(); ++i) {
+        float y = 0.0f;
+        if (i <= first) {
+            y = top;
+        } else {
+            const size_t after = s.platforms.size() - 1 - first;
+            y = top * float(s.platforms.size() - 1 - i) / float(after);
+        }
+        s.platforms[i] = Place(s.platforms[i].piece, s.platforms[i].left, std::round(y * 4.0f) / 4.0f);
+    }
+    s.startY = s.platforms.front().leftY;
+    s.endY = s.platforms.back().rightY;
+    return s;
+}
+
+// Spreads count objects of a kind over the named level's pieces from its
+// start point on, evenly by distance, at a height above the tops.
+void Spread(Section& s, int kind, int count, float lift, float from) {
+    std::vector<const Placed*> pieces;
+    float total = 0;
+    for (const Placed& p : s.platforms)
+        if (p.right > from) {
+            pieces.push_back(&p);
+            total += p.right - std::max(p.left, from) - 6.0f;
+        }
+    for (int i = 0; i < count; ++i) {
+        float at = total * (i + 0.5f) / count;
+        for (const Placed* p : pieces) {
+            const float length = p->right - std::max(p->left, from) - 6.0f;
+            if (at <= length) {
+                const float x = std::max(p->left, from) + 3.0f + at;
+                s.objects.push_back({kind, x, TopOf(*p, x) + lift});
+                break;
+            }
+            at -= length;
+        }
+    }
+}
+
+Section Menu() {
+    Section s;
+    s.file = s.group = "menu.xml";
+    s.startX = -2.11f;
+    s.endX = 2.79f;
+    s.startY = s.endY = 1.557f;
+    const float sp[3] = {0.933f, 1.687f, 0.0f};
+    std::copy(sp, sp + 3, s.startPoint);
+    s.platforms.push_back(PlaceAt("platform_menu", -0.01f, 1.557f));
+    return s;
+}
+
+Section First() {
+    Section s;
+    s.file = s.group = "first.xml";
+    s.startX = -72.694f;
+    s.endX = 122.334f;
+    s.startY = 8.79f;
+    s.endY = 0.53f;
+    const float sp[3] = {-68.91f, 9.83f, 0.0f};
+    std::copy(sp, sp + 3, s.startPoint);
+    const std::pair<const char*, Point> platforms[] = {
+        {"platform_16", {-43.12f, 5.954f}},   {"platform_01", {17.175f, 0.5f}},
+        {"platform_09", {64.176f, -18.916f}}, {"platform_29", {58.339f, 25.206f}},
+        {"platform_37", {96.413f, 0.861f}},   {"platform_41", {20.009f, 16.228f}},
+        {"platform_32", {93.917f, -36.5f}},   {"platform_23", {102.148f, 35.46f}}};
+    for (const auto& p : platforms) s.platforms.push_back(PlaceAt(p.first, p.second.x, p.second.y));
+    const Point fairies[] = {{20.515f, 3.191f}, {-39.993f, 8.047f}, {74.238f, 4.189f},   {11.184f, 18.41f},
+                             {47.79f, 24.867f}, {71.44f, -17.171f}, {99.526f, -34.808f}, {87.809f, 34.722f}};
+    for (const Point& f : fairies) s.objects.push_back({kKindFairy, f.x, f.y});
+    const Point spawns[] = {{-8.3f, 2.388f},  {15.917f, 17.964f}, {52.186f, 26.946f},
+                            {92.093f, 35.7f}, {78.904f, 3.979f},  {86.635f, -34.904f}};
+    for (const Point& p : spawns) s.objects.push_back({kKindSpawnPoint, p.x, p.y});
+    return s;
+}
+
+std::vector<Section> NamedLevels() {
+    std::vector<Section> rows{Menu(), First()};
+    const std::vector<std::string> wide = {"platform_17", "platform_35", "platform_49", "platform_01",
+                                           "platform_03", "platform_28", "platform_33", "platform_37",
+                                           "platform_32", "platform_23", "platform_29", "platform_59",
+                                           "platform_09", "platform_13"};
+    const std::vector<std::string> small = {"platform_06", "platform_20", "platform_30", "platform_41",
+                                            "platform_13", "platform_53", "platform_09", "platform_29"};
+    {
+        const float sp[3] = {-531.093f, 1.0f, 0.0f};
+        Section s = Named("credits.xml", "credits.xml", -1, -522.511f, 291.073f, sp, 22, wide);
+        Spread(s, kKindSpawnPoint, 20, 1.0f, sp[0]);
+        Spread(s, kKindFairy, 8, 5.0f, sp[0] + 20.0f);
+        Spread(s, kKindCrystal, 10, 2.5f, sp[0] + 30.0f);
+        rows.push_back(s);
+    }
+    {
+        const float sp[3] = {-127.047f, 22.223f, 0.0f};
+        Section s = Named("ice_first.xml", "ice", 1, -175.814f, 80.242f, sp, 14, small);
+        Spread(s, kKindSpawnPoint, 7, 1.0f, sp[0]);
+        Spread(s, kKindCrystal, 8, 2.5f, sp[0] + 10.0f);
+        Spread(s, kKindFairy, 4, 5.0f, sp[0] + 20.0f);
+        rows.push_back(s);
+    }
+    {
+        const float sp[3] = {-114.767f, 13.0f, 0.0f};
+        Section s = Named("lava_first.xml", "lava", 2, -170.469f, 105.165f, sp, 12, small);
+        Spread(s, kKindSpawnPoint, 7, 1.0f, sp[0]);
+        Spread(s, kKindFairy, 3, 5.0f, sp[0] + 20.0f);
+        rows.push_back(s);
+    }
+    {
+        const float sp[3] = {-402.886f, -6.761f, 0.0f};
+        const std::vector<std::string> tutorial = {"platform_tutorial", "platform_tutorial_small",
+                                                   "platform_61", "platform_35", "platform_17"};
+        Section s = Named("tutorial.xml", "tutorial.xml", -1, -574.54f, 406.198f, sp, 11, tutorial);
+        // Lessons in teaching order along the way, from the start point on.
+        const int lessons[] = {kKindTutorialStart,      kKindTutorialJump,       kKindTutorialHoldToJump,
+                               kKindTutorialHoldToJump, kKindTutorialDoubleJump, kKindTutorialDash,
+                               kKindTutorialJumpDash,   kKindTutorialCollect,    kKindTutorialComplete};
+        Section lessonsOnly = s;
+        lessonsOnly.objects.clear();
+        Spread(lessonsOnly, kKindTutorialStart, int(std::size(lessons)), 1.0f, sp[0]);
+        for (size_t i = 0; i < std::size(lessons); ++i)
+            s.objects.push_back({lessons[i], lessonsOnly.objects[i].x, lessonsOnly.objects[i].y});
+        Spread(s, kKindSpawnPoint, 20, 1.0f, sp[0]);
+        Spread(s, kKindCrystal, 10, 2.5f, sp[0] + 15.0f);
+        Spread(s, kKindStar, 3, 0.0f, sp[0] + 250.0f);
+        Spread(s, kKindFairy, 2, 5.0f, sp[0] + 60.0f);
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+std::vector<Section> OrdinaryRows() {
+    std::vector<Section> rows;
+    const char* difficultyWords[] = {"intro", "easy", "medium", "hard"};
+    // (number, variants) per prefix and difficulty; "abc" words: a, b, c.
+    struct Group {
+        int number;
+        std::vector<std::string> variants;
+    };
+    auto add = [&](const std::string& world, int difficulty, const std::vector<Group>& groups) {
+        const std::string prefix =
+            world.empty() ? difficultyWords[difficulty] : world + "_" + difficultyWords[difficulty];
+        for (const Group& g : groups) {
+            for (const std::string& v : g.variants) {
+                int variant = 0;
+                for (int i = 1; i < 4; ++i)
+                    if (v == kVariantWords[i]) variant = i;
+                rows.push_back(Ordinary(prefix, difficulty, g.number, variant, v.c_str()));
+            }
+        }
+    };
+    auto range = [](int from, int to, std::vector<std::string> variants) {
+        std::vector<Group> groups;
+        for (int i = from; i <= to; ++i) groups.push_back({i, variants});
+        return groups;
+    };
+    auto join = [](std::vector<Group> a, const std::vector<Group>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    add("", 0, range(0, 4, {"a"}));
+    add("", 1,
+        join(join(join({{1, {"a", "b", "bonus", "bridge", "challenge"}}, {2, {"a", "b", "bonus", "bridge"}}},
+                       range(3, 4, {"a", "b", "bridge"})),
+                  join(range(5, 5, {"a", "b"}), range(8, 16, {"a", "b"}))),
+             range(17, 23, {"a"})));
+    add("", 2,
+        join(join({{0, {"a"}},
+                   {1, {"a", "b", "bonus", "bridge", "challenge"}},
+                   {2, {"a", "b", "bonus", "bridge", "c"}},
+                   {3, {"a", "b", "bridge", "c"}}},
+                  range(4, 15, {"a", "b", "c"})),
+             {{16, {"a"}}, {17, {"a", "b", "c"}}}));
+    add("", 3,
+        join(join({{0, {"a"}}, {1, {"a", "bonus", "bridge", "challenge"}}}, range(2, 4, {"a", "bonus"})),
+             range(5, 23, {"a"})));
+    add("ice", 0, range(0, 1, {"a"}));
+    add("ice", 1, range(1, 6, {"a"}));
+    add("ice", 2, join(range(1, 2, {"a", "challenge"}), range(3, 6, {"a"})));
+    add("ice", 3, join(range(1, 1, {"a", "challenge"}), range(2, 6, {"a"})));
+    add("lava", 1, join(range(1, 5, {"a", "bridge"}), range(6, 10, {"a"})));
+    add("lava", 2, range(1, 10, {"a"}));
+    return rows;
+}
+
+std::string SectionXml(const Section& s) {
+    std::ostringstream out;
+    out << "  <section file=\"" << s.file << "\" group=\"" << s.group << "\" difficulty=\"" << s.difficulty
+        << "\" variant=\"" << s.variant << "\" world=\"" << s.world << "\" start_x=\"" << Num(s.startX)
+        << "\" start_y=\"" << Num(s.startY) << "\" end_x=\"" << Num(s.endX) << "\" end_y=\"" << Num(s.endY)
+        << "\" start_point_x=\"" << Num(s.startPoint[0]) << "\" start_point_y=\"" << Num(s.startPoint[1])
+        << "\" start_point_z=\"" << Num(s.startPoint[2]) << "\">\n";
+    for (const Placed& p : s.platforms)
+        out << "    <platform name=\"" << p.piece << "\" x=\"" << Num(p.x) << "\" y=\"" << Num(p.y)
+            << "\"/>\n";
+    for (const ObjectEntry& o : s.objects)
+        out << "    <object kind=\"" << o.kind << "\" x=\"" << Num(o.x) << "\" y=\"" << Num(o.y) << "\"/>\n";
+    out << "  </section>\n";
+    return out.str();
+}
+
+bool Write(const fs::path& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) {
+        std::fprintf(stderr, "zovlevels: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zovlevels <bundle folder>\n");
+        return 1;
+    }
+    const fs::path bundle = argv[1];
+    // The library must hold exactly the game's pieces, in its order.
+    if (std::size(kPieces) != size_t(GetPlatformNameCount())) return 1;
+    for (int i = 0; i < GetPlatformNameCount(); ++i) {
+        if (std::strcmp(kPieces[i].name, GetPlatformName(i)->name) != 0) {
+            std::fprintf(stderr, "zovlevels: piece %d is %s, the game expects %s\n", i, kPieces[i].name,
+                         GetPlatformName(i)->name);
+            return 1;
+        }
+    }
+    for (int w = 0; w < kWorldEnvironmentCount; ++w) {
+        const fs::path folder =
+            bundle / (std::string(GetWorldEnvironment(w)->environmentFolder) + "_platforms");
+        for (const Piece& p : kPieces)
+            if (!Write(folder / (std::string(p.name) + ".dae.xml"), CollisionFile(p))) return 1;
+    }
+    std::vector<Section> rows = OrdinaryRows();
+    for (Section& s : NamedLevels()) rows.push_back(s);
+    std::sort(rows.begin(), rows.end(), [](const Section& a, const Section& b) { return a.file < b.file; });
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level_sections>\n";
+    for (const Section& s : rows) xml += SectionXml(s);
+    xml += "</level_sections>\n";
+    return Write(bundle / "levels" / "level_sections.xml", xml) ? 0 : 1;
+}
