@@ -41,4 +41,12 @@ public:
     // team (1 metal).
     virtual int GetWorldIndex() const = 0;
     virtual int GetPlayerTeam() const = 0;
+
+    // Whether the run carries the boost (4 vacuum, 5 super vacuum).
+    virtual bool IsBoostActive(int boostId) const {
+        (void)boostId;
+        return false;
+    }
+    // The daily level's seed while the daily level is enabled, else 0.
+    virtual int GetDailyLevelSeed() const { return 0; }
 };
