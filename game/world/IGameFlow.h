@@ -10,6 +10,7 @@
 
 class GameCamera;
 class QirGameObject;
+class TerrainManager;
 
 class IGameFlow {
 public:
@@ -31,9 +32,6 @@ public:
     virtual void RemoveCompanion() = 0;
     virtual GameCamera* GetGameCamera() = 0;
 
-    // The course (the terrain manager's answers).
-    virtual void RemovePlatform(QirGameObject* platform) = 0;
-    // False when the course knows no respawn point for that position.
-    virtual bool FindRespawnPoint(const NuvVector3& from, NuvVector3& point) = 0;
-    virtual bool HasSpawnPointAhead(float x) = 0;
+    // The course, or null.
+    virtual TerrainManager* GetTerrainManager() = 0;
 };

@@ -18,6 +18,7 @@
 #include "QirEventsManager.h"
 #include "QirGameSettings.h"
 #include "QirGameWorld.h"
+#include "TerrainManager.h"
 #include "ObjectFollowComponent.h"
 #include "UnicornAnimationComponent.h"
 #include "UnicornComponentRayCheck.h"
@@ -215,6 +216,11 @@ QirEventsManager* UnicornComponent::Hub() const {
         if (context->eventsManager) return context->eventsManager;
     QirApplication* application = QirApplication::Get();
     return application ? application->m_eventsManager : nullptr;
+}
+
+TerrainManager* UnicornComponent::Course() const {
+    IGameFlow* game = IGameFlow::GetActive();
+    return game ? game->GetTerrainManager() : nullptr;
 }
 
 GameCamera* UnicornComponent::Camera() const {
@@ -811,8 +817,8 @@ void UnicornComponent::UpdateState(float dt) {
             Integrate(dt);
             const float x = m_owner->GetPosition().x;
             if (x >= m_headStartDistance + m_headStartExtension) {
-                IGameFlow* game = IGameFlow::GetActive();
-                if ((game && game->HasSpawnPointAhead(x)) || m_headStartExtension > 300.0f)
+                TerrainManager* course = Course();
+                if ((course && course->HasSpawnPointAhead(x)) || m_headStartExtension > 300.0f)
                     StartRespawn(false);
                 else
                     m_headStartExtension += 50.0f;

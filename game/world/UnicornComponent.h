@@ -29,6 +29,7 @@ class CustomisationManager;
 class GameCamera;
 class GameProfile;
 class QirEventsManager;
+class TerrainManager;
 class UnicornAnimationComponent;
 class UnicornComponentRayCheck;
 typedef struct QirSoundEventTag* QirSoundEvent;
@@ -186,6 +187,7 @@ private:
     // Services.
     QirEventsManager* Hub() const;
     GameCamera* Camera() const;
+    TerrainManager* Course() const;
     void FireDeathEvent(DeathCause cause);
     void SpawnEffect(int effectId);
     QirSoundEvent PlaySound(const char* path) const;

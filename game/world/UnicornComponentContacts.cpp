@@ -15,6 +15,7 @@
 #include "PickupComponent.h"
 #include "PropComponent.h"
 #include "TerrainComponent.h"
+#include "TerrainManager.h"
 #include "QirAudio.h"
 #include "QirBox2DPhysicsWorld.h"
 #include "QirEventsManager.h"
@@ -71,7 +72,7 @@ void UnicornComponent::CheckContacts(float dt) {
         const TerrainComponent* terrain = platform ? platform->GetComponent<TerrainComponent>() : nullptr;
         if (terrain && terrain->m_caveEntrance && IsDashingForContacts()) {
             SpawnEffect(15);
-            if (IGameFlow* game = IGameFlow::GetActive()) game->RemovePlatform(platform);
+            if (TerrainManager* course = Course()) course->RemovePlatform(platform);
             m_groundObject.Reset();
             if (QirEventsManager* hub = Hub()) {
                 hub->CaveEntranceDashed.Fire();
@@ -242,10 +243,12 @@ void UnicornComponent::StartRespawn(bool saviour) {
         m_respawnTimer = 0.5f;
     }
     const NuvVector3 p = m_owner->GetPosition();
-    IGameFlow* game = IGameFlow::GetActive();
-    // Without a known point the unicorn comes back a little above where it was.
-    if (!game || !game->FindRespawnPoint(p, m_respawnPoint))
-        m_respawnPoint = NuvVector3{p.x, p.y + 2.0f, p.z};
+    TerrainManager* course = Course();
+    m_respawnPoint = course ? course->FindRespawnPoint(p.x, p.y, p.z) : p;
+    // The course answers the query point itself when it knows no better one:
+    // coming back exactly there would meet the same ground or gap again.
+    if (m_respawnPoint.x == p.x && m_respawnPoint.y == p.y && m_respawnPoint.z == p.z)
+        m_respawnPoint.y += 2.0f;
     SetState(STATE_RESPAWNING);
 }
 
