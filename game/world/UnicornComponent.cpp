@@ -275,7 +275,8 @@ QirGameObject* UnicornComponent::CreateEffectObject(int effectId) {
     QirCreateComponent<QirDaxonRenderableComponent>(object, model, NuvVector3{}, 0);
     QirCreateComponent<ObjectFollowComponent>(object, m_owner, NuvVector3{}, -1);
     auto* animation = QirEmplaceComponent<QirDaxonAnimationComponent>(object, kEffectHeap, object, 2);
-    if (animation) {
+    // A model that did not load has no layers to play on.
+    if (animation && animation->GetController()) {
         char data[128];
         std::snprintf(data, sizeof data, "%s_defanim", model);
         animation->LoadAnimationData(data);
@@ -296,7 +297,7 @@ void UnicornComponent::UpdateEffectLoops() {
     auto loop = [&](QirGameObjectHandle& handle, int effectId) {
         QirGameObject* object = handle.Get();
         auto* animation = object ? object->GetComponent<QirDaxonAnimationComponent>() : nullptr;
-        if (!animation || !animation->IsLayerFinished(0)) return;
+        if (!animation || !animation->GetController() || !animation->IsLayerFinished(0)) return;
         char data[128];
         std::snprintf(data, sizeof data, "%s_defanim",
                       GetEffectModelName(GetEffectDefinition(effectId), m_camp));
@@ -793,6 +794,11 @@ void UnicornComponent::UpdateState(float dt) {
             if (m_aboveCeiling) {
                 SpawnEffect(11);
                 PlayTeamSound("sky_nudge");
+                // Back under the ceiling where the frame began, and no longer
+                // rising: the band's edge would otherwise kill the unicorn in
+                // this same frame. The flag holds until the next integration.
+                m_owner->GetPositionForWrite().y = m_previousPosition.y;
+                m_velocity.y = std::min(m_velocity.y, 0.0f);
                 SetState(STATE_FALLING);
             } else {
                 LandCheck(dt);
@@ -858,7 +864,8 @@ void UnicornComponent::EndEffectObject(QirGameObjectHandle& handle, int effectId
     QirGameObject* object = handle.Get();
     handle.Reset();
     if (!object) return;
-    if (auto* animation = object->GetComponent<QirDaxonAnimationComponent>()) {
+    auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+    if (animation && animation->GetController()) {
         char data[128];
         std::snprintf(data, sizeof data, "%s_defanim",
                       GetEffectModelName(GetEffectDefinition(effectId), m_camp));

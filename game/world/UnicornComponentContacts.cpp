@@ -42,7 +42,8 @@ bool UnicornComponent::CastRay(int mask, const NuvVector3& from, const NuvVector
     m_hit = false;
     m_hitObject = nullptr;
     QirGameWorldContext* context = m_owner->GetContext();
-    if (!context || !context->physicsWorld) return false;
+    // A unicorn standing still meets nothing along its motion.
+    if (!context || !context->physicsWorld || (from.x == to.x && from.y == to.y)) return false;
     m_rayCheck->m_mask = mask;
     context->physicsWorld->RayCast(m_rayCheck, b2Vec2(from.x, from.y), b2Vec2(to.x, to.y));
     return m_hit;
