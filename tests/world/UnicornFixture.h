@@ -38,6 +38,8 @@
 #include "QirBox2DPhysicsComponent.h"
 #include "QirEventsManager.h"
 #include "QirGameSettings.h"
+#include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirProfileStore.h"
 #include "QirGameWorld.h"
 #include "TerrainComponent.h"
 #include "UnicornComponent.h"
@@ -148,7 +150,12 @@ public:
 class Course {
 public:
     explicit Course(const std::vector<std::pair<std::string, float>>& overrides = {})
-        : env(overrides), profile(&hub, nullptr) {
+        : env(overrides),
+          store(new QirProfileStore(new QirLinuxRemoteNamedValueStorage(
+              (env.tmp.path() + "/zovrun2.prefs").c_str(), nullptr, "dev"))),
+          profile(&hub, store.get()) {
+        store->SetEventsManager(&hub);
+        store->Load();
         world.RegisterPool(QirPoolRow::Of<GiantStub>("GiantStub", 4, 0, 0));
         world.GetContext()->eventsManager = &hub;
         IGameFlow::SetActive(&game);
@@ -237,6 +244,7 @@ public:
 
     BundleEnvironment env;
     QirEventsManager hub{nullptr};
+    std::unique_ptr<QirProfileStore> store;
     GameProfile profile;
     QirGameWorld world{4, nullptr};
     FakeGameFlow game;
@@ -247,14 +255,15 @@ public:
 
 private:
     void On(const char* name) { events.push_back(name); }
-#define UNICORN_EVENTS(X)                                                                                  \
-    X(UnicornDashed, "dash")                                                                               \
-    X(UnicornDashStarted, "mega_dash") X(UnicornDied, "died") X(UnicornJumped, "jumped")                   \
-        X(StarDashed, "star") X(HangingStarDashed, "hanging_star") X(CaveEntranceDashed, "cave")           \
-            X(GiantDashed, "giant") X(GiantType3Dashed, "giant_small") X(GiantType4Dashed, "giant_medium") \
-                X(GiantType5Dashed, "giant_large") X(UnicornLanded, "landed")                              \
-                    X(PickupKind7Collected, "barrier") X(WishEndedOnPlatform, "death_platform")            \
-                        X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star")                  \
+#define UNICORN_EVENTS(X)                                                                          \
+    X(UnicornDashed, "dash")                                                                       \
+    X(UnicornDashStarted, "mega_dash")                                                             \
+    X(UnicornDied, "died") X(UnicornJumped, "jumped") X(StarDashed, "star")                        \
+        X(HangingStarDashed, "hanging_star") X(CaveEntranceDashed, "cave") X(GiantDashed, "giant") \
+            X(GiantType3Dashed, "giant_small") X(GiantType4Dashed, "giant_medium")                 \
+                X(GiantType5Dashed, "giant_large") X(UnicornLanded, "landed")                      \
+                    X(PickupKind7Collected, "barrier") X(WishEndedOnPlatform, "death_platform")    \
+                        X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star")          \
                             X(WishEndedByGiant, "death_giant") X(WishEndedByGiantLaser, "death_laser")
 #define UNICORN_HANDLER(member, name) \
     void On##member() {               \
