@@ -255,7 +255,7 @@ const Joint kJoints[] = {
     {"leg_back_far", kBody, -0.65f, -0.3f, -0.22f, kLegMove0 + 3, 2, kLegTurn0 + 3, 0},
     {"mane", kHead, -0.3f, 0.2f, 0, kManeMove, 2, kManeTurn, 0},
     {"tail", kBody, -1.05f, 0.25f, 0, kTailMove, 2, kTailTurn, 20},
-    {"wings", kBody, 0.15f, 0.4f, 0.3f, kWingMove, 2, kWingTurn, -65},
+    {"wings", kBody, 0.15f, 0.4f, 0.3f, kWingMove, 2, kWingTurn, 70},
     {"horn", kHead, 0.3f, 0.38f, 0, kHornMove, 4, kHornScale, 0},
     {"ribbon_tail01", kBody, -1.2f, 0.05f, 0, 0, 0, 0, 0},
     {"particle_locator", kHead, 0.45f, 0.05f, 0, 0, 0, 0, 0},
@@ -426,11 +426,12 @@ std::vector<std::pair<int, MeshBuilder>> Tail(const Look& l) {
 
 std::vector<std::pair<int, MeshBuilder>> Wings(const Look& l) {
     MeshBuilder b;
-    // A feathered fan reaching up and back (the node turns it).
+    // A feathered fan reaching up; the node lays it back along the body
+    // until the wings unfold.
     std::vector<std::pair<float, float>> rim;
     for (int i = 0; i <= 8; ++i) {
         const float a = kPi * (0.15f + 0.7f * float(i) / 8.0f);
-        const float r = i % 2 ? 1.25f : 1.5f;
+        const float r = i % 2 ? 0.85f : 1.05f;
         rim.push_back({-std::cos(a) * r, std::sin(a) * r});
     }
     b.Fan(rim, 0.0f, l.coatTop, l.hair[1]);
@@ -538,7 +539,7 @@ bool WriteAnimations(const fs::path& path) {
         c.Keys(kTailTurn, 0, {{0, 20}, {L * 0.5f, 35}, {L, 20}});
     });
     Clip(w, t, "unfolded_wings", 0.5f, [&](ClipBuilder& c, float L) {
-        c.Keys(kWingTurn, 0, {{0, 15}, {L * 0.5f, 60}, {L, 15}});
+        c.Keys(kWingTurn, 0, {{0, 0}, {L * 0.5f, 40}, {L, 0}});
     });
     Clip(w, t, "animated_special", 1.2f, [&](ClipBuilder& c, float L) {
         for (int8_t k = 0; k < 3; ++k) c.Keys(kHornScale, k, {{0, 1}, {L * 0.5f, 1.15f}, {L, 1}});

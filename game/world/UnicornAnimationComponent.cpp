@@ -51,10 +51,18 @@ void UnicornAnimationComponent::BuildControllers() {
     }
 }
 
+// A part swapped since the controllers were built took its root with it,
+// and the root its controllers: those are only forgotten.
+bool UnicornAnimationComponent::IsCurrentRoot(const ColladaAnimationBlendNode* root) const {
+    for (int slot = 0; root && m_renderable && slot < UnicornRenderableComponent::SLOT_COUNT; ++slot)
+        if (m_renderable->GetPartAnimationInstance(slot) == root) return true;
+    return false;
+}
+
 void UnicornAnimationComponent::ClearControllers() {
     for (size_t i = 0; i < m_roots.size(); ++i) {
         ColladaAnimationBlendNode* root = m_roots[i];
-        if (!root) continue;
+        if (!IsCurrentRoot(root)) continue;
         for (ColladaAnimationBlendNode* controller : m_controllers[i]) {
             for (size_t c = 0; c < root->GetChildCount(); ++c) {
                 if (root->GetChild(c) == controller) {

@@ -63,6 +63,7 @@ private:
         int phaseMode;
     };
     DaxonAnimationDataResource* FindData(const char* file) const;
+    bool IsCurrentRoot(const ColladaAnimationBlendNode* root) const;
     void PlayOnLayer(DaxonAnimationDataResource* data, const char* clip, int layer, float blend, bool loop);
 
     int m_heap;

@@ -6,6 +6,7 @@
 #include "GryContext.h"
 #include "GryModel.h"
 #include "GryModelInstance.h"
+#include "DaxonResources.h"
 #include "GryModelResourceLoader.h"
 #include "GryResourceManager.h"
 #include "ModelUtilities.h"
@@ -55,7 +56,7 @@ void UnicornRenderableComponent::LoadPart(int slot, const char* path, bool large
     std::shared_ptr<GryModel> model = GetOrLoadModel(renderer ? renderer->GetResourceManager() : nullptr,
                                                      GryHashedString(name.c_str(), 1), desc);
     // A fallback (the file did not load) has nothing to animate or show.
-    if (!model || !model->GetResource()) return;
+    if (!model || !model->GetResource() || !model->GetResource()->GetContainer()) return;
     if (large) SwapTextureQuality(*model, "sml", "lge");
     part.path = name.c_str();
     part.model = model;
