@@ -14,6 +14,10 @@
 //   menu_camera_animation(_defanim)    the menu camera's moving node and its
 //                                      clips intro, anim, transition and
 //                                      menu_camera_pan_up
+//   <effect model>(_defanim)           every model of the effect table, camp
+//                                      and metal: a burst of coloured rays
+//                                      with the clips anim, intro, loop and
+//                                      outro
 //
 // Every part model carries the same skeleton (root, body, head, four legs,
 // mane, tail, wings, horn, "ribbon_tail01", "particle_locator") with the same
@@ -30,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "EffectDefinition.h"
 #include "GryAnimDataWriter.h"
 #include "GryContainerWriter.h"
 
@@ -592,6 +597,63 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
     return w.WriteFile((bundle / "menu_camera_animation_defanim").string());
 }
 
+// ---------------------------------------------------------------- effects
+
+// A burst of rays in the x-y plane on one node that the clips scale and turn.
+bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool metal) {
+    static const Colour kCamp[] = {{1.0f, 0.35f, 0.45f}, {1.0f, 0.7f, 0.25f}, {1.0f, 0.95f, 0.4f},
+                                   {0.45f, 0.9f, 0.5f},  {0.35f, 0.7f, 1.0f}, {0.75f, 0.5f, 1.0f}};
+    static const Colour kMetal[] = {{0.2f, 0.9f, 1.0f}, {0.6f, 0.7f, 0.85f}, {0.3f, 0.5f, 1.0f}};
+    const Colour* palette = metal ? kMetal : kCamp;
+    const int colours = metal ? 3 : 6;
+    GryContainerWriter w;
+    const int node = w.AddNode("effect", -1, kIdentity);
+    GryContainerWriter::AnimatableDesc scale;
+    scale.type = 4;
+    scale.name = "effect_scale";
+    scale.id = 1;
+    scale.indices = {0};
+    scale.rest[0] = scale.rest[1] = scale.rest[2] = 1.0f;
+    w.AddAnimatable(scale);
+    GryContainerWriter::AnimatableDesc turn;
+    turn.type = 2;
+    turn.name = "effect_turn";
+    turn.id = 2;
+    turn.indices = {0};
+    w.AddAnimatable(turn);
+    MeshBuilder b;
+    const int rays = 5 + id % 4;
+    const float reach = 0.8f + 0.1f * float(id % 5);
+    for (int i = 0; i < rays; ++i) {
+        const float a = 2.0f * kPi * (float(i) + 0.25f * float(id % 3)) / float(rays);
+        const Colour c = palette[(i + id) % colours];
+        b.Cone(0, 0, 0.05f * float(i % 2), std::cos(a), std::sin(a), reach, 0.14f, {1, 1, 1}, c, 5);
+    }
+    b.Ellipsoid(0, 0, 0, 0.22f, 0.22f, 0.1f, {1, 1, 1}, palette[id % colours], 8, 4);
+    const int material = w.AddMaterial(VertexColourMaterial(name + "_colour"));
+    w.AddPart(name + "_burst", w.AddMesh(b.Build(name + "_burst")), material, node);
+    if (!w.WriteFile((bundle / name).string())) return false;
+
+    GryAnimDataWriter a;
+    float t = 0.0f;
+    auto clip = [&](const char* clipName, float length, std::vector<std::pair<float, float>> sizes,
+                    float spin) {
+        Clip(a, t, clipName, length, [&](ClipBuilder& c, float L) {
+            for (int8_t k = 0; k < 3; ++k) {
+                std::vector<std::pair<float, float>> keys;
+                for (auto [at, v] : sizes) keys.push_back({at * L, v});
+                c.Keys(1, k, keys);
+            }
+            c.Keys(2, 0, {{0, 0}, {L, spin}});
+        });
+    };
+    clip("anim", 0.6f, {{0, 0.2f}, {0.4f, 1.3f}, {1, 1.0f}}, 90);
+    clip("intro", 0.2f, {{0, 0.0f}, {1, 1.0f}}, 30);
+    clip("loop", 0.5f, {{0, 1.0f}, {0.5f, 1.12f}, {1, 1.0f}}, 60);
+    clip("outro", 0.3f, {{0, 1.0f}, {1, 0.0f}}, 45);
+    return a.WriteFile((bundle / (name + "_defanim")).string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -615,6 +677,12 @@ int main(int argc, char** argv) {
     ok = ok && WriteCamera(bundle / "game_camera", 0, 0, 40, 0, 0, 40);
     ok = ok && WriteCamera(bundle / "menu_camera", 5, 2.5f, 10, 25, -5, 45);
     ok = ok && WriteMenuCameraAnimation(bundle);
+    for (int id = 0; id < kEffectCount; ++id) {
+        const EffectDefinition& effect = GetEffectDefinition(id);
+        ok = ok && WriteEffect(bundle, effect.campModel, id, false);
+        if (effect.metalModel && std::strcmp(effect.metalModel, effect.campModel) != 0)
+            ok = ok && WriteEffect(bundle, effect.metalModel, id, true);
+    }
     if (!ok) std::fprintf(stderr, "zovunicorn: writing the unicorn's files failed\n");
     return ok ? 0 : 1;
 }
