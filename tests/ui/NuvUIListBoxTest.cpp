@@ -402,7 +402,9 @@ TEST(ListBoxScrollTest, GlideDecaysAndSettlesInRange) {
         expected -= 0.9f * dt * expected;
         scene.Frame(dt);
         ++frames;
-        if (expected >= 1.0f) EXPECT_NEAR(list->GetVelocity(), expected, 1e-3f) << frames;
+        if (expected >= 1.0f) {
+            EXPECT_NEAR(list->GetVelocity(), expected, 1e-3f) << frames;
+        }
     }
     EXPECT_EQ(frames, 119);
     EXPECT_EQ(list->settled, 1);

@@ -99,9 +99,15 @@ TEST(UnicornContacts, EachObjectAheadByDashingAndBoosts) {
         EXPECT_EQ(course.Only(kContactEvents), c.events);
         const bool died = !c.events.empty() && c.events.back().rfind("death", 0) == 0;
         EXPECT_EQ(unicorn.IsLive() && u->GetState() != U::STATE_DEAD, !died);
-        if (std::string(c.what) == "crystal") EXPECT_EQ(course.game.Count(19), 1);
-        if (std::string(c.what) == "star with the auto dash") EXPECT_EQ(course.game.Count(32), 1);
-        if (std::string(c.what) == "cave entrance dashing") EXPECT_EQ(course.game.Count(15), 1);
+        if (std::string(c.what) == "crystal") {
+            EXPECT_EQ(course.game.Count(19), 1);
+        }
+        if (std::string(c.what) == "star with the auto dash") {
+            EXPECT_EQ(course.game.Count(32), 1);
+        }
+        if (std::string(c.what) == "cave entrance dashing") {
+            EXPECT_EQ(course.game.Count(15), 1);
+        }
     }
 }
 
@@ -216,8 +222,9 @@ TEST(UnicornContacts, HazardsBeamImmunityAndTheAutoDashGiant) {
         } else {
             EXPECT_EQ(events, c.events);
         }
-        if (c.boost == GameProfile::BOOST_BEAM_IMMUNITY)
+        if (c.boost == GameProfile::BOOST_BEAM_IMMUNITY) {
             EXPECT_EQ(course.game.Count(26), 2) << "at 0 s and 2 s";
+        }
     }
 }
 

@@ -126,7 +126,9 @@ TEST(UnicornMovement, GearsShiftAfterPeriodAndRedlineAndFlightComesWithTheFifthG
         SCOPED_TRACE(c.wings);
         Course course;
         course.Platform(-10, 6000);
-        if (c.wings) ASSERT_TRUE(course.profile.GetCustomisationManager()->EquipPart("wings_crystal"));
+        if (c.wings) {
+            ASSERT_TRUE(course.profile.GetCustomisationManager()->EquipPart("wings_crystal"));
+        }
         if (c.lane) course.profile.SetBoostSlot(0, c.lane);
         U* u = course.Unicorn(0, 0);
         int frame = 0, firstShift = -1;
@@ -205,7 +207,9 @@ TEST(UnicornMovement, TuningOutsideItsRangeStillRuns) {
         EXPECT_TRUE(std::isfinite(u->GetPosition().x));
         EXPECT_TRUE(std::isfinite(u->GetSpeed()));
         EXPECT_GE(u->GetTuning().jumpCount, 1);
-        if (c.value == 0.0f && std::string(c.setting) == "unicorn_gear_0_period") EXPECT_EQ(u->GetGear(), 1);
+        if (c.value == 0.0f && std::string(c.setting) == "unicorn_gear_0_period") {
+            EXPECT_EQ(u->GetGear(), 1);
+        }
         u->Jump();
         EXPECT_EQ(u->GetState(), U::STATE_JUMPING);
         EXPECT_GE(u->GetJumpsLeft(), 0);
