@@ -11,6 +11,8 @@
 #include "VantryProfileService.h"
 #include "VantryPublicUserStateService.h"
 #include "VantryPushNotificationsService.h"
+#include "VantryMessage.h"
+#include "VantryMessagingService.h"
 #include "VantryRewardsService.h"
 #include "VantrySettingsService.h"
 #include "VantryUserStateService.h"
@@ -620,6 +622,28 @@ TEST_F(VantryBackendTest, RewardsAreClaimedFromUnreadRewardMessages) {
     EXPECT_EQ(Count("/reward/award"), 3u);
     EXPECT_TRUE(second->IsRead());
     EXPECT_EQ(log.results, (std::vector<std::string>{"2,15,v;0,0,-;", ""}));
+    rewards->RewardsAwarded.RemoveMethod(&log, &RewardLog::On);
+}
+
+TEST_F(VantryBackendTest, RewardMessagesFromTheInboxAreClaimed) {
+    Start();
+    auto rewards = Service<VantryRewardsService>();
+    RewardLog log;
+    rewards->RewardsAwarded.AddMethod(&log, &RewardLog::On);
+    m_server->Script("/inbox/get",
+                     Reply{200, R"({"messages":[{"guid":"m1","type":0,"read":false,"data":{"reward":"g7"}},)"
+                                R"({"guid":"m2","type":0,"read":true,"data":{"reward":"g8"}}]})"});
+    m_server->Script("/reward/award", Reply{200, R"({"items":[{"type":"1","amount":"5"}]})"});
+    LogInDevice();
+    WaitFor("/reward/award", 1);
+    Settle();
+    // Only the unread reward is claimed, once, and its message is then read.
+    EXPECT_EQ(Count("/reward/award"), 1u);
+    EXPECT_EQ(Text(Message("/reward/award"), "guid"), "g7");
+    EXPECT_EQ(log.results, std::vector<std::string>{"1,5,-;"});
+    auto inbox = Service<VantryMessagingService>();
+    ASSERT_EQ(inbox->GetMessages().size(), 2u);
+    EXPECT_TRUE(inbox->GetMessages()[0]->IsRead());
     rewards->RewardsAwarded.RemoveMethod(&log, &RewardLog::On);
 }
 
