@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,21 +111,29 @@ TEST(AudioDevice, DiskDriverCapturesTheMix) {
     device.Open(&engine);
     ASSERT_TRUE(device.IsOpen());
     ASSERT_FALSE(device.IsSilentSink()) << SDL_GetError();
-    // Wait for a few device buffers to reach the file (bounded by count).
-    const size_t want = 4096 * 4;
-    size_t have = 0;
-    for (int spins = 0; spins < 2000000 && have < want; ++spins) {
-        std::ifstream in(file, std::ios::binary | std::ios::ate);
-        have = in ? size_t(in.tellg()) : 0;
-        std::this_thread::yield();
-    }
+    // The device may write silence while it waits to be unpaused; from the
+    // first mixed frame on, every frame carries the tone at half scale. Wait
+    // (bounded in time) until a few buffers of it reached the file.
+    const size_t want = 4096 * 2;  // samples
+    std::vector<int16_t> samples;
+    size_t first = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The unpaced device writes fast: only the file's start matters.
+        std::ifstream in(file, std::ios::binary);
+        samples.assign(1 << 20, 0);
+        in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
+        samples.resize(in ? samples.size() : size_t(in.gcount()) / 2);
+        first = 0;
+        while (first < samples.size() && samples[first] == 0) ++first;
+        // A full window that is still short of the tone fails at once: the
+        // unpaced file must not keep growing.
+    } while (samples.size() < first + want && samples.size() < (1u << 20) &&
+             std::chrono::steady_clock::now() < deadline);
     device.Close();
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), want);
-    const int16_t* samples = reinterpret_cast<const int16_t*>(bytes.data());
-    // Every frame from the first one carries the tone at half scale.
-    for (size_t i = 0; i < want / 2; ++i) ASSERT_NEAR(samples[i], 16383, 2) << "sample " << i;
+    ASSERT_GE(samples.size(), first + want);
+    for (size_t i = first; i < first + want; ++i) ASSERT_NEAR(samples[i], 16383, 2) << "sample " << i;
 }
 
 TEST(AudioDevice, NoDriverGivesASilentSink) {
