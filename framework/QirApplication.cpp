@@ -65,6 +65,8 @@
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
 #include "QirStringTableResource.h"
+#include "QirStoreManager.h"
+#include "QirSystemEvents.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
@@ -258,7 +260,7 @@ int QirApplication::Initialise() {
     // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
-    // LATER: store manager.
+    QirStoreManager::RegisterScriptFunctions(m_typeRegistry);
     QirVantryManager::RegisterLuaMethods(m_typeRegistry);
     QirGooglePlay::RegisterClass(m_typeRegistry);
     QirEventsManager::RegisterClass(m_typeRegistry);
@@ -347,11 +349,17 @@ int QirApplication::PostInitialise() {
     NuvUIManager::InitialiseTextSystem(nullptr);
     // LATER: analytics start.
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
+    // System events of the store and the online glue reach the menu scripts.
+    QirSystemEvents::SetReceiver([](const NuvNamedValueList& event) {
+        NuvNamedValueList copy(event);
+        if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->OnSystemEvent(&copy);
+    });
     if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
     if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
-    // LATER: screenshot sharing, store manager, news wrapper.
+    m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
+    // LATER: screenshot sharing, news wrapper.
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
         m_tweetComposePage = new QirTweetComposePage();
@@ -368,6 +376,7 @@ int QirApplication::PostInitialise() {
     m_gameSettings = new QirGameSettings(m_evds);
     // LATER: UI animation sequences, music store.
     m_gameProfile = GameProfile::Create();
+    if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
     // LATER: cross promotion, virality, score sharing.
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
@@ -655,7 +664,10 @@ int QirApplication::ShutdownApplication() {
     // LATER: music store.
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
-    // LATER: store manager, screenshot sharing.
+    if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);
+    delete m_storeManager;
+    m_storeManager = nullptr;
+    // LATER: screenshot sharing.
     // The online manager goes with the glue it listens to, before the hub
     // and the player's record it uses.
     delete m_vantryManager;
@@ -685,6 +697,7 @@ int QirApplication::ShutdownApplication() {
     m_resourceSetLoader = nullptr;
     // LATER: debug camera.
     NuvUIManager::ShutdownTextSystem();
+    QirSystemEvents::SetReceiver(nullptr);
     delete m_windowSystem;
     m_windowSystem = nullptr;
     delete m_menuLua;
