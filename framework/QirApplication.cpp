@@ -65,6 +65,8 @@
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
 #include "QirStringTableResource.h"
+#include "MusicPlayer.h"
+#include "MusicStore.h"
 #include "QirStoreManager.h"
 #include "QirSystemEvents.h"
 #include "QirStoreProduct.h"
@@ -374,7 +376,9 @@ int QirApplication::PostInitialise() {
     if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
-    // LATER: UI animation sequences, music store.
+    // LATER: UI animation sequences.
+    m_musicPlayer = new MusicPlayer(m_audio);
+    m_musicStore = new MusicStore();
     m_gameProfile = GameProfile::Create();
     if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
     // LATER: cross promotion, virality, score sharing.
@@ -393,7 +397,7 @@ int QirApplication::PostInitialise() {
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load".
     if (m_vantryManager) m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
-    // LATER: music track equip.
+    if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
     // The player services sign the local player in (answered on a later turn).
     m_platform.m_gameCenter = new QirGameCenter();
     if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
@@ -661,7 +665,10 @@ int QirApplication::ShutdownApplication() {
     m_gameSettings = nullptr;
     delete m_evds;
     m_evds = nullptr;
-    // LATER: music store.
+    delete m_musicStore;
+    m_musicStore = nullptr;
+    delete m_musicPlayer;
+    m_musicPlayer = nullptr;
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
     if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);

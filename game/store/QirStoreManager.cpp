@@ -48,6 +48,13 @@ QirStoreProduct* AsGameProduct(NuvStoreProduct* product) {
 
 }  // namespace
 
+NuvResourceBase* CreateProductResourceSet(const QirStoreProduct* product, bool autoDelete) {
+    NuvResourceBase* set = new NuvResourceSetResource(-1, -1, product->m_gameResourcesetName.c_str(),
+                                                      product->m_gameResourcesetPath.c_str(), -1, autoDelete);
+    NuvResourceSet::AddToGlobal(set);
+    return set;
+}
+
 bool IsMusicProductType(const NuvString& type) {
     return type == "MusicPurchase" || type == "MusicPromo" || type == "AlbumPurchase" || type == "AlbumPromo";
 }

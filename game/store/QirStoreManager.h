@@ -25,6 +25,7 @@
 #include "NuvVector.h"
 
 class GameProfile;
+class NuvResourceBase;
 class NuvStore;
 class NuvStoreProduct;
 class NuvTypeRegistry;
@@ -150,6 +151,11 @@ private:
     GameProfile* m_profile = nullptr;
     Hooks m_hooks;
 };
+
+// A resource of the product's game resource set (its payload's sound bank or
+// part assets), named game_resourceset_name over game_resourceset_path and
+// added to the global set; not loaded until referenced.
+NuvResourceBase* CreateProductResourceSet(const QirStoreProduct* product, bool autoDelete);
 
 // Whether a product type text is one of "MusicPurchase", "MusicPromo",
 // "AlbumPurchase" and "AlbumPromo".
