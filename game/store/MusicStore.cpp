@@ -3,7 +3,6 @@
 #include "GameProfile.h"
 #include "IQirAnalytics.h"
 #include "MusicPlayer.h"
-#include "NuvAny.h"
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
@@ -17,17 +16,12 @@
 #include "QirStoreProduct.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "StoreListSupport.h"
 #include "StoreMusicListPopulator.h"
 
 namespace {
 
 constexpr float kSpinnerFraction = 0.55f;
-
-NuvString TextProperty(const NuvUINode* node, const char* name) {
-    const NuvAny* value = node ? node->GetProperty(name) : nullptr;
-    const NuvString* text = value ? value->Get<NuvString>() : nullptr;
-    return text ? *text : NuvString();
-}
 
 void PlaySound(const char* path) {
     if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(path);
@@ -72,7 +66,7 @@ GameProfile* MusicStore::Profile() const {
 }
 
 NuvString MusicStore::ProductIdOf(const NuvUINode* item) {
-    return TextProperty(item, "product_id");
+    return GetTextProperty(item, "product_id");
 }
 
 void MusicStore::RefreshMusicList() {
@@ -90,7 +84,7 @@ void MusicStore::SelectItem(NuvUINode* previous, NuvUINode* item) {
     // sequences; the list refresh below shows the selected state.
     m_selectedItem = item;
     RefreshMusicList();
-    if (!previous || !item || TextProperty(item, "type") != "MusicPurchase") return;
+    if (!previous || !item || GetTextProperty(item, "type") != "MusicPurchase") return;
     const NuvString id = ProductIdOf(item);
     if (id.empty()) return;
     if (MusicPlayer* player = Player())
