@@ -68,6 +68,7 @@
 #include "MusicPlayer.h"
 #include "MusicStore.h"
 #include "QirStoreManager.h"
+#include "StoreFlowNode.h"
 #include "QirSystemEvents.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
@@ -263,6 +264,7 @@ int QirApplication::Initialise() {
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreManager::RegisterScriptFunctions(m_typeRegistry);
+    StoreFlowNode::RegisterStoreScriptFunctions();
     QirVantryManager::RegisterLuaMethods(m_typeRegistry);
     QirGooglePlay::RegisterClass(m_typeRegistry);
     QirEventsManager::RegisterClass(m_typeRegistry);

@@ -67,6 +67,7 @@ public:
     void SetGameProfile(GameProfile* profile) { m_profile = profile; }
     GameProfile* GetGameProfile() const;
     Hooks& GetHooks() { return m_hooks; }
+    QirEventsManager* GetEventsManager() const { return m_hub; }
 
     NuvStore* GetStore() const { return m_store; }
     QirStoreProduct* GetProduct(const NuvString& id) const;
