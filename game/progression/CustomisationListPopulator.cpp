@@ -72,8 +72,14 @@ void CustomisationListPopulator::BuildItemList() {
 
 void CustomisationListPopulator::CreateNodes(NuvUINode* list) {
     if (!list) return;
-    if (list->GetNumChildren() == 0) {
+    // Made once per list: an empty list whose nodes all wait in the storage
+    // (the music category) must not get a second set.
+    if (list->GetNumChildren() == 0 && (m_createdNodes.empty() || m_createdFor != list)) {
+        m_createdFor = list;
+        // The storage sits beside the list when the list has no children yet.
         m_storageNode = list->GetFirstChildWithTag(NuvString("NodeStorage"));
+        if (!m_storageNode && list->GetParent())
+            m_storageNode = list->GetParent()->GetFirstChildWithTag(NuvString("NodeStorage"));
         m_createdNodes.clear();
         size_t largest = 0;
         for (int slot = 0; m_manager && slot < kPartSlots; ++slot) {

@@ -54,4 +54,5 @@ private:
     std::vector<std::pair<const CustomisationPart*, QirStoreProduct*>> m_items;
     NuvUINode* m_storageNode = nullptr;
     std::vector<NuvUINode*> m_createdNodes;
+    NuvUINode* m_createdFor = nullptr;  // the list the created nodes belong to
 };

@@ -7,6 +7,8 @@
 #include "NuvStreamMemoryResource.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "CustomisationListPopulator.h"
+#include "CustomisationManager.h"
 #include "QirUIStoreMainPopulator.h"
 #include "StoreConsumablesListPopulator.h"
 #include "StoreManagerFixture.h"
@@ -39,6 +41,13 @@ const char* const kMusicRow =
     "<NuvUINode><name>equip</name><tag>EquipButton</tag></NuvUINode></children></NuvUINode>"
     "</children></NuvUINode>";
 
+const char* const kPartItem =
+    "<NuvUINode><name>item</name><children>"
+    "<NuvUINode><name>MainContent</name><tag>MainContent</tag></NuvUINode>"
+    "<NuvUITextLine><name>n</name><tag>ItemName</tag></NuvUITextLine>"
+    "<NuvUITextLine><name>c</name><tag>ItemUnlockCriteria</tag></NuvUITextLine>"
+    "</children></NuvUINode>";
+
 class StoreListsTest : public storetest::StoreManagerTest {
 protected:
     void SetUp() override {
@@ -46,10 +55,12 @@ protected:
         ASSERT_EQ(mkdir((bundle + "/ui").c_str(), 0755), 0);
         filetest::WriteText(bundle + "/ui/main_row.xml", kMainRow);
         filetest::WriteText(bundle + "/ui/music_row.xml", kMusicRow);
+        filetest::WriteText(bundle + "/ui/part_item.xml", kPartItem);
         NuvResourceSet::CreateGlobal(0, 16);
-        for (const char* name : {"main_row", "music_row", "music_album_template"}) {
-            const std::string file =
-                std::string("fs:ui/") + (std::strcmp(name, "main_row") ? "music_row" : name) + ".xml";
+        for (const char* name : {"main_row", "music_row", "music_album_template", "part_item"}) {
+            const std::string file = std::string("fs:ui/") +
+                                     (std::strcmp(name, "music_album_template") ? name : "music_row") +
+                                     ".xml";
             NuvStreamMemoryResource* resource = new NuvStreamMemoryResource(0, name, file.c_str(), false);
             NuvResourceSet::AddToGlobal(resource);
             resource->AddReference();
@@ -193,4 +204,53 @@ TEST_F(StoreListsTest, MusicListOffersTheAlbumUntilThreeTracksWithPayloadsAreOwn
     EXPECT_EQ(populator.GetHiddenAlbums().size(), 1u);  // not owned, no longer offered
     EXPECT_FALSE(list.GetChildByIndex(0)->IsVisible());
     EXPECT_EQ(Visible(list.GetChildByIndex(1)), (std::vector<std::string>{"Unselected", "EquipButton"}));
+}
+
+TEST_F(StoreListsTest, PartListKeepsItsNodesAndMovesThemThroughTheStorage) {
+    // Rank 4 unlocks the metal body.
+    filetest::WriteText(
+        bundle + "/progression/ranks.xml",
+        R"(<Ranks><Rank id="3" star_requirement="1"/><Rank id="4" star_requirement="1" unlock_0="body_metal"/></Ranks>)");
+    std::string extra;
+    for (const char* id : {"body_camp", "horn_camp", "trail_camp"})
+        extra += "," + storetest::Product(
+                           id, "UnicornPurchase",
+                           R"("category_sort_order":"-1","name_string":"[ID_)" + std::string(id) + "]\"");
+    OpenStore(extra);
+    NuvUINode screen;
+    NuvUINode* storage = new NuvUINode();
+    storage->SetTag(NuvString("NodeStorage"));
+    screen.AddChild(storage);  // hidden beside the list
+    NuvUINode& list = *new NuvUINode();
+    screen.AddChild(&list);
+    list.SetProperty("template_resource", NuvAny(NuvString("part_item")));
+    CustomisationManager& parts = *profile->GetCustomisationManager();
+    CustomisationListPopulator populator(&parts, manager.get());
+
+    parts.SetSelectedCategory(0);  // Body: two parts sold
+    populator.Refresh(&list, 0);
+    ASSERT_EQ(populator.GetCreatedNodes().size(), 2u);  // the largest slot's count, made once
+    const std::vector<NuvUINode*> created = populator.GetCreatedNodes();
+    struct Case {
+        int category;
+        int shown;
+    } cases[] = {{2, 1}, {5, 0}, {1, 2}, {0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        parts.SetSelectedCategory(c.category);
+        populator.Refresh(&list, 0);
+        EXPECT_EQ(populator.GetItems().size(), size_t(c.shown));
+        EXPECT_EQ(list.GetNumChildren(), c.shown);
+        EXPECT_EQ(storage->GetNumChildren(), 2 - c.shown);
+        EXPECT_EQ(populator.GetCreatedNodes(), created);
+    }
+    // Sorted by the product's order; the locked part names its rank (id + 2).
+    NuvUINode* first = list.GetChildByIndex(0);
+    NuvUINode* second = list.GetChildByIndex(1);
+    EXPECT_EQ(first, created[0]);
+    EXPECT_EQ(GetTextProperty(first->GetChildByContext(NuvString("MainContent")), "product_id"),
+              NuvString("body_camp"));
+    EXPECT_EQ(Text(first, "n"), "[ID_body_camp]");
+    EXPECT_EQ(Text(first, "c"), "");
+    EXPECT_NE(Text(second, "c"), "");
 }
