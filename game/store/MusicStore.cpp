@@ -92,12 +92,16 @@ void MusicStore::SelectItem(NuvUINode* previous, NuvUINode* item) {
     LogMusicEvent("customize/music/previewed_prepurchase", id, 1);
 }
 
-void MusicStore::BuySelectedTrack() {
+NuvString MusicStore::SelectedIdWhenOnline() {
     if (!QirIsNetworkReachable()) {
         if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_store_offline");
-        return;
+        return NuvString();
     }
-    const NuvString id = ProductIdOf(m_selectedItem);
+    return ProductIdOf(m_selectedItem);
+}
+
+void MusicStore::BuySelectedTrack() {
+    const NuvString id = SelectedIdWhenOnline();
     if (id.empty()) return;
     PurchaseTrack(id);
     IQirAnalytics* analytics = GetAnalytics();
@@ -105,47 +109,36 @@ void MusicStore::BuySelectedTrack() {
         analytics->LogEvent("customize/music/purchased", id, analytics->GetProductPriceCents(id), 17);
 }
 
-void MusicStore::PurchaseTrack(const NuvString& id) {
+QirStoreManager* MusicStore::BeginStoreRequest(const NuvString& id, const char* popup) {
     QirStoreManager* store = Store();
     QirStoreProduct* product = store ? store->GetProduct(id) : nullptr;
-    if (!product || product->m_isDownloadOnly) return;
+    if (!product || product->m_isDownloadOnly) return nullptr;
     if (!store->IsStoreAvailable()) {
         ShowStoreConnectionErrorAlert();
-        return;
+        return nullptr;
     }
-    if (QirWindowSystem* windows = QirWindowSystem::Get()) {
-        windows->LaunchPopUp("popup_generic");
-        ShowActivityIndicator(true, kSpinnerFraction);
-        windows->LateUpdate();
-    } else {
-        ShowActivityIndicator(true, kSpinnerFraction);
-    }
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    if (windows) windows->LaunchPopUp(popup);
+    ShowActivityIndicator(true, kSpinnerFraction);
+    if (windows) windows->LateUpdate();  // the popup shows before the request blocks the frame
+    return store;
+}
+
+void MusicStore::PurchaseTrack(const NuvString& id) {
+    QirStoreManager* store = BeginStoreRequest(id, "popup_generic");
+    if (!store) return;
     store->PurchaseProduct(id);
     PlaySound("ZOV2Audio/master/sfx/store/spend_cash");
 }
 
 void MusicStore::DownloadSelectedTrack() {
-    if (!QirIsNetworkReachable()) {
-        if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_store_offline");
-        return;
-    }
-    const NuvString id = ProductIdOf(m_selectedItem);
+    const NuvString id = SelectedIdWhenOnline();
     if (!id.empty()) DownloadTrack(id);
 }
 
 void MusicStore::DownloadTrack(const NuvString& id) {
-    QirStoreManager* store = Store();
-    QirStoreProduct* product = store ? store->GetProduct(id) : nullptr;
-    if (!product || product->m_isDownloadOnly) return;
-    if (!store->IsStoreAvailable()) {
-        ShowStoreConnectionErrorAlert();
-        return;
-    }
-    QirWindowSystem* windows = QirWindowSystem::Get();
-    if (windows) windows->LaunchPopUp("popup_downloading_content");
-    ShowActivityIndicator(true, kSpinnerFraction);
-    if (windows) windows->LateUpdate();
-    store->DownloadPayload(id);
+    if (QirStoreManager* store = BeginStoreRequest(id, "popup_downloading_content"))
+        store->DownloadPayload(id);
 }
 
 void MusicStore::EquipSelectedTrack() {

@@ -53,6 +53,13 @@ private:
     GameProfile* Profile() const;
     // The item's "product_id"; empty without one.
     static NuvString ProductIdOf(const NuvUINode* item);
+    // The selected item's product id; empty (after "popup_store_offline")
+    // when the network is not reachable.
+    NuvString SelectedIdWhenOnline();
+    // The store when the product can be bought or downloaded now, after the
+    // popup and the spinner went up; null (after the connection alert when
+    // the store is unavailable) otherwise.
+    QirStoreManager* BeginStoreRequest(const NuvString& id, const char* popup);
     // The current menu window's "MusicList" refreshed with the selected item.
     void RefreshMusicList();
 
