@@ -204,3 +204,42 @@ TEST_F(StoreManagerTest, MusicBundleQueuesOneDownloadPerTrackWithAPayload) {
     EXPECT_EQ(server.Requests() - before, 2);  // sky_03 and sky_04; sky_01 names no game set
     EXPECT_FALSE(IsActivityIndicatorShown());
 }
+
+TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductType) {
+    for (const char* table : {"unlockables", "customisations", "ranks"})
+        filetest::WriteText(
+            bundle + "/progression/" + table + ".xml",
+            filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
+    WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
+    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    ASSERT_GT(manager->GetStore()->GetProductCount(), 40);
+    for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
+        const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
+        if (!p->m_isConsumable)
+            EXPECT_FALSE(P(p->m_productId.c_str())->m_payloadUnlock[0].empty()) << p->m_productId.c_str();
+    }
+    const char* const bought[] = {"coins_small", "gems_small",   "coin_doubler", "feature_fourth_wish",
+                                  "lavaworld",   "music_sky_01", "music_album"};
+    const int coins = profile->GetCurrency(), premium = profile->GetPremiumCurrency();
+    for (const char* id : bought) manager->PurchaseProduct(NuvString(id));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 7; }));
+    EXPECT_EQ(Count("failed"), 0);
+    EXPECT_GT(profile->GetCurrency(), coins);
+    EXPECT_GT(profile->GetPremiumCurrency(), premium);
+    for (const char* id : {"purchased_coin_doubler", "feature_fourth_wish", "lavaworld",
+                           "purchased_lavaworld", "purchased_music_sky_01", "purchased_music_bundle"})
+        EXPECT_TRUE(Unlocked(id)) << id;
+
+    // Another device restores every non-consumable.
+    Close();
+    unlink((m_tmp.path() + "/player.prefs").c_str());
+    unlink((docs + "/product_catalogue.json").c_str());
+    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    manager->RestorePurchases();
+    ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_music_bundle"); }));
+    Turns(2);
+    for (const char* id :
+         {"purchased_coin_doubler", "feature_fourth_wish", "purchased_lavaworld", "purchased_music_sky_01"})
+        EXPECT_TRUE(Unlocked(id)) << id;
+    EXPECT_TRUE(profile->HasCoinDoubler());
+}
