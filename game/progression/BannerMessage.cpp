@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "NuvFileSystem.h"
 #include "NuvResourceSet.h"
@@ -16,8 +17,7 @@
 
 UnlockManager* BannerMessage::Unlocks() const {
     if (m_unlocks) return m_unlocks;
-    QirApplication* application = QirApplication::Get();
-    GameProfile* profile = application ? application->m_gameProfile : nullptr;
+    GameProfile* profile = AppGameProfile();
     return profile ? profile->GetUnlockManager() : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppGameProfile.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
 #include "GameProfile.h"
@@ -25,8 +26,7 @@ constexpr int kMusicCategory = 5;
 constexpr int kPartSlots = 5;
 
 GameProfile* Profile() {
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
+    return AppGameProfile();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MusicPlayer.h"
 
+#include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "MusicStore.h"
 #include "QirApplication.h"
@@ -18,9 +19,7 @@ MusicPlayer* MusicPlayer::Get() {
 }
 
 GameProfile* MusicPlayer::Profile() const {
-    if (m_profile) return m_profile;
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
+    return AppGameProfile(m_profile);
 }
 
 void MusicPlayer::Play(const NuvString& path) {

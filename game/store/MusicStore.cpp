@@ -1,5 +1,6 @@
 #include "MusicStore.h"
 
+#include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "IQirAnalytics.h"
 #include "MusicPlayer.h"
@@ -60,9 +61,7 @@ MusicPlayer* MusicStore::Player() const {
 }
 
 GameProfile* MusicStore::Profile() const {
-    if (m_profile) return m_profile;
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
+    return AppGameProfile(m_profile);
 }
 
 NuvString MusicStore::ProductIdOf(const NuvUINode* item) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "IQirAnalytics.h"
 #include "NuvFileSystem.h"
@@ -106,9 +107,7 @@ void QirStoreManager::RegisterScriptFunctions(NuvTypeRegistry* registry) {
 }
 
 GameProfile* QirStoreManager::GetGameProfile() const {
-    if (m_profile) return m_profile;
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
+    return AppGameProfile(m_profile);
 }
 
 QirWindowSystem* QirStoreManager::Windows() const {

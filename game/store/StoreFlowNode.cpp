@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AppGameProfile.h"
 #include "CustomisationListPopulator.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
@@ -213,9 +214,7 @@ int StoreFlowNode::GetCustomisationSlotIndex(const NuvString& name) {
 }
 
 GameProfile* StoreFlowNode::Profile() const {
-    if (m_profile) return m_profile;
-    QirApplication* app = App();
-    return app ? app->m_gameProfile : nullptr;
+    return AppGameProfile(m_profile);
 }
 
 QirStoreManager* StoreFlowNode::Store() const {

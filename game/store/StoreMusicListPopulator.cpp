@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "MusicStore.h"
 #include "NuvAny.h"
@@ -23,8 +24,7 @@
 namespace {
 
 GameProfile* Profile() {
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
+    return AppGameProfile();
 }
 
 NuvString EquippedId() {
