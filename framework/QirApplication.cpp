@@ -66,8 +66,13 @@
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
 #include "QirStringTableResource.h"
+#include "MusicPlayer.h"
+#include "MusicStore.h"
+#include "QirStoreManager.h"
+#include "QirSystemEvents.h"
 #include "QirUIAnimationResource.h"
 #include "QirUIPopupDefinitionResource.h"
+#include "StoreFlowNode.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
@@ -264,7 +269,8 @@ int QirApplication::Initialise() {
     // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
-    // LATER: store manager.
+    QirStoreManager::RegisterScriptFunctions(m_typeRegistry);
+    StoreFlowNode::RegisterStoreScriptFunctions();
     QirVantryManager::RegisterLuaMethods(m_typeRegistry);
     QirGooglePlay::RegisterClass(m_typeRegistry);
     QirEventsManager::RegisterClass(m_typeRegistry);
@@ -353,11 +359,17 @@ int QirApplication::PostInitialise() {
     NuvUIManager::InitialiseTextSystem(nullptr);
     // LATER: analytics start.
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
+    // System events of the store and the online glue reach the menu scripts.
+    QirSystemEvents::SetReceiver([](const NuvNamedValueList& event) {
+        NuvNamedValueList copy(event);
+        if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->OnSystemEvent(&copy);
+    });
     if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
     if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
-    // LATER: screenshot sharing, store manager, news wrapper.
+    m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
+    // LATER: screenshot sharing, news wrapper.
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
         m_tweetComposePage = new QirTweetComposePage();
@@ -373,8 +385,16 @@ int QirApplication::PostInitialise() {
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);
     m_animationSequenceManager = new UIAnimationSequenceManager();
-    // LATER: music store.
+    m_musicPlayer = new MusicPlayer(m_audio);
+    m_musicStore = new MusicStore();
+    if (m_storeManager) {
+        MusicStore* musicStore = m_musicStore;
+        m_storeManager->GetHooks().trackInstalled = [musicStore](NuvStoreProduct* product) {
+            musicStore->OnTrackInstalled(NuvCast<QirStoreProduct>(product));
+        };
+    }
     m_gameProfile = GameProfile::Create();
+    if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
     // LATER: cross promotion, virality, score sharing.
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
@@ -391,7 +411,7 @@ int QirApplication::PostInitialise() {
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load".
     if (m_vantryManager) m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
-    // LATER: music track equip.
+    if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
     // The player services sign the local player in (answered on a later turn).
     m_platform.m_gameCenter = new QirGameCenter();
     if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
@@ -661,10 +681,16 @@ int QirApplication::ShutdownApplication() {
     m_gameSettings = nullptr;
     delete m_evds;
     m_evds = nullptr;
-    // LATER: music store.
+    delete m_musicStore;
+    m_musicStore = nullptr;
+    delete m_musicPlayer;
+    m_musicPlayer = nullptr;
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
-    // LATER: store manager, screenshot sharing.
+    if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);
+    delete m_storeManager;
+    m_storeManager = nullptr;
+    // LATER: screenshot sharing.
     // The online manager goes with the glue it listens to, before the hub
     // and the player's record it uses.
     delete m_vantryManager;
@@ -694,6 +720,7 @@ int QirApplication::ShutdownApplication() {
     m_resourceSetLoader = nullptr;
     // LATER: debug camera.
     NuvUIManager::ShutdownTextSystem();
+    QirSystemEvents::SetReceiver(nullptr);
     delete m_windowSystem;
     m_windowSystem = nullptr;
     delete m_menuLua;

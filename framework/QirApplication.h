@@ -25,6 +25,9 @@ class DaysActiveCounter;
 class GryContext;
 class GryTextureLoader;
 class GameProfile;
+class QirStoreManager;
+class MusicStore;
+class MusicPlayer;
 class NuvEVDS;
 class NuvFlowControlManager;
 class NuvLuaInterpreter;
@@ -160,6 +163,9 @@ public:
     // The player's record; created before the profile store's first load and
     // deleted at shutdown before the hub.
     GameProfile* m_gameProfile = nullptr;
+    QirStoreManager* m_storeManager = nullptr;
+    MusicStore* m_musicStore = nullptr;
+    MusicPlayer* m_musicPlayer = nullptr;
     // The menu scripts' host, created before the hub (which takes its script
     // state) and deleted after the window system.
     QirMenuLua* m_menuLua = nullptr;

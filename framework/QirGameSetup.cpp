@@ -4,6 +4,7 @@
 #include "NuvLog.h"
 #include "QirAppTime.h"
 #include "QirLoadingFlowNode.h"
+#include "StoreFlowNode.h"
 #include "QirResourcePhaseManager.h"
 
 namespace {
@@ -54,7 +55,7 @@ void QirGameSetup::RegisterFlow(int quality) {
                                      QirResourcePhaseManager::KEEP_ALWAYS);
     }
 
-    // The main, store and exit nodes and the interstitial transitions
+    // The main and exit nodes and the interstitial transitions
     // ("goto_mainmenu_initial_load", "goto_mainmenu_interstitial",
     // "goto_store_interstitial") are added with the game, store and
     // advertising subsystems; until then a request for them is refused.
@@ -65,6 +66,7 @@ void QirGameSetup::RegisterFlow(int quality) {
             loading->SetServices(m_phases, m_loader, m_flowControl);
             m_flowControl->AddNode(loading);
         }
+        m_flowControl->AddNode(new StoreFlowNode("StoreFlowNode"));
     }
 
     if (m_phases) m_phases->LoadPhase("InitPhase", nullptr, nullptr, nullptr);

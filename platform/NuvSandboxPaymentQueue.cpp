@@ -35,7 +35,9 @@ void NuvSandboxPaymentQueue::LoadLedger() {
     m_ledger.clear();
     m_nextId = 1;
     NuvDataTreeListener tree;
-    if (!NuvSandboxStoreConfig::ReadDocumentAt(kLedgerPath, tree)) return;
+    // No ledger yet: the first start of the store on this device.
+    if (!NuvFileSystem::FindFile(kLedgerPath) || !NuvSandboxStoreConfig::ReadDocumentAt(kLedgerPath, tree))
+        return;
     int64_t next = 1;
     if (tree.FindChild(NuvString("next_transaction")).GetInt64(next) && next > 0) m_nextId = next;
     const NuvDataTree& list = tree.FindChild(NuvString("transactions"));

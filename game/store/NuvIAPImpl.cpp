@@ -27,6 +27,7 @@ void NuvIAPImpl::StartRestoreTransactions() {
 
 void NuvIAPImpl::LoadGranted() {
     m_granted.clear();
+    if (!NuvFileSystem::FindFile(kGrantedPath)) return;  // nothing granted yet on this device
     NuvFileBuffer file;
     if (!file.Load(kGrantedPath)) return;
     NuvString text(static_cast<const char*>(file.GetData()), file.GetSize());

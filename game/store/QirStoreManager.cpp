@@ -1,0 +1,550 @@
+#include "QirStoreManager.h"
+
+#include <cstring>
+
+#include "AppGameProfile.h"
+#include "GameProfile.h"
+#include "IQirAnalytics.h"
+#include "NuvFileSystem.h"
+#include "NuvLog.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvResourceSet.h"
+#include "NuvResourceSetResource.h"
+#include "NuvStore.h"
+#include "NuvTypeRegistry.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirMusicTrack.h"
+#include "QirStorePlatform.h"
+#include "QirStoreProduct.h"
+#include "QirSystemEvents.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+#include "QirWorldDefinition.h"
+#include "StoreFlowNode.h"
+#include "UnlockManager.h"
+
+const char* const QirStoreManager::kProductTypes[7] = {
+    "CoinPurchase",  "ConsumablePurchase",  "UnicornPurchase", "MusicPurchase",
+    "AlbumPurchase", "PremiumCoinPurchase", "WorldPurchase"};
+
+namespace {
+
+constexpr const char* kContentServer = "https://content.zovrun2.example/";
+constexpr float kSpinnerFraction = 0.55f;
+
+bool IsStorePopupName(const NuvUINode* popup) {
+    if (!popup) return false;
+    const char* name = popup->GetName();
+    return name &&
+           (std::strcmp(name, "popup_generic") == 0 || std::strcmp(name, "popup_downloading_content") == 0);
+}
+
+QirStoreProduct* AsGameProduct(NuvStoreProduct* product) {
+    return NuvCast<QirStoreProduct>(product);
+}
+
+}  // namespace
+
+NuvResourceBase* CreateProductResourceSet(const QirStoreProduct* product, bool autoDelete) {
+    NuvResourceBase* set = new NuvResourceSetResource(-1, -1, product->m_gameResourcesetName.c_str(),
+                                                      product->m_gameResourcesetPath.c_str(), -1, autoDelete);
+    NuvResourceSet::AddToGlobal(set);
+    return set;
+}
+
+bool IsMusicProductType(const NuvString& type) {
+    return type == "MusicPurchase" || type == "MusicPromo" || type == "AlbumPurchase" || type == "AlbumPromo";
+}
+
+QirStoreManager::QirStoreManager(void* factoryContext, QirEventsManager* hub, const NuvString& catalogueURL)
+    : m_hub(hub) {
+    if (!m_hub) {
+        if (QirApplication* application = QirApplication::Get()) m_hub = application->m_eventsManager;
+    }
+    NuvString url = catalogueURL;
+    if (url.empty()) {
+        url = kContentServer;
+        url += kCataloguePath;
+    }
+    m_store = new NuvStore(factoryContext, 2, url, this, &CreateQirStoreProduct);
+    m_store->UpdateFromServer();
+    if (m_hub) m_hub->NetworkReachabilityChanged.AddMethod(this, &QirStoreManager::OnAppEvent);
+}
+
+QirStoreManager::~QirStoreManager() {
+    for (const NuvString& name : m_mountedResourceSets) {
+        NuvResourceBase* set = NuvResourceSet::FindGlobal(name.c_str());
+        if (set && set->GetReferenceCount() > 0) set->RemoveReference();
+    }
+    delete m_store;
+    m_store = nullptr;
+    if (m_hub) m_hub->NetworkReachabilityChanged.RemoveMethod(this, &QirStoreManager::OnAppEvent);
+    m_storePayloadQueue.clear();
+    m_payloadQueue.clear();
+    m_mountedResourceSets.clear();
+}
+
+QirStoreManager* QirStoreManager::Get() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_storeManager : nullptr;
+}
+
+void QirStoreManager::RegisterScriptFunctions(NuvTypeRegistry* registry) {
+    typedef QirStoreManager M;
+    static NuvLuaObjectInvoker<M, void> s_restore(&M::RestorePurchases);
+    static NuvLuaConstObjectInvoker<M, bool, const NuvString&> s_containsNew(&M::CategoryContainsNewProduct);
+    static NuvLuaObjectInvoker<M, void, const NuvString&> s_viewed(&M::ViewedCategoryProducts);
+    NuvLuaTypeDatabase::RegisterAlias("QirStoreManager", "NuvObject");
+    NuvLuaClassBinder::Begin<QirStoreManager>(registry, "NuvObject")
+        .AddMethod("RestorePurchases", "void", "void", &s_restore, "")
+        .AddMethod("CategoryContainsNewProduct", "bool", "string&", &s_containsNew, "")
+        .AddMethod("ViewedCategoryProducts", "void", "string&", &s_viewed, "");
+    // "UnlockableResource" is registered with the progression types at start-up.
+}
+
+GameProfile* QirStoreManager::GetGameProfile() const {
+    return AppGameProfile(m_profile);
+}
+
+QirWindowSystem* QirStoreManager::Windows() const {
+    return QirWindowSystem::Get();
+}
+
+void QirStoreManager::OnAppEvent() {
+    if (QirIsNetworkReachable() && !m_catalogueUpdated && m_store) m_store->UpdateFromServer();
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+QirStoreProduct* QirStoreManager::GetProduct(const NuvString& id) const {
+    return m_store ? AsGameProduct(m_store->FindProduct(id)) : nullptr;
+}
+
+bool QirStoreManager::IsProductOwned(const NuvString& id) const {
+    const QirStoreProduct* product = GetProduct(id);
+    if (!product) return false;
+    if (product->m_payloadUnlock[0].empty()) return true;
+    const GameProfile* profile = GetGameProfile();
+    const UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    return unlocks && unlocks->IsUnlocked(product->m_payloadUnlock[0]);
+}
+
+void QirStoreManager::GrantProductUnlocks(const NuvString& id) {
+    const QirStoreProduct* product = GetProduct(id);
+    GameProfile* profile = GetGameProfile();
+    UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    if (!product || !unlocks) return;
+    for (const NuvString& unlock : product->m_payloadUnlock)
+        if (!unlock.empty()) unlocks->SetUnlocked(unlock, true);
+}
+
+void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring) {
+    GameProfile* profile = GetGameProfile();
+    if (!product || !profile) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "QirStoreManager::GrantProduct() %s: no %s",
+               product ? product->m_productId.c_str() : "(none)", product ? "game profile" : "product");
+        return;
+    }
+    const int value = product->m_payloadCurrencyValue;
+    const NuvString& type = product->m_type;
+    if (type == "CoinPurchase" || type == "CoinPromo") {
+        if (value > 0 && !restoring) {
+            profile->AddCurrency(value);
+            UpdateStatusBar();
+        }
+    } else if (type == "PremiumCoinPurchase" || type == "PremiumCoinPromo") {
+        if (value > 0 && !restoring) profile->AddPremiumCurrency(value);
+    } else if (IsMusicProductType(type)) {
+        // Asked before the unlocks below: only the first grant pays.
+        if (value > 0 && !restoring && !IsProductOwned(product->m_productId)) {
+            profile->AddCurrency(value);
+            UpdateStatusBar();
+        }
+    }
+    if (product->HasCoinDoublerUnlock()) profile->SetCoinDoubler(true);
+    GrantProductUnlocks(product->m_productId);
+    profile->Save();
+}
+
+bool QirStoreManager::IsPrerequisiteMet(const NuvString& id) const {
+    const QirStoreProduct* product = GetProduct(id);
+    if (!product || product->m_unlockPrerequisite.empty()) return true;
+    const GameProfile* profile = GetGameProfile();
+    const UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    return unlocks && unlocks->IsUnlocked(product->m_unlockPrerequisite);
+}
+
+bool QirStoreManager::IsProductNew(const NuvString& id) const {
+    const QirStoreProduct* product = GetProduct(id);
+    if (!product || product->m_unlockPrerequisite.empty()) return false;
+    const GameProfile* profile = GetGameProfile();
+    const UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    return unlocks && unlocks->IsNew(product->m_unlockPrerequisite);
+}
+
+void QirStoreManager::SetProductNew(const NuvString& id, bool isNew) {
+    const QirStoreProduct* product = GetProduct(id);
+    GameProfile* profile = GetGameProfile();
+    UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    if (product && unlocks && !product->m_unlockPrerequisite.empty())
+        unlocks->SetNew(product->m_unlockPrerequisite, isNew);
+}
+
+bool QirStoreManager::HasProductResourceSetFile(const NuvString& id) const {
+    const QirStoreProduct* product = GetProduct(id);
+    if (!product || product->m_gameResourcesetPath.empty()) return false;
+    return NuvFileSystem::FindFile(product->m_gameResourcesetPath.c_str()) != nullptr;
+}
+
+QirStoreProduct* QirStoreManager::FindProductByUnlockPrerequisite(const NuvString& unlockId) const {
+    if (!m_store) return nullptr;
+    for (int i = 0; i < m_store->GetProductCount(); ++i) {
+        QirStoreProduct* product = AsGameProduct(m_store->GetProductAt(i));
+        if (product && product->m_unlockPrerequisite == unlockId) return product;
+    }
+    return nullptr;
+}
+
+void QirStoreManager::AppendProductsOfType(const char* type, NuvVector<QirStoreProduct*>& out) const {
+    if (!m_store) return;
+    for (int i = 0; i < m_store->GetProductCount(); ++i) {
+        QirStoreProduct* product = AsGameProduct(m_store->GetProductAt(i));
+        if (product && product->m_type == type) out.push_back(product);
+    }
+}
+
+void QirStoreManager::GetCurrencyProducts(NuvVector<QirStoreProduct*>& out) const {
+    if (!m_store) return;
+    for (int i = 0; i < m_store->GetProductCount(); ++i) {
+        QirStoreProduct* product = AsGameProduct(m_store->GetProductAt(i));
+        if (!product) continue;
+        if ((product->m_type == "CoinPurchase" && product->m_productId != "coin_doubler") ||
+            product->m_type == "PremiumCoinPurchase")
+            out.push_back(product);
+    }
+}
+
+void QirStoreManager::GetConsumableProducts(NuvVector<QirStoreProduct*>& out) const {
+    AppendProductsOfType("ConsumablePurchase", out);
+}
+
+void QirStoreManager::GetUnicornProducts(NuvVector<QirStoreProduct*>& out) const {
+    AppendProductsOfType("UnicornPurchase", out);
+}
+
+void QirStoreManager::GetMusicProducts(NuvVector<QirStoreProduct*>& out) const {
+    AppendProductsOfType("MusicPurchase", out);
+}
+
+void QirStoreManager::GetAlbumProducts(NuvVector<QirStoreProduct*>& out) const {
+    AppendProductsOfType("AlbumPurchase", out);
+}
+
+bool QirStoreManager::IsStoreAvailable() const {
+    return QirIsNetworkReachable() && m_store && m_store->CanMakePayments();
+}
+
+bool QirStoreManager::CategoryContainsNewProduct(const NuvString& category) const {
+    if (!m_store) return false;
+    for (int i = 0; i < m_store->GetProductCount(); ++i) {
+        const QirStoreProduct* product = AsGameProduct(m_store->GetProductAt(i));
+        if (product && product->m_category == category && product->m_isNew) return true;
+    }
+    return false;
+}
+
+void QirStoreManager::ViewedCategoryProducts(const NuvString& category) {
+    if (!m_store) return;
+    for (int i = 0; i < m_store->GetProductCount(); ++i) {
+        QirStoreProduct* product = AsGameProduct(m_store->GetProductAt(i));
+        if (product && product->m_category == category) product->m_isNew = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void QirStoreManager::PurchaseProduct(const NuvString& id) {
+    ShowContactingPopup(false);
+    if (m_store) {
+        if (NuvStoreProduct* product = m_store->FindProduct(id)) {
+            if (m_hub) m_hub->PurchaseStarted.Fire(product->GetAppStoreId());
+            m_store->Purchase(id);
+            return;
+        }
+    }
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "QirStoreManager::PurchaseProduct() unknown product %s",
+           id.c_str());
+    if (m_hub) {
+        m_hub->PurchaseStarted.Fire(id);
+        m_hub->PurchaseFailed.Fire(nullptr);
+    }
+    CloseStorePopups();
+}
+
+void QirStoreManager::DownloadPayload(const NuvString& id) {
+    if (m_store) m_store->DownloadPayload(id);
+}
+
+void QirStoreManager::RestorePurchases() {
+    QirWindowSystem* windows = Windows();
+    if (!QirIsNetworkReachable()) {
+        if (windows) windows->LaunchPopUp("popup_store_offline");
+        return;
+    }
+    if (windows) windows->LaunchPopUp("popup_downloading_content");
+    m_payloadDownloadBusy = false;
+    m_payloadQueue.clear();
+    ShowActivityIndicator(true, kSpinnerFraction);
+    if (m_store) m_store->RestorePurchases();
+}
+
+void QirStoreManager::ShowContactingPopup(bool downloading) {
+    QirWindowSystem* windows = Windows();
+    NuvUINode* popup = nullptr;
+    if (windows) {
+        popup = windows->GetCurrentPopUp();
+        if (!popup) popup = windows->GetLastLaunchedPopUp();
+        if (!IsStorePopupName(popup)) popup = windows->LaunchPopUp("popup_generic");
+    }
+    ShowActivityIndicator(true, kSpinnerFraction);
+    if (!popup) return;
+    NuvUITextInterface* text = NuvCast<NuvUITextInterface>(popup->GetFirstChildWithTag("Text"));
+    if (!text) return;
+    // The contacting popup shows the spinner only.
+    text->SetText(downloading ? "[ID_STORE_DOWNLOADING_MESSAGE]" : "[ID_STORE_CONTACTING_MESSAGE]");
+    text->SetVisible(downloading);
+}
+
+void QirStoreManager::CloseStorePopups() {
+    QirWindowSystem* windows = Windows();
+    if (!windows) {
+        ShowActivityIndicator(false, kSpinnerFraction);
+        return;
+    }
+    NuvUINode* current = windows->GetCurrentPopUp();
+    if (IsStorePopupName(current)) {
+        windows->DismissPopUp(current->GetName());
+        ShowActivityIndicator(false, kSpinnerFraction);
+    }
+    NuvUINode* last = windows->GetLastLaunchedPopUp();
+    if (IsStorePopupName(last)) {
+        const NuvString name(last->GetName());  // the dismissal may free the node
+        windows->DismissPopUp(name.c_str());
+        ShowActivityIndicator(false, kSpinnerFraction);
+    }
+}
+
+void QirStoreManager::SendSystemEvent(const char* value) {
+    QirSystemEvents::Offer(value);
+}
+
+void QirStoreManager::SendStoreUpdatedMessage() {
+    SendSystemEvent("store_updated");
+    UpdateStatusBar();
+}
+
+void QirStoreManager::UpdateStatusBar() {
+    if (m_hooks.updateStatusBar) m_hooks.updateStatusBar();
+}
+
+// ---------------------------------------------------------------------------
+// Download queues
+
+void QirStoreManager::StartNextStorePayloadDownload() {
+    if (m_storePayloadQueue.empty() || !m_store) return;
+    const NuvString id = m_storePayloadQueue.front();
+    m_storePayloadQueue.pop_front();
+    m_store->DownloadStorePayload(id);
+}
+
+void QirStoreManager::StartNextPayloadDownload() {
+    if (!m_payloadQueue.empty() && !m_payloadDownloadBusy && m_store) {
+        const NuvString id = m_payloadQueue.front();
+        m_payloadQueue.pop_front();
+        m_payloadDownloadBusy = true;
+        m_store->DownloadPayload(id);  // may report a failure before it returns
+    }
+    if (!m_payloadQueue.empty() || m_payloadDownloadBusy) return;
+    CloseStorePopups();
+}
+
+void QirStoreManager::MountProductResourceSet(QirStoreProduct* product) {
+    if (!product || product->m_gameResourcesetName.empty()) return;
+    const NuvString& name = product->m_gameResourcesetName;
+    if (NuvResourceSet::FindGlobal(name.c_str())) return;
+    NuvResourceSetResource* set =
+        new NuvResourceSetResource(-1, -1, name.c_str(), product->m_gameResourcesetPath.c_str(), -1, false);
+    set->AddReference();
+    m_mountedResourceSets.push_back(name);
+    if (GameProfile* profile = GetGameProfile()) profile->Save();
+}
+
+void QirStoreManager::QueueMusicBundleDownloads() {
+    for (int i = 0; i < kMusicBundleSize; ++i) {
+        const char* id = GetMusicBundleEntry(i);
+        if (!id || !*id) continue;
+        const QirStoreProduct* track = GetProduct(NuvString(id));
+        if (!track || track->m_gameResourcesetName.empty() || !track->m_payload.m_hasPayload) continue;
+        ShowContactingPopup(true);
+        m_payloadQueue.push_back(track->m_productId);
+        StartNextPayloadDownload();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Engine store reports
+
+void QirStoreManager::OnCatalogueUpdated() {
+    m_catalogueUpdated = true;
+    m_storePayloadQueue.clear();
+    for (int i = 0; m_store && i < m_store->GetProductCount(); ++i) {
+        const NuvStoreProduct* product = m_store->GetProductAt(i);
+        if (product->m_storePayload.m_hasPayload && !product->m_storePayload.m_isDownloaded)
+            m_storePayloadQueue.push_back(product->m_productId);
+    }
+    StartNextStorePayloadDownload();
+    SendStoreUpdatedMessage();
+}
+
+void QirStoreManager::OnStorePayloadInstalled(NuvStoreProduct*) {
+    StartNextStorePayloadDownload();
+    SendStoreUpdatedMessage();
+    if (m_store) m_store->SaveProductCatalogueToDisk();
+}
+
+void QirStoreManager::OnStorePayloadFailed(NuvStoreProduct*, const NuvString&) {
+    StartNextStorePayloadDownload();
+}
+
+void QirStoreManager::OnStorePayloadCancelled(NuvStoreProduct*) {
+    StartNextStorePayloadDownload();
+}
+
+void QirStoreManager::OnPayloadDownloadStarted(NuvStoreProduct*) {
+    ShowContactingPopup(true);
+}
+
+void QirStoreManager::OnPayloadDownloadFailed(NuvStoreProduct*, const NuvString&) {
+    m_payloadDownloadBusy = false;
+    StartNextPayloadDownload();
+}
+
+void QirStoreManager::OnPayloadInstallFailed(NuvStoreProduct*, const NuvString&) {
+    m_payloadDownloadBusy = false;
+    StartNextPayloadDownload();
+}
+
+void QirStoreManager::OnPayloadDownloadCancelled(NuvStoreProduct*) {
+    CloseStorePopups();
+    m_payloadDownloadBusy = false;
+    StartNextPayloadDownload();
+}
+
+void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
+    m_payloadDownloadBusy = false;
+    StartNextPayloadDownload();
+    QirStoreProduct* product = AsGameProduct(engineProduct);
+    if (StoreFlowNode* node = GetActiveStoreFlowNode()) {
+        MountProductResourceSet(product);
+        node->OnPayloadInstalled();
+        SendStoreUpdatedMessage();
+        return;
+    }
+    if (product && product->m_type == "MusicPurchase" && m_hooks.trackInstalled)
+        m_hooks.trackInstalled(product);
+    SendStoreUpdatedMessage();
+}
+
+void QirStoreManager::LogRevenue(QirStoreProduct* product) {
+    IQirAnalytics* analytics = GetAnalytics();
+    if (!analytics) return;
+    const int cents = analytics->GetProductPriceCents(product->m_productId);
+    if (cents <= 0) return;
+    const NuvString& type = product->m_type;
+    if (type == "CoinPurchase" || type == "PremiumCoinPurchase" || type == "MusicPurchase" ||
+        type == "AlbumPurchase")
+        analytics->LogRevenue("iap/purchases", product->m_productId, cents, 1);
+    else if (type == "WorldPurchase")
+        analytics->LogRevenue("iap/purchases/world", product->m_productId, cents, 1);
+    else if (product->m_productId == "feature_fourth_wish")
+        analytics->LogRevenue("iap/purchases", NuvString("permanent_4th_wish"), cents, 1);
+    else if (std::strstr(type.c_str(), "Promo"))
+        analytics->LogRevenue("iap/purchases/promos", product->m_productId, cents, 1);
+    else
+        analytics->LogRevenue("iap/purchases/other", product->m_productId, cents, 1);
+}
+
+void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {
+    QirStoreProduct* product = AsGameProduct(engineProduct);
+    if (!product) return;
+    GrantProduct(product, false);
+    LogRevenue(product);
+    if (m_hub) m_hub->ProductPurchased.Fire(product);
+    SendSystemEvent("store_product_purchased");
+    // A music purchase keeps its popup for the payload download that follows.
+    if (!IsMusicProductType(product->m_type)) CloseStorePopups();
+    if (product->HasMusicBundleUnlock()) {
+        QueueMusicBundleDownloads();
+    } else if (product->HasLavaWorldUnlock()) {
+        QirWindowSystem* windows = Windows();
+        QirWindow* window = windows ? windows->GetCurrentWindow() : nullptr;
+        NuvUINode* root = window ? window->GetRootNode() : nullptr;
+        const char* rootName = root ? root->GetName() : nullptr;
+        const QirWorldDefinition* lava = GetWorldDefinitionByName("lava_world");
+        if (rootName && std::strcmp(rootName, "WorldSelect") == 0 && lava && m_hooks.changeLevel)
+            m_hooks.changeLevel(lava->index);
+    }
+    SendStoreUpdatedMessage();
+}
+
+void QirStoreManager::OnRestoreCompleted(NuvStoreProduct* engineProduct) {
+    QirStoreProduct* product = AsGameProduct(engineProduct);
+    if (!product) return;
+    GrantProduct(product, true);
+    if (!IsMusicProductType(product->m_type)) CloseStorePopups();
+    if (product->HasMusicBundleUnlock()) QueueMusicBundleDownloads();
+}
+
+void QirStoreManager::OnProductAlreadyOwned(NuvStoreProduct* engineProduct) {
+    GrantProduct(AsGameProduct(engineProduct), true);
+    if (m_hub) m_hub->PurchaseFailed.Fire(engineProduct);
+    SendSystemEvent("store_product_purchased");
+    StartNextPayloadDownload();
+    SendStoreUpdatedMessage();
+}
+
+void QirStoreManager::OnProductDiscontinued(NuvStoreProduct* product) {
+    if (m_hub) m_hub->PurchaseFailed.Fire(product);
+    CloseStorePopups();
+}
+
+void QirStoreManager::OnProductPriceNotFound(NuvStoreProduct* product) {
+    if (m_hub) m_hub->PurchaseFailed.Fire(product);
+    CloseStorePopups();
+    if (QirWindowSystem* windows = Windows()) windows->LaunchPopUp("popup_store_offline");
+}
+
+void QirStoreManager::OnPurchaseFailed(NuvStoreProduct* product, const NuvString&) {
+    if (m_hub) m_hub->PurchaseFailed.Fire(product);
+    CloseStorePopups();
+    if (QirWindowSystem* windows = Windows()) windows->LaunchPopUp("popup_store_offline");
+}
+
+void QirStoreManager::OnPurchaseCancelled(NuvStoreProduct* product) {
+    if (m_hub) m_hub->PurchaseCancelled.Fire(product);
+    CloseStorePopups();
+}
+
+void QirStoreManager::OnRestoreFinished(int count) {
+    if (count <= 0) CloseStorePopups();
+}
+
+void QirStoreManager::OnRestoreCancelled() {
+    CloseStorePopups();
+}

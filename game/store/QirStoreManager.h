@@ -1,0 +1,163 @@
+#pragma once
+// The game's side of the store: owns the engine store and is its only
+// delegate. Every purchase, restore and download outcome is turned into
+// grants to the player's record (currency, premium, unlocks, coin doubler),
+// store popups and the spinner, revenue analytics, hub events and the
+// "system_event" messages the menu scripts listen to. It keeps two download
+// queues (store payloads, product payloads), keeps the resource sets of
+// installed payloads mounted, and answers the product queries of the store
+// screens.
+//
+//     QirStoreManager* store = new QirStoreManager(nullptr, hub);  // the application's one
+//     store->PurchaseProduct("coins_small");
+//     ... OnPurchaseCompleted: coins added, "ProductPurchased", profile saved ...
+//
+// Created once by the application (which deletes it); main thread only.
+// Services that the game's screens and script API bring (the status bar, level
+// changes) are reached through hooks that may be empty.
+
+#include <deque>
+#include <functional>
+
+#include "NuvObject.h"
+#include "NuvStoreDelegate.h"
+#include "NuvString.h"
+#include "NuvVector.h"
+
+class GameProfile;
+class NuvResourceBase;
+class NuvStore;
+class NuvStoreProduct;
+class NuvTypeRegistry;
+class NuvUINode;
+class QirEventsManager;
+class QirStoreProduct;
+class QirWindowSystem;
+
+class QirStoreManager : public NuvObject, public NuvStoreDelegate {
+    NUV_RUNTIME_TYPE(QirStoreManager, NuvObject)
+public:
+    // The seven product types by index.
+    static const char* const kProductTypes[7];
+    static constexpr const char* kCataloguePath = "catalogue_6.0/staticProductList.json";
+
+    // Seams to the game screens; an empty hook does nothing.
+    struct Hooks {
+        std::function<void()> updateStatusBar;  // refresh the coin display
+        std::function<void(int)> changeLevel;   // switch the menu to a world (its index)
+        std::function<void(NuvStoreProduct*)>
+            trackInstalled;  // a track's payload installed outside the store
+    };
+
+    // Creates the engine store (heap 2, the catalogue on the content server)
+    // and asks for the server list at once. The hub is borrowed (null: the
+    // application's); catalogueURL empty: the game's content server.
+    QirStoreManager(void* factoryContext, QirEventsManager* hub, const NuvString& catalogueURL = NuvString());
+    ~QirStoreManager() override;
+    QirStoreManager(const QirStoreManager&) = delete;
+    QirStoreManager& operator=(const QirStoreManager&) = delete;
+
+    // The application's store manager, or null.
+    static QirStoreManager* Get();
+    // "QirStoreManager" with RestorePurchases, CategoryContainsNewProduct and
+    // ViewedCategoryProducts.
+    static void RegisterScriptFunctions(NuvTypeRegistry* registry);
+
+    // The record that grants go to (null: the application's).
+    void SetGameProfile(GameProfile* profile) { m_profile = profile; }
+    GameProfile* GetGameProfile() const;
+    Hooks& GetHooks() { return m_hooks; }
+    QirEventsManager* GetEventsManager() const { return m_hub; }
+
+    NuvStore* GetStore() const { return m_store; }
+    QirStoreProduct* GetProduct(const NuvString& id) const;
+    bool IsProductOwned(const NuvString& id) const;
+    void GrantProductUnlocks(const NuvString& id);
+    // restoring: a restore or an "already owned" answer; it pays no currency
+    // (the purchase that paid it was granted before), only unlocks and the
+    // coin doubler.
+    void GrantProduct(QirStoreProduct* product, bool restoring);
+    bool IsPrerequisiteMet(const NuvString& id) const;
+    bool IsProductNew(const NuvString& id) const;
+    void SetProductNew(const NuvString& id, bool isNew);
+    bool HasProductResourceSetFile(const NuvString& id) const;
+    QirStoreProduct* FindProductByUnlockPrerequisite(const NuvString& unlockId) const;
+
+    // Append to the vector in catalogue order (it is not cleared).
+    void GetCurrencyProducts(NuvVector<QirStoreProduct*>& out) const;
+    void GetConsumableProducts(NuvVector<QirStoreProduct*>& out) const;
+    void GetUnicornProducts(NuvVector<QirStoreProduct*>& out) const;
+    void GetMusicProducts(NuvVector<QirStoreProduct*>& out) const;
+    void GetAlbumProducts(NuvVector<QirStoreProduct*>& out) const;
+
+    bool IsStoreAvailable() const;
+    void PurchaseProduct(const NuvString& id);
+    void DownloadPayload(const NuvString& id);
+    void RestorePurchases();
+    bool CategoryContainsNewProduct(const NuvString& category) const;
+    void ViewedCategoryProducts(const NuvString& category);
+
+    void ShowContactingPopup(bool downloading);
+    void CloseStorePopups();
+    void SendStoreUpdatedMessage();
+    void StartNextStorePayloadDownload();
+    void StartNextPayloadDownload();
+    void MountProductResourceSet(QirStoreProduct* product);
+
+    bool IsCatalogueUpdated() const { return m_catalogueUpdated; }
+    bool IsPayloadDownloadBusy() const { return m_payloadDownloadBusy; }
+    const std::deque<NuvString>& GetPayloadQueue() const { return m_payloadQueue; }
+    const std::deque<NuvString>& GetStorePayloadQueue() const { return m_storePayloadQueue; }
+    const NuvVector<NuvString>& GetMountedResourceSets() const { return m_mountedResourceSets; }
+
+    // NuvStoreDelegate
+    void OnCatalogueUpdated() override;
+    void OnProductAlreadyOwned(NuvStoreProduct* product) override;
+    void OnProductDiscontinued(NuvStoreProduct* product) override;
+    void OnProductPriceNotFound(NuvStoreProduct* product) override;
+    void OnPurchaseFailed(NuvStoreProduct* product, const NuvString& message) override;
+    void OnPurchaseCancelled(NuvStoreProduct* product) override;
+    void OnRestoreSucceeded(NuvStoreProduct*) override {}
+    void OnRestoreFinished(int count) override;
+    void OnRestoreCancelled() override;
+    void OnPurchaseCompleted(NuvStoreProduct* product) override;
+    void OnRestoreCompleted(NuvStoreProduct* product) override;
+    void OnStorePayloadInstalled(NuvStoreProduct* product) override;
+    void OnStorePayloadFailed(NuvStoreProduct* product, const NuvString& message) override;
+    void OnStorePayloadCancelled(NuvStoreProduct* product) override;
+    void OnPayloadDownloadStarted(NuvStoreProduct* product) override;
+    void OnPayloadDownloadProgress(NuvStoreProduct*, float) override {}
+    void OnPayloadDownloadFailed(NuvStoreProduct* product, const NuvString& message) override;
+    void OnPayloadDownloadCancelled(NuvStoreProduct* product) override;
+    void OnPayloadInstallProgress(NuvStoreProduct*, float) override {}
+    void OnPayloadInstalled(NuvStoreProduct* product) override;
+    void OnPayloadInstallFailed(NuvStoreProduct* product, const NuvString& message) override;
+
+private:
+    void OnAppEvent();
+    void SendSystemEvent(const char* value);
+    void AppendProductsOfType(const char* type, NuvVector<QirStoreProduct*>& out) const;
+    void QueueMusicBundleDownloads();
+    void UpdateStatusBar();
+    void LogRevenue(QirStoreProduct* product);
+    QirWindowSystem* Windows() const;
+
+    NuvStore* m_store = nullptr;
+    bool m_catalogueUpdated = false;
+    NuvVector<NuvString> m_mountedResourceSets;
+    std::deque<NuvString> m_storePayloadQueue;
+    std::deque<NuvString> m_payloadQueue;
+    QirEventsManager* m_hub;
+    bool m_payloadDownloadBusy = false;
+    GameProfile* m_profile = nullptr;
+    Hooks m_hooks;
+};
+
+// A resource of the product's game resource set (its payload's sound bank or
+// part assets), named game_resourceset_name over game_resourceset_path and
+// added to the global set; not loaded until referenced.
+NuvResourceBase* CreateProductResourceSet(const QirStoreProduct* product, bool autoDelete);
+
+// Whether a product type text is one of "MusicPurchase", "MusicPromo",
+// "AlbumPurchase" and "AlbumPromo".
+bool IsMusicProductType(const NuvString& type);

@@ -1,0 +1,38 @@
+#pragma once
+// Fills the consumables list ("store_consumables_list_populator"): one row
+// per consumable product, cloned from the list's "template_resource"
+// template, with its name, description and coin price.
+
+#include "NuvString.h"
+#include "NuvUIPopulator.h"
+#include "NuvVector.h"
+
+class QirStoreManager;
+
+class StoreConsumablesListPopulator : public NuvUIPopulator {
+public:
+    struct Row {
+        NuvString productId;
+        NuvString nameId;
+        NuvString descriptionId;
+        int index;
+        NuvString price;
+    };
+
+    // Manager borrowed; null: the application's, taken on the first refresh.
+    explicit StoreConsumablesListPopulator(QirStoreManager* manager = nullptr) : m_storeManager(manager) {}
+
+    // Rebuilds the row table from the catalogue.
+    void FillNode(NuvUINode* node, uint32_t userValue) override;
+    // Replaces the list's children with one row per table entry.
+    void Populate(NuvUINode* node, uint32_t userValue) override;
+    void Refresh(NuvUINode* node, uint32_t userValue) override;
+    bool IsAttached(NuvUINode*) override { return false; }
+
+    const NuvVector<Row>& GetRows() const { return m_rows; }
+
+private:
+    NuvUINode* m_listNode = nullptr;
+    QirStoreManager* m_storeManager;
+    NuvVector<Row> m_rows;
+};

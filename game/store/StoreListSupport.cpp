@@ -1,0 +1,92 @@
+#include "StoreListSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "NuvAny.h"
+#include "NuvLog.h"
+#include "NuvResourceSet.h"
+#include "NuvStreamMemory.h"
+#include "NuvStreamMemoryResource.h"
+#include "NuvUINode.h"
+#include "NuvUIPopulator.h"
+#include "NuvUITextInterface.h"
+#include "NuvVector.h"
+#include "QirApplication.h"
+
+namespace {
+
+class RowNamer : public NuvUIPopulator::NodeCreationCallback {
+public:
+    explicit RowNamer(const std::function<void(NuvUINode*, int)>& onCreated) : m_onCreated(onCreated) {}
+    void NodeCreated(NuvUINode* node) override {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%d", m_counter);
+        NuvString name = node->GetNodeName();
+        name += suffix;
+        node->SetNodeName(name);
+        m_onCreated(node, m_counter++);
+    }
+
+private:
+    const std::function<void(NuvUINode*, int)>& m_onCreated;
+    int m_counter = 0;
+};
+
+}  // namespace
+
+bool CloneTemplateRows(const NuvString& templateName, int count,
+                       const std::function<void(NuvUINode* row, int index)>& onCreated) {
+    if (count <= 0) return true;
+    NuvStreamMemoryResource* resource =
+        NuvCast<NuvStreamMemoryResource>(NuvResourceSet::FindGlobal(templateName.c_str()));
+    QirApplication* application = QirApplication::Get();
+    NuvTypeRegistry* registry = application ? application->m_typeRegistry : nullptr;
+    if (!resource || !resource->GetStream() || !registry) {
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "CloneTemplateRows() no template '%s'", templateName.c_str());
+        return false;
+    }
+    RowNamer namer(onCreated);
+    return NuvUIPopulator::CreateNodesFromTemplate(-1, 0, registry, resource->GetStream(), count, &namer);
+}
+
+NuvString GetTextProperty(const NuvUINode* node, const char* name) {
+    const NuvAny* value = node ? node->GetProperty(name) : nullptr;
+    const NuvString* text = value ? value->Get<NuvString>() : nullptr;
+    return text ? *text : NuvString();
+}
+
+void SetNodeText(NuvUINode* node, const NuvString& text) {
+    if (NuvUITextInterface* label = NuvCast<NuvUITextInterface>(node)) label->SetText(text);
+}
+
+void SetTaggedText(NuvUINode* root, const char* tag, const NuvString& text) {
+    if (!root) return;
+    NuvVector<NuvUINode*> nodes;
+    root->GetChildrenWithTag(NuvString(tag), nodes);
+    for (NuvUINode* node : nodes) SetNodeText(node, text);
+}
+
+void SetTaggedVisible(NuvUINode* root, const char* tag, bool visible) {
+    if (!root) return;
+    NuvVector<NuvUINode*> nodes;
+    root->GetChildrenWithTag(NuvString(tag), nodes);
+    for (NuvUINode* node : nodes) node->SetVisible(visible);
+}
+
+void HideChildren(NuvUINode* node) {
+    if (!node) return;
+    for (NuvUINode* child : node->GetChildren()) child->SetVisible(false);
+}
+
+NuvString LocaliseCurrency(int amount) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", amount < 0 ? -amount : amount);
+    NuvString out(amount < 0 ? "-" : "");
+    const int length = int(std::strlen(digits));
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}

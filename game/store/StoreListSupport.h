@@ -1,0 +1,35 @@
+#pragma once
+// Shared pieces of the store's list populators: rows cloned from a UI
+// template and named "<name><n>", and small setters over the tagged nodes of
+// a row.
+//
+//     CloneTemplateRows(list, "music_album_template", 3, [&](NuvUINode* row, int i) {
+//         row->SetProperty("product_id", NuvAny(ids[i]));
+//         list->AddChild(row);
+//     });
+
+#include <functional>
+
+#include "NuvString.h"
+
+class NuvUINode;
+
+// Clones count rows of the global template resource named templateName (a
+// memory-stream resource of UI object XML) with the application's type
+// registry; each row is renamed "%s%d" (its name, 0..count-1) and handed to
+// onCreated, which attaches it. False (logged) without the template or the
+// registry.
+bool CloneTemplateRows(const NuvString& templateName, int count,
+                       const std::function<void(NuvUINode* row, int index)>& onCreated);
+
+// The node's text property, empty when absent or not a text.
+NuvString GetTextProperty(const NuvUINode* node, const char* name);
+// Sets the text of node when it is a text node.
+void SetNodeText(NuvUINode* node, const NuvString& text);
+// Every descendant of root with the tag.
+void SetTaggedText(NuvUINode* root, const char* tag, const NuvString& text);
+void SetTaggedVisible(NuvUINode* root, const char* tag, bool visible);
+// Hides every direct child of node.
+void HideChildren(NuvUINode* node);
+// Coins as the player reads them: groups of three digits split by ','.
+NuvString LocaliseCurrency(int amount);

@@ -1,0 +1,123 @@
+// The music table, the music player's one event, and equipping tracks with
+// the reference on the equipped track's sound bank.
+#include "MusicPlayer.h"
+#include "MusicStore.h"
+#include "MusicTrackIds.h"
+#include "NuvAny.h"
+#include "NuvResourceSet.h"
+#include "NuvUINode.h"
+#include "QirMusicTrack.h"
+#include "StoreManagerFixture.h"
+
+using storetest::StoreManagerTest;
+
+namespace {
+
+// Plays into a list: events exist unless their path contains "missing".
+class RecordingPlayer : public MusicPlayer {
+public:
+    std::vector<std::string> calls;
+    int nextEvent = 1;
+
+protected:
+    QirSoundEvent StartEvent(const char* path) override {
+        calls.push_back(std::string("start ") + path);
+        if (std::strstr(path, "missing")) return nullptr;
+        return reinterpret_cast<QirSoundEvent>(intptr_t(nextEvent++));
+    }
+    void StopEvent(QirSoundEvent event) override {
+        calls.push_back("stop " + std::to_string(intptr_t(event)));
+    }
+    bool SetEventParameter(QirSoundEvent, const char* name, float value) override {
+        calls.push_back(std::string("set ") + name + " " + std::to_string(int(value)));
+        return true;
+    }
+};
+
+// A sound bank that needs no file: loaded while referenced.
+class FakeSet : public NuvResourceBase {
+public:
+    explicit FakeSet(const char* name) : NuvResourceBase(0, name, false) {}
+    bool Allocate(int, int) override { return true; }
+    void Deallocate() override {}
+};
+
+}  // namespace
+
+TEST(MusicTableTest, UnknownTracksPlayTheDefaultRow) {
+    EXPECT_EQ(FindMusicTrackIndex(NuvString("no_such_track")), 2);
+    EXPECT_EQ(FindMusicTrackIndex(NuvString(kMusicTrackIds[7])), 7);
+    EXPECT_EQ(GetDefaultMusicId(), NuvString(kMusicTrackIds[2]));
+    EXPECT_STREQ(GetMenuMusicEventPath(GetMusicTrack(2)).c_str(), "ZOV2Audio/master/music/menu_music_world1");
+    EXPECT_STREQ(GetGameMusicEventPath(GetMusicTrack(9)).c_str(), "ZOV2Audio/master/music/world3");
+}
+
+TEST(MusicPlayerTest, KeepsOneEventAndDoesNotRestartTheSamePath) {
+    RecordingPlayer player;
+    player.SetFilter(true);  // nothing playing: nothing to filter
+    EXPECT_TRUE(player.calls.empty());
+    player.Play(NuvString("a"));
+    player.Play(NuvString("a"));
+    player.Play(NuvString("b"));
+    player.SetFilter(true);
+    player.SetFilter(false);
+    EXPECT_EQ(player.calls,
+              (std::vector<std::string>{"start a", "stop 1", "start b", "set filter 1", "set filter 0"}));
+
+    // A missing event: silent, remembered, not retried.
+    player.calls.clear();
+    player.Play(NuvString("missing"));
+    player.Play(NuvString("missing"));
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"stop 2", "start missing"}));
+    EXPECT_FALSE(player.HasEvent());
+    EXPECT_STREQ(player.GetPlayingPath().c_str(), "missing");
+    player.Stop();  // nothing held: the path stays
+    EXPECT_STREQ(player.GetPlayingPath().c_str(), "missing");
+}
+
+TEST_F(StoreManagerTest, EquippingMovesTheSoundBankReferenceBetweenTracks) {
+    const std::string bank = R"("has_payload":"true","game_resourceset_name":"set_)";
+    Open(storetest::FixtureCatalogue("," + storetest::Product("music_sky_01", "MusicPurchase", bank + "a\"") +
+                                     "," +
+                                     storetest::Product("music_sky_03", "MusicPurchase", bank + "b\"")));
+    NuvResourceSet::CreateGlobal(0, 8);
+    FakeSet* a = new FakeSet("set_a");
+    FakeSet* b = new FakeSet("set_b");
+    NuvResourceSet::AddToGlobal(a);
+    NuvResourceSet::AddToGlobal(b);
+    {
+        RecordingPlayer player;
+        MusicStore store(manager.get(), &player, profile.get());
+        store.EquipMusic(NuvString("music_sky_01"), true);
+        EXPECT_EQ(a->GetReferenceCount(), 1);
+        EXPECT_EQ(store.GetCurrentTrack(), P("music_sky_01"));
+
+        // The equipped id without force changes nothing, not even the record.
+        profile->AddCurrency(5);
+        store.EquipMusic(NuvString("music_sky_01"), false);
+        EXPECT_EQ(a->GetReferenceCount(), 1);
+        EXPECT_NE(profileStore->GetInt(NuvString("currency")), profile->GetCurrency());
+        // Forced: saved, and the set is released and taken again.
+        store.EquipMusic(NuvString("music_sky_01"), true);
+        EXPECT_EQ(a->GetReferenceCount(), 1);
+        EXPECT_EQ(profileStore->GetInt(NuvString("currency")), profile->GetCurrency());
+
+        // The player picks another track in the list and equips it.
+        NuvUINode item;
+        item.SetProperty("product_id", NuvAny(NuvString("music_sky_03")));
+        item.SetProperty("type", NuvAny(NuvString("MusicPurchase")));
+        store.OnClickItem(&item);
+        EXPECT_TRUE(player.calls.empty());  // the first pick after the list was built: no preview
+        store.OnClickItem(&item);
+        ASSERT_EQ(player.calls.size(), 1u);  // the second one previews
+        EXPECT_EQ(player.calls[0], "start " + std::string(GetShopMusicEventPath(GetMusicTrack(3)).c_str()));
+        EXPECT_EQ(analytics.lines.back(), "event customize/music/previewed_prepurchase music_sky_03 1 17");
+        store.EquipSelectedTrack();
+        EXPECT_STREQ(profile->GetMusic().c_str(), "music_sky_03");
+        EXPECT_EQ(a->GetReferenceCount(), 0);
+        EXPECT_EQ(b->GetReferenceCount(), 1);
+        EXPECT_EQ(analytics.lines.back(), "event customize/music/equipped music_sky_03 1 17");
+    }
+    EXPECT_EQ(b->GetReferenceCount(), 0);  // released with the music store
+    NuvResourceSet::DestroyGlobal();
+}

@@ -1,0 +1,168 @@
+// The store's flow node without its window: buying and equipping parts, the
+// state an item shows, the eased scroll and category selection.
+#include "CustomisationManager.h"
+#include "NuvAny.h"
+#include "NuvUINode.h"
+#include "StoreFlowNode.h"
+#include "StoreManagerFixture.h"
+
+namespace {
+
+class StoreNodeTest : public storetest::StoreManagerTest {
+protected:
+    void OpenNode() {
+        Open();
+        node.reset(new StoreFlowNode("StoreFlowNode"));
+        node->SetGameProfile(profile.get());
+        node->SetStoreManager(manager.get());
+        node->GetHooks().raiseNotEnoughCurrency = [this] { ++notEnough; };
+        hub->PartBought.AddMethod(this, &StoreNodeTest::OnPartBought);
+    }
+    void TearDown() override {
+        node.reset();
+        StoreManagerTest::TearDown();
+    }
+    void OnPartBought() { ++partsBought; }
+    static NuvUINode* Add(NuvUINode* parent, const char* name, const char* tag = nullptr) {
+        NuvUINode* child = new NuvUINode();
+        child->SetNodeName(name);
+        child->SetTag(tag ? tag : name);
+        parent->AddChild(child);
+        return child;
+    }
+    // An item as the part list's template lays it out.
+    static NuvUINode* MakeItem(NuvUINode* row, const char* productId) {
+        NuvUINode* item = Add(row, "MainContent");
+        item->SetProperty("product_id", NuvAny(NuvString(productId)));
+        Add(item, "Button");
+        NuvUINode* buttons = Add(Add(item, "Selected"), "Buttons");
+        for (const char* b : {"BuyButton", "EquipButton", "EquippedButton"}) Add(buttons, b);
+        Add(Add(item, "Unselected"), "ItemPriceText");
+        Add(item, "LockedSelected");
+        Add(item, "LockedUnselected");
+        NuvUINode* states = Add(item, "PurchaseStates");
+        for (const char* s : {"Locked", "Equipped", "Purchased", "New", "Affordable"}) Add(states, s);
+        return item;
+    }
+    static std::string Shown(NuvUINode* node) {
+        std::string names;
+        for (NuvUINode* child : node->GetChildren())
+            if (child->IsVisible()) {
+                names += std::string(child->GetNodeName().c_str()) + " ";
+                if (child->GetNumChildren() && child->GetNodeName() != "Unselected")
+                    names += "[" + Shown(child) + "] ";
+            }
+        return names;
+    }
+
+    std::unique_ptr<StoreFlowNode> node;
+    int notEnough = 0;
+    int partsBought = 0;
+};
+
+}  // namespace
+
+TEST_F(StoreNodeTest, BuyingAPartChargesEquipsAndCountsOnlyWhenAffordable) {
+    OpenNode();
+    struct Case {
+        const char* how;
+        int coins;
+        bool bought;
+    } cases[] = {{"buy", 299, false}, {"buy", 300, true}, {"confirm", 299, false}, {"confirm", 1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " with " + std::to_string(c.coins));
+        profile->GetUnlockManager()->ResetToDefaults();
+        profile->GetCustomisationManager()->ResetToDefaults();
+        profile->AddCurrency(c.coins - profile->GetCurrency());
+        notEnough = partsBought = 0;
+        node->ShowPart(NuvString("body_metal"));
+        if (std::string(c.how) == "buy")
+            node->BuySelectedPart();
+        else
+            node->ConfirmBuy(nullptr);
+        EXPECT_EQ(profile->GetCurrency(), c.bought ? c.coins - 300 : c.coins);
+        EXPECT_EQ(Unlocked("purchased_body_metal"), c.bought);
+        EXPECT_EQ(profile->GetCustomisationManager()->IsPartEquipped(NuvString("body_metal")), c.bought);
+        EXPECT_EQ(notEnough, c.bought ? 0 : 1);
+        EXPECT_EQ(partsBought, c.bought && std::string(c.how) == "buy" ? 1 : 0);
+    }
+}
+
+TEST_F(StoreNodeTest, ItemStatesFollowPrerequisiteOwnershipAndSelection) {
+    OpenNode();
+    NuvUINode list;
+    NuvUINode* metal = MakeItem(Add(&list, "row0"), "body_metal");
+    NuvUINode* camp = MakeItem(Add(&list, "row1"), "horn_metal");
+
+    node->UpdateCustomisationItem(metal);  // its rank has not unlocked it
+    EXPECT_EQ(Shown(metal), "Button LockedUnselected PurchaseStates [Locked ] ");
+    profile->GetUnlockManager()->SetUnlocked(NuvString("body_metal"), true);
+    manager->SetProductNew(NuvString("body_metal"), true);
+    node->UpdateCustomisationItem(metal);
+    EXPECT_EQ(Shown(metal), "Button Unselected PurchaseStates [New ] ");
+    // Selected: the buy button; it counts as seen, and 0 coins buy nothing.
+    node->OnClickCustomisationButton(metal->GetChildByContext(NuvString("Button")));
+    EXPECT_EQ(node->GetSelectedItem(), metal);
+    EXPECT_EQ(Shown(metal), "Button Selected [Buttons [BuyButton ] ] PurchaseStates [] ");
+    profile->AddCurrency(300);
+    node->UpdateCustomisationItem(metal);
+    EXPECT_EQ(Shown(metal), "Button Selected [Buttons [BuyButton ] ] PurchaseStates [Affordable ] ");
+    EXPECT_FALSE(manager->IsProductNew(NuvString("body_metal")));
+
+    // Owned by default, then equipped.
+    node->UpdateCustomisationItem(camp);
+    EXPECT_EQ(Shown(camp), "Button Unselected PurchaseStates [Purchased ] ");
+    node->ShowPart(NuvString("horn_metal"));
+    node->EquipSelectedPart();
+    node->OnClickCustomisationButton(camp->GetChildByContext(NuvString("Button")));
+    EXPECT_EQ(Shown(camp), "Button Selected [Buttons [EquippedButton ] ] PurchaseStates [Equipped ] ");
+    EXPECT_EQ(Shown(metal), "Button Unselected PurchaseStates [Affordable ] ");
+}
+
+TEST_F(StoreNodeTest, ThePartListEasesTowardsAnItemOutsideTheVisibleBand) {
+    OpenNode();
+    NuvUINode list;
+    struct Case {
+        float anchor;
+        bool scrolls;
+        float remaining;
+    } cases[] = {{0.3f, false, 0.0f}, {0.8f, true, 0.3f}, {-0.4f, true, -0.4f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        StoreFlowNode fresh("StoreFlowNode");
+        NuvUINode* row = Add(&list, "row");
+        row->SetAnchor({0.0f, c.anchor, 0.0f});
+        NuvUINode* item = MakeItem(row, "horn_metal");
+        fresh.SetGameProfile(profile.get());
+        fresh.SetStoreManager(manager.get());
+        fresh.OnClickCustomisationButton(item->GetChildByContext(NuvString("Button")));
+        EXPECT_EQ(fresh.IsListScrolling(), c.scrolls);
+        EXPECT_FLOAT_EQ(fresh.GetScrollRemaining(), c.remaining);
+        if (!c.scrolls) continue;
+        NuvTimeStep step{};
+        fresh.Update(step);
+        fresh.Update(step);
+        EXPECT_FLOAT_EQ(fresh.GetScrollRemaining(), c.remaining * 0.8f * 0.8f);  // a fifth less each frame
+        EXPECT_TRUE(fresh.IsListScrolling());
+    }
+}
+
+TEST_F(StoreNodeTest, EnteringSelectsTheBodyWithoutLoggingAndLaterClicksLog) {
+    OpenNode();
+    node->OnEnter();
+    ASSERT_NE(node->GetPreviewWorld(), nullptr);  // runs without the game world's builders
+    EXPECT_EQ(profile->GetCustomisationManager()->GetSelectedCategory(), 0);
+    for (const std::string& line : analytics.lines)
+        EXPECT_EQ(line.find("customize/unicorn/category"), std::string::npos);
+    NuvUINode button;
+    NuvUINode* selected = Add(&button, "selected");
+    button.SetProperty("category_name", NuvAny(NuvString("Wings")));
+    node->OnClickCategoryButton(&button);
+    node->OnClickCategoryButton(&button);
+    EXPECT_EQ(profile->GetCustomisationManager()->GetSelectedCategory(), 4);
+    EXPECT_TRUE(selected->IsVisible());
+    EXPECT_EQ(analytics.lines.back(), "event customize/unicorn/category Wings 1 1");
+    node->OnExit();
+    EXPECT_EQ(node->GetPreviewWorld(), nullptr);
+    EXPECT_STREQ(node->GetWindowName().c_str(), "StoreMain");
+}

@@ -1,0 +1,256 @@
+// The store's list populators over the fixture catalogue: which products each
+// list shows and what a row says about its product.
+#include "../ui/UITestSupport.h"
+#include "NuvAny.h"
+#include "NuvResourceSet.h"
+#include "NuvStore.h"
+#include "NuvStreamMemoryResource.h"
+#include "NuvUITextInterface.h"
+#include "QirApplication.h"
+#include "CustomisationListPopulator.h"
+#include "CustomisationManager.h"
+#include "QirUIStoreMainPopulator.h"
+#include "StoreConsumablesListPopulator.h"
+#include "StoreManagerFixture.h"
+#include "StoreListSupport.h"
+#include "StoreMusicListPopulator.h"
+
+namespace {
+
+const char* const kMainRow =
+    "<NuvUINode><name>row</name><children>"
+    "<NuvUINode><name>MainContent</name><children>"
+    "<NuvUITextLine><name>TitleText</name></NuvUITextLine>"
+    "<NuvUITextLine><name>BoughtStatus</name></NuvUITextLine></children></NuvUINode>"
+    "<NuvUINode><name>ExpandedContent</name><children>"
+    "<NuvUITextLine><name>Description</name></NuvUITextLine>"
+    "<NuvUINode><name>BuyButton</name></NuvUINode></children></NuvUINode>"
+    "<NuvUINode><name>Background_top</name></NuvUINode>"
+    "</children></NuvUINode>";
+
+const char* const kMusicRow =
+    "<NuvUINode><name>track</name><children>"
+    "<NuvUITextLine><name>n</name><tag>ItemName</tag></NuvUITextLine>"
+    "<NuvUINode><name>Selected</name><tag>Selected</tag></NuvUINode>"
+    "<NuvUINode><name>Unselected</name><tag>Unselected</tag></NuvUINode>"
+    "<NuvUINode><name>Extras</name><tag>UnselectedExtras</tag><children>"
+    "<NuvUITextLine><name>r</name><tag>ItemReward</tag></NuvUITextLine>"
+    "<NuvUINode><name>Label</name></NuvUINode></children></NuvUINode>"
+    "<NuvUINode><name>b</name><tag>Buttons</tag><children>"
+    "<NuvUINode><name>buy</name><tag>BuyButton</tag></NuvUINode>"
+    "<NuvUINode><name>equip</name><tag>EquipButton</tag></NuvUINode></children></NuvUINode>"
+    "</children></NuvUINode>";
+
+const char* const kPartItem =
+    "<NuvUINode><name>item</name><children>"
+    "<NuvUINode><name>MainContent</name><tag>MainContent</tag></NuvUINode>"
+    "<NuvUITextLine><name>n</name><tag>ItemName</tag></NuvUITextLine>"
+    "<NuvUITextLine><name>c</name><tag>ItemUnlockCriteria</tag></NuvUITextLine>"
+    "</children></NuvUINode>";
+
+class StoreListsTest : public storetest::StoreManagerTest {
+protected:
+    void SetUp() override {
+        StoreManagerTest::SetUp();
+        ASSERT_EQ(mkdir((bundle + "/ui").c_str(), 0755), 0);
+        filetest::WriteText(bundle + "/ui/main_row.xml", kMainRow);
+        filetest::WriteText(bundle + "/ui/music_row.xml", kMusicRow);
+        filetest::WriteText(bundle + "/ui/part_item.xml", kPartItem);
+        NuvResourceSet::CreateGlobal(0, 16);
+        for (const char* name : {"main_row", "music_row", "music_album_template", "part_item"}) {
+            const std::string file = std::string("fs:ui/") +
+                                     (std::strcmp(name, "music_album_template") ? name : "music_row") +
+                                     ".xml";
+            NuvStreamMemoryResource* resource = new NuvStreamMemoryResource(0, name, file.c_str(), false);
+            NuvResourceSet::AddToGlobal(resource);
+            resource->AddReference();
+        }
+        app = new QirApplication();
+        app->m_typeRegistry = ui.registry;
+    }
+    void TearDown() override {
+        app->m_storeManager = nullptr;
+        app->m_gameProfile = nullptr;
+        app->m_typeRegistry = nullptr;
+        delete app;
+        NuvResourceSet::DestroyGlobal();
+        StoreManagerTest::TearDown();
+    }
+    void OpenStore(const std::string& extra = "") {
+        Open(storetest::FixtureCatalogue(extra));
+        app->m_storeManager = manager.get();
+        app->m_gameProfile = profile.get();
+    }
+    static std::string Text(NuvUINode* row, const char* path) {
+        NuvUITextInterface* text = NuvCast<NuvUITextInterface>(row->GetChildByContext(NuvString(path)));
+        return text ? text->GetText().c_str() : "(none)";
+    }
+    static std::vector<std::string> Visible(NuvUINode* row) {
+        std::vector<std::string> names;
+        NuvVector<NuvUINode*> all;
+        for (const char* tag :
+             {"Selected", "Unselected", "UnselectedExtras", "ItemReward", "BuyButton", "EquipButton"}) {
+            all.clear();
+            row->GetChildrenWithTag(NuvString(tag), all);
+            for (NuvUINode* node : all)
+                if (node->IsVisible()) names.push_back(tag);
+        }
+        return names;
+    }
+
+    uitest::UIRegistry ui;
+    QirApplication* app = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StoreListsTest, MainListRowsFollowTheCategoriesAndTheProductState) {
+    OpenStore();
+    NuvVector<QirStoreProduct*> products;
+    ASSERT_TRUE(QirUIStoreMainPopulator::CollectProducts(NuvString("coins,coins"), products));
+    ASSERT_EQ(products.size(), 4u);  // each coins product twice, in catalogue order
+    EXPECT_EQ(products[0], P("coins_small"));
+    EXPECT_EQ(products[1], P("coins_small"));
+    EXPECT_EQ(products[2], P("gems_small"));
+
+    NuvUINode list;
+    list.SetProperty("category_list", NuvAny(NuvString("Body,Horn")));
+    list.SetProperty("template_resource", NuvAny(NuvString("main_row")));
+    QirUIStoreMainPopulator populator;
+    s_events.clear();
+    populator.Refresh(&list, 0);
+    ASSERT_EQ(list.GetNumChildren(), 2);
+    EXPECT_EQ(list.GetChildByIndex(1)->GetNodeName(), NuvString("row1"));
+    EXPECT_EQ(GetTextProperty(list.GetChildByIndex(0), "product_id"), NuvString("body_metal"));
+    EXPECT_EQ(Text(list.GetChildByIndex(0), "MainContent/TitleText"),
+              "[ID_LOADING]");  // no store payload yet
+    EXPECT_EQ(SystemEvents("qir_store_list_updated"), 1);
+
+    NuvUINode* row = list.GetChildByIndex(0);
+    QirStoreProduct* part = P("body_metal");
+    part->m_storePayload.m_hasPayload = part->m_storePayload.m_isDownloaded = true;
+    part->m_nameString = "[ID_BODY]";
+    struct Case {
+        bool unlocked, consumable, payload;
+        float progress;
+        const char* status;
+        bool buyVisible;
+    } cases[] = {
+        {false, false, false, 0.0f, "[ID_STORE_ITEM_BUY_NOW] ", true},
+        {true, false, false, 0.0f, "[ID_STORE_ITEM_PURCHASED]", false},
+        {true, false, true, 0.994f, "[ID_STORE_ITEM_DOWNLOAD] 99%", false},
+        {true, false, true, 0.995f, "[ID_STORE_ITEM_DOWNLOAD] 100%", false},
+        // An owned consumable keeps what the last state showed.
+        {true, true, true, 0.5f, "[ID_STORE_ITEM_DOWNLOAD] 100%", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        part->m_isUnlocked = c.unlocked;
+        part->m_isConsumable = c.consumable;
+        part->m_payload.m_hasPayload = c.payload;
+        part->m_progress = c.progress;
+        QirUIStoreMainPopulator::FillRow(part, row);
+        EXPECT_EQ(Text(row, "MainContent/TitleText"), "[ID_BODY]");
+        EXPECT_EQ(Text(row, "MainContent/BoughtStatus"), c.status);
+        EXPECT_EQ(row->GetChildByContext(NuvString("ExpandedContent/BuyButton"))->IsVisible(), c.buyVisible);
+    }
+
+    // Fewer products: surplus rows go.
+    list.SetProperty("category_list", NuvAny(NuvString("Horn")));
+    populator.Refresh(&list, 0);
+    EXPECT_EQ(list.GetNumChildren(), 1);
+}
+
+TEST_F(StoreListsTest, ConsumablesListHasOneRowPerConsumable) {
+    OpenStore();
+    NuvUINode list;
+    list.SetProperty("template_resource", NuvAny(NuvString("main_row")));
+    StoreConsumablesListPopulator populator(manager.get());
+    for (int pass = 0; pass < 2; ++pass) populator.Refresh(&list, 0);
+    ASSERT_EQ(list.GetNumChildren(), 1);  // the fourth wish; rebuilt, not added to
+    EXPECT_EQ(GetTextProperty(list.GetChildByIndex(0), "product_id"), NuvString("feature_fourth_wish"));
+    EXPECT_EQ(*list.GetChildByIndex(0)->GetProperty("index")->Get<int>(), 0);
+}
+
+TEST_F(StoreListsTest, MusicListOffersTheAlbumUntilThreeTracksWithPayloadsAreOwned) {
+    std::string extra;
+    for (const char* id : {"music_sky_01", "music_sky_03", "music_sky_04"})
+        extra += "," + storetest::Product(id, "MusicPurchase", R"("has_payload":"true")");
+    extra += "," + storetest::Product("music_album2", "AlbumPurchase",
+                                      R"("payload_unlock_1":"purchased_music_bundle")");
+    OpenStore(extra);
+    NuvUINode list;
+    list.SetProperty("template_resource", NuvAny(NuvString("music_row")));
+    StoreMusicListPopulator populator(manager.get());
+    populator.Refresh(&list, nullptr);
+    ASSERT_EQ(populator.GetAlbums().size(), 1u);
+    ASSERT_EQ(list.GetNumChildren(), 4);  // the album, then the tracks by sort order
+    EXPECT_EQ(GetTextProperty(list.GetChildByIndex(0), "type"), NuvString("AlbumPurchase"));
+    EXPECT_EQ(GetTextProperty(list.GetChildByIndex(1), "product_id"), NuvString("music_sky_03"));
+    EXPECT_EQ(GetTextProperty(list.GetChildByIndex(3), "product_id"), NuvString("music_sky_01"));
+
+    // sky_04 pays no coins: no reward, the plain unselected view.
+    EXPECT_EQ(Visible(list.GetChildByIndex(2)), (std::vector<std::string>{"Unselected", "BuyButton"}));
+    EXPECT_EQ(Visible(list.GetChildByIndex(1)),
+              (std::vector<std::string>{"UnselectedExtras", "ItemReward", "BuyButton"}));
+
+    for (const char* id : {"purchased_music_sky_01", "purchased_music_sky_03"})
+        profile->GetUnlockManager()->SetUnlocked(NuvString(id), true);
+    populator.Refresh(&list, nullptr);
+    EXPECT_EQ(populator.GetAlbums().size(), 1u);  // two owned: still offered
+    profile->GetUnlockManager()->SetUnlocked(NuvString("purchased_music_sky_04"), true);
+    populator.Refresh(&list, nullptr);
+    EXPECT_TRUE(populator.GetAlbums().empty());
+    EXPECT_EQ(populator.GetHiddenAlbums().size(), 1u);  // not owned, no longer offered
+    EXPECT_FALSE(list.GetChildByIndex(0)->IsVisible());
+    EXPECT_EQ(Visible(list.GetChildByIndex(1)), (std::vector<std::string>{"Unselected", "EquipButton"}));
+}
+
+TEST_F(StoreListsTest, PartListKeepsItsNodesAndMovesThemThroughTheStorage) {
+    // Rank 4 unlocks the metal body.
+    filetest::WriteText(
+        bundle + "/progression/ranks.xml",
+        R"(<Ranks><Rank id="3" star_requirement="1"/><Rank id="4" star_requirement="1" unlock_0="body_metal"/></Ranks>)");
+    std::string extra;
+    for (const char* id : {"body_camp", "horn_camp", "trail_camp"})
+        extra += "," + storetest::Product(
+                           id, "UnicornPurchase",
+                           R"("category_sort_order":"-1","name_string":"[ID_)" + std::string(id) + "]\"");
+    OpenStore(extra);
+    NuvUINode screen;
+    NuvUINode* storage = new NuvUINode();
+    storage->SetTag(NuvString("NodeStorage"));
+    screen.AddChild(storage);  // hidden beside the list
+    NuvUINode& list = *new NuvUINode();
+    screen.AddChild(&list);
+    list.SetProperty("template_resource", NuvAny(NuvString("part_item")));
+    CustomisationManager& parts = *profile->GetCustomisationManager();
+    CustomisationListPopulator populator(&parts, manager.get());
+
+    parts.SetSelectedCategory(0);  // Body: two parts sold
+    populator.Refresh(&list, 0);
+    ASSERT_EQ(populator.GetCreatedNodes().size(), 2u);  // the largest slot's count, made once
+    const std::vector<NuvUINode*> created = populator.GetCreatedNodes();
+    struct Case {
+        int category;
+        int shown;
+    } cases[] = {{2, 1}, {5, 0}, {1, 2}, {0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        parts.SetSelectedCategory(c.category);
+        populator.Refresh(&list, 0);
+        EXPECT_EQ(populator.GetItems().size(), size_t(c.shown));
+        EXPECT_EQ(list.GetNumChildren(), c.shown);
+        EXPECT_EQ(storage->GetNumChildren(), 2 - c.shown);
+        EXPECT_EQ(populator.GetCreatedNodes(), created);
+    }
+    // Sorted by the product's order; the locked part names its rank (id + 2).
+    NuvUINode* first = list.GetChildByIndex(0);
+    NuvUINode* second = list.GetChildByIndex(1);
+    EXPECT_EQ(first, created[0]);
+    EXPECT_EQ(GetTextProperty(first->GetChildByContext(NuvString("MainContent")), "product_id"),
+              NuvString("body_camp"));
+    EXPECT_EQ(Text(first, "n"), "[ID_body_camp]");
+    EXPECT_EQ(Text(first, "c"), "");
+    EXPECT_NE(Text(second, "c"), "");
+}

@@ -1,0 +1,222 @@
+// A game store over the sandbox: a catalogue of a dozen products served as
+// the server list, a player's record in a temporary profile store, and
+// recorders for the hub events, system events and revenue that the store
+// manager reports.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameProfile.h"
+#include "IQirAnalytics.h"
+#include "QirEventsManager.h"
+#include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirProfileStore.h"
+#include "QirStoreManager.h"
+#include "QirStorePlatform.h"
+#include "QirStoreProduct.h"
+#include "QirSystemEvents.h"
+#include "StoreTestSupport.h"
+#include "UnlockManager.h"
+
+namespace storetest {
+
+// One catalogue record: id, type, then any further members as JSON text.
+// A product sold through the App Store is known there by its own id unless
+// the record names another.
+inline std::string Product(const std::string& id, const std::string& type, std::string extra = "") {
+    if (extra.find("cost_iap") != std::string::npos && extra.find("itunes_product_id") == std::string::npos)
+        extra += R"(,"itunes_product_id":")" + id + "\"";
+    return R"({"product_id":")" + id + R"(","type":")" + type + "\"" + (extra.empty() ? "" : "," + extra) +
+           "}";
+}
+
+// Coins, premium, the coin doubler, the fourth wish, the lava world, three
+// tracks and an album (with coin rewards), a coin product with no reward and
+// parts of two slots.
+inline std::string FixtureCatalogue(const std::string& extraProducts = "") {
+    const std::string iap = R"("cost_iap":"1","is_consumable":"false")";
+    const std::vector<std::string> products = {
+        Product(
+            "coins_small", "CoinPurchase",
+            R"("cost_iap":"1","itunes_product_id":"com.t.coins","is_consumable":"true","payload_currency_value":"2000","category":"coins","is_new":"true")"),
+        Product("coins_free", "CoinPurchase",
+                R"("cost_iap":"1","is_consumable":"true","payload_unlock_1":"community")"),
+        Product("gems_small", "PremiumCoinPurchase",
+                R"("cost_iap":"1","is_consumable":"true","payload_currency_value":"25","category":"coins")"),
+        Product("coin_doubler", "CoinPurchase", iap + R"(,"payload_unlock_1":"purchased_coin_doubler")"),
+        Product("feature_fourth_wish", "ConsumablePurchase",
+                iap + R"(,"payload_unlock_1":"feature_fourth_wish")"),
+        Product("lavaworld", "WorldPurchase",
+                iap + R"(,"payload_unlock_1":"lavaworld","payload_unlock_2":"purchased_lavaworld")"),
+        Product(
+            "music_sky_01", "MusicPurchase",
+            iap +
+                R"(,"payload_currency_value":"500","payload_unlock_1":"purchased_music_sky_01","payload_unlock_2":"music_sky_01","category_sort_order":"3")"),
+        Product(
+            "music_sky_03", "MusicPurchase",
+            iap +
+                R"(,"payload_currency_value":"500","payload_unlock_1":"purchased_music_sky_03","category_sort_order":"1")"),
+        Product(
+            "music_sky_04", "MusicPurchase",
+            iap +
+                R"(,"payload_currency_value":"0","payload_unlock_1":"purchased_music_sky_04","category_sort_order":"2")"),
+        Product(
+            "music_album", "AlbumPromo",
+            iap +
+                R"(,"payload_currency_value":"1500","payload_unlock_1":"purchased_music_bundle","payload_unlock_2":"purchased_music_sky_01")"),
+        Product(
+            "body_metal", "UnicornPurchase",
+            R"("cost_currency":"300","payload_unlock_1":"purchased_body_metal","unlock_prerequisite":"body_metal","category":"Body")"),
+        Product("horn_metal", "UnicornPurchase",
+                R"("cost_currency":"200","payload_unlock_1":"purchased_horn_metal","category":"Horn")"),
+    };
+    std::string json = R"({"products":[)";
+    for (size_t i = 0; i < products.size(); ++i) json += (i ? "," : "") + products[i];
+    return json + extraProducts + "]}";
+}
+
+// Every App Store id of the fixture.
+inline const char* kFixturePrices =
+    R"({"products":[{"app_store_id":"com.t.coins","price":"0.99","currency_code":"USD","consumable":"true"},)"
+    R"({"app_store_id":"coins_free","price":"0.99","currency_code":"USD","consumable":"true"},)"
+    R"({"app_store_id":"gems_small","price":"1.99","currency_code":"USD","consumable":"true"},)"
+    R"({"app_store_id":"coin_doubler","price":"2.99","currency_code":"USD"},)"
+    R"({"app_store_id":"feature_fourth_wish","price":"0.99","currency_code":"USD"},)"
+    R"({"app_store_id":"lavaworld","price":"1.99","currency_code":"USD"},)"
+    R"({"app_store_id":"music_sky_01","price":"0.99","currency_code":"USD"},)"
+    R"({"app_store_id":"music_sky_03","price":"0.99","currency_code":"USD"},)"
+    R"({"app_store_id":"music_sky_04","price":"0.99","currency_code":"USD"},)"
+    R"({"app_store_id":"music_album","price":"3.99","currency_code":"USD"}]})";
+
+inline const char* kFixtureUnlockables = R"(<Unlockables>
+  <U unlock_id="community" type="FeatureUnlock" unlocked_by_default="0"/>
+  <U unlock_id="feature_fourth_wish" type="FeatureUnlock" unlocked_by_default="0"/>
+  <U unlock_id="lavaworld" type="WorldUnlock" unlocked_by_default="0"/>
+  <U unlock_id="body_metal" type="CustomisationUnlock" unlocked_by_default="0"/>
+  <U unlock_id="music_sky_01" type="MusicUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_lavaworld" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_coin_doubler" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_music_bundle" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_music_sky_01" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_music_sky_03" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_music_sky_04" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_body_metal" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_horn_metal" type="PurchaseUnlock" unlocked_by_default="1"/>
+</Unlockables>)";
+
+inline const char* kFixtureParts = R"(<Parts>
+  <P product_id="body_camp" type="Body" team="camp" theme_pack="camp"/>
+  <P product_id="body_metal" type="Body" team="metal" theme_pack="metal"/>
+  <P product_id="horn_camp" type="Horn" team="camp" theme_pack="camp"/>
+  <P product_id="horn_metal" type="Horn" team="metal" theme_pack="metal"/>
+  <P product_id="trail_camp" type="Trail" theme_pack="camp"/>
+  <P product_id="mane_camp" type="Mane" theme_pack="camp"/>
+  <P product_id="wings_none" type="Wings" theme_pack="camp" asset_name=""/>
+</Parts>)";
+
+class RecordingAnalytics : public IQirAnalytics {
+public:
+    std::vector<std::string> lines;
+    void LogEvent(const char* event, const NuvString& subject, int value, int flags) override {
+        lines.push_back(std::string("event ") + event + " " + subject.c_str() + " " + std::to_string(value) +
+                        " " + std::to_string(flags));
+    }
+    void LogRevenue(const char* event, const NuvString& subject, int cents, int flags) override {
+        lines.push_back(std::string("revenue ") + event + " " + subject.c_str() + " " +
+                        std::to_string(cents) + " " + std::to_string(flags));
+    }
+    int GetProductPriceCents(const NuvString& id) override { return id == "coins_free" ? 0 : 99; }
+};
+
+class StoreManagerTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_EQ(mkdir((bundle + "/progression").c_str(), 0755), 0);
+        filetest::WriteText(bundle + "/progression/unlockables.xml", kFixtureUnlockables);
+        filetest::WriteText(bundle + "/progression/customisations.xml", kFixtureParts);
+        for (const char* table : {"ranks", "goals", "microgoals", "achievements"})
+            filetest::WriteText(bundle + "/progression/" + table + ".xml", "<Rows/>");
+        WritePrices(kFixturePrices);
+        s_events.clear();
+        QirSystemEvents::SetReceiver(&RecordSystemEvent);
+        QirSetNetworkReachableSource([this] { return reachable; });
+        SetAnalytics(&analytics);
+    }
+    void TearDown() override {
+        Close();
+        SetAnalytics(nullptr);
+        QirSetNetworkReachableSource(nullptr);
+        QirSystemEvents::SetReceiver(nullptr);
+        ShowActivityIndicator(false, 0.55f);
+        StoreTest::TearDown();
+    }
+
+    // Starts the record and the store; the catalogue comes as the server list
+    // and the prices arrive before this returns.
+    void Open(const std::string& catalogue = FixtureCatalogue()) {
+        Close();
+        server.Serve("/list.json", {200, catalogue, true});
+        hub.reset(new QirEventsManager(nullptr));
+        profileStore.reset(new QirProfileStore(
+            new QirLinuxRemoteNamedValueStorage((m_tmp.path() + "/player.prefs").c_str(), nullptr, "dev")));
+        profileStore->SetEventsManager(hub.get());
+        profile.reset(new GameProfile(hub.get(), profileStore.get()));
+        profileStore->Load();
+        manager.reset(new QirStoreManager(nullptr, hub.get(), NuvString(server.Url("/list.json").c_str())));
+        manager->SetGameProfile(profile.get());
+        manager->GetHooks().updateStatusBar = [this] { ++statusBarUpdates; };
+        profile->SetProductStore(manager->GetStore());
+        hub->ProductPurchased.AddMethod(this, &StoreManagerTest::OnPurchased);
+        hub->PurchaseFailed.AddMethod(this, &StoreManagerTest::OnFailed);
+        hub->PurchaseCancelled.AddMethod(this, &StoreManagerTest::OnCancelled);
+        hub->PurchaseStarted.AddMethod(this, &StoreManagerTest::OnStarted);
+        ASSERT_TRUE(PumpUntil([this] { return manager->IsCatalogueUpdated(); }));
+    }
+
+    // The game goes: store first, the hub last.
+    void Close() {
+        manager.reset();
+        profile.reset();
+        profileStore.reset();
+        hub.reset();
+    }
+
+    QirStoreProduct* P(const char* id) { return manager->GetProduct(NuvString(id)); }
+    bool Unlocked(const char* id) { return profile->GetUnlockManager()->IsUnlocked(NuvString(id)); }
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& line : hubEvents) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    static int SystemEvents(const std::string& name) {
+        int n = 0;
+        for (const std::string& event : s_events) n += event == name ? 1 : 0;
+        return n;
+    }
+
+    void OnPurchased(const NuvStoreProduct* p) { hubEvents.push_back("purchased " + Id(p)); }
+    void OnFailed(const NuvStoreProduct* p) { hubEvents.push_back("failed " + Id(p)); }
+    void OnCancelled(const NuvStoreProduct* p) { hubEvents.push_back("cancelled " + Id(p)); }
+    void OnStarted(const NuvString& id) { hubEvents.push_back(std::string("started ") + id.c_str()); }
+    static std::string Id(const NuvStoreProduct* p) { return p ? p->m_productId.c_str() : "(none)"; }
+    static void RecordSystemEvent(const NuvNamedValueList& event) {
+        const NuvNamedValue* value = event.GetNamedValue("system_event");
+        s_events.push_back(value && value->GetText() ? value->GetText() : "");
+    }
+
+    LoopbackServer server;
+    RecordingAnalytics analytics;
+    bool reachable = true;
+    int statusBarUpdates = 0;
+    std::vector<std::string> hubEvents;
+    static inline std::vector<std::string> s_events;
+    std::unique_ptr<QirEventsManager> hub;
+    std::unique_ptr<QirProfileStore> profileStore;
+    std::unique_ptr<GameProfile> profile;
+    std::unique_ptr<QirStoreManager> manager;
+};
+
+}  // namespace storetest

@@ -1,0 +1,245 @@
+// The game store: what each product type grants, ownership and the product
+// lists, purchases through the sandbox from the request to the saved record,
+// the failure reports, restores and the payload queue.
+#include "StoreManagerFixture.h"
+
+#include "NuvIAPImpl.h"
+#include "NuvIAPSystemiOS.h"
+
+using storetest::StoreManagerTest;
+
+TEST_F(StoreManagerTest, GrantsFollowTheProductTypeAndRestoresPayNothing) {
+    Open();
+    struct Case {
+        const char* id;
+        bool restoring;
+        bool preOwned;  // its first unlock was set before the grant
+        int coins;
+        int premium;
+        int statusBars;
+        std::vector<const char*> unlocked;
+    } cases[] = {
+        {"coins_small", false, false, 2000, 0, 1, {}},
+        {"coins_small", true, false, 0, 0, 0, {}},  // a restoring grant pays no currency
+        {"coins_free", false, false, 0, 0, 0, {"community"}},
+        {"gems_small", false, false, 0, 25, 0, {}},
+        {"music_sky_01", false, false, 500, 0, 1, {"purchased_music_sky_01", "music_sky_01"}},
+        {"music_sky_01", false, true, 0, 0, 0, {"music_sky_01"}},
+        {"music_sky_03", true, false, 0, 0, 0, {"purchased_music_sky_03"}},
+        {"music_album", false, false, 1500, 0, 1, {"purchased_music_bundle", "purchased_music_sky_01"}},
+        {"lavaworld", false, false, 0, 0, 0, {"lavaworld", "purchased_lavaworld"}},
+        {"body_metal", false, false, 0, 0, 0, {"purchased_body_metal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.restoring ? " restoring" : "") + (c.preOwned ? " owned" : ""));
+        profile->GetUnlockManager()->ResetToDefaults();
+        QirStoreProduct* product = P(c.id);
+        ASSERT_NE(product, nullptr);
+        if (c.preOwned) profile->GetUnlockManager()->SetUnlocked(product->m_payloadUnlock[0], true);
+        const int premium = profile->GetPremiumCurrency();
+        statusBarUpdates = 0;
+        profile->AddCurrency(7);  // not saved yet: the grant's save writes it
+        const int coins = profile->GetCurrency();
+        manager->GrantProduct(product, c.restoring);
+        EXPECT_EQ(profile->GetCurrency() - coins, c.coins);
+        EXPECT_EQ(profile->GetPremiumCurrency() - premium, c.premium);
+        EXPECT_EQ(statusBarUpdates, c.statusBars);
+        for (const char* id : c.unlocked) EXPECT_TRUE(Unlocked(id)) << id;
+        EXPECT_EQ(profileStore->GetInt(NuvString("currency")), profile->GetCurrency());
+        EXPECT_TRUE(manager->IsProductOwned(product->m_productId));
+    }
+    // The doubler comes with every grant that carries its unlock, restores too.
+    for (bool restoring : {false, true}) {
+        profile->SetCoinDoubler(false);
+        manager->GrantProduct(P("coin_doubler"), restoring);
+        EXPECT_TRUE(profile->HasCoinDoubler());
+    }
+}
+
+TEST_F(StoreManagerTest, OwnershipPrerequisitesAndProductLists) {
+    Open();
+    EXPECT_TRUE(manager->IsProductOwned(NuvString("coins_small")));  // no first unlock: always owned
+    EXPECT_FALSE(manager->IsProductOwned(NuvString("lavaworld")));
+    EXPECT_TRUE(manager->IsProductOwned(NuvString("horn_metal")));  // unlocked by default
+    EXPECT_FALSE(manager->IsPrerequisiteMet(NuvString("body_metal")));
+    EXPECT_TRUE(manager->IsPrerequisiteMet(NuvString("horn_metal")));
+    manager->SetProductNew(NuvString("body_metal"), true);
+    EXPECT_TRUE(manager->IsProductNew(NuvString("body_metal")));
+    EXPECT_FALSE(manager->IsProductNew(NuvString("horn_metal")));  // no prerequisite
+    EXPECT_EQ(manager->FindProductByUnlockPrerequisite(NuvString("body_metal")), P("body_metal"));
+
+    auto ids = [](const NuvVector<QirStoreProduct*>& products) {
+        std::string text;
+        for (const QirStoreProduct* p : products) text += std::string(p->m_productId.c_str()) + " ";
+        return text;
+    };
+    NuvVector<QirStoreProduct*> list;
+    manager->GetCurrencyProducts(list);
+    EXPECT_EQ(ids(list), "coins_small coins_free gems_small ");  // never the doubler
+    manager->GetCurrencyProducts(list);
+    EXPECT_EQ(list.size(), 6u);  // appended, not replaced
+    list.clear();
+    manager->GetMusicProducts(list);
+    manager->GetAlbumProducts(list);  // a promotion text is not an album type
+    manager->GetUnicornProducts(list);
+    EXPECT_EQ(ids(list), "music_sky_01 music_sky_03 music_sky_04 body_metal horn_metal ");
+
+    EXPECT_TRUE(manager->CategoryContainsNewProduct(NuvString("coins")));
+    manager->ViewedCategoryProducts(NuvString("coins"));
+    EXPECT_FALSE(manager->CategoryContainsNewProduct(NuvString("coins")));
+}
+
+TEST_F(StoreManagerTest, CoinPackBoughtThroughTheSandboxIsGrantedAndSavedOnce) {
+    Open();
+    const int coins = profile->GetCurrency();
+    s_events.clear();
+    manager->PurchaseProduct(NuvString("coins_small"));
+    EXPECT_TRUE(IsActivityIndicatorShown());
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") > 0; }));
+    Turns(3);
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+    EXPECT_EQ(hubEvents, (std::vector<std::string>{"started com.t.coins", "purchased coins_small"}));
+    EXPECT_EQ(analytics.lines, std::vector<std::string>{"revenue iap/purchases coins_small 99 1"});
+    EXPECT_EQ(SystemEvents("store_product_purchased"), 1);
+    EXPECT_GE(SystemEvents("store_updated"), 1);
+    EXPECT_FALSE(IsActivityIndicatorShown());
+
+    // The platform delivers the finished transaction again: nothing more.
+    const NuvSandboxTransaction bought = NuvSandboxPaymentQueue::Default().GetLedger().back();
+    ASSERT_TRUE(bought.finished);
+    NuvIAPImpl observer(manager->GetStore()->GetIAPSystem());
+    observer.OnTransactionsUpdated({bought});
+    Turns(2);
+    EXPECT_EQ(Count("purchased"), 1);
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+
+    // The coins outlive a restart of the game.
+    profile->Save();
+    Open();
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+}
+
+TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
+    WriteConfig(
+        R"({"outcomes":{"lavaworld":{"outcome":"cancel"},"music_sky_03":{"outcome":"fail","message":"x"}}})");
+    Open();
+    struct Case {
+        const char* id;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"nothing_here", {"started nothing_here", "failed (none)"}},
+        {"lavaworld", {"started lavaworld", "cancelled lavaworld"}},
+        {"music_sky_03", {"started music_sky_03", "failed music_sky_03"}},
+        {"horn_metal", {"started horn_metal", "failed horn_metal"}},  // already owned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        hubEvents.clear();
+        manager->PurchaseProduct(NuvString(c.id));
+        Turns(3);
+        EXPECT_EQ(hubEvents, c.events);
+        EXPECT_FALSE(IsActivityIndicatorShown());
+    }
+    EXPECT_FALSE(Unlocked("lavaworld"));
+    EXPECT_FALSE(Unlocked("purchased_music_sky_03"));
+}
+
+TEST_F(StoreManagerTest, RestoreGrantsUnlocksWithoutCurrency) {
+    {
+        Open();
+        for (const char* id : {"music_sky_01", "coin_doubler", "lavaworld"})
+            manager->PurchaseProduct(NuvString(id));
+        ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 3; }));
+    }
+    // Another device: nothing unlocked, the catalogue as shipped; the
+    // sandbox still knows the purchases.
+    Close();
+    unlink((m_tmp.path() + "/player.prefs").c_str());
+    unlink((docs + "/product_catalogue.json").c_str());
+    hubEvents.clear();
+    Open();
+    ASSERT_FALSE(Unlocked("purchased_lavaworld"));
+    const int coins = profile->GetCurrency();
+    reachable = false;
+    manager->RestorePurchases();  // offline: nothing happens
+    EXPECT_FALSE(IsActivityIndicatorShown());
+    reachable = true;
+    manager->RestorePurchases();
+    EXPECT_TRUE(IsActivityIndicatorShown());
+    ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_lavaworld"); }));
+    Turns(2);
+    EXPECT_TRUE(Unlocked("music_sky_01"));
+    EXPECT_TRUE(profile->HasCoinDoubler());
+    EXPECT_EQ(profile->GetCurrency(), coins);  // the track's reward was paid on the first device
+    EXPECT_TRUE(hubEvents.empty());
+    EXPECT_FALSE(IsActivityIndicatorShown());
+
+    // A restore that finds nothing still closes the spinner.
+    ShowActivityIndicator(true, 0.55f);
+    manager->OnRestoreFinished(0);
+    EXPECT_FALSE(IsActivityIndicatorShown());
+}
+
+TEST_F(StoreManagerTest, MusicBundleQueuesOneDownloadPerTrackWithAPayload) {
+    // Two bundle tracks carry a payload (one of them without a game set); the
+    // server answers every payload with 404.
+    const std::string payload =
+        R"("has_payload":"true","payload_destination_path":"music/x","payload_server_path":")";
+    std::string extra;
+    for (const char* id : {"music_sky_03", "music_sky_04"})
+        extra += "," + storetest::Product(std::string(id) + "", "MusicPurchase",
+                                          payload + server.Url(std::string("/") + id) +
+                                              R"(","game_resourceset_name":"set_)" + id + "\"");
+    // Later records of the same id add their members to the first.
+    extra += "," + storetest::Product("music_sky_01", "MusicPurchase", payload + server.Url("/a") + "\"");
+    Open(storetest::FixtureCatalogue(extra));
+    const int before = server.Requests();
+    manager->PurchaseProduct(NuvString("music_album"));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 1; }));
+    EXPECT_TRUE(manager->IsPayloadDownloadBusy() || !manager->GetPayloadQueue().empty());
+    EXPECT_TRUE(IsActivityIndicatorShown());  // held for the downloads
+    ASSERT_TRUE(PumpUntil(
+        [this] { return !manager->IsPayloadDownloadBusy() && manager->GetPayloadQueue().empty(); }));
+    Turns(3);
+    EXPECT_EQ(server.Requests() - before, 2);  // sky_03 and sky_04; sky_01 names no game set
+    EXPECT_FALSE(IsActivityIndicatorShown());
+}
+
+TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductType) {
+    for (const char* table : {"unlockables", "customisations", "ranks"})
+        filetest::WriteText(
+            bundle + "/progression/" + table + ".xml",
+            filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
+    WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
+    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    ASSERT_GT(manager->GetStore()->GetProductCount(), 40);
+    for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
+        const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
+        if (!p->m_isConsumable)
+            EXPECT_FALSE(P(p->m_productId.c_str())->m_payloadUnlock[0].empty()) << p->m_productId.c_str();
+    }
+    const char* const bought[] = {"coins_small", "gems_small",   "coin_doubler", "feature_fourth_wish",
+                                  "lavaworld",   "music_sky_01", "music_album"};
+    const int coins = profile->GetCurrency(), premium = profile->GetPremiumCurrency();
+    for (const char* id : bought) manager->PurchaseProduct(NuvString(id));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 7; }));
+    EXPECT_EQ(Count("failed"), 0);
+    EXPECT_GT(profile->GetCurrency(), coins);
+    EXPECT_GT(profile->GetPremiumCurrency(), premium);
+    for (const char* id : {"purchased_coin_doubler", "feature_fourth_wish", "lavaworld",
+                           "purchased_lavaworld", "purchased_music_sky_01", "purchased_music_bundle"})
+        EXPECT_TRUE(Unlocked(id)) << id;
+
+    // Another device restores every non-consumable.
+    Close();
+    unlink((m_tmp.path() + "/player.prefs").c_str());
+    unlink((docs + "/product_catalogue.json").c_str());
+    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    manager->RestorePurchases();
+    ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_music_bundle"); }));
+    Turns(2);
+    for (const char* id :
+         {"purchased_coin_doubler", "feature_fourth_wish", "purchased_lavaworld", "purchased_music_sky_01"})
+        EXPECT_TRUE(Unlocked(id)) << id;
+    EXPECT_TRUE(profile->HasCoinDoubler());
+}
