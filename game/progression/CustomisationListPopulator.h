@@ -31,7 +31,7 @@ public:
     static CustomisationListPopulator& Get();
 
     void FillNode(NuvUINode* node, uint32_t userValue) override;
-    void Populate(NuvUINode* node, uint32_t userValue) override { CreateNodes(node); }
+    void Populate(NuvUINode* node, uint32_t /*userValue*/) override { CreateNodes(node); }
     void Refresh(NuvUINode* node, uint32_t userValue) override;
     bool IsAttached(NuvUINode*) override { return false; }
 

@@ -23,7 +23,7 @@ public:
     void FillNode(NuvUINode* node, uint32_t userValue) override;
     // Builds the rows only when the list is empty.
     void Populate(NuvUINode* node, uint32_t userValue) override;
-    void Refresh(NuvUINode* node, uint32_t userValue) override { Refresh(node, nullptr); }
+    void Refresh(NuvUINode* node, uint32_t /*userValue*/) override { Refresh(node, nullptr); }
     // item: the row to show expanded (null: the music store's selection, else
     // the equipped track's row).
     void Refresh(NuvUINode* node, NuvUINode* item);
