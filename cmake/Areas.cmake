@@ -3,6 +3,7 @@
 # them as one rescanned group through zov_all), and every area's folder is on the
 # include path.
 set(ZOV_AREA_TARGETS "" CACHE INTERNAL "")
+set(ZOV_THREAD_CHECKED_AREAS foundation data framework platform online social)
 add_library(zov_includes INTERFACE)
 target_link_libraries(zov_includes INTERFACE zov_deps)
 
@@ -26,6 +27,13 @@ function(zov_area name dir)
   if(srcs)
     add_library(zov_${name} STATIC ${srcs})
     target_link_libraries(zov_${name} PUBLIC zov_includes)
+    # The ThreadSanitizer build checks the online client, whose worker shares
+    # state with the main thread through these areas; the areas that only the
+    # main thread runs are built plain and unoptimised there, which keeps that
+    # build short (the test links them but they never run on the worker).
+    if(ZOV_SANITIZE_THREAD AND NOT name IN_LIST ZOV_THREAD_CHECKED_AREAS)
+      target_compile_options(zov_${name} PRIVATE -fno-sanitize=thread -O0 -g0)
+    endif()
     set(ZOV_AREA_TARGETS ${ZOV_AREA_TARGETS} zov_${name} CACHE INTERNAL "")
   endif()
 endfunction()
