@@ -148,6 +148,7 @@ public:
 
     // Inspection.
     GameProfile* GetProfile() const { return m_services.profile; }
+    QirGameWorld* GetGameWorld() const { return m_world; }
     ScoreTracker* GetScoreTracker() const { return m_score; }
     UnicornInputManager* GetInputManager() const { return m_input; }
     GameInput* GetGameInput() const { return m_gameInput; }

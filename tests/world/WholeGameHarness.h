@@ -44,7 +44,8 @@ public:
 
 class FixedClock : public MainFlowNode::FrameClock {
 public:
-    float NextFrameSeconds() override { return MainFlowNode::kStep; }
+    float NextFrameSeconds() override { return seconds; }
+    float seconds = MainFlowNode::kStep;
 };
 
 // One scripted input: at a simulation step, a touch going down or up on a side.
@@ -205,12 +206,13 @@ private:
         gameEndedScore = score;
         gameEndedDistance = distance;
     }
-#define WHOLE_GAME_EVENTS(X)                                                                        \
-    X(UnicornJumped, "jump")                                                                        \
-    X(UnicornDashed, "dash") X(FairyCollected, "fairy") X(HoopJumped, "hoop") X(StarDashed, "star") \
-        X(WishEndedOnPlatform, "death_platform") X(WishEndedByFall, "death_fall")                   \
-            X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")                     \
-                X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")               \
+#define WHOLE_GAME_EVENTS(X)                                                          \
+    X(UnicornJumped, "jump")                                                          \
+    X(UnicornDashed, "dash")                                                          \
+    X(FairyCollected, "fairy") X(HoopJumped, "hoop") X(StarDashed, "star")            \
+        X(WishEndedOnPlatform, "death_platform") X(WishEndedByFall, "death_fall")     \
+            X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")       \
+                X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started") \
                     X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
 #define WHOLE_GAME_HANDLER(member, name) \
     void On##member() {                  \
