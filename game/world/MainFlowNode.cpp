@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "GameCamera.h"
+#include "EventLink.h"
 #include "GameInput.h"
 #include "GameProfile.h"
 #include "GameReporting.h"
@@ -129,19 +130,11 @@ void MainFlowNode::Subscribe(bool add) {
     if (!hub) return;
     // Hub names: ObjectCollected is a pickup, TutorialStep a tutorial
     // trigger, WishLost the end of a wish's unicorn.
-    if (add) {
-        hub->UnicornDied.AddMethod(this, &MainFlowNode::OnUnicornDied);
-        hub->ObjectCollected.AddMethod(this, &MainFlowNode::OnPickupCollected);
-        hub->TutorialStep.AddMethod(this, &MainFlowNode::OnTutorialCompleted);
-        hub->GameObjectDestroyed.AddMethod(this, &MainFlowNode::OnGameObjectDestroyed);
-        hub->WishLost.AddMethod(this, &MainFlowNode::OnWishOver);
-    } else {
-        hub->UnicornDied.RemoveMethod(this, &MainFlowNode::OnUnicornDied);
-        hub->ObjectCollected.RemoveMethod(this, &MainFlowNode::OnPickupCollected);
-        hub->TutorialStep.RemoveMethod(this, &MainFlowNode::OnTutorialCompleted);
-        hub->GameObjectDestroyed.RemoveMethod(this, &MainFlowNode::OnGameObjectDestroyed);
-        hub->WishLost.RemoveMethod(this, &MainFlowNode::OnWishOver);
-    }
+    LinkEvent(add, hub->UnicornDied, this, &MainFlowNode::OnUnicornDied);
+    LinkEvent(add, hub->ObjectCollected, this, &MainFlowNode::OnPickupCollected);
+    LinkEvent(add, hub->TutorialStep, this, &MainFlowNode::OnTutorialCompleted);
+    LinkEvent(add, hub->GameObjectDestroyed, this, &MainFlowNode::OnGameObjectDestroyed);
+    LinkEvent(add, hub->WishLost, this, &MainFlowNode::OnWishOver);
 }
 
 // ---- frame ------------------------------------------------------------------

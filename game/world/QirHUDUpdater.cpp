@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "EventLink.h"
 #include "GameProfile.h"
 #include "MainFlowNode.h"
 #include "NuvUINode.h"
@@ -51,25 +52,19 @@ QirHUDUpdater::~QirHUDUpdater() {
 void QirHUDUpdater::Subscribe(bool add) {
     if (!m_hub) return;
     QirEventsManager& h = *m_hub;
-    auto link = [add](auto& event, auto* object, auto method) {
-        if (add)
-            event.AddMethod(object, method);
-        else
-            event.RemoveMethod(object, method);
-    };
     // Hub names: RunPlayStarted is the game's intro, WishEnded the start of a
     // wish's play, WishLost its end, RunStarted a game's reset, RunResumed the
     // resume after a pause, UIScriptEvent a finished UI animation.
-    link(h.RunPlayStarted, this, &QirHUDUpdater::OnGameIntroStarted);
-    link(h.WishEnded, this, &QirHUDUpdater::OnWishStarted);
-    link(h.WishLost, this, &QirHUDUpdater::OnWishOver);
-    link(h.RunStarted, this, &QirHUDUpdater::OnGameStarted);
-    link(h.ScoreChanged, this, &QirHUDUpdater::OnScoreChanged);
-    link(h.RunCurrencyChanged, this, &QirHUDUpdater::OnCurrencyChanged);
-    link(h.RunPremiumCurrencyChanged, this, &QirHUDUpdater::OnCurrencyChanged);
-    link(h.InputSchemeRefreshed, this, &QirHUDUpdater::OnInputSchemeChanged);
-    link(h.RunResumed, this, &QirHUDUpdater::OnGameResumed);
-    link(h.UIScriptEvent, this, &QirHUDUpdater::OnUIAnimationFinished);
+    LinkEvent(add, h.RunPlayStarted, this, &QirHUDUpdater::OnGameIntroStarted);
+    LinkEvent(add, h.WishEnded, this, &QirHUDUpdater::OnWishStarted);
+    LinkEvent(add, h.WishLost, this, &QirHUDUpdater::OnWishOver);
+    LinkEvent(add, h.RunStarted, this, &QirHUDUpdater::OnGameStarted);
+    LinkEvent(add, h.ScoreChanged, this, &QirHUDUpdater::OnScoreChanged);
+    LinkEvent(add, h.RunCurrencyChanged, this, &QirHUDUpdater::OnCurrencyChanged);
+    LinkEvent(add, h.RunPremiumCurrencyChanged, this, &QirHUDUpdater::OnCurrencyChanged);
+    LinkEvent(add, h.InputSchemeRefreshed, this, &QirHUDUpdater::OnInputSchemeChanged);
+    LinkEvent(add, h.RunResumed, this, &QirHUDUpdater::OnGameResumed);
+    LinkEvent(add, h.UIScriptEvent, this, &QirHUDUpdater::OnUIAnimationFinished);
 }
 
 NuvUINode* QirHUDUpdater::Root() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EventLink.h"
 #include "QirEventsManager.h"
 
 ScoreTracker::ScoreTracker(QirEventsManager* hub) : m_hub(hub) {
@@ -18,24 +19,18 @@ void ScoreTracker::Subscribe(bool add) {
     // Hub names: WishEnded is the start of a wish's play, HoopJumped a hoop,
     // PickupKind7Collected a smashed barrier, GiantType3..5Dashed the small,
     // medium and large giants, RunIntroEnded a restart.
-    auto link = [add](auto& event, auto* object, auto method) {
-        if (add)
-            event.AddMethod(object, method);
-        else
-            event.RemoveMethod(object, method);
-    };
-    link(h.WishEnded, this, &ScoreTracker::OnWishStarted);
-    link(h.HoopJumped, this, &ScoreTracker::OnJumpHoop);
-    link(h.UnicornLanded, this, &ScoreTracker::OnUnicornLanded);
-    link(h.CurrencyCollected, this, &ScoreTracker::OnCollectCurrency);
-    link(h.PremiumCurrencyCollected, this, &ScoreTracker::OnCollectPremiumCurrency);
-    link(h.FairyCollected, this, &ScoreTracker::OnCollectFairy);
-    link(h.StarDashed, this, &ScoreTracker::OnDashStar);
-    link(h.GiantType3Dashed, this, &ScoreTracker::OnDashSmallGiant);
-    link(h.GiantType4Dashed, this, &ScoreTracker::OnDashMediumGiant);
-    link(h.GiantType5Dashed, this, &ScoreTracker::OnDashLargeGiant);
-    link(h.PickupKind7Collected, this, &ScoreTracker::OnBarrierSmashed);
-    link(h.RunIntroEnded, this, &ScoreTracker::Reset);
+    LinkEvent(add, h.WishEnded, this, &ScoreTracker::OnWishStarted);
+    LinkEvent(add, h.HoopJumped, this, &ScoreTracker::OnJumpHoop);
+    LinkEvent(add, h.UnicornLanded, this, &ScoreTracker::OnUnicornLanded);
+    LinkEvent(add, h.CurrencyCollected, this, &ScoreTracker::OnCollectCurrency);
+    LinkEvent(add, h.PremiumCurrencyCollected, this, &ScoreTracker::OnCollectPremiumCurrency);
+    LinkEvent(add, h.FairyCollected, this, &ScoreTracker::OnCollectFairy);
+    LinkEvent(add, h.StarDashed, this, &ScoreTracker::OnDashStar);
+    LinkEvent(add, h.GiantType3Dashed, this, &ScoreTracker::OnDashSmallGiant);
+    LinkEvent(add, h.GiantType4Dashed, this, &ScoreTracker::OnDashMediumGiant);
+    LinkEvent(add, h.GiantType5Dashed, this, &ScoreTracker::OnDashLargeGiant);
+    LinkEvent(add, h.PickupKind7Collected, this, &ScoreTracker::OnBarrierSmashed);
+    LinkEvent(add, h.RunIntroEnded, this, &ScoreTracker::Reset);
 }
 
 void ScoreTracker::Reset() {

@@ -1,5 +1,6 @@
 #include "UnicornInputManager.h"
 
+#include "EventLink.h"
 #include "GameInput.h"
 #include "NuvControlActionManager.h"
 #include "QirEventsManager.h"
@@ -25,19 +26,11 @@ void UnicornInputManager::Subscribe(bool add) {
     if (!m_hub) return;
     // The hub's WishEnded is the start of a wish's play, WishLost its end,
     // RunIntroEnded a restart.
-    if (add) {
-        m_hub->WishEnded.AddMethod(this, &UnicornInputManager::OnEnableWish);
-        m_hub->WishLost.AddMethod(this, &UnicornInputManager::OnDisableWish);
-        m_hub->RunIntroEnded.AddMethod(this, &UnicornInputManager::OnDisable);
-        m_hub->CreditsStarted.AddMethod(this, &UnicornInputManager::OnEnable);
-        m_hub->CreditsEnded.AddMethod(this, &UnicornInputManager::OnDisable);
-    } else {
-        m_hub->WishEnded.RemoveMethod(this, &UnicornInputManager::OnEnableWish);
-        m_hub->WishLost.RemoveMethod(this, &UnicornInputManager::OnDisableWish);
-        m_hub->RunIntroEnded.RemoveMethod(this, &UnicornInputManager::OnDisable);
-        m_hub->CreditsStarted.RemoveMethod(this, &UnicornInputManager::OnEnable);
-        m_hub->CreditsEnded.RemoveMethod(this, &UnicornInputManager::OnDisable);
-    }
+    LinkEvent(add, m_hub->WishEnded, this, &UnicornInputManager::OnEnableWish);
+    LinkEvent(add, m_hub->WishLost, this, &UnicornInputManager::OnDisableWish);
+    LinkEvent(add, m_hub->RunIntroEnded, this, &UnicornInputManager::OnDisable);
+    LinkEvent(add, m_hub->CreditsStarted, this, &UnicornInputManager::OnEnable);
+    LinkEvent(add, m_hub->CreditsEnded, this, &UnicornInputManager::OnDisable);
 }
 
 void UnicornInputManager::SetSources(GameInput* touches, NuvControlActionManager* actions,
