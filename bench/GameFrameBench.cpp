@@ -13,18 +13,8 @@
 #include "GameProfile.h"
 #include "IGameFlow.h"
 #include "MainFlowNode.h"
-#include "NuvCentralTypeDatabase.h"
-#include "NuvCoreTypes.h"
-#include "NuvEVDS.h"
 #include "NuvFilePath.h"
-#include "NuvFileSystem.h"
-#include "NuvLinuxFileSystemDriver.h"
-#include "NuvLuaTypeDatabase.h"
-#include "NuvResourceFactory.h"
-#include "NuvResourceSet.h"
-#include "NuvStringPool.h"
 #include "NuvTouchController.h"
-#include "NuvTypeRegistry.h"
 #include "PlatformDefinition.h"
 #include "PlatformNameTable.h"
 #include "QirEventsManager.h"
@@ -33,6 +23,7 @@
 #include "QirProfileStore.h"
 #include "TerrainManager.h"
 #include "WorldEnvironment.h"
+#include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -44,17 +35,7 @@ public:
 
 struct Game {
     Game() {
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvResourceFactory::Create(0);
-        NuvResourceSet::CreateGlobal(0, 1024);
-        NuvLuaBindingInitialise(0);
-        NuvRegisterCentralTypes(0, 2, 0, 512);
-        registry = new NuvTypeRegistry(1);
-        NuvRegisterCoreTypes(registry);
-        NuvFilePath::InitialisePool(256, 0);
-        NuvFileSystem::Mount("fs", new NuvLinuxFileSystemDriver(zovtest::BundleDir()));
-        evds = new NuvEVDS(registry, nullptr, 0, 5);
-        settings = new QirGameSettings(evds, "fs:game_settings/qir_game_settings.xml");
+        settings = new QirGameSettings(services.evds, "fs:game_settings/qir_game_settings.xml");
         const std::string prefs = tmp.path() + "/bench.prefs";
         store = new QirProfileStore(new QirLinuxRemoteNamedValueStorage(prefs.c_str(), nullptr, "dev"));
         profile = new GameProfile(&hub, store);
@@ -117,9 +98,8 @@ struct Game {
         touches.OnTouchesEnded.Fire(list);
     }
 
+    zovtest::EngineServices services{zovtest::BundleDir()};
     zovtest::TempDir tmp{"gameframe"};
-    NuvTypeRegistry* registry = nullptr;
-    NuvEVDS* evds = nullptr;
     QirGameSettings* settings = nullptr;
     QirEventsManager hub{nullptr};
     QirProfileStore* store = nullptr;
