@@ -3,6 +3,8 @@
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
 #include "QirAppTime.h"
+#include "MainFlowNode.h"
+#include "MainFlowScriptFunctions.h"
 #include "QirLoadingFlowNode.h"
 #include "StoreFlowNode.h"
 #include "QirResourcePhaseManager.h"
@@ -31,9 +33,12 @@ struct LoadingNode {
     float minimumTime;
 };
 
+// The main loading nodes lead straight to the game until the interstitial
+// transitions ("goto_mainmenu_initial_load", "goto_mainmenu_interstitial")
+// land with advertising.
 const LoadingNode kLoadingNodes[] = {
-    {"MainFromBootLoadingFlowNode", "MainPhase", "goto_mainmenu_initial_load", "SplashScreen", 5.0f},
-    {"MainLoadingFlowNode", "MainPhase", "goto_mainmenu_interstitial", "LoadingScreen", -1.0f},
+    {"MainFromBootLoadingFlowNode", "MainPhase", "MainFlowNode", "SplashScreen", 5.0f},
+    {"MainLoadingFlowNode", "MainPhase", "MainFlowNode", "LoadingScreen", -1.0f},
     {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
 };
 }  // namespace
@@ -55,11 +60,11 @@ void QirGameSetup::RegisterFlow(int quality) {
                                      QirResourcePhaseManager::KEEP_ALWAYS);
     }
 
-    // The main and exit nodes and the interstitial transitions
-    // ("goto_mainmenu_initial_load", "goto_mainmenu_interstitial",
-    // "goto_store_interstitial") are added with the game, store and
-    // advertising subsystems; until then a request for them is refused.
+    // The exit node and the interstitial transitions are added with the
+    // advertising subsystem; until then a request for them is refused.
     if (m_flowControl) {
+        m_flowControl->AddNode(new MainFlowNode(m_appTime, nullptr));
+        RegisterMainFlowScriptFunctions();
         for (const LoadingNode& node : kLoadingNodes) {
             QirLoadingFlowNode* loading =
                 new QirLoadingFlowNode(node.name, 2, node.phase, node.target, node.window, node.minimumTime);

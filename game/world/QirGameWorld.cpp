@@ -6,6 +6,7 @@
 #include "AudioComponent.h"
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
+#include "DistanceActivationComponent.h"
 #include "EffectComponent.h"
 #include "GryCamera.h"
 #include "GryContext.h"
@@ -74,7 +75,7 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Pending("GhostTrailComponent", 16, 21, 3),
         QirPoolRow::Of<UnicornRenderableComponent>("UnicornRenderableComponent", 128, 26, 4),
         QirPoolRow::Of<UnicornAnimationComponent>("UnicornAnimationComponent", 128, 3, 0),
-        QirPoolRow::Pending("DistanceActivationComponent", 32, 20, 0),
+        QirPoolRow::Of<DistanceActivationComponent>("DistanceActivationComponent", 32, 20, 0),
         QirPoolRow::Of<PropComponent>("PropComponent", 256, 0, 0),
         QirPoolRow::Of<EffectComponent>("EffectComponent", 128, 0, 0),
         QirPoolRow::Of<AudioComponent>("AudioComponent", 16, 25, 0),

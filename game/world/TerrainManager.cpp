@@ -8,6 +8,7 @@
 
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
+#include "DistanceActivationComponent.h"
 #include "GameplayHost.h"
 #include "GryModelInstance.h"
 #include "LevelObjectUtilities.h"
@@ -427,8 +428,12 @@ QirGameObject* TerrainManager::SpawnObject(const NuvVector3& position, const Nuv
             if (auto* trigger = QirCreateComponent<OnscreenActivateComponent>(object))
                 trigger->m_activatedEvent.AddMethod(this, &TerrainManager::OnKindActivated);
             break;
-        // LATER: giants (2), tutorial triggers' distance activation (4) and
-        // eruptors (7) get their components as those classes land.
+        case kKindCategoryTutorialTrigger:
+            if (auto* trigger = QirCreateComponent<DistanceActivationComponent>(object))
+                trigger->m_activatedEvent.AddMethod(this, &TerrainManager::OnTutorialTrigger);
+            break;
+        // LATER: giants (2) and eruptors (7) get their components as those
+        // classes land.
         default:
             break;
     }

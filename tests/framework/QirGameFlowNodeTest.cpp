@@ -91,8 +91,9 @@ TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
         auto* loading = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("MainLoadingFlowNode"));
         auto* store = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("StoreLoadingFlowNode"));
         ASSERT_TRUE(boot && loading && store);
+        EXPECT_NE(flow.FindNode("MainFlowNode"), nullptr);
         EXPECT_EQ(boot->GetMinimumTime(), 5.0f);
-        EXPECT_EQ(boot->GetTarget(), "goto_mainmenu_initial_load");
+        EXPECT_EQ(boot->GetTarget(), "MainFlowNode");
         EXPECT_EQ(boot->GetWindowName(), "SplashScreen");
         EXPECT_EQ(loading->GetMinimumTime(), 2.0f);
         EXPECT_EQ(store->GetPhaseName(), "StorePhase");

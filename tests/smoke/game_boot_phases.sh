@@ -25,6 +25,6 @@ done_="$(line 'Loading node MainFromBootLoadingFlowNode complete after')"
 [ "$init" -lt "$entered" ] && [ "$entered" -lt "$first" ] && [ "$first" -lt "$done_" ] || fail "boot steps out of order"
 
 [ "$(grep -c 'Loading node MainFromBootLoadingFlowNode complete after' "$home/out.txt")" -eq 1 ] || fail "completion announced more than once"
-grep -q 'Loading node MainFromBootLoadingFlowNode complete after [5-9]\.[0-9]* s; target goto_mainmenu_initial_load' "$home/out.txt" ||
+grep -q 'Loading node MainFromBootLoadingFlowNode complete after [5-9]\.[0-9]* s; target MainFlowNode' "$home/out.txt" ||
   fail "target requested before the minimum time or the wrong target"
 echo "ok"

@@ -1,0 +1,823 @@
+#include "MainFlowNode.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+#include "GameCamera.h"
+#include "EventLink.h"
+#include "GameInput.h"
+#include "GameProfile.h"
+#include "GameReporting.h"
+#include "NuvApplicationParameters.h"
+#include "NuvControllerManager.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLog.h"
+#include "ObjectKindDefinition.h"
+#include "PropComponent.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirGameSettings.h"
+#include "QirGameWorld.h"
+#include "QirHUDUpdater.h"
+#include "QirObjectGroups.h"
+#include "QirProfileStore.h"
+#include "QirWindowSystem.h"
+#include "ScoreTracker.h"
+#include "TerrainManager.h"
+#include "UnicornComponent.h"
+#include "UnicornInputManager.h"
+#include "UnlockManager.h"
+
+namespace {
+const char* const kRoot = "RootMenuWindow";
+const char* const kForegroundRoot = "RootForegroundMenuWindow";
+const int kWorldHeap = 4;
+}  // namespace
+
+MainFlowNode::MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
+    : QirGameFlowNode("MainFlowNode", appTime, timeSource) {}
+
+MainFlowNode::~MainFlowNode() {
+    if (m_world) OnExit();
+}
+
+// ---- life -------------------------------------------------------------------
+
+void MainFlowNode::OnEnter() {
+    if (QirApplication* application = QirApplication::Get()) {
+        Services& s = m_services;
+        if (!s.hub) s.hub = application->m_eventsManager;
+        if (!s.profile) s.profile = application->m_gameProfile;
+        if (!s.store) s.store = application->m_profileStore;
+        if (!s.windows) s.windows = application->m_windowSystem;
+        if (!s.actions) s.actions = application->m_gameActions;
+        if (!s.touches && application->m_controllerManager)
+            s.touches = application->m_controllerManager->GetTouchController();
+    }
+    if (m_services.screenWidth <= 0.0f) {
+        const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+        m_services.screenWidth = parameters ? float(parameters->m_framebufferWidth) : 640.0f;
+    }
+
+    m_state = -1;
+    m_accumulator = 0.0f;
+    Subscribe(true);
+    m_restartRequest = false;
+    m_resumeFreeze = 0.0f;
+    m_showFullIntro = true;
+    QirGameFlowNode::OnEnter();
+
+    QirApplication* application = QirApplication::Get();
+    m_world = new QirGameWorld(kWorldHeap, application ? application->m_evds : nullptr);
+    m_world->GetContext()->eventsManager = Hub();
+    m_world->GetContext()->gameplay = this;
+    IGameFlow::SetActive(this);
+
+    delete m_camera;
+    m_camera = new GameCamera(m_world);
+    delete m_terrain;
+    m_terrain = new TerrainManager(m_world, this);
+    m_terrain->LoadPlatforms();
+    delete m_input;
+    m_input = new UnicornInputManager(m_world, m_camera, Hub());
+    delete m_score;
+    m_score = new ScoreTracker(Hub());
+    m_score->Reset();
+    m_coinsThisWish = m_premiumThisWish = 0;
+    delete m_gameInput;
+    m_gameInput = new GameInput(m_services.touches);
+    m_input->SetSources(m_gameInput, m_services.actions, m_services.screenWidth);
+
+    static const char* const kShake[5] = {"intro_camera_shake_magnitude", "intro_camera_shake_scale_factor_x",
+                                          "intro_camera_shake_scale_factor_y", "intro_camera_shake_damping",
+                                          "intro_camera_shake_speed"};
+    for (int i = 0; i < 5; ++i) m_introShake[i] = 0.0f;
+    if (QirGameSettings* settings = QirGameSettings::Get())
+        for (int i = 0; i < 5; ++i) settings->BindFloat(kShake[i], &m_introShake[i], nullptr);
+    m_world->GetObjectGroups()->ParkAll();
+
+    SetGameState(STATE_MAIN_MENU);
+}
+
+void MainFlowNode::OnExit() {
+    Subscribe(false);
+    if (IGameFlow::GetActive() == this) IGameFlow::SetActive(nullptr);
+    if (QirGameSettings* settings = QirGameSettings::Get()) {
+        for (float& value : m_introShake) settings->Unbind(&value);
+    }
+    delete m_hud;
+    m_hud = nullptr;
+    m_gameResources = false;
+    delete m_terrain;
+    m_terrain = nullptr;
+    delete m_input;
+    m_input = nullptr;
+    delete m_gameInput;
+    m_gameInput = nullptr;
+    delete m_score;
+    m_score = nullptr;
+    m_unicorn = nullptr;
+    delete m_world;
+    m_world = nullptr;
+    delete m_camera;
+    m_camera = nullptr;
+    QirGameFlowNode::OnExit();
+}
+
+void MainFlowNode::Subscribe(bool add) {
+    QirEventsManager* hub = Hub();
+    if (!hub) return;
+    // Hub names: ObjectCollected is a pickup, TutorialStep a tutorial
+    // trigger, WishLost the end of a wish's unicorn.
+    LinkEvent(add, hub->UnicornDied, this, &MainFlowNode::OnUnicornDied);
+    LinkEvent(add, hub->ObjectCollected, this, &MainFlowNode::OnPickupCollected);
+    LinkEvent(add, hub->TutorialStep, this, &MainFlowNode::OnTutorialCompleted);
+    LinkEvent(add, hub->GameObjectDestroyed, this, &MainFlowNode::OnGameObjectDestroyed);
+    LinkEvent(add, hub->WishLost, this, &MainFlowNode::OnWishOver);
+}
+
+// ---- frame ------------------------------------------------------------------
+
+int MainFlowNode::Update(const NuvTimeStep& step) {
+    if (m_services.store && m_services.store->TakeRemoteChangeFlag()) {
+        m_services.store->Load();
+        if (QirApplication* application = QirApplication::Get())
+            if (application->m_flowControlManager)
+                application->m_flowControlManager->SetActiveNode("MainLoadingFlowNode");
+        return QirGameFlowNode::Update(step);
+    }
+    if (m_state == -1) return 0;
+    if (m_restartRequest) {
+        if (Hub()) Hub()->RunIntroEnded.Fire();
+        ResetRun();
+        SetGameState(STATE_WISH_START);
+        m_restartRequest = false;
+        return 0;
+    }
+    if (m_exitRequest) {
+        m_exitRequest = false;
+        SetGameState(STATE_BACK_TO_MENU);
+    }
+
+    // Frame time in seconds; a stall is not caught up beyond the cap.
+    float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
+    if (dt > kMaxFrameTime) dt = kMaxFrameTime;
+    if (dt < 0.0f) dt = 0.0f;
+    if (!m_pendingWorld && !IsFrozen()) m_accumulator += dt * m_timeScale;
+    if (m_countdown > 0.0f) m_countdown = std::max(0.0f, m_countdown - dt);
+
+    while (m_accumulator > kStep) {
+        RunStep();
+        m_accumulator -= kStep;
+    }
+    UpdateFrameActions(dt);
+
+    if (!m_pendingWorld && !IsFrozen() && m_camera && m_world && m_world->GetMainCamera())
+        m_camera->ApplyTo(*m_world->GetMainCamera());
+    return QirGameFlowNode::Update(step);
+}
+
+void MainFlowNode::RunStep() {
+    ++m_stepCount;
+    if (m_hud) m_hud->Step(m_world ? m_world->GetContext() : nullptr, kStep);
+    // LATER: the results updater and the community status menu (game screens).
+    if (m_terrain) m_terrain->Update(kStep);
+    // LATER: the background manager.
+    if (!m_pendingWorld && !IsFrozen() && m_state != STATE_CONTINUE) {
+        if (m_input) m_input->Update(m_world->GetContext(), kStep);
+        if (m_gameInput) m_gameInput->Update();
+    }
+    if (m_state != STATE_CONTINUE) {
+        // The transition models are not drawn here yet, so every slot counts as done.
+        if (m_state == STATE_GAME_LOADING)
+            UpdateIntro();
+        else if (m_state == STATE_BOOSTS_ACCEPTED)
+            SetGameState(STATE_PLAY);
+        else if (m_state == STATE_PLAY && m_pauseButtonPending)
+            ShowPauseButton(true);
+    }
+    if (!m_pendingWorld && !IsFrozen()) {
+        if (m_world) m_world->Update(kStep);
+        if (m_camera) m_camera->Update(kStep);
+    }
+}
+
+void MainFlowNode::UpdateIntro() {
+    if (m_countdown > 0.0f) return;
+    if (m_phase == 0) {
+        m_phase = 1;  // the intro transition starts (and, without its model, ends)
+        return;
+    }
+    m_phase = 2;
+    SetGameState(STATE_WISH_START);
+}
+
+void MainFlowNode::UpdateFrameActions(float) {
+    switch (m_state) {
+        case STATE_LOADING_TO_BOOSTS:
+        case STATE_LOADING_TO_PLAY:
+            UpdateLoading();
+            break;
+        case STATE_PLAY:
+            if (m_unicorn && m_score) m_score->SetDistance(m_unicorn->GetPosition().x - m_startX);
+            // LATER: the trail manager's update.
+            break;
+        case STATE_WISH_OVER:
+            if (m_countdown <= 0.0f)
+                SetGameState(m_wishesEnded >= 4 ? STATE_FINAL_RESULTS : STATE_WISH_RESULTS);
+            break;
+        case STATE_BACK_TO_MENU:
+            ++m_loadingScreenFrames;
+            if (m_loadingScreenFrames == 10) SwitchToMainResources();
+            if (m_loadingScreenFrames == 12) SetGameState(STATE_MAIN_MENU);
+            if (m_loadingScreenFrames >= 13) m_loadingScreenFrames = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFlowNode::UpdateLoading() {
+    switch (m_loadingPhase) {
+        case 0:
+            m_loadingPhase = 1;
+            break;
+        case 1:
+            if (m_terrain) {
+                m_terrain->Reset(true);
+                if (m_playTutorial)
+                    m_terrain->LoadTutorialLevel();
+                else
+                    m_terrain->LoadFirstLevel();
+                m_terrain->ApplySponsorLook();
+                m_terrain->m_chaining = true;
+            }
+            CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+            OpenWindow("LoadingScreen", false, 1);
+            if (m_state == STATE_LOADING_TO_PLAY && m_camera) {
+                m_camera->Reset();
+                m_camera->SetAnimated(false, 0);
+                m_camera->SetTarget(m_unicorn);
+            }
+            m_loadingPhase = 2;
+            break;
+        case 2:
+            m_loadingPhase = 3;
+            break;
+        default:
+            SwitchToGameResources();
+            SetGameState(m_state == STATE_LOADING_TO_PLAY ? STATE_PLAY : STATE_BOOSTS);
+            break;
+    }
+}
+
+void MainFlowNode::Render() {
+    // LATER: the background manager's render hook.
+    if (m_world) m_world->Render();
+}
+
+// ---- states -----------------------------------------------------------------
+
+void MainFlowNode::SetGameState(int state) {
+    const int oldState = m_state;
+    m_state = state;
+    switch (state) {
+        case STATE_MAIN_MENU:
+            EnterMainMenu(oldState);
+            break;
+        case STATE_CREDITS:
+            EnterCredits();
+            break;
+        case STATE_GAME_LOADING:
+            EnterGameLoading();
+            break;
+        case STATE_WISH_START:
+            EnterWishStart(oldState);
+            break;
+        case STATE_BOOSTS:
+            EnterBoosts();
+            break;
+        case STATE_PLAY:
+            EnterPlay(oldState);
+            break;
+        case STATE_WISH_OVER:
+            m_countdown = 0.7f;
+            ShowPauseButton(false);
+            break;
+        case STATE_WISH_RESULTS:
+        case STATE_FINAL_RESULTS:
+            EnterWishResults();
+            break;
+        case STATE_BACK_TO_MENU:
+            OpenWindow("LoadingScreen", false, 0);
+            m_loadingScreenFrames = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFlowNode::EnterMainMenu(int oldState) {
+    if (m_services.profile) m_services.profile->RefundBoostCost();
+    if (m_input) m_input->SetEnabled(false);
+    m_resumeFreeze = 0.0f;
+    StopRun();
+    if (m_terrain) m_terrain->LoadMenuLevel();
+    CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+    if (m_camera) {
+        m_camera->SetAnimated(true, m_showFullIntro ? 1 : 0);
+        m_camera->SetTarget(m_unicorn);
+    }
+    if (oldState == STATE_CREDITS) {
+        if (Hub()) Hub()->CreditsEnded.Fire();
+        m_timeScale = 1.0f;
+        if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+            u->Idle();
+    } else {
+        if (m_services.windows) m_services.windows->LateUpdate();
+        OpenWindow("MainMenu", false, 1);
+        if (m_services.profile) m_services.profile->SaveIfDirty();
+    }
+    if (IsTutorialViewed() && m_services.store &&
+        m_services.store->GetBool(NuvString("advertising_disabled")))
+        m_services.store->SetBool(NuvString("advertising_disabled"), false);
+}
+
+void MainFlowNode::EnterCredits() {
+    StopRun();
+    if (m_terrain) {
+        m_terrain->LoadCreditsLevel();
+        m_terrain->m_chaining = true;
+    }
+    CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->StartRunning();
+    if (m_camera) {
+        m_camera->SetAnimated(false, 0);
+        m_camera->SetTarget(m_unicorn);
+    }
+    m_timeScale = 0.5f;
+    if (Hub()) Hub()->CreditsStarted.Fire();
+}
+
+void MainFlowNode::EnterGameLoading() {
+    m_playTutorial = !IsTutorialViewed();
+    OpenWindow("GameLoading", false, 1);
+    m_countdown = 0.8f;
+    m_phase = 0;
+    if (m_terrain) m_terrain->ApplySponsorLook();
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->StartIntro();
+    if (m_camera) {
+        m_camera->PlayTransition();
+        m_camera->Shake(m_introShake[0], m_introShake[1], m_introShake[2], m_introShake[3], m_introShake[4]);
+    }
+    if (Hub()) Hub()->RunPlayStarted.Fire();  // the game's intro started
+}
+
+void MainFlowNode::EnterWishStart(int oldState) {
+    m_resumeFreeze = 0.0f;
+    m_playTutorial = !IsTutorialViewed();
+    m_coinsThisWish = m_premiumThisWish = 0;
+    if (Hub()) Hub()->RunCurrencyChanged.Fire(0);
+    const bool boostsWanted = !m_playTutorial && IsBoostsUnlocked();
+    if (oldState != STATE_GAME_LOADING) {
+        StopRun();
+        if (m_terrain) {
+            if (m_playTutorial)
+                m_terrain->LoadTutorialLevel();
+            else
+                m_terrain->LoadFirstLevel();
+            m_terrain->m_chaining = true;
+        }
+        CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+        if (m_camera) {
+            m_camera->SetAnimated(false, 0);
+            m_camera->SetTarget(m_unicorn);
+        }
+    }
+    ShowPauseButton(false);
+    m_loadingPhase = 0;
+    if (m_restartRequest && boostsWanted)
+        SetGameState(STATE_BOOSTS);
+    else if (m_restartRequest || m_wishesEnded > 0 || m_continues[0] > 0)
+        SetGameState(STATE_PLAY);
+    else
+        SetGameState(boostsWanted ? STATE_LOADING_TO_BOOSTS : STATE_LOADING_TO_PLAY);
+}
+
+void MainFlowNode::EnterBoosts() {
+    OpenWindow("GameBoosts", false, 1);
+    if (m_terrain) m_terrain->SetObjectsVisible(false);
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->SetVisible(false);
+}
+
+void MainFlowNode::AcceptBoosts() {
+    if (m_state != STATE_BOOSTS) return;
+    int count = 0;
+    if (GameProfile* profile = m_services.profile) {
+        for (int slot = 0; slot < 3; ++slot) {
+            const int boost = profile->GetBoostSlot(slot);
+            if (boost == -1) continue;
+            if (Hub()) Hub()->BoostBought.Fire(boost);
+            ++count;
+        }
+    }
+    char parameter[32];
+    std::snprintf(parameter, sizeof(parameter), "boosts_%d", count);
+    LogEvent("boosts", parameter, 1.0f, 5);
+    if (Hub()) Hub()->RunCurrencyChanged.Fire(m_coinsThisWish);
+    SetGameState(STATE_BOOSTS_ACCEPTED);
+}
+
+void MainFlowNode::EnterPlay(int oldState) {
+    UnicornComponent* unicorn = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr;
+    if (oldState == STATE_BOOSTS_ACCEPTED) {
+        if (m_camera) {
+            m_camera->Reset();
+            m_camera->SetAnimated(false, 0);
+            m_camera->SetTarget(m_unicorn);
+        }
+        if (unicorn) unicorn->SetVisible(true);
+        if (m_terrain) m_terrain->SetObjectsVisible(true);
+    }
+    if (oldState == STATE_CONTINUE) return;
+    if (m_services.profile) m_services.profile->ClearBoostCost();
+    OpenWindow("GameWindow", false, 1);
+    SetFlags(0, 33);
+    if (unicorn) {
+        unicorn->ApplyBoosts();
+        if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
+            unicorn->StartHeadStart();
+        else
+            unicorn->StartRunning();
+    }
+    if (Hub()) {
+        Hub()->RunCurrencyChanged.Fire(m_coinsThisWish);
+        Hub()->WishEnded.Fire(m_wishesEnded);  // the play of the wish begins
+    }
+}
+
+void MainFlowNode::EnterWishResults() {
+    const int w = m_wishesEnded;
+    if (GameReporting* reporting = m_services.reporting) {
+        reporting->SubmitScore(GameReporting::BOARD_SINGLE_WISH, GetWishScore(w - 1));
+        if (w > 2) reporting->SubmitScore(GameReporting::BOARD_THREE_WISHES, GetTotalScore(3));
+        if (w == 4) reporting->SubmitScore(GameReporting::BOARD_FOUR_WISHES, GetTotalScore(4));
+    }
+    OpenWindow("ResultsWish", false, 1);
+    if (GameProfile* profile = m_services.profile) {
+        profile->AddCurrency(m_coinsThisWish);
+        if (m_coinsThisWish != 0 || m_premiumThisWish != 0) profile->SetDirty();
+        profile->SaveIfDirty();
+    }
+    LogEvent("game_plays/premium_currency", "gems_collected_per_wish", float(m_premiumThisWish), 33);
+    if (m_premiumThisWish > 0)
+        LogEvent("game_plays/premium_currency", "gems_to_score_ratio_per_wish",
+                 float(int(float(GetWishScore(w - 1)) / float(m_premiumThisWish) + 0.5f)), 33);
+    if (Hub()) Hub()->WishResultsShown.Fire(w - 1);
+    m_countdown = 1.0f;
+    m_phase = 0;
+}
+
+// ---- game operations --------------------------------------------------------
+
+void MainFlowNode::StartGame() {
+    // LATER: reward-video offers (advertising) and the music player.
+    ResetRun();
+    SetGameState(STATE_GAME_LOADING);
+}
+
+void MainFlowNode::ResetRun() {
+    m_wishesEnded = 0;
+    for (int& c : m_continues) c = 0;
+    if (m_score) m_score->Reset();
+    if (Hub()) Hub()->RunStarted.Fire();
+    if (m_services.reporting) m_services.reporting->RequestTopScores(GameReporting::BOARD_THREE_WISHES);
+}
+
+void MainFlowNode::StopRun() {
+    if (m_camera) m_camera->Reset();
+    DestroyUnicorn();
+    if (m_world) m_world->Clear();
+    if (m_terrain) m_terrain->Reset(false);
+    if (m_score) m_score->ResetMultiplier();
+}
+
+void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
+    if (!m_world) return;
+    DestroyUnicorn();
+    QirGameObject* object = QirCreateObject(m_world->GetContext(), kWorldHeap);
+    if (!object) return;
+    object->GetPositionForWrite() = position;
+    UnicornComponent* unicorn = QirCreateComponent<UnicornComponent>(object, m_services.profile);
+    if (!unicorn) return;
+    unicorn->Reset();
+    m_unicorn = object;
+    if (m_input) {
+        m_input->LoadInputScheme(m_services.store);
+        m_input->Bind(object);
+    }
+    m_startX = position.x;
+}
+
+void MainFlowNode::DestroyUnicorn() {
+    if (m_input) m_input->Bind(nullptr);
+    if (m_unicorn && m_world) m_world->ReleaseObject(m_unicorn, 0);
+    m_unicorn = nullptr;
+}
+
+void MainFlowNode::StartCredits() {
+    // LATER: micro-goal progress is blocked during the credits (progression).
+    SetGameState(STATE_CREDITS);
+}
+
+void MainFlowNode::EndCredits() {
+    SetGameState(STATE_MAIN_MENU);
+}
+
+void MainFlowNode::OfferContinue() {
+    SetGameState(STATE_CONTINUE);
+    OpenWindow("GameContinue", true, 1);
+}
+
+void MainFlowNode::ContinueYes() {
+    if (m_state != STATE_CONTINUE) return;
+    LogEvent("game_plays/continues", "continue_yes", float(GetWishScore(m_wishesEnded)), 33);
+    if (m_wishesEnded < 4) ++m_continues[m_wishesEnded];
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr) u->Revive();
+    SetGameState(STATE_PLAY);
+}
+
+void MainFlowNode::ContinueNo() {
+    if (m_state != STATE_CONTINUE) return;
+    LogEvent("game_plays/continues", "continue_no", float(GetWishScore(m_wishesEnded)), 33);
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->FinishDying();
+}
+
+void MainFlowNode::RetryWish() {
+    const int w = m_wishesEnded;
+    if (w < 1) return;
+    char parameter[32];
+    std::snprintf(parameter, sizeof(parameter), "redo_wish_%d", w);
+    const int discarded = GetWishScore(w - 1);
+    LogEvent("game_plays/results_screen", parameter, float(discarded), 9);
+    if (GameProfile* profile = m_services.profile) {
+        const int cost = std::min(GetRetryWishCost(), profile->GetCurrency());
+        profile->SpendCurrency(cost);
+    }
+    if (m_services.reporting) m_services.reporting->RemoveUncommittedScores();
+    if (Hub()) Hub()->WishRetried.Fire(discarded);
+    m_wishesEnded = w - 1;
+    // The retried wish is counted on the wish that is played again.
+    ++m_continues[w - 1];
+    if (m_score) m_score->ClearWish(w - 1);
+}
+
+void MainFlowNode::PlayFourthWish() {
+    // LATER: the "feature_fourth_wish" product comes from the store manager.
+    LogEvent("game_plays/results_screen", "bonus_wish", float(GetTotalScore(3)), 1);
+}
+
+void MainFlowNode::FinishGame() {
+    int premium = m_score ? m_score->GetTotalPremium() : 0;
+    LogEvent("game_plays/premium_currency", "gems_collected_per_game", float(premium), 33);
+    const int total = GetTotalScore(4);
+    const int distance = m_score ? m_score->GetTotalDistance() : 0;
+    if (QirEventsManager* hub = Hub()) {
+        hub->RunScore.Fire(total);
+        hub->RunDistance.Fire(distance);
+        hub->RunCommunityScore.Fire(m_score ? m_score->GetTotalDashes() : 0);
+        hub->GameEnded.Fire(total, distance);
+    }
+    if (m_services.profile) m_services.profile->SaveIfDirty();
+}
+
+void MainFlowNode::ResumeGame() {
+    SetFlags(0, 1);
+    if (!m_restartRequest) {
+        if (Hub()) Hub()->RunResumed.Fire();
+        m_resumeFreeze = 1.9f;
+    }
+    ShowPauseButton(true);
+}
+
+void MainFlowNode::EndResumeFreeze() {
+    m_resumeFreeze = 0.0f;
+}
+
+void MainFlowNode::SetFlags(int mode, int bits) {
+    QirGameFlowNode::SetFlags(mode, bits);
+    if (mode == 1 && (bits & 1)) m_resumeFreeze = 1.9f;
+}
+
+void MainFlowNode::Pause() {
+    if (m_state != STATE_PLAY || !IsCurrentWindow("GameWindow")) return;
+    OpenWindow("GamePause", false, 0);
+    SetFlags(1, 1);
+}
+
+void MainFlowNode::Resume() {
+    ShowPauseButton(true);
+}
+
+int MainFlowNode::GetWishScore(int wish) const {
+    return m_score ? m_score->GetWishScore(wish) : 0;
+}
+
+int MainFlowNode::GetTotalScore(int n) const {
+    return m_score ? m_score->GetTotalScore(n) : 0;
+}
+
+int MainFlowNode::GetRetryWishCost() const {
+    const int w = m_wishesEnded;
+    const int continues = w >= 1 && w <= 4 ? m_continues[w - 1] : 0;
+    return w * (continues * 50 + 100);
+}
+
+int MainFlowNode::GetTotalContinues() const {
+    return m_continues[0] + m_continues[1] + m_continues[2] + m_continues[3];
+}
+
+// ---- hub handlers -----------------------------------------------------------
+
+void MainFlowNode::OnUnicornDied() {
+    m_unicorn = nullptr;
+    if (m_input) m_input->Bind(nullptr);
+    if (m_camera) m_camera->SetTarget(nullptr);
+    if (m_state == STATE_CREDITS) return;
+    ++m_wishesEnded;
+    if (Hub()) Hub()->WishLost.Fire(m_wishesEnded - 1);
+    SetGameState(STATE_WISH_OVER);
+}
+
+void MainFlowNode::OnWishOver(int wish) {
+    if (IsTutorialViewed() && m_score)
+        LogEvent("game_plays/fairies", "collected_per_wish", float(m_score->GetFairies(wish)), 0);
+}
+
+void MainFlowNode::OnPickupCollected(QirGameObject* object) {
+    if (m_state == STATE_CREDITS || !object) return;
+    const int kind = GetObjectKindOf(object);
+    const ObjectKindDefinition* definition = GetObjectKindDefinition(kind);
+    const int value = definition ? definition->value : 0;
+    QirEventsManager* hub = Hub();
+    switch (kind) {
+        case kKindFairy:
+            if (hub) hub->FairyCollected.Fire();
+            break;
+        case kKindCrystal: {
+            const bool doubler = m_services.profile && m_services.profile->HasCoinDoubler();
+            const int coins = value << (doubler ? 1 : 0);
+            m_coinsThisWish += coins;
+            if (hub) {
+                hub->RunCurrencyChanged.Fire(m_coinsThisWish);
+                hub->CurrencyCollected.Fire(coins);
+            }
+            break;
+        }
+        case kKindHoop:
+            if (hub) hub->HoopJumped.Fire();
+            break;
+        case kKindBarrier:
+            if (hub) hub->PickupKind7Collected.Fire();
+            break;
+        case kKindPremiumCrystal:
+            m_premiumThisWish += value;
+            if (m_services.profile) {
+                m_services.profile->AddPremiumCurrency(value);
+                m_services.profile->SetDirty();
+            }
+            if (hub) {
+                hub->RunPremiumCurrencyChanged.Fire(m_premiumThisWish);
+                hub->PremiumCurrencyCollected.Fire(value);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFlowNode::OnTutorialCompleted(int kind) {
+    if (kind != kKindTutorialComplete) return;
+    if (m_services.profile) m_services.profile->SetTutorialViewed(true);
+    if (m_services.store) m_services.store->SetBool(NuvString("advertising_disabled"), false);
+}
+
+void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
+    if (object && object == m_unicorn) m_unicorn = nullptr;
+}
+
+// ---- helpers ----------------------------------------------------------------
+
+void MainFlowNode::OpenWindow(const char* name, bool foreground, int transition) {
+    QirWindowSystem* windows = m_services.windows;
+    if (!windows) return;
+    char path[128];
+    std::snprintf(path, sizeof(path), "%s/%s", foreground ? kForegroundRoot : kRoot, name);
+    if (!QirWindowSystem::FindWindow(path)) return;
+    if (foreground)
+        windows->SetForegroundWindowByName(path, transition);
+    else
+        windows->SetCurrentWindowByName(path, transition);
+}
+
+bool MainFlowNode::IsCurrentWindow(const char* name) const {
+    QirWindowSystem* windows = m_services.windows;
+    if (!windows || !windows->GetCurrentWindow()) return false;
+    char path[128];
+    std::snprintf(path, sizeof(path), "%s/%s", kRoot, name);
+    return windows->GetCurrentWindow() == QirWindowSystem::FindWindow(path);
+}
+
+void MainFlowNode::ShowPauseButton(bool show) {
+    m_pauseButtonPending = !show;
+    if (m_hud) m_hud->SetPauseButtonShown(show);
+}
+
+bool MainFlowNode::IsTutorialViewed() const {
+    return m_services.profile ? m_services.profile->IsTutorialViewed() : false;
+}
+
+bool MainFlowNode::IsBoostsUnlocked() const {
+    const GameProfile* profile = m_services.profile;
+    const UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    return unlocks && unlocks->IsUnlocked(NuvString("boosts"));
+}
+
+void MainFlowNode::LogEvent(const char* name, const char* parameter, float value, int parameterSet) {
+    if (m_services.reporting) m_services.reporting->LogEvent(name, parameter, value, parameterSet);
+}
+
+void MainFlowNode::SwitchToGameResources() {
+    if (m_gameResources) return;
+    m_gameResources = true;
+    if (!m_hud && m_services.windows) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
+}
+
+void MainFlowNode::SwitchToMainResources() {
+    if (!m_gameResources) return;
+    m_gameResources = false;
+    delete m_hud;
+    m_hud = nullptr;
+}
+
+// ---- gameplay host ----------------------------------------------------------
+
+void MainFlowNode::GetViewExtents(float& left, float& right, float& top, float& bottom) const {
+    if (!m_camera) {
+        left = right = top = bottom = 0.0f;
+        return;
+    }
+    const float(&e)[4] = m_camera->GetExtents();
+    left = e[0];
+    right = e[1];
+    top = e[2];
+    bottom = e[3];
+}
+
+void MainFlowNode::GetViewExtentsAtZ(float z, float& left, float& right) const {
+    left = right = 0.0f;
+    if (m_camera) m_camera->GetExtentsAtZ(z, left, right);
+}
+
+NuvVector3 MainFlowNode::GetCameraPosition() const {
+    return m_camera ? m_camera->GetEye() : NuvVector3{};
+}
+
+bool MainFlowNode::GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGameObject*& ground) const {
+    const UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr;
+    if (!u) return false;
+    const int state = u->GetState();
+    if (state != UnicornComponent::STATE_IDLE && state != UnicornComponent::STATE_RUNNING &&
+        state != UnicornComponent::STATE_GROUND_DASH)
+        return false;
+    ground = u->GetGroundObject();
+    if (!ground) return false;
+    u->GetGroundContact(point, normal);
+    return true;
+}
+
+QirGameObject* MainFlowNode::SpawnEffect(int, const NuvVector3&) {
+    // LATER: the effect pools are prepared with the effect models.
+    return nullptr;
+}
+
+void MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position, const NuvVector3& offset) {
+    SpawnEffect(effectId, NuvVector3{position.x + offset.x, position.y + offset.y, position.z + offset.z});
+}
+
+int MainFlowNode::GetWorldIndex() const {
+    return m_services.profile ? m_services.profile->GetWorld() : 0;
+}
+
+int MainFlowNode::GetPlayerTeam() const {
+    return m_services.profile ? m_services.profile->GetTeam() : 2;
+}
+
+bool MainFlowNode::IsBoostActive(int boostId) const {
+    return m_services.profile && m_services.profile->IsBoostEquipped(boostId);
+}

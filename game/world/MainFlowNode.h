@@ -1,0 +1,238 @@
+#pragma once
+// The flow node of the game itself: the main menu with its course, the
+// credits, the loading of a game, the boosts screen, play, pause, the
+// continue popup, the wish over and the results of up to four wishes. It owns
+// the world and the managers around it (course, camera, input, score) from
+// entering to leaving, keeps the game state (0..13, below) and advances
+// everything in fixed steps of 1/60 s.
+//
+//     MainFlowNode node(appTime, timeSource);      // registered by the game set-up
+//     node.SetServices(services);                  // optional: defaults to the application's
+//     node.OnEnter();                              // state 0, the main menu
+//     node.StartGame();                            // menu button
+//     node.Update(step);  node.Render();           // every frame
+//
+// States: 0 main menu, 1 credits, 2 game intro, 3 wish start, 4 loading to
+// the boosts screen, 5 boosts screen, 6 boosts accepted, 7 loading to play,
+// 8 play, 9 wish over, 10 wish results, 11 results after the fourth wish,
+// 12 back to the menu, 13 continue popup.
+//
+// Windows, leaderboards and analytics may be missing: each use is skipped.
+
+#include "GameplayHost.h"
+#include "IGameFlow.h"
+#include "NuvMath.h"
+#include "QirGameFlowNode.h"
+
+class GameCamera;
+class GameInput;
+class GameProfile;
+class GameReporting;
+class NuvControlActionManager;
+class NuvTouchController;
+class QirEventsManager;
+class QirGameObject;
+class QirHUDUpdater;
+class QirProfileStore;
+class QirWindowSystem;
+class ScoreTracker;
+class TerrainManager;
+class UnicornInputManager;
+
+class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow {
+    NUV_RUNTIME_TYPE(MainFlowNode, QirGameFlowNode)
+public:
+    enum State {
+        STATE_MAIN_MENU = 0,
+        STATE_CREDITS,
+        STATE_GAME_LOADING,
+        STATE_WISH_START,
+        STATE_LOADING_TO_BOOSTS,
+        STATE_BOOSTS,
+        STATE_BOOSTS_ACCEPTED,
+        STATE_LOADING_TO_PLAY,
+        STATE_PLAY,
+        STATE_WISH_OVER,
+        STATE_WISH_RESULTS,
+        STATE_FINAL_RESULTS,
+        STATE_BACK_TO_MENU,
+        STATE_CONTINUE,
+    };
+    static constexpr float kStep = 0.016666668f;
+    // A frame never simulates more than this (seconds): a stall is not caught up.
+    static constexpr float kMaxFrameTime = 0.25f;
+
+    // What the node works with; null members are taken from the application
+    // (and stay null without one).
+    // Seconds since the previous frame; tests give a fixed frame.
+    class FrameClock {
+    public:
+        virtual ~FrameClock() = default;
+        virtual float NextFrameSeconds() = 0;
+    };
+
+    struct Services {
+        QirEventsManager* hub = nullptr;
+        GameProfile* profile = nullptr;
+        QirProfileStore* store = nullptr;
+        QirWindowSystem* windows = nullptr;
+        NuvTouchController* touches = nullptr;
+        NuvControlActionManager* actions = nullptr;
+        GameReporting* reporting = nullptr;
+        float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
+        FrameClock* clock = nullptr;  // null: the delta of the frame's time step
+    };
+
+    MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource);
+    ~MainFlowNode() override;
+
+    void SetServices(const Services& services) { m_services = services; }
+
+    // Flow node.
+    void OnEnter() override;
+    void OnExit() override;
+    int Update(const NuvTimeStep& step) override;
+    void LateUpdate() override {}
+    void Render() override;
+    void Reset() override { m_restartRequest = true; }
+    void SetFlags(int mode, int bits) override;
+    void Pause() override;
+    void Resume() override;
+
+    // Script operations.
+    void StartGame();
+    void ContinueGame() { SetGameState(STATE_WISH_START); }
+    void ResumeGame();
+    void RequestExit() { m_exitRequest = true; }
+    void StartCredits();
+    void EndCredits();
+    void AcceptBoosts();
+    void ContinueYes();
+    void ContinueNo();
+    void RetryWish();
+    void PlayFourthWish();
+    void PlayNextWish() {}
+    void FinishGame();
+    int GetActiveWish() const { return m_wishesEnded; }
+    int GetWishScore(int wish) const;
+    int GetTotalScore(int n) const;
+    int GetRetryWishCost() const;
+    int GetTotalContinues() const;
+    bool GetShowFullIntro() const { return m_showFullIntro; }
+    void ClearShowFullIntro() { m_showFullIntro = false; }
+    void SetShowWorldSelect(bool show) { m_showWorldSelect = show; }
+    bool GetShowWorldSelect() const { return m_showWorldSelect; }
+
+    void SetGameState(int state);
+    int GetGameState() const { return m_state; }
+    bool IsInGame() const override { return m_state > STATE_CREDITS; }
+
+    // IGameFlow.
+    QirGameObject* SpawnEffect(int effectId, const NuvVector3& position) override;
+    void OfferContinue() override;
+    void CreateCompanion() override {}
+    void RemoveCompanion() override {}
+    GameCamera* GetGameCamera() override { return m_camera; }
+    TerrainManager* GetTerrainManager() override { return m_terrain; }
+
+    // GameplayHost.
+    void GetViewExtents(float& left, float& right, float& top, float& bottom) const override;
+    void GetViewExtentsAtZ(float z, float& left, float& right) const override;
+    NuvVector3 GetCameraPosition() const override;
+    QirGameObject* GetUnicornObject() const override { return m_unicorn; }
+    bool GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGameObject*& ground) const override;
+    void SpawnEffect(int effectId, const NuvVector3& position, const NuvVector3& offset) override;
+    int GetWorldIndex() const override;
+    int GetPlayerTeam() const override;
+    bool IsBoostActive(int boostId) const override;
+
+    // Inspection.
+    GameProfile* GetProfile() const { return m_services.profile; }
+    QirGameWorld* GetGameWorld() const { return m_world; }
+    ScoreTracker* GetScoreTracker() const { return m_score; }
+    UnicornInputManager* GetInputManager() const { return m_input; }
+    GameInput* GetGameInput() const { return m_gameInput; }
+    QirHUDUpdater* GetHUD() const { return m_hud; }
+    int GetContinues(int wish) const { return wish >= 0 && wish < 4 ? m_continues[wish] : 0; }
+    int GetWishCoins() const { return m_coinsThisWish; }
+    int GetWishPremium() const { return m_premiumThisWish; }
+    float GetAccumulator() const { return m_accumulator; }
+    float GetCountdown() const { return m_countdown; }
+    float GetResumeFreeze() const { return m_resumeFreeze; }
+    void EndResumeFreeze();
+    int GetLoadingPhase() const { return m_loadingPhase; }
+    int GetLoadingScreenFrames() const { return m_loadingScreenFrames; }
+    int GetStepCount() const { return m_stepCount; }
+    bool IsGameResourcesLoaded() const { return m_gameResources; }
+    float GetTimeScale() const { return m_timeScale; }
+
+private:
+    QirEventsManager* Hub() const { return m_services.hub; }
+    void Subscribe(bool add);
+    void RunStep();
+    void UpdateFrameActions(float dt);
+    void UpdateLoading();
+    void UpdateIntro();
+    void StopRun();
+    void ResetRun();
+    void CreateUnicorn(const NuvVector3& position);
+    void DestroyUnicorn();
+    void EnterMainMenu(int oldState);
+    void EnterCredits();
+    void EnterGameLoading();
+    void EnterWishStart(int oldState);
+    void EnterBoosts();
+    void EnterPlay(int oldState);
+    void EnterWishResults();
+    void SwitchToGameResources();
+    void SwitchToMainResources();
+    void OpenWindow(const char* name, bool foreground, int transition);
+    bool IsCurrentWindow(const char* name) const;
+    void ShowPauseButton(bool show);
+    bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
+    bool IsTutorialViewed() const;
+    bool IsBoostsUnlocked() const;
+    void LogEvent(const char* name, const char* parameter, float value, int parameterSet);
+
+    // Hub handlers.
+    void OnUnicornDied();
+    void OnPickupCollected(QirGameObject* object);
+    void OnTutorialCompleted(int kind);
+    void OnWishOver(int wish);
+    void OnGameObjectDestroyed(QirGameObject* object);
+
+    Services m_services;
+    bool m_restartRequest = false;
+    bool m_exitRequest = false;
+    int m_state = -1;
+    float m_countdown = 0.0f;
+    int m_phase = 0;
+    bool m_playTutorial = false;
+    float m_resumeFreeze = 0.0f;
+    bool m_showFullIntro = true;
+    float m_accumulator = 0.0f;
+    float m_timeScale = 1.0f;
+    bool m_pauseButtonPending = false;
+    int m_loadingPhase = 0;
+    int m_loadingScreenFrames = 0;
+    bool m_gameResources = false;
+    bool m_pendingWorld = false;
+
+    QirGameWorld* m_world = nullptr;
+    QirHUDUpdater* m_hud = nullptr;
+    TerrainManager* m_terrain = nullptr;
+    UnicornInputManager* m_input = nullptr;
+    GameCamera* m_camera = nullptr;
+    ScoreTracker* m_score = nullptr;
+    GameInput* m_gameInput = nullptr;
+    QirGameObject* m_unicorn = nullptr;
+
+    int m_wishesEnded = 0;
+    int m_continues[4] = {};
+    int m_coinsThisWish = 0;
+    int m_premiumThisWish = 0;
+    float m_startX = 0.0f;
+    float m_introShake[5] = {};
+    bool m_showWorldSelect = false;
+    int m_stepCount = 0;
+};

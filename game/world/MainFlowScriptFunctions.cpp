@@ -1,0 +1,62 @@
+#include "MainFlowScriptFunctions.h"
+
+#include "MainFlowNode.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvLuaTypeDatabase.h"
+#include "QirApplication.h"
+
+namespace {
+MainFlowNode* Game() {
+    QirApplication* application = QirApplication::Get();
+    NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
+    return flow ? dynamic_cast<MainFlowNode*>(flow->GetActiveNode()) : nullptr;
+}
+
+template <void (MainFlowNode::*Operation)()>
+void Call() {
+    if (MainFlowNode* game = Game()) (game->*Operation)();
+}
+
+int GAGetActiveWish() {
+    return Game() ? Game()->GetActiveWish() : 0;
+}
+bool GACanContinueGame() {
+    return GAGetActiveWish() < 3;
+}
+int GAGetWishScoreInt(int wish) {
+    return Game() ? Game()->GetWishScore(wish) : 0;
+}
+int GAGetTotalScoreInt() {
+    return Game() ? Game()->GetTotalScore(4) : 0;
+}
+bool GAIsInGame() {
+    return Game() && Game()->IsInGame();
+}
+
+template <class F>
+void Register(const char* name, const char* result, const char* arguments, F function) {
+    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
+}
+}  // namespace
+
+void RegisterMainFlowScriptFunctions() {
+    Register("GAStartGame", "void", "", &Call<&MainFlowNode::StartGame>);
+    Register("GABoostsContinue", "void", "", &Call<&MainFlowNode::AcceptBoosts>);
+    Register("GAContinueYes", "void", "", &Call<&MainFlowNode::ContinueYes>);
+    Register("GAContinueNo", "void", "", &Call<&MainFlowNode::ContinueNo>);
+    Register("GAContinueGame", "void", "", &Call<&MainFlowNode::ContinueGame>);
+    Register("GAGoToGoalScreen", "void", "", &Call<&MainFlowNode::FinishGame>);
+    Register("GAExitGame", "void", "", &Call<&MainFlowNode::RequestExit>);
+    Register("GAResumeGame", "void", "", &Call<&MainFlowNode::ResumeGame>);
+    Register("GARetryWish", "void", "", &Call<&MainFlowNode::RetryWish>);
+    Register("GAPlayFourthWish", "void", "", &Call<&MainFlowNode::PlayFourthWish>);
+    Register("GAPlayNextWish", "void", "", &Call<&MainFlowNode::PlayNextWish>);
+    Register("GAStartCreditsSequence", "void", "", &Call<&MainFlowNode::StartCredits>);
+    Register("GAEndCreditsSequence", "void", "", &Call<&MainFlowNode::EndCredits>);
+    Register("GAGetActiveWish", "int", "", &GAGetActiveWish);
+    Register("GACanContinueGame", "bool", "", &GACanContinueGame);
+    Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
+    Register("GAGetTotalScoreInt", "int", "", &GAGetTotalScoreInt);
+    Register("GAIsInGame", "bool", "", &GAIsInGame);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Keeps the in-game HUD of the window "GameWindow" in step with the game:
+// the score, the coins and premium currency, the pause button, the start,
+// death and game-over popups, the control prompts and the pickup score popup.
+// Nodes are looked up by path below the window's root at each use, so a node
+// the window lacks is skipped.
+//
+//     QirHUDUpdater hud(flowNode, hub, windowSystem);   // when the game resources load
+//     hud.Step(context, 1.0f / 60.0f);                   // every simulation step
+
+#include "NuvString.h"
+
+class MainFlowNode;
+class NuvUINode;
+class QirEventsManager;
+class QirWindowSystem;
+struct QirGameWorldContext;
+
+class QirHUDUpdater {
+public:
+    // All borrowed; the window is "RootMenuWindow/GameWindow".
+    QirHUDUpdater(MainFlowNode* node, QirEventsManager* hub, QirWindowSystem* windows);
+    ~QirHUDUpdater();
+    QirHUDUpdater(const QirHUDUpdater&) = delete;
+    QirHUDUpdater& operator=(const QirHUDUpdater&) = delete;
+
+    void Step(QirGameWorldContext* context, float dt);
+    void RefreshCurrencyTexts();
+    void RefreshScoreText();
+    void PulseCurrency() { RefreshCurrencyTexts(); }
+    void SetPauseButtonShown(bool shown);
+
+    // The node at the path below the HUD window's root, or null.
+    NuvUINode* Find(const char* path) const;
+    // Texts as last written, for inspection: score, coins, premium, pickup.
+    const NuvString& GetScoreText() const { return m_scoreText; }
+    const NuvString& GetCoinsText() const { return m_coinsText; }
+    const NuvString& GetPickupText() const { return m_pickupText; }
+    const NuvString& GetPickupMultiplierText() const { return m_pickupMultiplierText; }
+    const NuvString& GetLastPopup() const { return m_lastPopup; }
+    bool ArePromptsShown() const { return m_promptsShown; }
+    float GetBurstTimer() const { return m_burstTimer; }
+
+    // Hub handlers.
+    void OnGameIntroStarted();
+    void OnWishStarted(int wish);
+    void OnWishOver(int wish);
+    void OnGameStarted();
+    void OnScoreChanged(int now, int old, int multiplier, bool popup);
+    void OnCurrencyChanged(int) { PulseCurrency(); }
+    void OnInputSchemeChanged();
+    void OnGameResumed() { ShowPopup("Node_Popups/popups/resume_countdown", "resume_countdown"); }
+    void OnUIAnimationFinished(const NuvUINode* node, const NuvString& name);
+
+private:
+    NuvUINode* Root() const;
+    void SetText(const char* path, const NuvString& text);
+    void SetVisible(const char* path, bool visible);
+    void ShowPopup(const char* path, const char* animation);
+    void LabelPrompts();
+    void Subscribe(bool add);
+
+    MainFlowNode* m_node;
+    QirEventsManager* m_hub;
+    QirWindowSystem* m_windows;
+    float m_burstTimer = 0.0f;
+    bool m_promptsShown = true;
+    int m_promptsScoreMark = 0;
+    NuvString m_scoreText, m_coinsText, m_pickupText, m_pickupMultiplierText, m_lastPopup;
+};

@@ -1,0 +1,125 @@
+#include "UnicornInputManager.h"
+
+#include "EventLink.h"
+#include "GameInput.h"
+#include "NuvControlActionManager.h"
+#include "QirEventsManager.h"
+#include "QirGameObject.h"
+#include "QirProfileStore.h"
+#include "UnicornComponent.h"
+
+namespace {
+const int kActionJump = 0;
+const int kActionDash = 1;
+}  // namespace
+
+UnicornInputManager::UnicornInputManager(QirGameWorld* world, GameCamera* camera, QirEventsManager* hub)
+    : m_world(world), m_camera(camera), m_hub(hub) {
+    Subscribe(true);
+}
+
+UnicornInputManager::~UnicornInputManager() {
+    Subscribe(false);
+}
+
+void UnicornInputManager::Subscribe(bool add) {
+    if (!m_hub) return;
+    // The hub's WishEnded is the start of a wish's play, WishLost its end,
+    // RunIntroEnded a restart.
+    LinkEvent(add, m_hub->WishEnded, this, &UnicornInputManager::OnEnableWish);
+    LinkEvent(add, m_hub->WishLost, this, &UnicornInputManager::OnDisableWish);
+    LinkEvent(add, m_hub->RunIntroEnded, this, &UnicornInputManager::OnDisable);
+    LinkEvent(add, m_hub->CreditsStarted, this, &UnicornInputManager::OnEnable);
+    LinkEvent(add, m_hub->CreditsEnded, this, &UnicornInputManager::OnDisable);
+}
+
+void UnicornInputManager::SetSources(GameInput* touches, NuvControlActionManager* actions,
+                                     float screenWidth) {
+    m_touches = touches;
+    m_actions = actions;
+    m_screenWidth = screenWidth;
+}
+
+void UnicornInputManager::LoadInputScheme(QirProfileStore* store) {
+    if (!store) return;
+    SetScheme(store->GetBool(NuvString("input_scheme_regular")),
+              store->GetBool(NuvString("onscreen_controls")));
+}
+
+void UnicornInputManager::NotifySchemeChanged() {
+    if (m_hub) m_hub->InputSchemeRefreshed.Fire();
+}
+
+UnicornInputManager::Action UnicornInputManager::ReadAction(int action) const {
+    Action state;
+    if (!m_actions || action >= m_actions->GetActionCount()) return state;
+    const NuvControllerButton& value = m_actions->GetActionValue(0, action);
+    auto magnitude = [](int32_t v) { return v < 0 ? -v : v; };
+    state.down = magnitude(value.current) > value.threshold;
+    state.pressed = state.down && !(magnitude(value.previous) > value.threshold);
+    return state;
+}
+
+int UnicornInputManager::ComputeCommand(int unicornState, Action jumpAction, Action dashAction,
+                                        bool& dashHeld) {
+    bool jumpPresent = false, dashPresent = false;
+    if (m_touches) {
+        for (const NuvTouchEvent& touch : m_touches->GetActiveTouches()) {
+            // Each record is taken once: later steps copy it empty.
+            const NuvTouchEvent copy = NuvTouchEvent::CopyLocked(touch);
+            if (copy.GetSamples().empty()) continue;
+            const float x = copy.GetSamples().back().x;  // the touch-down point
+            const bool left = x < m_screenWidth * 0.5f;
+            (left != m_swapped ? jumpPresent : dashPresent) = true;
+        }
+    }
+    if (!jumpPresent) m_jumpHeld = false;
+    if (!dashPresent) m_dashHeld = false;
+
+    const bool dash = dashAction.pressed || (dashPresent && !m_dashHeld);
+    const bool jump = jumpAction.pressed || (jumpPresent && !m_jumpHeld);
+    const bool jumpDown = jumpAction.down || m_jumpHeld;
+    dashHeld = dashAction.down || m_dashHeld;
+    m_jumpHeld = jumpPresent;
+    m_dashHeld = dashPresent;
+
+    if (dash) return COMMAND_DASH;
+    switch (unicornState) {
+        case UnicornComponent::STATE_GLIDING:
+        case UnicornComponent::STATE_FLYING:
+            return jumpDown ? COMMAND_NONE : COMMAND_RELEASE_FLIGHT;
+        case UnicornComponent::STATE_JUMPING:
+            return jumpDown ? COMMAND_NONE : COMMAND_RELEASE_JUMP;
+        default:
+            return jump ? COMMAND_JUMP : COMMAND_NONE;
+    }
+}
+
+void UnicornInputManager::Update(QirGameWorldContext*, float) {
+    if (!m_enabled || !m_unicorn) return;
+    UnicornComponent* unicorn = m_unicorn->GetComponent<UnicornComponent>();
+    if (!unicorn) return;
+    bool dashHeld = false;
+    const int command =
+        ComputeCommand(unicorn->GetState(), ReadAction(kActionJump), ReadAction(kActionDash), dashHeld);
+    unicorn->SetDashHeld(dashHeld);
+    switch (command) {
+        case COMMAND_DASH:
+            if (unicorn->CanDash()) unicorn->Dash(false);
+            break;
+        case COMMAND_JUMP:
+            if (unicorn->CanJump())
+                unicorn->Jump();
+            else if (unicorn->CanFly())
+                unicorn->Fly();
+            break;
+        case COMMAND_RELEASE_JUMP:
+            unicorn->ReleaseJump();
+            break;
+        case COMMAND_RELEASE_FLIGHT:
+            unicorn->StopGliding();
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Turns the touches that are down and the game's jump and dash actions into
+// one command for the unicorn per simulation step. A touch counts on the
+// side of the screen where it went down, in the one step that first sees it;
+// a held finger keeps jumping or dashing only through the mapped actions
+// (SP_JUMP, SP_DASH). The regular scheme jumps on the left half and dashes on
+// the right; the swapped scheme exchanges them.
+//
+//     UnicornInputManager input(world, camera, hub);
+//     input.SetSources(&gameInput, gameActions, screenWidth);
+//     input.Bind(unicorn);                   // after LoadInputScheme
+//     input.Update(context, 1.0f / 60.0f);   // once per step while not frozen
+
+#include "NuvEvent.h"
+
+class GameCamera;
+class GameInput;
+class NuvControlActionManager;
+class QirEventsManager;
+class QirGameObject;
+class QirGameWorld;
+class QirProfileStore;
+struct QirGameWorldContext;
+
+class UnicornInputManager {
+public:
+    enum Command {
+        COMMAND_NONE = 0,
+        COMMAND_DASH = 1,
+        COMMAND_JUMP = 2,
+        COMMAND_RELEASE_JUMP = 3,
+        COMMAND_RELEASE_FLIGHT = 4
+    };
+
+    // hub: where the enabling events come from and the scheme change goes
+    // (null: none).
+    UnicornInputManager(QirGameWorld* world, GameCamera* camera, QirEventsManager* hub);
+    ~UnicornInputManager();
+    UnicornInputManager(const UnicornInputManager&) = delete;
+    UnicornInputManager& operator=(const UnicornInputManager&) = delete;
+
+    // Where touches and actions come from; any may be null. screenWidth in pixels.
+    void SetSources(GameInput* touches, NuvControlActionManager* actions, float screenWidth);
+
+    // Swapped = not "input_scheme_regular"; on-screen controls =
+    // "onscreen_controls" (null store: the regular scheme with controls).
+    void LoadInputScheme(QirProfileStore* store);
+    void SetScheme(bool regular, bool onscreenControls) {
+        m_swapped = !regular;
+        m_onscreenControls = onscreenControls;
+    }
+    void NotifySchemeChanged();
+    void Bind(QirGameObject* unicorn) { m_unicorn = unicorn; }
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+
+    // The step's command, given to the bound unicorn while enabled.
+    void Update(QirGameWorldContext* context, float dt);
+    // An input action's edge and level in one step.
+    struct Action {
+        bool pressed = false;  // down now, not down the step before
+        bool down = false;
+    };
+    // The command for the unicorn's state from the touches and the two
+    // actions; updates the held sides. dashHeld: the unicorn's dash-held flag.
+    int ComputeCommand(int unicornState, Action jumpAction, Action dashAction, bool& dashHeld);
+    // SP_JUMP (0) or SP_DASH (1) of the first controller, from the action manager.
+    Action ReadAction(int action) const;
+
+    bool IsEnabled() const { return m_enabled; }
+    bool IsSwapped() const { return m_swapped; }
+    bool HasOnscreenControls() const { return m_onscreenControls; }
+    QirGameObject* GetUnicorn() const { return m_unicorn; }
+
+private:
+    void OnEnable() { m_enabled = true; }
+    void OnEnableWish(int) { m_enabled = true; }
+    void OnDisable() { m_enabled = false; }
+    void OnDisableWish(int) { m_enabled = false; }
+    void Subscribe(bool add);
+
+    QirGameWorld* m_world;
+    GameCamera* m_camera;
+    QirEventsManager* m_hub;
+    GameInput* m_touches = nullptr;
+    NuvControlActionManager* m_actions = nullptr;
+    float m_screenWidth = 0.0f;
+    QirGameObject* m_unicorn = nullptr;
+    bool m_swapped = false;
+    bool m_onscreenControls = true;
+    bool m_enabled = false;
+    bool m_jumpHeld = false;
+    bool m_dashHeld = false;
+};

@@ -1,0 +1,153 @@
+// The main flow node's frame and its game rules: fixed steps with the
+// remainder carried and a cap after a stall, the freeze after a pause, the
+// return to the menu, pickups by kind, the retry cost and the game's end.
+#include <gtest/gtest.h>
+
+#include "ObjectKindDefinition.h"
+#include "PropComponent.h"
+#include "WholeGameHarness.h"
+
+namespace {
+class MainFlowNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IGameFlow::SetActive(nullptr);
+        game.node.OnEnter();
+    }
+    // One frame of the given length; the simulation steps it ran.
+    int Frame(float seconds) {
+        game.clock.seconds = seconds;
+        const int before = game.node.GetStepCount();
+        game.node.Update(NuvTimeStep{});
+        return game.node.GetStepCount() - before;
+    }
+    QirGameObject* Pickup(int kind) {
+        QirGameObject* object =
+            QirCreateObject(game.node.GetGameWorld() ? game.node.GetGameWorld()->GetContext() : nullptr);
+        if (object) QirCreateComponent<PropComponent>(object, kind);
+        return object;
+    }
+    // Straight into play of the first wish.
+    void Play() {
+        game.node.StartGame();
+        for (int i = 0; i < 200 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+            if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+            Frame(MainFlowNode::kStep);
+        }
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    }
+
+    wholegame::WholeGame game;
+};
+}  // namespace
+
+TEST_F(MainFlowNodeTest, FixedStepsCarryTheRemainderAndCapAStall) {
+    const float step = MainFlowNode::kStep;
+    struct Case {
+        float frame;
+        int steps;
+    };
+    // Exactly one step of time runs nothing (strictly greater); the rest is carried.
+    const Case cases[] = {{step, 0}, {step, 1}, {step, 1}, {step * 2.5f, 3}, {0.0f, 0}, {5.0f, 15}};
+    for (const Case& c : cases) EXPECT_EQ(Frame(c.frame), c.steps) << c.frame;
+    EXPECT_LE(game.node.GetAccumulator(), step);
+
+    // The credits run at half speed.
+    game.node.StartCredits();
+    EXPECT_EQ(game.node.GetTimeScale(), 0.5f);
+    int steps = 0;
+    for (int i = 0; i < 60; ++i) steps += Frame(step);
+    EXPECT_NEAR(steps, 30, 1);
+    game.node.EndCredits();
+    EXPECT_EQ(game.node.GetTimeScale(), 1.0f);
+}
+
+TEST_F(MainFlowNodeTest, AFreezeStopsTheStepsButNotTheFrameActions) {
+    Play();
+    game.node.SetFlags(1, 1);  // the pause's freeze
+    EXPECT_NE(game.node.GetResumeFreeze(), 0.0f);
+    const float accumulator = game.node.GetAccumulator();
+    EXPECT_EQ(Frame(0.1f), 0);
+    EXPECT_EQ(game.node.GetAccumulator(), accumulator);
+    game.node.EndResumeFreeze();
+    EXPECT_GT(Frame(0.1f), 0);
+}
+
+TEST_F(MainFlowNodeTest, ExitReturnsToTheMenuOnTheTwelfthFrame) {
+    Play();
+    game.node.RequestExit();
+    Frame(MainFlowNode::kStep);
+    EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_BACK_TO_MENU);
+    EXPECT_EQ(game.node.GetLoadingScreenFrames(), 1);
+    for (int frame = 2; frame <= 12; ++frame) {
+        Frame(MainFlowNode::kStep);
+        EXPECT_EQ(game.node.IsGameResourcesLoaded(), frame < 10) << frame;
+        EXPECT_EQ(game.node.GetGameState() == MainFlowNode::STATE_MAIN_MENU, frame == 12) << frame;
+    }
+}
+
+TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {
+    GameProfile& profile = game.course.profile;
+    const int coins = profile.GetCurrency();
+    const int premium = profile.GetPremiumCurrency();
+    Play();
+    struct Case {
+        bool doubler;
+        int kind;
+        int wishCoins, wishPremium;
+    };
+    const Case cases[] = {{false, kKindCrystal, 1, 0},
+                          {true, kKindCrystal, 3, 0},
+                          {true, kKindPremiumCrystal, 3, 1},
+                          {false, kKindFairy, 3, 1}};
+    for (const Case& c : cases) {
+        profile.SetCoinDoubler(c.doubler);
+        game.course.hub.ObjectCollected.Fire(Pickup(c.kind));
+        EXPECT_EQ(game.node.GetWishCoins(), c.wishCoins) << c.kind;
+        EXPECT_EQ(game.node.GetWishPremium(), c.wishPremium) << c.kind;
+    }
+    EXPECT_EQ(game.counts["fairy"], 1);
+    EXPECT_EQ(profile.GetCurrency(), coins);  // coins wait for the results
+    EXPECT_EQ(profile.GetPremiumCurrency(), premium + 1);
+    EXPECT_TRUE(profile.IsDirty());
+
+    // The wish ends: its coins reach the profile and are saved with the results.
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+        Frame(MainFlowNode::kStep);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+    EXPECT_EQ(profile.GetCurrency(), coins + 3);
+    EXPECT_FALSE(profile.IsDirty());
+
+    // During the credits a pickup changes nothing.
+    game.node.RequestExit();
+    for (int i = 0; i < 12; ++i) Frame(MainFlowNode::kStep);
+    game.node.StartCredits();
+    const int before = game.node.GetWishCoins();
+    game.course.hub.ObjectCollected.Fire(Pickup(kKindCrystal));
+    EXPECT_EQ(game.node.GetWishCoins(), before);
+}
+
+TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
+    GameProfile& profile = game.course.profile;
+    profile.AddCurrency(1000 - profile.GetCurrency());
+    Play();
+    game.course.hub.UnicornDied.Fire();
+    EXPECT_EQ(game.node.GetActiveWish(), 1);
+    EXPECT_EQ(game.node.GetRetryWishCost(), 100);
+    game.node.RetryWish();
+    EXPECT_EQ(profile.GetCurrency(), 900);
+    EXPECT_EQ(game.node.GetActiveWish(), 0);
+    game.course.hub.UnicornDied.Fire();
+    EXPECT_EQ(game.node.GetRetryWishCost(), 150);
+    game.node.RetryWish();
+    EXPECT_EQ(profile.GetCurrency(), 750);
+    game.course.hub.UnicornDied.Fire();
+    game.course.hub.UnicornDied.Fire();
+    EXPECT_EQ(game.node.GetRetryWishCost(), 200);
+    // Spending never goes below zero.
+    profile.AddCurrency(50 - profile.GetCurrency());
+    game.node.RetryWish();
+    EXPECT_EQ(profile.GetCurrency(), 0);
+    EXPECT_EQ(game.node.GetTotalContinues(), 3);
+}

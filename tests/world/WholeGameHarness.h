@@ -1,0 +1,268 @@
+// A whole game without a window: the shipped bundle, a fresh profile, the
+// main flow node on a fixed frame clock (exactly one simulation step per
+// frame after the first), a seeded C generator, touches from a script, and
+// doubles that record what the game reports to the leaderboards and the
+// analytics layer. The menu buttons a player would press are pressed by the
+// harness as the states come up: play, accept the boosts, refuse (or take) a
+// continue, the next wish, the goal screen and the exit to the menu.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameReporting.h"
+#include "MainFlowNode.h"
+#include "NuvFilePath.h"
+#include "NuvTouchController.h"
+#include "PlatformDefinition.h"
+#include "PlatformNameTable.h"
+#include "ScoreTracker.h"
+#include "TerrainManager.h"
+#include "UnicornFixture.h"
+#include "WorldEnvironment.h"
+
+namespace wholegame {
+
+class RecordingReporting : public GameReporting {
+public:
+    void SubmitScore(int board, int score) override {
+        calls.push_back("submit " + std::to_string(board) + " " + std::to_string(score));
+    }
+    void RemoveUncommittedScores() override { calls.push_back("withdraw"); }
+    void RequestTopScores(int board) override { calls.push_back("top " + std::to_string(board)); }
+    void LogEvent(const char* name, const char* parameter, float value, int set) override {
+        std::ostringstream line;
+        line << "log " << name << " " << parameter << " " << value << " " << set;
+        calls.push_back(line.str());
+    }
+    std::vector<std::string> calls;
+};
+
+class FixedClock : public MainFlowNode::FrameClock {
+public:
+    float NextFrameSeconds() override { return seconds; }
+    float seconds = MainFlowNode::kStep;
+};
+
+// One scripted input: at a simulation step, a touch going down or up on a side.
+struct ScriptEvent {
+    int step = 0;
+    bool down = true;
+    bool left = true;
+};
+
+// "<step> down|up left|right" lines; '#' starts a comment.
+inline std::vector<ScriptEvent> ParseScript(const std::string& text) {
+    std::vector<ScriptEvent> events;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ScriptEvent e;
+        std::string what, side;
+        if (!(fields >> e.step >> what >> side)) continue;
+        e.down = what == "down";
+        e.left = side == "left";
+        events.push_back(e);
+    }
+    return events;
+}
+
+struct Options {
+    std::vector<ScriptEvent> script;
+    unsigned seed = 1234;
+    bool tutorialViewed = false;
+    bool takeFirstContinue = false;
+    int maxFrames = 60 * 60 * 6;
+};
+
+class WholeGame {
+public:
+    static constexpr float kWidth = 1024.0f;
+
+    WholeGame() : course() {
+        MainFlowNode::Services services;
+        services.hub = &course.hub;
+        services.profile = &course.profile;
+        services.store = course.store.get();
+        services.touches = &touches;
+        services.reporting = &reporting;
+        services.screenWidth = kWidth;
+        services.clock = &clock;
+        node.SetServices(services);
+        Record(true);
+    }
+    ~WholeGame() {
+        node.OnExit();
+        Record(false);
+    }
+
+    // Plays from the main menu to the main menu again; the summary of the game.
+    std::string Play(const Options& options) {
+        IGameFlow::SetActive(nullptr);
+        std::srand(options.seed);
+        if (options.tutorialViewed) course.profile.SetTutorialViewed(true);
+        node.OnEnter();
+        ReadCollision();
+        node.Update(NuvTimeStep{});
+        node.StartGame();
+        size_t next = 0;
+        bool finished = false;
+        for (int frame = 0; frame < options.maxFrames && !finished; ++frame) {
+            while (next < options.script.size() && options.script[next].step <= node.GetStepCount())
+                Touch(options.script[next++]);
+            node.Update(NuvTimeStep{});
+            ++frames;
+            switch (node.GetGameState()) {
+                case MainFlowNode::STATE_BOOSTS:
+                    node.AcceptBoosts();
+                    break;
+                case MainFlowNode::STATE_CONTINUE:
+                    if (options.takeFirstContinue && node.GetTotalContinues() == 0)
+                        node.ContinueYes();
+                    else
+                        node.ContinueNo();
+                    break;
+                case MainFlowNode::STATE_WISH_RESULTS:
+                case MainFlowNode::STATE_FINAL_RESULTS:
+                    if (node.GetCountdown() > 0.0f) break;
+                    if (node.GetActiveWish() < 3) {
+                        node.ContinueGame();
+                    } else {
+                        node.FinishGame();
+                        node.RequestExit();
+                    }
+                    break;
+                case MainFlowNode::STATE_MAIN_MENU:
+                    finished = frame > 0 && node.GetActiveWish() > 0;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return Summary(finished);
+    }
+
+    // Touches for the scripted inputs (ids per side).
+    void Touch(const ScriptEvent& e) {
+        NuvTouchEventList list;
+        const uintptr_t id = e.left ? 11 : 12;
+        list.push_back(NuvTouchEvent(id, NuvTouchSample{0.0, e.left ? 100.0f : kWidth - 100.0f, 300.0f, 0}));
+        if (e.down)
+            touches.OnTouchesBegan.Fire(list);
+        else
+            touches.OnTouchesEnded.Fire(list);
+    }
+
+    std::string Summary(bool finished) const {
+        std::ostringstream out;
+        out << "finished " << finished << "\n";
+        for (const Wish& w : wishes)
+            out << "wish " << w.index << " score " << w.score << " distance " << w.distance << " coins "
+                << w.coins << " premium " << w.premium << "\n";
+        for (const auto& [name, count] : counts) out << "event " << name << " " << count << "\n";
+        for (const std::string& call : reporting.calls) out << call << "\n";
+        out << "game_ended " << gameEndedScore << " " << gameEndedDistance << "\n";
+        return out.str();
+    }
+
+    unicorntest::Course course;
+    NuvTouchController touches;
+    RecordingReporting reporting;
+    FixedClock clock;
+    MainFlowNode node{nullptr, nullptr};
+    struct Wish {
+        int index, score, distance, coins, premium;
+    };
+    std::vector<Wish> wishes;
+    std::map<std::string, int> counts;
+    int gameEndedScore = -1, gameEndedDistance = -1;
+    int frames = 0;
+
+private:
+    void ReadCollision() {
+        TerrainManager* terrain = node.GetTerrainManager();
+        if (!terrain) return;
+        const char* folder = GetWorldEnvironment(course.profile.GetWorld())->environmentFolder;
+        for (int i = 0; i < kPlatformNameCount; ++i) {
+            const std::string path =
+                std::string("fs:") + folder + "_platforms/" + GetPlatformName(i)->name + ".dae.xml";
+            if (PlatformDefinition* piece = terrain->GetPlatformDefinition(GetPlatformName(i)->name))
+                piece->ParseCollisionFile(NuvFilePath(path.c_str()));
+        }
+    }
+    void Count(const char* name) { ++counts[name]; }
+    void OnResults(int wish) {
+        const ScoreTracker* score = node.GetScoreTracker();
+        wishes.push_back({wish, node.GetWishScore(wish), score ? int(score->GetWishDistance(wish)) : 0,
+                          node.GetWishCoins(), node.GetWishPremium()});
+    }
+    void OnGameEnded(int score, int distance) {
+        gameEndedScore = score;
+        gameEndedDistance = distance;
+    }
+#define WHOLE_GAME_EVENTS(X)                                                          \
+    X(UnicornJumped, "jump")                                                          \
+    X(UnicornDashed, "dash")                                                          \
+    X(FairyCollected, "fairy") X(HoopJumped, "hoop") X(StarDashed, "star")            \
+        X(WishEndedOnPlatform, "death_platform") X(WishEndedByFall, "death_fall")     \
+            X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")       \
+                X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started") \
+                    X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
+#define WHOLE_GAME_HANDLER(member, name) \
+    void On##member() {                  \
+        Count(name);                     \
+    }
+    WHOLE_GAME_EVENTS(WHOLE_GAME_HANDLER)
+    void OnCurrency(int) {
+        Count("currency");
+    }
+    void OnWishStarted(int) {
+        Count("wish_started");
+    }
+    void OnWishOver(int) {
+        Count("wish_over");
+    }
+    void OnScore(int, int, int, bool) {
+        Count("score_changed");
+    }
+
+    void Record(bool add) {
+        QirEventsManager& hub = course.hub;
+#define WHOLE_GAME_LINK(member, name)                       \
+    if (add)                                                \
+        hub.member.AddMethod(this, &WholeGame::On##member); \
+    else                                                    \
+        hub.member.RemoveMethod(this, &WholeGame::On##member);
+        WHOLE_GAME_EVENTS(WHOLE_GAME_LINK)
+        if (add) {
+            hub.CurrencyCollected.AddMethod(this, &WholeGame::OnCurrency);
+            hub.WishEnded.AddMethod(this, &WholeGame::OnWishStarted);
+            hub.WishLost.AddMethod(this, &WholeGame::OnWishOver);
+            hub.ScoreChanged.AddMethod(this, &WholeGame::OnScore);
+            hub.WishResultsShown.AddMethod(this, &WholeGame::OnResults);
+            hub.GameEnded.AddMethod(this, &WholeGame::OnGameEnded);
+        } else {
+            hub.CurrencyCollected.RemoveMethod(this, &WholeGame::OnCurrency);
+            hub.WishEnded.RemoveMethod(this, &WholeGame::OnWishStarted);
+            hub.WishLost.RemoveMethod(this, &WholeGame::OnWishOver);
+            hub.ScoreChanged.RemoveMethod(this, &WholeGame::OnScore);
+            hub.WishResultsShown.RemoveMethod(this, &WholeGame::OnResults);
+            hub.GameEnded.RemoveMethod(this, &WholeGame::OnGameEnded);
+        }
+    }
+};
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace wholegame
