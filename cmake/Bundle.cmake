@@ -121,3 +121,24 @@ add_custom_command(OUTPUT ${level_outputs}
   COMMENT "Level sections and platform collision files" VERBATIM)
 add_custom_target(zov_levels DEPENDS ${level_outputs})
 add_dependencies(zov_bundle zov_levels)
+
+# The unicorn's part models and animation data, the game's camera models and
+# the effect models come from the unicorn tool (tools/zovunicorn.cpp); two
+# effect files stand for the effect table's models here.
+set(unicorn_outputs
+  ${ZOV_BUNDLE_DIR}/characters/animation/unicorn_animation_defanim.bin
+  ${ZOV_BUNDLE_DIR}/characters/unicorn/wings_crystal
+  ${ZOV_BUNDLE_DIR}/game_camera ${ZOV_BUNDLE_DIR}/menu_camera
+  ${ZOV_BUNDLE_DIR}/menu_camera_animation ${ZOV_BUNDLE_DIR}/menu_camera_animation_defanim
+  ${ZOV_BUNDLE_DIR}/dash_effect_camp ${ZOV_BUNDLE_DIR}/score_sparkles_defanim)
+foreach(part IN ITEMS body horn mane trail)
+  foreach(look IN ITEMS camp metal crystal)
+    list(APPEND unicorn_outputs ${ZOV_BUNDLE_DIR}/characters/unicorn/${part}_${look})
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${unicorn_outputs}
+  COMMAND zovunicorn ${ZOV_BUNDLE_DIR}
+  DEPENDS zovunicorn
+  COMMENT "Unicorn models, animation data, camera and effect models" VERBATIM)
+add_custom_target(zov_unicorn DEPENDS ${unicorn_outputs})
+add_dependencies(zov_bundle zov_unicorn)

@@ -32,6 +32,11 @@
 #include "QirSponsorPromotion.h"
 #include "ShadowComponent.h"
 #include "TerrainComponent.h"
+#include "CameraFollowComponent.h"
+#include "ObjectFollowComponent.h"
+#include "UnicornAnimationComponent.h"
+#include "UnicornComponent.h"
+#include "UnicornRenderableComponent.h"
 
 namespace {
 
@@ -44,7 +49,7 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<QirDaxonAnimationComponent>("QirDaxonAnimationComponent", 512, 4, 0),
         QirPoolRow::Of<QirBox2DPhysicsComponent>("QirBox2DPhysicsComponent", 128, 1, 0),
         // LATER: the gameplay components still pending, each as its class lands.
-        QirPoolRow::Pending("UnicornComponent", 1, 2, 0),
+        QirPoolRow::Of<UnicornComponent>("UnicornComponent", 1, 2, 0),
         QirPoolRow::Of<OffscreenDestroyComponent>("OffscreenDestroyComponent", 128, 5, 0),
         QirPoolRow::Of<OffscreenDestroyComponent2>("OffscreenDestroyComponent2", 16, 6, 0),
         QirPoolRow::Of<OnscreenActivateComponent>("OnscreenActivateComponent", 128, 7, 0),
@@ -57,18 +62,18 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<PickupComponent>("PickupComponent", 128, 0, 0),
         QirPoolRow::Pending("VacuumComponent", 128, 11, 0),
         QirPoolRow::Of<TerrainComponent>("TerrainComponent", 128, 15, 0),
-        QirPoolRow::Pending("CameraFollowComponent", 16, 12, 0),
+        QirPoolRow::Of<CameraFollowComponent>("CameraFollowComponent", 16, 12, 0),
         QirPoolRow::Pending("BGTileComponent", 32, 13, 0),
         QirPoolRow::Of<BarrierComponent>("BarrierComponent", 1, 14, 0),
         QirPoolRow::Of<LinearVelocityComponent>("LinearVelocityComponent", 32, 16, 0),
         QirPoolRow::Of<DestroyOnAnimationEndComponent>("DestroyOnAnimationEndComponent", 128, 22, 0),
         QirPoolRow::Of<MovementAToBComponent>("MovementAToBComponent", 16, 23, 0),
-        QirPoolRow::Pending("ObjectFollowComponent", 64, 17, 0),
+        QirPoolRow::Of<ObjectFollowComponent>("ObjectFollowComponent", 64, 17, 0),
         QirPoolRow::Pending("TrailComponent", 16, 18, 2),
         QirPoolRow::Pending("LifetimeComponent", 128, 19, 0),
         QirPoolRow::Pending("GhostTrailComponent", 16, 21, 3),
-        QirPoolRow::Pending("UnicornRenderableComponent", 128, 26, 4),
-        QirPoolRow::Pending("UnicornAnimationComponent", 128, 3, 0),
+        QirPoolRow::Of<UnicornRenderableComponent>("UnicornRenderableComponent", 128, 26, 4),
+        QirPoolRow::Of<UnicornAnimationComponent>("UnicornAnimationComponent", 128, 3, 0),
         QirPoolRow::Pending("DistanceActivationComponent", 32, 20, 0),
         QirPoolRow::Of<PropComponent>("PropComponent", 256, 0, 0),
         QirPoolRow::Of<EffectComponent>("EffectComponent", 128, 0, 0),

@@ -102,4 +102,12 @@ constexpr size_t kName = 0, kSystemName = 16, kType = 24, kPerCycle = 28, kSurfa
                  kAngles = 56, kBox = 72, kNode = 84, kSize = 88;
 }
 
+// Camera record (element of the cameras array): the node whose rest matrix
+// places it, the vertical field of view in degrees, the clip distances and
+// two matrices the renderer does not read.
+namespace Camera {
+constexpr size_t kNode = 12, kFieldOfView = 28, kNear = 36, kFar = 40, kFirstMatrix = 60, kSecondMatrix = 124,
+                 kSize = 188;
+}
+
 }  // namespace GryContainerLayout

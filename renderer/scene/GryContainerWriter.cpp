@@ -58,6 +58,11 @@ int GryContainerWriter::AddEmitter(const EmitterDesc& emitter) {
     return int(m_emitters.size() - 1);
 }
 
+int GryContainerWriter::AddCamera(int node, float fieldOfView, float nearPlane, float farPlane) {
+    m_cameras.push_back({node, fieldOfView, nearPlane, farPlane});
+    return int(m_cameras.size() - 1);
+}
+
 int GryContainerWriter::AddAnimatable(const AnimatableDesc& animatable) {
     m_animatables.push_back(animatable);
     return int(m_animatables.size() - 1);
@@ -325,6 +330,18 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         if (d.node >= 0) p.Ptr(at + E::kNode, nodes[size_t(d.node)]);
     }
     p.PointerArray(L::Root::kEmitters, emitters);
+
+    namespace C = L::Camera;
+    std::vector<size_t> cameras;
+    for (const CameraDesc& d : m_cameras) {
+        const size_t at = p.Alloc(C::kSize);
+        cameras.push_back(at);
+        if (d.node >= 0) p.Ptr(at + C::kNode, nodes[size_t(d.node)]);
+        p.F32(at + C::kFieldOfView, d.fieldOfView);
+        p.F32(at + C::kNear, d.nearPlane);
+        p.F32(at + C::kFar, d.farPlane);
+    }
+    p.PointerArray(L::Root::kCameras, cameras);
     return p.Get();
 }
 

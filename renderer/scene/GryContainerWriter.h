@@ -123,6 +123,9 @@ public:
     int AddMorph(const std::string& name, uint32_t blendMode, const std::vector<int>& baseMeshes,
                  const std::vector<int>& targetMeshes, const std::vector<float>& weights);
 
+    // A camera placed by a node's rest matrix; vertical field of view in degrees.
+    int AddCamera(int node, float fieldOfView, float nearPlane, float farPlane);
+
     int AddParticleSystem(const ParticleSystemDesc& system);
     int AddEmitter(const EmitterDesc& emitter);
 
@@ -159,6 +162,11 @@ private:
         std::vector<float> weights;
     };
     std::vector<MorphDesc> m_morphs;
+    struct CameraDesc {
+        int node;
+        float fieldOfView, nearPlane, farPlane;
+    };
+    std::vector<CameraDesc> m_cameras;
     std::vector<ParticleSystemDesc> m_particleSystems;
     std::vector<EmitterDesc> m_emitters;
 };

@@ -1,0 +1,79 @@
+#include "CameraProjection.h"
+
+#include <cmath>
+
+#include "GryCamera.h"
+#include "ModelCamera.h"
+#include "QirApplication.h"
+
+namespace {
+constexpr int kCameraModelHeap = 2;
+}
+
+ScreenMetrics GetScreenMetrics() {
+    ScreenMetrics metrics;
+    if (QirApplication* application = QirApplication::Get()) {
+        const QirApplicationParameters& p = application->m_parameters;
+        metrics.width = float(p.m_framebufferWidth);
+        metrics.height = float(p.m_framebufferHeight);
+        metrics.scaleX = p.m_uiScaleX;
+        metrics.scaleY = p.m_uiScaleY;
+        metrics.offsetX = p.m_pixelOffsetX;
+        metrics.offsetY = p.m_pixelOffsetY;
+    }
+    return metrics;
+}
+
+bool LoadCameraFromModel(GryCamera& camera, const char* modelName) {
+    ModelCamera pose;
+    if (!ReadModelCamera(modelName, kCameraModelHeap, pose)) return false;
+    const ScreenMetrics screen = GetScreenMetrics();
+    camera.SetOrthographic(GryCamera::PROJECTION_PERSPECTIVE);
+    camera.m_eye = pose.eye;
+    camera.m_target = pose.target;
+    camera.m_up = pose.up;
+    camera.m_dirty = 1;
+    camera.SetPerspective(pose.nearPlane, pose.farPlane, pose.fieldOfView, pose.fieldOfView,
+                          screen.height > 0.0f ? screen.width / screen.height : 1.0f);
+    camera.Update();
+    return true;
+}
+
+NuvVector2 ProjectToScreen(GryCamera& camera, const NuvVector3& point) {
+    if (camera.GetProjectionMode() != GryCamera::PROJECTION_PERSPECTIVE) return NuvVector2{};
+    NuvVector4 clip;
+    // Row vectors: (p, 1) x view x projection.
+    NuvMatrix4::TransformPoint(clip, camera.GetViewProjection(), point);
+    if (std::fabs(clip.w) < 1e-6f) return NuvVector2{};
+    const ScreenMetrics screen = GetScreenMetrics();
+    const float nx = clip.x / clip.w, ny = clip.y / clip.w;
+    const float w = screen.width, h = screen.height;
+    return NuvVector2{std::floor(w / 2.0f + nx * w / 2.0f), h - std::floor(h / 2.0f + ny * h / 2.0f)};
+}
+
+void ScreenPointToRay(GryCamera& camera, const NuvVector2& screen, NuvVector3& origin,
+                      NuvVector3& direction) {
+    if (camera.GetProjectionMode() != GryCamera::PROJECTION_PERSPECTIVE) return;
+    const ScreenMetrics m = GetScreenMetrics();
+    const float u = ((screen.x - m.offsetX) + m.offsetX / m.scaleX) / (m.width / m.scaleX);
+    const float v = ((screen.y - m.offsetY) + m.offsetY / m.scaleY) / (m.height / m.scaleY);
+    const NuvVector3 ndc{2.0f * u - 1.0f, -(2.0f * v - 1.0f), camera.GetHorizontalFov()};
+    NuvMatrix4 inverseView, inverseProjection;
+    NuvMatrix4::Inverse(inverseView, camera.GetView());
+    NuvMatrix4::Inverse(inverseProjection, camera.GetProjection());
+    NuvMatrix4::TransformPoint(origin, inverseView, NuvVector3{});
+    NuvVector3 inView, p;
+    NuvMatrix4::TransformPoint(inView, inverseProjection, ndc);
+    NuvMatrix4::TransformPoint(p, inverseView, inView);
+    const NuvVector3 d{p.x - origin.x, p.y - origin.y, p.z - origin.z};
+    if (d.x * d.x + d.y * d.y + d.z * d.z < 3e-38f)
+        direction = NuvVector3{};
+    else
+        NuvMathNormalise(direction, d);
+}
+
+NuvVector3 IntersectRayWithPlaneZ(const NuvVector3& origin, const NuvVector3& direction, float z) {
+    if (std::fabs(direction.z) < 1e-6f) return origin;
+    const float t = (z - origin.z) / direction.z;
+    return NuvVector3{origin.x + t * direction.x, origin.y + t * direction.y, origin.z + t * direction.z};
+}

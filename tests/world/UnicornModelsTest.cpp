@@ -1,0 +1,161 @@
+// The unicorn's part models from the bundle (written by the unicorn tool),
+// its animation layers, and a drawn frame, over the headless renderer.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../renderer/HeadlessRenderer.h"
+#include "ColladaAnimationBlendNode.h"
+#include "GryBufferCaptureOGLES.h"
+#include "GryCamera.h"
+#include "GryRenderKey.h"
+#include "GryRenderQueue.h"
+#include "ObjectFollowComponent.h"
+#include "UnicornAnimationComponent.h"
+#include "UnicornFactory.h"
+#include "UnicornFixture.h"
+#include "UnicornRenderableComponent.h"
+
+using unicorntest::Course;
+using R = UnicornRenderableComponent;
+
+namespace {
+
+class UnicornModels : public ::testing::Test {
+protected:
+    UnicornDescription Camp(bool withUnicorn) const {
+        UnicornDescription d;
+        d.bodyPath = "characters\\unicorn\\body_camp";  // as the parts table writes them
+        d.hornPath = "characters/unicorn/horn_camp";
+        d.manePath = "characters/unicorn/mane_camp";
+        d.wingsPath = "characters/unicorn/wings_crystal";
+        d.withAnimation = true;
+        d.withUnicorn = withUnicorn;
+        return d;
+    }
+
+    zovtest::HeadlessRenderer renderer{320, 240};
+    Course course;
+};
+
+}  // namespace
+
+TEST_F(UnicornModels, FourPartsWithoutATailAnimateTogether) {
+    QirGameObject* unicorn = CreateUnicornObject(4, &course.world, Camp(false));
+    ASSERT_NE(unicorn, nullptr);
+    EXPECT_FLOAT_EQ(unicorn->GetPosition().y, 2.0f);
+    auto* parts = unicorn->GetComponent<R>();
+    auto* animation = unicorn->GetComponent<UnicornAnimationComponent>();
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(parts->GetPartCount(), 4);
+    EXPECT_EQ(parts->GetPartPath(R::SLOT_BODY), NuvString("characters/unicorn/body_camp"));
+    // Index i finds the first filled slot at i or later.
+    EXPECT_EQ(parts->GetPartModelInstance(3), parts->GetPartModelInstance(R::SLOT_MANE));
+    EXPECT_EQ(parts->GetPartModelInstance(4), nullptr);
+    EXPECT_GE(parts->GetRibbonTailNode(), 0);
+    EXPECT_GE(parts->GetParticleLocatorNode(), 0);
+
+    EXPECT_EQ(animation->GetControlledPartCount(), 4);
+    EXPECT_TRUE(animation->IsPlaying(kUnicornAnimationFile, "gallop01", 0));
+    EXPECT_TRUE(animation->IsPlaying(kUnicornAnimationFile, "maneTail01", 2));
+    EXPECT_TRUE(animation->IsLayerFinished(3)) << "the wings layer played nothing yet";
+    EXPECT_FALSE(animation->IsLayerFinished(0));
+    animation->SetAnimation(kUnicornAnimationFile, "jump01", 0, 0.0f, false);
+    animation->SetLayerSpeed(2.0f, 0);
+    for (int part = 0; part < 4; ++part) EXPECT_FLOAT_EQ(animation->GetController(part, 0)->m_speed, 2.0f);
+    for (int i = 0; i < 60; ++i) course.world.Update(1.0f / 60.0f);
+    EXPECT_TRUE(animation->IsLayerFinished(0)) << "0.6 s clip at double speed";
+
+    // A follower on the body's locator node rides with the model.
+    QirGameObject* companion = QirCreateObject(course.world.GetContext());
+    QirCreateComponent<ObjectFollowComponent>(companion, unicorn, NuvVector3{}, parts->GetRibbonTailNode());
+    course.world.Update(1.0f / 60.0f);
+    EXPECT_LT(companion->GetPosition().x, unicorn->GetPosition().x - 0.5f) << "the tail end is behind";
+}
+
+TEST_F(UnicornModels, PartsSwapBySlotAndAnEmptyDescriptionHasNoParts) {
+    QirGameObject* unicorn = CreateUnicornObject(4, &course.world, Camp(false));
+    auto* parts = unicorn->GetComponent<R>();
+    struct Case {
+        int type;
+        const char* path;
+        int slot;
+    };
+    const Case cases[] = {{2, "characters/unicorn/trail_metal", R::SLOT_TAIL},
+                          {4, "characters/unicorn/mane_metal", R::SLOT_WINGS},
+                          {0, "characters/unicorn/body_metal", R::SLOT_BODY}};
+    for (const Case& c : cases) {
+        parts->SetPart(c.type, c.path);
+        EXPECT_EQ(parts->GetPartPath(c.slot), NuvString(c.path)) << c.type;
+    }
+    parts->SetPart(5, "characters/unicorn/horn_metal");
+    EXPECT_EQ(parts->GetPartPath(R::SLOT_HORN), NuvString("characters/unicorn/horn_camp"));
+    EXPECT_EQ(parts->GetPartCount(), 5);
+    auto* animation = unicorn->GetComponent<UnicornAnimationComponent>();
+    animation->ClearControllers();
+    animation->RebuildForParts();
+    EXPECT_EQ(animation->GetControlledPartCount(), 5);
+    EXPECT_TRUE(animation->IsPlaying(kUnicornAnimationFile, "gallop01", 0));
+
+    UnicornDescription empty;
+    empty.withAnimation = true;
+    empty.bodyPath = "characters/unicorn/no_such_part";
+    QirGameObject* bare = CreateUnicornObject(4, &course.world, empty);
+    EXPECT_EQ(bare->GetComponent<R>()->GetPartCount(), 0);
+    EXPECT_TRUE(bare->GetComponent<UnicornAnimationComponent>()->IsLayerFinished(0));
+}
+
+TEST_F(UnicornModels, TheDashLungeMovesTheModelNotTheObject) {
+    course.Platform(-10, 400, 0);
+    QirGameObject* object = CreateUnicornObject(4, &course.world, Camp(true));
+    object->GetPositionForWrite() = {0, 0, 0};
+    UnicornComponent* u = object->GetComponent<UnicornComponent>();
+    u->Reset();
+    u->StartRunning();
+    course.Step();
+    u->Dash(false);
+    course.Step(10);
+    auto* parts = object->GetComponent<R>();
+    EXPECT_FLOAT_EQ(parts->m_modelOffset.x, 1.0f) << "full lunge after 0.13 s";
+    EXPECT_FLOAT_EQ(parts->GetWorldMatrix().m[12], object->GetPosition().x + 1.0f);
+    course.Step(40);
+    EXPECT_FLOAT_EQ(parts->m_modelOffset.x, 0.0f) << "eased back within 0.4 s";
+}
+
+TEST_F(UnicornModels, DrawsAColourfulUnicorn) {
+    QirGameObject* unicorn = CreateUnicornObject(4, &course.world, Camp(false));
+    unicorn->GetPositionForWrite() = {0, 0, 0};
+    GryCamera* camera = course.world.GetMainCamera();
+    camera->SetOrthographic(GryCamera::PROJECTION_PERSPECTIVE);
+    camera->m_eye = {0, 1.5f, 7};
+    camera->m_target = {0, 1.5f, 0};
+    camera->SetPerspective(1.0f, 100.0f, 40.0f, 40.0f, 320.0f / 240.0f);
+    camera->Update();
+    course.world.Update(1.0f / 60.0f);
+    GryRenderInterfaceOGLES2& device = renderer.Device();
+    GryRenderQueue& queue = *renderer.Root().GetRenderQueue();
+    queue.SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+    device.BeginFrame();
+    device.Clear();
+    course.world.Render();
+    queue.Sort();
+    queue.Flush();
+    queue.Clear();
+    auto capture = device.CaptureFrameBuffer();
+    device.EndFrame();
+    const uint8_t* clear = zovtest::PixelAt(*capture, 0, 0);
+    int drawn = 0;
+    std::set<int> hues;
+    for (int y = 0; y < capture->GetHeight(); ++y) {
+        for (int x = 0; x < capture->GetWidth(); ++x) {
+            const uint8_t* p = zovtest::PixelAt(*capture, x, y);
+            if (std::memcmp(p, clear, 3) == 0) continue;
+            ++drawn;
+            const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+            if (hi - lo > 60) hues.insert((p[0] > p[1]) * 4 + (p[1] > p[2]) * 2 + (p[0] > p[2]));
+        }
+    }
+    EXPECT_GT(drawn, 2000) << "the unicorn fills part of the view";
+    EXPECT_GE(hues.size(), 3u) << "coloured mane, horn and wings, not grey";
+}

@@ -1,0 +1,688 @@
+// zovunicorn: writes the unicorn's models, its animation data and the game's
+// camera models.
+//
+//   zovunicorn <bundle folder>
+//
+// Writes, under the bundle folder:
+//   characters/unicorn/<part>_<look>   body, horn, trail, mane in the looks
+//                                      camp, metal and crystal, and
+//                                      wings_crystal (model containers)
+//   characters/animation/unicorn_animation_defanim.bin
+//                                      every clip the unicorn plays
+//   game_camera, menu_camera           a camera each (side view of the run,
+//                                      three-quarter view of the menu)
+//   menu_camera_animation(_defanim)    the menu camera's moving node and its
+//                                      clips intro, anim, transition and
+//                                      menu_camera_pan_up
+//   <effect model>(_defanim)           every model of the effect table, camp
+//                                      and metal: a burst of coloured rays
+//                                      with the clips anim, intro, loop and
+//                                      outro
+//
+// Every part model carries the same skeleton (root, body, head, four legs,
+// mane, tail, wings, horn, "ribbon_tail01", "particle_locator") with the same
+// animatable ids, so one clip moves all five parts together; each part puts
+// its shapes on its own nodes. Shapes are low-poly solids with vertex colours
+// shaded from a light top to a deeper underside and darker on the far side,
+// drawn with the default shaders. The unicorn faces +x, stands on y = 0 and
+// is about 2.6 units tall. Everything is deterministic.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EffectDefinition.h"
+#include "GryAnimDataWriter.h"
+#include "GryContainerWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct Colour {
+    float r, g, b;
+};
+
+Colour Mix(Colour a, Colour b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// ---------------------------------------------------------------- meshes
+
+// Positions (float3) and colours (uchar4N), indexed triangles.
+class MeshBuilder {
+public:
+    int Vertex(float x, float y, float z, Colour c) {
+        m_positions.insert(m_positions.end(), {x, y, z});
+        auto byte = [](float v) {
+            return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f));
+        };
+        m_colours.insert(m_colours.end(), {byte(c.r), byte(c.g), byte(c.b), 255});
+        return int(m_positions.size() / 3 - 1);
+    }
+    void Triangle(int a, int b, int c) {
+        m_indices.insert(m_indices.end(), {uint16_t(a), uint16_t(b), uint16_t(c)});
+    }
+    bool Empty() const { return m_indices.empty(); }
+
+    // A low-poly ellipsoid around the centre, coloured from top to bottom
+    // and darkened towards the far side (-z).
+    void Ellipsoid(float cx, float cy, float cz, float rx, float ry, float rz, Colour top, Colour bottom,
+                   int slices = 10, int stacks = 6) {
+        const int first = int(m_positions.size() / 3);
+        for (int s = 0; s <= stacks; ++s) {
+            const float phi = kPi * float(s) / float(stacks);  // 0 top .. pi bottom
+            for (int i = 0; i < slices; ++i) {
+                const float theta = 2.0f * kPi * float(i) / float(slices);
+                const float x = std::sin(phi) * std::cos(theta), z = std::sin(phi) * std::sin(theta);
+                const float y = std::cos(phi);
+                Vertex(cx + rx * x, cy + ry * y, cz + rz * z, Shade(top, bottom, (1.0f - y) * 0.5f, z));
+            }
+        }
+        for (int s = 0; s < stacks; ++s) {
+            for (int i = 0; i < slices; ++i) {
+                const int a = first + s * slices + i, b = first + s * slices + (i + 1) % slices;
+                const int c = a + slices, d = b + slices;
+                Triangle(a, c, b);
+                Triangle(b, c, d);
+            }
+        }
+    }
+
+    // A cone from a base centre along a direction (unit), coloured base to tip.
+    void Cone(float bx, float by, float bz, float dx, float dy, float length, float radius, Colour base,
+              Colour tip, int slices = 8) {
+        const int first = int(m_positions.size() / 3);
+        // The base circle is in the plane across (dx, dy, 0) and z.
+        const float px = -dy, py = dx;
+        for (int i = 0; i < slices; ++i) {
+            const float a = 2.0f * kPi * float(i) / float(slices);
+            const float u = std::cos(a) * radius, w = std::sin(a) * radius;
+            Vertex(bx + px * u, by + py * u, bz + w, Shade(base, base, 0.0f, std::sin(a)));
+        }
+        const int apex = Vertex(bx + dx * length, by + dy * length, bz, tip);
+        const int centre = Vertex(bx, by, bz, base);
+        for (int i = 0; i < slices; ++i) {
+            Triangle(first + i, first + (i + 1) % slices, apex);
+            Triangle(first + (i + 1) % slices, first + i, centre);
+        }
+    }
+
+    // A box from (x0, y0, z0) to (x1, y1, z1), coloured from top to bottom.
+    void Box(float x0, float y0, float z0, float x1, float y1, float z1, Colour top, Colour bottom) {
+        const int first = int(m_positions.size() / 3);
+        for (int k = 0; k < 8; ++k) {
+            const float x = k & 1 ? x1 : x0, y = k & 2 ? y1 : y0, z = k & 4 ? z1 : z0;
+            Vertex(x, y, z, Shade(top, bottom, k & 2 ? 0.0f : 1.0f, k & 4 ? 1.0f : -1.0f));
+        }
+        static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+        for (const auto& f : kFaces) {
+            Triangle(first + f[0], first + f[1], first + f[2]);
+            Triangle(first + f[0], first + f[2], first + f[3]);
+        }
+    }
+
+    // A flat fan of triangles in the x-y plane at depth z from the origin:
+    // points given as (x, y) pairs around it, coloured root to rim.
+    void Fan(const std::vector<std::pair<float, float>>& rim, float z, Colour root, Colour edge) {
+        const int centre = Vertex(0.0f, 0.0f, z, root);
+        const int first = int(m_positions.size() / 3);
+        for (size_t i = 0; i < rim.size(); ++i)
+            Vertex(rim[i].first, rim[i].second, z, Mix(root, edge, 0.6f + 0.4f * float(i % 2)));
+        for (size_t i = 0; i + 1 < rim.size(); ++i) Triangle(centre, first + int(i), first + int(i) + 1);
+    }
+
+    GryContainerWriter::MeshDesc Build(const std::string& name) const {
+        GryContainerWriter::MeshDesc mesh;
+        mesh.name = name;
+        const uint32_t count = uint32_t(m_positions.size() / 3);
+        mesh.vertexCount = count;
+        mesh.vertexData.resize(size_t(count) * 16);
+        for (uint32_t v = 0; v < count; ++v) {
+            std::memcpy(&mesh.vertexData[v * 16], &m_positions[v * 3], 12);
+            std::memcpy(&mesh.vertexData[v * 16 + 12], &m_colours[v * 4], 4);
+        }
+        mesh.streams.push_back({0, 2, 0, 0, 16});    // position, float3
+        mesh.streams.push_back({1, 47, 0, 12, 16});  // colour, uchar4N
+        mesh.indices = m_indices;
+        mesh.primitiveCount = uint32_t(m_indices.size() / 3);
+        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+        for (uint32_t v = 0; v < count; ++v)
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], m_positions[v * 3 + k]);
+                hi[k] = std::fmax(hi[k], m_positions[v * 3 + k]);
+            }
+        float radius = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            mesh.sphere[k] = (lo[k] + hi[k]) * 0.5f;
+            radius += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
+        }
+        mesh.sphere[3] = std::sqrt(radius);
+        return mesh;
+    }
+
+private:
+    // Top to bottom by t (0 top), and up to 25% darker on the far side.
+    static Colour Shade(Colour top, Colour bottom, float t, float depth) {
+        Colour c = Mix(top, bottom, std::fmin(std::fmax(t, 0.0f), 1.0f));
+        const float k = 0.875f + 0.125f * depth;
+        return {c.r * k, c.g * k, c.b * k};
+    }
+
+    std::vector<float> m_positions;
+    std::vector<uint8_t> m_colours;
+    std::vector<uint16_t> m_indices;
+};
+
+std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
+    std::vector<uint8_t> out(values.size() * 4);
+    std::memcpy(out.data(), std::data(values), out.size());
+    return out;
+}
+
+GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& name) {
+    GryContainerWriter::MaterialDesc m;
+    m.name = name;
+    m.vertexPath = "shaders/daxonshaders/default_vertex.vert";
+    m.fragmentPath = "shaders/daxonshaders/default_fragment.frag";
+    m.defines = "#define ENABLE_VERTEXCOLOUR";
+    GryContainerWriter::ParameterDesc colour;
+    colour.name = "colour";
+    colour.value = FloatBytes({1, 1, 1, 1});
+    m.parameters.push_back(colour);
+    GryContainerWriter::ParameterDesc alpha;
+    alpha.name = "AlphaMaterialScalar";
+    alpha.typeId = 0;  // float
+    alpha.value = FloatBytes({1});
+    m.parameters.push_back(alpha);
+    m.rasterizer.SetCullMode(GRY_FACE_NONE);
+    return m;
+}
+
+// ---------------------------------------------------------------- skeleton
+
+// Animatable ids shared by every part model and the clips.
+enum AnimId : uint32_t {
+    kBodyMove = 1,
+    kBodyTurn,
+    kHeadMove,
+    kHeadTurn,
+    kLegTurn0,  // .. kLegTurn0 + 3: front near, front far, back near, back far
+    kManeTurn = 9,
+    kTailTurn,
+    kWingTurn,
+    kHornScale,
+    kLegMove0 = 20,  // .. + 3
+    kManeMove = 24,
+    kTailMove,
+    kWingMove,
+    kHornMove,
+};
+
+enum Node {
+    kRoot,
+    kBody,
+    kHead,
+    kLeg0,
+    kMane = kLeg0 + 4,
+    kTail,
+    kWing,
+    kHorn,
+    kRibbonTail,
+    kParticleLocator
+};
+
+struct Joint {
+    const char* name;
+    int parent;
+    float x, y, z;      // offset from the parent
+    uint32_t moveId;    // 0: a static node
+    uint32_t turnType;  // animatable type of the second animatable
+    uint32_t turnId;
+    float restAngle;  // degrees about z
+};
+
+const float kBodyHeight = 1.45f;
+const Joint kJoints[] = {
+    {"root", -1, 0, 0, 0, 0, 0, 0, 0},
+    {"body", kRoot, 0, kBodyHeight, 0, kBodyMove, 2, kBodyTurn, 0},
+    {"head", kBody, 0.95f, 0.6f, 0, kHeadMove, 2, kHeadTurn, 0},
+    {"leg_front_near", kBody, 0.6f, -0.3f, 0.22f, kLegMove0 + 0, 2, kLegTurn0 + 0, 0},
+    {"leg_front_far", kBody, 0.55f, -0.3f, -0.22f, kLegMove0 + 1, 2, kLegTurn0 + 1, 0},
+    {"leg_back_near", kBody, -0.6f, -0.3f, 0.22f, kLegMove0 + 2, 2, kLegTurn0 + 2, 0},
+    {"leg_back_far", kBody, -0.65f, -0.3f, -0.22f, kLegMove0 + 3, 2, kLegTurn0 + 3, 0},
+    {"mane", kHead, -0.3f, 0.2f, 0, kManeMove, 2, kManeTurn, 0},
+    {"tail", kBody, -1.05f, 0.25f, 0, kTailMove, 2, kTailTurn, 20},
+    {"wings", kBody, 0.15f, 0.4f, 0.3f, kWingMove, 2, kWingTurn, 70},
+    {"horn", kHead, 0.3f, 0.38f, 0, kHornMove, 4, kHornScale, 0},
+    {"ribbon_tail01", kBody, -1.2f, 0.05f, 0, 0, 0, 0, 0},
+    {"particle_locator", kHead, 0.45f, 0.05f, 0, 0, 0, 0, 0},
+};
+
+void AddSkeleton(GryContainerWriter& w) {
+    for (size_t i = 0; i < std::size(kJoints); ++i) {
+        const Joint& j = kJoints[i];
+        float local[16];
+        std::memcpy(local, kIdentity, sizeof local);
+        local[12] = j.x;
+        local[13] = j.y;
+        local[14] = j.z;
+        w.AddNode(j.name, j.parent, local);
+    }
+    // Per node, outermost first: the offset, then the turn (or scale).
+    for (size_t i = 0; i < std::size(kJoints); ++i) {
+        const Joint& j = kJoints[i];
+        if (!j.moveId) continue;
+        GryContainerWriter::AnimatableDesc move;
+        move.type = 0;
+        move.name = std::string(j.name) + "_move";
+        move.id = j.moveId;
+        move.indices = {int16_t(i)};
+        move.rest[0] = j.x;
+        move.rest[1] = j.y;
+        move.rest[2] = j.z;
+        w.AddAnimatable(move);
+        GryContainerWriter::AnimatableDesc turn;
+        turn.type = j.turnType;
+        turn.name = std::string(j.name) + "_turn";
+        turn.id = j.turnId;
+        turn.indices = {int16_t(i)};
+        if (j.turnType == 4) {
+            turn.rest[0] = turn.rest[1] = turn.rest[2] = 1.0f;
+        } else {
+            turn.rest[0] = j.restAngle;  // about z
+        }
+        w.AddAnimatable(turn);
+    }
+}
+
+// ---------------------------------------------------------------- looks
+
+struct Look {
+    const char* name;
+    Colour coatTop, coatBottom;
+    Colour hoof;
+    Colour hornBase, hornTip;
+    Colour hair[6];  // mane and tail locks, front to back
+    Colour eye;
+};
+
+const Look kLooks[] = {
+    {"camp",
+     {1.00f, 0.98f, 1.00f},
+     {0.82f, 0.76f, 0.98f},
+     {0.98f, 0.78f, 0.30f},
+     {1.00f, 0.86f, 0.35f},
+     {1.00f, 1.00f, 0.85f},
+     {{0.98f, 0.30f, 0.42f},
+      {1.00f, 0.60f, 0.25f},
+      {1.00f, 0.88f, 0.30f},
+      {0.40f, 0.85f, 0.45f},
+      {0.30f, 0.62f, 1.00f},
+      {0.66f, 0.42f, 0.98f}},
+     {0.18f, 0.10f, 0.32f}},
+    {"metal",
+     {0.62f, 0.68f, 0.78f},
+     {0.26f, 0.29f, 0.38f},
+     {0.20f, 0.22f, 0.28f},
+     {0.80f, 0.84f, 0.90f},
+     {0.40f, 0.95f, 1.00f},
+     {{0.10f, 0.85f, 1.00f},
+      {0.12f, 0.60f, 0.95f},
+      {0.20f, 0.40f, 0.85f},
+      {0.10f, 0.85f, 1.00f},
+      {0.12f, 0.60f, 0.95f},
+      {0.20f, 0.40f, 0.85f}},
+     {0.95f, 0.25f, 0.20f}},
+    {"crystal",
+     {0.86f, 0.96f, 1.00f},
+     {0.58f, 0.72f, 0.98f},
+     {0.70f, 0.85f, 1.00f},
+     {0.95f, 0.70f, 0.95f},
+     {1.00f, 1.00f, 1.00f},
+     {{0.85f, 0.70f, 1.00f},
+      {0.70f, 0.85f, 1.00f},
+      {0.95f, 0.80f, 0.95f},
+      {0.80f, 0.95f, 1.00f},
+      {0.85f, 0.70f, 1.00f},
+      {0.95f, 0.95f, 1.00f}},
+     {0.25f, 0.20f, 0.55f}},
+};
+
+// One model: the skeleton, and for each node the shapes the builder gives.
+bool WriteModel(const fs::path& path, const std::string& stem,
+                const std::vector<std::pair<int, MeshBuilder>>& shapes) {
+    GryContainerWriter w;
+    AddSkeleton(w);
+    const int material = w.AddMaterial(VertexColourMaterial(stem + "_colour"));
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i].second.Empty()) continue;
+        const std::string name = stem + "_" + kJoints[shapes[i].first].name + std::to_string(i);
+        const int mesh = w.AddMesh(shapes[i].second.Build(name));
+        w.AddPart(name, mesh, material, shapes[i].first);
+    }
+    fs::create_directories(path.parent_path());
+    if (!w.WriteFile(path.string())) {
+        std::fprintf(stderr, "zovunicorn: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<int, MeshBuilder>> Body(const Look& l) {
+    std::vector<std::pair<int, MeshBuilder>> shapes;
+    MeshBuilder body;
+    body.Ellipsoid(0, 0, 0, 1.1f, 0.55f, 0.42f, l.coatTop, l.coatBottom, 12, 7);
+    // The neck, leaning forward to the head.
+    body.Ellipsoid(0.72f, 0.38f, 0, 0.32f, 0.45f, 0.26f, l.coatTop, l.coatBottom, 8, 5);
+    shapes.push_back({kBody, body});
+    MeshBuilder head;
+    head.Ellipsoid(0.05f, 0, 0, 0.42f, 0.28f, 0.26f, l.coatTop, l.coatBottom, 10, 6);
+    head.Ellipsoid(0.38f, -0.1f, 0, 0.22f, 0.17f, 0.2f, l.coatTop, Mix(l.coatBottom, l.hoof, 0.3f), 8, 5);
+    head.Ellipsoid(0.16f, 0.06f, 0.24f, 0.07f, 0.08f, 0.03f, l.eye, l.eye, 6, 4);
+    head.Ellipsoid(0.16f, 0.06f, -0.24f, 0.07f, 0.08f, 0.03f, l.eye, l.eye, 6, 4);
+    head.Ellipsoid(0.18f, 0.09f, 0.27f, 0.025f, 0.025f, 0.01f, {1, 1, 1}, {1, 1, 1}, 4, 3);
+    head.Cone(-0.12f, 0.22f, 0.12f, -0.3f, 0.95f, 0.22f, 0.07f, l.coatBottom, l.coatTop, 6);
+    shapes.push_back({kHead, head});
+    for (int leg = 0; leg < 4; ++leg) {
+        MeshBuilder b;
+        b.Box(-0.1f, -1.0f, -0.09f, 0.1f, 0.05f, 0.09f, l.coatTop, l.coatBottom);
+        b.Box(-0.12f, -1.3f, -0.11f, 0.12f, -1.0f, 0.11f, l.hoof, Mix(l.hoof, {0, 0, 0}, 0.35f));
+        shapes.push_back({kLeg0 + leg, b});
+    }
+    return shapes;
+}
+
+std::vector<std::pair<int, MeshBuilder>> Horn(const Look& l) {
+    MeshBuilder b;
+    b.Cone(0, 0, 0, 0.45f, 0.89f, 0.75f, 0.1f, l.hornBase, l.hornTip, 10);
+    // A spiral band half way up.
+    b.Ellipsoid(0.13f, 0.26f, 0, 0.08f, 0.04f, 0.08f, l.hornTip, l.hornBase, 8, 3);
+    return {{kHorn, b}};
+}
+
+std::vector<std::pair<int, MeshBuilder>> Mane(const Look& l) {
+    MeshBuilder b;
+    // Locks from the forelock down the back of the neck.
+    for (int i = 0; i < 6; ++i) {
+        const float t = float(i) / 5.0f;
+        const float x = 0.35f - 0.55f * t, y = 0.05f - 0.55f * t;
+        b.Ellipsoid(x, y, 0, 0.2f, 0.13f, 0.2f, l.hair[i], Mix(l.hair[i], {0, 0, 0}, 0.25f), 8, 4);
+    }
+    return {{kMane, b}};
+}
+
+std::vector<std::pair<int, MeshBuilder>> Tail(const Look& l) {
+    MeshBuilder b;
+    for (int i = 0; i < 6; ++i) {
+        const float t = float(i) / 5.0f;
+        b.Ellipsoid(-0.15f - 0.3f * t, -0.1f - 0.25f * t * t, 0, 0.22f - 0.08f * t, 0.12f, 0.16f, l.hair[i],
+                    Mix(l.hair[i], {0, 0, 0}, 0.25f), 8, 4);
+    }
+    return {{kTail, b}};
+}
+
+std::vector<std::pair<int, MeshBuilder>> Wings(const Look& l) {
+    MeshBuilder b;
+    // A feathered fan reaching up; the node lays it back along the body
+    // until the wings unfold.
+    std::vector<std::pair<float, float>> rim;
+    for (int i = 0; i <= 8; ++i) {
+        const float a = kPi * (0.15f + 0.7f * float(i) / 8.0f);
+        const float r = i % 2 ? 0.85f : 1.05f;
+        rim.push_back({-std::cos(a) * r, std::sin(a) * r});
+    }
+    b.Fan(rim, 0.0f, l.coatTop, l.hair[1]);
+    return {{kWing, b}};
+}
+
+// ---------------------------------------------------------------- clips
+
+struct ClipBuilder {
+    GryAnimDataWriter& w;
+    float start;
+    std::vector<int> channels;
+
+    // Keys of one component of an animatable, times relative to the clip.
+    void Keys(uint32_t id, int8_t component, std::vector<std::pair<float, float>> keys) {
+        GryAnimDataWriter::KeyedDesc k;
+        k.id = id;
+        k.component = component;
+        for (auto [t, v] : keys) {
+            k.times.push_back(start + t);
+            k.values.push_back(v);
+        }
+        channels.push_back(w.AddKeyed(k));
+    }
+    void Legs(const float (&angles)[4][3], float length) {
+        for (int leg = 0; leg < 4; ++leg)
+            Keys(kLegTurn0 + uint32_t(leg), 0,
+                 {{0.0f, angles[leg][0]}, {length * 0.5f, angles[leg][1]}, {length, angles[leg][2]}});
+    }
+};
+
+// A clip on the file's time line after the previous one.
+template <class F>
+void Clip(GryAnimDataWriter& w, float& cursor, const char* name, float length, F&& body) {
+    ClipBuilder c{w, cursor, {}};
+    body(c, length);
+    w.AddClip(name, cursor, cursor + length, c.channels);
+    cursor += length + 0.5f;
+}
+
+bool WriteAnimations(const fs::path& path) {
+    GryAnimDataWriter w;
+    float t = 0.0f;
+    const float h = kBodyHeight;
+    auto gallop = [&](const char* name, float length, float lift, float swing) {
+        Clip(w, t, name, length, [&](ClipBuilder& c, float L) {
+            c.Keys(kBodyMove, 1,
+                   {{0, h}, {L * 0.25f, h + lift}, {L * 0.5f, h}, {L * 0.75f, h + lift}, {L, h}});
+            c.Keys(kBodyTurn, 0, {{0, 0}, {L * 0.25f, 4}, {L * 0.5f, 0}, {L * 0.75f, -4}, {L, 0}});
+            c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.25f, -6}, {L * 0.5f, 0}, {L * 0.75f, 6}, {L, 0}});
+            const float legs[4][3] = {{swing, -swing, swing},
+                                      {swing * 0.7f, -swing, swing * 0.7f},
+                                      {-swing, swing, -swing},
+                                      {-swing * 0.7f, swing, -swing * 0.7f}};
+            c.Legs(legs, L);
+        });
+    };
+    gallop("gallop01", 0.5f, 0.15f, 35.0f);
+    gallop("gallop02", 0.4f, 0.2f, 45.0f);
+    Clip(w, t, "idle01", 2.0f, [&](ClipBuilder& c, float L) {
+        c.Keys(kBodyMove, 1, {{0, h}, {L * 0.5f, h + 0.04f}, {L, h}});
+        c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.4f, -10}, {L, 0}});
+    });
+    Clip(w, t, "idle02", 1.6f, [&](ClipBuilder& c, float L) {
+        c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.3f, 15}, {L * 0.6f, -5}, {L, 0}});
+        c.Keys(kLegTurn0, 0, {{0, 0}, {L * 0.4f, 40}, {L, 0}});
+    });
+    Clip(w, t, "rearIntro01", 1.0f, [&](ClipBuilder& c, float L) {
+        c.Keys(kBodyTurn, 0, {{0, 0}, {L, 35}});
+        c.Keys(kBodyMove, 1, {{0, h}, {L, h + 0.45f}});
+        const float legs[4][3] = {{0, 40, 60}, {0, 30, 55}, {0, -5, -10}, {0, -5, -10}};
+        c.Legs(legs, L);
+    });
+    Clip(w, t, "rearLoop01", 0.6f, [&](ClipBuilder& c, float L) {
+        c.Keys(kBodyTurn, 0, {{0, 35}, {L * 0.5f, 38}, {L, 35}});
+        c.Keys(kBodyMove, 1, {{0, h + 0.45f}, {L, h + 0.45f}});
+        const float legs[4][3] = {{60, 40, 60}, {55, 70, 55}, {-10, -10, -10}, {-10, -10, -10}};
+        c.Legs(legs, L);
+    });
+    auto pose = [&](const char* name, float length, float turn, float wobble, float front, float back,
+                    float head) {
+        Clip(w, t, name, length, [&](ClipBuilder& c, float L) {
+            c.Keys(kBodyTurn, 0, {{0, turn}, {L * 0.5f, turn + wobble}, {L, turn}});
+            c.Keys(kHeadTurn, 0, {{0, head}, {L, head}});
+            const float legs[4][3] = {{front, front - wobble * 3, front},
+                                      {front * 0.8f, front, front * 0.8f},
+                                      {back, back + wobble * 3, back},
+                                      {back * 0.8f, back, back * 0.8f}};
+            c.Legs(legs, L);
+        });
+    };
+    pose("dive01", 0.8f, -15, -3, 45, -45, -8);
+    pose("glide01", 1.0f, -5, 2, 60, -60, 0);
+    pose("flying01", 0.6f, 10, 3, 60, -40, 5);
+    pose("dash01", 0.3f, -8, 1, 80, -80, -10);
+    Clip(w, t, "jump01", 0.6f, [&](ClipBuilder& c, float L) {
+        c.Keys(kBodyTurn, 0, {{0, 0}, {L * 0.4f, 20}, {L, 5}});
+        const float legs[4][3] = {{0, 70, 55}, {0, 60, 50}, {0, -50, -30}, {0, -45, -25}};
+        c.Legs(legs, L);
+    });
+    Clip(w, t, "flipbookMane01", 1.0f, [&](ClipBuilder& c, float L) {
+        c.Keys(kManeTurn, 0, {{0, 0}, {L * 0.5f, 8}, {L, 0}});
+    });
+    Clip(w, t, "maneTail01", 0.8f, [&](ClipBuilder& c, float L) {
+        c.Keys(kTailTurn, 0, {{0, 20}, {L * 0.5f, 35}, {L, 20}});
+    });
+    Clip(w, t, "unfolded_wings", 0.5f, [&](ClipBuilder& c, float L) {
+        c.Keys(kWingTurn, 0, {{0, 0}, {L * 0.5f, 40}, {L, 0}});
+    });
+    Clip(w, t, "animated_special", 1.2f, [&](ClipBuilder& c, float L) {
+        for (int8_t k = 0; k < 3; ++k) c.Keys(kHornScale, k, {{0, 1}, {L * 0.5f, 1.15f}, {L, 1}});
+    });
+    fs::create_directories(path.parent_path());
+    return w.WriteFile(path.string());
+}
+
+// ---------------------------------------------------------------- cameras
+
+// A model holding one camera on a node at the eye, turned by yaw (about y)
+// and pitch (about x), degrees; it looks along the node's -z.
+bool WriteCamera(const fs::path& path, float x, float y, float z, float yaw, float pitch, float fov) {
+    const float cy = std::cos(yaw * kPi / 180), sy = std::sin(yaw * kPi / 180);
+    const float cp = std::cos(pitch * kPi / 180), sp = std::sin(pitch * kPi / 180);
+    // Row vectors: pitch, then yaw, then the eye.
+    const float m[16] = {cy, 0, -sy, 0, sy * sp, cp, cy * sp, 0, sy * cp, -sp, cy * cp, 0, x, y, z, 1};
+    GryContainerWriter w;
+    const int node = w.AddNode("camera", -1, m);
+    w.AddCamera(node, fov, 5.0f, 1000.0f);
+    return w.WriteFile(path.string());
+}
+
+// The menu camera's moving node: its clips move it about the menu unicorn.
+bool WriteMenuCameraAnimation(const fs::path& bundle) {
+    GryContainerWriter model;
+    model.AddNode("camera_offset", -1, kIdentity);
+    GryContainerWriter::AnimatableDesc move;
+    move.type = 0;
+    move.name = "camera_offset_move";
+    move.id = 1;
+    move.indices = {0};
+    model.AddAnimatable(move);
+    if (!model.WriteFile((bundle / "menu_camera_animation").string())) return false;
+    GryAnimDataWriter w;
+    float t = 0.0f;
+    auto path = [&](const char* name, float length, std::vector<std::array<float, 4>> keys) {
+        Clip(w, t, name, length, [&](ClipBuilder& c, float) {
+            for (int8_t k = 0; k < 3; ++k) {
+                std::vector<std::pair<float, float>> component;
+                for (const auto& key : keys) component.push_back({key[0], key[1 + k]});
+                c.Keys(1, k, component);
+            }
+        });
+    };
+    path("intro", 2.0f, {{0, -3, 2, 8}, {2.0f, 0, 0, 0}});
+    path("anim", 6.0f, {{0, 0, 0, 0}, {3.0f, 0.6f, 0.2f, -0.5f}, {6.0f, 0, 0, 0}});
+    path("transition", 1.5f, {{0, 0, 0, 0}, {1.5f, 4, -0.5f, 10}});
+    path("menu_camera_pan_up", 1.0f, {{0, 0, 0, 0}, {1.0f, 0, 6, 0}});
+    return w.WriteFile((bundle / "menu_camera_animation_defanim").string());
+}
+
+// ---------------------------------------------------------------- effects
+
+// A burst of rays in the x-y plane on one node that the clips scale and turn.
+bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool metal) {
+    static const Colour kCamp[] = {{1.0f, 0.35f, 0.45f}, {1.0f, 0.7f, 0.25f}, {1.0f, 0.95f, 0.4f},
+                                   {0.45f, 0.9f, 0.5f},  {0.35f, 0.7f, 1.0f}, {0.75f, 0.5f, 1.0f}};
+    static const Colour kMetal[] = {{0.2f, 0.9f, 1.0f}, {0.6f, 0.7f, 0.85f}, {0.3f, 0.5f, 1.0f}};
+    const Colour* palette = metal ? kMetal : kCamp;
+    const int colours = metal ? 3 : 6;
+    GryContainerWriter w;
+    const int node = w.AddNode("effect", -1, kIdentity);
+    GryContainerWriter::AnimatableDesc scale;
+    scale.type = 4;
+    scale.name = "effect_scale";
+    scale.id = 1;
+    scale.indices = {0};
+    scale.rest[0] = scale.rest[1] = scale.rest[2] = 1.0f;
+    w.AddAnimatable(scale);
+    GryContainerWriter::AnimatableDesc turn;
+    turn.type = 2;
+    turn.name = "effect_turn";
+    turn.id = 2;
+    turn.indices = {0};
+    w.AddAnimatable(turn);
+    MeshBuilder b;
+    const int rays = 5 + id % 4;
+    const float reach = 0.8f + 0.1f * float(id % 5);
+    for (int i = 0; i < rays; ++i) {
+        const float a = 2.0f * kPi * (float(i) + 0.25f * float(id % 3)) / float(rays);
+        const Colour c = palette[(i + id) % colours];
+        b.Cone(0, 0, 0.05f * float(i % 2), std::cos(a), std::sin(a), reach, 0.14f, {1, 1, 1}, c, 5);
+    }
+    b.Ellipsoid(0, 0, 0, 0.22f, 0.22f, 0.1f, {1, 1, 1}, palette[id % colours], 8, 4);
+    const int material = w.AddMaterial(VertexColourMaterial(name + "_colour"));
+    w.AddPart(name + "_burst", w.AddMesh(b.Build(name + "_burst")), material, node);
+    if (!w.WriteFile((bundle / name).string())) return false;
+
+    GryAnimDataWriter a;
+    float t = 0.0f;
+    auto clip = [&](const char* clipName, float length, std::vector<std::pair<float, float>> sizes,
+                    float spin) {
+        Clip(a, t, clipName, length, [&](ClipBuilder& c, float L) {
+            for (int8_t k = 0; k < 3; ++k) {
+                std::vector<std::pair<float, float>> keys;
+                for (auto [at, v] : sizes) keys.push_back({at * L, v});
+                c.Keys(1, k, keys);
+            }
+            c.Keys(2, 0, {{0, 0}, {L, spin}});
+        });
+    };
+    clip("anim", 0.6f, {{0, 0.2f}, {0.4f, 1.3f}, {1, 1.0f}}, 90);
+    clip("intro", 0.2f, {{0, 0.0f}, {1, 1.0f}}, 30);
+    clip("loop", 0.5f, {{0, 1.0f}, {0.5f, 1.12f}, {1, 1.0f}}, 60);
+    clip("outro", 0.3f, {{0, 1.0f}, {1, 0.0f}}, 45);
+    return a.WriteFile((bundle / (name + "_defanim")).string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zovunicorn <bundle folder>\n");
+        return 1;
+    }
+    const fs::path bundle = argv[1];
+    const fs::path parts = bundle / "characters" / "unicorn";
+    bool ok = true;
+    for (const Look& look : kLooks) {
+        const std::string name = look.name;
+        ok = ok && WriteModel(parts / ("body_" + name), "body_" + name, Body(look));
+        ok = ok && WriteModel(parts / ("horn_" + name), "horn_" + name, Horn(look));
+        ok = ok && WriteModel(parts / ("mane_" + name), "mane_" + name, Mane(look));
+        ok = ok && WriteModel(parts / ("trail_" + name), "trail_" + name, Tail(look));
+    }
+    ok = ok && WriteModel(parts / "wings_crystal", "wings_crystal", Wings(kLooks[2]));
+    ok = ok && WriteAnimations(bundle / "characters" / "animation" / "unicorn_animation_defanim.bin");
+    // The run is seen from the side, 40 units back; the menu from the front left.
+    ok = ok && WriteCamera(bundle / "game_camera", 0, 0, 40, 0, 0, 40);
+    ok = ok && WriteCamera(bundle / "menu_camera", 5, 2.5f, 10, 25, -5, 45);
+    ok = ok && WriteMenuCameraAnimation(bundle);
+    for (int id = 0; id < kEffectCount; ++id) {
+        const EffectDefinition& effect = GetEffectDefinition(id);
+        ok = ok && WriteEffect(bundle, effect.campModel, id, false);
+        if (effect.metalModel && std::strcmp(effect.metalModel, effect.campModel) != 0)
+            ok = ok && WriteEffect(bundle, effect.metalModel, id, true);
+    }
+    if (!ok) std::fprintf(stderr, "zovunicorn: writing the unicorn's files failed\n");
+    return ok ? 0 : 1;
+}
