@@ -30,6 +30,12 @@ void SetModelSortOrder(const std::shared_ptr<GryModel>& model, int16_t order);
 // has no such node.
 NuvVector3 GetModelNodePosition(const GryModel& model, const char* nodeName);
 
+// The name text of the node, or "" for a node outside the model.
+const char* GetModelNodeName(const GryModel& model, int node);
+// Translation of the node's local matrix (its rest matrix until the model has
+// been posed); (0, 0, 0) for a node outside the model.
+NuvVector3 GetModelNodeLocalTranslation(const GryModel& model, int node);
+
 // Whether the file system finds the name as given, or in the "textures"
 // folder. The path found goes to resolved when given.
 bool TextureFileExists(const char* fileName, NuvString* resolved = nullptr);

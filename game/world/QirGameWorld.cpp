@@ -7,6 +7,8 @@
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "EffectComponent.h"
+#include "EruptorComponent.h"
+#include "GiantComponent.h"
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryParticleSystemRegistry.h"
@@ -37,6 +39,7 @@
 #include "UnicornAnimationComponent.h"
 #include "UnicornComponent.h"
 #include "UnicornRenderableComponent.h"
+#include "VacuumComponent.h"
 
 namespace {
 
@@ -56,11 +59,11 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<OnscreenVisibilityComponent>("OnscreenVisibilityComponent", 128, 8, 0),
         // The eruptor pool shares the obstacle pool's name (it only shows in
         // the resize log line).
-        QirPoolRow::Pending("ObstacleComponent", 32, 10, 0),  // EruptorComponent
+        QirPoolRow::Of<EruptorComponent>("ObstacleComponent", 32, 10, 0),
         QirPoolRow::Of<ObstacleComponent>("ObstacleComponent", 128, 0, 0),
-        QirPoolRow::Pending("GiantComponent", 32, 9, 0),
+        QirPoolRow::Of<GiantComponent>("GiantComponent", 32, 9, 0),
         QirPoolRow::Of<PickupComponent>("PickupComponent", 128, 0, 0),
-        QirPoolRow::Pending("VacuumComponent", 128, 11, 0),
+        QirPoolRow::Of<VacuumComponent>("VacuumComponent", 128, 11, 0),
         QirPoolRow::Of<TerrainComponent>("TerrainComponent", 128, 15, 0),
         QirPoolRow::Of<CameraFollowComponent>("CameraFollowComponent", 16, 12, 0),
         QirPoolRow::Pending("BGTileComponent", 32, 13, 0),

@@ -10,6 +10,7 @@
 #include "GryModel.h"
 #include "IGameFlow.h"
 #include "IUnicornDashTarget.h"
+#include "VacuumComponent.h"
 #include "ObjectKindDefinition.h"
 #include "ObstacleComponent.h"
 #include "PickupComponent.h"
@@ -84,8 +85,8 @@ void UnicornComponent::CheckContacts(float dt) {
         }
         return;
     }
-    // LATER: a hit here starts the vacuum boost's attraction with its component.
-    ProbeAhead(MASK_ATTRACTORS, dt);
+    if (ProbeAhead(MASK_ATTRACTORS, dt) && m_hitObject)
+        if (auto* vacuum = m_hitObject->GetComponent<VacuumComponent>()) vacuum->StartAttract();
     if (ProbeAhead(MASK_OBJECTS, dt)) ContactObject(m_hitObject);
 }
 
