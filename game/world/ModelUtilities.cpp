@@ -11,6 +11,7 @@
 #include "GryRelative.h"
 #include "GryRenderable.h"
 #include "GryResourceManager.h"
+#include "GryTextureOGLES2.h"
 #include "GryTextureResourceLoader.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
@@ -91,6 +92,16 @@ NuvVector3 GetModelNodeLocalTranslation(const GryModel& model, int node) {
     const uint8_t* rest = GryResolve(record + L::Node::kRestMatrix);
     if (!rest) return {};
     return {GryReadF32(rest + 48), GryReadF32(rest + 52), GryReadF32(rest + 56)};
+}
+
+std::shared_ptr<GryTextureOGLES2> LoadTextureFile(const char* fileName) {
+    GryContext* renderer = GryContext::GetInstance();
+    GryResourceManager* manager = renderer ? renderer->GetResourceManager() : nullptr;
+    NuvString path;
+    if (!manager || !TextureFileExists(fileName, &path)) return nullptr;
+    GryTextureSourceDesc desc;
+    desc.fileName = path;
+    return manager->Load<GryTextureOGLES2>(GryHashedString(path.c_str(), 1), desc);
 }
 
 bool TextureFileExists(const char* fileName, NuvString* resolved) {

@@ -8,7 +8,9 @@
 #include "DestroyOnAnimationEndComponent.h"
 #include "EffectComponent.h"
 #include "EruptorComponent.h"
+#include "GhostTrailComponent.h"
 #include "GiantComponent.h"
+#include "LifetimeComponent.h"
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryParticleSystemRegistry.h"
@@ -34,6 +36,7 @@
 #include "QirSponsorPromotion.h"
 #include "ShadowComponent.h"
 #include "TerrainComponent.h"
+#include "TrailComponent.h"
 #include "CameraFollowComponent.h"
 #include "ObjectFollowComponent.h"
 #include "UnicornAnimationComponent.h"
@@ -72,9 +75,9 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<DestroyOnAnimationEndComponent>("DestroyOnAnimationEndComponent", 128, 22, 0),
         QirPoolRow::Of<MovementAToBComponent>("MovementAToBComponent", 16, 23, 0),
         QirPoolRow::Of<ObjectFollowComponent>("ObjectFollowComponent", 64, 17, 0),
-        QirPoolRow::Pending("TrailComponent", 16, 18, 2),
-        QirPoolRow::Pending("LifetimeComponent", 128, 19, 0),
-        QirPoolRow::Pending("GhostTrailComponent", 16, 21, 3),
+        QirPoolRow::Of<TrailComponent>("TrailComponent", 16, 18, 2),
+        QirPoolRow::Of<LifetimeComponent>("LifetimeComponent", 128, 19, 0),
+        QirPoolRow::Of<GhostTrailComponent>("GhostTrailComponent", 16, 21, 3),
         QirPoolRow::Of<UnicornRenderableComponent>("UnicornRenderableComponent", 128, 26, 4),
         QirPoolRow::Of<UnicornAnimationComponent>("UnicornAnimationComponent", 128, 3, 0),
         QirPoolRow::Pending("DistanceActivationComponent", 32, 20, 0),

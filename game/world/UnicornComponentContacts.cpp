@@ -10,6 +10,7 @@
 #include "GryModel.h"
 #include "IGameFlow.h"
 #include "IUnicornDashTarget.h"
+#include "TrailComponent.h"
 #include "VacuumComponent.h"
 #include "ObjectKindDefinition.h"
 #include "ObstacleComponent.h"
@@ -256,7 +257,7 @@ void UnicornComponent::StartRespawn(bool saviour) {
 
 void UnicornComponent::SetVisible(bool on) {
     if (auto* renderable = m_owner->GetComponent<UnicornRenderableComponent>()) renderable->m_visible = on;
-    // LATER: the ribbon trail is enabled and disabled with the unicorn.
+    if (auto* trail = m_owner->GetComponent<TrailComponent>()) trail->SetEnabled(on);
     if (IGameFlow* game = IGameFlow::GetActive()) {
         if (on)
             game->CreateCompanion();
