@@ -4,6 +4,7 @@
 #include <new>
 
 #include "AudioComponent.h"
+#include "BGTileComponent.h"
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "EffectComponent.h"
@@ -69,7 +70,7 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<VacuumComponent>("VacuumComponent", 128, 11, 0),
         QirPoolRow::Of<TerrainComponent>("TerrainComponent", 128, 15, 0),
         QirPoolRow::Of<CameraFollowComponent>("CameraFollowComponent", 16, 12, 0),
-        QirPoolRow::Pending("BGTileComponent", 32, 13, 0),
+        QirPoolRow::Of<BGTileComponent>("BGTileComponent", 32, 13, 0),
         QirPoolRow::Of<BarrierComponent>("BarrierComponent", 1, 14, 0),
         QirPoolRow::Of<LinearVelocityComponent>("LinearVelocityComponent", 32, 16, 0),
         QirPoolRow::Of<DestroyOnAnimationEndComponent>("DestroyOnAnimationEndComponent", 128, 22, 0),
