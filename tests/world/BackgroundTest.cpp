@@ -13,6 +13,7 @@
 #include "OffscreenDestroyComponent2.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirGameWorld.h"
+#include "SettingBindings.h"
 #include "UnicornFixture.h"
 
 namespace {
@@ -129,11 +130,6 @@ struct Scenery {
     std::unique_ptr<BackgroundManager> background;
 };
 
-int Bindings(const char* setting) {
-    const QirGameSettings::Setting* s = QirGameSettings::Get()->FindSetting(setting);
-    return s ? (int)s->m_bindings.size() : -1;
-}
-
 }  // namespace
 
 TEST(Background, LayersOfEachWorldComeInPairs) {
@@ -202,7 +198,7 @@ TEST(Background, CreaturesComeOneAtATimeSeahorseFirst) {
 
 TEST(Background, ATriggerOfMinusOneNeverComesAndTheSettingsLetGo) {
     Scenery scenery(1);
-    const int before = Bindings("background_whale_trigger_score");
+    const int before = zovtest::SettingBindings("background_whale_trigger_score");
     BackgroundManager& bg = *scenery.background;
     bg.m_dolphinTriggerScore = 100;
     bg.m_whaleTriggerScore = -1;
@@ -219,5 +215,5 @@ TEST(Background, ATriggerOfMinusOneNeverComesAndTheSettingsLetGo) {
     EXPECT_FALSE(bg.IsDolphinActive());
     EXPECT_EQ(bg.GetNextDolphinScore(), 300);
     scenery.background.reset();
-    EXPECT_EQ(Bindings("background_whale_trigger_score"), before - 1);
+    EXPECT_EQ(zovtest::SettingBindings("background_whale_trigger_score"), before - 1);
 }

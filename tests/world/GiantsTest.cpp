@@ -10,6 +10,7 @@
 #include "GiantComponent.h"
 #include "GiantDefinition.h"
 #include "LevelObjectUtilities.h"
+#include "SettingBindings.h"
 #include "UnicornFixture.h"
 #include "VacuumComponent.h"
 
@@ -82,11 +83,6 @@ struct Level {
 
 constexpr float kStep = unicorntest::kStep;
 
-int Bindings(const char* setting) {
-    const QirGameSettings::Setting* s = QirGameSettings::Get()->FindSetting(setting);
-    return s ? (int)s->m_bindings.size() : -1;
-}
-
 }  // namespace
 
 TEST(Giants, BeamLineTest) {
@@ -118,7 +114,7 @@ TEST(Giants, BeamLineTest) {
 
 TEST(Giants, SizesBodiesAndSettings) {
     Level level;
-    const int before = Bindings("giant_medium_beam_width");
+    const int before = zovtest::SettingBindings("giant_medium_beam_width");
     for (int kind : {kKindGiantSmall, kKindGiantMedium, kKindGiantLarge}) {
         SCOPED_TRACE(kind);
         GiantComponent* giant = level.Giant(kind, 10, 0);
@@ -145,13 +141,13 @@ TEST(Giants, SizesBodiesAndSettings) {
         EXPECT_NEAR(box.upperBound.x - box.lowerBound.x, size->bodyWidth, 0.05f);
         EXPECT_NEAR((box.upperBound.y + box.lowerBound.y) * 0.5f, size->bodyCentre.y, 0.05f);
     }
-    EXPECT_EQ(Bindings("giant_medium_beam_width"), before + 1);
+    EXPECT_EQ(zovtest::SettingBindings("giant_medium_beam_width"), before + 1);
     EXPECT_FLOAT_EQ(level.Giant(kKindGiantSmall, 0, 0)->m_beamWidth, 2.0f);
     EXPECT_EQ(GetGiantDefinition(kKindStar), nullptr);
     // Released giants leave no binding into their freed fields behind.
     level.course.world.Clear();
     level.course.world.Update(kStep);
-    EXPECT_EQ(Bindings("giant_medium_beam_width"), before);
+    EXPECT_EQ(zovtest::SettingBindings("giant_medium_beam_width"), before);
     EXPECT_EQ(level.removed, 4);
 }
 
