@@ -10,22 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchRatios.h"
-#include "NuvCentralTypeDatabase.h"
-#include "NuvCoreTypes.h"
-#include "NuvEVDS.h"
-#include "NuvFilePath.h"
-#include "NuvFileSystem.h"
-#include "NuvLinuxFileSystemDriver.h"
-#include "NuvLuaTypeDatabase.h"
-#include "NuvResourceFactory.h"
-#include "NuvResourceSet.h"
-#include "NuvStringPool.h"
-#include "NuvTypeRegistry.h"
 #include "QirBox2DPhysicsComponent.h"
 #include "QirBox2DPhysicsWorld.h"
 #include "QirGameSettings.h"
 #include "QirGameWorld.h"
 #include "UnicornComponent.h"
+#include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -35,27 +25,13 @@ constexpr int kBodies = 300;
 
 // The engine services and the shipped settings for the process.
 struct Environment {
-    Environment() {
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvResourceFactory::Create(0);
-        NuvResourceSet::CreateGlobal(0, 1024);
-        NuvLuaBindingInitialise(0);
-        NuvRegisterCentralTypes(0, 2, 0, 512);
-        registry = new NuvTypeRegistry(1);
-        NuvRegisterCoreTypes(registry);
-        NuvFilePath::InitialisePool(256, 0);
-        NuvFileSystem::Mount("fs", new NuvLinuxFileSystemDriver(zovtest::BundleDir()));
-        evds = new NuvEVDS(registry, nullptr, 0, 5);
-        settings = new QirGameSettings(evds, "fs:game_settings/qir_game_settings.xml");
-    }
-    NuvTypeRegistry* registry = nullptr;
-    NuvEVDS* evds = nullptr;
-    QirGameSettings* settings = nullptr;
+    zovtest::EngineServices services{zovtest::BundleDir()};
+    QirGameSettings settings{services.evds, "fs:game_settings/qir_game_settings.xml"};
 };
 
 Environment& Env() {
-    static Environment s_environment;
-    return s_environment;
+    static Environment* s_environment = new Environment();  // kept for the process
+    return *s_environment;
 }
 
 void StaticBox(QirGameWorld& world, float x0, float x1, float y0, float y1, uint16_t category) {
@@ -100,7 +76,8 @@ struct Run {
         const NuvVector3 p = unicorn->GetPosition();
         const float inPiece = p.x - 46.0f * float(int(p.x / 46.0f));
         if (p.x > end - 100.0f || inPiece > 38.0f || unicorn->GetState() != UnicornComponent::STATE_RUNNING) {
-            unicorn->GetOwner()->GetPositionForWrite() = {p.x > end - 100.0f ? 1.0f : p.x + 10.0f, 0.0f, 0.0f};
+            unicorn->GetOwner()->GetPositionForWrite() = {p.x > end - 100.0f ? 1.0f : p.x + 10.0f, 0.0f,
+                                                          0.0f};
             unicorn->StartRunning();
         }
     }

@@ -18,18 +18,7 @@
 #include "GameProfile.h"
 #include "IGameFlow.h"
 #include "IUnicornDashTarget.h"
-#include "NuvCentralTypeDatabase.h"
-#include "NuvCoreTypes.h"
-#include "NuvEVDS.h"
-#include "NuvFilePath.h"
-#include "NuvFileSystem.h"
-#include "NuvLinuxFileSystemDriver.h"
-#include "NuvLuaTypeDatabase.h"
 #include "NuvRelativeFileSystemDriver.h"
-#include "NuvResourceFactory.h"
-#include "NuvResourceSet.h"
-#include "NuvStringPool.h"
-#include "NuvTypeRegistry.h"
 #include "ObjectKindDefinition.h"
 #include "ObstacleComponent.h"
 #include "PickupComponent.h"
@@ -43,6 +32,7 @@
 #include "QirGameWorld.h"
 #include "TerrainComponent.h"
 #include "UnicornComponent.h"
+#include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
 
 namespace unicorntest {
@@ -99,20 +89,8 @@ class BundleEnvironment {
 public:
     // overrides: (setting name, value) written over the shipped settings.
     explicit BundleEnvironment(const std::vector<std::pair<std::string, float>>& overrides = {}) {
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvResourceFactory::Create(0);
-        NuvResourceSet::CreateGlobal(0, 1024);
-        NuvLuaBindingInitialise(0);
-        NuvRegisterCentralTypes(0, 2, 0, 512);
-        registry = new NuvTypeRegistry(1);
-        NuvRegisterCoreTypes(registry);
-        NuvFilePath::InitialisePool(256, 0);
-        auto* bundle = new NuvLinuxFileSystemDriver(zovtest::BundleDir());
-        EXPECT_TRUE(NuvFileSystem::Mount("fs", bundle));
-        NuvFileSystem::AddSearchPath("fs:");
-        // One Linux driver at a time: the temporary folder goes through the bundle's.
-        NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(bundle, tmp.dir().c_str()));
-        evds = new NuvEVDS(registry, nullptr, 0, 5);
+        EXPECT_TRUE(services.mounted);
+        NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(services.fs, tmp.dir().c_str()));
         std::ifstream in(std::string(zovtest::BundleDir()) + "/game_settings/qir_game_settings.xml");
         std::stringstream text;
         text << in.rdbuf();
@@ -127,22 +105,12 @@ public:
             xml.replace(first, xml.find('<', first) - first, std::to_string(value));
         }
         std::ofstream(tmp.path() + "/settings.xml") << xml;
-        settings = new QirGameSettings(evds, "tmp:settings.xml");
+        settings = new QirGameSettings(services.evds, "tmp:settings.xml");
     }
-    ~BundleEnvironment() {
-        delete settings;
-        delete evds;
-        NuvFileSystem::Shutdown();
-        NuvResourceSet::DestroyGlobal();
-        NuvResourceFactory::Destroy();
-        delete registry;
-        NuvUnregisterCentralTypes();
-        NuvLuaBindingShutdown();
-    }
+    ~BundleEnvironment() { delete settings; }
 
     zovtest::TempDir tmp{"unicorn"};
-    NuvTypeRegistry* registry = nullptr;
-    NuvEVDS* evds = nullptr;
+    zovtest::EngineServices services{zovtest::BundleDir()};
     QirGameSettings* settings = nullptr;
 };
 
@@ -255,16 +223,17 @@ public:
 
 private:
     void On(const char* name) { events.push_back(name); }
-#define UNICORN_EVENTS(X)                                                                          \
-    X(UnicornDashed, "dash")                                                                       \
-    X(UnicornDashStarted, "mega_dash")                                                             \
-    X(UnicornDied, "died") X(UnicornJumped, "jumped") X(StarDashed, "star")                        \
-        X(HangingStarDashed, "hanging_star") X(CaveEntranceDashed, "cave") X(GiantDashed, "giant") \
-            X(GiantType3Dashed, "giant_small") X(GiantType4Dashed, "giant_medium")                 \
-                X(GiantType5Dashed, "giant_large") X(UnicornLanded, "landed")                      \
-                    X(PickupKind7Collected, "barrier") X(WishEndedOnPlatform, "death_platform")    \
-                        X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star")          \
-                            X(WishEndedByGiant, "death_giant") X(WishEndedByGiantLaser, "death_laser")
+#define UNICORN_EVENTS(X)                                                                        \
+    X(UnicornDashed, "dash")                                                                     \
+    X(UnicornDashStarted, "mega_dash")                                                           \
+    X(UnicornDied, "died")                                                                       \
+    X(UnicornJumped, "jumped") X(StarDashed, "star") X(HangingStarDashed, "hanging_star")        \
+        X(CaveEntranceDashed, "cave") X(GiantDashed, "giant") X(GiantType3Dashed, "giant_small") \
+            X(GiantType4Dashed, "giant_medium") X(GiantType5Dashed, "giant_large")               \
+                X(UnicornLanded, "landed") X(PickupKind7Collected, "barrier")                    \
+                    X(WishEndedOnPlatform, "death_platform") X(WishEndedByFall, "death_fall")    \
+                        X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")      \
+                            X(WishEndedByGiantLaser, "death_laser")
 #define UNICORN_HANDLER(member, name) \
     void On##member() {               \
         On(name);                     \

@@ -230,3 +230,20 @@ TEST(UnicornMovement, SettingsBindingsEndWithTheUnicorn) {
     EXPECT_EQ(bindings(), before);
     course.env.settings->Refresh();  // writes nowhere now
 }
+
+TEST(UnicornMovement, HeadStartFliesHiddenThenComesBackWithoutTheSaviourPause) {
+    Course course({{"boost_head_start_distance", 60.0f}});
+    course.Platform(-10, 400);
+    course.profile.SetBoostSlot(0, GameProfile::BOOST_HEAD_START);
+    U* u = course.Unicorn(0, 0);
+    u->StartHeadStart();
+    EXPECT_EQ(u->GetState(), U::STATE_HEAD_START);
+    ASSERT_TRUE(course.StepUntil([&] { return u->GetState() != U::STATE_HEAD_START; }));
+    // No course to ask: the extension grows by 50 past 300, then the respawn.
+    EXPECT_EQ(u->GetState(), U::STATE_RESPAWNING);
+    EXPECT_GE(u->GetPosition().x, 60.0f);
+    EXPECT_NEAR(u->GetVelocity().x, 2.0f * (u->GetRespawnPoint().x - u->GetPosition().x), 1e-3f);
+    EXPECT_EQ(u->GetSavioursLeft(), 1) << "the head start uses no saviour";
+    ASSERT_TRUE(course.StepUntil([&] { return u->GetState() == U::STATE_RUNNING; }, int(0.66f / kStep) + 5));
+    EXPECT_EQ(course.Count("died"), 0);
+}
