@@ -118,6 +118,11 @@ struct Scenery {
         background = std::make_unique<BackgroundManager>(worldIndex, &world, &camera);
     }
     void Score(int score) { hub.ScoreChanged.Fire(score, 0, 1, false); }
+    int LiveObjects() {
+        int n = 0;
+        for (void* node : *world.GetPool(QirGameObject::GetStaticTypeToken())) n += node != nullptr;
+        return n;
+    }
     static bool Shown(QirGameObject* object) {
         return object->GetComponent<QirDaxonRenderableComponent>()->m_visible;
     }
@@ -143,9 +148,11 @@ TEST(Background, LayersOfEachWorldComeInPairs) {
         scenery.background->Reset(true);
         EXPECT_EQ(scenery.background->GetObjects().size(), c.objects);
         // A second reset replaces what the first built.
+        const int live = scenery.LiveObjects();
         scenery.background->Reset(true);
         scenery.world.Update(1.0f / 60.0f);
         EXPECT_EQ(scenery.background->GetObjects().size(), c.objects);
+        EXPECT_EQ(scenery.LiveObjects(), live);
         scenery.background->SetVisible(false);
         EXPECT_EQ(scenery.background->GetObjects().size(), c.objects);
     }

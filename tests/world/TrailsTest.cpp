@@ -88,6 +88,16 @@ TEST_F(TrailsTest, RibbonEmitIntervalCountsUpdates) {
         trail->Update(kStep);
     }
     EXPECT_EQ(trail->GetPoints().size(), 5u);
+    // Without a texture to measure, a ribbon textured by length keeps its
+    // coordinates at the start.
+    ribbon.evenTexture = false;
+    auto* measured = QirCreateComponent<TrailComponent>(Object(0, 0), ribbon);
+    measured->SetEnabled(true);
+    for (int i = 1; i <= 5; ++i) {
+        measured->m_owner->GetPositionForWrite().x = float(i) * 100.0f;
+        measured->Update(kStep);
+    }
+    for (const auto& uv : measured->GetTexCoords()) EXPECT_EQ(uv[0], 0);
     ribbon.noEmission = true;
     auto* quiet = QirCreateComponent<TrailComponent>(Object(0, 0), ribbon);
     quiet->SetEnabled(true);
@@ -165,6 +175,15 @@ TEST_F(TrailsTest, GhostDrawsFromTheMiddleOfTheViewToTheRightEdge) {
     host.right = 90;  // middle 90 and right edge 90: both point 18
     trail->Update(kStep);
     EXPECT_FALSE(trail->IsVisible());
+
+    // A window longer than the ribbon's points is cut to them.
+    std::vector<NuvVector3> dense;
+    for (int i = 0; i < 200; ++i) dense.push_back({float(i), 2.0f, 0.0f});
+    trail->SetPath(dense);
+    host.left = 0;
+    host.right = 180;
+    trail->Update(kStep);
+    EXPECT_EQ(trail->GetWindowCount(), 48);
 }
 
 TEST_F(TrailsTest, LifetimeReleasesItsOwnerUnlessSomeoneListens) {
