@@ -142,3 +142,20 @@ add_custom_command(OUTPUT ${unicorn_outputs}
   COMMENT "Unicorn models, animation data, camera and effect models" VERBATIM)
 add_custom_target(zov_unicorn DEPENDS ${unicorn_outputs})
 add_dependencies(zov_bundle zov_unicorn)
+
+# The giants, their beams, the eruptors, the environments, the background
+# layers and the creatures of every world come from the scenery tool
+# (tools/zovscenery.cpp); a few of its files stand for all of them here.
+set(scenery_outputs
+  ${ZOV_BUNDLE_DIR}/giant_beam_01_warning ${ZOV_BUNDLE_DIR}/giant_beam_01_fire_defanim
+  ${ZOV_BUNDLE_DIR}/environments/env_03_low/bg_camera.bin)
+foreach(world IN ITEMS sky ice lava)
+  list(APPEND scenery_outputs ${ZOV_BUNDLE_DIR}/giant_${world}_large_defanim
+                              ${ZOV_BUNDLE_DIR}/bg_layer_03_${world} ${ZOV_BUNDLE_DIR}/seahorse_${world}_defanim)
+endforeach()
+add_custom_command(OUTPUT ${scenery_outputs}
+  COMMAND zovscenery ${ZOV_BUNDLE_DIR}
+  DEPENDS zovscenery
+  COMMENT "Giants, beams, eruptors, backgrounds and creatures" VERBATIM)
+add_custom_target(zov_scenery DEPENDS ${scenery_outputs})
+add_dependencies(zov_bundle zov_scenery)

@@ -11,6 +11,9 @@
 //   bar      32 x 32    rounded bar filled with a rainbow-gold gradient
 //   logo     512 x 256  the game's title over a rainbow arc and a moon
 //   loading  256 x 32   the word "LOADING" in outlined capitals
+//   ribbon   64 x 128   the unicorn's trail: rainbow bands across the
+//                       height, fading out at both edges, with a few
+//                       sparkles along the width
 //
 // Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
 // stderr and the exit status is 1.
@@ -242,6 +245,23 @@ void Loading(Canvas& c) {
     Text(c, "LOADING", 128.0f, 16.0f, 3.0f, {1, 1, 1, 1}, {1.0f, 0.86f, 0.95f, 1});
 }
 
+void Ribbon(Canvas& c) {
+    const Colour bands[] = {{0.98f, 0.30f, 0.42f, 1}, {1.00f, 0.62f, 0.25f, 1}, {1.00f, 0.90f, 0.32f, 1},
+                            {0.42f, 0.88f, 0.48f, 1}, {0.32f, 0.66f, 1.00f, 1}, {0.68f, 0.44f, 0.98f, 1}};
+    for (int y = 0; y < c.Height(); ++y) {
+        const float v = (float(y) + 0.5f) / float(c.Height());
+        const float t = v * 6.0f - 0.5f;
+        const int i = std::clamp(int(std::floor(t)), 0, 5);
+        const Colour band = Mix(bands[i], bands[std::min(i + 1, 5)], std::clamp(t - float(i), 0.0f, 1.0f));
+        // Opaque in the middle, soft towards both edges of the ribbon.
+        const float edge = std::min(v, 1.0f - v) * 2.0f;
+        const float alpha = std::clamp(edge * 1.6f, 0.0f, 1.0f);
+        for (int x = 0; x < c.Width(); ++x) c.At(x, y) = {band.r, band.g, band.b, alpha};
+    }
+    const float sparkles[][3] = {{8, 40, 1.4f}, {27, 90, 1.1f}, {45, 60, 1.6f}, {58, 30, 1.0f}};
+    for (const auto& s : sparkles) Star(c, s[0], s[1], s[2], 0.9f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,7 +284,8 @@ int main(int argc, char** argv) {
                           {"panel", 32, 32, [](Canvas& c) { Panel(c, false); }},
                           {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
                           {"logo", 512, 256, Logo},
-                          {"loading", 256, 32, Loading}};
+                          {"loading", 256, 32, Loading},
+                          {"ribbon", 64, 128, Ribbon}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

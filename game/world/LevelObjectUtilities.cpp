@@ -3,8 +3,10 @@
 #include <string>
 
 #include "DestroyOnAnimationEndComponent.h"
+#include "GameplayHost.h"
 #include "QirBox2DPhysicsComponent.h"
 #include "QirDaxonAnimationComponent.h"
+#include "UnicornComponent.h"
 
 void CreateSensorBody(QirGameObject* object, int tag, uint16_t category, const b2Shape* const* shapes,
                       int shapeCount) {
@@ -28,6 +30,11 @@ void CreateSensorBody(QirGameObject* object, int tag, uint16_t category, const b
         fixtures[i].filter.groupIndex = 0;
     }
     QirCreateComponent<QirBox2DPhysicsComponent>(object, body, fixtures, count, tag);
+}
+
+UnicornComponent* GetGameplayUnicorn(const QirGameWorldContext* context) {
+    QirGameObject* unicorn = context && context->gameplay ? context->gameplay->GetUnicornObject() : nullptr;
+    return unicorn ? unicorn->GetComponent<UnicornComponent>() : nullptr;
 }
 
 bool PlayHitAnimationAndEnd(QirGameObject* object, const char* modelName, const char* clipName) {

@@ -24,6 +24,11 @@ void RemoveAndReleaseComponent(QirGameObject* object) {
 void CreateSensorBody(QirGameObject* object, int tag, uint16_t category, const b2Shape* const* shapes,
                       int shapeCount);
 
+class UnicornComponent;
+
+// The running game's unicorn component; null outside a game or without one.
+UnicornComponent* GetGameplayUnicorn(const QirGameWorldContext* context);
+
 // Plays clipName once from "<modelName>_defanim" on the object's animation
 // component (blend 0) and adds a component that ends the object when the
 // clip has finished. False (nothing done) when the object has no animation

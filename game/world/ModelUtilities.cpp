@@ -11,6 +11,7 @@
 #include "GryRelative.h"
 #include "GryRenderable.h"
 #include "GryResourceManager.h"
+#include "GryTextureOGLES2.h"
 #include "GryTextureResourceLoader.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
@@ -74,6 +75,33 @@ NuvVector3 GetModelNodePosition(const GryModel& model, const char* nodeName) {
     NuvMatrix4 world;
     model.GetNodeWorldTransform(node, world);
     return {world.m[12], world.m[13], world.m[14]};
+}
+
+const char* GetModelNodeName(const GryModel& model, int node) {
+    const uint8_t* record = node >= 0 ? model.GetNodeRecord(size_t(node)) : nullptr;
+    const uint8_t* text = record ? GryResolve(record + L::Node::kName + 4) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+NuvVector3 GetModelNodeLocalTranslation(const GryModel& model, int node) {
+    const uint8_t* record = node >= 0 ? model.GetNodeRecord(size_t(node)) : nullptr;
+    if (!record) return {};
+    const float* local = model.GetLocalMatrices() ? model.GetLocalMatrices() + 16 * node : nullptr;
+    // A local matrix that was never written is all zeros: the rest pose holds.
+    if (local && local[15] != 0.0f) return {local[12], local[13], local[14]};
+    const uint8_t* rest = GryResolve(record + L::Node::kRestMatrix);
+    if (!rest) return {};
+    return {GryReadF32(rest + 48), GryReadF32(rest + 52), GryReadF32(rest + 56)};
+}
+
+std::shared_ptr<GryTextureOGLES2> LoadTextureFile(const char* fileName) {
+    GryContext* renderer = GryContext::GetInstance();
+    GryResourceManager* manager = renderer ? renderer->GetResourceManager() : nullptr;
+    NuvString path;
+    if (!manager || !TextureFileExists(fileName, &path)) return nullptr;
+    GryTextureSourceDesc desc;
+    desc.fileName = path;
+    return manager->Load<GryTextureOGLES2>(GryHashedString(path.c_str(), 1), desc);
 }
 
 bool TextureFileExists(const char* fileName, NuvString* resolved) {

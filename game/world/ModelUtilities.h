@@ -16,6 +16,7 @@
 
 class GryMaterial;
 class GryModel;
+class GryTextureOGLES2;
 
 // Sets the node's visible bit, the enabled flag of every part attached to the
 // node, then the same for each child, depth first. A node outside the model
@@ -30,9 +31,19 @@ void SetModelSortOrder(const std::shared_ptr<GryModel>& model, int16_t order);
 // has no such node.
 NuvVector3 GetModelNodePosition(const GryModel& model, const char* nodeName);
 
+// The name text of the node, or "" for a node outside the model.
+const char* GetModelNodeName(const GryModel& model, int node);
+// Translation of the node's local matrix (its rest matrix until the model has
+// been posed); (0, 0, 0) for a node outside the model.
+NuvVector3 GetModelNodeLocalTranslation(const GryModel& model, int node);
+
 // Whether the file system finds the name as given, or in the "textures"
 // folder. The path found goes to resolved when given.
 bool TextureFileExists(const char* fileName, NuvString* resolved = nullptr);
+
+// The texture of that file (as TextureFileExists finds it) through the
+// renderer's resource manager; null without a renderer or a file.
+std::shared_ptr<GryTextureOGLES2> LoadTextureFile(const char* fileName);
 
 // For every part's material: when the "BaseMap" texture's file name contains
 // from, its first occurrence becomes to, the extension ".png"; when that file

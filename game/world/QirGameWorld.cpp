@@ -4,10 +4,15 @@
 #include <new>
 
 #include "AudioComponent.h"
+#include "BGTileComponent.h"
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "DistanceActivationComponent.h"
 #include "EffectComponent.h"
+#include "EruptorComponent.h"
+#include "GhostTrailComponent.h"
+#include "GiantComponent.h"
+#include "LifetimeComponent.h"
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryParticleSystemRegistry.h"
@@ -33,11 +38,13 @@
 #include "QirSponsorPromotion.h"
 #include "ShadowComponent.h"
 #include "TerrainComponent.h"
+#include "TrailComponent.h"
 #include "CameraFollowComponent.h"
 #include "ObjectFollowComponent.h"
 #include "UnicornAnimationComponent.h"
 #include "UnicornComponent.h"
 #include "UnicornRenderableComponent.h"
+#include "VacuumComponent.h"
 
 namespace {
 
@@ -57,22 +64,22 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<OnscreenVisibilityComponent>("OnscreenVisibilityComponent", 128, 8, 0),
         // The eruptor pool shares the obstacle pool's name (it only shows in
         // the resize log line).
-        QirPoolRow::Pending("ObstacleComponent", 32, 10, 0),  // EruptorComponent
+        QirPoolRow::Of<EruptorComponent>("ObstacleComponent", 32, 10, 0),
         QirPoolRow::Of<ObstacleComponent>("ObstacleComponent", 128, 0, 0),
-        QirPoolRow::Pending("GiantComponent", 32, 9, 0),
+        QirPoolRow::Of<GiantComponent>("GiantComponent", 32, 9, 0),
         QirPoolRow::Of<PickupComponent>("PickupComponent", 128, 0, 0),
-        QirPoolRow::Pending("VacuumComponent", 128, 11, 0),
+        QirPoolRow::Of<VacuumComponent>("VacuumComponent", 128, 11, 0),
         QirPoolRow::Of<TerrainComponent>("TerrainComponent", 128, 15, 0),
         QirPoolRow::Of<CameraFollowComponent>("CameraFollowComponent", 16, 12, 0),
-        QirPoolRow::Pending("BGTileComponent", 32, 13, 0),
+        QirPoolRow::Of<BGTileComponent>("BGTileComponent", 32, 13, 0),
         QirPoolRow::Of<BarrierComponent>("BarrierComponent", 1, 14, 0),
         QirPoolRow::Of<LinearVelocityComponent>("LinearVelocityComponent", 32, 16, 0),
         QirPoolRow::Of<DestroyOnAnimationEndComponent>("DestroyOnAnimationEndComponent", 128, 22, 0),
         QirPoolRow::Of<MovementAToBComponent>("MovementAToBComponent", 16, 23, 0),
         QirPoolRow::Of<ObjectFollowComponent>("ObjectFollowComponent", 64, 17, 0),
-        QirPoolRow::Pending("TrailComponent", 16, 18, 2),
-        QirPoolRow::Pending("LifetimeComponent", 128, 19, 0),
-        QirPoolRow::Pending("GhostTrailComponent", 16, 21, 3),
+        QirPoolRow::Of<TrailComponent>("TrailComponent", 16, 18, 2),
+        QirPoolRow::Of<LifetimeComponent>("LifetimeComponent", 128, 19, 0),
+        QirPoolRow::Of<GhostTrailComponent>("GhostTrailComponent", 16, 21, 3),
         QirPoolRow::Of<UnicornRenderableComponent>("UnicornRenderableComponent", 128, 26, 4),
         QirPoolRow::Of<UnicornAnimationComponent>("UnicornAnimationComponent", 128, 3, 0),
         QirPoolRow::Of<DistanceActivationComponent>("DistanceActivationComponent", 32, 20, 0),

@@ -60,17 +60,11 @@ void ShadowComponent::CreateRenderData(int worldIndex) {
     m_material = CreateDefaultTexturedMaterial(1, 0);
     const WorldEnvironment* world = GetWorldEnvironment(worldIndex);
     const std::string textureName = std::string("shadow_") + (world ? world->shortName : "sky") + ".png";
-    NuvString path;
-    GryResourceManager* manager = renderer->GetResourceManager();
-    if (m_material && manager && TextureFileExists(textureName.c_str(), &path)) {
-        GryTextureSourceDesc desc;
-        desc.fileName = path;
-        std::shared_ptr<GryTextureOGLES2> texture =
-            manager->Load<GryTextureOGLES2>(GryHashedString(path.c_str(), 1), desc);
-        if (texture) m_material->SetTexture(m_material->GetParameterHandle("BaseMap"), texture);
-    } else {
+    std::shared_ptr<GryTextureOGLES2> texture = m_material ? LoadTextureFile(textureName.c_str()) : nullptr;
+    if (texture)
+        m_material->SetTexture(m_material->GetParameterHandle("BaseMap"), texture);
+    else
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "ShadowComponent - no texture %s", textureName.c_str());
-    }
     m_renderable = new GryRenderable();
     m_renderable->m_name = GryHashedString("shadow", 0);
     m_renderable->SetMesh(m_mesh);

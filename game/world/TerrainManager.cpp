@@ -9,6 +9,7 @@
 #include "BarrierComponent.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "DistanceActivationComponent.h"
+#include "GameProfile.h"
 #include "GameplayHost.h"
 #include "GryModelInstance.h"
 #include "LevelObjectUtilities.h"
@@ -17,7 +18,10 @@
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
+#include "EruptorComponent.h"
+#include "GiantComponent.h"
 #include "ObstacleComponent.h"
+#include "VacuumComponent.h"
 #include "OffscreenDestroyComponent.h"
 #include "OnscreenActivateComponent.h"
 #include "OnscreenVisibilityComponent.h"
@@ -418,7 +422,7 @@ QirGameObject* TerrainManager::SpawnObject(const NuvVector3& position, const Nuv
     switch (category) {
         case kKindCategoryPickup:
             QirCreateComponent<PickupComponent>(object);
-            // LATER: the vacuum boost's attraction component, once it lands.
+            AddVacuum(object);
             break;
         case kKindCategoryObstacle:
         case kKindCategoryBarrier:
@@ -432,13 +436,34 @@ QirGameObject* TerrainManager::SpawnObject(const NuvVector3& position, const Nuv
             if (auto* trigger = QirCreateComponent<DistanceActivationComponent>(object))
                 trigger->m_activatedEvent.AddMethod(this, &TerrainManager::OnTutorialTrigger);
             break;
-        // LATER: giants (2) and eruptors (7) get their components as those
-        // classes land.
+        case kKindCategoryGiant:
+            QirCreateComponent<GiantComponent>(object);
+            break;
+        case kKindCategoryEruptor:
+            QirCreateComponent<EruptorComponent>(object);
+            break;
         default:
             break;
     }
     m_levelObjects.push_back(object);
     return object;
+}
+
+void TerrainManager::AddVacuum(QirGameObject* object) {
+    const GameplayHost* host = Host();
+    const ObjectKindDefinition* definition = GetObjectKindDefinitionOf(object);
+    if (!host || !definition || !definition->vacuumable) return;
+    const bool super = host->IsBoostActive(GameProfile::BOOST_SUPER_VACUUM);
+    if (!super && !host->IsBoostActive(GameProfile::BOOST_VACUUM)) return;
+    QirCreateComponent<VacuumComponent>(object,
+                                        super ? m_settings.superVacuumRadius : m_settings.vacuumRadius);
+}
+
+void TerrainManager::ApplyVacuumBoost() {
+    for (QirGameObject* object : m_levelObjects) {
+        RemoveAndReleaseComponent<VacuumComponent>(object);
+        if (object->GetComponent<PickupComponent>()) AddVacuum(object);
+    }
 }
 
 void TerrainManager::RemovePlatform(QirGameObject* object) {
@@ -538,12 +563,16 @@ void TerrainManager::RecycleObject(QirGameObject* object) {
     RemoveAndReleaseComponent<OnscreenVisibilityComponent>(object);
     RemoveAndReleaseComponent<OffscreenDestroyComponent>(object);
     RemoveAndReleaseComponent<ObstacleComponent>(object);
+    RemoveAndReleaseComponent<GiantComponent>(object);
+    RemoveAndReleaseComponent<EruptorComponent>(object);
     RemoveAndReleaseComponent<PickupComponent>(object);
+    // Before the body, whose fixtures it takes off again.
+    RemoveAndReleaseComponent<VacuumComponent>(object);
     RemoveAndReleaseComponent<OnscreenActivateComponent>(object);
     RemoveAndReleaseComponent<QirBox2DPhysicsComponent>(object);
     RemoveAndReleaseComponent<DestroyOnAnimationEndComponent>(object);
     RemoveAndReleaseComponent<BarrierComponent>(object);
-    // LATER: giant, eruptor, vacuum and distance-activation components too.
+    RemoveAndReleaseComponent<DistanceActivationComponent>(object);
     const ObjectKindDefinition* definition = GetObjectKindDefinitionOf(object);
     if (definition) m_world->GetObjectGroups()->Return(NuvString(definition->name), object);
 }

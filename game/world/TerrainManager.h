@@ -85,6 +85,9 @@ public:
 
     void ApplySponsorLook();
     void SetObjectsVisible(bool visible);
+    // Gives every vacuumable pickup on the course a fresh vacuum component of
+    // the active boost's radius, or none without a vacuum boost.
+    void ApplyVacuumBoost();
 
     // Hub handlers.
     void OnObjectLeftBehind(QirGameObject* object);
@@ -140,6 +143,9 @@ private:
     bool AppendNextSection();
     void RollStageLengths();
     void RecycleObject(QirGameObject* object);
+    // A vacuum component when the pickup's kind can be vacuumed and boost 4
+    // (vacuum) or 5 (super vacuum, the larger radius) is active.
+    void AddVacuum(QirGameObject* object);
 
     QirGameWorld* m_world;
     GameplayHost* m_host;

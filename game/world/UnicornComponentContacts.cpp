@@ -10,6 +10,8 @@
 #include "GryModel.h"
 #include "IGameFlow.h"
 #include "IUnicornDashTarget.h"
+#include "TrailComponent.h"
+#include "VacuumComponent.h"
 #include "ObjectKindDefinition.h"
 #include "ObstacleComponent.h"
 #include "PickupComponent.h"
@@ -84,8 +86,8 @@ void UnicornComponent::CheckContacts(float dt) {
         }
         return;
     }
-    // LATER: a hit here starts the vacuum boost's attraction with its component.
-    ProbeAhead(MASK_ATTRACTORS, dt);
+    if (ProbeAhead(MASK_ATTRACTORS, dt) && m_hitObject)
+        if (auto* vacuum = m_hitObject->GetComponent<VacuumComponent>()) vacuum->StartAttract();
     if (ProbeAhead(MASK_OBJECTS, dt)) ContactObject(m_hitObject);
 }
 
@@ -255,7 +257,7 @@ void UnicornComponent::StartRespawn(bool saviour) {
 
 void UnicornComponent::SetVisible(bool on) {
     if (auto* renderable = m_owner->GetComponent<UnicornRenderableComponent>()) renderable->m_visible = on;
-    // LATER: the ribbon trail is enabled and disabled with the unicorn.
+    if (auto* trail = m_owner->GetComponent<TrailComponent>()) trail->SetEnabled(on);
     if (IGameFlow* game = IGameFlow::GetActive()) {
         if (on)
             game->CreateCompanion();
