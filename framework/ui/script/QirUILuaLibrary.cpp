@@ -16,9 +16,12 @@
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
+#include "QirUIContinuousSlider.h"
+#include "QirUIDiscreteSlider.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopulatorManager.h"
 #include "QirUIPopupWindow.h"
+#include "QirUIScrollingTextLine.h"
 #include "QirUITimers.h"
 #include "QirUIUnlockableListBox.h"
 #include "QirWindow.h"
@@ -448,13 +451,18 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
     if (!registry) return;
     NuvUIRegisterValueTypes(registry);
     NuvUIRegisterNodeTypes(registry, factory);
-    // The framework's classes in their fixed order; the unlockable list box,
-    // scrolling text line, sliders, credits, carousel, page control and
-    // scroll bar join at their places as they land.
+    // The framework's classes in their fixed order; the credits object joins
+    // at its place as it lands.
     QirUIUnlockableListBox::RegisterClass(registry);
+    QirUIScrollingTextLine::RegisterClass(registry);
+    QirUIContinuousSlider::RegisterClass(registry);
+    QirUIDiscreteSlider::RegisterClass(registry);
     ZOV2UIForegroundWindow::RegisterClass(registry);
     QirUICarousel::RegisterClass(registry);
     NuvUIRegisterInstancer<QirUIUnlockableListBox>(factory);
+    NuvUIRegisterInstancer<QirUIScrollingTextLine>(factory);
+    NuvUIRegisterInstancer<QirUIContinuousSlider>(factory);
+    NuvUIRegisterInstancer<QirUIDiscreteSlider>(factory);
     NuvUIRegisterInstancer<ZOV2UIForegroundWindow>(factory);
     NuvUIRegisterInstancer<QirUICarousel>(factory);
     registry->AddObjectFactory(factory);
