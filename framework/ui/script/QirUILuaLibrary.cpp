@@ -18,9 +18,11 @@
 #include "QirUICarousel.h"
 #include "QirUIContinuousSlider.h"
 #include "QirUIDiscreteSlider.h"
+#include "QirUIPageControl.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopulatorManager.h"
 #include "QirUIPopupWindow.h"
+#include "QirUIScrollBar.h"
 #include "QirUIScrollingTextLine.h"
 #include "QirUITimers.h"
 #include "QirUIUnlockableListBox.h"
@@ -62,13 +64,7 @@ QirWindow* WindowUnder(const char* root, const char* name) {
 void Message(const char*) {}
 
 NuvObject* UIGetNode(const char* path) {
-    QirWindowSystem* ui = UI();
-    if (!ui || !path) return nullptr;
-    const NuvString text(path);
-    if (QirWindow* current = ui->GetCurrentWindow()) {
-        if (NuvUINode* node = current->GetRootNode()->GetChildByContext(text)) return node;
-    }
-    return ui->GetUIManager()->FindNode(text);
+    return FindUINode(path);
 }
 
 void UINodeAddChild(NuvObject* parentObject, NuvObject* childObject) {
@@ -244,9 +240,7 @@ NuvObject* UIGetCurrentWindow() {
 }
 
 void UISetCurrentWindow(const char* name) {
-    if (!UI()) return;
-    QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
-    UI()->SetCurrentWindow(window, 1);
+    SetCurrentMenuWindow(name);
 }
 
 NuvObject* UIGetCurrentBackground() {
@@ -356,6 +350,22 @@ void NoFunctions() {}
 
 }  // namespace
 
+NuvUINode* FindUINode(const char* path) {
+    QirWindowSystem* ui = UI();
+    if (!ui || !path) return nullptr;
+    const NuvString text(path);
+    if (QirWindow* current = ui->GetCurrentWindow()) {
+        if (NuvUINode* node = current->GetRootNode()->GetChildByContext(text)) return node;
+    }
+    return ui->GetUIManager()->FindNode(text);
+}
+
+void SetCurrentMenuWindow(const char* name) {
+    if (!UI()) return;
+    QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
+    UI()->SetCurrentWindow(window, 1);
+}
+
 void RegisterUILuaFunctions() {
     Register("Message", "void", "const char*", &Message);
     Register("UIGetNode", "NuvObject", "const char*", &UIGetNode);
@@ -459,12 +469,16 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
     QirUIDiscreteSlider::RegisterClass(registry);
     ZOV2UIForegroundWindow::RegisterClass(registry);
     QirUICarousel::RegisterClass(registry);
+    QirUIPageControl::RegisterClass(registry);
+    QirUIScrollBar::RegisterClass(registry);
     NuvUIRegisterInstancer<QirUIUnlockableListBox>(factory);
     NuvUIRegisterInstancer<QirUIScrollingTextLine>(factory);
     NuvUIRegisterInstancer<QirUIContinuousSlider>(factory);
     NuvUIRegisterInstancer<QirUIDiscreteSlider>(factory);
     NuvUIRegisterInstancer<ZOV2UIForegroundWindow>(factory);
     NuvUIRegisterInstancer<QirUICarousel>(factory);
+    NuvUIRegisterInstancer<QirUIPageControl>(factory);
+    NuvUIRegisterInstancer<QirUIScrollBar>(factory);
     registry->AddObjectFactory(factory);
 }
 
