@@ -16,6 +16,8 @@
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
+#include "QirUIFXLuaLibrary.h"
+#include "QirIGLuaLibrary.h"
 #include "QirUIContinuousSlider.h"
 #include "QirUIDiscreteSlider.h"
 #include "QirUIPageControl.h"
@@ -435,9 +437,9 @@ void RegisterLuaFunctionGroups() {
     // LATER: each group's owner replaces its NoFunctions entry as it lands.
     const Group groups[] = {
         {"UI", &RegisterUILuaFunctions},
-        {"UIFX", &NoFunctions},
+        {"UIFX", &RegisterUIFXLuaFunctions},
         {"GA", &NoFunctions},
-        {"IG", &NoFunctions},
+        {"IG", &RegisterIGLuaFunctions},
         {"store", &NoFunctions},
         {"loading tips", &NoFunctions},
         {"leaderboards", &NoFunctions},
