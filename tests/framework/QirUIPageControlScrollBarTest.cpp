@@ -72,9 +72,9 @@ TEST_F(FollowerTest, PageControlRefreshesOnNewChildrenAndNonNullSelection) {
     // Bound by the window system's per-frame tick; binding refreshes once.
     ui->Update(Step(0.02f));
     ui->LateUpdate();
-    EXPECT_EQ(dots->Bind(), list);
     EXPECT_EQ(populations, 1);
     EXPECT_EQ(kept, 1);  // its own populator stays
+    EXPECT_EQ(dots->Bind(), list);
 
     list->AddChild(new NuvUINode());
     ui->LateUpdate();
