@@ -43,9 +43,7 @@ void QirUIPageControl::Update(const NuvTimeStep& step) {
 
 NuvUINode* QirUIPageControl::Bind() {
     if (!m_sourceTable) {
-        NuvString path;
-        NuvString::Format(path, "%s/%s", "RootMenuWindow", m_sourcePath.c_str());
-        NuvUINode* source = FindUINode(path.c_str());
+        NuvUINode* source = FindMenuNode(m_sourcePath.c_str());
         if (source && source->GetHandleManager()) {
             m_source = source->GetHandle();
             m_sourceTable = source->GetHandleManager();

@@ -34,9 +34,7 @@ void QirUIScrollBar::SetSourceNode(const NuvString& path) {
 
 NuvUIListBox* QirUIScrollBar::GetSource() {
     if (!m_sourceTable) {
-        NuvString path;
-        NuvString::Format(path, "%s/%s", "RootMenuWindow", m_sourcePath.c_str());
-        auto* list = NuvCast<NuvUIListBox>(FindUINode(path.c_str()));
+        auto* list = NuvCast<NuvUIListBox>(FindMenuNode(m_sourcePath.c_str()));
         if (list && list->GetHandleManager()) {
             m_source = list->GetHandle();
             m_sourceTable = list->GetHandleManager();

@@ -362,6 +362,12 @@ NuvUINode* FindUINode(const char* path) {
     return ui->GetUIManager()->FindNode(text);
 }
 
+NuvUINode* FindMenuNode(const char* path) {
+    NuvString full;
+    NuvString::Format(full, "%s/%s", "RootMenuWindow", path ? path : "");
+    return FindUINode(full.c_str());
+}
+
 void SetCurrentMenuWindow(const char* name) {
     if (!UI()) return;
     QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
