@@ -267,6 +267,16 @@ TEST_F(MenuEffectsTest, FocusAnimationsPlayOnTheItemsParent) {
     }
 }
 
+TEST_F(MenuEffectsTest, FocusAnimationWithoutALostNameIgnoresOtherAnimationsOnTheParent) {
+    AddAnimations({"grow", "pulse"});
+    NuvUINode* panel = AddPanel({{"focus_animation", "grow"}});
+    ASSERT_NE(panel, nullptr);
+    Animations()->PlayAnimation(panel, "pulse", true);
+    Run("UIFXSimpleRunFocusAnimation(UIGetNode('Panel/Item'), true)");
+    EXPECT_TRUE(Animations()->IsAnimationPlaying(panel, "grow"));
+    EXPECT_FALSE(Animations()->IsAnimationReversed(panel, "pulse"));
+}
+
 TEST_F(MenuEffectsTest, CoinTrailGoesToTheGame) {
     AddPanel();
     Run("UIFXStartCoinTrailAnimation(UIGetNode('Panel'), UIGetNode('Panel/Item'))");
