@@ -165,7 +165,7 @@ NuvVector3 NuvEVDSPath::GetPosition(float t) const {
 float NuvEVDSGraph::Evaluate(float x) const {
     const size_t n = m_Points.size();
     if (n == 0) return 0.0f;
-    if (n == 1 || x <= m_Points[0].x) return m_Points[0].y;
+    if (n == 1 || x < m_Points[0].x) return m_Points[0].y;
     if (x >= m_Points[n - 1].x) return m_Points[n - 1].y;
 
     size_t end = 1;

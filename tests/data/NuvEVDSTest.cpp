@@ -299,6 +299,11 @@ TEST_F(EVDSTest, GraphEvaluation) {
     NuvEVDSGraph flat;
     flat.GetPoints() = {{0, 1, 0, 0, 0}, {1, 2, 0, 0, 0}, {1, 9, 0, 0, 0}, {2, 3, 0, 0, 0}};
     EXPECT_FLOAT_EQ(flat.Evaluate(1.0f), 9.0f);
+    // The same at the start: a step reaches its second value at its x.
+    NuvEVDSGraph step;
+    step.GetPoints() = {{1, 2, 0, 0, 0}, {1, 9, 0, 0, 0}};
+    EXPECT_FLOAT_EQ(step.Evaluate(0.5f), 2.0f);
+    EXPECT_FLOAT_EQ(step.Evaluate(1.0f), 9.0f);
 }
 
 TEST_F(EVDSTest, PathPosition) {

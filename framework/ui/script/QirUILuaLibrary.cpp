@@ -16,9 +16,16 @@
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
+#include "QirUIFXLuaLibrary.h"
+#include "QirIGLuaLibrary.h"
+#include "QirUIContinuousSlider.h"
+#include "QirUIDiscreteSlider.h"
+#include "QirUIPageControl.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopulatorManager.h"
 #include "QirUIPopupWindow.h"
+#include "QirUIScrollBar.h"
+#include "QirUIScrollingTextLine.h"
 #include "QirUITimers.h"
 #include "QirUIUnlockableListBox.h"
 #include "QirWindow.h"
@@ -59,13 +66,7 @@ QirWindow* WindowUnder(const char* root, const char* name) {
 void Message(const char*) {}
 
 NuvObject* UIGetNode(const char* path) {
-    QirWindowSystem* ui = UI();
-    if (!ui || !path) return nullptr;
-    const NuvString text(path);
-    if (QirWindow* current = ui->GetCurrentWindow()) {
-        if (NuvUINode* node = current->GetRootNode()->GetChildByContext(text)) return node;
-    }
-    return ui->GetUIManager()->FindNode(text);
+    return FindUINode(path);
 }
 
 void UINodeAddChild(NuvObject* parentObject, NuvObject* childObject) {
@@ -241,9 +242,7 @@ NuvObject* UIGetCurrentWindow() {
 }
 
 void UISetCurrentWindow(const char* name) {
-    if (!UI()) return;
-    QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
-    UI()->SetCurrentWindow(window, 1);
+    SetCurrentMenuWindow(name);
 }
 
 NuvObject* UIGetCurrentBackground() {
@@ -353,6 +352,28 @@ void NoFunctions() {}
 
 }  // namespace
 
+NuvUINode* FindUINode(const char* path) {
+    QirWindowSystem* ui = UI();
+    if (!ui || !path) return nullptr;
+    const NuvString text(path);
+    if (QirWindow* current = ui->GetCurrentWindow()) {
+        if (NuvUINode* node = current->GetRootNode()->GetChildByContext(text)) return node;
+    }
+    return ui->GetUIManager()->FindNode(text);
+}
+
+NuvUINode* FindMenuNode(const char* path) {
+    NuvString full;
+    NuvString::Format(full, "%s/%s", "RootMenuWindow", path ? path : "");
+    return FindUINode(full.c_str());
+}
+
+void SetCurrentMenuWindow(const char* name) {
+    if (!UI()) return;
+    QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
+    UI()->SetCurrentWindow(window, 1);
+}
+
 void RegisterUILuaFunctions() {
     Register("Message", "void", "const char*", &Message);
     Register("UIGetNode", "NuvObject", "const char*", &UIGetNode);
@@ -422,9 +443,9 @@ void RegisterLuaFunctionGroups() {
     // LATER: each group's owner replaces its NoFunctions entry as it lands.
     const Group groups[] = {
         {"UI", &RegisterUILuaFunctions},
-        {"UIFX", &NoFunctions},
+        {"UIFX", &RegisterUIFXLuaFunctions},
         {"GA", &NoFunctions},
-        {"IG", &NoFunctions},
+        {"IG", &RegisterIGLuaFunctions},
         {"store", &NoFunctions},
         {"loading tips", &NoFunctions},
         {"leaderboards", &NoFunctions},
@@ -448,15 +469,24 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
     if (!registry) return;
     NuvUIRegisterValueTypes(registry);
     NuvUIRegisterNodeTypes(registry, factory);
-    // The framework's classes in their fixed order; the unlockable list box,
-    // scrolling text line, sliders, credits, carousel, page control and
-    // scroll bar join at their places as they land.
+    // The framework's classes in their fixed order; the credits object joins
+    // at its place as it lands.
     QirUIUnlockableListBox::RegisterClass(registry);
+    QirUIScrollingTextLine::RegisterClass(registry);
+    QirUIContinuousSlider::RegisterClass(registry);
+    QirUIDiscreteSlider::RegisterClass(registry);
     ZOV2UIForegroundWindow::RegisterClass(registry);
     QirUICarousel::RegisterClass(registry);
+    QirUIPageControl::RegisterClass(registry);
+    QirUIScrollBar::RegisterClass(registry);
     NuvUIRegisterInstancer<QirUIUnlockableListBox>(factory);
+    NuvUIRegisterInstancer<QirUIScrollingTextLine>(factory);
+    NuvUIRegisterInstancer<QirUIContinuousSlider>(factory);
+    NuvUIRegisterInstancer<QirUIDiscreteSlider>(factory);
     NuvUIRegisterInstancer<ZOV2UIForegroundWindow>(factory);
     NuvUIRegisterInstancer<QirUICarousel>(factory);
+    NuvUIRegisterInstancer<QirUIPageControl>(factory);
+    NuvUIRegisterInstancer<QirUIScrollBar>(factory);
     registry->AddObjectFactory(factory);
 }
 

@@ -23,6 +23,16 @@ void RegisterLuaFunctionGroups();
 // The "UI" group alone.
 void RegisterUILuaFunctions();
 
+// The node a script's "UIGetNode" finds: a path below the current window's
+// root, else a full path from a root window; null without a window system.
+NuvUINode* FindUINode(const char* path);
+// The node at a path below the root window "RootMenuWindow", found as above.
+NuvUINode* FindMenuNode(const char* path);
+
+// Makes the menu window of that name current with transitions (a name
+// without a window clears the current window), as "UISetCurrentWindow" does.
+void SetCurrentMenuWindow(const char* name);
+
 // Shared with the game screens.
 void DismissCurrentPopUp();
 // Sets or clears the visible flag of every direct child (nothing queued).

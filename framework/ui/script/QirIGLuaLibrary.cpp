@@ -1,0 +1,96 @@
+#include "QirIGLuaLibrary.h"
+
+#include "IQirInGameServices.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvUIAnimationManager.h"
+#include "QirAudio.h"
+#include "QirUILuaLibrary.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+
+namespace {
+
+const char* const kSettingsSound = "ZOV2Audio/master/sfx/screen_transitions/pause_menu_transition";
+
+// Plays the named animation forwards on the current menu window's root.
+void PlayOnCurrentWindow(const char* animation) {
+    QirWindowSystem* ui = QirWindowSystem::Get();
+    QirWindow* window = ui ? ui->GetCurrentWindow() : nullptr;
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    if (root && ui->GetAnimationManager()) ui->GetAnimationManager()->PlayAnimation(root, animation, true);
+}
+
+// The game's own script function of that name, when the game registered it.
+void CallGameFunction(const char* name) {
+    if (NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::FindFunction(name))
+        function->Invoke(0, nullptr, nullptr, 0, nullptr);
+}
+
+void IGRaisePauseMenu() {
+    SetCurrentMenuWindow("GamePause");
+    PlayOnCurrentWindow("GamePause_anim");
+    CallGameFunction("GAPauseGame");
+}
+
+void IGDismissPauseMenu() {
+    SetCurrentMenuWindow("GameWindow");
+    CallGameFunction("GAResumeGame");
+}
+
+bool CanUseGameCenter(IQirInGameServices* services) {
+    return services && services->HasGameCenter() && services->IsGameCenterAvailable() &&
+           services->IsLocalPlayerAuthenticated();
+}
+
+bool IGIsGameCenterAuthenticated() {
+    IQirInGameServices* services = IQirInGameServices::Get();
+    return services && services->IsNetworkReachable() && CanUseGameCenter(services);
+}
+
+void IGShowLeaderboard(const char* category) {
+    IQirInGameServices* services = IQirInGameServices::Get();
+    if (!services || !services->HasGameCenter()) return;
+    if (CanUseGameCenter(services))
+        services->ShowLeaderboard(category ? category : "");
+    else
+        services->ShowGameCenterAlert();
+}
+
+void IGShowAchievements() {
+    IQirInGameServices* services = IQirInGameServices::Get();
+    if (!services || !services->HasGameCenter()) return;
+    if (CanUseGameCenter(services))
+        services->ShowAchievements();
+    else
+        services->ShowGameCenterAlert();
+}
+
+void IGRaiseSettingsMenu() {
+    PlayOnCurrentWindow("GamePause_to_settings");
+    SetCurrentMenuWindow("GameSettings");
+    PlayOnCurrentWindow("GameSettings_in");
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(kSettingsSound);
+}
+
+void IGDismissSettingsMenu() {
+    PlayOnCurrentWindow("GameSettings_out");
+    SetCurrentMenuWindow("GamePause");
+    PlayOnCurrentWindow("GameSettings_in");
+}
+
+template <class F>
+void Register(const char* name, const char* result, const char* arguments, F function) {
+    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
+}
+
+}  // namespace
+
+void RegisterIGLuaFunctions() {
+    Register("IGRaisePauseMenu", "void", "void", &IGRaisePauseMenu);
+    Register("IGDismissPauseMenu", "void", "void", &IGDismissPauseMenu);
+    Register("IGIsGameCenterAuthenticated", "bool", "void", &IGIsGameCenterAuthenticated);
+    Register("IGShowLeaderboard", "void", "const char*", &IGShowLeaderboard);
+    Register("IGShowAchievements", "void", "void", &IGShowAchievements);
+    Register("IGRaiseSettingsMenu", "void", "", &IGRaiseSettingsMenu);
+    Register("IGDismissSettingsMenu", "void", "", &IGDismissSettingsMenu);
+}
