@@ -99,7 +99,7 @@ void NuviOSTouchController::OnPlatformTouchesCancelled(const NuvPlatformEvents::
     Collect(touches, m_pendingCancelled, true);
 }
 
-void NuviOSTouchController::Update(float) {
+void NuviOSTouchController::Update(float dt) {
     struct Phase {
         NuvTouchEventList* pending;
         NuvEvent<const NuvTouchEventList&>* event;
@@ -122,4 +122,5 @@ void NuviOSTouchController::Update(float) {
     m_pendingMoved.clear();
     m_pendingEnded.clear();
     m_pendingCancelled.clear();
+    NuvController::Update(dt);  // the inputs hung under it
 }

@@ -43,6 +43,7 @@
 #include "QirAudio.h"
 #include "QirInputActions.h"
 #include "NuvControllerManager.h"
+#include "NuvSDLKeyboardMouseController.h"
 #include "QirAudioResource.h"
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
@@ -326,12 +327,19 @@ int QirApplication::InitialiseRenderer() {
 
 int QirApplication::InitialiseInput() {
     NuvMemScopedTag tag(TAG_INITIALISE_INPUT);
-    return QirInputActions::Initialise(m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight,
-                                       m_controllerManager, m_menuActions, m_gameActions);
+    const int result =
+        QirInputActions::Initialise(m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight,
+                                    m_controllerManager, m_menuActions, m_gameActions);
+    // Keyboard and mouse stand in for the on-screen game controls.
+    (new NuvSDLKeyboardMouseController())
+        ->Attach(m_controllerManager ? m_controllerManager->GetController(0) : nullptr, m_gameActions);
+    return result;
 }
 
 int QirApplication::ShutdownInput() {
-    return QirInputActions::Shutdown(m_controllerManager, m_menuActions, m_gameActions);
+    const int result = QirInputActions::Shutdown(m_controllerManager, m_menuActions, m_gameActions);
+    delete NuvSDLKeyboardMouseController::Get();  // after the action sets that bind it
+    return result;
 }
 
 int QirApplication::InitialiseReachability() {

@@ -6,6 +6,7 @@
 #include "NuvFramework.h"
 #include "NuvLog.h"
 #include "NuvPlatformFolders.h"
+#include "NuvSDLKeyboardMouseController.h"
 #include "NuvSDLTextEntryLayer.h"
 #include "NuvView.h"
 
@@ -76,6 +77,11 @@ bool NuvViewController::HandleInputEvent(const SDL_Event& event) {
         parameters && parameters->m_contentScaleOverride > -1.0f ? parameters->m_contentScaleOverride : 0.0f;
     m_touchAdapter.SetSurface(0, 0, scale);
     // Text boxes take typed text and keys, and keep presses on them from the game.
-    if (NuvSDLTextEntryLayer::Get()->HandleEvent(event)) return true;
+    const bool taken = NuvSDLTextEntryLayer::Get()->HandleEvent(event);
+    // Game keys see releases even when a text box took them, so none stays held.
+    NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get();
+    if (keys && (!taken || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONUP))
+        keys->HandleEvent(event);
+    if (taken) return true;
     return m_touchAdapter.HandleEvent(event);
 }

@@ -1,0 +1,156 @@
+#include "NuvSDLKeyboardMouseController.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "NuvLog.h"
+
+namespace {
+NuvSDLKeyboardMouseController* s_instance = nullptr;
+
+void Point(NuvSelfRelativeOffset& field, const void* target) {
+    field.offset = (int32_t)(reinterpret_cast<const char*>(target) - reinterpret_cast<const char*>(&field));
+}
+
+template <size_t N>
+const char* Text(char (&to)[N], const char* text) {
+    std::strncpy(to, text, N - 1);
+    return to;
+}
+}  // namespace
+
+NuvSDLKeyboardMouseController::NuvSDLKeyboardMouseController() : NuvController(-1, 0) {
+    AddButton(0);
+    AddButton(0);
+    BuildMapping();
+    s_instance = this;
+}
+
+NuvSDLKeyboardMouseController::~NuvSDLKeyboardMouseController() {
+    if (s_instance == this) s_instance = nullptr;
+}
+
+NuvSDLKeyboardMouseController* NuvSDLKeyboardMouseController::Get() {
+    return s_instance;
+}
+
+void NuvSDLKeyboardMouseController::BuildMapping() {
+    MappingImage& m = m_image;
+    Point(m.record.name, Text(m.name, kMappingName));
+    Point(m.record.groups, m.groups);
+    m.record.groupCount = 2;
+    const char* controllerClass = Text(m.controllerClass, "NuviOSTouchController");
+    const char* input = Text(m.input, kInputName);
+    const char* actions[2] = {Text(m.jumpAction, "SP_JUMP"), Text(m.dashAction, "SP_DASH")};
+    const char* values[2] = {Text(m.jumpValue, "JUMP"), Text(m.dashValue, "DASH")};
+    for (int i = 0; i < 2; ++i) {
+        Point(m.groups[i].actionName, actions[i]);
+        Point(m.groups[i].bindings, &m.bindings[i]);
+        m.groups[i].bindingCount = 1;
+        Point(m.bindings[i].controllerClassName, controllerClass);
+        Point(m.bindings[i].inputName, input);
+        Point(m.bindings[i].inputValueName, values[i]);
+    }
+}
+
+bool NuvSDLKeyboardMouseController::Attach(NuvController* touchController, NuvControlActionManager* actions) {
+    if (!touchController || !actions || !actions->AddMapping(GetMapping())) {
+        NuvLog(LOGCHANNEL_CONTROLLER, LOGTYPE_WARN, "NuvSDLKeyboardMouseController: keys not bound");
+        return false;
+    }
+    touchController->AddChild(this);
+    actions->ApplyMapping(kMappingName, 0);
+    return true;
+}
+
+int NuvSDLKeyboardMouseController::GetInputIndex(const char* name) const {
+    if (name && std::strcmp(name, "JUMP") == 0) return BUTTON_JUMP;
+    if (name && std::strcmp(name, "DASH") == 0) return BUTTON_DASH;
+    return -1;
+}
+
+void NuvSDLKeyboardMouseController::Press(int button, uint32_t source) {
+    m_held[button] |= source;
+    m_pressedSinceUpdate[button] = true;
+}
+
+void NuvSDLKeyboardMouseController::Release(int button, uint32_t source) {
+    m_held[button] &= ~source;
+}
+
+int NuvSDLKeyboardMouseController::HalfOf(const SDL_Event& event) const {
+    int width = m_viewWidth;
+    if (width <= 0) {
+        if (SDL_Window* window = SDL_GetWindowFromID(event.button.windowID))
+            SDL_GetWindowSize(window, &width, nullptr);
+    }
+    return width > 0 && event.button.x >= width / 2 ? BUTTON_DASH : BUTTON_JUMP;
+}
+
+void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) return;
+            int button = BUTTON_JUMP;
+            uint32_t source = 0;
+            switch (event.key.keysym.sym) {
+                case SDLK_SPACE:
+                    source = SOURCE_SPACE;
+                    break;
+                case SDLK_UP:
+                    source = SOURCE_UP;
+                    break;
+                case SDLK_RIGHT:
+                    button = BUTTON_DASH, source = SOURCE_RIGHT;
+                    break;
+                case SDLK_LSHIFT:
+                    button = BUTTON_DASH, source = SOURCE_LEFT_SHIFT;
+                    break;
+                case SDLK_RSHIFT:
+                    button = BUTTON_DASH, source = SOURCE_RIGHT_SHIFT;
+                    break;
+                default:
+                    return;
+            }
+            if (event.type == SDL_KEYDOWN)
+                Press(button, source);
+            else
+                Release(button, source);
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches reach the game as touches; the mouse they imitate is left out.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
+            if (m_mouseButton >= 0) Release(m_mouseButton, SOURCE_MOUSE);
+            m_mouseButton = HalfOf(event);
+            Press(m_mouseButton, SOURCE_MOUSE);
+            return;
+        case SDL_MOUSEBUTTONUP:
+            // Released where it was pressed, wherever the pointer went since.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
+            if (m_mouseButton >= 0) Release(m_mouseButton, SOURCE_MOUSE);
+            m_mouseButton = -1;
+            return;
+        case SDL_WINDOWEVENT:
+            // Keys released while another window has focus never arrive.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                m_held[BUTTON_JUMP] = m_held[BUTTON_DASH] = 0;
+                m_mouseButton = -1;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void NuvSDLKeyboardMouseController::Update(float dt) {
+    for (int i = 0; i < 2; ++i) {
+        NuvControllerButton* button = GetButtonRecord(i);
+        button->previous = button->current;
+        button->current = m_held[i] || m_pressedSinceUpdate[i] ? kHeldValue : 0;
+        m_pressedSinceUpdate[i] = false;
+    }
+    NuvController::Update(dt);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The desktop stand-in for the on-screen game controls: a controller that
+// keeps two buttons held from SDL key and mouse events. "JUMP" is held by
+// Space, Up or the left mouse button pressed on the left half of the view;
+// "DASH" by Right, either Shift or the left mouse button pressed on the right
+// half. It hangs under the touch controller (controller 0) as the input
+// "keyboard_mouse", and its own mapping binds SP_JUMP and SP_DASH to it.
+
+#include <cstdint>
+
+#include "NuvControlActionManager.h"
+#include "NuvController.h"
+
+union SDL_Event;
+
+class NuvSDLKeyboardMouseController : public NuvController {
+    NUV_RUNTIME_TYPE(NuvSDLKeyboardMouseController, NuvController)
+public:
+    enum Button {
+        BUTTON_JUMP = 0,
+        BUTTON_DASH = 1,
+    };
+    static constexpr int32_t kHeldValue = 1000;
+    static constexpr const char* kInputName = "keyboard_mouse";
+    static constexpr const char* kMappingName = "SDL_KEYBOARD_MOUSE";
+
+    // The newest instance is the one the view controller feeds.
+    NuvSDLKeyboardMouseController();
+    ~NuvSDLKeyboardMouseController() override;
+    static NuvSDLKeyboardMouseController* Get();
+
+    // Hangs this controller under the touch controller and binds SP_JUMP and
+    // SP_DASH of controller 0 in the action set to its buttons. False (logged)
+    // without a touch controller or action set, or when the mapping is there.
+    bool Attach(NuvController* touchController, NuvControlActionManager* actions);
+
+    // Takes key, mouse-button and focus-loss events into the held state; never
+    // consumes them (mouse presses still become touches).
+    void HandleEvent(const SDL_Event& event);
+    // Width of the view in mouse coordinates; unset (0), it is read from the
+    // event's window.
+    void SetViewWidth(int width) { m_viewWidth = width; }
+
+    // previous := current; current := held, or pressed since the last update
+    // (a press and release between two frames still counts once).
+    void Update(float dt) override;
+    int GetInputIndex(const char* name) const override;
+    const char* GetInputName() const override { return kInputName; }
+
+    const NuvControlMappingRecord* GetMapping() const { return &m_image.record; }
+
+private:
+    // Sources that hold a button, one bit each.
+    enum Source : uint32_t {
+        SOURCE_SPACE = 1u << 0,
+        SOURCE_UP = 1u << 1,
+        SOURCE_RIGHT = 1u << 2,
+        SOURCE_LEFT_SHIFT = 1u << 3,
+        SOURCE_RIGHT_SHIFT = 1u << 4,
+        SOURCE_MOUSE = 1u << 5,
+    };
+    void Press(int button, uint32_t source);
+    void Release(int button, uint32_t source);
+    int HalfOf(const SDL_Event& event) const;
+
+    // The mapping as input action set files lay it out (self-relative offsets).
+    struct MappingImage {
+        NuvControlMappingRecord record;
+        NuvControlMappingGroup groups[2];
+        NuvControlMappingBinding bindings[2];
+        char name[24];
+        char jumpAction[16];
+        char dashAction[16];
+        char controllerClass[24];
+        char input[16];
+        char jumpValue[8];
+        char dashValue[8];
+    };
+    void BuildMapping();
+
+    uint32_t m_held[2] = {0, 0};
+    bool m_pressedSinceUpdate[2] = {false, false};
+    int m_mouseButton = -1;  // the button the held mouse press holds
+    int m_viewWidth = 0;
+    MappingImage m_image{};
+};

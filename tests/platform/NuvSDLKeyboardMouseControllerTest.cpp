@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "NuvControlActionManager.h"
+#include "NuvControllerManager.h"
+#include "NuvPlatformEvents.h"
+#include "NuvSDLKeyboardMouseController.h"
+#include "NuvTranslationManager.h"
+#include "QirInputActions.h"
+#include "SDLEventsTestSupport.h"
+
+namespace {
+SDL_Event Key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+SDL_Event FocusLost() {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    return e;
+}
+
+// What SP_JUMP and SP_DASH of controller 0 read after a frame: held, and
+// pressed on that frame.
+struct Frame {
+    std::vector<SDL_Event> events;
+    bool jumpDown, jumpPressed, dashDown, dashPressed;
+};
+
+class KeyboardMouseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NuvPlatformEvents::Create();
+        translations = new NuvTranslationManager();
+        QirInputActions::Initialise(1136, 640, controllers, menu, game);
+        keys = new NuvSDLKeyboardMouseController();
+        keys->SetViewWidth(1000);
+        ASSERT_TRUE(keys->Attach(controllers->GetController(0), game));
+        game->Enable(1);
+    }
+    void TearDown() override {
+        QirInputActions::Shutdown(controllers, menu, game);
+        delete keys;
+        delete translations;
+        NuvPlatformEvents::Destroy();
+    }
+    void Run(const std::vector<Frame>& frames) {
+        const int jump = game->FindAction("SP_JUMP"), dash = game->FindAction("SP_DASH");
+        for (size_t i = 0; i < frames.size(); ++i) {
+            for (const SDL_Event& e : frames[i].events) keys->HandleEvent(e);
+            controllers->Update();
+            const NuvControllerButton& j = game->GetActionValue(0, jump);
+            const NuvControllerButton& d = game->GetActionValue(0, dash);
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            EXPECT_EQ(j.IsPressed(), frames[i].jumpDown);
+            EXPECT_EQ(j.IsPressed() && j.previous <= j.threshold, frames[i].jumpPressed);
+            EXPECT_EQ(d.IsPressed(), frames[i].dashDown);
+            EXPECT_EQ(d.IsPressed() && d.previous <= d.threshold, frames[i].dashPressed);
+        }
+    }
+
+    NuvTranslationManager* translations = nullptr;
+    NuvControllerManager* controllers = nullptr;
+    NuvControlActionManager* menu = nullptr;
+    NuvControlActionManager* game = nullptr;
+    NuvSDLKeyboardMouseController* keys = nullptr;
+};
+
+using sdltest::Mouse;
+
+TEST_F(KeyboardMouseTest, KeysAndMouseHalvesHoldJumpAndDash) {
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+    const std::vector<Case> cases = {
+        {"space held, key repeat is no new press, then released",
+         {{{Key(SDL_KEYDOWN, SDLK_SPACE)}, true, true, false, false},
+          {{Key(SDL_KEYDOWN, SDLK_SPACE, true)}, true, false, false, false},
+          {{Key(SDL_KEYUP, SDLK_SPACE)}, false, false, false, false}}},
+        {"up and space together: releasing one keeps the jump held",
+         {{{Key(SDL_KEYDOWN, SDLK_UP), Key(SDL_KEYDOWN, SDLK_SPACE)}, true, true, false, false},
+          {{Key(SDL_KEYUP, SDLK_UP)}, true, false, false, false},
+          {{Key(SDL_KEYUP, SDLK_SPACE)}, false, false, false, false}}},
+        {"right and both shifts dash",
+         {{{Key(SDL_KEYDOWN, SDLK_RIGHT)}, false, false, true, true},
+          {{Key(SDL_KEYUP, SDLK_RIGHT), Key(SDL_KEYDOWN, SDLK_LSHIFT)}, false, false, true, false},
+          {{Key(SDL_KEYUP, SDLK_LSHIFT)}, false, false, false, false},
+          {{Key(SDL_KEYDOWN, SDLK_RSHIFT)}, false, false, true, true},
+          {{Key(SDL_KEYUP, SDLK_RSHIFT)}, false, false, false, false}}},
+        {"other keys do nothing",
+         {{{Key(SDL_KEYDOWN, SDLK_a), Key(SDL_KEYDOWN, SDLK_LEFT)}, false, false, false, false}}},
+        {"a tap between two frames still presses once",
+         {{{Key(SDL_KEYDOWN, SDLK_SPACE), Key(SDL_KEYUP, SDLK_SPACE)}, true, true, false, false},
+          {{}, false, false, false, false}}},
+        {"mouse on the left half holds jump, released where it went",
+         {{{Mouse(SDL_MOUSEBUTTONDOWN, 499, 300)}, true, true, false, false},
+          {{Mouse(SDL_MOUSEMOTION, 900, 300)}, true, false, false, false},
+          {{Mouse(SDL_MOUSEBUTTONUP, 900, 300)}, false, false, false, false}}},
+        {"mouse on the right half holds dash",
+         {{{Mouse(SDL_MOUSEBUTTONDOWN, 500, 300)}, false, false, true, true},
+          {{}, false, false, true, false},
+          {{Mouse(SDL_MOUSEBUTTONUP, 10, 300)}, false, false, false, false}}},
+        {"focus loss releases every held key and the mouse",
+         {{{Key(SDL_KEYDOWN, SDLK_SPACE), Mouse(SDL_MOUSEBUTTONDOWN, 800, 300)}, true, true, true, true},
+          {{FocusLost()}, false, false, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(c.frames);
+    }
+}
+
+TEST_F(KeyboardMouseTest, MouseFromTouchesAndOtherButtonsIsLeftToTheTouchRule) {
+    SDL_Event synthetic = Mouse(SDL_MOUSEBUTTONDOWN, 100, 300);
+    synthetic.button.which = SDL_TOUCH_MOUSEID;
+    SDL_Event rightButton = Mouse(SDL_MOUSEBUTTONDOWN, 100, 300);
+    rightButton.button.button = SDL_BUTTON_RIGHT;
+    Run({{{synthetic, rightButton}, false, false, false, false}});
+}
+
+TEST_F(KeyboardMouseTest, SecondAttachAndInactiveSetBindNothing) {
+    EXPECT_FALSE(keys->Attach(controllers->GetController(0), game));
+    EXPECT_FALSE(keys->Attach(nullptr, menu));
+    keys->HandleEvent(Key(SDL_KEYDOWN, SDLK_SPACE));
+    controllers->Update();
+    game->Enable(0);  // the game's set is off outside a game
+    EXPECT_FALSE(game->GetActionValue(0, game->FindAction("SP_JUMP")).IsPressed());
+}
+}  // namespace
