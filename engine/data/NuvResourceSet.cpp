@@ -80,9 +80,15 @@ void NuvResourceSet::Add(NuvResourceBase* resource) {
     if (!resource) return;
     NuvMutexLock lock(m_mutex);
     if (m_allocated || m_firstFree == -1) return;
+    // A resource holds at most one slot: a second one would be released, and
+    // deleted by the global set, twice.
+    uint32_t hash = NuvHashString(resource->GetName());
+    for (size_t r = hash % (uint32_t)m_homeBuckets; r < m_index.size() && m_index[r].home != -1; ++r) {
+        if (m_slots[m_index[r].slot] == resource) return;
+    }
     int slot = m_firstFree;
     m_slots[(size_t)slot] = resource;
-    IndexInsert(NuvHashString(resource->GetName()), slot);
+    IndexInsert(hash, slot);
     m_firstFree = -1;
     for (size_t next = (size_t)slot + 1; next < m_slots.size(); ++next) {
         if (!m_slots[next]) {

@@ -118,10 +118,11 @@ void MainFlowNode::OnExit() {
     delete m_score;
     m_score = nullptr;
     m_unicorn = nullptr;
-    delete m_world;
-    m_world = nullptr;
+    // The camera hands its animated object back to the world, so it goes first.
     delete m_camera;
     m_camera = nullptr;
+    delete m_world;
+    m_world = nullptr;
     QirGameFlowNode::OnExit();
 }
 

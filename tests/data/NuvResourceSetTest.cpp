@@ -169,6 +169,26 @@ TEST_F(ResourceTest, SameNameResourcesInTheGlobalSetLeaveByIdentity) {
     EXPECT_EQ(journal.size(), 2u);
 }
 
+TEST_F(ResourceTest, ASecondAddOfTheSameResourceIsIgnored) {
+    // Resources join the global set as they are built; adding one again
+    // must not give it a second slot, or shutdown would delete it twice.
+    JournalResource* member = new JournalResource("twice", &journal);
+    NuvResourceSet::AddToGlobal(member);
+    NuvResourceSet* set = new NuvResourceSet(0, "s", 4, true, false);
+    set->Add(member);
+    set->Add(member);
+    EXPECT_EQ(set->GetCount(), 1);
+    set->AddReference();
+    EXPECT_EQ(member->GetReferenceCount(), 1);
+    set->RemoveReference();
+    EXPECT_TRUE(set->RemoveResource(member));
+    EXPECT_FALSE(set->RemoveResource(member));
+
+    NuvResourceSet::DestroyGlobal();
+    EXPECT_EQ(journal, (Journal{"load twice", "unload twice", "delete twice"}));
+    NuvResourceSet::CreateGlobal(0, 1024);  // for TearDown
+}
+
 TEST_F(ResourceTest, DestroyGlobalDeletesEverything) {
     NuvResourceSet* set = new NuvResourceSet(0, "s", 4, true, false);
     JournalResource* member = new JournalResource("m", &journal);

@@ -82,9 +82,7 @@ TEST_F(StoreManagerTest, EquippingMovesTheSoundBankReferenceBetweenTracks) {
                                      storetest::Product("music_sky_03", "MusicPurchase", bank + "b\"")));
     NuvResourceSet::CreateGlobal(0, 8);
     FakeSet* a = new FakeSet("set_a");
-    FakeSet* b = new FakeSet("set_b");
-    NuvResourceSet::AddToGlobal(a);
-    NuvResourceSet::AddToGlobal(b);
+    FakeSet* b = new FakeSet("set_b");  // both join the global set as they are built
     {
         RecordingPlayer player;
         MusicStore store(manager.get(), &player, profile.get());

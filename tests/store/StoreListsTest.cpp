@@ -62,7 +62,6 @@ protected:
                                      (std::strcmp(name, "music_album_template") ? name : "music_row") +
                                      ".xml";
             NuvStreamMemoryResource* resource = new NuvStreamMemoryResource(0, name, file.c_str(), false);
-            NuvResourceSet::AddToGlobal(resource);
             resource->AddReference();
         }
         app = new QirApplication();

@@ -211,8 +211,7 @@ TEST(CameraProjection, ProjectsRaysAndPlanes) {
 
 TEST(CameraProjection, LoadsTheModelCameraAndLeavesALoadedModelLoaded) {
     Course course;
-    auto* model = new DaxonModelResource(0, "game_camera", "game_camera", false);
-    NuvResourceSet::AddToGlobal(model);
+    auto* model = new DaxonModelResource(0, "game_camera", "game_camera", false);  // joins the global set
     model->AddReference();
     GryCamera camera;
     ASSERT_TRUE(LoadCameraFromModel(camera, "game_camera"));
