@@ -236,11 +236,15 @@ TEST_F(ApplicationTest, MessageReactionsAndObserverOrder) {
 
 TEST_F(ApplicationTest, LifeCycleMessagesPauseAndResumeTheMainNode) {
     StartUp();
-    // Before the game world's flow has added the node, the messages are safe.
+    // Before the main node is active, the messages are safe.
     for (int state : {3, 2, 1, 4}) Send(*app, state);
 
+    // The counting node takes the place of the one registered at start-up,
+    // which comes back to this test to delete.
+    NuvFlowNode* registered = app->m_flowControlManager->FindNode("MainFlowNode");
     auto* node = new fwtest::CountingNode("MainFlowNode", app->m_appTime, nullptr);
     ASSERT_TRUE(app->m_flowControlManager->AddNode(node));
+    delete registered;
     app->m_flowControlManager->SetActiveNode("MainFlowNode");
     app->m_flowControlManager->ProcessNodeChange(NuvTimeStep{});
     ASSERT_EQ(app->m_flowControlManager->GetActiveNode(), node);

@@ -36,8 +36,11 @@ protected:
             }
         }
         delete audio;
-        delete app->m_eventsManager;
-        app->m_eventsManager = nullptr;
+        // A set-up that stopped early (no packed audio) made no application.
+        if (app) {
+            delete app->m_eventsManager;
+            app->m_eventsManager = nullptr;
+        }
         delete app;
         MountedTree::TearDown();
     }

@@ -122,7 +122,11 @@ TEST_F(FollowerTest, ScrollBarSizesAndPlacesItsBar) {
 
     // A list that cannot scroll shows the whole bar at the top.
     scroll->OnSourceScrolled(0.0f);
-    while (list->GetNumChildren() > 0) list->RemoveChild(list->GetChildByIndex(0));
+    while (list->GetNumChildren() > 0) {
+        NuvUINode* item = list->GetChildByIndex(0);
+        list->RemoveChild(item);
+        delete item;
+    }
     ui->LateUpdate();
     ASSERT_FLOAT_EQ(list->GetSlidingWindowMaxOffset(), 0.0f);
     scroll->OnSourceScrolled(0.0f);

@@ -216,6 +216,8 @@ TEST(NuvTextDraw, MaskedLinesDrawWithMaskedMaterials) {
 }
 
 TEST(NuvTextDraw, EditedTextBoxOverTheGame) {
+    // The layer outlives the scene: the field's box goes with the scene's nodes.
+    uitest::FakeTextEntryLayer layer(1.0f);
     TextDrawScene scene;
     for (const char* shader : {"default_vertex.vert", "default_fragment.frag"}) {
         std::ifstream in(zovtest::SourcePath(std::string("data/shaders/daxonshaders/") + shader));
@@ -223,7 +225,6 @@ TEST(NuvTextDraw, EditedTextBoxOverTheGame) {
             std::string("shaders/daxonshaders/") + shader,
             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
-    uitest::FakeTextEntryLayer layer(1.0f);
     auto* backdrop = new NuvUIImage();  // untextured: white
     backdrop->SetPosition({300, 150, 0});
     backdrop->SetDimensions({600, 100, 0});
