@@ -2,11 +2,14 @@
 
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "GameProfile.h"
 #include "QirAppTime.h"
+#include "QirApplication.h"
 #include "MainFlowNode.h"
 #include "MainFlowScriptFunctions.h"
 #include "QirLoadingFlowNode.h"
 #include "StoreFlowNode.h"
+#include "WorldEnvironment.h"
 #include "QirResourcePhaseManager.h"
 
 namespace {
@@ -41,6 +44,32 @@ const LoadingNode kLoadingNodes[] = {
     {"MainLoadingFlowNode", "MainPhase", "MainFlowNode", "LoadingScreen", -1.0f},
     {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
 };
+// What the main loading nodes read of the player's profile: the side's effects
+// and the current world's environment and menu sets.
+const GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+const char* EnvironmentSet(int world) {
+    const WorldEnvironment* environment = GetWorldEnvironment(world);
+    return environment ? environment->environmentResourceSet : nullptr;
+}
+
+const char* MenuSet(int world) {
+    const WorldEnvironment* environment = GetWorldEnvironment(world);
+    return environment ? environment->menuResourceSet : nullptr;
+}
+
+QirLoadingProfileAccess MakeProfileAccess() {
+    QirLoadingProfileAccess access;
+    access.getTeam = [] { return Profile() ? Profile()->GetTeam() : 0; };
+    access.getWorld = [] { return Profile() ? Profile()->GetWorld() : 0; };
+    access.worldCount = kWorldEnvironmentCount;
+    access.getEnvironmentSet = &EnvironmentSet;
+    access.getMenuSet = &MenuSet;
+    return access;
+}
 }  // namespace
 
 QirGameSetup::QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases,
@@ -65,6 +94,7 @@ void QirGameSetup::RegisterFlow(int quality) {
     if (m_flowControl) {
         m_flowControl->AddNode(new MainFlowNode(m_appTime, nullptr));
         RegisterMainFlowScriptFunctions();
+        QirLoadingFlowNode::SetProfileAccess(MakeProfileAccess());
         for (const LoadingNode& node : kLoadingNodes) {
             QirLoadingFlowNode* loading =
                 new QirLoadingFlowNode(node.name, 2, node.phase, node.target, node.window, node.minimumTime);

@@ -1,6 +1,7 @@
 -- The menu buttons of the game: play from the main menu, go on from a
 -- wish's results (the next wish, or the end of the game after the third),
--- and answer the continue offer.
+-- and answer the continue offer. The buttons name them in their "onclick"
+-- property (ui/main_menu.xml, ui/results_wish.xml, ui/game_continue.xml).
 
 function ZovMenuPlay(node, values)
     GAStartGame()
@@ -22,17 +23,3 @@ end
 function ZovMenuContinueNo(node, values)
     GAContinueNo()
 end
-
-local function OnClick(path, handler)
-    local node = UIGetNode(path)
-    if node then
-        UINodeSetProperty(node, "onclick", handler)
-    else
-        Message("zov_menu: no node " .. path)
-    end
-end
-
-OnClick("RootMenuWindow/MainMenu/btn_play", "ZovMenuPlay")
-OnClick("RootMenuWindow/ResultsWish/btn_next", "ZovMenuNext")
-OnClick("RootForegroundMenuWindow/GameContinue/btn_yes", "ZovMenuContinueYes")
-OnClick("RootForegroundMenuWindow/GameContinue/btn_no", "ZovMenuContinueNo")
