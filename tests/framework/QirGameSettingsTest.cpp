@@ -23,6 +23,7 @@
 #include "NuvSubObjectSerialiserProperties.h"
 #include "NuvTypeRegistry.h"
 #include "QirGameSettings.h"
+#include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -344,34 +345,18 @@ TEST_F(GameSettingsTest, ShippedSettingsFileIsAContainer) {
 class EngineRegisteredGameSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(services.mounted);
+        evds = services.evds;
+    }
+    void TearDown() override { ASSERT_EQ(chdir(savedCwd.c_str()), 0); }
+
+    static std::string CurrentDirectory() {
         char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-        savedCwd = cwd;
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvResourceFactory::Create(0);
-        NuvResourceSet::CreateGlobal(0, 1024);
-        NuvLuaBindingInitialise(0);
-        NuvRegisterCentralTypes(0, 2, 0, 512);
-        registry = new NuvTypeRegistry(1);
-        NuvRegisterCoreTypes(registry);
-        NuvFilePath::InitialisePool(256, 0);
-        ASSERT_TRUE(NuvFileSystem::Mount(
-            "fs", new NuvLinuxFileSystemDriver(zovtest::SourcePath("tests/fixtures/data/evds").c_str())));
-        evds = new NuvEVDS(registry, nullptr, 0, 5);
+        return getcwd(cwd, sizeof(cwd)) ? cwd : "";
     }
 
-    void TearDown() override {
-        delete evds;
-        NuvFileSystem::Shutdown();
-        NuvResourceSet::DestroyGlobal();
-        NuvResourceFactory::Destroy();
-        delete registry;
-        NuvUnregisterCentralTypes();
-        NuvLuaBindingShutdown();
-        ASSERT_EQ(chdir(savedCwd.c_str()), 0);
-    }
-
-    std::string savedCwd;
+    std::string savedCwd = CurrentDirectory();
+    zovtest::EngineServices services{zovtest::SourcePath("tests/fixtures/data/evds").c_str()};
     NuvTypeRegistry* registry = nullptr;
     NuvEVDS* evds = nullptr;
 };

@@ -5,50 +5,24 @@
 #include <string>
 
 #include "CustomisationManager.h"
-#include "NuvCentralTypeDatabase.h"
-#include "NuvCoreTypes.h"
-#include "NuvEVDS.h"
-#include "NuvFilePath.h"
 #include "NuvFileSystem.h"
-#include "NuvLinuxFileSystemDriver.h"
-#include "NuvLuaTypeDatabase.h"
 #include "NuvRelativeFileSystemDriver.h"
-#include "NuvResourceFactory.h"
-#include "NuvResourceSet.h"
-#include "NuvStringPool.h"
-#include "NuvTypeRegistry.h"
 #include "QirGameSettings.h"
+#include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
 
 // The shipped game settings bound the summed stats of the parts.
 class CustomisationBoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!NuvStringPool::GetGlobal()) NuvStringPool::CreateGlobal(1024, 0);
-        NuvResourceFactory::Create(0);
-        NuvResourceSet::CreateGlobal(0, 1024);
-        NuvLuaBindingInitialise(0);
-        NuvRegisterCentralTypes(0, 2, 0, 512);
-        registry = new NuvTypeRegistry(1);
-        NuvRegisterCoreTypes(registry);
-        NuvFilePath::InitialisePool(256, 0);
-        NuvLinuxFileSystemDriver* fs = new NuvLinuxFileSystemDriver(zovtest::SourcePath("data").c_str());
-        ASSERT_TRUE(NuvFileSystem::Mount("fs", fs));
-        ASSERT_TRUE(NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(fs, tmp.dir().c_str())));
-        evds = new NuvEVDS(registry, nullptr, 0, 5);
-    }
-    void TearDown() override {
-        delete evds;
-        NuvFileSystem::Shutdown();
-        NuvResourceSet::DestroyGlobal();
-        NuvResourceFactory::Destroy();
-        delete registry;
-        NuvUnregisterCentralTypes();
-        NuvLuaBindingShutdown();
+        ASSERT_TRUE(services.mounted);
+        ASSERT_TRUE(
+            NuvFileSystem::Mount("tmp", new NuvRelativeFileSystemDriver(services.fs, tmp.dir().c_str())));
+        evds = services.evds;
     }
 
+    zovtest::EngineServices services{zovtest::SourcePath("data").c_str()};
     zovtest::TempDir tmp{"bounds"};
-    NuvTypeRegistry* registry = nullptr;
     NuvEVDS* evds = nullptr;
 };
 
