@@ -11,6 +11,7 @@
 
 #include "../renderer/HeadlessRenderer.h"
 #include "BackgroundManager.h"
+#include "CameraProjection.h"
 #include "DaxonResources.h"
 #include "GryBufferCaptureOGLES.h"
 #include "GryCamera.h"
@@ -27,8 +28,8 @@ namespace {
 
 constexpr int kWidth = 568, kHeight = 320;
 
-// What a screen rectangle shows: pixels other than the clear colour, how many
-// of them are black, and the coarse hues of the strongly coloured ones.
+// What a screen rectangle shows: pixels that differ from a reference frame,
+// how many of them are black, and the coarse hues of the strongly coloured ones.
 struct Area {
     int drawn = 0;
     int black = 0;
@@ -81,15 +82,14 @@ protected:
 
     // Pixel position (bottom-up) of a world point through the world's camera.
     NuvVector2 Project(const NuvVector3& p) const {
-        const float* m = game.node.GetWorld()->GetMainCamera()->GetViewProjection().m;
-        const float x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
-        const float y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
-        const float w = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
-        return {(x / w * 0.5f + 0.5f) * kWidth, (y / w * 0.5f + 0.5f) * kHeight};
+        const NuvVector2 screen = ProjectToScreen(*game.node.GetWorld()->GetMainCamera(), p);
+        const ScreenMetrics metrics = GetScreenMetrics();
+        return {screen.x * kWidth / metrics.width, kHeight - screen.y * kHeight / metrics.height};
     }
 
     // The screen rectangle spanned by two world corners (on the z = 0 plane).
-    Area Look(const GryBufferCaptureOGLES& frame, NuvVector3 a, NuvVector3 b) const {
+    Area Look(const GryBufferCaptureOGLES& frame, const GryBufferCaptureOGLES& reference, NuvVector3 a,
+              NuvVector3 b) const {
         const NuvVector2 p = Project(a), q = Project(b);
         const int x0 = std::clamp(int(std::min(p.x, q.x)), 0, kWidth - 1);
         const int x1 = std::clamp(int(std::max(p.x, q.x)), 0, kWidth - 1);
@@ -99,7 +99,7 @@ protected:
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
                 const uint8_t* c = zovtest::PixelAt(frame, x, y);
-                const uint8_t* bg = zovtest::PixelAt(*clear, x, y);
+                const uint8_t* bg = zovtest::PixelAt(reference, x, y);
                 if (std::abs(c[0] - bg[0]) + std::abs(c[1] - bg[1]) + std::abs(c[2] - bg[2]) < 12) continue;
                 ++area.drawn;
                 const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
@@ -110,19 +110,25 @@ protected:
         return area;
     }
 
-    // The unicorn and the piece under its hooves, both in colour.
-    void ExpectUnicornOnColouredGround(const GryBufferCaptureOGLES& frame) {
+    // The unicorn (what its parts add to the frame) and the piece under its
+    // hooves, both in colour.
+    void ExpectUnicornOnColouredGround() {
         QirGameObject* unicorn = game.node.GetUnicornObject();
         ASSERT_NE(unicorn, nullptr);
         auto* parts = unicorn->GetComponent<UnicornRenderableComponent>();
         ASSERT_NE(parts, nullptr) << "the unicorn is built with its part models";
         EXPECT_GE(parts->GetPartCount(), 3) << "body, horn and mane of the equipped parts";
+        parts->m_visible = false;
+        const auto without = Draw();
+        parts->m_visible = true;
+        const auto frame = Draw();
         const NuvVector3 at = unicorn->GetPosition();
-        const Area body = Look(frame, {at.x - 1.2f, at.y + 0.3f, 0}, {at.x + 1.4f, at.y + 2.4f, 0});
-        EXPECT_GT(body.drawn, 30) << "the unicorn shows";
+        const Area body = Look(*frame, *without, {at.x - 1.5f, at.y, 0}, {at.x + 1.5f, at.y + 3.0f, 0});
+        EXPECT_GT(body.drawn, 60) << "the unicorn shows";
         EXPECT_LT(body.black, body.drawn / 4);
         EXPECT_GE(body.hues.size(), 2u) << "horn and mane in colour";
-        const Area ground = Look(frame, {at.x - 1.0f, at.y - 1.2f, 0}, {at.x + 1.0f, at.y - 0.2f, 0});
+        const Area ground =
+            Look(*frame, *clear, {at.x - 1.0f, at.y - 1.2f, 0}, {at.x + 1.0f, at.y - 0.2f, 0});
         EXPECT_GT(ground.drawn, 30) << "the piece under the unicorn shows";
         EXPECT_LT(ground.black, ground.drawn / 10) << "the piece is not drawn black";
         EXPECT_GE(ground.hues.size(), 1u);
@@ -145,12 +151,38 @@ TEST_F(GameFrame, TheMenuAndThePlayShowTheUnicornOnColouredPieces) {
     Frames(30);
     {
         SCOPED_TRACE("menu");
-        ExpectUnicornOnColouredGround(*Draw());
+        ExpectUnicornOnColouredGround();
     }
     game.node.StartGame();
     for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
     ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
     Frames(60);
     SCOPED_TRACE("play");
-    ExpectUnicornOnColouredGround(*Draw());
+    ExpectUnicornOnColouredGround();
+}
+
+TEST_F(GameFrame, TheWorldsSkyFillsTheViewBehindTheCourse) {
+    game.node.OnEnter();
+    // As the main flow keeps it: built on the node's world and camera.
+    BackgroundManager background(0, game.node.GetWorld(), game.node.GetGameCamera());
+    background.Reset(true);
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+    Frames(30);
+    background.Update();
+    ExpectUnicornOnColouredGround();
+    const auto frame = Draw();
+    // The top of the view is the sky far behind the hills, not the clear colour.
+    int clearPixels = 0, blackPixels = 0;
+    for (int y = kHeight - 40; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* c = zovtest::PixelAt(*frame, x, y);
+            const uint8_t* bg = zovtest::PixelAt(*clear, x, y);
+            clearPixels += std::abs(c[0] - bg[0]) + std::abs(c[1] - bg[1]) + std::abs(c[2] - bg[2]) < 12;
+            blackPixels += std::max({c[0], c[1], c[2]}) < 40;
+        }
+    }
+    EXPECT_EQ(clearPixels, 0);
+    EXPECT_EQ(blackPixels, 0);
+    background.ReleaseAll();
 }
