@@ -59,18 +59,10 @@ protected:
 
     // One frame of the application's render phase.
     std::shared_ptr<GryBufferCaptureOGLES> Draw() {
-        GryRenderInterfaceOGLES2& device = renderer.Device();
-        GryRenderQueue& queue = *renderer.Root().GetRenderQueue();
-        device.BeginFrame();
-        device.Clear();
-        game.node.GetWorld()->WarmUpQueuedModels();
-        game.node.Render();
-        queue.Sort();
-        queue.Flush();
-        queue.Clear();
-        auto capture = device.CaptureFrameBuffer();
-        device.EndFrame();
-        return capture;
+        return renderer.QueuedFrame([&] {
+            game.node.GetWorld()->WarmUpQueuedModels();
+            game.node.Render();
+        });
     }
 
     void Frames(int n) {
