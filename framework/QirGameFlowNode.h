@@ -47,6 +47,11 @@ class QirGameFlowNode : public NuvFlowNode {
     // Bits the framework clears on entering and on reset.
     static const int kFrameworkFlags = 33;
 
+protected:
+    // The world the node owns, for the application's render phase; the
+    // node's exit forgets it.
+    void SetWorld(QirGameWorld* world) { m_world = world; }
+
 private:
     QirGameWorld* m_world = nullptr;
     int m_appliedFlags = 0;

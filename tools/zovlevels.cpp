@@ -33,6 +33,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -253,6 +255,18 @@ std::vector<uint8_t> PieceModel(const Piece& p, int world) {
     material.vertexPath = "shaders/daxonshaders/default_vertex.vert";
     material.fragmentPath = "shaders/daxonshaders/default_fragment.frag";
     material.defines = "#define ENABLE_VERTEXCOLOUR";
+    // The shader multiplies the vertex colours by "colour" and takes its alpha
+    // from "AlphaMaterialScalar": a parameter left out reads as zero (black).
+    auto parameter = [&](const char* name, uint32_t typeId, std::initializer_list<float> values) {
+        GryContainerWriter::ParameterDesc value;
+        value.name = name;
+        value.typeId = typeId;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(std::data(values));
+        value.value.assign(bytes, bytes + values.size() * sizeof(float));
+        material.parameters.push_back(value);
+    };
+    parameter("colour", 3, {1, 1, 1, 1});
+    parameter("AlphaMaterialScalar", 0, {1});
     material.rasterizer.SetCullMode(GRY_FACE_NONE);
 
     GryContainerWriter writer;

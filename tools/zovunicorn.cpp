@@ -564,7 +564,9 @@ bool WriteCamera(const fs::path& path, float x, float y, float z, float yaw, flo
     const float m[16] = {cy, 0, -sy, 0, sy * sp, cp, cy * sp, 0, sy * cp, -sp, cy * cp, 0, x, y, z, 1};
     GryContainerWriter w;
     const int node = w.AddNode("camera", -1, m);
-    w.AddCamera(node, fov, 5.0f, 1000.0f);
+    // Far enough for the environment's sky, which hangs 1500 units in front
+    // of the eye.
+    w.AddCamera(node, fov, 5.0f, 4000.0f);
     return w.WriteFile(path.string());
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "GameCamera.h"
+#include "CustomisationManager.h"
+#include "CustomisationResource.h"
 #include "EventLink.h"
 #include "GameInput.h"
 #include "GameProfile.h"
@@ -26,6 +28,7 @@
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "UnicornComponent.h"
+#include "UnicornFactory.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
 
@@ -70,6 +73,7 @@ void MainFlowNode::OnEnter() {
 
     QirApplication* application = QirApplication::Get();
     m_world = new QirGameWorld(kWorldHeap, application ? application->m_evds : nullptr);
+    SetWorld(m_world);
     m_world->GetContext()->eventsManager = Hub();
     m_world->GetContext()->gameplay = this;
     IGameFlow::SetActive(this);
@@ -510,7 +514,21 @@ void MainFlowNode::StopRun() {
 void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
     if (!m_world) return;
     DestroyUnicorn();
-    QirGameObject* object = QirCreateObject(m_world->GetContext(), kWorldHeap);
+    // The equipped parts drawn and animated; the game's unicorn has no tail model.
+    UnicornDescription description;
+    description.withAnimation = true;
+    if (CustomisationManager* parts =
+            m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr) {
+        auto asset = [parts](int slot) {
+            const CustomisationPart* part = parts->GetChosenPart(slot);
+            return part ? part->asset : NuvString();
+        };
+        description.bodyPath = asset(SLOT_BODY);
+        description.hornPath = asset(SLOT_HORN);
+        description.manePath = asset(SLOT_MANE);
+        description.wingsPath = asset(SLOT_WINGS);
+    }
+    QirGameObject* object = CreateUnicornObject(kWorldHeap, m_world, description);
     if (!object) return;
     object->GetPositionForWrite() = position;
     UnicornComponent* unicorn = QirCreateComponent<UnicornComponent>(object, m_services.profile);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "GryContext.h"
 #include "GryGL.h"
+#include "GryRenderQueue.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvApplicationParameters.h"
 #include "NuvEGLSurfacelessView.h"
@@ -39,6 +41,21 @@ public:
     std::shared_ptr<GryBufferCaptureOGLES> ClearedFrame() {
         Device().BeginFrame();
         Device().Clear();
+        auto capture = Device().CaptureFrameBuffer();
+        Device().EndFrame();
+        return capture;
+    }
+
+    // One frame as the application draws it: cleared, submit() queues what
+    // it draws, the main queue sorted and flushed; read back before presenting.
+    std::shared_ptr<GryBufferCaptureOGLES> QueuedFrame(const std::function<void()>& submit) {
+        GryRenderQueue& queue = *m_root->GetRenderQueue();
+        Device().BeginFrame();
+        Device().Clear();
+        submit();
+        queue.Sort();
+        queue.Flush();
+        queue.Clear();
         auto capture = Device().CaptureFrameBuffer();
         Device().EndFrame();
         return capture;

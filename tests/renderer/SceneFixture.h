@@ -123,16 +123,10 @@ inline std::shared_ptr<GryBufferCaptureOGLES> DrawModelFrame(
     GryRenderInterfaceOGLES2& device = files.renderer.Device();
     GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
     queue.SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
-    device.BeginFrame();
-    device.Clear();
-    model.Submit(&queue, &device, &camera);
-    if (more) more(queue, device);
-    queue.Sort();
-    queue.Flush();
-    queue.Clear();
-    auto capture = device.CaptureFrameBuffer();
-    device.EndFrame();
-    return capture;
+    return files.renderer.QueuedFrame([&] {
+        model.Submit(&queue, &device, &camera);
+        if (more) more(queue, device);
+    });
 }
 
 }  // namespace zovtest

@@ -26,18 +26,8 @@ inline void SetUpUICamera(HeadlessRenderer& renderer, GryCamera& camera, int wid
 }
 
 inline std::shared_ptr<GryBufferCaptureOGLES> CaptureUIFrame(HeadlessRenderer& renderer, NuvUIManager& ui) {
-    GryRenderInterfaceOGLES2& device = renderer.Device();
-    GryRenderQueue& queue = *renderer.Root().GetRenderQueue();
     ui.SyncUpdate();
-    device.BeginFrame();
-    device.Clear();
-    ui.Draw(0);
-    queue.Sort();
-    queue.Flush();
-    queue.Clear();
-    auto capture = device.CaptureFrameBuffer();
-    device.EndFrame();
-    return capture;
+    return renderer.QueuedFrame([&] { ui.Draw(0); });
 }
 
 }  // namespace zovtest

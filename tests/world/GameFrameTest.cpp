@@ -1,0 +1,180 @@
+// Frames of the real main flow node drawn headless as the application draws
+// them (texture loaders, sort keys, warm-up, the node's render, the queue):
+// the current world's platform pieces and the equipped unicorn must show in
+// colour, neither as the clear colour nor as black, in the menu and in play;
+// the world's background draws behind them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "../renderer/HeadlessRenderer.h"
+#include "BackgroundManager.h"
+#include "CameraProjection.h"
+#include "DaxonResources.h"
+#include "GryBufferCaptureOGLES.h"
+#include "GryCamera.h"
+#include "GryRenderKey.h"
+#include "GryRenderQueue.h"
+#include "GryTextureLoaderPNG.h"
+#include "GryTextureLoaderPVRT.h"
+#include "GryTextureLoaderRegistry.h"
+#include "QirResourceSetLoader.h"
+#include "UnicornRenderableComponent.h"
+#include "WholeGameHarness.h"
+
+namespace {
+
+constexpr int kWidth = 568, kHeight = 320;
+
+// What a screen rectangle shows: pixels that differ from a reference frame,
+// how many of them are black, and the coarse hues of the strongly coloured ones.
+struct Area {
+    int drawn = 0;
+    int black = 0;
+    std::set<int> hues;
+};
+
+class GameFrame : public ::testing::Test {
+protected:
+    GameFrame() {
+        // As the application sets up its renderer and its loading nodes load
+        // the current world's environment set.
+        renderer.Root().GetTextureLoaders()->Register("png", &png);
+        renderer.Root().GetTextureLoaders()->Register("pvr", &pvr);
+        renderer.Root().GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+        DaxonModelResource::RegisterResourceType(game.course.env.services.registry);
+        environment = loader.Load(0, 2, "fs:resourcesets/qirenvironment_sky.xml", 1);
+        clear = renderer.ClearedFrame();
+        IGameFlow::SetActive(nullptr);
+        game.course.profile.SetTutorialViewed(true);
+    }
+    ~GameFrame() override {
+        game.node.OnExit();
+        loader.Unload(environment.c_str());
+        renderer.Root().GetTextureLoaders()->Unregister("png");
+        renderer.Root().GetTextureLoaders()->Unregister("pvr");
+    }
+
+    // One frame of the application's render phase.
+    std::shared_ptr<GryBufferCaptureOGLES> Draw() {
+        return renderer.QueuedFrame([&] {
+            game.node.GetWorld()->WarmUpQueuedModels();
+            game.node.Render();
+        });
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            game.node.Update(NuvTimeStep{});
+            if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+        }
+    }
+
+    // Pixel position (bottom-up) of a world point through the world's camera.
+    NuvVector2 Project(const NuvVector3& p) const {
+        const NuvVector2 screen = ProjectToScreen(*game.node.GetWorld()->GetMainCamera(), p);
+        const ScreenMetrics metrics = GetScreenMetrics();
+        return {screen.x * kWidth / metrics.width, kHeight - screen.y * kHeight / metrics.height};
+    }
+
+    // The screen rectangle spanned by two world corners (on the z = 0 plane).
+    Area Look(const GryBufferCaptureOGLES& frame, const GryBufferCaptureOGLES& reference, NuvVector3 a,
+              NuvVector3 b) const {
+        const NuvVector2 p = Project(a), q = Project(b);
+        const int x0 = std::clamp(int(std::min(p.x, q.x)), 0, kWidth - 1);
+        const int x1 = std::clamp(int(std::max(p.x, q.x)), 0, kWidth - 1);
+        const int y0 = std::clamp(int(std::min(p.y, q.y)), 0, kHeight - 1);
+        const int y1 = std::clamp(int(std::max(p.y, q.y)), 0, kHeight - 1);
+        Area area;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const uint8_t* c = zovtest::PixelAt(frame, x, y);
+                const uint8_t* bg = zovtest::PixelAt(reference, x, y);
+                if (std::abs(c[0] - bg[0]) + std::abs(c[1] - bg[1]) + std::abs(c[2] - bg[2]) < 12) continue;
+                ++area.drawn;
+                const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+                if (hi < 40) ++area.black;
+                if (hi - lo > 50) area.hues.insert((c[0] > c[1]) * 4 + (c[1] > c[2]) * 2 + (c[0] > c[2]));
+            }
+        }
+        return area;
+    }
+
+    // The unicorn (what its parts add to the frame) and the piece under its
+    // hooves, both in colour.
+    void ExpectUnicornOnColouredGround() {
+        QirGameObject* unicorn = game.node.GetUnicornObject();
+        ASSERT_NE(unicorn, nullptr);
+        auto* parts = unicorn->GetComponent<UnicornRenderableComponent>();
+        ASSERT_NE(parts, nullptr) << "the unicorn is built with its part models";
+        EXPECT_GE(parts->GetPartCount(), 3) << "body, horn and mane of the equipped parts";
+        parts->m_visible = false;
+        const auto without = Draw();
+        parts->m_visible = true;
+        const auto frame = Draw();
+        const NuvVector3 at = unicorn->GetPosition();
+        const Area body = Look(*frame, *without, {at.x - 1.5f, at.y, 0}, {at.x + 1.5f, at.y + 3.0f, 0});
+        EXPECT_GT(body.drawn, 60) << "the unicorn shows";
+        EXPECT_LT(body.black, body.drawn / 4);
+        EXPECT_GE(body.hues.size(), 2u) << "horn and mane in colour";
+        const Area ground =
+            Look(*frame, *clear, {at.x - 1.0f, at.y - 1.2f, 0}, {at.x + 1.0f, at.y - 0.2f, 0});
+        EXPECT_GT(ground.drawn, 30) << "the piece under the unicorn shows";
+        EXPECT_LT(ground.black, ground.drawn / 10) << "the piece is not drawn black";
+        EXPECT_GE(ground.hues.size(), 1u);
+    }
+
+    zovtest::HeadlessRenderer renderer{kWidth, kHeight};
+    GryTextureLoaderPNG png;
+    GryTextureLoaderPVRT pvr;
+    wholegame::WholeGame game;
+    QirResourceSetLoader loader;
+    NuvString environment;
+    std::shared_ptr<GryBufferCaptureOGLES> clear;
+};
+
+}  // namespace
+
+TEST_F(GameFrame, TheMenuAndThePlayShowTheUnicornOnColouredPieces) {
+    ASSERT_EQ(environment, NuvString("QirEnvironmentResourceSet_Sky"));
+    game.node.OnEnter();
+    Frames(30);
+    {
+        SCOPED_TRACE("menu");
+        ExpectUnicornOnColouredGround();
+    }
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    Frames(60);
+    SCOPED_TRACE("play");
+    ExpectUnicornOnColouredGround();
+}
+
+TEST_F(GameFrame, TheWorldsSkyFillsTheViewBehindTheCourse) {
+    game.node.OnEnter();
+    // As the main flow keeps it: built on the node's world and camera.
+    BackgroundManager background(0, game.node.GetWorld(), game.node.GetGameCamera());
+    background.Reset(true);
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+    Frames(30);
+    background.Update();
+    ExpectUnicornOnColouredGround();
+    const auto frame = Draw();
+    // The top of the view is the sky far behind the hills, not the clear colour.
+    int clearPixels = 0, blackPixels = 0;
+    for (int y = kHeight - 40; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* c = zovtest::PixelAt(*frame, x, y);
+            const uint8_t* bg = zovtest::PixelAt(*clear, x, y);
+            clearPixels += std::abs(c[0] - bg[0]) + std::abs(c[1] - bg[1]) + std::abs(c[2] - bg[2]) < 12;
+            blackPixels += std::max({c[0], c[1], c[2]}) < 40;
+        }
+    }
+    EXPECT_EQ(clearPixels, 0);
+    EXPECT_EQ(blackPixels, 0);
+    background.ReleaseAll();
+}
