@@ -14,7 +14,11 @@
 //   menu_camera_animation(_defanim)    the menu camera's moving node and its
 //                                      clips intro, anim, transition and
 //                                      menu_camera_pan_up
-//   <effect model>(_defanim)           every model of the effect table, camp
+//   ui_camera, ui/cameras/ui_camera.bin, ui/cameras/customisation_camera.bin
+//                                      the UI camera (front view of z = 0)
+//                                      and the store preview's camera
+//   <effect model>(_defanim)           every model of the effect table but
+//                                      score_lightning (zovprops), camp
 //                                      and metal: a burst of coloured rays
 //                                      with the clips anim, intro, loop and
 //                                      outro
@@ -677,8 +681,16 @@ int main(int argc, char** argv) {
     ok = ok && WriteCamera(bundle / "game_camera", 0, 0, 40, 0, 0, 40);
     ok = ok && WriteCamera(bundle / "menu_camera", 5, 2.5f, 10, 25, -5, 45);
     ok = ok && WriteMenuCameraAnimation(bundle);
+    // The UI camera looks at the plane z = 0 from the front; the store's
+    // preview sees the unicorn from the front right.
+    ok = ok && WriteCamera(bundle / "ui_camera", 0, 0, 40, 0, 0, 40);
+    fs::create_directories(bundle / "ui" / "cameras");
+    ok = ok && WriteCamera(bundle / "ui" / "cameras" / "ui_camera.bin", 0, 0, 40, 0, 0, 40);
+    ok = ok && WriteCamera(bundle / "ui" / "cameras" / "customisation_camera.bin", 4, 2.2f, 8, 27, -6, 40);
     for (int id = 0; id < kEffectCount; ++id) {
         const EffectDefinition& effect = GetEffectDefinition(id);
+        // The results' lightning has clips of its own (tools/zovprops.cpp).
+        if (std::strcmp(effect.campModel, "score_lightning") == 0) continue;
         ok = ok && WriteEffect(bundle, effect.campModel, id, false);
         if (effect.metalModel && std::strcmp(effect.metalModel, effect.campModel) != 0)
             ok = ok && WriteEffect(bundle, effect.metalModel, id, true);
