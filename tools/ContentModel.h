@@ -128,12 +128,20 @@ public:
             Point(cx + outline[i].first, cy + outline[i].second, z1, rim);
             Point(cx + outline[i].first, cy + outline[i].second, z0, side);
         }
+        // Back, sides, then front: drawn in that order it also reads right
+        // from the front without a depth test.
+        for (size_t i = 0; i < n; ++i) {
+            const int a = first + int(i) * 2, b = first + int((i + 1) % n) * 2;
+            Tri(back, b + 1, a + 1);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const int a = first + int(i) * 2, b = first + int((i + 1) % n) * 2;
+            Tri(a, a + 1, b + 1);
+            Tri(a, b + 1, b);
+        }
         for (size_t i = 0; i < n; ++i) {
             const int a = first + int(i) * 2, b = first + int((i + 1) % n) * 2;
             Tri(front, a, b);
-            Tri(back, b + 1, a + 1);
-            Tri(a, a + 1, b + 1);
-            Tri(a, b + 1, b);
         }
     }
     // A ring around (cx, cy, cz) in the x-y plane turned about y by yaw
@@ -244,7 +252,9 @@ private:
 // A model under construction: nodes, their shapes and animatables.
 class Model {
 public:
-    explicit Model(const std::string& stem) : m_stem(stem) {
+    // A depth-tested model hides its own far side, seen from anywhere; one
+    // that is not is drawn in the order its triangles were given.
+    explicit Model(const std::string& stem, bool depthTested = false) : m_stem(stem) {
         GryContainerWriter::MaterialDesc m;
         // The render states go into the file byte for byte, padding too.
         Zeroed(m.blend);
@@ -264,12 +274,18 @@ public:
         alpha.value = Floats({1});
         m.parameters.push_back(alpha);
         m.rasterizer.SetCullMode(GRY_FACE_NONE);
+        if (depthTested) m.depthStencil.SetDepthFunc(GRY_COMPARE_LESS_EQUAL);
         m_material = m_writer.AddMaterial(m);
     }
     // A node at (x, y, z) from its parent, turned about y by yaw degrees.
     int Node(const std::string& name, int parent, float x, float y, float z, float yaw = 0.0f) {
-        const float c = std::cos(yaw * kPi / 180.0f), s = std::sin(yaw * kPi / 180.0f);
-        float local[16] = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, x, y, z, 1};
+        float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+        if (yaw != 0.0f) {
+            const float c = std::cos(yaw * kPi / 180.0f), s = std::sin(yaw * kPi / 180.0f);
+            local[0] = local[10] = c;
+            local[2] = -s;
+            local[8] = s;
+        }
         m_rest.push_back({x, y, z});
         return m_writer.AddNode(name, parent, local);
     }

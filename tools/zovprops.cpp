@@ -147,7 +147,7 @@ enum StarIds : uint32_t { kStarTurn = 1, kStarScale = 2 };
 bool WriteStar(const fs::path& bundle, const World& w, bool hanging) {
     const std::string stem = std::string("prop_star_") + w.name + (hanging ? "_overhanging" : "");
     const float cy = hanging ? -3.0f : 1.0f, outer = hanging ? 4.6f : 3.6f;
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0);
     if (hanging) {
         Shape stalk;
@@ -179,7 +179,7 @@ enum FairyIds : uint32_t { kFairyMove = 1, kWingNear = 2, kWingFar = 3 };
 
 bool WriteFairy(const fs::path& bundle) {
     const std::string stem = "prop_fairy";
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0);
     const int fairy = m.Node("fairy", root, 0, -0.6f, 0);
     const Rgb skin = {1.0f, 0.86f, 0.76f}, dress = {1.0f, 0.45f, 0.75f}, hair = {1.0f, 0.80f, 0.25f};
@@ -242,7 +242,7 @@ enum GemIds : uint32_t { kGemTurn = 1, kGemScale = 2, kHaloTurn = 3 };
 
 bool WriteCrystal(const fs::path& bundle) {
     const std::string stem = "prop_crystal_blue";
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0);
     const int gem = m.Node("gem", root, 0, 0.2f, 0);
     Shape body;
@@ -259,7 +259,7 @@ bool WriteCrystal(const fs::path& bundle) {
 
 bool WritePremium(const fs::path& bundle) {
     const std::string stem = "prop_premium_currency";
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0);
     const int gem = m.Node("gem", root, 0, 0.3f, 0);
     Shape body;
@@ -289,7 +289,7 @@ enum HoopIds : uint32_t { kHoopTurn = 1, kHoopScale = 2 };
 // A hoop across the run, centred between its two sensor circles.
 bool WriteHoop(const fs::path& bundle, bool metal) {
     const std::string stem = metal ? "prop_hoop_metal" : "prop_hoop_camp";
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0);
     const int hoop = m.Node("hoop", root, 0.5f, 0.75f, 0);
     Shape rings;
@@ -321,7 +321,7 @@ constexpr int kBarrierBlocks = 8;
 // block k moves with animatable 1 + 2k and turns with 2 + 2k.
 bool WriteBarrier(const fs::path& bundle, bool metal) {
     const std::string stem = metal ? "prop_barrier_metal" : "prop_barrier_camp";
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0);
     const float height = 20.0f / float(kBarrierBlocks);
     std::vector<int> blocks;
@@ -332,8 +332,8 @@ bool WriteBarrier(const fs::path& bundle, bool metal) {
         const Rgb bottom = metal ? kSteel[1] : Blend(kRainbow[k % 6], {0.2f, 0.1f, 0.3f}, 0.35f);
         const Rgb glow = metal ? kSteel[2] : Blend(kRainbow[k % 6], kWhite, 0.6f);
         Shape s;
-        s.Block(-0.75f, -height * 0.45f, -0.6f, 0.75f, height * 0.45f, 0.6f, top, bottom);
-        s.Prism(0, 0, StarOutline(0.55f, 0.25f, metal ? 4 : 5), 0.55f, 0.7f, kWhite, glow);
+        s.Block(-1.1f, -height * 0.46f, -0.8f, 1.1f, height * 0.46f, 0.8f, top, bottom);
+        s.Prism(0, 0, StarOutline(0.95f, 0.42f, metal ? 4 : 5), 0.75f, 0.95f, kWhite, glow);
         m.Add(node, s);
         blocks.push_back(node);
     }
@@ -370,8 +370,6 @@ bool WriteCoinTrail(const fs::path& bundle) {
     Shape s;
     s.Prism(0, 0, Circle(0.6f, 0.6f, 14), -0.08f, 0.08f, {1.0f, 0.95f, 0.55f}, {0.95f, 0.65f, 0.1f});
     AddStar(s, 0, 0, 0.15f, 0.35f, kWhite, {1.0f, 0.9f, 0.4f}, {0.8f, 0.5f, 0.1f});
-    AddStar(s, -0.9f, 0.3f, 0, 0.2f, kWhite, {1.0f, 0.85f, 0.95f}, {0.8f, 0.4f, 0.8f});
-    AddStar(s, -1.4f, -0.2f, 0, 0.14f, kWhite, {0.8f, 0.95f, 1.0f}, {0.4f, 0.5f, 0.9f});
     m.Add(coin, s);
     m.Animate(coin, 2, 1);
     Clips c;
@@ -414,11 +412,11 @@ void AddText(Shape& s, const char* text, float x0, float y0, float z, float pixe
                 if (g->rows[row][col] != '#') continue;
                 const float x = gx + pixel * float(col), y = y0 + pixel * float(4 - row);
                 const Rgb c = colours[i % 6];
-                s.Block(x, y, z, x + pixel * 0.96f, y + pixel * 0.96f, z + pixel, Blend(c, kWhite, 0.35f),
-                        Blend(c, {0.2f, 0.05f, 0.3f}, 0.3f));
                 // The outline behind each letter.
                 s.Block(x - pixel * 0.18f, y - pixel * 0.18f, z - pixel * 0.6f, x + pixel * 1.14f,
                         y + pixel * 1.14f, z - pixel * 0.1f, {0.18f, 0.06f, 0.30f}, {0.10f, 0.03f, 0.18f});
+                s.Block(x, y, z, x + pixel * 0.96f, y + pixel * 0.96f, z + pixel, Blend(c, kWhite, 0.35f),
+                        Blend(c, {0.2f, 0.05f, 0.3f}, 0.3f));
             }
     }
 }
@@ -429,9 +427,9 @@ enum LogoIds : uint32_t { kLogoMove = 1, kLogoTurn = 2, kLogoScale = 3 };
 // degrees across from the right).
 bool WriteLogo(const fs::path& bundle, const World& w) {
     const std::string stem = std::string("main_menu_logo_") + w.name;
-    Model m(stem);
+    Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0, 25.0f);
-    const float restY = 6.4f;
+    const float restY = 6.0f;
     const int logo = m.Node("logo", root, -0.6f, restY, -2.0f);
     const float pixel = 0.27f, width = pixel * 35.0f;
     Shape letters, banner, badge;
@@ -472,8 +470,13 @@ bool WriteLogo(const fs::path& bundle, const World& w) {
 
 // A deterministic scatter in [0, 1).
 float Scatter(int i, int salt) {
-    const uint32_t h = uint32_t(i) * 2654435761u ^ uint32_t(salt) * 40503u;
-    return float((h >> 8) % 10000) / 10000.0f;
+    uint32_t h = uint32_t(i) * 0x9E3779B1u + uint32_t(salt) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return float(h % 10000u) / 10000.0f;
 }
 
 bool WriteStarrySky(const fs::path& bundle) {
@@ -487,8 +490,8 @@ bool WriteStarrySky(const fs::path& bundle) {
         Shape s;
         for (int i = 0; i < 40; ++i) {
             const int n = group * 40 + i;
-            const float x = -45.0f + 90.0f * Scatter(n, 1), y = 7.0f + 35.0f * Scatter(n, 2);
-            const float z = -45.0f + 25.0f * Scatter(n, 3), size = 0.25f + 0.45f * Scatter(n, 4);
+            const float x = -45.0f + 90.0f * Scatter(n, 1), y = 6.0f + 30.0f * Scatter(n, 2);
+            const float z = -40.0f + 25.0f * Scatter(n, 3), size = 0.35f + 0.6f * Scatter(n, 4);
             const Rgb tint = Blend(kWhite, kRainbow[n % 6], 0.25f);
             s.Prism(x, y, StarOutline(size, size * 0.4f, 4), z - 0.05f, z + 0.05f, kWhite, tint);
         }
