@@ -1,8 +1,9 @@
 #pragma once
-// The building blocks of the content tools: vertex-coloured low-poly shapes,
-// the model that hangs them on nodes with their animatables, and the clips
+// The building blocks of the content tools (zovscenery, zovunicorn,
+// zovprops): vertex-coloured low-poly shapes, the vertex-colour material,
+// the model that hangs shapes on nodes with their animatables, and the clips
 // laid out on one animation-data file's time line. Everything a tool writes
-// with them is deterministic.
+// with them is deterministic, to the byte.
 //
 //     content::Shape gem;
 //     gem.Ball(0, 0, 0, 1, 1, 1, {0.4f, 0.7f, 1}, {0.1f, 0.2f, 0.6f});
@@ -58,12 +59,14 @@ public:
     }
     bool Empty() const { return m_indices.empty(); }
 
-    // An axis-aligned block, lighter on top and on the near face.
-    void Block(float x0, float y0, float z0, float x1, float y1, float z1, Rgb top, Rgb bottom) {
+    // An axis-aligned block, lighter on top and on the near face (the far
+    // face's colour is scaled by farShade).
+    void Block(float x0, float y0, float z0, float x1, float y1, float z1, Rgb top, Rgb bottom,
+               float farShade = 0.78f) {
         const int first = int(m_vertices.size());
         for (int k = 0; k < 8; ++k) {
             const Rgb c = Blend(top, bottom, k & 2 ? 0.0f : 1.0f);
-            const float shade = k & 4 ? 1.0f : 0.78f;
+            const float shade = k & 4 ? 1.0f : farShade;
             Point(k & 1 ? x1 : x0, k & 2 ? y1 : y0, k & 4 ? z1 : z0, {c.r * shade, c.g * shade, c.b * shade});
         }
         const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
@@ -93,12 +96,50 @@ public:
                       cz + rz * std::sin(phi) * std::sin(theta), Blend(top, bottom, (1.0f - y) * 0.5f));
             }
         }
-        for (int s = 0; s < stacks; ++s)
+        SphereFaces(first, slices, stacks);
+    }
+    // A ball lighter on top and up to 25% darker towards the far side (-z).
+    void Ellipsoid(float cx, float cy, float cz, float rx, float ry, float rz, Rgb top, Rgb bottom,
+                   int slices = 10, int stacks = 6) {
+        const int first = int(m_vertices.size());
+        for (int s = 0; s <= stacks; ++s) {
+            const float phi = kPi * float(s) / float(stacks);  // 0 top .. pi bottom
             for (int i = 0; i < slices; ++i) {
-                const int a = first + s * slices + i, b = first + s * slices + (i + 1) % slices;
-                Tri(a, a + slices, b);
-                Tri(b, a + slices, b + slices);
+                const float theta = 2.0f * kPi * float(i) / float(slices);
+                const float x = std::sin(phi) * std::cos(theta), z = std::sin(phi) * std::sin(theta);
+                const float y = std::cos(phi);
+                Point(cx + rx * x, cy + ry * y, cz + rz * z, Shade(top, bottom, (1.0f - y) * 0.5f, z));
             }
+        }
+        SphereFaces(first, slices, stacks);
+    }
+    // A cone from a base centre along a direction (unit, in the x-y plane),
+    // coloured base to tip.
+    void Cone(float bx, float by, float bz, float dx, float dy, float length, float radius, Rgb base, Rgb tip,
+              int slices = 8) {
+        const int first = int(m_vertices.size());
+        // The base circle is in the plane across (dx, dy, 0) and z.
+        const float px = -dy, py = dx;
+        for (int i = 0; i < slices; ++i) {
+            const float a = 2.0f * kPi * float(i) / float(slices);
+            const float u = std::cos(a) * radius, w = std::sin(a) * radius;
+            Point(bx + px * u, by + py * u, bz + w, Shade(base, base, 0.0f, std::sin(a)));
+        }
+        const int apex = Point(bx + dx * length, by + dy * length, bz, tip);
+        const int centre = Point(bx, by, bz, base);
+        for (int i = 0; i < slices; ++i) {
+            Tri(first + i, first + (i + 1) % slices, apex);
+            Tri(first + (i + 1) % slices, first + i, centre);
+        }
+    }
+    // A flat fan of triangles in the x-y plane at depth z from the origin:
+    // points given as (x, y) pairs around it, coloured root to rim.
+    void Fan(const std::vector<std::pair<float, float>>& rim, float z, Rgb root, Rgb edge) {
+        const int centre = Point(0.0f, 0.0f, z, root);
+        const int first = int(m_vertices.size());
+        for (size_t i = 0; i < rim.size(); ++i)
+            Point(rim[i].first, rim[i].second, z, Blend(root, edge, 0.6f + 0.4f * float(i % 2)));
+        for (size_t i = 0; i + 1 < rim.size(); ++i) Tri(centre, first + int(i), first + int(i) + 1);
     }
     // A silhouette facing +z: the outline's points (x, y) above a flat base
     // at baseY, coloured from the outline down to the base.
@@ -239,6 +280,23 @@ private:
         float x, y, z;
         Rgb colour;
     };
+    // Joins the rings of a sphere's points, from first on: stacks + 1 rings
+    // from the top down, slices points each.
+    void SphereFaces(int first, int slices, int stacks) {
+        for (int s = 0; s < stacks; ++s)
+            for (int i = 0; i < slices; ++i) {
+                const int a = first + s * slices + i, b = first + s * slices + (i + 1) % slices;
+                Tri(a, a + slices, b);
+                Tri(b, a + slices, b + slices);
+            }
+    }
+    // Top to bottom by t (0 top), and up to 25% darker on the far side
+    // (depth -1) than on the near one (depth 1).
+    static Rgb Shade(Rgb top, Rgb bottom, float t, float depth) {
+        const Rgb c = Blend(top, bottom, std::fmin(std::fmax(t, 0.0f), 1.0f));
+        const float k = 0.875f + 0.125f * depth;
+        return {c.r * k, c.g * k, c.b * k};
+    }
     static uint8_t Byte(float v) {
         return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f));
     }
@@ -247,6 +305,49 @@ private:
     std::vector<uint16_t> m_indices;
 };
 
+// ---------------------------------------------------------------- materials
+
+inline std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
+    std::vector<uint8_t> out(values.size() * 4);
+    std::memcpy(out.data(), std::data(values), out.size());
+    return out;
+}
+
+// Value-initialised over zeroed memory: the render states go into the file
+// byte for byte, padding too, and every run must write the same bytes.
+template <class State>
+void ZeroState(State& state) {
+    std::memset(static_cast<void*>(&state), 0, sizeof state);
+    ::new (static_cast<void*>(&state)) State();
+}
+
+// The default shaders coloured by the vertices, both faces drawn; a
+// depth-tested material hides what lies behind it, an untested one draws in
+// the order it is given.
+inline GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& name,
+                                                             bool depthTested = false) {
+    GryContainerWriter::MaterialDesc m;
+    ZeroState(m.blend);
+    ZeroState(m.depthStencil);
+    ZeroState(m.rasterizer);
+    m.name = name;
+    m.vertexPath = "shaders/daxonshaders/default_vertex.vert";
+    m.fragmentPath = "shaders/daxonshaders/default_fragment.frag";
+    m.defines = "#define ENABLE_VERTEXCOLOUR";
+    GryContainerWriter::ParameterDesc colour;
+    colour.name = "colour";
+    colour.value = FloatBytes({1, 1, 1, 1});
+    m.parameters.push_back(colour);
+    GryContainerWriter::ParameterDesc alpha;
+    alpha.name = "AlphaMaterialScalar";
+    alpha.typeId = 0;  // float
+    alpha.value = FloatBytes({1});
+    m.parameters.push_back(alpha);
+    m.rasterizer.SetCullMode(GRY_FACE_NONE);
+    if (depthTested) m.depthStencil.SetDepthFunc(GRY_COMPARE_LESS_EQUAL);
+    return m;
+}
+
 // ---------------------------------------------------------------- models
 
 // A model under construction: nodes, their shapes and animatables.
@@ -254,29 +355,9 @@ class Model {
 public:
     // A depth-tested model hides its own far side, seen from anywhere; one
     // that is not is drawn in the order its triangles were given.
-    explicit Model(const std::string& stem, bool depthTested = false) : m_stem(stem) {
-        GryContainerWriter::MaterialDesc m;
-        // The render states go into the file byte for byte, padding too.
-        Zeroed(m.blend);
-        Zeroed(m.depthStencil);
-        Zeroed(m.rasterizer);
-        m.name = stem + "_colour";
-        m.vertexPath = "shaders/daxonshaders/default_vertex.vert";
-        m.fragmentPath = "shaders/daxonshaders/default_fragment.frag";
-        m.defines = "#define ENABLE_VERTEXCOLOUR";
-        GryContainerWriter::ParameterDesc colour;
-        colour.name = "colour";
-        colour.value = Floats({1, 1, 1, 1});
-        m.parameters.push_back(colour);
-        GryContainerWriter::ParameterDesc alpha;
-        alpha.name = "AlphaMaterialScalar";
-        alpha.typeId = 0;
-        alpha.value = Floats({1});
-        m.parameters.push_back(alpha);
-        m.rasterizer.SetCullMode(GRY_FACE_NONE);
-        if (depthTested) m.depthStencil.SetDepthFunc(GRY_COMPARE_LESS_EQUAL);
-        m_material = m_writer.AddMaterial(m);
-    }
+    explicit Model(const std::string& stem, bool depthTested = false)
+        : m_stem(stem),
+          m_material(m_writer.AddMaterial(VertexColourMaterial(stem + "_colour", depthTested))) {}
     // A node at (x, y, z) from its parent, turned about y by yaw degrees.
     int Node(const std::string& name, int parent, float x, float y, float z, float yaw = 0.0f) {
         float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
@@ -330,17 +411,6 @@ public:
     }
 
 private:
-    template <class State>
-    static void Zeroed(State& state) {
-        std::memset(static_cast<void*>(&state), 0, sizeof state);
-        ::new (static_cast<void*>(&state)) State();
-    }
-    static std::vector<uint8_t> Floats(std::initializer_list<float> values) {
-        std::vector<uint8_t> out(values.size() * 4);
-        std::memcpy(out.data(), std::data(values), out.size());
-        return out;
-    }
-
     std::string m_stem;
     GryContainerWriter m_writer;
     int m_material = 0;
