@@ -348,6 +348,15 @@ inline GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& 
     return m;
 }
 
+// Writes the file with its folder; a failure is reported once, here.
+template <class Writer>
+bool WriteWith(Writer& writer, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    if (writer.WriteFile(path.string())) return true;
+    std::fprintf(stderr, "%s: cannot write %s\n", program_invocation_short_name, path.string().c_str());
+    return false;
+}
+
 // ---------------------------------------------------------------- models
 
 // A model under construction: nodes, their shapes and animatables.
@@ -403,12 +412,7 @@ public:
         }
         m_writer.AddAnimatable(a);
     }
-    bool Write(const fs::path& path) {
-        fs::create_directories(path.parent_path());
-        if (m_writer.WriteFile(path.string())) return true;
-        std::fprintf(stderr, "%s: cannot write %s\n", program_invocation_short_name, path.string().c_str());
-        return false;
-    }
+    bool Write(const fs::path& path) { return WriteWith(m_writer, path); }
 
 private:
     std::string m_stem;
@@ -442,12 +446,7 @@ public:
         m_writer.AddClip(name, m_cursor, m_cursor + length, channels);
         m_cursor += length + 0.5f;
     }
-    bool Write(const fs::path& path) {
-        fs::create_directories(path.parent_path());
-        if (m_writer.WriteFile(path.string())) return true;
-        std::fprintf(stderr, "%s: cannot write %s\n", program_invocation_short_name, path.string().c_str());
-        return false;
-    }
+    bool Write(const fs::path& path) { return WriteWith(m_writer, path); }
 
 private:
     GryAnimDataWriter m_writer;
