@@ -3,6 +3,8 @@
 // finds it, and through the resource sets that carry it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -210,6 +212,30 @@ TEST_F(GameContent, ResourceSetsNameFilesThatLoad) {
             EXPECT_TRUE(models.count(model)) << model;
             if (model.rfind("transition_", 0) != 0) EXPECT_TRUE(data.count(model + "_defanim")) << model;
         }
+    }
+}
+
+// Two runs of a content tool write the same files to the byte, so that a
+// rebuild changes nothing that did not change.
+TEST(ContentTools, WriteTheSameBytesEveryRun) {
+    namespace fs = std::filesystem;
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const char* tool : {"zovprops", "zovscenery", "zovunicorn", "zovlevels"}) {
+        SCOPED_TRACE(tool);
+        zovtest::TempDir first("content"), second("content");
+        for (const zovtest::TempDir* dir : {&first, &second})
+            ASSERT_EQ(std::system((zovtest::ToolPath(tool) + " " + dir->path()).c_str()), 0);
+        int files = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(first.path())) {
+            if (!entry.is_regular_file()) continue;
+            ++files;
+            const fs::path other = fs::path(second.path()) / fs::relative(entry.path(), first.path());
+            EXPECT_EQ(read(entry.path()), read(other)) << entry.path().filename();
+        }
+        EXPECT_GT(files, 20);
     }
 }
 
