@@ -246,7 +246,7 @@ bool WriteCrystal(const fs::path& bundle) {
     const int root = m.Node("root", -1, 0, 0, 0);
     const int gem = m.Node("gem", root, 0, 0.2f, 0);
     Shape body;
-    body.Gem(0, 0, 0, 0.8f, 0.45f, 1.15f, {0.55f, 0.88f, 1.0f}, {0.05f, 0.22f, 0.75f});
+    body.Gem(0, 0, 0, 1.05f, 0.6f, 1.5f, {0.55f, 0.88f, 1.0f}, {0.05f, 0.22f, 0.75f});
     m.Add(gem, body);
     m.Animate(gem, 2, kGemTurn);
     m.Animate(gem, 4, kGemScale);
