@@ -122,15 +122,16 @@ add_custom_command(OUTPUT ${level_outputs}
 add_custom_target(zov_levels DEPENDS ${level_outputs})
 add_dependencies(zov_bundle zov_levels)
 
-# The unicorn's part models and animation data, the game's camera models and
-# the effect models come from the unicorn tool (tools/zovunicorn.cpp); two
+# The unicorn's part models and animation data, the game's and the UI's camera
+# models and the effect models come from the unicorn tool (tools/zovunicorn.cpp); two
 # effect files stand for the effect table's models here.
 set(unicorn_outputs
   ${ZOV_BUNDLE_DIR}/characters/animation/unicorn_animation_defanim.bin
   ${ZOV_BUNDLE_DIR}/characters/unicorn/wings_crystal
   ${ZOV_BUNDLE_DIR}/game_camera ${ZOV_BUNDLE_DIR}/menu_camera
   ${ZOV_BUNDLE_DIR}/menu_camera_animation ${ZOV_BUNDLE_DIR}/menu_camera_animation_defanim
-  ${ZOV_BUNDLE_DIR}/dash_effect_camp ${ZOV_BUNDLE_DIR}/score_sparkles_defanim)
+  ${ZOV_BUNDLE_DIR}/dash_effect_camp ${ZOV_BUNDLE_DIR}/score_sparkles_defanim
+  ${ZOV_BUNDLE_DIR}/ui_camera ${ZOV_BUNDLE_DIR}/ui/cameras/ui_camera.bin)
 foreach(part IN ITEMS body horn mane trail)
   foreach(look IN ITEMS camp metal crystal)
     list(APPEND unicorn_outputs ${ZOV_BUNDLE_DIR}/characters/unicorn/${part}_${look})
@@ -159,3 +160,25 @@ add_custom_command(OUTPUT ${scenery_outputs}
   COMMENT "Giants, beams, eruptors, backgrounds and creatures" VERBATIM)
 add_custom_target(zov_scenery DEPENDS ${scenery_outputs})
 add_dependencies(zov_bundle zov_scenery)
+
+# The level objects, the main menu's props and the screen transitions come
+# from the props tool (tools/zovprops.cpp).
+set(props_outputs
+  ${ZOV_BUNDLE_DIR}/prop_fairy ${ZOV_BUNDLE_DIR}/prop_crystal_blue ${ZOV_BUNDLE_DIR}/prop_premium_currency
+  ${ZOV_BUNDLE_DIR}/coin_effect_trail ${ZOV_BUNDLE_DIR}/starry_sky ${ZOV_BUNDLE_DIR}/tron_background
+  ${ZOV_BUNDLE_DIR}/game_intro ${ZOV_BUNDLE_DIR}/death_transitions_in ${ZOV_BUNDLE_DIR}/death_transitions_out
+  ${ZOV_BUNDLE_DIR}/score_lightning ${ZOV_BUNDLE_DIR}/score_lightning_defanim)
+foreach(look IN ITEMS camp metal)
+  list(APPEND props_outputs ${ZOV_BUNDLE_DIR}/prop_hoop_${look} ${ZOV_BUNDLE_DIR}/prop_barrier_${look})
+endforeach()
+foreach(world IN ITEMS sky ice lava)
+  list(APPEND props_outputs ${ZOV_BUNDLE_DIR}/prop_star_${world} ${ZOV_BUNDLE_DIR}/prop_star_${world}_overhanging
+                            ${ZOV_BUNDLE_DIR}/main_menu_logo_${world} ${ZOV_BUNDLE_DIR}/change_world_${world}
+                            ${ZOV_BUNDLE_DIR}/transition_${world})
+endforeach()
+add_custom_command(OUTPUT ${props_outputs}
+  COMMAND zovprops ${ZOV_BUNDLE_DIR}
+  DEPENDS zovprops
+  COMMENT "Level objects, menu props and screen transitions" VERBATIM)
+add_custom_target(zov_props DEPENDS ${props_outputs})
+add_dependencies(zov_bundle zov_props)

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "ContentModel.h"
 #include "GryContainerWriter.h"
 #include "ObjectKindDefinition.h"
 #include "PlatformNameTable.h"
@@ -251,6 +252,9 @@ std::vector<uint8_t> PieceModel(const Piece& p, int world) {
     mesh.sphere[3] = std::hypot(maxX - minX, maxY - minY, kFrontZ - kBackZ) * 0.5f;
 
     GryContainerWriter::MaterialDesc material;
+    content::ZeroState(material.blend);
+    content::ZeroState(material.depthStencil);
+    content::ZeroState(material.rasterizer);
     material.name = std::string(p.name) + "_" + GetWorldEnvironment(world)->shortName;
     material.vertexPath = "shaders/daxonshaders/default_vertex.vert";
     material.fragmentPath = "shaders/daxonshaders/default_fragment.frag";

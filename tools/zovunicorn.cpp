@@ -14,7 +14,11 @@
 //   menu_camera_animation(_defanim)    the menu camera's moving node and its
 //                                      clips intro, anim, transition and
 //                                      menu_camera_pan_up
-//   <effect model>(_defanim)           every model of the effect table, camp
+//   ui_camera, ui/cameras/ui_camera.bin, ui/cameras/customisation_camera.bin
+//                                      the UI camera (front view of z = 0)
+//                                      and the store preview's camera
+//   <effect model>(_defanim)           every model of the effect table but
+//                                      score_lightning (zovprops), camp
 //                                      and metal: a burst of coloured rays
 //                                      with the clips anim, intro, loop and
 //                                      outro
@@ -34,177 +38,16 @@
 #include <string>
 #include <vector>
 
+#include "ContentModel.h"
 #include "EffectDefinition.h"
-#include "GryAnimDataWriter.h"
-#include "GryContainerWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using namespace content;
+
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-struct Colour {
-    float r, g, b;
-};
-
-Colour Mix(Colour a, Colour b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-// ---------------------------------------------------------------- meshes
-
-// Positions (float3) and colours (uchar4N), indexed triangles.
-class MeshBuilder {
-public:
-    int Vertex(float x, float y, float z, Colour c) {
-        m_positions.insert(m_positions.end(), {x, y, z});
-        auto byte = [](float v) {
-            return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f));
-        };
-        m_colours.insert(m_colours.end(), {byte(c.r), byte(c.g), byte(c.b), 255});
-        return int(m_positions.size() / 3 - 1);
-    }
-    void Triangle(int a, int b, int c) {
-        m_indices.insert(m_indices.end(), {uint16_t(a), uint16_t(b), uint16_t(c)});
-    }
-    bool Empty() const { return m_indices.empty(); }
-
-    // A low-poly ellipsoid around the centre, coloured from top to bottom
-    // and darkened towards the far side (-z).
-    void Ellipsoid(float cx, float cy, float cz, float rx, float ry, float rz, Colour top, Colour bottom,
-                   int slices = 10, int stacks = 6) {
-        const int first = int(m_positions.size() / 3);
-        for (int s = 0; s <= stacks; ++s) {
-            const float phi = kPi * float(s) / float(stacks);  // 0 top .. pi bottom
-            for (int i = 0; i < slices; ++i) {
-                const float theta = 2.0f * kPi * float(i) / float(slices);
-                const float x = std::sin(phi) * std::cos(theta), z = std::sin(phi) * std::sin(theta);
-                const float y = std::cos(phi);
-                Vertex(cx + rx * x, cy + ry * y, cz + rz * z, Shade(top, bottom, (1.0f - y) * 0.5f, z));
-            }
-        }
-        for (int s = 0; s < stacks; ++s) {
-            for (int i = 0; i < slices; ++i) {
-                const int a = first + s * slices + i, b = first + s * slices + (i + 1) % slices;
-                const int c = a + slices, d = b + slices;
-                Triangle(a, c, b);
-                Triangle(b, c, d);
-            }
-        }
-    }
-
-    // A cone from a base centre along a direction (unit), coloured base to tip.
-    void Cone(float bx, float by, float bz, float dx, float dy, float length, float radius, Colour base,
-              Colour tip, int slices = 8) {
-        const int first = int(m_positions.size() / 3);
-        // The base circle is in the plane across (dx, dy, 0) and z.
-        const float px = -dy, py = dx;
-        for (int i = 0; i < slices; ++i) {
-            const float a = 2.0f * kPi * float(i) / float(slices);
-            const float u = std::cos(a) * radius, w = std::sin(a) * radius;
-            Vertex(bx + px * u, by + py * u, bz + w, Shade(base, base, 0.0f, std::sin(a)));
-        }
-        const int apex = Vertex(bx + dx * length, by + dy * length, bz, tip);
-        const int centre = Vertex(bx, by, bz, base);
-        for (int i = 0; i < slices; ++i) {
-            Triangle(first + i, first + (i + 1) % slices, apex);
-            Triangle(first + (i + 1) % slices, first + i, centre);
-        }
-    }
-
-    // A box from (x0, y0, z0) to (x1, y1, z1), coloured from top to bottom.
-    void Box(float x0, float y0, float z0, float x1, float y1, float z1, Colour top, Colour bottom) {
-        const int first = int(m_positions.size() / 3);
-        for (int k = 0; k < 8; ++k) {
-            const float x = k & 1 ? x1 : x0, y = k & 2 ? y1 : y0, z = k & 4 ? z1 : z0;
-            Vertex(x, y, z, Shade(top, bottom, k & 2 ? 0.0f : 1.0f, k & 4 ? 1.0f : -1.0f));
-        }
-        static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (const auto& f : kFaces) {
-            Triangle(first + f[0], first + f[1], first + f[2]);
-            Triangle(first + f[0], first + f[2], first + f[3]);
-        }
-    }
-
-    // A flat fan of triangles in the x-y plane at depth z from the origin:
-    // points given as (x, y) pairs around it, coloured root to rim.
-    void Fan(const std::vector<std::pair<float, float>>& rim, float z, Colour root, Colour edge) {
-        const int centre = Vertex(0.0f, 0.0f, z, root);
-        const int first = int(m_positions.size() / 3);
-        for (size_t i = 0; i < rim.size(); ++i)
-            Vertex(rim[i].first, rim[i].second, z, Mix(root, edge, 0.6f + 0.4f * float(i % 2)));
-        for (size_t i = 0; i + 1 < rim.size(); ++i) Triangle(centre, first + int(i), first + int(i) + 1);
-    }
-
-    GryContainerWriter::MeshDesc Build(const std::string& name) const {
-        GryContainerWriter::MeshDesc mesh;
-        mesh.name = name;
-        const uint32_t count = uint32_t(m_positions.size() / 3);
-        mesh.vertexCount = count;
-        mesh.vertexData.resize(size_t(count) * 16);
-        for (uint32_t v = 0; v < count; ++v) {
-            std::memcpy(&mesh.vertexData[v * 16], &m_positions[v * 3], 12);
-            std::memcpy(&mesh.vertexData[v * 16 + 12], &m_colours[v * 4], 4);
-        }
-        mesh.streams.push_back({0, 2, 0, 0, 16});    // position, float3
-        mesh.streams.push_back({1, 47, 0, 12, 16});  // colour, uchar4N
-        mesh.indices = m_indices;
-        mesh.primitiveCount = uint32_t(m_indices.size() / 3);
-        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-        for (uint32_t v = 0; v < count; ++v)
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::fmin(lo[k], m_positions[v * 3 + k]);
-                hi[k] = std::fmax(hi[k], m_positions[v * 3 + k]);
-            }
-        float radius = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            mesh.sphere[k] = (lo[k] + hi[k]) * 0.5f;
-            radius += (hi[k] - lo[k]) * (hi[k] - lo[k]) * 0.25f;
-        }
-        mesh.sphere[3] = std::sqrt(radius);
-        return mesh;
-    }
-
-private:
-    // Top to bottom by t (0 top), and up to 25% darker on the far side.
-    static Colour Shade(Colour top, Colour bottom, float t, float depth) {
-        Colour c = Mix(top, bottom, std::fmin(std::fmax(t, 0.0f), 1.0f));
-        const float k = 0.875f + 0.125f * depth;
-        return {c.r * k, c.g * k, c.b * k};
-    }
-
-    std::vector<float> m_positions;
-    std::vector<uint8_t> m_colours;
-    std::vector<uint16_t> m_indices;
-};
-
-std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
-    std::vector<uint8_t> out(values.size() * 4);
-    std::memcpy(out.data(), std::data(values), out.size());
-    return out;
-}
-
-GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& name) {
-    GryContainerWriter::MaterialDesc m;
-    m.name = name;
-    m.vertexPath = "shaders/daxonshaders/default_vertex.vert";
-    m.fragmentPath = "shaders/daxonshaders/default_fragment.frag";
-    m.defines = "#define ENABLE_VERTEXCOLOUR";
-    GryContainerWriter::ParameterDesc colour;
-    colour.name = "colour";
-    colour.value = FloatBytes({1, 1, 1, 1});
-    m.parameters.push_back(colour);
-    GryContainerWriter::ParameterDesc alpha;
-    alpha.name = "AlphaMaterialScalar";
-    alpha.typeId = 0;  // float
-    alpha.value = FloatBytes({1});
-    m.parameters.push_back(alpha);
-    m.rasterizer.SetCullMode(GRY_FACE_NONE);
-    return m;
-}
 
 // ---------------------------------------------------------------- skeleton
 
@@ -307,11 +150,11 @@ void AddSkeleton(GryContainerWriter& w) {
 
 struct Look {
     const char* name;
-    Colour coatTop, coatBottom;
-    Colour hoof;
-    Colour hornBase, hornTip;
-    Colour hair[6];  // mane and tail locks, front to back
-    Colour eye;
+    Rgb coatTop, coatBottom;
+    Rgb hoof;
+    Rgb hornBase, hornTip;
+    Rgb hair[6];  // mane and tail locks, front to back
+    Rgb eye;
 };
 
 const Look kLooks[] = {
@@ -358,7 +201,7 @@ const Look kLooks[] = {
 
 // One model: the skeleton, and for each node the shapes the builder gives.
 bool WriteModel(const fs::path& path, const std::string& stem,
-                const std::vector<std::pair<int, MeshBuilder>>& shapes) {
+                const std::vector<std::pair<int, Shape>>& shapes) {
     GryContainerWriter w;
     AddSkeleton(w);
     const int material = w.AddMaterial(VertexColourMaterial(stem + "_colour"));
@@ -376,61 +219,61 @@ bool WriteModel(const fs::path& path, const std::string& stem,
     return true;
 }
 
-std::vector<std::pair<int, MeshBuilder>> Body(const Look& l) {
-    std::vector<std::pair<int, MeshBuilder>> shapes;
-    MeshBuilder body;
+std::vector<std::pair<int, Shape>> Body(const Look& l) {
+    std::vector<std::pair<int, Shape>> shapes;
+    Shape body;
     body.Ellipsoid(0, 0, 0, 1.1f, 0.55f, 0.42f, l.coatTop, l.coatBottom, 12, 7);
     // The neck, leaning forward to the head.
     body.Ellipsoid(0.72f, 0.38f, 0, 0.32f, 0.45f, 0.26f, l.coatTop, l.coatBottom, 8, 5);
     shapes.push_back({kBody, body});
-    MeshBuilder head;
+    Shape head;
     head.Ellipsoid(0.05f, 0, 0, 0.42f, 0.28f, 0.26f, l.coatTop, l.coatBottom, 10, 6);
-    head.Ellipsoid(0.38f, -0.1f, 0, 0.22f, 0.17f, 0.2f, l.coatTop, Mix(l.coatBottom, l.hoof, 0.3f), 8, 5);
+    head.Ellipsoid(0.38f, -0.1f, 0, 0.22f, 0.17f, 0.2f, l.coatTop, Blend(l.coatBottom, l.hoof, 0.3f), 8, 5);
     head.Ellipsoid(0.16f, 0.06f, 0.24f, 0.07f, 0.08f, 0.03f, l.eye, l.eye, 6, 4);
     head.Ellipsoid(0.16f, 0.06f, -0.24f, 0.07f, 0.08f, 0.03f, l.eye, l.eye, 6, 4);
     head.Ellipsoid(0.18f, 0.09f, 0.27f, 0.025f, 0.025f, 0.01f, {1, 1, 1}, {1, 1, 1}, 4, 3);
     head.Cone(-0.12f, 0.22f, 0.12f, -0.3f, 0.95f, 0.22f, 0.07f, l.coatBottom, l.coatTop, 6);
     shapes.push_back({kHead, head});
     for (int leg = 0; leg < 4; ++leg) {
-        MeshBuilder b;
-        b.Box(-0.1f, -1.0f, -0.09f, 0.1f, 0.05f, 0.09f, l.coatTop, l.coatBottom);
-        b.Box(-0.12f, -1.3f, -0.11f, 0.12f, -1.0f, 0.11f, l.hoof, Mix(l.hoof, {0, 0, 0}, 0.35f));
+        Shape b;
+        b.Block(-0.1f, -1.0f, -0.09f, 0.1f, 0.05f, 0.09f, l.coatTop, l.coatBottom, 0.75f);
+        b.Block(-0.12f, -1.3f, -0.11f, 0.12f, -1.0f, 0.11f, l.hoof, Blend(l.hoof, {0, 0, 0}, 0.35f), 0.75f);
         shapes.push_back({kLeg0 + leg, b});
     }
     return shapes;
 }
 
-std::vector<std::pair<int, MeshBuilder>> Horn(const Look& l) {
-    MeshBuilder b;
+std::vector<std::pair<int, Shape>> Horn(const Look& l) {
+    Shape b;
     b.Cone(0, 0, 0, 0.45f, 0.89f, 0.75f, 0.1f, l.hornBase, l.hornTip, 10);
     // A spiral band half way up.
     b.Ellipsoid(0.13f, 0.26f, 0, 0.08f, 0.04f, 0.08f, l.hornTip, l.hornBase, 8, 3);
     return {{kHorn, b}};
 }
 
-std::vector<std::pair<int, MeshBuilder>> Mane(const Look& l) {
-    MeshBuilder b;
+std::vector<std::pair<int, Shape>> Mane(const Look& l) {
+    Shape b;
     // Locks from the forelock down the back of the neck.
     for (int i = 0; i < 6; ++i) {
         const float t = float(i) / 5.0f;
         const float x = 0.35f - 0.55f * t, y = 0.05f - 0.55f * t;
-        b.Ellipsoid(x, y, 0, 0.2f, 0.13f, 0.2f, l.hair[i], Mix(l.hair[i], {0, 0, 0}, 0.25f), 8, 4);
+        b.Ellipsoid(x, y, 0, 0.2f, 0.13f, 0.2f, l.hair[i], Blend(l.hair[i], {0, 0, 0}, 0.25f), 8, 4);
     }
     return {{kMane, b}};
 }
 
-std::vector<std::pair<int, MeshBuilder>> Tail(const Look& l) {
-    MeshBuilder b;
+std::vector<std::pair<int, Shape>> Tail(const Look& l) {
+    Shape b;
     for (int i = 0; i < 6; ++i) {
         const float t = float(i) / 5.0f;
         b.Ellipsoid(-0.15f - 0.3f * t, -0.1f - 0.25f * t * t, 0, 0.22f - 0.08f * t, 0.12f, 0.16f, l.hair[i],
-                    Mix(l.hair[i], {0, 0, 0}, 0.25f), 8, 4);
+                    Blend(l.hair[i], {0, 0, 0}, 0.25f), 8, 4);
     }
     return {{kTail, b}};
 }
 
-std::vector<std::pair<int, MeshBuilder>> Wings(const Look& l) {
-    MeshBuilder b;
+std::vector<std::pair<int, Shape>> Wings(const Look& l) {
+    Shape b;
     // A feathered fan reaching up; the node lays it back along the body
     // until the wings unfold.
     std::vector<std::pair<float, float>> rim;
@@ -445,21 +288,13 @@ std::vector<std::pair<int, MeshBuilder>> Wings(const Look& l) {
 
 // ---------------------------------------------------------------- clips
 
+// The tracks of one clip, as its body adds them.
 struct ClipBuilder {
-    GryAnimDataWriter& w;
-    float start;
-    std::vector<int> channels;
+    std::vector<Clips::Track> tracks;
 
     // Keys of one component of an animatable, times relative to the clip.
     void Keys(uint32_t id, int8_t component, std::vector<std::pair<float, float>> keys) {
-        GryAnimDataWriter::KeyedDesc k;
-        k.id = id;
-        k.component = component;
-        for (auto [t, v] : keys) {
-            k.times.push_back(start + t);
-            k.values.push_back(v);
-        }
-        channels.push_back(w.AddKeyed(k));
+        tracks.push_back({id, component, std::move(keys)});
     }
     void Legs(const float (&angles)[4][3], float length) {
         for (int leg = 0; leg < 4; ++leg)
@@ -470,19 +305,17 @@ struct ClipBuilder {
 
 // A clip on the file's time line after the previous one.
 template <class F>
-void Clip(GryAnimDataWriter& w, float& cursor, const char* name, float length, F&& body) {
-    ClipBuilder c{w, cursor, {}};
+void Clip(Clips& clips, const char* name, float length, F&& body) {
+    ClipBuilder c;
     body(c, length);
-    w.AddClip(name, cursor, cursor + length, c.channels);
-    cursor += length + 0.5f;
+    clips.Add(name, length, c.tracks);
 }
 
 bool WriteAnimations(const fs::path& path) {
-    GryAnimDataWriter w;
-    float t = 0.0f;
+    Clips w;
     const float h = kBodyHeight;
     auto gallop = [&](const char* name, float length, float lift, float swing) {
-        Clip(w, t, name, length, [&](ClipBuilder& c, float L) {
+        Clip(w, name, length, [&](ClipBuilder& c, float L) {
             c.Keys(kBodyMove, 1,
                    {{0, h}, {L * 0.25f, h + lift}, {L * 0.5f, h}, {L * 0.75f, h + lift}, {L, h}});
             c.Keys(kBodyTurn, 0, {{0, 0}, {L * 0.25f, 4}, {L * 0.5f, 0}, {L * 0.75f, -4}, {L, 0}});
@@ -496,21 +329,21 @@ bool WriteAnimations(const fs::path& path) {
     };
     gallop("gallop01", 0.5f, 0.15f, 35.0f);
     gallop("gallop02", 0.4f, 0.2f, 45.0f);
-    Clip(w, t, "idle01", 2.0f, [&](ClipBuilder& c, float L) {
+    Clip(w, "idle01", 2.0f, [&](ClipBuilder& c, float L) {
         c.Keys(kBodyMove, 1, {{0, h}, {L * 0.5f, h + 0.04f}, {L, h}});
         c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.4f, -10}, {L, 0}});
     });
-    Clip(w, t, "idle02", 1.6f, [&](ClipBuilder& c, float L) {
+    Clip(w, "idle02", 1.6f, [&](ClipBuilder& c, float L) {
         c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.3f, 15}, {L * 0.6f, -5}, {L, 0}});
         c.Keys(kLegTurn0, 0, {{0, 0}, {L * 0.4f, 40}, {L, 0}});
     });
-    Clip(w, t, "rearIntro01", 1.0f, [&](ClipBuilder& c, float L) {
+    Clip(w, "rearIntro01", 1.0f, [&](ClipBuilder& c, float L) {
         c.Keys(kBodyTurn, 0, {{0, 0}, {L, 35}});
         c.Keys(kBodyMove, 1, {{0, h}, {L, h + 0.45f}});
         const float legs[4][3] = {{0, 40, 60}, {0, 30, 55}, {0, -5, -10}, {0, -5, -10}};
         c.Legs(legs, L);
     });
-    Clip(w, t, "rearLoop01", 0.6f, [&](ClipBuilder& c, float L) {
+    Clip(w, "rearLoop01", 0.6f, [&](ClipBuilder& c, float L) {
         c.Keys(kBodyTurn, 0, {{0, 35}, {L * 0.5f, 38}, {L, 35}});
         c.Keys(kBodyMove, 1, {{0, h + 0.45f}, {L, h + 0.45f}});
         const float legs[4][3] = {{60, 40, 60}, {55, 70, 55}, {-10, -10, -10}, {-10, -10, -10}};
@@ -518,7 +351,7 @@ bool WriteAnimations(const fs::path& path) {
     });
     auto pose = [&](const char* name, float length, float turn, float wobble, float front, float back,
                     float head) {
-        Clip(w, t, name, length, [&](ClipBuilder& c, float L) {
+        Clip(w, name, length, [&](ClipBuilder& c, float L) {
             c.Keys(kBodyTurn, 0, {{0, turn}, {L * 0.5f, turn + wobble}, {L, turn}});
             c.Keys(kHeadTurn, 0, {{0, head}, {L, head}});
             const float legs[4][3] = {{front, front - wobble * 3, front},
@@ -532,25 +365,24 @@ bool WriteAnimations(const fs::path& path) {
     pose("glide01", 1.0f, -5, 2, 60, -60, 0);
     pose("flying01", 0.6f, 10, 3, 60, -40, 5);
     pose("dash01", 0.3f, -8, 1, 80, -80, -10);
-    Clip(w, t, "jump01", 0.6f, [&](ClipBuilder& c, float L) {
+    Clip(w, "jump01", 0.6f, [&](ClipBuilder& c, float L) {
         c.Keys(kBodyTurn, 0, {{0, 0}, {L * 0.4f, 20}, {L, 5}});
         const float legs[4][3] = {{0, 70, 55}, {0, 60, 50}, {0, -50, -30}, {0, -45, -25}};
         c.Legs(legs, L);
     });
-    Clip(w, t, "flipbookMane01", 1.0f, [&](ClipBuilder& c, float L) {
+    Clip(w, "flipbookMane01", 1.0f, [&](ClipBuilder& c, float L) {
         c.Keys(kManeTurn, 0, {{0, 0}, {L * 0.5f, 8}, {L, 0}});
     });
-    Clip(w, t, "maneTail01", 0.8f, [&](ClipBuilder& c, float L) {
+    Clip(w, "maneTail01", 0.8f, [&](ClipBuilder& c, float L) {
         c.Keys(kTailTurn, 0, {{0, 20}, {L * 0.5f, 35}, {L, 20}});
     });
-    Clip(w, t, "unfolded_wings", 0.5f, [&](ClipBuilder& c, float L) {
+    Clip(w, "unfolded_wings", 0.5f, [&](ClipBuilder& c, float L) {
         c.Keys(kWingTurn, 0, {{0, 0}, {L * 0.5f, 40}, {L, 0}});
     });
-    Clip(w, t, "animated_special", 1.2f, [&](ClipBuilder& c, float L) {
+    Clip(w, "animated_special", 1.2f, [&](ClipBuilder& c, float L) {
         for (int8_t k = 0; k < 3; ++k) c.Keys(kHornScale, k, {{0, 1}, {L * 0.5f, 1.15f}, {L, 1}});
     });
-    fs::create_directories(path.parent_path());
-    return w.WriteFile(path.string());
+    return w.Write(path);
 }
 
 // ---------------------------------------------------------------- cameras
@@ -581,10 +413,9 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
     move.indices = {0};
     model.AddAnimatable(move);
     if (!model.WriteFile((bundle / "menu_camera_animation").string())) return false;
-    GryAnimDataWriter w;
-    float t = 0.0f;
+    Clips w;
     auto path = [&](const char* name, float length, std::vector<std::array<float, 4>> keys) {
-        Clip(w, t, name, length, [&](ClipBuilder& c, float) {
+        Clip(w, name, length, [&](ClipBuilder& c, float) {
             for (int8_t k = 0; k < 3; ++k) {
                 std::vector<std::pair<float, float>> component;
                 for (const auto& key : keys) component.push_back({key[0], key[1 + k]});
@@ -596,17 +427,17 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
     path("anim", 6.0f, {{0, 0, 0, 0}, {3.0f, 0.6f, 0.2f, -0.5f}, {6.0f, 0, 0, 0}});
     path("transition", 1.5f, {{0, 0, 0, 0}, {1.5f, 4, -0.5f, 10}});
     path("menu_camera_pan_up", 1.0f, {{0, 0, 0, 0}, {1.0f, 0, 6, 0}});
-    return w.WriteFile((bundle / "menu_camera_animation_defanim").string());
+    return w.Write(bundle / "menu_camera_animation_defanim");
 }
 
 // ---------------------------------------------------------------- effects
 
 // A burst of rays in the x-y plane on one node that the clips scale and turn.
 bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool metal) {
-    static const Colour kCamp[] = {{1.0f, 0.35f, 0.45f}, {1.0f, 0.7f, 0.25f}, {1.0f, 0.95f, 0.4f},
-                                   {0.45f, 0.9f, 0.5f},  {0.35f, 0.7f, 1.0f}, {0.75f, 0.5f, 1.0f}};
-    static const Colour kMetal[] = {{0.2f, 0.9f, 1.0f}, {0.6f, 0.7f, 0.85f}, {0.3f, 0.5f, 1.0f}};
-    const Colour* palette = metal ? kMetal : kCamp;
+    static const Rgb kCamp[] = {{1.0f, 0.35f, 0.45f}, {1.0f, 0.7f, 0.25f}, {1.0f, 0.95f, 0.4f},
+                                {0.45f, 0.9f, 0.5f},  {0.35f, 0.7f, 1.0f}, {0.75f, 0.5f, 1.0f}};
+    static const Rgb kMetal[] = {{0.2f, 0.9f, 1.0f}, {0.6f, 0.7f, 0.85f}, {0.3f, 0.5f, 1.0f}};
+    const Rgb* palette = metal ? kMetal : kCamp;
     const int colours = metal ? 3 : 6;
     GryContainerWriter w;
     const int node = w.AddNode("effect", -1, kIdentity);
@@ -623,12 +454,12 @@ bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool m
     turn.id = 2;
     turn.indices = {0};
     w.AddAnimatable(turn);
-    MeshBuilder b;
+    Shape b;
     const int rays = 5 + id % 4;
     const float reach = 0.8f + 0.1f * float(id % 5);
     for (int i = 0; i < rays; ++i) {
         const float a = 2.0f * kPi * (float(i) + 0.25f * float(id % 3)) / float(rays);
-        const Colour c = palette[(i + id) % colours];
+        const Rgb c = palette[(i + id) % colours];
         b.Cone(0, 0, 0.05f * float(i % 2), std::cos(a), std::sin(a), reach, 0.14f, {1, 1, 1}, c, 5);
     }
     b.Ellipsoid(0, 0, 0, 0.22f, 0.22f, 0.1f, {1, 1, 1}, palette[id % colours], 8, 4);
@@ -636,11 +467,10 @@ bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool m
     w.AddPart(name + "_burst", w.AddMesh(b.Build(name + "_burst")), material, node);
     if (!w.WriteFile((bundle / name).string())) return false;
 
-    GryAnimDataWriter a;
-    float t = 0.0f;
+    Clips a;
     auto clip = [&](const char* clipName, float length, std::vector<std::pair<float, float>> sizes,
                     float spin) {
-        Clip(a, t, clipName, length, [&](ClipBuilder& c, float L) {
+        Clip(a, clipName, length, [&](ClipBuilder& c, float L) {
             for (int8_t k = 0; k < 3; ++k) {
                 std::vector<std::pair<float, float>> keys;
                 for (auto [at, v] : sizes) keys.push_back({at * L, v});
@@ -653,7 +483,7 @@ bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool m
     clip("intro", 0.2f, {{0, 0.0f}, {1, 1.0f}}, 30);
     clip("loop", 0.5f, {{0, 1.0f}, {0.5f, 1.12f}, {1, 1.0f}}, 60);
     clip("outro", 0.3f, {{0, 1.0f}, {1, 0.0f}}, 45);
-    return a.WriteFile((bundle / (name + "_defanim")).string());
+    return a.Write(bundle / (name + "_defanim"));
 }
 
 }  // namespace
@@ -679,8 +509,16 @@ int main(int argc, char** argv) {
     ok = ok && WriteCamera(bundle / "game_camera", 0, 0, 40, 0, 0, 40);
     ok = ok && WriteCamera(bundle / "menu_camera", 5, 2.5f, 10, 25, -5, 45);
     ok = ok && WriteMenuCameraAnimation(bundle);
+    // The UI camera looks at the plane z = 0 from the front; the store's
+    // preview sees the unicorn from the front right.
+    ok = ok && WriteCamera(bundle / "ui_camera", 0, 0, 40, 0, 0, 40);
+    fs::create_directories(bundle / "ui" / "cameras");
+    ok = ok && WriteCamera(bundle / "ui" / "cameras" / "ui_camera.bin", 0, 0, 40, 0, 0, 40);
+    ok = ok && WriteCamera(bundle / "ui" / "cameras" / "customisation_camera.bin", 4, 2.2f, 8, 27, -6, 40);
     for (int id = 0; id < kEffectCount; ++id) {
         const EffectDefinition& effect = GetEffectDefinition(id);
+        // The results' lightning has clips of its own (tools/zovprops.cpp).
+        if (std::strcmp(effect.campModel, "score_lightning") == 0) continue;
         ok = ok && WriteEffect(bundle, effect.campModel, id, false);
         if (effect.metalModel && std::strcmp(effect.metalModel, effect.campModel) != 0)
             ok = ok && WriteEffect(bundle, effect.metalModel, id, true);
