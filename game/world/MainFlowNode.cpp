@@ -4,15 +4,21 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "GameCamera.h"
+#include "BackgroundManager.h"
+#include "CustomisationManager.h"
+#include "CustomisationResource.h"
 #include "EventLink.h"
+#include "GameCamera.h"
 #include "GameInput.h"
 #include "GameProfile.h"
 #include "GameReporting.h"
+#include "GhostTrailComponent.h"
 #include "NuvApplicationParameters.h"
 #include "NuvControllerManager.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvResourceSet.h"
+#include "ModelUtilities.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
 #include "QirApplication.h"
@@ -22,17 +28,39 @@
 #include "QirHUDUpdater.h"
 #include "QirObjectGroups.h"
 #include "QirProfileStore.h"
+#include "QirResourceSetLoader.h"
 #include "QirWindowSystem.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
+#include "TrailComponent.h"
+#include "TrailManager.h"
 #include "UnicornComponent.h"
+#include "UnicornFactory.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
+#include "WorldEnvironment.h"
 
 namespace {
 const char* const kRoot = "RootMenuWindow";
 const char* const kForegroundRoot = "RootForegroundMenuWindow";
 const int kWorldHeap = 4;
+const char* const kMainSet = "ZOV2MainResourceSet";
+const char* const kGameSet = "ZOV2GameResourceSet";
+const char* const kMainSetPath = "resourcesets/zov2main.xml";
+const char* const kGameSetPath = "resourcesets/zov2game.xml";
+
+// The equipped trail part's texture while its file is there, else the plain ribbon.
+NuvString TrailTexture(const CustomisationManager* customisation) {
+    const CustomisationPart* part = customisation ? customisation->GetChosenPart(SLOT_TRAIL) : nullptr;
+    if (part && !part->hiTexture.empty() && TextureFileExists(part->hiTexture.c_str()))
+        return part->hiTexture;
+    return NuvString("trail_ribbon_01");
+}
+
+bool IsSetLoaded(const char* name) {
+    const NuvResourceBase* set = name && name[0] ? NuvResourceSet::FindGlobal(name) : nullptr;
+    return set && set->GetReferenceCount() > 0;
+}
 }  // namespace
 
 MainFlowNode::MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
@@ -52,6 +80,7 @@ void MainFlowNode::OnEnter() {
         if (!s.store) s.store = application->m_profileStore;
         if (!s.windows) s.windows = application->m_windowSystem;
         if (!s.actions) s.actions = application->m_gameActions;
+        if (!s.loader) s.loader = application->m_resourceSetLoader;
         if (!s.touches && application->m_controllerManager)
             s.touches = application->m_controllerManager->GetTouchController();
     }
@@ -79,11 +108,17 @@ void MainFlowNode::OnEnter() {
     delete m_terrain;
     m_terrain = new TerrainManager(m_world, this);
     m_terrain->LoadPlatforms();
+    delete m_background;
+    m_background = new BackgroundManager(GetWorldIndex(), m_world, m_camera);
+    m_background->PreloadModels();
     delete m_input;
     m_input = new UnicornInputManager(m_world, m_camera, Hub());
     delete m_score;
     m_score = new ScoreTracker(Hub());
     m_score->Reset();
+    delete m_trails;
+    m_trails = new TrailManager(m_world);
+    m_trails->Reset(m_world);
     m_coinsThisWish = m_premiumThisWish = 0;
     delete m_gameInput;
     m_gameInput = new GameInput(m_services.touches);
@@ -109,6 +144,7 @@ void MainFlowNode::OnExit() {
     delete m_hud;
     m_hud = nullptr;
     m_gameResources = false;
+    if (m_background) m_background->ReleaseModels();
     delete m_terrain;
     m_terrain = nullptr;
     delete m_input;
@@ -123,6 +159,10 @@ void MainFlowNode::OnExit() {
     m_camera = nullptr;
     delete m_world;
     m_world = nullptr;
+    delete m_background;
+    m_background = nullptr;
+    delete m_trails;
+    m_trails = nullptr;
     QirGameFlowNode::OnExit();
 }
 
@@ -184,7 +224,7 @@ void MainFlowNode::RunStep() {
     if (m_hud) m_hud->Step(m_world ? m_world->GetContext() : nullptr, kStep);
     // LATER: the results updater and the community status menu (game screens).
     if (m_terrain) m_terrain->Update(kStep);
-    // LATER: the background manager.
+    if (m_background) m_background->Update();
     if (!m_pendingWorld && !IsFrozen() && m_state != STATE_CONTINUE) {
         if (m_input) m_input->Update(m_world->GetContext(), kStep);
         if (m_gameInput) m_gameInput->Update();
@@ -214,7 +254,7 @@ void MainFlowNode::UpdateIntro() {
     SetGameState(STATE_WISH_START);
 }
 
-void MainFlowNode::UpdateFrameActions(float) {
+void MainFlowNode::UpdateFrameActions(float dt) {
     switch (m_state) {
         case STATE_LOADING_TO_BOOSTS:
         case STATE_LOADING_TO_PLAY:
@@ -222,7 +262,7 @@ void MainFlowNode::UpdateFrameActions(float) {
             break;
         case STATE_PLAY:
             if (m_unicorn && m_score) m_score->SetDistance(m_unicorn->GetPosition().x - m_startX);
-            // LATER: the trail manager's update.
+            if (m_trails) m_trails->Update(dt);
             break;
         case STATE_WISH_OVER:
             if (m_countdown <= 0.0f)
@@ -251,10 +291,17 @@ void MainFlowNode::UpdateLoading() {
                     m_terrain->LoadTutorialLevel();
                 else
                     m_terrain->LoadFirstLevel();
+                if (m_background) m_background->SetVisible(true);
                 m_terrain->ApplySponsorLook();
                 m_terrain->m_chaining = true;
             }
-            CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+            // The menu's unicorn goes on into the game from the course's start.
+            if (m_unicorn) {
+                m_unicorn->GetPositionForWrite() = m_terrain ? m_terrain->m_startPoint : NuvVector3{};
+                m_startX = m_unicorn->GetPosition().x;
+            } else {
+                CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+            }
             OpenWindow("LoadingScreen", false, 1);
             if (m_state == STATE_LOADING_TO_PLAY && m_camera) {
                 m_camera->Reset();
@@ -274,7 +321,7 @@ void MainFlowNode::UpdateLoading() {
 }
 
 void MainFlowNode::Render() {
-    // LATER: the background manager's render hook.
+    if (m_background) m_background->Render();
     if (m_world) m_world->Render();
 }
 
@@ -330,6 +377,7 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         m_camera->SetAnimated(true, m_showFullIntro ? 1 : 0);
         m_camera->SetTarget(m_unicorn);
     }
+    ShowBackgroundLayer(false);
     if (oldState == STATE_CREDITS) {
         if (Hub()) Hub()->CreditsEnded.Fire();
         m_timeScale = 1.0f;
@@ -351,6 +399,7 @@ void MainFlowNode::EnterCredits() {
         m_terrain->LoadCreditsLevel();
         m_terrain->m_chaining = true;
     }
+    ShowBackgroundLayer(true);
     CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->StartRunning();
@@ -358,7 +407,10 @@ void MainFlowNode::EnterCredits() {
         m_camera->SetAnimated(false, 0);
         m_camera->SetTarget(m_unicorn);
     }
+    EnableUnicornTrail();
     m_timeScale = 0.5f;
+    if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
+        trail->SetEmitInterval(0.5f);
     if (Hub()) Hub()->CreditsStarted.Fire();
 }
 
@@ -383,6 +435,7 @@ void MainFlowNode::EnterWishStart(int oldState) {
     m_coinsThisWish = m_premiumThisWish = 0;
     if (Hub()) Hub()->RunCurrencyChanged.Fire(0);
     const bool boostsWanted = !m_playTutorial && IsBoostsUnlocked();
+    ShowBackgroundLayer(true);
     if (oldState != STATE_GAME_LOADING) {
         StopRun();
         if (m_terrain) {
@@ -411,6 +464,7 @@ void MainFlowNode::EnterWishStart(int oldState) {
 void MainFlowNode::EnterBoosts() {
     OpenWindow("GameBoosts", false, 1);
     if (m_terrain) m_terrain->SetObjectsVisible(false);
+    if (m_background) m_background->SetVisible(false);
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->SetVisible(false);
 }
@@ -443,11 +497,15 @@ void MainFlowNode::EnterPlay(int oldState) {
         }
         if (unicorn) unicorn->SetVisible(true);
         if (m_terrain) m_terrain->SetObjectsVisible(true);
+        if (m_background) m_background->SetVisible(true);
     }
     if (oldState == STATE_CONTINUE) return;
     if (m_services.profile) m_services.profile->ClearBoostCost();
     OpenWindow("GameWindow", false, 1);
     SetFlags(0, 33);
+    if (m_trails) m_trails->BeginWish();
+    EnableUnicornTrail();
+    CreatePastLifeTrail();
     if (unicorn) {
         unicorn->ApplyBoosts();
         if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
@@ -504,19 +562,41 @@ void MainFlowNode::StopRun() {
     DestroyUnicorn();
     if (m_world) m_world->Clear();
     if (m_terrain) m_terrain->Reset(false);
+    if (m_background) m_background->Reset(m_state > STATE_CREDITS);
     if (m_score) m_score->ResetMultiplier();
 }
 
 void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
     if (!m_world) return;
     DestroyUnicorn();
-    QirGameObject* object = QirCreateObject(m_world->GetContext(), kWorldHeap);
+    // The equipped parts, drawn with their animation layers.
+    UnicornDescription description;
+    description.withAnimation = true;
+    const CustomisationManager* customisation =
+        m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
+    auto partPath = [customisation](int slot) {
+        const CustomisationPart* part = customisation ? customisation->GetChosenPart(slot) : nullptr;
+        return part ? part->asset : NuvString();
+    };
+    description.bodyPath = partPath(SLOT_BODY);
+    description.hornPath = partPath(SLOT_HORN);
+    description.manePath = partPath(SLOT_MANE);
+    description.wingsPath = partPath(SLOT_WINGS);
+    QirGameObject* object = CreateUnicornObject(kWorldHeap, m_world, description);
     if (!object) return;
     object->GetPositionForWrite() = position;
     UnicornComponent* unicorn = QirCreateComponent<UnicornComponent>(object, m_services.profile);
     if (!unicorn) return;
+    TrailParameters ribbon;
+    ribbon.texture = TrailTexture(customisation);
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    if (parameters && parameters->m_framebufferHeight > 0 &&
+        float(parameters->m_framebufferWidth) / float(parameters->m_framebufferHeight) > 1.5f)
+        ribbon.points = 26;
+    QirCreateComponent<TrailComponent>(object, ribbon);
     unicorn->Reset();
     m_unicorn = object;
+    if (m_trails) m_trails->SetTarget(object);
     if (m_input) {
         m_input->LoadInputScheme(m_services.store);
         m_input->Bind(object);
@@ -756,14 +836,57 @@ void MainFlowNode::LogEvent(const char* name, const char* parameter, float value
 void MainFlowNode::SwitchToGameResources() {
     if (m_gameResources) return;
     m_gameResources = true;
+    QirResourceSetLoader* loader = m_services.loader;
+    if (loader && !IsSetLoaded(kGameSet)) {
+        loader->UnloadIfReferenced(kMainSet);
+        if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex()))
+            loader->UnloadIfReferenced(world->menuResourceSetName);
+        loader->Load(0, 2, kGameSetPath, 1);
+        if (m_services.windows) m_services.windows->LateUpdate();
+    }
     if (!m_hud && m_services.windows) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
 }
 
 void MainFlowNode::SwitchToMainResources() {
     if (!m_gameResources) return;
     m_gameResources = false;
+    QirResourceSetLoader* loader = m_services.loader;
+    if (loader && !IsSetLoaded(kMainSet)) {
+        loader->UnloadIfReferenced(kGameSet);
+        if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex()))
+            if (!IsSetLoaded(world->menuResourceSetName)) loader->Load(0, 2, world->menuResourceSet, 1);
+        loader->Load(0, 2, kMainSetPath, 1);
+    }
     delete m_hud;
     m_hud = nullptr;
+}
+
+void MainFlowNode::ShowBackgroundLayer(bool show) {
+    if (m_background)
+        m_background->SetNodeVisible(GetWorldIndex() == 1 ? "bg_layer_03" : "bg_layer_07", show);
+}
+
+void MainFlowNode::EnableUnicornTrail() {
+    if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
+        trail->SetEnabled(true);
+}
+
+void MainFlowNode::CreatePastLifeTrail() {
+    // From the second wish on (or a continued first one), with the boost and a recorded path.
+    if (!m_unicorn || !m_trails || (m_wishesEnded == 0 && m_continues[0] == 0)) return;
+    if (!IsBoostActive(GameProfile::BOOST_PAST_LIFE_TRAIL) || m_trails->GetPreviousPath().size() < 2) return;
+    TrailParameters ghost;
+    ghost.texture =
+        TrailTexture(m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr);
+    ghost.width = 1.0f;
+    ghost.points = 48;
+    ghost.additive = false;
+    ghost.evenTexture = false;
+    ghost.flag2 = false;
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) ghost.colour[i] = red[i];
+    if (auto* trail = QirCreateComponent<GhostTrailComponent>(m_unicorn, ghost))
+        trail->SetPath(m_trails->GetPreviousPath());
 }
 
 // ---- gameplay host ----------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "NuvMath.h"
 #include "QirGameFlowNode.h"
 
+class BackgroundManager;
 class GameCamera;
 class GameInput;
 class GameProfile;
@@ -34,9 +35,11 @@ class QirEventsManager;
 class QirGameObject;
 class QirHUDUpdater;
 class QirProfileStore;
+class QirResourceSetLoader;
 class QirWindowSystem;
 class ScoreTracker;
 class TerrainManager;
+class TrailManager;
 class UnicornInputManager;
 
 class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow {
@@ -79,6 +82,7 @@ public:
         NuvTouchController* touches = nullptr;
         NuvControlActionManager* actions = nullptr;
         GameReporting* reporting = nullptr;
+        QirResourceSetLoader* loader = nullptr;
         float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
         FrameClock* clock = nullptr;  // null: the delta of the frame's time step
     };
@@ -153,6 +157,8 @@ public:
     UnicornInputManager* GetInputManager() const { return m_input; }
     GameInput* GetGameInput() const { return m_gameInput; }
     QirHUDUpdater* GetHUD() const { return m_hud; }
+    BackgroundManager* GetBackground() const { return m_background; }
+    TrailManager* GetTrails() const { return m_trails; }
     int GetContinues(int wish) const { return wish >= 0 && wish < 4 ? m_continues[wish] : 0; }
     int GetWishCoins() const { return m_coinsThisWish; }
     int GetWishPremium() const { return m_premiumThisWish; }
@@ -186,6 +192,10 @@ private:
     void EnterWishResults();
     void SwitchToGameResources();
     void SwitchToMainResources();
+    // Shows or hides the world's sky layer of the background.
+    void ShowBackgroundLayer(bool show);
+    void EnableUnicornTrail();
+    void CreatePastLifeTrail();
     void OpenWindow(const char* name, bool foreground, int transition);
     bool IsCurrentWindow(const char* name) const;
     void ShowPauseButton(bool show);
@@ -223,6 +233,8 @@ private:
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;
+    BackgroundManager* m_background = nullptr;
+    TrailManager* m_trails = nullptr;
     ScoreTracker* m_score = nullptr;
     GameInput* m_gameInput = nullptr;
     QirGameObject* m_unicorn = nullptr;

@@ -3,11 +3,21 @@
 // return to the menu, pickups by kind, the retry cost and the game's end.
 #include <gtest/gtest.h>
 
+#include "BackgroundManager.h"
+#include "GhostTrailComponent.h"
+#include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "TrailComponent.h"
+#include "TrailManager.h"
 #include "WholeGameHarness.h"
 
 namespace {
+bool SetLoaded(const char* name) {
+    const NuvResourceBase* set = NuvResourceSet::FindGlobal(name);
+    return set && set->GetReferenceCount() > 0;
+}
+
 class MainFlowNodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,8 +92,44 @@ TEST_F(MainFlowNodeTest, ExitReturnsToTheMenuOnTheTwelfthFrame) {
     for (int frame = 2; frame <= 12; ++frame) {
         Frame(MainFlowNode::kStep);
         EXPECT_EQ(game.node.IsGameResourcesLoaded(), frame < 10) << frame;
+        // The game's set replaces the main and menu sets for the game, and back.
+        EXPECT_EQ(SetLoaded("ZOV2GameResourceSet"), frame < 10) << frame;
+        EXPECT_EQ(SetLoaded("ZOV2MainResourceSet"), frame >= 10) << frame;
+        EXPECT_EQ(SetLoaded("QirMenuResourceSet_Sky"), frame >= 10) << frame;
         EXPECT_EQ(game.node.GetGameState() == MainFlowNode::STATE_MAIN_MENU, frame == 12) << frame;
     }
+}
+
+TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish) {
+    BackgroundManager* background = game.node.GetBackground();
+    ASSERT_NE(background, nullptr);
+    EXPECT_FALSE(background->GetObjects().empty());  // the menu has its scenery too
+    game.course.profile.SetBoostSlot(0, GameProfile::BOOST_PAST_LIFE_TRAIL);
+    Play();
+    EXPECT_FALSE(background->GetObjects().empty());
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(unicorn, nullptr);
+    auto* ribbon = unicorn->GetComponent<TrailComponent>();
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_TRUE(ribbon->IsEnabled());
+    EXPECT_EQ(unicorn->GetComponent<GhostTrailComponent>(), nullptr);  // no earlier wish
+    for (int i = 0; i < 60; ++i) Frame(MainFlowNode::kStep);
+    const size_t recorded = game.node.GetTrails()->GetPath().size();
+    EXPECT_GE(recorded, 5u);
+
+    // The next wish's unicorn draws the recorded path as its ghost trail.
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+        Frame(MainFlowNode::kStep);
+    game.node.ContinueGame();
+    for (int i = 0; i < 10 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+        if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+        Frame(MainFlowNode::kStep);
+    }
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    EXPECT_EQ(game.node.GetTrails()->GetPreviousPath().size(), recorded);
+    ASSERT_NE(game.node.GetUnicornObject(), nullptr);
+    EXPECT_NE(game.node.GetUnicornObject()->GetComponent<GhostTrailComponent>(), nullptr);
 }
 
 TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {

@@ -20,6 +20,7 @@
 #include "NuvTouchController.h"
 #include "PlatformDefinition.h"
 #include "PlatformNameTable.h"
+#include "QirResourceSetLoader.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "UnicornFixture.h"
@@ -92,6 +93,7 @@ public:
         services.store = course.store.get();
         services.touches = &touches;
         services.reporting = &reporting;
+        services.loader = &loader;
         services.screenWidth = kWidth;
         services.clock = &clock;
         node.SetServices(services);
@@ -100,6 +102,9 @@ public:
     ~WholeGame() {
         node.OnExit();
         Record(false);
+        // The sets the game switched in stay global: the next game starts without them.
+        for (const char* set : {"ZOV2GameResourceSet", "ZOV2MainResourceSet", "QirMenuResourceSet_Sky"})
+            loader.UnloadIfReferenced(set);
     }
 
     // Plays from the main menu to the main menu again; the summary of the game.
@@ -174,6 +179,7 @@ public:
     unicorntest::Course course;
     NuvTouchController touches;
     RecordingReporting reporting;
+    QirResourceSetLoader loader;
     FixedClock clock;
     MainFlowNode node{nullptr, nullptr};
     struct Wish {
@@ -206,13 +212,14 @@ private:
         gameEndedScore = score;
         gameEndedDistance = distance;
     }
-#define WHOLE_GAME_EVENTS(X)                                                                                 \
-    X(UnicornJumped, "jump")                                                                                 \
-    X(UnicornDashed, "dash")                                                                                 \
-    X(FairyCollected, "fairy")                                                                               \
-    X(HoopJumped, "hoop") X(StarDashed, "star") X(WishEndedOnPlatform, "death_platform")                     \
-        X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant") \
-            X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")                            \
+#define WHOLE_GAME_EVENTS(X)                                                                        \
+    X(UnicornJumped, "jump")                                                                        \
+    X(UnicornDashed, "dash")                                                                        \
+    X(FairyCollected, "fairy")                                                                      \
+    X(HoopJumped, "hoop")                                                                           \
+    X(StarDashed, "star") X(WishEndedOnPlatform, "death_platform") X(WishEndedByFall, "death_fall") \
+        X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")                         \
+            X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")                   \
                 X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
 #define WHOLE_GAME_HANDLER(member, name) \
     void On##member() {                  \
