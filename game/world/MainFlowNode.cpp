@@ -3,23 +3,32 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "BackgroundManager.h"
+#include "CameraProjection.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
+#include "DestroyOnAnimationEndComponent.h"
+#include "EffectComponent.h"
+#include "EffectDefinition.h"
 #include "EventLink.h"
 #include "GameCamera.h"
 #include "GameInput.h"
 #include "GameProfile.h"
 #include "GameReporting.h"
 #include "GhostTrailComponent.h"
+#include "LevelObjectUtilities.h"
 #include "NuvApplicationParameters.h"
 #include "NuvControllerManager.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
 #include "ModelUtilities.h"
+#include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
+#include "QirDaxonAnimationComponent.h"
+#include "QirDaxonRenderableComponent.h"
 #include "PropComponent.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
@@ -55,6 +64,12 @@ NuvString TrailTexture(const CustomisationManager* customisation) {
     if (part && !part->hiTexture.empty() && TextureFileExists(part->hiTexture.c_str()))
         return part->hiTexture;
     return NuvString("trail_ribbon_01");
+}
+
+// The effect's model for the team (1: metal), or null when it is not used in the world.
+const char* EffectName(const EffectDefinition& effect, int team, int world) {
+    const bool used = world == 1 ? effect.iceWorld : world == 2 ? effect.lavaWorld : effect.skyWorld;
+    return effect.enabled && used ? GetEffectModelName(effect, team != 1) : nullptr;
 }
 
 bool IsSetLoaded(const char* name) {
@@ -103,8 +118,11 @@ void MainFlowNode::OnEnter() {
     m_world->GetContext()->gameplay = this;
     IGameFlow::SetActive(this);
 
+    PrepareEffectPools();
     delete m_camera;
     m_camera = new GameCamera(m_world);
+    if (GryCamera* ui = m_world->GetUICamera(); ui && ModelExists("ui_camera"))
+        LoadCameraFromModel(*ui, "ui_camera");
     delete m_terrain;
     m_terrain = new TerrainManager(m_world, this);
     m_terrain->LoadPlatforms();
@@ -130,6 +148,7 @@ void MainFlowNode::OnEnter() {
     for (int i = 0; i < 5; ++i) m_introShake[i] = 0.0f;
     if (QirGameSettings* settings = QirGameSettings::Get())
         for (int i = 0; i < 5; ++i) settings->BindFloat(kShake[i], &m_introShake[i], nullptr);
+    for (TransitionSlot& slot : m_slots) slot = TransitionSlot{};
     m_world->GetObjectGroups()->ParkAll();
 
     SetGameState(STATE_MAIN_MENU);
@@ -145,6 +164,8 @@ void MainFlowNode::OnExit() {
     m_hud = nullptr;
     m_gameResources = false;
     if (m_background) m_background->ReleaseModels();
+    EmptySlots();
+    DestroyMenuProps();
     delete m_terrain;
     m_terrain = nullptr;
     delete m_input;
@@ -230,14 +251,16 @@ void MainFlowNode::RunStep() {
         if (m_gameInput) m_gameInput->Update();
     }
     if (m_state != STATE_CONTINUE) {
-        // The transition models are not drawn here yet, so every slot counts as done.
         if (m_state == STATE_GAME_LOADING)
             UpdateIntro();
-        else if (m_state == STATE_BOOSTS_ACCEPTED)
+        else if (m_state == STATE_BOOSTS_ACCEPTED && IsSlotDone(0))
             SetGameState(STATE_PLAY);
-        else if (m_state == STATE_PLAY && m_pauseButtonPending)
+        else if (m_state == STATE_PLAY && m_pauseButtonPending && IsSlotDone(0))
             ShowPauseButton(true);
+        else if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS)
+            UpdateScoreLightning();
     }
+    ReleaseFinishedSlots();
     if (!m_pendingWorld && !IsFrozen()) {
         if (m_world) m_world->Update(kStep);
         if (m_camera) m_camera->Update(kStep);
@@ -247,9 +270,13 @@ void MainFlowNode::RunStep() {
 void MainFlowNode::UpdateIntro() {
     if (m_countdown > 0.0f) return;
     if (m_phase == 0) {
-        m_phase = 1;  // the intro transition starts (and, without its model, ends)
+        PlayDeathTransition("anim_intro");
+        m_phase = 1;
         return;
     }
+    if (!IsSlotDone(0)) return;
+    const bool outro = m_playTutorial || !IsBoostsUnlocked() || m_wishesEnded > 0 || m_continues[0] > 0;
+    PlayDeathTransition(outro ? "anim_outro" : "anim_center_outro");
     m_phase = 2;
     SetGameState(STATE_WISH_START);
 }
@@ -282,9 +309,12 @@ void MainFlowNode::UpdateFrameActions(float dt) {
 void MainFlowNode::UpdateLoading() {
     switch (m_loadingPhase) {
         case 0:
+            PlayDeathTransition("anim_intro");
             m_loadingPhase = 1;
             break;
         case 1:
+            if (GetTransitionSlot(0)) break;
+            PlayDeathTransition("anim_center_outro");
             if (m_terrain) {
                 m_terrain->Reset(true);
                 if (m_playTutorial)
@@ -308,12 +338,16 @@ void MainFlowNode::UpdateLoading() {
                 m_camera->SetAnimated(false, 0);
                 m_camera->SetTarget(m_unicorn);
             }
+            if (m_state == STATE_LOADING_TO_BOOSTS)
+                PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
             m_loadingPhase = 2;
             break;
         case 2:
+            if (GetTransitionSlot(0)) break;
             m_loadingPhase = 3;
             break;
         default:
+            DestroyMenuProps();
             SwitchToGameResources();
             SetGameState(m_state == STATE_LOADING_TO_PLAY ? STATE_PLAY : STATE_BOOSTS);
             break;
@@ -357,7 +391,11 @@ void MainFlowNode::SetGameState(int state) {
         case STATE_FINAL_RESULTS:
             EnterWishResults();
             break;
+        case STATE_BOOSTS_ACCEPTED:
+            PlayDeathTransition("anim_intro");
+            break;
         case STATE_BACK_TO_MENU:
+            EmptySlots();
             OpenWindow("LoadingScreen", false, 0);
             m_loadingScreenFrames = 0;
             break;
@@ -377,7 +415,15 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         m_camera->SetAnimated(true, m_showFullIntro ? 1 : 0);
         m_camera->SetTarget(m_unicorn);
     }
+    EmptySlots();
+    if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
+        const std::string logo = std::string("main_menu_logo_") + world->shortName;
+        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup"});
+    }
+    CreateMenuProps();
     ShowBackgroundLayer(false);
+    if (QirGameObject* logo = GetTransitionSlot(0); logo && m_unicorn)
+        logo->GetPositionForWrite().x = m_unicorn->GetPosition().x;
     if (oldState == STATE_CREDITS) {
         if (Hub()) Hub()->CreditsEnded.Fire();
         m_timeScale = 1.0f;
@@ -417,6 +463,7 @@ void MainFlowNode::EnterCredits() {
 void MainFlowNode::EnterGameLoading() {
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
+    EmptySlots();
     m_countdown = 0.8f;
     m_phase = 0;
     if (m_terrain) m_terrain->ApplySponsorLook();
@@ -438,6 +485,8 @@ void MainFlowNode::EnterWishStart(int oldState) {
     ShowBackgroundLayer(true);
     if (oldState != STATE_GAME_LOADING) {
         StopRun();
+        const bool centred = boostsWanted && m_wishesEnded == 0 && m_continues[0] == 0;
+        PlayDeathTransition(centred ? "anim_center_outro" : "anim_outro");
         if (m_terrain) {
             if (m_playTutorial)
                 m_terrain->LoadTutorialLevel();
@@ -453,9 +502,10 @@ void MainFlowNode::EnterWishStart(int oldState) {
     }
     ShowPauseButton(false);
     m_loadingPhase = 0;
-    if (m_restartRequest && boostsWanted)
+    if (m_restartRequest && boostsWanted) {
+        PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
         SetGameState(STATE_BOOSTS);
-    else if (m_restartRequest || m_wishesEnded > 0 || m_continues[0] > 0)
+    } else if (m_restartRequest || m_wishesEnded > 0 || m_continues[0] > 0)
         SetGameState(STATE_PLAY);
     else
         SetGameState(boostsWanted ? STATE_LOADING_TO_BOOSTS : STATE_LOADING_TO_PLAY);
@@ -495,6 +545,8 @@ void MainFlowNode::EnterPlay(int oldState) {
             m_camera->SetAnimated(false, 0);
             m_camera->SetTarget(m_unicorn);
         }
+        ReleaseSlot(1);
+        PlayDeathTransition("anim_outro");
         if (unicorn) unicorn->SetVisible(true);
         if (m_terrain) m_terrain->SetObjectsVisible(true);
         if (m_background) m_background->SetVisible(true);
@@ -558,6 +610,7 @@ void MainFlowNode::ResetRun() {
 }
 
 void MainFlowNode::StopRun() {
+    EmptySlots();
     if (m_camera) m_camera->Reset();
     DestroyUnicorn();
     if (m_world) m_world->Clear();
@@ -697,11 +750,13 @@ void MainFlowNode::SetFlags(int mode, int bits) {
 
 void MainFlowNode::Pause() {
     if (m_state != STATE_PLAY || !IsCurrentWindow("GameWindow")) return;
+    ReleaseSlot(0);
     OpenWindow("GamePause", false, 0);
     SetFlags(1, 1);
 }
 
 void MainFlowNode::Resume() {
+    ReleaseSlot(0);
     ShowPauseButton(true);
 }
 
@@ -789,7 +844,17 @@ void MainFlowNode::OnTutorialCompleted(int kind) {
 }
 
 void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
-    if (object && object == m_unicorn) m_unicorn = nullptr;
+    if (!object) return;
+    if (object == m_unicorn) m_unicorn = nullptr;
+    // An effect goes back to its pool, ready for the next spawn.
+    const auto* effect = object->GetComponent<EffectComponent>();
+    if (!effect || !m_world || !object->m_keep) return;
+    const char* name = EffectName(GetEffectDefinition(effect->m_effectId), GetPlayerTeam(), GetWorldIndex());
+    if (!name) return;
+    RemoveAndReleaseComponent<DestroyOnAnimationEndComponent>(object);
+    RemoveAndReleaseComponent<ObjectFollowComponent>(object);
+    if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>()) renderable->m_visible = false;
+    m_world->GetObjectGroups()->Return(NuvString(name), object);
 }
 
 // ---- helpers ----------------------------------------------------------------
@@ -889,6 +954,176 @@ void MainFlowNode::CreatePastLifeTrail() {
         trail->SetPath(m_trails->GetPreviousPath());
 }
 
+// ---- transitions and effects --------------------------------------------------
+
+QirGameObject* MainFlowNode::CreateModelObject(const char* model, bool uiCamera, bool animated) {
+    if (!m_world || !ModelExists(model)) return nullptr;
+    QirGameObject* object = QirCreateObject(m_world->GetContext(), kWorldHeap);
+    if (!object) return nullptr;
+    auto* renderable = QirCreateComponent<QirDaxonRenderableComponent>(object, model, NuvVector3{}, 1);
+    if (renderable && uiCamera && m_world->GetUICamera()) renderable->SetCamera(m_world->GetUICamera());
+    const std::string clips = std::string(model) + "_defanim";
+    if (animated && ModelExists(clips.c_str())) {
+        // Two layers, so that clips play by layer.
+        auto* animation = QirCreateComponent<QirDaxonAnimationComponent>(object, 2);
+        if (animation && animation->GetController()) animation->LoadAnimationData(clips.c_str());
+    }
+    return object;
+}
+
+void MainFlowNode::PlayTransitionModel(int slot, const char* model, bool autoRelease, bool uiCamera,
+                                       Clip layer0, Clip layer1) {
+    ReleaseSlot(slot);
+    QirGameObject* object = CreateModelObject(model, uiCamera, true);
+    if (!object) return;
+    m_slots[slot].object.Set(object);
+    m_slots[slot].autoRelease = autoRelease;
+    auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+    if (!animation || !animation->GetController()) return;
+    const std::string clips = std::string(model) + "_defanim";
+    int layer = 0;
+    for (const Clip& clip : {layer0, layer1}) {
+        if (clip.name)
+            animation->PlayAnimationOnLayer(clips.c_str(), clip.name, layer, clip.fade, clip.loop, false);
+        ++layer;
+    }
+}
+
+void MainFlowNode::ReleaseSlot(int slot) {
+    TransitionSlot& s = m_slots[slot];
+    if (QirGameObject* object = s.object.Get(); object && m_world) m_world->ReleaseObject(object, 1);
+    s.object = QirGameObjectHandle();
+    s.autoRelease = false;
+}
+
+void MainFlowNode::EmptySlots() {
+    for (int slot = 0; slot < kSlotCount; ++slot) ReleaseSlot(slot);
+}
+
+bool MainFlowNode::IsSlotDone(int slot) const {
+    QirGameObject* object = m_slots[slot].object.Get();
+    const auto* animation = object ? object->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    if (!animation || !animation->GetController() || animation->GetLayerCount() < 1) return true;
+    return animation->IsLayerFinished(0);
+}
+
+void MainFlowNode::ReleaseFinishedSlots() {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!m_slots[slot].object.Get())
+            m_slots[slot] = TransitionSlot{};
+        else if (m_slots[slot].autoRelease && IsSlotDone(slot))
+            ReleaseSlot(slot);
+    }
+}
+
+void MainFlowNode::UpdateScoreLightning() {
+    // Once its intro has played, the lightning settles into its looping set-up.
+    QirGameObject* lightning = GetTransitionSlot(2);
+    auto* animation = lightning ? lightning->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    if (m_phase != 0 || !animation || !animation->GetController() || !animation->IsLayerFinished(0)) return;
+    animation->PlayAnimationOnLayer("score_lightning_defanim", "setup", 0, 0.0f, true, false);
+    m_phase = 1;
+}
+
+void MainFlowNode::PlayWishTransition(int kind) {
+    switch (kind) {
+        case 1:
+            EmptySlots();
+            PlayTransitionModel(0, "death_transitions_out", true, true, {"anim"});
+            PlayTransitionModel(2, "score_lightning", false, true, {"intro"}, {"idle", 0.0f, true});
+            m_phase = 0;
+            break;
+        case 2:
+            PlayDeathTransition("anim_intro");
+            break;
+        case 3:
+            PlayDeathTransition("anim_outro");
+            break;
+        case 4:
+            PlayDeathTransition("anim");
+            break;
+        case 6:
+            PlayDeathTransition("anim_center_outro");
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFlowNode::CreateMenuProps() {
+    DestroyMenuProps();
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    if (!m_world || !world) return;
+    struct Prop {
+        std::string model;
+        const char* clip;
+        float fade;
+    };
+    const Prop props[] = {{"starry_sky", "stary_sky_idle", 0.0f},
+                          {std::string("transition_") + world->shortName, nullptr, 0.0f},
+                          {"change_world_sky", "planet_sky_anim", 0.5f},
+                          {"change_world_ice", "ice_world_anim", 0.5f},
+                          {"change_world_lava", "lava_lava_world_anim", 0.5f}};
+    for (const Prop& prop : props) {
+        QirGameObject* object = CreateModelObject(prop.model.c_str(), false, prop.clip != nullptr);
+        if (!object) continue;
+        auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+        if (prop.clip && animation && animation->GetController())
+            animation->PlayAnimationOnLayer((prop.model + "_defanim").c_str(), prop.clip, 0, prop.fade, true,
+                                            false);
+        m_menuProps.push_back(QirGameObjectHandle(object));
+    }
+}
+
+void MainFlowNode::DestroyMenuProps() {
+    for (QirGameObjectHandle& prop : m_menuProps)
+        if (QirGameObject* object = prop.Get(); object && m_world) m_world->ReleaseObject(object, 1);
+    m_menuProps.clear();
+}
+
+void MainFlowNode::PrepareEffectPools() {
+    if (!m_world) return;
+    QirObjectGroups* groups = m_world->GetObjectGroups();
+    for (int id = 0; id < kEffectCount; ++id) {
+        const EffectDefinition& effect = GetEffectDefinition(id);
+        const char* name = EffectName(effect, GetPlayerTeam(), GetWorldIndex());
+        // An effect whose model is missing keeps no pool and never shows.
+        if (!name || !ModelExists(name) || groups->GetEntryCount(NuvString(name)) > 0) continue;
+        for (int i = 0; i < effect.instanceCount; ++i) {
+            QirGameObject* object = CreateModelObject(name, effect.uiCamera, true);
+            if (!object) break;
+            QirCreateComponent<EffectComponent>(object, id);
+            if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>())
+                renderable->m_visible = false;
+            groups->Add(NuvString(name), object);
+        }
+    }
+}
+
+QirGameObject* MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position, int followArg,
+                                         const NuvVector3& offset) {
+    if (!m_world || effectId < 0 || effectId >= kEffectCount) return nullptr;
+    const EffectDefinition& effect = GetEffectDefinition(effectId);
+    const char* name = EffectName(effect, GetPlayerTeam(), GetWorldIndex());
+    QirGameObject* object = name ? m_world->GetObjectGroups()->Acquire(NuvString(name)) : nullptr;
+    if (!object) return nullptr;
+    object->GetPositionForWrite() = position;
+    if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>()) {
+        renderable->CreateParticleEmitters();
+        renderable->m_offset = offset;
+        renderable->m_visible = true;
+    }
+    auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+    if (animation && animation->GetController()) {
+        const std::string clips = std::string(name) + "_defanim";
+        animation->PlayAnimationOnLayer(clips.c_str(), "anim", 0, 0.0f, !effect.destroysItself, false);
+    }
+    if (effect.destroysItself) QirCreateComponent<DestroyOnAnimationEndComponent>(object, 0);
+    if (effect.followsUnicorn && m_unicorn)
+        QirCreateComponent<ObjectFollowComponent>(object, m_unicorn, NuvVector3{}, followArg);
+    return object;
+}
+
 // ---- gameplay host ----------------------------------------------------------
 
 void MainFlowNode::GetViewExtents(float& left, float& right, float& top, float& bottom) const {
@@ -925,13 +1160,12 @@ bool MainFlowNode::GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGa
     return true;
 }
 
-QirGameObject* MainFlowNode::SpawnEffect(int, const NuvVector3&) {
-    // LATER: the effect pools are prepared with the effect models.
-    return nullptr;
+QirGameObject* MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position) {
+    return SpawnEffect(effectId, position, -1, NuvVector3{});
 }
 
 void MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position, const NuvVector3& offset) {
-    SpawnEffect(effectId, NuvVector3{position.x + offset.x, position.y + offset.y, position.z + offset.z});
+    SpawnEffect(effectId, position, -1, offset);
 }
 
 int MainFlowNode::GetWorldIndex() const {

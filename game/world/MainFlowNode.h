@@ -19,10 +19,13 @@
 //
 // Windows, leaderboards and analytics may be missing: each use is skipped.
 
+#include <vector>
+
 #include "GameplayHost.h"
 #include "IGameFlow.h"
 #include "NuvMath.h"
 #include "QirGameFlowNode.h"
+#include "QirGameObject.h"
 
 class BackgroundManager;
 class GameCamera;
@@ -118,6 +121,9 @@ public:
     void PlayNextWish() {}
     void FinishGame();
     int GetActiveWish() const { return m_wishesEnded; }
+    // 1: the wish's end (death transition and the score's lightning); 2, 3,
+    // 4, 6: the death transition's intro, outro, anim and centred outro.
+    void PlayWishTransition(int kind);
     int GetWishScore(int wish) const;
     int GetTotalScore(int n) const;
     int GetRetryWishCost() const;
@@ -138,6 +144,10 @@ public:
     void RemoveCompanion() override {}
     GameCamera* GetGameCamera() override { return m_camera; }
     TerrainManager* GetTerrainManager() override { return m_terrain; }
+
+    // The effect of that id (no follow argument, no offset).
+    QirGameObject* SpawnEffect(int effectId, const NuvVector3& position, int followArg,
+                               const NuvVector3& offset);
 
     // GameplayHost.
     void GetViewExtents(float& left, float& right, float& top, float& bottom) const override;
@@ -170,10 +180,45 @@ public:
     int GetLoadingScreenFrames() const { return m_loadingScreenFrames; }
     int GetStepCount() const { return m_stepCount; }
     bool IsGameResourcesLoaded() const { return m_gameResources; }
+    // Transition slots: 0 transitions and the menu logo, 1 the world-change
+    // prop and the boosts' background, 2 the score's lightning. Null: empty.
+    QirGameObject* GetTransitionSlot(int slot) const {
+        return slot >= 0 && slot < kSlotCount ? m_slots[slot].object.Get() : nullptr;
+    }
     float GetTimeScale() const { return m_timeScale; }
 
 private:
+    static constexpr int kSlotCount = 3;
+    struct TransitionSlot {
+        QirGameObjectHandle object;
+        bool autoRelease = false;
+    };
+    // Members left out of a brace list are zero: no clip, no fade, no loop.
+    struct Clip {
+        const char* name;  // null: no clip on that layer
+        float fade;
+        bool loop;
+    };
+
     QirEventsManager* Hub() const { return m_services.hub; }
+    // Plays the model in the slot (replacing what it held) with its
+    // "<model>_defanim" clips on layers 0 and 1. A model that is not there
+    // leaves the slot empty, which counts as a finished transition.
+    void PlayTransitionModel(int slot, const char* model, bool autoRelease, bool uiCamera, Clip layer0,
+                             Clip layer1 = {});
+    void PlayDeathTransition(const char* clip) {
+        PlayTransitionModel(0, "death_transitions_in", true, true, {clip});
+    }
+    void ReleaseSlot(int slot);
+    void EmptySlots();
+    // Empty, or its layer-0 clip has finished.
+    bool IsSlotDone(int slot) const;
+    void ReleaseFinishedSlots();
+    void UpdateScoreLightning();
+    void CreateMenuProps();
+    void DestroyMenuProps();
+    void PrepareEffectPools();
+    QirGameObject* CreateModelObject(const char* model, bool uiCamera, bool animated);
     void Subscribe(bool add);
     void RunStep();
     void UpdateFrameActions(float dt);
@@ -246,5 +291,7 @@ private:
     float m_startX = 0.0f;
     float m_introShake[5] = {};
     bool m_showWorldSelect = false;
+    TransitionSlot m_slots[kSlotCount];
+    std::vector<QirGameObjectHandle> m_menuProps;
     int m_stepCount = 0;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BackgroundManager.h"
+#include "EffectDefinition.h"
 #include "GhostTrailComponent.h"
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
@@ -196,4 +197,29 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 0);
     EXPECT_EQ(game.node.GetTotalContinues(), 3);
+}
+
+TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {
+    Play();
+    const int id = FindEffectIdByName("score_lightning");
+    ASSERT_GE(id, 0);
+    const int count = GetEffectDefinition(id).instanceCount;
+    std::vector<QirGameObject*> taken;
+    for (int i = 0; i < count; ++i) taken.push_back(game.node.SpawnEffect(id, NuvVector3{1.0f, 2.0f, 0.0f}));
+    for (QirGameObject* effect : taken) {
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetPosition().x, 1.0f);
+    }
+    EXPECT_EQ(game.node.SpawnEffect(id, NuvVector3{}), nullptr);  // the pool is spent
+    // A released effect returns to its pool and can be spawned again.
+    game.node.GetGameWorld()->ReleaseObject(taken[0], 1);
+    EXPECT_EQ(game.node.SpawnEffect(id, NuvVector3{}), taken[0]);
+    // An effect the world does not use, or one out of the table, gives nothing.
+    EXPECT_EQ(game.node.SpawnEffect(kEffectCount, NuvVector3{}), nullptr);
+
+    // The wish's end plays the lightning (its model is there) in the score's slot.
+    game.node.PlayWishTransition(1);
+    EXPECT_NE(game.node.GetTransitionSlot(2), nullptr);
+    // A transition whose model is missing leaves its slot empty: it counts as played.
+    EXPECT_EQ(game.node.GetTransitionSlot(0), nullptr);
 }
