@@ -39,6 +39,7 @@
 #include "QirProfileStore.h"
 #include "QirResourceSetLoader.h"
 #include "QirWindowSystem.h"
+#include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "TrailComponent.h"
@@ -162,6 +163,8 @@ void MainFlowNode::OnExit() {
     }
     delete m_hud;
     m_hud = nullptr;
+    delete m_resultsWish;
+    m_resultsWish = nullptr;
     m_gameResources = false;
     if (m_background) m_background->ReleaseModels();
     EmptySlots();
@@ -295,6 +298,10 @@ void MainFlowNode::UpdateFrameActions(float dt) {
             if (m_countdown <= 0.0f)
                 SetGameState(m_wishesEnded >= 4 ? STATE_FINAL_RESULTS : STATE_WISH_RESULTS);
             break;
+        case STATE_WISH_RESULTS:
+        case STATE_FINAL_RESULTS:
+            if (m_resultsWish) m_resultsWish->Update(dt);
+            break;
         case STATE_BACK_TO_MENU:
             ++m_loadingScreenFrames;
             if (m_loadingScreenFrames == 10) SwitchToMainResources();
@@ -364,6 +371,8 @@ void MainFlowNode::Render() {
 void MainFlowNode::SetGameState(int state) {
     const int oldState = m_state;
     m_state = state;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: state %d after %d (wishes ended %d)", state, oldState,
+           m_wishesEnded);
     switch (state) {
         case STATE_MAIN_MENU:
             EnterMainMenu(oldState);
@@ -579,6 +588,7 @@ void MainFlowNode::EnterWishResults() {
         if (w == 4) reporting->SubmitScore(GameReporting::BOARD_FOUR_WISHES, GetTotalScore(4));
     }
     OpenWindow("ResultsWish", false, 1);
+    if (m_resultsWish) m_resultsWish->Update(0.0f);
     if (GameProfile* profile = m_services.profile) {
         profile->AddCurrency(m_coinsThisWish);
         if (m_coinsThisWish != 0 || m_premiumThisWish != 0) profile->SetDirty();
@@ -910,6 +920,7 @@ void MainFlowNode::SwitchToGameResources() {
         if (m_services.windows) m_services.windows->LateUpdate();
     }
     if (!m_hud && m_services.windows) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
+    if (!m_resultsWish) m_resultsWish = new ResultsWishScreen(this);
 }
 
 void MainFlowNode::SwitchToMainResources() {
@@ -924,6 +935,8 @@ void MainFlowNode::SwitchToMainResources() {
     }
     delete m_hud;
     m_hud = nullptr;
+    delete m_resultsWish;
+    m_resultsWish = nullptr;
 }
 
 void MainFlowNode::ShowBackgroundLayer(bool show) {

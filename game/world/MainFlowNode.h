@@ -40,6 +40,7 @@ class QirHUDUpdater;
 class QirProfileStore;
 class QirResourceSetLoader;
 class QirWindowSystem;
+class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
 class TrailManager;
@@ -167,6 +168,7 @@ public:
     UnicornInputManager* GetInputManager() const { return m_input; }
     GameInput* GetGameInput() const { return m_gameInput; }
     QirHUDUpdater* GetHUD() const { return m_hud; }
+    ResultsWishScreen* GetResultsWishScreen() const { return m_resultsWish; }
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
     int GetContinues(int wish) const { return wish >= 0 && wish < 4 ? m_continues[wish] : 0; }
@@ -275,6 +277,7 @@ private:
 
     QirGameWorld* m_world = nullptr;
     QirHUDUpdater* m_hud = nullptr;
+    ResultsWishScreen* m_resultsWish = nullptr;
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;

@@ -9,6 +9,7 @@
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
 #include "WholeGameHarness.h"
@@ -164,6 +165,11 @@ TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {
         Frame(MainFlowNode::kStep);
     ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
     EXPECT_EQ(profile.GetCurrency(), coins + 3);
+    // The results show the ended wish's score.
+    ASSERT_NE(game.node.GetResultsWishScreen(), nullptr);
+    EXPECT_GT(game.node.GetWishScore(0), 0);
+    EXPECT_EQ(game.node.GetResultsWishScreen()->GetScoreText(),
+              std::to_string(game.node.GetWishScore(0)).c_str());
     EXPECT_FALSE(profile.IsDirty());
 
     // During the credits a pickup changes nothing.
