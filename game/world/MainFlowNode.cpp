@@ -427,7 +427,7 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     EmptySlots();
     if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
         const std::string logo = std::string("main_menu_logo_") + world->shortName;
-        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup"});
+        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, false});
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);
@@ -919,7 +919,7 @@ void MainFlowNode::SwitchToGameResources() {
         loader->Load(0, 2, kGameSetPath, 1);
         if (m_services.windows) m_services.windows->LateUpdate();
     }
-    if (!m_hud && m_services.windows) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
+    if (!m_hud) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
     if (!m_resultsWish) m_resultsWish = new ResultsWishScreen(this);
 }
 
@@ -1042,8 +1042,9 @@ void MainFlowNode::PlayWishTransition(int kind) {
     switch (kind) {
         case 1:
             EmptySlots();
-            PlayTransitionModel(0, "death_transitions_out", true, true, {"anim"});
-            PlayTransitionModel(2, "score_lightning", false, true, {"intro"}, {"idle", 0.0f, true});
+            PlayTransitionModel(0, "death_transitions_out", true, true, {"anim", 0.0f, false});
+            PlayTransitionModel(2, "score_lightning", false, true, {"intro", 0.0f, false},
+                                {"idle", 0.0f, true});
             m_phase = 0;
             break;
         case 2:

@@ -209,7 +209,7 @@ private:
     void PlayTransitionModel(int slot, const char* model, bool autoRelease, bool uiCamera, Clip layer0,
                              Clip layer1 = {});
     void PlayDeathTransition(const char* clip) {
-        PlayTransitionModel(0, "death_transitions_in", true, true, {clip});
+        PlayTransitionModel(0, "death_transitions_in", true, true, {clip, 0.0f, false});
     }
     void ReleaseSlot(int slot);
     void EmptySlots();
