@@ -116,6 +116,7 @@ TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish)
     EXPECT_TRUE(ribbon->IsEnabled());
     EXPECT_EQ(unicorn->GetComponent<GhostTrailComponent>(), nullptr);  // no earlier wish
     for (int i = 0; i < 60; ++i) Frame(MainFlowNode::kStep);
+    EXPECT_GE(ribbon->GetPoints().size(), 10u);  // the ribbon follows the running unicorn
     const size_t recorded = game.node.GetTrails()->GetPath().size();
     EXPECT_GE(recorded, 5u);
 
