@@ -1,14 +1,22 @@
 // One whole frame of a game in play: the main flow node's update (HUD,
-// course, unicorn input, world with the unicorn, camera, score) and its
-// render hook, on the shipped bundle without a window. The wish is played
-// from the start of the course with a jump tap every 45 frames; when the
-// unicorn dies the game is started again, so every measured frame is a frame
-// of play on a course that keeps chaining sections. The course's stage is
-// reported as a counter.
+// course, background, unicorn input, world with the unicorn and its trail,
+// camera, score, trail recording) and its render hook, on the shipped bundle
+// without a window. The course goes straight into its hard stage (one section
+// for each earlier stage, as the whole-game check does), so the frames run
+// over the busy stage-3 sections with their giants and eruptors. The wish is
+// played with a held jump every 40 frames and a dash every 37; when the
+// unicorn dies the game is started again, and the frames before the hard
+// stage run untimed, so every measured frame is a frame of play in stage 3.
+// The live level objects are a counter; at exit the median frame is printed
+// beside its budget.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "GameProfile.h"
 #include "IGameFlow.h"
@@ -20,8 +28,10 @@
 #include "QirEventsManager.h"
 #include "QirGameSettings.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirGameWorld.h"
 #include "QirProfileStore.h"
 #include "TerrainManager.h"
+#include "TerrainSettings.h"
 #include "WorldEnvironment.h"
 #include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
@@ -54,6 +64,9 @@ struct Game {
         std::srand(7);
         node.OnEnter();
         TerrainManager* terrain = node.GetTerrainManager();
+        // One section of each earlier stage: the hard stage follows at once.
+        TerrainSettings& course = terrain->GetSettings();
+        for (int stage = 0; stage < 3; ++stage) course.sectionsMin[stage] = course.sectionsMax[stage] = 1;
         const char* folder = GetWorldEnvironment(0)->environmentFolder;
         for (int i = 0; i < kPlatformNameCount; ++i) {
             const std::string path =
@@ -91,11 +104,20 @@ struct Game {
         }
     }
 
-    void Tap() {
+    // A touch going down or up on the left (jump) or right (dash) half.
+    void Touch(bool down, bool left) {
         NuvTouchEventList list;
-        list.push_back(NuvTouchEvent(++touchId, NuvTouchSample{0.0, 100.0f, 300.0f, 0}));
-        touches.OnTouchesBegan.Fire(list);
-        touches.OnTouchesEnded.Fire(list);
+        list.push_back(NuvTouchEvent(left ? 11 : 12, NuvTouchSample{0.0, left ? 100.0f : 924.0f, 300.0f, 0}));
+        if (down)
+            touches.OnTouchesBegan.Fire(list);
+        else
+            touches.OnTouchesEnded.Fire(list);
+    }
+    void Input(int frame) {
+        if (frame % 40 == 0) Touch(true, true);
+        if (frame % 40 == 30) Touch(false, true);
+        if (frame % 37 == 0) Touch(true, false);
+        if (frame % 37 == 2) Touch(false, false);
     }
 
     zovtest::EngineServices services{zovtest::BundleDir()};
@@ -107,25 +129,54 @@ struct Game {
     NuvTouchController touches;
     FixedClock clock;
     MainFlowNode node{nullptr, nullptr};
-    uintptr_t touchId = 100;
 };
+
+// Prints the median of the runs' frame times beside the budget at exit.
+struct Budget {
+    ~Budget() {
+        if (frames.empty()) return;
+        std::sort(frames.begin(), frames.end());
+        std::printf("whole game step: %.3f ms per frame (budget: whole game step <= 2 ms)\n",
+                    frames[frames.size() / 2] / 1e6);
+    }
+    std::vector<double> frames;  // nanoseconds per frame, one per run
+};
+Budget g_budget;
 
 void BM_GameFrame(benchmark::State& state) {
     static Game* game = new Game();
-    int frame = 0;
+    static int frame = 0;
+    double objects = 0.0;
+    std::chrono::steady_clock::duration measured{};
+    int64_t measuredFrames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        game->EnsurePlay();
-        if (++frame % 45 == 0) game->Tap();
+        // Untimed frames until the wish is in play on the hard stage.
+        for (int i = 0; i < 20000; ++i) {
+            game->EnsurePlay();
+            const TerrainManager* terrain = game->node.GetTerrainManager();
+            if (terrain && terrain->GetStage() == 3) break;
+            game->Input(++frame);
+            game->node.Update(NuvTimeStep{});
+        }
+        game->Input(++frame);
+        const TerrainManager* terrain = game->node.GetTerrainManager();
+        objects += double(terrain ? terrain->GetLevelObjects().size() : 0);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         game->node.Update(NuvTimeStep{});
         game->node.Render();
+        measured += std::chrono::steady_clock::now() - start;
+        ++measuredFrames;
     }
-    if (TerrainManager* terrain = game->node.GetTerrainManager()) {
-        state.counters["stage"] = terrain->GetStage();
-        state.counters["level_objects"] = double(terrain->GetLevelObjects().size());
+    if (measuredFrames > 0) {
+        g_budget.frames.push_back(
+            double(std::chrono::duration_cast<std::chrono::nanoseconds>(measured).count()) /
+            double(measuredFrames));
+        state.counters["level_objects"] = objects / double(measuredFrames);
     }
+    state.SetLabel("stage 3; budget: whole game step <= 2 ms");
 }
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(3);
 
 }  // namespace

@@ -1,7 +1,8 @@
 -- The menu buttons of the game: play from the main menu, go on from a
 -- wish's results (the next wish, or the end of the game after the third),
 -- and answer the continue offer. The buttons name them in their "onclick"
--- property (ui/main_menu.xml, ui/results_wish.xml, ui/game_continue.xml).
+-- property (ui/main_menu.xml, ui/results_wish.xml, ui/game_continue.xml);
+-- the results window names its opening in "onwindowenter".
 
 function ZovMenuPlay(node, values)
     GAStartGame()
@@ -14,6 +15,11 @@ function ZovMenuNext(node, values)
         GAGoToGoalScreen()
         GAExitGame()
     end
+end
+
+-- The results of a wish open with the wish's end transition.
+function ZovResultsEnter(node, values)
+    GAStartWishEndAnimation()
 end
 
 function ZovMenuContinueYes(node, values)

@@ -41,6 +41,9 @@ public:
     // the triggers. randomProps: the tiles show a random prop each.
     void Reset(bool randomProps);
     void Update();
+    // The render hook of the main flow: the world draws the background's
+    // objects, so nothing is drawn here.
+    void Render() {}
     void SetVisible(bool visible);
     void SetNodeVisible(const char* nodeName, bool visible);
     // Releases the creatures, the environment and every tile at once.

@@ -3,19 +3,32 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
-#include "GameCamera.h"
+#include "BackgroundManager.h"
+#include "CameraProjection.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
+#include "DestroyOnAnimationEndComponent.h"
+#include "EffectComponent.h"
+#include "EffectDefinition.h"
 #include "EventLink.h"
+#include "GameCamera.h"
 #include "GameInput.h"
 #include "GameProfile.h"
 #include "GameReporting.h"
+#include "GhostTrailComponent.h"
+#include "LevelObjectUtilities.h"
 #include "NuvApplicationParameters.h"
 #include "NuvControllerManager.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvResourceSet.h"
+#include "ModelUtilities.h"
+#include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
+#include "QirDaxonAnimationComponent.h"
+#include "QirDaxonRenderableComponent.h"
 #include "PropComponent.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
@@ -24,18 +37,46 @@
 #include "QirHUDUpdater.h"
 #include "QirObjectGroups.h"
 #include "QirProfileStore.h"
+#include "QirResourceSetLoader.h"
 #include "QirWindowSystem.h"
+#include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
+#include "TrailComponent.h"
+#include "TrailManager.h"
 #include "UnicornComponent.h"
 #include "UnicornFactory.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
+#include "WorldEnvironment.h"
 
 namespace {
 const char* const kRoot = "RootMenuWindow";
 const char* const kForegroundRoot = "RootForegroundMenuWindow";
 const int kWorldHeap = 4;
+const char* const kMainSet = "ZOV2MainResourceSet";
+const char* const kGameSet = "ZOV2GameResourceSet";
+const char* const kMainSetPath = "resourcesets/zov2main.xml";
+const char* const kGameSetPath = "resourcesets/zov2game.xml";
+
+// The equipped trail part's texture while its file is there, else the plain ribbon.
+NuvString TrailTexture(const CustomisationManager* customisation) {
+    const CustomisationPart* part = customisation ? customisation->GetChosenPart(SLOT_TRAIL) : nullptr;
+    if (part && !part->hiTexture.empty() && TextureFileExists(part->hiTexture.c_str()))
+        return part->hiTexture;
+    return NuvString("trail_ribbon_01");
+}
+
+// The effect's model for the team (1: metal), or null when it is not used in the world.
+const char* EffectName(const EffectDefinition& effect, int team, int world) {
+    const bool used = world == 1 ? effect.iceWorld : world == 2 ? effect.lavaWorld : effect.skyWorld;
+    return effect.enabled && used ? GetEffectModelName(effect, team != 1) : nullptr;
+}
+
+bool IsSetLoaded(const char* name) {
+    const NuvResourceBase* set = name && name[0] ? NuvResourceSet::FindGlobal(name) : nullptr;
+    return set && set->GetReferenceCount() > 0;
+}
 }  // namespace
 
 MainFlowNode::MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
@@ -55,6 +96,7 @@ void MainFlowNode::OnEnter() {
         if (!s.store) s.store = application->m_profileStore;
         if (!s.windows) s.windows = application->m_windowSystem;
         if (!s.actions) s.actions = application->m_gameActions;
+        if (!s.loader) s.loader = application->m_resourceSetLoader;
         if (!s.touches && application->m_controllerManager)
             s.touches = application->m_controllerManager->GetTouchController();
     }
@@ -78,16 +120,25 @@ void MainFlowNode::OnEnter() {
     m_world->GetContext()->gameplay = this;
     IGameFlow::SetActive(this);
 
+    PrepareEffectPools();
     delete m_camera;
     m_camera = new GameCamera(m_world);
+    if (GryCamera* ui = m_world->GetUICamera(); ui && ModelExists("ui_camera"))
+        LoadCameraFromModel(*ui, "ui_camera");
     delete m_terrain;
     m_terrain = new TerrainManager(m_world, this);
     m_terrain->LoadPlatforms();
+    delete m_background;
+    m_background = new BackgroundManager(GetWorldIndex(), m_world, m_camera);
+    m_background->PreloadModels();
     delete m_input;
     m_input = new UnicornInputManager(m_world, m_camera, Hub());
     delete m_score;
     m_score = new ScoreTracker(Hub());
     m_score->Reset();
+    delete m_trails;
+    m_trails = new TrailManager(m_world);
+    m_trails->Reset(m_world);
     m_coinsThisWish = m_premiumThisWish = 0;
     delete m_gameInput;
     m_gameInput = new GameInput(m_services.touches);
@@ -99,6 +150,7 @@ void MainFlowNode::OnEnter() {
     for (int i = 0; i < 5; ++i) m_introShake[i] = 0.0f;
     if (QirGameSettings* settings = QirGameSettings::Get())
         for (int i = 0; i < 5; ++i) settings->BindFloat(kShake[i], &m_introShake[i], nullptr);
+    for (TransitionSlot& slot : m_slots) slot = TransitionSlot{};
     m_world->GetObjectGroups()->ParkAll();
 
     SetGameState(STATE_MAIN_MENU);
@@ -112,7 +164,12 @@ void MainFlowNode::OnExit() {
     }
     delete m_hud;
     m_hud = nullptr;
+    delete m_resultsWish;
+    m_resultsWish = nullptr;
     m_gameResources = false;
+    if (m_background) m_background->ReleaseModels();
+    EmptySlots();
+    DestroyMenuProps();
     delete m_terrain;
     m_terrain = nullptr;
     delete m_input;
@@ -127,6 +184,10 @@ void MainFlowNode::OnExit() {
     m_camera = nullptr;
     delete m_world;
     m_world = nullptr;
+    delete m_background;
+    m_background = nullptr;
+    delete m_trails;
+    m_trails = nullptr;
     QirGameFlowNode::OnExit();
 }
 
@@ -188,20 +249,22 @@ void MainFlowNode::RunStep() {
     if (m_hud) m_hud->Step(m_world ? m_world->GetContext() : nullptr, kStep);
     // LATER: the results updater and the community status menu (game screens).
     if (m_terrain) m_terrain->Update(kStep);
-    // LATER: the background manager.
+    if (m_background) m_background->Update();
     if (!m_pendingWorld && !IsFrozen() && m_state != STATE_CONTINUE) {
         if (m_input) m_input->Update(m_world->GetContext(), kStep);
         if (m_gameInput) m_gameInput->Update();
     }
     if (m_state != STATE_CONTINUE) {
-        // The transition models are not drawn here yet, so every slot counts as done.
         if (m_state == STATE_GAME_LOADING)
             UpdateIntro();
-        else if (m_state == STATE_BOOSTS_ACCEPTED)
+        else if (m_state == STATE_BOOSTS_ACCEPTED && IsSlotDone(0))
             SetGameState(STATE_PLAY);
-        else if (m_state == STATE_PLAY && m_pauseButtonPending)
+        else if (m_state == STATE_PLAY && m_pauseButtonPending && IsSlotDone(0))
             ShowPauseButton(true);
+        else if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS)
+            UpdateScoreLightning();
     }
+    ReleaseFinishedSlots();
     if (!m_pendingWorld && !IsFrozen()) {
         if (m_world) m_world->Update(kStep);
         if (m_camera) m_camera->Update(kStep);
@@ -211,14 +274,18 @@ void MainFlowNode::RunStep() {
 void MainFlowNode::UpdateIntro() {
     if (m_countdown > 0.0f) return;
     if (m_phase == 0) {
-        m_phase = 1;  // the intro transition starts (and, without its model, ends)
+        PlayDeathTransition("anim_intro");
+        m_phase = 1;
         return;
     }
+    if (!IsSlotDone(0)) return;
+    const bool outro = m_playTutorial || !IsBoostsUnlocked() || m_wishesEnded > 0 || m_continues[0] > 0;
+    PlayDeathTransition(outro ? "anim_outro" : "anim_center_outro");
     m_phase = 2;
     SetGameState(STATE_WISH_START);
 }
 
-void MainFlowNode::UpdateFrameActions(float) {
+void MainFlowNode::UpdateFrameActions(float dt) {
     switch (m_state) {
         case STATE_LOADING_TO_BOOSTS:
         case STATE_LOADING_TO_PLAY:
@@ -226,11 +293,15 @@ void MainFlowNode::UpdateFrameActions(float) {
             break;
         case STATE_PLAY:
             if (m_unicorn && m_score) m_score->SetDistance(m_unicorn->GetPosition().x - m_startX);
-            // LATER: the trail manager's update.
+            if (m_trails) m_trails->Update(dt);
             break;
         case STATE_WISH_OVER:
             if (m_countdown <= 0.0f)
                 SetGameState(m_wishesEnded >= 4 ? STATE_FINAL_RESULTS : STATE_WISH_RESULTS);
+            break;
+        case STATE_WISH_RESULTS:
+        case STATE_FINAL_RESULTS:
+            if (m_resultsWish) m_resultsWish->Update(dt);
             break;
         case STATE_BACK_TO_MENU:
             ++m_loadingScreenFrames;
@@ -246,31 +317,45 @@ void MainFlowNode::UpdateFrameActions(float) {
 void MainFlowNode::UpdateLoading() {
     switch (m_loadingPhase) {
         case 0:
+            PlayDeathTransition("anim_intro");
             m_loadingPhase = 1;
             break;
         case 1:
+            if (GetTransitionSlot(0)) break;
+            PlayDeathTransition("anim_center_outro");
             if (m_terrain) {
                 m_terrain->Reset(true);
                 if (m_playTutorial)
                     m_terrain->LoadTutorialLevel();
                 else
                     m_terrain->LoadFirstLevel();
+                if (m_background) m_background->SetVisible(true);
                 m_terrain->ApplySponsorLook();
                 m_terrain->m_chaining = true;
             }
-            CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+            // The menu's unicorn goes on into the game from the course's start.
+            if (m_unicorn) {
+                m_unicorn->GetPositionForWrite() = m_terrain ? m_terrain->m_startPoint : NuvVector3{};
+                m_startX = m_unicorn->GetPosition().x;
+            } else {
+                CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+            }
             OpenWindow("LoadingScreen", false, 1);
             if (m_state == STATE_LOADING_TO_PLAY && m_camera) {
                 m_camera->Reset();
                 m_camera->SetAnimated(false, 0);
                 m_camera->SetTarget(m_unicorn);
             }
+            if (m_state == STATE_LOADING_TO_BOOSTS)
+                PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
             m_loadingPhase = 2;
             break;
         case 2:
+            if (GetTransitionSlot(0)) break;
             m_loadingPhase = 3;
             break;
         default:
+            DestroyMenuProps();
             SwitchToGameResources();
             SetGameState(m_state == STATE_LOADING_TO_PLAY ? STATE_PLAY : STATE_BOOSTS);
             break;
@@ -278,7 +363,7 @@ void MainFlowNode::UpdateLoading() {
 }
 
 void MainFlowNode::Render() {
-    // LATER: the background manager's render hook.
+    if (m_background) m_background->Render();
     if (m_world) m_world->Render();
 }
 
@@ -287,6 +372,8 @@ void MainFlowNode::Render() {
 void MainFlowNode::SetGameState(int state) {
     const int oldState = m_state;
     m_state = state;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: state %d after %d (wishes ended %d)", state, oldState,
+           m_wishesEnded);
     switch (state) {
         case STATE_MAIN_MENU:
             EnterMainMenu(oldState);
@@ -314,7 +401,11 @@ void MainFlowNode::SetGameState(int state) {
         case STATE_FINAL_RESULTS:
             EnterWishResults();
             break;
+        case STATE_BOOSTS_ACCEPTED:
+            PlayDeathTransition("anim_intro");
+            break;
         case STATE_BACK_TO_MENU:
+            EmptySlots();
             OpenWindow("LoadingScreen", false, 0);
             m_loadingScreenFrames = 0;
             break;
@@ -334,6 +425,15 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         m_camera->SetAnimated(true, m_showFullIntro ? 1 : 0);
         m_camera->SetTarget(m_unicorn);
     }
+    EmptySlots();
+    if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
+        const std::string logo = std::string("main_menu_logo_") + world->shortName;
+        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, false});
+    }
+    CreateMenuProps();
+    ShowBackgroundLayer(false);
+    if (QirGameObject* logo = GetTransitionSlot(0); logo && m_unicorn)
+        logo->GetPositionForWrite().x = m_unicorn->GetPosition().x;
     if (oldState == STATE_CREDITS) {
         if (Hub()) Hub()->CreditsEnded.Fire();
         m_timeScale = 1.0f;
@@ -355,6 +455,7 @@ void MainFlowNode::EnterCredits() {
         m_terrain->LoadCreditsLevel();
         m_terrain->m_chaining = true;
     }
+    ShowBackgroundLayer(true);
     CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->StartRunning();
@@ -362,13 +463,17 @@ void MainFlowNode::EnterCredits() {
         m_camera->SetAnimated(false, 0);
         m_camera->SetTarget(m_unicorn);
     }
+    EnableUnicornTrail();
     m_timeScale = 0.5f;
+    if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
+        trail->SetEmitInterval(0.5f);
     if (Hub()) Hub()->CreditsStarted.Fire();
 }
 
 void MainFlowNode::EnterGameLoading() {
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
+    EmptySlots();
     m_countdown = 0.8f;
     m_phase = 0;
     if (m_terrain) m_terrain->ApplySponsorLook();
@@ -387,8 +492,11 @@ void MainFlowNode::EnterWishStart(int oldState) {
     m_coinsThisWish = m_premiumThisWish = 0;
     if (Hub()) Hub()->RunCurrencyChanged.Fire(0);
     const bool boostsWanted = !m_playTutorial && IsBoostsUnlocked();
+    ShowBackgroundLayer(true);
     if (oldState != STATE_GAME_LOADING) {
         StopRun();
+        const bool centred = boostsWanted && m_wishesEnded == 0 && m_continues[0] == 0;
+        PlayDeathTransition(centred ? "anim_center_outro" : "anim_outro");
         if (m_terrain) {
             if (m_playTutorial)
                 m_terrain->LoadTutorialLevel();
@@ -404,9 +512,10 @@ void MainFlowNode::EnterWishStart(int oldState) {
     }
     ShowPauseButton(false);
     m_loadingPhase = 0;
-    if (m_restartRequest && boostsWanted)
+    if (m_restartRequest && boostsWanted) {
+        PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
         SetGameState(STATE_BOOSTS);
-    else if (m_restartRequest || m_wishesEnded > 0 || m_continues[0] > 0)
+    } else if (m_restartRequest || m_wishesEnded > 0 || m_continues[0] > 0)
         SetGameState(STATE_PLAY);
     else
         SetGameState(boostsWanted ? STATE_LOADING_TO_BOOSTS : STATE_LOADING_TO_PLAY);
@@ -415,6 +524,7 @@ void MainFlowNode::EnterWishStart(int oldState) {
 void MainFlowNode::EnterBoosts() {
     OpenWindow("GameBoosts", false, 1);
     if (m_terrain) m_terrain->SetObjectsVisible(false);
+    if (m_background) m_background->SetVisible(false);
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->SetVisible(false);
 }
@@ -445,13 +555,19 @@ void MainFlowNode::EnterPlay(int oldState) {
             m_camera->SetAnimated(false, 0);
             m_camera->SetTarget(m_unicorn);
         }
+        ReleaseSlot(1);
+        PlayDeathTransition("anim_outro");
         if (unicorn) unicorn->SetVisible(true);
         if (m_terrain) m_terrain->SetObjectsVisible(true);
+        if (m_background) m_background->SetVisible(true);
     }
     if (oldState == STATE_CONTINUE) return;
     if (m_services.profile) m_services.profile->ClearBoostCost();
     OpenWindow("GameWindow", false, 1);
     SetFlags(0, 33);
+    if (m_trails) m_trails->BeginWish();
+    EnableUnicornTrail();
+    CreatePastLifeTrail();
     if (unicorn) {
         unicorn->ApplyBoosts();
         if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
@@ -473,6 +589,7 @@ void MainFlowNode::EnterWishResults() {
         if (w == 4) reporting->SubmitScore(GameReporting::BOARD_FOUR_WISHES, GetTotalScore(4));
     }
     OpenWindow("ResultsWish", false, 1);
+    if (m_resultsWish) m_resultsWish->Update(0.0f);
     if (GameProfile* profile = m_services.profile) {
         profile->AddCurrency(m_coinsThisWish);
         if (m_coinsThisWish != 0 || m_premiumThisWish != 0) profile->SetDirty();
@@ -504,37 +621,46 @@ void MainFlowNode::ResetRun() {
 }
 
 void MainFlowNode::StopRun() {
+    EmptySlots();
     if (m_camera) m_camera->Reset();
     DestroyUnicorn();
     if (m_world) m_world->Clear();
     if (m_terrain) m_terrain->Reset(false);
+    if (m_background) m_background->Reset(m_state > STATE_CREDITS);
     if (m_score) m_score->ResetMultiplier();
 }
 
 void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
     if (!m_world) return;
     DestroyUnicorn();
-    // The equipped parts drawn and animated; the game's unicorn has no tail model.
+    // The equipped parts, drawn with their animation layers.
     UnicornDescription description;
     description.withAnimation = true;
-    if (CustomisationManager* parts =
-            m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr) {
-        auto asset = [parts](int slot) {
-            const CustomisationPart* part = parts->GetChosenPart(slot);
-            return part ? part->asset : NuvString();
-        };
-        description.bodyPath = asset(SLOT_BODY);
-        description.hornPath = asset(SLOT_HORN);
-        description.manePath = asset(SLOT_MANE);
-        description.wingsPath = asset(SLOT_WINGS);
-    }
+    const CustomisationManager* customisation =
+        m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
+    auto partPath = [customisation](int slot) {
+        const CustomisationPart* part = customisation ? customisation->GetChosenPart(slot) : nullptr;
+        return part ? part->asset : NuvString();
+    };
+    description.bodyPath = partPath(SLOT_BODY);
+    description.hornPath = partPath(SLOT_HORN);
+    description.manePath = partPath(SLOT_MANE);
+    description.wingsPath = partPath(SLOT_WINGS);
     QirGameObject* object = CreateUnicornObject(kWorldHeap, m_world, description);
     if (!object) return;
     object->GetPositionForWrite() = position;
     UnicornComponent* unicorn = QirCreateComponent<UnicornComponent>(object, m_services.profile);
     if (!unicorn) return;
+    TrailParameters ribbon;
+    ribbon.texture = TrailTexture(customisation);
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    if (parameters && parameters->m_framebufferHeight > 0 &&
+        float(parameters->m_framebufferWidth) / float(parameters->m_framebufferHeight) > 1.5f)
+        ribbon.points = 26;
+    QirCreateComponent<TrailComponent>(object, ribbon);
     unicorn->Reset();
     m_unicorn = object;
+    if (m_trails) m_trails->SetTarget(object);
     if (m_input) {
         m_input->LoadInputScheme(m_services.store);
         m_input->Bind(object);
@@ -635,11 +761,13 @@ void MainFlowNode::SetFlags(int mode, int bits) {
 
 void MainFlowNode::Pause() {
     if (m_state != STATE_PLAY || !IsCurrentWindow("GameWindow")) return;
+    ReleaseSlot(0);
     OpenWindow("GamePause", false, 0);
     SetFlags(1, 1);
 }
 
 void MainFlowNode::Resume() {
+    ReleaseSlot(0);
     ShowPauseButton(true);
 }
 
@@ -727,7 +855,17 @@ void MainFlowNode::OnTutorialCompleted(int kind) {
 }
 
 void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
-    if (object && object == m_unicorn) m_unicorn = nullptr;
+    if (!object) return;
+    if (object == m_unicorn) m_unicorn = nullptr;
+    // An effect goes back to its pool, ready for the next spawn.
+    const auto* effect = object->GetComponent<EffectComponent>();
+    if (!effect || !m_world || !object->m_keep) return;
+    const char* name = EffectName(GetEffectDefinition(effect->m_effectId), GetPlayerTeam(), GetWorldIndex());
+    if (!name) return;
+    RemoveAndReleaseComponent<DestroyOnAnimationEndComponent>(object);
+    RemoveAndReleaseComponent<ObjectFollowComponent>(object);
+    if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>()) renderable->m_visible = false;
+    m_world->GetObjectGroups()->Return(NuvString(name), object);
 }
 
 // ---- helpers ----------------------------------------------------------------
@@ -774,14 +912,231 @@ void MainFlowNode::LogEvent(const char* name, const char* parameter, float value
 void MainFlowNode::SwitchToGameResources() {
     if (m_gameResources) return;
     m_gameResources = true;
-    if (!m_hud && m_services.windows) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
+    QirResourceSetLoader* loader = m_services.loader;
+    if (loader && !IsSetLoaded(kGameSet)) {
+        loader->UnloadIfReferenced(kMainSet);
+        if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex()))
+            loader->UnloadIfReferenced(world->menuResourceSetName);
+        loader->Load(0, 2, kGameSetPath, 1);
+        if (m_services.windows) m_services.windows->LateUpdate();
+    }
+    if (!m_hud) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
+    if (!m_resultsWish) m_resultsWish = new ResultsWishScreen(this);
 }
 
 void MainFlowNode::SwitchToMainResources() {
     if (!m_gameResources) return;
     m_gameResources = false;
+    QirResourceSetLoader* loader = m_services.loader;
+    if (loader && !IsSetLoaded(kMainSet)) {
+        loader->UnloadIfReferenced(kGameSet);
+        if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex()))
+            if (!IsSetLoaded(world->menuResourceSetName)) loader->Load(0, 2, world->menuResourceSet, 1);
+        loader->Load(0, 2, kMainSetPath, 1);
+    }
     delete m_hud;
     m_hud = nullptr;
+    delete m_resultsWish;
+    m_resultsWish = nullptr;
+}
+
+void MainFlowNode::ShowBackgroundLayer(bool show) {
+    if (m_background)
+        m_background->SetNodeVisible(GetWorldIndex() == 1 ? "bg_layer_03" : "bg_layer_07", show);
+}
+
+void MainFlowNode::EnableUnicornTrail() {
+    if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
+        trail->SetEnabled(true);
+}
+
+void MainFlowNode::CreatePastLifeTrail() {
+    // From the second wish on (or a continued first one), with the boost and a recorded path.
+    if (!m_unicorn || !m_trails || (m_wishesEnded == 0 && m_continues[0] == 0)) return;
+    if (!IsBoostActive(GameProfile::BOOST_PAST_LIFE_TRAIL) || m_trails->GetPreviousPath().size() < 2) return;
+    TrailParameters ghost;
+    ghost.texture =
+        TrailTexture(m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr);
+    ghost.width = 1.0f;
+    ghost.points = 48;
+    ghost.additive = false;
+    ghost.evenTexture = false;
+    ghost.flag2 = false;
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) ghost.colour[i] = red[i];
+    if (auto* trail = QirCreateComponent<GhostTrailComponent>(m_unicorn, ghost))
+        trail->SetPath(m_trails->GetPreviousPath());
+}
+
+// ---- transitions and effects --------------------------------------------------
+
+QirGameObject* MainFlowNode::CreateModelObject(const char* model, bool uiCamera, bool animated) {
+    if (!m_world || !ModelExists(model)) return nullptr;
+    QirGameObject* object = QirCreateObject(m_world->GetContext(), kWorldHeap);
+    if (!object) return nullptr;
+    auto* renderable = QirCreateComponent<QirDaxonRenderableComponent>(object, model, NuvVector3{}, 1);
+    if (renderable && uiCamera && m_world->GetUICamera()) renderable->SetCamera(m_world->GetUICamera());
+    const std::string clips = std::string(model) + "_defanim";
+    if (animated && ModelExists(clips.c_str())) {
+        // Two layers, so that clips play by layer.
+        auto* animation = QirCreateComponent<QirDaxonAnimationComponent>(object, 2);
+        if (animation && animation->GetController()) animation->LoadAnimationData(clips.c_str());
+    }
+    return object;
+}
+
+void MainFlowNode::PlayTransitionModel(int slot, const char* model, bool autoRelease, bool uiCamera,
+                                       Clip layer0, Clip layer1) {
+    ReleaseSlot(slot);
+    QirGameObject* object = CreateModelObject(model, uiCamera, true);
+    if (!object) return;
+    m_slots[slot].object.Set(object);
+    m_slots[slot].autoRelease = autoRelease;
+    auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+    if (!animation || !animation->GetController()) return;
+    const std::string clips = std::string(model) + "_defanim";
+    int layer = 0;
+    for (const Clip& clip : {layer0, layer1}) {
+        if (clip.name)
+            animation->PlayAnimationOnLayer(clips.c_str(), clip.name, layer, clip.fade, clip.loop, false);
+        ++layer;
+    }
+}
+
+void MainFlowNode::ReleaseSlot(int slot) {
+    TransitionSlot& s = m_slots[slot];
+    if (QirGameObject* object = s.object.Get(); object && m_world) m_world->ReleaseObject(object, 1);
+    s.object = QirGameObjectHandle();
+    s.autoRelease = false;
+}
+
+void MainFlowNode::EmptySlots() {
+    for (int slot = 0; slot < kSlotCount; ++slot) ReleaseSlot(slot);
+}
+
+bool MainFlowNode::IsSlotDone(int slot) const {
+    QirGameObject* object = m_slots[slot].object.Get();
+    const auto* animation = object ? object->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    if (!animation || !animation->GetController() || animation->GetLayerCount() < 1) return true;
+    return animation->IsLayerFinished(0);
+}
+
+void MainFlowNode::ReleaseFinishedSlots() {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!m_slots[slot].object.Get())
+            m_slots[slot] = TransitionSlot{};
+        else if (m_slots[slot].autoRelease && IsSlotDone(slot))
+            ReleaseSlot(slot);
+    }
+}
+
+void MainFlowNode::UpdateScoreLightning() {
+    // Once its intro has played, the lightning settles into its looping set-up.
+    QirGameObject* lightning = GetTransitionSlot(2);
+    auto* animation = lightning ? lightning->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    if (m_phase != 0 || !animation || !animation->GetController() || !animation->IsLayerFinished(0)) return;
+    animation->PlayAnimationOnLayer("score_lightning_defanim", "setup", 0, 0.0f, true, false);
+    m_phase = 1;
+}
+
+void MainFlowNode::PlayWishTransition(int kind) {
+    switch (kind) {
+        case 1:
+            EmptySlots();
+            PlayTransitionModel(0, "death_transitions_out", true, true, {"anim", 0.0f, false});
+            PlayTransitionModel(2, "score_lightning", false, true, {"intro", 0.0f, false},
+                                {"idle", 0.0f, true});
+            m_phase = 0;
+            break;
+        case 2:
+            PlayDeathTransition("anim_intro");
+            break;
+        case 3:
+            PlayDeathTransition("anim_outro");
+            break;
+        case 4:
+            PlayDeathTransition("anim");
+            break;
+        case 6:
+            PlayDeathTransition("anim_center_outro");
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFlowNode::CreateMenuProps() {
+    DestroyMenuProps();
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    if (!m_world || !world) return;
+    struct Prop {
+        std::string model;
+        const char* clip;
+        float fade;
+    };
+    const Prop props[] = {{"starry_sky", "stary_sky_idle", 0.0f},
+                          {std::string("transition_") + world->shortName, nullptr, 0.0f},
+                          {"change_world_sky", "planet_sky_anim", 0.5f},
+                          {"change_world_ice", "ice_world_anim", 0.5f},
+                          {"change_world_lava", "lava_lava_world_anim", 0.5f}};
+    for (const Prop& prop : props) {
+        QirGameObject* object = CreateModelObject(prop.model.c_str(), false, prop.clip != nullptr);
+        if (!object) continue;
+        auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+        if (prop.clip && animation && animation->GetController())
+            animation->PlayAnimationOnLayer((prop.model + "_defanim").c_str(), prop.clip, 0, prop.fade, true,
+                                            false);
+        m_menuProps.push_back(QirGameObjectHandle(object));
+    }
+}
+
+void MainFlowNode::DestroyMenuProps() {
+    for (QirGameObjectHandle& prop : m_menuProps)
+        if (QirGameObject* object = prop.Get(); object && m_world) m_world->ReleaseObject(object, 1);
+    m_menuProps.clear();
+}
+
+void MainFlowNode::PrepareEffectPools() {
+    if (!m_world) return;
+    QirObjectGroups* groups = m_world->GetObjectGroups();
+    for (int id = 0; id < kEffectCount; ++id) {
+        const EffectDefinition& effect = GetEffectDefinition(id);
+        const char* name = EffectName(effect, GetPlayerTeam(), GetWorldIndex());
+        // An effect whose model is missing keeps no pool and never shows.
+        if (!name || !ModelExists(name) || groups->GetEntryCount(NuvString(name)) > 0) continue;
+        for (int i = 0; i < effect.instanceCount; ++i) {
+            QirGameObject* object = CreateModelObject(name, effect.uiCamera, true);
+            if (!object) break;
+            QirCreateComponent<EffectComponent>(object, id);
+            if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>())
+                renderable->m_visible = false;
+            groups->Add(NuvString(name), object);
+        }
+    }
+}
+
+QirGameObject* MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position, int followArg,
+                                         const NuvVector3& offset) {
+    if (!m_world || effectId < 0 || effectId >= kEffectCount) return nullptr;
+    const EffectDefinition& effect = GetEffectDefinition(effectId);
+    const char* name = EffectName(effect, GetPlayerTeam(), GetWorldIndex());
+    QirGameObject* object = name ? m_world->GetObjectGroups()->Acquire(NuvString(name)) : nullptr;
+    if (!object) return nullptr;
+    object->GetPositionForWrite() = position;
+    if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>()) {
+        renderable->CreateParticleEmitters();
+        renderable->m_offset = offset;
+        renderable->m_visible = true;
+    }
+    auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+    if (animation && animation->GetController()) {
+        const std::string clips = std::string(name) + "_defanim";
+        animation->PlayAnimationOnLayer(clips.c_str(), "anim", 0, 0.0f, !effect.destroysItself, false);
+    }
+    if (effect.destroysItself) QirCreateComponent<DestroyOnAnimationEndComponent>(object, 0);
+    if (effect.followsUnicorn && m_unicorn)
+        QirCreateComponent<ObjectFollowComponent>(object, m_unicorn, NuvVector3{}, followArg);
+    return object;
 }
 
 // ---- gameplay host ----------------------------------------------------------
@@ -820,13 +1175,12 @@ bool MainFlowNode::GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGa
     return true;
 }
 
-QirGameObject* MainFlowNode::SpawnEffect(int, const NuvVector3&) {
-    // LATER: the effect pools are prepared with the effect models.
-    return nullptr;
+QirGameObject* MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position) {
+    return SpawnEffect(effectId, position, -1, NuvVector3{});
 }
 
 void MainFlowNode::SpawnEffect(int effectId, const NuvVector3& position, const NuvVector3& offset) {
-    SpawnEffect(effectId, NuvVector3{position.x + offset.x, position.y + offset.y, position.z + offset.z});
+    SpawnEffect(effectId, position, -1, offset);
 }
 
 int MainFlowNode::GetWorldIndex() const {

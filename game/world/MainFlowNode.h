@@ -19,11 +19,15 @@
 //
 // Windows, leaderboards and analytics may be missing: each use is skipped.
 
+#include <vector>
+
 #include "GameplayHost.h"
 #include "IGameFlow.h"
 #include "NuvMath.h"
 #include "QirGameFlowNode.h"
+#include "QirGameObject.h"
 
+class BackgroundManager;
 class GameCamera;
 class GameInput;
 class GameProfile;
@@ -34,9 +38,12 @@ class QirEventsManager;
 class QirGameObject;
 class QirHUDUpdater;
 class QirProfileStore;
+class QirResourceSetLoader;
 class QirWindowSystem;
+class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
+class TrailManager;
 class UnicornInputManager;
 
 class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow {
@@ -79,6 +86,7 @@ public:
         NuvTouchController* touches = nullptr;
         NuvControlActionManager* actions = nullptr;
         GameReporting* reporting = nullptr;
+        QirResourceSetLoader* loader = nullptr;
         float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
         FrameClock* clock = nullptr;  // null: the delta of the frame's time step
     };
@@ -114,6 +122,9 @@ public:
     void PlayNextWish() {}
     void FinishGame();
     int GetActiveWish() const { return m_wishesEnded; }
+    // 1: the wish's end (death transition and the score's lightning); 2, 3,
+    // 4, 6: the death transition's intro, outro, anim and centred outro.
+    void PlayWishTransition(int kind);
     int GetWishScore(int wish) const;
     int GetTotalScore(int n) const;
     int GetRetryWishCost() const;
@@ -135,6 +146,10 @@ public:
     GameCamera* GetGameCamera() override { return m_camera; }
     TerrainManager* GetTerrainManager() override { return m_terrain; }
 
+    // The effect of that id (no follow argument, no offset).
+    QirGameObject* SpawnEffect(int effectId, const NuvVector3& position, int followArg,
+                               const NuvVector3& offset);
+
     // GameplayHost.
     void GetViewExtents(float& left, float& right, float& top, float& bottom) const override;
     void GetViewExtentsAtZ(float z, float& left, float& right) const override;
@@ -153,6 +168,9 @@ public:
     UnicornInputManager* GetInputManager() const { return m_input; }
     GameInput* GetGameInput() const { return m_gameInput; }
     QirHUDUpdater* GetHUD() const { return m_hud; }
+    ResultsWishScreen* GetResultsWishScreen() const { return m_resultsWish; }
+    BackgroundManager* GetBackground() const { return m_background; }
+    TrailManager* GetTrails() const { return m_trails; }
     int GetContinues(int wish) const { return wish >= 0 && wish < 4 ? m_continues[wish] : 0; }
     int GetWishCoins() const { return m_coinsThisWish; }
     int GetWishPremium() const { return m_premiumThisWish; }
@@ -164,10 +182,45 @@ public:
     int GetLoadingScreenFrames() const { return m_loadingScreenFrames; }
     int GetStepCount() const { return m_stepCount; }
     bool IsGameResourcesLoaded() const { return m_gameResources; }
+    // Transition slots: 0 transitions and the menu logo, 1 the world-change
+    // prop and the boosts' background, 2 the score's lightning. Null: empty.
+    QirGameObject* GetTransitionSlot(int slot) const {
+        return slot >= 0 && slot < kSlotCount ? m_slots[slot].object.Get() : nullptr;
+    }
     float GetTimeScale() const { return m_timeScale; }
 
 private:
+    static constexpr int kSlotCount = 3;
+    struct TransitionSlot {
+        QirGameObjectHandle object;
+        bool autoRelease = false;
+    };
+    // Members left out of a brace list are zero: no clip, no fade, no loop.
+    struct Clip {
+        const char* name;  // null: no clip on that layer
+        float fade;
+        bool loop;
+    };
+
     QirEventsManager* Hub() const { return m_services.hub; }
+    // Plays the model in the slot (replacing what it held) with its
+    // "<model>_defanim" clips on layers 0 and 1. A model that is not there
+    // leaves the slot empty, which counts as a finished transition.
+    void PlayTransitionModel(int slot, const char* model, bool autoRelease, bool uiCamera, Clip layer0,
+                             Clip layer1 = {});
+    void PlayDeathTransition(const char* clip) {
+        PlayTransitionModel(0, "death_transitions_in", true, true, {clip, 0.0f, false});
+    }
+    void ReleaseSlot(int slot);
+    void EmptySlots();
+    // Empty, or its layer-0 clip has finished.
+    bool IsSlotDone(int slot) const;
+    void ReleaseFinishedSlots();
+    void UpdateScoreLightning();
+    void CreateMenuProps();
+    void DestroyMenuProps();
+    void PrepareEffectPools();
+    QirGameObject* CreateModelObject(const char* model, bool uiCamera, bool animated);
     void Subscribe(bool add);
     void RunStep();
     void UpdateFrameActions(float dt);
@@ -186,6 +239,10 @@ private:
     void EnterWishResults();
     void SwitchToGameResources();
     void SwitchToMainResources();
+    // Shows or hides the world's sky layer of the background.
+    void ShowBackgroundLayer(bool show);
+    void EnableUnicornTrail();
+    void CreatePastLifeTrail();
     void OpenWindow(const char* name, bool foreground, int transition);
     bool IsCurrentWindow(const char* name) const;
     void ShowPauseButton(bool show);
@@ -220,9 +277,12 @@ private:
 
     QirGameWorld* m_world = nullptr;
     QirHUDUpdater* m_hud = nullptr;
+    ResultsWishScreen* m_resultsWish = nullptr;
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;
+    BackgroundManager* m_background = nullptr;
+    TrailManager* m_trails = nullptr;
     ScoreTracker* m_score = nullptr;
     GameInput* m_gameInput = nullptr;
     QirGameObject* m_unicorn = nullptr;
@@ -234,5 +294,7 @@ private:
     float m_startX = 0.0f;
     float m_introShake[5] = {};
     bool m_showWorldSelect = false;
+    TransitionSlot m_slots[kSlotCount];
+    std::vector<QirGameObjectHandle> m_menuProps;
     int m_stepCount = 0;
 };

@@ -33,6 +33,13 @@ int GAGetTotalScoreInt() {
 bool GAIsInGame() {
     return Game() && Game()->IsInGame();
 }
+// The wish's end: the death transition and the score's lightning.
+void GAStartWishEndAnimation() {
+    if (MainFlowNode* game = Game()) game->PlayWishTransition(1);
+}
+void GAStartWishStartAnimation() {
+    if (MainFlowNode* game = Game()) game->PlayWishTransition(2);
+}
 
 template <class F>
 void Register(const char* name, const char* result, const char* arguments, F function) {
@@ -59,4 +66,6 @@ void RegisterMainFlowScriptFunctions() {
     Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
     Register("GAGetTotalScoreInt", "int", "", &GAGetTotalScoreInt);
     Register("GAIsInGame", "bool", "", &GAIsInGame);
+    Register("GAStartWishEndAnimation", "void", "", &GAStartWishEndAnimation);
+    Register("GAStartWishStartAnimation", "void", "", &GAStartWishStartAnimation);
 }

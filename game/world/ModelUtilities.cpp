@@ -16,6 +16,7 @@
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
+#include "NuvResourceSet.h"
 
 namespace L = GryContainerLayout;
 
@@ -102,6 +103,13 @@ std::shared_ptr<GryTextureOGLES2> LoadTextureFile(const char* fileName) {
     GryTextureSourceDesc desc;
     desc.fileName = path;
     return manager->Load<GryTextureOGLES2>(GryHashedString(path.c_str(), 1), desc);
+}
+
+bool ModelExists(const char* name) {
+    if (!name || !*name) return false;
+    if (NuvResourceSet::FindGlobal(name)) return true;
+    NuvFilePath found;
+    return NuvFileSystem::FindFile(NuvFilePath(name), &found);
 }
 
 bool TextureFileExists(const char* fileName, NuvString* resolved) {

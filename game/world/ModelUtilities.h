@@ -37,6 +37,10 @@ const char* GetModelNodeName(const GryModel& model, int node);
 // been posed); (0, 0, 0) for a node outside the model.
 NuvVector3 GetModelNodeLocalTranslation(const GryModel& model, int node);
 
+// Whether a model (or animation data) of that name can be had without a
+// failed read: a resource of that name in a loaded set, or its file.
+bool ModelExists(const char* name);
+
 // Whether the file system finds the name as given, or in the "textures"
 // folder. The path found goes to resolved when given.
 bool TextureFileExists(const char* fileName, NuvString* resolved = nullptr);

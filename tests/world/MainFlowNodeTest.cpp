@@ -3,11 +3,23 @@
 // return to the menu, pickups by kind, the retry cost and the game's end.
 #include <gtest/gtest.h>
 
+#include "BackgroundManager.h"
+#include "EffectDefinition.h"
+#include "GhostTrailComponent.h"
+#include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "ResultsWishScreen.h"
+#include "TrailComponent.h"
+#include "TrailManager.h"
 #include "WholeGameHarness.h"
 
 namespace {
+bool SetLoaded(const char* name) {
+    const NuvResourceBase* set = NuvResourceSet::FindGlobal(name);
+    return set && set->GetReferenceCount() > 0;
+}
+
 class MainFlowNodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,8 +94,45 @@ TEST_F(MainFlowNodeTest, ExitReturnsToTheMenuOnTheTwelfthFrame) {
     for (int frame = 2; frame <= 12; ++frame) {
         Frame(MainFlowNode::kStep);
         EXPECT_EQ(game.node.IsGameResourcesLoaded(), frame < 10) << frame;
+        // The game's set replaces the main and menu sets for the game, and back.
+        EXPECT_EQ(SetLoaded("ZOV2GameResourceSet"), frame < 10) << frame;
+        EXPECT_EQ(SetLoaded("ZOV2MainResourceSet"), frame >= 10) << frame;
+        EXPECT_EQ(SetLoaded("QirMenuResourceSet_Sky"), frame >= 10) << frame;
         EXPECT_EQ(game.node.GetGameState() == MainFlowNode::STATE_MAIN_MENU, frame == 12) << frame;
     }
+}
+
+TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish) {
+    BackgroundManager* background = game.node.GetBackground();
+    ASSERT_NE(background, nullptr);
+    EXPECT_FALSE(background->GetObjects().empty());  // the menu has its scenery too
+    game.course.profile.SetBoostSlot(0, GameProfile::BOOST_PAST_LIFE_TRAIL);
+    Play();
+    EXPECT_FALSE(background->GetObjects().empty());
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(unicorn, nullptr);
+    auto* ribbon = unicorn->GetComponent<TrailComponent>();
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_TRUE(ribbon->IsEnabled());
+    EXPECT_EQ(unicorn->GetComponent<GhostTrailComponent>(), nullptr);  // no earlier wish
+    for (int i = 0; i < 60; ++i) Frame(MainFlowNode::kStep);
+    EXPECT_GE(ribbon->GetPoints().size(), 10u);  // the ribbon follows the running unicorn
+    const size_t recorded = game.node.GetTrails()->GetPath().size();
+    EXPECT_GE(recorded, 5u);
+
+    // The next wish's unicorn draws the recorded path as its ghost trail.
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+        Frame(MainFlowNode::kStep);
+    game.node.ContinueGame();
+    for (int i = 0; i < 10 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+        if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+        Frame(MainFlowNode::kStep);
+    }
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    EXPECT_EQ(game.node.GetTrails()->GetPreviousPath().size(), recorded);
+    ASSERT_NE(game.node.GetUnicornObject(), nullptr);
+    EXPECT_NE(game.node.GetUnicornObject()->GetComponent<GhostTrailComponent>(), nullptr);
 }
 
 TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {
@@ -117,6 +166,11 @@ TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {
         Frame(MainFlowNode::kStep);
     ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
     EXPECT_EQ(profile.GetCurrency(), coins + 3);
+    // The results show the ended wish's score.
+    ASSERT_NE(game.node.GetResultsWishScreen(), nullptr);
+    EXPECT_GT(game.node.GetWishScore(0), 0);
+    EXPECT_EQ(game.node.GetResultsWishScreen()->GetScoreText(),
+              std::to_string(game.node.GetWishScore(0)).c_str());
     EXPECT_FALSE(profile.IsDirty());
 
     // During the credits a pickup changes nothing.
@@ -150,4 +204,28 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 0);
     EXPECT_EQ(game.node.GetTotalContinues(), 3);
+}
+
+TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {
+    Play();
+    const int id = FindEffectIdByName("score_lightning");
+    ASSERT_GE(id, 0);
+    const int count = GetEffectDefinition(id).instanceCount;
+    std::vector<QirGameObject*> taken;
+    for (int i = 0; i < count; ++i) taken.push_back(game.node.SpawnEffect(id, NuvVector3{1.0f, 2.0f, 0.0f}));
+    for (QirGameObject* effect : taken) {
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetPosition().x, 1.0f);
+    }
+    EXPECT_EQ(game.node.SpawnEffect(id, NuvVector3{}), nullptr);  // the pool is spent
+    // A released effect returns to its pool and can be spawned again.
+    game.node.GetGameWorld()->ReleaseObject(taken[0], 1);
+    EXPECT_EQ(game.node.SpawnEffect(id, NuvVector3{}), taken[0]);
+    // An effect the world does not use, or one out of the table, gives nothing.
+    EXPECT_EQ(game.node.SpawnEffect(kEffectCount, NuvVector3{}), nullptr);
+
+    // The wish's end plays its transition and the score's lightning in their slots.
+    game.node.PlayWishTransition(1);
+    EXPECT_NE(game.node.GetTransitionSlot(0), nullptr);
+    EXPECT_NE(game.node.GetTransitionSlot(2), nullptr);
 }

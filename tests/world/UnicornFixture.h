@@ -96,13 +96,16 @@ public:
         text << in.rdbuf();
         std::string xml = text.str();
         for (const auto& [name, value] : overrides) {
+            // Float and int settings; an int takes the value truncated.
             const size_t at = xml.find("<val>" + name + "</val></property>");
-            const std::string key = "<name>value</name><type>float</type><val>";
+            const std::string key = "<name>value</name><type>";
             const size_t valueAt = at == std::string::npos ? at : xml.find(key, at);
             EXPECT_NE(valueAt, std::string::npos) << name;
             if (valueAt == std::string::npos) continue;
-            const size_t first = valueAt + key.size();
-            xml.replace(first, xml.find('<', first) - first, std::to_string(value));
+            const bool isInt = xml.compare(valueAt + key.size(), 3, "int") == 0;
+            const size_t first = xml.find("<val>", valueAt) + 5;
+            xml.replace(first, xml.find('<', first) - first,
+                        isInt ? std::to_string(int(value)) : std::to_string(value));
         }
         std::ofstream(tmp.path() + "/settings.xml") << xml;
         settings = new QirGameSettings(services.evds, "tmp:settings.xml");
@@ -223,17 +226,18 @@ public:
 
 private:
     void On(const char* name) { events.push_back(name); }
-#define UNICORN_EVENTS(X)                                                                                    \
-    X(UnicornDashed, "dash")                                                                                 \
-    X(UnicornDashStarted, "mega_dash")                                                                       \
-    X(UnicornDied, "died")                                                                                   \
-    X(UnicornJumped, "jumped")                                                                               \
-    X(StarDashed, "star") X(HangingStarDashed, "hanging_star") X(CaveEntranceDashed, "cave")                 \
-        X(GiantDashed, "giant") X(GiantType3Dashed, "giant_small") X(GiantType4Dashed, "giant_medium")       \
-            X(GiantType5Dashed, "giant_large") X(UnicornLanded, "landed") X(PickupKind7Collected, "barrier") \
-                X(WishEndedOnPlatform, "death_platform") X(WishEndedByFall, "death_fall")                    \
-                    X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")                      \
-                        X(WishEndedByGiantLaser, "death_laser")
+#define UNICORN_EVENTS(X)                                                                                 \
+    X(UnicornDashed, "dash")                                                                              \
+    X(UnicornDashStarted, "mega_dash")                                                                    \
+    X(UnicornDied, "died")                                                                                \
+    X(UnicornJumped, "jumped")                                                                            \
+    X(StarDashed, "star")                                                                                 \
+    X(HangingStarDashed, "hanging_star")                                                                  \
+    X(CaveEntranceDashed, "cave") X(GiantDashed, "giant") X(GiantType3Dashed, "giant_small")              \
+        X(GiantType4Dashed, "giant_medium") X(GiantType5Dashed, "giant_large") X(UnicornLanded, "landed") \
+            X(PickupKind7Collected, "barrier") X(WishEndedOnPlatform, "death_platform")                   \
+                X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star")                         \
+                    X(WishEndedByGiant, "death_giant") X(WishEndedByGiantLaser, "death_laser")
 #define UNICORN_HANDLER(member, name) \
     void On##member() {               \
         On(name);                     \

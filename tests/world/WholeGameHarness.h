@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,8 +20,11 @@
 #include "MainFlowNode.h"
 #include "NuvFilePath.h"
 #include "NuvTouchController.h"
+#include "EruptorComponent.h"
+#include "GiantComponent.h"
 #include "PlatformDefinition.h"
 #include "PlatformNameTable.h"
+#include "QirResourceSetLoader.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "UnicornFixture.h"
@@ -78,6 +83,11 @@ struct Options {
     unsigned seed = 1234;
     bool tutorialViewed = false;
     bool takeFirstContinue = false;
+    // Continues taken in all (beyond the first one above).
+    int continuesToTake = 0;
+    // The summary also tells the course: the highest stage played, and the
+    // giants and eruptors met.
+    bool reportCourse = false;
     int maxFrames = 60 * 60 * 6;
 };
 
@@ -85,13 +95,15 @@ class WholeGame {
 public:
     static constexpr float kWidth = 1024.0f;
 
-    WholeGame() : course() {
+    // overrides: game settings written over the shipped ones (UnicornFixture.h).
+    explicit WholeGame(const std::vector<std::pair<std::string, float>>& overrides = {}) : course(overrides) {
         MainFlowNode::Services services;
         services.hub = &course.hub;
         services.profile = &course.profile;
         services.store = course.store.get();
         services.touches = &touches;
         services.reporting = &reporting;
+        services.loader = &loader;
         services.screenWidth = kWidth;
         services.clock = &clock;
         node.SetServices(services);
@@ -100,6 +112,9 @@ public:
     ~WholeGame() {
         node.OnExit();
         Record(false);
+        // The sets the game switched in stay global: the next game starts without them.
+        for (const char* set : {"ZOV2GameResourceSet", "ZOV2MainResourceSet", "QirMenuResourceSet_Sky"})
+            loader.UnloadIfReferenced(set);
     }
 
     // Plays from the main menu to the main menu again; the summary of the game.
@@ -122,8 +137,12 @@ public:
                 case MainFlowNode::STATE_BOOSTS:
                     node.AcceptBoosts();
                     break;
+                case MainFlowNode::STATE_PLAY:
+                    if (options.reportCourse) WatchCourse();
+                    break;
                 case MainFlowNode::STATE_CONTINUE:
-                    if (options.takeFirstContinue && node.GetTotalContinues() == 0)
+                    if ((options.takeFirstContinue && node.GetTotalContinues() == 0) ||
+                        node.GetTotalContinues() < options.continuesToTake)
                         node.ContinueYes();
                     else
                         node.ContinueNo();
@@ -145,7 +164,14 @@ public:
                     break;
             }
         }
-        return Summary(finished);
+        std::string summary = Summary(finished);
+        if (options.reportCourse) {
+            std::ostringstream course;
+            course << "stage_max " << maxStage << "\ngiants " << giants.size() << "\neruptors "
+                   << eruptors.size() << "\n";
+            summary += course.str();
+        }
+        return summary;
     }
 
     // Touches for the scripted inputs (ids per side).
@@ -174,6 +200,7 @@ public:
     unicorntest::Course course;
     NuvTouchController touches;
     RecordingReporting reporting;
+    QirResourceSetLoader loader;
     FixedClock clock;
     MainFlowNode node{nullptr, nullptr};
     struct Wish {
@@ -182,9 +209,21 @@ public:
     std::vector<Wish> wishes;
     std::map<std::string, int> counts;
     int gameEndedScore = -1, gameEndedDistance = -1;
+    int maxStage = -1;
+    int giantWarnings = 0;
+    std::set<QirGameObject*> giants, eruptors;
     int frames = 0;
 
 private:
+    void WatchCourse() {
+        const TerrainManager* terrain = node.GetTerrainManager();
+        if (!terrain) return;
+        maxStage = std::max(maxStage, terrain->GetStage());
+        for (QirGameObject* object : terrain->GetLevelObjects()) {
+            if (object->GetComponent<GiantComponent>()) giants.insert(object);
+            if (object->GetComponent<EruptorComponent>()) eruptors.insert(object);
+        }
+    }
     void ReadCollision() {
         TerrainManager* terrain = node.GetTerrainManager();
         if (!terrain) return;
@@ -206,14 +245,16 @@ private:
         gameEndedScore = score;
         gameEndedDistance = distance;
     }
-#define WHOLE_GAME_EVENTS(X)                                                                                 \
-    X(UnicornJumped, "jump")                                                                                 \
-    X(UnicornDashed, "dash")                                                                                 \
-    X(FairyCollected, "fairy")                                                                               \
-    X(HoopJumped, "hoop") X(StarDashed, "star") X(WishEndedOnPlatform, "death_platform")                     \
-        X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant") \
-            X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")                            \
-                X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
+#define WHOLE_GAME_EVENTS(X)                                                                             \
+    X(UnicornJumped, "jump")                                                                             \
+    X(UnicornDashed, "dash")                                                                             \
+    X(FairyCollected, "fairy")                                                                           \
+    X(HoopJumped, "hoop")                                                                                \
+    X(StarDashed, "star")                                                                                \
+    X(WishEndedOnPlatform, "death_platform")                                                             \
+    X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant") \
+        X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")                            \
+            X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
 #define WHOLE_GAME_HANDLER(member, name) \
     void On##member() {                  \
         Count(name);                     \
@@ -227,6 +268,9 @@ private:
     }
     void OnWishOver(int) {
         Count("wish_over");
+    }
+    void OnGiantWarning(QirGameObject*) {
+        ++giantWarnings;
     }
     void OnScore(int, int, int, bool) {
         Count("score_changed");
@@ -245,6 +289,7 @@ private:
             hub.WishEnded.AddMethod(this, &WholeGame::OnWishStarted);
             hub.WishLost.AddMethod(this, &WholeGame::OnWishOver);
             hub.ScoreChanged.AddMethod(this, &WholeGame::OnScore);
+            hub.GiantWarning.AddMethod(this, &WholeGame::OnGiantWarning);
             hub.WishResultsShown.AddMethod(this, &WholeGame::OnResults);
             hub.GameEnded.AddMethod(this, &WholeGame::OnGameEnded);
         } else {
@@ -252,6 +297,7 @@ private:
             hub.WishEnded.RemoveMethod(this, &WholeGame::OnWishStarted);
             hub.WishLost.RemoveMethod(this, &WholeGame::OnWishOver);
             hub.ScoreChanged.RemoveMethod(this, &WholeGame::OnScore);
+            hub.GiantWarning.RemoveMethod(this, &WholeGame::OnGiantWarning);
             hub.WishResultsShown.RemoveMethod(this, &WholeGame::OnResults);
             hub.GameEnded.RemoveMethod(this, &WholeGame::OnGameEnded);
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 
 #include "WholeGameHarness.h"
@@ -57,4 +58,45 @@ TEST(WholeGame, RecordedScriptMatchesTheGoldenSummaryOnEveryRun) {
     const std::string goldenPath = DataPath("whole_game_golden.txt");
     if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << first;
     EXPECT_EQ(first, wholegame::ReadFile(goldenPath));
+}
+
+// Straight into the hard stage (one section per earlier stage), with giants
+// that fire at once and hit wide: a rhythm of jumps and dashes carries the
+// unicorn past the early sections into the giants' beams.
+TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
+    std::vector<std::pair<std::string, float>> settings;
+    for (const char* stage : {"intro", "easy", "medium"})
+        for (const char* bound : {"min", "max"})
+            settings.push_back({std::string("terrain_sections_") + stage + "_" + bound, 1.0f});
+    for (const char* size : {"small", "medium", "large"}) {
+        const std::string giant = std::string("giant_") + size + "_";
+        settings.insert(settings.end(), {{giant + "beam_charge_period", 0.2f},
+                                         {giant + "beam_grace_period", 0.0f},
+                                         {giant + "targetting_speed", 20.0f},
+                                         {giant + "beam_width", 4.0f}});
+    }
+    auto play = [&settings] {
+        wholegame::WholeGame game(settings);
+        wholegame::Options options;
+        options.tutorialViewed = true;
+        options.reportCourse = true;
+        // A jump held for 30 steps every 40, a dash tap every 37.
+        for (int step = 100; step < options.maxFrames; step += 40)
+            options.script.insert(options.script.end(), {{step, true, true}, {step + 30, false, true}});
+        for (int step = 120; step < options.maxFrames; step += 37)
+            options.script.insert(options.script.end(), {{step, true, false}, {step + 2, false, false}});
+        std::stable_sort(options.script.begin(), options.script.end(),
+                         [](const auto& a, const auto& b) { return a.step < b.step; });
+        return game.Play(options);
+    };
+    const std::string summary = play();
+    EXPECT_EQ(summary, play());
+    EXPECT_NE(summary.find("finished 1"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("stage_max 3"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("giants 0\n"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("eruptors 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("event death_laser "), std::string::npos) << summary;
+    const std::string goldenPath = DataPath("whole_game_stage3_golden.txt");
+    if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;
+    EXPECT_EQ(summary, wholegame::ReadFile(goldenPath));
 }
