@@ -74,6 +74,7 @@
 #include "QirUIAnimationResource.h"
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
+#include "StoreGameLinks.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
@@ -367,6 +368,7 @@ int QirApplication::PostInitialise() {
     NuvUIManager::InitialiseTextSystem(nullptr);
     // LATER: analytics start.
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
+    StoreGameLinks::RegisterPopulators(m_windowSystem->GetPopulatorManager());
     // System events of the store and the online glue reach the menu scripts.
     QirSystemEvents::SetReceiver([](const NuvNamedValueList& event) {
         NuvNamedValueList copy(event);
@@ -377,6 +379,7 @@ int QirApplication::PostInitialise() {
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
     m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
+    StoreGameLinks::Install(m_storeManager);
     // LATER: screenshot sharing, news wrapper.
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);

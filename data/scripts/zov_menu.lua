@@ -1,10 +1,14 @@
--- The menu buttons of the game: play from the main menu, go on from a
+-- The menu buttons of the game: play or open the store from the main menu, go on from a
 -- wish's results (the next wish, or the end of the game after the third),
 -- and answer the continue offer. The buttons name them in their "onclick"
 -- property (ui/main_menu.xml, ui/results_wish.xml, ui/game_continue.xml).
 
 function ZovMenuPlay(node, values)
     GAStartGame()
+end
+
+function ZovMenuStore(node, values)
+    GAOpenStore()
 end
 
 function ZovMenuNext(node, values)

@@ -32,8 +32,10 @@ GameProfile* Profile() {
 }  // namespace
 
 CustomisationListPopulator& CustomisationListPopulator::Get() {
-    static CustomisationListPopulator populator;
-    return populator;
+    if (auto* registered = dynamic_cast<CustomisationListPopulator*>(FindRegisteredPopulator(kName)))
+        return *registered;
+    static CustomisationListPopulator unregistered;  // a process without a window system
+    return unregistered;
 }
 
 QirStoreManager* CustomisationListPopulator::Store() const {

@@ -27,7 +27,10 @@ public:
                                         QirStoreManager* store = nullptr)
         : m_manager(manager), m_store(store) {}
 
-    // The window system's instance (one per process).
+    static constexpr const char* kName = "customisation_list_populator";
+
+    // The instance registered with the window system's populator manager,
+    // which owns it; a process without one gets an instance of its own.
     static CustomisationListPopulator& Get();
 
     void FillNode(NuvUINode* node, uint32_t userValue) override;

@@ -40,13 +40,13 @@ public:
     // A trail model ("<trail>_customisation") beside the unicorn.
     virtual QirGameObject* CreateTrail(QirGameWorld* world, const NuvString& modelName) = 0;
     virtual void DestroyObject(QirGameWorld* world, QirGameObject* object) = 0;
-    // Clears the unicorn's animation controllers, puts the part's model on
-    // the slot, rebuilds the animation for the parts and plays
+    // Clears the unicorn's animation controllers, puts the part's model (its
+    // asset path) on the slot, rebuilds the animation for the parts and plays
     // "unfolded_wings" again.
-    virtual void ShowPart(QirGameObject* unicorn, int slot, const NuvString& resourceName) = 0;
+    virtual void ShowPart(QirGameObject* unicorn, int slot, const NuvString& assetPath) = 0;
     virtual void SetRenderableVisible(QirGameObject* object, bool visible) = 0;
     // "ui/cameras/customisation_camera.bin" and "ui/cameras/ui_camera.bin".
-    virtual void LoadCameras(const char* worldCamera, const char* uiCamera) = 0;
+    virtual void LoadCameras(QirGameWorld* world, const char* worldCamera, const char* uiCamera) = 0;
     // An effect of the effect table in the preview world; null when the
     // effect is unknown or disabled.
     virtual QirGameObject* SpawnEffect(QirGameWorld* world, int effectId, const float position[3],

@@ -69,8 +69,10 @@ NuvString PriceText(const QirStoreProduct* product) {
 }  // namespace
 
 StoreMusicListPopulator& StoreMusicListPopulator::Get() {
-    static StoreMusicListPopulator populator;
-    return populator;
+    if (auto* registered = dynamic_cast<StoreMusicListPopulator*>(FindRegisteredPopulator(kName)))
+        return *registered;
+    static StoreMusicListPopulator unregistered;  // a process without a window system
+    return unregistered;
 }
 
 QirStoreManager* StoreMusicListPopulator::Store() {
