@@ -368,7 +368,6 @@ int QirApplication::PostInitialise() {
     NuvUIManager::InitialiseTextSystem(nullptr);
     // LATER: analytics start.
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
-    StoreGameLinks::RegisterPopulators(m_windowSystem->GetPopulatorManager());
     // System events of the store and the online glue reach the menu scripts.
     QirSystemEvents::SetReceiver([](const NuvNamedValueList& event) {
         NuvNamedValueList copy(event);

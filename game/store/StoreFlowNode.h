@@ -106,6 +106,9 @@ public:
     void DismissPopupOf(NuvUINode* node);
 
     QirGameWorld* GetPreviewWorld() const { return m_previewWorld; }
+    QirGameObject* GetPreviewUnicorn() const { return m_previewUnicorn; }
+    QirGameObject* GetPreviewTrail() const { return m_previewTrail; }
+    QirGameObject* GetBackgroundObject() const { return m_backgroundObject; }
     NuvUINode* GetSelectedItem() const { return m_selectedItem; }
     NuvUINode* GetSelectedCategoryButton() const { return m_selectedCategoryButton; }
     const CustomisationPart* GetSelectedPart() const { return m_selectedPart; }

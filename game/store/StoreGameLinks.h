@@ -4,7 +4,7 @@
 // world), the not-enough-coins window, the preview world's builders and the
 // two menu functions that open and leave the store.
 //
-//     StoreGameLinks::RegisterPopulators(windowSystem->GetPopulatorManager());
+//     StoreGameLinks::RegisterPopulators(populatorManager);   // by the window system
 //     StoreGameLinks::Install(storeManager);    // after the store manager exists
 //
 // Main thread only.
