@@ -206,11 +206,16 @@ TEST_F(StoreNodeTest, EachEntryBuildsThePreviewAndEachExitDeletesIt) {
         node->ShowPart(NuvString("trail_camp"));
         EXPECT_NE(node->GetPreviewTrail(), trail);
         EXPECT_NE(node->GetPreviewTrail(), nullptr);
+        CustomisationManager& parts = *profile->GetCustomisationManager();
         node->ShowPart(NuvString("horn_metal"));
         EXPECT_EQ(node->GetPreviewUnicorn(), unicorn);
-        EXPECT_EQ(profile->GetCustomisationManager()->GetDisplayedPart(1)->productId,
-                  NuvString("horn_metal"));
+        EXPECT_EQ(parts.GetDisplayedPart(1)->productId, NuvString("horn_metal"));
         world->Update(1.0f / 60.0f);
+        // Another category puts the chosen parts back on the preview.
+        NuvUINode button;
+        button.SetProperty("category_name", NuvAny(NuvString("Mane")));
+        node->OnClickCategoryButton(&button);
+        EXPECT_EQ(parts.GetDisplayedPart(1), parts.GetChosenPart(1));
 
         node->OnExit();
         EXPECT_EQ(node->GetPreviewWorld(), nullptr);
