@@ -36,11 +36,7 @@ protected:
             flow.AddNode(new NuvFlowNode(name));
     }
     void TearDown() override {
-        app->m_flowControlManager = nullptr;
-        app->m_storeManager = nullptr;
-        app->m_gameProfile = nullptr;
-        app->m_typeRegistry = nullptr;
-        delete app;
+        storetest::ReleaseTestApplication(app);
         NuvResourceSet::DestroyGlobal();
         StoreManagerTest::TearDown();
     }

@@ -71,10 +71,7 @@ protected:
         app->m_typeRegistry = ui.registry;
     }
     void TearDown() override {
-        app->m_storeManager = nullptr;
-        app->m_gameProfile = nullptr;
-        app->m_typeRegistry = nullptr;
-        delete app;
+        storetest::ReleaseTestApplication(app);
         NuvResourceSet::DestroyGlobal();
         StoreManagerTest::TearDown();
     }
