@@ -51,6 +51,12 @@ public:
 
 private:
     QirStoreManager* Store() const;
+    static NuvUINode* FindStorage(NuvUINode* list);
+    // Whether this list and its storage hold every node made for it (false
+    // for the list of a window that was loaded again).
+    bool HoldsCreatedNodes(NuvUINode* list) const;
+    // Deletes the storage's nodes of the remembered set.
+    void DropStoredNodes();
 
     CustomisationManager* m_manager;
     QirStoreManager* m_store;

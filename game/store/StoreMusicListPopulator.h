@@ -52,5 +52,4 @@ private:
     NuvVector<QirStoreProduct*> m_hiddenAlbums;
     NuvUINode* m_expandedItem = nullptr;
     bool m_populating = false;
-    NuvUINode* m_subscribedList = nullptr;
 };

@@ -293,3 +293,37 @@ TEST_F(StoreListsTest, TheWindowSystemOwnsTheStorePopulatorsAndFillsAListThrough
     EXPECT_NE(&CustomisationListPopulator::Get(), registered);
     EXPECT_EQ(CustomisationListPopulator::Get().GetCreatedNodes().size(), 0u);
 }
+
+TEST_F(StoreListsTest, AClearedListAndTheListOfAWindowLoadedAgainGetNodesOfTheirOwn) {
+    std::string extra;
+    for (const char* id : {"body_camp", "body_metal", "horn_camp"})
+        extra += "," + storetest::Product(id, "UnicornPurchase", R"("category_sort_order":"0")");
+    OpenStore(extra);
+    CustomisationManager& parts = *profile->GetCustomisationManager();
+    CustomisationListPopulator populator(&parts, manager.get());
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        NuvUINode* screen = new NuvUINode();
+        NuvUINode* storage = new NuvUINode();
+        storage->SetTag(NuvString("NodeStorage"));
+        screen->AddChild(storage);
+        NuvUINode* list = new NuvUINode();
+        screen->AddChild(list);
+        list->SetProperty("template_resource", NuvAny(NuvString("part_item")));
+        // Body shows both nodes, Horn one (the other waits in the storage);
+        // clearing the list deletes the shown node.
+        for (int category : {0, 1}) {
+            parts.SetSelectedCategory(category);
+            populator.Refresh(list, 0);
+        }
+        populator.ClearNode(list);
+        for (int category : {0, 5, 0}) {
+            parts.SetSelectedCategory(category);
+            populator.Refresh(list, 0);
+            EXPECT_EQ(list->GetNumChildren() + storage->GetNumChildren(), 2) << "one set, no leftovers";
+            EXPECT_EQ(list->GetNumChildren(), category == 0 ? 2 : 0);
+        }
+        EXPECT_EQ(list->GetChildByIndex(0), populator.GetCreatedNodes()[0]);
+        delete screen;  // the window goes, and its nodes with it
+    }
+}
