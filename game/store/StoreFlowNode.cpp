@@ -625,7 +625,7 @@ void StoreFlowNode::CancelDownload() {
 void StoreFlowNode::OnPayloadInstalled() {
     if (QirWindowSystem* windows = QirWindowSystem::Get())
         if (NuvUINode* popup = windows->GetCurrentPopUp()) {
-            const NuvString name(popup->GetName());
+            const NuvString name(popup->GetNodeName());
             windows->DismissPopUp(name.c_str());
         }
     ShowActivityIndicator(false, kSpinnerFraction);

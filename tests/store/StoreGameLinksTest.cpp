@@ -115,3 +115,22 @@ TEST_F(StoreLinksTest, TheStatusBarShowsTheCoinsAndAPartTooDearRaisesTheNotEnoug
     windows.SetNotificationWindow(nullptr, 0);
     StoreFlowNode::SetPreview(nullptr);
 }
+
+TEST_F(StoreLinksTest, TheLavaWorldBoughtFromTheWorldSelectionLoadsThatWorld) {
+    NuvLuaRegisterObjectConverter(ui.registry);
+    QirWindowSystem windows(nullptr, ui.registry);
+    QirWindow window(ui.ReadNode("<NuvUINode><name>WorldSelect</name></NuvUINode>"));
+    windows.SetCurrentWindow(&window, 0);
+    StoreGameLinks::Install(manager.get());
+    flow.SetActiveNode("StoreLoadingFlowNode");
+
+    manager->PurchaseProduct(NuvString("lavaworld"));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") > 0; }));
+    Turns(3);
+    EXPECT_TRUE(Unlocked("lavaworld"));
+    EXPECT_EQ(profile->GetWorld(), 2);
+    EXPECT_EQ(Requested(), "MainLoadingFlowNode");
+
+    windows.SetCurrentWindow(nullptr, 0);
+    StoreFlowNode::SetPreview(nullptr);
+}
