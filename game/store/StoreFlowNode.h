@@ -10,8 +10,9 @@
 //     StoreFlowNode::SetPreview(&unicornPreview);   // the game world's builders
 //
 // The preview's unicorn, trail, background and cameras come from the game
-// world through IStorePreview; without one the screens run with an empty
-// preview world. Main thread only.
+// world through IStorePreview (GameStorePreview, installed by
+// StoreGameLinks); without one the screens run with an empty preview world.
+// Main thread only.
 
 #include <functional>
 
