@@ -3,11 +3,13 @@
 // world's life.
 #include "CustomisationManager.h"
 #include "DaxonResources.h"
+#include "DestroyOnAnimationEndComponent.h"
 #include "GameStorePreview.h"
 #include "GryCamera.h"
 #include "NuvAny.h"
 #include "NuvResourceSet.h"
 #include "NuvUINode.h"
+#include "ObjectFollowComponent.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirGameWorld.h"
 #include "StoreFlowNode.h"
@@ -223,8 +225,23 @@ TEST_F(StoreNodeTest, EachEntryBuildsThePreviewAndEachExitDeletesIt) {
         EXPECT_EQ(node->GetPreviewTrail(), nullptr);
         EXPECT_EQ(node->GetBackgroundObject(), nullptr);
     }
-    // Destroying the node while it is shown exits first.
+    // Effects in the preview: one that ends with its clip and follows the
+    // unicorn, one drawn with the UI camera; an unknown id makes none.
     node->OnEnter();
+    const float at[3] = {1.0f, 2.0f, 0.0f};
+    QirGameObject* wings = node->SpawnEffect(12, at, 0.0f);
+    ASSERT_NE(wings, nullptr);
+    EXPECT_FLOAT_EQ(wings->GetPosition().y, 2.0f);
+    EXPECT_NE(wings->GetComponent<DestroyOnAnimationEndComponent>(), nullptr);
+    EXPECT_NE(wings->GetComponent<ObjectFollowComponent>(), nullptr);
+    QirGameObject* sparkles = node->SpawnEffect(40, at, 0.0f);
+    ASSERT_NE(sparkles, nullptr);
+    EXPECT_EQ(sparkles->GetComponent<DestroyOnAnimationEndComponent>(), nullptr);
+    EXPECT_EQ(sparkles->GetComponent<QirDaxonRenderableComponent>()->GetCamera(),
+              node->GetPreviewWorld()->GetUICamera());
+    EXPECT_EQ(node->SpawnEffect(41, at, 0.0f), nullptr);
+    EXPECT_EQ(node->SpawnEffect(-1, at, 0.0f), nullptr);
+    // Destroying the node while it is shown exits first.
     node.reset();
     StoreFlowNode::SetPreview(nullptr);
 }
