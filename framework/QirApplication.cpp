@@ -74,6 +74,7 @@
 #include "QirUIAnimationResource.h"
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
+#include "StoreGameLinks.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirWindowResource.h"
@@ -377,6 +378,7 @@ int QirApplication::PostInitialise() {
     m_resourceSetLoader = new QirResourceSetLoader();
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
     m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
+    StoreGameLinks::Install(m_storeManager);
     // LATER: screenshot sharing, news wrapper.
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);

@@ -36,13 +36,14 @@ struct LoadingNode {
     float minimumTime;
 };
 
-// The main loading nodes lead straight to the game until the interstitial
-// transitions ("goto_mainmenu_initial_load", "goto_mainmenu_interstitial")
-// land with advertising.
+// The loading nodes lead straight to the game and the store until the
+// interstitial transitions ("goto_mainmenu_initial_load",
+// "goto_mainmenu_interstitial", "goto_store_interstitial") land with
+// advertising.
 const LoadingNode kLoadingNodes[] = {
     {"MainFromBootLoadingFlowNode", "MainPhase", "MainFlowNode", "SplashScreen", 5.0f},
     {"MainLoadingFlowNode", "MainPhase", "MainFlowNode", "LoadingScreen", -1.0f},
-    {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
+    {"StoreLoadingFlowNode", "StorePhase", "StoreFlowNode", "LoadingScreen", -1.0f},
 };
 // What the main loading nodes read of the player's profile: the side's effects
 // and the current world's environment and menu sets.

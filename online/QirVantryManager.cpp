@@ -11,6 +11,7 @@
 #include "NuvTranslationManager.h"
 #include "NuvTypeRegistry.h"
 #include "PlatformUtilities.h"
+#include "QirBannerInbox.h"
 #include "QirEventsManager.h"
 #include "QirFacebook.h"
 #include "QirServiceConfig.h"
@@ -20,6 +21,7 @@
 #include "VantryAuthServiceEmail.h"
 #include "VantryAuthServiceFacebook.h"
 #include "VantryCurlRequestManager.h"
+#include "VantryMessagingService.h"
 #include "VantryOnlineServices.h"
 
 namespace {
@@ -99,9 +101,11 @@ QirVantryManager::QirVantryManager(const NuvString& baseAddress, const NuvString
     std::memset(digestSource, 0, sizeof(digestSource));
     g_instance = this;
     RegisterScriptFunctions();
+    QirBannerInbox::RegisterScriptFunctions();
 }
 
 QirVantryManager::~QirVantryManager() {
+    m_bannerInbox.reset();
     if (m_hub)
         m_hub->ApplicationDidEnterBackground.RemoveMethod(this, &QirVantryManager::OnEnteredBackground);
     if (m_users) {
@@ -135,6 +139,8 @@ void QirVantryManager::Initialise(QirEventsManager* hub, GameProfile* profile) {
     m_client->Start();
     m_facebookAuth = m_client->GetService<VantryAuthServiceFacebook>();
     m_users = m_client->GetService<VantryUserService>();
+    m_bannerInbox = std::make_unique<QirBannerInbox>(m_client->GetService<VantryMessagingService>(),
+                                                     profile ? profile->GetUnlockManager() : nullptr);
     if (QirFacebook* facebook = QirFacebook::GetInstance()) {
         facebook->SessionStateChanged.AddMethod(this, &QirVantryManager::OnFacebookSession);
         facebook->MeReceived.AddMethod(this, &QirVantryManager::OnFacebookMe);

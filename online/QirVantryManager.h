@@ -24,6 +24,7 @@
 class GameProfile;
 class NuvTextureResource;
 class NuvTypeRegistry;
+class QirBannerInbox;
 class QirEventsManager;
 class QirVantryGameHooks;
 class VantryAuthServiceFacebook;
@@ -63,6 +64,8 @@ public:
     bool IsFacebookSignInPending() const { return m_facebookPending; }
 
     VantryOnlineServices* GetClient() const { return m_client.get(); }
+    // The main menu's banner from the inbox; null before Initialise.
+    QirBannerInbox* GetBannerInbox() const { return m_bannerInbox.get(); }
     const std::shared_ptr<VantryUserService>& GetUserService() const { return m_users; }
 
     // The class "QirVantryManager" and its script methods.
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<VantryUserService> m_users;
     std::shared_ptr<VantryAuthServiceFacebook> m_facebookAuth;
     std::unique_ptr<VantryOnlineServices> m_client;
+    std::unique_ptr<QirBannerInbox> m_bannerInbox;   // goes before the client
     std::map<NuvString, NuvString> m_profileImages;  // user id -> texture resource name
     QirEventsManager* m_hub = nullptr;
     GameProfile* m_profile = nullptr;

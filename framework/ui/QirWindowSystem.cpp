@@ -27,6 +27,7 @@
 #include "QirUILuaLibrary.h"
 #include "QirUIPopUpButtonPopulator.h"
 #include "QirUIPopulatorManager.h"
+#include "StoreGameLinks.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
 #include "QirUITouchAdapter.h"
@@ -130,10 +131,9 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
     m_populatorManager = new QirUIPopulatorManager();
     m_populatorManager->Register("system_popup", new QirUIPopUpButtonPopulator());
+    StoreGameLinks::RegisterPopulators(m_populatorManager);
     // LATER: each populator below registers here, in this order, as its class
-    //        lands: "store_main_item_populator", "customisation_list_populator",
-    //        "store_consumables_list_populator", "store_music_list_populator",
-    //        "community_status_menu_populator", "hud_currency_populator",
+    //        lands: "community_status_menu_populator", "hud_currency_populator",
     //        "store_currency_populator", "status_bar_populator",
     //        "boosts_populator", "active_boosts_populator",
     //        "wish_score_populator", "single_microgoal_populator",

@@ -32,8 +32,10 @@ GameProfile* Profile() {
 }  // namespace
 
 CustomisationListPopulator& CustomisationListPopulator::Get() {
-    static CustomisationListPopulator populator;
-    return populator;
+    if (auto* registered = dynamic_cast<CustomisationListPopulator*>(FindRegisteredPopulator(kName)))
+        return *registered;
+    static CustomisationListPopulator unregistered;  // a process without a window system
+    return unregistered;
 }
 
 QirStoreManager* CustomisationListPopulator::Store() const {
@@ -70,16 +72,48 @@ void CustomisationListPopulator::BuildItemList() {
     });
 }
 
+NuvUINode* CustomisationListPopulator::FindStorage(NuvUINode* list) {
+    // The storage sits beside the list when the list has no children yet.
+    NuvUINode* storage = list->GetFirstChildWithTag(NuvString("NodeStorage"));
+    if (!storage && list->GetParent())
+        storage = list->GetParent()->GetFirstChildWithTag(NuvString("NodeStorage"));
+    return storage;
+}
+
+bool CustomisationListPopulator::HoldsCreatedNodes(NuvUINode* list) const {
+    if (m_createdNodes.empty() || m_createdFor != list) return false;
+    // A window loaded again may put its new list where the old one was; the
+    // old nodes went with the old window. Only the nodes that this list and
+    // its storage hold now are looked at, never the remembered ones.
+    size_t held = 0;
+    for (NuvUINode* holder : {list, FindStorage(list)})
+        if (holder)
+            for (NuvUINode* child : holder->GetChildren())
+                if (std::find(m_createdNodes.begin(), m_createdNodes.end(), child) != m_createdNodes.end())
+                    ++held;
+    return held == m_createdNodes.size();
+}
+
+void CustomisationListPopulator::DropStoredNodes() {
+    // The list's nodes were cleared: those of the old set that still wait in
+    // the storage go too, so the storage does not fill up with unused sets.
+    if (!m_storageNode) return;
+    for (int i = m_storageNode->GetNumChildren() - 1; i >= 0; --i) {
+        NuvUINode* child = m_storageNode->GetChildByIndex(i);
+        if (std::find(m_createdNodes.begin(), m_createdNodes.end(), child) == m_createdNodes.end()) continue;
+        m_storageNode->RemoveChild(child);
+        delete child;
+    }
+}
+
 void CustomisationListPopulator::CreateNodes(NuvUINode* list) {
     if (!list) return;
     // Made once per list: an empty list whose nodes all wait in the storage
     // (the music category) must not get a second set.
-    if (list->GetNumChildren() == 0 && (m_createdNodes.empty() || m_createdFor != list)) {
+    if (list->GetNumChildren() == 0 && !HoldsCreatedNodes(list)) {
         m_createdFor = list;
-        // The storage sits beside the list when the list has no children yet.
-        m_storageNode = list->GetFirstChildWithTag(NuvString("NodeStorage"));
-        if (!m_storageNode && list->GetParent())
-            m_storageNode = list->GetParent()->GetFirstChildWithTag(NuvString("NodeStorage"));
+        m_storageNode = FindStorage(list);
+        DropStoredNodes();
         m_createdNodes.clear();
         size_t largest = 0;
         for (int slot = 0; m_manager && slot < kPartSlots; ++slot) {

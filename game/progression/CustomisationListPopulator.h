@@ -27,7 +27,10 @@ public:
                                         QirStoreManager* store = nullptr)
         : m_manager(manager), m_store(store) {}
 
-    // The window system's instance (one per process).
+    static constexpr const char* kName = "customisation_list_populator";
+
+    // The instance registered with the window system's populator manager,
+    // which owns it; a process without one gets an instance of its own.
     static CustomisationListPopulator& Get();
 
     void FillNode(NuvUINode* node, uint32_t userValue) override;
@@ -48,6 +51,12 @@ public:
 
 private:
     QirStoreManager* Store() const;
+    static NuvUINode* FindStorage(NuvUINode* list);
+    // Whether this list and its storage hold every node made for it (false
+    // for the list of a window that was loaded again).
+    bool HoldsCreatedNodes(NuvUINode* list) const;
+    // Deletes the storage's nodes of the remembered set.
+    void DropStoredNodes();
 
     CustomisationManager* m_manager;
     QirStoreManager* m_store;

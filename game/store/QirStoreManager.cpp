@@ -38,9 +38,8 @@ constexpr float kSpinnerFraction = 0.55f;
 
 bool IsStorePopupName(const NuvUINode* popup) {
     if (!popup) return false;
-    const char* name = popup->GetName();
-    return name &&
-           (std::strcmp(name, "popup_generic") == 0 || std::strcmp(name, "popup_downloading_content") == 0);
+    const NuvString& name = popup->GetNodeName();
+    return name == "popup_generic" || name == "popup_downloading_content";
 }
 
 QirStoreProduct* AsGameProduct(NuvStoreProduct* product) {
@@ -329,12 +328,13 @@ void QirStoreManager::CloseStorePopups() {
     }
     NuvUINode* current = windows->GetCurrentPopUp();
     if (IsStorePopupName(current)) {
-        windows->DismissPopUp(current->GetName());
+        const NuvString name(current->GetNodeName());  // the dismissal may free the node
+        windows->DismissPopUp(name.c_str());
         ShowActivityIndicator(false, kSpinnerFraction);
     }
     NuvUINode* last = windows->GetLastLaunchedPopUp();
     if (IsStorePopupName(last)) {
-        const NuvString name(last->GetName());  // the dismissal may free the node
+        const NuvString name(last->GetNodeName());  // the dismissal may free the node
         windows->DismissPopUp(name.c_str());
         ShowActivityIndicator(false, kSpinnerFraction);
     }
@@ -495,10 +495,9 @@ void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {
         QirWindowSystem* windows = Windows();
         QirWindow* window = windows ? windows->GetCurrentWindow() : nullptr;
         NuvUINode* root = window ? window->GetRootNode() : nullptr;
-        const char* rootName = root ? root->GetName() : nullptr;
+        const bool worldSelect = root && root->GetNodeName() == "WorldSelect";
         const QirWorldDefinition* lava = GetWorldDefinitionByName("lava_world");
-        if (rootName && std::strcmp(rootName, "WorldSelect") == 0 && lava && m_hooks.changeLevel)
-            m_hooks.changeLevel(lava->index);
+        if (worldSelect && lava && m_hooks.changeLevel) m_hooks.changeLevel(lava->index);
     }
     SendStoreUpdatedMessage();
 }

@@ -30,6 +30,7 @@
 #include "QirStoreProduct.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "StoreGameLinks.h"
 #include "StoreListSupport.h"
 #include "UnlockManager.h"
 
@@ -158,7 +159,9 @@ void ScriptShowDDPerk() {}
 
 }  // namespace
 
-StoreFlowNode::StoreFlowNode(const char* name) : NuvFlowNode(name), m_windowName("StoreMain") {}
+StoreFlowNode::StoreFlowNode(const char* name) : NuvFlowNode(name), m_windowName("StoreMain") {
+    m_hooks.raiseNotEnoughCurrency = &StoreGameLinks::RaiseNotEnoughCurrencyPopup;
+}
 
 StoreFlowNode::~StoreFlowNode() {
     if (m_entered) OnExit();
@@ -266,7 +269,9 @@ void StoreFlowNode::OnEnter() {
         }
     }
     if (m_windowName == "MusicStore") SetUnicornEnabled(false);
-    if (g_preview) g_preview->LoadCameras("ui/cameras/customisation_camera.bin", "ui/cameras/ui_camera.bin");
+    if (g_preview)
+        g_preview->LoadCameras(m_previewWorld, "ui/cameras/customisation_camera.bin",
+                               "ui/cameras/ui_camera.bin");
     UpdateCustomisationItems();
     UpdateCategoryBadges();
     NuvUINode* categories = FindWindowNode("CategoriesList");
@@ -534,7 +539,7 @@ void StoreFlowNode::ShowPart(const NuvString& productId) {
             m_previewTrail = nullptr;
             CreatePreviewTrail(part->resourceName);
         } else {
-            g_preview->ShowPart(m_previewUnicorn, part->type, part->resourceName);
+            g_preview->ShowPart(m_previewUnicorn, part->type, part->asset);
         }
     }
     if (m_selectedItem) UpdateCustomisationItem(m_selectedItem);
@@ -620,7 +625,7 @@ void StoreFlowNode::CancelDownload() {
 void StoreFlowNode::OnPayloadInstalled() {
     if (QirWindowSystem* windows = QirWindowSystem::Get())
         if (NuvUINode* popup = windows->GetCurrentPopUp()) {
-            const NuvString name(popup->GetName());
+            const NuvString name(popup->GetNodeName());
             windows->DismissPopUp(name.c_str());
         }
     ShowActivityIndicator(false, kSpinnerFraction);

@@ -10,8 +10,9 @@
 //     StoreFlowNode::SetPreview(&unicornPreview);   // the game world's builders
 //
 // The preview's unicorn, trail, background and cameras come from the game
-// world through IStorePreview; without one the screens run with an empty
-// preview world. Main thread only.
+// world through IStorePreview (GameStorePreview, installed by
+// StoreGameLinks); without one the screens run with an empty preview world.
+// Main thread only.
 
 #include <functional>
 
@@ -40,13 +41,13 @@ public:
     // A trail model ("<trail>_customisation") beside the unicorn.
     virtual QirGameObject* CreateTrail(QirGameWorld* world, const NuvString& modelName) = 0;
     virtual void DestroyObject(QirGameWorld* world, QirGameObject* object) = 0;
-    // Clears the unicorn's animation controllers, puts the part's model on
-    // the slot, rebuilds the animation for the parts and plays
+    // Clears the unicorn's animation controllers, puts the part's model (its
+    // asset path) on the slot, rebuilds the animation for the parts and plays
     // "unfolded_wings" again.
-    virtual void ShowPart(QirGameObject* unicorn, int slot, const NuvString& resourceName) = 0;
+    virtual void ShowPart(QirGameObject* unicorn, int slot, const NuvString& assetPath) = 0;
     virtual void SetRenderableVisible(QirGameObject* object, bool visible) = 0;
     // "ui/cameras/customisation_camera.bin" and "ui/cameras/ui_camera.bin".
-    virtual void LoadCameras(const char* worldCamera, const char* uiCamera) = 0;
+    virtual void LoadCameras(QirGameWorld* world, const char* worldCamera, const char* uiCamera) = 0;
     // An effect of the effect table in the preview world; null when the
     // effect is unknown or disabled.
     virtual QirGameObject* SpawnEffect(QirGameWorld* world, int effectId, const float position[3],
@@ -106,6 +107,9 @@ public:
     void DismissPopupOf(NuvUINode* node);
 
     QirGameWorld* GetPreviewWorld() const { return m_previewWorld; }
+    QirGameObject* GetPreviewUnicorn() const { return m_previewUnicorn; }
+    QirGameObject* GetPreviewTrail() const { return m_previewTrail; }
+    QirGameObject* GetBackgroundObject() const { return m_backgroundObject; }
     NuvUINode* GetSelectedItem() const { return m_selectedItem; }
     NuvUINode* GetSelectedCategoryButton() const { return m_selectedCategoryButton; }
     const CustomisationPart* GetSelectedPart() const { return m_selectedPart; }

@@ -13,6 +13,8 @@
 #include "NuvUITextInterface.h"
 #include "NuvVector.h"
 #include "QirApplication.h"
+#include "QirUIPopulatorManager.h"
+#include "QirWindowSystem.h"
 
 namespace {
 
@@ -89,4 +91,10 @@ NuvString LocaliseCurrency(int amount) {
         out += digits[i];
     }
     return out;
+}
+
+NuvUIPopulator* FindRegisteredPopulator(const char* name) {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirUIPopulatorManager* populators = windows ? windows->GetPopulatorManager() : nullptr;
+    return populators ? populators->FindPopulator(NuvString(name)) : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "NuvString.h"
 
 class NuvUINode;
+class NuvUIPopulator;
 
 // Clones count rows of the global template resource named templateName (a
 // memory-stream resource of UI object XML) with the application's type
@@ -33,3 +34,8 @@ void SetTaggedVisible(NuvUINode* root, const char* tag, bool visible);
 void HideChildren(NuvUINode* node);
 // Coins as the player reads them: groups of three digits split by ','.
 NuvString LocaliseCurrency(int amount);
+
+// The populator registered under the name with the window system's populator
+// manager (which owns it), or null when there is no window system or no such
+// populator.
+NuvUIPopulator* FindRegisteredPopulator(const char* name);

@@ -69,8 +69,10 @@ NuvString PriceText(const QirStoreProduct* product) {
 }  // namespace
 
 StoreMusicListPopulator& StoreMusicListPopulator::Get() {
-    static StoreMusicListPopulator populator;
-    return populator;
+    if (auto* registered = dynamic_cast<StoreMusicListPopulator*>(FindRegisteredPopulator(kName)))
+        return *registered;
+    static StoreMusicListPopulator unregistered;  // a process without a window system
+    return unregistered;
 }
 
 QirStoreManager* StoreMusicListPopulator::Store() {
@@ -143,13 +145,11 @@ void StoreMusicListPopulator::Populate(NuvUINode* node, uint32_t) {
     CloneTemplateRows(GetTextProperty(node, "template_resource"), int(m_tracks.size()), add(m_tracks));
     if (QirWindowSystem* windows = QirWindowSystem::Get())
         windows->SetRenderLayerRecursive(node, node->GetRenderLayer());
+    // Once per list; an earlier list is not touched (it may have gone with
+    // its window, and its subscription with it).
     if (NuvUIListBox* list = NuvCast<NuvUIListBox>(node)) {
-        if (m_subscribedList != node) {
-            if (NuvUIListBox* old = NuvCast<NuvUIListBox>(m_subscribedList))
-                old->OnSlidingOffsetChanged.RemoveMethod(this, &StoreMusicListPopulator::UpdateScrollArrows);
-            list->OnSlidingOffsetChanged.AddMethod(this, &StoreMusicListPopulator::UpdateScrollArrows);
-            m_subscribedList = node;
-        }
+        list->OnSlidingOffsetChanged.RemoveMethod(this, &StoreMusicListPopulator::UpdateScrollArrows);
+        list->OnSlidingOffsetChanged.AddMethod(this, &StoreMusicListPopulator::UpdateScrollArrows);
     }
 }
 

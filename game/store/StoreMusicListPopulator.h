@@ -17,7 +17,10 @@ class StoreMusicListPopulator : public NuvUIPopulator {
 public:
     // Manager borrowed; null: the application's.
     explicit StoreMusicListPopulator(QirStoreManager* manager = nullptr) : m_storeManager(manager) {}
-    // The window system's instance (one per process).
+    static constexpr const char* kName = "store_music_list_populator";
+
+    // The instance registered with the window system's populator manager,
+    // which owns it; a process without one gets an instance of its own.
     static StoreMusicListPopulator& Get();
 
     void FillNode(NuvUINode* node, uint32_t userValue) override;
@@ -49,5 +52,4 @@ private:
     NuvVector<QirStoreProduct*> m_hiddenAlbums;
     NuvUINode* m_expandedItem = nullptr;
     bool m_populating = false;
-    NuvUINode* m_subscribedList = nullptr;
 };

@@ -97,7 +97,7 @@ TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
         EXPECT_EQ(boot->GetWindowName(), "SplashScreen");
         EXPECT_EQ(loading->GetMinimumTime(), 2.0f);
         EXPECT_EQ(store->GetPhaseName(), "StorePhase");
-        EXPECT_EQ(store->GetTarget(), "goto_store_interstitial");
+        EXPECT_EQ(store->GetTarget(), "StoreFlowNode");
         setup.Start();
         EXPECT_EQ(flow.GetRequestedNode(), boot);
     }

@@ -1,10 +1,21 @@
 // The store's flow node without its window: buying and equipping parts, the
-// state an item shows, the eased scroll and category selection.
+// state an item shows, the eased scroll, category selection and the preview
+// world's life.
 #include "CustomisationManager.h"
+#include "DaxonResources.h"
+#include "DestroyOnAnimationEndComponent.h"
+#include "GameStorePreview.h"
+#include "GryCamera.h"
 #include "NuvAny.h"
+#include "NuvResourceSet.h"
 #include "NuvUINode.h"
+#include "ObjectFollowComponent.h"
+#include "QirDaxonRenderableComponent.h"
+#include "QirGameWorld.h"
 #include "StoreFlowNode.h"
 #include "StoreManagerFixture.h"
+#include "UnicornAnimationComponent.h"
+#include "UnicornRenderableComponent.h"
 
 namespace {
 
@@ -165,4 +176,82 @@ TEST_F(StoreNodeTest, EnteringSelectsTheBodyWithoutLoggingAndLaterClicksLog) {
     node->OnExit();
     EXPECT_EQ(node->GetPreviewWorld(), nullptr);
     EXPECT_STREQ(node->GetWindowName().c_str(), "StoreMain");
+}
+
+TEST_F(StoreNodeTest, EachEntryBuildsThePreviewAndEachExitDeletesIt) {
+    OpenNode();
+    GameStorePreview preview;
+    StoreFlowNode::SetPreview(&preview);
+    for (const char* window : {"StoreMain", "MusicStore", "StoreMain"}) {
+        SCOPED_TRACE(window);
+        const bool shown = std::string(window) != "MusicStore";
+        node->SetWindowName(NuvString(window));
+        node->OnEnter();
+        QirGameWorld* world = node->GetPreviewWorld();
+        QirGameObject* unicorn = node->GetPreviewUnicorn();
+        QirGameObject* trail = node->GetPreviewTrail();
+        ASSERT_TRUE(world && unicorn && trail && node->GetBackgroundObject());
+        EXPECT_FLOAT_EQ(unicorn->GetPosition().x, GameStorePreview::kUnicornX);
+        EXPECT_FLOAT_EQ(unicorn->GetPosition().y, GameStorePreview::kUnicornY);
+        auto* body = unicorn->GetComponent<UnicornRenderableComponent>();
+        ASSERT_TRUE(body && unicorn->GetComponent<UnicornAnimationComponent>());
+        EXPECT_EQ(body->m_visible, shown) << "the music store hides the unicorn and its trail";
+        EXPECT_EQ(trail->GetComponent<QirDaxonRenderableComponent>()->m_visible, shown);
+        auto* background = node->GetBackgroundObject()->GetComponent<QirDaxonRenderableComponent>();
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->GetCamera(), world->GetUICamera());
+        // Without the camera files both cameras keep the pose that frames the unicorn.
+        EXPECT_FLOAT_EQ(world->GetMainCamera()->GetEyePosition().z, 13.0f);
+        EXPECT_FLOAT_EQ(world->GetUICamera()->GetEyePosition().z, 13.0f);
+
+        // A trail part replaces the trail object; other parts go onto the unicorn.
+        node->ShowPart(NuvString("trail_camp"));
+        EXPECT_NE(node->GetPreviewTrail(), trail);
+        EXPECT_NE(node->GetPreviewTrail(), nullptr);
+        CustomisationManager& parts = *profile->GetCustomisationManager();
+        node->ShowPart(NuvString("horn_metal"));
+        EXPECT_EQ(node->GetPreviewUnicorn(), unicorn);
+        EXPECT_EQ(parts.GetDisplayedPart(1)->productId, NuvString("horn_metal"));
+        world->Update(1.0f / 60.0f);
+        // Another category puts the chosen parts back on the preview.
+        NuvUINode button;
+        button.SetProperty("category_name", NuvAny(NuvString("Mane")));
+        node->OnClickCategoryButton(&button);
+        EXPECT_EQ(parts.GetDisplayedPart(1), parts.GetChosenPart(1));
+
+        node->OnExit();
+        EXPECT_EQ(node->GetPreviewWorld(), nullptr);
+        EXPECT_EQ(node->GetPreviewUnicorn(), nullptr);
+        EXPECT_EQ(node->GetPreviewTrail(), nullptr);
+        EXPECT_EQ(node->GetBackgroundObject(), nullptr);
+    }
+    // Effects in the preview: one that ends with its clip and follows the
+    // unicorn, one drawn with the UI camera; an unknown id makes none.
+    node->OnEnter();
+    const float at[3] = {1.0f, 2.0f, 0.0f};
+    QirGameObject* wings = node->SpawnEffect(12, at, 0.0f);
+    ASSERT_NE(wings, nullptr);
+    EXPECT_FLOAT_EQ(wings->GetPosition().y, 2.0f);
+    EXPECT_NE(wings->GetComponent<DestroyOnAnimationEndComponent>(), nullptr);
+    EXPECT_NE(wings->GetComponent<ObjectFollowComponent>(), nullptr);
+    QirGameObject* sparkles = node->SpawnEffect(40, at, 0.0f);
+    ASSERT_NE(sparkles, nullptr);
+    EXPECT_EQ(sparkles->GetComponent<DestroyOnAnimationEndComponent>(), nullptr);
+    EXPECT_EQ(sparkles->GetComponent<QirDaxonRenderableComponent>()->GetCamera(),
+              node->GetPreviewWorld()->GetUICamera());
+    EXPECT_EQ(node->SpawnEffect(41, at, 0.0f), nullptr);
+    EXPECT_EQ(node->SpawnEffect(-1, at, 0.0f), nullptr);
+    // Destroying the node while it is shown exits first.
+    node.reset();
+    StoreFlowNode::SetPreview(nullptr);
+}
+
+TEST(StorePreviewModels, AModelNamedByAModelResourceLoadsFromItsFile) {
+    NuvResourceSet::CreateGlobal(0, 4);
+    NuvResourceSet::AddToGlobal(
+        new DaxonModelResource(0, "trail_metal_customisation", "characters/unicorn/trail_metal", false));
+    EXPECT_EQ(GameStorePreview::ResolveModelPath(NuvString("trail_metal_customisation")),
+              NuvString("characters/unicorn/trail_metal"));
+    EXPECT_EQ(GameStorePreview::ResolveModelPath(NuvString("tron_background")), NuvString("tron_background"));
+    NuvResourceSet::DestroyGlobal();
 }

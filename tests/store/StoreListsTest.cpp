@@ -2,11 +2,14 @@
 // list shows and what a row says about its product.
 #include "../ui/UITestSupport.h"
 #include "NuvAny.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSet.h"
 #include "NuvStore.h"
 #include "NuvStreamMemoryResource.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "QirUIPopulatorManager.h"
+#include "QirWindowSystem.h"
 #include "CustomisationListPopulator.h"
 #include "CustomisationManager.h"
 #include "QirUIStoreMainPopulator.h"
@@ -68,10 +71,7 @@ protected:
         app->m_typeRegistry = ui.registry;
     }
     void TearDown() override {
-        app->m_storeManager = nullptr;
-        app->m_gameProfile = nullptr;
-        app->m_typeRegistry = nullptr;
-        delete app;
+        storetest::ReleaseTestApplication(app);
         NuvResourceSet::DestroyGlobal();
         StoreManagerTest::TearDown();
     }
@@ -252,4 +252,78 @@ TEST_F(StoreListsTest, PartListKeepsItsNodesAndMovesThemThroughTheStorage) {
     EXPECT_EQ(Text(first, "n"), "[ID_body_camp]");
     EXPECT_EQ(Text(first, "c"), "");
     EXPECT_NE(Text(second, "c"), "");
+}
+
+TEST_F(StoreListsTest, TheWindowSystemOwnsTheStorePopulatorsAndFillsAListThroughThem) {
+    std::string extra;
+    for (const char* id : {"body_camp", "body_metal"})
+        extra += "," + storetest::Product(id, "UnicornPurchase", R"("category_sort_order":"0")");
+    OpenStore(extra);
+    NuvUIPopulator* registered = nullptr;
+    {
+        NuvLuaRegisterObjectConverter(ui.registry);  // the window system's script functions take nodes
+        QirWindowSystem windows(nullptr, ui.registry);
+        QirUIPopulatorManager* populators = windows.GetPopulatorManager();
+        for (const char* name : {"store_main_item_populator", "customisation_list_populator",
+                                 "store_consumables_list_populator", "store_music_list_populator"})
+            EXPECT_NE(populators->FindPopulator(NuvString(name)), nullptr) << name;
+        registered = populators->FindPopulator(NuvString("customisation_list_populator"));
+        EXPECT_EQ(&CustomisationListPopulator::Get(), registered);
+        EXPECT_EQ(&StoreMusicListPopulator::Get(),
+                  populators->FindPopulator(NuvString("store_music_list_populator")));
+
+        // A list that names its populator is filled by the window system.
+        NuvUINode screen;
+        NuvUINode* storage = new NuvUINode();
+        storage->SetTag(NuvString("NodeStorage"));
+        screen.AddChild(storage);
+        NuvUINode& list = *new NuvUINode();
+        screen.AddChild(&list);
+        list.SetProperty("populated_by", NuvAny(NuvString("customisation_list_populator")));
+        list.SetProperty("template_resource", NuvAny(NuvString("part_item")));
+        profile->GetCustomisationManager()->SetSelectedCategory(0);
+        EXPECT_EQ(populators->PopulateNode(&list, 0), &list);
+        EXPECT_EQ(list.GetNumChildren(), 2);
+        profile->GetCustomisationManager()->SetSelectedCategory(5);  // music: every item goes into storage
+        populators->PopulateNode(&list, 0);
+        EXPECT_EQ(list.GetNumChildren(), 0);
+        EXPECT_EQ(storage->GetNumChildren(), 2);
+    }
+    // The window system deleted its populators; a process without one has its own.
+    EXPECT_NE(&CustomisationListPopulator::Get(), registered);
+    EXPECT_EQ(CustomisationListPopulator::Get().GetCreatedNodes().size(), 0u);
+}
+
+TEST_F(StoreListsTest, AClearedListAndTheListOfAWindowLoadedAgainGetNodesOfTheirOwn) {
+    std::string extra;
+    for (const char* id : {"body_camp", "body_metal", "horn_camp"})
+        extra += "," + storetest::Product(id, "UnicornPurchase", R"("category_sort_order":"0")");
+    OpenStore(extra);
+    CustomisationManager& parts = *profile->GetCustomisationManager();
+    CustomisationListPopulator populator(&parts, manager.get());
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        NuvUINode* screen = new NuvUINode();
+        NuvUINode* storage = new NuvUINode();
+        storage->SetTag(NuvString("NodeStorage"));
+        screen->AddChild(storage);
+        NuvUINode* list = new NuvUINode();
+        screen->AddChild(list);
+        list->SetProperty("template_resource", NuvAny(NuvString("part_item")));
+        // Body shows both nodes, Horn one (the other waits in the storage);
+        // clearing the list deletes the shown node.
+        for (int category : {0, 1}) {
+            parts.SetSelectedCategory(category);
+            populator.Refresh(list, 0);
+        }
+        populator.ClearNode(list);
+        for (int category : {0, 5, 0}) {
+            parts.SetSelectedCategory(category);
+            populator.Refresh(list, 0);
+            EXPECT_EQ(list->GetNumChildren() + storage->GetNumChildren(), 2) << "one set, no leftovers";
+            EXPECT_EQ(list->GetNumChildren(), category == 0 ? 2 : 0);
+        }
+        EXPECT_EQ(list->GetChildByIndex(0), populator.GetCreatedNodes()[0]);
+        delete screen;  // the window goes, and its nodes with it
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "GameProfile.h"
 #include "IQirAnalytics.h"
+#include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
 #include "QirProfileStore.h"
@@ -115,6 +116,18 @@ inline const char* kFixtureParts = R"(<Parts>
   <P product_id="mane_camp" type="Mane" theme_pack="camp"/>
   <P product_id="wings_none" type="Wings" theme_pack="camp" asset_name=""/>
 </Parts>)";
+
+// Deletes an application object through which the store code found the
+// test's registry, profile, store manager and flow manager, none of which it
+// deletes.
+inline void ReleaseTestApplication(QirApplication*& app) {
+    app->m_flowControlManager = nullptr;
+    app->m_storeManager = nullptr;
+    app->m_gameProfile = nullptr;
+    app->m_typeRegistry = nullptr;
+    delete app;
+    app = nullptr;
+}
 
 class RecordingAnalytics : public IQirAnalytics {
 public:
