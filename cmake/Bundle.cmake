@@ -127,6 +127,7 @@ add_dependencies(zov_bundle zov_levels)
 # effect files stand for the effect table's models here.
 set(unicorn_outputs
   ${ZOV_BUNDLE_DIR}/characters/animation/unicorn_animation_defanim.bin
+  ${ZOV_BUNDLE_DIR}/effects/trails/trail_01/trail_01_customisation_defanim.bin
   ${ZOV_BUNDLE_DIR}/characters/unicorn/wings_crystal
   ${ZOV_BUNDLE_DIR}/game_camera ${ZOV_BUNDLE_DIR}/menu_camera
   ${ZOV_BUNDLE_DIR}/menu_camera_animation ${ZOV_BUNDLE_DIR}/menu_camera_animation_defanim

@@ -9,6 +9,8 @@
 //                                      wings_crystal (model containers)
 //   characters/animation/unicorn_animation_defanim.bin
 //                                      every clip the unicorn plays
+//   effects/trails/trail_01/trail_01_customisation_defanim.bin
+//                                      the store preview's trail sway ("anim")
 //   game_camera, menu_camera           a camera each (side view of the run,
 //                                      three-quarter view of the menu)
 //   menu_camera_animation(_defanim)    the menu camera's moving node and its
@@ -385,6 +387,15 @@ bool WriteAnimations(const fs::path& path) {
     return w.Write(path);
 }
 
+// The store preview's trail: the tail part alone, swaying on "anim".
+bool WriteTrailPreviewAnimation(const fs::path& path) {
+    Clips w;
+    Clip(w, "anim", 1.0f, [&](ClipBuilder& c, float L) {
+        c.Keys(kTailTurn, 0, {{0, 20}, {L * 0.5f, 38}, {L, 20}});
+    });
+    return w.Write(path);
+}
+
 // ---------------------------------------------------------------- cameras
 
 // A model holding one camera on a node at the eye, turned by yaw (about y)
@@ -505,6 +516,9 @@ int main(int argc, char** argv) {
     }
     ok = ok && WriteModel(parts / "wings_crystal", "wings_crystal", Wings(kLooks[2]));
     ok = ok && WriteAnimations(bundle / "characters" / "animation" / "unicorn_animation_defanim.bin");
+    fs::create_directories(bundle / "effects" / "trails" / "trail_01");
+    ok = ok && WriteTrailPreviewAnimation(bundle / "effects" / "trails" / "trail_01" /
+                                          "trail_01_customisation_defanim.bin");
     // The run is seen from the side, 40 units back; the menu from the front left.
     ok = ok && WriteCamera(bundle / "game_camera", 0, 0, 40, 0, 0, 40);
     ok = ok && WriteCamera(bundle / "menu_camera", 5, 2.5f, 10, 25, -5, 45);

@@ -32,6 +32,7 @@ struct Asset {
     std::string model;
     std::vector<std::string> clips;  // of "<model>_defanim"; none: no animation data
     std::vector<std::string> once;   // clips played once, which must end
+    std::string data;                // animation data file; empty: "<model>_defanim"
 };
 
 // What the main flow plays: the menu's props and the transitions.
@@ -46,6 +47,11 @@ std::vector<Asset> FlowAssets() {
         {"death_transitions_out", {"anim"}, {"anim"}},
         {"score_lightning", {"intro", "idle", "setup", "anim"}, {"intro"}},
         {"coin_effect_trail", {"anim"}, {}},
+        // The store preview's trail: a trail part swaying on a file of its own.
+        {"characters/unicorn/trail_camp",
+         {"anim"},
+         {},
+         "effects/trails/trail_01/trail_01_customisation_defanim.bin"},
     };
     const char* worldClips[] = {"planet_sky_anim", "ice_world_anim", "lava_lava_world_anim"};
     int i = 0;
@@ -95,7 +101,7 @@ protected:
         ASSERT_TRUE(resource && resource->GetContainer()) << "no model file";
         EXPECT_FALSE(renderable->GetModel()->GetParts().empty());
         if (a.clips.empty()) return;
-        const std::string set = a.model + "_defanim";
+        const std::string set = a.data.empty() ? a.model + "_defanim" : a.data;
         auto* animation = QirCreateComponent<QirDaxonAnimationComponent>(object, 2);
         animation->LoadAnimationData(set.c_str());
         for (const std::string& clip : a.clips) {
