@@ -21,6 +21,7 @@
 #include "GryTextureLoaderPVRT.h"
 #include "GryTextureLoaderRegistry.h"
 #include "QirResourceSetLoader.h"
+#include "TrailComponent.h"
 #include "UnicornRenderableComponent.h"
 #include "WholeGameHarness.h"
 
@@ -177,4 +178,27 @@ TEST_F(GameFrame, TheWorldsSkyFillsTheViewBehindTheCourse) {
     EXPECT_EQ(clearPixels, 0);
     EXPECT_EQ(blackPixels, 0);
     background.ReleaseAll();
+}
+
+TEST_F(GameFrame, TheRibbonTrailDrawsBehindTheGallopingUnicorn) {
+    game.node.OnEnter();
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    Frames(40);
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(unicorn, nullptr);
+    auto* trail = unicorn->GetComponent<TrailComponent>();
+    ASSERT_NE(trail, nullptr);
+    ASSERT_GE(trail->GetPoints().size(), 10u) << "the ribbon has gathered points at play";
+    const auto frame = Draw();
+    trail->SetEnabled(false);
+    const auto without = Draw();
+    // The ribbon runs 1.5 above the hooves, from the unicorn back along its
+    // path, its rainbow added onto the picture.
+    const NuvVector3 at = unicorn->GetPosition();
+    const Area ribbon = Look(*frame, *without, {at.x - 5.0f, at.y + 0.8f, 0}, {at.x - 1.0f, at.y + 2.2f, 0});
+    EXPECT_GT(ribbon.drawn, 150) << "the ribbon shows behind the unicorn";
+    EXPECT_GE(ribbon.hues.size(), 2u) << "in the texture's colours";
+    EXPECT_EQ(ribbon.black, 0) << "added light never darkens";
 }
