@@ -21,6 +21,7 @@
 #include "GryTextureLoaderPVRT.h"
 #include "GryTextureLoaderRegistry.h"
 #include "QirResourceSetLoader.h"
+#include "ShadowComponent.h"
 #include "TrailComponent.h"
 #include "UnicornRenderableComponent.h"
 #include "WholeGameHarness.h"
@@ -201,4 +202,33 @@ TEST_F(GameFrame, TheRibbonTrailDrawsBehindTheGallopingUnicorn) {
     EXPECT_GT(ribbon.drawn, 150) << "the ribbon shows behind the unicorn";
     EXPECT_GE(ribbon.hues.size(), 2u) << "in the texture's colours";
     EXPECT_EQ(ribbon.black, 0) << "added light never darkens";
+}
+
+TEST_F(GameFrame, TheShadowDarkensTheGroundUnderTheUnicorn) {
+    game.node.OnEnter();
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    Frames(20);
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(unicorn, nullptr);
+    auto* shadow = unicorn->GetComponent<ShadowComponent>();
+    ASSERT_NE(shadow, nullptr) << "the game's unicorn casts a shadow";
+    ASSERT_TRUE(shadow->IsEnabled());
+    ASSERT_TRUE(shadow->IsVisible()) << "galloping on a piece";
+    unicorn->GetComponent<UnicornRenderableComponent>()->m_visible = false;
+    const auto frame = Draw();
+    shadow->SetEnabled(false);
+    const auto without = Draw();
+    const NuvVector3 at = unicorn->GetPosition();
+    const Area under = Look(*frame, *without, {at.x - 1.0f, at.y - 0.3f, 0}, {at.x + 1.0f, at.y + 0.3f, 0});
+    EXPECT_GT(under.drawn, 40) << "the shadow shows on the ground";
+    int darker = 0;
+    const NuvVector2 p = Project(at);
+    for (int dx = -8; dx <= 8; ++dx) {
+        const uint8_t* c = zovtest::PixelAt(*frame, int(p.x) + dx, int(p.y));
+        const uint8_t* bg = zovtest::PixelAt(*without, int(p.x) + dx, int(p.y));
+        darker += c[0] + c[1] + c[2] + 30 < bg[0] + bg[1] + bg[2];
+    }
+    EXPECT_GE(darker, 12) << "it darkens the ground right under the hooves";
 }
