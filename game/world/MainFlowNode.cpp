@@ -429,7 +429,8 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     EmptySlots();
     if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
         const std::string logo = std::string("main_menu_logo_") + world->shortName;
-        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, false});
+        // Looping: the logo stays for as long as the menu does.
+        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, true});
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);

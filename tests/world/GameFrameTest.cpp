@@ -15,11 +15,13 @@
 #include "DaxonResources.h"
 #include "GryBufferCaptureOGLES.h"
 #include "GryCamera.h"
+#include "GryModel.h"
 #include "GryRenderKey.h"
 #include "GryRenderQueue.h"
 #include "GryTextureLoaderPNG.h"
 #include "GryTextureLoaderPVRT.h"
 #include "GryTextureLoaderRegistry.h"
+#include "QirDaxonRenderableComponent.h"
 #include "QirResourceSetLoader.h"
 #include "ShadowComponent.h"
 #include "TrailComponent.h"
@@ -231,4 +233,44 @@ TEST_F(GameFrame, TheShadowDarkensTheGroundUnderTheUnicorn) {
         darker += c[0] + c[1] + c[2] + 30 < bg[0] + bg[1] + bg[2];
     }
     EXPECT_GE(darker, 12) << "it darkens the ground right under the hooves";
+}
+
+TEST_F(GameFrame, TheMenuKeepsItsLogoOverTheUnicornAndThePlanetsAboveTheView) {
+    game.node.OnEnter();
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_MAIN_MENU);
+    // Past the end of the logo's drop-in and float.
+    Frames(20 * 60);
+    ASSERT_NE(game.node.GetTransitionSlot(0), nullptr) << "the logo stays while the menu does";
+    Draw();
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(unicorn, nullptr);
+    const NuvVector2 hooves = Project(unicorn->GetPosition());
+    auto* renderables = game.node.GetWorld()->GetPool(QirDaxonRenderableComponent::GetStaticTypeToken());
+    ASSERT_NE(renderables, nullptr);
+    int logos = 0, planets = 0;
+    for (void* node : *renderables) {
+        auto* renderable = static_cast<QirDaxonRenderableComponent*>(node);
+        if (renderable->m_state != 1 || !renderable->GetModel()) continue;
+        const std::string name = renderable->GetModelName().c_str();
+        const bool logo = name.rfind("main_menu_logo_", 0) == 0, planet = name.rfind("change_world_", 0) == 0;
+        if (!logo && !planet) continue;
+        const int at = renderable->GetModel()->FindNode(logo ? "logo" : "locator");
+        ASSERT_GE(at, 0) << name;
+        NuvMatrix4 world;
+        renderable->GetModel()->GetNodeWorldTransform(at, world);
+        const NuvVector2 p = Project({world.m[12], world.m[13], world.m[14]});
+        SCOPED_TRACE(name);
+        if (logo) {
+            ++logos;
+            EXPECT_GT(p.x, kWidth * 0.3f);
+            EXPECT_LT(p.x, kWidth * 0.7f);
+            EXPECT_GT(p.y, hooves.y + kHeight * 0.3f) << "well over the unicorn";
+            EXPECT_LT(p.y, kHeight * 0.9f) << "inside the view";
+        } else {
+            ++planets;
+            EXPECT_GT(p.y, kHeight * 1.1f) << "out of view until the camera pans up";
+        }
+    }
+    EXPECT_EQ(logos, 1);
+    EXPECT_EQ(planets, 3);
 }
