@@ -76,6 +76,18 @@ protected:
         }
     }
 
+    // A game started from the menu and played for n frames: its unicorn, or
+    // null when play never began.
+    QirGameObject* Gallop(int n) {
+        game.node.OnEnter();
+        game.node.StartGame();
+        for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+        EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+        if (game.node.GetGameState() != MainFlowNode::STATE_PLAY) return nullptr;
+        Frames(n);
+        return game.node.GetUnicornObject();
+    }
+
     // Pixel position (bottom-up) of a world point through the world's camera.
     NuvVector2 Project(const NuvVector3& p) const {
         const NuvVector2 screen = ProjectToScreen(*game.node.GetWorld()->GetMainCamera(), p);
@@ -184,12 +196,7 @@ TEST_F(GameFrame, TheWorldsSkyFillsTheViewBehindTheCourse) {
 }
 
 TEST_F(GameFrame, TheRibbonTrailDrawsBehindTheGallopingUnicorn) {
-    game.node.OnEnter();
-    game.node.StartGame();
-    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
-    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
-    Frames(40);
-    QirGameObject* unicorn = game.node.GetUnicornObject();
+    QirGameObject* unicorn = Gallop(40);
     ASSERT_NE(unicorn, nullptr);
     auto* trail = unicorn->GetComponent<TrailComponent>();
     ASSERT_NE(trail, nullptr);
@@ -207,12 +214,7 @@ TEST_F(GameFrame, TheRibbonTrailDrawsBehindTheGallopingUnicorn) {
 }
 
 TEST_F(GameFrame, TheShadowDarkensTheGroundUnderTheUnicorn) {
-    game.node.OnEnter();
-    game.node.StartGame();
-    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
-    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
-    Frames(20);
-    QirGameObject* unicorn = game.node.GetUnicornObject();
+    QirGameObject* unicorn = Gallop(20);
     ASSERT_NE(unicorn, nullptr);
     auto* shadow = unicorn->GetComponent<ShadowComponent>();
     ASSERT_NE(shadow, nullptr) << "the game's unicorn casts a shadow";
