@@ -14,6 +14,9 @@
 //   ribbon   64 x 128   the unicorn's trail: rainbow bands across the
 //                       height, fading out at both edges, with a few
 //                       sparkles along the width
+//   shadow_sky, shadow_ice, shadow_lava
+//            64 x 32    the unicorn's shadow: a soft dark ellipse filling
+//                       the picture, tinted after the world's ground
 //
 // Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
 // stderr and the exit status is 1.
@@ -262,6 +265,19 @@ void Ribbon(Canvas& c) {
     for (const auto& s : sparkles) Star(c, s[0], s[1], s[2], 0.9f);
 }
 
+// A dark ellipse whose alpha falls smoothly to nothing at the picture's
+// edges; the game stretches it under the unicorn.
+void Shadow(Canvas& c, Colour tint) {
+    const float cx = float(c.Width()) * 0.5f, cy = float(c.Height()) * 0.5f;
+    for (int y = 0; y < c.Height(); ++y) {
+        for (int x = 0; x < c.Width(); ++x) {
+            const float dx = (float(x) + 0.5f - cx) / cx, dy = (float(y) + 0.5f - cy) / cy;
+            const float inside = std::clamp(1.0f - (dx * dx + dy * dy), 0.0f, 1.0f);
+            c.At(x, y) = {tint.r, tint.g, tint.b, 0.85f * inside * inside * (3.0f - 2.0f * inside)};
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,7 +301,18 @@ int main(int argc, char** argv) {
                           {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
                           {"logo", 512, 256, Logo},
                           {"loading", 256, 32, Loading},
-                          {"ribbon", 64, 128, Ribbon}};
+                          {"ribbon", 64, 128, Ribbon},
+                          {"shadow_sky", 64, 32,
+                           [](Canvas& c) {
+                               Shadow(c, {0.16f, 0.08f, 0.26f, 1});
+                           }},
+                          {"shadow_ice", 64, 32,
+                           [](Canvas& c) {
+                               Shadow(c, {0.06f, 0.12f, 0.26f, 1});
+                           }},
+                          {"shadow_lava", 64, 32, [](Canvas& c) {
+                               Shadow(c, {0.22f, 0.06f, 0.04f, 1});
+                           }}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

@@ -20,15 +20,16 @@
 //   coin_effect_trail     a coin flying to the currency counter; "anim"
 //   main_menu_logo_<world>
 //                         the game's name in block letters on a banner,
-//                         turned to the menu camera; clips "anim" (drops in)
-//                         and "setup" (floats)
+//                         turned to the menu camera; clips "anim" (drops in,
+//                         then floats for 15 s) and "setup" (floats)
 //   starry_sky            stars above the menu; clip "stary_sky_idle"
 //   change_world_<world>  the world's planet with a "locator" node at its
 //                         centre; clips "anim", "intro", "outro", "setup" at
 //                         the origin and the world's own clip
 //                         ("planet_sky_anim", "ice_world_anim",
 //                         "lava_lava_world_anim"), which carries the planet
-//                         to its place above the menu
+//                         to its place above the menu, out of view until
+//                         the menu camera pans up
 //   transition_<world>    a band of the world's clouds above the menu
 //   tron_background       a glowing grid behind the boosts screen; "anim"
 //   game_intro            a burst of rays; clip "anim"
@@ -429,9 +430,11 @@ bool WriteLogo(const fs::path& bundle, const World& w) {
     const std::string stem = std::string("main_menu_logo_") + w.name;
     Model m(stem, true);
     const int root = m.Node("root", -1, 0, 0, 0, 25.0f);
-    const float restY = 6.0f;
-    const int logo = m.Node("logo", root, -0.6f, restY, -2.0f);
-    const float pixel = 0.27f, width = pixel * 35.0f;
+    // Over the unicorn's head and right of it, in the middle of the menu
+    // camera's view (which sees the unicorn left of its centre).
+    const float restY = 5.6f;
+    const int logo = m.Node("logo", root, 3.0f, restY, -2.0f);
+    const float pixel = 0.24f, width = pixel * 35.0f;
     Shape letters, banner, badge;
     AddText(letters, "ZOVRUN", -width * 0.5f, -pixel * 2.5f, 0.2f, pixel, kRainbow);
     banner.Prism(0, 0,
@@ -453,18 +456,25 @@ bool WriteLogo(const fs::path& bundle, const World& w) {
     m.Animate(logo, 2, kLogoTurn);
     m.Animate(logo, 4, kLogoScale);
     Clips c;
-    // Drops in from above with a bounce, then holds.
-    c.Add(
-        "anim", 4.0f,
-        Join(
-            {{kLogoMove,
-              1,
-              {{0, restY + 9.0f}, {0.6f, restY - 0.5f}, {0.8f, restY + 0.25f}, {1.0f, restY}, {4.0f, restY}}},
-             {kLogoTurn, 0, {{0, -25}, {0.6f, 4}, {0.9f, 0}, {4.0f, 0}}}},
-            Scale(kLogoScale, {{0, 0.4f}, {0.6f, 1.08f}, {0.9f, 1.0f}, {4.0f, 1.0f}})));
-    c.Add("setup", 3.0f,
-          {{kLogoMove, 1, Even(3.0f, {restY, restY + 0.15f, restY})},
-           {kLogoTurn, 0, Even(3.0f, {0, 1.5f, 0, -1.5f, 0})}});
+    // Drops in from above with a bounce, then floats as "setup" does; both
+    // loop in the menu, so "anim" runs long before it drops in again.
+    std::vector<std::pair<float, float>> dropY = {
+        {0, restY + 9.0f}, {0.6f, restY - 0.5f}, {0.8f, restY + 0.25f}, {1.0f, restY}};
+    std::vector<std::pair<float, float>> dropTurn = {{0, -25}, {0.6f, 4}, {0.9f, 0}};
+    const float floatLength = 3.0f, animLength = 1.0f + 5.0f * floatLength;
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        const float t = 1.0f + float(cycle) * floatLength;
+        dropY.push_back({t + 0.5f * floatLength, restY + 0.15f});
+        dropY.push_back({t + floatLength, restY});
+        for (int k = 1; k <= 4; ++k)
+            dropTurn.push_back({t + 0.25f * float(k) * floatLength, k == 1 ? 1.5f : k == 3 ? -1.5f : 0.0f});
+    }
+    c.Add("anim", animLength,
+          Join({{kLogoMove, 1, dropY}, {kLogoTurn, 0, dropTurn}},
+               Scale(kLogoScale, {{0, 0.4f}, {0.6f, 1.08f}, {0.9f, 1.0f}, {animLength, 1.0f}})));
+    c.Add("setup", floatLength,
+          {{kLogoMove, 1, Even(floatLength, {restY, restY + 0.15f, restY})},
+           {kLogoTurn, 0, Even(floatLength, {0, 1.5f, 0, -1.5f, 0})}});
     return WriteBoth(m, c, bundle, stem);
 }
 
@@ -539,8 +549,8 @@ bool WriteChangeWorld(const fs::path& bundle, const World& w) {
     c.Add("intro", 0.5f, Scale(kPlanetScale, Even(0.5f, {0, 1.2f, 1})));
     c.Add("setup", 2.0f, Scale(kPlanetScale, Even(2.0f, {1, 1.04f, 1})));
     c.Add("outro", 0.4f, Scale(kPlanetScale, Even(0.4f, {1, 1.2f, 0})));
-    // Above the menu, where the camera looks when it pans up.
-    const float y = 9.0f;
+    // Above the menu, out of the menu camera's view until it pans up.
+    const float y = 15.0f;
     c.Add(w.planetClip, 4.0f,
           {{kPlanetMove, 0, Even(4.0f, {w.planetX, w.planetX})},
            {kPlanetMove, 1, Even(4.0f, {y, y + 0.3f, y})},

@@ -437,7 +437,8 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
     path("intro", 2.0f, {{0, -3, 2, 8}, {2.0f, 0, 0, 0}});
     path("anim", 6.0f, {{0, 0, 0, 0}, {3.0f, 0.6f, 0.2f, -0.5f}, {6.0f, 0, 0, 0}});
     path("transition", 1.5f, {{0, 0, 0, 0}, {1.5f, 4, -0.5f, 10}});
-    path("menu_camera_pan_up", 1.0f, {{0, 0, 0, 0}, {1.0f, 0, 6, 0}});
+    // Up to the world-change planets, which hang out of the menu's view.
+    path("menu_camera_pan_up", 1.0f, {{0, 0, 0, 0}, {1.0f, 0, 11, 0}});
     return w.Write(bundle / "menu_camera_animation_defanim");
 }
 

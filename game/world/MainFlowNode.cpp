@@ -41,6 +41,7 @@
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
+#include "ShadowComponent.h"
 #include "TerrainManager.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
@@ -428,7 +429,8 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     EmptySlots();
     if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
         const std::string logo = std::string("main_menu_logo_") + world->shortName;
-        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, false});
+        // Looping: the logo stays for as long as the menu does.
+        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, true});
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);
@@ -527,6 +529,7 @@ void MainFlowNode::EnterBoosts() {
     if (m_background) m_background->SetVisible(false);
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->SetVisible(false);
+    EnableUnicornShadow(false);
 }
 
 void MainFlowNode::AcceptBoosts() {
@@ -575,6 +578,7 @@ void MainFlowNode::EnterPlay(int oldState) {
         else
             unicorn->StartRunning();
     }
+    EnableUnicornShadow(true);
     if (Hub()) {
         Hub()->RunCurrencyChanged.Fire(m_coinsThisWish);
         Hub()->WishEnded.Fire(m_wishesEnded);  // the play of the wish begins
@@ -658,6 +662,7 @@ void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
         float(parameters->m_framebufferWidth) / float(parameters->m_framebufferHeight) > 1.5f)
         ribbon.points = 26;
     QirCreateComponent<TrailComponent>(object, ribbon);
+    if (auto* shadow = QirCreateComponent<ShadowComponent>(object)) shadow->SetEnabled(true);
     unicorn->Reset();
     m_unicorn = object;
     if (m_trails) m_trails->SetTarget(object);
@@ -943,6 +948,11 @@ void MainFlowNode::SwitchToMainResources() {
 void MainFlowNode::ShowBackgroundLayer(bool show) {
     if (m_background)
         m_background->SetNodeVisible(GetWorldIndex() == 1 ? "bg_layer_03" : "bg_layer_07", show);
+}
+
+void MainFlowNode::EnableUnicornShadow(bool enabled) {
+    if (ShadowComponent* shadow = m_unicorn ? m_unicorn->GetComponent<ShadowComponent>() : nullptr)
+        shadow->SetEnabled(enabled);
 }
 
 void MainFlowNode::EnableUnicornTrail() {

@@ -242,6 +242,7 @@ private:
     // Shows or hides the world's sky layer of the background.
     void ShowBackgroundLayer(bool show);
     void EnableUnicornTrail();
+    void EnableUnicornShadow(bool enabled);
     void CreatePastLifeTrail();
     void OpenWindow(const char* name, bool foreground, int transition);
     bool IsCurrentWindow(const char* name) const;

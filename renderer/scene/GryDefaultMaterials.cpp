@@ -28,6 +28,13 @@ void SetIdentityTransform(GryMaterial& material) {
     material.SetValue(material.GetParameterHandle("BaseMapTransform"), kIdentity3);
 }
 
+// The shader multiplies everything by "colour": white until a user tints it,
+// else a material whose user never sets it draws nothing at all.
+void SetWhite(GryMaterial& material) {
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.SetValue(material.GetParameterHandle("colour"), white);
+}
+
 std::shared_ptr<GryMaterial> DefaultMaterial(const char* name, const char* defines) {
     return CreateShaderMaterial(name, kGryDefaultVertexShader, kGryDefaultFragmentShader, defines);
 }
@@ -88,6 +95,7 @@ std::shared_ptr<GryMaterial> CreateDefaultTexturedMaterial(int vertexColour, int
     depth.SetDepthWriteEnable(0);
     material->SetDepthStencilState(depth);
     SetIdentityTransform(*material);
+    SetWhite(*material);
     return material;
 }
 
@@ -103,6 +111,7 @@ std::shared_ptr<GryMaterial> CreateDefaultUntexturedMaterial(int vertexColour, i
     depth.SetDepthEnable(0);
     depth.SetDepthWriteEnable(0);
     material->SetDepthStencilState(depth);
+    SetWhite(*material);
     return material;
 }
 

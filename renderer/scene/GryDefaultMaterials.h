@@ -22,10 +22,10 @@ constexpr const char* kGryDefaultFragmentShader = "shaders/daxonshaders/default_
 // the name; every call after the first gives a copy under a generated name.
 std::shared_ptr<GryMaterial> CreateShaderMaterial(const char* name, const char* vertexPath,
                                                   const char* fragmentPath, const char* defines);
-// "default_material_atv" (vertex colour) or "default_material_at": alpha
+// "default_material_atv" (vertex colour) or "default_material_at": white, alpha
 // blended, depth test without writes, BaseMapTransform identity.
 std::shared_ptr<GryMaterial> CreateDefaultTexturedMaterial(int vertexColour, int masked);
-// "default_material_ut_vc" or "default_material_ut": no depth, optional blending.
+// "default_material_ut_vc" or "default_material_ut": white, no depth, optional blending.
 std::shared_ptr<GryMaterial> CreateDefaultUntexturedMaterial(int vertexColour, int blended, int masked);
 // Depth-stencil state of masked drawing: only where no mask wrote the stencil.
 GryDepthStencilState GryMaskedDepthStencilState();

@@ -15,12 +15,16 @@
 #include "DaxonResources.h"
 #include "GryBufferCaptureOGLES.h"
 #include "GryCamera.h"
+#include "GryModel.h"
 #include "GryRenderKey.h"
 #include "GryRenderQueue.h"
 #include "GryTextureLoaderPNG.h"
 #include "GryTextureLoaderPVRT.h"
 #include "GryTextureLoaderRegistry.h"
+#include "QirDaxonRenderableComponent.h"
 #include "QirResourceSetLoader.h"
+#include "ShadowComponent.h"
+#include "TrailComponent.h"
 #include "UnicornRenderableComponent.h"
 #include "WholeGameHarness.h"
 
@@ -70,6 +74,18 @@ protected:
             game.node.Update(NuvTimeStep{});
             if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
         }
+    }
+
+    // A game started from the menu and played for n frames: its unicorn, or
+    // null when play never began.
+    QirGameObject* Gallop(int n) {
+        game.node.OnEnter();
+        game.node.StartGame();
+        for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) Frames(1);
+        EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+        if (game.node.GetGameState() != MainFlowNode::STATE_PLAY) return nullptr;
+        Frames(n);
+        return game.node.GetUnicornObject();
     }
 
     // Pixel position (bottom-up) of a world point through the world's camera.
@@ -177,4 +193,86 @@ TEST_F(GameFrame, TheWorldsSkyFillsTheViewBehindTheCourse) {
     EXPECT_EQ(clearPixels, 0);
     EXPECT_EQ(blackPixels, 0);
     background.ReleaseAll();
+}
+
+TEST_F(GameFrame, TheRibbonTrailDrawsBehindTheGallopingUnicorn) {
+    QirGameObject* unicorn = Gallop(40);
+    ASSERT_NE(unicorn, nullptr);
+    auto* trail = unicorn->GetComponent<TrailComponent>();
+    ASSERT_NE(trail, nullptr);
+    ASSERT_GE(trail->GetPoints().size(), 10u) << "the ribbon has gathered points at play";
+    const auto frame = Draw();
+    trail->SetEnabled(false);
+    const auto without = Draw();
+    // The ribbon runs 1.5 above the hooves, from the unicorn back along its
+    // path, its rainbow added onto the picture.
+    const NuvVector3 at = unicorn->GetPosition();
+    const Area ribbon = Look(*frame, *without, {at.x - 5.0f, at.y + 0.8f, 0}, {at.x - 1.0f, at.y + 2.2f, 0});
+    EXPECT_GT(ribbon.drawn, 150) << "the ribbon shows behind the unicorn";
+    EXPECT_GE(ribbon.hues.size(), 2u) << "in the texture's colours";
+    EXPECT_EQ(ribbon.black, 0) << "added light never darkens";
+}
+
+TEST_F(GameFrame, TheShadowDarkensTheGroundUnderTheUnicorn) {
+    QirGameObject* unicorn = Gallop(20);
+    ASSERT_NE(unicorn, nullptr);
+    auto* shadow = unicorn->GetComponent<ShadowComponent>();
+    ASSERT_NE(shadow, nullptr) << "the game's unicorn casts a shadow";
+    ASSERT_TRUE(shadow->IsEnabled());
+    ASSERT_TRUE(shadow->IsVisible()) << "galloping on a piece";
+    unicorn->GetComponent<UnicornRenderableComponent>()->m_visible = false;
+    const auto frame = Draw();
+    shadow->SetEnabled(false);
+    const auto without = Draw();
+    const NuvVector3 at = unicorn->GetPosition();
+    const Area under = Look(*frame, *without, {at.x - 1.0f, at.y - 0.3f, 0}, {at.x + 1.0f, at.y + 0.3f, 0});
+    EXPECT_GT(under.drawn, 40) << "the shadow shows on the ground";
+    int darker = 0;
+    const NuvVector2 p = Project(at);
+    for (int dx = -8; dx <= 8; ++dx) {
+        const uint8_t* c = zovtest::PixelAt(*frame, int(p.x) + dx, int(p.y));
+        const uint8_t* bg = zovtest::PixelAt(*without, int(p.x) + dx, int(p.y));
+        darker += c[0] + c[1] + c[2] + 30 < bg[0] + bg[1] + bg[2];
+    }
+    EXPECT_GE(darker, 12) << "it darkens the ground right under the hooves";
+}
+
+TEST_F(GameFrame, TheMenuKeepsItsLogoOverTheUnicornAndThePlanetsAboveTheView) {
+    game.node.OnEnter();
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_MAIN_MENU);
+    // Past the end of the logo's drop-in and float.
+    Frames(20 * 60);
+    ASSERT_NE(game.node.GetTransitionSlot(0), nullptr) << "the logo stays while the menu does";
+    Draw();
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(unicorn, nullptr);
+    const NuvVector2 hooves = Project(unicorn->GetPosition());
+    auto* renderables = game.node.GetWorld()->GetPool(QirDaxonRenderableComponent::GetStaticTypeToken());
+    ASSERT_NE(renderables, nullptr);
+    int logos = 0, planets = 0;
+    for (void* node : *renderables) {
+        auto* renderable = static_cast<QirDaxonRenderableComponent*>(node);
+        if (renderable->m_state != 1 || !renderable->GetModel()) continue;
+        const std::string name = renderable->GetModelName().c_str();
+        const bool logo = name.rfind("main_menu_logo_", 0) == 0, planet = name.rfind("change_world_", 0) == 0;
+        if (!logo && !planet) continue;
+        const int at = renderable->GetModel()->FindNode(logo ? "logo" : "locator");
+        ASSERT_GE(at, 0) << name;
+        NuvMatrix4 world;
+        renderable->GetModel()->GetNodeWorldTransform(at, world);
+        const NuvVector2 p = Project({world.m[12], world.m[13], world.m[14]});
+        SCOPED_TRACE(name);
+        if (logo) {
+            ++logos;
+            EXPECT_GT(p.x, kWidth * 0.3f);
+            EXPECT_LT(p.x, kWidth * 0.7f);
+            EXPECT_GT(p.y, hooves.y + kHeight * 0.3f) << "well over the unicorn";
+            EXPECT_LT(p.y, kHeight * 0.9f) << "inside the view";
+        } else {
+            ++planets;
+            EXPECT_GT(p.y, kHeight * 1.1f) << "out of view until the camera pans up";
+        }
+    }
+    EXPECT_EQ(logos, 1);
+    EXPECT_EQ(planets, 3);
 }
