@@ -20,6 +20,7 @@ NuvEGLSurfacelessView::~NuvEGLSurfacelessView() {
 
 bool NuvEGLSurfacelessView::CreateContext() {
     if (m_context) return MakeCurrent();
+    PinGlModules();
     EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {

@@ -45,6 +45,11 @@ public:
     static NuvGLSurface* GetMain();
     static void SetMain(NuvGLSurface* surface);
 
+protected:
+    // The sanitizer build keeps Mesa's EGL and driver modules loaded to the end
+    // (called before a backend first loads them); elsewhere it does nothing.
+    static void PinGlModules();
+
 private:
     float m_contentScale = 0.0f;
 };

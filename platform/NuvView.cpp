@@ -2,7 +2,6 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 
@@ -11,21 +10,6 @@
 
 namespace {
 NuvView* g_mainView = nullptr;
-
-#ifdef ZOV_SANITIZE
-// Mesa's EGL and driver modules are unloaded at exit, which makes what they
-// still hold (the shader compiler's type tables) look leaked to
-// LeakSanitizer. Pinning them keeps the sanitizer build's reports honest.
-void PinGlModules() {
-    static bool s_pinned = false;
-    if (s_pinned) return;
-    s_pinned = true;
-    dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
-}
-#else
-void PinGlModules() {}
-#endif
 
 const char* const kPresentVertex =
     "attribute vec2 inPosition;\n"

@@ -8,6 +8,7 @@
 #include "NuvIAPTransaction.h"
 #include "QirStoreProduct.h"
 #include "StoreTestSupport.h"
+#include "ZovTestSupport.h"
 
 using storetest::RecordingDelegate;
 using storetest::StoreTest;
@@ -201,7 +202,7 @@ TEST_F(PurchaseTest, TransactionsInFlightFireNothingAndFinishedOnesAreNotGranted
 }
 
 TEST_F(PurchaseTest, StopBetweenPurchaseEventAndFinishGrantsOnce) {
-    const pid_t child = fork();
+    const pid_t child = zovtest::ForkWhenOtherThreadsWait();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The purchase is granted and saved, then the process dies before the

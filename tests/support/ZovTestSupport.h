@@ -1,9 +1,14 @@
 // Small helpers shared by the tests.
 #pragma once
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 namespace zovtest {
 
@@ -32,6 +37,32 @@ public:
 private:
     std::string m_path;
 };
+
+// fork() once the process's other threads are parked (not running), for at
+// most two seconds. A thread running at the moment of the fork may hold a lock
+// of the allocator (the sanitizer build's among them), which the child then
+// waits for forever; the file system's reader thread starts with the fixtures.
+inline pid_t ForkWhenOtherThreadsWait() {
+    const std::string self = std::to_string(::syscall(SYS_gettid));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        bool running = false;
+        std::error_code ec;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+            if (task.path().filename() == self) continue;
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the parenthesised name, which may hold spaces.
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R')
+                running = true;
+        }
+        if (!running || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::fork();
+}
 
 // Build locations (tests/support/TestPaths.cpp).
 const char* SourceDir();
