@@ -27,4 +27,5 @@ public:
 private:
     MainFlowNode* m_node;
     NuvString m_scoreText;
+    bool m_written = false;  // m_scoreText is in the window
 };
