@@ -64,6 +64,11 @@ public:
     const CustomisationPart* GetChosenPart(int slot) const {
         return ValidSlot(slot) ? m_chosen[slot] : nullptr;
     }
+    // The chosen part's model asset; empty when the slot has none.
+    NuvString GetChosenAsset(int slot) const {
+        const CustomisationPart* part = GetChosenPart(slot);
+        return part ? part->asset : NuvString();
+    }
     const CustomisationPart* GetDisplayedPart(int slot) const {
         return ValidSlot(slot) ? m_displayed[slot] : nullptr;
     }

@@ -23,14 +23,6 @@ constexpr int kWingsLayer = 3;
 constexpr float kTrailOffsetY = -0.6f;
 const char* const kTrailAnimation = "effects/trails/trail_01/trail_01_customisation_defanim.bin";
 
-// Part slots of the customisation table.
-enum { BODY = 0, HORN = 1, TRAIL = 2, MANE = 3, WINGS = 4 };
-
-NuvString ChosenAsset(const CustomisationManager& parts, int slot) {
-    const CustomisationPart* part = parts.GetChosenPart(slot);
-    return part ? part->asset : NuvString();
-}
-
 void PlayWingsUnfolded(QirGameObject* unicorn) {
     if (auto* animation = unicorn->GetComponent<UnicornAnimationComponent>())
         animation->SetAnimation(kUnicornAnimationFile, "unfolded_wings", kWingsLayer, 0.0f, true);
@@ -84,11 +76,11 @@ QirGameObject* GameStorePreview::CreateBackground(QirGameWorld* world) {
 
 QirGameObject* GameStorePreview::CreateUnicorn(QirGameWorld* world, const CustomisationManager& parts) {
     UnicornDescription description;
-    description.bodyPath = ChosenAsset(parts, BODY);
-    description.hornPath = ChosenAsset(parts, HORN);
-    description.wingsPath = ChosenAsset(parts, WINGS);
-    description.manePath = ChosenAsset(parts, MANE);
-    description.tailPath = ChosenAsset(parts, TRAIL);
+    description.bodyPath = parts.GetChosenAsset(SLOT_BODY);
+    description.hornPath = parts.GetChosenAsset(SLOT_HORN);
+    description.wingsPath = parts.GetChosenAsset(SLOT_WINGS);
+    description.manePath = parts.GetChosenAsset(SLOT_MANE);
+    description.tailPath = parts.GetChosenAsset(SLOT_TRAIL);
     description.withAnimation = true;
     description.largeTextures = true;
     QirGameObject* unicorn = CreateUnicornObject(kPreviewHeap, world, description);

@@ -642,14 +642,12 @@ void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
     description.withAnimation = true;
     const CustomisationManager* customisation =
         m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
-    auto partPath = [customisation](int slot) {
-        const CustomisationPart* part = customisation ? customisation->GetChosenPart(slot) : nullptr;
-        return part ? part->asset : NuvString();
-    };
-    description.bodyPath = partPath(SLOT_BODY);
-    description.hornPath = partPath(SLOT_HORN);
-    description.manePath = partPath(SLOT_MANE);
-    description.wingsPath = partPath(SLOT_WINGS);
+    if (customisation) {
+        description.bodyPath = customisation->GetChosenAsset(SLOT_BODY);
+        description.hornPath = customisation->GetChosenAsset(SLOT_HORN);
+        description.manePath = customisation->GetChosenAsset(SLOT_MANE);
+        description.wingsPath = customisation->GetChosenAsset(SLOT_WINGS);
+    }
     QirGameObject* object = CreateUnicornObject(kWorldHeap, m_world, description);
     if (!object) return;
     object->GetPositionForWrite() = position;

@@ -146,7 +146,8 @@ public:
     GameCamera* GetGameCamera() override { return m_camera; }
     TerrainManager* GetTerrainManager() override { return m_terrain; }
 
-    // The effect of that id (no follow argument, no offset).
+    // The effect of that id from its pool at the position, drawn at the offset;
+    // followArg goes to its follow component when it follows the unicorn.
     QirGameObject* SpawnEffect(int effectId, const NuvVector3& position, int followArg,
                                const NuvVector3& offset);
 

@@ -694,8 +694,12 @@ TEST(VantryPlatformNotifications, DictionaryValuesConvertByKind) {
             continue;
         }
         ASSERT_NE(value, nullptr) << c.name;
-        if (c.type > 0) EXPECT_EQ(value->GetBaseType(), c.type) << c.name;
-        if (c.text) EXPECT_STREQ(value->GetAsString().c_str(), c.text) << c.name;
+        if (c.type > 0) {
+            EXPECT_EQ(value->GetBaseType(), c.type) << c.name;
+        }
+        if (c.text) {
+            EXPECT_STREQ(value->GetAsString().c_str(), c.text) << c.name;
+        }
     }
     EXPECT_EQ(list.GetCount(), 11);
     EXPECT_EQ(NuvPlatformData("\x0a\x1b\x2c\x3d\x4e", 5).GetDescription(), "<0a1b2c3d 4e>");

@@ -215,8 +215,9 @@ TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductTyp
     ASSERT_GT(manager->GetStore()->GetProductCount(), 40);
     for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
         const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
-        if (!p->m_isConsumable)
+        if (!p->m_isConsumable) {
             EXPECT_FALSE(P(p->m_productId.c_str())->m_payloadUnlock[0].empty()) << p->m_productId.c_str();
+        }
     }
     const char* const bought[] = {"coins_small", "gems_small",   "coin_doubler", "feature_fourth_wish",
                                   "lavaworld",   "music_sky_01", "music_album"};

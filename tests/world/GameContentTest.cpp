@@ -32,7 +32,7 @@ struct Asset {
     std::string model;
     std::vector<std::string> clips;  // of "<model>_defanim"; none: no animation data
     std::vector<std::string> once;   // clips played once, which must end
-    std::string data;                // animation data file; empty: "<model>_defanim"
+    std::string data{};              // animation data file; empty: "<model>_defanim"
 };
 
 // What the main flow plays: the menu's props and the transitions.
@@ -216,7 +216,9 @@ TEST_F(GameContent, ResourceSetsNameFilesThatLoad) {
         }
         for (const std::string& model : s.models) {
             EXPECT_TRUE(models.count(model)) << model;
-            if (model.rfind("transition_", 0) != 0) EXPECT_TRUE(data.count(model + "_defanim")) << model;
+            if (model.rfind("transition_", 0) != 0) {
+                EXPECT_TRUE(data.count(model + "_defanim")) << model;
+            }
         }
     }
 }
