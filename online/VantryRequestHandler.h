@@ -31,6 +31,8 @@ public:
     virtual size_t GetBodySize();
     virtual NuvString GetURL() = 0;
     virtual bool IsReady() { return true; }
+    // A file download: given a longer total time than a server request.
+    virtual bool IsDownload() const { return false; }
     // False fails the transfer before it starts (kErrorPrepareFailed).
     virtual bool Prepare(VantryOnlineServices* /*root*/) { return true; }
     // Bytes accepted; fewer than count aborts the transfer.

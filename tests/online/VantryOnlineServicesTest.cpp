@@ -342,6 +342,24 @@ TEST_F(OnlineClientTest, StalledServerIsAbortedByTheLowSpeedLimit) {
     EXPECT_EQ(outcome.errors[0], int(CURLE_OPERATION_TIMEDOUT));
 }
 
+TEST_F(OnlineClientTest, TricklingServerIsAbortedByTheTotalTimeLimit) {
+    StartClient(Configuration());
+    m_manager->SetTimeLimits(2, 30);
+    // Two bytes a second pass the low-speed check (1 byte a second) for ever.
+    m_server->Script("/trickle", vtest::Reply{200, std::string(4000, ' '), false, false, true, 0, 500});
+    Outcome slow;
+    const auto start = std::chrono::steady_clock::now();
+    Send("/trickle", slow);
+    ASSERT_TRUE(PumpUntil([&] { return !slow.errors.empty(); }, 15000));
+    EXPECT_EQ(slow.errors[0], int(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    // The requests behind it go on.
+    Outcome next;
+    Send("/next", next);
+    ASSERT_TRUE(PumpUntil([&] { return !next.errors.empty(); }));
+    EXPECT_EQ(next.errors[0], 0);
+}
+
 TEST_F(OnlineClientTest, DestroyingTheClientWithRequestsInFlightRunsNoCallback) {
     StartClient(Configuration());
     m_server->SetDefault(vtest::Reply{200, "{}", false, true});
