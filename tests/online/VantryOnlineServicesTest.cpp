@@ -360,6 +360,20 @@ TEST_F(OnlineClientTest, TricklingServerIsAbortedByTheTotalTimeLimit) {
     EXPECT_EQ(next.errors[0], 0);
 }
 
+TEST_F(OnlineClientTest, HandshakeWithoutAnAnswerIsTriedAgainWhileReachable) {
+    VantryConfiguration configuration = Configuration();
+    m_manager->SetTimeLimits(1, 1);
+    // The first handshake gets nothing back and times out (not a retryable code).
+    m_server->Script("/handshake", vtest::Reply{200, "{}", false, true});
+    m_server->Script("/handshake", vtest::Reply{200, "{}"});
+    StartClient(configuration, false);
+    GoOnline();
+    ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == 2; }, 15000));
+    Settle();
+    EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);  // answered
+    EXPECT_EQ(m_server->RequestsFor("/handshake").size(), 2u);
+}
+
 TEST_F(OnlineClientTest, DestroyingTheClientWithRequestsInFlightRunsNoCallback) {
     StartClient(Configuration());
     m_server->SetDefault(vtest::Reply{200, "{}", false, true});
