@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "LoopbackHttpsServer.h"
+#include "ZovLogCapture.h"
 #include "NuvAlertView.h"
 #include "NuvDigest.h"
 #include "NuvFilePath.h"
@@ -372,6 +373,39 @@ TEST_F(OnlineClientTest, HandshakeWithoutAnAnswerIsTriedAgainWhileReachable) {
     Settle();
     EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);  // answered
     EXPECT_EQ(m_server->RequestsFor("/handshake").size(), 2u);
+}
+
+TEST(VantryRequestHandlerLog, MissingNetworkIsToldOnceAtInfoUntilAnAnswer) {
+    struct Typed : zovtest::LogCapture {
+        std::vector<std::string> lines;
+        void Receive(const char* channel, const char* type, const char* text, const NuvTime& time) override {
+            zovtest::LogCapture::Receive(channel, type, text, time);
+            lines.push_back(std::string(type) + " " + text);
+        }
+    } log;
+    struct Handler : VantryRequestHandler {
+        Handler() : VantryRequestHandler(nullptr, nullptr) {}
+        NuvString GetURL() override { return "https://127.0.0.1/x"; }
+    } handler;
+    auto offline = [&] {
+        handler.OnAsyncReceivedError(CURLE_COULDNT_RESOLVE_HOST, "Couldn't resolve host name");
+    };
+    auto warnings = [&] {
+        int n = 0;
+        for (const std::string& line : log.lines) n += line.find("Couldn't resolve") != std::string::npos;
+        return n;
+    };
+    VantryRequestHandler::OnNetworkAnswered();
+    offline();
+    offline();
+    EXPECT_EQ(handler.GetError(), CURLE_COULDNT_RESOLVE_HOST);
+    ASSERT_EQ(warnings(), 1);
+    EXPECT_EQ(log.lines.back().rfind("WARNING", 0), std::string::npos) << log.lines.back();
+    VantryRequestHandler::OnNetworkAnswered();  // back online, then gone again: told again
+    offline();
+    EXPECT_EQ(warnings(), 2);
+    handler.OnAsyncReceivedError(CURLE_OPERATION_TIMEDOUT, "Timeout was reached");  // a fault: a warning
+    EXPECT_NE(log.lines.back().find("Timeout was reached"), std::string::npos);
 }
 
 TEST_F(OnlineClientTest, DestroyingTheClientWithRequestsInFlightRunsNoCallback) {
