@@ -195,6 +195,10 @@ void NuvStore::UpdateProductCatalogueFromDisk() {
 void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
     if (!ReadProducts(tree, true, "NuvStore::OnReceivedProductListFromServer Found Product Id - %s")) return;
     m_state = NUVSTORE_STATE_SERVER_LIST_MERGED;
+    RequestPrices();
+}
+
+void NuvStore::RequestPrices() {
     NuvVector<NuvString> ids;
     for (const NuvStoreProduct* product : m_products)
         if (!product->m_isDownloadOnly) ids.push_back(product->GetAppStoreId());
@@ -203,6 +207,13 @@ void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
 
 void NuvStore::OnServerListFailed() {
     if (m_storeDelegate) m_storeDelegate->OnCatalogueUpdateFailed();
+    if (m_state == NUVSTORE_STATE_SERVER_LIST_MERGED || m_state == NUVSTORE_STATE_PRICES_APPLIED) return;
+    int priced = 0;
+    for (const NuvStoreProduct* product : m_products) priced += product->m_isDownloadOnly ? 0 : 1;
+    if (priced == 0) return;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore: no server product list, pricing the %d known products",
+           priced);
+    RequestPrices();
 }
 
 void NuvStore::SaveProductCatalogueToDisk() {

@@ -65,6 +65,9 @@ public:
     // Writes every product through a temporary file and a rename.
     void SaveProductCatalogueToDisk();
     void OnReceivedProductListFromServer(const NuvParseTree& tree);
+    // Reports the failure; unless a server list was merged and priced (or is
+    // being priced), the products already known are priced instead, so that
+    // the saved or shipped catalogue can still be bought from.
     void OnServerListFailed();
 
     // By product_id first, then App Store id: download-only products do
@@ -117,6 +120,8 @@ public:
     static bool IsSafeRelativePath(const NuvString& path);
 
 private:
+    // Asks the App Store for the prices of every product that is not download-only.
+    void RequestPrices();
     struct PendingDownload {
         NuvString productId;
         bool storePayload;

@@ -201,6 +201,20 @@ TEST_F(PurchaseTest, TransactionsInFlightFireNothingAndFinishedOnesAreNotGranted
     EXPECT_TRUE(delegate.calls.empty());
 }
 
+TEST_F(PurchaseTest, WithoutAServerListTheKnownProductsArePricedAndSold) {
+    storetest::LoopbackServer server;  // knows no list: every fetch fails
+    RecordingDelegate delegate;
+    NuvStore store(nullptr, 2, server.Url("/list.json").c_str(), &delegate, &CreateQirStoreProduct);
+    store.UpdateFromServer();
+    ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdated") > 0; }));
+    EXPECT_EQ(delegate.calls.front(), "CatalogueUpdateFailed");
+    delegate.calls.clear();
+    store.Purchase("lava");
+    Turns(1);
+    EXPECT_EQ(delegate.Count("PurchaseCompleted lava"), 1);
+    EXPECT_EQ(delegate.Count("PriceNotFound"), 0);
+}
+
 TEST_F(PurchaseTest, PaymentNoProductTookStaysUnfinishedForTheNextRun) {
     WriteSavedCatalogue("{");  // damaged, and nothing shipped to stand in
     {
