@@ -195,6 +195,7 @@ void NuvStore::UpdateProductCatalogueFromDisk() {
 void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
     if (!ReadProducts(tree, true, "NuvStore::OnReceivedProductListFromServer Found Product Id - %s")) return;
     m_state = NUVSTORE_STATE_SERVER_LIST_MERGED;
+    m_hasServerList = true;
     RequestPrices();
 }
 

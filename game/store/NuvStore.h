@@ -105,6 +105,8 @@ public:
                              const NuvString& message);
 
     int GetState() const { return m_state; }
+    // Whether a server product list was merged in this run.
+    bool HasServerList() const { return m_hasServerList; }
     int GetHeap() const { return m_heap; }
     const NuvString& GetCatalogueURL() const { return m_catalogueURL; }
     const NuvString& GetDocumentsPath() const { return m_documentsPath; }
@@ -154,6 +156,7 @@ private:
     NuvString m_catalogueURL;
     NuvVector<NuvStoreProduct*> m_products;
     int m_state = NUVSTORE_STATE_CREATED;
+    bool m_hasServerList = false;
     NuvIAPSystemiOS* m_iapSystem = nullptr;
     NuvIAPProductCatalogue* m_priceCatalogue = nullptr;
     NuvStoreServerInterface* m_serverInterface = nullptr;

@@ -115,7 +115,10 @@ QirWindowSystem* QirStoreManager::Windows() const {
 }
 
 void QirStoreManager::OnAppEvent() {
-    if (QirIsNetworkReachable() && !m_catalogueUpdated && m_store) m_store->UpdateFromServer();
+    // A catalogue priced without the server list (offline at start) still
+    // takes the list when the network comes.
+    if (QirIsNetworkReachable() && m_store && (!m_catalogueUpdated || !m_store->HasServerList()))
+        m_store->UpdateFromServer();
 }
 
 // ---------------------------------------------------------------------------

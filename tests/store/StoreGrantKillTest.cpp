@@ -2,8 +2,8 @@
 // one device lives through a few hundred runs, each buying coins and premium
 // through the game's store manager and killed at one of the file commits of
 // that path (before or after each rename), until every commit was hit many
-// times (about 200 kills, some 25 s). Each next run first checks that the player holds exactly what the
-// payments in the ledger paid for.
+// times (about 200 kills, some 25 s). Each next run first checks that the
+// player holds exactly what the payments in the ledger paid for.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
