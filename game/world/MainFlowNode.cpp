@@ -218,7 +218,10 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
     }
     if (m_state == -1) return 0;
     if (m_restartRequest) {
-        if (Hub()) Hub()->RunIntroEnded.Fire();
+        if (Hub()) {
+            Hub()->RunIntroEnded.Fire();
+            Hub()->GameRestarted.Fire();  // the menu scripts' name for it
+        }
         ResetRun();
         SetGameState(STATE_WISH_START);
         m_restartRequest = false;
@@ -226,6 +229,7 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
     }
     if (m_exitRequest) {
         m_exitRequest = false;
+        if (Hub()) Hub()->GameExited.Fire();
         SetGameState(STATE_BACK_TO_MENU);
     }
 
@@ -622,7 +626,10 @@ void MainFlowNode::ResetRun() {
     m_wishesEnded = 0;
     for (int& c : m_continues) c = 0;
     if (m_score) m_score->Reset();
-    if (Hub()) Hub()->RunStarted.Fire();
+    if (Hub()) {
+        Hub()->RunStarted.Fire();
+        Hub()->GameStarted.Fire();  // the menu scripts' name for it
+    }
     if (m_services.reporting) m_services.reporting->RequestTopScores(GameReporting::BOARD_THREE_WISHES);
 }
 

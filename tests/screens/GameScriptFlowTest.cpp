@@ -75,6 +75,11 @@ public:
         switch (m_step) {
             case 0:  // the main menu of the first world
                 if (!InMenu()) return;
+                Lua("seen = {}\n"
+                    "function ZovSeen(name) return function() seen[#seen + 1] = name end end\n"
+                    "ZovOnStarted, ZovOnExited = ZovSeen('started'), ZovSeen('exited')\n"
+                    "QirApplication.EventsManager.GameStarted:Add('ZovOnStarted')\n"
+                    "QirApplication.EventsManager.GameExited:Add('ZovOnExited')");
                 Lua("GAStartGame()");
                 log.push_back("started " + std::to_string(node->GetGameState()));
                 ++m_step;
@@ -95,6 +100,7 @@ public:
             case 3:  // back in the menu: change to the ice world
                 if (!InMenu()) return;
                 log.push_back("menu again");
+                Lua("assert(table.concat(seen, ' ') == 'started exited', table.concat(seen, ' '))");
                 Lua("GAChangeLevel(1)");
                 ++m_step;
                 break;
