@@ -387,6 +387,11 @@ int QirApplication::PostInitialise() {
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
     m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
     StoreGameLinks::Install(m_storeManager);
+    if (m_storeManager) {
+        // The store changes worlds and refreshes coin displays as the menu scripts do.
+        m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
+        m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
+    }
     // LATER: screenshot sharing, news wrapper.
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
