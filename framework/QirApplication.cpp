@@ -57,6 +57,10 @@
 #include "QirMenuLua.h"
 #include "QirMenuLuaScriptResource.h"
 #include "QirProxyResource.h"
+#include "QirUILuaLibrary.h"
+#include "QirAnalytics.h"
+#include "GameScriptFunctions.h"
+#include "QirReachabilityObserver.h"
 #include "QirResourcePhaseManager.h"
 #include "QirResourceSetLoader.h"
 #include "QirFacebook.h"
@@ -217,7 +221,8 @@ int QirApplication::Initialise() {
 
     m_vantryManager = new QirVantryManager(QIR_ONLINE_SERVICES_BASE_ADDRESS, QIR_SERVICE_SHORT_CODE,
                                            &m_parameters.m_sessionParameters);
-    // LATER: analytics initialise and session start.
+    QirAnalytics::Initialise();
+    QirAnalytics::StartSession();
     if (MountPaths() != 1) return 0;
     MountCommonPack();
     InitialiseInput();
@@ -345,13 +350,14 @@ int QirApplication::ShutdownInput() {
 
 int QirApplication::InitialiseReachability() {
     NuvMemScopedTag tag(TAG_INITIALISE_REACHABILITY);
-    // LATER: the shared reachability observer.
+    QirCreateReachabilityObserver();
     return 1;
 }
 
 int QirApplication::ShutdownOnline() {
-    // LATER: reachability observer. (The online manager and the social
-    //        platforms go earlier, in ShutdownApplication.)
+    // (The online manager and the social platforms go earlier, in
+    // ShutdownApplication.)
+    QirReleaseReachabilityObserver();
     return 0;
 }
 
@@ -366,7 +372,9 @@ int QirApplication::PostInitialise() {
     m_consoleSettings->Register();
     ComputeScreenMetrics();
     NuvUIManager::InitialiseTextSystem(nullptr);
-    // LATER: analytics start.
+    QirAnalytics::Start();
+    SetLuaFunctionGroup("GA", &RegisterGameScriptFunctions);
+    SetLuaFunctionGroup("analytics", &QirAnalytics::RegisterLuaFunctions);
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
     // System events of the store and the online glue reach the menu scripts.
     QirSystemEvents::SetReceiver([](const NuvNamedValueList& event) {
@@ -379,6 +387,11 @@ int QirApplication::PostInitialise() {
     m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
     m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
     StoreGameLinks::Install(m_storeManager);
+    if (m_storeManager) {
+        // The store changes worlds and refreshes coin displays as the menu scripts do.
+        m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
+        m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
+    }
     // LATER: screenshot sharing, news wrapper.
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
@@ -539,6 +552,7 @@ void QirApplication::UpdatePhase() {
         m_appTime->GetRealTimeSource()->GetStep(step);
     }
     m_platform.Tick();
+    QirPollReachabilityObserver();
     if (m_controllerManager) m_controllerManager->Update();
     if (m_windowSystem) m_windowSystem->Update(step);
     if (m_flowControlManager) m_flowControlManager->Update(step);
@@ -608,7 +622,7 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: application state %d", state);
     switch (state) {
         case NUV_APPSTATE_DID_ENTER_BACKGROUND:
-            // LATER: analytics quit event.
+            QirAnalytics::LogQuit();
             m_renderEnabled = false;
             break;
         case NUV_APPSTATE_DID_BECOME_ACTIVE:
@@ -616,7 +630,7 @@ int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
             if (m_audio && !m_audio->IsInitialised()) m_audio->Initialise(0, kQirAudioInitParams);
             break;
         case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
-            // LATER: analytics session start.
+            QirAnalytics::StartSession();
             m_renderEnabled = true;
             break;
         default:
@@ -684,8 +698,8 @@ int QirApplication::ShutdownApplication() {
     m_gameSetup = nullptr;
     delete m_animationSequenceManager;
     m_animationSequenceManager = nullptr;
-    // LATER: virality, score sharing, advertising; analytics shutdown;
-    //        more-games page.
+    QirAnalytics::Shutdown();
+    // LATER: virality, score sharing, advertising; more-games page.
     // The settings give their container back to the EVDS manager first.
     delete m_gameSettings;
     m_gameSettings = nullptr;

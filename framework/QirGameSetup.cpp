@@ -6,7 +6,7 @@
 #include "QirAppTime.h"
 #include "QirApplication.h"
 #include "MainFlowNode.h"
-#include "MainFlowScriptFunctions.h"
+#include "QirAnalytics.h"
 #include "QirLoadingFlowNode.h"
 #include "StoreFlowNode.h"
 #include "WorldEnvironment.h"
@@ -93,8 +93,11 @@ void QirGameSetup::RegisterFlow(int quality) {
     // The exit node and the interstitial transitions are added with the
     // advertising subsystem; until then a request for them is refused.
     if (m_flowControl) {
-        m_flowControl->AddNode(new MainFlowNode(m_appTime, nullptr));
-        RegisterMainFlowScriptFunctions();
+        MainFlowNode* mainFlow = new MainFlowNode(m_appTime, nullptr);
+        MainFlowNode::Services services;
+        services.reporting = QirAnalytics::GetGameReporting();
+        mainFlow->SetServices(services);
+        m_flowControl->AddNode(mainFlow);
         QirLoadingFlowNode::SetProfileAccess(MakeProfileAccess());
         for (const LoadingNode& node : kLoadingNodes) {
             QirLoadingFlowNode* loading =

@@ -44,9 +44,7 @@ NuvString VantryNetworkStateService::DescribeFlags(uint32_t flags) {
 }
 
 VantryNetworkStateService::NetworkState VantryNetworkStateService::StateOfFlags(uint32_t flags) {
-    if (!(flags & QirLinuxReachability::kReachable) || (flags & QirLinuxReachability::kConnectionRequired)) {
-        return NOT_REACHABLE;
-    }
+    if (!QirLinuxReachability::IsReachable(flags)) return NOT_REACHABLE;
     return (flags & QirLinuxReachability::kIsWWAN) ? REACHABLE_CELLULAR : REACHABLE;
 }
 

@@ -46,7 +46,45 @@ bool HasResolver(const std::string& resolverFile) {
     return false;
 }
 
+struct SharedSource {
+    bool overridden = false;
+    uint32_t overrideFlags = 0;
+    uint32_t flags = 0;
+    double lastRead = -1e9;
+    unsigned generation = 1;  // changes with every override, so probes re-read at once
+};
+
+SharedSource& Source() {
+    static SharedSource source;
+    return source;
+}
+
 }  // namespace
+
+uint32_t QirLinuxReachability::CurrentMachineFlags() {
+    SharedSource& source = Source();
+    if (source.overridden) return source.overrideFlags;
+    const double now = NuvTimeGetSeconds();
+    if (now - source.lastRead >= kPollSeconds) {
+        source.lastRead = now;
+        source.flags = ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf");
+    }
+    return source.flags;
+}
+
+void QirLinuxReachability::OverrideMachineFlags(uint32_t flags) {
+    SharedSource& source = Source();
+    source.overridden = true;
+    source.overrideFlags = flags;
+    ++source.generation;
+}
+
+void QirLinuxReachability::ClearMachineOverride() {
+    SharedSource& source = Source();
+    source.overridden = false;
+    source.lastRead = -1e9;
+    ++source.generation;
+}
 
 QirLinuxReachability::QirLinuxReachability(const char* host) : m_host(host ? host : "") {}
 
@@ -88,11 +126,11 @@ uint32_t QirLinuxReachability::ReadMachineFlags(const std::string& routeFile, co
 void QirLinuxReachability::Poll() {
     if (!m_scheduled || !m_callback) return;
     const double now = NuvTimeGetSeconds();
-    if (now - m_lastRead < kPollSeconds) return;
+    const unsigned generation = Source().generation;
+    if (now - m_lastRead < kPollSeconds && generation == m_sourceGeneration) return;
     m_lastRead = now;
-    const uint32_t flags =
-        m_injected ? m_injectedFlags
-                   : ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf");
+    m_sourceGeneration = generation;
+    const uint32_t flags = m_injected ? m_injectedFlags : CurrentMachineFlags();
     if (m_reported && flags == m_flags) return;
     m_reported = true;
     m_flags = flags;

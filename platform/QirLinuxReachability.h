@@ -10,7 +10,9 @@
 //
 // Poll re-reads the machine state at most every kPollSeconds and calls back on
 // the calling thread with the first reading and whenever the flags change.
-// Tests replace the machine state with InjectFlags.
+// Every probe reads one shared machine state (CurrentMachineFlags), so the
+// consumers of reachability agree; tests replace it for every probe with
+// OverrideMachineFlags, or for one probe with InjectFlags.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,15 @@ public:
     // no resolver is configured.
     static uint32_t ReadMachineFlags(const std::string& routeFile, const std::string& route6File,
                                      const std::string& resolverFile);
+    // The machine's flags as every probe sees them: the override while one is
+    // set, else the system files, re-read at most every kPollSeconds.
+    static uint32_t CurrentMachineFlags();
+    static void OverrideMachineFlags(uint32_t flags);
+    static void ClearMachineOverride();
+    // Reachable, and no connection has to be made first.
+    static bool IsReachable(uint32_t flags) {
+        return (flags & kReachable) != 0 && (flags & kConnectionRequired) == 0;
+    }
 
 private:
     std::string m_host;
@@ -62,4 +73,5 @@ private:
     uint32_t m_injectedFlags = 0;
     uint32_t m_flags = 0;
     double m_lastRead = -1e9;
+    unsigned m_sourceGeneration = 0;
 };

@@ -1,16 +1,16 @@
--- The menu buttons of the game: play, open the store or follow the banner
--- from the main menu, go on from a wish's results (the next wish, or the end
--- of the game after the third), and answer the continue offer. The buttons
--- name them in their "onclick" property (ui/main_menu.xml, ui/results_wish.xml,
--- ui/game_continue.xml); the results window names its opening in
--- "onwindowenter".
+-- The menu buttons of the game: play, open the store, pick a world or follow
+-- the banner from the main menu, go on from a wish's results (the next wish,
+-- or the end of the game after the third), and answer the continue offer. The
+-- buttons name them in their "onclick" property (ui/main_menu.xml,
+-- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
+-- ui/game_continue.xml); windows name their opening in "onwindowenter".
 
 function ZovMenuPlay(node, values)
     GAStartGame()
 end
 
 function ZovMenuStore(node, values)
-    GAOpenStore()
+    GASetFlowNode("StoreLoadingFlowNode")
 end
 
 function ZovMenuBanner(node, values)
@@ -37,4 +37,54 @@ end
 
 function ZovMenuContinueNo(node, values)
     GAContinueNo()
+end
+
+-- World select: the camera pans up to the planets; a world that is open is
+-- played next, a locked one offers its unlock popup.
+function ZovMenuWorlds(node, values)
+    GAShowWorldSelectScreen()
+end
+
+function ZovWorldSelectEnter(node, values)
+    GAWorldSelectFadeIn()
+end
+
+function ZovWorldSelectBack(node, values)
+    GAWorldSelectFadeOut()
+end
+
+local function ZovPickWorld(name, index, unlockId)
+    if unlockId == nil or GAIsUnlockableUnlocked(unlockId) then
+        GAChangeLevel(index)
+    else
+        GAShowUnlockWorldPopup(name)
+    end
+end
+
+function ZovWorldSky(node, values)
+    ZovPickWorld("sky_world", 0, nil)
+end
+
+function ZovWorldIce(node, values)
+    ZovPickWorld("ice_world", 1, "iceworld")
+end
+
+function ZovWorldLava(node, values)
+    ZovPickWorld("lava_world", 2, "lavaworld")
+end
+
+function ZovWorldBuyIce(node, values)
+    GAUnlockWorld("ice_world")
+end
+
+function ZovWorldBuyLava(node, values)
+    GAUnlockWorld("lava_world")
+end
+
+function ZovForegroundClose(node, values)
+    UIClearForegroundWindow()
+end
+
+function ZovPopupClose(node, values)
+    UIClearNotificationWindow()
 end

@@ -1,6 +1,6 @@
 -- The store's customisation screen (ui/store_main.xml and its part template
--- ui/store_customisation_item.xml): categories, parts, buying and equipping,
--- the way back to the main menu, and the not-enough-coins window.
+-- ui/store_customisation_item.xml): categories, parts, buying and equipping
+-- and the way back to the main menu.
 
 function ZovStoreEnter(node, values)
     STOnWindowEnter()
@@ -24,9 +24,5 @@ function ZovStoreEquip(node, values)
 end
 
 function ZovStoreBack(node, values)
-    GALeaveStore()
-end
-
-function ZovPopupClose(node, values)
-    UIClearNotificationWindow()
+    GASetFlowNode("MainLoadingFlowNode")
 end

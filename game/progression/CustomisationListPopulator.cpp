@@ -169,7 +169,7 @@ void CustomisationListPopulator::FillNodes(NuvUINode* list) {
                     image->SetTextureResourceByName(product->m_imageResourceName);
         }
         if (!store || !store->GetProduct(product->m_productId)) continue;
-        SetTaggedText(child, "ItemPriceText", LocaliseCurrency(product->m_costCurrency));
+        SetTaggedText(child, "ItemPriceText", QirLocaliseCurrency(product->m_costCurrency));
         const RankDefinition* rank = ranks && !product->m_unlockPrerequisite.empty()
                                          ? ranks->FindRankByUnlock(product->m_unlockPrerequisite)
                                          : nullptr;

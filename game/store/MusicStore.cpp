@@ -2,7 +2,7 @@
 
 #include "AppGameProfile.h"
 #include "GameProfile.h"
-#include "IQirAnalytics.h"
+#include "QirAnalytics.h"
 #include "MusicPlayer.h"
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
@@ -29,7 +29,7 @@ void PlaySound(const char* path) {
 }
 
 void LogMusicEvent(const char* event, const NuvString& id, int value) {
-    if (IQirAnalytics* analytics = GetAnalytics()) analytics->LogEvent(event, id, value, 17);
+    QirAnalytics::LogEvent(NuvString(event), id, value, 17);
 }
 
 NuvUINode* CurrentMenuRoot() {
@@ -103,9 +103,8 @@ void MusicStore::BuySelectedTrack() {
     const NuvString id = SelectedIdWhenOnline();
     if (id.empty()) return;
     PurchaseTrack(id);
-    IQirAnalytics* analytics = GetAnalytics();
-    if (analytics)
-        analytics->LogEvent("customize/music/purchased", id, analytics->GetProductPriceCents(id), 17);
+    QirAnalytics::LogEvent(NuvString("customize/music/purchased"), id, QirAnalytics::GetProductPriceCents(id),
+                           17);
 }
 
 QirStoreManager* MusicStore::BeginStoreRequest(const NuvString& id, const char* popup) {

@@ -4,7 +4,7 @@
 
 #include "AppGameProfile.h"
 #include "GameProfile.h"
-#include "IQirAnalytics.h"
+#include "QirAnalytics.h"
 #include "NuvFileSystem.h"
 #include "NuvIAPTransaction.h"
 #include "NuvLog.h"
@@ -467,22 +467,20 @@ void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
 }
 
 void QirStoreManager::LogRevenue(QirStoreProduct* product) {
-    IQirAnalytics* analytics = GetAnalytics();
-    if (!analytics) return;
-    const int cents = analytics->GetProductPriceCents(product->m_productId);
+    const int cents = QirAnalytics::GetProductPriceCents(product->m_productId, this);
     if (cents <= 0) return;
     const NuvString& type = product->m_type;
     if (type == "CoinPurchase" || type == "PremiumCoinPurchase" || type == "MusicPurchase" ||
         type == "AlbumPurchase")
-        analytics->LogRevenue("iap/purchases", product->m_productId, cents, 1);
+        QirAnalytics::LogRevenue(NuvString("iap/purchases"), product->m_productId, cents, 1);
     else if (type == "WorldPurchase")
-        analytics->LogRevenue("iap/purchases/world", product->m_productId, cents, 1);
+        QirAnalytics::LogRevenue(NuvString("iap/purchases/world"), product->m_productId, cents, 1);
     else if (product->m_productId == "feature_fourth_wish")
-        analytics->LogRevenue("iap/purchases", NuvString("permanent_4th_wish"), cents, 1);
+        QirAnalytics::LogRevenue(NuvString("iap/purchases"), NuvString("permanent_4th_wish"), cents, 1);
     else if (std::strstr(type.c_str(), "Promo"))
-        analytics->LogRevenue("iap/purchases/promos", product->m_productId, cents, 1);
+        QirAnalytics::LogRevenue(NuvString("iap/purchases/promos"), product->m_productId, cents, 1);
     else
-        analytics->LogRevenue("iap/purchases/other", product->m_productId, cents, 1);
+        QirAnalytics::LogRevenue(NuvString("iap/purchases/other"), product->m_productId, cents, 1);
 }
 
 void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {

@@ -1,17 +1,10 @@
 #include "QirStorePlatform.h"
 
-#include "IQirAnalytics.h"
 #include "NuvAlertView.h"
 #include "NuvLog.h"
 #include "NuvTranslationManager.h"
-#include "QirLinuxReachability.h"
 
 namespace {
-
-std::function<bool()>& ReachableSource() {
-    static std::function<bool()> source;
-    return source;
-}
 
 struct Spinner {
     bool shown = false;
@@ -23,31 +16,7 @@ Spinner& TheSpinner() {
     return spinner;
 }
 
-IQirAnalytics*& TheAnalytics() {
-    static IQirAnalytics* analytics = nullptr;
-    return analytics;
-}
-
 }  // namespace
-
-IQirAnalytics* GetAnalytics() {
-    return TheAnalytics();
-}
-
-void SetAnalytics(IQirAnalytics* analytics) {
-    TheAnalytics() = analytics;
-}
-
-bool QirIsNetworkReachable() {
-    if (ReachableSource()) return ReachableSource()();
-    const uint32_t flags =
-        QirLinuxReachability::ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf");
-    return (flags & QirLinuxReachability::kReachable) != 0;
-}
-
-void QirSetNetworkReachableSource(std::function<bool()> source) {
-    ReachableSource() = std::move(source);
-}
 
 void ShowActivityIndicator(bool show, float heightFraction) {
     Spinner& spinner = TheSpinner();

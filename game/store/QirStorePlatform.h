@@ -1,18 +1,13 @@
 #pragma once
-// The store screens' few platform services on this platform: whether the
-// network is reachable (the machine's default route and resolver, read as the
-// reachability helper reads them), the activity spinner (an overlay state of
-// the window system, logged) and the store's connection-error alert.
+// The store screens' few platform services on this platform: the activity
+// spinner (an overlay state of the window system, logged) and the store's
+// connection-error alert. Whether the network is reachable comes from the
+// shared reachability observer (QirReachabilityObserver.h).
 //
 //     if (!QirIsNetworkReachable()) { ... "popup_store_offline" ... }
 //     ShowActivityIndicator(true, 0.55f);
 
-#include <functional>
-
-// True when the machine has a default route (a resolver is not required).
-bool QirIsNetworkReachable();
-// Replaces the machine reading (tests); an empty function restores it.
-void QirSetNetworkReachableSource(std::function<bool()> source);
+#include "QirReachabilityObserver.h"
 
 // The spinner: shown or stopped; when shown, centred at (middle x,
 // fraction x height) of the screen.

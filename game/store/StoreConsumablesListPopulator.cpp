@@ -38,7 +38,7 @@ void StoreConsumablesListPopulator::FillNode(NuvUINode* node, uint32_t) {
         for (size_t i = 0; i < products.size(); ++i) {
             const QirStoreProduct* p = products[i];
             m_rows.push_back({p->m_productId, p->m_nameString, p->m_descriptionString, int(i),
-                              LocaliseCurrency(p->m_costCurrency)});
+                              QirLocaliseCurrency(p->m_costCurrency)});
         }
     }
     m_listNode = node;

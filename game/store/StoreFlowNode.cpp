@@ -8,7 +8,7 @@
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
 #include "GameProfile.h"
-#include "IQirAnalytics.h"
+#include "QirAnalytics.h"
 #include "MusicPlayer.h"
 #include "MusicStore.h"
 #include "NuvAny.h"
@@ -50,7 +50,7 @@ void PlaySound(const char* path) {
 }
 
 void LogEvent(const char* event, const NuvString& subject, int value, int flags) {
-    if (IQirAnalytics* analytics = GetAnalytics()) analytics->LogEvent(event, subject, value, flags);
+    QirAnalytics::LogEvent(NuvString(event), subject, value, unsigned(flags));
 }
 
 NuvUINode* Child(NuvUINode* node, const char* path) {

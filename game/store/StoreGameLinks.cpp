@@ -6,8 +6,6 @@
 #include "GameStorePreview.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
-#include "NuvLuaMethodPtr.h"
-#include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "QirStoreManager.h"
@@ -49,23 +47,14 @@ void StoreGameLinks::Install(QirStoreManager* store) {
         store->GetHooks().updateStatusBar = &StoreGameLinks::UpdateStatusBar;
         store->GetHooks().changeLevel = &StoreGameLinks::ChangeLevel;
     }
-    struct Entry {
-        const char* name;
-        void (*function)();
-    };
-    for (const Entry& entry : {Entry{"GAOpenStore", &StoreGameLinks::OpenStore},
-                               Entry{"GALeaveStore", &StoreGameLinks::LeaveStore},
-                               Entry{"GAUpdateStatusBar", &StoreGameLinks::UpdateStatusBar}})
-        NuvLuaTypeDatabase::RegisterFunction(entry.name, "void", "void", NuvLuaMakeInvoker(entry.function),
-                                             "");
 }
 
 void StoreGameLinks::UpdateStatusBar() {
     QirWindowSystem* windows = QirWindowSystem::Get();
     GameProfile* profile = AppGameProfile();
     if (!windows || !profile) return;
-    const NuvString coins = LocaliseCurrency(profile->GetCurrency());
-    const NuvString premium = LocaliseCurrency(profile->GetPremiumCurrency());
+    const NuvString coins = QirLocaliseCurrency(profile->GetCurrency());
+    const NuvString premium = QirLocaliseCurrency(profile->GetPremiumCurrency());
     for (QirWindow* window : {windows->GetCurrentWindow(), windows->GetForegroundWindow()}) {
         SetTaggedTextIn(window, "status_coins", coins);
         SetTaggedTextIn(window, "status_premium", premium);
@@ -83,12 +72,4 @@ void StoreGameLinks::ChangeLevel(int world) {
 void StoreGameLinks::RaiseNotEnoughCurrencyPopup() {
     if (QirWindowSystem* windows = QirWindowSystem::Get())
         windows->SetNotificationWindowByName("RootNotificationWindow/PopupNotEnoughCoins", 1);
-}
-
-void StoreGameLinks::OpenStore() {
-    RequestFlowNode("StoreLoadingFlowNode");
-}
-
-void StoreGameLinks::LeaveStore() {
-    RequestFlowNode("MainLoadingFlowNode");
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Where the store meets the rest of the running game: its list populators in
 // the window system, the store manager's hooks (the status bar, a change of
-// world), the not-enough-coins window, the preview world's builders and the
-// two menu functions that open and leave the store.
+// world), the not-enough-coins window and the preview world's builders. The
+// menus open and leave the store through "GASetFlowNode".
 //
 //     StoreGameLinks::RegisterPopulators(populatorManager);   // by the window system
 //     StoreGameLinks::Install(storeManager);    // after the store manager exists
@@ -18,10 +18,8 @@ public:
     // "store_consumables_list_populator" and "store_music_list_populator", in
     // that order; the manager owns them.
     static void RegisterPopulators(QirUIPopulatorManager* populators);
-    // The store manager's hooks (borrowed; null: none), the store node's
-    // preview builders and the menu functions "GAOpenStore" (the store's
-    // loading node), "GALeaveStore" (back to the main menu) and
-    // "GAUpdateStatusBar".
+    // The store manager's hooks (borrowed; null: none) and the store node's
+    // preview builders.
     static void Install(QirStoreManager* store);
 
     // Every descendant tagged "status_coins" (or "status_premium") of the
@@ -32,6 +30,4 @@ public:
     static void ChangeLevel(int world);
     // "PopupNotEnoughCoins" at the notification level.
     static void RaiseNotEnoughCurrencyPopup();
-    static void OpenStore();
-    static void LeaveStore();
 };

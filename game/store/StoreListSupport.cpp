@@ -81,18 +81,6 @@ void HideChildren(NuvUINode* node) {
     for (NuvUINode* child : node->GetChildren()) child->SetVisible(false);
 }
 
-NuvString LocaliseCurrency(int amount) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", amount < 0 ? -amount : amount);
-    NuvString out(amount < 0 ? "-" : "");
-    const int length = int(std::strlen(digits));
-    for (int i = 0; i < length; ++i) {
-        if (i > 0 && (length - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 NuvUIPopulator* FindRegisteredPopulator(const char* name) {
     QirWindowSystem* windows = QirWindowSystem::Get();
     QirUIPopulatorManager* populators = windows ? windows->GetPopulatorManager() : nullptr;

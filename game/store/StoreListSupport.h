@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "NuvString.h"
+#include "QirLocaliseCurrency.h"
 
 class NuvUINode;
 class NuvUIPopulator;
@@ -32,8 +33,6 @@ void SetTaggedText(NuvUINode* root, const char* tag, const NuvString& text);
 void SetTaggedVisible(NuvUINode* root, const char* tag, bool visible);
 // Hides every direct child of node.
 void HideChildren(NuvUINode* node);
-// Coins as the player reads them: groups of three digits split by ','.
-NuvString LocaliseCurrency(int amount);
 
 // The populator registered under the name with the window system's populator
 // manager (which owns it), or null when there is no window system or no such

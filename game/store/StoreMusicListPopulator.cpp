@@ -209,7 +209,7 @@ void StoreMusicListPopulator::FillReward(NuvUINode* row, QirStoreProduct* produc
         if (show)
             SetNodeText(reward,
                         FormatTranslatedText(Translated(NuvString("[ID_IAP_CURRENCY_PLACEHOLDER_REAL]")),
-                                             {LocaliseCurrency(product->m_payloadCurrencyValue)}));
+                                             {QirLocaliseCurrency(product->m_payloadCurrencyValue)}));
     }
 }
 

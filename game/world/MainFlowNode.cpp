@@ -24,6 +24,7 @@
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
+#include "NuvUINode.h"
 #include "ModelUtilities.h"
 #include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
@@ -38,6 +39,7 @@
 #include "QirObjectGroups.h"
 #include "QirProfileStore.h"
 #include "QirResourceSetLoader.h"
+#include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
@@ -216,7 +218,10 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
     }
     if (m_state == -1) return 0;
     if (m_restartRequest) {
-        if (Hub()) Hub()->RunIntroEnded.Fire();
+        if (Hub()) {
+            Hub()->RunIntroEnded.Fire();
+            Hub()->GameRestarted.Fire();  // the menu scripts' name for it
+        }
         ResetRun();
         SetGameState(STATE_WISH_START);
         m_restartRequest = false;
@@ -224,6 +229,7 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
     }
     if (m_exitRequest) {
         m_exitRequest = false;
+        if (Hub()) Hub()->GameExited.Fire();
         SetGameState(STATE_BACK_TO_MENU);
     }
 
@@ -620,7 +626,10 @@ void MainFlowNode::ResetRun() {
     m_wishesEnded = 0;
     for (int& c : m_continues) c = 0;
     if (m_score) m_score->Reset();
-    if (Hub()) Hub()->RunStarted.Fire();
+    if (Hub()) {
+        Hub()->RunStarted.Fire();
+        Hub()->GameStarted.Fire();  // the menu scripts' name for it
+    }
     if (m_services.reporting) m_services.reporting->RequestTopScores(GameReporting::BOARD_THREE_WISHES);
 }
 
@@ -1071,6 +1080,52 @@ void MainFlowNode::PlayWishTransition(int kind) {
         default:
             break;
     }
+}
+
+void MainFlowNode::ShowWorldSelect() {
+    if (m_camera) m_camera->PlayMenuPanUp(false);
+}
+
+void MainFlowNode::WorldSelectFadeOut() {
+    if (m_camera) m_camera->PlayMenuPanUp(true);
+}
+
+void MainFlowNode::WorldSelectFadeIn() {
+    QirWindowSystem* windows = m_services.windows;
+    if (!IsCurrentWindow("WorldSelect") || !windows->GetCurrentWindow()->GetRootNode()) return;
+    NuvUINode* root = windows->GetCurrentWindow()->GetRootNode();
+    for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"})
+        if (NuvUINode* button = root->GetFirstChildWithTag(NuvString(tag))) button->SetVisible(true);
+}
+
+void MainFlowNode::PlayChangeWorldIntro() {
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    if (!world) return;
+    const std::string model = std::string("change_world_") + world->shortName;
+    PlayTransitionModel(1, model.c_str(), true, true, {"anim", 0.0f, true}, {"intro", 0.0f, false});
+}
+
+void MainFlowNode::PlayChangeWorldOutro() {
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    QirGameObject* object = GetTransitionSlot(1);
+    auto* animation = object ? object->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    if (!world || !animation) return;
+    const std::string set = std::string("change_world_") + world->shortName + "_defanim";
+    animation->PlayAnimationOnLayer(set.c_str(), "outro", 1, 0.0f, false, false);
+}
+
+void MainFlowNode::ShowCommonBackground() {
+    PlayTransitionModel(1, "tron_background", false, false, {"anim", 0.0f, true});
+}
+
+void MainFlowNode::ChangeLevel(int world) {
+    if (GameProfile* profile = m_services.profile) {
+        profile->SetWorld(world);
+        profile->Save();
+    }
+    if (QirApplication* application = QirApplication::Get())
+        if (application->m_flowControlManager)
+            application->m_flowControlManager->SetActiveNode("MainLoadingFlowNode");
 }
 
 void MainFlowNode::CreateMenuProps() {

@@ -133,6 +133,16 @@ public:
     void ClearShowFullIntro() { m_showFullIntro = false; }
     void SetShowWorldSelect(bool show) { m_showWorldSelect = show; }
     bool GetShowWorldSelect() const { return m_showWorldSelect; }
+    // Worlds: the menu camera pans up to the planets and back; the world
+    // buttons show over them; a world change stores the world (0..2) in the
+    // profile and reloads the menus in it.
+    void ShowWorldSelect();
+    void WorldSelectFadeIn();
+    void WorldSelectFadeOut();
+    void PlayChangeWorldIntro();
+    void PlayChangeWorldOutro();
+    void ShowCommonBackground();
+    void ChangeLevel(int world);
 
     void SetGameState(int state);
     int GetGameState() const { return m_state; }

@@ -8,6 +8,7 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirEventsManager.h"
+#include "QirLocaliseCurrency.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "UnicornInputManager.h"
@@ -110,20 +111,20 @@ void QirHUDUpdater::Step(QirGameWorldContext*, float dt) {
 void QirHUDUpdater::RefreshCurrencyTexts() {
     const GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
     const int coins = (m_node ? m_node->GetWishCoins() : 0) + (profile ? profile->GetCurrency() : 0);
-    m_coinsText = Format("%d", coins);
+    m_coinsText = QirLocaliseCurrency(coins);
     if (NuvUINode* root = Root()) {
         if (auto* text =
                 dynamic_cast<NuvUITextInterface*>(root->GetFirstChildWithTag(NuvString("currency_text"))))
             text->SetText(m_coinsText);
         if (auto* text = dynamic_cast<NuvUITextInterface*>(
                 root->GetFirstChildWithTag(NuvString("premium_currency_text"))))
-            text->SetText(Format("%d", profile ? profile->GetPremiumCurrency() : 0));
+            text->SetText(QirLocaliseCurrency(profile ? profile->GetPremiumCurrency() : 0));
     }
 }
 
 void QirHUDUpdater::RefreshScoreText() {
     const int score = m_node ? m_node->GetWishScore(m_node->GetActiveWish()) : 0;
-    m_scoreText = Format("%d", score);
+    m_scoreText = QirLocaliseCurrency(score);
     SetText("Node_Screen/score", m_scoreText);
     if (NuvUINode* root = Root()) {
         NuvVector<NuvUINode*> nodes;
@@ -176,7 +177,7 @@ void QirHUDUpdater::OnScoreChanged(int now, int old, int multiplier, bool popup)
         SetVisible("Node_Screen/Node_RightPrompt", false);
     }
     if (!popup) return;
-    m_pickupText = Format("%d", now - old);
+    m_pickupText = QirLocaliseCurrency(now - old);
     m_pickupMultiplierText = multiplier == 1 ? NuvString("") : Format("x%d", multiplier);
     if (NuvUINode* pickup = Find("Node_Popups/score_popups/pickup")) {
         NuvVector<NuvUINode*> nodes;

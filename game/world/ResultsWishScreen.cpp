@@ -3,14 +3,14 @@
 #include "MainFlowNode.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "QirLocaliseCurrency.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 
 void ResultsWishScreen::Update(float) {
     if (!m_node) return;
     const int wish = m_node->GetActiveWish() - 1;
-    NuvString text;
-    NuvString::Format(text, "%d", wish >= 0 ? m_node->GetWishScore(wish) : 0);
+    const NuvString text = QirLocaliseCurrency(wish >= 0 ? m_node->GetWishScore(wish) : 0);
     // The window's texts change only with the score, not every frame.
     if (m_written && text == m_scoreText) return;
     m_scoreText = text;

@@ -109,12 +109,12 @@ TEST_F(StoreManagerTest, EquippingMovesTheSoundBankReferenceBetweenTracks) {
         store.OnClickItem(&item);
         ASSERT_EQ(player.calls.size(), 1u);  // the second one previews
         EXPECT_EQ(player.calls[0], "start " + std::string(GetShopMusicEventPath(GetMusicTrack(3)).c_str()));
-        EXPECT_EQ(analytics.lines.back(), "event customize/music/previewed_prepurchase music_sky_03 1 17");
+        EXPECT_EQ(analytics.Lines().back(), "event customize/music/previewed_prepurchase music_sky_03 1");
         store.EquipSelectedTrack();
         EXPECT_STREQ(profile->GetMusic().c_str(), "music_sky_03");
         EXPECT_EQ(a->GetReferenceCount(), 0);
         EXPECT_EQ(b->GetReferenceCount(), 1);
-        EXPECT_EQ(analytics.lines.back(), "event customize/music/equipped music_sky_03 1 17");
+        EXPECT_EQ(analytics.Lines().back(), "event customize/music/equipped music_sky_03 1");
     }
     EXPECT_EQ(b->GetReferenceCount(), 0);  // released with the music store
     NuvResourceSet::DestroyGlobal();

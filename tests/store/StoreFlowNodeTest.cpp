@@ -163,7 +163,7 @@ TEST_F(StoreNodeTest, EnteringSelectsTheBodyWithoutLoggingAndLaterClicksLog) {
     node->OnEnter();
     ASSERT_NE(node->GetPreviewWorld(), nullptr);  // runs without the game world's builders
     EXPECT_EQ(profile->GetCustomisationManager()->GetSelectedCategory(), 0);
-    for (const std::string& line : analytics.lines)
+    for (const std::string& line : analytics.Lines())
         EXPECT_EQ(line.find("customize/unicorn/category"), std::string::npos);
     NuvUINode button;
     NuvUINode* selected = Add(&button, "selected");
@@ -172,7 +172,7 @@ TEST_F(StoreNodeTest, EnteringSelectsTheBodyWithoutLoggingAndLaterClicksLog) {
     node->OnClickCategoryButton(&button);
     EXPECT_EQ(profile->GetCustomisationManager()->GetSelectedCategory(), 4);
     EXPECT_TRUE(selected->IsVisible());
-    EXPECT_EQ(analytics.lines.back(), "event customize/unicorn/category Wings 1 1");
+    EXPECT_EQ(analytics.Lines().back(), "event customize/unicorn/category Wings 1");
     node->OnExit();
     EXPECT_EQ(node->GetPreviewWorld(), nullptr);
     EXPECT_STREQ(node->GetWindowName().c_str(), "StoreMain");

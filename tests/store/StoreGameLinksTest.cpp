@@ -16,6 +16,8 @@
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
 #include "StoreFlowNode.h"
+#include "GameScriptFunctions.h"
+#include "QirMenuLua.h"
 #include "StoreGameLinks.h"
 #include "StoreManagerFixture.h"
 
@@ -56,8 +58,8 @@ TEST_F(StoreLinksTest, MenuFunctionsAndAWorldChangeRequestTheirLoadingNodes) {
         const char* what;
         void (*call)();
         const char* node;
-    } cases[] = {{"open", &StoreGameLinks::OpenStore, "StoreLoadingFlowNode"},
-                 {"leave", &StoreGameLinks::LeaveStore, "MainLoadingFlowNode"},
+    } cases[] = {{"open", [] { GASetFlowNode("StoreLoadingFlowNode"); }, "StoreLoadingFlowNode"},
+                 {"leave", [] { GASetFlowNode("MainLoadingFlowNode"); }, "MainLoadingFlowNode"},
                  {"world", [] { StoreGameLinks::ChangeLevel(2); }, "MainLoadingFlowNode"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +93,9 @@ TEST_F(StoreLinksTest, TheStatusBarShowsTheCoinsAndAPartTooDearRaisesTheNotEnoug
     windows.SetCurrentWindow(&window, 0);
     profile->AddCurrency(12345 - profile->GetCurrency());
     ASSERT_TRUE(manager->GetHooks().updateStatusBar);
+    QirMenuLua::SetLanguage("uk");  // numbers are grouped by the current locale
     manager->GetHooks().updateStatusBar();
+    QirMenuLua::SetLanguage("");
     auto text = [&](const char* path) {
         return std::string(
             NuvCast<NuvUITextInterface>(root->GetChildByContext(NuvString(path)))->GetText().c_str());

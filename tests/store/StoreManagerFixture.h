@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "GameProfile.h"
-#include "IQirAnalytics.h"
+#include "NuvAnalytics.h"
+#include "NuvAnalyticsSink.h"
+#include "QirLinuxReachability.h"
+#include "QirReachabilityObserver.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
@@ -129,18 +132,28 @@ inline void ReleaseTestApplication(QirApplication*& app) {
     app = nullptr;
 }
 
-class RecordingAnalytics : public IQirAnalytics {
+// The analytics records of a test, as "event <path> <name> <v>" and
+// "revenue <path> <cents>" lines.
+class RecordingAnalytics {
 public:
-    std::vector<std::string> lines;
-    void LogEvent(const char* event, const NuvString& subject, int value, int flags) override {
-        lines.push_back(std::string("event ") + event + " " + subject.c_str() + " " + std::to_string(value) +
-                        " " + std::to_string(flags));
+    RecordingAnalytics() {
+        NuvAnalytics::SetConfiguration("", false, "RevenueEvent");
+        NuvAnalyticsSink::SetRecording(true);
     }
-    void LogRevenue(const char* event, const NuvString& subject, int cents, int flags) override {
-        lines.push_back(std::string("revenue ") + event + " " + subject.c_str() + " " +
-                        std::to_string(cents) + " " + std::to_string(flags));
+    ~RecordingAnalytics() { NuvAnalyticsSink::SetRecording(false); }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) {
+            std::string path = record.Get("st1");
+            for (const char* level : {"st2", "st3"})
+                if (record.Has(level)) path += "/" + record.Get(level);
+            if (record.kind == "event")
+                lines.push_back("event " + path + " " + record.name + " " + record.Get("v"));
+            else if (record.kind == "revenue")
+                lines.push_back("revenue " + path + " " + std::to_string(record.amount));
+        }
+        return lines;
     }
-    int GetProductPriceCents(const NuvString& id) override { return id == "coins_free" ? 0 : 99; }
 };
 
 class StoreManagerTest : public StoreTest {
@@ -155,13 +168,12 @@ protected:
         WritePrices(kFixturePrices);
         s_events.clear();
         QirSystemEvents::SetReceiver(&RecordSystemEvent);
-        QirSetNetworkReachableSource([this] { return reachable; });
-        SetAnalytics(&analytics);
+        SetReachable(true);
     }
     void TearDown() override {
         Close();
-        SetAnalytics(nullptr);
-        QirSetNetworkReachableSource(nullptr);
+        QirReleaseReachabilityObserver();
+        QirLinuxReachability::ClearMachineOverride();
         QirSystemEvents::SetReceiver(nullptr);
         ShowActivityIndicator(false, 0.55f);
         StoreTest::TearDown();
@@ -222,8 +234,14 @@ protected:
     }
 
     LoopbackServer server;
+    // The shared observer over a machine state that the test sets.
+    static void SetReachable(bool reachable) {
+        QirLinuxReachability::OverrideMachineFlags(reachable ? QirLinuxReachability::kReachable : 0);
+        QirCreateReachabilityObserver();
+        QirPollReachabilityObserver();
+    }
+
     RecordingAnalytics analytics;
-    bool reachable = true;
     int statusBarUpdates = 0;
     std::vector<std::string> hubEvents;
     static inline std::vector<std::string> s_events;

@@ -99,7 +99,8 @@ TEST_F(StoreManagerTest, CoinPackBoughtThroughTheSandboxIsGrantedAndSavedOnce) {
     Turns(3);
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
     EXPECT_EQ(hubEvents, (std::vector<std::string>{"started com.t.coins", "purchased coins_small"}));
-    EXPECT_EQ(analytics.lines, std::vector<std::string>{"revenue iap/purchases coins_small 99 1"});
+    EXPECT_EQ(analytics.Lines(),
+              (std::vector<std::string>{"event iap/purchases coins_small 99", "revenue iap/purchases 99"}));
     EXPECT_EQ(SystemEvents("store_product_purchased"), 1);
     EXPECT_GE(SystemEvents("store_updated"), 1);
     EXPECT_FALSE(IsActivityIndicatorShown());
@@ -176,10 +177,10 @@ TEST_F(StoreManagerTest, RestoreGrantsUnlocksWithoutCurrency) {
     Open();
     ASSERT_FALSE(Unlocked("purchased_lavaworld"));
     const int coins = profile->GetCurrency();
-    reachable = false;
+    SetReachable(false);
     manager->RestorePurchases();  // offline: nothing happens
     EXPECT_FALSE(IsActivityIndicatorShown());
-    reachable = true;
+    SetReachable(true);
     manager->RestorePurchases();
     EXPECT_TRUE(IsActivityIndicatorShown());
     ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_lavaworld"); }));

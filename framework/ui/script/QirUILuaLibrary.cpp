@@ -1,6 +1,7 @@
 #include "QirUILuaLibrary.h"
 
 #include <cstring>
+#include <vector>
 
 #include "NuvAny.h"
 #include "NuvLocaleInterface.h"
@@ -435,12 +436,31 @@ void RegisterUILuaFunctions() {
     Register("UIAutosizeTextNodeRecursive", "void", "NuvObject", &UIAutosizeTextNodeRecursive);
 }
 
+namespace {
+struct LuaFunctionGroup {
+    const char* name;
+    void (*registerFunctions)();
+};
+std::vector<LuaFunctionGroup>& InstalledGroups() {
+    static std::vector<LuaFunctionGroup> groups;
+    return groups;
+}
+}  // namespace
+
+void SetLuaFunctionGroup(const char* name, void (*registerFunctions)()) {
+    for (LuaFunctionGroup& group : InstalledGroups()) {
+        if (std::strcmp(group.name, name) == 0) {
+            group.registerFunctions = registerFunctions;
+            return;
+        }
+    }
+    InstalledGroups().push_back({name, registerFunctions});
+}
+
 void RegisterLuaFunctionGroups() {
-    struct Group {
-        const char* name;
-        void (*registerFunctions)();
-    };
-    // LATER: each group's owner replaces its NoFunctions entry as it lands.
+    typedef LuaFunctionGroup Group;
+    // LATER: each group's owner replaces its NoFunctions entry as it lands;
+    // the game's groups are installed by name (SetLuaFunctionGroup).
     const Group groups[] = {
         {"UI", &RegisterUILuaFunctions},
         {"UIFX", &RegisterUIFXLuaFunctions},
@@ -459,7 +479,11 @@ void RegisterLuaFunctionGroups() {
     };
     for (const Group& group : groups) {
         NuvLog(LOGCHANNEL_SCRIPT, LOGTYPE_DEBUG, "RegisterLuaFunctionGroups() %s", group.name);
-        group.registerFunctions();
+        void (*registerFunctions)() = group.registerFunctions;
+        for (const LuaFunctionGroup& installed : InstalledGroups())
+            if (std::strcmp(installed.name, group.name) == 0 && installed.registerFunctions)
+                registerFunctions = installed.registerFunctions;
+        registerFunctions();
     }
 }
 

@@ -20,6 +20,9 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
 // The script function groups in their fixed order; a name registered twice
 // keeps its first registration.
 void RegisterLuaFunctionGroups();
+// The registration of a named group ("GA", "analytics", ...) that a higher
+// layer brings; RegisterLuaFunctionGroups runs it at the group's place.
+void SetLuaFunctionGroup(const char* name, void (*registerFunctions)());
 // The "UI" group alone.
 void RegisterUILuaFunctions();
 

@@ -1,0 +1,271 @@
+#include "QirAnalytics.h"
+
+#include <cmath>
+
+#include "GameProfile.h"
+#include "GameReporting.h"
+#include "MainFlowNode.h"
+#include "MusicTrackIds.h"
+#include "NuvAnalytics.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvNamedValueList.h"
+#include "NuvPlatformFolders.h"
+#include "NuvTime.h"
+#include "NuvVector.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
+#include "QirWorldDefinition.h"
+
+namespace {
+
+constexpr const char* kApiKey = "19d7f3a0e6c24b8f5a3e0d91c7b26f54";
+constexpr const char* kRevenueEvent = "RevenueEvent";
+
+float g_sessionStart = 0.0f;
+
+std::map<std::string, int>& PriceTable() {
+    static std::map<std::string, int> table;
+    return table;
+}
+
+void FillPriceTable() {
+    std::map<std::string, int>& table = PriceTable();
+    table.clear();
+    const std::pair<const char*, int> rows[] = {
+        {"coin_pack_1", 99},
+        {"coin_pack_2", 499},
+        {"coin_pack_3", 999},
+        {"coin_pack_4", 1999},
+        {"coin_pack_5", 2999},
+        {"coin_doubler", 499},
+        {"premium_coin_pack_1", 299},
+        {"premium_coin_pack_2", 599},
+        {"premium_coin_pack_3", 1000},
+        {"premium_coin_pack_4", 1700},
+        // The two tracks that come free (the default and the ice world's),
+        // then the seven sold ones.
+        {kMusicTrackIds[2], 0},
+        {kMusicTrackIds[1], 0},
+        {kMusicTrackIds[0], 99},
+        {kMusicTrackIds[3], 99},
+        {kMusicTrackIds[4], 99},
+        {kMusicTrackIds[5], 99},
+        {kMusicTrackIds[6], 99},
+        {kMusicTrackIds[7], 99},
+        {kMusicTrackIds[8], 99},
+        {"feature_fourth_wish", 699},
+        {"music_quorvel_coin_pack_1", 99},
+        {"music_quorvel_coin_pack_2", 399},
+        {"music_quorvel_coin_pack_3", 699},
+        {"music_quorvel_coin_pack_4", 1499},
+        {"music_quorvel_coin_doubler", 399},
+        {"music_dransik_coin_pack_1", 99},
+        {"music_dransik_coin_pack_2", 399},
+        {"music_dransik_coin_pack_3", 699},
+        {"music_dransik_coin_pack_4", 1499},
+        {"music_dransik_coin_doubler", 399},
+        {"music_bundle", 399},
+        {"music_bundle_promo", 299},
+        {"coin_pack_1_promo", 99},
+        {"coin_pack_2_promo", 399},
+        {"coin_pack_3_promo", 699},
+        {"coin_pack_4_promo", 1499},
+        {"coin_doubler_promo", 399},
+        {"premium_coin_pack_1_promo", 499},
+        {"premium_coin_pack_2_promo", 1999},
+        {"premium_coin_pack_3_promo", 4999},
+        {"feature_fourth_wish_promo", 599},
+        {"coin_doubler_bonus_wish", 599},
+        {"feature_lava_world", 199},
+        {"feature_lava_world_promo", 99},
+    };
+    for (const auto& [id, cents] : rows) table.emplace(id, cents);
+}
+
+GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+// The main flow node while it is the active flow node.
+MainFlowNode* ActiveMainFlowNode() {
+    QirApplication* application = QirApplication::Get();
+    NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
+    return flow ? NuvCast<MainFlowNode>(flow->GetActiveNode()) : nullptr;
+}
+
+QirEventsManager* Hub() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_eventsManager : nullptr;
+}
+
+// The main flow node's analytics go out as game events; scores for the
+// leaderboards are not reported here.
+class FlowReporting : public GameReporting {
+public:
+    void SubmitScore(int, int) override {}
+    void RemoveUncommittedScores() override {}
+    void RequestTopScores(int) override {}
+    void LogEvent(const char* name, const char* parameter, float value, int parameterSet) override {
+        QirAnalytics::LogEvent(NuvString(name), NuvString(parameter), int(value), unsigned(parameterSet));
+    }
+};
+
+// The start of a game (and of a restarted one) and its end-of-game score.
+class GameEventTracker {
+public:
+    void Subscribe(QirEventsManager* hub) {
+        Unsubscribe();
+        m_hub = hub;
+        if (!m_hub) return;
+        m_hub->RunStarted.AddMethod(this, &GameEventTracker::OnGameStarted);
+        m_hub->RunScore.AddMethod(this, &GameEventTracker::OnGameEnded);
+    }
+    void Unsubscribe() {
+        if (!m_hub) return;
+        m_hub->RunStarted.RemoveMethod(this, &GameEventTracker::OnGameStarted);
+        m_hub->RunScore.RemoveMethod(this, &GameEventTracker::OnGameEnded);
+        m_hub = nullptr;
+    }
+
+private:
+    void OnGameStarted() {
+        GameProfile* profile = Profile();
+        const QirWorldDefinition* world = GetWorldDefinition(profile ? profile->GetWorld() : 0);
+        NuvString path("game_plays/game_start/");
+        path += world ? world->name : "sky_world";
+        QirAnalytics::LogEvent(path, NuvString("game_start"), 1,
+                               QirAnalytics::ANALYTICS_RANK | QirAnalytics::ANALYTICS_CURRENCY);
+    }
+    void OnGameEnded(int score) {
+        QirAnalytics::LogEvent(NuvString("game_plays/game_end_user"), NuvString("game_end_complete"), score,
+                               QirAnalytics::ANALYTICS_RANK);
+    }
+
+    QirEventsManager* m_hub = nullptr;
+};
+
+GameEventTracker g_tracker;
+
+void ScriptLogEvent(const NuvString& path, const NuvString& event, int value, const NuvString& flagNames) {
+    unsigned flags = 0;
+    NuvVector<NuvString> names;
+    NuvString::Split(names, flagNames.c_str(), ',');
+    for (const NuvString& name : names) flags |= QirAnalytics::FlagsFromName(name.c_str());
+    QirAnalytics::LogEvent(path, event, value, flags);
+}
+
+void ScriptLogEventWithRank(const NuvString& path, const NuvString& event, int value) {
+    QirAnalytics::LogEvent(path, event, value, QirAnalytics::ANALYTICS_RANK);
+}
+
+void ScriptLogEventWithWish(const NuvString& path, const NuvString& event, int value) {
+    QirAnalytics::LogEvent(path, event, value, QirAnalytics::ANALYTICS_WISH_NUMBER);
+}
+
+}  // namespace
+
+namespace QirAnalytics {
+
+void Initialise() {
+    NuvAnalytics::SetConfiguration(kApiKey, false, kRevenueEvent);
+    FillPriceTable();
+    const std::string library = NuvPlatformFolders::GetLibraryFolder();
+    if (!library.empty()) {
+        const std::string caches = library + "/Caches";
+        NuvPlatformFolders::CreateFolderPath(caches, 0755);
+        NuvAnalyticsSink::SetFile(caches + "/analytics.jsonl");
+    }
+}
+
+void Start() {
+    g_tracker.Subscribe(Hub());
+}
+
+void Shutdown() {
+    g_tracker.Unsubscribe();
+}
+
+void StartSession() {
+    NuvAnalytics::StartSession();
+    g_sessionStart = NuvTimeGetSeconds();
+}
+
+void LogQuit() {
+    const int length = int(std::floor(NuvTimeGetSeconds() - g_sessionStart + 0.5f));
+    LogEvent(NuvString("user_action"), NuvString("user_quit_app"), length, ANALYTICS_RANK);
+    NuvAnalytics::StopSession();
+}
+
+void LogEvent(const NuvString& path, const NuvString& eventName, int value, unsigned flags) {
+    NuvNamedValueList values;
+    values.SetValue("v", value);
+    GameProfile* profile = Profile();
+    MainFlowNode* game = ActiveMainFlowNode();
+    if ((flags & ANALYTICS_RANK) && profile) values.SetValue("l", profile->GetRank() + 1);
+    if ((flags & ANALYTICS_WISH_NUMBER) && game) values.SetValue("l", game->GetActiveWish());
+    if ((flags & ANALYTICS_CURRENCY) && profile) values.SetValue("current_num_coins", profile->GetCurrency());
+    if ((flags & ANALYTICS_SESSION_CURRENCY) && game)
+        values.SetValue("coins_earned_that_wish", game->GetWishCoins());
+    if ((flags & ANALYTICS_HIGHEST_SCORE) && profile) {
+        int highest = 0;
+        for (int i = 0; i < 3; ++i) highest = std::max(highest, profile->GetPreviousScore(i));
+        values.SetValue("players_highest_score", highest);
+    }
+    if ((flags & ANALYTICS_PREMIUM_CURRENCY) && profile)
+        values.SetValue("current_num_gems", profile->GetPremiumCurrency());
+    NuvAnalytics::LogEvent(eventName.c_str(), values, path);
+}
+
+void LogRevenue(const NuvString& path, const NuvString& eventName, int amountCents, unsigned flags) {
+    if (amountCents <= 0) return;
+    LogEvent(path, eventName, amountCents, flags);
+    NuvAnalytics::LogRevenue(kRevenueEvent, "v", amountCents, path);
+}
+
+int GetProductPriceCents(const NuvString& productId, const QirStoreManager* store) {
+    if (!store) store = QirStoreManager::Get();
+    const QirStoreProduct* product = store ? store->GetProduct(productId) : nullptr;
+    if (product && product->m_currencyCode == "USD" && product->m_currencyValue != 0.0f)
+        return int(std::floor(product->m_currencyValue * 100.0f + 0.5f));
+    const auto row = PriceTable().find(productId.c_str());
+    return row == PriceTable().end() ? 0 : row->second;
+}
+
+unsigned FlagsFromName(const char* name) {
+    static const std::pair<const char*, unsigned> kNames[] = {
+        {"ANALYTICS_NONE", ANALYTICS_NONE},
+        {"ANALYTICS_RANK", ANALYTICS_RANK},
+        {"ANALYTICS_WISH_NUMBER", ANALYTICS_WISH_NUMBER},
+        {"ANALYTICS_CURRENCY", ANALYTICS_CURRENCY},
+        {"ANALYTICS_SESSION_CURRENCY", ANALYTICS_SESSION_CURRENCY},
+        {"ANALYTICS_HIGHEST_SCORE", ANALYTICS_HIGHEST_SCORE}};
+    if (!name) return 0;
+    for (const auto& [text, bit] : kNames)
+        if (std::string(text) == name) return bit;
+    return 0;
+}
+
+void RegisterLuaFunctions() {
+    NuvLuaTypeDatabase::RegisterFunction("ANALogEvent", "void", "string&,string&,int,string&",
+                                         NuvLuaMakeInvoker(&ScriptLogEvent), "");
+    NuvLuaTypeDatabase::RegisterFunction("ANALogEventWithRank", "void", "string&,string&,int",
+                                         NuvLuaMakeInvoker(&ScriptLogEventWithRank), "");
+    NuvLuaTypeDatabase::RegisterFunction("ANALogEventWithWish", "void", "string&,string&,int",
+                                         NuvLuaMakeInvoker(&ScriptLogEventWithWish), "");
+}
+
+const std::map<std::string, int>& GetPriceTable() {
+    return PriceTable();
+}
+
+GameReporting* GetGameReporting() {
+    static FlowReporting reporting;
+    return &reporting;
+}
+
+}  // namespace QirAnalytics

@@ -1,0 +1,664 @@
+#include "GameScriptFunctions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "CustomisationManager.h"
+#include "GameProfile.h"
+#include "MainFlowNode.h"
+#include "MusicPlayer.h"
+#include "MusicStore.h"
+#include "NuvAny.h"
+#include "NuvApplicationParameters.h"
+#include "NuvDateTime.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvTranslationManager.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "QirAnalytics.h"
+#include "QirApplication.h"
+#include "QirAudio.h"
+#include "QirHUDUpdater.h"
+#include "QirLocaliseCurrency.h"
+#include "QirMusicTrack.h"
+#include "QirProfileStore.h"
+#include "QirReachabilityObserver.h"
+#include "QirStoreManager.h"
+#include "QirStorePlatform.h"
+#include "QirStoreProduct.h"
+#include "QirUIForegroundWindowQueue.h"
+#include "QirUILuaLibrary.h"
+#include "QirUIPopulatorManager.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+#include "QirWorldDefinition.h"
+#include "RanksResource.h"
+#include "StoreGameLinks.h"
+#include "TranslatedFormat.h"
+#include "UnicornInputManager.h"
+#include "UnlockManager.h"
+
+namespace {
+
+constexpr const char* kSpendSound = "ZOV2Audio/master/sfx/store/spend_cash";
+constexpr const char* kMenuRoot = "RootMenuWindow";
+constexpr const char* kForegroundRoot = "RootForegroundMenuWindow";
+constexpr const char* kNotificationRoot = "RootNotificationWindow";
+
+QirApplication* App() {
+    return QirApplication::Get();
+}
+
+NuvFlowControlManager* Flow() {
+    return App() ? App()->m_flowControlManager : nullptr;
+}
+
+GameProfile* Profile() {
+    return App() ? App()->m_gameProfile : nullptr;
+}
+
+QirWindowSystem* Windows() {
+    return QirWindowSystem::Get();
+}
+
+// The main flow node by its registered name, active or not.
+MainFlowNode* NamedMainFlowNode() {
+    return Flow() ? NuvCast<MainFlowNode>(Flow()->FindNode("MainFlowNode")) : nullptr;
+}
+
+// The active game flow node when it is the main flow node.
+MainFlowNode* ActiveMainFlowNode() {
+    return NuvCast<MainFlowNode>(GetActiveGameFlowNode());
+}
+
+void PlaySound(const char* path) {
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(path);
+}
+
+NuvString Translate(const char* id) {
+    NuvString text;
+    NuvTranslationManager::Translate(text, nullptr, id);
+    return text;
+}
+
+NuvString WindowPath(const char* root, const char* name) {
+    NuvString path;
+    NuvString::Format(path, "%s/%s", root, name);
+    return path;
+}
+
+QirWindow* WindowAt(const char* root, const char* name) {
+    return QirWindowSystem::FindWindow(WindowPath(root, name).c_str());
+}
+
+NuvUINode* RootOf(QirWindow* window) {
+    return window ? window->GetRootNode() : nullptr;
+}
+
+NuvUINode* Tagged(NuvUINode* root, const char* tag) {
+    return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+}
+
+NuvUINode* AsNode(NuvObject* object) {
+    return NuvCast<NuvUINode>(object);
+}
+
+void SetNodeText(NuvUINode* node, const NuvString& text) {
+    if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
+}
+
+void SetForegroundWindow(const char* name) {
+    if (Windows()) Windows()->SetForegroundWindow(WindowAt(kForegroundRoot, name), 1);
+}
+
+void ClearForegroundWindow() {
+    if (Windows()) Windows()->SetForegroundWindow(nullptr, 1);
+}
+
+void ShowNotificationWindow(const char* name) {
+    if (Windows()) Windows()->SetNotificationWindowByName(WindowPath(kNotificationRoot, name).c_str(), 1);
+}
+
+void RefreshPopulated(NuvUINode* node) {
+    QirUIPopulatorManager* populators = Windows() ? Windows()->GetPopulatorManager() : nullptr;
+    if (node && populators) populators->PopulateNode(node, 0);
+}
+
+void RefreshPopulatedRecursive(NuvUINode* node) {
+    if (!node) return;
+    RefreshPopulated(node);
+    for (int i = 0; i < node->GetNumChildren(); ++i) RefreshPopulatedRecursive(node->GetChildByIndex(i));
+}
+
+// A text property of the node, or "" when it has none.
+NuvString TextProperty(const NuvUINode* node, const char* name) {
+    const NuvAny* value = node ? node->GetProperty(name) : nullptr;
+    const NuvString* text = value ? value->Get<NuvString>() : nullptr;
+    return text ? *text : NuvString();
+}
+
+// Adds to a currency, the total held to the range of an int.
+int SaturatedDelta(int current, int amount) {
+    const long long total = std::clamp<long long>(static_cast<long long>(current) + amount, INT_MIN, INT_MAX);
+    return static_cast<int>(total - current);
+}
+
+// ---- game flow ----------------------------------------------------------------
+
+void GAResizeSplashScreen(NuvObject* object) {
+    NuvUINode* node = AsNode(object);
+    NuvUINode* splash =
+        node ? node->GetChildByContext(NuvString("placement_node/quenlo_splash_screen")) : nullptr;
+    if (!splash) return;
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    const float width =
+        parameters ? float(parameters->m_virtualScreen.right - parameters->m_virtualScreen.left) : 640.0f;
+    splash->SetDimensions({width, width, 1.0f});
+}
+
+void GAGoToMusicStore() {
+    SetCurrentMenuWindow("MusicStore");
+}
+
+void GAExitMusicStore() {
+    if (App() && App()->m_musicPlayer) App()->m_musicPlayer->PlayMenuMusic();
+}
+
+bool GAShouldShowFullIntro() {
+    MainFlowNode* node = NamedMainFlowNode();
+    return node && node->GetShowFullIntro();
+}
+
+void GAClearShouldShowFullIntro() {
+    if (MainFlowNode* node = NamedMainFlowNode()) node->ClearShowFullIntro();
+}
+
+template <void (MainFlowNode::*Operation)()>
+void CallNamed() {
+    if (MainFlowNode* node = NamedMainFlowNode()) (node->*Operation)();
+}
+
+template <void (MainFlowNode::*Operation)()>
+void CallActive() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) (node->*Operation)();
+}
+
+void GARefreshInputScheme() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    UnicornInputManager* input = node ? node->GetInputManager() : nullptr;
+    if (!input) return;
+    input->LoadInputScheme(App() ? App()->m_profileStore : nullptr);
+    input->NotifySchemeChanged();
+}
+
+void GAExitApp() {
+    if (Flow()) Flow()->SetActiveNode("ExitFlowNode");
+}
+
+bool GAShouldShowWorldSelect() {
+    MainFlowNode* node = NamedMainFlowNode();
+    return node && node->GetShowWorldSelect();
+}
+
+void GASetShouldShowWorldSelect(bool show) {
+    if (MainFlowNode* node = NamedMainFlowNode()) node->SetShowWorldSelect(show);
+}
+
+// ---- wishes and results ----------------------------------------------------------
+
+int GAGetActiveWish() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetActiveWish() : 0;
+}
+
+bool GACanContinueGame() {
+    return GAGetActiveWish() < 3;
+}
+
+int GAGetWishScoreInt(int wish) {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetWishScore(wish) : 0;
+}
+
+int GAGetTotalScoreInt() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetTotalScore(4) : 0;
+}
+
+void GAStartWishEndAnimation() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->PlayWishTransition(1);
+}
+
+void GAStartWishStartAnimation() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->PlayWishTransition(2);
+}
+
+// ---- currencies and store ----------------------------------------------------------
+
+void GARaiseNotEnoughPremiumCurrencyPopup() {
+    ShowNotificationWindow("PopupNotEnoughPremiumCurrency");
+}
+
+void GAHideBuyCurrencyPopup() {
+    if (Windows()) Windows()->SetNotificationWindow(nullptr, 1);
+}
+
+void GABuyCoinIAP(NuvObject* button) {
+    const NuvString id = TextProperty(AsNode(button), "product_id");
+    if (!id.empty()) PurchaseStoreProduct(id.c_str());
+}
+
+void GABuyFourthWish() {
+    PurchaseStoreProduct("feature_fourth_wish");
+}
+
+void GABuyCoinDoubler() {
+    PurchaseStoreProduct("coin_doubler");
+}
+
+int GetGamesSinceUpsellShown() {
+    return Profile() ? Profile()->GetGamesSinceUpsell() : 0;
+}
+
+void SetGamesSinceUpsellShown(int games) {
+    if (Profile()) Profile()->SetGamesSinceUpsell(games);
+}
+
+int GetUpsellGameDelayCount() {
+    return Profile() ? Profile()->GetUpsellGameDelay() : 0;
+}
+
+void SetUpsellGameDelayCount(int games) {
+    if (Profile()) Profile()->SetUpsellGameDelay(games);
+}
+
+NuvUINode* Grandparent(NuvObject* button) {
+    NuvUINode* node = AsNode(button);
+    NuvUINode* parent = node ? node->GetParent() : nullptr;
+    return parent ? parent->GetParent() : nullptr;
+}
+
+void EquipAndRefresh(const NuvString& productId) {
+    if (Profile() && Profile()->GetCustomisationManager())
+        Profile()->GetCustomisationManager()->EquipPart(productId);
+    RefreshPopulatedRecursive(Windows() ? RootOf(Windows()->GetForegroundWindow()) : nullptr);
+}
+
+void GARankUpBuyButtonOnClick(NuvObject* button) {
+    const NuvString id = TextProperty(Grandparent(button), "product_id");
+    QirStoreManager* store = QirStoreManager::Get();
+    QirStoreProduct* product = (!id.empty() && store) ? store->GetProduct(id) : nullptr;
+    GameProfile* profile = Profile();
+    if (!product || !profile) return;
+    if (!profile->CanAfford(product->m_costCurrency)) {
+        GARaiseNotEnoughCurrencyPopup();
+        return;
+    }
+    store->GrantProductUnlocks(id);
+    profile->SpendProductCost(id);
+    PlaySound(kSpendSound);
+    EquipAndRefresh(id);
+}
+
+void GARankUpEquipButtonOnClick(NuvObject* button) {
+    const NuvString id = TextProperty(Grandparent(button), "product_id");
+    if (!id.empty()) EquipAndRefresh(id);
+}
+
+template <class F>
+void Register(const char* name, const char* result, const char* arguments, F function) {
+    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
+}
+
+}  // namespace
+
+// ---- shared ----------------------------------------------------------------------
+
+QirGameFlowNode* GetActiveGameFlowNode() {
+    return Flow() ? NuvCast<QirGameFlowNode>(Flow()->GetActiveNode()) : nullptr;
+}
+
+void PurchaseStoreProduct(const char* productId) {
+    QirStoreManager* store = QirStoreManager::Get();
+    if (!store || !store->IsStoreAvailable()) {
+        ShowStoreConnectionErrorAlert();
+        return;
+    }
+    store->ShowContactingPopup(false);
+    if (Windows()) Windows()->LateUpdate();
+    store->PurchaseProduct(NuvString(productId));
+    PlaySound(kSpendSound);
+}
+
+NuvString FormatLocalisedDate(int day, int month, int year) {
+    char number[16];
+    NuvString text = Translate("[ID_DATE_FORMAT]");
+    std::snprintf(number, sizeof number, "%d", day);
+    NuvString::Replace(text, text, "{day}", number);
+    NuvString::Replace(text, text, "{month}", NuvDateTime::GetMonthKey(month));
+    std::snprintf(number, sizeof number, "%d", year);
+    NuvString::Replace(text, text, "{year}", number);
+    return text;
+}
+
+// ---- game flow ------------------------------------------------------------------
+
+bool GAIsInGame() {
+    MainFlowNode* node = NamedMainFlowNode();
+    return node && Flow()->GetActiveNode() == node;
+}
+
+void GAStartGame() {
+    CallNamed<&MainFlowNode::StartGame>();
+}
+
+void GARestartGame() {
+    if (MainFlowNode* node = NamedMainFlowNode()) node->Reset();
+}
+
+void GASetFlowNode(const char* name) {
+    if (Flow() && name) Flow()->SetActiveNode(name);
+}
+
+void GAQueueMusicStorePopup(bool showButton) {
+    GameProfile* profile = Profile();
+    if (!profile) return;
+    if (!profile->IsMusicStorePopupViewed() && !profile->IsMusicStoreViewed()) {
+        if (Windows()) Windows()->GetForegroundWindowQueue()->Push("popup_morvessa");
+        NuvUINode* root = RootOf(WindowAt(kForegroundRoot, "popup_morvessa"));
+        if (NuvUINode* button = Tagged(root, "music_button")) button->SetVisible(showButton);
+        profile->SetMusicStorePopupViewed(true);
+        profile->Save();
+    }
+    profile->SetMusicStoreViewed(true);
+}
+
+int GAGetCurrentLevel() {
+    return Profile() ? Profile()->GetWorld() : 0;
+}
+
+void GAChangeLevel(int world) {
+    GameProfile* profile = Profile();
+    if (world < 0) world = profile ? profile->GetWorld() : 0;
+    const QirWorldDefinition* row = GetWorldDefinition(world);
+    if (!row) return;
+    UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    const NuvString unlockId(row->shortName ? row->shortName : "");
+    if (row->index >= 1 && unlocks && unlocks->IsNew(unlockId) && row->menuMusicId) {
+        const NuvString musicId(row->menuMusicId);
+        profile->SetMusic(musicId);
+        if (App() && App()->m_musicStore) App()->m_musicStore->EquipMusic(musicId, false);
+        if (App() && App()->m_musicPlayer)
+            App()->m_musicPlayer->Play(GetMenuMusicEventPath(GetMusicTrack(FindMusicTrackIndex(musicId))));
+    }
+    if (!unlockId.empty() && unlocks) unlocks->SetNew(unlockId, false);
+    if (MainFlowNode* node = NamedMainFlowNode()) node->ChangeLevel(row->index);
+}
+
+void GAUnlockWorld(const char* worldName) {
+    const QirWorldDefinition* world = GetWorldDefinitionByName(worldName);
+    QirStoreManager* store = QirStoreManager::Get();
+    GameProfile* profile = Profile();
+    if (!world || !store || !profile) return;
+    const NuvString productId(world->featureKey);
+    QirStoreProduct* product = store->GetProduct(productId);
+    if (!product) return;
+    if (product->m_type != "WorldPurchase") {
+        if (!profile->CanAffordProduct(productId)) {
+            GARaiseNotEnoughCurrencyPopup();
+            return;
+        }
+        NuvString path, event;
+        NuvString::Format(path, "game_plays/worlds/%s_bought", world->name);
+        NuvUINode* current = Windows() ? RootOf(Windows()->GetCurrentWindow()) : nullptr;
+        const NuvString window = current ? current->GetNodeName() : NuvString();
+        NuvString::Format(event, "from_%s", NuvString::ToLower(window).c_str());
+        QirAnalytics::LogEvent(path, event, profile->GetCurrency(), QirAnalytics::ANALYTICS_RANK);
+        store->GrantProductUnlocks(productId);
+        profile->SpendProductCost(productId);
+        profile->Save();
+        PlaySound(kSpendSound);
+        ClearForegroundWindow();
+        GAChangeLevel(world->index);
+        return;
+    }
+    if (!QirIsNetworkReachable()) {
+        if (Windows()) Windows()->LaunchPopUp("popup_store_offline");
+        return;
+    }
+    if (!store->IsStoreAvailable()) {
+        ShowStoreConnectionErrorAlert();
+        return;
+    }
+    if (Windows()) Windows()->LaunchPopUp("popup_generic");
+    ShowActivityIndicator(true, 0.55f);
+    if (Windows()) Windows()->LateUpdate();
+    store->PurchaseProduct(productId);
+    PlaySound(kSpendSound);
+    ClearForegroundWindow();
+}
+
+void GASetWorldRankUnlockText(NuvObject* object, const char* worldName) {
+    const QirWorldDefinition* world = GetWorldDefinitionByName(worldName);
+    NuvUINode* node = AsNode(object);
+    if (!world || !dynamic_cast<NuvUITextInterface*>(node)) return;
+    const RanksResource* ranks = Profile() ? Profile()->GetRanks() : nullptr;
+    const RankDefinition* rank =
+        (ranks && world->shortName) ? ranks->FindRankByUnlock(NuvString(world->shortName)) : nullptr;
+    if (!rank) return;
+    SetNodeText(node, FormatTranslatedText(Translate("[ID_BOOSTS_LOCKED_RANK_PLACEHOLDER]"), {rank->id + 2}));
+}
+
+void GAShowWorldSelectScreen() {
+    MainFlowNode* node = NamedMainFlowNode();
+    if (!node) return;
+    SetCurrentMenuWindow("WorldSelect");
+    node->ShowWorldSelect();
+}
+
+NuvObject* GAShowLoadingPopup(const char* popup, const char* text, const char* startLoading) {
+    if (!Windows() || !popup) return nullptr;
+    NuvUINode* node = Windows()->LaunchPopUpWithText(popup, text ? text : "");
+    if (node) node->SetProperty("start_loading", NuvAny(NuvString(startLoading ? startLoading : "")));
+    return node;
+}
+
+void GAContinueGame() {
+    CallActive<&MainFlowNode::ContinueGame>();
+}
+
+void GAResumeGame() {
+    CallActive<&MainFlowNode::ResumeGame>();
+}
+
+void GAPauseGame() {
+    if (QirGameFlowNode* node = GetActiveGameFlowNode()) node->SetFlags(1, 1);
+}
+
+void GAExitGame() {
+    CallActive<&MainFlowNode::RequestExit>();
+}
+
+bool GAIsUnlockableUnlocked(const NuvString& id) {
+    UnlockManager* unlocks = Profile() ? Profile()->GetUnlockManager() : nullptr;
+    return unlocks && unlocks->IsUnlocked(id);
+}
+
+bool GACanAffordWorld(const char* worldName) {
+    const QirWorldDefinition* world = GetWorldDefinitionByName(worldName);
+    if (!world || !Profile()) return false;
+    return Profile()->CanAffordProductNamed(world->shortName ? world->shortName : "");
+}
+
+void GAShowUnlockWorldPopup(const char* worldName) {
+    const QirWorldDefinition* world = GetWorldDefinitionByName(worldName);
+    QirStoreManager* store = QirStoreManager::Get();
+    if (!world || !store) return;
+    NuvString popup, costId;
+    NuvString::Format(popup, "popup_buy_%s", world->name);
+    std::string upper(world->name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    NuvString::Format(costId, "[ID_POPUP_%s_UNLOCK_COST]", upper.c_str());
+    QirStoreProduct* product = store->GetProduct(NuvString(world->featureKey));
+    if (!product) return;
+    NuvString text;
+    if (product->m_type != "WorldPurchase")
+        text = FormatTranslatedText(Translate(costId.c_str()), {GALocaliseCurrency(product->m_costCurrency)});
+    else
+        text = product->m_localisedPriceString.empty() ? NuvString("[ID_STORE_BUTTON_BUY]")
+                                                       : product->m_localisedPriceString;
+    NuvUINode* root = FindUINode(WindowPath(kForegroundRoot, popup.c_str()).c_str());
+    SetNodeText(Tagged(root, "ItemCost"), text);
+    SetForegroundWindow(popup.c_str());
+}
+
+void GAWorldSelectFadeIn() {
+    CallNamed<&MainFlowNode::WorldSelectFadeIn>();
+}
+
+void GAWorldSelectFadeOut() {
+    MainFlowNode* node = NamedMainFlowNode();
+    if (!node) return;
+    node->WorldSelectFadeOut();
+    SetCurrentMenuWindow("MainMenu");
+}
+
+// ---- currencies -------------------------------------------------------------------
+
+void GAUpdateStatusBar() {
+    QirWindowSystem* windows = Windows();
+    if (!windows) return;
+    if (QirWindow* current = windows->GetCurrentWindow()) {
+        RefreshPopulated(Tagged(RootOf(current), "StatusBar"));
+        if (current == WindowAt(kMenuRoot, "GameWindow")) {
+            MainFlowNode* node = ActiveMainFlowNode();
+            if (node && node->GetHUD()) node->GetHUD()->RefreshCurrencyTexts();
+        }
+    }
+    RefreshPopulated(Tagged(RootOf(windows->GetForegroundWindow()), "StatusBar"));
+    RefreshPopulated(Tagged(RootOf(windows->GetNotificationWindow()), "StatusBar"));
+    // The coin and premium texts of the store's status bars.
+    StoreGameLinks::UpdateStatusBar();
+}
+
+int GAGetCurrency() {
+    return Profile() ? Profile()->GetCurrency() : 0;
+}
+
+void GAIncreaseCurrency(int amount) {
+    if (GameProfile* profile = Profile())
+        profile->AddCurrency(SaturatedDelta(profile->GetCurrency(), amount));
+}
+
+void GADecreaseCurrency(int amount) {
+    if (Profile()) Profile()->SpendCurrency(amount);
+}
+
+NuvString GALocaliseCurrency(int amount) {
+    return QirLocaliseCurrency(amount);
+}
+
+int GAGetPremiumCurrency() {
+    return Profile() ? Profile()->GetPremiumCurrency() : 0;
+}
+
+void GAIncreasePremiumCurrency(int amount) {
+    if (GameProfile* profile = Profile())
+        profile->AddPremiumCurrency(SaturatedDelta(profile->GetPremiumCurrency(), amount));
+}
+
+void GADecreasePremiumCurrency(int amount) {
+    if (Profile()) Profile()->SpendPremiumCurrency(amount);
+}
+
+void GARaiseNotEnoughCurrencyPopup() {
+    ShowNotificationWindow("PopupNotEnoughCoins");
+}
+
+void GARaiseBuyCurrencyPopup() {
+    if (!QirIsNetworkReachable()) {
+        if (Windows()) Windows()->LaunchPopUp("popup_store_offline");
+        return;
+    }
+    ShowNotificationWindow("PopupCurrency");
+}
+
+// ---- registration -------------------------------------------------------------------
+
+void RegisterGameScriptFunctions() {
+    // The order is fixed; functions of groups that are not in the game yet
+    // take their places as they come.
+    Register("GAResizeSplashScreen", "void", "NuvObject", &GAResizeSplashScreen);
+    Register("GAIsInGame", "bool", "void", &GAIsInGame);
+    Register("GAStartGame", "void", "void", &GAStartGame);
+    Register("GARestartGame", "void", "void", &GARestartGame);
+    Register("GASetFlowNode", "void", "const char*", &GASetFlowNode);
+    Register("GAGoToMusicStore", "void", "void", &GAGoToMusicStore);
+    Register("GAQueueMusicStorePopup", "void", "bool", &GAQueueMusicStorePopup);
+    Register("GAExitMusicStore", "void", "void", &GAExitMusicStore);
+    Register("GAGetCurrentLevel", "int", "void", &GAGetCurrentLevel);
+    Register("GAChangeLevel", "void", "int", &GAChangeLevel);
+    Register("GAUnlockWorld", "void", "const char*", &GAUnlockWorld);
+    Register("GASetWorldRankUnlockText", "void", "NuvObject,const char*", &GASetWorldRankUnlockText);
+    Register("GAShowWorldSelectScreen", "void", "void", &GAShowWorldSelectScreen);
+    Register("GAShouldShowFullIntro", "bool", "void", &GAShouldShowFullIntro);
+    Register("GAClearShouldShowFullIntro", "void", "void", &GAClearShouldShowFullIntro);
+    Register("GAShowChangeLevelOnAnim", "void", "void", &CallNamed<&MainFlowNode::PlayChangeWorldIntro>);
+    Register("GAShowChangeLevelOffAnim", "void", "void", &CallNamed<&MainFlowNode::PlayChangeWorldOutro>);
+    Register("GAShowLoadingPopup", "NuvObject", "const char*,const char*,const char*", &GAShowLoadingPopup);
+    Register("GABoostsContinue", "void", "void", &CallActive<&MainFlowNode::AcceptBoosts>);
+    Register("GAContinueGame", "void", "void", &GAContinueGame);
+    Register("GAResumeGame", "void", "void", &GAResumeGame);
+    Register("GAPauseGame", "void", "void", &GAPauseGame);
+    Register("GAExitGame", "void", "void", &GAExitGame);
+    Register("GARefreshInputScheme", "void", "void", &GARefreshInputScheme);
+    Register("GAGetActiveWish", "int", "void", &GAGetActiveWish);
+    Register("GACanContinueGame", "bool", "void", &GACanContinueGame);
+    Register("GAGetTotalScoreInt", "int", "void", &GAGetTotalScoreInt);
+    Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
+    Register("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
+    Register("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
+    Register("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
+    Register("GAGetCurrency", "int", "void", &GAGetCurrency);
+    Register("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
+    Register("GADecreaseCurrency", "void", "int", &GADecreaseCurrency);
+    Register("GALocaliseCurrency", "string", "int", &GALocaliseCurrency);
+    Register("GAGetPremiumCurrency", "int", "void", &GAGetPremiumCurrency);
+    Register("GAIncreasePremiumCurrency", "void", "int", &GAIncreasePremiumCurrency);
+    Register("GADecreasePremiumCurrency", "void", "int", &GADecreasePremiumCurrency);
+    Register("GAStartCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::StartCredits>);
+    Register("GAEndCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::EndCredits>);
+    Register("GAShowCommonBackground", "void", "void", &CallNamed<&MainFlowNode::ShowCommonBackground>);
+    Register("GARaiseNotEnoughCurrencyPopup", "void", "void", &GARaiseNotEnoughCurrencyPopup);
+    Register("GARaiseNotEnoughPremiumCurrencyPopup", "void", "void", &GARaiseNotEnoughPremiumCurrencyPopup);
+    Register("GARaiseBuyCurrencyPopup", "void", "void", &GARaiseBuyCurrencyPopup);
+    Register("GAHideBuyCurrencyPopup", "void", "void", &GAHideBuyCurrencyPopup);
+    Register("GABuyCoinIAP", "void", "NuvObject", &GABuyCoinIAP);
+    Register("GABuyFourthWish", "void", "void", &GABuyFourthWish);
+    Register("GABuyCoinDoubler", "void", "void", &GABuyCoinDoubler);
+    Register("GAIsUnlockableUnlocked", "bool", "string&", &GAIsUnlockableUnlocked);
+    Register("GACanAffordWorld", "bool", "const char*", &GACanAffordWorld);
+    Register("GAShowUnlockWorldPopup", "void", "const char*", &GAShowUnlockWorldPopup);
+    Register("GARetryWish", "void", "void", &CallActive<&MainFlowNode::RetryWish>);
+    Register("GAPlayFourthWish", "void", "void", &CallActive<&MainFlowNode::PlayFourthWish>);
+    Register("GAPlayNextWish", "void", "void", &CallActive<&MainFlowNode::PlayNextWish>);
+    Register("GAGoToGoalScreen", "void", "void", &CallActive<&MainFlowNode::FinishGame>);
+    Register("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
+    Register("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
+    Register("GetGamesSinceUpsellShown", "int", "void", &GetGamesSinceUpsellShown);
+    Register("SetGamesSinceUpsellShown", "void", "int", &SetGamesSinceUpsellShown);
+    Register("GetUpsellGameDelayCount", "int", "void", &GetUpsellGameDelayCount);
+    Register("SetUpsellGameDelayCount", "void", "int", &SetUpsellGameDelayCount);
+    Register("GAExitApp", "void", "void", &GAExitApp);
+    Register("GARankUpBuyButtonOnClick", "void", "NuvObject", &GARankUpBuyButtonOnClick);
+    Register("GARankUpEquipButtonOnClick", "void", "NuvObject", &GARankUpEquipButtonOnClick);
+    Register("GAWorldSelectFadeIn", "void", "void", &GAWorldSelectFadeIn);
+    Register("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
+    Register("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
+    Register("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+}

@@ -1,0 +1,184 @@
+// The analytics layer: how an event's path and named values become the
+// package's parameters, how revenue is recorded, and the product price in
+// cents.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "NuvAnalytics.h"
+#include "NuvAnalyticsSink.h"
+#include "NuvNamedValueList.h"
+#include "NuvPlatformFolders.h"
+#include "QirAnalytics.h"
+
+namespace {
+
+using Parameters = NuvAnalyticsRecord::Parameters;
+
+std::string Get(const Parameters& parameters, const std::string& key) {
+    for (const auto& [name, value] : parameters)
+        if (name == key) return value;
+    return "(absent)";
+}
+
+class AnalyticsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NuvAnalytics::SetConfiguration("19d7f3a0e6c24b8f5a3e0d91c7b26f54", false, "RevenueEvent");
+        NuvAnalyticsSink::SetRecording(true);
+    }
+    void TearDown() override { NuvAnalyticsSink::SetRecording(false); }
+    static const std::vector<NuvAnalyticsRecord>& Records() { return NuvAnalyticsSink::GetRecords(); }
+};
+
+TEST_F(AnalyticsTest, PathBecomesUpToThreeLevels) {
+    struct Case {
+        const char* path;
+        const char* st1;
+        const char* st2;
+        const char* st3;
+    };
+    const Case cases[] = {
+        {"goals/daily_goals/completed", "goals", "daily_goals", "completed"},
+        {"a/b/c/d", "a", "b", "c"},
+        {"ads", "ads", "(absent)", "(absent)"},
+        {"", "(absent)", "(absent)", "(absent)"},
+    };
+    NuvNamedValueList none;
+    for (const Case& c : cases) {
+        const Parameters p = NuvAnalytics::BuildEventParameters(none, NuvString(c.path));
+        EXPECT_EQ(Get(p, "st1"), c.st1) << c.path;
+        EXPECT_EQ(Get(p, "st2"), c.st2) << c.path;
+        EXPECT_EQ(Get(p, "st3"), c.st3) << c.path;
+        EXPECT_EQ(Get(p, "st4"), "(absent)") << c.path;
+    }
+}
+
+TEST_F(AnalyticsTest, DataHoldsEverythingButVAndL) {
+    struct Case {
+        const char* what;
+        void (*fill)(NuvNamedValueList&);
+        const char* data;
+        const char* v;
+        const char* l;
+    };
+    const Case cases[] = {
+        {"only v", [](NuvNamedValueList& l) { l.SetValue("v", 5); }, "{}", "5", "1"},
+        {"v then a text: no comma before it",
+         [](NuvNamedValueList& l) {
+             l.SetValue("v", 7);
+             l.SetValue("provider", "tarvel");
+         },
+         "{\"provider\":\"tarvel\"}", "7", "1"},
+        {"l taken out between two members",
+         [](NuvNamedValueList& l) {
+             l.SetValue("a", 1);
+             l.SetValue("l", 4);
+             l.SetValue("b", true);
+         },
+         "{\"a\":\"1\",\"b\":\"true\"}", "1", "4"},
+        {"a float and a 64-bit number",
+         [](NuvNamedValueList& l) {
+             l.SetValue("f", 0.5f);
+             l.SetValue("big", int64_t(5000000000LL));
+         },
+         "{\"f\":\"0.5000\",\"big\":\"5000000000\"}", "1", "1"},
+        {"an array text goes in unquoted", [](NuvNamedValueList& l) { l.SetValue("ids", "[1,2]"); },
+         "{\"ids\":[1,2]}", "1", "1"},
+        {"a lone bracket is quoted", [](NuvNamedValueList& l) { l.SetValue("ids", "["); }, "{\"ids\":\"[\"}",
+         "1", "1"},
+        {"quotes and backslashes are escaped, plain text unchanged",
+         [](NuvNamedValueList& l) {
+             l.SetValue("name", "say \"hi\"\\");
+             l.SetValue("plain", "a b-c_d");
+         },
+         "{\"name\":\"say \\\"hi\\\"\\\\\",\"plain\":\"a b-c_d\"}", "1", "1"},
+    };
+    for (const Case& c : cases) {
+        NuvNamedValueList values;
+        c.fill(values);
+        const Parameters p = NuvAnalytics::BuildEventParameters(values, NuvString("ads"));
+        EXPECT_EQ(Get(p, "data"), c.data) << c.what;
+        EXPECT_EQ(Get(p, "v"), c.v) << c.what;
+        EXPECT_EQ(Get(p, "l"), c.l) << c.what;
+    }
+}
+
+TEST_F(AnalyticsTest, RevenueNeedsAPositiveAmountAndMarksPathsDirect) {
+    QirAnalytics::LogRevenue(NuvString("iap/purchases"), NuvString("coins_small"), 0, 0);
+    QirAnalytics::LogRevenue(NuvString("iap/purchases"), NuvString("coins_small"), -5, 0);
+    EXPECT_TRUE(Records().empty());
+
+    QirAnalytics::LogRevenue(NuvString("iap/purchases"), NuvString("coins_small"), 299, 0);
+    ASSERT_EQ(Records().size(), 2u);
+    EXPECT_EQ(Records()[0].kind, "event");
+    EXPECT_EQ(Records()[0].name, "coins_small");
+    EXPECT_EQ(Records()[0].Get("v"), "299");
+    EXPECT_EQ(Records()[1].kind, "revenue");
+    EXPECT_EQ(Records()[1].amount, 299);
+    EXPECT_EQ(Records()[1].Get("tu"), "direct");
+    EXPECT_EQ(Records()[1].Get("st2"), "purchases");
+
+    // Without a path there is no "tu"; another event name is a custom event.
+    NuvAnalytics::LogRevenue("RevenueEvent", "v", 99, NuvString());
+    EXPECT_FALSE(Records().back().Has("tu"));
+    NuvAnalytics::LogRevenue("gems", "bought", 3, NuvString("shop"));
+    EXPECT_EQ(Records().back().kind, "event");
+    EXPECT_EQ(Records().back().Get("data"), "{\"bought\":3}");
+    NuvAnalytics::LogRevenue("gems", "l", 3, NuvString("shop"));
+    EXPECT_EQ(Records().back().Get("l"), "3");
+}
+
+TEST_F(AnalyticsTest, PriceTableAndFlagNames) {
+    NuvPlatformFolders::SetHomeRoot(std::string(::testing::TempDir()) + "/analytics_home");
+    QirAnalytics::Initialise();
+    EXPECT_NE(NuvAnalyticsSink::GetFile().find("analytics_home/Library/Caches/analytics.jsonl"),
+              std::string::npos);
+    NuvAnalyticsSink::SetFile("");
+    NuvPlatformFolders::Reset();
+    EXPECT_EQ(QirAnalytics::GetPriceTable().size(), 44u);
+    struct Case {
+        const char* id;
+        int cents;
+    };
+    // No store: the table's price, 0 when the id is not in it.
+    for (const Case& c :
+         {Case{"coin_pack_1", 99}, Case{"premium_coin_pack_3", 1000}, Case{"music_sky_02", 0},
+          Case{"music_lava_02", 99}, Case{"feature_lava_world_promo", 99}, Case{"nothing", 0}})
+        EXPECT_EQ(QirAnalytics::GetProductPriceCents(NuvString(c.id)), c.cents) << c.id;
+
+    EXPECT_EQ(QirAnalytics::FlagsFromName("ANALYTICS_RANK"), 1u);
+    EXPECT_EQ(QirAnalytics::FlagsFromName("ANALYTICS_HIGHEST_SCORE"), 16u);
+    EXPECT_EQ(QirAnalytics::FlagsFromName("ANALYTICS_rank"), 0u);
+    EXPECT_EQ(QirAnalytics::FlagsFromName(nullptr), 0u);
+}
+
+TEST_F(AnalyticsTest, SessionStartSendsTheVersionAndTheFileGetsJSONLines) {
+    const std::string file = std::string(::testing::TempDir()) + "/analytics_test.jsonl";
+    std::remove(file.c_str());
+    NuvAnalyticsSink::SetFile(file);
+    QirAnalytics::StartSession();
+    QirAnalytics::LogEvent(NuvString("ads"), NuvString("ad \"error\""), 5, 0);
+    NuvAnalyticsSink::SetFile("");
+    ASSERT_GE(Records().size(), 3u);
+    EXPECT_EQ(Records()[0].kind, "session_start");
+    EXPECT_EQ(Records()[0].amount, 0);  // test mode off
+    EXPECT_EQ(Records()[1].kind, "device");
+    EXPECT_TRUE(Records()[1].Has("v_maj"));
+
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, in)) text.append(buffer, n);
+    std::fclose(in);
+    std::remove(file.c_str());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_NE(text.find("\"name\":\"ad \\\"error\\\"\""), std::string::npos) << text;
+}
+
+}  // namespace

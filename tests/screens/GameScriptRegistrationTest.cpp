@@ -1,0 +1,77 @@
+// Registration of the game's script functions: the declared signatures, the
+// first registration of a name wins, and every function does nothing (and
+// answers false, 0 or "") without the game behind it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "GameScriptFunctions.h"
+#include "NuvLuaInterpreter.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvObject.h"
+#include "NuvTypeRegistry.h"
+
+namespace {
+
+int KeepsFirst() {
+    return 7;
+}
+
+class GameScriptRegistrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NuvLuaBindingInitialise(0);
+        m_registry = new NuvTypeRegistry(1);
+        NuvLuaRegisterObjectConverter(m_registry);
+        NuvLuaClassBinder::Begin<NuvObject>(m_registry, nullptr);
+        NuvLuaTypeDatabase::RegisterFunction("GAGetCurrency", "int", "void", NuvLuaMakeInvoker(&KeepsFirst),
+                                             "");
+        RegisterGameScriptFunctions();
+        m_lua = new NuvLuaInterpreter(0);
+    }
+    void TearDown() override {
+        delete m_lua;
+        delete m_registry;
+        NuvLuaBindingShutdown();
+    }
+    std::string Signature(const char* name) {
+        NuvLuaTypeDatabase::Function* f = NuvLuaTypeDatabase::FindFunction(name);
+        if (!f) return "(missing)";
+        std::string text = std::string(f->GetResultTypeName().c_str()) + "(";
+        for (int i = 0; i < f->GetArgumentCount(); ++i)
+            text += (i ? "," : "") + std::string(f->GetArgument(i).typeName.c_str());
+        return text + ")";
+    }
+    bool Run(const char* script) { return m_lua->RunString(script); }
+
+    NuvTypeRegistry* m_registry = nullptr;
+    NuvLuaInterpreter* m_lua = nullptr;
+};
+
+TEST_F(GameScriptRegistrationTest, SignaturesAndTheFirstRegistrationWins) {
+    const std::string loadingPopup = Signature("GAShowLoadingPopup");
+    EXPECT_EQ(loadingPopup.substr(0, loadingPopup.find('(')), "NuvObject");
+    EXPECT_EQ(std::count(loadingPopup.begin(), loadingPopup.end(), ','), 2) << loadingPopup;
+    EXPECT_EQ(Signature("GALocaliseCurrency"), "string(int)");
+    EXPECT_EQ(Signature("GAQueueMusicStorePopup"), "void(bool)");
+    EXPECT_EQ(Signature("GAStartGame"), "void()");
+    EXPECT_EQ(Signature("GAGetOnlyInLaterScreens"), "(missing)");
+    EXPECT_TRUE(Run("assert(GAGetCurrency() == 7)")) << "an earlier registration is kept";
+}
+
+TEST_F(GameScriptRegistrationTest, WithoutAGameEveryFunctionDoesNothing) {
+    EXPECT_TRUE(Run("assert(GAIsInGame() == false)"));
+    EXPECT_TRUE(Run("assert(GAGetCurrentLevel() == 0)"));
+    EXPECT_TRUE(Run("assert(GACanAffordWorld('ice_world') == false)"));
+    EXPECT_TRUE(Run("assert(GAGetPremiumCurrency() == 0)"));
+    EXPECT_TRUE(Run("assert(GAShowLoadingPopup('popup_loading', 'x', 'y') == nil)"));
+    EXPECT_TRUE(
+        Run("GAStartGame() GAPauseGame() GAResumeGame() GAExitGame() GAContinueGame() "
+            "GAChangeLevel(-1) GAChangeLevel(3) GAUnlockWorld('nowhere') GAShowUnlockWorldPopup('ice_world') "
+            "GAIncreaseCurrency(5) GAWorldSelectFadeIn() GAUpdateStatusBar()"));
+}
+
+}  // namespace
