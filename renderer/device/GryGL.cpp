@@ -163,6 +163,10 @@ void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarget, 
     Rec("glFramebufferRenderbuffer", {U(target), U(attachment), U(rbTarget), U(rb)});
     glFramebufferRenderbuffer(target, attachment, rbTarget, rb);
 }
+void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum texTarget, GLuint texture, GLint level) {
+    Rec("glFramebufferTexture2D", {U(target), U(attachment), U(texTarget), U(texture), level});
+    glFramebufferTexture2D(target, attachment, texTarget, texture, level);
+}
 GLenum CheckFramebufferStatus(GLenum target) {
     Rec("glCheckFramebufferStatus", {U(target)});
     return glCheckFramebufferStatus(target);

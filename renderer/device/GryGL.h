@@ -103,6 +103,7 @@ void GenFramebuffers(GLsizei n, GLuint* names);
 void DeleteFramebuffers(GLsizei n, const GLuint* names);
 void BindFramebuffer(GLenum target, GLuint name);
 void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarget, GLuint rb);
+void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum texTarget, GLuint texture, GLint level);
 GLenum CheckFramebufferStatus(GLenum target);
 void GenRenderbuffers(GLsizei n, GLuint* names);
 void DeleteRenderbuffers(GLsizei n, const GLuint* names);
