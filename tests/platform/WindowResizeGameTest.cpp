@@ -7,8 +7,10 @@
 
 #include <cmath>
 
+#include "GameCamera.h"
 #include "GameRunSupport.h"
 #include "GryCamera.h"
+#include "IGameFlow.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvView.h"
@@ -34,6 +36,7 @@ public:
     bool runStarted = false;
     int framebufferWidth = 0, framebufferHeight = 0;
     float uiCameraWidth = 0.0f, uiCameraHeight = 0.0f;
+    float gameAspect = 0.0f;
 
     void Tick() override {
         QirApplication::Tick();
@@ -54,6 +57,8 @@ public:
                 const GryCamera* camera = m_windowSystem->GetCamera();
                 uiCameraWidth = camera->m_right - camera->m_left;
                 uiCameraHeight = camera->m_bottom - camera->m_top;
+                if (IGameFlow* game = IGameFlow::GetActive(); game && game->GetGameCamera())
+                    gameAspect = game->GetGameCamera()->GetAspect();
                 Push(sdltest::Mouse(SDL_MOUSEBUTTONDOWN, 389, 660, SDL_GetTicks()));
                 break;
             }
@@ -91,18 +96,20 @@ private:
 TEST(WindowResizeGameTest, ClickAfterAResizeLandsOnThePlayButton) {
     bool started = false;
     int width = 0, height = 0;
-    float cameraWidth = 0.0f, cameraHeight = 0.0f;
+    float cameraWidth = 0.0f, cameraHeight = 0.0f, aspect = 0.0f;
     const int status = zovtest::RunGameInProcess<ResizingGame>("resize", 400, [&](ResizingGame& game) {
         started = game.runStarted;
         width = game.framebufferWidth;
         height = game.framebufferHeight;
         cameraWidth = game.uiCameraWidth;
         cameraHeight = game.uiCameraHeight;
+        aspect = game.gameAspect;
     });
     ASSERT_EQ(0, status);
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
     EXPECT_FLOAT_EQ(cameraWidth, 1024.0f);
     EXPECT_FLOAT_EQ(std::abs(cameraHeight), 768.0f);
+    EXPECT_FLOAT_EQ(aspect, 1024.0f / 768.0f) << "the game's camera keeps the screen's shape";
     EXPECT_TRUE(started) << "the click at the play button's new place starts a run";
 }
