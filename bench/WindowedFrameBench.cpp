@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "GryContext.h"
+#include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvApplicationParameters.h"
 #include "NuvFramePacer.h"
@@ -88,6 +89,8 @@ struct FrameLog {
 
 struct Report {
     FrameLog bare, menu, play;
+    // GL calls of one frame of the main menu.
+    int menuDraws = 0, menuBufferBinds = 0, menuUploadBinds = 0;
     static std::string Line(const char* name, const FrameLog& log) {
         char text[256];
         std::snprintf(text, sizeof text,
@@ -101,6 +104,9 @@ struct Report {
         if (bare.Empty()) return;
         std::printf("\nwindowed frames, %dx%d, paced at 60 Hz:\n%s\n", kWidth, kHeight,
                     Line("bare clear+present", bare).c_str());
+        if (menuDraws > 0)
+            std::printf("one main menu frame: %d draws, %d buffer binds (%d of them around buffer uploads)\n",
+                        menuDraws, menuBufferBinds, menuUploadBinds);
         for (const auto& [name, log] :
              {std::pair{"game main menu", &menu}, std::pair{"game in play", &play}}) {
             if (log->Empty()) continue;
@@ -231,7 +237,12 @@ public:
                 break;
             case Phase::Menu:
                 g_report.menu.Mark();
+                if (++m_frame == 30) {
+                    CountOneFrame();
+                    return;
+                }
                 if (now >= m_phaseEnd) {
+                    m_frame = 0;
                     Click(m_playX, m_playY);
                     m_phase = Phase::Starting;
                     m_phaseEnd = now + 3000.0;  // the course loads and the run starts
@@ -261,6 +272,16 @@ public:
 
 private:
     enum class Phase { Loading, Menu, Starting, Play, Done };
+
+    void CountOneFrame() {
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        QirApplication::Tick();
+        GryGL::SetRecorder(nullptr);
+        g_report.menuDraws = calls.Count("glDrawElements") + calls.Count("glDrawArrays");
+        g_report.menuBufferBinds = calls.Count("glBindBuffer");
+        g_report.menuUploadBinds = 2 * calls.Count("glBufferSubData");
+    }
 
     bool FindPlay() {
         if (!m_windowSystem) return false;
