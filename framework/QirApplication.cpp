@@ -32,6 +32,7 @@
 #include "NuvUITypeRegistration.h"
 #include "GryContext.h"
 #include "GryGL.h"
+#include "NuvGLSurface.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "GryRenderQueue.h"
 #include "GryTextureLoaderPNG.h"
@@ -328,6 +329,9 @@ int QirApplication::InitialiseRenderer() {
     m_pvrLoader = new GryTextureLoaderPVRT();
     m_renderer->GetTextureLoaders()->Register("png", m_pngLoader);
     m_renderer->GetTextureLoaders()->Register("pvr", m_pvrLoader);
+    // Runs after the renderer's own layout handler has rebuilt the frame buffer.
+    m_layoutSurface = NuvGLSurface::GetMain();
+    if (m_layoutSurface) m_layoutSurface->OnLayout.AddMethod(this, &QirApplication::OnScreenLayout);
     return 1;
 }
 
@@ -501,6 +505,11 @@ void QirApplication::ShutdownCore() {
 
 // ---------------------------------------------------------------------------
 // Screen metrics
+
+void QirApplication::OnScreenLayout() {
+    ComputeScreenMetrics();
+    if (m_windowSystem) m_windowSystem->LayOutScreen();
+}
 
 void QirApplication::ComputeScreenMetrics() {
     QirApplicationParameters& p = m_parameters;
@@ -781,6 +790,9 @@ int QirApplication::ShutdownApplication() {
         m_audio = nullptr;
     }
     NuvFramework::Shutdown();
+    if (m_layoutSurface && NuvGLSurface::GetMain() == m_layoutSurface)
+        m_layoutSurface->OnLayout.RemoveMethod(this, &QirApplication::OnScreenLayout);
+    m_layoutSurface = nullptr;
     delete m_renderer;
     m_renderer = nullptr;
     ShutdownCore();

@@ -23,6 +23,7 @@
 
 class DaysActiveCounter;
 class GryContext;
+class NuvGLSurface;
 class GryTextureLoader;
 class GameProfile;
 class QirStoreManager;
@@ -116,6 +117,9 @@ public:
     // Scale, virtual and safe screen rectangles from the framebuffer size and
     // the console settings' resolution.
     void ComputeScreenMetrics();
+    // The main GL surface was laid out again (its frame buffer rebuilt at a new
+    // size): the screen metrics and the window system's layout follow.
+    void OnScreenLayout();
     // The exit flow node's request: the platform's exit hook, and the
     // framework is no longer post-started.
     void RequestExit();
@@ -158,6 +162,7 @@ public:
     UIAnimationSequenceManager* m_animationSequenceManager = nullptr;
     bool m_rewardMomentPending = false;
     GryContext* m_renderer = nullptr;         // the renderer root, deleted at shutdown
+    NuvGLSurface* m_layoutSurface = nullptr;  // borrowed: the surface whose layouts the screen follows
     GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown
     GryTextureLoader* m_pvrLoader = nullptr;  // registered under "pvr", deleted at shutdown
     // The player's record; created before the profile store's first load and

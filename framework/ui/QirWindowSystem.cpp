@@ -86,14 +86,18 @@ ScreenLayout GetScreenLayout() {
     return layout;
 }
 
+void PlaceRootWindow(NuvUINode* root, const ScreenLayout& layout) {
+    root->SetPosition(
+        {float(layout.screen.left) + layout.offsetX, float(layout.screen.top) + layout.offsetY, 0.0f});
+    root->SetScale({layout.scaleX, layout.scaleY, 1.0f});
+}
+
 void SetUpRootWindow(NuvUINode* root, const char* name, bool selectable, const ScreenLayout& layout) {
     root->SetNodeName(name);
     root->SetEnabled(true);
     root->SetVisible(true);
     root->SetSelectable(selectable);
-    root->SetPosition(
-        {float(layout.screen.left) + layout.offsetX, float(layout.screen.top) + layout.offsetY, 0.0f});
-    root->SetScale({layout.scaleX, layout.scaleY, 1.0f});
+    PlaceRootWindow(root, layout);
     auto* inherit = new NuvUIInheritDimensionsParameters();
     inherit->SetFactors({1.0f, 1.0f, 0.0f});
     inherit->SetDirection("both");
@@ -153,12 +157,24 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     m_foregroundQueue = new QirUIForegroundWindowQueue(this);
 
     // y grows downwards and one unit is one pixel.
-    const ScreenLayout layout = GetScreenLayout();
     m_camera->SetOrthographic(1);
     m_camera->m_eye = {0.0f, 0.0f, 1.0f};
     m_camera->m_target = {0.0f, 0.0f, 0.0f};
+    LayOutScreen();
+}
+
+void QirWindowSystem::LayOutScreen() {
+    const ScreenLayout layout = GetScreenLayout();
     m_camera->SetOrthographicExtents(-1.0f, 1.0f, 0.0f, layout.widthPixels, layout.heightPixels, 0.0f);
     m_camera->Update();
+    // Every root takes its place and scale again; the windows under them take
+    // their sizes from the safe zone again.
+    for (int i = 0; i < m_uiManager->GetRootCount(); ++i) {
+        NuvUINode* root = m_uiManager->GetRoot(i);
+        if (!root) continue;
+        PlaceRootWindow(root, layout);
+        m_uiManager->QueueUpdate(NuvUINode::UPDATE_DIMENSIONS, root);
+    }
 }
 
 QirWindowSystem::~QirWindowSystem() {

@@ -76,6 +76,9 @@ public:
     void LateUpdate();
     // The UI camera becomes the render interface's camera; every root's draw
     // list is drawn.
+    // Lays the root windows and the UI camera out for the current screen
+    // metrics (at start-up and after every resize of the frame buffer).
+    void LayOutScreen();
     void Render();
 
     // ---- window slots (transition 1 runs the transition handlers) ---------

@@ -103,10 +103,6 @@ void MainFlowNode::OnEnter() {
         if (!s.touches && application->m_controllerManager)
             s.touches = application->m_controllerManager->GetTouchController();
     }
-    if (m_services.screenWidth <= 0.0f) {
-        const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-        m_services.screenWidth = parameters ? float(parameters->m_framebufferWidth) : 640.0f;
-    }
 
     m_state = -1;
     m_accumulator = 0.0f;
