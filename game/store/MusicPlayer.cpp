@@ -10,6 +10,7 @@
 MusicPlayer::MusicPlayer(QirAudio* audio) : m_audio(audio) {}
 
 MusicPlayer::~MusicPlayer() {
+    if (GameMusic::Current() == this) GameMusic::SetCurrent(nullptr);
     Stop();
 }
 
