@@ -10,6 +10,8 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
+#include "QirStorePlatform.h"
 #include "QirStoreManager.h"
 #include "QirUIPopulatorManager.h"
 #include "QirUIStoreMainPopulator.h"
@@ -58,6 +60,27 @@ void StoreGameLinks::Install(QirStoreManager* store) {
                                Entry{"GAUpdateStatusBar", &StoreGameLinks::UpdateStatusBar}})
         NuvLuaTypeDatabase::RegisterFunction(entry.name, "void", "void", NuvLuaMakeInvoker(entry.function),
                                              "");
+    NuvLuaTypeDatabase::RegisterFunction("GABuyCoinIAP", "void", "NuvObject",
+                                         NuvLuaMakeInvoker(&StoreGameLinks::BuyCoinIAP), "");
+}
+
+void StoreGameLinks::BuyCoinIAP(NuvObject* button) {
+    NuvUINode* node = NuvCast<NuvUINode>(button);
+    const NuvString id = node ? GetTextProperty(node, "product_id") : NuvString();
+    if (!id.empty()) PurchaseStoreProduct(id);
+}
+
+void StoreGameLinks::PurchaseStoreProduct(const NuvString& id) {
+    QirStoreManager* store = QirStoreManager::Get();
+    if (!store) return;
+    if (!store->IsStoreAvailable()) {
+        ShowStoreConnectionErrorAlert();
+        return;
+    }
+    store->ShowContactingPopup(false);
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LateUpdate();
+    store->PurchaseProduct(id);
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent("ZOV2Audio/master/sfx/store/spend_cash");
 }
 
 void StoreGameLinks::UpdateStatusBar() {

@@ -2,13 +2,16 @@
 // Where the store meets the rest of the running game: its list populators in
 // the window system, the store manager's hooks (the status bar, a change of
 // world), the not-enough-coins window, the preview world's builders and the
-// two menu functions that open and leave the store.
+// menu functions that open and leave the store and buy a real-money product.
 //
 //     StoreGameLinks::RegisterPopulators(populatorManager);   // by the window system
 //     StoreGameLinks::Install(storeManager);    // after the store manager exists
 //
 // Main thread only.
 
+#include "NuvString.h"
+
+class NuvObject;
 class QirStoreManager;
 class QirUIPopulatorManager;
 
@@ -34,4 +37,9 @@ public:
     static void RaiseNotEnoughCurrencyPopup();
     static void OpenStore();
     static void LeaveStore();
+    // A real-money purchase of the product named by the button's "product_id"
+    // (nothing without one): the connection alert when the store cannot sell,
+    // else the contacting popup while the platform's payment runs.
+    static void BuyCoinIAP(NuvObject* button);
+    static void PurchaseStoreProduct(const NuvString& id);
 };
