@@ -34,6 +34,10 @@ void SetTaggedVisible(NuvUINode* root, const char* tag, bool visible);
 void HideChildren(NuvUINode* node);
 // Coins as the player reads them: groups of three digits split by ','.
 NuvString LocaliseCurrency(int amount);
+// Plays a menu animation of the window system's libraries on the node (nothing
+// without a node or an animation manager); stops every animation on it.
+void RunMenuAnimation(NuvUINode* node, const char* name, bool forwards);
+void StopMenuAnimations(NuvUINode* node);
 
 // The populator registered under the name with the window system's populator
 // manager (which owns it), or null when there is no window system or no such
