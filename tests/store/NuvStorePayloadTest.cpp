@@ -260,3 +260,38 @@ TEST_F(PayloadTest, ServerListIsMergedAndErrorsAreReportedOnce) {
     offline.UpdateFromServer();
     ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdateFailed") > 0; }));
 }
+
+// The sandbox serves payloads from the bundle ("bundle:<path>") through the
+// same downloader: checked and installed alike; a missing file fails as a
+// download, an address leaving the bundle is refused.
+TEST_F(PayloadTest, BundleAddressesDownloadFromTheBundleOnly) {
+    const std::string zip = MakeZip({{"track.xml", "<set/>"}, {"bank.fsb", std::string(200000, 'b')}});
+    ASSERT_EQ(mkdir((bundle + "/content").c_str(), 0755), 0);
+    filetest::WriteText(bundle + "/content/t.pak", zip);
+    filetest::WriteText(m_tmp.path() + "/outside.pak", zip);
+    std::string json = R"({"products":[)";
+    const std::pair<const char*, const char*> rows[] = {{"track", "bundle:content/t.pak"},
+                                                        {"gone", "bundle:content/none.pak"},
+                                                        {"escape", "bundle:../outside.pak"}};
+    for (const auto& [id, address] : rows)
+        json += std::string(id == rows[0].first ? "" : ",") + R"({"product_id":")" + id +
+                R"(","has_payload":"true","payload_destination_path":"music/)" + id +
+                R"(","payload_server_path":")" + address + R"(","payload_md5":")" + Md5(zip) + R"("})";
+    WriteSavedCatalogue(json + "]}");
+    NuvStore store(nullptr, 2, server.Url("/list.json").c_str(), &delegate, nullptr);
+
+    store.DownloadPayload("track");
+    ASSERT_TRUE(PumpUntil([&] { return Ended("track"); }));
+    EXPECT_EQ(delegate.Count("Installed track"), 1);
+    EXPECT_EQ(filetest::ReadText(docs + "/music/track/track.xml"), "<set/>");
+    EXPECT_NEAR(delegate.Sum("DownloadProgress"), 1.0f, 1e-4f);
+
+    store.DownloadPayload("gone");
+    ASSERT_TRUE(PumpUntil([&] { return Ended("gone"); }));
+    EXPECT_EQ(delegate.Count("DownloadFailed gone"), 1);
+
+    store.DownloadPayload("escape");
+    ASSERT_TRUE(PumpUntil([&] { return Ended("escape"); }));
+    EXPECT_EQ(delegate.Count("DownloadFailed escape [ID_DOWNLOAD_FAILURE]"), 1);
+    EXPECT_FALSE(filetest::PathExists(docs + "/music/escape"));
+}
