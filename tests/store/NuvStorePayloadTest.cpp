@@ -8,20 +8,11 @@
 
 using storetest::LoopbackServer;
 using storetest::MakeZip;
+using storetest::Md5;
 using storetest::RecordingDelegate;
 using storetest::StoreTest;
 
 namespace {
-
-std::string Md5(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) std::snprintf(two, sizeof two, "%02x", digest[i]), hex += two;
-    return hex;
-}
 
 std::string Upper(std::string text) {
     for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));

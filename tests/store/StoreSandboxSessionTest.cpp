@@ -5,7 +5,6 @@
 // a restore.
 #include <dirent.h>
 #include <unistd.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <sstream>
@@ -26,16 +25,6 @@ std::string ReadBinary(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
-}
-
-std::string Md5Hex(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) std::snprintf(two, sizeof two, "%02x", digest[i]), hex += two;
-    return hex;
 }
 
 bool FileExists(const std::string& path) {
@@ -90,7 +79,7 @@ TEST_F(StoreSandboxSessionTest, ShippedTrackPacksMatchTheirCatalogueDigests) {
         ++tracks;
         const std::string address = p->m_payload.m_serverPath.c_str();
         ASSERT_EQ(address.rfind("bundle:sandbox/content/", 0), 0u) << address;
-        EXPECT_EQ(Md5Hex(ReadBinary(bundle + "/" + address.substr(7))), p->m_payload.m_md5.c_str())
+        EXPECT_EQ(storetest::Md5(ReadBinary(bundle + "/" + address.substr(7))), p->m_payload.m_md5.c_str())
             << p->m_productId.c_str();
     }
     EXPECT_EQ(tracks, 7);
