@@ -15,8 +15,8 @@ bool VantryAuthServiceGUID::LoadCredentials(std::shared_ptr<VantryUser>& out, Va
     NuvString stored;
     if (m_storage->GetString("device_guid", stored))
         guid = stored;
-    else
-        m_storage->SetString("device_guid", guid);
+    else if (m_storage->SetString("device_guid", guid))
+        m_storage->Flush();  // a stop before the timed write would make the device someone new
     if (guid.empty()) return false;
     out = std::make_shared<VantryUser>(GetName(), guid, NuvString());
     return true;

@@ -42,6 +42,11 @@ void VantryCurlRequestManager::SetLowSpeedLimit(long bytesPerSecond, long second
     m_lowSpeedSeconds = seconds;
 }
 
+void VantryCurlRequestManager::SetTimeLimits(long requestSeconds, long downloadSeconds) {
+    m_requestTimeLimit = requestSeconds;
+    m_downloadTimeLimit = downloadSeconds;
+}
+
 int VantryCurlRequestManager::TimerCallback(CURLM*, long timeoutMs, void* manager) {
     static_cast<VantryCurlRequestManager*>(manager)->m_lastTimeout = timeoutMs;
     return 0;
@@ -110,6 +115,10 @@ void VantryCurlRequestManager::StartTransfer(const VantryHandlerPtr& handler) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, m_lowSpeedBytes);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, m_lowSpeedSeconds);
+    // A server that trickles a few bytes a second passes the low-speed check
+    // for ever; the total time ends it.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT,
+                     raw->IsDownload() ? m_downloadTimeLimit.load() : m_requestTimeLimit.load());
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, raw);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);

@@ -7,6 +7,7 @@
 // bundle's "cert.pem", else the system's trust store.
 #pragma once
 
+#include <atomic>
 #include <map>
 
 #include <curl/curl.h>
@@ -20,6 +21,10 @@ public:
     static constexpr int kPollMilliseconds = 75;
     static constexpr long kConnectTimeoutSeconds = 15;
     static constexpr long kMaxRedirects = 5;
+    // Longest a transfer may take from start to end, however steadily data
+    // arrives: a server request, and a file download.
+    static constexpr long kRequestTimeLimitSeconds = 60;
+    static constexpr long kDownloadTimeLimitSeconds = 30 * 60;
 
     // caFile: the trust file; empty looks for "cert.pem" in the bundle folder.
     explicit VantryCurlRequestManager(const NuvString& caFile = NuvString());
@@ -30,6 +35,8 @@ public:
     // A transfer slower than bytesPerSecond for seconds is aborted (default 1
     // byte a second over 30 seconds).
     void SetLowSpeedLimit(long bytesPerSecond, long seconds);
+    // The total time limits of transfers started from now on.
+    void SetTimeLimits(long requestSeconds, long downloadSeconds);
     const NuvString& GetTrustFile() const { return m_caFile; }
 
 protected:
@@ -57,4 +64,6 @@ private:
     NuvString m_caFile;
     long m_lowSpeedBytes = 1;
     long m_lowSpeedSeconds = 30;
+    std::atomic<long> m_requestTimeLimit{kRequestTimeLimitSeconds};
+    std::atomic<long> m_downloadTimeLimit{kDownloadTimeLimitSeconds};
 };

@@ -21,6 +21,7 @@ public:
     ~VantryFileRequestHandler() override;
 
     NuvString GetURL() override { return m_address; }
+    bool IsDownload() const override { return true; }
     size_t OnReceivedData(const void* bytes, size_t count) override;
     void OnProgress(double downloadTotal, double downloaded, double uploadTotal, double uploaded) override;
     void ReportProgress() override;

@@ -36,8 +36,9 @@ bool LoadFile(const NuvString& path, std::vector<uint8_t>& out) {
     out.clear();
     NuvStreamFile file(NuvFilePath(path), "rb");
     if (!file.IsValid()) return false;
-    int64_t size = file.GetSize();
-    if (size <= 0) return true;
+    const int64_t size = file.GetSize();
+    if (size < 0) return false;  // a folder or a device where the file should be
+    if (size == 0) return true;
     out.resize(size_t(size));
     out.resize(file.Read(out.data(), out.size()));
     return true;
@@ -167,7 +168,7 @@ void VantryJournal::Open(const NuvString& path, const uint8_t readPassword[16],
     Index index;
     if (!source.empty()) {
         std::vector<uint8_t> data;
-        LoadFile(source, data);
+        const bool loaded = LoadFile(source, data);
         VantryCipher readCipher(readPassword, 16, encrypt);
         ReadReport report = Read(data.data(), data.size(), readCipher, index);
         if (report.pagesFailed || report.recordsBad) {
@@ -175,7 +176,7 @@ void VantryJournal::Open(const NuvString& path, const uint8_t readPassword[16],
                    "VantryJournal::Open() %s: %d pages read, %d pages and %d records skipped", source.c_str(),
                    report.pagesRead, report.pagesFailed, report.recordsBad);
         }
-        if (!data.empty() && report.pagesRead == 0) {
+        if (!loaded || (!data.empty() && report.pagesRead == 0)) {
             // Nothing could be read: keep the bytes before the file is rewritten empty.
             const NuvString keep = WithExtension(path, "unreadable");
             NuvFileSystem::Delete(keep.c_str());

@@ -46,15 +46,25 @@ bool IsSafeEntryPath(const NuvString& path) {
 // outside the unpack folder, or whose members unpack to more than the cap (the
 // reader cuts every member at its declared size).
 bool AcceptMembers(const NuvStreamingPackFileDriver& archive, const NuvString& path) {
+    const size_t members = archive.GetIndex().size() + archive.GetEmptyFiles().size();
+    if (members > VantryPayload::kMaxMembers) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
+               "VantryPayload::Decompress() %s has %zu members, more than %zu", path.c_str(), members,
+               VantryPayload::kMaxMembers);
+        return false;
+    }
+    auto refuse = [&path](const NuvString& member) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() refusing member %s of %s",
+               member.c_str(), path.c_str());
+        return false;
+    };
     uint64_t declared = 0;
     for (const NuvStreamingPackFileDriver::IndexEntry& entry : archive.GetIndex()) {
-        if (!IsSafeEntryPath(entry.path)) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() refusing member %s of %s",
-                   entry.path.c_str(), path.c_str());
-            return false;
-        }
+        if (!IsSafeEntryPath(entry.path)) return refuse(entry.path);
         declared += entry.uncompressedSize;
     }
+    for (const NuvString& empty : archive.GetEmptyFiles())
+        if (!IsSafeEntryPath(empty)) return refuse(empty);
     if (declared > VantryPayload::kMaxUnpackedBytes) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
                "VantryPayload::Decompress() %s unpacks to %llu bytes, more than %llu", path.c_str(),
@@ -433,6 +443,21 @@ bool VantryPayload::Decompress(const Paths& paths) {
         }
     }
 
+    // Empty members are not in the archive's index; each becomes an empty file.
+    for (const NuvString& name : archive.GetEmptyFiles()) {
+        const NuvString target = paths.folder + name;
+        NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true);
+        NuvFileHandle* output = NuvFileSystem::Open(target.c_str(), "wb");
+        VantryClock::Sleep(kEntryPauseMilliseconds);
+        if (!output || !NuvFileSystem::Close(output)) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() failed at %s",
+                   name.c_str());
+            return false;
+        }
+    }
+
+    // The folder exists by now unless every member was empty or there was none.
+    NuvFileSystem::MakeDirectory(paths.folder.c_str(), true);
     NuvFileHandle* marker = NuvFileSystem::Open(paths.marker.c_str(), "wb");
     const size_t length = std::strlen(kMarkerText);
     bool marked = marker && NuvFileSystem::Write(kMarkerText, 1, length, marker) == length;

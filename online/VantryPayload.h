@@ -51,6 +51,9 @@ public:
     static constexpr const char* kMarkerText = "decompress successful!";
     // An archive whose entries would unpack to more than this is refused.
     static constexpr uint64_t kMaxUnpackedBytes = uint64_t(64) << 20;
+    // An archive of more members than this is refused: each member costs the
+    // worker a pause, and every other request waits behind it.
+    static constexpr size_t kMaxMembers = 100;
     static constexpr size_t kCopyBufferBytes = 64 * 1024;
     static constexpr unsigned kEntryPauseMilliseconds = 100;
 

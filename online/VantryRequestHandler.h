@@ -31,12 +31,19 @@ public:
     virtual size_t GetBodySize();
     virtual NuvString GetURL() = 0;
     virtual bool IsReady() { return true; }
+    // A file download: given a longer total time than a server request.
+    virtual bool IsDownload() const { return false; }
     // False fails the transfer before it starts (kErrorPrepareFailed).
     virtual bool Prepare(VantryOnlineServices* /*root*/) { return true; }
     // Bytes accepted; fewer than count aborts the transfer.
     virtual size_t OnReceivedData(const void* bytes, size_t count);
     virtual size_t ReadBody(void* buffer, size_t count);
+    // Records the code and logs it; a missing network (no name resolves) is
+    // logged once at the info level until a transfer succeeds again.
     virtual void OnAsyncReceivedError(int64_t code, const char* text);
+    static bool IsOfflineCode(int64_t code);
+    // A transfer was answered: the next missing network is told again.
+    static void OnNetworkAnswered();
     virtual void OnAsyncReceivedSuccess();
     virtual void OnProgress(double /*downloadTotal*/, double /*downloaded*/, double /*uploadTotal*/,
                             double /*uploaded*/) {}

@@ -57,6 +57,7 @@ void VantryRequestManager::Finish(const VantryHandlerPtr& handler) {
 }
 
 void VantryRequestManager::OnTransferSucceeded(const VantryHandlerPtr& handler) {
+    VantryRequestHandler::OnNetworkAnswered();
     handler->OnAsyncReceivedSuccess();
     Finish(handler);
 }

@@ -46,6 +46,7 @@ void VantryServer::SetOnline(bool online) {
             m_addressReceived = false;
         }
     });
+    m_handshake = handshake;
     Send(handshake);
 }
 
@@ -80,6 +81,12 @@ void VantryServer::OnRequestFinished(int64_t error, const std::shared_ptr<Vantry
     for (const HandlerEntry& entry : handlers) {
         if (entry.code == error) entry.handler.Invoke(error, request);
     }
+    // A handshake that got no answer at all (a name that did not resolve, a
+    // time-out) is tried again like a retryable request, while the network
+    // stays up: without it the player stays signed out for the session.
+    const bool noAnswer = error > 0 && error < 100;  // libcurl's codes; HTTP statuses start at 100
+    if (noAnswer && !IsRetryableCode(error) && request == m_handshake.lock())
+        OnRetryableError(error, request);
 }
 
 void VantryServer::OnRetryableError(int64_t, std::shared_ptr<VantryRequest> request) {

@@ -70,6 +70,7 @@ private:
     std::atomic<bool> m_online{false};
     std::atomic<bool> m_addressReceived{false};
     int m_backoff = 0;
+    std::weak_ptr<VantryRequest> m_handshake;  // the latest one (main thread)
     NuvMutex m_handlersLock;  // the worker installs the retry handler while the main thread may add its own
     std::list<HandlerEntry> m_handlers;
     VantryOnlineServices* m_root = nullptr;

@@ -127,12 +127,16 @@ void VantryUserService::OnLoginResponse(std::shared_ptr<VantryRequest>& request,
         answer->FindChild("user_id").GetString(userId) && answer->FindChild("name").GetString(name) &&
         answer->FindChild("alias").GetString(alias) && answer->FindChild("session_id").GetString(sessionId);
     if (request->GetError() == 0 && complete && m_currentUser) {
+        NuvString storedUserId;
+        const bool userChanged = !m_storage->GetString("user_id", storedUserId) || storedUserId != userId;
         m_currentUser->m_userId = userId;
         m_currentUser->m_name = name;
         m_currentUser->m_alias = alias;
         m_currentUser->m_sessionId = sessionId;
         for (size_t i = 0; i < std::size(kCredentialKeys); ++i)
             m_storage->SetString(kCredentialKeys[i], *CredentialValue(*m_currentUser, i));
+        // Another account than the stored one: on disk at once, not at the next timed write.
+        if (userChanged) m_storage->Flush();
         m_status = LOGGED_IN;
         LoadFriends();
         LoginStatusChanged.Fire(m_currentUser, LOGGED_IN);

@@ -3,6 +3,7 @@
 #include "NuvDataTree.h"
 #include "NuvFileBuffer.h"
 #include "NuvFileSystem.h"
+#include "NuvJSONCheck.h"
 #include "NuvJSONFlexParser.h"
 #include "NuvLog.h"
 #include "NuvStreamMemory.h"
@@ -10,6 +11,11 @@
 bool NuvSandboxStoreConfig::ReadDocumentAt(const char* path, NuvDataTreeListener& tree) {
     NuvFileBuffer file;
     if (!file.Load(path)) return false;
+    const NuvJSONCheck check(file.GetData(), file.GetSize());
+    if (!check.IsIntact())
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN,
+               "%s is damaged at line %d, column %d; using what could be read", path, check.GetLine(),
+               check.GetColumn());
     NuvStreamMemory stream(file.GetData(), file.GetSize(), file.GetSize(), -1);
     tree.Parse(&NuvJSONFlexParser::Parse, &stream);
     return true;

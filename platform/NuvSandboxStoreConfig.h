@@ -40,7 +40,8 @@ public:
     // Parses a JSON document found through the search paths into tree; false
     // (tree untouched) when no such file opens.
     static bool ReadDocument(const char* name, NuvDataTreeListener& tree);
-    // Parses a JSON document at a mount-prefixed path.
+    // Parses a JSON document at a mount-prefixed path. A damaged one is
+    // reported (file, line and column) and read as far as the parser gets.
     static bool ReadDocumentAt(const char* path, NuvDataTreeListener& tree);
 
 private:

@@ -56,7 +56,8 @@ public:
     virtual int Seek(void* handle, int64_t offset, int whence) = 0;
     // Non-zero at the end of the file.
     virtual int Eof(void* handle) = 0;
-    // Size in bytes; the position is left where it was.
+    // Size in bytes; the position is left where it was. -1 for what is not a
+    // regular file (a folder, a device) or on an error.
     virtual int64_t GetSize(void* handle) = 0;
     virtual bool GetFileInfo(const char* path, NuvFileInfo* info) = 0;
     // Non-zero after an error on the handle.

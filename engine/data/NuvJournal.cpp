@@ -26,6 +26,11 @@ NuvFileBufferedReader::NuvFileBufferedReader(const NuvString& path, const char* 
     m_open = m_file.Open(NuvFilePath(path), mode);
     if (m_open) {
         int64_t size = m_file.GetSize();
+        if (size < 0) {
+            // Not a regular file (a folder where the file should be): nothing to read.
+            m_file.Close();
+            m_open = false;
+        }
         m_fileSize = size > 0 ? (uint64_t)size : 0;
     }
 }
@@ -247,6 +252,9 @@ bool NuvJournal::Open() {
     // A journal that does not exist yet (a first start) is no error.
     if (NuvFileSystem::FindFile(NuvFilePath(m_path))) {
         NuvFileBufferedReader reader(m_path, "rb");
+        if (!reader.IsOpen())
+            NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN, "NuvJournal::Open() %s is not a readable file",
+                   m_path.c_str());
         if (reader.IsOpen() && reader.GetFileSize() > 0) {
             fileSize = reader.GetFileSize();
             wholeEnd = fileSize;  // nothing is cut from a file that was not read whole

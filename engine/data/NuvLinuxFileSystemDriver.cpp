@@ -125,6 +125,12 @@ int64_t NuvLinuxFileSystemDriver::GetSize(void* handle) {
         return -1;
     }
     FILE* file = AsFile(handle);
+    // A folder or a device opens like a file but has no size to read by
+    // (a folder's end lies at the largest offset there is).
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1;
+    }
     off_t position = ftello(file);
     if (position < 0 || fseeko(file, 0, SEEK_END) != 0) {
         return -1;

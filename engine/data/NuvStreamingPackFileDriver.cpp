@@ -372,7 +372,20 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
         const char* rawName = reinterpret_cast<const char*>(header + kCentralHeaderSize);
         offset = std::min(size, offset + recordLength);
 
-        if (entrySize == 0) continue;
+        if (entrySize == 0) {
+            // Folders and empty files have nothing to read: they stay out of the
+            // index, and the (safely named) empty files are only listed.
+            const char last = nameLength > 0 ? rawName[nameLength - 1] : '/';
+            if (nameLength < kMaxNameBytes && last != '/' && last != '\\') {
+                char name[kMaxNameBytes];
+                memcpy(name, rawName, nameLength);
+                name[nameLength] = '\0';
+                for (char* c = name; *c; ++c)
+                    if (*c == '\\') *c = '/';
+                if (!IsUnsafeName(name)) m_emptyFiles.push_back(NuvString(name));
+            }
+            continue;
+        }
         if (nameLength >= kMaxNameBytes) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
                    "NuvStreamingPackFileDriver: skipping an entry of %s whose name is %u bytes long",

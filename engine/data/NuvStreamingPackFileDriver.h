@@ -87,6 +87,8 @@ public:
     bool IsOpen() const { return m_pack != nullptr; }
     bool IsIndexed() const { return m_indexed; }
     const NuvVector<IndexEntry>& GetIndex() const { return m_index; }
+    // Paths of the empty files of the central directory (not in the index).
+    const NuvVector<NuvString>& GetEmptyFiles() const { return m_emptyFiles; }
 
 private:
     void ReadCentralDirectory();
@@ -106,6 +108,7 @@ private:
     NuvFileInfo m_packInfo{};
     int64_t m_packSize = 0;
     NuvVector<IndexEntry> m_index;
+    NuvVector<NuvString> m_emptyFiles;
     NuvFileHandle* m_pack = nullptr;
     NuvMutex m_mutex;
     NuvPackLocalHeader m_lastHeader{};

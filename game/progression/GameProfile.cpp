@@ -42,6 +42,27 @@ namespace {
 using Spec = GameProfile;  // member pointers below are spelled through it
 
 const char* const kTeamKey = "team";
+const char* const kGrantedTransactionsKey = "iap_granted_transactions";
+
+// The ids of a granted-transactions text, with those of more appended (each
+// once), the oldest dropped beyond the cap.
+NuvString JoinTransactionIds(const NuvString& ids, const NuvString& more, size_t cap) {
+    NuvVector<NuvString> lines;
+    NuvVector<NuvString> extra;
+    NuvString::Split(lines, ids.c_str(), '\n');
+    NuvString::Split(extra, more.c_str(), '\n');
+    NuvVector<NuvString> kept;
+    for (const NuvVector<NuvString>* list : {&lines, &extra})
+        for (const NuvString& id : *list)
+            if (!id.empty() && std::find(kept.begin(), kept.end(), id) == kept.end()) kept.push_back(id);
+    const size_t first = kept.size() > cap ? kept.size() - cap : 0;
+    NuvString text;
+    for (size_t i = first; i < kept.size(); ++i) {
+        text += kept[i];
+        text += '\n';
+    }
+    return text;
+}
 const char* const kRankKey = "rank";
 }  // namespace
 
@@ -232,6 +253,7 @@ void GameProfile::RegisterProfileKeys() {
     }
     for (int i = 0; i < kPreviousScores; ++i) m_store->RegisterInt(IndexedKey("previous_score_%d", i), 0, 4);
     for (int i = 0; i < kBoostSlots; ++i) m_store->RegisterInt(IndexedKey("boost_%d", i), -1, 4);
+    m_store->RegisterString(kGrantedTransactionsKey, NuvString(), 6, &GameProfile::MergeGrantedTransactions);
 
     // Then the owned managers, in their fixed order (leaderboards, daily
     // rewards and virality join here when they exist).
@@ -263,6 +285,7 @@ void GameProfile::OnProfileLoaded() {
     for (int i = 0; i < kPreviousScores; ++i)
         m_previousScores[i] = m_store->GetInt(IndexedKey("previous_score_%d", i));
     for (int i = 0; i < kBoostSlots; ++i) m_boostSlots[i] = m_store->GetInt(IndexedKey("boost_%d", i));
+    m_grantedTransactions = m_store->GetString(kGrantedTransactionsKey);
     m_rank = std::min(m_rank, kMaxRank);
     if (QirCommandLine* commandLine = QirCommandLine::Get()) {
         if (commandLine->HasOption("environment_2")) m_world = WORLD_ICE;
@@ -368,11 +391,28 @@ void GameProfile::Save() {
     for (int i = 0; i < kPreviousScores; ++i)
         m_store->SetInt(IndexedKey("previous_score_%d", i), m_previousScores[i]);
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
+    m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();
     m_achievements->Save();
     m_store->Save();
+}
+
+bool GameProfile::IsTransactionGranted(const NuvString& transactionId) const {
+    NuvVector<NuvString> ids;
+    NuvString::Split(ids, m_grantedTransactions.c_str(), '\n');
+    return !transactionId.empty() && std::find(ids.begin(), ids.end(), transactionId) != ids.end();
+}
+
+void GameProfile::AddGrantedTransaction(const NuvString& transactionId) {
+    m_grantedTransactions = JoinTransactionIds(m_grantedTransactions, transactionId, kMaxGrantedTransactions);
+}
+
+void GameProfile::MergeGrantedTransactions(const NuvString&, NuvVariant& result, const NuvVariant& local,
+                                           const NuvVariant& remote) {
+    result =
+        NuvVariant(JoinTransactionIds(remote.GetAsString(), local.GetAsString(), kMaxGrantedTransactions));
 }
 
 void GameProfile::SaveIfDirty() {

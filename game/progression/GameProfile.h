@@ -113,6 +113,16 @@ public:
     bool SpendProductCost(const NuvString& productId);
     void RefundProductCost(const NuvString& productId);
 
+    // --- Payments granted (by transaction id), saved with what they granted
+    // so that a payment reported again after a stop is not granted twice.
+    bool IsTransactionGranted(const NuvString& transactionId) const;
+    // Records the id (the caller saves); only the latest kMaxGrantedTransactions are kept.
+    void AddGrantedTransaction(const NuvString& transactionId);
+    static constexpr int kMaxGrantedTransactions = 64;
+    // Merge callback of "iap_granted_transactions": the ids of both copies.
+    static void MergeGrantedTransactions(const NuvString& key, NuvVariant& result, const NuvVariant& local,
+                                         const NuvVariant& remote);
+
     // --- Stars and ranks
     // Adds stars and ranks up while they cover the requirement; returns the
     // number of rank-ups; at most 9 stars remain.
@@ -272,6 +282,7 @@ private:
     int m_coins = 0;
     int m_premium = kStartingPremium;
     NuvString m_music;
+    NuvString m_grantedTransactions;  // one id per line, oldest first
     int m_boostCost = 0;
     int m_stars = 0;
     int m_rank = 0;

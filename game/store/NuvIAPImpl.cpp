@@ -73,10 +73,17 @@ void NuvIAPImpl::OnTransactionsUpdated(const NuvVector<NuvSandboxTransaction>& t
                            "NuvIAPImpl: transaction %s was granted already, finishing it",
                            platform.transactionId.c_str());
                 } else {
-                    if (platform.state == NuvSandboxPaymentQueue::STATE_PURCHASED)
+                    if (platform.state == NuvSandboxPaymentQueue::STATE_PURCHASED) {
                         m_system->PurchasedEvent.Fire(transaction);
-                    else
+                        if (!transaction.IsDelivered()) {
+                            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN,
+                                   "NuvIAPImpl: transaction %s of %s was not granted; it stays unfinished",
+                                   platform.transactionId.c_str(), platform.appStoreId.c_str());
+                            break;
+                        }
+                    } else {
                         m_system->RestoredEvent.Fire(transaction);
+                    }
                     m_granted.push_back(platform.transactionId);
                     SaveGranted();
                 }

@@ -7,7 +7,9 @@
 // before the transaction is finished, and taken out again once it is. A
 // transaction that arrives while its id is listed was granted by a run that
 // stopped before finishing it: it is only finished. So is a transaction that
-// the queue reports again after it was finished.
+// the queue reports again after it was finished. A purchase that no product
+// took (the catalogue does not know it) is left unfinished: the queue gives it
+// again at the next start.
 
 #include "NuvSandboxPaymentQueue.h"
 #include "NuvString.h"

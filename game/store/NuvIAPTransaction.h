@@ -13,6 +13,15 @@ public:
     virtual int GetState() const = 0;
     // A new object for the same transaction, owned by the caller (may be null).
     virtual NuvIAPTransaction* Clone() const = 0;
+
+    // Set by the receiver of a purchased event once a product took the
+    // payment; a payment that no product took is not finished, so that a
+    // later run (with the product known) is given it again.
+    void MarkDelivered() const { m_delivered = true; }
+    bool IsDelivered() const { return m_delivered; }
+
+private:
+    mutable bool m_delivered = false;
 };
 
 // A purchase that never reached the payment queue: only its product id.

@@ -6,6 +6,7 @@
 #include "NuvIAPProductCatalogue.h"
 #include "NuvIAPSystemiOS.h"
 #include "NuvIAPTransaction.h"
+#include "NuvJSONCheck.h"
 #include "NuvJSONFlexParser.h"
 #include "NuvLog.h"
 #include "NuvParseTree.h"
@@ -128,6 +129,12 @@ bool NuvStore::ReadProducts(const NuvParseTree& tree, bool markNew, const char* 
         const NuvParseTreeNode* record = products->GetChild(i);
         const NuvParseTreeNode* idNode = record ? record->FindChild("product_id") : nullptr;
         if (!idNode || idNode->GetTextLength() == 0) continue;
+        if (NuvStoreProduct::HasNul(*idNode)) {
+            // Not cut short at the NUL either: that would name another product.
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN,
+                   "NuvStore: product id %s... holds a NUL byte, record ignored", idNode->GetText());
+            continue;
+        }
         const NuvString id(idNode->GetText());
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, logFormat, id.c_str());
         NuvStoreProduct* product = FindProductById(id);
@@ -143,19 +150,37 @@ bool NuvStore::ReadProducts(const NuvParseTree& tree, bool markNew, const char* 
 }
 
 void NuvStore::UpdateProductCatalogueFromDisk() {
-    // The copy this store saved comes first, then the shipped ones.
+    // The copy this store saved comes first, then the shipped ones. A damaged
+    // saved copy is passed over for the shipped catalogue; a damaged shipped
+    // one gives what can still be read from it.
     const NuvString saved(1024, "fs:%s/%s", m_documentsPath.c_str(), kCatalogueName);
     const NuvString inDefinitions(256, "definitions/%s", kCatalogueName);
     const NuvString inBundle(1024, "fs:%s/%s", NuvStoreGetBundlePath().c_str(), kCatalogueName);
     const NuvString candidates[] = {saved, NuvString(kCatalogueName), inDefinitions, inBundle};
-    NuvFileBuffer file;
+    NuvParseTree tree(m_heap);
     bool found = false;
     for (const NuvString& candidate : candidates) {
         const char* resolved = NuvFileSystem::FindFile(candidate.c_str());
         if (!resolved) continue;
         const NuvString path(resolved);
+        NuvFileBuffer file;
         if (!file.Load(path.c_str())) continue;
         NuvLogPrintf("### NuvStore::UpdateProductCatalogueFromDisk() reading from %s", path.c_str());
+        const NuvJSONCheck check(file.GetData(), file.GetSize());
+        tree.ClearTree();
+        NuvStreamMemory stream(file.GetData(), file.GetSize(), file.GetSize(), m_heap);
+        NuvJSONFlexParser::Parse(&stream, &tree, m_heap);
+        const bool hasList = tree.GetRoot() && tree.GetRoot()->FindChild("products");
+        const bool isSaved = &candidate == &candidates[0];
+        if (!check.IsIntact() || !hasList) {
+            const NuvString where =
+                check.IsIntact() ? NuvString("no \"products\" list")
+                                 : NuvString(64, "line %d, column %d", check.GetLine(), check.GetColumn());
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: product catalogue %s is damaged (%s)%s",
+                   path.c_str(), where.c_str(),
+                   isSaved ? ", reading the shipped one" : ", reading what is intact");
+            if (isSaved) continue;
+        }
         found = true;
         break;
     }
@@ -163,9 +188,6 @@ void NuvStore::UpdateProductCatalogueFromDisk() {
         NuvLogPrintf("NuvStore::UpdateProductCatalogueFromDisk() Could not find any product data");
         return;
     }
-    NuvParseTree tree(m_heap);
-    NuvStreamMemory stream(file.GetData(), file.GetSize(), file.GetSize(), m_heap);
-    NuvJSONFlexParser::Parse(&stream, &tree, m_heap);
     ReadProducts(tree, false, "NuvStore::UpdateProductCatalogueFromDisk Found Product Id - %s");
     m_state = NUVSTORE_STATE_CATALOGUE_READ;
 }
@@ -173,6 +195,11 @@ void NuvStore::UpdateProductCatalogueFromDisk() {
 void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
     if (!ReadProducts(tree, true, "NuvStore::OnReceivedProductListFromServer Found Product Id - %s")) return;
     m_state = NUVSTORE_STATE_SERVER_LIST_MERGED;
+    m_hasServerList = true;
+    RequestPrices();
+}
+
+void NuvStore::RequestPrices() {
     NuvVector<NuvString> ids;
     for (const NuvStoreProduct* product : m_products)
         if (!product->m_isDownloadOnly) ids.push_back(product->GetAppStoreId());
@@ -181,6 +208,13 @@ void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
 
 void NuvStore::OnServerListFailed() {
     if (m_storeDelegate) m_storeDelegate->OnCatalogueUpdateFailed();
+    if (m_state == NUVSTORE_STATE_SERVER_LIST_MERGED || m_state == NUVSTORE_STATE_PRICES_APPLIED) return;
+    int priced = 0;
+    for (const NuvStoreProduct* product : m_products) priced += product->m_isDownloadOnly ? 0 : 1;
+    if (priced == 0) return;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore: no server product list, pricing the %d known products",
+           priced);
+    RequestPrices();
 }
 
 void NuvStore::SaveProductCatalogueToDisk() {
@@ -280,7 +314,12 @@ bool NuvStore::CanMakePayments() {
 
 void NuvStore::OnIAPPurchased(const NuvIAPTransaction& transaction) {
     NuvStoreProduct* product = FindProductByAppStoreId(transaction.GetProductId());
-    if (!product) return;
+    if (!product) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: no product for the payment of %s",
+               transaction.GetProductId().c_str());
+        return;
+    }
+    transaction.MarkDelivered();
     HeldTransaction held(product, transaction);
     if (m_storeDelegate) m_storeDelegate->OnPurchaseSucceeded(product);
     product->m_isUnlocked = !product->m_isConsumable;

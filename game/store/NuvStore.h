@@ -65,6 +65,9 @@ public:
     // Writes every product through a temporary file and a rename.
     void SaveProductCatalogueToDisk();
     void OnReceivedProductListFromServer(const NuvParseTree& tree);
+    // Reports the failure; unless a server list was merged and priced (or is
+    // being priced), the products already known are priced instead, so that
+    // the saved or shipped catalogue can still be bought from.
     void OnServerListFailed();
 
     // By product_id first, then App Store id: download-only products do
@@ -102,6 +105,8 @@ public:
                              const NuvString& message);
 
     int GetState() const { return m_state; }
+    // Whether a server product list was merged in this run.
+    bool HasServerList() const { return m_hasServerList; }
     int GetHeap() const { return m_heap; }
     const NuvString& GetCatalogueURL() const { return m_catalogueURL; }
     const NuvString& GetDocumentsPath() const { return m_documentsPath; }
@@ -117,6 +122,8 @@ public:
     static bool IsSafeRelativePath(const NuvString& path);
 
 private:
+    // Asks the App Store for the prices of every product that is not download-only.
+    void RequestPrices();
     struct PendingDownload {
         NuvString productId;
         bool storePayload;
@@ -149,6 +156,7 @@ private:
     NuvString m_catalogueURL;
     NuvVector<NuvStoreProduct*> m_products;
     int m_state = NUVSTORE_STATE_CREATED;
+    bool m_hasServerList = false;
     NuvIAPSystemiOS* m_iapSystem = nullptr;
     NuvIAPProductCatalogue* m_priceCatalogue = nullptr;
     NuvStoreServerInterface* m_serverInterface = nullptr;

@@ -1,8 +1,10 @@
 #include "NuvStoreProduct.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "NuvDataTree.h"
+#include "NuvLog.h"
 #include "NuvParseTree.h"
 #include "NuvTypeRegistry.h"
 
@@ -20,7 +22,19 @@ void NuvStoreProduct::WriteExtraFields(NuvString& out) const {
 }
 
 void NuvStoreProduct::ReadStringField(const NuvParseTreeNode& record, const char* name, NuvString& field) {
-    if (const NuvParseTreeNode* member = record.FindChild(name)) field = member->GetText();
+    const NuvParseTreeNode* member = record.FindChild(name);
+    if (!member) return;
+    if (HasNul(*member)) {
+        // The JSON writer cannot give such a text back as it was: it is refused.
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStoreProduct: %s of %s holds a NUL byte, ignored", name,
+               record.FindChild("product_id") ? record.FindChild("product_id")->GetText() : "?");
+        return;
+    }
+    field = member->GetText();
+}
+
+bool NuvStoreProduct::HasNul(const NuvParseTreeNode& member) {
+    return std::strlen(member.GetText()) != size_t(member.GetTextLength());
 }
 
 void NuvStoreProduct::ReadIntField(const NuvParseTreeNode& record, const char* name, int& field) {

@@ -37,6 +37,8 @@ public:
     // Appends the product's record to out.
     void WriteFields(NuvString& out) const;
 
+    // Whether a member's text holds a NUL byte (texts with one are refused).
+    static bool HasNul(const NuvParseTreeNode& member);
     // Member readers: absent members leave the field alone. A flag is true for
     // "true" or "1"; numbers are parsed as "%d", "%f" and "%lld" (0 when the
     // text does not parse).

@@ -6,6 +6,7 @@
 #include "GameProfile.h"
 #include "IQirAnalytics.h"
 #include "NuvFileSystem.h"
+#include "NuvIAPTransaction.h"
 #include "NuvLog.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
@@ -114,7 +115,10 @@ QirWindowSystem* QirStoreManager::Windows() const {
 }
 
 void QirStoreManager::OnAppEvent() {
-    if (QirIsNetworkReachable() && !m_catalogueUpdated && m_store) m_store->UpdateFromServer();
+    // A catalogue priced without the server list (offline at start) still
+    // takes the list when the network comes.
+    if (QirIsNetworkReachable() && m_store && (!m_catalogueUpdated || !m_store->HasServerList()))
+        m_store->UpdateFromServer();
 }
 
 // ---------------------------------------------------------------------------
@@ -142,13 +146,14 @@ void QirStoreManager::GrantProductUnlocks(const NuvString& id) {
         if (!unlock.empty()) unlocks->SetUnlocked(unlock, true);
 }
 
-void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring) {
+void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId) {
     GameProfile* profile = GetGameProfile();
     if (!product || !profile) {
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_ERROR, "QirStoreManager::GrantProduct() %s: no %s",
                product ? product->m_productId.c_str() : "(none)", product ? "game profile" : "product");
         return;
     }
+    if (!transactionId.empty()) profile->AddGrantedTransaction(transactionId);
     const int value = product->m_payloadCurrencyValue;
     const NuvString& type = product->m_type;
     if (type == "CoinPurchase" || type == "CoinPromo") {
@@ -483,7 +488,19 @@ void QirStoreManager::LogRevenue(QirStoreProduct* product) {
 void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {
     QirStoreProduct* product = AsGameProduct(engineProduct);
     if (!product) return;
-    GrantProduct(product, false);
+    const NuvIAPTransaction* transaction = product->m_currentTransaction;
+    const NuvString transactionId = transaction ? transaction->GetTransactionId() : NuvString();
+    GameProfile* profile = GetGameProfile();
+    if (profile && profile->IsTransactionGranted(transactionId)) {
+        // Reported again after a stop between the grant's save and the
+        // payment's finish: it was paid out then.
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "QirStoreManager: transaction %s (%s) was granted already",
+               transactionId.c_str(), product->m_productId.c_str());
+        if (!IsMusicProductType(product->m_type)) CloseStorePopups();
+        SendStoreUpdatedMessage();
+        return;
+    }
+    GrantProduct(product, false, transactionId);
     LogRevenue(product);
     if (m_hub) m_hub->ProductPurchased.Fire(product);
     SendSystemEvent("store_product_purchased");

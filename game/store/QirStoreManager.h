@@ -75,8 +75,10 @@ public:
     void GrantProductUnlocks(const NuvString& id);
     // restoring: a restore or an "already owned" answer; it pays no currency
     // (the purchase that paid it was granted before), only unlocks and the
-    // coin doubler.
-    void GrantProduct(QirStoreProduct* product, bool restoring);
+    // coin doubler. A payment's transaction id is recorded in the player's
+    // record before anything is granted, so that the save that keeps the
+    // grant keeps the record too.
+    void GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId = NuvString());
     bool IsPrerequisiteMet(const NuvString& id) const;
     bool IsProductNew(const NuvString& id) const;
     void SetProductNew(const NuvString& id, bool isNew);

@@ -366,6 +366,22 @@ TEST_F(KeyValueTest, WithoutReplayOrJournalNothingIsStored) {
     EXPECT_EQ(Str(db.GetSingle("k")->Get()), "v");
 }
 
+TEST_F(KeyValueTest, FolderWhereTheJournalShouldBeIsUnreadableNotFatal) {
+    ASSERT_EQ(mkdir(FilePath().c_str(), 0755), 0);
+    // The driver refuses a size for what is not a regular file.
+    NuvFileHandle* folder = NuvFileSystem::Open("storage:kv.db", "rb");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(NuvFileSystem::GetSize(folder), -1);
+    NuvFileSystem::Close(folder);
+
+    zovtest::LogCapture log;
+    NuvKeyValueStorage db(m_path, 1);
+    EXPECT_FALSE(db.Load());
+    EXPECT_TRUE(log.Contains("kv.db is not a readable file"));
+    db.Set("k", Buf("v"));
+    EXPECT_EQ(Str(db.GetSingle("k")->Get()), "v");
+}
+
 TEST_F(KeyValueTest, LifeCycleMessagesFlushTheJournal) {
     NuvFramework framework;
     NuvKeyValueStorage db(m_path, 1);

@@ -106,10 +106,11 @@ private:
 struct Reply {
     int status = 200;
     std::string body = "{}";
-    bool reset = false;         // drop the connection after reading the request
-    bool stall = false;         // answer nothing until the client gives up
-    bool lengthHeader = true;   // false: the body ends when the connection closes
-    int delayMilliseconds = 0;  // before answering
+    bool reset = false;           // drop the connection after reading the request
+    bool stall = false;           // answer nothing until the client gives up
+    bool lengthHeader = true;     // false: the body ends when the connection closes
+    int delayMilliseconds = 0;    // before answering
+    int trickleMilliseconds = 0;  // above 0: the body goes one byte per such pause
 };
 
 struct Received {
@@ -282,9 +283,18 @@ private:
                 request.answered = std::chrono::steady_clock::now();
                 Record(request);
                 size_t sent = 0;
+                // A trickled body starts after the head, which goes at once.
+                const size_t bodyAt = text.size() - reply.body.size();
                 while (sent < text.size()) {
-                    int n = SSL_write(ssl, text.data() + sent,
-                                      int(std::min<size_t>(text.size() - sent, 1 << 16)));
+                    size_t chunk = std::min<size_t>(text.size() - sent, 1 << 16);
+                    if (reply.trickleMilliseconds > 0 && sent >= bodyAt) {
+                        if (m_stop) break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(reply.trickleMilliseconds));
+                        chunk = 1;
+                    } else if (reply.trickleMilliseconds > 0) {
+                        chunk = std::min(chunk, bodyAt - sent);
+                    }
+                    int n = SSL_write(ssl, text.data() + sent, int(chunk));
                     if (n <= 0) break;
                     sent += size_t(n);
                 }

@@ -510,6 +510,36 @@ TEST_F(VantryInboxTest, ArchivesThatLeaveTheirFolderOrUnpackTooLargeAreNotInstal
     EXPECT_FALSE(OnDisk("payloads/p2/p2_zipfinished.txt"));
 }
 
+TEST_F(VantryInboxTest, EmptyMembersAreInstalledAndTooManyMembersAreRefused) {
+    const std::string empty = zip::Build({{"e1.txt", "", false}, {"sub/e2.txt", "", true}});
+    std::vector<zip::Member> many;
+    for (size_t i = 0; i <= VantryPayload::kMaxMembers; ++i) many.push_back({"m" + std::to_string(i), "x"});
+    const std::string crowded = zip::Build(many);
+    m_files->Publish("/files/empty.zip", empty);
+    m_files->Publish("/files/crowded.zip", crowded);
+    Start();
+    LogIn(Inbox({
+        MessageJson(
+            "m1", 100, false,
+            ",\"payload\":" + PayloadJson("p1", "e.zip", m_files->Url("/files/empty.zip"), Md5(empty), 2)),
+        MessageJson("m2", 100, false,
+                    ",\"payload\":" +
+                        PayloadJson("p2", "c.zip", m_files->Url("/files/crowded.zip"), Md5(crowded), 2)),
+    }));
+    ASSERT_EQ(m_events.size(), 2u);
+    const Event* installed = Find("m1");
+    ASSERT_TRUE(installed);
+    EXPECT_TRUE(installed->ready);
+    EXPECT_EQ(Read("payloads/p1/e1.txt"), "");
+    EXPECT_EQ(Read("payloads/p1/sub/e2.txt"), "");
+    EXPECT_EQ(Read("payloads/p1/p1_zipfinished.txt"), "decompress successful!");
+
+    const Event* refused = Find("m2");
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->ready);
+    EXPECT_FALSE(OnDisk("payloads/p2/m0"));
+}
+
 TEST_F(VantryInboxTest, ASecondLoginWhileDownloadingAnnouncesTheCurrentMessageOnce) {
     m_files->Publish("/files/slow.png", "slow", 1500);
     const std::string inbox = Inbox({MessageJson(

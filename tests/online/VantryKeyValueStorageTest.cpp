@@ -219,6 +219,16 @@ TEST_F(VantryStorageTest, WrongPasswordEmptiesTheFileAndKeepsACopy) {
     EXPECT_EQ(ReadAll(Disk("j.unreadable")), before);
 }
 
+TEST_F(VantryStorageTest, FolderAtTheJournalPathStartsEmpty) {
+    ASSERT_EQ(mkdir(Disk().c_str(), 0755), 0);
+    EXPECT_TRUE(VantryJournal::TestPassword(Path(), kPassA, true));
+    VantryJournal journal;
+    journal.Open(Path(), kPassA, kPassA, true);
+    EXPECT_EQ(journal.GetCount(), 0u);
+    journal.Set("k", "v", 1);  // kept in memory
+    EXPECT_EQ(Value(journal, "k"), "v");
+}
+
 TEST_F(VantryStorageTest, PasswordChangeRewritesUnderTheNewPassword) {
     {
         VantryJournal journal;

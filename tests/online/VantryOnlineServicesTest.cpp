@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "LoopbackHttpsServer.h"
+#include "ZovLogCapture.h"
 #include "NuvAlertView.h"
 #include "NuvDigest.h"
 #include "NuvFilePath.h"
@@ -340,6 +341,71 @@ TEST_F(OnlineClientTest, StalledServerIsAbortedByTheLowSpeedLimit) {
     Send("/stall", outcome);
     ASSERT_TRUE(PumpUntil([&] { return !outcome.errors.empty(); }, 15000));
     EXPECT_EQ(outcome.errors[0], int(CURLE_OPERATION_TIMEDOUT));
+}
+
+TEST_F(OnlineClientTest, TricklingServerIsAbortedByTheTotalTimeLimit) {
+    StartClient(Configuration());
+    m_manager->SetTimeLimits(2, 30);
+    // Two bytes a second pass the low-speed check (1 byte a second) for ever.
+    m_server->Script("/trickle", vtest::Reply{200, std::string(4000, ' '), false, false, true, 0, 500});
+    Outcome slow;
+    const auto start = std::chrono::steady_clock::now();
+    Send("/trickle", slow);
+    ASSERT_TRUE(PumpUntil([&] { return !slow.errors.empty(); }, 15000));
+    EXPECT_EQ(slow.errors[0], int(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+    // The requests behind it go on.
+    Outcome next;
+    Send("/next", next);
+    ASSERT_TRUE(PumpUntil([&] { return !next.errors.empty(); }));
+    EXPECT_EQ(next.errors[0], 0);
+}
+
+TEST_F(OnlineClientTest, HandshakeWithoutAnAnswerIsTriedAgainWhileReachable) {
+    VantryConfiguration configuration = Configuration();
+    m_manager->SetTimeLimits(1, 1);
+    // The first handshake gets nothing back and times out (not a retryable code).
+    m_server->Script("/handshake", vtest::Reply{200, "{}", false, true});
+    m_server->Script("/handshake", vtest::Reply{200, "{}"});
+    StartClient(configuration, false);
+    GoOnline();
+    ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == 2; }, 15000));
+    Settle();
+    EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);  // answered
+    EXPECT_EQ(m_server->RequestsFor("/handshake").size(), 2u);
+}
+
+TEST(VantryRequestHandlerLog, MissingNetworkIsToldOnceAtInfoUntilAnAnswer) {
+    struct Typed : zovtest::LogCapture {
+        std::vector<std::string> lines;
+        void Receive(const char* channel, const char* type, const char* text, const NuvTime& time) override {
+            zovtest::LogCapture::Receive(channel, type, text, time);
+            lines.push_back(std::string(type) + " " + text);
+        }
+    } log;
+    struct Handler : VantryRequestHandler {
+        Handler() : VantryRequestHandler(nullptr, nullptr) {}
+        NuvString GetURL() override { return "https://127.0.0.1/x"; }
+    } handler;
+    auto offline = [&] {
+        handler.OnAsyncReceivedError(CURLE_COULDNT_RESOLVE_HOST, "Couldn't resolve host name");
+    };
+    auto warnings = [&] {
+        int n = 0;
+        for (const std::string& line : log.lines) n += line.find("Couldn't resolve") != std::string::npos;
+        return n;
+    };
+    VantryRequestHandler::OnNetworkAnswered();
+    offline();
+    offline();
+    EXPECT_EQ(handler.GetError(), CURLE_COULDNT_RESOLVE_HOST);
+    ASSERT_EQ(warnings(), 1);
+    EXPECT_EQ(log.lines.back().rfind("WARNING", 0), std::string::npos) << log.lines.back();
+    VantryRequestHandler::OnNetworkAnswered();  // back online, then gone again: told again
+    offline();
+    EXPECT_EQ(warnings(), 2);
+    handler.OnAsyncReceivedError(CURLE_OPERATION_TIMEDOUT, "Timeout was reached");  // a fault: a warning
+    EXPECT_NE(log.lines.back().find("Timeout was reached"), std::string::npos);
 }
 
 TEST_F(OnlineClientTest, DestroyingTheClientWithRequestsInFlightRunsNoCallback) {

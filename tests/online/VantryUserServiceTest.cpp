@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "VantryAuthServiceGUID.h"
 #include "VantryAuthServiceGoogle.h"
 #include "VantryDeviceInformationService.h"
+#include "VantryKeyValueStorage.h"
 #include "VantryUserService.h"
 
 namespace {
@@ -82,6 +84,23 @@ TEST_F(VantryAccountsTest, FirstStartLogsTheDeviceInWhenTheNetworkComesUp) {
     Restart();
     EXPECT_EQ(Users()->GetCurrentUser()->m_authServiceId, guid);
     EXPECT_EQ(Users()->GetLoginStatus(), VantryUserService::NOT_LOGGED_IN);
+}
+
+TEST_F(VantryAccountsTest, IdentityAndANewUserAreOnDiskBeforeTheTimedWrite) {
+    // What a run that stops now (no flush on the way out) leaves: the file as
+    // it is, read as the next start would.
+    auto onDisk = [this](const char* key) {
+        std::filesystem::copy_file(m_dir.dir() + "/vantry_storage_zov2.db", m_dir.dir() + "/stopped.db",
+                                   std::filesystem::copy_options::overwrite_existing);
+        VantryKeyValueStorage stopped(std::make_shared<VantryStorage>());
+        stopped.Open("stopped.db", "0123456789abcdef", "0123456789abcdef", true);
+        NuvString value;
+        return stopped.GetString(key, value) ? std::string(value.c_str()) : std::string(kNone);
+    };
+    Start();
+    EXPECT_EQ(onDisk("device_guid"), Users()->GetCurrentUser()->m_authServiceId.c_str());
+    LogInDevice();
+    EXPECT_EQ(onDisk("user_id"), "u1");
 }
 
 TEST_F(VantryAccountsTest, FacebookBindQueuedUntilTheDeviceLoginThenFriendsCached) {

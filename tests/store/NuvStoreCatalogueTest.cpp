@@ -6,9 +6,12 @@
 #include "NuvJSONFlexParser.h"
 #include "NuvParseTree.h"
 #include "NuvPriceFormatter.h"
+#include "NuvSandboxPriceTable.h"
+#include "NuvSandboxStoreConfig.h"
 #include "NuvStreamMemory.h"
 #include "QirStoreProduct.h"
 #include "StoreTestSupport.h"
+#include "ZovLogCapture.h"
 
 using storetest::RecordingDelegate;
 using storetest::StoreTest;
@@ -141,6 +144,76 @@ TEST_F(StoreTest, SavedCopyIsReadBeforeTheShippedCatalogue) {
     NuvStore store(nullptr, 2, "", nullptr, nullptr);
     ASSERT_NE(store.FindProductById("shipped"), nullptr);
     EXPECT_TRUE(store.FindProductById("shipped")->m_isUnlocked);
+}
+
+TEST_F(StoreTest, DamagedCataloguesAreNamedWithWhereAndTheShippedOneStandsIn) {
+    ASSERT_EQ(mkdir((bundle + "/definitions").c_str(), 0755), 0);
+    const std::string shipped = bundle + "/definitions/product_catalogue.json";
+    struct Case {
+        const char* saved;    // null: none
+        const char* shipped;  // what the shipped file holds
+        const char* expectedLog;
+        const char* expectedIds;
+    } cases[] = {
+        {"{", R"({"products":[{"product_id":"coins"}]})",
+         "product_catalogue.json is damaged (line 1, column 2)", "coins "},
+        {"{\"products\":[{\"product_id\":\"a\"}\n,]}", R"({"products":[{"product_id":"coins"}]})",
+         "(line 2, column 2), reading the shipped one", "coins "},
+        {R"({"items":[]})", R"({"products":[{"product_id":"coins"}]})", "(no \"products\" list)", "coins "},
+        // A damaged shipped catalogue still gives what precedes the fault.
+        {nullptr, "{\"products\":[{\"product_id\":\"kept\"},\n {\"product_id\":\"cut\"",
+         "(line 2, column 21), reading what is intact", "kept cut "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved ? c.saved : "no saved copy");
+        std::remove((docs + "/product_catalogue.json").c_str());
+        if (c.saved) WriteSavedCatalogue(c.saved);
+        filetest::WriteText(shipped, c.shipped);
+        zovtest::LogCapture log;
+        NuvStore store(nullptr, 2, "", nullptr, &CreateQirStoreProduct);
+        std::string ids;
+        for (int i = 0; i < store.GetProductCount(); ++i)
+            ids += std::string(store.GetProductAt(i)->m_productId.c_str()) + " ";
+        EXPECT_EQ(ids, c.expectedIds);
+        EXPECT_TRUE(log.Contains(c.expectedLog)) << (log.texts.empty() ? "" : log.texts.back());
+    }
+}
+
+TEST_F(StoreTest, TextsWithANulByteAreRefusedNotCutShort) {
+    // Raw NUL bytes, as a server list may carry them (the saved file is
+    // written without any).
+    const std::string list = std::string(R"({"products":[{"product_id":"x)") + '\0' +
+                             R"(y","is_unlocked":"true"},{"product_id":"x","name_string":"a)" + '\0' +
+                             R"(b"},{"product_id":"z","name_string":"[ID_Z]"}]})";
+    {
+        NuvStore store(nullptr, 2, "", nullptr, &CreateQirStoreProduct);
+        store.OnReceivedProductListFromServer(*ParseJSON(list));
+        ASSERT_EQ(store.GetProductCount(), 2);
+        EXPECT_FALSE(Qir(store, "x")->m_isUnlocked);  // not merged into "x"
+        EXPECT_EQ(Qir(store, "x")->m_nameString, "");
+        store.SaveProductCatalogueToDisk();
+    }
+    NuvStore store(nullptr, 2, "", nullptr, &CreateQirStoreProduct);
+    ASSERT_EQ(store.GetProductCount(), 2);
+    EXPECT_EQ(Qir(store, "z")->m_nameString, "[ID_Z]");
+    EXPECT_EQ(SavedCatalogue().find('\0'), std::string::npos);
+}
+
+TEST_F(StoreTest, DamagedSandboxFilesAreNamedWithWhere) {
+    WritePrices(R"({"products":[{"app_store_id":"a","price":"0.99"},)"
+                "\n\n  {\"app_store_id\":\"b\" \"price\":\"1\"}]}");
+    WriteConfig("{\"payments_allowed\":\"false\",\n\"outcomes\":{\"a\":{\"outcome\":\"fail\"}");
+    zovtest::LogCapture log;
+    NuvSandboxPriceTable prices;
+    prices.Load();
+    NuvSandboxStoreConfig config;
+    config.Load();
+    EXPECT_TRUE(log.Contains("sandbox/price_table.json is damaged at line 3, column 23"));
+    EXPECT_TRUE(log.Contains("sandbox/store_config.json is damaged at line 2, column 35"));
+    // What precedes the fault is used.
+    EXPECT_NE(prices.Find("a"), nullptr);
+    EXPECT_FALSE(config.ArePaymentsAllowed());
+    EXPECT_EQ(config.GetPaymentAnswer("a").outcome, NuvSandboxStoreConfig::OUTCOME_FAIL);
 }
 
 TEST_F(StoreTest, ServerListMergesIntoTheCatalogueAndAsksForPrices) {

@@ -201,6 +201,41 @@ TEST_F(PurchaseTest, TransactionsInFlightFireNothingAndFinishedOnesAreNotGranted
     EXPECT_TRUE(delegate.calls.empty());
 }
 
+TEST_F(PurchaseTest, WithoutAServerListTheKnownProductsArePricedAndSold) {
+    storetest::LoopbackServer server;  // knows no list: every fetch fails
+    RecordingDelegate delegate;
+    NuvStore store(nullptr, 2, server.Url("/list.json").c_str(), &delegate, &CreateQirStoreProduct);
+    store.UpdateFromServer();
+    ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdated") > 0; }));
+    EXPECT_EQ(delegate.calls.front(), "CatalogueUpdateFailed");
+    delegate.calls.clear();
+    store.Purchase("lava");
+    Turns(1);
+    EXPECT_EQ(delegate.Count("PurchaseCompleted lava"), 1);
+    EXPECT_EQ(delegate.Count("PriceNotFound"), 0);
+}
+
+TEST_F(PurchaseTest, PaymentNoProductTookStaysUnfinishedForTheNextRun) {
+    WriteSavedCatalogue("{");  // damaged, and nothing shipped to stand in
+    {
+        RecordingDelegate delegate;
+        auto store = OpenStore(&delegate);
+        ASSERT_EQ(store->GetProductCount(), 0);
+        NuvSandboxPaymentQueue::Default().AddPayment("lava");
+        Turns(2);
+        EXPECT_EQ(delegate.Count("Purchase"), 0);
+        EXPECT_EQ(Unfinished(), 1);
+    }
+    // The next start knows the product: the payment is granted and finished.
+    NuvSandboxPaymentQueue::Default().Reset();
+    WriteSavedCatalogue(kCatalogue);
+    RecordingDelegate delegate;
+    auto store = OpenStore(&delegate);
+    Turns(1);
+    EXPECT_EQ(delegate.Count("PurchaseCompleted lava"), 1);
+    EXPECT_EQ(Unfinished(), 0);
+}
+
 TEST_F(PurchaseTest, StopBetweenPurchaseEventAndFinishGrantsOnce) {
     const pid_t child = zovtest::ForkWhenOtherThreadsWait();
     ASSERT_GE(child, 0);

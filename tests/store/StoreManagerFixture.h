@@ -168,10 +168,11 @@ protected:
     }
 
     // Starts the record and the store; the catalogue comes as the server list
-    // and the prices arrive before this returns.
-    void Open(const std::string& catalogue = FixtureCatalogue()) {
+    // (unless the list's status says otherwise) and the prices arrive before
+    // this returns.
+    void Open(const std::string& catalogue = FixtureCatalogue(), int listStatus = 200) {
         Close();
-        server.Serve("/list.json", {200, catalogue, true});
+        server.Serve("/list.json", {listStatus, catalogue, true});
         hub.reset(new QirEventsManager(nullptr));
         profileStore.reset(new QirProfileStore(
             new QirLinuxRemoteNamedValueStorage((m_tmp.path() + "/player.prefs").c_str(), nullptr, "dev")));

@@ -119,6 +119,22 @@ TEST_F(StoreManagerTest, CoinPackBoughtThroughTheSandboxIsGrantedAndSavedOnce) {
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
 }
 
+TEST_F(StoreManagerTest, WithoutTheServerListTheKnownCatalogueSellsAndTheListComesLater) {
+    WriteSavedCatalogue(storetest::FixtureCatalogue());
+    Open(storetest::FixtureCatalogue(), 404);  // priced all the same
+    EXPECT_FALSE(manager->GetStore()->HasServerList());
+    const int coins = profile->GetCurrency();
+    manager->PurchaseProduct(NuvString("coins_small"));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") > 0; }));
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+    EXPECT_EQ(Count("failed"), 0);
+
+    // The network comes back: the list is fetched once more and merged.
+    server.Serve("/list.json", {200, storetest::FixtureCatalogue(), true});
+    hub->NetworkReachabilityChanged.Fire();
+    ASSERT_TRUE(PumpUntil([this] { return manager->GetStore()->HasServerList(); }));
+}
+
 TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
     WriteConfig(
         R"({"outcomes":{"lavaworld":{"outcome":"cancel"},"music_sky_03":{"outcome":"fail","message":"x"}}})");
