@@ -413,6 +413,7 @@ int QirApplication::PostInitialise() {
     m_gameSettings = new QirGameSettings(m_evds);
     m_animationSequenceManager = new UIAnimationSequenceManager();
     m_musicPlayer = new MusicPlayer(m_audio);
+    GameMusic::SetCurrent(m_musicPlayer);
     m_musicStore = new MusicStore();
     if (m_storeManager) {
         MusicStore* musicStore = m_musicStore;

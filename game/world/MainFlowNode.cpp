@@ -15,6 +15,7 @@
 #include "EventLink.h"
 #include "GameCamera.h"
 #include "GameInput.h"
+#include "GameMusic.h"
 #include "GameProfile.h"
 #include "GameReporting.h"
 #include "GhostTrailComponent.h"
@@ -399,6 +400,7 @@ void MainFlowNode::SetGameState(int state) {
         case STATE_WISH_OVER:
             m_countdown = 0.7f;
             ShowPauseButton(false);
+            if (GameMusic* music = GameMusic::Current()) music->SetFilter(true);
             break;
         case STATE_WISH_RESULTS:
         case STATE_FINAL_RESULTS:
@@ -436,6 +438,7 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);
+    if (GameMusic* music = GameMusic::Current()) music->PlayMenuMusic();
     if (QirGameObject* logo = GetTransitionSlot(0); logo && m_unicorn)
         logo->GetPositionForWrite().x = m_unicorn->GetPosition().x;
     if (oldState == STATE_CREDITS) {
@@ -475,6 +478,7 @@ void MainFlowNode::EnterCredits() {
 }
 
 void MainFlowNode::EnterGameLoading() {
+    if (GameMusic* music = GameMusic::Current()) music->SetFilter(false);
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
     EmptySlots();
@@ -565,6 +569,10 @@ void MainFlowNode::EnterPlay(int oldState) {
         if (unicorn) unicorn->SetVisible(true);
         if (m_terrain) m_terrain->SetObjectsVisible(true);
         if (m_background) m_background->SetVisible(true);
+    }
+    if (GameMusic* music = GameMusic::Current()) {
+        music->SetFilter(false);
+        music->PlayGameMusic();
     }
     if (oldState == STATE_CONTINUE) return;
     if (m_services.profile) m_services.profile->ClearBoostCost();

@@ -5,6 +5,7 @@
 
 #include "BackgroundManager.h"
 #include "EffectDefinition.h"
+#include "GameMusic.h"
 #include "GhostTrailComponent.h"
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
@@ -228,4 +229,31 @@ TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {
     game.node.PlayWishTransition(1);
     EXPECT_NE(game.node.GetTransitionSlot(0), nullptr);
     EXPECT_NE(game.node.GetTransitionSlot(2), nullptr);
+}
+
+namespace {
+class RecordingMusic : public GameMusic {
+public:
+    void PlayMenuMusic() override { calls.push_back("menu"); }
+    void PlayGameMusic() override { calls.push_back("game"); }
+    void SetFilter(bool on) override { calls.push_back(on ? "filter on" : "filter off"); }
+    std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(MainFlowNodeTest, TheMenuPlaysItsMusicAndAGameTheEquippedTrackMuffledOnceTheWishIsOver) {
+    RecordingMusic music;
+    GameMusic::SetCurrent(&music);
+    for (int i = 0; i < 30 && game.node.GetGameState() != MainFlowNode::STATE_MAIN_MENU; ++i)
+        Frame(MainFlowNode::kStep);
+    game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+    EXPECT_EQ(music.calls.back(), "menu");
+    music.calls.clear();
+    Play();
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"filter off", "filter off", "game"}));
+    music.calls.clear();
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 5 && music.calls.empty(); ++i) Frame(MainFlowNode::kStep);
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"filter on"}));
+    GameMusic::SetCurrent(nullptr);
 }
