@@ -16,6 +16,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
+
 #include "NuvFramework.h"
 #include "NuvObject.h"
 #include "NuvString.h"
@@ -190,3 +192,27 @@ private:
     int m_frameCount = 0;
     bool m_coreInitialised = false;
 };
+
+inline QirApplication* QirApplication::Get() {
+    return static_cast<QirApplication*>(NuvFramework::GetGlobal());
+}
+
+// The game's language code of the device language ("uk" for one it lacks).
+inline const char* QirApplication::GetDeviceLanguageCode() const {
+    struct LanguageCode {
+        const char* device;
+        const char* game;
+    };
+    static const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"},    {"de", "de"}, {"it", "it"},
+                                                  {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
+    const char* language = m_parameters.m_language.c_str();
+    for (const LanguageCode& code : kLanguageCodes) {
+        if (std::strcmp(language, code.device) == 0) return code.game;
+    }
+    return "uk";
+}
+
+inline void QirApplication::RequestExit() {
+    m_platform.RequestExit();
+    SetPostStarted(false);
+}

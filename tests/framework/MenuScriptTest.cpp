@@ -7,6 +7,7 @@
 #include "NuvTranslatorBasic.h"
 #include "PlatformUtilities.h"
 #include "QirApplicationParameters.h"
+#include "QirUILuaLibrary.h"
 #include "QirUILuaEventHandler.h"
 #include "ZovLogCapture.h"
 
@@ -216,9 +217,11 @@ bool TraceURL(const NuvString& url, bool open) {
 }
 
 TEST_F(MenuScriptTest, WebBrowserOpensTheEscapedAddress) {
+    SetWebBrowserOpener(&OpenURL);  // as the application does at start-up
     SetURLHandler(&TraceURL);
     Run("UIOpenWebBrowser('https://example.org/a b')");
     SetURLHandler(nullptr);
+    SetWebBrowserOpener(nullptr);
     EXPECT_EQ(TakeTraces(), (Traced{"open https://example.org/a%20b"}));
 }
 

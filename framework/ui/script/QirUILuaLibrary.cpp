@@ -12,7 +12,6 @@
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvUITypeRegistration.h"
-#include "PlatformUtilities.h"
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
@@ -323,8 +322,10 @@ void UIClearPopulatedNode(NuvObject* object) {
 
 // ---- the rest ----------------------------------------------------------------------
 
+void (*g_webBrowserOpener)(const NuvString& address) = nullptr;
+
 void UIOpenWebBrowser(const char* address) {
-    OpenURL(NuvString(address ? address : ""));
+    if (g_webBrowserOpener) g_webBrowserOpener(NuvString(address ? address : ""));
 }
 
 // LATER: list boxes set their placements-dirty, cells-dirty and window-rebuild
@@ -372,6 +373,10 @@ void SetCurrentMenuWindow(const char* name) {
     if (!UI()) return;
     QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
     UI()->SetCurrentWindow(window, 1);
+}
+
+void SetWebBrowserOpener(void (*opener)(const NuvString& address)) {
+    g_webBrowserOpener = opener;
 }
 
 void RegisterUILuaFunctions() {

@@ -10,6 +10,7 @@
 // Every function is a thin adapter over the process's window system; nil
 // nodes make them do nothing (or answer nil, 0, false or "none").
 
+class NuvString;
 class NuvTypeRegistry;
 class NuvUINode;
 class QirWindowSystem;
@@ -22,6 +23,9 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
 void RegisterLuaFunctionGroups();
 // The "UI" group alone.
 void RegisterUILuaFunctions();
+// What "UIOpenWebBrowser" hands its address to (the game's URL opener, set at
+// start-up); without one the call does nothing.
+void SetWebBrowserOpener(void (*opener)(const NuvString& address));
 
 // The node a script's "UIGetNode" finds: a path below the current window's
 // root, else a full path from a root window; null without a window system.

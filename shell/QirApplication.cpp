@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "DaxonResources.h"
 #include "NuvCentralTypeDatabase.h"
@@ -77,6 +78,9 @@
 #include "StoreGameLinks.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
+#include "QirUILuaLibrary.h"
+#include "PlatformUtilities.h"
+#include "NuvStoreProduct.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
 #include "CustomisationResource.h"
@@ -130,15 +134,17 @@ enum {
     TAG_LATE_UPDATE = 23,
 };
 
-struct LanguageCode {
-    const char* device;
-    const char* game;
-};
-const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"},    {"de", "de"}, {"it", "it"},
-                                       {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
-
 // Whether the developer switch opened the log.
 bool g_developerLog = false;
+
+// The script binder of the events hub's "ProductPurchased" over the store's
+// product class (none when that class is no engine object).
+NuvEventLuaBinder* MakeProductBinder(NuvLuaInterpreter* state, NuvEvent<const NuvStoreProduct*>* event) {
+    if constexpr (std::is_base_of_v<NuvRuntimeType, NuvStoreProduct>)
+        return new NuvEventLuaBinder(state, event);
+    else
+        return nullptr;
+}
 
 // Hands a resource instancer to the global resource factory under its type
 // name. A name the factory already knows (the engine's own registration of
@@ -165,10 +171,6 @@ QirApplication::QirApplication() {
 QirApplication::~QirApplication() {
     // Shutdown releases the pool; a process that never shut down lets go here.
     if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
-}
-
-QirApplication* QirApplication::Get() {
-    return static_cast<QirApplication*>(NuvFramework::GetGlobal());
 }
 
 // ---------------------------------------------------------------------------
@@ -303,6 +305,10 @@ int QirApplication::Initialise() {
     //        their managers.
 
     m_menuLua = new QirMenuLua(0);
+    // The game's parts of the framework and UI services, before their users.
+    QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
+    QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
+    SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
     m_facebook = new QirFacebook(QIR_SOCIAL_APPLICATION_ID, m_facebookProvider, m_eventsManager);
@@ -651,19 +657,6 @@ QirGameFlowNode* QirApplication::FindMainFlowNode() const {
 void QirApplication::OnScoreEvent(int) {
     // LATER: the reward moments of the advertising manager's reward provider
     // (nothing to report to until it exists).
-}
-
-const char* QirApplication::GetDeviceLanguageCode() const {
-    const char* language = m_parameters.m_language.c_str();
-    for (const LanguageCode& code : kLanguageCodes) {
-        if (std::strcmp(language, code.device) == 0) return code.game;
-    }
-    return "uk";
-}
-
-void QirApplication::RequestExit() {
-    m_platform.RequestExit();
-    SetPostStarted(false);
 }
 
 // ---------------------------------------------------------------------------
