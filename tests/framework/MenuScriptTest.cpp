@@ -225,6 +225,30 @@ TEST_F(MenuScriptTest, WebBrowserOpensTheEscapedAddress) {
     EXPECT_EQ(TakeTraces(), (Traced{"open https://example.org/a%20b"}));
 }
 
+std::vector<std::string> g_groupCalls;
+void GAGroup() {
+    g_groupCalls.push_back("GA");
+}
+void StoreGroup() {
+    g_groupCalls.push_back("store");
+}
+void IntruderGroup() {
+    g_groupCalls.push_back("intruder");
+}
+
+TEST_F(MenuScriptTest, GroupsHandedOverFromAboveRegisterAtTheirPlaceInTheOrder) {
+    SetLuaFunctionGroup("store", &StoreGroup);
+    SetLuaFunctionGroup("GA", &GAGroup);
+    SetLuaFunctionGroup("UI", &IntruderGroup);       // the UI layer fills this one itself
+    SetLuaFunctionGroup("unknown", &IntruderGroup);  // not in the order
+    RegisterLuaFunctionGroups();
+    EXPECT_EQ(g_groupCalls, (std::vector<std::string>{"GA", "store"}));
+    for (const char* name : {"store", "GA", "UI", "unknown"}) SetLuaFunctionGroup(name, nullptr);
+    g_groupCalls.clear();
+    RegisterLuaFunctionGroups();
+    EXPECT_TRUE(g_groupCalls.empty());
+}
+
 TEST_F(MenuScriptTest, UIFunctionsAreRegisteredWithTheirTypes) {
     struct Entry {
         const char* name;

@@ -1,6 +1,10 @@
 #include "QirUILuaLibrary.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "NuvAny.h"
 #include "NuvLocaleInterface.h"
@@ -351,6 +355,17 @@ void Register(const char* name, const char* result, const char* arguments, F fun
 // Groups whose owners are not part of the game yet register nothing.
 void NoFunctions() {}
 
+struct Group {
+    const char* name;
+    void (*registerFunctions)();
+};
+// The groups of the layers above, filled in by SetLuaFunctionGroup.
+using HandedGroup = std::pair<std::string, void (*)()>;
+std::vector<HandedGroup>& HandedGroups() {
+    static std::vector<HandedGroup> groups;
+    return groups;
+}
+
 }  // namespace
 
 NuvUINode* FindUINode(const char* path) {
@@ -441,11 +456,8 @@ void RegisterUILuaFunctions() {
 }
 
 void RegisterLuaFunctionGroups() {
-    struct Group {
-        const char* name;
-        void (*registerFunctions)();
-    };
-    // LATER: each group's owner replaces its NoFunctions entry as it lands.
+    // LATER: each group's owner hands its functions over (SetLuaFunctionGroup)
+    //        in place of its NoFunctions entry as it lands.
     const Group groups[] = {
         {"UI", &RegisterUILuaFunctions},
         {"UIFX", &RegisterUIFXLuaFunctions},
@@ -464,8 +476,22 @@ void RegisterLuaFunctionGroups() {
     };
     for (const Group& group : groups) {
         NuvLog(LOGCHANNEL_SCRIPT, LOGTYPE_DEBUG, "RegisterLuaFunctionGroups() %s", group.name);
-        group.registerFunctions();
+        void (*registerFunctions)() = group.registerFunctions;
+        if (registerFunctions == &NoFunctions) {
+            for (const HandedGroup& handed : HandedGroups())
+                if (handed.first == group.name) registerFunctions = handed.second;
+        }
+        registerFunctions();
     }
+}
+
+void SetLuaFunctionGroup(const char* name, void (*registerFunctions)()) {
+    if (!name) return;
+    std::vector<HandedGroup>& groups = HandedGroups();
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [name](const HandedGroup& group) { return group.first == name; }),
+                 groups.end());
+    if (registerFunctions) groups.emplace_back(name, registerFunctions);
 }
 
 void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry) {

@@ -23,6 +23,11 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
 void RegisterLuaFunctionGroups();
 // The "UI" group alone.
 void RegisterUILuaFunctions();
+// Hands the register function of a script function group of the layers
+// above (the game's "GA", "store", ...) to RegisterLuaFunctionGroups, which
+// calls it at the group's place in the fixed order; a name outside the order,
+// or of a group this layer fills itself, is ignored. Null takes it back.
+void SetLuaFunctionGroup(const char* name, void (*registerFunctions)());
 // What "UIOpenWebBrowser" hands its address to (the game's URL opener, set at
 // start-up); without one the call does nothing.
 void SetWebBrowserOpener(void (*opener)(const NuvString& address));
