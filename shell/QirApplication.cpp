@@ -168,15 +168,10 @@ QirApplication::QirApplication() {
     NuvStringPool::CreateGlobal(1024, 0);
 }
 
-QirApplication::~QirApplication() {
-    // Shutdown releases the pool; a process that never shut down lets go here.
-    if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
-}
-
 // ---------------------------------------------------------------------------
 // Start-up
 
-int QirApplication::Initialise() {
+int QirApplication::InitialiseApplication() {
     if (IsInitialised()) return 1;
     NuvMemScopedTag tag(TAG_INITIALISE);
 
@@ -318,7 +313,7 @@ int QirApplication::Initialise() {
     return 1;
 }
 
-int QirApplication::InitialiseRenderer() {
+int QirApplication::InitialiseApplicationRenderer() {
     NuvMemScopedTag tag(TAG_INITIALISE_RENDERER);
     if (NuvFramework::InitialiseRenderer() != 1) return 0;
     const GryResourcePoolSizes sizes{{8000, 100, 500, 8000, 500, 500}};
@@ -332,7 +327,7 @@ int QirApplication::InitialiseRenderer() {
     return 1;
 }
 
-int QirApplication::InitialiseInput() {
+int QirApplication::InitialiseApplicationInput() {
     NuvMemScopedTag tag(TAG_INITIALISE_INPUT);
     const int result =
         QirInputActions::Initialise(m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight,
@@ -343,25 +338,25 @@ int QirApplication::InitialiseInput() {
     return result;
 }
 
-int QirApplication::ShutdownInput() {
+int QirApplication::ShutdownApplicationInput() {
     const int result = QirInputActions::Shutdown(m_controllerManager, m_menuActions, m_gameActions);
     delete NuvSDLKeyboardMouseController::Get();  // after the action sets that bind it
     return result;
 }
 
-int QirApplication::InitialiseReachability() {
+int QirApplication::InitialiseApplicationReachability() {
     NuvMemScopedTag tag(TAG_INITIALISE_REACHABILITY);
     // LATER: the shared reachability observer.
     return 1;
 }
 
-int QirApplication::ShutdownOnline() {
+int QirApplication::ShutdownApplicationOnline() {
     // LATER: reachability observer. (The online manager and the social
     //        platforms go earlier, in ShutdownApplication.)
     return 0;
 }
 
-int QirApplication::PostInitialise() {
+int QirApplication::PostInitialiseApplication() {
     NuvMemScopedTag tag(TAG_POST_INITIALISE);
     m_mainThread = pthread_self();
     if (!m_platform.PostInitialise()) return 0;
@@ -526,7 +521,7 @@ void QirApplication::ComputeScreenMetrics() {
 // ---------------------------------------------------------------------------
 // Frames
 
-void QirApplication::Tick() {
+void QirApplication::TickApplication() {
     // Before start-up has finished there is nothing to run a frame over.
     if (!IsInitialised()) return;
     NuvMemScopedTag tag(TAG_TICK);
@@ -607,8 +602,8 @@ void QirApplication::RenderPhase() {
 // ---------------------------------------------------------------------------
 // Messages and events
 
-int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
-                                       const NUV_FRAMEWORK_MESSAGE& message) {
+int QirApplication::OnApplicationMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
+                                         const NUV_FRAMEWORK_MESSAGE& message) {
     if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data) return 0;
     const int state = *static_cast<const int*>(message.data);
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: application state %d", state);
