@@ -46,6 +46,9 @@ public:
 
     // The view the application draws into, or null.
     static NuvView* GetMain();
+    // The size in points the application's view opens with.
+    static constexpr int kDefaultWidth = 1136;
+    static constexpr int kDefaultHeight = 640;
 
 private:
     static int WatchEvents(void* view, SDL_Event* event);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "GryCamera.h"
 #include "GryContext.h"
@@ -27,7 +28,6 @@
 #include "QirUILuaLibrary.h"
 #include "QirUIPopUpButtonPopulator.h"
 #include "QirUIPopulatorManager.h"
-#include "StoreGameLinks.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
 #include "QirUITouchAdapter.h"
@@ -123,7 +123,19 @@ NuvUINode* RootOf(QirWindow* window) {
     return window ? window->GetRootNode() : nullptr;
 }
 
+// The registrars of the game's populators, in the order added.
+std::vector<QirWindowSystem::PopulatorRegistrar>& PopulatorRegistrars() {
+    static std::vector<QirWindowSystem::PopulatorRegistrar> registrars;
+    return registrars;
+}
+
 }  // namespace
+
+void QirWindowSystem::AddPopulatorRegistrar(PopulatorRegistrar registrar) {
+    std::vector<PopulatorRegistrar>& registrars = PopulatorRegistrars();
+    if (registrar && std::find(registrars.begin(), registrars.end(), registrar) == registrars.end())
+        registrars.push_back(registrar);
+}
 
 QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     : m_typeRegistry(registry), m_menuLua(menuLua) {
@@ -135,7 +147,7 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
     m_populatorManager = new QirUIPopulatorManager();
     m_populatorManager->Register("system_popup", new QirUIPopUpButtonPopulator());
-    StoreGameLinks::RegisterPopulators(m_populatorManager);
+    for (PopulatorRegistrar registrar : PopulatorRegistrars()) registrar(m_populatorManager);
     // LATER: each populator below registers here, in this order, as its class
     //        lands: "community_status_menu_populator", "hud_currency_populator",
     //        "store_currency_populator", "status_bar_populator",

@@ -61,6 +61,11 @@ public:
 
     // The process's window system, or null.
     static QirWindowSystem* Get() { return s_instance; }
+    // Adds a function that registers list populators of the layers above
+    // (the game's) with each new window system, after the system popup's, in
+    // the order added; adding one twice keeps the first.
+    using PopulatorRegistrar = void (*)(QirUIPopulatorManager* populators);
+    static void AddPopulatorRegistrar(PopulatorRegistrar registrar);
     // The window of the loaded window resource of that name, or null.
     static QirWindow* FindWindow(const char* resourceName);
 

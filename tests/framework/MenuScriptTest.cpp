@@ -7,6 +7,7 @@
 #include "NuvTranslatorBasic.h"
 #include "PlatformUtilities.h"
 #include "QirApplicationParameters.h"
+#include "QirUILuaLibrary.h"
 #include "QirUILuaEventHandler.h"
 #include "ZovLogCapture.h"
 
@@ -216,10 +217,36 @@ bool TraceURL(const NuvString& url, bool open) {
 }
 
 TEST_F(MenuScriptTest, WebBrowserOpensTheEscapedAddress) {
+    SetWebBrowserOpener(&OpenURL);  // as the application does at start-up
     SetURLHandler(&TraceURL);
     Run("UIOpenWebBrowser('https://example.org/a b')");
     SetURLHandler(nullptr);
+    SetWebBrowserOpener(nullptr);
     EXPECT_EQ(TakeTraces(), (Traced{"open https://example.org/a%20b"}));
+}
+
+std::vector<std::string> g_groupCalls;
+void GAGroup() {
+    g_groupCalls.push_back("GA");
+}
+void StoreGroup() {
+    g_groupCalls.push_back("store");
+}
+void IntruderGroup() {
+    g_groupCalls.push_back("intruder");
+}
+
+TEST_F(MenuScriptTest, GroupsHandedOverFromAboveRegisterAtTheirPlaceInTheOrder) {
+    SetLuaFunctionGroup("store", &StoreGroup);
+    SetLuaFunctionGroup("GA", &GAGroup);
+    SetLuaFunctionGroup("UI", &IntruderGroup);       // the UI layer fills this one itself
+    SetLuaFunctionGroup("unknown", &IntruderGroup);  // not in the order
+    RegisterLuaFunctionGroups();
+    EXPECT_EQ(g_groupCalls, (std::vector<std::string>{"GA", "store"}));
+    for (const char* name : {"store", "GA", "UI", "unknown"}) SetLuaFunctionGroup(name, nullptr);
+    g_groupCalls.clear();
+    RegisterLuaFunctionGroups();
+    EXPECT_TRUE(g_groupCalls.empty());
 }
 
 TEST_F(MenuScriptTest, UIFunctionsAreRegisteredWithTheirTypes) {
