@@ -172,7 +172,12 @@ bool GryTextureLoaderPVRT::ApplyPalette(std::vector<uint8_t>& file, const std::v
     // Every pixel reads its own index bytes, so the pixel count is bounded by
     // the file before anything is allocated (the header's fields multiply to
     // far more than 64 bits hold).
-    const uint64_t available = file.size() > start ? (file.size() - start) / sourceBytes : 0;
+    if (start > file.size()) {
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR,
+               "PVR: palette image's metadata runs past the end of the %zu-byte file", file.size());
+        return false;
+    }
+    const uint64_t available = (file.size() - start) / sourceBytes;
     uint64_t pixels = 0;
     for (uint32_t level = 0; level < header.mipCount; ++level) {
         const uint64_t w = std::max<uint64_t>(header.width >> level, 1),

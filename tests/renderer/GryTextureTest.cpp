@@ -204,6 +204,7 @@ TEST(GryTextureLoaderPVRT, PaletteImagesLargerThanTheirFileAreRefused) {
         {"huge.pvr", GryPVRFormat::LA88, 65536, 65536, 1, 1, 0, 2},
         {"mips.pvr", GryPVRFormat::L8, 4, 4, 1, 3, 0, 16},
         {"metadata.pvr", GryPVRFormat::L8, 1, 1, 1, 1, 1000, 0},
+        {"nolevels.pvr", GryPVRFormat::L8, 1, 1, 1, 0, 1000, 0},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = GryPVRFormat::Build(c.format, 1, 1, 1, 1, 0, Bytes(c.dataBytes, 0));
