@@ -362,6 +362,29 @@ bool QirWindowSystem::EnterWindow(QirWindow* window, int transition, WindowChang
 }
 
 void QirWindowSystem::SetCurrentWindow(QirWindow* window, int transition) {
+    if (m_switchingCurrent) {
+        // A handler of the switch under way asks for another window: it
+        // follows once this switch is done, so only one window is ever current.
+        m_pendingCurrent = PendingSwitch{true, window, transition};
+        return;
+    }
+    m_switchingCurrent = true;
+    SwitchCurrentWindow(window, transition);
+    for (int chained = 0; m_pendingCurrent.requested; ++chained) {
+        const PendingSwitch next = m_pendingCurrent;
+        m_pendingCurrent = PendingSwitch{};
+        if (chained == kMaxChainedSwitches) {
+            NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR,
+                   "SetCurrentWindow: window handlers keep switching windows; stopped after %d switches",
+                   kMaxChainedSwitches);
+            break;
+        }
+        SwitchCurrentWindow(next.window, next.transition);
+    }
+    m_switchingCurrent = false;
+}
+
+void QirWindowSystem::SwitchCurrentWindow(QirWindow* window, int transition) {
     if (window == m_currentWindow) return;
     m_timers->ClearAll();
     QirWindow* old = m_currentWindow;

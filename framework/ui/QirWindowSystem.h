@@ -167,6 +167,8 @@ private:
     // script holds the window back from activation.
     using WindowChangedEvent = NuvEvent<const NuvUINode*> QirEventsManager::*;
     bool EnterWindow(QirWindow* window, int transition, WindowChangedEvent changed);
+    // SetCurrentWindow's work; handlers it runs may ask for further switches.
+    void SwitchCurrentWindow(QirWindow* window, int transition);
     // Shows the slot's window again below a closed upper slot.
     void RestoreLowerWindow(QirWindow* window, const char* rootName);
     // Calls the node's handlers with a fresh empty value list.
@@ -189,6 +191,15 @@ private:
     NuvVector<QirUIUpdatableNode*> m_updatableNodes;  // owned
     int m_currentMasterController = -1;
     QirWindow* m_currentWindow = nullptr;  // the slots borrow their windows
+    // A switch asked for by a handler while the current window changes.
+    struct PendingSwitch {
+        bool requested = false;
+        QirWindow* window = nullptr;
+        int transition = 0;
+    };
+    static constexpr int kMaxChainedSwitches = 16;
+    bool m_switchingCurrent = false;
+    PendingSwitch m_pendingCurrent;
     QirWindow* m_foregroundWindow = nullptr;
     QirWindow* m_notificationWindow = nullptr;
     QirWindow* m_backgroundWindow = nullptr;

@@ -5,6 +5,7 @@
 #include "NuvAny.h"
 #include "NuvNamedValueList.h"
 #include "NuvTranslatorBasic.h"
+#include "NuvUIListBox.h"
 #include "PlatformUtilities.h"
 #include "QirApplicationParameters.h"
 #include "QirUILuaLibrary.h"
@@ -203,12 +204,33 @@ TEST_F(MenuScriptTest, NodeFunctionsReadAndWriteProperties) {
         "assert(main:GetChildIndex(a) == 0)\n"
         "UINodeAddChild(UIGetNode('RootMenuWindow/Main/b'), a)\n"
         "assert(main:GetNumChildren() == 1 and a:GetContext() == 'RootMenuWindow/Main/b/a')\n"
+        "UINodeAddChild(a, main)\n"
+        "assert(main:GetContext() == 'RootMenuWindow/Main' and a:GetNumChildren() == 0)\n"
         "UISetRenderLayer(main, 7)\n"
         "assert(a.render_layer == 7)\n"
         "UISetCurrentMasterController(2)\n"
         "assert(UIGetCurrentMasterController() == 2)\n"
         "assert(not UIListeningToController(0) and not UIGetUIMousePointerEnabled())\n"
         "assert(UIGetTimer('none') == 0)\n");
+}
+
+// The list is marked for a new layout of its cells and children, which its
+// next position update carries out; other nodes are left alone.
+TEST_F(MenuScriptTest, ListboxRefreshMarksTheListForLayout) {
+    QirWindow* main = AddMenuWindow("Main", {}, Node("a"));
+    auto* list = new NuvUIListBox();
+    list->SetNodeName("list");
+    main->GetRootNode()->AddChild(list);
+    ui->LateUpdate();
+    constexpr uint32_t kLayout =
+        NuvUIListBox::LAYOUT_PLACEMENTS | NuvUIListBox::LAYOUT_CELLS | NuvUIListBox::LAYOUT_REBUILD_WINDOW;
+    list->ClearPendingBits(kLayout);
+    Run("UIForceListboxRefresh(UIGetNode('RootMenuWindow/Main/list'))\n"
+        "UIForceListboxRefresh(UIGetNode('RootMenuWindow/Main/a'))\n"
+        "UIForceListboxRefresh(nil)\n");
+    EXPECT_EQ(list->GetPendingUpdates() & kLayout, kLayout);
+    list->UpdatePosition(false);
+    EXPECT_EQ(list->GetPendingUpdates() & (NuvUIListBox::LAYOUT_PLACEMENTS | NuvUIListBox::LAYOUT_CELLS), 0u);
 }
 
 bool TraceURL(const NuvString& url, bool open) {

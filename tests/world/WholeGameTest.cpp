@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "WholeGameHarness.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -26,8 +27,11 @@ std::string PlayScripted() {
 }  // namespace
 
 TEST(WholeGame, WithoutInputThreeDeathsEndTheGame) {
+    zovtest::LogCapture log;
     wholegame::WholeGame game;
     const std::string summary = game.Play(wholegame::Options{});
+    EXPECT_FALSE(log.Contains("Resizing NuvPoolIterableMemory PropComponent"))
+        << "the menu and the course keep within the world's prop pool";
     EXPECT_NE(summary.find("finished 1"), std::string::npos) << summary;
     ASSERT_EQ(game.wishes.size(), 3u) << summary;
     int deaths = 0;

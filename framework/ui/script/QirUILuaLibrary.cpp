@@ -13,6 +13,7 @@
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIListBox.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvUITypeRegistration.h"
@@ -332,9 +333,12 @@ void UIOpenWebBrowser(const char* address) {
     if (g_webBrowserOpener) g_webBrowserOpener(NuvString(address ? address : ""));
 }
 
-// LATER: list boxes set their placements-dirty, cells-dirty and window-rebuild
-// flags here; until they exist no node is a list box.
-void UIForceListboxRefresh(NuvObject*) {}
+// The list lays its cells and children out again at its next position update.
+void UIForceListboxRefresh(NuvObject* object) {
+    if (auto* list = NuvCast<NuvUIListBox>(AsNode(object)))
+        list->SetPendingBits(NuvUIListBox::LAYOUT_PLACEMENTS | NuvUIListBox::LAYOUT_CELLS |
+                             NuvUIListBox::LAYOUT_REBUILD_WINDOW);
+}
 
 void UISetRenderLayer(NuvObject* object, int layer) {
     NuvUINode* node = AsNode(object);
