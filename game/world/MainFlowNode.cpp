@@ -23,7 +23,12 @@
 #include "NuvControllerManager.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSet.h"
+#include "NuvSDLKeyboardMouseController.h"
+#include "NuvUIAnimationManager.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "ModelUtilities.h"
 #include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
@@ -38,10 +43,12 @@
 #include "QirObjectGroups.h"
 #include "QirProfileStore.h"
 #include "QirResourceSetLoader.h"
+#include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "ShadowComponent.h"
+#include "SharedResourceHolder.h"
 #include "TerrainManager.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
@@ -168,6 +175,7 @@ void MainFlowNode::OnExit() {
     delete m_resultsWish;
     m_resultsWish = nullptr;
     m_gameResources = false;
+    SharedResourceHolder::GetApplicationHolder().Clear();
     if (m_background) m_background->ReleaseModels();
     EmptySlots();
     DestroyMenuProps();
@@ -226,6 +234,8 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         m_exitRequest = false;
         SetGameState(STATE_BACK_TO_MENU);
     }
+    if (NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get())
+        if (keys->TakeBackPresses() > 0) OnBackPressed();
 
     // Frame time in seconds; a stall is not caught up beyond the cap.
     float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
@@ -475,6 +485,17 @@ void MainFlowNode::EnterCredits() {
 void MainFlowNode::EnterGameLoading() {
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
+    if (NuvUINode* root = CurrentRoot()) {
+        if (auto* text =
+                dynamic_cast<NuvUITextInterface*>(root->GetFirstChildWithTag(NuvString("intro_text")))) {
+            char id[40];
+            std::snprintf(id, sizeof(id), "[ID_INTRO_FLAVOUR_TEXT_%d]", std::rand() % 14 + 1);
+            text->SetText(NuvString(id));
+        }
+        NuvUINode* intro = root->GetFirstChildWithTag(NuvString("intro_node"));
+        if (intro && m_services.windows->GetAnimationManager())
+            m_services.windows->GetAnimationManager()->PlayAnimation(intro, "popup_intro", true);
+    }
     EmptySlots();
     m_countdown = 0.8f;
     m_phase = 0;
@@ -695,6 +716,7 @@ void MainFlowNode::ContinueYes() {
     if (m_state != STATE_CONTINUE) return;
     LogEvent("game_plays/continues", "continue_yes", float(GetWishScore(m_wishesEnded)), 33);
     if (m_wishesEnded < 4) ++m_continues[m_wishesEnded];
+    CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr) u->Revive();
     SetGameState(STATE_PLAY);
 }
@@ -702,6 +724,7 @@ void MainFlowNode::ContinueYes() {
 void MainFlowNode::ContinueNo() {
     if (m_state != STATE_CONTINUE) return;
     LogEvent("game_plays/continues", "continue_no", float(GetWishScore(m_wishesEnded)), 33);
+    CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->FinishDying();
 }
@@ -747,8 +770,11 @@ void MainFlowNode::FinishGame() {
 void MainFlowNode::ResumeGame() {
     SetFlags(0, 1);
     if (!m_restartRequest) {
-        if (Hub()) Hub()->RunResumed.Fire();
         m_resumeFreeze = 1.9f;
+        if (Hub()) Hub()->RunResumed.Fire();
+        // The HUD's count-down ends the freeze; a HUD that cannot play it
+        // must not leave the game frozen for good.
+        if (!m_hud || !m_hud->IsResumeCountdownPlaying()) m_resumeFreeze = 0.0f;
     }
     ShowPauseButton(true);
 }
@@ -878,11 +904,48 @@ void MainFlowNode::OpenWindow(const char* name, bool foreground, int transition)
     if (!windows) return;
     char path[128];
     std::snprintf(path, sizeof(path), "%s/%s", foreground ? kForegroundRoot : kRoot, name);
-    if (!QirWindowSystem::FindWindow(path)) return;
+    if (!QirWindowSystem::FindWindowOrWarn(path)) return;
     if (foreground)
         windows->SetForegroundWindowByName(path, transition);
     else
         windows->SetCurrentWindowByName(path, transition);
+}
+
+NuvVector3 MainFlowNode::ProjectNodeToWorld(const NuvUINode* node) const {
+    GryCamera* camera = m_world ? m_world->GetUICamera() : nullptr;
+    if (!node || !camera) return NuvVector3{};
+    const NuvVector3& at = node->GetAbsolutePosition();
+    NuvVector3 origin, direction;
+    ScreenPointToRay(*camera, NuvVector2{at.x, at.y}, origin, direction);
+    return IntersectRayWithPlaneZ(origin, direction, 0.0f);
+}
+
+void MainFlowNode::CloseForegroundWindow(const char* name) {
+    QirWindowSystem* windows = m_services.windows;
+    if (!windows || !windows->GetForegroundWindow()) return;
+    char path[128];
+    std::snprintf(path, sizeof(path), "%s/%s", kForegroundRoot, name);
+    if (windows->GetForegroundWindow() == QirWindowSystem::FindWindow(path))
+        windows->SetForegroundWindow(nullptr, 1);
+}
+
+NuvUINode* MainFlowNode::CurrentRoot() const {
+    QirWindow* window = m_services.windows ? m_services.windows->GetCurrentWindow() : nullptr;
+    return window ? window->GetRootNode() : nullptr;
+}
+
+void MainFlowNode::OnBackPressed() {
+    // The back key does what the pause button and the pause and settings
+    // menus' back buttons do.
+    const char* function = nullptr;
+    if (m_state == STATE_PLAY && IsCurrentWindow("GameWindow") && !IsFrozen())
+        function = "IGRaisePauseMenu";
+    else if (IsCurrentWindow("GamePause"))
+        function = "IGDismissPauseMenu";
+    else if (IsCurrentWindow("GameSettings"))
+        function = "IGDismissSettingsMenu";
+    if (NuvLuaTypeDatabase::Function* call = function ? NuvLuaTypeDatabase::FindFunction(function) : nullptr)
+        call->Invoke(0, nullptr, nullptr, 0, nullptr);
 }
 
 bool MainFlowNode::IsCurrentWindow(const char* name) const {

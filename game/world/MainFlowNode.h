@@ -34,6 +34,7 @@ class GameProfile;
 class GameReporting;
 class NuvControlActionManager;
 class NuvTouchController;
+class NuvUINode;
 class QirEventsManager;
 class QirGameObject;
 class QirHUDUpdater;
@@ -162,6 +163,11 @@ public:
     int GetPlayerTeam() const override;
     bool IsBoostActive(int boostId) const override;
 
+    // The world point (plane z = 0) under the UI node, through the UI camera.
+    NuvVector3 ProjectNodeToWorld(const NuvUINode* node) const;
+    // An analytics event through the game's reporting (none: nothing).
+    void LogEvent(const char* name, const char* parameter, float value, int parameterSet);
+
     // Inspection.
     GameProfile* GetProfile() const { return m_services.profile; }
     QirGameWorld* GetGameWorld() const { return m_world; }
@@ -245,13 +251,19 @@ private:
     void EnableUnicornTrail();
     void EnableUnicornShadow(bool enabled);
     void CreatePastLifeTrail();
+    // Opens the window (a name the bundle lacks is skipped, with one warning).
     void OpenWindow(const char* name, bool foreground, int transition);
+    // Clears the foreground slot when it holds that window.
+    void CloseForegroundWindow(const char* name);
+    // The current menu window's root, or null.
+    NuvUINode* CurrentRoot() const;
+    // Escape: the pause menu in play, back out of the pause or settings menu.
+    void OnBackPressed();
     bool IsCurrentWindow(const char* name) const;
     void ShowPauseButton(bool show);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     bool IsTutorialViewed() const;
     bool IsBoostsUnlocked() const;
-    void LogEvent(const char* name, const char* parameter, float value, int parameterSet);
 
     // Hub handlers.
     void OnUnicornDied();

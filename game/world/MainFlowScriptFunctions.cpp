@@ -4,7 +4,11 @@
 #include "NuvFlowControlManager.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
+#include "GameProfile.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
+#include "QirMenuLua.h"
+#include "QirProfileStore.h"
 
 namespace {
 MainFlowNode* Game() {
@@ -41,6 +45,40 @@ void GAStartWishStartAnimation() {
     if (MainFlowNode* game = Game()) game->PlayWishTransition(2);
 }
 
+// The pause of the active game flow node (any game flow node): its pause flag.
+void GAPauseGame() {
+    QirApplication* application = QirApplication::Get();
+    NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
+    if (auto* node = flow ? dynamic_cast<QirGameFlowNode*>(flow->GetActiveNode()) : nullptr)
+        node->SetFlags(1, 1);
+}
+void GARestartGame() {
+    if (MainFlowNode* game = Game()) game->Reset();
+}
+
+// The settings menu's profile values, volumes and language.
+QirProfileStore* Store() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_profileStore : nullptr;
+}
+float GAGetProfileFloat(const char* key) {
+    QirProfileStore* store = Store();
+    return store && key && store->HasKey(key) ? store->GetFloat(key) : 0.0f;
+}
+void GASetProfileFloat(const char* key, float value) {
+    if (QirProfileStore* store = Store(); store && key) store->SetFloat(key, value);
+}
+void GASaveProfile() {
+    QirApplication* application = QirApplication::Get();
+    if (GameProfile* profile = application ? application->m_gameProfile : nullptr) profile->Save();
+}
+void GAUpdateAudioSettings() {
+    if (QirAudio* audio = QirAudio::Get()) audio->ApplyVolumeSettings();
+}
+void GASetLanguage(const char* code) {
+    QirMenuLua::SetLanguage(code);
+}
+
 template <class F>
 void Register(const char* name, const char* result, const char* arguments, F function) {
     NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
@@ -68,4 +106,11 @@ void RegisterMainFlowScriptFunctions() {
     Register("GAIsInGame", "bool", "", &GAIsInGame);
     Register("GAStartWishEndAnimation", "void", "", &GAStartWishEndAnimation);
     Register("GAStartWishStartAnimation", "void", "", &GAStartWishStartAnimation);
+    Register("GAPauseGame", "void", "", &GAPauseGame);
+    Register("GARestartGame", "void", "", &GARestartGame);
+    Register("GAGetProfileFloat", "float", "const char*", &GAGetProfileFloat);
+    Register("GASetProfileFloat", "void", "const char*,float", &GASetProfileFloat);
+    Register("GASaveProfile", "void", "", &GASaveProfile);
+    Register("GAUpdateAudioSettings", "void", "", &GAUpdateAudioSettings);
+    Register("GASetLanguage", "void", "const char*", &GASetLanguage);
 }
