@@ -65,12 +65,10 @@ end
 
 -- The settings reached from the pause menu (ui/game_settings.xml): the
 -- sliders show and set the profile's volumes, the buttons the language.
-local kSettings = "RootMenuWindow/GameSettings/panel/"
-
 function ZovSettingsEnter(node, values)
-    local music = UIGetNode(kSettings .. "slider_music")
+    local music = UIGetNode("RootMenuWindow/GameSettings/panel/slider_music")
     if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
-    local effects = UIGetNode(kSettings .. "slider_effects")
+    local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
     if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
 end
 

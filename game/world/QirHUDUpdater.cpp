@@ -387,27 +387,24 @@ void QirHUDUpdater::Burst(NuvUINode* prompt, float delay, float hold) {
 void QirHUDUpdater::OnTutorialCompleted(int kind) {
     struct Step {
         int kind;
-        const char* popup;      // below "Node_Popups/popups/", or null
+        const char* popup;      // or null
         const char* parameter;  // analytics, or null
     };
     static const Step kSteps[] = {
         {kKindTutorialStart, nullptr, "tutorial_start"},
-        {kKindTutorialComplete, "tutorial_complete", "tutorial_complete"},
-        {kKindTutorialJump, "jump_now", "tutorial_jump"},
-        {kKindTutorialHoldToJump, "hold_to_jump_now", "tutorial_hold_to_jump"},
-        {kKindTutorialDash, "dash_now", "tutorial_dash"},
-        {kKindTutorialDoubleJump, "double_jump_now", "tutorial_double_jump"},
-        {kKindTutorialJumpDash, "jump_dash", "tutorial_jump_dash"},
-        {kKindTutorialFly, "fly_now", nullptr},
+        {kKindTutorialComplete, "Node_Popups/popups/tutorial_complete", "tutorial_complete"},
+        {kKindTutorialJump, "Node_Popups/popups/jump_now", "tutorial_jump"},
+        {kKindTutorialHoldToJump, "Node_Popups/popups/hold_to_jump_now", "tutorial_hold_to_jump"},
+        {kKindTutorialDash, "Node_Popups/popups/dash_now", "tutorial_dash"},
+        {kKindTutorialDoubleJump, "Node_Popups/popups/double_jump_now", "tutorial_double_jump"},
+        {kKindTutorialJumpDash, "Node_Popups/popups/jump_dash", "tutorial_jump_dash"},
+        {kKindTutorialFly, "Node_Popups/popups/fly_now", nullptr},
     };
     const Step* step = nullptr;
     for (const Step& s : kSteps)
         if (s.kind == kind) step = &s;
     if (!step) return;
-    if (step->popup) {
-        const std::string path = std::string("Node_Popups/popups/") + step->popup;
-        ShowPopup(path.c_str(), "hud_popup");
-    }
+    if (step->popup) ShowPopup(step->popup, "hud_popup");
     const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
     const bool swapped = input && input->IsSwapped();
     NuvUINode* jumpSide = Find(swapped ? kRightPrompt : kLeftPrompt);

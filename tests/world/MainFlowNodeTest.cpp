@@ -9,10 +9,12 @@
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
 #include "WholeGameHarness.h"
+#include "ZovLogCapture.h"
 
 namespace {
 bool SetLoaded(const char* name) {
@@ -83,6 +85,26 @@ TEST_F(MainFlowNodeTest, AFreezeStopsTheStepsButNotTheFrameActions) {
     EXPECT_EQ(game.node.GetAccumulator(), accumulator);
     game.node.EndResumeFreeze();
     EXPECT_GT(Frame(0.1f), 0);
+}
+
+// The pause menu's resume waits for the HUD's count-down to end the freeze;
+// a HUD that cannot play it (no window here) must not leave play frozen.
+TEST_F(MainFlowNodeTest, ResumeWithoutACountDownToWaitForEndsTheFreeze) {
+    Play();
+    ASSERT_NE(game.node.GetHUD(), nullptr);
+    game.node.SetFlags(1, 1);
+    EXPECT_EQ(Frame(0.1f), 0);
+    game.node.ResumeGame();
+    EXPECT_EQ(game.node.GetResumeFreeze(), 0.0f);
+    EXPECT_GT(Frame(0.1f), 0);
+}
+
+// A window the bundle lacks is skipped, and said so once.
+TEST_F(MainFlowNodeTest, AMissingWindowIsLoggedOnce) {
+    zovtest::LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QirWindowSystem::FindWindowOrWarn("RootMenuWindow/NoSuchWindow"), nullptr);
+    EXPECT_EQ(log.Count("QirWindowSystem: no window resource RootMenuWindow/NoSuchWindow; skipped"), 1);
 }
 
 TEST_F(MainFlowNodeTest, ExitReturnsToTheMenuOnTheTwelfthFrame) {
