@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "LevelSectionTable.h"
+#include "ObjectKindDefinition.h"
 #include "WholeAppHarness.h"
 #include "WholeGameHarness.h"
 #include "ZovTestSupport.h"
@@ -50,6 +52,45 @@ TEST(WholeGame, WithoutInputThreeDeathsEndTheGame) {
     // The game's end reaches the goals with the total score and distance.
     EXPECT_EQ(game.gameEndedScore, game.node.GetTotalScore(4));
     EXPECT_GT(game.gameEndedDistance, 0);
+}
+
+// The first game is the tutorial: its prompts come before what they teach,
+// so a player who has not touched anything yet is told to jump before the
+// first gap, and the course then teaches gliding and the dash.
+TEST(WholeGame, TheFirstGameTeachesTheJumpBeforeTheFirstGap) {
+    struct Order {
+        std::vector<std::string> seen;
+        void OnStep(int kind) { seen.push_back(std::to_string(kind)); }
+        void OnDied() { seen.push_back("died"); }
+    } order;
+    wholegame::WholeGame game;
+    game.course.hub.TutorialStep.AddMethod(&order, &Order::OnStep);
+    game.course.hub.UnicornDied.AddMethod(&order, &Order::OnDied);
+    wholegame::Options options;
+    options.maxFrames = 60 * 20;
+    game.Play(options);
+    game.course.hub.TutorialStep.RemoveMethod(&order, &Order::OnStep);
+    game.course.hub.UnicornDied.RemoveMethod(&order, &Order::OnDied);
+    ASSERT_GE(order.seen.size(), 3u);
+    EXPECT_EQ(order.seen[0], std::to_string(kKindTutorialStart));
+    EXPECT_EQ(order.seen[1], std::to_string(kKindTutorialJump));
+    EXPECT_EQ(order.seen[2], "died");
+    // Further on, the lessons of the course: glide, dash, in that order.
+    const LevelSection* tutorial = FindLevelSection("tutorial.xml");
+    ASSERT_NE(tutorial, nullptr);
+    std::vector<std::pair<float, int>> along;
+    for (const SectionObject& object : tutorial->objects)
+        if (object.kind >= kKindTutorialStart && object.kind <= kKindTutorialCollect)
+            along.push_back({object.x, object.kind});
+    std::sort(along.begin(), along.end());
+    std::vector<int> lessons;
+    for (const auto& [x, kind] : along) lessons.push_back(kind);
+    const auto at = [&lessons](int kind) {
+        return std::find(lessons.begin(), lessons.end(), kind) - lessons.begin();
+    };
+    EXPECT_LT(at(kKindTutorialJump), at(kKindTutorialHoldToJump));
+    EXPECT_LT(at(kKindTutorialHoldToJump), at(kKindTutorialDash));
+    EXPECT_LT(at(kKindTutorialDash), std::ptrdiff_t(lessons.size()));
 }
 
 TEST(WholeGame, RecordedScriptMatchesTheGoldenSummaryOnEveryRun) {
