@@ -6,6 +6,11 @@
 #include <string>
 
 #include "BackgroundManager.h"
+#include "BarrierComponent.h"
+#include "InGameServices.h"
+#include "QirAudio.h"
+#include "QirMicroGoalsManager.h"
+#include "QirUIParticleAnimation.h"
 #include "CameraProjection.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
@@ -66,6 +71,7 @@ const char* const kMainSet = "ZOV2MainResourceSet";
 const char* const kGameSet = "ZOV2GameResourceSet";
 const char* const kMainSetPath = "resourcesets/zov2main.xml";
 const char* const kGameSetPath = "resourcesets/zov2game.xml";
+const int kScoreSparklesEffect = 40;
 
 // The equipped trail part's texture while its file is there, else the plain ribbon.
 NuvString TrailTexture(const CustomisationManager* customisation) {
@@ -88,7 +94,7 @@ bool IsSetLoaded(const char* name) {
 }  // namespace
 
 MainFlowNode::MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
-    : QirGameFlowNode("MainFlowNode", appTime, timeSource) {}
+    : QirGameFlowNode("MainFlowNode", appTime, timeSource), m_inGameServices(new InGameServices(this)) {}
 
 MainFlowNode::~MainFlowNode() {
     if (m_world) OnExit();
@@ -115,6 +121,7 @@ void MainFlowNode::OnEnter() {
 
     m_state = -1;
     m_accumulator = 0.0f;
+    for (QirGameObjectHandle& effect : m_uiEffects) effect = QirGameObjectHandle();
     Subscribe(true);
     m_restartRequest = false;
     m_resumeFreeze = 0.0f;
@@ -176,6 +183,9 @@ void MainFlowNode::OnExit() {
     m_resultsWish = nullptr;
     m_gameResources = false;
     SharedResourceHolder::GetApplicationHolder().Clear();
+    delete m_coinTrail;
+    m_coinTrail = nullptr;
+    for (QirGameObjectHandle& effect : m_uiEffects) effect = QirGameObjectHandle();
     if (m_background) m_background->ReleaseModels();
     EmptySlots();
     DestroyMenuProps();
@@ -276,6 +286,7 @@ void MainFlowNode::RunStep() {
             UpdateScoreLightning();
     }
     ReleaseFinishedSlots();
+    if (m_coinTrail) m_coinTrail->Update(kStep);
     if (!m_pendingWorld && !IsFrozen()) {
         if (m_world) m_world->Update(kStep);
         if (m_camera) m_camera->Update(kStep);
@@ -417,6 +428,7 @@ void MainFlowNode::SetGameState(int state) {
             break;
         case STATE_BACK_TO_MENU:
             EmptySlots();
+            for (int slot = 0; slot < 3; ++slot) SetUIEffectSlot(nullptr, slot, 0);
             OpenWindow("LoadingScreen", false, 0);
             m_loadingScreenFrames = 0;
             break;
@@ -592,6 +604,7 @@ void MainFlowNode::EnterPlay(int oldState) {
     if (m_trails) m_trails->BeginWish();
     EnableUnicornTrail();
     CreatePastLifeTrail();
+    CreateLastDeathBarrier();
     if (unicorn) {
         unicorn->ApplyBoosts();
         if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
@@ -699,11 +712,16 @@ void MainFlowNode::DestroyUnicorn() {
 }
 
 void MainFlowNode::StartCredits() {
-    // LATER: micro-goal progress is blocked during the credits (progression).
+    if (QirMicroGoalsManager* goals =
+            m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr)
+        goals->SetGoalsBlocked(true);
     SetGameState(STATE_CREDITS);
 }
 
 void MainFlowNode::EndCredits() {
+    if (QirMicroGoalsManager* goals =
+            m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr)
+        goals->SetGoalsBlocked(false);
     SetGameState(STATE_MAIN_MENU);
 }
 
@@ -765,6 +783,46 @@ void MainFlowNode::FinishGame() {
         hub->GameEnded.Fire(total, distance);
     }
     if (m_services.profile) m_services.profile->SaveIfDirty();
+}
+
+void MainFlowNode::SetUIEffectSlot(NuvUINode* node, int slot, int mode) {
+    if (slot < 0 || slot >= 3) return;
+    QirGameObjectHandle& held = m_uiEffects[slot];
+    if (mode != 1) {
+        if (QirGameObject* effect = held.Get(); effect && m_world) m_world->ReleaseObject(effect, 1);
+        held = QirGameObjectHandle();
+        return;
+    }
+    if (!held.Get()) held.Set(SpawnEffect(kScoreSparklesEffect, NuvVector3{}));
+    QirGameObject* effect = held.Get();
+    if (!effect) return;
+    if (node) effect->GetPositionForWrite() = ProjectNodeToWorld(node);
+    if (auto* animation = effect->GetComponent<QirDaxonAnimationComponent>();
+        animation && animation->GetController())
+        animation->SetNormalisedTime(float(std::rand()) / (float(RAND_MAX) + 1.0f));
+}
+
+void MainFlowNode::StartCoinTrail(NuvUINode* from, NuvUINode* to) {
+    if (!m_coinTrail)
+        m_coinTrail = new QirUIParticleAnimation("coin_trail", m_world, "coin_effect_trail", 0.5f);
+    m_coinTrail->Start(from, to);
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(20).c_str());
+}
+
+void MainFlowNode::SwitchTeamEffects(int oldTeam, int newTeam) {
+    if (oldTeam == newTeam || (oldTeam == 2 && newTeam == 0) || !m_world) return;
+    // The pooled effects go with their set; the destroyed handler is not to
+    // hand them back while they go.
+    Subscribe(false);
+    m_world->GetObjectGroups()->DestroyAll();
+    Subscribe(true);
+    if (QirResourceSetLoader* loader = m_services.loader) {
+        loader->UnloadIfReferenced(oldTeam == 1 ? "QirEffectsMetalResourceSet" : "QirEffectsCampResourceSet");
+        loader->Load(
+            0, 2, newTeam == 1 ? "resourcesets/qireffects_metal.xml" : "resourcesets/qireffects_camp.xml", 1);
+    }
+    PrepareEffectPools();
+    if (m_terrain) m_terrain->PrewarmObjects();
 }
 
 void MainFlowNode::ResumeGame() {
@@ -886,6 +944,8 @@ void MainFlowNode::OnTutorialCompleted(int kind) {
 void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
     if (!object) return;
     if (object == m_unicorn) m_unicorn = nullptr;
+    for (QirGameObjectHandle& effect : m_uiEffects)
+        if (effect.object == object) effect = QirGameObjectHandle();
     // An effect goes back to its pool, ready for the next spawn.
     const auto* effect = object->GetComponent<EffectComponent>();
     if (!effect || !m_world || !object->m_keep) return;
@@ -1039,6 +1099,15 @@ void MainFlowNode::CreatePastLifeTrail() {
         trail->SetPath(m_trails->GetPreviousPath());
 }
 
+void MainFlowNode::CreateLastDeathBarrier() {
+    // Where the previous life ended, from the second wish on (or a continued first one).
+    if (!m_terrain || !m_trails || (m_wishesEnded == 0 && m_continues[0] == 0)) return;
+    const std::vector<NuvVector3>& path = m_trails->GetPreviousPath();
+    if (path.empty()) return;
+    if (QirGameObject* barrier = m_terrain->SpawnObject(path.back(), NuvQuaternion{}, kKindBarrier))
+        QirCreateComponent<BarrierComponent>(barrier);
+}
+
 // ---- transitions and effects --------------------------------------------------
 
 QirGameObject* MainFlowNode::CreateModelObject(const char* model, bool uiCamera, bool animated) {
@@ -1102,8 +1171,11 @@ void MainFlowNode::ReleaseFinishedSlots() {
 }
 
 void MainFlowNode::UpdateScoreLightning() {
-    // Once its intro has played, the lightning settles into its looping set-up.
     QirGameObject* lightning = GetTransitionSlot(2);
+    if (NuvUINode* root = CurrentRoot(); root && lightning)
+        if (NuvUINode* locator = root->GetFirstChildWithTag(NuvString("ScoreParticleLocator")))
+            lightning->GetPositionForWrite() = ProjectNodeToWorld(locator);
+    // Once its intro has played, the lightning settles into its looping set-up.
     auto* animation = lightning ? lightning->GetComponent<QirDaxonAnimationComponent>() : nullptr;
     if (m_phase != 0 || !animation || !animation->GetController() || !animation->IsLayerFinished(0)) return;
     animation->PlayAnimationOnLayer("score_lightning_defanim", "setup", 0, 0.0f, true, false);

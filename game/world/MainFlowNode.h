@@ -19,6 +19,7 @@
 //
 // Windows, leaderboards and analytics may be missing: each use is skipped.
 
+#include <memory>
 #include <vector>
 
 #include "GameplayHost.h"
@@ -31,6 +32,8 @@ class BackgroundManager;
 class GameCamera;
 class GameInput;
 class GameProfile;
+class InGameServices;
+class QirUIParticleAnimation;
 class GameReporting;
 class NuvControlActionManager;
 class NuvTouchController;
@@ -122,6 +125,13 @@ public:
     void PlayFourthWish();
     void PlayNextWish() {}
     void FinishGame();
+    // Effects and coin trails of the menus and results (their windows' scripts
+    // start them): mode 1 keeps the sparkles of the slot (0..2) under the
+    // node, any other mode ends them.
+    void SetUIEffectSlot(NuvUINode* node, int slot, int mode);
+    void StartCoinTrail(NuvUINode* from, NuvUINode* to);
+    // The effects of the team (0 camp, 1 metal, 2 none) replace those of the old.
+    void SwitchTeamEffects(int oldTeam, int newTeam);
     int GetActiveWish() const { return m_wishesEnded; }
     // 1: the wish's end (death transition and the score's lightning); 2, 3,
     // 4, 6: the death transition's intro, outro, anim and centred outro.
@@ -191,6 +201,9 @@ public:
     bool IsGameResourcesLoaded() const { return m_gameResources; }
     // Transition slots: 0 transitions and the menu logo, 1 the world-change
     // prop and the boosts' background, 2 the score's lightning. Null: empty.
+    QirGameObject* GetUIEffectSlot(int slot) const {
+        return slot >= 0 && slot < 3 ? m_uiEffects[slot].Get() : nullptr;
+    }
     QirGameObject* GetTransitionSlot(int slot) const {
         return slot >= 0 && slot < kSlotCount ? m_slots[slot].object.Get() : nullptr;
     }
@@ -251,6 +264,7 @@ private:
     void EnableUnicornTrail();
     void EnableUnicornShadow(bool enabled);
     void CreatePastLifeTrail();
+    void CreateLastDeathBarrier();
     // Opens the window (a name the bundle lacks is skipped, with one warning).
     void OpenWindow(const char* name, bool foreground, int transition);
     // Clears the foreground slot when it holds that window.
@@ -311,4 +325,7 @@ private:
     TransitionSlot m_slots[kSlotCount];
     std::vector<QirGameObjectHandle> m_menuProps;
     int m_stepCount = 0;
+    QirGameObjectHandle m_uiEffects[3];
+    QirUIParticleAnimation* m_coinTrail = nullptr;
+    std::unique_ptr<InGameServices> m_inGameServices;
 };

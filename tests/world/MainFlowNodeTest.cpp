@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BackgroundManager.h"
+#include "BarrierComponent.h"
 #include "EffectDefinition.h"
 #include "GhostTrailComponent.h"
 #include "NuvResourceSet.h"
@@ -155,6 +156,15 @@ TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish)
     EXPECT_EQ(game.node.GetTrails()->GetPreviousPath().size(), recorded);
     ASSERT_NE(game.node.GetUnicornObject(), nullptr);
     EXPECT_NE(game.node.GetUnicornObject()->GetComponent<GhostTrailComponent>(), nullptr);
+    // A barrier stands where the last life ended.
+    const NuvVector3 last = game.node.GetTrails()->GetPreviousPath().back();
+    int barriers = 0;
+    for (QirGameObject* object : game.node.GetTerrainManager()->GetLevelObjects()) {
+        if (!object->GetComponent<BarrierComponent>()) continue;
+        ++barriers;
+        EXPECT_NEAR(object->GetPosition().x, last.x, 0.01f);
+    }
+    EXPECT_EQ(barriers, 1);
 }
 
 TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {
