@@ -9,6 +9,8 @@
 #include "BarrierComponent.h"
 #include "InGameServices.h"
 #include "QirAudio.h"
+#include "NuvAny.h"
+#include "QirGoal.h"
 #include "QirMicroGoalsManager.h"
 #include "QirUIParticleAnimation.h"
 #include "CameraProjection.h"
@@ -220,6 +222,8 @@ void MainFlowNode::Subscribe(bool add) {
     LinkEvent(add, hub->TutorialStep, this, &MainFlowNode::OnTutorialCompleted);
     LinkEvent(add, hub->GameObjectDestroyed, this, &MainFlowNode::OnGameObjectDestroyed);
     LinkEvent(add, hub->WishLost, this, &MainFlowNode::OnWishOver);
+    LinkEvent(add, hub->MicroGoalCompleted, this, &MainFlowNode::OnMicroGoalCompleted);
+    LinkEvent(add, hub->GoalSkipped, this, &MainFlowNode::OnMicroGoalSkipped);
 }
 
 // ---- frame ------------------------------------------------------------------
@@ -955,6 +959,41 @@ void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
     RemoveAndReleaseComponent<ObjectFollowComponent>(object);
     if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>()) renderable->m_visible = false;
     m_world->GetObjectGroups()->Return(NuvString(name), object);
+}
+
+void MainFlowNode::OnMicroGoalCompleted(int goalId) {
+    QirWindow* game = QirWindowSystem::FindWindow("RootMenuWindow/GameWindow");
+    NuvUINode* root = game ? game->GetRootNode() : nullptr;
+    NuvUINode* notice = root ? root->GetFirstChildWithTag(NuvString("Microgoals")) : nullptr;
+    QirMicroGoalsManager* goals = m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr;
+    const QirGoal* goal = goals ? goals->FindGoalByDefinition(goalId) : nullptr;
+    if (!notice || !goal) return;
+    const int stars = goals->GetStarValueForGoal(goalId);
+    for (int i = 0; i < 3; ++i) {
+        char path[48];
+        std::snprintf(path, sizeof(path), "btn_square_small/Stars_Node/star_%d", i);
+        if (NuvUINode* star = notice->GetChildByContext(NuvString(path))) star->SetVisible(i < stars);
+    }
+    if (auto* text = dynamic_cast<NuvUITextInterface*>(
+            notice->GetChildByContext(NuvString("btn_square_small/Text_Complete"))))
+        text->SetText(goal->GetTitle());
+    // Shown at once during play; otherwise the window shows it when it comes back.
+    const bool playing = IsCurrentWindow("GameWindow");
+    root->SetProperty("show_microgoal", NuvAny(NuvString(playing ? "0" : "1")));
+    notice->SetVisible(true);
+    if (NuvUIAnimationManager* animations =
+            m_services.windows ? m_services.windows->GetAnimationManager() : nullptr)
+        animations->PlayAnimation(notice, "game_goalcomplete", true);
+    if (QirAudio* audio = QirAudio::Get()) {
+        if (playing) audio->PlayEvent("ZOV2Audio/master/sfx/goal_screen/microgoal_appear");
+        audio->PlayEvent(QirAudio::GetSoundEventPath(4).c_str());
+    }
+}
+
+void MainFlowNode::OnMicroGoalSkipped(const QirMicroGoal*) {
+    QirWindow* game = QirWindowSystem::FindWindow("RootMenuWindow/GameWindow");
+    if (NuvUINode* root = game ? game->GetRootNode() : nullptr)
+        root->SetProperty("show_microgoal", NuvAny(NuvString("0")));
 }
 
 // ---- helpers ----------------------------------------------------------------

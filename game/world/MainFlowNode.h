@@ -41,6 +41,7 @@ class NuvUINode;
 class QirEventsManager;
 class QirGameObject;
 class QirHUDUpdater;
+class QirMicroGoal;
 class QirProfileStore;
 class QirResourceSetLoader;
 class QirWindowSystem;
@@ -285,6 +286,8 @@ private:
     void OnTutorialCompleted(int kind);
     void OnWishOver(int wish);
     void OnGameObjectDestroyed(QirGameObject* object);
+    void OnMicroGoalCompleted(int goalId);
+    void OnMicroGoalSkipped(const QirMicroGoal* goal);
 
     Services m_services;
     bool m_restartRequest = false;
