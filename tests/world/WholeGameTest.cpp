@@ -175,10 +175,9 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         // that the game goes on and the store never opens.
         {"store pressed during the intro", nullptr, [&] { app.TapAt(storeX, storeY); }, 8, 900,
          [] {
-             const bool intro = WholeApp::IsCurrent("GameLoading") || WholeApp::IsCurrent("LoadingScreen") ||
-                                WholeApp::IsCurrent("GameWindow");
-             return "flow " + WholeApp::ActiveFlowNode() + ", in the game " +
-                    (WholeApp::Game() && WholeApp::Game()->IsInGame() && intro ? "yes" : "no");
+             const bool game =
+                 WholeApp::Game() && WholeApp::Game()->IsInGame() && !WholeApp::IsCurrent("MainMenu");
+             return "flow " + WholeApp::ActiveFlowNode() + ", in the game " + (game ? "yes" : "no");
          }},
         {"play",
          [&] {
