@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "GryCamera.h"
@@ -258,6 +260,16 @@ void QirWindowSystem::CreateRootWindows() {
 QirWindow* QirWindowSystem::FindWindow(const char* resourceName) {
     auto* resource = NuvCast<QirWindowResource>(NuvResourceSet::FindGlobal(resourceName ? resourceName : ""));
     return resource ? resource->GetWindow() : nullptr;
+}
+
+QirWindow* QirWindowSystem::FindWindowOrWarn(const char* resourceName) {
+    QirWindow* window = FindWindow(resourceName);
+    if (window) return window;
+    static std::set<std::string> warned;
+    const std::string name = resourceName ? resourceName : "";
+    if (warned.insert(name).second)
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "QirWindowSystem: no window resource %s; skipped", name.c_str());
+    return nullptr;
 }
 
 bool QirWindowSystem::RunLuaCommon() {

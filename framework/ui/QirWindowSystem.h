@@ -68,6 +68,9 @@ public:
     static void AddPopulatorRegistrar(PopulatorRegistrar registrar);
     // The window of the loaded window resource of that name, or null.
     static QirWindow* FindWindow(const char* resourceName);
+    // FindWindow for callers that skip a missing window: the first miss of
+    // each name is logged as a warning, so a window the bundle lacks shows.
+    static QirWindow* FindWindowOrWarn(const char* resourceName);
 
     // Runs the script resource "LuaCommon" in the menu script state.
     bool RunLuaCommon();

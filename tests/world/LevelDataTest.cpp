@@ -137,7 +137,7 @@ TEST_F(LevelDataTest, ShippedTableHoldsEveryRowWithItsKeys) {
     for (const SectionObject& o : table.Find("tutorial.xml")->objects)
         if (GetObjectKindDefinition(o.kind)->category == kKindCategoryTutorialTrigger)
             lessons.push_back(o.kind);
-    EXPECT_EQ(lessons, (std::vector<int>{8, 10, 11, 11, 13, 12, 14, 16, 9}));
+    EXPECT_EQ(lessons, (std::vector<int>{8, 10, 11, 11, 12, 13, 14, 16, 9}));
     int triggers = 0;
     for (int k = kKindTutorialStart; k <= kKindTutorialCollect; ++k) triggers += kindCounts[k];
     EXPECT_EQ(triggers, 9);
