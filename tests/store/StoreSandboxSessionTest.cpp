@@ -218,4 +218,21 @@ TEST_F(StoreSandboxSessionTest, UnfinishedTransactionsAreGrantedOnceAfterARestar
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
 }
 
+// The game reads the sandbox list from its bundle at every start: a track
+// bought in a later run still finds its payload, though the saved catalogue
+// keeps no download addresses.
+TEST_F(StoreSandboxSessionTest, TheBundleListServesPayloadsInEveryRun) {
+    ASSERT_EQ(mkdir((bundle + "/definitions").c_str(), 0755), 0);
+    filetest::WriteText(bundle + "/definitions/product_catalogue.json",
+                        filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    bundleList = true;
+    OpenShipped();
+    Close();
+    NuvSandboxPaymentQueue::Default().Reset();
+    OpenShipped();
+    manager->PurchaseProduct(NuvString("music_sky_03"));
+    ASSERT_TRUE(PumpUntil([this] { return P("music_sky_03")->m_payload.m_isDownloaded; }));
+    EXPECT_TRUE(FileExists(docs + "/music/sky_03/zov2music_sky_03.fsb"));
+}
+
 }  // namespace
