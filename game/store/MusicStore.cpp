@@ -32,6 +32,12 @@ void LogMusicEvent(const char* event, const NuvString& id, int value) {
     QirAnalytics::LogEvent(NuvString(event), id, value, 17);
 }
 
+// A track's row unfolds its extras; an album's row has its own animation.
+const char* ItemAnimation(const NuvUINode* item) {
+    return GetTextProperty(item, "type") == "MusicPurchase" ? "music_item_expand_extras"
+                                                            : "music_album_template_anim";
+}
+
 NuvUINode* CurrentMenuRoot() {
     QirWindowSystem* windows = QirWindowSystem::Get();
     QirWindow* window = windows ? windows->GetCurrentWindow() : nullptr;
@@ -79,9 +85,9 @@ void MusicStore::OnClickItem(NuvUINode* item) {
 }
 
 void MusicStore::SelectItem(NuvUINode* previous, NuvUINode* item) {
-    // The expand animations of the items belong to the menu's animation
-    // sequences; the list refresh below shows the selected state.
+    if (previous) RunMenuAnimation(previous, ItemAnimation(previous), false);
     m_selectedItem = item;
+    if (item) RunMenuAnimation(item, ItemAnimation(item), true);
     RefreshMusicList();
     if (!previous || !item || GetTextProperty(item, "type") != "MusicPurchase") return;
     const NuvString id = ProductIdOf(item);

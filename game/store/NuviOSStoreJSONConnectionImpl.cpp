@@ -1,5 +1,6 @@
 #include "NuviOSStoreJSONConnectionImpl.h"
 
+#include "NuvBundleFileTransfer.h"
 #include "NuvJSONFlexParser.h"
 #include "NuvLog.h"
 #include "NuvParseTree.h"
@@ -8,7 +9,7 @@
 #include "NuvStreamMemory.h"
 
 NuviOSStoreJSONConnectionImpl::NuviOSStoreJSONConnectionImpl(NuvStoreJSONConnection* connection)
-    : m_storeConnection(connection), m_urlConnection(this) {}
+    : m_storeConnection(connection), m_urlConnection(this), m_bundleConnection(this) {}
 
 NuviOSStoreJSONConnectionImpl::~NuviOSStoreJSONConnectionImpl() {
     Stop();
@@ -21,7 +22,12 @@ void NuviOSStoreJSONConnectionImpl::SetTrustedHosts(const NuvVector<NuvString>& 
 
 void NuviOSStoreJSONConnectionImpl::SendRequest(const NuvString& url) {
     m_errorStatusReceived = false;
-    if (m_urlConnection.Start(url, 60.0f, true, m_hasTrustedHosts ? &m_trustedHosts : nullptr)) {
+    // The sandbox store's list may be a file of the bundle.
+    const bool started =
+        NuvBundleFileTransfer::IsBundleAddress(url)
+            ? m_bundleConnection.Start(url)
+            : m_urlConnection.Start(url, 60.0f, true, m_hasTrustedHosts ? &m_trustedHosts : nullptr);
+    if (started) {
         m_receivedData.clear();
         NuvLogPrintf("NuviOSStoreJSONConnectionImpl connection created %s", url.c_str());
     } else {
@@ -31,6 +37,7 @@ void NuviOSStoreJSONConnectionImpl::SendRequest(const NuvString& url) {
 
 void NuviOSStoreJSONConnectionImpl::Stop() {
     m_urlConnection.Cancel();
+    m_bundleConnection.Cancel();
 }
 
 void NuviOSStoreJSONConnectionImpl::OnHttpResponse(long status, int64_t) {

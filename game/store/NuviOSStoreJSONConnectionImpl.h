@@ -4,6 +4,7 @@
 // connection's delegate. A status of 400 or above is reported as "Host
 // uncontactable" when the response arrives, and its body is never delivered.
 
+#include "NuvBundleFileTransfer.h"
 #include "NuvHttpTransfer.h"
 #include "NuvString.h"
 #include "NuvVector.h"
@@ -32,4 +33,5 @@ private:
     NuvVector<NuvString> m_trustedHosts;
     NuvStoreJSONConnection* m_storeConnection;  // the owner, not retained
     NuvHttpTransfer m_urlConnection;
+    NuvBundleFileTransfer m_bundleConnection;
 };

@@ -34,7 +34,6 @@ const char* const QirStoreManager::kProductTypes[7] = {
 
 namespace {
 
-constexpr const char* kContentServer = "https://content.zovrun2.example/";
 constexpr float kSpinnerFraction = 0.55f;
 
 bool IsStorePopupName(const NuvUINode* popup) {
@@ -65,11 +64,9 @@ QirStoreManager::QirStoreManager(void* factoryContext, QirEventsManager* hub, co
     if (!m_hub) {
         if (QirApplication* application = QirApplication::Get()) m_hub = application->m_eventsManager;
     }
-    NuvString url = catalogueURL;
-    if (url.empty()) {
-        url = kContentServer;
-        url += kCataloguePath;
-    }
+    // The sandbox store serves the product list from the bundle, as it serves
+    // the payloads from the bundle's content folder.
+    const NuvString url = catalogueURL.empty() ? NuvString(kCataloguePath) : catalogueURL;
     m_store = new NuvStore(factoryContext, 2, url, this, &CreateQirStoreProduct);
     m_store->UpdateFromServer();
     if (m_hub) m_hub->NetworkReachabilityChanged.AddMethod(this, &QirStoreManager::OnAppEvent);

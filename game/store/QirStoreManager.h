@@ -39,7 +39,7 @@ class QirStoreManager : public NuvObject, public NuvStoreDelegate {
 public:
     // The seven product types by index.
     static const char* const kProductTypes[7];
-    static constexpr const char* kCataloguePath = "catalogue_6.0/staticProductList.json";
+    static constexpr const char* kCataloguePath = "bundle:definitions/product_catalogue.json";
 
     // Seams to the game screens; an empty hook does nothing.
     struct Hooks {
@@ -49,9 +49,9 @@ public:
             trackInstalled;  // a track's payload installed outside the store
     };
 
-    // Creates the engine store (heap 2, the catalogue on the content server)
+    // Creates the engine store (heap 2) with the catalogue at catalogueURL
     // and asks for the server list at once. The hub is borrowed (null: the
-    // application's); catalogueURL empty: the game's content server.
+    // application's); catalogueURL empty: the sandbox store's list in the bundle.
     QirStoreManager(void* factoryContext, QirEventsManager* hub, const NuvString& catalogueURL = NuvString());
     ~QirStoreManager() override;
     QirStoreManager(const QirStoreManager&) = delete;

@@ -6,8 +6,13 @@
 #include "NuvResourceSet.h"
 #include "NuvStore.h"
 #include "NuvStreamMemoryResource.h"
+#include "NuvEVDSContainer.h"
+#include "NuvSubObjectSerialiserProperties.h"
+#include "NuvUIAnimationLibrary.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "QirUIAnimationResource.h"
 #include "QirUIPopulatorManager.h"
 #include "QirWindowSystem.h"
 #include "CustomisationListPopulator.h"
@@ -18,6 +23,9 @@
 #include "StoreManagerFixture.h"
 #include "StoreListSupport.h"
 #include "StoreMusicListPopulator.h"
+#include "MusicStore.h"
+#include "RecordingMusicPlayer.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -328,4 +336,57 @@ TEST_F(StoreListsTest, AClearedListAndTheListOfAWindowLoadedAgainGetNodesOfTheir
         EXPECT_EQ(list->GetChildByIndex(0), populator.GetCreatedNodes()[0]);
         delete screen;  // the window goes, and its nodes with it
     }
+}
+
+// A selected music row unfolds with the store's own animation (a track's
+// extras, an album's swell) and folds back when another row is chosen.
+TEST_F(StoreListsTest, MusicRowsUnfoldWithTheBundledStoreAnimations) {
+    OpenStore();
+    NuvLuaRegisterObjectConverter(ui.registry);
+    // The animation file's classes, as the game's object factory has them.
+    ui.factory.RegisterInstancer("NuvEVDSContainer", new NuvDefaultInstancer<NuvObject, NuvEVDSContainer>());
+    ui.factory.RegisterInstancer("NuvEVDSGraph", new NuvDefaultInstancer<NuvObject, NuvEVDSGraph>());
+    ui.factory.RegisterInstancer("NuvEVDSEvent", new NuvDefaultInstancer<NuvObject, NuvEVDSEvent>());
+    ui.factory.RegisterInstancer("property", new NuvDefaultInstancer<NuvObject, NuvObjectPropertyRecord>());
+    NuvRegisterEVDSTypes(ui.registry);
+    NuvUIAnimationLibrary::RegisterType(ui.registry, &ui.factory);
+    QirWindowSystem windows(nullptr, ui.registry);
+    NuvUIAnimationManager* animations = windows.GetAnimationManager();
+    filetest::WriteText(bundle + "/ui/store_animations.xml",
+                        filetest::ReadText(zovtest::SourcePath("data/ui/store_animations.xml")));
+    QirUIAnimationResource library(0, "store_animations", "fs:ui/store_animations.xml", false, animations,
+                                   ui.registry);
+    ASSERT_TRUE(library.Allocate(0, 0));
+
+    // Two rows on a screen of the window system's UI.
+    NuvUINode* screen = new NuvUINode();
+    auto row = [screen](const char* type) {
+        NuvUINode* node = new NuvUINode();
+        node->SetProperty("type", NuvAny(NuvString(type)));
+        node->SetProperty("product_id", NuvAny(NuvString("music_sky_03")));
+        for (const char* name : {"Selected", "Icon"}) {
+            NuvUINode* child = new NuvUINode();
+            child->SetNodeName(name);
+            node->AddChild(child);
+        }
+        screen->AddChild(node);
+        return node;
+    };
+    NuvUINode& track = *row("MusicPurchase");
+    NuvUINode& album = *row("AlbumPurchase");
+    NuvUINode* trackExtras = track.GetChildByContext(NuvString("Selected"));
+    windows.GetUIManager()->AddRoot(screen);
+    storetest::RecordingPlayer player;
+    MusicStore music(manager.get(), &player, profile.get());
+
+    music.OnClickItem(&track);
+    EXPECT_TRUE(animations->IsAnimationPlaying(&track, "music_item_expand_extras"));
+    for (int i = 0; i < 10; ++i) animations->Update(0.05f);
+    EXPECT_FLOAT_EQ(trackExtras->GetAlpha(), 1.0f);
+
+    music.OnClickItem(&album);
+    EXPECT_TRUE(animations->IsAnimationPlaying(&album, "music_album_template_anim"));
+    EXPECT_TRUE(animations->IsAnimationReversed(&track, "music_item_expand_extras"));
+    for (int i = 0; i < 10; ++i) animations->Update(0.05f);
+    EXPECT_FLOAT_EQ(trackExtras->GetAlpha(), 0.0f);
 }

@@ -191,7 +191,8 @@ protected:
         profileStore->SetEventsManager(hub.get());
         profile.reset(new GameProfile(hub.get(), profileStore.get()));
         profileStore->Load();
-        manager.reset(new QirStoreManager(nullptr, hub.get(), NuvString(server.Url("/list.json").c_str())));
+        manager.reset(new QirStoreManager(
+            nullptr, hub.get(), bundleList ? NuvString() : NuvString(server.Url("/list.json").c_str())));
         manager->SetGameProfile(profile.get());
         manager->GetHooks().updateStatusBar = [this] { ++statusBarUpdates; };
         profile->SetProductStore(manager->GetStore());
@@ -234,6 +235,7 @@ protected:
     }
 
     LoopbackServer server;
+    bool bundleList = false;  // the game's own list address instead of the server's
     // The shared observer over a machine state that the test sets.
     static void SetReachable(bool reachable) {
         QirLinuxReachability::OverrideMachineFlags(reachable ? QirLinuxReachability::kReachable : 0);

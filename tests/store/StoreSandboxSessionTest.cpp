@@ -9,11 +9,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "CustomisationManager.h"
 #include "MusicStore.h"
 #include "NuvAny.h"
+#include "NuvSandboxPaymentQueue.h"
 #include "NuvUINode.h"
 #include "RecordingMusicPlayer.h"
+#include "StoreFlowNode.h"
 #include "StoreManagerFixture.h"
+#include "UnlockManager.h"
 #include "ZovTestSupport.h"
 
 using storetest::StoreManagerTest;
@@ -131,8 +135,22 @@ TEST_F(StoreSandboxSessionTest, BuysRestoresAndGrantsEachTransactionOnce) {
         player.PlayGameMusic();
         EXPECT_EQ(player.calls.back(), "start ZOV2Music_sky_03/track/game");
     }
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000 + 500);  // the track's coin reward
+
+    // A part bought with those coins in the customisation screen.
+    {
+        StoreFlowNode node("StoreFlowNode");
+        node.SetGameProfile(profile.get());
+        node.SetStoreManager(manager.get());
+        profile->GetUnlockManager()->SetUnlocked(NuvString("body_metal"), true);
+        node.ShowPart(NuvString("body_metal"));
+        node.BuySelectedPart();
+        node.OnExit();  // leaving the store keeps the profile
+    }
     const int afterSession = profile->GetCurrency();
-    EXPECT_EQ(afterSession, coins + 2000 + 500);  // the track's coin reward
+    EXPECT_EQ(afterSession, coins + 2000 + 500 - 2500);
+    EXPECT_TRUE(Unlocked("purchased_body_metal"));
+    EXPECT_TRUE(profile->GetCustomisationManager()->IsPartEquipped(NuvString("body_metal")));
 
     // A restart keeps everything; the transactions the queue delivers again
     // on a restore on this device grant nothing more.
@@ -141,6 +159,7 @@ TEST_F(StoreSandboxSessionTest, BuysRestoresAndGrantsEachTransactionOnce) {
     OpenShipped();
     EXPECT_EQ(profile->GetCurrency(), afterSession);
     EXPECT_TRUE(Unlocked("purchased_music_sky_03"));
+    EXPECT_TRUE(profile->GetCustomisationManager()->IsPartEquipped(NuvString("body_metal")));
     manager->RestorePurchases();
     PumpUntil([] { return false; }, 300);  // the restore's answers come and go
     EXPECT_EQ(profile->GetCurrency(), afterSession);
@@ -156,6 +175,64 @@ TEST_F(StoreSandboxSessionTest, BuysRestoresAndGrantsEachTransactionOnce) {
     ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_music_sky_03"); }));
     Turns(5);
     EXPECT_EQ(profile->GetCurrency(), fresh);
+}
+
+// A payment the game never finished (it died first) comes again when the game
+// restarts: granted then when it was not yet, and never a second time.
+TEST_F(StoreSandboxSessionTest, UnfinishedTransactionsAreGrantedOnceAfterARestart) {
+    NuvSandboxPaymentQueue& queue = NuvSandboxPaymentQueue::Default();
+    OpenShipped();
+    const int coins = profile->GetCurrency();
+    const std::string ledgerPath = docs + "/sandbox_payment_ledger.json";
+    auto restart = [&] {
+        Close();
+        queue.Reset();
+        OpenShipped();
+    };
+
+    // Paid, but the game went before it saw the answer.
+    const NuvString appStoreId = P("coins_small")->GetAppStoreId();
+    Close();
+    queue.Reset();
+    queue.AddPayment(appStoreId);
+    ASSERT_TRUE(
+        PumpUntil([&] { return queue.GetLedger().back().state == NuvSandboxPaymentQueue::STATE_PURCHASED; }));
+    ASSERT_EQ(queue.GetTransactionCount(), 1);
+    restart();
+    ASSERT_TRUE(PumpUntil([&] { return queue.GetTransactionCount() == 0; }));
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+    EXPECT_EQ(Count("purchased coins_small"), 1);
+
+    // Granted and saved, but the game went before the finish reached the ledger.
+    std::string ledger = filetest::ReadText(ledgerPath);
+    const size_t finished = ledger.rfind(R"("finished":"true")");
+    ASSERT_NE(finished, std::string::npos) << ledger;
+    ledger.replace(finished, 17, R"("finished":"false")");
+    filetest::WriteText(ledgerPath, ledger);
+    restart();
+    ASSERT_TRUE(PumpUntil([&] { return queue.GetTransactionCount() == 0; }));
+    Turns(5);
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+    restart();
+    Turns(20);
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+}
+
+// The game reads the sandbox list from its bundle at every start: a track
+// bought in a later run still finds its payload, though the saved catalogue
+// keeps no download addresses.
+TEST_F(StoreSandboxSessionTest, TheBundleListServesPayloadsInEveryRun) {
+    ASSERT_EQ(mkdir((bundle + "/definitions").c_str(), 0755), 0);
+    filetest::WriteText(bundle + "/definitions/product_catalogue.json",
+                        filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    bundleList = true;
+    OpenShipped();
+    Close();
+    NuvSandboxPaymentQueue::Default().Reset();
+    OpenShipped();
+    manager->PurchaseProduct(NuvString("music_sky_03"));
+    ASSERT_TRUE(PumpUntil([this] { return P("music_sky_03")->m_payload.m_isDownloaded; }));
+    EXPECT_TRUE(FileExists(docs + "/music/sky_03/zov2music_sky_03.fsb"));
 }
 
 }  // namespace
