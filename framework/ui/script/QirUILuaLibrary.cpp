@@ -13,7 +13,7 @@
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvUITypeRegistration.h"
-#include "PlatformUtilities.h"
+#include "NuvURLOpener.h"
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
