@@ -88,3 +88,12 @@ end
 function ZovPopupClose(node, values)
     UIClearNotificationWindow()
 end
+
+-- The button of a popup built from the definitions file: dismisses the popup
+-- on top.
+function ZovPopupDismiss(node, values)
+    local popup = UIGetCurrentActivePopUp()
+    if popup then
+        UIDismissPopUpByName(popup.name)
+    end
+end

@@ -15,7 +15,10 @@
 #include "MainFlowNode.h"
 #include "MusicTrackIds.h"
 #include "NuvFlowControlManager.h"
+#include "NuvAny.h"
+#include "NuvTranslationManager.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirAnalytics.h"
 #include "QirApplication.h"
 #include "QirLinuxReachability.h"
@@ -122,10 +125,21 @@ private:
 };
 
 // At the main menu, one frame: the world, currency and music-store functions.
+// "name: text" of a launched popup (its node tagged "Text", translated), or
+// "(none)".
+std::string PopupSummary(NuvUINode* popup) {
+    if (!popup) return "(none)";
+    auto* text = NuvCast<NuvUITextInterface>(popup->GetFirstChildWithTag("Text"));
+    if (!text) return std::string(popup->GetNodeName().c_str()) + ": (no text)";
+    NuvString shown;
+    NuvTranslationManager::Translate(shown, NuvTranslationManager::GetGlobal(), text->GetText());
+    return std::string(popup->GetNodeName().c_str()) + ": " + shown.c_str();
+}
+
 class MenuGame : public ScriptedGame {
 public:
     std::string requestedAfterBadWorld, requestedAfterCurrentWorld, notification, iceMusicFirst,
-        iceMusicSecond, premiumAfterOverflow;
+        iceMusicSecond, premiumAfterOverflow, offlinePopup, loadingPopup;
     int coinsBefore = -1, coinsAfter = -1, queuedPopups = -1, worldAfter = -1;
     bool iceUnlocked = true, iceStillNew = true, reachableOffline = true;
     int usdCents = -1, otherCurrencyCents = -1;
@@ -164,6 +178,14 @@ public:
         reachableOffline = QirIsNetworkReachable();
         Lua("GAUnlockWorld('lava_world')");
         QirLinuxReachability::ClearMachineOverride();
+        offlinePopup = PopupSummary(m_windowSystem->GetLastLaunchedPopUp());
+        // The loading popup carries its text and the loading function's name.
+        Lua("local p = GAShowLoadingPopup('popup_generic', 'Loading teams', 'LoadTeams')\n"
+            "if not p then error('no loading popup') end");
+        NuvUINode* loading = m_windowSystem->GetLastLaunchedPopUp();
+        const NuvAny* start = loading ? loading->GetProperty("start_loading") : nullptr;
+        const NuvString* startText = start ? start->Get<NuvString>() : nullptr;
+        loadingPopup = PopupSummary(loading) + " " + (startText ? startText->c_str() : "(no start_loading)");
 
         Lua("GAQueueMusicStorePopup(true)  GAQueueMusicStorePopup(true)");
         queuedPopups = m_windowSystem->GetForegroundWindowQueue()->GetCount();
@@ -220,6 +242,8 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
         result.notification = game.notification;
         result.reachableOffline = game.reachableOffline;
         result.queuedPopups = game.queuedPopups;
+        result.offlinePopup = game.offlinePopup;
+        result.loadingPopup = game.loadingPopup;
         result.premiumAfterOverflow = game.premiumAfterOverflow;
         result.usdCents = game.usdCents;
         result.otherCurrencyCents = game.otherCurrencyCents;
@@ -236,6 +260,8 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
     EXPECT_FALSE(result.iceUnlocked);
     EXPECT_EQ(result.notification, "PopupNotEnoughCoins");
     EXPECT_FALSE(result.reachableOffline);
+    EXPECT_EQ(result.offlinePopup, "popup_store_offline: The store cannot be reached right now.");
+    EXPECT_EQ(result.loadingPopup, "popup_generic: Loading teams LoadTeams");
     EXPECT_EQ(result.queuedPopups, 1) << "queued on the first call only";
     EXPECT_EQ(result.premiumAfterOverflow, "2147483647") << "increases stop at the largest int";
     EXPECT_EQ(result.usdCents, 99);
