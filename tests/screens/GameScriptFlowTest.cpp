@@ -7,12 +7,15 @@
 
 #include <SDL.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GameProfile.h"
 #include "../platform/GameRunSupport.h"
 #include "MainFlowNode.h"
+#include "NuvAnalyticsSink.h"
 #include "MusicTrackIds.h"
 #include "NuvFlowControlManager.h"
 #include "NuvAny.h"
@@ -211,6 +214,66 @@ public:
     }
 };
 
+// The lava world bought through the platform store (the local sandbox): the
+// purchase completes over the following frames, the world is granted and
+// the next game runs in it.
+class PurchaseGame : public ScriptedGame {
+public:
+    bool lavaUnlocked = false;
+    int worldAfter = -1;
+    std::string analytics;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        ++m_frames;
+        UnlockManager* unlocks = m_gameProfile ? m_gameProfile->GetUnlockManager() : nullptr;
+        switch (m_step) {
+            case 0:
+                if (!InMenu()) return;
+                QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+                QirPollReachabilityObserver();
+                Lua("GAUnlockWorld('lava_world')");
+                ++m_step;
+                break;
+            case 1:  // the purchase grants the world; the waiting popup goes
+                if (!unlocks->IsUnlocked(NuvString("lavaworld")) || !InMenu() ||
+                    m_windowSystem->GetCurrentPopUp()) {
+                    if (m_frames > 2400) Done();
+                    return;
+                }
+                lavaUnlocked = true;
+                analytics = ReadAnalytics();
+                QirLinuxReachability::ClearMachineOverride();
+                Lua("ZovWorldLava(nil, nil)");  // the world's button, now open
+                ++m_step;
+                break;
+            case 2:  // through the loading node and back to the menu
+                if (m_flowControlManager->GetActiveNode() != Main()) m_reloading = true;
+                if (!m_reloading || !InMenu()) {
+                    if (m_frames > 2400) Done();
+                    return;
+                }
+                worldAfter = m_gameProfile->GetWorld();
+                Done();
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    static std::string ReadAnalytics() {
+        std::ifstream in(NuvAnalyticsSink::GetFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int m_step = 0;
+    int m_frames = 0;
+    bool m_reloading = false;
+};
+
 }  // namespace
 
 TEST(GameScriptFlowTest, ALuaScriptDrivesAGameAndAWorldChangeThroughTheMainFlowNode) {
@@ -268,4 +331,28 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
     EXPECT_EQ(result.otherCurrencyCents, 499);
     EXPECT_EQ(result.requestedAfterCurrentWorld, "MainLoadingFlowNode") << "-1 re-enters the current world";
     EXPECT_EQ(result.worldAfter, 1);
+}
+
+TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
+    bool unlocked = false;
+    int world = -1;
+    std::string analytics;
+    std::vector<std::string> log;
+    const int status =
+        zovtest::RunGameInProcess<PurchaseGame>("script_purchase", 3000, [&](PurchaseGame& game) {
+            unlocked = game.lavaUnlocked;
+            world = game.worldAfter;
+            analytics = game.analytics;
+            log = game.log;
+        });
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    ASSERT_TRUE(unlocked);
+    EXPECT_EQ(world, 2);
+    // The world's price in US cents, under the world purchases' path.
+    EXPECT_NE(analytics.find("{\"kind\":\"revenue\",\"name\":\"\",\"amount\":199,\"params\":{\"st1\":\"iap\","
+                             "\"st2\":\"purchases\",\"st3\":\"world\""),
+              std::string::npos)
+        << analytics;
+    EXPECT_NE(analytics.find("\"name\":\"feature_lava_world\""), std::string::npos) << analytics;
 }
