@@ -45,7 +45,13 @@ function ZovMenuWorlds(node, values)
     GAShowWorldSelectScreen()
 end
 
+-- The world buttons show over their planets once the camera's pan up (one
+-- second) has brought the planets into view.
 function ZovWorldSelectEnter(node, values)
+    UISetTimer("world_select_pan", node, 1.0)
+end
+
+function ZovWorldSelectPanned(node, values)
     GAWorldSelectFadeIn()
 end
 

@@ -274,6 +274,47 @@ private:
     bool m_reloading = false;
 };
 
+// World select from the main menu: once the camera has panned up, the world
+// buttons sit over their planets.
+class WorldSelectGame : public ScriptedGame {
+public:
+    std::vector<float> x, y;
+    std::vector<bool> visible;
+    float skyBeforePan = 0.0f;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        if (m_frames < 0) {
+            if (!InMenu()) return;
+            Lua("GAShowWorldSelectScreen()");
+            // Before the pan the planets hang above the view.
+            Lua("GAWorldSelectFadeIn()");
+            if (NuvUINode* sky = Button("sky_select_button")) skyBeforePan = sky->GetAnchor().y;
+            m_frames = 0;
+            return;
+        }
+        if (++m_frames < 90) return;  // the pan takes a second
+        Lua("GAWorldSelectFadeIn()");
+        for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"}) {
+            NuvUINode* button = Button(tag);
+            if (!button) continue;
+            x.push_back(button->GetAnchor().x);
+            y.push_back(button->GetAnchor().y);
+            visible.push_back(button->IsVisible());
+        }
+        Done();
+    }
+
+private:
+    NuvUINode* Button(const char* tag) const {
+        QirWindow* window = m_windowSystem->GetCurrentWindow();
+        NuvUINode* root = window ? window->GetRootNode() : nullptr;
+        return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+    }
+    int m_frames = -1;
+};
+
 }  // namespace
 
 TEST(GameScriptFlowTest, ALuaScriptDrivesAGameAndAWorldChangeThroughTheMainFlowNode) {
@@ -355,4 +396,30 @@ TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
               std::string::npos)
         << analytics;
     EXPECT_NE(analytics.find("\"name\":\"feature_lava_world\""), std::string::npos) << analytics;
+}
+
+TEST(GameScriptFlowTest, WorldButtonsSitOverThePlanets) {
+    std::vector<float> x, y;
+    std::vector<bool> visible;
+    float skyBeforePan = 1.0f;
+    const int status =
+        zovtest::RunGameInProcess<WorldSelectGame>("script_worlds", 1200, [&](WorldSelectGame& game) {
+            skyBeforePan = game.skyBeforePan;
+            x = game.x;
+            y = game.y;
+            visible = game.visible;
+        });
+    ASSERT_EQ(0, status);
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_EQ(visible, std::vector<bool>(3, true));
+    // The planets hang side by side, sky to lava from left to right, in view.
+    EXPECT_LT(x[0], x[1]);
+    EXPECT_LT(x[1], x[2]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(y[i], 0.2f) << i;
+        EXPECT_LT(y[i], 0.8f) << i;
+    }
+    EXPECT_GT(x[1], 0.1f);
+    EXPECT_LT(x[2], 1.0f);
+    EXPECT_LT(skyBeforePan, 0.0f) << "placed where the camera sees the planet, not at a fixed place";
 }
