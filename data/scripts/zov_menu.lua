@@ -95,6 +95,10 @@ function ZovPopupClose(node, values)
     UIClearNotificationWindow()
 end
 
+function ZovCurrencyPopupClose(node, values)
+    GAHideBuyCurrencyPopup()
+end
+
 -- The button of a popup built from the definitions file: dismisses the popup
 -- on top.
 function ZovPopupDismiss(node, values)

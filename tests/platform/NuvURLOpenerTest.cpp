@@ -1,5 +1,6 @@
 // The URL opener records every address and starts the desktop opener only
-// when the environment asks for it (the game's desktop entry does).
+// when the environment asks for it (the game's desktop entry does: see the
+// launch tests).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 
 #include "NuvStringPool.h"
 #include "NuvURLOpener.h"
-#include "ZovTestSupport.h"
 
 namespace {
 
@@ -82,13 +82,4 @@ TEST_F(URLOpenerTest, TheDesktopEntrysValueHandsTheAddressToTheOpener) {
     // Without an opener on the PATH nothing can be handed on.
     setenv("PATH", "/nonexistent", 1);
     EXPECT_FALSE(CanOpenURL("https://example.org"));
-}
-
-TEST(DesktopEntry, ExecSetsTheOpenerValue) {
-    std::ifstream entry(zovtest::SourcePath("platform/zovrun2.desktop"));
-    ASSERT_TRUE(entry.good());
-    std::string line, exec;
-    while (std::getline(entry, line))
-        if (line.rfind("Exec=", 0) == 0) exec = line;
-    EXPECT_NE(exec.find("ZOV_OPEN_URLS=1"), std::string::npos) << exec;
 }

@@ -141,8 +141,12 @@ std::string PopupSummary(NuvUINode* popup) {
 
 class MenuGame : public ScriptedGame {
 public:
+    std::string NotificationName() const {
+        QirWindow* shown = m_windowSystem->GetNotificationWindow();
+        return shown && shown->GetRootNode() ? shown->GetRootNode()->GetNodeName().c_str() : "(none)";
+    }
     std::string requestedAfterBadWorld, requestedAfterCurrentWorld, notification, iceMusicFirst,
-        iceMusicSecond, premiumAfterOverflow, offlinePopup, loadingPopup;
+        iceMusicSecond, premiumAfterOverflow, offlinePopup, loadingPopup, currencyNotifications;
     int coinsBefore = -1, coinsAfter = -1, queuedPopups = -1, worldAfter = -1;
     bool iceUnlocked = true, iceStillNew = true, reachableOffline = true;
     int usdCents = -1, otherCurrencyCents = -1;
@@ -172,8 +176,17 @@ public:
         Lua("GAUnlockWorld('ice_world')");
         coinsAfter = profile->GetCurrency();
         iceUnlocked = unlocks->IsUnlocked(NuvString("iceworld"));
-        QirWindow* shown = m_windowSystem->GetNotificationWindow();
-        notification = shown && shown->GetRootNode() ? shown->GetRootNode()->GetNodeName().c_str() : "(none)";
+        notification = NotificationName();
+
+        // The other currency notifications, and hiding the buy popup.
+        Lua("GARaiseNotEnoughPremiumCurrencyPopup()");
+        currencyNotifications = NotificationName();
+        QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+        QirPollReachabilityObserver();
+        Lua("GARaiseBuyCurrencyPopup()");
+        currencyNotifications += " " + NotificationName();
+        Lua("GAHideBuyCurrencyPopup()");
+        currencyNotifications += " " + NotificationName();
 
         // A store-bought world offline: nothing is asked of the store.
         QirLinuxReachability::OverrideMachineFlags(0);
@@ -347,6 +360,7 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
         result.reachableOffline = game.reachableOffline;
         result.queuedPopups = game.queuedPopups;
         result.offlinePopup = game.offlinePopup;
+        result.currencyNotifications = game.currencyNotifications;
         result.loadingPopup = game.loadingPopup;
         result.premiumAfterOverflow = game.premiumAfterOverflow;
         result.usdCents = game.usdCents;
@@ -363,6 +377,7 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
     EXPECT_EQ(result.coinsAfter, result.coinsBefore);
     EXPECT_FALSE(result.iceUnlocked);
     EXPECT_EQ(result.notification, "PopupNotEnoughCoins");
+    EXPECT_EQ(result.currencyNotifications, "PopupNotEnoughPremiumCurrency PopupCurrency (none)");
     EXPECT_FALSE(result.reachableOffline);
     EXPECT_EQ(result.offlinePopup, "popup_store_offline: The store cannot be reached right now.");
     EXPECT_EQ(result.loadingPopup, "popup_generic: Loading teams LoadTeams");
