@@ -1,22 +1,30 @@
-// Collects the time per iteration of each benchmark run (every repetition) and
-// prints, at exit, one line per compared pair from the medians:
-//     <what>: project <figure>, <reference> <figure>, ratio <r>
-// The figures are wall-clock nanoseconds per iteration measured by Timer, so work
-// done on other threads counts, and paused stretches (set-up, file removal) do not.
+// Pairs of benchmarks compared from Google Benchmark's own figures. Each
+// benchmark that takes part names its figure with a Timer; Google Benchmark
+// reports its final runs (never the probing runs that choose the iteration
+// count), and at exit one line per compared pair is printed from the medians
+// over the repetitions:
+//     <what>: project <wall> (CPU <cpu>), <reference> <wall> (CPU <cpu>), ratio <wall> (CPU <cpu>)
+// Wall time counts work done on other threads; CPU time is the benchmark
+// thread's own (unless the benchmark measures the process). Stretches between
+// Pause and Resume count in neither.
 //
 //     static void BM_Ours(benchmark::State& state) {
-//         zovbench::Timer timer("ours");
+//         zovbench::Timer timer(state, "ours");
 //         for (auto _ : state) {
 //             timer.Pause(); Prepare(); timer.Resume();
 //             Work();
 //         }
-//         timer.Stop(state.iterations());
 //     }
 //     zovbench::Ratios::Get().Compare("xml parse", "ours", "pugixml");
+//
+// The header supplies the benchmark program's main(), which installs the
+// reporter; a program with a main of its own defines ZOV_BENCH_OWN_MAIN
+// before including it and ends in zovbench::RunBenchmarks.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -30,8 +38,11 @@ public:
         static Ratios s_ratios;
         return s_ratios;
     }
-    // Adds one sample (one benchmark run or repetition) under name.
-    void Record(const std::string& name, double nsPerIteration) { m_samples[name].push_back(nsPerIteration); }
+    // Adds one sample (one final run or repetition) under name, in
+    // nanoseconds per iteration (or per unit of the Timer's scale).
+    void Record(const std::string& name, double wallNs, double cpuNs) {
+        m_samples[name].push_back({wallNs, cpuNs});
+    }
     // Prints what: project <median of ours>, <reference> <median>, ratio at exit.
     void Compare(const std::string& what, const std::string& ours, const std::string& reference) {
         for (const Pair& pair : m_pairs)
@@ -42,30 +53,46 @@ public:
     void Compare(const std::string& ours, const std::string& reference) {
         Compare(ours + " vs " + reference, ours, reference);
     }
-    // Median of the samples recorded under name, or a negative value when none.
-    double Median(const std::string& name) const {
+    // Median wall (or CPU) time recorded under name, or a negative value when none.
+    double Median(const std::string& name, bool cpu = false) const {
         auto it = m_samples.find(name);
         if (it == m_samples.end() || it->second.empty()) return -1;
-        std::vector<double> v = it->second;
+        std::vector<double> v;
+        for (const Sample& s : it->second) v.push_back(cpu ? s.cpu : s.wall);
         std::sort(v.begin(), v.end());
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 
-    ~Ratios() {
+    void Print() const {
         for (const Pair& pair : m_pairs) {
-            const double a = Median(pair.ours);
-            const double b = Median(pair.reference);
+            const double a = Median(pair.ours), b = Median(pair.reference);
+            const double ac = Median(pair.ours, true), bc = Median(pair.reference, true);
             if (a < 0 || b <= 0) continue;
-            std::printf("%s: project %s, %s %s, ratio %.2f\n", pair.what.c_str(), Figure(a).c_str(),
-                        pair.reference.c_str(), Figure(b).c_str(), a / b);
+            std::printf("%s: project %s (CPU %s), %s %s (CPU %s), ratio %.2f (CPU %.2f)\n", pair.what.c_str(),
+                        Figure(a).c_str(), Figure(ac).c_str(), pair.reference.c_str(), Figure(b).c_str(),
+                        Figure(bc).c_str(), a / b, bc > 0 ? ac / bc : 0.0);
         }
         std::fflush(stdout);
+    }
+
+    // The figure the running benchmark reports under, set by its Timer.
+    void SetPending(const std::string& name, double scale) {
+        m_pendingName = name;
+        m_pendingScale = scale > 0 ? scale : 1.0;
+    }
+    void TakePending(std::string& name, double& scale) {
+        name.swap(m_pendingName);
+        m_pendingName.clear();
+        scale = m_pendingScale;
     }
 
 private:
     struct Pair {
         std::string what, ours, reference;
+    };
+    struct Sample {
+        double wall, cpu;
     };
     static std::string Figure(double ns) {
         char text[64];
@@ -77,29 +104,67 @@ private:
             std::snprintf(text, sizeof text, "%.1f ns", ns);
         return text;
     }
-    std::map<std::string, std::vector<double>> m_samples;
+    std::map<std::string, std::vector<Sample>> m_samples;
     std::vector<Pair> m_pairs;
+    std::string m_pendingName;
+    double m_pendingScale = 1.0;
 };
 
-// Times the benchmark loop around it (wall clock, paused stretches left out) and
-// records the figure under name when stopped.
+// Names the running benchmark's figure; scale divides it (time per
+// megabyte, say). Pause and Resume leave a stretch out of Google Benchmark's
+// timing.
 class Timer {
 public:
-    explicit Timer(const char* name) : m_name(name), m_start(Clock::now()) {}
-    void Pause() { m_paused = Clock::now(); }
-    void Resume() { m_pausedTotal += Clock::now() - m_paused; }
-    void Stop(long iterations) {
-        const auto elapsed = Clock::now() - m_start - m_pausedTotal;
-        const double ns = std::chrono::duration<double, std::nano>(elapsed).count();
-        if (iterations > 0) Ratios::Get().Record(m_name, ns / (double)iterations);
+    Timer(benchmark::State& state, const std::string& name, double scale = 1.0) : m_state(state) {
+        Ratios::Get().SetPending(name, scale);
     }
+    void Pause() { m_state.PauseTiming(); }
+    void Resume() { m_state.ResumeTiming(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    std::string m_name;
-    Clock::time_point m_start;
-    Clock::time_point m_paused{};
-    Clock::duration m_pausedTotal{};
+    benchmark::State& m_state;
 };
 
+// The console report, and each final run recorded under its Timer's name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        std::string name;
+        double scale = 1.0;
+        Ratios::Get().TakePending(name, scale);
+        // A benchmark that reports its aggregates only gives its median.
+        bool repetitions = false;
+        for (const Run& run : reports) repetitions |= run.run_type == Run::RT_Iteration;
+        if (!name.empty()) {
+            for (const Run& run : reports) {
+                const bool use =
+                    repetitions ? run.run_type == Run::RT_Iteration : run.aggregate_name == "median";
+                if (!use || run.error_occurred || run.iterations <= 0) continue;
+                const double iterations = double(run.iterations) * scale;
+                Ratios::Get().Record(name, run.real_accumulated_time * 1e9 / iterations,
+                                     run.cpu_accumulated_time * 1e9 / iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+};
+
+// Runs the benchmarks the command line selects (after benchmark::Initialize)
+// and prints the ratios.
+inline int RunBenchmarks(int argc, char** argv) {
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    Ratios::Get().Print();
+    return 0;
+}
+
 }  // namespace zovbench
+
+#ifndef ZOV_BENCH_OWN_MAIN
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    return zovbench::RunBenchmarks(argc, argv);
+}
+#endif

@@ -1,24 +1,33 @@
 // One whole frame of a game in play: the main flow node's update (HUD,
 // course, background, unicorn input, world with the unicorn and its trail,
-// camera, score, trail recording) and its render hook, on the shipped bundle
-// without a window. The course goes straight into its hard stage (one section
-// for each earlier stage, as the whole-game check does), so the frames run
-// over the busy stage-3 sections with their giants and eruptors. The wish is
-// played with a held jump every 40 frames and a dash every 37; when the
-// unicorn dies the game is started again, and the frames before the hard
-// stage run untimed, so every measured frame is a frame of play in stage 3.
-// The live level objects are a counter; at exit the median frame is printed
-// beside its budget.
+// camera, score, trail recording) and its rendering as the application does
+// it (begin, clear, model warm-up, the node's render, the main queue sorted
+// and flushed, end), on the shipped bundle with its models, animations and
+// textures, on a headless GL surface (EGL surfaceless, 1136x640). The course goes straight into its hard
+// stage (one section for each earlier stage, as the whole-game check does), so the frames run over the busy
+// stage-3 sections with their giants and eruptors. The wish is played with a held jump every 40 frames and a
+// dash every 37; when the unicorn dies the game is started again, and the frames before the hard stage run
+// untimed, so every measured frame is a frame of play in stage 3. The live level objects are a counter; the
+// label gives the budget, Google Benchmark's median the figures.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "DaxonResources.h"
 #include "GameProfile.h"
+#include "GryContext.h"
+#include "GryRenderInterfaceOGLES2.h"
+#include "GryRenderKey.h"
+#include "GryRenderQueue.h"
+#include "GryTextureLoaderPNG.h"
+#include "GryTextureLoaderPVRT.h"
+#include "GryTextureLoaderRegistry.h"
+#include "NuvApplicationParameters.h"
+#include "NuvEGLSurfacelessView.h"
+#include "NuvPlatformEvents.h"
+#include "QirResourceSetLoader.h"
 #include "IGameFlow.h"
 #include "MainFlowNode.h"
 #include "NuvFilePath.h"
@@ -43,8 +52,30 @@ public:
     float NextFrameSeconds() override { return MainFlowNode::kStep; }
 };
 
+// The renderer as the application sets it up, on a headless surface.
+struct Renderer {
+    Renderer() {
+        NuvPlatformEvents::Create();
+        NuvGLSurface::SetMain(&surface);
+        root = new GryContext();
+        root->GetTextureLoaders()->Register("png", &png);
+        root->GetTextureLoaders()->Register("pvr", &pvr);
+        root->GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+    }
+    NuvApplicationParameters parameters;
+    NuvEGLSurfacelessView surface{1136, 640};
+    GryContext* root = nullptr;  // kept for the process, as the game object
+    GryTextureLoaderPNG png;
+    GryTextureLoaderPVRT pvr;
+};
+
 struct Game {
     Game() {
+        // The renderer's resource types and the current world's environment
+        // (its models, animations and textures), as the loading nodes load it.
+        DaxonModelResource::RegisterResourceType(services.registry);
+        DaxonAnimationDataResource::RegisterResourceType(services.registry);
+        loader.Load(0, 2, "fs:resourcesets/qirenvironment_sky.xml", 1);
         settings = new QirGameSettings(services.evds, "fs:game_settings/qir_game_settings.xml");
         const std::string prefs = tmp.path() + "/bench.prefs";
         store = new QirProfileStore(new QirLinuxRemoteNamedValueStorage(prefs.c_str(), nullptr, "dev"));
@@ -120,7 +151,23 @@ struct Game {
         if (frame % 37 == 2) Touch(false, false);
     }
 
+    // One frame as the application renders it.
+    void Render() {
+        GryRenderInterfaceOGLES2& device = *renderer.root->GetRenderInterface();
+        GryRenderQueue& queue = *renderer.root->GetRenderQueue();
+        device.BeginFrame();
+        device.Clear();
+        node.GetWorld()->WarmUpQueuedModels();
+        node.Render();
+        queue.Sort();
+        queue.Flush();
+        queue.Clear();
+        device.EndFrame();
+    }
+
+    Renderer renderer;
     zovtest::EngineServices services{zovtest::BundleDir()};
+    QirResourceSetLoader loader;
     zovtest::TempDir tmp{"gameframe"};
     QirGameSettings* settings = nullptr;
     QirEventsManager hub{nullptr};
@@ -131,24 +178,10 @@ struct Game {
     MainFlowNode node{nullptr, nullptr};
 };
 
-// Prints the median of the runs' frame times beside the budget at exit.
-struct Budget {
-    ~Budget() {
-        if (frames.empty()) return;
-        std::sort(frames.begin(), frames.end());
-        std::printf("whole game step: %.3f ms per frame (budget: whole game step <= 2 ms)\n",
-                    frames[frames.size() / 2] / 1e6);
-    }
-    std::vector<double> frames;  // nanoseconds per frame, one per run
-};
-Budget g_budget;
-
 void BM_GameFrame(benchmark::State& state) {
     static Game* game = new Game();
     static int frame = 0;
     double objects = 0.0;
-    std::chrono::steady_clock::duration measured{};
-    int64_t measuredFrames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // Untimed frames until the wish is in play on the hard stage.
@@ -163,19 +196,13 @@ void BM_GameFrame(benchmark::State& state) {
         const TerrainManager* terrain = game->node.GetTerrainManager();
         objects += double(terrain ? terrain->GetLevelObjects().size() : 0);
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
         game->node.Update(NuvTimeStep{});
-        game->node.Render();
-        measured += std::chrono::steady_clock::now() - start;
-        ++measuredFrames;
+        game->Render();
     }
-    if (measuredFrames > 0) {
-        g_budget.frames.push_back(
-            double(std::chrono::duration_cast<std::chrono::nanoseconds>(measured).count()) /
-            double(measuredFrames));
-        state.counters["level_objects"] = objects / double(measuredFrames);
-    }
-    state.SetLabel("stage 3; budget: whole game step <= 2 ms");
+    if (state.iterations() > 0) state.counters["level_objects"] = objects / double(state.iterations());
+    // Wall time includes waiting for the rasteriser's threads; CPU time is the
+    // main thread's own.
+    state.SetLabel("stage 3; budget: whole game step <= 2 ms of CPU");
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Repetitions(3);
 

@@ -191,10 +191,8 @@ void BM_WorldUpdate(benchmark::State& state) {
         }
     });
     world->Update(kStep);  // the queued plays start
-    zovbench::Timer timer(("world " + std::to_string(count)).c_str());
+    zovbench::Timer timer(state, ("world " + std::to_string(count)).c_str());
     for (auto _ : state) world->Update(kStep);
-    timer.Stop(state.iterations());
-    timer.Pause();
     world.reset();
     state.counters["objects"] = count;
 }
@@ -207,9 +205,8 @@ void BM_Box2DStep(benchmark::State& state) {
         body->CreateFixture(&fixture);
         body->SetSleepingAllowed(false);
     });
-    zovbench::Timer timer(("box2d " + std::to_string(count)).c_str());
+    zovbench::Timer timer(state, ("box2d " + std::to_string(count)).c_str());
     for (auto _ : state) physics.Step(kStep);
-    timer.Stop(state.iterations());
 }
 
 BENCHMARK(BM_WorldUpdate)->Arg(500)->Arg(2000)->Repetitions(5);

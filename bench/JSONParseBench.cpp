@@ -56,28 +56,26 @@ public:
 
 void BM_ZovJSONEvents(benchmark::State& state) {
     const std::string& doc = Document();
-    zovbench::Timer timer("zov_json_events");
+    zovbench::Timer timer(state, "zov_json_events");
     for (auto _ : state) {
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NullListener listener;
         NuvJSONFlexParser::Parse(&stream, &listener, 0);
         benchmark::DoNotOptimize(listener.count);
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
 BENCHMARK(BM_ZovJSONEvents);
 
 void BM_ZovJSONTree(benchmark::State& state) {
     const std::string& doc = Document();
-    zovbench::Timer timer("zov_json_tree");
+    zovbench::Timer timer(state, "zov_json_tree");
     for (auto _ : state) {
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NuvDataTreeListener tree;
         tree.Parse(&NuvJSONFlexParser::Parse, &stream);
         benchmark::DoNotOptimize(tree.GetChildCount());
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
 BENCHMARK(BM_ZovJSONTree);
@@ -99,17 +97,13 @@ void FlatArrayBench(benchmark::State& state, int megabytes, const char* name) {
     static std::string s_docs[11];
     std::string& doc = s_docs[megabytes];
     if (doc.empty()) doc = FlatArray(megabytes);
-    double total = 0;
+    zovbench::Timer timer(state, name, (double)doc.size() / 1e6);
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NuvDataTreeListener tree;
         tree.Parse(&NuvJSONFlexParser::Parse, &stream);
         benchmark::DoNotOptimize(tree.GetChildCount());
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     }
-    if (state.iterations() > 0)
-        zovbench::Ratios::Get().Record(name, total / (double)state.iterations() / ((double)doc.size() / 1e6));
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
 
@@ -143,7 +137,7 @@ struct CountingHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Countin
 
 void BM_RapidJSONSax(benchmark::State& state) {
     const std::string& doc = Document();
-    zovbench::Timer timer("rapidjson_sax");
+    zovbench::Timer timer(state, "rapidjson_sax");
     for (auto _ : state) {
         rapidjson::Reader reader;
         rapidjson::StringStream in(doc.c_str());
@@ -151,20 +145,18 @@ void BM_RapidJSONSax(benchmark::State& state) {
         reader.Parse(in, handler);
         benchmark::DoNotOptimize(handler.count);
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
 BENCHMARK(BM_RapidJSONSax);
 
 void BM_RapidJSONDom(benchmark::State& state) {
     const std::string& doc = Document();
-    zovbench::Timer timer("rapidjson_dom");
+    zovbench::Timer timer(state, "rapidjson_dom");
     for (auto _ : state) {
         rapidjson::Document d;
         d.Parse(doc.c_str(), doc.size());
         benchmark::DoNotOptimize(d.HasParseError());
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
 BENCHMARK(BM_RapidJSONDom);
@@ -173,12 +165,11 @@ BENCHMARK(BM_RapidJSONDom);
 #ifdef ZOV_HAVE_NLOHMANN
 void BM_NlohmannJSON(benchmark::State& state) {
     const std::string& doc = Document();
-    zovbench::Timer timer("nlohmann_json");
+    zovbench::Timer timer(state, "nlohmann_json");
     for (auto _ : state) {
         auto j = nlohmann::json::parse(doc);
         benchmark::DoNotOptimize(j.size());
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
 BENCHMARK(BM_NlohmannJSON);

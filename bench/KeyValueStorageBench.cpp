@@ -94,10 +94,9 @@ void RemoveAll(const std::string& path) {
 // Removes the files of the previous iteration outside every measured time.
 void RemoveUntimed(benchmark::State& state, zovbench::Timer& timer, const std::string& path,
                    std::initializer_list<const char*> suffixes = {""}) {
+    (void)state;
     timer.Pause();
-    state.PauseTiming();
     for (const char* suffix : suffixes) RemoveAll(path + suffix);
-    state.ResumeTiming();
     timer.Resume();
 }
 
@@ -107,21 +106,20 @@ NuvKeyValueBuffer Value() {
 
 void BM_ZovBufferedWrites(benchmark::State& state) {
     std::string file = Folder().dir() + "w.db";
-    zovbench::Timer timer("zov_buffered_writes");
+    zovbench::Timer timer(state, "zov_buffered_writes");
     for (auto _ : state) {
         RemoveUntimed(state, timer, file);
         NuvKeyValueStorage db("storage:w.db", 1);
         for (int i = 0; i < kBufferedKeys; ++i) db.Set(Key(i).c_str(), Value());
         db.Flush();
     }
-    timer.Stop((long)state.iterations());
     state.SetItemsProcessed(state.iterations() * kBufferedKeys);
 }
 BENCHMARK(BM_ZovBufferedWrites)->Unit(benchmark::kMillisecond);
 
 void BM_ZovSyncedPuts(benchmark::State& state) {
     std::string file = Folder().dir() + "s.db";
-    zovbench::Timer timer("zov_synced_puts");
+    zovbench::Timer timer(state, "zov_synced_puts");
     for (auto _ : state) {
         RemoveUntimed(state, timer, file);
         NuvKeyValueStorage db("storage:s.db", 1);
@@ -130,7 +128,6 @@ void BM_ZovSyncedPuts(benchmark::State& state) {
             db.GetJournal()->Sync();
         }
     }
-    timer.Stop((long)state.iterations());
     state.SetItemsProcessed(state.iterations() * kSyncedKeys);
 }
 BENCHMARK(BM_ZovSyncedPuts)->Unit(benchmark::kMillisecond);
@@ -145,14 +142,13 @@ void BM_ZovReopen(benchmark::State& state) {
         for (int i = 0; i < keys; ++i) db.Set(Key(i).c_str(), Value());
         for (int i = 0; i < keys / 5; ++i) db.Set(Key(i).c_str(), Value());
     }
-    zovbench::Timer timer(("zov_reopen_" + SizeName(megabytes)).c_str());
+    zovbench::Timer timer(state, ("zov_reopen_" + SizeName(megabytes)).c_str());
     for (auto _ : state) {
         NuvKeyValueStorage db(("storage:" + name).c_str(), 1);
         auto value = db.GetSingle("user.7");
         if (!value) state.SkipWithError("value missing after reopen");
         benchmark::DoNotOptimize(value);
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_ZovReopen)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +166,7 @@ leveldb::DB* OpenLevelDB(const std::string& path, benchmark::State& state) {
 
 void BM_LevelDBBatchWrites(benchmark::State& state) {
     std::string path = Folder().dir() + "ldb-w";
-    zovbench::Timer timer("leveldb_batch_writes");
+    zovbench::Timer timer(state, "leveldb_batch_writes");
     for (auto _ : state) {
         RemoveUntimed(state, timer, path);
         leveldb::DB* db = OpenLevelDB(path, state);
@@ -180,14 +176,13 @@ void BM_LevelDBBatchWrites(benchmark::State& state) {
         db->Write(leveldb::WriteOptions(), &batch);
         delete db;
     }
-    timer.Stop((long)state.iterations());
     state.SetItemsProcessed(state.iterations() * kBufferedKeys);
 }
 BENCHMARK(BM_LevelDBBatchWrites)->Unit(benchmark::kMillisecond);
 
 void BM_LevelDBSyncPuts(benchmark::State& state) {
     std::string path = Folder().dir() + "ldb-s";
-    zovbench::Timer timer("leveldb_sync_puts");
+    zovbench::Timer timer(state, "leveldb_sync_puts");
     leveldb::WriteOptions synced;
     synced.sync = true;
     for (auto _ : state) {
@@ -197,7 +192,6 @@ void BM_LevelDBSyncPuts(benchmark::State& state) {
         for (int i = 0; i < kSyncedKeys; ++i) db->Put(synced, Key(i), kValue);
         delete db;
     }
-    timer.Stop((long)state.iterations());
     state.SetItemsProcessed(state.iterations() * kSyncedKeys);
 }
 BENCHMARK(BM_LevelDBSyncPuts)->Unit(benchmark::kMillisecond);
@@ -214,7 +208,7 @@ void BM_LevelDBReopen(benchmark::State& state) {
         for (int i = 0; i < keys / 5; ++i) db->Put(leveldb::WriteOptions(), Key(i), kValue);
         delete db;
     }
-    zovbench::Timer timer(("leveldb_reopen_" + SizeName(megabytes)).c_str());
+    zovbench::Timer timer(state, ("leveldb_reopen_" + SizeName(megabytes)).c_str());
     for (auto _ : state) {
         leveldb::DB* db = OpenLevelDB(path, state);
         std::string value;
@@ -223,7 +217,6 @@ void BM_LevelDBReopen(benchmark::State& state) {
         benchmark::DoNotOptimize(value);
         delete db;
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_LevelDBReopen)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 
@@ -265,7 +258,7 @@ void RemoveSQLite(const std::string& path) {
 
 void BM_SQLiteFullPuts(benchmark::State& state) {
     std::string path = Folder().dir() + "s.sqlite";
-    zovbench::Timer timer("sqlite_full_puts");
+    zovbench::Timer timer(state, "sqlite_full_puts");
     for (auto _ : state) {
         RemoveUntimed(state, timer, path, kSQLiteSuffixes);
         sqlite3* db = OpenSQLite(path);
@@ -276,7 +269,6 @@ void BM_SQLiteFullPuts(benchmark::State& state) {
         FillSQLite(db, kSyncedKeys, false);
         sqlite3_close(db);
     }
-    timer.Stop((long)state.iterations());
     state.SetItemsProcessed(state.iterations() * kSyncedKeys);
 }
 BENCHMARK(BM_SQLiteFullPuts)->Unit(benchmark::kMillisecond);
@@ -296,7 +288,7 @@ void BM_SQLiteReopen(benchmark::State& state) {
         FillSQLite(db, keys / 5, true);
         sqlite3_close(db);
     }
-    zovbench::Timer timer(("sqlite_reopen_" + SizeName(megabytes)).c_str());
+    zovbench::Timer timer(state, ("sqlite_reopen_" + SizeName(megabytes)).c_str());
     for (auto _ : state) {
         sqlite3* db = OpenSQLite(path);
         sqlite3_stmt* stmt = nullptr;
@@ -305,7 +297,6 @@ void BM_SQLiteReopen(benchmark::State& state) {
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_SQLiteReopen)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 #endif

@@ -61,33 +61,30 @@ struct RawState {
 
 void BM_ScriptCallsNative_Binding(benchmark::State& state) {
     Binding b;
-    zovbench::Timer timer("script->native binding");
+    zovbench::Timer timer(state, "script->native binding");
     for (auto _ : state) RunLoop(b.lua->GetState());
-    timer.Stop(state.iterations() * kCallsPerLoop);
 }
 
 void BM_ScriptCallsNative_RawLua(benchmark::State& state) {
     RawState raw;
-    zovbench::Timer timer("script->native raw");
+    zovbench::Timer timer(state, "script->native raw");
     for (auto _ : state) RunLoop(raw.L);
-    timer.Stop(state.iterations() * kCallsPerLoop);
 }
 
 void BM_NativeCallsScript_Binding(benchmark::State& state) {
     Binding b;
-    zovbench::Timer timer("native->script binding");
+    zovbench::Timer timer(state, "native->script binding");
     for (auto _ : state) {
         NuvLuaCallRecord* r = b.lua->CallFunction(nullptr, "Handler", "bool", "int,int", 1, 2);
         benchmark::DoNotOptimize(r->GetResultAs<uint32_t>());
         r->Reset();
     }
-    timer.Stop(state.iterations());
 }
 
 void BM_NativeCallsScript_RawLua(benchmark::State& state) {
     RawState raw;
     lua_State* L = raw.L;
-    zovbench::Timer timer("native->script raw");
+    zovbench::Timer timer(state, "native->script raw");
     for (auto _ : state) {
         lua_getfield(L, LUA_GLOBALSINDEX, "Handler");
         lua_pushnumber(L, 1);
@@ -96,7 +93,6 @@ void BM_NativeCallsScript_RawLua(benchmark::State& state) {
         benchmark::DoNotOptimize(lua_toboolean(L, -1));
         lua_pop(L, 1);
     }
-    timer.Stop(state.iterations());
 }
 
 struct RegisterPairs {

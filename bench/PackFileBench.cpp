@@ -88,9 +88,8 @@ void ReadTimed(benchmark::State& state, const char* name, ReadAll readAll) {
     PackFixture& f = Fixture();
     std::vector<char> buf(65536);
     f.Check(name, readAll(f, buf));
-    zovbench::Timer timer(name);
+    zovbench::Timer timer(state, name);
     for (auto _ : state) benchmark::DoNotOptimize(readAll(f, buf));
-    timer.Stop(int64_t(state.iterations()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.totalBytes));
 }
 

@@ -104,16 +104,15 @@ void BM_ParticleUpdate(benchmark::State& state) {
     GryParticleSpawn spawn;
     spawn.direction[0] = 1.0f;
     for (int i = 0; i < kCount; ++i) system.Spawn(spawn);
-    zovbench::Timer timer("particle_update_1000");
+    zovbench::Timer timer(state, "particle_update_1000");
     for (auto _ : state) system.Update(1.0f / 60.0f, &bench.camera);
-    timer.Stop((long)state.iterations());
     state.counters["live"] = system.GetLiveCount();
 }
 BENCHMARK(BM_ParticleUpdate);
 
 void BM_PlainParticleLoop(benchmark::State& state) {
     std::vector<float> position(3 * kCount, 0.0f), velocity(3 * kCount, 1.0f), corners(12 * kCount);
-    zovbench::Timer timer("plain_points_and_corners_1000");
+    zovbench::Timer timer(state, "plain_points_and_corners_1000");
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i) {
             float* p = &position[3 * size_t(i)];
@@ -130,7 +129,6 @@ void BM_PlainParticleLoop(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(corners.data());
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_PlainParticleLoop);
 
@@ -148,26 +146,24 @@ void BM_MorphBlend(benchmark::State& state) {
     model.SetMorphBuffer(targetRecord, target->m_streams[0]->buffer);
     GryMorphController controller(model, morph, 0);
     float weights[2] = {0.0f, 0.5f};
-    zovbench::Timer timer("morph_blend_1000_vertices");
+    zovbench::Timer timer(state, "morph_blend_1000_vertices");
     for (auto _ : state) {
         weights[1] = weights[1] == 0.5f ? 0.25f : 0.5f;
         controller.SetWeights(weights, 2);
         controller.Blend();
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_MorphBlend);
 
 void BM_PlainBlendLoop(benchmark::State& state) {
     std::vector<float> base(3 * kCount, 1.0f), target(3 * kCount, 2.0f), out(3 * kCount);
     float w = 0.5f;
-    zovbench::Timer timer("plain_blend_1000_vertices");
+    zovbench::Timer timer(state, "plain_blend_1000_vertices");
     for (auto _ : state) {
         w = w == 0.5f ? 0.25f : 0.5f;
         for (size_t i = 0; i < out.size(); ++i) out[i] = (1.0f - w) * base[i] + w * target[i];
         benchmark::DoNotOptimize(out.data());
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_PlainBlendLoop);
 

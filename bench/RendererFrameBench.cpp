@@ -23,14 +23,13 @@ void BM_RendererFrame(benchmark::State& state) {
         GryContext root;
         GryRenderInterfaceOGLES2* device = root.GetRenderInterface();
         uint8_t pixel[4];
-        zovbench::Timer timer("renderer_frame");
+        zovbench::Timer timer(state, "renderer_frame");
         for (auto _ : state) {
             device->BeginFrame();
             device->Clear();
             device->EndFrame();
             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         }
-        timer.Stop((long)state.iterations());
     }
     NuvGLSurface::SetMain(nullptr);
 }
@@ -56,14 +55,13 @@ void BM_RawGLFrame(benchmark::State& state) {
     glViewport(0, 0, 1136, 640);
     glClearColor(0.5f, 0.5f, 0.5f, 0.0f);
     uint8_t pixel[4];
-    zovbench::Timer timer("raw_gl_frame");
+    zovbench::Timer timer(state, "raw_gl_frame");
     for (auto _ : state) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glFlush();
         glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
-    timer.Stop((long)state.iterations());
     glDeleteRenderbuffers(2, rb);
     glDeleteFramebuffers(1, &fbo);
 }

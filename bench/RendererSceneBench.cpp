@@ -1,6 +1,8 @@
 // Scene costs on llvmpipe at 1136x640 (EGL surfaceless):
-//  - sorting and drawing 1,000 queued renderables, against a plain std::sort
-//    of 1,000 64-bit keys (and the queue's sort alone against the same);
+//  - the queue's sort of 1,000 renderables against a plain std::sort of
+//    1,000 64-bit keys; sorting and drawing 1,000 queued renderables against
+//    the same sort of keys followed by a minimal raw GL loop drawing the same
+//    quads (the same work without the queue and the draw context);
 //  - loading and checking a model container, against reading the same file
 //    into one buffer; the heap it keeps is printed (one payload block);
 //  - CPU cost of drawing 1,000 textured quads through the queue, against a
@@ -120,7 +122,7 @@ std::vector<uint64_t> RandomKeys() {
 
 void BM_StdSortKeys(benchmark::State& state) {
     const std::vector<uint64_t> keys = RandomKeys();
-    zovbench::Timer timer("std_sort_1000_keys");
+    zovbench::Timer timer(state, "std_sort_1000_keys");
     for (auto _ : state) {
         timer.Pause();
         std::vector<uint64_t> copy = keys;
@@ -128,14 +130,13 @@ void BM_StdSortKeys(benchmark::State& state) {
         std::sort(copy.begin(), copy.end(), std::greater<uint64_t>());
         benchmark::DoNotOptimize(copy.data());
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_StdSortKeys);
 
 void BM_QueueSort(benchmark::State& state) {
     Scene scene;
     GryRenderQueue& queue = *scene.root->GetRenderQueue();
-    zovbench::Timer timer("queue_sort_1000");
+    zovbench::Timer timer(state, "queue_sort_1000");
     for (auto _ : state) {
         timer.Pause();
         queue.Clear();
@@ -143,7 +144,6 @@ void BM_QueueSort(benchmark::State& state) {
         timer.Resume();
         queue.Sort();
     }
-    timer.Stop((long)state.iterations());
     queue.Clear();
 }
 BENCHMARK(BM_QueueSort);
@@ -152,7 +152,7 @@ void BM_QueueSortAndDraw(benchmark::State& state) {
     Scene scene;
     GryRenderInterfaceOGLES2& device = *scene.root->GetRenderInterface();
     GryRenderQueue& queue = *scene.root->GetRenderQueue();
-    zovbench::Timer timer("queue_sort_draw_1000");
+    zovbench::Timer timer(state, "queue_sort_draw_1000");
     for (auto _ : state) {
         timer.Pause();
         device.BeginFrame();
@@ -166,25 +166,20 @@ void BM_QueueSortAndDraw(benchmark::State& state) {
         glFinish();
         timer.Resume();
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_QueueSortAndDraw)->Unit(benchmark::kMicrosecond);
 
-void BM_RawGLQuads(benchmark::State& state) {
-    Scene scene;
-    GryRenderInterfaceOGLES2& device = *scene.root->GetRenderInterface();
-    GryShaderOGLES2* shader = scene.material->GetShader();
-    const GLuint program = shader->GetProgram();
-    const GLint wvp = glGetUniformLocation(program, "WorldViewProjection");
-    const GLint sampler = glGetUniformLocation(program, "BaseMap");
-    const GLuint vertices = scene.mesh->m_streams[0]->buffer->GetBoundName();
-    const GLuint indices = scene.mesh->m_indexStream->buffer->GetBoundName();
-    zovbench::Timer timer("raw_gl_draw_1000");
-    for (auto _ : state) {
-        timer.Pause();
-        device.BeginFrame();
-        device.Clear();
-        timer.Resume();
+// The raw GL drawing of the 1,000 quads (one uniform and one draw each).
+struct RawQuads {
+    explicit RawQuads(Scene& scene) : scene(scene) {
+        GryShaderOGLES2* shader = scene.material->GetShader();
+        program = shader->GetProgram();
+        wvp = glGetUniformLocation(program, "WorldViewProjection");
+        sampler = glGetUniformLocation(program, "BaseMap");
+        vertices = scene.mesh->m_streams[0]->buffer->GetBoundName();
+        indices = scene.mesh->m_indexStream->buffer->GetBoundName();
+    }
+    void Draw() {
         glUseProgram(program);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, scene.texture->GetGLName());
@@ -204,11 +199,50 @@ void BM_RawGLQuads(benchmark::State& state) {
         }
         glDisableVertexAttribArray(0);
         glDisableVertexAttribArray(5);
+    }
+    Scene& scene;
+    GLuint program = 0;
+    GLint wvp = -1, sampler = -1;
+    GLuint vertices = 0, indices = 0;
+};
+
+void BM_RawSortAndDraw(benchmark::State& state) {
+    Scene scene;
+    GryRenderInterfaceOGLES2& device = *scene.root->GetRenderInterface();
+    RawQuads raw(scene);
+    const std::vector<uint64_t> keys = RandomKeys();
+    zovbench::Timer timer(state, "raw_sort_draw_1000");
+    for (auto _ : state) {
+        timer.Pause();
+        device.BeginFrame();
+        device.Clear();
+        std::vector<uint64_t> copy = keys;
+        timer.Resume();
+        std::sort(copy.begin(), copy.end(), std::greater<uint64_t>());
+        benchmark::DoNotOptimize(copy.data());
+        raw.Draw();
         timer.Pause();
         glFinish();
         timer.Resume();
     }
-    timer.Stop((long)state.iterations());
+}
+BENCHMARK(BM_RawSortAndDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_RawGLQuads(benchmark::State& state) {
+    Scene scene;
+    GryRenderInterfaceOGLES2& device = *scene.root->GetRenderInterface();
+    RawQuads raw(scene);
+    zovbench::Timer timer(state, "raw_gl_draw_1000");
+    for (auto _ : state) {
+        timer.Pause();
+        device.BeginFrame();
+        device.Clear();
+        timer.Resume();
+        raw.Draw();
+        timer.Pause();
+        glFinish();
+        timer.Resume();
+    }
 }
 BENCHMARK(BM_RawGLQuads)->Unit(benchmark::kMicrosecond);
 
@@ -257,20 +291,19 @@ void BM_ContainerLoad(benchmark::State& state) {
                     kept ? kept->GetSize() : 0u, retained);
     s_printed = true;
     delete kept;
-    zovbench::Timer timer("container_load_check");
+    zovbench::Timer timer(state, "container_load_check");
     for (auto _ : state) {
         GryContainer* c = GryContainer::Load(name.c_str(), 0);
         benchmark::DoNotOptimize(c);
         delete c;
     }
-    timer.Stop((long)state.iterations());
     NuvFileSystem::Shutdown();
 }
 BENCHMARK(BM_ContainerLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_FileRead(benchmark::State& state) {
     const std::string path = ContainerFile();
-    zovbench::Timer timer("fread_whole_file");
+    zovbench::Timer timer(state, "fread_whole_file");
     for (auto _ : state) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         std::fseek(f, 0, SEEK_END);
@@ -281,14 +314,13 @@ void BM_FileRead(benchmark::State& state) {
         std::free(block);
         std::fclose(f);
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_FileRead)->Unit(benchmark::kMicrosecond);
 
 struct Pairs {
     Pairs() {
         zovbench::Ratios::Get().Compare("sort 1000", "queue_sort_1000", "std_sort_1000_keys");
-        zovbench::Ratios::Get().Compare("sort and draw 1000", "queue_sort_draw_1000", "std_sort_1000_keys");
+        zovbench::Ratios::Get().Compare("sort and draw 1000", "queue_sort_draw_1000", "raw_sort_draw_1000");
         zovbench::Ratios::Get().Compare("draw 1000 textured quads (CPU)", "queue_sort_draw_1000",
                                         "raw_gl_draw_1000");
         zovbench::Ratios::Get().Compare("container load", "container_load_check", "fread_whole_file");

@@ -94,12 +94,11 @@ void BM_StoreCatalogue(benchmark::State& state) {
     Fixture();
     NuvStore store(nullptr, 2, "", nullptr, &CreateQirStoreProduct);
     zovbench::Ratios::Get().Compare("store catalogue read and write", "zov_store_catalogue", "nlohmann_json");
-    zovbench::Timer timer("zov_store_catalogue");
+    zovbench::Timer timer(state, "zov_store_catalogue");
     for (auto _ : state) {
         store.UpdateProductCatalogueFromDisk();
         store.SaveProductCatalogueToDisk();
     }
-    timer.Stop((long)state.iterations());
     state.counters["products"] = store.GetProductCount();
 }
 BENCHMARK(BM_StoreCatalogue)->Unit(benchmark::kMillisecond);
@@ -108,13 +107,12 @@ BENCHMARK(BM_StoreCatalogue)->Unit(benchmark::kMillisecond);
 void BM_NlohmannCatalogue(benchmark::State& state) {
     StoreFixture& f = Fixture();
     const std::string path = f.docs + "/product_catalogue.json";
-    zovbench::Timer timer("nlohmann_json");
+    zovbench::Timer timer(state, "nlohmann_json");
     for (auto _ : state) {
         nlohmann::json document = nlohmann::json::parse(ReadFile(path));
         const std::string text = document.dump();
         std::ofstream(path + ".ref", std::ios::binary) << text;
     }
-    timer.Stop((long)state.iterations());
 }
 BENCHMARK(BM_NlohmannCatalogue)->Unit(benchmark::kMillisecond);
 #endif
@@ -134,7 +132,7 @@ void BM_PayloadExtraction(benchmark::State& state) {
     NuvStoreProduct product(&store, "payload");
     product.m_payload.m_destinationPath = "music/payload";
     zovbench::Ratios::Get().Compare("payload extraction", "zov_payload_extraction", "libzip_extraction");
-    zovbench::Timer timer("zov_payload_extraction");
+    zovbench::Timer timer(state, "zov_payload_extraction");
     long turns = 0;
     for (auto _ : state) {
         timer.Pause();
@@ -150,7 +148,6 @@ void BM_PayloadExtraction(benchmark::State& state) {
             ++turns;
         }
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * f.payloadBytes);
     state.counters["turns"] = benchmark::Counter(double(turns), benchmark::Counter::kAvgIterations);
 }
@@ -162,7 +159,7 @@ void BM_LibzipExtraction(benchmark::State& state) {
     std::vector<char> buffer(1048576);
     const std::string out = f.dir.path() + "/libzip_out";
     mkdir(out.c_str(), 0755);
-    zovbench::Timer timer("libzip_extraction");
+    zovbench::Timer timer(state, "libzip_extraction");
     for (auto _ : state) {
         int err = 0;
         zip_t* z = zip_open(f.archive.c_str(), ZIP_RDONLY, &err);
@@ -177,7 +174,6 @@ void BM_LibzipExtraction(benchmark::State& state) {
         }
         if (z) zip_close(z);
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(state.iterations() * f.payloadBytes);
 }
 BENCHMARK(BM_LibzipExtraction)->Unit(benchmark::kMillisecond);

@@ -64,7 +64,7 @@ void BM_LayoutParagraph(benchmark::State& state) {
     NuvTextContinuation rest;
     NuvTextLayout layout;
     int lines = 0;
-    zovbench::Timer timer("layout");
+    zovbench::Timer timer(state, "layout");
     for (auto _ : state) {
         // Line by line, as a text block does.
         params.start = 0;
@@ -79,7 +79,6 @@ void BM_LayoutParagraph(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(layout.width);
     }
-    timer.Stop(state.iterations());
     state.counters["lines"] = lines;
     NuvTextFormatter::Destroy();
 }
@@ -91,9 +90,8 @@ void BM_MeasureParagraph(benchmark::State& state) {
         state.SkipWithError("no bundle font");
         return;
     }
-    zovbench::Timer timer("measure");
+    zovbench::Timer timer(state, "measure");
     for (auto _ : state) benchmark::DoNotOptimize(font->MeasureText(kParagraph, 0));
-    timer.Stop(state.iterations());
     zovbench::Ratios::Get().Compare("paragraph of 200 characters with markup", "layout", "measure");
 }
 BENCHMARK(BM_MeasureParagraph)->Repetitions(5);

@@ -6,7 +6,8 @@
 //
 // "unicorn update" is UnicornComponent::Update alone; "step with unicorn" is
 // the Box2D step plus the update, the physics part of the budget of 0.2 ms.
-// The reference for both is the Box2D step of the same course alone.
+// The reference for both is the Box2D step alone on the same world in the
+// same state: the unicorn runs there too, its update untimed.
 #include <benchmark/benchmark.h>
 
 #include "BenchRatios.h"
@@ -88,20 +89,19 @@ struct Run {
 
 void BM_UnicornUpdate(benchmark::State& state) {
     Run run;
-    zovbench::Timer timer("unicorn update");
+    zovbench::Timer timer(state, "unicorn update");
     for (auto _ : state) {
         run.unicorn->Update(kStep);
         timer.Pause();
         run.KeepOnCourse();
         timer.Resume();
     }
-    timer.Stop(state.iterations());
 }
 BENCHMARK(BM_UnicornUpdate)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_StepWithUnicorn(benchmark::State& state) {
     Run run;
-    zovbench::Timer timer("step with unicorn");
+    zovbench::Timer timer(state, "step with unicorn");
     for (auto _ : state) {
         run.world.GetPhysicsWorld()->Step(kStep);
         run.unicorn->Update(kStep);
@@ -109,15 +109,19 @@ void BM_StepWithUnicorn(benchmark::State& state) {
         run.KeepOnCourse();
         timer.Resume();
     }
-    timer.Stop(state.iterations());
 }
 BENCHMARK(BM_StepWithUnicorn)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_StepAlone(benchmark::State& state) {
     Run run;
-    zovbench::Timer timer("box2d step");
-    for (auto _ : state) run.world.GetPhysicsWorld()->Step(kStep);
-    timer.Stop(state.iterations());
+    zovbench::Timer timer(state, "box2d step");
+    for (auto _ : state) {
+        run.world.GetPhysicsWorld()->Step(kStep);
+        timer.Pause();
+        run.unicorn->Update(kStep);
+        run.KeepOnCourse();
+        timer.Resume();
+    }
 }
 BENCHMARK(BM_StepAlone)->Repetitions(5)->ReportAggregatesOnly(true);
 

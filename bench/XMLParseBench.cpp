@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#define ZOV_BENCH_OWN_MAIN
 #include "BenchRatios.h"
 #include "NuvParseTree.h"
 #include "NuvStreamMemory.h"
@@ -65,9 +66,8 @@ void ParseWithTree(const std::string& xml) {
 void BM_NuvParseTree(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithTree(xml);
-    zovbench::Timer timer("zov_parse_tree");
+    zovbench::Timer timer(state, "zov_parse_tree");
     for (auto _ : state) ParseWithTree(xml);
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_NuvParseTree)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -83,14 +83,13 @@ public:
 
 void BM_NuvXMLEvents(benchmark::State& state) {
     const std::string& xml = LevelXml();
-    zovbench::Timer timer("zov_xml_events");
+    zovbench::Timer timer(state, "zov_xml_events");
     for (auto _ : state) {
         NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
         CountingListener listener;
         NuvXMLFlexParser::Parse(&stream, &listener, 0);
         benchmark::DoNotOptimize(listener.events);
     }
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_NuvXMLEvents)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -105,9 +104,8 @@ void ParseWithPugixml(const std::string& xml) {
 void BM_pugixml(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithPugixml(xml);
-    zovbench::Timer timer("pugixml");
+    zovbench::Timer timer(state, "pugixml");
     for (auto _ : state) ParseWithPugixml(xml);
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_pugixml)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -121,9 +119,8 @@ void ParseWithTinyxml2(const std::string& xml) {
 void BM_tinyxml2(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithTinyxml2(xml);
-    zovbench::Timer timer("tinyxml2");
+    zovbench::Timer timer(state, "tinyxml2");
     for (auto _ : state) ParseWithTinyxml2(xml);
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_tinyxml2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -145,9 +142,8 @@ void ParseWithExpat(const std::string& xml) {
 void BM_expat(benchmark::State& state) {
     const std::string& xml = LevelXml();
     ParseWithExpat(xml);
-    zovbench::Timer timer("expat");
+    zovbench::Timer timer(state, "expat");
     for (auto _ : state) ParseWithExpat(xml);
-    timer.Stop((long)state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(xml.size()));
 }
 BENCHMARK(BM_expat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -161,7 +157,5 @@ int main(int argc, char** argv) {
 #ifndef ZOV_BENCH_REFS
     std::printf("(reference libraries not found: no ratios)\n");
 #endif
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zovbench::RunBenchmarks(argc, argv);
 }

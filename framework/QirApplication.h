@@ -5,24 +5,29 @@
 //
 // Where later subsystems join (each manager is a member pointer, null until its
 // start-up step has run, and every use checks it):
-//   - start-up step: QirApplication::Initialise / PostInitialise in
-//     QirApplication.cpp, at the "LATER:" line naming the subsystem;
+//   - start-up step: QirApplication::InitialiseApplication /
+//     PostInitialiseApplication in shell/QirApplication.cpp, at the "LATER:"
+//     line naming the subsystem;
 //   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, at the
 //     "LATER:" lines in the order the phases list;
 //   - life-cycle reaction: OnFrameworkMessage, per state;
-//   - shutdown step: QirApplication::Shutdown, at its "LATER:" lines (the
+//   - shutdown step: QirApplication::ShutdownApplication, at its "LATER:" lines (the
 //     fixed teardown order; see the note at the top of QirApplication.cpp).
 // Add the member pointer below, in the documented declaration order.
 
 #include <pthread.h>
 
+#include <cstring>
+
 #include "NuvFramework.h"
 #include "NuvObject.h"
 #include "NuvString.h"
+#include "NuvStringPool.h"
 #include "QirApplicationParameters.h"
 
 class DaysActiveCounter;
 class GryContext;
+class NuvGLSurface;
 class GryTextureLoader;
 class GameProfile;
 class QirStoreManager;
@@ -83,29 +88,37 @@ class QirApplication : public NuvObject, public NuvFramework, public NuvObserver
     NUV_RUNTIME_TYPE(QirApplication, NuvObject)
 public:
     QirApplication();
-    // Does not run Shutdown.
-    ~QirApplication() override;
+    // Does not run Shutdown. Shutdown releases the string pool; a process
+    // that never shut down lets go of it here.
+    ~QirApplication() override {
+        if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
+    }
     QirApplication(const QirApplication&) = delete;
     QirApplication& operator=(const QirApplication&) = delete;
 
     // The process-wide application (the framework pointer, converted), or null.
     static QirApplication* Get();
 
+    // The steps reach every layer, so the shell at the top defines them (the
+    // ...Application functions below); the overrides here only forward, which
+    // keeps this class's type information with its header in every layer.
     // One display frame: update, late update, render. Nothing before the
     // initialised flag is set.
-    void Tick() override;
-    int Initialise() override;
-    int InitialiseRenderer() override;
-    int PostInitialise() override;
-    virtual int InitialiseInput();
-    virtual int ShutdownInput();
-    virtual int InitialiseReachability();
-    virtual int ShutdownOnline();
+    void Tick() override { TickApplication(); }
+    int Initialise() override { return InitialiseApplication(); }
+    int InitialiseRenderer() override { return InitialiseApplicationRenderer(); }
+    int PostInitialise() override { return PostInitialiseApplication(); }
+    virtual int InitialiseInput() { return InitialiseApplicationInput(); }
+    virtual int ShutdownInput() { return ShutdownApplicationInput(); }
+    virtual int InitialiseReachability() { return InitialiseApplicationReachability(); }
+    virtual int ShutdownOnline() { return ShutdownApplicationOnline(); }
     // Releases everything the start-up built; returns 0.
     int ShutdownApplication();
     void Shutdown() override { ShutdownApplication(); }
     virtual int OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
-                                   const NUV_FRAMEWORK_MESSAGE& message);
+                                   const NUV_FRAMEWORK_MESSAGE& message) {
+        return OnApplicationMessage(sender, message);
+    }
     void OnNotify(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
                   const NUV_FRAMEWORK_MESSAGE& message) override {
         OnFrameworkMessage(sender, message);
@@ -116,6 +129,9 @@ public:
     // Scale, virtual and safe screen rectangles from the framebuffer size and
     // the console settings' resolution.
     void ComputeScreenMetrics();
+    // The main GL surface was laid out again (its frame buffer rebuilt at a new
+    // size): the screen metrics and the window system's layout follow.
+    void OnScreenLayout();
     // The exit flow node's request: the platform's exit hook, and the
     // framework is no longer post-started.
     void RequestExit();
@@ -158,6 +174,7 @@ public:
     UIAnimationSequenceManager* m_animationSequenceManager = nullptr;
     bool m_rewardMomentPending = false;
     GryContext* m_renderer = nullptr;         // the renderer root, deleted at shutdown
+    NuvGLSurface* m_layoutSurface = nullptr;  // borrowed: the surface whose layouts the screen follows
     GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown
     GryTextureLoader* m_pvrLoader = nullptr;  // registered under "pvr", deleted at shutdown
     // The player's record; created before the profile store's first load and
@@ -179,6 +196,16 @@ public:
     QirGooglePlay* m_googlePlay = nullptr;
 
 private:
+    void TickApplication();
+    int InitialiseApplication();
+    int InitialiseApplicationRenderer();
+    int PostInitialiseApplication();
+    int InitialiseApplicationInput();
+    int ShutdownApplicationInput();
+    int InitialiseApplicationReachability();
+    int ShutdownApplicationOnline();
+    int OnApplicationMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
+                             const NUV_FRAMEWORK_MESSAGE& message);
     void UpdatePhase();
     void LateUpdatePhase();
     void RenderPhase();
@@ -190,3 +217,26 @@ private:
     int m_frameCount = 0;
     bool m_coreInitialised = false;
 };
+
+inline QirApplication* QirApplication::Get() {
+    return static_cast<QirApplication*>(NuvFramework::GetGlobal());
+}
+
+inline const char* QirApplication::GetDeviceLanguageCode() const {
+    struct LanguageCode {
+        const char* device;
+        const char* game;
+    };
+    static const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"},    {"de", "de"}, {"it", "it"},
+                                                  {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
+    const char* language = m_parameters.m_language.c_str();
+    for (const LanguageCode& code : kLanguageCodes) {
+        if (std::strcmp(language, code.device) == 0) return code.game;
+    }
+    return "uk";
+}
+
+inline void QirApplication::RequestExit() {
+    m_platform.RequestExit();
+    SetPostStarted(false);
+}

@@ -1,26 +1,12 @@
 #include "QirEventsManager.h"
 
-#include <type_traits>
-
 #include "NuvEventLuaBinder.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 
-#if __has_include("NuvStoreProduct.h")
-#include "NuvStoreProduct.h"
-#define QIR_HAVE_STORE_PRODUCT 1
-#endif
-
 namespace {
-// A binder for an event over an engine object; none for other classes.
-template <class P>
-NuvEventLuaBinder* MakeObjectBinder(NuvLuaInterpreter* state, NuvEvent<const P*>* event) {
-    if constexpr (std::is_base_of_v<NuvRuntimeType, P>)
-        return new NuvEventLuaBinder(state, event);
-    else
-        return nullptr;
-}
+QirEventsManager::ProductBinderFactory s_productBinderFactory = nullptr;
 }  // namespace
 
 QirEventsManager::QirEventsManager() : QirEventsManager(static_cast<NuvLuaInterpreter*>(nullptr)) {
@@ -50,9 +36,8 @@ void QirEventsManager::CreateBinders() {
     m_gameRestartedBinder = new NuvEventLuaBinder(m_scriptState, &GameRestarted);
     m_gameEndedBinder = new NuvEventLuaBinder(m_scriptState, &GameEnded);
     m_microGoalCompletedBinder = new NuvEventLuaBinder(m_scriptState, &MicroGoalCompleted);
-#ifdef QIR_HAVE_STORE_PRODUCT
-    m_productPurchasedBinder = MakeObjectBinder(m_scriptState, &ProductPurchased);
-#endif
+    if (s_productBinderFactory)
+        m_productPurchasedBinder = s_productBinderFactory(m_scriptState, &ProductPurchased);
 }
 
 int QirEventsManager::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
@@ -75,6 +60,10 @@ int QirEventsManager::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
             break;
     }
     return 0;
+}
+
+void QirEventsManager::SetProductBinderFactory(ProductBinderFactory factory) {
+    s_productBinderFactory = factory;
 }
 
 void QirEventsManager::RegisterClass(NuvTypeRegistry* registry) {

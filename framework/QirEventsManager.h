@@ -45,6 +45,12 @@ public:
 
     // "QirEventsManager" (base "NuvObject") with its six binder attributes.
     static void RegisterClass(NuvTypeRegistry* registry);
+    // Makes the script binder of "ProductPurchased": the product class lies
+    // with the store, which hands it over at start-up. Without one (or before
+    // it) the binder stays null.
+    using ProductBinderFactory = NuvEventLuaBinder* (*)(NuvLuaInterpreter*,
+                                                        NuvEvent<const NuvStoreProduct*>*);
+    static void SetProductBinderFactory(ProductBinderFactory factory);
 
     NuvEvent<> ApplicationWillResignActive;
     NuvEvent<> ApplicationDidBecomeActive;
@@ -143,7 +149,7 @@ public:
     // The menu script host's interpreter (null when there is none).
     NuvLuaInterpreter* m_scriptState = nullptr;
     // Script binders, null without a script state. The "ProductPurchased"
-    // binder needs the store's product class and stays null until it exists.
+    // binder needs the store's product class (SetProductBinderFactory).
     NuvEventLuaBinder* m_gameStartedBinder = nullptr;
     NuvEventLuaBinder* m_gameExitedBinder = nullptr;
     NuvEventLuaBinder* m_gameRestartedBinder = nullptr;

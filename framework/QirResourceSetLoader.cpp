@@ -1,14 +1,16 @@
 #include "QirResourceSetLoader.h"
 
 #include "NuvFilePath.h"
-#include "NuvFont.h"
-#include "NuvFontResource.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
 #include "NuvResourceSetResource.h"
 #include "NuvStreamFile.h"
 #include "NuvStreamerXML.h"
 #include "QirApplication.h"
+
+namespace {
+QirResourceSetLoader::FontScaler s_fontScaler = nullptr;
+}  // namespace
 
 NuvString QirResourceSetLoader::Load(int heap, int streamerHeap, const char* path, int addReference) {
     NuvResourceSet* set = NuvResourceSetResource::ReadSetFile(NuvFilePath(path), path, streamerHeap, heap);
@@ -43,12 +45,14 @@ void QirResourceSetLoader::FlushPendingFonts() {
         x = application->m_parameters.m_referenceFactorX;
         y = application->m_parameters.m_referenceFactorY;
     }
-    for (NuvFontResource* resource : m_pendingFonts) {
-        // A font whose set went away before this flush is no longer there.
-        if (!NuvResourceIsLive(resource)) continue;
-        if (NuvFont* font = resource->GetFont()) font->SetScale(x, y, 1.0f);
+    if (s_fontScaler) {
+        for (NuvFontResource* resource : m_pendingFonts) s_fontScaler(resource, x, y);
     }
     m_pendingFonts.clear();
+}
+
+void QirResourceSetLoader::SetFontScaler(FontScaler scaler) {
+    s_fontScaler = scaler;
 }
 
 void QirResourceSetLoader::AddPendingFont(NuvFontResource* font) {

@@ -26,6 +26,11 @@ public:
     // factors (1 without an application) and empties the list.
     void FlushPendingFonts();
     void AddPendingFont(NuvFontResource* font);
+    // Scales one pending font (a font whose set went away is skipped); the
+    // font resource instancer of the UI layer hands it over. Without one the
+    // flush only empties the list.
+    using FontScaler = void (*)(NuvFontResource* font, float x, float y);
+    static void SetFontScaler(FontScaler scaler);
     int GetPendingFontCount() const { return (int)m_pendingFonts.size(); }
 
 private:

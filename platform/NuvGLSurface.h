@@ -1,7 +1,10 @@
 #pragma once
 // The GL surface the renderer draws on: a GL ES 2.0 context and a drawable of
 // some pixel size. The renderer makes its own frame buffer (an FBO) and asks
-// the surface to show the FBO's colour when a frame is done.
+// the surface to show the FBO's colour when a frame is done. A surface that
+// shows frames on screen gives the FBO its colour storage (an RGB565 texture
+// it draws straight into the window); one that does not leaves the renderer
+// an RGB565 renderbuffer of its own.
 //
 //     NuvEGLSurfacelessView surface(1136, 640);   // tests: no window at all
 //     NuvGLSurface::SetMain(&surface);
@@ -28,6 +31,16 @@ public:
     virtual void GetDrawableSize(int& width, int& height) const = 0;
     // Shows the colour of frameBuffer (width x height pixels) on the surface.
     virtual void PresentFrame(uint32_t frameBuffer, int width, int height) = 0;
+    // The colour storage of the renderer's frame buffer, made from the drawable:
+    // the GL name of a width x height RGB565 texture the surface owns and shows,
+    // or 0 when the renderer is to allocate a colour renderbuffer itself. The
+    // texture lives until ReleaseColourTexture or the next CreateColourTexture.
+    virtual uint32_t CreateColourTexture(int width, int height) {
+        (void)width;
+        (void)height;
+        return 0;
+    }
+    virtual void ReleaseColourTexture() {}
     // The renderer lets go of the surface; the context stays with its owner.
     virtual void ReleaseContext() {}
 

@@ -93,6 +93,10 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (event.key.repeat) return;
+            if (event.key.keysym.sym == SDLK_ESCAPE) {
+                if (event.type == SDL_KEYDOWN) ++m_backPresses;
+                return;
+            }
             int button = BUTTON_JUMP;
             uint32_t source = 0;
             switch (event.key.keysym.sym) {

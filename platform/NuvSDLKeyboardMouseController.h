@@ -5,6 +5,8 @@
 // "DASH" by Right, either Shift or the left mouse button pressed on the right
 // half. It hangs under the touch controller (controller 0) as the input
 // "keyboard_mouse", and its own mapping binds SP_JUMP and SP_DASH to it.
+// Escape is the desktop's back key: its presses are counted for the game to
+// take (it pauses a run).
 
 #include <cstdint>
 
@@ -40,6 +42,12 @@ public:
     // Width of the view in mouse coordinates; unset (0), it is read from the
     // event's window.
     void SetViewWidth(int width) { m_viewWidth = width; }
+    // Escape presses since the last call.
+    int TakeBackPresses() {
+        const int presses = m_backPresses;
+        m_backPresses = 0;
+        return presses;
+    }
 
     // previous := current; current := held, or pressed since the last update
     // (a press and release between two frames still counts once).
@@ -80,6 +88,7 @@ private:
 
     uint32_t m_held[2] = {0, 0};
     bool m_pressedSinceUpdate[2] = {false, false};
+    int m_backPresses = 0;
     int m_mouseButton = -1;  // the button the held mouse press holds
     int m_viewWidth = 0;
     MappingImage m_image{};

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "NuvView.h"
-#include "NuvViewController.h"
 
 NuvSDLTextEntryLayer* NuvSDLTextEntryLayer::Get() {
     static NuvSDLTextEntryLayer s_layer;
@@ -30,8 +29,8 @@ void NuvSDLTextEntryLayer::GetViewSize(float& width, float& height) const {
     width = m_width;
     height = m_height;
     if (width > 0.0f && height > 0.0f) return;
-    width = (float)NuvViewController::kViewWidth;
-    height = (float)NuvViewController::kViewHeight;
+    width = (float)NuvView::kDefaultWidth;
+    height = (float)NuvView::kDefaultHeight;
     if (const NuvView* view = NuvView::GetMain()) {
         int w = 0, h = 0;
         view->GetDrawableSize(w, h);

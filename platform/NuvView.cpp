@@ -3,10 +3,7 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "NuvLog.h"
-#include "NuvMem.h"
 
 namespace {
 NuvView* g_mainView = nullptr;
@@ -59,7 +56,8 @@ bool NuvView::Create(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // The renderer draws into its own frame buffer: the window needs colour only.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -148,32 +146,46 @@ bool NuvView::PreparePresenter() {
         return false;
     }
     m_presentProgram = program;
-    glGenTextures(1, &m_presentTexture);
+    m_presentSamplerLocation = glGetUniformLocation(program, "frame");
     return true;
 }
 
 void NuvView::ReleasePresenter() {
+    ReleaseColourTexture();
     if (m_presentProgram) glDeleteProgram(m_presentProgram);
-    if (m_presentTexture) glDeleteTextures(1, &m_presentTexture);
-    m_presentProgram = m_presentTexture = 0;
-    m_presentTextureWidth = m_presentTextureHeight = 0;
-    NuvMemFree(m_presentPixels);
-    m_presentPixels = nullptr;
+    m_presentProgram = 0;
+    m_presentSamplerLocation = -1;
 }
 
-// GL ES 2.0 cannot blit: the frame is read back and drawn into the window as
-// one textured quad, stretched to the window's drawable.
-void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
-    if (!m_window || width <= 0 || height <= 0 || !PreparePresenter()) return;
-    if (width != m_presentTextureWidth || height != m_presentTextureHeight) {
-        NuvMemFree(m_presentPixels);
-        m_presentPixels = static_cast<uint8_t*>(NuvMemAlloc(size_t(width) * size_t(height) * 4));
-        if (!m_presentPixels) return;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_presentPixels);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+uint32_t NuvView::CreateColourTexture(int width, int height) {
+    ReleaseColourTexture();
+    if (!m_context || width <= 0 || height <= 0 || !PreparePresenter()) return 0;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &m_colourTexture);
+    glBindTexture(GL_TEXTURE_2D, m_colourTexture);
+    // The frame buffer is rebuilt at the drawable's size: texels map onto
+    // pixels one to one, and the nearest texel is the exact one.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    return m_colourTexture;
+}
 
+void NuvView::ReleaseColourTexture() {
+    if (m_colourTexture) glDeleteTextures(1, &m_colourTexture);
+    m_colourTexture = 0;
+}
+
+// GL ES 2.0 cannot blit: the frame buffer's colour texture is drawn into the
+// window as one quad, stretched to the window's drawable (the renderer
+// rebuilds the frame buffer at the drawable's size on every resize).
+void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
+    if (!m_window || !m_colourTexture || width <= 0 || height <= 0) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     int windowWidth = 0, windowHeight = 0;
     GetDrawableSize(windowWidth, windowHeight);
     glViewport(0, 0, windowWidth, windowHeight);
@@ -184,23 +196,11 @@ void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_presentTexture);
-    if (width != m_presentTextureWidth || height != m_presentTextureHeight) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m_presentPixels);
-        m_presentTextureWidth = width;
-        m_presentTextureHeight = height;
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, m_presentPixels);
-    }
-
     static const float kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_colourTexture);
     glUseProgram(m_presentProgram);
-    glUniform1i(glGetUniformLocation(m_presentProgram, "frame"), 0);
+    glUniform1i(m_presentSamplerLocation, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);

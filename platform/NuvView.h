@@ -1,8 +1,9 @@
 #pragma once
 // The game's view: one SDL window with an OpenGL ES 2.0 context, and the GL
 // surface the renderer draws on. The window can be resized: each new size is
-// a layout of the surface (the renderer rebuilds its frame buffer). Presenting
-// draws the renderer's frame-buffer colour into the window and swaps.
+// a layout of the surface (the renderer rebuilds its frame buffer). The
+// frame buffer's colour is an RGB565 texture of the view's; presenting draws
+// it into the window as one quad (no copy through the CPU) and swaps.
 
 #include <cstdint>
 
@@ -28,6 +29,8 @@ public:
     bool MakeCurrent() override;
     void GetDrawableSize(int& width, int& height) const override;
     void PresentFrame(uint32_t frameBuffer, int width, int height) override;
+    uint32_t CreateColourTexture(int width, int height) override;
+    void ReleaseColourTexture() override;
     float GetNativeScale() const override;
 
     // Presents the back buffer.
@@ -43,6 +46,9 @@ public:
 
     // The view the application draws into, or null.
     static NuvView* GetMain();
+    // The size in points the application's view opens with.
+    static constexpr int kDefaultWidth = 1136;
+    static constexpr int kDefaultHeight = 640;
 
 private:
     static int WatchEvents(void* view, SDL_Event* event);
@@ -51,11 +57,9 @@ private:
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
-    // What copies the frame into the window: a texture the frame is read
-    // into, a program that draws it as one quad, and the staging pixels.
-    uint32_t m_presentTexture = 0;
+    // The frame buffer's colour texture and the program that draws it into
+    // the window as one quad.
+    uint32_t m_colourTexture = 0;
     uint32_t m_presentProgram = 0;
-    int m_presentTextureWidth = 0;
-    int m_presentTextureHeight = 0;
-    uint8_t* m_presentPixels = nullptr;
+    int m_presentSamplerLocation = -1;
 };

@@ -17,6 +17,10 @@
 //   shadow_sky, shadow_ice, shadow_lava
 //            64 x 32    the unicorn's shadow: a soft dark ellipse filling
 //                       the picture, tinted after the world's ground
+//   icon_coins, icon_gems, icon_music, icon_album, icon_feature, icon_world,
+//   icon_boost
+//            64 x 64    store icons: a stack of coins, a cut gem, a note, two
+//                       notes, a star, a ringed planet, a lightning bolt
 //
 // Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
 // stderr and the exit status is 1.
@@ -278,6 +282,110 @@ void Shadow(Canvas& c, Colour tint) {
     }
 }
 
+// Store icons, 64 x 64 on transparency: a soft disc with a drop of light,
+// and shapes drawn over it by signed distance.
+void Disc(Canvas& c, float cx, float cy, float r, Colour inner, Colour outer) {
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float d = std::hypot(px - cx, py - cy);
+            const float light =
+                std::clamp(1.0f - std::hypot(px - cx + r * 0.35f, py - cy + r * 0.35f) / r, 0.0f, 1.0f);
+            c.Blend(x, y, Mix(outer, inner, light), Coverage(d - r));
+        }
+}
+
+void Coins(Canvas& c) {
+    const Colour gold = {1.0f, 0.86f, 0.30f, 1}, dark = {0.78f, 0.52f, 0.10f, 1};
+    for (int i = 0; i < 3; ++i) Disc(c, 22.0f + 10.0f * float(i), 42.0f - 9.0f * float(i), 15.0f, gold, dark);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - 42.0f, float(y) + 0.5f - 24.0f);
+            c.Blend(x, y, {1.0f, 0.97f, 0.75f, 1}, Coverage(std::fabs(d - 9.0f) - 1.2f) * 0.8f);
+        }
+}
+
+void Gem(Canvas& c) {
+    // A cut gem: a trapezoid crown over a triangular pavilion, with facets.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float dx = std::fabs(px - 32.0f);
+            float d;
+            if (py < 24.0f)
+                d = std::max({14.0f - py, dx - (16.0f + (py - 14.0f) * 0.8f)});
+            else
+                d = std::max(py - 54.0f, dx - 24.0f * (54.0f - py) / 30.0f);
+            const float facet = std::fmod(dx / 8.0f + (py < 24.0f ? 0.0f : 0.5f), 1.0f);
+            const Colour pink = Mix({1.0f, 0.45f, 0.80f, 1}, {0.70f, 0.15f, 0.60f, 1}, facet * 0.8f);
+            c.Blend(x, y, pink, Coverage(d));
+        }
+}
+
+void Note(Canvas& c, bool two) {
+    Disc(c, 32.0f, 32.0f, 29.0f, {0.45f, 0.35f, 0.85f, 1}, {0.22f, 0.12f, 0.50f, 1});
+    const Colour white = {1.0f, 0.96f, 1.0f, 1};
+    const float heads[2][2] = {{two ? 22.0f : 28.0f, 44.0f}, {42.0f, 40.0f}};
+    for (int n = 0; n < (two ? 2 : 1); ++n)
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                const float hx = heads[n][0], hy = heads[n][1];
+                const float head = std::hypot((px - hx) / 1.3f, py - hy) - 5.0f;
+                const float stem =
+                    std::max({std::fabs(px - (hx + 5.5f)) - 1.5f, py - hy, 16.0f - (py - hy + 28.0f)});
+                c.Blend(x, y, white, Coverage(std::min(head, stem)));
+            }
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float x0 = heads[0][0] + 5.5f, x1 = two ? heads[1][0] + 5.5f : x0 + 10.0f;
+            const float top =
+                two ? 16.0f + (px - x0) * (heads[1][1] - heads[0][1]) / (x1 - x0) : 16.0f + (px - x0) * 0.5f;
+            const float d = std::max({x0 - px - 1.5f, px - x1 - 0.5f, std::fabs(py - top - 2.5f) - 2.5f});
+            c.Blend(x, y, white, Coverage(d));
+        }
+}
+
+void StarIcon(Canvas& c, Colour fill) {
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f - 32.0f, py = float(y) + 0.5f - 33.0f;
+            const float angle = std::atan2(py, px) + float(M_PI) / 2.0f;
+            const float wave =
+                std::fabs(std::fmod(angle * 5.0f / float(2.0 * M_PI) + 10.5f, 1.0f) - 0.5f) * 2.0f;
+            const float radius = 12.0f + 16.0f * (1.0f - wave);
+            c.Blend(x, y, fill, Coverage(std::hypot(px, py) - radius));
+        }
+}
+
+void Planet(Canvas& c) {
+    Disc(c, 32.0f, 32.0f, 19.0f, {1.0f, 0.55f, 0.25f, 1}, {0.60f, 0.10f, 0.06f, 1});
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f - 32.0f, py = float(y) + 0.5f - 32.0f;
+            const float rx = px * 0.92f + py * 0.38f, ry = -px * 0.38f + py * 0.92f;
+            const float ring = std::fabs(std::hypot(rx / 29.0f, ry / 8.0f) - 1.0f) * 8.0f - 1.6f;
+            const bool behind = ry < 0.0f && std::hypot(px, py) < 19.0f;
+            if (!behind) c.Blend(x, y, {1.0f, 0.85f, 0.55f, 1}, Coverage(ring));
+        }
+}
+
+void Bolt(Canvas& c) {
+    Disc(c, 32.0f, 32.0f, 29.0f, {0.35f, 0.75f, 1.0f, 1}, {0.10f, 0.30f, 0.70f, 1});
+    const float pts[7][2] = {{36, 8}, {18, 36}, {30, 36}, {26, 56}, {46, 26}, {34, 26}, {36, 8}};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            bool inside = false;
+            for (int i = 0, j = 5; i < 6; j = i++)
+                if ((pts[i][1] > py) != (pts[j][1] > py) &&
+                    px < (pts[j][0] - pts[i][0]) * (py - pts[i][1]) / (pts[j][1] - pts[i][1]) + pts[i][0])
+                    inside = !inside;
+            if (inside) c.Blend(x, y, {1.0f, 0.95f, 0.45f, 1}, 1.0f);
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,9 +418,20 @@ int main(int argc, char** argv) {
                            [](Canvas& c) {
                                Shadow(c, {0.06f, 0.12f, 0.26f, 1});
                            }},
-                          {"shadow_lava", 64, 32, [](Canvas& c) {
+                          {"shadow_lava", 64, 32,
+                           [](Canvas& c) {
                                Shadow(c, {0.22f, 0.06f, 0.04f, 1});
-                           }}};
+                           }},
+                          {"icon_coins", 64, 64, Coins},
+                          {"icon_gems", 64, 64, Gem},
+                          {"icon_music", 64, 64, [](Canvas& c) { Note(c, false); }},
+                          {"icon_album", 64, 64, [](Canvas& c) { Note(c, true); }},
+                          {"icon_feature", 64, 64,
+                           [](Canvas& c) {
+                               StarIcon(c, {1.0f, 0.80f, 0.95f, 1});
+                           }},
+                          {"icon_world", 64, 64, Planet},
+                          {"icon_boost", 64, 64, Bolt}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

@@ -728,19 +728,45 @@ std::vector<Section> NamedLevels() {
         const std::vector<std::string> tutorial = {"platform_tutorial", "platform_tutorial_small",
                                                    "platform_61", "platform_35", "platform_17"};
         Section s = Named("tutorial.xml", "tutorial.xml", -1, -574.54f, 406.198f, sp, 11, tutorial);
-        // Lessons in teaching order along the way, from the start point on.
-        const int lessons[] = {kKindTutorialStart,      kKindTutorialJump,       kKindTutorialHoldToJump,
-                               kKindTutorialHoldToJump, kKindTutorialDoubleJump, kKindTutorialDash,
-                               kKindTutorialJumpDash,   kKindTutorialCollect,    kKindTutorialComplete};
-        Section lessonsOnly = s;
-        lessonsOnly.objects.clear();
-        Spread(lessonsOnly, kKindTutorialStart, int(std::size(lessons)), 1.0f, sp[0]);
-        for (size_t i = 0; i < std::size(lessons); ++i)
-            s.objects.push_back({lessons[i], lessonsOnly.objects[i].x, lessonsOnly.objects[i].y});
         Spread(s, kKindSpawnPoint, 20, 1.0f, sp[0]);
         Spread(s, kKindCrystal, 10, 2.5f, sp[0] + 15.0f);
         Spread(s, kKindStar, 3, 0.0f, sp[0] + 250.0f);
         Spread(s, kKindFairy, 2, 5.0f, sp[0] + 60.0f);
+        // Each lesson comes a second's run before what it teaches: jump before
+        // the first gap, glide (hold the jump) before the next two, the dash
+        // before the first star, the double jump before the first gap after
+        // that star and the jump dash before the second star; collecting and
+        // the end follow.
+        std::vector<float> gaps, stars;
+        for (size_t i = 0; i + 1 < s.platforms.size(); ++i)
+            if (s.platforms[i + 1].left > s.platforms[i].right + 1.0f && s.platforms[i].right > sp[0])
+                gaps.push_back(s.platforms[i].right);
+        for (const ObjectEntry& o : s.objects)
+            if (o.kind == kKindStar) stars.push_back(o.x);
+        auto lesson = [&s](int kind, float x) {
+            // On the piece under x, or at the end of the piece before a gap.
+            const Placed* on = &s.platforms.front();
+            for (const Placed& p : s.platforms)
+                if (p.left - 1.0f <= x) on = &p;
+            x = std::min(x, on->right - 3.0f);
+            s.objects.push_back({kind, x, TopOf(*on, x) + 1.0f});
+        };
+        const float ahead = 25.0f;
+        lesson(kKindTutorialStart, sp[0] + 3.0f);
+        if (gaps.size() >= 3 && stars.size() >= 2) {
+            lesson(kKindTutorialJump, gaps[0] - ahead);
+            lesson(kKindTutorialHoldToJump, gaps[1] - ahead);
+            lesson(kKindTutorialHoldToJump, gaps[2] - ahead);
+            lesson(kKindTutorialDash, stars[0] - ahead);
+            for (float gap : gaps) {
+                if (gap - ahead <= stars[0] + 10.0f) continue;
+                if (gap - ahead < stars[1] - ahead - 10.0f) lesson(kKindTutorialDoubleJump, gap - ahead);
+                break;
+            }
+            lesson(kKindTutorialJumpDash, stars[1] - ahead);
+        }
+        lesson(kKindTutorialCollect, s.platforms.back().left - 40.0f);
+        lesson(kKindTutorialComplete, s.endX - 10.0f);
         rows.push_back(s);
     }
     return rows;

@@ -107,3 +107,74 @@ function ZovPopupDismiss(node, values)
         UIDismissPopUpByName(popup.name)
     end
 end
+
+-- The HUD's pause button and the pause menu (ui/game_window.xml,
+-- ui/game_pause.xml): resume runs the count-down, restart plays the game
+-- again from its first wish, quit goes back to the main menu.
+function ZovHudPause(node, values)
+    IGRaisePauseMenu()
+end
+
+function ZovPauseResume(node, values)
+    IGDismissPauseMenu()
+end
+
+function ZovPauseRestart(node, values)
+    GARestartGame()
+    IGDismissPauseMenu()
+end
+
+function ZovPauseSettings(node, values)
+    IGRaiseSettingsMenu()
+end
+
+function ZovPauseQuit(node, values)
+    GAExitGame()
+end
+
+-- The settings reached from the pause menu (ui/game_settings.xml): the
+-- sliders show and set the profile's volumes, the buttons the language.
+function ZovSettingsEnter(node, values)
+    local music = UIGetNode("RootMenuWindow/GameSettings/panel/slider_music")
+    if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
+    local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
+    if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
+end
+
+local function ZovSetVolume(key, values)
+    GASetProfileFloat(key, values.slider_value)
+    GAUpdateAudioSettings()
+    GASaveProfile()
+end
+
+function ZovSettingsMusic(node, values)
+    ZovSetVolume("volume_music", values)
+end
+
+function ZovSettingsEffects(node, values)
+    ZovSetVolume("volume_sfx", values)
+end
+
+function ZovSettingsLanguageEn(node, values)
+    GASetLanguage("en")
+    GASaveProfile()
+end
+
+function ZovSettingsLanguageFr(node, values)
+    GASetLanguage("fr")
+    GASaveProfile()
+end
+
+function ZovSettingsLanguageDe(node, values)
+    GASetLanguage("de")
+    GASaveProfile()
+end
+
+function ZovSettingsBack(node, values)
+    IGDismissSettingsMenu()
+end
+
+-- The boosts screen (ui/game_boosts.xml): the run starts with the boosts bought.
+function ZovBoostsGo(node, values)
+    GABoostsContinue()
+end

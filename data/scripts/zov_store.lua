@@ -1,9 +1,14 @@
--- The store's customisation screen (ui/store_main.xml and its part template
--- ui/store_customisation_item.xml): categories, parts, buying and equipping
--- and the way back to the main menu.
+-- The store's windows: the customisation screen (ui/store_main.xml and its
+-- part template ui/store_customisation_item.xml) with categories, parts,
+-- buying and equipping; the product lists sold for real money
+-- (ui/store_products.xml, ui/store_currency.xml), the consumables
+-- (ui/store_consumables.xml) and the music store (ui/store_music.xml); the
+-- ways between them and back to the main menu, and the not-enough-coins
+-- window.
 
 function ZovStoreEnter(node, values)
     STOnWindowEnter()
+    STSetUnicornEnabled(true)
     GAUpdateStatusBar()
 end
 
@@ -25,4 +30,90 @@ end
 
 function ZovStoreBack(node, values)
     GASetFlowNode("MainLoadingFlowNode")
+end
+
+-- The ways from the customisation screen to the other windows and back.
+function ZovStoreToProducts(node, values)
+    UISetCurrentWindow("StoreProducts")
+end
+
+function ZovStoreToCurrency(node, values)
+    UISetCurrentWindow("StoreCurrency")
+end
+
+function ZovStoreToConsumables(node, values)
+    UISetCurrentWindow("StoreConsumables")
+end
+
+function ZovStoreToMusic(node, values)
+    UISetCurrentWindow("MusicStore")
+end
+
+function ZovStoreToCustomisation(node, values)
+    STEndPreviewMusic()
+    UISetCurrentWindow("StoreMain")
+end
+
+-- Product lists: filled on entering; the buy buttons carry their product.
+function ZovStoreListEnter(node, values)
+    STSetUnicornEnabled(false)
+    UIRefreshPopulatedNode(UIGetNode("ProductList"))
+    UIAutosizeTextNodeRecursive(UIGetNode("ProductList"))
+    GAUpdateStatusBar()
+end
+
+function ZovStoreConsumablesEnter(node, values)
+    STSetUnicornEnabled(false)
+    UIRefreshPopulatedNode(UIGetNode("ConsumablesList"))
+    GAUpdateStatusBar()
+end
+
+function ZovStoreBuyIAP(node, values)
+    GABuyCoinIAP(node)
+end
+
+function ZovStoreRestore(node, values)
+    STRestorePurchases()
+end
+
+-- The music store: a click on a track selects it (and previews it), and the
+-- selected track's buttons buy, download or equip it.
+function ZovMusicStoreEnter(node, values)
+    STSetUnicornEnabled(false)
+    UIRefreshPopulatedNode(UIGetNode("MusicList"))
+    GAUpdateStatusBar()
+end
+
+function ZovMusicItemClick(node, values)
+    STClickMusicItemButton(node)
+end
+
+function ZovMusicBuy(node, values)
+    STBuyMusicButton()
+end
+
+function ZovMusicDownload(node, values)
+    STDownloadMusicButton()
+end
+
+function ZovMusicEquip(node, values)
+    STEquipMusicButton()
+end
+
+-- The store reports "store_updated" when products change (a purchase, a
+-- restore, a download installed): the lists show it at once.
+function ZovStoreListEvent(node, values)
+    if values.system_event == "store_updated" then
+        UIRefreshPopulatedNode(UIGetNode("ProductList"))
+        GAUpdateStatusBar()
+    end
+    return false
+end
+
+function ZovMusicStoreEvent(node, values)
+    if values.system_event == "store_updated" then
+        UIRefreshPopulatedNode(UIGetNode("MusicList"))
+        GAUpdateStatusBar()
+    end
+    return false
 end

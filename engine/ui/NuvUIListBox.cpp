@@ -157,6 +157,7 @@ void NuvUIListBox::PostLoad() {
 
 void NuvUIListBox::AddChild(NuvUINode* child) {
     NuvUINode::AddChild(child);
+    if (child->GetParent() != this) return;  // refused
     MarkLayout(LAYOUT_PLACEMENTS | LAYOUT_REBUILD_WINDOW);
     if (m_cellSizeMode == CELL_SIZE_VARIABLE_FROM_CHILDREN) SubscribeToChild(child);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "NuvApplicationParameters.h"
+#include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvTypeRegistry.h"
 #include "NuvUIInheritDimensionsParameters.h"
@@ -231,6 +232,14 @@ void NuvUINode::Update(const NuvTimeStep&) {}
 void NuvUINode::PrepareForRender() {}
 
 void NuvUINode::AddChild(NuvUINode* child) {
+    // A node under itself would make the tree a loop that every walk follows for ever.
+    for (const NuvUINode* node = this; node; node = node->m_parent) {
+        if (node != child) continue;
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR, "UI node %s cannot be a child of %s: it is %s",
+               child->m_name.c_str(), m_name.c_str(),
+               child == this ? "the node itself" : "one of its ancestors");
+        return;
+    }
     m_children.push_back(child);
     // Erases the first occurrence: a child of this node moves to the end.
     if (child->m_parent) child->m_parent->RemoveChild(child);

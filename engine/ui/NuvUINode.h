@@ -79,6 +79,7 @@ public:
     virtual void PrepareForRender();
     virtual void SetRenderLayer(int layer);
     // child must not be null; a child of another parent moves here (to the end).
+    // The node itself or one of its ancestors is refused (logged).
     virtual void AddChild(NuvUINode* child);
     // Detaches the child's subtree from the manager; the child is not deleted.
     virtual void RemoveChild(NuvUINode* child);

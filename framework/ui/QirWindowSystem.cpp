@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "GryCamera.h"
 #include "GryContext.h"
@@ -27,7 +30,6 @@
 #include "QirUILuaLibrary.h"
 #include "QirUIPopUpButtonPopulator.h"
 #include "QirUIPopulatorManager.h"
-#include "StoreGameLinks.h"
 #include "QirUIPopupWindow.h"
 #include "QirUITimers.h"
 #include "QirUITouchAdapter.h"
@@ -86,14 +88,18 @@ ScreenLayout GetScreenLayout() {
     return layout;
 }
 
+void PlaceRootWindow(NuvUINode* root, const ScreenLayout& layout) {
+    root->SetPosition(
+        {float(layout.screen.left) + layout.offsetX, float(layout.screen.top) + layout.offsetY, 0.0f});
+    root->SetScale({layout.scaleX, layout.scaleY, 1.0f});
+}
+
 void SetUpRootWindow(NuvUINode* root, const char* name, bool selectable, const ScreenLayout& layout) {
     root->SetNodeName(name);
     root->SetEnabled(true);
     root->SetVisible(true);
     root->SetSelectable(selectable);
-    root->SetPosition(
-        {float(layout.screen.left) + layout.offsetX, float(layout.screen.top) + layout.offsetY, 0.0f});
-    root->SetScale({layout.scaleX, layout.scaleY, 1.0f});
+    PlaceRootWindow(root, layout);
     auto* inherit = new NuvUIInheritDimensionsParameters();
     inherit->SetFactors({1.0f, 1.0f, 0.0f});
     inherit->SetDirection("both");
@@ -119,7 +125,19 @@ NuvUINode* RootOf(QirWindow* window) {
     return window ? window->GetRootNode() : nullptr;
 }
 
+// The registrars of the game's populators, in the order added.
+std::vector<QirWindowSystem::PopulatorRegistrar>& PopulatorRegistrars() {
+    static std::vector<QirWindowSystem::PopulatorRegistrar> registrars;
+    return registrars;
+}
+
 }  // namespace
+
+void QirWindowSystem::AddPopulatorRegistrar(PopulatorRegistrar registrar) {
+    std::vector<PopulatorRegistrar>& registrars = PopulatorRegistrars();
+    if (registrar && std::find(registrars.begin(), registrars.end(), registrar) == registrars.end())
+        registrars.push_back(registrar);
+}
 
 QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     : m_typeRegistry(registry), m_menuLua(menuLua) {
@@ -131,7 +149,7 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
     m_populatorManager = new QirUIPopulatorManager();
     m_populatorManager->Register("system_popup", new QirUIPopUpButtonPopulator());
-    StoreGameLinks::RegisterPopulators(m_populatorManager);
+    for (PopulatorRegistrar registrar : PopulatorRegistrars()) registrar(m_populatorManager);
     // LATER: each populator below registers here, in this order, as its class
     //        lands: "community_status_menu_populator", "hud_currency_populator",
     //        "store_currency_populator", "status_bar_populator",
@@ -153,12 +171,24 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     m_foregroundQueue = new QirUIForegroundWindowQueue(this);
 
     // y grows downwards and one unit is one pixel.
-    const ScreenLayout layout = GetScreenLayout();
     m_camera->SetOrthographic(1);
     m_camera->m_eye = {0.0f, 0.0f, 1.0f};
     m_camera->m_target = {0.0f, 0.0f, 0.0f};
+    LayOutScreen();
+}
+
+void QirWindowSystem::LayOutScreen() {
+    const ScreenLayout layout = GetScreenLayout();
     m_camera->SetOrthographicExtents(-1.0f, 1.0f, 0.0f, layout.widthPixels, layout.heightPixels, 0.0f);
     m_camera->Update();
+    // Every root takes its place and scale again; the windows under them take
+    // their sizes from the safe zone again.
+    for (int i = 0; i < m_uiManager->GetRootCount(); ++i) {
+        NuvUINode* root = m_uiManager->GetRoot(i);
+        if (!root) continue;
+        PlaceRootWindow(root, layout);
+        m_uiManager->QueueUpdate(NuvUINode::UPDATE_DIMENSIONS, root);
+    }
 }
 
 QirWindowSystem::~QirWindowSystem() {
@@ -230,6 +260,16 @@ void QirWindowSystem::CreateRootWindows() {
 QirWindow* QirWindowSystem::FindWindow(const char* resourceName) {
     auto* resource = NuvCast<QirWindowResource>(NuvResourceSet::FindGlobal(resourceName ? resourceName : ""));
     return resource ? resource->GetWindow() : nullptr;
+}
+
+QirWindow* QirWindowSystem::FindWindowOrWarn(const char* resourceName) {
+    QirWindow* window = FindWindow(resourceName);
+    if (window) return window;
+    static std::set<std::string> warned;
+    const std::string name = resourceName ? resourceName : "";
+    if (warned.insert(name).second)
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "QirWindowSystem: no window resource %s; skipped", name.c_str());
+    return nullptr;
 }
 
 bool QirWindowSystem::RunLuaCommon() {
@@ -334,6 +374,29 @@ bool QirWindowSystem::EnterWindow(QirWindow* window, int transition, WindowChang
 }
 
 void QirWindowSystem::SetCurrentWindow(QirWindow* window, int transition) {
+    if (m_switchingCurrent) {
+        // A handler of the switch under way asks for another window: it
+        // follows once this switch is done, so only one window is ever current.
+        m_pendingCurrent = PendingSwitch{true, window, transition};
+        return;
+    }
+    m_switchingCurrent = true;
+    SwitchCurrentWindow(window, transition);
+    for (int chained = 0; m_pendingCurrent.requested; ++chained) {
+        const PendingSwitch next = m_pendingCurrent;
+        m_pendingCurrent = PendingSwitch{};
+        if (chained == kMaxChainedSwitches) {
+            NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR,
+                   "SetCurrentWindow: window handlers keep switching windows; stopped after %d switches",
+                   kMaxChainedSwitches);
+            break;
+        }
+        SwitchCurrentWindow(next.window, next.transition);
+    }
+    m_switchingCurrent = false;
+}
+
+void QirWindowSystem::SwitchCurrentWindow(QirWindow* window, int transition) {
     if (window == m_currentWindow) return;
     m_timers->ClearAll();
     QirWindow* old = m_currentWindow;

@@ -61,8 +61,16 @@ public:
 
     // The process's window system, or null.
     static QirWindowSystem* Get() { return s_instance; }
+    // Adds a function that registers list populators of the layers above
+    // (the game's) with each new window system, after the system popup's, in
+    // the order added; adding one twice keeps the first.
+    using PopulatorRegistrar = void (*)(QirUIPopulatorManager* populators);
+    static void AddPopulatorRegistrar(PopulatorRegistrar registrar);
     // The window of the loaded window resource of that name, or null.
     static QirWindow* FindWindow(const char* resourceName);
+    // FindWindow for callers that skip a missing window: the first miss of
+    // each name is logged as a warning, so a window the bundle lacks shows.
+    static QirWindow* FindWindowOrWarn(const char* resourceName);
 
     // Runs the script resource "LuaCommon" in the menu script state.
     bool RunLuaCommon();
@@ -76,6 +84,9 @@ public:
     void LateUpdate();
     // The UI camera becomes the render interface's camera; every root's draw
     // list is drawn.
+    // Lays the root windows and the UI camera out for the current screen
+    // metrics (at start-up and after every resize of the frame buffer).
+    void LayOutScreen();
     void Render();
 
     // ---- window slots (transition 1 runs the transition handlers) ---------
@@ -159,6 +170,8 @@ private:
     // script holds the window back from activation.
     using WindowChangedEvent = NuvEvent<const NuvUINode*> QirEventsManager::*;
     bool EnterWindow(QirWindow* window, int transition, WindowChangedEvent changed);
+    // SetCurrentWindow's work; handlers it runs may ask for further switches.
+    void SwitchCurrentWindow(QirWindow* window, int transition);
     // Shows the slot's window again below a closed upper slot.
     void RestoreLowerWindow(QirWindow* window, const char* rootName);
     // Calls the node's handlers with a fresh empty value list.
@@ -181,6 +194,15 @@ private:
     NuvVector<QirUIUpdatableNode*> m_updatableNodes;  // owned
     int m_currentMasterController = -1;
     QirWindow* m_currentWindow = nullptr;  // the slots borrow their windows
+    // A switch asked for by a handler while the current window changes.
+    struct PendingSwitch {
+        bool requested = false;
+        QirWindow* window = nullptr;
+        int transition = 0;
+    };
+    static constexpr int kMaxChainedSwitches = 16;
+    bool m_switchingCurrent = false;
+    PendingSwitch m_pendingCurrent;
     QirWindow* m_foregroundWindow = nullptr;
     QirWindow* m_notificationWindow = nullptr;
     QirWindow* m_backgroundWindow = nullptr;

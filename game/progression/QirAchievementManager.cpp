@@ -2,6 +2,10 @@
 
 #include "QirAchievement.h"
 #include "QirAchievementsResource.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirGameCenter.h"
+#include "QirGameCenterAchievements.h"
 #include "QirGoalFactory.h"
 #include "QirGoalsResource.h"
 #include "QirProfileStore.h"
@@ -21,7 +25,34 @@ QirAchievementManager::~QirAchievementManager() {
     DeleteAchievements();
 }
 
+void QirAchievementManager::OnGameEnded(int, int) {
+    QirGameCenter* gameCenter = m_gameCenter;
+    if (!gameCenter) {
+        QirApplication* application = QirApplication::Get();
+        gameCenter = application ? application->m_platform.m_gameCenter : nullptr;
+    }
+    ReportToGameCenter(gameCenter);
+}
+
+void QirAchievementManager::ReportToGameCenter(QirGameCenter* gameCenter) const {
+    if (!gameCenter || !gameCenter->IsAvailable() || !gameCenter->IsAuthenticated()) return;
+    QirGameCenterAchievements* services = gameCenter->GetAchievements();
+    if (!services) return;
+    ReportProgress(
+        [services](const NuvString& id, double fraction) { services->ReportAchievement(id, fraction); });
+}
+
+void QirAchievementManager::ReportProgress(const Reporter& report) const {
+    for (const QirAchievement* achievement : m_achievements) {
+        const int target = achievement->GetTargetValue();
+        const float fraction = target != 0 ? float(achievement->GetProgress()) / float(target) : 0.0f;
+        report(achievement->GetGameCenterId(), double(fraction));
+    }
+}
+
 void QirAchievementManager::DeleteAchievements() {
+    if (m_reporting && m_hub) m_hub->GameEnded.RemoveMethod(this, &QirAchievementManager::OnGameEnded);
+    m_reporting = false;
     for (QirAchievement* achievement : m_achievements) {
         achievement->SetActive(false);
         delete achievement;
@@ -46,6 +77,11 @@ void QirAchievementManager::CreateAchievements() {
         achievement->SetProgressEvent(&AchievementProgress);
         achievement->SetActive(true);
         m_achievements.push_back(achievement);
+    }
+    // After the achievements, so a game's end is counted before it is reported.
+    if (m_hub) {
+        m_hub->GameEnded.AddMethod(this, &QirAchievementManager::OnGameEnded);
+        m_reporting = true;
     }
 }
 

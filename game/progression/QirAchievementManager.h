@@ -12,13 +12,16 @@
 //
 // Owned by the game profile; main thread only.
 
+#include <functional>
 #include <vector>
 
 #include "NuvEvent.h"
+#include "NuvString.h"
 
 class QirAchievement;
 class QirAchievementsResource;
 class QirEventsManager;
+class QirGameCenter;
 class QirGoalFactory;
 class QirGoalsResource;
 class QirProfileStore;
@@ -49,8 +52,20 @@ public:
     // Fired by every achievement's SetProgress, with the achievement.
     NuvEvent<QirAchievement*> AchievementProgress;
 
+    // Every achievement in list order, with its progress as a fraction of
+    // its target (worked out in single precision): what the end of a game
+    // reports to the player services.
+    using Reporter = std::function<void(const NuvString& identifier, double fraction)>;
+    void ReportProgress(const Reporter& report) const;
+    // Reports to the player services when they are available and signed in;
+    // runs at the end of every game (after the achievements counted it).
+    void ReportToGameCenter(QirGameCenter* gameCenter) const;
+    // The services the end of a game reports to; null: the application's.
+    void SetGameCenter(QirGameCenter* gameCenter) { m_gameCenter = gameCenter; }
+
 private:
     void DeleteAchievements();
+    void OnGameEnded(int score, int distance);
 
     std::vector<QirAchievement*> m_achievements;  // owned
     int m_heap;
@@ -58,5 +73,7 @@ private:
     QirGoalFactory* m_factory;
     QirAchievementsResource* m_resource;
     QirGoalsResource* m_goals;
+    QirGameCenter* m_gameCenter = nullptr;
+    bool m_reporting = false;  // subscribed to the end of games
     QirProfileStore* m_store;
 };

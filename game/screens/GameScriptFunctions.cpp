@@ -24,6 +24,7 @@
 #include "QirAudio.h"
 #include "QirHUDUpdater.h"
 #include "QirLocaliseCurrency.h"
+#include "QirMenuLua.h"
 #include "QirMusicTrack.h"
 #include "QirProfileStore.h"
 #include "QirReachabilityObserver.h"
@@ -193,6 +194,52 @@ void GARefreshInputScheme() {
     if (!input) return;
     input->LoadInputScheme(App() ? App()->m_profileStore : nullptr);
     input->NotifySchemeChanged();
+}
+
+// ---- settings: language, profile keys, audio ------------------------------------
+
+QirProfileStore* ProfileStore() {
+    return App() ? App()->m_profileStore : nullptr;
+}
+
+void GASetLanguage(const char* code) {
+    QirMenuLua::SetLanguage(code);
+}
+
+const char* GAGetCurrentLanguageName() {
+    return QirMenuLua::GetLanguageName();
+}
+
+bool GAHasLanguageSelected() {
+    return QirMenuLua::GetLocale() != nullptr;
+}
+
+const char* GAGetSelectedLanguagePrefix() {
+    return QirMenuLua::GetLanguagePrefix();
+}
+
+// A key the store does not hold reads as the type's zero.
+template <class T, T (QirProfileStore::*Get)(const NuvString&)>
+T GetProfileValue(const char* key) {
+    QirProfileStore* store = ProfileStore();
+    return store && key && store->HasKey(key) ? (store->*Get)(key) : T();
+}
+
+template <class T, void (QirProfileStore::*Set)(const NuvString&, T, bool)>
+void SetProfileValue(const char* key, T value) {
+    if (QirProfileStore* store = ProfileStore(); store && key) (store->*Set)(key, value, false);
+}
+
+void GASetProfileString(const char* key, const NuvString& value) {
+    if (QirProfileStore* store = ProfileStore(); store && key) store->SetString(key, value, false);
+}
+
+void GASaveProfile() {
+    if (Profile()) Profile()->Save();
+}
+
+void GAUpdateAudioSettings() {
+    if (QirAudio* audio = QirAudio::Get()) audio->ApplyVolumeSettings();
 }
 
 void GAExitApp() {
@@ -654,6 +701,24 @@ void RegisterGameScriptFunctions() {
     Register("SetGamesSinceUpsellShown", "void", "int", &SetGamesSinceUpsellShown);
     Register("GetUpsellGameDelayCount", "int", "void", &GetUpsellGameDelayCount);
     Register("SetUpsellGameDelayCount", "void", "int", &SetUpsellGameDelayCount);
+    Register("GASetLanguage", "void", "const char*", &GASetLanguage);
+    Register("GAGetCurrentLanguageName", "const char*", "void", &GAGetCurrentLanguageName);
+    Register("GAHasLanguageSelected", "bool", "void", &GAHasLanguageSelected);
+    Register("GAGetSelectedLanguagePrefix", "const char*", "void", &GAGetSelectedLanguagePrefix);
+    Register("GAGetProfileBool", "bool", "const char*", &GetProfileValue<bool, &QirProfileStore::GetBool>);
+    Register("GAGetProfileInt", "int", "const char*", &GetProfileValue<int, &QirProfileStore::GetInt>);
+    Register("GAGetProfileFloat", "float", "const char*",
+             &GetProfileValue<float, &QirProfileStore::GetFloat>);
+    Register("GAGetProfileString", "string", "const char*",
+             &GetProfileValue<NuvString, &QirProfileStore::GetString>);
+    Register("GASetProfileBool", "void", "const char*,bool",
+             &SetProfileValue<bool, &QirProfileStore::SetBool>);
+    Register("GASetProfileInt", "void", "const char*,int", &SetProfileValue<int, &QirProfileStore::SetInt>);
+    Register("GASetProfileFloat", "void", "const char*,float",
+             &SetProfileValue<float, &QirProfileStore::SetFloat>);
+    Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
+    Register("GASaveProfile", "void", "void", &GASaveProfile);
+    Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
     Register("GAExitApp", "void", "void", &GAExitApp);
     Register("GARankUpBuyButtonOnClick", "void", "NuvObject", &GARankUpBuyButtonOnClick);
     Register("GARankUpEquipButtonOnClick", "void", "NuvObject", &GARankUpEquipButtonOnClick);

@@ -3,6 +3,7 @@
 #include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "MusicStore.h"
+#include "NuvLog.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
 #include "QirMusicTrack.h"
@@ -10,6 +11,7 @@
 MusicPlayer::MusicPlayer(QirAudio* audio) : m_audio(audio) {}
 
 MusicPlayer::~MusicPlayer() {
+    if (GameMusic::Current() == this) GameMusic::SetCurrent(nullptr);
     Stop();
 }
 
@@ -27,6 +29,8 @@ void MusicPlayer::Play(const NuvString& path) {
     Stop();
     m_eventName = path;
     m_event = StartEvent(path.c_str());
+    NuvLog(LOGCHANNEL_SYSTEM, m_event ? LOGTYPE_INFO : LOGTYPE_WARN, "MusicPlayer: %s %s",
+           m_event ? "playing" : "no music event", path.c_str());
 }
 
 void MusicPlayer::Stop() {

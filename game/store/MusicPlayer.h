@@ -9,6 +9,7 @@
 //
 // Made by the application after the audio layer; main thread only.
 
+#include "GameMusic.h"
 #include "NuvString.h"
 #include "QirLinuxSoundEngine.h"
 
@@ -16,11 +17,11 @@ class GameProfile;
 class MusicStore;
 class QirAudio;
 
-class MusicPlayer {
+class MusicPlayer : public GameMusic {
 public:
     // Both borrowed; null audio: the application's.
     explicit MusicPlayer(QirAudio* audio = nullptr);
-    virtual ~MusicPlayer();
+    ~MusicPlayer() override;
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
 
@@ -29,11 +30,11 @@ public:
 
     void Play(const NuvString& path);
     void Stop();
-    void PlayMenuMusic();
+    void PlayMenuMusic() override;
     // Equips the stored track again (so its sound bank is loaded), then plays
     // its game event.
-    void PlayGameMusic();
-    void SetFilter(bool on);
+    void PlayGameMusic() override;
+    void SetFilter(bool on) override;
 
     const NuvString& GetPlayingPath() const { return m_eventName; }
     bool HasEvent() const { return m_event != nullptr; }

@@ -148,6 +148,8 @@ void MusicStore::EquipSelectedTrack() {
     profile->Save();
     SetCurrentTrack(old, id);
     RefreshMusicList();
+    if (m_selectedItem)
+        RunMenuAnimation(m_selectedItem->GetFirstChildWithTag("BoxBurst"), "consumable_box_burst", true);
     PlaySound("ZOV2Audio/master/sfx/store/select_music");
     LogMusicEvent("customize/music/equipped", id, 1);
 }

@@ -202,7 +202,8 @@ void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
 void NuvStore::RequestPrices() {
     NuvVector<NuvString> ids;
     for (const NuvStoreProduct* product : m_products)
-        if (!product->m_isDownloadOnly) ids.push_back(product->GetAppStoreId());
+        if (!product->m_isDownloadOnly && product->IsSoldThroughAppStore())
+            ids.push_back(product->GetAppStoreId());
     m_priceCatalogue->UpdateFromServer(ids);
 }
 
@@ -210,7 +211,8 @@ void NuvStore::OnServerListFailed() {
     if (m_storeDelegate) m_storeDelegate->OnCatalogueUpdateFailed();
     if (m_state == NUVSTORE_STATE_SERVER_LIST_MERGED || m_state == NUVSTORE_STATE_PRICES_APPLIED) return;
     int priced = 0;
-    for (const NuvStoreProduct* product : m_products) priced += product->m_isDownloadOnly ? 0 : 1;
+    for (const NuvStoreProduct* product : m_products)
+        priced += !product->m_isDownloadOnly && product->IsSoldThroughAppStore() ? 1 : 0;
     if (priced == 0) return;
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore: no server product list, pricing the %d known products",
            priced);

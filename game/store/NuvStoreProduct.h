@@ -24,6 +24,9 @@ public:
 
     // The id the App Store knows the product by; the base answers product_id.
     virtual NuvString GetAppStoreId() const;
+    // Whether the App Store sells the product, so that its price is asked
+    // there; the base answers true.
+    virtual bool IsSoldThroughAppStore() const { return true; }
     // Reads the product's own members of one catalogue record (called last by
     // ReadFields); the base has none.
     virtual void ReadExtraFields(const NuvParseTreeNode& record);

@@ -26,7 +26,8 @@ NuvString FolderOf(const NuvString& path) {
 }
 }  // namespace
 
-NuviOSStorePayloadDownloaderImpl::NuviOSStorePayloadDownloaderImpl() : m_downloadConnection(this) {}
+NuviOSStorePayloadDownloaderImpl::NuviOSStorePayloadDownloaderImpl()
+    : m_downloadConnection(this), m_bundleConnection(this) {}
 
 NuviOSStorePayloadDownloaderImpl::~NuviOSStorePayloadDownloaderImpl() {
     Cancel();
@@ -54,7 +55,10 @@ bool NuviOSStorePayloadDownloaderImpl::DownloadPayload(NuvStoreProductPayload* p
     }
     m_payloadDownloadPath =
         DocumentsFile(NuvString(512, "partial_downloads/%s", product->m_productId.c_str()));
-    if (m_downloadConnection.Start(payload->m_serverPath, 10.0f, false)) {
+    const bool started = NuvBundleFileTransfer::IsBundleAddress(payload->m_serverPath)
+                             ? m_bundleConnection.Start(payload->m_serverPath)
+                             : m_downloadConnection.Start(payload->m_serverPath, 10.0f, false);
+    if (started) {
         NuvLogPrintf("NuviOSStorePayloadDownloaderImpl connection to %s created",
                      payload->m_serverPath.c_str());
         return true;
@@ -65,6 +69,7 @@ bool NuviOSStorePayloadDownloaderImpl::DownloadPayload(NuvStoreProductPayload* p
 
 void NuviOSStorePayloadDownloaderImpl::Cancel() {
     m_downloadConnection.Cancel();
+    m_bundleConnection.Cancel();
     m_cancelled = true;
 }
 
@@ -76,6 +81,7 @@ void NuviOSStorePayloadDownloaderImpl::CloseDownloadFile() {
 void NuviOSStorePayloadDownloaderImpl::OnHttpResponse(long status, int64_t contentLength) {
     if (status >= 400) {
         m_downloadConnection.Cancel();
+        m_bundleConnection.Cancel();
         m_ended = true;
         m_store->HandleDownloadFailed(m_product, m_payload, NuvString(NuvHttpTransfer::StatusText(status)));
         return;
@@ -90,6 +96,7 @@ void NuviOSStorePayloadDownloaderImpl::OnHttpResponse(long status, int64_t conte
     m_downloadFile = NuvFileSystem::Open(m_payloadDownloadPath.c_str(), "wb");
     if (!m_downloadFile) {
         m_downloadConnection.Cancel();
+        m_bundleConnection.Cancel();
         m_ended = true;
         m_store->HandleDownloadFailed(
             m_product, m_payload,
@@ -106,6 +113,7 @@ void NuviOSStorePayloadDownloaderImpl::OnHttpData(const char* bytes, size_t coun
     if (!m_downloadFile) return;
     if (NuvFileSystem::Write(bytes, 1, count, m_downloadFile) != count) {
         m_downloadConnection.Cancel();
+        m_bundleConnection.Cancel();
         CloseDownloadFile();
         m_ended = true;
         m_store->HandleDownloadFailed(

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "NuvBundleFileTransfer.h"
 #include "NuvHttpTransfer.h"
 #include "NuvString.h"
 #include "NuvVector.h"
@@ -71,6 +72,7 @@ private:
     NuvStoreProductPayload* m_payload = nullptr;
     NuvString m_payloadDownloadPath;
     NuvHttpTransfer m_downloadConnection;
+    NuvBundleFileTransfer m_bundleConnection;  // "bundle:" addresses (the sandbox's content)
     bool m_cancelled = false;
     bool m_ended = false;      // a final report was made
     void* m_md5Sum = nullptr;  // EVP_MD_CTX*

@@ -7,18 +7,26 @@ namespace {
 constexpr const char* kMaster = "ZOV2Audio/master/music/";
 
 const QirMusicTrack* BuildTable() {
-    // Licensed rows play from their own sound bank in a game; the world rows
-    // share the master bank.
+    // Every row's menu music and preview are in the master bank. The world
+    // rows play from it in a game too; the other rows play from the project
+    // their download brings (one project per track).
     static const QirMusicTrack rows[kMusicTrackCount] = {
-        {0, kMaster, "ZOV2Music/sky_01/", NuvString(kMusicTrackIds[0]), "menu", "game", "shop"},
+        {0, kMaster, "ZOV2Music_sky_01/track/", NuvString(kMusicTrackIds[0]), "menu_sky_01", "game",
+         "shop_sky_01"},
         {1, kMaster, kMaster, NuvString(kMusicTrackIds[1]), "menu_music_world2", "world2", "shop_world2"},
         {2, kMaster, kMaster, NuvString(kMusicTrackIds[2]), "menu_music_world1", "world1", "shop_world1"},
-        {3, kMaster, "ZOV2Music/sky_03/", NuvString(kMusicTrackIds[3]), "menu", "game", "shop"},
-        {4, kMaster, "ZOV2Music/sky_04/", NuvString(kMusicTrackIds[4]), "menu", "game", "shop"},
-        {5, kMaster, "ZOV2Music/ice_02/", NuvString(kMusicTrackIds[5]), "menu", "game", "shop"},
-        {6, kMaster, "ZOV2Music/ice_03/", NuvString(kMusicTrackIds[6]), "menu", "game", "shop"},
-        {7, kMaster, "ZOV2Music/lava_01/", NuvString(kMusicTrackIds[7]), "menu", "game", "shop"},
-        {8, kMaster, "ZOV2Music/lava_02/", NuvString(kMusicTrackIds[8]), "menu", "game", "shop"},
+        {3, kMaster, "ZOV2Music_sky_03/track/", NuvString(kMusicTrackIds[3]), "menu_sky_03", "game",
+         "shop_sky_03"},
+        {4, kMaster, "ZOV2Music_sky_04/track/", NuvString(kMusicTrackIds[4]), "menu_sky_04", "game",
+         "shop_sky_04"},
+        {5, kMaster, "ZOV2Music_ice_02/track/", NuvString(kMusicTrackIds[5]), "menu_ice_02", "game",
+         "shop_ice_02"},
+        {6, kMaster, "ZOV2Music_ice_03/track/", NuvString(kMusicTrackIds[6]), "menu_ice_03", "game",
+         "shop_ice_03"},
+        {7, kMaster, "ZOV2Music_lava_01/track/", NuvString(kMusicTrackIds[7]), "menu_lava_01", "game",
+         "shop_lava_01"},
+        {8, kMaster, "ZOV2Music_lava_02/track/", NuvString(kMusicTrackIds[8]), "menu_lava_02", "game",
+         "shop_lava_02"},
         {9, kMaster, kMaster, NuvString(kMusicTrackIds[9]), "menu_music_world3", "world3", "shop_world3"},
     };
     return rows;

@@ -13,6 +13,9 @@ public:
     // itunes_product_id when the product is sold through the App Store
     // (cost_iap above 0), else product_id.
     NuvString GetAppStoreId() const override;
+    // Only products with an App Store cost (cost_iap above 0): the others are
+    // bought with coins or given, and the App Store would call their ids invalid.
+    bool IsSoldThroughAppStore() const override { return m_costIap > 0; }
     void ReadExtraFields(const NuvParseTreeNode& record) override;
     void WriteExtraFields(NuvString& out) const override;
 

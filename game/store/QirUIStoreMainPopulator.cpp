@@ -119,6 +119,8 @@ void QirUIStoreMainPopulator::FillNode(NuvUINode* node, uint32_t) {
     for (int i = 0; i < rows; ++i) {
         NuvUINode* row = node->GetChildByIndex(i);
         row->SetProperty("product_id", NuvAny(products[size_t(i)]->m_productId));
+        if (NuvUINode* button = At(row, "ExpandedContent/BuyButton"))
+            button->SetProperty("product_id", NuvAny(products[size_t(i)]->m_productId));  // what it buys
         FillRow(products[size_t(i)], row);
     }
     QirSystemEvents::Offer("qir_store_list_updated");

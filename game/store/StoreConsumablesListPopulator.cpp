@@ -1,6 +1,7 @@
 #include "StoreConsumablesListPopulator.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "NuvAny.h"
 #include "NuvTranslationManager.h"
@@ -12,9 +13,12 @@
 
 namespace {
 
+// A text id is written bare ("BOOST_VACUUM_NAME") or, as in the catalogue's
+// name and description strings, already as a key ("[ID_BOOST_VACUUM_NAME]").
 NuvString TranslatedId(const NuvString& id) {
     char key[256];
-    std::snprintf(key, sizeof key, "[ID_%s]", id.c_str());
+    const bool isKey = id.size() > 5 && std::strncmp(id.c_str(), "[ID_", 4) == 0 && id[id.size() - 1] == ']';
+    std::snprintf(key, sizeof key, isKey ? "%s" : "[ID_%s]", id.c_str());
     NuvString out;
     NuvTranslationManager::Translate(out, nullptr, key);
     return out;
@@ -58,6 +62,7 @@ void StoreConsumablesListPopulator::Populate(NuvUINode* node, uint32_t) {
             row->SetProperty("product_id", NuvAny(data.productId));
             row->SetProperty("index", NuvAny(data.index));
             if (NuvUINode* buy = row->GetChildByContext(NuvString("item_on/button_buy"))) {
+                buy->SetProperty("product_id", NuvAny(data.productId));  // what the button buys
                 if (NuvUINode* b = buy->GetChildByContext(NuvString("Buy"))) b->SetVisible(true);
                 if (NuvUINode* e = buy->GetChildByContext(NuvString("Equip"))) e->SetVisible(false);
             }

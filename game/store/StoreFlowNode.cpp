@@ -36,6 +36,8 @@
 
 namespace {
 
+constexpr const char* kExpandItemAnimation = "customisation_list_template_expand_item";
+
 constexpr int kPreviewHeap = 3;
 constexpr int kTrailSlot = 2;
 constexpr float kSpinnerFraction = 0.55f;
@@ -501,10 +503,17 @@ void StoreFlowNode::OnClickCustomisationButton(NuvUINode* node) {
 }
 
 void StoreFlowNode::AnimateItemExpansion(NuvUINode* previous, NuvUINode* item) {
-    // The expansion itself is a UI animation of the menu data; the flags say
-    // which items are expanded.
-    if (previous && GetIntProperty(previous, "animated") == 1) SetIntProperty(previous, "animated", 0);
-    if (item) SetIntProperty(item, "animated", GetIntProperty(item, "animatable") == 1 ? 1 : 0);
+    if (previous && GetIntProperty(previous, "animated") == 1) {
+        RunMenuAnimation(previous->GetParent(), kExpandItemAnimation, false);
+        SetIntProperty(previous, "animated", 0);
+    }
+    if (!item) return;
+    if (GetIntProperty(item, "animatable") == 1) {
+        SetIntProperty(item, "animated", 1);
+        RunMenuAnimation(item->GetParent(), kExpandItemAnimation, true);
+    } else {
+        SetIntProperty(item, "animated", 0);
+    }
 }
 
 bool StoreFlowNode::IsPartResourceLoaded(const CustomisationPart* part) const {
@@ -556,6 +565,9 @@ void StoreFlowNode::EquipSelectedPart() {
              1);
     parts->ChoosePart(m_selectedPart);
     UpdateCustomisationItems();
+    NuvUINode* selected = m_selectedItem ? m_selectedItem->GetFirstChildWithTag("Selected") : nullptr;
+    if (NuvUINode* burst = selected ? selected->GetChildByContext(NuvString("item_box_burst")) : nullptr)
+        RunMenuAnimation(burst, "consumable_box_burst", true);
     UpdatePreviewBanner(m_selectedPart->productId, true);
     PlaySound("ZOV2Audio/master/sfx/store/equip_item");
 }
@@ -606,11 +618,25 @@ void StoreFlowNode::RefreshScreen() {
 }
 
 void StoreFlowNode::UpdatePreviewBanner(const NuvString& productId, bool afterEquip) {
-    // The banner's transitions ("customise_equipped", "customise_preview",
-    // "customise_preview_idle") are UI animation sequences of the menu data,
-    // which this build does not run yet; the banner keeps its state.
-    (void)productId;
-    (void)afterEquip;
+    NuvUINode* banner = FindWindowNode("PreviewContainer");
+    NuvUINode* text = banner ? banner->GetChildByContext(NuvString("text_preview")) : nullptr;
+    CustomisationManager* parts = Parts();
+    if (!text || !parts) return;
+    // The animations show and hide "text_preview"; its visibility says which
+    // state the banner is in.
+    if (parts->IsPartEquipped(productId)) {
+        if (!text->IsVisible()) return;
+        StopMenuAnimations(banner);
+        if (afterEquip)
+            RunMenuAnimation(banner, "customise_equipped", true);
+        else
+            RunMenuAnimation(banner, "customise_preview", false);
+        return;
+    }
+    if (text->IsVisible()) return;
+    StopMenuAnimations(banner);
+    RunMenuAnimation(banner, "customise_preview", true);
+    RunMenuAnimation(banner, "customise_preview_idle", true);
 }
 
 void StoreFlowNode::CancelDownload() {

@@ -1,5 +1,7 @@
 #include "StoreListSupport.h"
 
+#include "NuvUIAnimationManager.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -85,4 +87,21 @@ NuvUIPopulator* FindRegisteredPopulator(const char* name) {
     QirWindowSystem* windows = QirWindowSystem::Get();
     QirUIPopulatorManager* populators = windows ? windows->GetPopulatorManager() : nullptr;
     return populators ? populators->FindPopulator(NuvString(name)) : nullptr;
+}
+
+namespace {
+NuvUIAnimationManager* MenuAnimations() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows ? windows->GetAnimationManager() : nullptr;
+}
+}  // namespace
+
+void RunMenuAnimation(NuvUINode* node, const char* name, bool forwards) {
+    if (NuvUIAnimationManager* animations = node ? MenuAnimations() : nullptr)
+        animations->PlayAnimation(node, name, forwards);
+}
+
+void StopMenuAnimations(NuvUINode* node) {
+    if (NuvUIAnimationManager* animations = node ? MenuAnimations() : nullptr)
+        animations->StopAllAnimations(node);
 }

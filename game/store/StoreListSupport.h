@@ -33,6 +33,10 @@ void SetTaggedText(NuvUINode* root, const char* tag, const NuvString& text);
 void SetTaggedVisible(NuvUINode* root, const char* tag, bool visible);
 // Hides every direct child of node.
 void HideChildren(NuvUINode* node);
+// Plays a menu animation of the window system's libraries on the node (nothing
+// without a node or an animation manager); stops every animation on it.
+void RunMenuAnimation(NuvUINode* node, const char* name, bool forwards);
+void StopMenuAnimations(NuvUINode* node);
 
 // The populator registered under the name with the window system's populator
 // manager (which owns it), or null when there is no window system or no such

@@ -39,6 +39,17 @@ bool LoadCameraFromModel(GryCamera& camera, const char* modelName) {
     return true;
 }
 
+void FollowScreenAspect(GryCamera& camera) {
+    if (camera.GetProjectionMode() != GryCamera::PROJECTION_PERSPECTIVE) return;
+    const ScreenMetrics screen = GetScreenMetrics();
+    if (screen.width <= 0.0f || screen.height <= 0.0f) return;
+    const float aspect = screen.width / screen.height;
+    if (camera.m_aspect == aspect) return;
+    camera.m_aspect = aspect;
+    camera.m_dirty = 1;
+    camera.Update();
+}
+
 NuvVector2 ProjectToScreen(GryCamera& camera, const NuvVector3& point) {
     if (camera.GetProjectionMode() != GryCamera::PROJECTION_PERSPECTIVE) return NuvVector2{};
     NuvVector4 clip;

@@ -18,6 +18,10 @@ class GryCamera;
 // Perspective from the model's first camera, aspect = screen width / height,
 // matrices rebuilt. False (camera untouched, logged) when the model has none.
 bool LoadCameraFromModel(GryCamera& camera, const char* modelName);
+// A perspective camera takes the screen's current aspect (a resize of the
+// window changes it); matrices rebuilt when it changed. Orthographic cameras
+// are left alone.
+void FollowScreenAspect(GryCamera& camera);
 // Pixels; (0, 0) for an orthographic camera or a point in the eye's plane.
 NuvVector2 ProjectToScreen(GryCamera& camera, const NuvVector3& point);
 // Perspective cameras only: origin = the eye, direction normalised (zero when

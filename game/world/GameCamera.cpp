@@ -78,8 +78,6 @@ void GameCamera::Reset() {
     m_eye = m_poseEye;
     m_target = m_poseTarget;
     m_zoom = m_targetZoom = m_zoomInitial;
-    const ScreenMetrics screen = GetScreenMetrics();
-    m_aspect = screen.height > 0.0f ? screen.width / screen.height : 1.0f;
     Update(0.0f);
 }
 
@@ -88,6 +86,9 @@ float GameCamera::HalfHeightAt(float distance) const {
 }
 
 void GameCamera::Update(float dt) {
+    // The screen's shape, which a resize of the window changes.
+    const ScreenMetrics screen = GetScreenMetrics();
+    m_aspect = screen.height > 0.0f ? screen.width / screen.height : 1.0f;
     if (m_animated)
         UpdateAnimatedPose();
     else

@@ -6,6 +6,13 @@
 #include <string>
 
 #include "BackgroundManager.h"
+#include "BarrierComponent.h"
+#include "InGameServices.h"
+#include "QirAudio.h"
+#include "NuvAny.h"
+#include "QirGoal.h"
+#include "QirMicroGoalsManager.h"
+#include "QirUIParticleAnimation.h"
 #include "CameraProjection.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
@@ -15,6 +22,7 @@
 #include "EventLink.h"
 #include "GameCamera.h"
 #include "GameInput.h"
+#include "GameMusic.h"
 #include "GameProfile.h"
 #include "GameReporting.h"
 #include "GhostTrailComponent.h"
@@ -23,8 +31,12 @@
 #include "NuvControllerManager.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSet.h"
+#include "NuvSDLKeyboardMouseController.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "ModelUtilities.h"
 #include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
@@ -44,6 +56,7 @@
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "ShadowComponent.h"
+#include "SharedResourceHolder.h"
 #include "TerrainManager.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
@@ -61,6 +74,7 @@ const char* const kMainSet = "ZOV2MainResourceSet";
 const char* const kGameSet = "ZOV2GameResourceSet";
 const char* const kMainSetPath = "resourcesets/zov2main.xml";
 const char* const kGameSetPath = "resourcesets/zov2game.xml";
+const int kScoreSparklesEffect = 40;
 
 // The equipped trail part's texture while its file is there, else the plain ribbon.
 NuvString TrailTexture(const CustomisationManager* customisation) {
@@ -83,7 +97,7 @@ bool IsSetLoaded(const char* name) {
 }  // namespace
 
 MainFlowNode::MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
-    : QirGameFlowNode("MainFlowNode", appTime, timeSource) {}
+    : QirGameFlowNode("MainFlowNode", appTime, timeSource), m_inGameServices(new InGameServices(this)) {}
 
 MainFlowNode::~MainFlowNode() {
     if (m_world) OnExit();
@@ -103,13 +117,10 @@ void MainFlowNode::OnEnter() {
         if (!s.touches && application->m_controllerManager)
             s.touches = application->m_controllerManager->GetTouchController();
     }
-    if (m_services.screenWidth <= 0.0f) {
-        const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-        m_services.screenWidth = parameters ? float(parameters->m_framebufferWidth) : 640.0f;
-    }
 
     m_state = -1;
     m_accumulator = 0.0f;
+    for (QirGameObjectHandle& effect : m_uiEffects) effect = QirGameObjectHandle();
     Subscribe(true);
     m_restartRequest = false;
     m_resumeFreeze = 0.0f;
@@ -170,6 +181,10 @@ void MainFlowNode::OnExit() {
     delete m_resultsWish;
     m_resultsWish = nullptr;
     m_gameResources = false;
+    SharedResourceHolder::GetApplicationHolder().Clear();
+    delete m_coinTrail;
+    m_coinTrail = nullptr;
+    for (QirGameObjectHandle& effect : m_uiEffects) effect = QirGameObjectHandle();
     if (m_background) m_background->ReleaseModels();
     EmptySlots();
     DestroyMenuProps();
@@ -204,6 +219,8 @@ void MainFlowNode::Subscribe(bool add) {
     LinkEvent(add, hub->TutorialStep, this, &MainFlowNode::OnTutorialCompleted);
     LinkEvent(add, hub->GameObjectDestroyed, this, &MainFlowNode::OnGameObjectDestroyed);
     LinkEvent(add, hub->WishLost, this, &MainFlowNode::OnWishOver);
+    LinkEvent(add, hub->MicroGoalCompleted, this, &MainFlowNode::OnMicroGoalCompleted);
+    LinkEvent(add, hub->GoalSkipped, this, &MainFlowNode::OnMicroGoalSkipped);
 }
 
 // ---- frame ------------------------------------------------------------------
@@ -232,6 +249,8 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         if (Hub()) Hub()->GameExited.Fire();
         SetGameState(STATE_BACK_TO_MENU);
     }
+    if (NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get())
+        if (keys->TakeBackPresses() > 0) OnBackPressed();
 
     // Frame time in seconds; a stall is not caught up beyond the cap.
     float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
@@ -272,6 +291,7 @@ void MainFlowNode::RunStep() {
             UpdateScoreLightning();
     }
     ReleaseFinishedSlots();
+    if (m_coinTrail) m_coinTrail->Update(kStep);
     if (!m_pendingWorld && !IsFrozen()) {
         if (m_world) m_world->Update(kStep);
         if (m_camera) m_camera->Update(kStep);
@@ -403,6 +423,7 @@ void MainFlowNode::SetGameState(int state) {
         case STATE_WISH_OVER:
             m_countdown = 0.7f;
             ShowPauseButton(false);
+            if (GameMusic* music = GameMusic::Current()) music->SetFilter(true);
             break;
         case STATE_WISH_RESULTS:
         case STATE_FINAL_RESULTS:
@@ -413,6 +434,7 @@ void MainFlowNode::SetGameState(int state) {
             break;
         case STATE_BACK_TO_MENU:
             EmptySlots();
+            for (int slot = 0; slot < 3; ++slot) SetUIEffectSlot(nullptr, slot, 0);
             OpenWindow("LoadingScreen", false, 0);
             m_loadingScreenFrames = 0;
             break;
@@ -440,6 +462,7 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);
+    if (GameMusic* music = GameMusic::Current()) music->PlayMenuMusic();
     if (QirGameObject* logo = GetTransitionSlot(0); logo && m_unicorn)
         logo->GetPositionForWrite().x = m_unicorn->GetPosition().x;
     if (oldState == STATE_CREDITS) {
@@ -479,8 +502,20 @@ void MainFlowNode::EnterCredits() {
 }
 
 void MainFlowNode::EnterGameLoading() {
+    if (GameMusic* music = GameMusic::Current()) music->SetFilter(false);
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
+    if (NuvUINode* root = CurrentRoot()) {
+        if (auto* text =
+                dynamic_cast<NuvUITextInterface*>(root->GetFirstChildWithTag(NuvString("intro_text")))) {
+            char id[40];
+            std::snprintf(id, sizeof(id), "[ID_INTRO_FLAVOUR_TEXT_%d]", std::rand() % 14 + 1);
+            text->SetText(NuvString(id));
+        }
+        NuvUINode* intro = root->GetFirstChildWithTag(NuvString("intro_node"));
+        if (intro && m_services.windows->GetAnimationManager())
+            m_services.windows->GetAnimationManager()->PlayAnimation(intro, "popup_intro", true);
+    }
     EmptySlots();
     m_countdown = 0.8f;
     m_phase = 0;
@@ -570,6 +605,10 @@ void MainFlowNode::EnterPlay(int oldState) {
         if (m_terrain) m_terrain->SetObjectsVisible(true);
         if (m_background) m_background->SetVisible(true);
     }
+    if (GameMusic* music = GameMusic::Current()) {
+        music->SetFilter(false);
+        music->PlayGameMusic();
+    }
     if (oldState == STATE_CONTINUE) return;
     if (m_services.profile) m_services.profile->ClearBoostCost();
     OpenWindow("GameWindow", false, 1);
@@ -577,6 +616,7 @@ void MainFlowNode::EnterPlay(int oldState) {
     if (m_trails) m_trails->BeginWish();
     EnableUnicornTrail();
     CreatePastLifeTrail();
+    CreateLastDeathBarrier();
     if (unicorn) {
         unicorn->ApplyBoosts();
         if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
@@ -687,11 +727,16 @@ void MainFlowNode::DestroyUnicorn() {
 }
 
 void MainFlowNode::StartCredits() {
-    // LATER: micro-goal progress is blocked during the credits (progression).
+    if (QirMicroGoalsManager* goals =
+            m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr)
+        goals->SetGoalsBlocked(true);
     SetGameState(STATE_CREDITS);
 }
 
 void MainFlowNode::EndCredits() {
+    if (QirMicroGoalsManager* goals =
+            m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr)
+        goals->SetGoalsBlocked(false);
     SetGameState(STATE_MAIN_MENU);
 }
 
@@ -704,6 +749,7 @@ void MainFlowNode::ContinueYes() {
     if (m_state != STATE_CONTINUE) return;
     LogEvent("game_plays/continues", "continue_yes", float(GetWishScore(m_wishesEnded)), 33);
     if (m_wishesEnded < 4) ++m_continues[m_wishesEnded];
+    CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr) u->Revive();
     SetGameState(STATE_PLAY);
 }
@@ -711,6 +757,7 @@ void MainFlowNode::ContinueYes() {
 void MainFlowNode::ContinueNo() {
     if (m_state != STATE_CONTINUE) return;
     LogEvent("game_plays/continues", "continue_no", float(GetWishScore(m_wishesEnded)), 33);
+    CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->FinishDying();
 }
@@ -753,11 +800,54 @@ void MainFlowNode::FinishGame() {
     if (m_services.profile) m_services.profile->SaveIfDirty();
 }
 
+void MainFlowNode::SetUIEffectSlot(NuvUINode* node, int slot, int mode) {
+    if (slot < 0 || slot >= 3) return;
+    QirGameObjectHandle& held = m_uiEffects[slot];
+    if (mode != 1) {
+        if (QirGameObject* effect = held.Get(); effect && m_world) m_world->ReleaseObject(effect, 1);
+        held = QirGameObjectHandle();
+        return;
+    }
+    if (!held.Get()) held.Set(SpawnEffect(kScoreSparklesEffect, NuvVector3{}));
+    QirGameObject* effect = held.Get();
+    if (!effect) return;
+    if (node) effect->GetPositionForWrite() = ProjectNodeToWorld(node);
+    if (auto* animation = effect->GetComponent<QirDaxonAnimationComponent>();
+        animation && animation->GetController())
+        animation->SetNormalisedTime(float(std::rand()) / (float(RAND_MAX) + 1.0f));
+}
+
+void MainFlowNode::StartCoinTrail(NuvUINode* from, NuvUINode* to) {
+    if (!m_coinTrail)
+        m_coinTrail = new QirUIParticleAnimation("coin_trail", m_world, "coin_effect_trail", 0.5f);
+    m_coinTrail->Start(from, to);
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(20).c_str());
+}
+
+void MainFlowNode::SwitchTeamEffects(int oldTeam, int newTeam) {
+    if (oldTeam == newTeam || (oldTeam == 2 && newTeam == 0) || !m_world) return;
+    // The pooled effects go with their set; the destroyed handler is not to
+    // hand them back while they go.
+    Subscribe(false);
+    m_world->GetObjectGroups()->DestroyAll();
+    Subscribe(true);
+    if (QirResourceSetLoader* loader = m_services.loader) {
+        loader->UnloadIfReferenced(oldTeam == 1 ? "QirEffectsMetalResourceSet" : "QirEffectsCampResourceSet");
+        loader->Load(
+            0, 2, newTeam == 1 ? "resourcesets/qireffects_metal.xml" : "resourcesets/qireffects_camp.xml", 1);
+    }
+    PrepareEffectPools();
+    if (m_terrain) m_terrain->PrewarmObjects();
+}
+
 void MainFlowNode::ResumeGame() {
     SetFlags(0, 1);
     if (!m_restartRequest) {
-        if (Hub()) Hub()->RunResumed.Fire();
         m_resumeFreeze = 1.9f;
+        if (Hub()) Hub()->RunResumed.Fire();
+        // The HUD's count-down ends the freeze; a HUD that cannot play it
+        // must not leave the game frozen for good.
+        if (!m_hud || !m_hud->IsResumeCountdownPlaying()) m_resumeFreeze = 0.0f;
     }
     ShowPauseButton(true);
 }
@@ -869,6 +959,8 @@ void MainFlowNode::OnTutorialCompleted(int kind) {
 void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
     if (!object) return;
     if (object == m_unicorn) m_unicorn = nullptr;
+    for (QirGameObjectHandle& effect : m_uiEffects)
+        if (effect.object == object) effect = QirGameObjectHandle();
     // An effect goes back to its pool, ready for the next spawn.
     const auto* effect = object->GetComponent<EffectComponent>();
     if (!effect || !m_world || !object->m_keep) return;
@@ -880,6 +972,41 @@ void MainFlowNode::OnGameObjectDestroyed(QirGameObject* object) {
     m_world->GetObjectGroups()->Return(NuvString(name), object);
 }
 
+void MainFlowNode::OnMicroGoalCompleted(int goalId) {
+    QirWindow* game = QirWindowSystem::FindWindow("RootMenuWindow/GameWindow");
+    NuvUINode* root = game ? game->GetRootNode() : nullptr;
+    NuvUINode* notice = root ? root->GetFirstChildWithTag(NuvString("Microgoals")) : nullptr;
+    QirMicroGoalsManager* goals = m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr;
+    const QirGoal* goal = goals ? goals->FindGoalByDefinition(goalId) : nullptr;
+    if (!notice || !goal) return;
+    const int stars = goals->GetStarValueForGoal(goalId);
+    for (int i = 0; i < 3; ++i) {
+        char path[48];
+        std::snprintf(path, sizeof(path), "btn_square_small/Stars_Node/star_%d", i);
+        if (NuvUINode* star = notice->GetChildByContext(NuvString(path))) star->SetVisible(i < stars);
+    }
+    if (auto* text = dynamic_cast<NuvUITextInterface*>(
+            notice->GetChildByContext(NuvString("btn_square_small/Text_Complete"))))
+        text->SetText(goal->GetTitle());
+    // Shown at once during play; otherwise the window shows it when it comes back.
+    const bool playing = IsCurrentWindow("GameWindow");
+    root->SetProperty("show_microgoal", NuvAny(NuvString(playing ? "0" : "1")));
+    notice->SetVisible(true);
+    if (NuvUIAnimationManager* animations =
+            m_services.windows ? m_services.windows->GetAnimationManager() : nullptr)
+        animations->PlayAnimation(notice, "game_goalcomplete", true);
+    if (QirAudio* audio = QirAudio::Get()) {
+        if (playing) audio->PlayEvent("ZOV2Audio/master/sfx/goal_screen/microgoal_appear");
+        audio->PlayEvent(QirAudio::GetSoundEventPath(4).c_str());
+    }
+}
+
+void MainFlowNode::OnMicroGoalSkipped(const QirMicroGoal*) {
+    QirWindow* game = QirWindowSystem::FindWindow("RootMenuWindow/GameWindow");
+    if (NuvUINode* root = game ? game->GetRootNode() : nullptr)
+        root->SetProperty("show_microgoal", NuvAny(NuvString("0")));
+}
+
 // ---- helpers ----------------------------------------------------------------
 
 void MainFlowNode::OpenWindow(const char* name, bool foreground, int transition) {
@@ -887,11 +1014,48 @@ void MainFlowNode::OpenWindow(const char* name, bool foreground, int transition)
     if (!windows) return;
     char path[128];
     std::snprintf(path, sizeof(path), "%s/%s", foreground ? kForegroundRoot : kRoot, name);
-    if (!QirWindowSystem::FindWindow(path)) return;
+    if (!QirWindowSystem::FindWindowOrWarn(path)) return;
     if (foreground)
         windows->SetForegroundWindowByName(path, transition);
     else
         windows->SetCurrentWindowByName(path, transition);
+}
+
+NuvVector3 MainFlowNode::ProjectNodeToWorld(const NuvUINode* node) const {
+    GryCamera* camera = m_world ? m_world->GetUICamera() : nullptr;
+    if (!node || !camera) return NuvVector3{};
+    const NuvVector3& at = node->GetAbsolutePosition();
+    NuvVector3 origin, direction;
+    ScreenPointToRay(*camera, NuvVector2{at.x, at.y}, origin, direction);
+    return IntersectRayWithPlaneZ(origin, direction, 0.0f);
+}
+
+void MainFlowNode::CloseForegroundWindow(const char* name) {
+    QirWindowSystem* windows = m_services.windows;
+    if (!windows || !windows->GetForegroundWindow()) return;
+    char path[128];
+    std::snprintf(path, sizeof(path), "%s/%s", kForegroundRoot, name);
+    if (windows->GetForegroundWindow() == QirWindowSystem::FindWindow(path))
+        windows->SetForegroundWindow(nullptr, 1);
+}
+
+NuvUINode* MainFlowNode::CurrentRoot() const {
+    QirWindow* window = m_services.windows ? m_services.windows->GetCurrentWindow() : nullptr;
+    return window ? window->GetRootNode() : nullptr;
+}
+
+void MainFlowNode::OnBackPressed() {
+    // The back key does what the pause button and the pause and settings
+    // menus' back buttons do.
+    const char* function = nullptr;
+    if (m_state == STATE_PLAY && IsCurrentWindow("GameWindow") && !IsFrozen())
+        function = "IGRaisePauseMenu";
+    else if (IsCurrentWindow("GamePause"))
+        function = "IGDismissPauseMenu";
+    else if (IsCurrentWindow("GameSettings"))
+        function = "IGDismissSettingsMenu";
+    if (NuvLuaTypeDatabase::Function* call = function ? NuvLuaTypeDatabase::FindFunction(function) : nullptr)
+        call->Invoke(0, nullptr, nullptr, 0, nullptr);
 }
 
 bool MainFlowNode::IsCurrentWindow(const char* name) const {
@@ -985,6 +1149,15 @@ void MainFlowNode::CreatePastLifeTrail() {
         trail->SetPath(m_trails->GetPreviousPath());
 }
 
+void MainFlowNode::CreateLastDeathBarrier() {
+    // Where the previous life ended, from the second wish on (or a continued first one).
+    if (!m_terrain || !m_trails || (m_wishesEnded == 0 && m_continues[0] == 0)) return;
+    const std::vector<NuvVector3>& path = m_trails->GetPreviousPath();
+    if (path.empty()) return;
+    if (QirGameObject* barrier = m_terrain->SpawnObject(path.back(), NuvQuaternion{}, kKindBarrier))
+        QirCreateComponent<BarrierComponent>(barrier);
+}
+
 // ---- transitions and effects --------------------------------------------------
 
 QirGameObject* MainFlowNode::CreateModelObject(const char* model, bool uiCamera, bool animated) {
@@ -1048,8 +1221,11 @@ void MainFlowNode::ReleaseFinishedSlots() {
 }
 
 void MainFlowNode::UpdateScoreLightning() {
-    // Once its intro has played, the lightning settles into its looping set-up.
     QirGameObject* lightning = GetTransitionSlot(2);
+    if (NuvUINode* root = CurrentRoot(); root && lightning)
+        if (NuvUINode* locator = root->GetFirstChildWithTag(NuvString("ScoreParticleLocator")))
+            lightning->GetPositionForWrite() = ProjectNodeToWorld(locator);
+    // Once its intro has played, the lightning settles into its looping set-up.
     auto* animation = lightning ? lightning->GetComponent<QirDaxonAnimationComponent>() : nullptr;
     if (m_phase != 0 || !animation || !animation->GetController() || !animation->IsLayerFinished(0)) return;
     animation->PlayAnimationOnLayer("score_lightning_defanim", "setup", 0, 0.0f, true, false);

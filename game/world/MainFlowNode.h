@@ -19,6 +19,7 @@
 //
 // Windows, leaderboards and analytics may be missing: each use is skipped.
 
+#include <memory>
 #include <vector>
 
 #include "GameplayHost.h"
@@ -31,12 +32,16 @@ class BackgroundManager;
 class GameCamera;
 class GameInput;
 class GameProfile;
+class InGameServices;
+class QirUIParticleAnimation;
 class GameReporting;
 class NuvControlActionManager;
 class NuvTouchController;
+class NuvUINode;
 class QirEventsManager;
 class QirGameObject;
 class QirHUDUpdater;
+class QirMicroGoal;
 class QirProfileStore;
 class QirResourceSetLoader;
 class QirWindowSystem;
@@ -121,6 +126,13 @@ public:
     void PlayFourthWish();
     void PlayNextWish() {}
     void FinishGame();
+    // Effects and coin trails of the menus and results (their windows' scripts
+    // start them): mode 1 keeps the sparkles of the slot (0..2) under the
+    // node, any other mode ends them.
+    void SetUIEffectSlot(NuvUINode* node, int slot, int mode);
+    void StartCoinTrail(NuvUINode* from, NuvUINode* to);
+    // The effects of the team (0 camp, 1 metal, 2 none) replace those of the old.
+    void SwitchTeamEffects(int oldTeam, int newTeam);
     int GetActiveWish() const { return m_wishesEnded; }
     // 1: the wish's end (death transition and the score's lightning); 2, 3,
     // 4, 6: the death transition's intro, outro, anim and centred outro.
@@ -172,6 +184,11 @@ public:
     int GetPlayerTeam() const override;
     bool IsBoostActive(int boostId) const override;
 
+    // The world point (plane z = 0) under the UI node, through the UI camera.
+    NuvVector3 ProjectNodeToWorld(const NuvUINode* node) const;
+    // An analytics event through the game's reporting (none: nothing).
+    void LogEvent(const char* name, const char* parameter, float value, int parameterSet);
+
     // Inspection.
     GameProfile* GetProfile() const { return m_services.profile; }
     QirGameWorld* GetGameWorld() const { return m_world; }
@@ -195,6 +212,9 @@ public:
     bool IsGameResourcesLoaded() const { return m_gameResources; }
     // Transition slots: 0 transitions and the menu logo, 1 the world-change
     // prop and the boosts' background, 2 the score's lightning. Null: empty.
+    QirGameObject* GetUIEffectSlot(int slot) const {
+        return slot >= 0 && slot < 3 ? m_uiEffects[slot].Get() : nullptr;
+    }
     QirGameObject* GetTransitionSlot(int slot) const {
         return slot >= 0 && slot < kSlotCount ? m_slots[slot].object.Get() : nullptr;
     }
@@ -255,13 +275,20 @@ private:
     void EnableUnicornTrail();
     void EnableUnicornShadow(bool enabled);
     void CreatePastLifeTrail();
+    void CreateLastDeathBarrier();
+    // Opens the window (a name the bundle lacks is skipped, with one warning).
     void OpenWindow(const char* name, bool foreground, int transition);
+    // Clears the foreground slot when it holds that window.
+    void CloseForegroundWindow(const char* name);
+    // The current menu window's root, or null.
+    NuvUINode* CurrentRoot() const;
+    // Escape: the pause menu in play, back out of the pause or settings menu.
+    void OnBackPressed();
     bool IsCurrentWindow(const char* name) const;
     void ShowPauseButton(bool show);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     bool IsTutorialViewed() const;
     bool IsBoostsUnlocked() const;
-    void LogEvent(const char* name, const char* parameter, float value, int parameterSet);
 
     // Hub handlers.
     void OnUnicornDied();
@@ -269,6 +296,8 @@ private:
     void OnTutorialCompleted(int kind);
     void OnWishOver(int wish);
     void OnGameObjectDestroyed(QirGameObject* object);
+    void OnMicroGoalCompleted(int goalId);
+    void OnMicroGoalSkipped(const QirMicroGoal* goal);
 
     Services m_services;
     bool m_restartRequest = false;
@@ -311,4 +340,7 @@ private:
     std::vector<QirGameObjectHandle> m_menuProps;
     static constexpr size_t kFirstPlanetProp = 2;
     int m_stepCount = 0;
+    QirGameObjectHandle m_uiEffects[3];
+    QirUIParticleAnimation* m_coinTrail = nullptr;
+    std::unique_ptr<InGameServices> m_inGameServices;
 };

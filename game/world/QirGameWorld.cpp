@@ -13,6 +13,7 @@
 #include "GhostTrailComponent.h"
 #include "GiantComponent.h"
 #include "LifetimeComponent.h"
+#include "CameraProjection.h"
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryParticleSystemRegistry.h"
@@ -205,6 +206,9 @@ void QirGameWorld::Update(float dt) {
 
 void QirGameWorld::Render() {
     if (!m_renderQueue || !m_renderInterface) return;
+    // The cameras keep the screen's shape through resizes of the window.
+    FollowScreenAspect(*m_mainCamera);
+    FollowScreenAspect(*m_uiCamera);
     for (const OrderedPool& entry : m_renderOrder)
         entry.row.submitAll(*entry.pool, m_renderQueue, m_renderInterface);
     if (m_particleSystems) m_particleSystems->SubmitAll(m_renderQueue, m_renderInterface, m_mainCamera);

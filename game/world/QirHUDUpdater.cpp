@@ -1,20 +1,42 @@
 #include "QirHUDUpdater.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "CameraProjection.h"
 #include "EventLink.h"
 #include "GameProfile.h"
 #include "MainFlowNode.h"
+#include "NuvApplicationParameters.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "ObjectKindDefinition.h"
+#include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirGameWorld.h"
 #include "QirLocaliseCurrency.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "UIAnimationSequence.h"
+#include "UIAnimationSequenceManager.h"
 #include "UnicornInputManager.h"
 
 namespace {
 const char* const kWindow = "RootMenuWindow/GameWindow";
+const char* const kResumePopup = "Node_Popups/popups/resume_countdown";
+const char* const kLeftPrompt = "Node_Screen/Node_LeftPrompt";
+const char* const kRightPrompt = "Node_Screen/Node_RightPrompt";
+const int kScoreBurstEffect = 20;  // "hud_score_burst"
+
+// The screen's size in pixels.
+void ScreenSize(float& width, float& height) {
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    width =
+        parameters && parameters->m_framebufferWidth > 0 ? float(parameters->m_framebufferWidth) : 1024.0f;
+    height =
+        parameters && parameters->m_framebufferHeight > 0 ? float(parameters->m_framebufferHeight) : 768.0f;
+}
 const char* const kPopups[] = {
     "Node_Popups/popups/start",
     "Node_Popups/popups/death",
@@ -66,6 +88,14 @@ void QirHUDUpdater::Subscribe(bool add) {
     LinkEvent(add, h.InputSchemeRefreshed, this, &QirHUDUpdater::OnInputSchemeChanged);
     LinkEvent(add, h.RunResumed, this, &QirHUDUpdater::OnGameResumed);
     LinkEvent(add, h.UIScriptEvent, this, &QirHUDUpdater::OnUIAnimationFinished);
+    // ScoreAwarded is the bonus of a smashed barrier, MultiplierShown a gear
+    // change (gear, can fly), GiantWarning a giant's appearance and
+    // TutorialStep a tutorial trigger passed.
+    LinkEvent(add, h.ScoreAwarded, this, &QirHUDUpdater::OnBonusPoints);
+    LinkEvent(add, h.MultiplierShown, this, &QirHUDUpdater::OnGearChanged);
+    LinkEvent(add, h.GiantWarning, this, &QirHUDUpdater::OnGiantAppeared);
+    LinkEvent(add, h.GiantRemoved, this, &QirHUDUpdater::OnGiantRemoved);
+    LinkEvent(add, h.TutorialStep, this, &QirHUDUpdater::OnTutorialCompleted);
 }
 
 NuvUINode* QirHUDUpdater::Root() const {
@@ -86,10 +116,29 @@ void QirHUDUpdater::SetVisible(const char* path, bool visible) {
     if (NuvUINode* node = Find(path)) node->SetVisible(visible);
 }
 
+void QirHUDUpdater::PlayAnimation(NuvUINode* node, const char* animation) {
+    NuvUIAnimationManager* animations = m_windows ? m_windows->GetAnimationManager() : nullptr;
+    if (node && animations) animations->PlayAnimation(node, animation, true);
+}
+
 void QirHUDUpdater::ShowPopup(const char* path, const char* animation) {
-    // The popup's animation belongs to the window's script; the popup is shown here.
-    SetVisible(path, true);
+    if (NuvUINode* popup = Find(path)) {
+        popup->SetVisible(true);
+        PlayAnimation(popup, animation);
+    }
     m_lastPopup = NuvString(animation);
+}
+
+bool QirHUDUpdater::IsResumeCountdownPlaying() const {
+    NuvUIAnimationManager* animations = m_windows ? m_windows->GetAnimationManager() : nullptr;
+    NuvUINode* popup = Find(kResumePopup);
+    return popup && animations && animations->IsAnimationPlaying(popup, "resume_countdown");
+}
+
+void QirHUDUpdater::PulseCurrency() {
+    RefreshCurrencyTexts();
+    if (NuvUINode* root = Root())
+        PlayAnimation(root->GetFirstChildWithTag(NuvString("currency_container")), "currency_pulse");
 }
 
 void QirHUDUpdater::SetPauseButtonShown(bool shown) {
@@ -103,8 +152,43 @@ void QirHUDUpdater::SetPauseButtonShown(bool shown) {
 void QirHUDUpdater::Step(QirGameWorldContext*, float dt) {
     if (m_burstTimer > 0.0f) {
         m_burstTimer -= dt;
-        // LATER: the score burst effect at the pickup popup's particle locator,
-        // once the effect pools exist.
+        NuvUINode* locator =
+            m_burstTimer <= 0.0f ? Find("Node_Popups/score_popups/pickup/particle_locator") : nullptr;
+        if (locator && m_node) m_node->SpawnEffect(kScoreBurstEffect, m_node->ProjectNodeToWorld(locator));
+    }
+    PlaceGiantWarnings();
+}
+
+void QirHUDUpdater::PlaceGiantWarnings() {
+    QirGameWorld* world = m_node ? m_node->GetGameWorld() : nullptr;
+    GryCamera* camera = world ? world->GetMainCamera() : nullptr;
+    float width = 0.0f, height = 0.0f;
+    ScreenSize(width, height);
+    for (int i = 0; i < kWarnings; ++i) {
+        if (!m_warnings[i].object) continue;
+        char path[40];
+        std::snprintf(path, sizeof(path), "Node_Screen/giant_warning_%d", i);
+        NuvUINode* warning = Find(path);
+        QirGameObject* giant = m_warnings[i].Get();
+        if (!giant) {
+            // Gone without a word: the warning is free again.
+            m_warnings[i] = QirGameObjectHandle();
+            if (warning) warning->SetVisible(false);
+            continue;
+        }
+        if (!warning || !camera) continue;
+        const NuvVector2 screen = ProjectToScreen(*camera, giant->GetPosition());
+        warning->SetAnchor(NuvVector3{std::clamp(screen.x / width, 0.0f, 1.0f),
+                                      std::clamp(screen.y / height, 0.0f, 1.0f), 0.0f});
+    }
+}
+
+void QirHUDUpdater::HideGiantWarnings() {
+    for (int i = 0; i < kWarnings; ++i) {
+        m_warnings[i] = QirGameObjectHandle();
+        char path[40];
+        std::snprintf(path, sizeof(path), "Node_Screen/giant_warning_%d", i);
+        SetVisible(path, false);
     }
 }
 
@@ -134,33 +218,61 @@ void QirHUDUpdater::RefreshScoreText() {
     }
 }
 
+void QirHUDUpdater::SetCurrencyTextsVisible(bool visible) {
+    if (NuvUINode* root = Root())
+        for (const char* tag : {"currency_text", "premium_currency_text"})
+            if (NuvUINode* text = root->GetFirstChildWithTag(NuvString(tag))) text->SetVisible(visible);
+}
+
 void QirHUDUpdater::OnGameIntroStarted() {
     SetPauseButtonShown(false);
-    for (const char* path :
-         {"Node_Screen/score", "Node_Screen/Node_LeftPrompt", "Node_Screen/Node_RightPrompt"})
-        SetVisible(path, false);
+    for (const char* path : {"Node_Screen/score", kLeftPrompt, kRightPrompt}) SetVisible(path, false);
+    SetCurrencyTextsVisible(false);
     for (const char* path : kPopups) SetVisible(path, false);
+    HideGiantWarnings();
+}
+
+void QirHUDUpdater::ShowPrompts() {
+    for (const char* path : {kLeftPrompt, kRightPrompt}) {
+        if (NuvUINode* prompt = Find(path)) {
+            prompt->SetVisible(true);
+            prompt->SetAlpha(1.0f);
+        }
+    }
+    m_promptsShown = true;
+    LabelPrompts();
 }
 
 void QirHUDUpdater::OnWishStarted(int wish) {
     SetPauseButtonShown(true);
     SetVisible("Node_Screen/score", true);
+    SetCurrencyTextsVisible(true);
     for (const char* path : kPopups) SetVisible(path, false);
+    HideGiantWarnings();
     if (wish >= 0 && wish < 4)
         SetText("Node_Popups/popups/start/txt_start", Format("[ID_HUD_POPUP_WISH_%d]", wish + 1));
+    // No daily level is offered here, so the start popup names none.
+    SetVisible("Node_Popups/popups/start/LevelName", false);
     ShowPopup("Node_Popups/popups/start", "hud_popup");
     const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
-    const bool prompts = !input || input->HasOnscreenControls();
-    SetVisible("Node_Screen/Node_LeftPrompt", prompts);
-    SetVisible("Node_Screen/Node_RightPrompt", prompts);
-    m_promptsShown = prompts;
     m_promptsScoreMark = 0;
-    if (prompts) LabelPrompts();
+    if (!input || input->HasOnscreenControls()) {
+        ShowPrompts();
+    } else {
+        SetVisible(kLeftPrompt, false);
+        SetVisible(kRightPrompt, false);
+        m_promptsShown = false;
+    }
 }
 
 void QirHUDUpdater::OnWishOver(int wish) {
     SetPauseButtonShown(false);
-    ShowPopup(wish > 2 ? "Node_Popups/popups/game_over" : "Node_Popups/popups/death", "hud_popup");
+    if (wish > 2) {
+        ShowPopup("Node_Popups/popups/game_over", "hud_popup");
+    } else {
+        ShowPopup("Node_Popups/popups/death", "hud_popup");
+        PlayAnimation(Find("Node_Popups/popups/death/rainbow"), "rainbow_basic");
+    }
 }
 
 void QirHUDUpdater::OnGameStarted() {
@@ -173,8 +285,8 @@ void QirHUDUpdater::OnScoreChanged(int now, int old, int multiplier, bool popup)
     const GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
     if (m_promptsShown && now > m_promptsScoreMark + 500 && profile && profile->IsTutorialViewed()) {
         m_promptsShown = false;
-        SetVisible("Node_Screen/Node_LeftPrompt", false);
-        SetVisible("Node_Screen/Node_RightPrompt", false);
+        PlayAnimation(Find(kLeftPrompt), "slow_fade_out");
+        PlayAnimation(Find(kRightPrompt), "slow_fade_out");
     }
     if (!popup) return;
     m_pickupText = QirLocaliseCurrency(now - old);
@@ -204,14 +316,117 @@ void QirHUDUpdater::LabelPrompts() {
 
 void QirHUDUpdater::OnInputSchemeChanged() {
     if (!m_node || !m_node->IsInGame()) return;
-    LabelPrompts();
     m_promptsScoreMark = m_node->GetWishScore(m_node->GetActiveWish());
-    SetVisible("Node_Screen/Node_LeftPrompt", true);
-    SetVisible("Node_Screen/Node_RightPrompt", true);
-    m_promptsShown = true;
+    ShowPrompts();
 }
 
 void QirHUDUpdater::OnUIAnimationFinished(const NuvUINode* node, const NuvString& name) {
     if (!m_node || name != NuvString("resume_countdown")) return;
-    if (node && node == Find("Node_Popups/popups/resume_countdown")) m_node->EndResumeFreeze();
+    if (node && node == Find(kResumePopup)) m_node->EndResumeFreeze();
+}
+
+void QirHUDUpdater::OnBonusPoints(int points, int multiplier) {
+    const char* const popup = "Node_Popups/score_popups/past_life";
+    const NuvString text = Format("%d", points);
+    const NuvString times = multiplier == 1 ? NuvString("") : Format("x%d", multiplier);
+    SetText("Node_Popups/score_popups/past_life/txt_dropshad", text);
+    SetText("Node_Popups/score_popups/past_life/txt", text);
+    SetText("Node_Popups/score_popups/past_life/multiplier/txt_dropshad", times);
+    SetText("Node_Popups/score_popups/past_life/multiplier/txt", times);
+    ShowPopup(popup, "past_life");
+}
+
+void QirHUDUpdater::OnGearChanged(int gear, bool canFly) {
+    if (!canFly) return;
+    const GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
+    if (gear != 0 && profile && profile->IsBoostEquipped(GameProfile::BOOST_FLIGHT_ALWAYS)) return;
+    ShowPopup("Node_Popups/popups/fly_now", "hud_popup");
+}
+
+void QirHUDUpdater::OnGiantAppeared(QirGameObject* giant) {
+    ShowPopup("Node_Popups/popups/giant", "hud_popup");
+    for (int i = 0; i < kWarnings; ++i) {
+        if (m_warnings[i].Get()) continue;
+        m_warnings[i].Set(giant);
+        char path[40];
+        std::snprintf(path, sizeof(path), "Node_Screen/giant_warning_%d", i);
+        if (NuvUINode* warning = Find(path)) {
+            warning->SetVisible(true);
+            PlayAnimation(warning, "giant_warning_anim");
+        }
+        break;
+    }
+    PlaceGiantWarnings();
+}
+
+void QirHUDUpdater::OnGiantRemoved(QirGameObject* giant) {
+    for (int i = 0; i < kWarnings; ++i) {
+        if (!giant || m_warnings[i].object != giant) continue;
+        m_warnings[i] = QirGameObjectHandle();
+        char path[40];
+        std::snprintf(path, sizeof(path), "Node_Screen/giant_warning_%d", i);
+        if (NuvUINode* warning = Find(path)) {
+            if (m_windows && m_windows->GetAnimationManager())
+                m_windows->GetAnimationManager()->StopAllAnimations(warning);
+            warning->SetVisible(false);
+        }
+    }
+}
+
+void QirHUDUpdater::Burst(NuvUINode* prompt, float delay, float hold) {
+    QirApplication* application = QirApplication::Get();
+    UIAnimationSequenceManager* sequences = application ? application->m_animationSequenceManager : nullptr;
+    if (!prompt || !sequences) return;
+    UIAnimationSequence* burst = sequences->CreateSequence(false);
+    burst->AddWaitStep(delay);
+    burst->AddAnimationStep("hud_burst_in", prompt, false, 0.0f);
+    if (hold > 0.0f) burst->AddWaitStep(hold);
+    burst->AddAnimationStep("hud_burst_out", prompt, false, 0.0f);
+    burst->Start();
+}
+
+void QirHUDUpdater::OnTutorialCompleted(int kind) {
+    struct Step {
+        int kind;
+        const char* popup;      // or null
+        const char* parameter;  // analytics, or null
+    };
+    static const Step kSteps[] = {
+        {kKindTutorialStart, nullptr, "tutorial_start"},
+        {kKindTutorialComplete, "Node_Popups/popups/tutorial_complete", "tutorial_complete"},
+        {kKindTutorialJump, "Node_Popups/popups/jump_now", "tutorial_jump"},
+        {kKindTutorialHoldToJump, "Node_Popups/popups/hold_to_jump_now", "tutorial_hold_to_jump"},
+        {kKindTutorialDash, "Node_Popups/popups/dash_now", "tutorial_dash"},
+        {kKindTutorialDoubleJump, "Node_Popups/popups/double_jump_now", "tutorial_double_jump"},
+        {kKindTutorialJumpDash, "Node_Popups/popups/jump_dash", "tutorial_jump_dash"},
+        {kKindTutorialFly, "Node_Popups/popups/fly_now", nullptr},
+    };
+    const Step* step = nullptr;
+    for (const Step& s : kSteps)
+        if (s.kind == kind) step = &s;
+    if (!step) return;
+    if (step->popup) ShowPopup(step->popup, "hud_popup");
+    const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
+    const bool swapped = input && input->IsSwapped();
+    NuvUINode* jumpSide = Find(swapped ? kRightPrompt : kLeftPrompt);
+    NuvUINode* dashSide = Find(swapped ? kLeftPrompt : kRightPrompt);
+    switch (kind) {
+        case kKindTutorialJump:
+        case kKindTutorialDoubleJump:
+            Burst(jumpSide, 0.4f, 0.0f);
+            break;
+        case kKindTutorialHoldToJump:
+            Burst(jumpSide, 0.4f, 0.5f);
+            break;
+        case kKindTutorialDash:
+            PlayAnimation(dashSide, "hud_burst");
+            break;
+        case kKindTutorialJumpDash:
+            Burst(jumpSide, 0.4f, 0.0f);
+            Burst(dashSide, 0.7f, 0.0f);
+            break;
+        default:
+            break;
+    }
+    if (step->parameter && m_node) m_node->LogEvent("game_plays/tutorial", step->parameter, 1.0f, 2);
 }

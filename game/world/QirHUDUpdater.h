@@ -1,14 +1,16 @@
 #pragma once
 // Keeps the in-game HUD of the window "GameWindow" in step with the game:
 // the score, the coins and premium currency, the pause button, the start,
-// death and game-over popups, the control prompts and the pickup score popup.
-// Nodes are looked up by path below the window's root at each use, so a node
-// the window lacks is skipped.
+// death and game-over popups, the tutorial and control prompts, the pickup,
+// past-life and flight popups, the giant warnings and the resume count-down.
+// Popups show by their named UI animations. Nodes are looked up by path below
+// the window's root at each use, so a node the window lacks is skipped.
 //
 //     QirHUDUpdater hud(flowNode, hub, windowSystem);   // when the game resources load
 //     hud.Step(context, 1.0f / 60.0f);                   // every simulation step
 
 #include "NuvString.h"
+#include "QirGameObject.h"
 
 class MainFlowNode;
 class NuvUINode;
@@ -27,8 +29,10 @@ public:
     void Step(QirGameWorldContext* context, float dt);
     void RefreshCurrencyTexts();
     void RefreshScoreText();
-    void PulseCurrency() { RefreshCurrencyTexts(); }
+    void PulseCurrency();
     void SetPauseButtonShown(bool shown);
+    // The resume count-down is playing (its end ends the game's freeze).
+    bool IsResumeCountdownPlaying() const;
 
     // The node at the path below the HUD window's root, or null.
     NuvUINode* Find(const char* path) const;
@@ -40,6 +44,10 @@ public:
     const NuvString& GetLastPopup() const { return m_lastPopup; }
     bool ArePromptsShown() const { return m_promptsShown; }
     float GetBurstTimer() const { return m_burstTimer; }
+    // The giant a warning tracks (0..2), or null when the warning is free.
+    QirGameObject* GetWarnedGiant(int warning) const {
+        return warning >= 0 && warning < kWarnings ? m_warnings[warning].Get() : nullptr;
+    }
 
     // Hub handlers.
     void OnGameIntroStarted();
@@ -51,13 +59,26 @@ public:
     void OnInputSchemeChanged();
     void OnGameResumed() { ShowPopup("Node_Popups/popups/resume_countdown", "resume_countdown"); }
     void OnUIAnimationFinished(const NuvUINode* node, const NuvString& name);
+    void OnBonusPoints(int points, int multiplier);
+    void OnGearChanged(int gear, bool canFly);
+    void OnGiantAppeared(QirGameObject* giant);
+    void OnGiantRemoved(QirGameObject* giant);
+    void OnTutorialCompleted(int kind);
 
 private:
+    static constexpr int kWarnings = 3;
     NuvUINode* Root() const;
+    void PlayAnimation(NuvUINode* node, const char* animation);
+    void Burst(NuvUINode* prompt, float delay, float hold);
+    void HideGiantWarnings();
+    void PlaceGiantWarnings();
     void SetText(const char* path, const NuvString& text);
     void SetVisible(const char* path, bool visible);
     void ShowPopup(const char* path, const char* animation);
     void LabelPrompts();
+    // Both prompts shown at full alpha and labelled.
+    void ShowPrompts();
+    void SetCurrencyTextsVisible(bool visible);
     void Subscribe(bool add);
 
     MainFlowNode* m_node;
@@ -67,4 +88,5 @@ private:
     bool m_promptsShown = true;
     int m_promptsScoreMark = 0;
     NuvString m_scoreText, m_coinsText, m_pickupText, m_pickupMultiplierText, m_lastPopup;
+    QirGameObjectHandle m_warnings[kWarnings];
 };

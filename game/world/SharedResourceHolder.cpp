@@ -11,3 +11,8 @@ void SharedResourceHolder::Clear() {
     ReleaseInOrder(m_first);
     ReleaseInOrder(m_second);
 }
+
+SharedResourceHolder& SharedResourceHolder::GetApplicationHolder() {
+    static SharedResourceHolder holder;
+    return holder;
+}

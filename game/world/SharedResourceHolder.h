@@ -14,6 +14,9 @@ public:
     SharedResourceHolder(const SharedResourceHolder&) = delete;
     SharedResourceHolder& operator=(const SharedResourceHolder&) = delete;
 
+    // The application's holder.
+    static SharedResourceHolder& GetApplicationHolder();
+
     // The first list and then the second: each reference lets go of its
     // share in list order, and the list is emptied (its capacity kept).
     void Clear();

@@ -2,6 +2,7 @@
 
 #include "EventLink.h"
 #include "GameInput.h"
+#include "NuvApplicationParameters.h"
 #include "NuvControlActionManager.h"
 #include "QirEventsManager.h"
 #include "QirGameObject.h"
@@ -64,12 +65,17 @@ int UnicornInputManager::ComputeCommand(int unicornState, Action jumpAction, Act
                                         bool& dashHeld) {
     bool jumpPresent = false, dashPresent = false;
     if (m_touches) {
+        float screenWidth = m_screenWidth;
+        if (screenWidth <= 0.0f) {
+            const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+            screenWidth = parameters ? float(parameters->m_framebufferWidth) : 640.0f;
+        }
         for (const NuvTouchEvent& touch : m_touches->GetActiveTouches()) {
             // Each record is taken once: later steps copy it empty.
             const NuvTouchEvent copy = NuvTouchEvent::CopyLocked(touch);
             if (copy.GetSamples().empty()) continue;
             const float x = copy.GetSamples().back().x;  // the touch-down point
-            const bool left = x < m_screenWidth * 0.5f;
+            const bool left = x < screenWidth * 0.5f;
             (left != m_swapped ? jumpPresent : dashPresent) = true;
         }
     }

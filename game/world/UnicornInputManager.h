@@ -39,7 +39,8 @@ public:
     UnicornInputManager(const UnicornInputManager&) = delete;
     UnicornInputManager& operator=(const UnicornInputManager&) = delete;
 
-    // Where touches and actions come from; any may be null. screenWidth in pixels.
+    // Where touches and actions come from; any may be null. screenWidth in
+    // pixels; 0 follows the frame buffer's width (which a resize changes).
     void SetSources(GameInput* touches, NuvControlActionManager* actions, float screenWidth);
 
     // Swapped = not "input_scheme_regular"; on-screen controls =

@@ -110,12 +110,11 @@ bool GryBufferOGLES::Unlock(int commit) {
 }
 
 bool GryBufferOGLES::Release() {
-    if (m_size != 0) {
-        GryGL::DeleteBuffers(m_bufferCount, m_names);
-        for (uint8_t*& copy : m_copies) {
-            NuvMemFree(copy);
-            copy = nullptr;
-        }
+    // An empty buffer has its GL names and copies too.
+    if (m_bufferCount) GryGL::DeleteBuffers(m_bufferCount, m_names);
+    for (uint8_t*& copy : m_copies) {
+        NuvMemFree(copy);
+        copy = nullptr;
     }
     m_lastCommitted = m_current = 0;
     m_copyCount = m_bufferCount = 0;

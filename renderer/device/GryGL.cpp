@@ -7,6 +7,10 @@ namespace {
 Recorder* g_recorder = nullptr;
 FrameCounts g_counts;
 PFNGLDISCARDFRAMEBUFFEREXTPROC g_discardFramebuffer = nullptr;
+// The array and element-array buffers bound within the current frame.
+bool g_bufferCache = false;
+bool g_bufferKnown[2] = {false, false};
+GLuint g_boundBuffers[2] = {0, 0};
 
 inline void Rec(const char* name, std::initializer_list<int64_t> args) {
     if (g_recorder) g_recorder->Record(name, args);
@@ -163,6 +167,10 @@ void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarget, 
     Rec("glFramebufferRenderbuffer", {U(target), U(attachment), U(rbTarget), U(rb)});
     glFramebufferRenderbuffer(target, attachment, rbTarget, rb);
 }
+void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum texTarget, GLuint texture, GLint level) {
+    Rec("glFramebufferTexture2D", {U(target), U(attachment), U(texTarget), U(texture), level});
+    glFramebufferTexture2D(target, attachment, texTarget, texture, level);
+}
 GLenum CheckFramebufferStatus(GLenum target) {
     Rec("glCheckFramebufferStatus", {U(target)});
     return glCheckFramebufferStatus(target);
@@ -200,10 +208,28 @@ void GenBuffers(GLsizei n, GLuint* names) {
 void DeleteBuffers(GLsizei n, const GLuint* names) {
     Rec("glDeleteBuffers", {n});
     glDeleteBuffers(n, names);
+    // GL unbinds a deleted buffer from the targets it was bound to.
+    for (GLsizei i = 0; i < n; ++i)
+        for (GLuint& bound : g_boundBuffers)
+            if (bound == names[i]) bound = 0;
 }
 void BindBuffer(GLenum target, GLuint name) {
+    const int slot = target == GL_ARRAY_BUFFER ? 0 : (target == GL_ELEMENT_ARRAY_BUFFER ? 1 : -1);
+    if (slot >= 0 && g_bufferCache && g_bufferKnown[slot] && g_boundBuffers[slot] == name) return;
     Rec("glBindBuffer", {U(target), U(name)});
     glBindBuffer(target, name);
+    if (slot >= 0) {
+        g_boundBuffers[slot] = name;
+        g_bufferKnown[slot] = true;
+    }
+}
+void BeginBufferBindingCache() {
+    g_bufferCache = true;
+    g_bufferKnown[0] = g_bufferKnown[1] = false;
+}
+void EndBufferBindingCache() {
+    g_bufferCache = false;
+    g_bufferKnown[0] = g_bufferKnown[1] = false;
 }
 void BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     Rec("glBufferData", {U(target), int64_t(size), data ? 1 : 0, U(usage)});

@@ -68,6 +68,13 @@ void ResetFrameCounts();
 // A compiled render state reached GL (called by the states' Apply).
 void CountStateApplication();
 
+// Within a frame (BeginFrame to EndFrame) every GL call goes through here, so
+// a buffer bind that names the buffer already bound to its target is
+// skipped. Outside frames, and after raw GL calls may have run (the surface's
+// present), each bind reaches GL. Starting a frame forgets the bindings.
+void BeginBufferBindingCache();
+void EndBufferBindingCache();
+
 // Looks up optional entry points (the frame-buffer discard); called once a
 // context is current. Returns whether the discard is available.
 bool LoadExtensions();
@@ -103,6 +110,7 @@ void GenFramebuffers(GLsizei n, GLuint* names);
 void DeleteFramebuffers(GLsizei n, const GLuint* names);
 void BindFramebuffer(GLenum target, GLuint name);
 void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum rbTarget, GLuint rb);
+void FramebufferTexture2D(GLenum target, GLenum attachment, GLenum texTarget, GLuint texture, GLint level);
 GLenum CheckFramebufferStatus(GLenum target);
 void GenRenderbuffers(GLsizei n, GLuint* names);
 void DeleteRenderbuffers(GLsizei n, const GLuint* names);

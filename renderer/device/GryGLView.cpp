@@ -69,19 +69,27 @@ void CreateFrameBuffer() {
     int width = 0, height = 0;
     g_view.surface->GetDrawableSize(width, height);
     GryGL::GenFramebuffers(1, &g_view.frameBuffer);
-    GryGL::GenRenderbuffers(1, &g_view.colour);
-    GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
-    GryGL::RenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, width, height);
-    GLint w = 0, h = 0;
-    GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
-    GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    // A surface that shows frames gives the colour storage (a texture it draws
+    // into the window); otherwise it is a renderbuffer of the drawable's size.
+    GLint w = width, h = height;
+    const GLuint colourTexture = g_view.surface->CreateColourTexture(width, height);
+    if (!colourTexture) {
+        GryGL::GenRenderbuffers(1, &g_view.colour);
+        GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
+        GryGL::RenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, width, height);
+        GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+        GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    }
 
     GryGL::GenRenderbuffers(1, &g_view.depthStencil);
     GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.depthStencil);
     GryGL::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, w, h);
 
     GryGL::BindFramebuffer(GL_FRAMEBUFFER, g_view.frameBuffer);
-    GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_view.colour);
+    if (colourTexture)
+        GryGL::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
+    else
+        GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, g_view.colour);
     GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, g_view.depthStencil);
     GryGL::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                    g_view.depthStencil);
@@ -107,6 +115,7 @@ void DestroyFrameBuffer() {
     if (g_view.frameBuffer) GryGL::DeleteFramebuffers(1, &g_view.frameBuffer);
     g_view.colour = g_view.depthStencil = g_view.frameBuffer = 0;
     g_view.width = g_view.height = 0;
+    if (g_view.surface) g_view.surface->ReleaseColourTexture();
 }
 
 void BindFrameBuffer() {
@@ -137,6 +146,10 @@ void GetFrameBufferSize(int& width, int& height) {
     if (g_view.colour) {
         GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
         GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    } else if (g_view.frameBuffer) {
+        // The colour is the surface's texture, made at the recorded size.
+        w = g_view.width;
+        h = g_view.height;
     }
     width = w;
     height = h;

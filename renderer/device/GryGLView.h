@@ -1,8 +1,9 @@
 #pragma once
 // The renderer's GL view: the GL surface it draws on (NuvGLSurface::GetMain)
-// and its frame buffer, an FBO with an RGB565 colour renderbuffer and a packed
-// 24/8 depth-stencil renderbuffer, rebuilt on every layout of the surface and
-// around suspend/resume. Main thread only.
+// and its frame buffer, an FBO with RGB565 colour (a renderbuffer, or the
+// texture a window surface shows) and a packed 24/8 depth-stencil
+// renderbuffer, rebuilt on every layout of the surface and around
+// suspend/resume. Main thread only.
 
 #include <cstdint>
 

@@ -190,12 +190,14 @@ void GryRenderInterfaceOGLES2::PrepareClear() {
 
 void GryRenderInterfaceOGLES2::BeginFrame() {
     BindFrameBuffer();
+    GryGL::BeginBufferBindingCache();
     m_lastDepthStencilHash = m_lastBlendHash = m_lastRasterizerHash = 0;
     PrepareClear();
 }
 
 void GryRenderInterfaceOGLES2::EndFrame() {
     FinishFrame();
+    GryGL::EndBufferBindingCache();
     const NuvTime before = NuvClockGetTime();
     PresentFrameBuffer();
     const NuvTime after = NuvClockGetTime();

@@ -169,39 +169,51 @@ bool GryTextureLoaderPVRT::ApplyPalette(std::vector<uint8_t>& file, const std::v
     const uint64_t start = uint64_t(GryPVRFormat::kHeaderSize) + header.metadataSize;
     if (header.mipCount > 32 || header.faceCount > 6) return false;
 
-    uint64_t size = start;
+    // Every pixel reads its own index bytes, so the pixel count is bounded by
+    // the file before anything is allocated (the header's fields multiply to
+    // far more than 64 bits hold).
+    if (start > file.size()) {
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR,
+               "PVR: palette image's metadata runs past the end of the %zu-byte file", file.size());
+        return false;
+    }
+    const uint64_t available = (file.size() - start) / sourceBytes;
+    uint64_t pixels = 0;
     for (uint32_t level = 0; level < header.mipCount; ++level) {
         const uint64_t w = std::max<uint64_t>(header.width >> level, 1),
                        h = std::max<uint64_t>(header.height >> level, 1);
-        size += w * h * target.bitsOrBytes * header.faceCount * header.surfaceCount * header.depth;
+        uint64_t levelPixels = w * h;  // below 2^64: both factors are below 2^32
+        bool over = __builtin_mul_overflow(levelPixels, uint64_t(header.faceCount), &levelPixels) ||
+                    __builtin_mul_overflow(levelPixels, uint64_t(header.surfaceCount), &levelPixels) ||
+                    __builtin_mul_overflow(levelPixels, uint64_t(header.depth), &levelPixels);
+        over = over || __builtin_add_overflow(pixels, levelPixels, &pixels);
+        if (over || pixels > available) {
+            NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR,
+                   "PVR: palette image of %ux%u, %u levels, runs past the end of the %zu-byte file",
+                   unsigned(header.width), unsigned(header.height), unsigned(header.mipCount), file.size());
+            return false;
+        }
     }
+    const uint64_t size = start + pixels * target.bitsOrBytes;
     std::vector<uint8_t> out(size, 0);
-    std::memcpy(out.data(), file.data(), std::min<uint64_t>(start, file.size()));
+    std::memcpy(out.data(), file.data(), start);
     header.pixelFormat = target.pixelFormat;
     std::memcpy(out.data(), &header, GryPVRFormat::kHeaderSize);
 
+    // Levels follow one another in both files: one pass over all the pixels.
     uint64_t in = start, at = start;
     const size_t entries = palette.size() / 3;
-    for (uint32_t level = 0; level < header.mipCount; ++level) {
-        const uint64_t w = std::max<uint64_t>(header.width >> level, 1),
-                       h = std::max<uint64_t>(header.height >> level, 1);
-        const uint64_t pixels = w * h * header.surfaceCount * header.faceCount * header.depth;
-        for (uint64_t p = 0; p < pixels; ++p) {
-            if (in + sourceBytes > file.size()) {
-                NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "PVR: palette image runs past the end of the file");
-                return false;
-            }
-            const uint8_t index = file[in];
-            if (index >= entries) {
-                NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR,
-                       "PVR: palette index %u beyond the palette's %zu entries", unsigned(index), entries);
-                return false;
-            }
-            std::memcpy(&out[at], &palette[size_t(index) * 3], 3);
-            if (withAlpha) out[at + 3] = file[in + 1];
-            in += sourceBytes;
-            at += target.bitsOrBytes;
+    for (uint64_t p = 0; p < pixels; ++p) {
+        const uint8_t index = file[in];
+        if (index >= entries) {
+            NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "PVR: palette index %u beyond the palette's %zu entries",
+                   unsigned(index), entries);
+            return false;
         }
+        std::memcpy(&out[at], &palette[size_t(index) * 3], 3);
+        if (withAlpha) out[at + 3] = file[in + 1];
+        in += sourceBytes;
+        at += target.bitsOrBytes;
     }
     file.swap(out);
     return true;

@@ -265,12 +265,15 @@ void GryAnimStream::Update(float dt, GryAnimEvent* event) {
             // A clip without length holds at its start.
             m_time = m_previousTime = start;
         } else {
-            do {
-                Deliver(event, "LOOP");
-                const float next = m_time - span;
-                // Far beyond the clip, a step of one span no longer moves the time.
-                m_time = next < m_time ? next : start + Wrap(m_time - start, span);
-            } while (m_time > end);
+            // The time steps back whole spans into (end - span, end], in one go:
+            // a very short clip would otherwise take millions of steps.
+            const double over = double(m_time) - double(end);
+            double back = std::fmod(over, double(span));  // exact
+            back = back > 0.0 ? double(span) - back : 0.0;
+            m_time = std::clamp(float(double(end) - back), start, end);
+            const double loops = std::ceil(over / double(span));
+            const int events = loops < double(kMaxLoopEvents) ? std::max(1, int(loops)) : kMaxLoopEvents;
+            for (int i = 0; i < events; ++i) Deliver(event, "LOOP");
         }
     }
     if (!event) return;

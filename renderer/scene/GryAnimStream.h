@@ -28,6 +28,10 @@ public:
     // A clip index outside the block's clips plays clip 0 (warned once).
     GryAnimStream(const GryAnimData* data, int32_t clip, GryModelInstance* instance, bool loop);
 
+    // At most this many "LOOP" events per update, however many times the
+    // step wraps the clip.
+    static constexpr int kMaxLoopEvents = 8;
+
     // Advances the time by dt (negative plays backwards) and delivers events
     // through event when given.
     void Update(float dt, GryAnimEvent* event);

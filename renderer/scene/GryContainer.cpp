@@ -72,6 +72,11 @@ GryContainer* GryContainer::Load(const char* path, int heap) {
         const int code = CheckHeader(header);
         if (code) {
             g_lastError = kReasons[code];
+        } else if (uint64_t(header.payloadOffset) + header.payloadSize > uint64_t(fileSize)) {
+            // Checked before the allocation: the header's size is whatever the file says.
+            g_lastError = "The payload is incomplete: " + std::to_string(header.payloadSize) + " bytes at " +
+                          std::to_string(header.payloadOffset) + " run past the end of the " +
+                          std::to_string(fileSize) + "-byte file";
         } else if (uint8_t* payload = static_cast<uint8_t*>(
                        NuvMemAlloc(header.payloadSize ? header.payloadSize : 1, heap))) {
             NuvFileSystem::Seek(file, int64_t(header.payloadOffset) - NuvFileSystem::Tell(file), SEEK_CUR);

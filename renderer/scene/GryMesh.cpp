@@ -1,5 +1,6 @@
 #include "GryMesh.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -8,6 +9,7 @@
 #include "GryContext.h"
 #include "GryRelative.h"
 #include "GryResourceManager.h"
+#include "NuvLog.h"
 
 namespace L = GryContainerLayout;
 
@@ -40,6 +42,19 @@ std::unique_ptr<GryVertexStream> StreamFromRecord(const uint8_t* s) {
 
 uint32_t Round4(uint32_t v) {
     return (v + 3u) & ~3u;
+}
+
+// count x stride in bytes; false (logged) when a buffer's 32-bit size cannot hold it.
+bool BufferBytes(uint32_t count, uint32_t stride, uint32_t& bytes) {
+    const uint64_t total = uint64_t(count) * stride;
+    if (total > UINT32_MAX) {
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR,
+               "Mesh stream of %u elements of %u bytes is too large for a buffer", unsigned(count),
+               unsigned(stride));
+        return false;
+    }
+    bytes = uint32_t(total);
+    return true;
 }
 }  // namespace
 
@@ -139,12 +154,14 @@ GryVertexStream* GryMesh::AddStream(GryMesh& mesh, int32_t semantic, uint32_t se
     stream->type = GryDataType::Get(int32_t(typeId));
     stream->count = count;
     stream->stride = stride ? stride : (stream->type ? stream->type->GetElementSize() : 0);
+    uint32_t bytes = 0;
+    if (!BufferBytes(count, stream->stride, bytes)) return nullptr;
     stream->semanticIndex = semanticIndex;
     GryBufferDesc desc;
     desc.usage = usage;
     desc.index = semantic == 5 ? 1 : 0;
     (desc.index ? desc.indexData : desc.vertexData) = data;
-    (desc.index ? desc.indexSize : desc.vertexSize) = count * stream->stride;
+    (desc.index ? desc.indexSize : desc.vertexSize) = bytes;
     stream->buffer = NewBuffer(desc);
     GryVertexStream* result = stream.get();
     if (semantic == 5) {
@@ -169,6 +186,8 @@ void GryMesh::AddInterleavedStreams(GryMesh& mesh, const std::vector<Element>& e
         const GryDataType* type = GryDataType::Get(int32_t(e.typeId));
         vertexSize += Round4(type ? type->GetElementSize() : 0);
     }
+    uint32_t bytes = 0;
+    if (!BufferBytes(vertexCount, vertexSize, bytes)) return;
     std::shared_ptr<GryBufferOGLES> buffer;
     uint32_t offset = 0;
     for (size_t k = 0; k < elements.size(); ++k) {
@@ -185,7 +204,7 @@ void GryMesh::AddInterleavedStreams(GryMesh& mesh, const std::vector<Element>& e
             GryBufferDesc desc;
             desc.usage = usage;
             desc.vertexData = data;
-            desc.vertexSize = vertexSize * vertexCount;
+            desc.vertexSize = bytes;
             buffer = NewBuffer(desc);
         }
         stream->buffer = buffer;

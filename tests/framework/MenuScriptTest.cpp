@@ -5,8 +5,10 @@
 #include "NuvAny.h"
 #include "NuvNamedValueList.h"
 #include "NuvTranslatorBasic.h"
+#include "NuvUIListBox.h"
 #include "PlatformUtilities.h"
 #include "QirApplicationParameters.h"
+#include "QirUILuaLibrary.h"
 #include "QirUILuaEventHandler.h"
 #include "ZovLogCapture.h"
 
@@ -202,6 +204,8 @@ TEST_F(MenuScriptTest, NodeFunctionsReadAndWriteProperties) {
         "assert(main:GetChildIndex(a) == 0)\n"
         "UINodeAddChild(UIGetNode('RootMenuWindow/Main/b'), a)\n"
         "assert(main:GetNumChildren() == 1 and a:GetContext() == 'RootMenuWindow/Main/b/a')\n"
+        "UINodeAddChild(a, main)\n"
+        "assert(main:GetContext() == 'RootMenuWindow/Main' and a:GetNumChildren() == 0)\n"
         "UISetRenderLayer(main, 7)\n"
         "assert(a.render_layer == 7)\n"
         "UISetCurrentMasterController(2)\n"
@@ -210,16 +214,61 @@ TEST_F(MenuScriptTest, NodeFunctionsReadAndWriteProperties) {
         "assert(UIGetTimer('none') == 0)\n");
 }
 
+// The list is marked for a new layout of its cells and children, which its
+// next position update carries out; other nodes are left alone.
+TEST_F(MenuScriptTest, ListboxRefreshMarksTheListForLayout) {
+    QirWindow* main = AddMenuWindow("Main", {}, Node("a"));
+    auto* list = new NuvUIListBox();
+    list->SetNodeName("list");
+    main->GetRootNode()->AddChild(list);
+    ui->LateUpdate();
+    constexpr uint32_t kLayout =
+        NuvUIListBox::LAYOUT_PLACEMENTS | NuvUIListBox::LAYOUT_CELLS | NuvUIListBox::LAYOUT_REBUILD_WINDOW;
+    list->ClearPendingBits(kLayout);
+    Run("UIForceListboxRefresh(UIGetNode('RootMenuWindow/Main/list'))\n"
+        "UIForceListboxRefresh(UIGetNode('RootMenuWindow/Main/a'))\n"
+        "UIForceListboxRefresh(nil)\n");
+    EXPECT_EQ(list->GetPendingUpdates() & kLayout, kLayout);
+    list->UpdatePosition(false);
+    EXPECT_EQ(list->GetPendingUpdates() & (NuvUIListBox::LAYOUT_PLACEMENTS | NuvUIListBox::LAYOUT_CELLS), 0u);
+}
+
 bool TraceURL(const NuvString& url, bool open) {
     Trace((std::string(open ? "open " : "can ") + url.c_str()).c_str());
     return true;
 }
 
 TEST_F(MenuScriptTest, WebBrowserOpensTheEscapedAddress) {
+    SetWebBrowserOpener(&OpenURL);  // as the application does at start-up
     SetURLHandler(&TraceURL);
     Run("UIOpenWebBrowser('https://example.org/a b')");
     SetURLHandler(nullptr);
+    SetWebBrowserOpener(nullptr);
     EXPECT_EQ(TakeTraces(), (Traced{"open https://example.org/a%20b"}));
+}
+
+std::vector<std::string> g_groupCalls;
+void GAGroup() {
+    g_groupCalls.push_back("GA");
+}
+void StoreGroup() {
+    g_groupCalls.push_back("store");
+}
+void IntruderGroup() {
+    g_groupCalls.push_back("intruder");
+}
+
+TEST_F(MenuScriptTest, GroupsHandedOverFromAboveRegisterAtTheirPlaceInTheOrder) {
+    SetLuaFunctionGroup("store", &StoreGroup);
+    SetLuaFunctionGroup("GA", &GAGroup);
+    SetLuaFunctionGroup("UI", &IntruderGroup);       // the UI layer fills this one itself
+    SetLuaFunctionGroup("unknown", &IntruderGroup);  // not in the order
+    RegisterLuaFunctionGroups();
+    EXPECT_EQ(g_groupCalls, (std::vector<std::string>{"GA", "store"}));
+    for (const char* name : {"store", "GA", "UI", "unknown"}) SetLuaFunctionGroup(name, nullptr);
+    g_groupCalls.clear();
+    RegisterLuaFunctionGroups();
+    EXPECT_TRUE(g_groupCalls.empty());
 }
 
 TEST_F(MenuScriptTest, UIFunctionsAreRegisteredWithTheirTypes) {

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(audio->Initialise(0, kQirAudioInitParams));
     }
     void TearDown() override {
-        for (NuvResourceBase* r : {group, project}) {
+        for (NuvResourceBase* r : {group, music, project}) {
             if (r) {
                 r->RemoveReference();
                 delete r;
@@ -47,10 +47,14 @@ protected:
     // As the resource sets name them.
     void Load() {
         project = instancer.Instance(0, 0, "name=zov2audio_project|value=fs:audio/zov2audio.fev|");
+        // The music is streamed: its bank is open before the group loads.
+        music = instancer.Instance(0, 0, "name=zov2music_bank|value=fs:audio/zov2music.fsb|streaming=true|");
         group = instancer.Instance(0, 0, "name=zov2audio_master|value=ZOV2Audio/master|");
-        ASSERT_TRUE(project && group);
+        ASSERT_TRUE(project && music && group);
         project->AddReference();
         ASSERT_TRUE(project->IsLoaded());
+        music->AddReference();
+        ASSERT_TRUE(music->IsLoaded());
         group->AddReference();
         ASSERT_TRUE(group->IsLoaded());
     }
@@ -59,6 +63,7 @@ protected:
     QirAudio* audio = nullptr;
     QirAudioResourceInstancer instancer{0};
     NuvResourceBase* project = nullptr;
+    NuvResourceBase* music = nullptr;
     NuvResourceBase* group = nullptr;
 };
 
@@ -74,6 +79,13 @@ TEST_F(AudioContentTest, EverySoundIdPlaysFromTheBundledBank) {
         engine->Update();
     }
     EXPECT_EQ(audio->PlayEvent("ZOV2Audio/master/new/no_such_event"), nullptr);
+    // The world tracks play from the streamed bank.
+    for (const char* track : {"menu_music_world1", "world2", "shop_world3"}) {
+        QirSoundEvent event = audio->PlayEvent((std::string("ZOV2Audio/master/music/") + track).c_str());
+        ASSERT_NE(event, nullptr) << track;
+        EXPECT_EQ(engine->StopEvent(event, true), QIR_SOUND_OK) << track;
+        engine->Update();
+    }
 
     for (const char* category : {"master", "music", "sfx", "sfx/game", "sfx/ui"})
         EXPECT_FLOAT_EQ(audio->GetCategoryVolume(category), 1.0f) << category;

@@ -109,6 +109,38 @@ TEST_F(WindowSystemTest, ScriptSwitchesTheCurrentWindowInHandlerOrder) {
     EXPECT_EQ(ui->GetTimers()->GetCount(), 0);
 }
 
+// A switch asked for from "onwindowexit" follows the switch under way: one
+// window ends current and shown, whatever the handlers ask.
+TEST_F(WindowSystemTest, SwitchesAskedForByExitHandlersFollowInTurn) {
+    Run(kTracingHandlers);
+    Run("function ExitToC(n, v) Trace('exit ' .. n.name) UISetCurrentWindow('C') end\n"
+        "function ExitToSelf(n, v) UISetCurrentWindow(n.name) end\n");
+    QirWindow* a = AddMenuWindow("A", {{"onwindowexit", "ExitToC"}, {"onwindowenter", "Enter"}});
+    QirWindow* b = AddMenuWindow("B", kWindowHandlers);
+    QirWindow* c = AddMenuWindow("C", kWindowHandlers);
+    ui->SetCurrentWindow(a, 0);
+    TakeTraces();
+    ui->SetCurrentWindow(b, 0);
+    EXPECT_EQ(TakeTraces(), (Traced{"exit A", "enter B", "exit B", "off B", "enter C", "on C"}));
+    EXPECT_EQ(ui->GetCurrentWindow(), c);
+    EXPECT_FALSE(Shown(a));
+    EXPECT_FALSE(Shown(b));
+    EXPECT_TRUE(Shown(c));
+
+    // Handlers that always switch back are stopped, with one window current.
+    zovtest::LogCapture log;
+    QirWindow* d = AddMenuWindow("D", {{"onwindowexit", "ExitToSelf"}});
+    QirWindow* e = AddMenuWindow("E", {{"onwindowexit", "ExitToSelf"}});
+    ui->SetCurrentWindow(d, 0);
+    ui->SetCurrentWindow(e, 0);
+    EXPECT_TRUE(log.Contains("window handlers keep switching windows"));
+    QirWindow* current = ui->GetCurrentWindow();
+    ASSERT_TRUE(current == d || current == e);
+    EXPECT_TRUE(Shown(current));
+    EXPECT_FALSE(Shown(current == d ? e : d));
+    EXPECT_FALSE(Shown(c));
+}
+
 TEST_F(WindowSystemTest, TransitionHandlersDecideWhatStaysShown) {
     struct Case {
         int transition;

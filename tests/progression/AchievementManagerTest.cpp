@@ -6,6 +6,9 @@
 #include "QirAchievement.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
+#include "QirGameCenter.h"
+#include "QirGameCenterAchievements.h"
+#include "NuvMainRunLoop.h"
 
 namespace {
 
@@ -114,3 +117,28 @@ TEST_F(AchievementsTest, ResourceReadsItsRowsAndRefusesBadIndices) {
 }
 
 }  // namespace
+
+TEST_F(AchievementsTest, EveryGameEndReportsEachAchievementOnceToSignedInServices) {
+    Start();
+    for (int i = 0; i < 3; ++i) m_hub->StarDashed.Fire();
+    m_hub->DistanceMiddle.Fire(40);
+    std::vector<std::pair<std::string, double>> reports;
+    Achievements().ReportProgress(
+        [&](const NuvString& id, double fraction) { reports.emplace_back(id.c_str(), fraction); });
+    const std::vector<std::pair<std::string, double>> expected = {{"gc.stars", double(3.0f / 10.0f)},
+                                                                  {"gc.distance", double(40.0f / 100.0f)}};
+    EXPECT_EQ(reports, expected);
+
+    QirGameCenter services;
+    Achievements().SetGameCenter(&services);
+    m_hub->GameEnded.Fire(10, 20);  // not signed in: nothing goes out
+    EXPECT_EQ(services.GetAchievements()->GetCompletion(NuvString("gc.stars")), -1.0);
+    services.Authenticate();
+    for (int i = 0; i < 100 && !services.IsAuthenticated(); ++i) NuvMainRunLoop::RunOnce();
+    ASSERT_TRUE(services.IsAuthenticated());
+    m_hub->DistanceMiddle.Fire(10);
+    m_hub->GameEnded.Fire(10, 20);
+    EXPECT_EQ(services.GetAchievements()->GetCompletion(NuvString("gc.stars")), double(3.0f / 10.0f));
+    EXPECT_EQ(services.GetAchievements()->GetCompletion(NuvString("gc.distance")), double(50.0f / 100.0f));
+    Achievements().SetGameCenter(nullptr);
+}

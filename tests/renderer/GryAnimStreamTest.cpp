@@ -3,6 +3,7 @@
 // clip lookup, channel binding, and the checks made when data loads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -221,6 +222,25 @@ TEST_F(AnimStream, ClipTimeLoopsEndsAndDeliversEvents) {
     loop.Update(1e9f, nullptr);
     EXPECT_GE(loop.GetTime(), 0.0f);
     EXPECT_LE(loop.GetTime(), 1.0f);
+    // Landing exactly on a later end takes the end, as single steps would.
+    loop.SetTime(0.5f, 0.5f);
+    loop.Update(1.5f, nullptr);
+    EXPECT_EQ(loop.GetTime(), 1.0f);
+}
+
+// A clip far shorter than a frame wraps in one step with a bounded number of
+// "LOOP" events.
+TEST_F(AnimStream, TinyLoopingClipsWrapInOneStep) {
+    W w;
+    w.AddClip("blink", 0, 1e-8f, {});
+    auto* data = LoadAnimation("anims/blink.anim", w);
+    GryAnimStream blink(data->GetData(), 0, instance.get(), true);
+    const auto started = std::chrono::steady_clock::now();
+    blink.Update(0.2f, &event);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+    EXPECT_EQ(g_events.size(), size_t(GryAnimStream::kMaxLoopEvents));
+    EXPECT_GE(blink.GetTime(), 0.0f);
+    EXPECT_LE(blink.GetTime(), 1e-8f);
 }
 
 TEST_F(AnimStream, ClipsAreFoundByNamePrefix) {

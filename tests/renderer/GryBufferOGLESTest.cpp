@@ -78,6 +78,26 @@ TEST(GryBufferOGLES, BuffersWithoutCopies) {
     EXPECT_EQ(calls.GetCalls().size(), 0u);
 }
 
+// Empty buffers still own GL names and copies, which Release gives back.
+TEST(GryBufferOGLES, EmptyBuffersReleaseTheirNames) {
+    HeadlessRenderer renderer;
+    GryGL::CallLog calls;
+    GryGL::SetRecorder(&calls);
+    for (int32_t usage : {1, 4, 6}) {
+        const uint8_t none[1] = {0};
+        GryBufferOGLES empty;
+        ASSERT_TRUE(empty.Create(usage, GryBufferOGLES::KIND_VERTEX, 0, none));
+        const int names = usage == 6 ? 2 : 1;
+        EXPECT_NE(empty.GetGLName(names - 1), 0u) << usage;
+        calls.Reset();
+        EXPECT_TRUE(empty.Release());
+        ASSERT_EQ(calls.Count("glDeleteBuffers"), 1) << usage;
+        EXPECT_EQ(calls.GetCalls()[0].args[0], names) << usage;
+        EXPECT_EQ(empty.GetGLName(0), 0u);
+        EXPECT_EQ(empty.GetCurrentCopy(), nullptr);
+    }
+}
+
 TEST(GryBufferOGLES, ReloadRefillsFromTheLastCommittedCopy) {
     HeadlessRenderer renderer;
     GryBufferOGLES buffer;

@@ -71,6 +71,13 @@ TEST(GryContainer, ReferencesMustStayInsideACompletePayload) {
     files.Write("truncated.gry", truncated);
     EXPECT_EQ(GryContainer::Load("truncated.gry", 0), nullptr);
     EXPECT_TRUE(log.Contains("The payload is incomplete"));
+    // A bare header claiming 4 GB is refused on its size, before anything is read.
+    std::vector<uint8_t> header(good.begin(), good.begin() + L::kHeaderSize);
+    Put32(header, 24, -1);
+    files.Write("huge.gry", header);
+    EXPECT_EQ(GryContainer::Load("huge.gry", 0), nullptr);
+    EXPECT_STREQ(GryContainer::GetLastError(),
+                 "The payload is incomplete: 4294967295 bytes at 40 run past the end of the 40-byte file");
 
     std::vector<uint8_t> payload = OneSquare().BuildPayload();
     std::string reason;

@@ -82,6 +82,45 @@ TEST(GryDrawContext, SameMaterialTwiceSwitchesNothing) {
     EXPECT_EQ(GryGL::GetFrameCounts().draws, 0u);
 }
 
+TEST(GryDrawContext, WithinAFrameABufferAlreadyBoundIsNotBoundAgain) {
+    Scene scene;
+    auto a = scene.Triangles(4);
+    auto b = scene.Triangles(4);
+    auto sharing = std::make_shared<GryRenderable>();
+    sharing->SetMesh(a->m_mesh);
+    sharing->SetMaterial(scene.material);
+    sharing->m_worldMatrix = zovtest::kIdentity;
+    GryRenderInterfaceOGLES2& device = scene.files.renderer.Device();
+    GryGL::CallLog calls;
+    GryGL::SetRecorder(&calls);
+    auto arrayBinds = [&] {
+        int n = 0;
+        for (const GryGL::Call& call : calls.GetCalls())
+            n += std::string(call.name) == "glBindBuffer" && call.args[0] == GL_ARRAY_BUFFER;
+        return n;
+    };
+    device.BeginFrame();
+    {
+        GryDrawContext context(&device);
+        scene.Draw(context, *a);
+        scene.Draw(context, *sharing);
+        EXPECT_EQ(arrayBinds(), 1) << "one mesh, one bind";
+        scene.Draw(context, *b);
+        scene.Draw(context, *a);
+        EXPECT_EQ(arrayBinds(), 3) << "each change of mesh binds";
+        EXPECT_EQ(calls.Count("glDrawArrays"), 4);
+    }
+    device.EndFrame();
+    // Outside a frame raw GL may have run in between: every bind reaches GL.
+    calls.Reset();
+    {
+        GryDrawContext context(&device);
+        scene.Draw(context, *a);
+        scene.Draw(context, *sharing);
+    }
+    EXPECT_EQ(arrayBinds(), 3) << "two draws and the context's unbind";
+}
+
 TEST(GryDrawContext, VertexCountsWithoutIndices) {
     Scene scene;
     struct Case {

@@ -3,6 +3,7 @@
 
 #include "GryShaderOGLES2.h"
 #include "SceneFixture.h"
+#include "ZovLogCapture.h"
 
 using zovtest::RendererFiles;
 namespace L = GryContainerLayout;
@@ -28,6 +29,16 @@ TEST(GryMesh, StreamsAndInterleaving) {
     EXPECT_NE(GryMesh::AddStream(*mesh, 5, 0, 3, 36, 1, 0, indices), nullptr);
     EXPECT_EQ(GryMesh::AddStream(*mesh, 5, 0, 3, 36, 1, 0, indices), nullptr) << "one index stream";
     EXPECT_EQ(mesh->m_indexStream->stride, 2u);
+
+    // Sizes past a buffer's 32 bits add no stream (they used to wrap to a
+    // few bytes under a count of a billion).
+    zovtest::LogCapture log;
+    const size_t streams = mesh->m_streams.size();
+    EXPECT_EQ(GryMesh::AddStream(*mesh, GRY_VERTEX_POSITION, 0, 0x40000001u, 2, 1, 4, bytes), nullptr);
+    GryMesh::AddInterleavedStreams(*mesh, {{GRY_VERTEX_COLOUR, 30, 0}, {GRY_VERTEX_TEXCOORD, 29, 0}},
+                                   0x20000000u, 1, bytes);
+    EXPECT_EQ(mesh->m_streams.size(), streams);
+    EXPECT_TRUE(log.Contains("Mesh stream of 1073741825 elements of 4 bytes is too large for a buffer"));
 
     // A clone has its own buffers; streams that shared one still share one.
     auto clone = GryMesh::Clone(*mesh, 0);

@@ -185,6 +185,53 @@ TEST(GryTextureLoaderPVRT, GreyImagesThroughAPalette) {
     EXPECT_TRUE(log.Contains("palette index 2 beyond"));
 }
 
+// Header sizes that need more index bytes than the file holds fail before
+// anything is allocated, however the fields multiply.
+TEST(GryTextureLoaderPVRT, PaletteImagesLargerThanTheirFileAreRefused) {
+    RendererFiles files;
+    GryTextureLoaderPVRT pvr;
+    files.Write("colours.pal", {10, 20, 30});
+    struct Case {
+        const char* name;
+        uint64_t format;
+        uint32_t width, height, faces, mips, metadata;
+        size_t dataBytes;
+    };
+    const Case cases[] = {
+        // 2^31 x 2^31 x 3 bytes x 4 faces is 0 modulo 2^64: 118 bytes.
+        {"wraps.pvr", GryPVRFormat::L8, 0x80000000u, 0x80000000u, 4, 1, 0, 66},
+        // 65536 x 65536 grey and alpha would become 17 GB of RGBA: 54 bytes.
+        {"huge.pvr", GryPVRFormat::LA88, 65536, 65536, 1, 1, 0, 2},
+        {"mips.pvr", GryPVRFormat::L8, 4, 4, 1, 3, 0, 16},
+        {"metadata.pvr", GryPVRFormat::L8, 1, 1, 1, 1, 1000, 0},
+        {"nolevels.pvr", GryPVRFormat::L8, 1, 1, 1, 0, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = GryPVRFormat::Build(c.format, 1, 1, 1, 1, 0, Bytes(c.dataBytes, 0));
+        GryPVRFormat::Header header;
+        std::memcpy(&header, file.data(), sizeof header);
+        header.width = c.width;
+        header.height = c.height;
+        header.faceCount = c.faces;
+        header.mipCount = c.mips;
+        header.metadataSize = c.metadata;
+        std::memcpy(file.data(), &header, sizeof header);
+        std::fill(file.begin() + GryPVRFormat::kHeaderSize, file.end(), 0);
+        files.Write(c.name, file);
+        zovtest::LogCapture log;
+        GryTextureOGLES2 texture;
+        EXPECT_FALSE(pvr.LoadWithPalette(0, c.name, "colours.pal", &texture)) << c.name;
+        EXPECT_TRUE(log.Contains("runs past the end of the")) << c.name;
+    }
+    // Exactly as many index bytes as the levels need is fine (4x4, 2x2, 1x1).
+    files.Write("chain.pvr",
+                GryPVRFormat::Build(GryPVRFormat::L8, 4, 4, 1, 3, 0, std::vector<uint8_t>(21, 0)));
+    InspectedTexture chain;
+    ASSERT_TRUE(pvr.LoadWithPalette(0, "chain.pvr", "colours.pal", &chain));
+    ASSERT_EQ(chain.data.size(), 3u);
+    EXPECT_EQ(chain.data[2], (std::vector<uint8_t>{10, 20, 30}));
+}
+
 TEST(GryTextureLoaderRegistry, FindsTheFileInTheDocumentedOrder) {
     RendererFiles files;
     zovtest::LogCapture log;

@@ -16,8 +16,12 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 
 status=0
+# intercept_tls_get_addr=0 (also in the asan test preset): this toolchain's
+# sanitizer runtime can take a dynamic TLS block that happens to sit at a
+# certain page offset for an old glibc layout, and the leak checker then
+# crashes at exit ("Tracer caught signal 11") on a coincidence of layout.
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZOV_LOG=1 \
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0" \
   LSAN_OPTIONS="suppressions=$source_dir/tests/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   "$game" --frames=90 --home="$home" >"$home/out.txt" 2>&1 || status=$?

@@ -2,8 +2,10 @@
 # The game started with a small bundle (only the splash's resource sets,
 # shaders, pictures, window trees and strings) draws its splash window in a
 # window: under a virtual X server when one can be started, else on SDL's
-# offscreen driver. The developer log's frame report shows the six draws of
-# the splash (sky, stars, title, caption panel, caption, version text).
+# offscreen driver. Every frame report of the developer log made while the
+# splash is up (from its resource set's load until the loading node completes,
+# which on a busy machine can be after only a few frames) shows the six draws
+# of the splash (sky, stars, title, caption panel, caption, version text).
 set -euo pipefail
 game="$1"
 build="$2"
@@ -23,5 +25,12 @@ fi
 "${run[@]}" "$game" --frames=61 --home="$work/home" --bundle="$bundle" >"$work/out.txt" 2>&1 || {
   echo "exit status $?"; cat "$work/out.txt"; exit 1; }
 grep -q "Loading node MainFromBootLoadingFlowNode entered" "$work/out.txt" || { echo "no splash node"; cat "$work/out.txt"; exit 1; }
-grep -q "Frame 60: 6 draws" "$work/out.txt" || { echo "splash not drawn"; grep "Frame " "$work/out.txt"; exit 1; }
+# The reports between the splash's load and the end of the loading node.
+awk '/Resource set QirSplashResourceSet read from .*loaded/ { up = 1; next }
+     /Loading node MainFromBootLoadingFlowNode complete/ { up = 0 }
+     up && /Frame [0-9]+: / { print }' "$work/out.txt" >"$work/splash.txt"
+[ -s "$work/splash.txt" ] || { echo "no frame drawn while the splash was up"; grep -E "Frame |QirSplashResourceSet|complete after" "$work/out.txt"; exit 1; }
+if grep -qv "Frame [0-9]*: 6 draws" "$work/splash.txt"; then
+  echo "splash not drawn"; cat "$work/splash.txt"; exit 1
+fi
 echo "ok"

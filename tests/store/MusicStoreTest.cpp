@@ -1,38 +1,26 @@
 // The music table, the music player's one event, and equipping tracks with
 // the reference on the equipped track's sound bank.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
 #include "MusicPlayer.h"
+#include "RecordingMusicPlayer.h"
 #include "MusicStore.h"
 #include "MusicTrackIds.h"
 #include "NuvAny.h"
 #include "NuvResourceSet.h"
 #include "NuvUINode.h"
+#include "QirLinuxSoundBank.h"
 #include "QirMusicTrack.h"
 #include "StoreManagerFixture.h"
+#include "ZovTestSupport.h"
 
 using storetest::StoreManagerTest;
 
+using storetest::RecordingPlayer;
+
 namespace {
-
-// Plays into a list: events exist unless their path contains "missing".
-class RecordingPlayer : public MusicPlayer {
-public:
-    std::vector<std::string> calls;
-    int nextEvent = 1;
-
-protected:
-    QirSoundEvent StartEvent(const char* path) override {
-        calls.push_back(std::string("start ") + path);
-        if (std::strstr(path, "missing")) return nullptr;
-        return reinterpret_cast<QirSoundEvent>(intptr_t(nextEvent++));
-    }
-    void StopEvent(QirSoundEvent event) override {
-        calls.push_back("stop " + std::to_string(intptr_t(event)));
-    }
-    bool SetEventParameter(QirSoundEvent, const char* name, float value) override {
-        calls.push_back(std::string("set ") + name + " " + std::to_string(int(value)));
-        return true;
-    }
-};
 
 // A sound bank that needs no file: loaded while referenced.
 class FakeSet : public NuvResourceBase {
@@ -118,4 +106,36 @@ TEST_F(StoreManagerTest, EquippingMovesTheSoundBankReferenceBetweenTracks) {
     }
     EXPECT_EQ(b->GetReferenceCount(), 0);  // released with the music store
     NuvResourceSet::DestroyGlobal();
+}
+
+// The music the build synthesised: every world's menu and game tracks sound,
+// join themselves (a whole number of bars at their tempo) and differ from one
+// another; the menu track is not the game track.
+TEST(MusicContentTest, WorldTracksAreDistinctLoopsThatSound) {
+    std::ifstream in(std::string(zovtest::BundleDir()) + "/audio/zov2music.fsb", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QirSoundBank bank;
+    ASSERT_TRUE(bank.ParseTable(bytes.data(), bytes.size(), bytes.size()));
+    bank.TakeSamples(bytes.data());
+    auto rms = [](const QirSoundBankEntry* e) {
+        double sum = 0.0;
+        for (int16_t v : e->samples) sum += double(v) * double(v);
+        return std::sqrt(sum / double(e->samples.size()));
+    };
+    std::vector<const QirSoundBankEntry*> games;
+    for (const char* world : {"world1", "world2", "world3"}) {
+        SCOPED_TRACE(world);
+        const QirSoundBankEntry* menu = bank.Find(std::string(world) + "_menu");
+        const QirSoundBankEntry* game = bank.Find(std::string(world) + "_game");
+        ASSERT_TRUE(menu && game && bank.Find(std::string(world) + "_shop"));
+        EXPECT_GT(rms(menu), 1000.0);
+        EXPECT_GT(rms(game), 1000.0);
+        EXPECT_GE(game->frames, game->sampleRate * 8u);  // some seconds of music, not a tone
+        EXPECT_NE(menu->samples, game->samples);
+        // A loop ends where it began: no jump between the last and first frame.
+        EXPECT_LT(std::abs(int(game->samples.back()) - int(game->samples.front())), 6000);
+        games.push_back(game);
+    }
+    EXPECT_NE(games[0]->samples, games[1]->samples);
+    EXPECT_NE(games[1]->samples, games[2]->samples);
 }

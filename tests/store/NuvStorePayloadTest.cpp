@@ -8,20 +8,11 @@
 
 using storetest::LoopbackServer;
 using storetest::MakeZip;
+using storetest::Md5;
 using storetest::RecordingDelegate;
 using storetest::StoreTest;
 
 namespace {
-
-std::string Md5(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned i = 0; i < length; ++i) std::snprintf(two, sizeof two, "%02x", digest[i]), hex += two;
-    return hex;
-}
 
 std::string Upper(std::string text) {
     for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -259,4 +250,39 @@ TEST_F(PayloadTest, ServerListIsMergedAndErrorsAreReportedOnce) {
                      &delegate, nullptr);
     offline.UpdateFromServer();
     ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdateFailed") > 0; }));
+}
+
+// The sandbox serves payloads from the bundle ("bundle:<path>") through the
+// same downloader: checked and installed alike; a missing file fails as a
+// download, an address leaving the bundle is refused.
+TEST_F(PayloadTest, BundleAddressesDownloadFromTheBundleOnly) {
+    const std::string zip = MakeZip({{"track.xml", "<set/>"}, {"bank.fsb", std::string(200000, 'b')}});
+    ASSERT_EQ(mkdir((bundle + "/content").c_str(), 0755), 0);
+    filetest::WriteText(bundle + "/content/t.pak", zip);
+    filetest::WriteText(m_tmp.path() + "/outside.pak", zip);
+    std::string json = R"({"products":[)";
+    const std::pair<const char*, const char*> rows[] = {{"track", "bundle:content/t.pak"},
+                                                        {"gone", "bundle:content/none.pak"},
+                                                        {"escape", "bundle:../outside.pak"}};
+    for (const auto& [id, address] : rows)
+        json += std::string(id == rows[0].first ? "" : ",") + R"({"product_id":")" + id +
+                R"(","has_payload":"true","payload_destination_path":"music/)" + id +
+                R"(","payload_server_path":")" + address + R"(","payload_md5":")" + Md5(zip) + R"("})";
+    WriteSavedCatalogue(json + "]}");
+    NuvStore store(nullptr, 2, server.Url("/list.json").c_str(), &delegate, nullptr);
+
+    store.DownloadPayload("track");
+    ASSERT_TRUE(PumpUntil([&] { return Ended("track"); }));
+    EXPECT_EQ(delegate.Count("Installed track"), 1);
+    EXPECT_EQ(filetest::ReadText(docs + "/music/track/track.xml"), "<set/>");
+    EXPECT_NEAR(delegate.Sum("DownloadProgress"), 1.0f, 1e-4f);
+
+    store.DownloadPayload("gone");
+    ASSERT_TRUE(PumpUntil([&] { return Ended("gone"); }));
+    EXPECT_EQ(delegate.Count("DownloadFailed gone"), 1);
+
+    store.DownloadPayload("escape");
+    ASSERT_TRUE(PumpUntil([&] { return Ended("escape"); }));
+    EXPECT_EQ(delegate.Count("DownloadFailed escape [ID_DOWNLOAD_FAILURE]"), 1);
+    EXPECT_FALSE(filetest::PathExists(docs + "/music/escape"));
 }

@@ -209,9 +209,10 @@ TEST_F(PurchaseTest, WithoutAServerListTheKnownProductsArePricedAndSold) {
     ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdated") > 0; }));
     EXPECT_EQ(delegate.calls.front(), "CatalogueUpdateFailed");
     delegate.calls.clear();
-    store.Purchase("lava");
+    // Sold through the App Store (cost_iap), so its price was asked there.
+    store.Purchase("coins");
     Turns(1);
-    EXPECT_EQ(delegate.Count("PurchaseCompleted lava"), 1);
+    EXPECT_EQ(delegate.Count("PurchaseCompleted coins"), 1);
     EXPECT_EQ(delegate.Count("PriceNotFound"), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "CustomisationListPopulator.h"
 #include "CustomisationManager.h"
 #include "QirUIStoreMainPopulator.h"
+#include "StoreGameLinks.h"
 #include "StoreConsumablesListPopulator.h"
 #include "StoreManagerFixture.h"
 #include "StoreListSupport.h"
@@ -262,6 +263,7 @@ TEST_F(StoreListsTest, TheWindowSystemOwnsTheStorePopulatorsAndFillsAListThrough
     NuvUIPopulator* registered = nullptr;
     {
         NuvLuaRegisterObjectConverter(ui.registry);  // the window system's script functions take nodes
+        QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);  // as at start-up
         QirWindowSystem windows(nullptr, ui.registry);
         QirUIPopulatorManager* populators = windows.GetPopulatorManager();
         for (const char* name : {"store_main_item_populator", "customisation_list_populator",

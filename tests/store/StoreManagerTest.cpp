@@ -5,6 +5,7 @@
 
 #include "NuvIAPImpl.h"
 #include "NuvIAPSystemiOS.h"
+#include "ZovLogCapture.h"
 
 using storetest::StoreManagerTest;
 
@@ -122,7 +123,14 @@ TEST_F(StoreManagerTest, CoinPackBoughtThroughTheSandboxIsGrantedAndSavedOnce) {
 
 TEST_F(StoreManagerTest, WithoutTheServerListTheKnownCatalogueSellsAndTheListComesLater) {
     WriteSavedCatalogue(storetest::FixtureCatalogue());
-    Open(storetest::FixtureCatalogue(), 404);  // priced all the same
+    {
+        // Only what the App Store sells is priced there: coin-priced parts
+        // are not asked for (each would come back as an invalid id).
+        zovtest::LogCapture log;
+        Open(storetest::FixtureCatalogue(), 404);  // priced all the same
+        EXPECT_TRUE(log.Contains("NuvIAPProductCatalogue::UpdatedFromServer"));
+        EXPECT_FALSE(log.Contains("is an invalid product ID"));
+    }
     EXPECT_FALSE(manager->GetStore()->HasServerList());
     const int coins = profile->GetCurrency();
     manager->PurchaseProduct(NuvString("coins_small"));

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -28,6 +29,17 @@
 #include "NuvStoreProduct.h"
 
 namespace storetest {
+
+// The MD5 of data as 32 lowercase hex digits (as the catalogue writes it).
+inline std::string Md5(const std::string& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned i = 0; i < length; ++i) std::snprintf(two, sizeof two, "%02x", digest[i]), hex += two;
+    return hex;
+}
 
 // Every delegate report as one line, "Operation product [argument]".
 class RecordingDelegate : public NuvStoreDelegate {

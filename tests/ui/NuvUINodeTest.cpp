@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "NuvUIListBox.h"
 #include "UITestSupport.h"
+#include "ZovLogCapture.h"
 
 using uitest::MakeNode;
 using uitest::RecordingHandler;
@@ -217,6 +219,35 @@ TEST_F(UINodeTest, PathsAndTags) {
     EXPECT_EQ(root->GetChildWithTagByIndex("row", 3), nullptr);
     EXPECT_EQ(a1->GetFirstParentWithTag("row"), a);
     EXPECT_EQ(root->GetFirstChildWithTag("none"), nullptr);
+    delete root;
+}
+
+// A node under itself or under its own descendant would make the tree a loop:
+// refused with a log line, the tree as it was.
+TEST_F(UINodeTest, ChildrenThatWouldCloseALoopAreRefused) {
+    zovtest::LogCapture log;
+    NuvUINode* root = MakeNode("root");
+    NuvUINode* a = MakeNode("a");
+    NuvUINode* a1 = MakeNode("a1");
+    auto* list = new NuvUIListBox();
+    root->AddChild(a);
+    a->AddChild(a1);
+    root->AddChild(list);
+    a->AddChild(a);
+    a1->AddChild(root);
+    list->AddChild(list);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(a->GetParent(), root);
+    EXPECT_EQ(root->GetNumChildren(), 2);
+    EXPECT_EQ(a->GetNumChildren(), 1);
+    EXPECT_EQ(a1->GetNumChildren(), 0);
+    EXPECT_EQ(list->GetNumChildren(), 0);
+    EXPECT_TRUE(log.Contains("UI node a cannot be a child of a: it is the node itself"));
+    EXPECT_TRUE(log.Contains("UI node root cannot be a child of a1: it is one of its ancestors"));
+    // Moving a node under a sibling's subtree is not a loop.
+    list->AddChild(a);
+    EXPECT_EQ(a->GetParent(), list);
+    EXPECT_EQ(root->GetNumChildren(), 1);
     delete root;
 }
 

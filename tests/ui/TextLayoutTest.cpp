@@ -136,6 +136,30 @@ TEST_F(NuvFontResourceFile, LoadsUnloadsAndRefusesDamagedImages) {
              std::memcpy(b.data() + 8 + 56 + NuvFontImage::kPageGlyphCount, &v, 4);
          }},
         {"truncated", [](NuvVector<uint8_t>& b) { b.resize(40); }},
+        // Page 0's glyphs laid over the page table: decoding them would move
+        // page 1's glyph array out of the file.
+        {"glyphs over the page table",
+         [](NuvVector<uint8_t>& b) {
+             const size_t field = 8 + 56 + NuvFontImage::kPageGlyphs;
+             const int32_t v = (int32_t)(8 + 56 + 8 - field);
+             std::memcpy(b.data() + field, &v, 4);
+         }},
+        {"glyphs over the header",
+         [](NuvVector<uint8_t>& b) {
+             const size_t field = 8 + 56 + NuvFontImage::kPageGlyphs;
+             const int32_t v = (int32_t)(8 - field);
+             std::memcpy(b.data() + field, &v, 4);
+         }},
+        {"glyph arrays overlap",
+         [](NuvVector<uint8_t>& b) {
+             // Page 1's array starts inside page 0's.
+             const size_t field0 = 8 + 56 + NuvFontImage::kPageGlyphs,
+                          field1 = field0 + NuvFontImage::kPageSize;
+             int32_t v0;
+             std::memcpy(&v0, b.data() + field0, 4);
+             const int32_t v1 = (int32_t)(field0 + v0 + 20 - field1);
+             std::memcpy(b.data() + field1, &v1, 4);
+         }},
         {"no fonts",
          [](NuvVector<uint8_t>& b) {
              const int32_t v = 0;

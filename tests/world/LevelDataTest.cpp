@@ -2,6 +2,7 @@
 // file reader and the table's refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <fstream>
 #include <map>
@@ -136,7 +137,7 @@ TEST_F(LevelDataTest, ShippedTableHoldsEveryRowWithItsKeys) {
     for (const SectionObject& o : table.Find("tutorial.xml")->objects)
         if (GetObjectKindDefinition(o.kind)->category == kKindCategoryTutorialTrigger)
             lessons.push_back(o.kind);
-    EXPECT_EQ(lessons, (std::vector<int>{8, 10, 11, 11, 13, 12, 14, 16, 9}));
+    EXPECT_EQ(lessons, (std::vector<int>{8, 10, 11, 11, 12, 13, 14, 16, 9}));
     int triggers = 0;
     for (int k = kKindTutorialStart; k <= kKindTutorialCollect; ++k) triggers += kindCounts[k];
     EXPECT_EQ(triggers, 9);
@@ -291,12 +292,40 @@ TEST(ObjectKinds, IdsNamesAndModels) {
     for (const Case& c : cases)
         EXPECT_STREQ(GetKindModelName(c.kind, c.team, c.world).c_str(), c.model) << c.kind << " " << c.team;
     const ObjectKindDefinition* crystal = GetObjectKindDefinition(kKindCrystal);
-    EXPECT_EQ(crystal->poolSize, 128);
+    EXPECT_EQ(crystal->poolSize, 92);
     EXPECT_EQ(crystal->value, 1);
     EXPECT_TRUE(crystal->vacuumable);
     EXPECT_EQ(GetObjectKindDefinition(kKindFairy)->value, 100);
     EXPECT_STREQ(GetObjectKindDefinition(kKindBarrier)->hitAnimation, "smash_anim");
     EXPECT_EQ(GetObjectKindDefinition(kKindTutorialHoldToJump)->poolSize, 4);
+}
+
+// A section's objects come from the kinds' pools when it is placed and go back
+// as they fall behind the view, which is narrower than any section with
+// objects: at most two sections hold objects at once. Every kind's pool covers
+// its two fullest sections, and the pools together fit one chunk of the
+// world's PropComponent pool, so no shipped course grows that pool.
+TEST_F(LevelDataTest, ObjectPoolsHoldTheTwoFullestSectionsWithinOneChunk) {
+    constexpr int kPropChunk = 256;
+    LevelSectionTable table;
+    ASSERT_TRUE(table.Load(NuvFilePath("fs:levels/level_sections.xml")));
+    std::vector<std::vector<int>> counts(kObjectKindCount);
+    for (int r = 0; r < table.GetCount(); ++r) {
+        const LevelSection& row = *table.Get(r);
+        std::vector<int> here(kObjectKindCount, 0);
+        for (const SectionObject& object : row.objects) ++here[object.kind];
+        if (!row.objects.empty()) EXPECT_GT(row.endX - row.startX, 100.0f) << row.fileName.c_str();
+        for (int kind = 0; kind < kObjectKindCount; ++kind) counts[kind].push_back(here[kind]);
+    }
+    int total = 0;
+    for (int kind = 0; kind < kObjectKindCount; ++kind) {
+        std::vector<int>& c = counts[kind];
+        std::sort(c.rbegin(), c.rend());
+        const ObjectKindDefinition* definition = GetObjectKindDefinition(kind);
+        EXPECT_GE(definition->poolSize, c[0] + c[1]) << definition->name;
+        total += definition->poolSize;
+    }
+    EXPECT_LE(total, kPropChunk);
 }
 
 TEST_F(LevelDataTest, PolygonRulesOfThePhysics) {

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "BackgroundManager.h"
+#include "BarrierComponent.h"
 #include "EffectDefinition.h"
+#include "GameMusic.h"
 #include "GhostTrailComponent.h"
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
 #include "WholeGameHarness.h"
+#include "ZovLogCapture.h"
 
 namespace {
 bool SetLoaded(const char* name) {
@@ -85,6 +89,26 @@ TEST_F(MainFlowNodeTest, AFreezeStopsTheStepsButNotTheFrameActions) {
     EXPECT_GT(Frame(0.1f), 0);
 }
 
+// The pause menu's resume waits for the HUD's count-down to end the freeze;
+// a HUD that cannot play it (no window here) must not leave play frozen.
+TEST_F(MainFlowNodeTest, ResumeWithoutACountDownToWaitForEndsTheFreeze) {
+    Play();
+    ASSERT_NE(game.node.GetHUD(), nullptr);
+    game.node.SetFlags(1, 1);
+    EXPECT_EQ(Frame(0.1f), 0);
+    game.node.ResumeGame();
+    EXPECT_EQ(game.node.GetResumeFreeze(), 0.0f);
+    EXPECT_GT(Frame(0.1f), 0);
+}
+
+// A window the bundle lacks is skipped, and said so once.
+TEST_F(MainFlowNodeTest, AMissingWindowIsLoggedOnce) {
+    zovtest::LogCapture log;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QirWindowSystem::FindWindowOrWarn("RootMenuWindow/NoSuchWindow"), nullptr);
+    EXPECT_EQ(log.Count("QirWindowSystem: no window resource RootMenuWindow/NoSuchWindow; skipped"), 1);
+}
+
 TEST_F(MainFlowNodeTest, ExitReturnsToTheMenuOnTheTwelfthFrame) {
     Play();
     game.node.RequestExit();
@@ -133,6 +157,15 @@ TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish)
     EXPECT_EQ(game.node.GetTrails()->GetPreviousPath().size(), recorded);
     ASSERT_NE(game.node.GetUnicornObject(), nullptr);
     EXPECT_NE(game.node.GetUnicornObject()->GetComponent<GhostTrailComponent>(), nullptr);
+    // A barrier stands where the last life ended.
+    const NuvVector3 last = game.node.GetTrails()->GetPreviousPath().back();
+    int barriers = 0;
+    for (QirGameObject* object : game.node.GetTerrainManager()->GetLevelObjects()) {
+        if (!object->GetComponent<BarrierComponent>()) continue;
+        ++barriers;
+        EXPECT_NEAR(object->GetPosition().x, last.x, 0.01f);
+    }
+    EXPECT_EQ(barriers, 1);
 }
 
 TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {
@@ -228,4 +261,31 @@ TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {
     game.node.PlayWishTransition(1);
     EXPECT_NE(game.node.GetTransitionSlot(0), nullptr);
     EXPECT_NE(game.node.GetTransitionSlot(2), nullptr);
+}
+
+namespace {
+class RecordingMusic : public GameMusic {
+public:
+    void PlayMenuMusic() override { calls.push_back("menu"); }
+    void PlayGameMusic() override { calls.push_back("game"); }
+    void SetFilter(bool on) override { calls.push_back(on ? "filter on" : "filter off"); }
+    std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(MainFlowNodeTest, TheMenuPlaysItsMusicAndAGameTheEquippedTrackMuffledOnceTheWishIsOver) {
+    RecordingMusic music;
+    GameMusic::SetCurrent(&music);
+    for (int i = 0; i < 30 && game.node.GetGameState() != MainFlowNode::STATE_MAIN_MENU; ++i)
+        Frame(MainFlowNode::kStep);
+    game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+    EXPECT_EQ(music.calls.back(), "menu");
+    music.calls.clear();
+    Play();
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"filter off", "filter off", "game"}));
+    music.calls.clear();
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 5 && music.calls.empty(); ++i) Frame(MainFlowNode::kStep);
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"filter on"}));
+    GameMusic::SetCurrent(nullptr);
 }

@@ -37,7 +37,7 @@ TEST(TerrainSettings, ShippedSettingsBindEveryValueAndAMissingOneKeepsItsDefault
         terrain.Bind(&settings);
         EXPECT_FALSE(log.Contains("no game setting")) << "every course setting is shipped";
         EXPECT_FLOAT_EQ(terrain.spacingMax[3], 20.0f);
-        EXPECT_EQ(terrain.sectionsMax[1], 12);
+        EXPECT_EQ(terrain.sectionsMax[1], 5);
         EXPECT_EQ(terrain.premiumChance, 50);
         terrain.Unbind();
 

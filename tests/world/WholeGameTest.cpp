@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "LevelSectionTable.h"
+#include "ObjectKindDefinition.h"
+#include "WholeAppHarness.h"
 #include "WholeGameHarness.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -26,8 +30,11 @@ std::string PlayScripted() {
 }  // namespace
 
 TEST(WholeGame, WithoutInputThreeDeathsEndTheGame) {
+    zovtest::LogCapture log;
     wholegame::WholeGame game;
     const std::string summary = game.Play(wholegame::Options{});
+    EXPECT_FALSE(log.Contains("Resizing NuvPoolIterableMemory PropComponent"))
+        << "the menu and the course keep within the world's prop pool";
     EXPECT_NE(summary.find("finished 1"), std::string::npos) << summary;
     ASSERT_EQ(game.wishes.size(), 3u) << summary;
     int deaths = 0;
@@ -49,6 +56,45 @@ TEST(WholeGame, WithoutInputThreeDeathsEndTheGame) {
     // The game's end reaches the goals with the total score and distance.
     EXPECT_EQ(game.gameEndedScore, game.node.GetTotalScore(4));
     EXPECT_GT(game.gameEndedDistance, 0);
+}
+
+// The first game is the tutorial: its prompts come before what they teach,
+// so a player who has not touched anything yet is told to jump before the
+// first gap, and the course then teaches gliding and the dash.
+TEST(WholeGame, TheFirstGameTeachesTheJumpBeforeTheFirstGap) {
+    struct Order {
+        std::vector<std::string> seen;
+        void OnStep(int kind) { seen.push_back(std::to_string(kind)); }
+        void OnDied() { seen.push_back("died"); }
+    } order;
+    wholegame::WholeGame game;
+    game.course.hub.TutorialStep.AddMethod(&order, &Order::OnStep);
+    game.course.hub.UnicornDied.AddMethod(&order, &Order::OnDied);
+    wholegame::Options options;
+    options.maxFrames = 60 * 20;
+    game.Play(options);
+    game.course.hub.TutorialStep.RemoveMethod(&order, &Order::OnStep);
+    game.course.hub.UnicornDied.RemoveMethod(&order, &Order::OnDied);
+    ASSERT_GE(order.seen.size(), 3u);
+    EXPECT_EQ(order.seen[0], std::to_string(kKindTutorialStart));
+    EXPECT_EQ(order.seen[1], std::to_string(kKindTutorialJump));
+    EXPECT_EQ(order.seen[2], "died");
+    // Further on, the lessons of the course: glide, dash, in that order.
+    const LevelSection* tutorial = FindLevelSection("tutorial.xml");
+    ASSERT_NE(tutorial, nullptr);
+    std::vector<std::pair<float, int>> along;
+    for (const SectionObject& object : tutorial->objects)
+        if (object.kind >= kKindTutorialStart && object.kind <= kKindTutorialCollect)
+            along.push_back({object.x, object.kind});
+    std::sort(along.begin(), along.end());
+    std::vector<int> lessons;
+    for (const auto& [x, kind] : along) lessons.push_back(kind);
+    const auto at = [&lessons](int kind) {
+        return std::find(lessons.begin(), lessons.end(), kind) - lessons.begin();
+    };
+    EXPECT_LT(at(kKindTutorialJump), at(kKindTutorialHoldToJump));
+    EXPECT_LT(at(kKindTutorialHoldToJump), at(kKindTutorialDash));
+    EXPECT_LT(at(kKindTutorialDash), std::ptrdiff_t(lessons.size()));
 }
 
 TEST(WholeGame, RecordedScriptMatchesTheGoldenSummaryOnEveryRun) {
@@ -97,6 +143,105 @@ TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
     EXPECT_EQ(summary.find("eruptors 0\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("event death_laser "), std::string::npos) << summary;
     const std::string goldenPath = DataPath("whole_game_stage3_golden.txt");
+    if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;
+    EXPECT_EQ(summary, wholegame::ReadFile(goldenPath));
+}
+
+// The real start-up with the shipped bundle, played through the windows by
+// taps, focus changes and the Escape key: the intro takes the touches meant
+// for the menu, a focus loss and the pause button both pause into the pause
+// menu, resume counts down and play goes on, settings keep the music volume,
+// both answers to the continue offer close it, the results go on with NEXT,
+// and quitting from the pause menu leads back to the main menu.
+TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
+    using wholeapp::WholeApp;
+    WholeApp app;
+    float storeX = 0.0f, storeY = 0.0f;
+    int stepsWhilePaused = -1;
+    auto tapCurrent = [&app](const char* name, float fx = 0.5f) {
+        return [&app, name, fx] { app.Tap(WholeApp::Current(), name, fx); };
+    };
+    auto stateIs = [](int state) { return [state] { return WholeApp::GameIn(state); }; };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [&] {
+             // Where STORE is, for the tap that comes during the intro.
+             NuvUINode* store = WholeApp::FindNode(WholeApp::Current(), "btn_store");
+             if (!store) return;
+             const NuvVector3 at = WholeApp::ScreenPoint(store);
+             storeX = at.x;
+             storeY = at.y;
+         },
+         30},
+        {"play pressed", nullptr, tapCurrent("btn_play"), 4},
+        // The intro's length in frames depends on the machine: what counts is
+        // that the game goes on and the store never opens.
+        {"store pressed during the intro", nullptr, [&] { app.TapAt(storeX, storeY); }, 8, 900,
+         [] {
+             const bool game =
+                 WholeApp::Game() && WholeApp::Game()->IsInGame() && !WholeApp::IsCurrent("MainMenu");
+             return "flow " + WholeApp::ActiveFlowNode() + ", in the game " + (game ? "yes" : "no");
+         }},
+        {"play",
+         [&] {
+             // A profile with boosts goes through the boosts screen first.
+             if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS))
+                 app.Tap(WholeApp::Current(), "btn_go");
+             return WholeApp::Playing();
+         },
+         nullptr, 30},
+        {"focus lost", nullptr, [&] { app.Focus(false); }, 6},
+        {"focus regained", nullptr,
+         [&] {
+             stepsWhilePaused = WholeApp::Game()->GetStepCount();
+             app.Focus(true);
+         },
+         20},
+        {"resume pressed", nullptr,
+         [&] {
+             app.Note(std::string("no steps while paused: ") +
+                      (WholeApp::Game()->GetStepCount() == stepsWhilePaused ? "yes" : "no"));
+             app.Tap(WholeApp::Current(), "btn_resume");
+         },
+         2},
+        {"count-down over", [] { return !WholeApp::Frozen(); }, nullptr, 10, 600},
+        {"pause button", nullptr, tapCurrent("btn_pause"), 10},
+        {"settings", nullptr, tapCurrent("btn_settings"), 10},
+        {"music slider at a quarter", nullptr, [&] { app.Tap(WholeApp::Current(), "slider_music", 0.25f); },
+         6},
+        {"back to the pause menu", nullptr,
+         [&] {
+             const float music = WholeApp::ProfileFloat("volume_music");
+             app.Note(std::string("music volume in the profile: ") +
+                      (music > 0.2f && music < 0.3f ? "a quarter" : "not set"));
+             app.Tap(WholeApp::Current(), "btn_back");
+         },
+         10},
+        {"resumed from the pause menu", nullptr, tapCurrent("btn_resume"), 2},
+        {"continue offered", stateIs(MainFlowNode::STATE_CONTINUE), nullptr, 20, 2400},
+        {"continue YES", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_yes"); }, 4},
+        {"wish results",
+         [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
+         nullptr, 10},
+        {"NEXT", nullptr, tapCurrent("btn_next"), 4},
+        {"second wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
+        {"continue offered again", stateIs(MainFlowNode::STATE_CONTINUE), nullptr, 20, 2400},
+        {"continue NO", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_no"); }, 2},
+        {"wish results again",
+         [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
+         nullptr, 10},
+        {"NEXT again", nullptr, tapCurrent("btn_next"), 4},
+        {"third wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
+        {"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
+        {"quit from the pause menu", nullptr, tapCurrent("btn_quit"), 2},
+        {"main menu again",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 10},
+    };
+    zovtest::TempDir home("wholeapp");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    const std::string goldenPath = DataPath("whole_app_golden.txt");
     if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;
     EXPECT_EQ(summary, wholegame::ReadFile(goldenPath));
 }

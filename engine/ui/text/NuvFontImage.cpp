@@ -1,5 +1,6 @@
 #include "NuvFontImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "NuvUTF8.h"
@@ -31,6 +32,16 @@ bool Aligned(const uint8_t* p) {
 
 bool TextInside(const uint8_t* text, const uint8_t* end) {
     return text && std::memchr(text, 0, (size_t)(end - text)) != nullptr;
+}
+
+// A byte range of the image.
+struct Span {
+    const uint8_t* begin;
+    const uint8_t* end;
+};
+
+bool Overlap(const Span& a, const Span& b) {
+    return a.begin < b.end && b.begin < a.end;
 }
 
 void WriteI32(NuvVector<uint8_t>& out, size_t at, int32_t value) {
@@ -107,6 +118,15 @@ const uint8_t* Validate(const uint8_t* buffer, size_t size, NuvString& error) {
         error = "page table outside the file";
         return nullptr;
     }
+    // Decoding rewrites the glyph arrays in place, so none may share a byte
+    // with what is read after it: the preamble, the header, the page table,
+    // the texts or another glyph array.
+    NuvVector<Span> kept = {{buffer, buffer + kPreambleSize},
+                            {header, header + kHeaderSize},
+                            {pages, pages + pageCount * kPageSize}};
+    if (list) kept.push_back({list, list + std::strlen((const char*)list) + 1});
+    if (directory) kept.push_back({directory, directory + std::strlen((const char*)directory) + 1});
+    NuvVector<Span> arrays;
     for (uint32_t i = 0; i < pageCount; ++i) {
         const uint8_t* page = pages + i * kPageSize;
         const uint32_t count = ReadU32(page + kPageGlyphCount);
@@ -120,7 +140,20 @@ const uint8_t* Validate(const uint8_t* buffer, size_t size, NuvString& error) {
             error = "glyph array outside the file";
             return nullptr;
         }
+        const Span span{glyphs, glyphs + count * sizeof(NuvFontGlyph)};
+        for (const Span& other : kept)
+            if (Overlap(span, other)) {
+                error = "glyph array overlaps the header, the page table or a text";
+                return nullptr;
+            }
+        arrays.push_back(span);
     }
+    std::sort(arrays.begin(), arrays.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < arrays.size(); ++i)
+        if (Overlap(arrays[i - 1], arrays[i])) {
+            error = "glyph arrays overlap";
+            return nullptr;
+        }
     return header;
 }
 

@@ -53,7 +53,8 @@ uint32_t ReadU32(const uint8_t* p);
 uint16_t ReadU16(const uint8_t* p);
 
 // Checks that the header, the page table, every glyph array and both texts lie
-// inside the buffer, aligned for in-place reads. Returns the header, or null
+// inside the buffer, aligned for in-place reads, and that no glyph array (which
+// decoding rewrites) shares bytes with anything else. Returns the header, or null
 // (with the reason in error) for an image that cannot be used.
 const uint8_t* Validate(const uint8_t* buffer, size_t size, NuvString& error);
 // Rewrites every packed UTF-8 code of every page as its code point.

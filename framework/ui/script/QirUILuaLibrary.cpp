@@ -1,6 +1,9 @@
 #include "QirUILuaLibrary.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "NuvAny.h"
@@ -10,10 +13,10 @@
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
 #include "NuvTypeRegistry.h"
+#include "NuvUIListBox.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvUITypeRegistration.h"
-#include "NuvURLOpener.h"
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
@@ -324,13 +327,18 @@ void UIClearPopulatedNode(NuvObject* object) {
 
 // ---- the rest ----------------------------------------------------------------------
 
+void (*g_webBrowserOpener)(const NuvString& address) = nullptr;
+
 void UIOpenWebBrowser(const char* address) {
-    OpenURL(NuvString(address ? address : ""));
+    if (g_webBrowserOpener) g_webBrowserOpener(NuvString(address ? address : ""));
 }
 
-// LATER: list boxes set their placements-dirty, cells-dirty and window-rebuild
-// flags here; until they exist no node is a list box.
-void UIForceListboxRefresh(NuvObject*) {}
+// The list lays its cells and children out again at its next position update.
+void UIForceListboxRefresh(NuvObject* object) {
+    if (auto* list = NuvCast<NuvUIListBox>(AsNode(object)))
+        list->SetPendingBits(NuvUIListBox::LAYOUT_PLACEMENTS | NuvUIListBox::LAYOUT_CELLS |
+                             NuvUIListBox::LAYOUT_REBUILD_WINDOW);
+}
 
 void UISetRenderLayer(NuvObject* object, int layer) {
     NuvUINode* node = AsNode(object);
@@ -350,6 +358,17 @@ void Register(const char* name, const char* result, const char* arguments, F fun
 
 // Groups whose owners are not part of the game yet register nothing.
 void NoFunctions() {}
+
+struct Group {
+    const char* name;
+    void (*registerFunctions)();
+};
+// The groups of the layers above, filled in by SetLuaFunctionGroup.
+using HandedGroup = std::pair<std::string, void (*)()>;
+std::vector<HandedGroup>& HandedGroups() {
+    static std::vector<HandedGroup> groups;
+    return groups;
+}
 
 }  // namespace
 
@@ -373,6 +392,10 @@ void SetCurrentMenuWindow(const char* name) {
     if (!UI()) return;
     QirWindow* window = (name && *name) ? WindowUnder("RootMenuWindow", name) : nullptr;
     UI()->SetCurrentWindow(window, 1);
+}
+
+void SetWebBrowserOpener(void (*opener)(const NuvString& address)) {
+    g_webBrowserOpener = opener;
 }
 
 void RegisterUILuaFunctions() {
@@ -436,31 +459,9 @@ void RegisterUILuaFunctions() {
     Register("UIAutosizeTextNodeRecursive", "void", "NuvObject", &UIAutosizeTextNodeRecursive);
 }
 
-namespace {
-struct LuaFunctionGroup {
-    const char* name;
-    void (*registerFunctions)();
-};
-std::vector<LuaFunctionGroup>& InstalledGroups() {
-    static std::vector<LuaFunctionGroup> groups;
-    return groups;
-}
-}  // namespace
-
-void SetLuaFunctionGroup(const char* name, void (*registerFunctions)()) {
-    for (LuaFunctionGroup& group : InstalledGroups()) {
-        if (std::strcmp(group.name, name) == 0) {
-            group.registerFunctions = registerFunctions;
-            return;
-        }
-    }
-    InstalledGroups().push_back({name, registerFunctions});
-}
-
 void RegisterLuaFunctionGroups() {
-    typedef LuaFunctionGroup Group;
-    // LATER: each group's owner replaces its NoFunctions entry as it lands;
-    // the game's groups are installed by name (SetLuaFunctionGroup).
+    // LATER: each group's owner hands its functions over (SetLuaFunctionGroup)
+    //        in place of its NoFunctions entry as it lands.
     const Group groups[] = {
         {"UI", &RegisterUILuaFunctions},
         {"UIFX", &RegisterUIFXLuaFunctions},
@@ -480,11 +481,21 @@ void RegisterLuaFunctionGroups() {
     for (const Group& group : groups) {
         NuvLog(LOGCHANNEL_SCRIPT, LOGTYPE_DEBUG, "RegisterLuaFunctionGroups() %s", group.name);
         void (*registerFunctions)() = group.registerFunctions;
-        for (const LuaFunctionGroup& installed : InstalledGroups())
-            if (std::strcmp(installed.name, group.name) == 0 && installed.registerFunctions)
-                registerFunctions = installed.registerFunctions;
+        if (registerFunctions == &NoFunctions) {
+            for (const HandedGroup& handed : HandedGroups())
+                if (handed.first == group.name) registerFunctions = handed.second;
+        }
         registerFunctions();
     }
+}
+
+void SetLuaFunctionGroup(const char* name, void (*registerFunctions)()) {
+    if (!name) return;
+    std::vector<HandedGroup>& groups = HandedGroups();
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [name](const HandedGroup& group) { return group.first == name; }),
+                 groups.end());
+    if (registerFunctions) groups.emplace_back(name, registerFunctions);
 }
 
 void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry) {

@@ -10,6 +10,7 @@
 // Every function is a thin adapter over the process's window system; nil
 // nodes make them do nothing (or answer nil, 0, false or "none").
 
+class NuvString;
 class NuvTypeRegistry;
 class NuvUINode;
 class QirWindowSystem;
@@ -20,11 +21,16 @@ void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)
 // The script function groups in their fixed order; a name registered twice
 // keeps its first registration.
 void RegisterLuaFunctionGroups();
-// The registration of a named group ("GA", "analytics", ...) that a higher
-// layer brings; RegisterLuaFunctionGroups runs it at the group's place.
-void SetLuaFunctionGroup(const char* name, void (*registerFunctions)());
 // The "UI" group alone.
 void RegisterUILuaFunctions();
+// Hands the register function of a script function group of the layers
+// above (the game's "GA", "store", ...) to RegisterLuaFunctionGroups, which
+// calls it at the group's place in the fixed order; a name outside the order,
+// or of a group this layer fills itself, is ignored. Null takes it back.
+void SetLuaFunctionGroup(const char* name, void (*registerFunctions)());
+// What "UIOpenWebBrowser" hands its address to (the game's URL opener, set at
+// start-up); without one the call does nothing.
+void SetWebBrowserOpener(void (*opener)(const NuvString& address));
 
 // The node a script's "UIGetNode" finds: a path below the current window's
 // root, else a full path from a root window; null without a window system.

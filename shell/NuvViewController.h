@@ -6,6 +6,7 @@
 #include "NuvFramePacer.h"
 #include "NuvPlatformEvents.h"
 #include "NuvSDLTouchAdapter.h"
+#include "NuvView.h"
 
 union SDL_Event;
 class NuvView;
@@ -17,8 +18,8 @@ public:
     NuvViewController(const NuvViewController&) = delete;
     NuvViewController& operator=(const NuvViewController&) = delete;
 
-    static constexpr int kViewWidth = 1136;
-    static constexpr int kViewHeight = 640;
+    static constexpr int kViewWidth = NuvView::kDefaultWidth;
+    static constexpr int kViewHeight = NuvView::kDefaultHeight;
 
     // Records the bundle, private-documents and caches folders in the
     // parameters, creates the platform-event object, opens the view (when

@@ -1,5 +1,6 @@
 #include "QirFontResourceInstancer.h"
 
+#include "NuvFont.h"
 #include "NuvFontResource.h"
 #include "QirApplication.h"
 #include "QirResourceSetLoader.h"
@@ -7,6 +8,15 @@
 const char* const QirFontResourceInstancer::kSpec =
     "name*,String,The internal name of the font resource|path*,String,The file path to the font "
     "resource|auto_delete,Boolean,whether this resource deletes itself when refcount=0";
+
+namespace {
+// The loader's pending fonts take the application's reference factors.
+void ScalePendingFont(NuvFontResource* resource, float x, float y) {
+    // A font whose set went away before this flush is no longer there.
+    if (!NuvResourceIsLive(resource)) return;
+    if (NuvFont* font = resource->GetFont()) font->SetScale(x, y, 1.0f);
+}
+}  // namespace
 
 NuvResourceBase* QirFontResourceInstancer::Instance(int heap, int, const char* parameters) {
     NuvNamedValueList list(10, m_heap);
@@ -19,6 +29,9 @@ NuvResourceBase* QirFontResourceInstancer::Instance(int heap, int, const char* p
         QirApplication* application = QirApplication::Get();
         loader = application ? application->m_resourceSetLoader : nullptr;
     }
-    if (loader) loader->AddPendingFont(font);
+    if (loader) {
+        QirResourceSetLoader::SetFontScaler(&ScalePendingFont);
+        loader->AddPendingFont(font);
+    }
     return font;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "DaxonResources.h"
 #include "NuvCentralTypeDatabase.h"
@@ -32,6 +33,7 @@
 #include "NuvUITypeRegistration.h"
 #include "GryContext.h"
 #include "GryGL.h"
+#include "NuvGLSurface.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "GryRenderQueue.h"
 #include "GryTextureLoaderPNG.h"
@@ -81,6 +83,9 @@
 #include "StoreGameLinks.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
+#include "QirUILuaLibrary.h"
+#include "PlatformUtilities.h"
+#include "NuvStoreProduct.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
 #include "CustomisationResource.h"
@@ -134,15 +139,17 @@ enum {
     TAG_LATE_UPDATE = 23,
 };
 
-struct LanguageCode {
-    const char* device;
-    const char* game;
-};
-const LanguageCode kLanguageCodes[] = {{"en", "uk"}, {"fr", "fr"},    {"de", "de"}, {"it", "it"},
-                                       {"pt", "pr"}, {"pt-PT", "pr"}, {"es", "sp"}};
-
 // Whether the developer switch opened the log.
 bool g_developerLog = false;
+
+// The script binder of the events hub's "ProductPurchased" over the store's
+// product class (none when that class is no engine object).
+NuvEventLuaBinder* MakeProductBinder(NuvLuaInterpreter* state, NuvEvent<const NuvStoreProduct*>* event) {
+    if constexpr (std::is_base_of_v<NuvRuntimeType, NuvStoreProduct>)
+        return new NuvEventLuaBinder(state, event);
+    else
+        return nullptr;
+}
 
 // Hands a resource instancer to the global resource factory under its type
 // name. A name the factory already knows (the engine's own registration of
@@ -166,19 +173,10 @@ QirApplication::QirApplication() {
     NuvStringPool::CreateGlobal(1024, 0);
 }
 
-QirApplication::~QirApplication() {
-    // Shutdown releases the pool; a process that never shut down lets go here.
-    if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
-}
-
-QirApplication* QirApplication::Get() {
-    return static_cast<QirApplication*>(NuvFramework::GetGlobal());
-}
-
 // ---------------------------------------------------------------------------
 // Start-up
 
-int QirApplication::Initialise() {
+int QirApplication::InitialiseApplication() {
     if (IsInitialised()) return 1;
     NuvMemScopedTag tag(TAG_INITIALISE);
 
@@ -308,6 +306,10 @@ int QirApplication::Initialise() {
     //        their managers.
 
     m_menuLua = new QirMenuLua(0);
+    // The game's parts of the framework and UI services, before their users.
+    QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
+    QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
+    SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
     m_facebook = new QirFacebook(QIR_SOCIAL_APPLICATION_ID, m_facebookProvider, m_eventsManager);
@@ -317,7 +319,7 @@ int QirApplication::Initialise() {
     return 1;
 }
 
-int QirApplication::InitialiseRenderer() {
+int QirApplication::InitialiseApplicationRenderer() {
     NuvMemScopedTag tag(TAG_INITIALISE_RENDERER);
     if (NuvFramework::InitialiseRenderer() != 1) return 0;
     const GryResourcePoolSizes sizes{{8000, 100, 500, 8000, 500, 500}};
@@ -328,10 +330,13 @@ int QirApplication::InitialiseRenderer() {
     m_pvrLoader = new GryTextureLoaderPVRT();
     m_renderer->GetTextureLoaders()->Register("png", m_pngLoader);
     m_renderer->GetTextureLoaders()->Register("pvr", m_pvrLoader);
+    // Runs after the renderer's own layout handler has rebuilt the frame buffer.
+    m_layoutSurface = NuvGLSurface::GetMain();
+    if (m_layoutSurface) m_layoutSurface->OnLayout.AddMethod(this, &QirApplication::OnScreenLayout);
     return 1;
 }
 
-int QirApplication::InitialiseInput() {
+int QirApplication::InitialiseApplicationInput() {
     NuvMemScopedTag tag(TAG_INITIALISE_INPUT);
     const int result =
         QirInputActions::Initialise(m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight,
@@ -342,26 +347,26 @@ int QirApplication::InitialiseInput() {
     return result;
 }
 
-int QirApplication::ShutdownInput() {
+int QirApplication::ShutdownApplicationInput() {
     const int result = QirInputActions::Shutdown(m_controllerManager, m_menuActions, m_gameActions);
     delete NuvSDLKeyboardMouseController::Get();  // after the action sets that bind it
     return result;
 }
 
-int QirApplication::InitialiseReachability() {
+int QirApplication::InitialiseApplicationReachability() {
     NuvMemScopedTag tag(TAG_INITIALISE_REACHABILITY);
     QirCreateReachabilityObserver();
     return 1;
 }
 
-int QirApplication::ShutdownOnline() {
+int QirApplication::ShutdownApplicationOnline() {
     // (The online manager and the social platforms go earlier, in
     // ShutdownApplication.)
     QirReleaseReachabilityObserver();
     return 0;
 }
 
-int QirApplication::PostInitialise() {
+int QirApplication::PostInitialiseApplication() {
     NuvMemScopedTag tag(TAG_POST_INITIALISE);
     m_mainThread = pthread_self();
     if (!m_platform.PostInitialise()) return 0;
@@ -409,6 +414,7 @@ int QirApplication::PostInitialise() {
     m_gameSettings = new QirGameSettings(m_evds);
     m_animationSequenceManager = new UIAnimationSequenceManager();
     m_musicPlayer = new MusicPlayer(m_audio);
+    GameMusic::SetCurrent(m_musicPlayer);
     m_musicStore = new MusicStore();
     if (m_storeManager) {
         MusicStore* musicStore = m_musicStore;
@@ -502,6 +508,11 @@ void QirApplication::ShutdownCore() {
 // ---------------------------------------------------------------------------
 // Screen metrics
 
+void QirApplication::OnScreenLayout() {
+    ComputeScreenMetrics();
+    if (m_windowSystem) m_windowSystem->LayOutScreen();
+}
+
 void QirApplication::ComputeScreenMetrics() {
     QirApplicationParameters& p = m_parameters;
     const float w = float(p.m_framebufferWidth);
@@ -533,7 +544,7 @@ void QirApplication::ComputeScreenMetrics() {
 // ---------------------------------------------------------------------------
 // Frames
 
-void QirApplication::Tick() {
+void QirApplication::TickApplication() {
     // Before start-up has finished there is nothing to run a frame over.
     if (!IsInitialised()) return;
     NuvMemScopedTag tag(TAG_TICK);
@@ -615,8 +626,8 @@ void QirApplication::RenderPhase() {
 // ---------------------------------------------------------------------------
 // Messages and events
 
-int QirApplication::OnFrameworkMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
-                                       const NUV_FRAMEWORK_MESSAGE& message) {
+int QirApplication::OnApplicationMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
+                                         const NUV_FRAMEWORK_MESSAGE& message) {
     if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data) return 0;
     const int state = *static_cast<const int*>(message.data);
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: application state %d", state);
@@ -665,19 +676,6 @@ QirGameFlowNode* QirApplication::FindMainFlowNode() const {
 void QirApplication::OnScoreEvent(int) {
     // LATER: the reward moments of the advertising manager's reward provider
     // (nothing to report to until it exists).
-}
-
-const char* QirApplication::GetDeviceLanguageCode() const {
-    const char* language = m_parameters.m_language.c_str();
-    for (const LanguageCode& code : kLanguageCodes) {
-        if (std::strcmp(language, code.device) == 0) return code.game;
-    }
-    return "uk";
-}
-
-void QirApplication::RequestExit() {
-    m_platform.RequestExit();
-    SetPostStarted(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -781,6 +779,9 @@ int QirApplication::ShutdownApplication() {
         m_audio = nullptr;
     }
     NuvFramework::Shutdown();
+    if (m_layoutSurface && NuvGLSurface::GetMain() == m_layoutSurface)
+        m_layoutSurface->OnLayout.RemoveMethod(this, &QirApplication::OnScreenLayout);
+    m_layoutSurface = nullptr;
     delete m_renderer;
     m_renderer = nullptr;
     ShutdownCore();

@@ -1,0 +1,60 @@
+#include "InGameServices.h"
+
+#include "MainFlowNode.h"
+#include "NuvString.h"
+#include "QirApplication.h"
+#include "QirGameCenter.h"
+#include "QirGameCenterAchievements.h"
+#include "QirGameCenterLeaderboards.h"
+#include "QirLinuxReachability.h"
+
+namespace {
+QirGameCenter* Bridge() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_platform.m_gameCenter : nullptr;
+}
+}  // namespace
+
+InGameServices::InGameServices(MainFlowNode* game) : m_game(game) {
+    if (!IQirInGameServices::Get()) IQirInGameServices::Set(this);
+}
+
+InGameServices::~InGameServices() {
+    if (IQirInGameServices::Get() == this) IQirInGameServices::Set(nullptr);
+}
+
+bool InGameServices::IsNetworkReachable() {
+    const uint32_t flags =
+        QirLinuxReachability::ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf");
+    return (flags & QirLinuxReachability::kReachable) != 0;
+}
+
+bool InGameServices::HasGameCenter() {
+    return Bridge() != nullptr;
+}
+
+bool InGameServices::IsGameCenterAvailable() {
+    return Bridge() && Bridge()->IsAvailable();
+}
+
+bool InGameServices::IsLocalPlayerAuthenticated() {
+    return Bridge() && Bridge()->IsAuthenticated();
+}
+
+void InGameServices::ShowLeaderboard(const char* category) {
+    if (QirGameCenterLeaderboards* boards = Bridge() ? Bridge()->GetLeaderboards() : nullptr)
+        boards->ShowLeaderboard(NuvString(category ? category : ""));
+}
+
+void InGameServices::ShowAchievements() {
+    if (QirGameCenterAchievements* achievements = Bridge() ? Bridge()->GetAchievements() : nullptr)
+        achievements->ShowAchievements();
+}
+
+void InGameServices::ShowGameCenterAlert() {
+    if (QirGameCenter* bridge = Bridge()) bridge->ShowDisabledAlert();
+}
+
+void InGameServices::StartCoinTrail(NuvUINode* from, NuvUINode* to) {
+    if (m_game) m_game->StartCoinTrail(from, to);
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Fails on an include that runs up (or across) the library layers.
+
+The build writes the layer table (build/<preset>/layers.txt, one library a
+line: name|folders|excluded folders|linked libraries). A file of a library may
+include its own headers and those of the libraries it links, directly or
+through them; any other project header is reported with the file and line.
+
+With --archives, the built libraries (libzov_<name>.a in that folder) are
+checked too: a symbol a library needs but does not define must come from the
+libraries below it (a static archive alone would let an upward call link when
+the caller happens to pull the higher object in first).
+
+    scripts/check_layers.py build/dev/layers.txt [source root] [--archives build/dev]
+"""
+import os
+import re
+import subprocess
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*(?:include|if\s+__has_include\s*\()\s*"([^"]+)"')
+SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp')
+
+
+def read_table(path):
+    libraries = []
+    with open(path) as table:
+        for line in table:
+            line = line.strip()
+            if not line:
+                continue
+            name, folders, excluded, links = (line.split('|') + ['', '', ''])[:4]
+            split = lambda text: [part for part in text.split(',') if part]
+            libraries.append((name, split(folders), split(excluded), split(links)))
+    return libraries
+
+
+def reachable(libraries):
+    links = {name: set(linked) for name, _, _, linked in libraries}
+    result = {}
+    for name in links:
+        seen, stack = {name}, [name]
+        while stack:
+            for below in links.get(stack.pop(), ()):
+                if below not in seen:
+                    seen.add(below)
+                    stack.append(below)
+        result[name] = seen
+    return result
+
+
+def owner_of(path, libraries):
+    best, best_length = None, -1
+    for name, folders, excluded, _ in libraries:
+        if any(path.startswith(folder + '/') for folder in excluded):
+            continue
+        for folder in folders:
+            if path.startswith(folder + '/') and len(folder) > best_length:
+                best, best_length = name, len(folder)
+    return best
+
+
+def symbols(archive, *options):
+    listing = subprocess.run(['nm', '-C', *options, archive], capture_output=True, text=True, check=True).stdout
+    found = set()
+    for line in listing.splitlines():
+        parts = line.split(' ', 2)
+        if len(parts) == 3 and parts[1] not in ('U', 'w', 'v'):
+            found.add(parts[2])
+        elif line.strip().startswith('U '):
+            found.add(line.strip()[2:].strip())
+    return found
+
+
+def check_archives(folder, libraries, allowed):
+    defined, needed = {}, {}
+    for name, _, _, _ in libraries:
+        archive = os.path.join(folder, f'libzov_{name}.a')
+        if not os.path.exists(archive):
+            print(f'{archive}: not built', file=sys.stderr)
+            return 1
+        defined[name] = symbols(archive, '-g', '--defined-only')
+        needed[name] = symbols(archive, '-u')
+    holders = {}
+    for name, names in defined.items():
+        for symbol in names:
+            holders.setdefault(symbol, set()).add(name)
+    faults = 0
+    for name in defined:
+        for symbol in sorted(needed[name] - defined[name]):
+            owners = holders.get(symbol)
+            if owners and not owners & allowed[name]:
+                faults += 1
+                print(f'libzov_{name}.a needs {symbol} from {", ".join(sorted(owners))}, above or beside it')
+    return faults
+
+
+def main(argv):
+    archives = None
+    if '--archives' in argv:
+        at = argv.index('--archives')
+        archives = argv[at + 1]
+        argv = argv[:at] + argv[at + 2:]
+    if len(argv) < 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    libraries = read_table(argv[1])
+    root = os.path.abspath(argv[2] if len(argv) > 2 else os.path.join(os.path.dirname(__file__), '..'))
+    allowed = reachable(libraries)
+
+    files = {}  # path relative to the root -> owning library
+    for _, folders, _, _ in libraries:
+        for folder in folders:
+            for directory, _, names in os.walk(os.path.join(root, folder)):
+                for file_name in names:
+                    if file_name.endswith(SOURCE_SUFFIXES):
+                        path = os.path.relpath(os.path.join(directory, file_name), root)
+                        owner = owner_of(path, libraries)
+                        if owner:
+                            files[path] = owner
+    headers = {}  # bare name -> libraries that hold a header of that name
+    for path, owner in files.items():
+        if path.endswith(('.h', '.hpp')):
+            headers.setdefault(os.path.basename(path), set()).add(owner)
+
+    faults = 0
+    for path in sorted(files):
+        owner = files[path]
+        with open(os.path.join(root, path), errors='replace') as source:
+            for number, line in enumerate(source, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                name = match.group(1)
+                beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
+                if beside in files:
+                    holders = {files[beside]}
+                else:
+                    holders = headers.get(os.path.basename(name), set())
+                if holders and not holders & allowed[owner]:
+                    faults += 1
+                    print(f'{path}:{number}: "{name}" lies in {", ".join(sorted(holders))}, '
+                          f'above or beside {owner} (it may use {", ".join(sorted(allowed[owner]))})')
+    if faults:
+        print(f'{faults} include(s) run up the layers', file=sys.stderr)
+    if archives:
+        calls = check_archives(archives, libraries, allowed)
+        if calls:
+            print(f'{calls} symbol(s) needed from up the layers', file=sys.stderr)
+        faults += calls
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -1,0 +1,110 @@
+// The game's window as the renderer's surface: the frame buffer's colour is
+// the view's RGB565 texture, presenting shows it unchanged with no read-back,
+// and a resize rebuilds it at the window's new size.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+
+#include <memory>
+#include <vector>
+
+#include "GryContext.h"
+#include "GryGL.h"
+#include "GryGLView.h"
+#include "GryRenderInterfaceOGLES2.h"
+#include "NuvApplicationParameters.h"
+#include "NuvPlatformEvents.h"
+#include "NuvView.h"
+
+namespace {
+
+class ViewPresentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        NuvPlatformEvents::Create();
+        ASSERT_TRUE(view.Create("present", 320, 200)) << SDL_GetError();
+        root = std::make_unique<GryContext>();
+    }
+    void TearDown() override {
+        GryGL::SetRecorder(nullptr);
+        root.reset();
+        view.Destroy();
+        NuvPlatformEvents::Destroy();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // One frame of four colour bands (values that RGB565 rounds), captured
+    // from the frame buffer before it is presented.
+    std::shared_ptr<GryBufferCaptureOGLES> BandedFrame(int width, int height) {
+        GryRenderInterfaceOGLES2& device = *root->GetRenderInterface();
+        device.BeginFrame();
+        device.Clear();
+        const float colours[4][3] = {
+            {0.3f, 0.6f, 0.9f}, {1.0f, 0.0f, 0.5f}, {0.13f, 0.77f, 0.01f}, {1, 1, 1}};
+        glEnable(GL_SCISSOR_TEST);
+        for (int band = 0; band < 4; ++band) {
+            glScissor(band * width / 4, 0, width / 4, height);
+            glClearColor(colours[band][0], colours[band][1], colours[band][2], 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        auto capture = device.CaptureFrameBuffer();
+        device.EndFrame();
+        return capture;
+    }
+
+    // The window's pixels after the present (the offscreen driver's window
+    // keeps them after the swap).
+    std::vector<uint8_t> WindowPixels(int width, int height) {
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, GetFrameBufferName());
+        return pixels;
+    }
+
+    NuvApplicationParameters parameters;
+    NuvView view;
+    std::unique_ptr<GryContext> root;
+};
+
+TEST_F(ViewPresentTest, WindowShowsTheFrameBufferExactlyWithoutReadingItBack) {
+    // The frame buffer draws straight into the texture the window shows.
+    glBindFramebuffer(GL_FRAMEBUFFER, GetFrameBufferName());
+    GLint type = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    EXPECT_EQ(type, GL_TEXTURE);
+    auto frame = BandedFrame(320, 200);
+    ASSERT_TRUE(frame);
+    const std::vector<uint8_t> window = WindowPixels(320, 200);
+    ASSERT_EQ(window.size(), frame->GetDataSize());
+    size_t differing = 0;
+    for (size_t i = 0; i < window.size(); ++i) differing += window[i] != frame->GetData()[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(ViewPresentTest, ResizeRebuildsTheColourAtTheWindowSize) {
+    SDL_SetWindowSize(view.GetWindow(), 400, 300);
+    SDL_PumpEvents();
+    EXPECT_EQ(parameters.m_framebufferWidth, 400);
+    EXPECT_EQ(parameters.m_framebufferHeight, 300);
+    int width = 0, height = 0;
+    GetFrameBufferSize(width, height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+    auto frame = BandedFrame(400, 300);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->GetWidth(), 400);
+    // The offscreen driver keeps the window's first pixel size: compare within it
+    // (x 90 lies in the first band at the new size, in the second at the old).
+    const std::vector<uint8_t> window = WindowPixels(400, 300);
+    for (int x : {10, 90, 110, 210, 310}) {
+        const size_t at = (size_t(150) * 400 + size_t(x)) * 4;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(window[at + c], frame->GetData()[at + c]) << x << " " << c;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// A player's session with the shipped catalogue and the sandbox store: the
+// store art and the music tracks come from the bundle's content folder
+// through the payload downloader, purchases are granted once and kept, a
+// bought track plays in games, and a wiped profile gets its purchases back by
+// a restore.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "MusicStore.h"
+#include "NuvAny.h"
+#include "NuvUINode.h"
+#include "RecordingMusicPlayer.h"
+#include "StoreManagerFixture.h"
+#include "ZovTestSupport.h"
+
+using storetest::StoreManagerTest;
+
+namespace {
+
+std::string ReadBinary(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool FileExists(const std::string& path) {
+    std::ifstream in(path);
+    return bool(in);
+}
+
+const std::string kContent = "/sandbox/content";
+
+class StoreSandboxSessionTest : public StoreManagerTest {
+protected:
+    void SetUp() override {
+        // A test before may have left the process in a folder it removed.
+        if (char* cwd = getcwd(nullptr, 0))
+            free(cwd);
+        else
+            ASSERT_EQ(chdir(zovtest::BundleDir()), 0);
+        StoreManagerTest::SetUp();
+        for (const char* table : {"unlockables", "customisations", "ranks"})
+            filetest::WriteText(
+                bundle + "/progression/" + table + ".xml",
+                filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
+        WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
+        // The content folder as the build assembled it.
+        ASSERT_EQ(mkdir((bundle + kContent).c_str(), 0755), 0);
+        const std::string built = std::string(zovtest::BundleDir()) + kContent;
+        DIR* dir = opendir(built.c_str());
+        ASSERT_NE(dir, nullptr) << built;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pak") == 0)
+                filetest::WriteText(bundle + kContent + "/" + name, ReadBinary(built + "/" + name));
+        }
+        closedir(dir);
+    }
+    void OpenShipped() {
+        Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    }
+    bool Purchased(const char* id) const {
+        for (const std::string& line : hubEvents)
+            if (line == std::string("purchased ") + id) return true;
+        return false;
+    }
+};
+
+TEST_F(StoreSandboxSessionTest, ShippedTrackPacksMatchTheirCatalogueDigests) {
+    OpenShipped();
+    int tracks = 0;
+    for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
+        const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
+        if (!p->m_payload.m_hasPayload) continue;
+        ++tracks;
+        const std::string address = p->m_payload.m_serverPath.c_str();
+        ASSERT_EQ(address.rfind("bundle:sandbox/content/", 0), 0u) << address;
+        EXPECT_EQ(storetest::Md5(ReadBinary(bundle + "/" + address.substr(7))), p->m_payload.m_md5.c_str())
+            << p->m_productId.c_str();
+    }
+    EXPECT_EQ(tracks, 7);
+}
+
+TEST_F(StoreSandboxSessionTest, BuysRestoresAndGrantsEachTransactionOnce) {
+    OpenShipped();
+    // The store art of every real-money list comes down first: the rows show.
+    const char* const listed[] = {"coins_small",  "coins_huge",          "gems_large",
+                                  "coin_doubler", "feature_fourth_wish", "lavaworld"};
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const char* id : listed)
+            if (!P(id)->m_storePayload.m_isDownloaded) return false;
+        return true;
+    }));
+    EXPECT_TRUE(FileExists(docs + "/store/coins_small/icon.png"));
+
+    // A coin pack: the coins and the status counters at once.
+    const int coins = profile->GetCurrency();
+    const int updates = statusBarUpdates;
+    manager->PurchaseProduct(NuvString("coins_small"));
+    ASSERT_TRUE(PumpUntil([this] { return Purchased("coins_small"); }));
+    EXPECT_EQ(profile->GetCurrency(), coins + 2000);
+    EXPECT_GT(statusBarUpdates, updates);
+
+    // A consumable feature; a music track picked, previewed and bought in the
+    // music store, whose sound bank is downloaded, checked and installed under
+    // the documents folder; equipped, it is the music of the next game.
+    manager->PurchaseProduct(NuvString("feature_fourth_wish"));
+    {
+        storetest::RecordingPlayer player;
+        MusicStore music(manager.get(), &player, profile.get());
+        player.SetGameProfile(profile.get());
+        player.SetMusicStore(&music);
+        NuvUINode item;
+        item.SetProperty("product_id", NuvAny(NuvString("music_sky_03")));
+        item.SetProperty("type", NuvAny(NuvString("MusicPurchase")));
+        music.OnClickItem(&item);
+        music.OnClickItem(&item);
+        EXPECT_EQ(player.calls.back(), "start ZOV2Audio/master/music/shop_sky_03");
+        music.BuySelectedTrack();
+        ASSERT_TRUE(PumpUntil([this] { return P("music_sky_03")->m_payload.m_isDownloaded; }));
+        EXPECT_TRUE(manager->HasProductResourceSetFile(NuvString("music_sky_03")));
+        EXPECT_TRUE(Unlocked("feature_fourth_wish"));
+        EXPECT_TRUE(Unlocked("purchased_music_sky_03"));
+        EXPECT_TRUE(FileExists(docs + "/music/sky_03/zov2music_sky_03.fsb"));
+        EXPECT_FALSE(FileExists(docs + "/partial_downloads/music_sky_03"));
+        music.EquipSelectedTrack();
+        player.PlayGameMusic();
+        EXPECT_EQ(player.calls.back(), "start ZOV2Music_sky_03/track/game");
+    }
+    const int afterSession = profile->GetCurrency();
+    EXPECT_EQ(afterSession, coins + 2000 + 500);  // the track's coin reward
+
+    // A restart keeps everything; the transactions the queue delivers again
+    // on a restore on this device grant nothing more.
+    Close();
+    NuvSandboxPaymentQueue::Default().Reset();
+    OpenShipped();
+    EXPECT_EQ(profile->GetCurrency(), afterSession);
+    EXPECT_TRUE(Unlocked("purchased_music_sky_03"));
+    manager->RestorePurchases();
+    PumpUntil([] { return false; }, 300);  // the restore's answers come and go
+    EXPECT_EQ(profile->GetCurrency(), afterSession);
+
+    // Another device (a wiped profile) restores the track, not the coins.
+    Close();
+    unlink((m_tmp.path() + "/player.prefs").c_str());
+    unlink((docs + "/product_catalogue.json").c_str());
+    OpenShipped();
+    const int fresh = profile->GetCurrency();
+    EXPECT_FALSE(Unlocked("purchased_music_sky_03"));
+    manager->RestorePurchases();
+    ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_music_sky_03"); }));
+    Turns(5);
+    EXPECT_EQ(profile->GetCurrency(), fresh);
+}
+
+}  // namespace

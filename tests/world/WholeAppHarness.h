@@ -1,0 +1,276 @@
+// The whole game as it starts for a player: the real application start-up in
+// this process with the shipped bundle (models, animations, windows and
+// scripts), driven only from outside as a player would: taps on buttons found
+// by node name (finger events into SDL, so they take the touch path), the
+// window's focus going and coming back, and the Escape key. A scenario is a
+// list of steps; each waits for its condition, acts, lets the game settle and
+// then records the window stack and the game's state. The recorded lines are
+// the summary a test compares with its golden file.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GryGLView.h"
+#include "MainFlowNode.h"
+#include "NuvApplicationParameters.h"
+#include "NuvFlowControlManager.h"
+#include "NuvPlatformFolders.h"
+#include "NuvPlatformMain.h"
+#include "NuvUINode.h"
+#include "QirApplication.h"
+#include "QirCommandLine.h"
+#include "QirProfileStore.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+
+namespace wholeapp {
+
+struct Step {
+    Step(std::string label_, std::function<bool()> ready_, std::function<void()> act_, int settle_ = 10,
+         int timeout_ = 900, std::function<std::string()> record_ = {})
+        : label(std::move(label_)),
+          ready(std::move(ready_)),
+          act(std::move(act_)),
+          settle(settle_),
+          timeout(timeout_),
+          record(std::move(record_)) {}
+    std::string label;
+    // Checked once a frame until true (null: at once).
+    std::function<bool()> ready;
+    // Run once the step is ready (null: nothing).
+    std::function<void()> act;
+    // Frames between the action and the record.
+    int settle;
+    // Frames the condition may take before the scenario gives up.
+    int timeout;
+    // What the step records (null: the window stack and the game's state).
+    std::function<std::string()> record;
+};
+
+class WholeApp {
+public:
+    // ---- what the steps look at -------------------------------------------
+    static QirWindow* Current() {
+        QirWindowSystem* windows = QirWindowSystem::Get();
+        return windows ? windows->GetCurrentWindow() : nullptr;
+    }
+    static QirWindow* Foreground() {
+        QirWindowSystem* windows = QirWindowSystem::Get();
+        return windows ? windows->GetForegroundWindow() : nullptr;
+    }
+    static std::string NameOf(QirWindow* window) {
+        NuvUINode* root = window ? window->GetRootNode() : nullptr;
+        return root ? std::string(root->GetNodeName().c_str()) : std::string("-");
+    }
+    static bool IsCurrent(const char* name) { return NameOf(Current()) == name; }
+    static std::string ActiveFlowNode() {
+        QirApplication* application = QirApplication::Get();
+        NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
+        return flow && flow->GetActiveNode() ? std::string(flow->GetActiveNode()->GetName().c_str()) : "-";
+    }
+    static MainFlowNode* Game() {
+        QirApplication* application = QirApplication::Get();
+        NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
+        return flow ? dynamic_cast<MainFlowNode*>(flow->FindNode("MainFlowNode")) : nullptr;
+    }
+    static bool GameIn(int state) {
+        return Game() && ActiveFlowNode() == "MainFlowNode" && Game()->GetGameState() == state;
+    }
+    static bool Frozen() { return Game() && Game()->GetResumeFreeze() != 0.0f; }
+    static bool Playing() { return IsCurrent("GameWindow") && GameIn(MainFlowNode::STATE_PLAY) && !Frozen(); }
+    static float ProfileFloat(const char* key) {
+        QirApplication* application = QirApplication::Get();
+        QirProfileStore* store = application ? application->m_profileStore : nullptr;
+        return store && store->HasKey(key) ? store->GetFloat(key) : -1.0f;
+    }
+
+    // The first node of that name below the window's root (depth first).
+    static NuvUINode* FindNode(QirWindow* window, const char* name) {
+        return Search(window ? window->GetRootNode() : nullptr, name);
+    }
+
+    // ---- what the steps do --------------------------------------------------
+    // A tap at the fraction (fx, fy) of the node's hit rectangle; false when
+    // the node is not in the window.
+    bool Tap(QirWindow* window, const char* name, float fx = 0.5f, float fy = 0.5f) {
+        NuvUINode* node = FindNode(window, name);
+        if (!node) {
+            m_lines.push_back(std::string("  no node ") + name + " in " + NameOf(window));
+            return false;
+        }
+        const NuvVector3 at = ScreenPoint(node, fx, fy);
+        TapAt(at.x, at.y);
+        return true;
+    }
+    // The screen pixel at the fraction (fx, fy) of the node's hit rectangle.
+    static NuvVector3 ScreenPoint(NuvUINode* node, float fx = 0.5f, float fy = 0.5f) {
+        const auto& hit = node->GetHitRect();
+        const NuvVector3 local{float(hit.left) + fx * float(hit.right - hit.left),
+                               float(hit.top) + fy * float(hit.bottom - hit.top), 0.0f};
+        NuvVector3 screen;
+        NuvMatrix4::TransformPoint(screen, node->GetWorldTransform(), local);
+        return screen;
+    }
+    // A finger down at the pixel and up two frames later.
+    void TapAt(float x, float y) {
+        float w = 0.0f, h = 0.0f;
+        ScreenSize(w, h);
+        SDL_Event e{};
+        e.type = SDL_FINGERDOWN;
+        e.tfinger.touchId = 7;
+        e.tfinger.fingerId = ++m_finger;
+        e.tfinger.x = x / w;
+        e.tfinger.y = y / h;
+        e.tfinger.pressure = 1.0f;
+        SDL_PushEvent(&e);
+        e.type = SDL_FINGERUP;
+        m_later.push_back({m_frame + 2, e});
+    }
+    void Focus(bool gained) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&e);
+    }
+    void Key(SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        m_later.push_back({m_frame + 1, e});
+    }
+    // A line of its own in the summary.
+    void Note(const std::string& line) { m_lines.push_back("  " + line); }
+
+    // ---- the run ------------------------------------------------------------
+    // Starts the game with the bundle and a fresh home, plays the steps and
+    // returns the summary; options go to the game's command line.
+    std::string Run(const std::string& bundle, const std::string& home, std::vector<Step> steps,
+                    const std::vector<std::string>& options = {}) {
+        m_steps = std::move(steps);
+        m_lines.clear();
+        m_index = 0;
+        m_frame = m_waited = 0;
+        m_settle = -1;
+        std::vector<std::string> args = {"zovrun2", "--home=" + home, "--bundle=" + bundle};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int argc = int(args.size());
+        s_running = this;
+        NuvPlatformFolders::Configure(argc, argv.data());
+        GetFrameBufferEvents().beforePresent.AddFunction(&OnFrame);
+        int status = -1;
+        {
+            QirApplication game;
+            QirCommandLine::Create(0, 32);
+            QirCommandLine::Get()->Parse(nullptr, argc, argv.data());
+            status = NuvApplicationMain(argc, argv.data());
+            QirCommandLine::Destroy();
+        }
+        GetFrameBufferEvents().beforePresent.RemoveFunction(&OnFrame);
+        NuvPlatformFolders::Reset();
+        s_running = nullptr;
+        std::ostringstream out;
+        for (const std::string& line : m_lines) out << line << "\n";
+        out << "exit " << status << "\n";
+        return out.str();
+    }
+
+private:
+    struct Later {
+        int frame;
+        SDL_Event event;
+    };
+
+    static void OnFrame(uint32_t, bool&) {
+        if (s_running) s_running->Frame();
+    }
+
+    void Frame() {
+        ++m_frame;
+        for (size_t i = 0; i < m_later.size();) {
+            if (m_later[i].frame <= m_frame) {
+                SDL_PushEvent(&m_later[i].event);
+                m_later.erase(m_later.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        if (m_index >= m_steps.size()) {
+            Quit();
+            return;
+        }
+        Step& step = m_steps[m_index];
+        if (m_settle < 0) {
+            if (step.ready && !step.ready()) {
+                if (++m_waited > step.timeout) {
+                    m_lines.push_back(step.label + ": timed out; " + Stack());
+                    m_index = m_steps.size();
+                }
+                return;
+            }
+            m_waited = 0;
+            if (step.act) step.act();
+            m_settle = step.settle;
+            return;
+        }
+        if (m_settle-- > 0) return;
+        m_lines.push_back(step.label + ": " + (step.record ? step.record() : Stack()));
+        ++m_index;
+    }
+
+public:
+    static std::string Stack() {
+        std::ostringstream out;
+        out << "window " << NameOf(Current()) << ", foreground " << NameOf(Foreground()) << ", flow "
+            << ActiveFlowNode();
+        if (MainFlowNode* game = Game(); game && ActiveFlowNode() == "MainFlowNode")
+            out << ", state " << game->GetGameState() << ", frozen " << Frozen() << ", wishes ended "
+                << game->GetActiveWish() << ", continues " << game->GetTotalContinues();
+        return out.str();
+    }
+
+private:
+    void Quit() {
+        if (m_quitSent) return;
+        m_quitSent = true;
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
+    static void ScreenSize(float& w, float& h) {
+        const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+        w = parameters && parameters->m_framebufferWidth > 0 ? float(parameters->m_framebufferWidth) : 1.0f;
+        h = parameters && parameters->m_framebufferHeight > 0 ? float(parameters->m_framebufferHeight) : 1.0f;
+    }
+
+    static NuvUINode* Search(NuvUINode* node, const char* name) {
+        if (!node) return nullptr;
+        if (node->GetNodeName() == NuvString(name)) return node;
+        for (int i = 0; i < node->GetNumChildren(); ++i)
+            if (NuvUINode* found = Search(node->GetChildByIndex(i), name)) return found;
+        return nullptr;
+    }
+
+    static inline WholeApp* s_running = nullptr;
+    std::vector<Step> m_steps;
+    std::vector<std::string> m_lines;
+    std::vector<Later> m_later;
+    size_t m_index = 0;
+    int m_frame = 0;
+    int m_waited = 0;
+    int m_settle = -1;
+    int64_t m_finger = 0;
+    bool m_quitSent = false;
+};
+
+}  // namespace wholeapp
