@@ -707,15 +707,12 @@ void RegisterGameScriptFunctions() {
     Register("GAGetSelectedLanguagePrefix", "const char*", "void", &GAGetSelectedLanguagePrefix);
     Register("GAGetProfileBool", "bool", "const char*", &GetProfileValue<bool, &QirProfileStore::GetBool>);
     Register("GAGetProfileInt", "int", "const char*", &GetProfileValue<int, &QirProfileStore::GetInt>);
-    Register("GAGetProfileFloat", "float", "const char*",
-             &GetProfileValue<float, &QirProfileStore::GetFloat>);
+    Register("GAGetProfileFloat", "float", "const char*", &GetProfileValue<float, &QirProfileStore::GetFloat>);
     Register("GAGetProfileString", "string", "const char*",
              &GetProfileValue<NuvString, &QirProfileStore::GetString>);
-    Register("GASetProfileBool", "void", "const char*,bool",
-             &SetProfileValue<bool, &QirProfileStore::SetBool>);
+    Register("GASetProfileBool", "void", "const char*,bool", &SetProfileValue<bool, &QirProfileStore::SetBool>);
     Register("GASetProfileInt", "void", "const char*,int", &SetProfileValue<int, &QirProfileStore::SetInt>);
-    Register("GASetProfileFloat", "void", "const char*,float",
-             &SetProfileValue<float, &QirProfileStore::SetFloat>);
+    Register("GASetProfileFloat", "void", "const char*,float", &SetProfileValue<float, &QirProfileStore::SetFloat>);
     Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
     Register("GASaveProfile", "void", "void", &GASaveProfile);
     Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);

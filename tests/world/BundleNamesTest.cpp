@@ -160,8 +160,8 @@ TEST_F(BundleNamesTest, NodesAndTagsTheHUDAndTheFlowLookUpAreInTheirWindows) {
             for (const auto& [root, tree] : windows)
                 for (const std::string& node : tree.paths)
                     found = found || node == path ||
-                            (node.size() > path.size() &&
-                             node.compare(node.size() - path.size() - 1, std::string::npos, "/" + path) == 0);
+                            (node.size() > path.size() && node.compare(node.size() - path.size() - 1,
+                                                                       std::string::npos, "/" + path) == 0);
             EXPECT_TRUE(found) << "node " << path;
             continue;
         }
