@@ -1,11 +1,9 @@
 #include "VantryOnlineServices.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstring>
 
 #include "NuvLog.h"
+#include "NuvURLOpener.h"
 #include "NuvTranslationManager.h"
 #include "VantryAppVersion.h"
 #include "VantryClock.h"
@@ -33,8 +31,6 @@
 #include "VantryUserStateService.h"
 #include "VantryWalletService.h"
 
-extern char** environ;
-
 namespace {
 
 // Combined with the digest key source into the request-signing key. It is not
@@ -60,19 +56,11 @@ NuvString EscapeAddress(const NuvString& address) {
     return out;
 }
 
+// The address is escaped already: the platform's opener records it and hands
+// it to the desktop where the game's desktop entry asks for that.
 void SystemOpenURL(const NuvString& address) {
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryOnlineServices: opening %s", address.c_str());
-    char program[] = "xdg-open";
-    char* argv[] = {program, const_cast<char*>(address.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "VantryOnlineServices: no xdg-open to open %s",
-               address.c_str());
-        return;
-    }
-    // xdg-open hands the address on and returns at once.
-    int status = 0;
-    waitpid(pid, &status, 0);
+    OpenEscapedURL(address);
 }
 
 std::atomic<VantryOnlineServices::OpenURLFunction> g_openURL{&SystemOpenURL};

@@ -45,7 +45,13 @@ function ZovMenuWorlds(node, values)
     GAShowWorldSelectScreen()
 end
 
+-- The world buttons show over their planets once the camera's pan up (one
+-- second) has brought the planets into view.
 function ZovWorldSelectEnter(node, values)
+    UISetTimer("world_select_pan", node, 1.0)
+end
+
+function ZovWorldSelectPanned(node, values)
     GAWorldSelectFadeIn()
 end
 
@@ -87,6 +93,19 @@ end
 
 function ZovPopupClose(node, values)
     UIClearNotificationWindow()
+end
+
+function ZovCurrencyPopupClose(node, values)
+    GAHideBuyCurrencyPopup()
+end
+
+-- The button of a popup built from the definitions file: dismisses the popup
+-- on top.
+function ZovPopupDismiss(node, values)
+    local popup = UIGetCurrentActivePopUp()
+    if popup then
+        UIDismissPopUpByName(popup.name)
+    end
 end
 
 -- The HUD's pause button and the pause menu (ui/game_window.xml,

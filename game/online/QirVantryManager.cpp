@@ -10,7 +10,7 @@
 #include "NuvTextureResource.h"
 #include "NuvTranslationManager.h"
 #include "NuvTypeRegistry.h"
-#include "PlatformUtilities.h"
+#include "NuvURLOpener.h"
 #include "QirBannerInbox.h"
 #include "QirEventsManager.h"
 #include "QirFacebook.h"

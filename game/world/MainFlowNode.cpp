@@ -1270,8 +1270,27 @@ void MainFlowNode::WorldSelectFadeIn() {
     QirWindowSystem* windows = m_services.windows;
     if (!IsCurrentWindow("WorldSelect") || !windows->GetCurrentWindow()->GetRootNode()) return;
     NuvUINode* root = windows->GetCurrentWindow()->GetRootNode();
-    for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"})
-        if (NuvUINode* button = root->GetFirstChildWithTag(NuvString(tag))) button->SetVisible(true);
+    // Each world's button sits over its planet: the prop's "locator" node seen
+    // by the world camera, as a fraction of the UI's part of the screen (the
+    // whole screen unless the UI is letterboxed on a wider one).
+    const char* const tags[] = {"sky_select_button", "ice_select_button", "inferno_select_button"};
+    const ScreenMetrics screen = GetScreenMetrics();
+    const float width = screen.width - 2.0f * screen.offsetX, height = screen.height - 2.0f * screen.offsetY;
+    GryCamera* camera = m_world ? m_world->GetMainCamera() : nullptr;
+    for (int i = 0; i < 3; ++i) {
+        NuvUINode* button = root->GetFirstChildWithTag(NuvString(tags[i]));
+        if (!button) continue;
+        const size_t slot = kFirstPlanetProp + size_t(i);
+        QirGameObject* prop = slot < m_menuProps.size() ? m_menuProps[slot].Get() : nullptr;
+        auto* renderable = prop ? prop->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+        if (camera && renderable && renderable->GetModel() && width > 0.0f && height > 0.0f) {
+            const NuvVector2 at =
+                ProjectToScreen(*camera, GetModelNodePosition(*renderable->GetModel(), "locator"));
+            button->SetAnchor(
+                NuvVector3{(at.x - screen.offsetX) / width, (at.y - screen.offsetY) / height, 0.0f});
+        }
+        button->SetVisible(true);
+    }
 }
 
 void MainFlowNode::PlayChangeWorldIntro() {
@@ -1292,6 +1311,9 @@ void MainFlowNode::PlayChangeWorldOutro() {
 
 void MainFlowNode::ShowCommonBackground() {
     PlayTransitionModel(1, "tron_background", false, false, {"anim", 0.0f, true});
+    // The common background stands alone: the world's scenery and course go.
+    if (m_background) m_background->ReleaseAll();
+    if (m_terrain) m_terrain->ClearObjects();
 }
 
 void MainFlowNode::ChangeLevel(int world) {
@@ -1319,13 +1341,14 @@ void MainFlowNode::CreateMenuProps() {
                           {"change_world_ice", "ice_world_anim", 0.5f},
                           {"change_world_lava", "lava_lava_world_anim", 0.5f}};
     for (const Prop& prop : props) {
+        // A prop whose model is missing keeps its place (empty).
         QirGameObject* object = CreateModelObject(prop.model.c_str(), false, prop.clip != nullptr);
+        m_menuProps.push_back(QirGameObjectHandle(object));
         if (!object) continue;
         auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
         if (prop.clip && animation && animation->GetController())
             animation->PlayAnimationOnLayer((prop.model + "_defanim").c_str(), prop.clip, 0, prop.fade, true,
                                             false);
-        m_menuProps.push_back(QirGameObjectHandle(object));
     }
 }
 

@@ -336,7 +336,9 @@ private:
     float m_introShake[5] = {};
     bool m_showWorldSelect = false;
     TransitionSlot m_slots[kSlotCount];
+    // Starry sky, transition, then the sky, ice and lava planets.
     std::vector<QirGameObjectHandle> m_menuProps;
+    static constexpr size_t kFirstPlanetProp = 2;
     int m_stepCount = 0;
     QirGameObjectHandle m_uiEffects[3];
     QirUIParticleAnimation* m_coinTrail = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tools/PopupDefinitionImage.h"
 #include "NuvResourceBase.h"
 #include "NuvStreamMemoryResource.h"
 #include "NuvTimeSource.h"
@@ -24,93 +25,19 @@ namespace popuptest {
 
 using wintest::Properties;
 
-struct ButtonSpec {
-    std::string text;
-    Properties properties;
+using ButtonSpec = popupdef::Button;
+
+// A popup record; built from "popup_template" unless told otherwise.
+struct PopupSpec : popupdef::Popup {
+    PopupSpec() { templateName = "popup_template"; }
 };
 
-struct PopupSpec {
-    std::string name;
-    std::string templateName = "popup_template";
-    std::string title, mainText, helpText;
-    int32_t priority = 0;
-    int32_t defaultButton = -1;
-    Properties properties;
-    std::vector<ButtonSpec> buttons;
-};
-
-// Writes the compiled form: header, the records, then property and button
-// tables, then the texts; every reference self-relative.
+// Writes the compiled form with the popup tool's own writer.
 class PopupImageWriter {
 public:
-    std::vector<uint8_t> Build(const std::vector<PopupSpec>& popups) {
-        m_bytes.assign(8, 0);
-        m_fixups.clear();
-        const size_t records = Reserve(popups.size() * 44);
-        Fixup(0, popups.empty() ? -1 : (int64_t)records, "");
-        Put32(4, (uint32_t)popups.size());
-        for (size_t i = 0; i < popups.size(); ++i) {
-            const PopupSpec& p = popups[i];
-            const size_t r = records + i * 44;
-            TextAt(r + 0, p.name);
-            TextAt(r + 4, p.templateName);
-            TextAt(r + 8, p.title);
-            TextAt(r + 12, p.mainText);
-            TextAt(r + 16, p.helpText);
-            Put32(r + 20, (uint32_t)p.priority);
-            Put32(r + 24, (uint32_t)p.defaultButton);
-            PropertiesAt(r + 28, p.properties);
-            Put32(r + 40, (uint32_t)p.buttons.size());
-            if (!p.buttons.empty()) {
-                const size_t buttons = Reserve(p.buttons.size() * 12);
-                Fixup(r + 36, (int64_t)buttons, "");
-                for (size_t b = 0; b < p.buttons.size(); ++b) {
-                    TextAt(buttons + b * 12, p.buttons[b].text);
-                    PropertiesAt(buttons + b * 12 + 4, p.buttons[b].properties);
-                }
-            }
-        }
-        for (const auto& [field, text] : m_fixups) {
-            const size_t at = m_bytes.size();
-            m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-            m_bytes.push_back(0);
-            while (m_bytes.size() % 4) m_bytes.push_back(0);
-            Put32(field, (uint32_t)(int32_t)((int64_t)at - (int64_t)field));
-        }
-        return m_bytes;
+    std::vector<uint8_t> Build(const std::vector<PopupSpec>& specs) {
+        return popupdef::ImageWriter().Build(std::vector<popupdef::Popup>(specs.begin(), specs.end()));
     }
-    void Put32(size_t at, uint32_t value) { std::memcpy(&m_bytes[at], &value, 4); }
-
-private:
-    size_t Reserve(size_t bytes) {
-        const size_t at = m_bytes.size();
-        m_bytes.resize(at + bytes, 0);
-        return at;
-    }
-    // A block target (known now) or a text (placed at the end).
-    void Fixup(size_t field, int64_t target, const std::string& text) {
-        if (target >= 0)
-            Put32(field, (uint32_t)(int32_t)(target - (int64_t)field));
-        else if (target == -2)
-            m_fixups.emplace_back(field, text);
-    }
-    void TextAt(size_t field, const std::string& text) {
-        if (!text.empty()) Fixup(field, -2, text);
-    }
-    void PropertiesAt(size_t field, const Properties& properties) {
-        Put32(field + 4, (uint32_t)properties.size());
-        if (properties.empty()) return;
-        const size_t table = Reserve(properties.size() * 68);
-        Fixup(field, (int64_t)table, "");
-        for (size_t i = 0; i < properties.size(); ++i) {
-            std::memcpy(&m_bytes[table + i * 68], properties[i].first.c_str(),
-                        properties[i].first.size() + 1);
-            TextAt(table + i * 68 + 64, properties[i].second);
-        }
-    }
-
-    std::vector<uint8_t> m_bytes;
-    std::vector<std::pair<size_t, std::string>> m_fixups;
 };
 
 // An object XML node of any class with text properties and children.

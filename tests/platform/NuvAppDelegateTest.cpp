@@ -234,7 +234,8 @@ TEST(Launch, URLFromTheCommandLineAndTheDesktopEntry) {
     EXPECT_EQ(NuvFindLaunchURL(3, const_cast<char**>(other)), nullptr);
     EXPECT_EQ(NuvFindLaunchURL(0, nullptr), nullptr);
 
-    // The launcher entry hands the URL over as one argument and claims the scheme.
+    // The launcher entry hands the URL over as one argument, claims the scheme
+    // and lets the game hand web addresses to the desktop.
     std::ifstream file(zovtest::SourcePath("platform/zovrun2.desktop"));
     ASSERT_TRUE(file.good());
     std::map<std::string, std::string> entry;
@@ -246,7 +247,7 @@ TEST(Launch, URLFromTheCommandLineAndTheDesktopEntry) {
         if (equals != std::string::npos) entry[line.substr(0, equals)] = line.substr(equals + 1);
     }
     EXPECT_EQ(entry["Type"], "Application");
-    EXPECT_EQ(entry["Exec"], "zovrun2 %u");
+    EXPECT_EQ(entry["Exec"], "env ZOV_OPEN_URLS=1 zovrun2 %u");
     EXPECT_NE(entry["MimeType"].find("x-scheme-handler/zov2;"), std::string::npos);
 }
 

@@ -7,15 +7,21 @@
 
 #include <SDL.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "GameProfile.h"
 #include "../platform/GameRunSupport.h"
 #include "MainFlowNode.h"
+#include "NuvAnalyticsSink.h"
 #include "MusicTrackIds.h"
 #include "NuvFlowControlManager.h"
+#include "NuvAny.h"
+#include "NuvTranslationManager.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirAnalytics.h"
 #include "QirApplication.h"
 #include "QirLinuxReachability.h"
@@ -122,10 +128,25 @@ private:
 };
 
 // At the main menu, one frame: the world, currency and music-store functions.
+// "name: text" of a launched popup (its node tagged "Text", translated), or
+// "(none)".
+std::string PopupSummary(NuvUINode* popup) {
+    if (!popup) return "(none)";
+    auto* text = NuvCast<NuvUITextInterface>(popup->GetFirstChildWithTag("Text"));
+    if (!text) return std::string(popup->GetNodeName().c_str()) + ": (no text)";
+    NuvString shown;
+    NuvTranslationManager::Translate(shown, NuvTranslationManager::GetGlobal(), text->GetText());
+    return std::string(popup->GetNodeName().c_str()) + ": " + shown.c_str();
+}
+
 class MenuGame : public ScriptedGame {
 public:
+    std::string NotificationName() const {
+        QirWindow* shown = m_windowSystem->GetNotificationWindow();
+        return shown && shown->GetRootNode() ? shown->GetRootNode()->GetNodeName().c_str() : "(none)";
+    }
     std::string requestedAfterBadWorld, requestedAfterCurrentWorld, notification, iceMusicFirst,
-        iceMusicSecond, premiumAfterOverflow;
+        iceMusicSecond, premiumAfterOverflow, offlinePopup, loadingPopup, currencyNotifications;
     int coinsBefore = -1, coinsAfter = -1, queuedPopups = -1, worldAfter = -1;
     bool iceUnlocked = true, iceStillNew = true, reachableOffline = true;
     int usdCents = -1, otherCurrencyCents = -1;
@@ -155,8 +176,17 @@ public:
         Lua("GAUnlockWorld('ice_world')");
         coinsAfter = profile->GetCurrency();
         iceUnlocked = unlocks->IsUnlocked(NuvString("iceworld"));
-        QirWindow* shown = m_windowSystem->GetNotificationWindow();
-        notification = shown && shown->GetRootNode() ? shown->GetRootNode()->GetNodeName().c_str() : "(none)";
+        notification = NotificationName();
+
+        // The other currency notifications, and hiding the buy popup.
+        Lua("GARaiseNotEnoughPremiumCurrencyPopup()");
+        currencyNotifications = NotificationName();
+        QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+        QirPollReachabilityObserver();
+        Lua("GARaiseBuyCurrencyPopup()");
+        currencyNotifications += " " + NotificationName();
+        Lua("GAHideBuyCurrencyPopup()");
+        currencyNotifications += " " + NotificationName();
 
         // A store-bought world offline: nothing is asked of the store.
         QirLinuxReachability::OverrideMachineFlags(0);
@@ -164,6 +194,14 @@ public:
         reachableOffline = QirIsNetworkReachable();
         Lua("GAUnlockWorld('lava_world')");
         QirLinuxReachability::ClearMachineOverride();
+        offlinePopup = PopupSummary(m_windowSystem->GetLastLaunchedPopUp());
+        // The loading popup carries its text and the loading function's name.
+        Lua("local p = GAShowLoadingPopup('popup_generic', 'Loading teams', 'LoadTeams')\n"
+            "if not p then error('no loading popup') end");
+        NuvUINode* loading = m_windowSystem->GetLastLaunchedPopUp();
+        const NuvAny* start = loading ? loading->GetProperty("start_loading") : nullptr;
+        const NuvString* startText = start ? start->Get<NuvString>() : nullptr;
+        loadingPopup = PopupSummary(loading) + " " + (startText ? startText->c_str() : "(no start_loading)");
 
         Lua("GAQueueMusicStorePopup(true)  GAQueueMusicStorePopup(true)");
         queuedPopups = m_windowSystem->GetForegroundWindowQueue()->GetCount();
@@ -187,6 +225,107 @@ public:
         worldAfter = profile->GetWorld();
         Done();
     }
+};
+
+// The lava world bought through the platform store (the local sandbox): the
+// purchase completes over the following frames, the world is granted and
+// the next game runs in it.
+class PurchaseGame : public ScriptedGame {
+public:
+    bool lavaUnlocked = false;
+    int worldAfter = -1;
+    std::string analytics;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        ++m_frames;
+        UnlockManager* unlocks = m_gameProfile ? m_gameProfile->GetUnlockManager() : nullptr;
+        switch (m_step) {
+            case 0:
+                if (!InMenu()) return;
+                QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+                QirPollReachabilityObserver();
+                Lua("GAUnlockWorld('lava_world')");
+                ++m_step;
+                break;
+            case 1:  // the purchase grants the world; the waiting popup goes
+                if (!unlocks->IsUnlocked(NuvString("lavaworld")) || !InMenu() ||
+                    m_windowSystem->GetCurrentPopUp()) {
+                    if (m_frames > 2400) Done();
+                    return;
+                }
+                lavaUnlocked = true;
+                analytics = ReadAnalytics();
+                QirLinuxReachability::ClearMachineOverride();
+                Lua("ZovWorldLava(nil, nil)");  // the world's button, now open
+                ++m_step;
+                break;
+            case 2:  // through the loading node and back to the menu
+                if (m_flowControlManager->GetActiveNode() != Main()) m_reloading = true;
+                if (!m_reloading || !InMenu()) {
+                    if (m_frames > 2400) Done();
+                    return;
+                }
+                worldAfter = m_gameProfile->GetWorld();
+                Done();
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    static std::string ReadAnalytics() {
+        std::ifstream in(NuvAnalyticsSink::GetFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int m_step = 0;
+    int m_frames = 0;
+    bool m_reloading = false;
+};
+
+// World select from the main menu: once the camera has panned up, the world
+// buttons sit over their planets.
+class WorldSelectGame : public ScriptedGame {
+public:
+    std::vector<float> x, y;
+    std::vector<bool> visible;
+    float skyBeforePan = 0.0f;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        if (m_frames < 0) {
+            if (!InMenu()) return;
+            Lua("GAShowWorldSelectScreen()");
+            // Before the pan the planets hang above the view.
+            Lua("GAWorldSelectFadeIn()");
+            if (NuvUINode* sky = Button("sky_select_button")) skyBeforePan = sky->GetAnchor().y;
+            m_frames = 0;
+            return;
+        }
+        if (++m_frames < 90) return;  // the pan takes a second
+        Lua("GAWorldSelectFadeIn()");
+        for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"}) {
+            NuvUINode* button = Button(tag);
+            if (!button) continue;
+            x.push_back(button->GetAnchor().x);
+            y.push_back(button->GetAnchor().y);
+            visible.push_back(button->IsVisible());
+        }
+        Done();
+    }
+
+private:
+    NuvUINode* Button(const char* tag) const {
+        QirWindow* window = m_windowSystem->GetCurrentWindow();
+        NuvUINode* root = window ? window->GetRootNode() : nullptr;
+        return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+    }
+    int m_frames = -1;
 };
 
 }  // namespace
@@ -220,6 +359,9 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
         result.notification = game.notification;
         result.reachableOffline = game.reachableOffline;
         result.queuedPopups = game.queuedPopups;
+        result.offlinePopup = game.offlinePopup;
+        result.currencyNotifications = game.currencyNotifications;
+        result.loadingPopup = game.loadingPopup;
         result.premiumAfterOverflow = game.premiumAfterOverflow;
         result.usdCents = game.usdCents;
         result.otherCurrencyCents = game.otherCurrencyCents;
@@ -235,11 +377,64 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
     EXPECT_EQ(result.coinsAfter, result.coinsBefore);
     EXPECT_FALSE(result.iceUnlocked);
     EXPECT_EQ(result.notification, "PopupNotEnoughCoins");
+    EXPECT_EQ(result.currencyNotifications, "PopupNotEnoughPremiumCurrency PopupCurrency (none)");
     EXPECT_FALSE(result.reachableOffline);
+    EXPECT_EQ(result.offlinePopup, "popup_store_offline: The store cannot be reached right now.");
+    EXPECT_EQ(result.loadingPopup, "popup_generic: Loading teams LoadTeams");
     EXPECT_EQ(result.queuedPopups, 1) << "queued on the first call only";
     EXPECT_EQ(result.premiumAfterOverflow, "2147483647") << "increases stop at the largest int";
     EXPECT_EQ(result.usdCents, 99);
     EXPECT_EQ(result.otherCurrencyCents, 499);
     EXPECT_EQ(result.requestedAfterCurrentWorld, "MainLoadingFlowNode") << "-1 re-enters the current world";
     EXPECT_EQ(result.worldAfter, 1);
+}
+
+TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
+    bool unlocked = false;
+    int world = -1;
+    std::string analytics;
+    std::vector<std::string> log;
+    const int status =
+        zovtest::RunGameInProcess<PurchaseGame>("script_purchase", 3000, [&](PurchaseGame& game) {
+            unlocked = game.lavaUnlocked;
+            world = game.worldAfter;
+            analytics = game.analytics;
+            log = game.log;
+        });
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    ASSERT_TRUE(unlocked);
+    EXPECT_EQ(world, 2);
+    // The world's price in US cents, under the world purchases' path.
+    EXPECT_NE(analytics.find("{\"kind\":\"revenue\",\"name\":\"\",\"amount\":199,\"params\":{\"st1\":\"iap\","
+                             "\"st2\":\"purchases\",\"st3\":\"world\""),
+              std::string::npos)
+        << analytics;
+    EXPECT_NE(analytics.find("\"name\":\"feature_lava_world\""), std::string::npos) << analytics;
+}
+
+TEST(GameScriptFlowTest, WorldButtonsSitOverThePlanets) {
+    std::vector<float> x, y;
+    std::vector<bool> visible;
+    float skyBeforePan = 1.0f;
+    const int status =
+        zovtest::RunGameInProcess<WorldSelectGame>("script_worlds", 1200, [&](WorldSelectGame& game) {
+            skyBeforePan = game.skyBeforePan;
+            x = game.x;
+            y = game.y;
+            visible = game.visible;
+        });
+    ASSERT_EQ(0, status);
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_EQ(visible, std::vector<bool>(3, true));
+    // The planets hang side by side, sky to lava from left to right, in view.
+    EXPECT_LT(x[0], x[1]);
+    EXPECT_LT(x[1], x[2]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GT(y[i], 0.2f) << i;
+        EXPECT_LT(y[i], 0.8f) << i;
+    }
+    EXPECT_GT(x[1], 0.1f);
+    EXPECT_LT(x[2], 1.0f);
+    EXPECT_LT(skyBeforePan, 0.0f) << "placed where the camera sees the planet, not at a fixed place";
 }
