@@ -403,6 +403,64 @@ TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
     app = new QirApplication();
 }
 
+// The language chosen in the settings is kept in the profile and wins over
+// the device's language at the next start; without a choice the device's
+// language holds, and a language without tables of its own reads English.
+TEST_F(ApplicationTest, TheProfilesLanguageChoiceChoosesTheStringTable) {
+    const char* names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string saved[4];
+    bool had[4];
+    for (int i = 0; i < 4; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+        unsetenv(names[i]);
+    }
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    delete app;
+    app = nullptr;
+    auto start = [&] {
+        app = new QirApplication();
+        app->m_parameters.m_bundlePath = (std::string(zovtest::BundleDir()) + "/").c_str();
+        app->m_parameters.m_privateDocumentsPath = (m_home.path() + "/private/").c_str();
+        app->m_parameters.m_cachesPath = (m_home.path() + "/caches/").c_str();
+        StartUp();
+    };
+    auto stop = [&] {
+        app->Shutdown();
+        delete app;
+        app = nullptr;
+    };
+    const struct {
+        const char* choice;
+        const char* cancel;
+    } cases[] = {{"", "Annuler"}, {"de", "Abbrechen"}, {"en", "Cancel"}, {"it", "Cancel"}, {"fr", "Annuler"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        start();
+        ASSERT_NE(app->m_profileStore, nullptr);
+        ASSERT_TRUE(app->m_profileStore->HasKey("language"));
+        app->m_profileStore->SetString("language", c.choice);
+        app->m_profileStore->Save();
+        stop();
+        start();
+        const NuvString set = app->m_resourceSetLoader->Load(0, 2, "resourcesets/qirglobal_langdep.xml", 1);
+        EXPECT_FALSE(set.empty());
+        NuvString text;
+        NuvTranslationManager::Translate(text, NuvTranslationManager::GetGlobal(), "[ID_POPUP_CANCEL]");
+        EXPECT_STREQ(text.c_str(), c.cancel);
+        if (!set.empty()) app->m_resourceSetLoader->Unload(set.c_str());
+        stop();
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    app = new QirApplication();
+}
+
 // Start-up through what it leaves behind, checkpoint by checkpoint.
 TEST_F(ApplicationTest, StartUpCheckpoints) {
     StartUp();
