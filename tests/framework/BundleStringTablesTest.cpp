@@ -108,7 +108,7 @@ TEST_F(BundleTranslationTest, PackedTablesTranslateTheWindowsIds) {
                  {"de", "SPIELEN", "FORTSETZEN", "WUNSCH VORBEI", "GEKAUFT"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
-        NuvResourceBase* table = Table(std::string("strings/ui_") + c.language + ".strtab");
+        NuvResourceBase* table = Table(std::string("strings/") + c.language + ".strtab");
         ASSERT_NE(table, nullptr);
         ASSERT_TRUE(table->IsLoaded());
         EXPECT_EQ(Translate("[ID_UI_PLAY]"), c.play);
