@@ -7,6 +7,8 @@
 #include "NuvApplicationParameters.h"
 #include "NuvDeviceInfo.h"
 #include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirProfileStore.h"
 
 namespace {
 struct Resolution {
@@ -30,6 +32,10 @@ QirConsoleSettings::QirConsoleSettings(int framebufferHeight, const char* machin
     : m_resolution(ResolutionForHeight(framebufferHeight)), m_quality(QualityForMachine(machineName)) {}
 
 QirConsoleSettings::~QirConsoleSettings() {
+    // The hub may be gone already (an application ends it after the settings).
+    const QirApplication* application = QirApplication::Get();
+    if (m_subscribedHub && application && application->m_eventsManager == m_subscribedHub)
+        m_subscribedHub->ProfileDeclareKeys.RemoveMethod(this, &QirConsoleSettings::OnProfileDeclareKeys);
     ClearUserSettings();
 }
 
@@ -50,11 +56,26 @@ int QirConsoleSettings::QualityForMachine(const char* machineName) {
 }
 
 NuvString QirConsoleSettings::GetLanguagePrefix() {
-    // The menu script host's language, once it exists, answers here; until then
-    // it is the code the application would give it.
-    if (const QirApplication* application = QirApplication::Get())
-        return NuvString(application->GetDeviceLanguageCode());
-    return NuvString("uk");
+    const QirApplication* application = QirApplication::Get();
+    if (!application) return NuvString("uk");
+    // The start-up resource sets load before the profile is read: until then
+    // the stored value answers.
+    NuvString chosen;
+    if (QirProfileStore* store = application->m_profileStore) {
+        int kind = 0;
+        if (store->HasKey("language"))
+            chosen = store->GetString("language");
+        else if (store->GetStorage() && store->GetStorage()->FindStoredKind("language", kind))
+            chosen = store->GetStorage()->GetString("language");
+    }
+    if (chosen.size() >= 2) return strncasecmp(chosen.c_str(), "en", 2) == 0 ? NuvString("uk") : chosen;
+    return NuvString(application->GetDeviceLanguageCode());
+}
+
+void QirConsoleSettings::OnProfileDeclareKeys() {
+    const QirApplication* application = QirApplication::Get();
+    QirProfileStore* store = application ? application->m_profileStore : nullptr;
+    if (store && !store->HasKey("language")) store->RegisterString("language", NuvString(""), 4, nullptr);
 }
 
 void QirConsoleSettings::GetResolution(float& width, float& height) const {
@@ -86,4 +107,9 @@ bool QirConsoleSettings::Matches(const NuvString& key, const NuvString& value) {
 void QirConsoleSettings::Register() {
     for (const char* name : {"language", "resolution", "controller_button", "platform", "capabilities"})
         RegisterUserSetting(NuvString(name), this);
+    const QirApplication* application = QirApplication::Get();
+    if (!m_subscribedHub && application && application->m_eventsManager) {
+        m_subscribedHub = application->m_eventsManager;
+        m_subscribedHub->ProfileDeclareKeys.AddMethod(this, &QirConsoleSettings::OnProfileDeclareKeys);
+    }
 }

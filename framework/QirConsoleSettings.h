@@ -4,6 +4,8 @@
 
 #include "QirUserSetting.h"
 
+class QirEventsManager;
+
 class QirConsoleSettings : public QirUserSetting {
 public:
     enum { RESOLUTION_480x320 = 0, RESOLUTION_1024x768 = 1, RESOLUTION_2048x1536 = 2 };
@@ -28,9 +30,16 @@ public:
     // Resolution class for a framebuffer height; quality for a machine name.
     static int ResolutionForHeight(int framebufferHeight);
     static int QualityForMachine(const char* machineName);
-    // The language prefix the "language" condition compares with.
+    // The language prefix the "language" condition compares with: the
+    // player's choice kept in the profile ("language", "en" meaning "uk"),
+    // else the device's language.
     static NuvString GetLanguagePrefix();
+    // Declares the profile's "language" key (empty until the player chooses).
+    void OnProfileDeclareKeys();
 
     int m_resolution = RESOLUTION_1024x768;
     int m_quality = QUALITY_HIGH;
+
+private:
+    QirEventsManager* m_subscribedHub = nullptr;
 };

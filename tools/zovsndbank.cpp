@@ -5,7 +5,8 @@
 // A source is a 16-bit PCM WAVE file (mono or stereo), a generated sine
 // tone "tone:<hertz>:<seconds>[:<sample rate>]" (mono, amplitude 0.5), or a
 // piece of music "song:<style>:<menu|game|shop>[:<sample rate>]" (mono,
-// 22050 Hz unless given) synthesised from one of the styles below.
+// 22050 Hz unless given) synthesised from one of the styles below, or a
+// sound effect "sfx:<recipe>" (mono, 22050 Hz) made from the recipes below.
 
 #include <algorithm>
 #include <cmath>
@@ -263,9 +264,261 @@ bool MakeSong(const std::string& spec, QirSoundBankSource& out, std::string& err
     return true;
 }
 
+// Sound effects are layers of simple voices: a sine, square, triangle or
+// saw sweeping exponentially from f0 to f1, or noise smoothed by a one-pole
+// low-pass (lowpass near 0 is dark, 1 is bright). A layer may repeat, as
+// hooves or a sparkle do. Looping recipes keep a steady level so that the
+// loop joins without a step.
+enum SfxWave { kSine, kSquare, kTriangle, kSaw, kNoise };
+
+struct SfxLayer {
+    SfxWave wave;
+    double f0, f1;  // hertz (noise: unused)
+    double start;   // seconds into the effect
+    double length;  // seconds
+    double attack;  // seconds
+    double decay;   // exponential decay rate per second (0: held)
+    double level;
+    int repeats;             // 1 plays once
+    double interval;         // seconds between repeats
+    double lowpass;          // noise brightness, 0..1
+    double stepRatio = 1.0;  // each repeat's pitch relative to the last
+};
+
+struct SfxRecipe {
+    const char* name;
+    double seconds;
+    bool loop;
+    std::vector<SfxLayer> layers;
+};
+
+const std::vector<SfxRecipe>& SfxRecipes() {
+    static const std::vector<SfxRecipe> recipes = {
+        // The unicorn.
+        {"gallop",
+         0.48,
+         true,
+         {{kSine, 120, 55, 0.0, 0.08, 0.002, 35, 0.8, 3, 0.11, 0},
+          {kNoise, 0, 0, 0.0, 0.06, 0.001, 60, 0.35, 3, 0.11, 0.25}}},
+        {"gallop_fast",
+         0.33,
+         true,
+         {{kSine, 130, 60, 0.0, 0.07, 0.002, 40, 0.8, 3, 0.08, 0},
+          {kNoise, 0, 0, 0.0, 0.05, 0.001, 70, 0.35, 3, 0.08, 0.3}}},
+        {"gallop_metal",
+         0.48,
+         true,
+         {{kSine, 120, 55, 0.0, 0.08, 0.002, 35, 0.7, 3, 0.11, 0},
+          {kSine, 2400, 2350, 0.0, 0.06, 0.001, 70, 0.18, 3, 0.11, 0},
+          {kNoise, 0, 0, 0.0, 0.04, 0.001, 90, 0.25, 3, 0.11, 0.7}}},
+        {"gallop_metal_fast",
+         0.33,
+         true,
+         {{kSine, 130, 60, 0.0, 0.07, 0.002, 40, 0.7, 3, 0.08, 0},
+          {kSine, 2600, 2550, 0.0, 0.05, 0.001, 80, 0.18, 3, 0.08, 0},
+          {kNoise, 0, 0, 0.0, 0.04, 0.001, 90, 0.25, 3, 0.08, 0.7}}},
+        {"jump",
+         0.25,
+         false,
+         {{kTriangle, 280, 900, 0.0, 0.22, 0.005, 9, 0.8, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.12, 0.01, 25, 0.2, 1, 0, 0.5}}},
+        {"jump_metal",
+         0.25,
+         false,
+         {{kSquare, 260, 820, 0.0, 0.2, 0.005, 10, 0.45, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.12, 0.01, 25, 0.2, 1, 0, 0.6}}},
+        {"jump_double",
+         0.3,
+         false,
+         {{kTriangle, 380, 1250, 0.0, 0.25, 0.005, 8, 0.8, 1, 0, 0},
+          {kSine, 1568, 1568, 0.12, 0.15, 0.002, 18, 0.25, 1, 0, 0}}},
+        {"jump_triple",
+         0.4,
+         false,
+         {{kTriangle, 480, 1600, 0.0, 0.28, 0.005, 7, 0.8, 1, 0, 0},
+          {kSine, 2093, 2093, 0.1, 0.12, 0.002, 20, 0.25, 3, 0.07, 0, 1.26}}},
+        {"dash",
+         0.4,
+         false,
+         {{kNoise, 0, 0, 0.0, 0.4, 0.04, 8, 0.9, 1, 0, 0.55},
+          {kSaw, 220, 70, 0.0, 0.3, 0.01, 9, 0.3, 1, 0, 0}}},
+        {"dash_metal",
+         0.4,
+         false,
+         {{kNoise, 0, 0, 0.0, 0.4, 0.03, 8, 0.8, 1, 0, 0.75},
+          {kSquare, 330, 90, 0.0, 0.3, 0.01, 9, 0.25, 1, 0, 0}}},
+        {"glide", 1.0, true, {{kNoise, 0, 0, 0.0, 1.0, 0, 0, 0.45, 1, 0, 0.06}}},
+        {"wind", 1.0, true, {{kNoise, 0, 0, 0.0, 1.0, 0, 0, 0.55, 1, 0, 0.12}}},
+        {"land",
+         0.2,
+         false,
+         {{kSine, 140, 45, 0.0, 0.18, 0.002, 22, 0.9, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.08, 0.001, 45, 0.4, 1, 0, 0.2}}},
+        {"nudge", 0.15, false, {{kTriangle, 500, 760, 0.0, 0.14, 0.005, 18, 0.6, 1, 0, 0}}},
+        {"gear",
+         0.35,
+         false,
+         {{kSquare, 440, 880, 0.0, 0.3, 0.005, 7, 0.35, 1, 0, 0},
+          {kSine, 1760, 1760, 0.15, 0.18, 0.002, 14, 0.25, 1, 0, 0}}},
+        {"death",
+         0.8,
+         false,
+         {{kSquare, 620, 90, 0.0, 0.75, 0.005, 3.5, 0.5, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.4, 0.005, 7, 0.4, 1, 0, 0.35}}},
+        {"revive", 0.7, false, {{kTriangle, 523, 523, 0.0, 0.3, 0.003, 8, 0.5, 6, 0.08, 0, 1.2599}}},
+        {"whisper", 0.6, false, {{kNoise, 0, 0, 0.0, 0.6, 0.2, 4, 0.6, 1, 0, 0.18}}},
+        // Pickups.
+        {"crystal",
+         0.4,
+         false,
+         {{kSine, 1319, 1319, 0.0, 0.3, 0.002, 10, 0.45, 3, 0.05, 0, 1.3348},
+          {kTriangle, 2637, 2637, 0.0, 0.2, 0.002, 16, 0.15, 1, 0, 0}}},
+        {"fairy",
+         0.5,
+         false,
+         {{kSine, 2093, 2093, 0.0, 0.2, 0.002, 12, 0.35, 5, 0.05, 0, 1.1225},
+          {kSine, 1500, 3000, 0.0, 0.45, 0.05, 5, 0.15, 1, 0, 0}}},
+        {"hoop",
+         0.45,
+         false,
+         {{kTriangle, 660, 990, 0.0, 0.25, 0.005, 7, 0.6, 1, 0, 0},
+          {kSine, 1320, 1320, 0.15, 0.3, 0.002, 9, 0.3, 1, 0, 0}}},
+        {"star",
+         0.6,
+         false,
+         {{kNoise, 0, 0, 0.0, 0.55, 0.001, 7, 0.8, 1, 0, 0.5},
+          {kSine, 220, 55, 0.0, 0.4, 0.002, 9, 0.6, 1, 0, 0},
+          {kSine, 1760, 1760, 0.05, 0.3, 0.002, 12, 0.15, 3, 0.06, 0, 1.5}}},
+        {"consumable", 0.45, false, {{kSquare, 392, 392, 0.0, 0.15, 0.003, 10, 0.3, 3, 0.08, 0, 1.3348}}},
+        // Giants, eruptors and creatures.
+        {"laser_aim", 0.7, false, {{kSine, 700, 1600, 0.0, 0.7, 0.05, 2, 0.5, 1, 0, 0}}},
+        {"charge",
+         0.5,
+         false,
+         {{kSaw, 110, 440, 0.0, 0.5, 0.1, 1, 0.35, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.5, 0.3, 1, 0.15, 1, 0, 0.3}}},
+        {"fire",
+         0.4,
+         false,
+         {{kSaw, 900, 120, 0.0, 0.35, 0.002, 6, 0.45, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.3, 0.001, 8, 0.4, 1, 0, 0.6}}},
+        {"giant_hit",
+         0.6,
+         false,
+         {{kSine, 90, 38, 0.0, 0.55, 0.002, 6, 0.9, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.3, 0.001, 10, 0.6, 1, 0, 0.3}}},
+        {"geyser",
+         1.2,
+         false,
+         {{kNoise, 0, 0, 0.0, 1.2, 0.5, 2.5, 0.7, 1, 0, 0.25},
+          {kSine, 70, 40, 0.4, 0.8, 0.05, 3, 0.5, 1, 0, 0}}},
+        {"whale",
+         1.4,
+         false,
+         {{kSine, 320, 170, 0.0, 1.3, 0.35, 2, 0.6, 1, 0, 0},
+          {kSine, 640, 340, 0.0, 1.3, 0.4, 2.5, 0.15, 1, 0, 0}}},
+        {"dolphin", 0.5, false, {{kSine, 1400, 2600, 0.0, 0.12, 0.005, 6, 0.4, 3, 0.13, 0, 0.9}}},
+        {"seahorse", 0.4, false, {{kTriangle, 900, 1300, 0.0, 0.12, 0.005, 10, 0.4, 2, 0.15, 0}}},
+        // Interface.
+        {"click",
+         0.06,
+         false,
+         {{kSine, 1800, 1500, 0.0, 0.05, 0.001, 70, 0.6, 1, 0, 0},
+          {kNoise, 0, 0, 0.0, 0.015, 0.0005, 200, 0.3, 1, 0, 0.8}}},
+        {"unclick", 0.06, false, {{kSine, 1200, 1000, 0.0, 0.05, 0.001, 70, 0.6, 1, 0, 0}}},
+        {"popup",
+         0.2,
+         false,
+         {{kTriangle, 600, 1200, 0.0, 0.12, 0.003, 14, 0.6, 1, 0, 0},
+          {kSine, 1568, 1568, 0.08, 0.12, 0.002, 20, 0.3, 1, 0, 0}}},
+        {"whoosh", 0.3, false, {{kNoise, 0, 0, 0.0, 0.3, 0.12, 6, 0.6, 1, 0, 0.4}}},
+        {"tick", 0.12, false, {{kSquare, 880, 880, 0.0, 0.1, 0.002, 25, 0.35, 1, 0, 0}}},
+        {"count", 0.05, false, {{kSine, 1320, 1320, 0.0, 0.05, 0.001, 50, 0.5, 1, 0, 0}}},
+        {"reward",
+         0.6,
+         false,
+         {{kTriangle, 523, 523, 0.0, 0.35, 0.003, 7, 0.45, 4, 0.08, 0, 1.2599},
+          {kSine, 2093, 2093, 0.3, 0.3, 0.002, 10, 0.2, 1, 0, 0}}},
+        {"error", 0.25, false, {{kSquare, 150, 140, 0.0, 0.24, 0.005, 5, 0.4, 2, 0.12, 0}}},
+        {"cash",
+         0.3,
+         false,
+         {{kSine, 1568, 1568, 0.0, 0.2, 0.001, 14, 0.4, 2, 0.07, 0, 1.3348},
+          {kNoise, 0, 0, 0.0, 0.05, 0.001, 60, 0.2, 1, 0, 0.9}}},
+    };
+    return recipes;
+}
+
+double SfxVoice(SfxWave wave, double phase) {
+    const double x = phase - std::floor(phase);
+    switch (wave) {
+        case kSine:
+            return std::sin(2 * M_PI * x);
+        case kSquare:
+            return x < 0.5 ? 0.7 : -0.7;
+        case kTriangle:
+            return 4.0 * std::fabs(x - 0.5) - 1.0;
+        case kSaw:
+            return 2.0 * x - 1.0;
+        default:
+            return 0.0;
+    }
+}
+
+bool MakeSfx(const std::string& spec, QirSoundBankSource& out, std::string& error) {
+    const std::string name = spec.substr(4);
+    const SfxRecipe* recipe = nullptr;
+    for (const SfxRecipe& candidate : SfxRecipes())
+        if (name == candidate.name) recipe = &candidate;
+    if (!recipe) {
+        error = "unknown sound effect '" + spec + "'";
+        return false;
+    }
+    const unsigned rate = 22050;
+    const size_t frames = size_t(recipe->seconds * rate);
+    SongRenderer mix(frames, rate, recipe->loop);
+    uint32_t noise = 0x9e3779b9u ^ uint32_t(name.size() * 7919u);
+    for (const SfxLayer& layer : recipe->layers) {
+        double f0 = layer.f0, f1 = layer.f1;
+        for (int r = 0; r < std::max(1, layer.repeats); ++r) {
+            double phase = 0.0, smooth = 0.0;
+            const double len = layer.length;
+            mix.Add(layer.start + r * layer.interval, len, [&, f0, f1, len](double t) {
+                const double f = f0 > 0 ? f0 * std::pow(f1 / f0, t / len) : 0.0;
+                phase += f / rate;
+                double v;
+                if (layer.wave == kNoise) {
+                    smooth += layer.lowpass * (Noise(noise) - smooth);
+                    v = smooth / std::sqrt(std::max(layer.lowpass, 0.02));
+                } else {
+                    v = SfxVoice(layer.wave, phase);
+                }
+                const double attack = layer.attack > 0 ? std::min(1.0, t / layer.attack) : 1.0;
+                const double release = std::min(1.0, (len - t) * 200.0);
+                return layer.level * attack * release * std::exp(-layer.decay * t) * v;
+            });
+            f0 *= layer.stepRatio;
+            f1 *= layer.stepRatio;
+        }
+    }
+    std::vector<double>& v = mix.Mix();
+    double peak = 1e-9;
+    for (double& x : v) {
+        x = std::tanh(x);
+        peak = std::max(peak, std::fabs(x));
+    }
+    out.sampleRate = rate;
+    out.channels = 1;
+    out.samples.resize(frames);
+    const double gain = std::min(1.0, 0.8 / peak);
+    for (size_t i = 0; i < frames; ++i) out.samples[i] = int16_t(std::lrint(v[i] * gain * 32767.0));
+    return true;
+}
+
 bool ReadSource(const std::string& source, QirSoundBankSource& out, std::string& error) {
     if (source.compare(0, 5, "tone:") == 0) return MakeTone(source, out, error);
     if (source.compare(0, 5, "song:") == 0) return MakeSong(source, out, error);
+    if (source.compare(0, 4, "sfx:") == 0) return MakeSfx(source, out, error);
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         error = "cannot open '" + source + "'";
@@ -285,7 +538,7 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <out.fsb> <entry>=<wav file | tone:<hz>:<seconds>[:<rate>] | "
-                     "song:<style>:<variant>[:<rate>]> ...\n",
+                     "song:<style>:<variant>[:<rate>] | sfx:<recipe>> ...\n",
                      argv[0]);
         return 2;
     }

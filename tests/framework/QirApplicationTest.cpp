@@ -353,6 +353,32 @@ TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     EXPECT_FALSE(settings.Matches("language", "uk"));
 }
 
+// The locale variables unset for a test's life, then put back.
+class LocaleVariablesCleared {
+public:
+    LocaleVariablesCleared() {
+        for (int i = 0; i < 4; ++i) {
+            const char* v = std::getenv(kNames[i]);
+            m_had[i] = v != nullptr;
+            m_saved[i] = v ? v : "";
+            unsetenv(kNames[i]);
+        }
+    }
+    ~LocaleVariablesCleared() {
+        for (int i = 0; i < 4; ++i) {
+            if (m_had[i])
+                setenv(kNames[i], m_saved[i].c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string m_saved[4];
+    bool m_had[4];
+};
+
 // From the environment's locale to the string table the language proxy of the
 // shipped bundle picks.
 TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
@@ -364,15 +390,7 @@ TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
                  {"en_GB.UTF-8", "Cancel"},
                  {"ja_JP.UTF-8", "Cancel"},
                  {"C", "Cancel"}};
-    std::string saved[4];
-    bool had[4];
-    const char* names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    for (int i = 0; i < 4; ++i) {
-        const char* v = std::getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-        unsetenv(names[i]);
-    }
+    LocaleVariablesCleared cleared;
     delete app;
     app = nullptr;
     for (const auto& c : cases) {
@@ -394,11 +412,49 @@ TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
         delete app;
         app = nullptr;
     }
-    for (int i = 0; i < 4; ++i) {
-        if (had[i])
-            setenv(names[i], saved[i].c_str(), 1);
-        else
-            unsetenv(names[i]);
+    app = new QirApplication();
+}
+
+// The language chosen in the settings is kept in the profile and wins over
+// the device's language at the next start; without a choice the device's
+// language holds, and a language without tables of its own reads English.
+TEST_F(ApplicationTest, TheProfilesLanguageChoiceChoosesTheStringTable) {
+    LocaleVariablesCleared cleared;
+    setenv("LANG", "fr_FR.UTF-8", 1);
+    delete app;
+    app = nullptr;
+    auto start = [&] {
+        app = new QirApplication();
+        app->m_parameters.m_bundlePath = (std::string(zovtest::BundleDir()) + "/").c_str();
+        app->m_parameters.m_privateDocumentsPath = (m_home.path() + "/private/").c_str();
+        app->m_parameters.m_cachesPath = (m_home.path() + "/caches/").c_str();
+        StartUp();
+    };
+    auto stop = [&] {
+        app->Shutdown();
+        delete app;
+        app = nullptr;
+    };
+    const struct {
+        const char* choice;
+        const char* cancel;
+    } cases[] = {{"", "Annuler"}, {"de", "Abbrechen"}, {"en", "Cancel"}, {"it", "Cancel"}, {"fr", "Annuler"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        start();
+        ASSERT_NE(app->m_profileStore, nullptr);
+        ASSERT_TRUE(app->m_profileStore->HasKey("language"));
+        app->m_profileStore->SetString("language", c.choice);
+        app->m_profileStore->Save();
+        stop();
+        start();
+        const NuvString set = app->m_resourceSetLoader->Load(0, 2, "resourcesets/qirglobal_langdep.xml", 1);
+        EXPECT_FALSE(set.empty());
+        NuvString text;
+        NuvTranslationManager::Translate(text, NuvTranslationManager::GetGlobal(), "[ID_POPUP_CANCEL]");
+        EXPECT_STREQ(text.c_str(), c.cancel);
+        if (!set.empty()) app->m_resourceSetLoader->Unload(set.c_str());
+        stop();
     }
     app = new QirApplication();
 }

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "../data/FileSystemFixture.h"
@@ -92,6 +96,50 @@ TEST_F(AudioContentTest, EverySoundIdPlaysFromTheBundledBank) {
     // The bank is held whole within the sample budget.
     EXPECT_GT(engine->GetSampleMemoryUsed(), 0u);
     EXPECT_LE(engine->GetSampleMemoryUsed(), size_t(kQirAudioInitParams.memoryPoolSize));
+}
+
+// Every event the game and its scripts play by name is in the bundled
+// project: the literal paths in the sources, and the paths the unicorn and
+// the backgrounds build from a stem (the team suffix, the gear, the run pace).
+TEST_F(AudioContentTest, EveryPlayedEventNameIsInTheProject) {
+    Load();
+    namespace fs = std::filesystem;
+    std::set<std::string> names;
+    const std::regex literal("\"(ZOV2Audio/[A-Za-z0-9_/]*[A-Za-z0-9_])\"");
+    for (const char* dir : {"game", "framework", "shell", "online", "data/scripts", "data/ui"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(zovtest::SourcePath(dir))) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h" && ext != ".lua" && ext != ".xml") continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string body = text.str();
+            for (std::sregex_iterator it(body.begin(), body.end(), literal), end; it != end; ++it)
+                names.insert((*it)[1].str());
+        }
+    }
+    ASSERT_GT(names.size(), 10u);
+    const std::string game = "ZOV2Audio/master/sfx/game/";
+    for (const char* team : {"camp", "metal"}) {
+        for (const char* stem : {"unicorn_jump_", "unicorn_jump_double_", "unicorn_jump_triple_",
+                                 "unicorn_dash_", "sky_nudge_", "unicorn_death_", "unicorn_run_"})
+            names.insert(game + stem + team);
+        names.insert(game + "unicorn_run_" + team + "_faster");
+    }
+    for (int gear = 0; gear < 4; ++gear) names.insert(game + "gear_" + std::to_string(gear));
+    for (const char* stem : {"unicorn_land", "unicorn_fall_wind", "unicorn_glide_loop", "dolphin_appear",
+                             "whale_appear", "sea_horse_appear"})
+        names.insert(game + stem);
+
+    QirLinuxSoundEngine* engine = audio->GetEngine();
+    for (const std::string& name : names) {
+        QirSoundEvent event = audio->PlayEvent(name.c_str());
+        EXPECT_NE(event, nullptr) << name;
+        if (event) {
+            EXPECT_EQ(engine->StopEvent(event, true), QIR_SOUND_OK) << name;
+        }
+        engine->Update();
+    }
 }
 
 }  // namespace
