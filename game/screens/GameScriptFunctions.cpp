@@ -670,6 +670,25 @@ void RegisterGameScriptFunctions() {
     Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
     Register("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
     Register("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
+    // Settings of the progression group (language, profile keys, audio).
+    Register("GASetLanguage", "void", "const char*", &GASetLanguage);
+    Register("GAGetCurrentLanguageName", "const char*", "void", &GAGetCurrentLanguageName);
+    Register("GAHasLanguageSelected", "bool", "void", &GAHasLanguageSelected);
+    Register("GAGetSelectedLanguagePrefix", "const char*", "void", &GAGetSelectedLanguagePrefix);
+    Register("GAGetProfileBool", "bool", "const char*", &GetProfileValue<bool, &QirProfileStore::GetBool>);
+    Register("GAGetProfileInt", "int", "const char*", &GetProfileValue<int, &QirProfileStore::GetInt>);
+    Register("GAGetProfileFloat", "float", "const char*",
+             &GetProfileValue<float, &QirProfileStore::GetFloat>);
+    Register("GAGetProfileString", "string", "const char*",
+             &GetProfileValue<NuvString, &QirProfileStore::GetString>);
+    Register("GASetProfileBool", "void", "const char*,bool",
+             &SetProfileValue<bool, &QirProfileStore::SetBool>);
+    Register("GASetProfileInt", "void", "const char*,int", &SetProfileValue<int, &QirProfileStore::SetInt>);
+    Register("GASetProfileFloat", "void", "const char*,float",
+             &SetProfileValue<float, &QirProfileStore::SetFloat>);
+    Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
+    Register("GASaveProfile", "void", "void", &GASaveProfile);
+    Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
     Register("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
     Register("GAGetCurrency", "int", "void", &GAGetCurrency);
     Register("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
@@ -701,21 +720,6 @@ void RegisterGameScriptFunctions() {
     Register("SetGamesSinceUpsellShown", "void", "int", &SetGamesSinceUpsellShown);
     Register("GetUpsellGameDelayCount", "int", "void", &GetUpsellGameDelayCount);
     Register("SetUpsellGameDelayCount", "void", "int", &SetUpsellGameDelayCount);
-    Register("GASetLanguage", "void", "const char*", &GASetLanguage);
-    Register("GAGetCurrentLanguageName", "const char*", "void", &GAGetCurrentLanguageName);
-    Register("GAHasLanguageSelected", "bool", "void", &GAHasLanguageSelected);
-    Register("GAGetSelectedLanguagePrefix", "const char*", "void", &GAGetSelectedLanguagePrefix);
-    Register("GAGetProfileBool", "bool", "const char*", &GetProfileValue<bool, &QirProfileStore::GetBool>);
-    Register("GAGetProfileInt", "int", "const char*", &GetProfileValue<int, &QirProfileStore::GetInt>);
-    Register("GAGetProfileFloat", "float", "const char*", &GetProfileValue<float, &QirProfileStore::GetFloat>);
-    Register("GAGetProfileString", "string", "const char*",
-             &GetProfileValue<NuvString, &QirProfileStore::GetString>);
-    Register("GASetProfileBool", "void", "const char*,bool", &SetProfileValue<bool, &QirProfileStore::SetBool>);
-    Register("GASetProfileInt", "void", "const char*,int", &SetProfileValue<int, &QirProfileStore::SetInt>);
-    Register("GASetProfileFloat", "void", "const char*,float", &SetProfileValue<float, &QirProfileStore::SetFloat>);
-    Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
-    Register("GASaveProfile", "void", "void", &GASaveProfile);
-    Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
     Register("GAExitApp", "void", "void", &GAExitApp);
     Register("GARankUpBuyButtonOnClick", "void", "NuvObject", &GARankUpBuyButtonOnClick);
     Register("GARankUpEquipButtonOnClick", "void", "NuvObject", &GARankUpEquipButtonOnClick);
