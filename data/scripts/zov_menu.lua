@@ -31,11 +31,29 @@ function ZovResultsEnter(node, values)
     GAStartWishEndAnimation()
 end
 
-function ZovMenuContinueYes(node, values)
+-- The continue offer (ui/game_continue.xml): its price in gems on the yes
+-- button and a five-second count-down that declines the offer when it runs
+-- out (the count-down calls GameContinue.ContinueNo itself).
+GameContinue = {}
+
+function GameContinue.Enter(node, values)
+    GASetContinueButtonCost(UIGetNode("RootForegroundMenuWindow/GameContinue/button_yes/graphics/label"))
+    GAStartContinueTimer()
+end
+
+function GameContinue.ContinueYes(node, values)
+    local cost = GAGetContinueButtonCost()
+    if GAGetPremiumCurrency() < cost then
+        GARaiseNotEnoughPremiumCurrencyPopup()
+        return
+    end
+    GAStopContinueTimer()
+    GADecreasePremiumCurrency(cost)
     GAContinueYes()
 end
 
-function ZovMenuContinueNo(node, values)
+function GameContinue.ContinueNo(node, values)
+    GAStopContinueTimer()
     GAContinueNo()
 end
 

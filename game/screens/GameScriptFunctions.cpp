@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CustomisationManager.h"
+#include "GameContinuePopup.h"
 #include "GameProfile.h"
 #include "MainFlowNode.h"
 #include "MusicPlayer.h"
@@ -38,6 +39,7 @@
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
 #include "RanksResource.h"
+#include "ResultsWishScreen.h"
 #include "StoreGameLinks.h"
 #include "TranslatedFormat.h"
 #include "UnicornInputManager.h"
@@ -635,6 +637,84 @@ void GARaiseBuyCurrencyPopup() {
     ShowNotificationWindow("PopupCurrency");
 }
 
+// ---- wishes, results and continues ----------------------------------------------------
+
+constexpr const char* kFourthWishProduct = "feature_fourth_wish";
+
+void GAStartWishTimer() {
+    PlaySound(QirAudio::GetSoundEventPath(11).c_str());
+    MainFlowNode* node = ActiveMainFlowNode();
+    if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Start();
+}
+
+void GAStopWishTimer() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Finish();
+}
+
+void GAStartContinueTimer() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->GetContinuePopup()->Start();
+}
+
+void GAStopContinueTimer() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->GetContinuePopup()->Stop();
+}
+
+void GAPauseContinueTimer(bool paused) {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->GetContinuePopup()->SetPaused(paused);
+}
+
+int GAGetRetryWishCost() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetRetryWishCost() : 0;
+}
+
+void GASetRetryWishCost(NuvObject* object) {
+    if (!ActiveMainFlowNode()) return;
+    SetNodeText(AsNode(object), FormatTranslatedText(Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
+                                                     {GALocaliseCurrency(GAGetRetryWishCost())}));
+}
+
+bool GACanAffordToRetryWish() {
+    return ActiveMainFlowNode() && Profile() && Profile()->GetCurrency() >= GAGetRetryWishCost();
+}
+
+QirStoreProduct* FourthWishProduct() {
+    QirStoreManager* store = QirStoreManager::Get();
+    return store ? store->GetProduct(kFourthWishProduct) : nullptr;
+}
+
+bool IsFourthWishOwned() {
+    QirStoreManager* store = QirStoreManager::Get();
+    return store && store->IsProductOwned(kFourthWishProduct);
+}
+
+bool GACanAfford4thWish() {
+    QirStoreProduct* product = FourthWishProduct();
+    if (!ActiveMainFlowNode() || !product || !Profile()) return false;
+    return Profile()->GetCurrency() >= product->m_costCurrency || IsFourthWishOwned();
+}
+
+void GASet4thWishCost(NuvObject* object) {
+    QirStoreProduct* product = FourthWishProduct();
+    if (!ActiveMainFlowNode() || !product) return;
+    SetNodeText(AsNode(object), IsFourthWishOwned()
+                                    ? Translate("[ID_BUTTON_FREE]")
+                                    : FormatTranslatedText(Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
+                                                           {GALocaliseCurrency(product->m_costCurrency)}));
+}
+
+int GAGetContinueButtonCost() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetContinueCost() : 0;
+}
+
+void GASetContinueButtonCost(NuvObject* object) {
+    if (!ActiveMainFlowNode()) return;
+    SetNodeText(AsNode(object), FormatTranslatedText(Translate("[ID_CONTINUE_YES]"),
+                                                     {GALocaliseCurrency(GAGetContinueButtonCost())}));
+}
+
 // ---- registration -------------------------------------------------------------------
 
 void RegisterGameScriptFunctions() {
@@ -670,6 +750,11 @@ void RegisterGameScriptFunctions() {
     Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
     Register("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
     Register("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
+    Register("GAStartWishTimer", "void", "void", &GAStartWishTimer);
+    Register("GAStopWishTimer", "void", "void", &GAStopWishTimer);
+    Register("GAStartContinueTimer", "void", "void", &GAStartContinueTimer);
+    Register("GAStopContinueTimer", "void", "void", &GAStopContinueTimer);
+    Register("GAPauseContinueTimer", "void", "bool", &GAPauseContinueTimer);
     Register("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
     Register("GAGetCurrency", "int", "void", &GAGetCurrency);
     Register("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
@@ -691,10 +776,16 @@ void RegisterGameScriptFunctions() {
     Register("GAIsUnlockableUnlocked", "bool", "string&", &GAIsUnlockableUnlocked);
     Register("GACanAffordWorld", "bool", "const char*", &GACanAffordWorld);
     Register("GAShowUnlockWorldPopup", "void", "const char*", &GAShowUnlockWorldPopup);
+    Register("GASetRetryWishCost", "void", "NuvObject", &GASetRetryWishCost);
+    Register("GACanAffordToRetryWish", "bool", "void", &GACanAffordToRetryWish);
     Register("GARetryWish", "void", "void", &CallActive<&MainFlowNode::RetryWish>);
     Register("GAPlayFourthWish", "void", "void", &CallActive<&MainFlowNode::PlayFourthWish>);
+    Register("GACanAfford4thWish", "bool", "void", &GACanAfford4thWish);
+    Register("GASet4thWishCost", "void", "NuvObject", &GASet4thWishCost);
     Register("GAPlayNextWish", "void", "void", &CallActive<&MainFlowNode::PlayNextWish>);
     Register("GAGoToGoalScreen", "void", "void", &CallActive<&MainFlowNode::FinishGame>);
+    Register("GASetContinueButtonCost", "void", "NuvObject", &GASetContinueButtonCost);
+    Register("GAGetContinueButtonCost", "int", "void", &GAGetContinueButtonCost);
     Register("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
     Register("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
     Register("GetGamesSinceUpsellShown", "int", "void", &GetGamesSinceUpsellShown);
@@ -707,12 +798,15 @@ void RegisterGameScriptFunctions() {
     Register("GAGetSelectedLanguagePrefix", "const char*", "void", &GAGetSelectedLanguagePrefix);
     Register("GAGetProfileBool", "bool", "const char*", &GetProfileValue<bool, &QirProfileStore::GetBool>);
     Register("GAGetProfileInt", "int", "const char*", &GetProfileValue<int, &QirProfileStore::GetInt>);
-    Register("GAGetProfileFloat", "float", "const char*", &GetProfileValue<float, &QirProfileStore::GetFloat>);
+    Register("GAGetProfileFloat", "float", "const char*",
+             &GetProfileValue<float, &QirProfileStore::GetFloat>);
     Register("GAGetProfileString", "string", "const char*",
              &GetProfileValue<NuvString, &QirProfileStore::GetString>);
-    Register("GASetProfileBool", "void", "const char*,bool", &SetProfileValue<bool, &QirProfileStore::SetBool>);
+    Register("GASetProfileBool", "void", "const char*,bool",
+             &SetProfileValue<bool, &QirProfileStore::SetBool>);
     Register("GASetProfileInt", "void", "const char*,int", &SetProfileValue<int, &QirProfileStore::SetInt>);
-    Register("GASetProfileFloat", "void", "const char*,float", &SetProfileValue<float, &QirProfileStore::SetFloat>);
+    Register("GASetProfileFloat", "void", "const char*,float",
+             &SetProfileValue<float, &QirProfileStore::SetFloat>);
     Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
     Register("GASaveProfile", "void", "void", &GASaveProfile);
     Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
