@@ -18,6 +18,7 @@ function ZovMenuBanner(node, values)
 end
 
 function ZovMenuNext(node, values)
+    GAStopWishTimer()
     if GACanContinueGame() then
         GAContinueGame()
     else
@@ -26,9 +27,16 @@ function ZovMenuNext(node, values)
     end
 end
 
--- The results of a wish open with the wish's end transition.
+-- The results of a wish open with the wish's end transition and start the
+-- count-down that commits the wish's scores; going on before it ends
+-- commits them at once.
 function ZovResultsEnter(node, values)
     GAStartWishEndAnimation()
+    GAStartWishTimer()
+end
+
+function ZovResultsLeaderboards(node, values)
+    IGShowLeaderboard("ZOV2_ThreeWishes")
 end
 
 -- The continue offer (ui/game_continue.xml): its price in gems on the yes

@@ -28,7 +28,7 @@ bool AdvanceCountdown(float& remaining, float dt, float duration, int steps, int
     return true;
 }
 
-void PlayCountdownAnimation(QirWindowSystem* windows, NuvUINode* node, const char* animation) {
+void RestartAnimation(QirWindowSystem* windows, NuvUINode* node, const char* animation) {
     NuvUIAnimationManager* animations = windows ? windows->GetAnimationManager() : nullptr;
     if (!node || !animations) return;
     animations->StopAllAnimations(node);
@@ -39,7 +39,7 @@ void ShowCountdownDigit(QirWindowSystem* windows, NuvUINode* text, int digit) {
     if (!text) return;
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(text))
         textNode->SetText(NuvString(16, "%d", digit));
-    PlayCountdownAnimation(windows, text, "countdown_anim");
+    RestartAnimation(windows, text, "countdown_anim");
 }
 
 NuvUINode* Tagged(NuvUINode* node, const char* tag) {

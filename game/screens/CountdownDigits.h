@@ -18,7 +18,7 @@ bool AdvanceCountdown(float& remaining, float dt, float duration, int steps, int
 // "countdown_anim" on it; nothing for a null node.
 void ShowCountdownDigit(QirWindowSystem* windows, NuvUINode* text, int digit);
 // Stops the node's animations and plays the named one.
-void PlayCountdownAnimation(QirWindowSystem* windows, NuvUINode* node, const char* animation);
+void RestartAnimation(QirWindowSystem* windows, NuvUINode* node, const char* animation);
 
 // The first descendant tagged so, depth-first.
 NuvUINode* Tagged(NuvUINode* node, const char* tag);

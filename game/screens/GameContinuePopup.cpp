@@ -81,6 +81,6 @@ void GameContinuePopup::ShowCount(int digit) {
 void GameContinuePopup::BumpButton(NuvUINode* graphics, bool enabled, const char* enabledAnimation,
                                    const char* disabledAnimation) {
     if (!graphics) return;
-    PlayCountdownAnimation(Windows(), graphics, enabled ? enabledAnimation : disabledAnimation);
+    RestartAnimation(Windows(), graphics, enabled ? enabledAnimation : disabledAnimation);
     if (NuvUINode* button = ChildAt(graphics->GetParent(), "Button")) button->SetTouchable(enabled);
 }

@@ -101,8 +101,7 @@ void ResultsWishScreen::BumpWishButton(NuvUINode* graphics, int n) {
     NuvUINode* enabled = graphics->GetParent();
     bool live = false;
     if (IsAnimatable(enabled)) {
-        PlayCountdownAnimation(Windows(), graphics,
-                               n != 0 ? "countdown_bump_retry" : "countdown_bump_disable");
+        RestartAnimation(Windows(), graphics, n != 0 ? "countdown_bump_retry" : "countdown_bump_disable");
         live = n != 0;
     }
     NuvUINode* button = ChildAt(enabled, "Button");
