@@ -8,6 +8,11 @@
 #include "CustomisationManager.h"
 #include "GameContinuePopup.h"
 #include "GameProfile.h"
+#include "VantryUserService.h"
+#include "VantryUser.h"
+#include "QirVantryManager.h"
+#include "NuvUIImage.h"
+#include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "MusicPlayer.h"
 #include "MusicStore.h"
@@ -715,6 +720,46 @@ void GASetContinueButtonCost(NuvObject* object) {
                                                      {GALocaliseCurrency(GAGetContinueButtonCost())}));
 }
 
+// The rival's or the player's row of the results panel: rank, alias, score
+// and the profile picture when one is cached.
+void FillFriendRow(NuvUINode* row, int rank, const NuvString& alias, int64_t score, int64_t userId) {
+    if (!row) return;
+    SetNodeText(Tagged(row, "ItemRank"), GALocaliseCurrency(rank));
+    SetNodeText(Tagged(row, "ItemName"), alias);
+    SetNodeText(Tagged(row, "ItemScore"), GALocaliseCurrency(int(score)));
+    auto* image = dynamic_cast<NuvUIImage*>(Tagged(row->GetParent(), "leaderboard_display_image"));
+    if (!image) return;
+    QirVantryManager* online = QirVantryManager::GetInstance();
+    NuvTextureResource* picture =
+        online ? online->GetProfileImage(NuvString(32, "%lld", static_cast<long long>(userId))) : nullptr;
+    if (picture) image->SetTextureResource(picture);
+    image->SetVisible(picture != nullptr);
+}
+
+bool GAIsUserScoreImprovedOnFriends(NuvObject* panelObject) {
+    GameProfile* profile = Profile();
+    LeaderboardManager* boards = profile ? profile->GetLeaderboardManager() : nullptr;
+    if (!ActiveMainFlowNode() || !boards) return false;
+    const std::vector<VantryLeaderboardEntry>& board = boards->GetFriendsBoard();
+    if (board.size() < 2) return false;
+    QirVantryManager* online = QirVantryManager::GetInstance();
+    const std::shared_ptr<VantryUser> user =
+        online && online->GetUserService() ? online->GetUserService()->GetCurrentUser() : nullptr;
+    int64_t userId = -1;
+    if (!user || !NuvString::ToInt64(user->m_userId, userId)) userId = -1;
+    const int64_t total = GAGetTotalScoreInt();
+    int own = -1;
+    const int rival = LeaderboardManager::FindOvertakenFriend(board, userId, total, &own);
+    if (rival < 0) return false;
+    NuvUINode* panel = AsNode(panelObject);
+    if (!panel) return true;
+    const VantryLeaderboardEntry& beaten = board[size_t(rival)];
+    FillFriendRow(Tagged(panel, "PlayerRival"), int(beaten.rank + 1), beaten.alias, beaten.score,
+                  beaten.userId);
+    FillFriendRow(Tagged(panel, "PlayerMe"), int(beaten.rank), board[size_t(own)].alias, total, userId);
+    return true;
+}
+
 // ---- registration -------------------------------------------------------------------
 
 void RegisterGameScriptFunctions() {
@@ -755,6 +800,7 @@ void RegisterGameScriptFunctions() {
     Register("GAStartContinueTimer", "void", "void", &GAStartContinueTimer);
     Register("GAStopContinueTimer", "void", "void", &GAStopContinueTimer);
     Register("GAPauseContinueTimer", "void", "bool", &GAPauseContinueTimer);
+    Register("GAIsUserScoreImprovedOnFriends", "bool", "NuvObject", &GAIsUserScoreImprovedOnFriends);
     Register("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
     Register("GAGetCurrency", "int", "void", &GAGetCurrency);
     Register("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);

@@ -196,6 +196,20 @@ void LeaderboardManager::OnTopScoresResult(const VantryLeaderboardResults& resul
     m_friends = results.entries;
 }
 
+int LeaderboardManager::FindOvertakenFriend(const std::vector<VantryLeaderboardEntry>& board, int64_t userId,
+                                            int64_t total, int* playerRow) {
+    if (board.size() < 2) return -1;
+    int own = -1;
+    for (int row = int(board.size()) - 1; row >= 0 && own < 0; --row)
+        if (board[size_t(row)].userId == userId) own = row;
+    if (own < 0) return -1;
+    if (playerRow) *playerRow = own;
+    if (total <= board[size_t(own)].score) return -1;
+    int row = own;
+    while (row > 0 && total > board[size_t(row - 1)].score) --row;
+    return row == own ? -1 : row;
+}
+
 // ---- player services ----------------------------------------------------------
 
 QirGameCenter* LeaderboardManager::GameCenter() const {

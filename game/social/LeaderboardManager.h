@@ -105,6 +105,13 @@ public:
     const std::vector<VantryLeaderboardEntry>& GetFriendsBoard() const { return m_friends; }
     void SetFriendsBoard(std::vector<VantryLeaderboardEntry> rows) { m_friends = std::move(rows); }
     int GetPendingGameCenterSteps() const { return m_pending; }
+    // The row of the best friend that total overtakes, walking up the board
+    // from the player's own row (found from the last row up by user id);
+    // -1 when the board has fewer than two rows, holds no row of the player,
+    // or total beats neither the player's stored score nor a row above it.
+    // Equal scores are not overtaken.
+    static int FindOvertakenFriend(const std::vector<VantryLeaderboardEntry>& board, int64_t userId,
+                                   int64_t total, int* playerRow = nullptr);
 
 private:
     struct ScoreList {

@@ -158,6 +158,30 @@ TEST(LeaderboardNames, FollowFormWorldAndPeriod) {
         EXPECT_STREQ(LM::BuildLeaderboardId(c.type, c.form, c.world, c.period, c.allTime).c_str(), c.name);
 }
 
+TEST(FriendsBoard, TheTotalOvertakesFriendsAboveThePlayersRowOnly) {
+    // user 1 is the player with 500 stored; ranks are 0-based on the board.
+    const std::vector<VantryLeaderboardEntry> board = {
+        {"ann", 4, 900, 0}, {"bob", 5, 700, 1}, {"cy", 6, 600, 2}, {"me", 1, 500, 3}, {"dee", 7, 100, 4}};
+    struct Case {
+        int64_t total;
+        int rival;
+    } cases[] = {
+        {800, 1},   // beats cy and bob
+        {650, 2},   // beats cy only
+        {600, -1},  // a tie with cy does not overtake
+        {550, -1},  // beats only the player's own old score
+        {500, -1},  // not even that
+        {5000, 0},  // the top row
+    };
+    for (const Case& c : cases) {
+        int own = -1;
+        EXPECT_EQ(LM::FindOvertakenFriend(board, 1, c.total, &own), c.rival) << c.total;
+        EXPECT_EQ(own, 3);
+    }
+    EXPECT_EQ(LM::FindOvertakenFriend(board, 99, 5000), -1);              // the player is not on the board
+    EXPECT_EQ(LM::FindOvertakenFriend({{"me", 1, 10, 0}}, 1, 5000), -1);  // fewer than two rows
+}
+
 // Posts and the friends board against the loopback backend.
 class LeaderboardBackendTest : public OnlineClientFixture {
 protected:
