@@ -22,7 +22,7 @@
 #include "VantryPayloadService.h"
 #include "VantryUserService.h"
 #include "VantryHex.h"
-#include "VantryPlaceholderServices.h"
+#include "VantryLeaderboardService.h"
 #include "VantryProfileService.h"
 #include "VantryPublicUserStateService.h"
 #include "VantryPushNotificationsService.h"
@@ -166,7 +166,7 @@ VantryOnlineServices::VantryOnlineServices(const VantryConfiguration& configurat
     Register(new VantryAuthServiceGoogle(this));
     Register(new VantryUserService(this));
     Register(new VantryProfileService(m_keyValueStorage));
-    Register(new VantryLeaderboardService());
+    Register(new VantryLeaderboardService(this));
     Register(new VantryPushNotificationsService(this));
     Register(new VantryUserStateService(this));
     Register(new VantryWalletService(m_keyValueStorage));

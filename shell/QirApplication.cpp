@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "DaxonResources.h"
+#include "GameVantryHooks.h"
 #include "NuvCentralTypeDatabase.h"
 #include "NuvCore.h"
 #include "NuvCoreTypes.h"
@@ -439,7 +440,10 @@ int QirApplication::PostInitialiseApplication() {
     //        session; unicorn animation cache.
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load".
-    if (m_vantryManager) m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
+    if (m_vantryManager) {
+        m_vantryManager->SetGameHooks(&GameVantryHooks::Instance());
+        m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
+    }
     if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
     // The player services sign the local player in (answered on a later turn).
     m_platform.m_gameCenter = new QirGameCenter();

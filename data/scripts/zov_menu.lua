@@ -18,6 +18,7 @@ function ZovMenuBanner(node, values)
 end
 
 function ZovMenuNext(node, values)
+    GAStopWishTimer()
     if GACanContinueGame() then
         GAContinueGame()
     else
@@ -26,16 +27,41 @@ function ZovMenuNext(node, values)
     end
 end
 
--- The results of a wish open with the wish's end transition.
+-- The results of a wish open with the wish's end transition and start the
+-- count-down that commits the wish's scores; going on before it ends
+-- commits them at once.
 function ZovResultsEnter(node, values)
     GAStartWishEndAnimation()
+    GAStartWishTimer()
 end
 
-function ZovMenuContinueYes(node, values)
+function ZovResultsLeaderboards(node, values)
+    IGShowLeaderboard("ZOV2_ThreeWishes")
+end
+
+-- The continue offer (ui/game_continue.xml): its price in gems on the yes
+-- button and a five-second count-down that declines the offer when it runs
+-- out (the count-down calls GameContinue.ContinueNo itself).
+GameContinue = {}
+
+function GameContinue.Enter(node, values)
+    GASetContinueButtonCost(UIGetNode("RootForegroundMenuWindow/GameContinue/button_yes/graphics/label"))
+    GAStartContinueTimer()
+end
+
+function GameContinue.ContinueYes(node, values)
+    local cost = GAGetContinueButtonCost()
+    if GAGetPremiumCurrency() < cost then
+        GARaiseNotEnoughPremiumCurrencyPopup()
+        return
+    end
+    GAStopContinueTimer()
+    GADecreasePremiumCurrency(cost)
     GAContinueYes()
 end
 
-function ZovMenuContinueNo(node, values)
+function GameContinue.ContinueNo(node, values)
+    GAStopContinueTimer()
     GAContinueNo()
 end
 

@@ -4,6 +4,7 @@
 
 #include "GameProfile.h"
 #include "GameReporting.h"
+#include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "MusicTrackIds.h"
 #include "NuvAnalytics.h"
@@ -103,13 +104,26 @@ QirEventsManager* Hub() {
     return application ? application->m_eventsManager : nullptr;
 }
 
-// The main flow node's analytics go out as game events; scores for the
-// leaderboards are not reported here.
+// The main flow node's analytics go out as game events; its scores go to the
+// profile's leaderboards.
 class FlowReporting : public GameReporting {
+    static LeaderboardManager* Boards() {
+        GameProfile* profile = Profile();
+        return profile ? profile->GetLeaderboardManager() : nullptr;
+    }
+
 public:
-    void SubmitScore(int, int) override {}
-    void RemoveUncommittedScores() override {}
-    void RequestTopScores(int) override {}
+    void SubmitScore(int board, int score) override {
+        if (LeaderboardManager* boards = Boards()) boards->SubmitScore(board, score);
+    }
+    void RemoveUncommittedScores() override {
+        if (LeaderboardManager* boards = Boards())
+            for (int type = 0; type < LeaderboardManager::SCORE_TYPE_COUNT; ++type)
+                boards->RemoveUncommittedScores(type);
+    }
+    void RequestTopScores(int) override {
+        if (LeaderboardManager* boards = Boards()) boards->RequestTopScores();
+    }
     void LogEvent(const char* name, const char* parameter, float value, int parameterSet) override {
         QirAnalytics::LogEvent(NuvString(name), NuvString(parameter), int(value), unsigned(parameterSet));
     }

@@ -50,6 +50,7 @@ public:
     void Initialise(QirEventsManager* hub, GameProfile* profile);
     void Update();
     void SetGameHooks(QirVantryGameHooks* hooks) { m_hooks = hooks; }
+    QirVantryGameHooks* GetGameHooks() const { return m_hooks; }
 
     std::shared_ptr<VantryKeyValueStorage> GetKeyValueStorage() const;
     NuvTextureResource* GetProfileImage(const NuvString& userId) const;

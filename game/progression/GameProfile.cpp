@@ -12,6 +12,7 @@
 #include "QirCommandLine.h"
 #include "QirEventsManager.h"
 #include "GoalTypes.h"
+#include "LeaderboardManager.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
 #include "QirGoalFactory.h"
@@ -180,6 +181,7 @@ GameProfile::GameProfile(QirEventsManager* hub, QirProfileStore* store) : m_hub(
         FindOrLoadResource<QirAchievementsResource>("achievements", "progression/achievements.xml");
     m_achievements = new QirAchievementManager(4, m_hub, m_goalFactory, achievements, goals, m_store);
     m_achievements->CreateAchievements();
+    m_leaderboards = new LeaderboardManager(this, m_hub, m_store);
     Subscribe(true);
 }
 
@@ -190,6 +192,7 @@ GameProfile* GameProfile::Create() {
 GameProfile::~GameProfile() {
     Subscribe(false);
     // The goals go before their factory and the tables they point into.
+    delete m_leaderboards;
     delete m_achievements;
     delete m_microGoals;
     delete m_goalFactory;
@@ -255,8 +258,9 @@ void GameProfile::RegisterProfileKeys() {
     for (int i = 0; i < kBoostSlots; ++i) m_store->RegisterInt(IndexedKey("boost_%d", i), -1, 4);
     m_store->RegisterString(kGrantedTransactionsKey, NuvString(), 6, &GameProfile::MergeGrantedTransactions);
 
-    // Then the owned managers, in their fixed order (leaderboards, daily
-    // rewards and virality join here when they exist).
+    // Then the owned managers, in their fixed order (daily rewards and
+    // virality join here when they exist).
+    m_leaderboards->DeclareProfileValues();
     m_customisation->RegisterProfileKeys();
     m_unlocks->RegisterProfileKeys();
     m_microGoals->RegisterProfileKeys();
@@ -291,6 +295,7 @@ void GameProfile::OnProfileLoaded() {
         if (commandLine->HasOption("environment_2")) m_world = WORLD_ICE;
     }
 
+    m_leaderboards->LoadFromProfile();
     m_customisation->Load();
     m_unlocks->Load();
     m_microGoals->Load();
@@ -392,6 +397,7 @@ void GameProfile::Save() {
         m_store->SetInt(IndexedKey("previous_score_%d", i), m_previousScores[i]);
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
+    m_leaderboards->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();

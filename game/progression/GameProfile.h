@@ -10,8 +10,8 @@
 //   int rankUps = profile->AddStars(5);
 //   profile->Save();                      // callers save after changes that must last
 //
-// Managers that are not part of the game yet (leaderboards, daily rewards,
-// community services, virality) are absent and skipped. Product lookups go through the engine store when
+// Managers that are not part of the game yet (daily rewards, community
+// services, virality) are absent and skipped. Product lookups go through the engine store when
 // one is set (SetProductStore); without one every product is unknown.
 // Main thread only.
 
@@ -23,6 +23,7 @@
 
 class CustomisationManager;
 class CustomisationResource;
+class LeaderboardManager;
 class NuvResourceBase;
 class NuvStore;
 class NuvVariant;
@@ -239,6 +240,7 @@ public:
     QirGoalFactory* GetGoalFactory() const { return m_goalFactory; }
     QirMicroGoalsManager* GetMicroGoalsManager() const { return m_microGoals; }
     QirAchievementManager* GetAchievementManager() const { return m_achievements; }
+    LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards; }
 
 private:
     // Hub handlers of the game.
@@ -269,6 +271,7 @@ private:
     QirGoalFactory* m_goalFactory = nullptr;
     QirMicroGoalsManager* m_microGoals = nullptr;
     QirAchievementManager* m_achievements = nullptr;
+    LeaderboardManager* m_leaderboards = nullptr;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;

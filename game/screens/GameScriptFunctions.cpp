@@ -6,7 +6,13 @@
 #include <string>
 
 #include "CustomisationManager.h"
+#include "GameContinuePopup.h"
 #include "GameProfile.h"
+#include "VantryUserService.h"
+#include "VantryUser.h"
+#include "QirVantryManager.h"
+#include "NuvUIImage.h"
+#include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "MusicPlayer.h"
 #include "MusicStore.h"
@@ -38,6 +44,7 @@
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
 #include "RanksResource.h"
+#include "ResultsWishScreen.h"
 #include "StoreGameLinks.h"
 #include "TranslatedFormat.h"
 #include "UnicornInputManager.h"
@@ -635,6 +642,124 @@ void GARaiseBuyCurrencyPopup() {
     ShowNotificationWindow("PopupCurrency");
 }
 
+// ---- wishes, results and continues ----------------------------------------------------
+
+constexpr const char* kFourthWishProduct = "feature_fourth_wish";
+
+void GAStartWishTimer() {
+    PlaySound(QirAudio::GetSoundEventPath(11).c_str());
+    MainFlowNode* node = ActiveMainFlowNode();
+    if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Start();
+}
+
+void GAStopWishTimer() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Finish();
+}
+
+void GAStartContinueTimer() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->GetContinuePopup()->Start();
+}
+
+void GAStopContinueTimer() {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->GetContinuePopup()->Stop();
+}
+
+void GAPauseContinueTimer(bool paused) {
+    if (MainFlowNode* node = ActiveMainFlowNode()) node->GetContinuePopup()->SetPaused(paused);
+}
+
+int GAGetRetryWishCost() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetRetryWishCost() : 0;
+}
+
+void GASetRetryWishCost(NuvObject* object) {
+    if (!ActiveMainFlowNode()) return;
+    SetNodeText(AsNode(object), FormatTranslatedText(Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
+                                                     {GALocaliseCurrency(GAGetRetryWishCost())}));
+}
+
+bool GACanAffordToRetryWish() {
+    return ActiveMainFlowNode() && Profile() && Profile()->GetCurrency() >= GAGetRetryWishCost();
+}
+
+QirStoreProduct* FourthWishProduct() {
+    QirStoreManager* store = QirStoreManager::Get();
+    return store ? store->GetProduct(kFourthWishProduct) : nullptr;
+}
+
+bool IsFourthWishOwned() {
+    QirStoreManager* store = QirStoreManager::Get();
+    return store && store->IsProductOwned(kFourthWishProduct);
+}
+
+bool GACanAfford4thWish() {
+    QirStoreProduct* product = FourthWishProduct();
+    if (!ActiveMainFlowNode() || !product || !Profile()) return false;
+    return Profile()->GetCurrency() >= product->m_costCurrency || IsFourthWishOwned();
+}
+
+void GASet4thWishCost(NuvObject* object) {
+    QirStoreProduct* product = FourthWishProduct();
+    if (!ActiveMainFlowNode() || !product) return;
+    SetNodeText(AsNode(object), IsFourthWishOwned()
+                                    ? Translate("[ID_BUTTON_FREE]")
+                                    : FormatTranslatedText(Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
+                                                           {GALocaliseCurrency(product->m_costCurrency)}));
+}
+
+int GAGetContinueButtonCost() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node ? node->GetContinueCost() : 0;
+}
+
+void GASetContinueButtonCost(NuvObject* object) {
+    if (!ActiveMainFlowNode()) return;
+    SetNodeText(AsNode(object), FormatTranslatedText(Translate("[ID_CONTINUE_YES]"),
+                                                     {GALocaliseCurrency(GAGetContinueButtonCost())}));
+}
+
+// The rival's or the player's row of the results panel: rank, alias, score
+// and the profile picture when one is cached.
+void FillFriendRow(NuvUINode* row, int rank, const NuvString& alias, int64_t score, int64_t userId) {
+    if (!row) return;
+    SetNodeText(Tagged(row, "ItemRank"), GALocaliseCurrency(rank));
+    SetNodeText(Tagged(row, "ItemName"), alias);
+    SetNodeText(Tagged(row, "ItemScore"), GALocaliseCurrency(int(score)));
+    auto* image = dynamic_cast<NuvUIImage*>(Tagged(row->GetParent(), "leaderboard_display_image"));
+    if (!image) return;
+    QirVantryManager* online = QirVantryManager::GetInstance();
+    NuvTextureResource* picture =
+        online ? online->GetProfileImage(NuvString(32, "%lld", static_cast<long long>(userId))) : nullptr;
+    if (picture) image->SetTextureResource(picture);
+    image->SetVisible(picture != nullptr);
+}
+
+bool GAIsUserScoreImprovedOnFriends(NuvObject* panelObject) {
+    GameProfile* profile = Profile();
+    LeaderboardManager* boards = profile ? profile->GetLeaderboardManager() : nullptr;
+    if (!ActiveMainFlowNode() || !boards) return false;
+    const std::vector<VantryLeaderboardEntry>& board = boards->GetFriendsBoard();
+    if (board.size() < 2) return false;
+    QirVantryManager* online = QirVantryManager::GetInstance();
+    const std::shared_ptr<VantryUser> user =
+        online && online->GetUserService() ? online->GetUserService()->GetCurrentUser() : nullptr;
+    int64_t userId = -1;
+    if (!user || !NuvString::ToInt64(user->m_userId, userId)) userId = -1;
+    const int64_t total = GAGetTotalScoreInt();
+    int own = -1;
+    const int rival = LeaderboardManager::FindOvertakenFriend(board, userId, total, &own);
+    if (rival < 0) return false;
+    NuvUINode* panel = AsNode(panelObject);
+    if (!panel) return true;
+    const VantryLeaderboardEntry& beaten = board[size_t(rival)];
+    FillFriendRow(Tagged(panel, "PlayerRival"), int(beaten.rank + 1), beaten.alias, beaten.score,
+                  beaten.userId);
+    FillFriendRow(Tagged(panel, "PlayerMe"), int(beaten.rank), board[size_t(own)].alias, total, userId);
+    return true;
+}
+
 // ---- registration -------------------------------------------------------------------
 
 void RegisterGameScriptFunctions() {
@@ -670,6 +795,11 @@ void RegisterGameScriptFunctions() {
     Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
     Register("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
     Register("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
+    Register("GAStartWishTimer", "void", "void", &GAStartWishTimer);
+    Register("GAStopWishTimer", "void", "void", &GAStopWishTimer);
+    Register("GAStartContinueTimer", "void", "void", &GAStartContinueTimer);
+    Register("GAStopContinueTimer", "void", "void", &GAStopContinueTimer);
+    Register("GAPauseContinueTimer", "void", "bool", &GAPauseContinueTimer);
     // Settings of the progression group (language, profile keys, audio).
     Register("GASetLanguage", "void", "const char*", &GASetLanguage);
     Register("GAGetCurrentLanguageName", "const char*", "void", &GAGetCurrentLanguageName);
@@ -689,6 +819,7 @@ void RegisterGameScriptFunctions() {
     Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
     Register("GASaveProfile", "void", "void", &GASaveProfile);
     Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
+    Register("GAIsUserScoreImprovedOnFriends", "bool", "NuvObject", &GAIsUserScoreImprovedOnFriends);
     Register("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
     Register("GAGetCurrency", "int", "void", &GAGetCurrency);
     Register("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
@@ -710,10 +841,16 @@ void RegisterGameScriptFunctions() {
     Register("GAIsUnlockableUnlocked", "bool", "string&", &GAIsUnlockableUnlocked);
     Register("GACanAffordWorld", "bool", "const char*", &GACanAffordWorld);
     Register("GAShowUnlockWorldPopup", "void", "const char*", &GAShowUnlockWorldPopup);
+    Register("GASetRetryWishCost", "void", "NuvObject", &GASetRetryWishCost);
+    Register("GACanAffordToRetryWish", "bool", "void", &GACanAffordToRetryWish);
     Register("GARetryWish", "void", "void", &CallActive<&MainFlowNode::RetryWish>);
     Register("GAPlayFourthWish", "void", "void", &CallActive<&MainFlowNode::PlayFourthWish>);
+    Register("GACanAfford4thWish", "bool", "void", &GACanAfford4thWish);
+    Register("GASet4thWishCost", "void", "NuvObject", &GASet4thWishCost);
     Register("GAPlayNextWish", "void", "void", &CallActive<&MainFlowNode::PlayNextWish>);
     Register("GAGoToGoalScreen", "void", "void", &CallActive<&MainFlowNode::FinishGame>);
+    Register("GASetContinueButtonCost", "void", "NuvObject", &GASetContinueButtonCost);
+    Register("GAGetContinueButtonCost", "int", "void", &GAGetContinueButtonCost);
     Register("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
     Register("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
     Register("GetGamesSinceUpsellShown", "int", "void", &GetGamesSinceUpsellShown);

@@ -13,7 +13,7 @@ void ScriptPostToFeed(const NuvString& text, const NuvString& link) {
 
 // Every system this game runs on has the compose sheet; no account is checked.
 bool ScriptIsTwitterAccountAvailable() {
-    return true;
+    return QirTwitter::IsAccountAvailable();
 }
 }  // namespace
 

@@ -20,6 +20,8 @@ public:
     QirTwitter& operator=(const QirTwitter&) = delete;
 
     static QirTwitter* GetInstance();
+    // Whether an account can post here (the compose page always can).
+    static bool IsAccountAvailable() { return true; }
 
     // The sheet starts with the text, one space and the link.
     void PostToFeed(const NuvString& text, const NuvString& link);

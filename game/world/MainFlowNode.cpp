@@ -24,6 +24,7 @@
 #include "GameInput.h"
 #include "GameMusic.h"
 #include "GameProfile.h"
+#include "GameContinuePopup.h"
 #include "GameReporting.h"
 #include "GhostTrailComponent.h"
 #include "LevelObjectUtilities.h"
@@ -97,7 +98,9 @@ bool IsSetLoaded(const char* name) {
 }  // namespace
 
 MainFlowNode::MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource)
-    : QirGameFlowNode("MainFlowNode", appTime, timeSource), m_inGameServices(new InGameServices(this)) {}
+    : QirGameFlowNode("MainFlowNode", appTime, timeSource),
+      m_inGameServices(new InGameServices(this)),
+      m_continuePopup(new GameContinuePopup(this, nullptr)) {}
 
 MainFlowNode::~MainFlowNode() {
     if (m_world) OnExit();
@@ -313,6 +316,7 @@ void MainFlowNode::UpdateIntro() {
 }
 
 void MainFlowNode::UpdateFrameActions(float dt) {
+    m_continuePopup->Update(dt);
     switch (m_state) {
         case STATE_LOADING_TO_BOOSTS:
         case STATE_LOADING_TO_PLAY:
@@ -885,6 +889,10 @@ int MainFlowNode::GetRetryWishCost() const {
     const int w = m_wishesEnded;
     const int continues = w >= 1 && w <= 4 ? m_continues[w - 1] : 0;
     return w * (continues * 50 + 100);
+}
+
+int MainFlowNode::GetContinueCost() const {
+    return GameContinuePopup::Cost(GetTotalContinues());
 }
 
 int MainFlowNode::GetTotalContinues() const {

@@ -30,6 +30,7 @@
 
 class BackgroundManager;
 class GameCamera;
+class GameContinuePopup;
 class GameInput;
 class GameProfile;
 class InGameServices;
@@ -141,6 +142,8 @@ public:
     int GetTotalScore(int n) const;
     int GetRetryWishCost() const;
     int GetTotalContinues() const;
+    // 2 to the power of the continues taken in this game (held at INT_MAX).
+    int GetContinueCost() const;
     bool GetShowFullIntro() const { return m_showFullIntro; }
     void ClearShowFullIntro() { m_showFullIntro = false; }
     void SetShowWorldSelect(bool show) { m_showWorldSelect = show; }
@@ -197,6 +200,7 @@ public:
     GameInput* GetGameInput() const { return m_gameInput; }
     QirHUDUpdater* GetHUD() const { return m_hud; }
     ResultsWishScreen* GetResultsWishScreen() const { return m_resultsWish; }
+    GameContinuePopup* GetContinuePopup() const { return m_continuePopup.get(); }
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
     int GetContinues(int wish) const { return wish >= 0 && wish < 4 ? m_continues[wish] : 0; }
@@ -343,4 +347,5 @@ private:
     QirGameObjectHandle m_uiEffects[3];
     QirUIParticleAnimation* m_coinTrail = nullptr;
     std::unique_ptr<InGameServices> m_inGameServices;
+    std::unique_ptr<GameContinuePopup> m_continuePopup;
 };

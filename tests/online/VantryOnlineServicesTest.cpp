@@ -29,7 +29,7 @@
 #include "VantryNetworkStateService.h"
 #include "VantryOnlineServices.h"
 #include "VantryAuthServiceEmail.h"
-#include "VantryPlaceholderServices.h"
+#include "VantryLeaderboardService.h"
 #include "VantryServerRequestHandler.h"
 #include "ZovTestSupport.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GameProfile.h"
+#include "GameVantryHooks.h"
 #include "../platform/GameRunSupport.h"
 #include "MainFlowNode.h"
 #include "NuvAnalyticsSink.h"
@@ -30,6 +31,7 @@
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
 #include "QirUIForegroundWindowQueue.h"
+#include "QirVantryManager.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "UnlockManager.h"
@@ -86,6 +88,9 @@ public:
                     "ZovOnStarted, ZovOnExited = ZovSeen('started'), ZovSeen('exited')\n"
                     "QirApplication.EventsManager.GameStarted:Add('ZovOnStarted')\n"
                     "QirApplication.EventsManager.GameExited:Add('ZovOnExited')");
+                // The online manager reaches the game's screens through its hooks.
+                if (!m_vantryManager || m_vantryManager->GetGameHooks() != &GameVantryHooks::Instance())
+                    log.push_back("no game hooks");
                 Lua("GAStartGame()");
                 log.push_back("started " + std::to_string(node->GetGameState()));
                 ++m_step;

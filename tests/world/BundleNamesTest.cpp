@@ -160,8 +160,8 @@ TEST_F(BundleNamesTest, NodesAndTagsTheHUDAndTheFlowLookUpAreInTheirWindows) {
             for (const auto& [root, tree] : windows)
                 for (const std::string& node : tree.paths)
                     found = found || node == path ||
-                            (node.size() > path.size() && node.compare(node.size() - path.size() - 1,
-                                                                       std::string::npos, "/" + path) == 0);
+                            (node.size() > path.size() &&
+                             node.compare(node.size() - path.size() - 1, std::string::npos, "/" + path) == 0);
             EXPECT_TRUE(found) << "node " << path;
             continue;
         }
@@ -187,7 +187,7 @@ TEST_F(BundleNamesTest, NamedUIAnimationsAreInTheBundlesLibraries) {
 
 TEST_F(BundleNamesTest, HandlersTheWindowsNameAndFunctionsTheScriptsCallExist) {
     std::set<std::string> defined;
-    for (const std::string& name : Matches(scripts, R"re(function\s+(\w+)\s*\()re")) defined.insert(name);
+    for (const std::string& name : Matches(scripts, R"re(function\s+([\w.]+)\s*\()re")) defined.insert(name);
     for (const auto& entry : std::filesystem::directory_iterator(std::string(zovtest::BundleDir()) + "/ui")) {
         if (entry.path().extension() != ".xml") continue;
         for (const std::string& handler :

@@ -220,7 +220,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
          10},
         {"resumed from the pause menu", nullptr, tapCurrent("btn_resume"), 2},
         {"continue offered", stateIs(MainFlowNode::STATE_CONTINUE), nullptr, 20, 2400},
-        {"continue YES", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_yes"); }, 4},
+        {"continue YES", nullptr, [&] { app.Tap(WholeApp::Foreground(), "Button"); }, 4},
         {"wish results",
          [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
          nullptr, 10},
