@@ -306,13 +306,16 @@ public:
         if (m_frames < 0) {
             if (!InMenu()) return;
             Lua("GAShowWorldSelectScreen()");
-            // Before the pan the planets hang above the view.
-            Lua("GAWorldSelectFadeIn()");
-            if (NuvUINode* sky = Button("sky_select_button")) skyBeforePan = sky->GetAnchor().y;
             m_frames = 0;
             return;
         }
-        if (++m_frames < 90) return;  // the pan takes a second
+        if (++m_frames == 2) {
+            // Just after the pan starts (the world select window is current
+            // by now) the planets still hang above the view.
+            Lua("GAWorldSelectFadeIn()");
+            if (NuvUINode* sky = Button("sky_select_button")) skyBeforePan = sky->GetAnchor().y;
+        }
+        if (m_frames < 90) return;  // the pan takes a second
         Lua("GAWorldSelectFadeIn()");
         for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"}) {
             NuvUINode* button = Button(tag);
