@@ -42,6 +42,7 @@
 #include "QirEventsManager.h"
 #include "QirWindowSystem.h"
 #include "ZovTestSupport.h"
+#include "ZovUITestSupport.h"
 
 namespace {
 
@@ -213,13 +214,7 @@ void BM_BareFramesPaced(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFramesPaced)->Iterations(1)->Unit(benchmark::kSecond);
 
-NuvUINode* FindShown(NuvUINode* node, const char* name) {
-    if (!node || !node->IsVisible()) return nullptr;
-    if (node->GetNodeName() == NuvString(name)) return node;
-    for (NuvUINode* child : node->GetChildren())
-        if (NuvUINode* found = FindShown(child, name)) return found;
-    return nullptr;
-}
+using zovtest::FindShown;
 
 // The real game: the frames of its main menu are logged once the play button
 // shows, then the button is clicked and the frames of the game in progress

@@ -176,3 +176,13 @@ int NuvLuaBindingInitialise(int heap = -1);
 int NuvLuaRegisterNamedValueListConverter();
 int NuvLuaRegisterObjectConverter(NuvTypeRegistry* registry);
 void NuvLuaBindingShutdown();
+
+// A free function registered under name with the empty description (the
+// invoker is made from the function's own signature):
+//
+//     NuvLuaRegisterFunction("UIGetNode", "NuvObject", "const char*", &UIGetNode);
+template <class F>
+bool NuvLuaRegisterFunction(const char* name, const char* resultType, const char* argumentTypes, F function) {
+    return NuvLuaTypeDatabase::RegisterFunction(name, resultType, argumentTypes, NuvLuaMakeInvoker(function),
+                                                "");
+}

@@ -265,12 +265,9 @@ unsigned FlagsFromName(const char* name) {
 }
 
 void RegisterLuaFunctions() {
-    NuvLuaTypeDatabase::RegisterFunction("ANALogEvent", "void", "string&,string&,int,string&",
-                                         NuvLuaMakeInvoker(&ScriptLogEvent), "");
-    NuvLuaTypeDatabase::RegisterFunction("ANALogEventWithRank", "void", "string&,string&,int",
-                                         NuvLuaMakeInvoker(&ScriptLogEventWithRank), "");
-    NuvLuaTypeDatabase::RegisterFunction("ANALogEventWithWish", "void", "string&,string&,int",
-                                         NuvLuaMakeInvoker(&ScriptLogEventWithWish), "");
+    NuvLuaRegisterFunction("ANALogEvent", "void", "string&,string&,int,string&", &ScriptLogEvent);
+    NuvLuaRegisterFunction("ANALogEventWithRank", "void", "string&,string&,int", &ScriptLogEventWithRank);
+    NuvLuaRegisterFunction("ANALogEventWithWish", "void", "string&,string&,int", &ScriptLogEventWithWish);
 }
 
 const std::map<std::string, int>& GetPriceTable() {

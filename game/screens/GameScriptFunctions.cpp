@@ -363,11 +363,6 @@ void GARankUpEquipButtonOnClick(NuvObject* button) {
     if (!id.empty()) EquipAndRefresh(id);
 }
 
-template <class F>
-void Register(const char* name, const char* result, const char* arguments, F function) {
-    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
-}
-
 }  // namespace
 
 // ---- shared ----------------------------------------------------------------------
@@ -765,103 +760,114 @@ bool GAIsUserScoreImprovedOnFriends(NuvObject* panelObject) {
 void RegisterGameScriptFunctions() {
     // The order is fixed; functions of groups that are not in the game yet
     // take their places as they come.
-    Register("GAResizeSplashScreen", "void", "NuvObject", &GAResizeSplashScreen);
-    Register("GAIsInGame", "bool", "void", &GAIsInGame);
-    Register("GAStartGame", "void", "void", &GAStartGame);
-    Register("GARestartGame", "void", "void", &GARestartGame);
-    Register("GASetFlowNode", "void", "const char*", &GASetFlowNode);
-    Register("GAGoToMusicStore", "void", "void", &GAGoToMusicStore);
-    Register("GAQueueMusicStorePopup", "void", "bool", &GAQueueMusicStorePopup);
-    Register("GAExitMusicStore", "void", "void", &GAExitMusicStore);
-    Register("GAGetCurrentLevel", "int", "void", &GAGetCurrentLevel);
-    Register("GAChangeLevel", "void", "int", &GAChangeLevel);
-    Register("GAUnlockWorld", "void", "const char*", &GAUnlockWorld);
-    Register("GASetWorldRankUnlockText", "void", "NuvObject,const char*", &GASetWorldRankUnlockText);
-    Register("GAShowWorldSelectScreen", "void", "void", &GAShowWorldSelectScreen);
-    Register("GAShouldShowFullIntro", "bool", "void", &GAShouldShowFullIntro);
-    Register("GAClearShouldShowFullIntro", "void", "void", &GAClearShouldShowFullIntro);
-    Register("GAShowChangeLevelOnAnim", "void", "void", &CallNamed<&MainFlowNode::PlayChangeWorldIntro>);
-    Register("GAShowChangeLevelOffAnim", "void", "void", &CallNamed<&MainFlowNode::PlayChangeWorldOutro>);
-    Register("GAShowLoadingPopup", "NuvObject", "const char*,const char*,const char*", &GAShowLoadingPopup);
-    Register("GABoostsContinue", "void", "void", &CallActive<&MainFlowNode::AcceptBoosts>);
-    Register("GAContinueGame", "void", "void", &GAContinueGame);
-    Register("GAResumeGame", "void", "void", &GAResumeGame);
-    Register("GAPauseGame", "void", "void", &GAPauseGame);
-    Register("GAExitGame", "void", "void", &GAExitGame);
-    Register("GARefreshInputScheme", "void", "void", &GARefreshInputScheme);
-    Register("GAGetActiveWish", "int", "void", &GAGetActiveWish);
-    Register("GACanContinueGame", "bool", "void", &GACanContinueGame);
-    Register("GAGetTotalScoreInt", "int", "void", &GAGetTotalScoreInt);
-    Register("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
-    Register("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
-    Register("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
-    Register("GAStartWishTimer", "void", "void", &GAStartWishTimer);
-    Register("GAStopWishTimer", "void", "void", &GAStopWishTimer);
-    Register("GAStartContinueTimer", "void", "void", &GAStartContinueTimer);
-    Register("GAStopContinueTimer", "void", "void", &GAStopContinueTimer);
-    Register("GAPauseContinueTimer", "void", "bool", &GAPauseContinueTimer);
+    NuvLuaRegisterFunction("GAResizeSplashScreen", "void", "NuvObject", &GAResizeSplashScreen);
+    NuvLuaRegisterFunction("GAIsInGame", "bool", "void", &GAIsInGame);
+    NuvLuaRegisterFunction("GAStartGame", "void", "void", &GAStartGame);
+    NuvLuaRegisterFunction("GARestartGame", "void", "void", &GARestartGame);
+    NuvLuaRegisterFunction("GASetFlowNode", "void", "const char*", &GASetFlowNode);
+    NuvLuaRegisterFunction("GAGoToMusicStore", "void", "void", &GAGoToMusicStore);
+    NuvLuaRegisterFunction("GAQueueMusicStorePopup", "void", "bool", &GAQueueMusicStorePopup);
+    NuvLuaRegisterFunction("GAExitMusicStore", "void", "void", &GAExitMusicStore);
+    NuvLuaRegisterFunction("GAGetCurrentLevel", "int", "void", &GAGetCurrentLevel);
+    NuvLuaRegisterFunction("GAChangeLevel", "void", "int", &GAChangeLevel);
+    NuvLuaRegisterFunction("GAUnlockWorld", "void", "const char*", &GAUnlockWorld);
+    NuvLuaRegisterFunction("GASetWorldRankUnlockText", "void", "NuvObject,const char*",
+                           &GASetWorldRankUnlockText);
+    NuvLuaRegisterFunction("GAShowWorldSelectScreen", "void", "void", &GAShowWorldSelectScreen);
+    NuvLuaRegisterFunction("GAShouldShowFullIntro", "bool", "void", &GAShouldShowFullIntro);
+    NuvLuaRegisterFunction("GAClearShouldShowFullIntro", "void", "void", &GAClearShouldShowFullIntro);
+    NuvLuaRegisterFunction("GAShowChangeLevelOnAnim", "void", "void",
+                           &CallNamed<&MainFlowNode::PlayChangeWorldIntro>);
+    NuvLuaRegisterFunction("GAShowChangeLevelOffAnim", "void", "void",
+                           &CallNamed<&MainFlowNode::PlayChangeWorldOutro>);
+    NuvLuaRegisterFunction("GAShowLoadingPopup", "NuvObject", "const char*,const char*,const char*",
+                           &GAShowLoadingPopup);
+    NuvLuaRegisterFunction("GABoostsContinue", "void", "void", &CallActive<&MainFlowNode::AcceptBoosts>);
+    NuvLuaRegisterFunction("GAContinueGame", "void", "void", &GAContinueGame);
+    NuvLuaRegisterFunction("GAResumeGame", "void", "void", &GAResumeGame);
+    NuvLuaRegisterFunction("GAPauseGame", "void", "void", &GAPauseGame);
+    NuvLuaRegisterFunction("GAExitGame", "void", "void", &GAExitGame);
+    NuvLuaRegisterFunction("GARefreshInputScheme", "void", "void", &GARefreshInputScheme);
+    NuvLuaRegisterFunction("GAGetActiveWish", "int", "void", &GAGetActiveWish);
+    NuvLuaRegisterFunction("GACanContinueGame", "bool", "void", &GACanContinueGame);
+    NuvLuaRegisterFunction("GAGetTotalScoreInt", "int", "void", &GAGetTotalScoreInt);
+    NuvLuaRegisterFunction("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
+    NuvLuaRegisterFunction("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
+    NuvLuaRegisterFunction("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
+    NuvLuaRegisterFunction("GAStartWishTimer", "void", "void", &GAStartWishTimer);
+    NuvLuaRegisterFunction("GAStopWishTimer", "void", "void", &GAStopWishTimer);
+    NuvLuaRegisterFunction("GAStartContinueTimer", "void", "void", &GAStartContinueTimer);
+    NuvLuaRegisterFunction("GAStopContinueTimer", "void", "void", &GAStopContinueTimer);
+    NuvLuaRegisterFunction("GAPauseContinueTimer", "void", "bool", &GAPauseContinueTimer);
     // Settings of the progression group (language, profile keys, audio).
-    Register("GASetLanguage", "void", "const char*", &GASetLanguage);
-    Register("GAGetCurrentLanguageName", "const char*", "void", &GAGetCurrentLanguageName);
-    Register("GAHasLanguageSelected", "bool", "void", &GAHasLanguageSelected);
-    Register("GAGetSelectedLanguagePrefix", "const char*", "void", &GAGetSelectedLanguagePrefix);
-    Register("GAGetProfileBool", "bool", "const char*", &GetProfileValue<bool, &QirProfileStore::GetBool>);
-    Register("GAGetProfileInt", "int", "const char*", &GetProfileValue<int, &QirProfileStore::GetInt>);
-    Register("GAGetProfileFloat", "float", "const char*",
-             &GetProfileValue<float, &QirProfileStore::GetFloat>);
-    Register("GAGetProfileString", "string", "const char*",
-             &GetProfileValue<NuvString, &QirProfileStore::GetString>);
-    Register("GASetProfileBool", "void", "const char*,bool",
-             &SetProfileValue<bool, &QirProfileStore::SetBool>);
-    Register("GASetProfileInt", "void", "const char*,int", &SetProfileValue<int, &QirProfileStore::SetInt>);
-    Register("GASetProfileFloat", "void", "const char*,float",
-             &SetProfileValue<float, &QirProfileStore::SetFloat>);
-    Register("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
-    Register("GASaveProfile", "void", "void", &GASaveProfile);
-    Register("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
-    Register("GAIsUserScoreImprovedOnFriends", "bool", "NuvObject", &GAIsUserScoreImprovedOnFriends);
-    Register("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
-    Register("GAGetCurrency", "int", "void", &GAGetCurrency);
-    Register("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
-    Register("GADecreaseCurrency", "void", "int", &GADecreaseCurrency);
-    Register("GALocaliseCurrency", "string", "int", &GALocaliseCurrency);
-    Register("GAGetPremiumCurrency", "int", "void", &GAGetPremiumCurrency);
-    Register("GAIncreasePremiumCurrency", "void", "int", &GAIncreasePremiumCurrency);
-    Register("GADecreasePremiumCurrency", "void", "int", &GADecreasePremiumCurrency);
-    Register("GAStartCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::StartCredits>);
-    Register("GAEndCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::EndCredits>);
-    Register("GAShowCommonBackground", "void", "void", &CallNamed<&MainFlowNode::ShowCommonBackground>);
-    Register("GARaiseNotEnoughCurrencyPopup", "void", "void", &GARaiseNotEnoughCurrencyPopup);
-    Register("GARaiseNotEnoughPremiumCurrencyPopup", "void", "void", &GARaiseNotEnoughPremiumCurrencyPopup);
-    Register("GARaiseBuyCurrencyPopup", "void", "void", &GARaiseBuyCurrencyPopup);
-    Register("GAHideBuyCurrencyPopup", "void", "void", &GAHideBuyCurrencyPopup);
-    Register("GABuyCoinIAP", "void", "NuvObject", &GABuyCoinIAP);
-    Register("GABuyFourthWish", "void", "void", &GABuyFourthWish);
-    Register("GABuyCoinDoubler", "void", "void", &GABuyCoinDoubler);
-    Register("GAIsUnlockableUnlocked", "bool", "string&", &GAIsUnlockableUnlocked);
-    Register("GACanAffordWorld", "bool", "const char*", &GACanAffordWorld);
-    Register("GAShowUnlockWorldPopup", "void", "const char*", &GAShowUnlockWorldPopup);
-    Register("GASetRetryWishCost", "void", "NuvObject", &GASetRetryWishCost);
-    Register("GACanAffordToRetryWish", "bool", "void", &GACanAffordToRetryWish);
-    Register("GARetryWish", "void", "void", &CallActive<&MainFlowNode::RetryWish>);
-    Register("GAPlayFourthWish", "void", "void", &CallActive<&MainFlowNode::PlayFourthWish>);
-    Register("GACanAfford4thWish", "bool", "void", &GACanAfford4thWish);
-    Register("GASet4thWishCost", "void", "NuvObject", &GASet4thWishCost);
-    Register("GAPlayNextWish", "void", "void", &CallActive<&MainFlowNode::PlayNextWish>);
-    Register("GAGoToGoalScreen", "void", "void", &CallActive<&MainFlowNode::FinishGame>);
-    Register("GASetContinueButtonCost", "void", "NuvObject", &GASetContinueButtonCost);
-    Register("GAGetContinueButtonCost", "int", "void", &GAGetContinueButtonCost);
-    Register("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
-    Register("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
-    Register("GetGamesSinceUpsellShown", "int", "void", &GetGamesSinceUpsellShown);
-    Register("SetGamesSinceUpsellShown", "void", "int", &SetGamesSinceUpsellShown);
-    Register("GetUpsellGameDelayCount", "int", "void", &GetUpsellGameDelayCount);
-    Register("SetUpsellGameDelayCount", "void", "int", &SetUpsellGameDelayCount);
-    Register("GAExitApp", "void", "void", &GAExitApp);
-    Register("GARankUpBuyButtonOnClick", "void", "NuvObject", &GARankUpBuyButtonOnClick);
-    Register("GARankUpEquipButtonOnClick", "void", "NuvObject", &GARankUpEquipButtonOnClick);
-    Register("GAWorldSelectFadeIn", "void", "void", &GAWorldSelectFadeIn);
-    Register("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
-    Register("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
-    Register("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    NuvLuaRegisterFunction("GASetLanguage", "void", "const char*", &GASetLanguage);
+    NuvLuaRegisterFunction("GAGetCurrentLanguageName", "const char*", "void", &GAGetCurrentLanguageName);
+    NuvLuaRegisterFunction("GAHasLanguageSelected", "bool", "void", &GAHasLanguageSelected);
+    NuvLuaRegisterFunction("GAGetSelectedLanguagePrefix", "const char*", "void",
+                           &GAGetSelectedLanguagePrefix);
+    NuvLuaRegisterFunction("GAGetProfileBool", "bool", "const char*",
+                           &GetProfileValue<bool, &QirProfileStore::GetBool>);
+    NuvLuaRegisterFunction("GAGetProfileInt", "int", "const char*",
+                           &GetProfileValue<int, &QirProfileStore::GetInt>);
+    NuvLuaRegisterFunction("GAGetProfileFloat", "float", "const char*",
+                           &GetProfileValue<float, &QirProfileStore::GetFloat>);
+    NuvLuaRegisterFunction("GAGetProfileString", "string", "const char*",
+                           &GetProfileValue<NuvString, &QirProfileStore::GetString>);
+    NuvLuaRegisterFunction("GASetProfileBool", "void", "const char*,bool",
+                           &SetProfileValue<bool, &QirProfileStore::SetBool>);
+    NuvLuaRegisterFunction("GASetProfileInt", "void", "const char*,int",
+                           &SetProfileValue<int, &QirProfileStore::SetInt>);
+    NuvLuaRegisterFunction("GASetProfileFloat", "void", "const char*,float",
+                           &SetProfileValue<float, &QirProfileStore::SetFloat>);
+    NuvLuaRegisterFunction("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
+    NuvLuaRegisterFunction("GASaveProfile", "void", "void", &GASaveProfile);
+    NuvLuaRegisterFunction("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
+    NuvLuaRegisterFunction("GAIsUserScoreImprovedOnFriends", "bool", "NuvObject",
+                           &GAIsUserScoreImprovedOnFriends);
+    NuvLuaRegisterFunction("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
+    NuvLuaRegisterFunction("GAGetCurrency", "int", "void", &GAGetCurrency);
+    NuvLuaRegisterFunction("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
+    NuvLuaRegisterFunction("GADecreaseCurrency", "void", "int", &GADecreaseCurrency);
+    NuvLuaRegisterFunction("GALocaliseCurrency", "string", "int", &GALocaliseCurrency);
+    NuvLuaRegisterFunction("GAGetPremiumCurrency", "int", "void", &GAGetPremiumCurrency);
+    NuvLuaRegisterFunction("GAIncreasePremiumCurrency", "void", "int", &GAIncreasePremiumCurrency);
+    NuvLuaRegisterFunction("GADecreasePremiumCurrency", "void", "int", &GADecreasePremiumCurrency);
+    NuvLuaRegisterFunction("GAStartCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::StartCredits>);
+    NuvLuaRegisterFunction("GAEndCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::EndCredits>);
+    NuvLuaRegisterFunction("GAShowCommonBackground", "void", "void",
+                           &CallNamed<&MainFlowNode::ShowCommonBackground>);
+    NuvLuaRegisterFunction("GARaiseNotEnoughCurrencyPopup", "void", "void", &GARaiseNotEnoughCurrencyPopup);
+    NuvLuaRegisterFunction("GARaiseNotEnoughPremiumCurrencyPopup", "void", "void",
+                           &GARaiseNotEnoughPremiumCurrencyPopup);
+    NuvLuaRegisterFunction("GARaiseBuyCurrencyPopup", "void", "void", &GARaiseBuyCurrencyPopup);
+    NuvLuaRegisterFunction("GAHideBuyCurrencyPopup", "void", "void", &GAHideBuyCurrencyPopup);
+    NuvLuaRegisterFunction("GABuyCoinIAP", "void", "NuvObject", &GABuyCoinIAP);
+    NuvLuaRegisterFunction("GABuyFourthWish", "void", "void", &GABuyFourthWish);
+    NuvLuaRegisterFunction("GABuyCoinDoubler", "void", "void", &GABuyCoinDoubler);
+    NuvLuaRegisterFunction("GAIsUnlockableUnlocked", "bool", "string&", &GAIsUnlockableUnlocked);
+    NuvLuaRegisterFunction("GACanAffordWorld", "bool", "const char*", &GACanAffordWorld);
+    NuvLuaRegisterFunction("GAShowUnlockWorldPopup", "void", "const char*", &GAShowUnlockWorldPopup);
+    NuvLuaRegisterFunction("GASetRetryWishCost", "void", "NuvObject", &GASetRetryWishCost);
+    NuvLuaRegisterFunction("GACanAffordToRetryWish", "bool", "void", &GACanAffordToRetryWish);
+    NuvLuaRegisterFunction("GARetryWish", "void", "void", &CallActive<&MainFlowNode::RetryWish>);
+    NuvLuaRegisterFunction("GAPlayFourthWish", "void", "void", &CallActive<&MainFlowNode::PlayFourthWish>);
+    NuvLuaRegisterFunction("GACanAfford4thWish", "bool", "void", &GACanAfford4thWish);
+    NuvLuaRegisterFunction("GASet4thWishCost", "void", "NuvObject", &GASet4thWishCost);
+    NuvLuaRegisterFunction("GAPlayNextWish", "void", "void", &CallActive<&MainFlowNode::PlayNextWish>);
+    NuvLuaRegisterFunction("GAGoToGoalScreen", "void", "void", &CallActive<&MainFlowNode::FinishGame>);
+    NuvLuaRegisterFunction("GASetContinueButtonCost", "void", "NuvObject", &GASetContinueButtonCost);
+    NuvLuaRegisterFunction("GAGetContinueButtonCost", "int", "void", &GAGetContinueButtonCost);
+    NuvLuaRegisterFunction("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
+    NuvLuaRegisterFunction("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
+    NuvLuaRegisterFunction("GetGamesSinceUpsellShown", "int", "void", &GetGamesSinceUpsellShown);
+    NuvLuaRegisterFunction("SetGamesSinceUpsellShown", "void", "int", &SetGamesSinceUpsellShown);
+    NuvLuaRegisterFunction("GetUpsellGameDelayCount", "int", "void", &GetUpsellGameDelayCount);
+    NuvLuaRegisterFunction("SetUpsellGameDelayCount", "void", "int", &SetUpsellGameDelayCount);
+    NuvLuaRegisterFunction("GAExitApp", "void", "void", &GAExitApp);
+    NuvLuaRegisterFunction("GARankUpBuyButtonOnClick", "void", "NuvObject", &GARankUpBuyButtonOnClick);
+    NuvLuaRegisterFunction("GARankUpEquipButtonOnClick", "void", "NuvObject", &GARankUpEquipButtonOnClick);
+    NuvLuaRegisterFunction("GAWorldSelectFadeIn", "void", "void", &GAWorldSelectFadeIn);
+    NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
+    NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
+    NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
 }

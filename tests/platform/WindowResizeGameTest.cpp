@@ -18,16 +18,11 @@
 #include "QirEventsManager.h"
 #include "QirWindowSystem.h"
 #include "SDLEventsTestSupport.h"
+#include "ZovUITestSupport.h"
 
 namespace {
 
-NuvUINode* FindShown(NuvUINode* node, const char* name) {
-    if (!node || !node->IsVisible()) return nullptr;
-    if (node->GetNodeName() == NuvString(name)) return node;
-    for (NuvUINode* child : node->GetChildren())
-        if (NuvUINode* found = FindShown(child, name)) return found;
-    return nullptr;
-}
+using zovtest::FindShown;
 
 // Once the main menu shows, the window goes from 1136 x 640 to 1024 x 768 (a
 // squarer screen), and a player clicks where the play button now shows.

@@ -78,19 +78,14 @@ void IGDismissSettingsMenu() {
     PlayOnCurrentWindow("GameSettings_in");
 }
 
-template <class F>
-void Register(const char* name, const char* result, const char* arguments, F function) {
-    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
-}
-
 }  // namespace
 
 void RegisterIGLuaFunctions() {
-    Register("IGRaisePauseMenu", "void", "void", &IGRaisePauseMenu);
-    Register("IGDismissPauseMenu", "void", "void", &IGDismissPauseMenu);
-    Register("IGIsGameCenterAuthenticated", "bool", "void", &IGIsGameCenterAuthenticated);
-    Register("IGShowLeaderboard", "void", "const char*", &IGShowLeaderboard);
-    Register("IGShowAchievements", "void", "void", &IGShowAchievements);
-    Register("IGRaiseSettingsMenu", "void", "", &IGRaiseSettingsMenu);
-    Register("IGDismissSettingsMenu", "void", "", &IGDismissSettingsMenu);
+    NuvLuaRegisterFunction("IGRaisePauseMenu", "void", "void", &IGRaisePauseMenu);
+    NuvLuaRegisterFunction("IGDismissPauseMenu", "void", "void", &IGDismissPauseMenu);
+    NuvLuaRegisterFunction("IGIsGameCenterAuthenticated", "bool", "void", &IGIsGameCenterAuthenticated);
+    NuvLuaRegisterFunction("IGShowLeaderboard", "void", "const char*", &IGShowLeaderboard);
+    NuvLuaRegisterFunction("IGShowAchievements", "void", "void", &IGShowAchievements);
+    NuvLuaRegisterFunction("IGRaiseSettingsMenu", "void", "", &IGRaiseSettingsMenu);
+    NuvLuaRegisterFunction("IGDismissSettingsMenu", "void", "", &IGDismissSettingsMenu);
 }

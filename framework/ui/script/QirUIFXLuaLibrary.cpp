@@ -176,11 +176,6 @@ void UIFXStartCoinTrailAnimation(NuvObject* from, NuvObject* to) {
     if (services && AsNode(from)) services->StartCoinTrail(AsNode(from), AsNode(to));
 }
 
-template <class F>
-void Register(const char* name, const char* result, const char* arguments, F function) {
-    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
-}
-
 }  // namespace
 
 NuvEVDSContainer* QirUIFXBuildTween(const char* attribute, const char* const* components, int count,
@@ -206,23 +201,30 @@ NuvEVDSContainer* QirUIFXBuildTween(const char* attribute, const char* const* co
 }
 
 void RegisterUIFXLuaFunctions() {
-    Register("UIFXNodeStopAllAnimations", "void", "NuvObject", &UIFXNodeStopAllAnimations);
-    Register("UIFXNodeRunNamedAnimation", "void", "NuvObject,const char*", &UIFXNodeRunNamedAnimation);
-    Register("UIFXNodeIsAnimationPlayingOn", "bool", "NuvObject,const char*", &UIFXNodeIsAnimationPlayingOn);
-    Register("UIFXNodeRunNamedAnimationReversed", "void", "NuvObject,const char*",
-             &UIFXNodeRunNamedAnimationReversed);
-    Register("UIFXNodeSetAnimationReverseOn", "void", "NuvObject,const char*,bool",
-             &UIFXNodeSetAnimationReverseOn);
-    Register("UIFXNodeIsAnimationReverseOn", "bool", "NuvObject,const char*", &UIFXNodeIsAnimationReverseOn);
-    Register("UIFXNodeSlideTo", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeSlideTo);
-    Register("UIFXNodeSlideBy", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeSlideBy);
-    Register("UIFXNodeSlideAnchorTo", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeSlideAnchorTo);
-    Register("UIFXNodeResizeTo", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeResizeTo);
-    Register("UIFXNodeFadeTo", "void", "NuvObject,float,float,float", &UIFXNodeFadeTo);
-    Register("UIFXNodeScaleTo", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeScaleTo);
-    Register("UIFXNodeColourTo", "void", "NuvObject,NuvColour,float,float", &UIFXNodeColourTo);
-    Register("UIFXNodeRotateTo", "void", "NuvObject,float,bool,float,float", &UIFXNodeRotateTo);
-    Register("UIFXNodeRotateBy", "void", "NuvObject,float,float", &UIFXNodeRotateBy);
-    Register("UIFXSimpleRunFocusAnimation", "void", "NuvObject,bool", &UIFXSimpleRunFocusAnimation);
-    Register("UIFXStartCoinTrailAnimation", "void", "NuvObject,NuvObject", &UIFXStartCoinTrailAnimation);
+    NuvLuaRegisterFunction("UIFXNodeStopAllAnimations", "void", "NuvObject", &UIFXNodeStopAllAnimations);
+    NuvLuaRegisterFunction("UIFXNodeRunNamedAnimation", "void", "NuvObject,const char*",
+                           &UIFXNodeRunNamedAnimation);
+    NuvLuaRegisterFunction("UIFXNodeIsAnimationPlayingOn", "bool", "NuvObject,const char*",
+                           &UIFXNodeIsAnimationPlayingOn);
+    NuvLuaRegisterFunction("UIFXNodeRunNamedAnimationReversed", "void", "NuvObject,const char*",
+                           &UIFXNodeRunNamedAnimationReversed);
+    NuvLuaRegisterFunction("UIFXNodeSetAnimationReverseOn", "void", "NuvObject,const char*,bool",
+                           &UIFXNodeSetAnimationReverseOn);
+    NuvLuaRegisterFunction("UIFXNodeIsAnimationReverseOn", "bool", "NuvObject,const char*",
+                           &UIFXNodeIsAnimationReverseOn);
+    NuvLuaRegisterFunction("UIFXNodeSlideTo", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeSlideTo);
+    NuvLuaRegisterFunction("UIFXNodeSlideBy", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeSlideBy);
+    NuvLuaRegisterFunction("UIFXNodeSlideAnchorTo", "void", "NuvObject,NuvVector3&,float,float",
+                           &UIFXNodeSlideAnchorTo);
+    NuvLuaRegisterFunction("UIFXNodeResizeTo", "void", "NuvObject,NuvVector3&,float,float",
+                           &UIFXNodeResizeTo);
+    NuvLuaRegisterFunction("UIFXNodeFadeTo", "void", "NuvObject,float,float,float", &UIFXNodeFadeTo);
+    NuvLuaRegisterFunction("UIFXNodeScaleTo", "void", "NuvObject,NuvVector3&,float,float", &UIFXNodeScaleTo);
+    NuvLuaRegisterFunction("UIFXNodeColourTo", "void", "NuvObject,NuvColour,float,float", &UIFXNodeColourTo);
+    NuvLuaRegisterFunction("UIFXNodeRotateTo", "void", "NuvObject,float,bool,float,float", &UIFXNodeRotateTo);
+    NuvLuaRegisterFunction("UIFXNodeRotateBy", "void", "NuvObject,float,float", &UIFXNodeRotateBy);
+    NuvLuaRegisterFunction("UIFXSimpleRunFocusAnimation", "void", "NuvObject,bool",
+                           &UIFXSimpleRunFocusAnimation);
+    NuvLuaRegisterFunction("UIFXStartCoinTrailAnimation", "void", "NuvObject,NuvObject",
+                           &UIFXStartCoinTrailAnimation);
 }

@@ -351,11 +351,6 @@ void UIAutosizeTextNodeRecursive(NuvObject* object) {
     UI()->AutosizeTextNodeRecursive(AsNode(object));
 }
 
-template <class F>
-void Register(const char* name, const char* result, const char* arguments, F function) {
-    NuvLuaTypeDatabase::RegisterFunction(name, result, arguments, NuvLuaMakeInvoker(function), "");
-}
-
 // Groups whose owners are not part of the game yet register nothing.
 void NoFunctions() {}
 
@@ -399,64 +394,76 @@ void SetWebBrowserOpener(void (*opener)(const NuvString& address)) {
 }
 
 void RegisterUILuaFunctions() {
-    Register("Message", "void", "const char*", &Message);
-    Register("UIGetNode", "NuvObject", "const char*", &UIGetNode);
-    Register("UINodeAddChild", "void", "NuvObject,NuvObject", &UINodeAddChild);
-    Register("UINodeDepthFirstSearch", "void", "NuvObject,const char*", &UINodeDepthFirstSearch);
-    Register("UINodeGetTypeName", "string", "NuvObject", &UINodeGetTypeName);
-    Register("UINodeIsSubclassOf", "bool", "NuvObject,const char*", &UINodeIsSubclassOf);
-    Register("UIExecuteNodeParameter", "void", "NuvObject,const char*", &UIExecuteNodeParameter);
-    Register("UINodeGetProperty", "string", "NuvObject,const char*", &UINodeGetProperty);
-    Register("UINodeGetPropertyInt", "int", "NuvObject,const char*", &UINodeGetPropertyInt);
-    Register("UINodeSetProperty", "void", "NuvObject,const char*,const char*", &UINodeSetProperty);
-    Register("UINodeSetPropertyInt", "void", "NuvObject,const char*,int", &UINodeSetPropertyInt);
-    Register("UINodeSetFocus", "void", "NuvObject", &UINodeSetFocus);
-    Register("UIGetLoadingText", "string", "void", &UIGetLoadingText);
-    Register("UITextGetRenderedDimensions", "NuvVector3", "NuvObject", &UITextGetRenderedDimensions);
-    Register("UILaunchPopUpByName", "NuvObject", "const char*", &UILaunchPopUpByName);
-    Register("UIDismissPopUpByName", "void", "const char*", &UIDismissPopUpByName);
-    Register("UIGetParentPopup", "NuvObject", "NuvObject", &UIGetParentPopup);
-    Register("UIGetCurrentActivePopUp", "NuvObject", "void", &UIGetCurrentActivePopUp);
-    Register("UIDismissLowerPriorityPopups", "void", "NuvObject", &UIDismissLowerPriorityPopups);
-    Register("UISetTimer", "void", "const char*,NuvObject,float", &UISetTimer);
-    Register("UIGetTimer", "float", "const char*", &UIGetTimer);
-    Register("UIPauseTimer", "void", "const char*,bool", &UIPauseTimer);
-    Register("UIPauseAllTimers", "void", "bool", &UIPauseAllTimers);
-    Register("UIClearTimer", "void", "const char*", &UIClearTimer);
-    Register("UIExpireTimer", "void", "const char*", &UIExpireTimer);
-    Register("UISetCurrentMasterController", "void", "int", &UISetCurrentMasterController);
-    Register("UIGetCurrentMasterController", "int", "void", &UIGetCurrentMasterController);
-    Register("UIListenToAllControllers", "void", "void", &UIListenToAllControllers);
-    Register("UIListenToNoControllers", "void", "void", &UIListenToNoControllers);
-    Register("UIListenToController", "void", "int,bool", &UIListenToController);
-    Register("UIListeningToController", "bool", "int", &UIListeningToController);
-    Register("UISetMCListenerEnabled", "void", "bool", &UISetMCListenerEnabled);
-    Register("UIFlushMappedInputs", "void", "char*", &UIFlushMappedInputs);
-    Register("UIGetCurrentWindow", "NuvObject", "void", &UIGetCurrentWindow);
-    Register("UISetCurrentWindow", "void", "const char*", &UISetCurrentWindow);
-    Register("UIGetCurrentBackground", "NuvObject", "void", &UIGetCurrentBackground);
-    Register("UISetCurrentBackground", "void", "const char*", &UISetCurrentBackground);
-    Register("UIGetCurrentForegroundWindow", "NuvObject", "void", &UIGetCurrentForegroundWindow);
-    Register("UISetCurrentForegroundWindow", "void", "const char*", &UISetCurrentForegroundWindow);
-    Register("UIClearForegroundWindow", "void", "void", &UIClearForegroundWindow);
-    Register("UIGetCurrentNotificationWindow", "NuvObject", "void", &UIGetCurrentNotificationWindow);
-    Register("UISetCurrentNotificationWindow", "void", "const char*", &UISetCurrentNotificationWindow);
-    Register("UIClearNotificationWindow", "void", "void", &UIClearNotificationWindow);
-    Register("UIQueueForegroundWindow", "void", "const char*", &UIQueueForegroundWindow);
-    Register("UIClearForegroundWindowQueue", "void", "void", &UIClearForegroundWindowQueue);
-    Register("UIShowForegroundWindowQueueWindow", "void", "void", &UIShowForegroundWindowQueueWindow);
-    Register("UIRefreshPopulatedNode", "void", "NuvObject", &UIRefreshPopulatedNode);
-    Register("UIRefreshPopulatedNodeRecursive", "void", "NuvObject", &UIRefreshPopulatedNodeRecursive);
-    Register("UIRefreshPopulatedNodeWithUserdata", "void", "NuvObject,const char*",
-             &UIRefreshPopulatedNodeWithUserdata);
-    Register("UIClearPopulatedNode", "void", "NuvObject", &UIClearPopulatedNode);
-    Register("UISetActionLockState", "void", "int,bool", &UISetActionLockState);
-    Register("UIGetUIMousePointerEnabled", "bool", "void", &UIGetUIMousePointerEnabled);
-    Register("UISetPointerEnabled", "void", "bool", &UISetPointerEnabled);
-    Register("UIOpenWebBrowser", "void", "const char*", &UIOpenWebBrowser);
-    Register("UIForceListboxRefresh", "void", "NuvObject", &UIForceListboxRefresh);
-    Register("UISetRenderLayer", "void", "NuvObject,int", &UISetRenderLayer);
-    Register("UIAutosizeTextNodeRecursive", "void", "NuvObject", &UIAutosizeTextNodeRecursive);
+    NuvLuaRegisterFunction("Message", "void", "const char*", &Message);
+    NuvLuaRegisterFunction("UIGetNode", "NuvObject", "const char*", &UIGetNode);
+    NuvLuaRegisterFunction("UINodeAddChild", "void", "NuvObject,NuvObject", &UINodeAddChild);
+    NuvLuaRegisterFunction("UINodeDepthFirstSearch", "void", "NuvObject,const char*",
+                           &UINodeDepthFirstSearch);
+    NuvLuaRegisterFunction("UINodeGetTypeName", "string", "NuvObject", &UINodeGetTypeName);
+    NuvLuaRegisterFunction("UINodeIsSubclassOf", "bool", "NuvObject,const char*", &UINodeIsSubclassOf);
+    NuvLuaRegisterFunction("UIExecuteNodeParameter", "void", "NuvObject,const char*",
+                           &UIExecuteNodeParameter);
+    NuvLuaRegisterFunction("UINodeGetProperty", "string", "NuvObject,const char*", &UINodeGetProperty);
+    NuvLuaRegisterFunction("UINodeGetPropertyInt", "int", "NuvObject,const char*", &UINodeGetPropertyInt);
+    NuvLuaRegisterFunction("UINodeSetProperty", "void", "NuvObject,const char*,const char*",
+                           &UINodeSetProperty);
+    NuvLuaRegisterFunction("UINodeSetPropertyInt", "void", "NuvObject,const char*,int",
+                           &UINodeSetPropertyInt);
+    NuvLuaRegisterFunction("UINodeSetFocus", "void", "NuvObject", &UINodeSetFocus);
+    NuvLuaRegisterFunction("UIGetLoadingText", "string", "void", &UIGetLoadingText);
+    NuvLuaRegisterFunction("UITextGetRenderedDimensions", "NuvVector3", "NuvObject",
+                           &UITextGetRenderedDimensions);
+    NuvLuaRegisterFunction("UILaunchPopUpByName", "NuvObject", "const char*", &UILaunchPopUpByName);
+    NuvLuaRegisterFunction("UIDismissPopUpByName", "void", "const char*", &UIDismissPopUpByName);
+    NuvLuaRegisterFunction("UIGetParentPopup", "NuvObject", "NuvObject", &UIGetParentPopup);
+    NuvLuaRegisterFunction("UIGetCurrentActivePopUp", "NuvObject", "void", &UIGetCurrentActivePopUp);
+    NuvLuaRegisterFunction("UIDismissLowerPriorityPopups", "void", "NuvObject",
+                           &UIDismissLowerPriorityPopups);
+    NuvLuaRegisterFunction("UISetTimer", "void", "const char*,NuvObject,float", &UISetTimer);
+    NuvLuaRegisterFunction("UIGetTimer", "float", "const char*", &UIGetTimer);
+    NuvLuaRegisterFunction("UIPauseTimer", "void", "const char*,bool", &UIPauseTimer);
+    NuvLuaRegisterFunction("UIPauseAllTimers", "void", "bool", &UIPauseAllTimers);
+    NuvLuaRegisterFunction("UIClearTimer", "void", "const char*", &UIClearTimer);
+    NuvLuaRegisterFunction("UIExpireTimer", "void", "const char*", &UIExpireTimer);
+    NuvLuaRegisterFunction("UISetCurrentMasterController", "void", "int", &UISetCurrentMasterController);
+    NuvLuaRegisterFunction("UIGetCurrentMasterController", "int", "void", &UIGetCurrentMasterController);
+    NuvLuaRegisterFunction("UIListenToAllControllers", "void", "void", &UIListenToAllControllers);
+    NuvLuaRegisterFunction("UIListenToNoControllers", "void", "void", &UIListenToNoControllers);
+    NuvLuaRegisterFunction("UIListenToController", "void", "int,bool", &UIListenToController);
+    NuvLuaRegisterFunction("UIListeningToController", "bool", "int", &UIListeningToController);
+    NuvLuaRegisterFunction("UISetMCListenerEnabled", "void", "bool", &UISetMCListenerEnabled);
+    NuvLuaRegisterFunction("UIFlushMappedInputs", "void", "char*", &UIFlushMappedInputs);
+    NuvLuaRegisterFunction("UIGetCurrentWindow", "NuvObject", "void", &UIGetCurrentWindow);
+    NuvLuaRegisterFunction("UISetCurrentWindow", "void", "const char*", &UISetCurrentWindow);
+    NuvLuaRegisterFunction("UIGetCurrentBackground", "NuvObject", "void", &UIGetCurrentBackground);
+    NuvLuaRegisterFunction("UISetCurrentBackground", "void", "const char*", &UISetCurrentBackground);
+    NuvLuaRegisterFunction("UIGetCurrentForegroundWindow", "NuvObject", "void",
+                           &UIGetCurrentForegroundWindow);
+    NuvLuaRegisterFunction("UISetCurrentForegroundWindow", "void", "const char*",
+                           &UISetCurrentForegroundWindow);
+    NuvLuaRegisterFunction("UIClearForegroundWindow", "void", "void", &UIClearForegroundWindow);
+    NuvLuaRegisterFunction("UIGetCurrentNotificationWindow", "NuvObject", "void",
+                           &UIGetCurrentNotificationWindow);
+    NuvLuaRegisterFunction("UISetCurrentNotificationWindow", "void", "const char*",
+                           &UISetCurrentNotificationWindow);
+    NuvLuaRegisterFunction("UIClearNotificationWindow", "void", "void", &UIClearNotificationWindow);
+    NuvLuaRegisterFunction("UIQueueForegroundWindow", "void", "const char*", &UIQueueForegroundWindow);
+    NuvLuaRegisterFunction("UIClearForegroundWindowQueue", "void", "void", &UIClearForegroundWindowQueue);
+    NuvLuaRegisterFunction("UIShowForegroundWindowQueueWindow", "void", "void",
+                           &UIShowForegroundWindowQueueWindow);
+    NuvLuaRegisterFunction("UIRefreshPopulatedNode", "void", "NuvObject", &UIRefreshPopulatedNode);
+    NuvLuaRegisterFunction("UIRefreshPopulatedNodeRecursive", "void", "NuvObject",
+                           &UIRefreshPopulatedNodeRecursive);
+    NuvLuaRegisterFunction("UIRefreshPopulatedNodeWithUserdata", "void", "NuvObject,const char*",
+                           &UIRefreshPopulatedNodeWithUserdata);
+    NuvLuaRegisterFunction("UIClearPopulatedNode", "void", "NuvObject", &UIClearPopulatedNode);
+    NuvLuaRegisterFunction("UISetActionLockState", "void", "int,bool", &UISetActionLockState);
+    NuvLuaRegisterFunction("UIGetUIMousePointerEnabled", "bool", "void", &UIGetUIMousePointerEnabled);
+    NuvLuaRegisterFunction("UISetPointerEnabled", "void", "bool", &UISetPointerEnabled);
+    NuvLuaRegisterFunction("UIOpenWebBrowser", "void", "const char*", &UIOpenWebBrowser);
+    NuvLuaRegisterFunction("UIForceListboxRefresh", "void", "NuvObject", &UIForceListboxRefresh);
+    NuvLuaRegisterFunction("UISetRenderLayer", "void", "NuvObject,int", &UISetRenderLayer);
+    NuvLuaRegisterFunction("UIAutosizeTextNodeRecursive", "void", "NuvObject", &UIAutosizeTextNodeRecursive);
 }
 
 void RegisterLuaFunctionGroups() {
