@@ -104,6 +104,7 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     // followed, so the relaxed check never reaches another host.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, trusted ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    if (!m_trustFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, m_trustFile.c_str());
     if (trusted) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);

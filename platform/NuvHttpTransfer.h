@@ -46,6 +46,9 @@ public:
     // Stops the transfer; no callback follows.
     void Cancel();
     bool IsRunning() const { return m_handle != nullptr; }
+    // The certificate authorities (a PEM file) that HTTPS answers of later
+    // Starts must chain to; empty (the default) uses the system's.
+    void SetTrustFile(const NuvString& path) { m_trustFile = path; }
 
     // The platform's short text for an HTTP status ("not found" for 404).
     static const char* StatusText(long status);
@@ -62,6 +65,7 @@ private:
     void* m_handle = nullptr;   // CURL*
     void* m_headers = nullptr;  // curl_slist*
     NuvString m_url;
+    NuvString m_trustFile;
     std::string m_pending;  // bytes received since the last dispatch (binary: not a NuvString)
     bool m_responded = false;
     bool m_done = false;
