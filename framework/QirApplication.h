@@ -47,6 +47,7 @@ class QirFacebook;
 class QirFacebookProvider;
 class QirGameFlowNode;
 class QirGooglePlay;
+class QirSocial;
 class QirGameSettings;
 class QirMenuLua;
 class QirWindowSystem;
@@ -194,6 +195,9 @@ public:
     QirTweetComposePage* m_tweetComposePage = nullptr;  // this platform's compose sheet
     QirTwitter* m_twitter = nullptr;
     QirGooglePlay* m_googlePlay = nullptr;
+    // Friends and their pictures per network: Facebook first, then Google;
+    // from post-initialisation (after the online manager) to shutdown.
+    QirSocial* m_socialNetworks[2] = {nullptr, nullptr};
 
 private:
     void TickApplication();

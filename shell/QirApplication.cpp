@@ -68,7 +68,10 @@
 #include "QirResourceSetLoader.h"
 #include "QirFacebook.h"
 #include "QirFacebookProvider.h"
+#include "LeaderboardPopulator.h"
 #include "QirGooglePlay.h"
+#include "QirSocialFacebook.h"
+#include "QirSocialGooglePlay.h"
 #include "QirServiceConfig.h"
 #include "QirTweetComposePage.h"
 #include "QirTwitter.h"
@@ -310,6 +313,7 @@ int QirApplication::InitialiseApplication() {
     // The game's parts of the framework and UI services, before their users.
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
+    QirWindowSystem::AddPopulatorRegistrar(&LeaderboardPopulator::RegisterWith);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
@@ -443,6 +447,15 @@ int QirApplication::PostInitialiseApplication() {
     if (m_vantryManager) {
         m_vantryManager->SetGameHooks(&GameVantryHooks::Instance());
         m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
+    }
+    {
+        std::shared_ptr<VantryKeyValueStorage> storage =
+            m_vantryManager ? m_vantryManager->GetKeyValueStorage() : nullptr;
+        QirFacebookProvider* provider = m_facebookProvider;
+        m_socialNetworks[0] = new QirSocialFacebook(m_facebook, storage, [provider] {
+            return provider ? provider->GetScript().pictureHost : NuvString();
+        });
+        m_socialNetworks[1] = new QirSocialGooglePlay(m_googlePlay, storage);
     }
     if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
     // The player services sign the local player in (answered on a later turn).
@@ -582,6 +595,9 @@ void QirApplication::LateUpdatePhase() {
     NuvTimeStep step{};
     if (m_appTime) m_appTime->GetRealTimeSource()->GetStep(step);
     if (m_vantryManager) m_vantryManager->Update();
+    for (QirSocial* social : m_socialNetworks) {
+        if (social) social->Update();
+    }
     if (m_facebookProvider) m_facebookProvider->Pump();
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
@@ -717,6 +733,11 @@ int QirApplication::ShutdownApplication() {
     delete m_storeManager;
     m_storeManager = nullptr;
     // LATER: screenshot sharing.
+    // The friend lists go before the glue they listen to.
+    for (QirSocial*& social : m_socialNetworks) {
+        delete social;
+        social = nullptr;
+    }
     // The online manager goes with the glue it listens to, before the hub
     // and the player's record it uses.
     delete m_vantryManager;

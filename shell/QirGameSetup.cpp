@@ -25,6 +25,7 @@ const PhaseSet kPhaseSets[] = {
     {"MainPhase", "resourcesets/qirglobalui.xml", QirResourcePhaseManager::KEEP_ALWAYS},
     {"MainPhase", "resourcesets/zov2maingameglobal.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
     {"MainPhase", "resourcesets/qireffects.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
+    {"MainPhase", "resourcesets/zov2leaderboards.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
     {"StorePhase", "resourcesets/qirstore.xml", QirResourcePhaseManager::KEEP_WITH_PHASE},
 };
 

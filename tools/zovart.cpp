@@ -21,6 +21,9 @@
 //   icon_boost
 //            64 x 64    store icons: a stack of coins, a cut gem, a note, two
 //                       notes, a star, a ringed planet, a lightning bolt
+//   team_camp, team_metal, team_none
+//            64 x 64    the player's team on the leaderboards: a star on a
+//                       rainbow-pink, a steel or a grey disc
 //
 // Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
 // stderr and the exit status is 1.
@@ -359,6 +362,11 @@ void StarIcon(Canvas& c, Colour fill) {
         }
 }
 
+void TeamBadge(Canvas& c, Colour inner, Colour outer) {
+    Disc(c, 32.0f, 32.0f, 30.0f, inner, outer);
+    StarIcon(c, {1.0f, 0.97f, 0.85f, 0.95f});
+}
+
 void Planet(Canvas& c) {
     Disc(c, 32.0f, 32.0f, 19.0f, {1.0f, 0.55f, 0.25f, 1}, {0.60f, 0.10f, 0.06f, 1});
     for (int y = 0; y < 64; ++y)
@@ -431,7 +439,18 @@ int main(int argc, char** argv) {
                                StarIcon(c, {1.0f, 0.80f, 0.95f, 1});
                            }},
                           {"icon_world", 64, 64, Planet},
-                          {"icon_boost", 64, 64, Bolt}};
+                          {"icon_boost", 64, 64, Bolt},
+                          {"team_camp", 64, 64,
+                           [](Canvas& c) {
+                               TeamBadge(c, {1.0f, 0.62f, 0.86f, 1}, {0.55f, 0.22f, 0.70f, 1});
+                           }},
+                          {"team_metal", 64, 64,
+                           [](Canvas& c) {
+                               TeamBadge(c, {0.86f, 0.90f, 0.95f, 1}, {0.36f, 0.42f, 0.50f, 1});
+                           }},
+                          {"team_none", 64, 64, [](Canvas& c) {
+                               TeamBadge(c, {0.62f, 0.62f, 0.66f, 1}, {0.30f, 0.30f, 0.34f, 1});
+                           }}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

@@ -36,7 +36,7 @@ function ZovResultsEnter(node, values)
 end
 
 function ZovResultsLeaderboards(node, values)
-    IGShowLeaderboard("ZOV2_ThreeWishes")
+    ZovLeaderboardsOpen("ResultsWish")
 end
 
 -- The continue offer (ui/game_continue.xml): its price in gems on the yes

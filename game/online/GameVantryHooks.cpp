@@ -4,6 +4,7 @@
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
 #include "LeaderboardManager.h"
+#include "LeaderboardUpdater.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -15,15 +16,11 @@
 
 namespace {
 LeaderboardManager* Boards() {
-    QirApplication* application = QirApplication::Get();
-    GameProfile* profile = application ? application->m_gameProfile : nullptr;
-    return profile ? profile->GetLeaderboardManager() : nullptr;
+    return LeaderboardManager::Get();
 }
 
 NuvUINode* CurrentRoot() {
-    QirWindowSystem* windows = QirWindowSystem::Get();
-    QirWindow* window = windows ? windows->GetCurrentWindow() : nullptr;
-    return window ? window->GetRootNode() : nullptr;
+    return CurrentMenuWindowRoot();
 }
 }  // namespace
 
@@ -60,8 +57,7 @@ void GameVantryHooks::HideActivityIndicator() {
 }
 
 void GameVantryHooks::RefreshLeaderboard() {
-    QirApplication* application = QirApplication::Get();
-    if (application && application->m_eventsManager) application->m_eventsManager->LeaderboardUpdated.Fire();
+    GARefreshLeaderboard();
 }
 
 void GameVantryHooks::LaunchPopUp(const char* name) {

@@ -13,6 +13,7 @@
 #include "QirVantryManager.h"
 #include "NuvUIImage.h"
 #include "LeaderboardManager.h"
+#include "LeaderboardUpdater.h"
 #include "MainFlowNode.h"
 #include "MusicPlayer.h"
 #include "MusicStore.h"
@@ -870,4 +871,6 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    // The leaderboard popup's selection, refresh and high scores.
+    LeaderboardUpdater::RegisterLuaFunctions();
 }

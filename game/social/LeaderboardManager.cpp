@@ -62,6 +62,12 @@ LeaderboardManager::~LeaderboardManager() {
     Unsubscribe();
 }
 
+LeaderboardManager* LeaderboardManager::Get() {
+    QirApplication* application = QirApplication::Get();
+    GameProfile* profile = application ? application->m_gameProfile : nullptr;
+    return profile ? profile->GetLeaderboardManager() : nullptr;
+}
+
 NuvString LeaderboardManager::BuildLeaderboardId(int type, int form, int world, int period, bool allTime) {
     const char* typeName = Name(kTypeNames, 3, type);
     if (form == FORM_GAME_CENTER) return NuvString(64, "%s_%s", "ZOV2", typeName);

@@ -51,12 +51,16 @@ public:
     using GameCenterSource = std::function<QirGameCenter*()>;
 
     LeaderboardManager(GameProfile* profile, QirEventsManager* hub, QirProfileStore* store);
+    // The application's (its game profile's), or null.
+    static LeaderboardManager* Get();
     ~LeaderboardManager();
     LeaderboardManager(const LeaderboardManager&) = delete;
     LeaderboardManager& operator=(const LeaderboardManager&) = delete;
 
     void SetServiceSource(ServiceSource source) { m_serviceSource = std::move(source); }
     void SetGameCenterSource(GameCenterSource source) { m_gameCenterSource = std::move(source); }
+    // The backend's leaderboards, or null.
+    std::shared_ptr<VantryLeaderboardService> GetService() const { return Service(); }
 
     void ResetToDefaults() {}
     void DeclareProfileValues();

@@ -43,6 +43,9 @@ public:
         DialogOutcome shareDialog = DIALOG_NOT_COMPLETED;
         NuvString completionGesture = "post";  // empty: the results carry no gesture
         DialogOutcome feedDialog = DIALOG_NOT_COMPLETED;
+        // Where friends' pictures are served ("https://host:port"); empty:
+        // nowhere, as there is no Facebook service here.
+        NuvString pictureHost;
     };
 
     class Session {

@@ -8,6 +8,7 @@
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "InGameServices.h"
+#include "LeaderboardUpdater.h"
 #include "QirAudio.h"
 #include "NuvAny.h"
 #include "QirGoal.h"
@@ -169,6 +170,8 @@ void MainFlowNode::OnEnter() {
         for (int i = 0; i < 5; ++i) settings->BindFloat(kShake[i], &m_introShake[i], nullptr);
     for (TransitionSlot& slot : m_slots) slot = TransitionSlot{};
     m_world->GetObjectGroups()->ParkAll();
+    delete m_leaderboardUpdater;
+    m_leaderboardUpdater = new LeaderboardUpdater(Hub());
 
     SetGameState(STATE_MAIN_MENU);
 }
@@ -183,6 +186,8 @@ void MainFlowNode::OnExit() {
     m_hud = nullptr;
     delete m_resultsWish;
     m_resultsWish = nullptr;
+    delete m_leaderboardUpdater;
+    m_leaderboardUpdater = nullptr;
     m_gameResources = false;
     SharedResourceHolder::GetApplicationHolder().Clear();
     delete m_coinTrail;

@@ -46,6 +46,7 @@ class QirMicroGoal;
 class QirProfileStore;
 class QirResourceSetLoader;
 class QirWindowSystem;
+class LeaderboardUpdater;
 class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
@@ -200,6 +201,8 @@ public:
     GameInput* GetGameInput() const { return m_gameInput; }
     QirHUDUpdater* GetHUD() const { return m_hud; }
     ResultsWishScreen* GetResultsWishScreen() const { return m_resultsWish; }
+    // The leaderboard popup's listener, while this node is entered.
+    LeaderboardUpdater* GetLeaderboardUpdater() const { return m_leaderboardUpdater; }
     GameContinuePopup* GetContinuePopup() const { return m_continuePopup.get(); }
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
@@ -323,6 +326,7 @@ private:
     QirGameWorld* m_world = nullptr;
     QirHUDUpdater* m_hud = nullptr;
     ResultsWishScreen* m_resultsWish = nullptr;
+    LeaderboardUpdater* m_leaderboardUpdater = nullptr;
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;

@@ -42,10 +42,14 @@ bool CanUseGameCenter(IQirInGameServices* services) {
            services->IsLocalPlayerAuthenticated();
 }
 
+}  // namespace
+
 bool IGIsGameCenterAuthenticated() {
     IQirInGameServices* services = IQirInGameServices::Get();
     return services && services->IsNetworkReachable() && CanUseGameCenter(services);
 }
+
+namespace {
 
 void IGShowLeaderboard(const char* category) {
     IQirInGameServices* services = IQirInGameServices::Get();

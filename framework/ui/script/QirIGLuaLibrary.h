@@ -14,3 +14,5 @@
 
 // The "IG" group.
 void RegisterIGLuaFunctions();
+// The player services can be reached and the local player is signed in.
+bool IGIsGameCenterAuthenticated();
