@@ -8,17 +8,27 @@
 #include <vector>
 
 #include "../data/FileSystemFixture.h"
+#include "../renderer/HeadlessRenderer.h"
 #include "../ui/UITestSupport.h"
 #include "LeaderboardManager.h"
 #include "LeaderboardPopulator.h"
 #include "LeaderboardUpdater.h"
+#include "LoopbackFileServer.h"
+#include "NuvAny.h"
+#include "NuvMainRunLoop.h"
+#include "NuvUIImage.h"
 #include "NuvResourceSet.h"
 #include "NuvStreamMemoryResource.h"
+#include "NuvTextureResource.h"
 #include "NuvUIListBox.h"
 #include "NuvUITextInterface.h"
 #include "OnlineClientFixture.h"
+#include "PngBytes.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirSocialFacebook.h"
+#include "QirWebDownloader.h"
+#include "VantryUser.h"
 #include "VantryUserService.h"
 
 namespace {
@@ -95,13 +105,14 @@ protected:
         s.gameCenterSignedIn = [this] { return m_gameCenter; };
         s.facebookSignedIn = [this] { return m_facebook; };
         s.facebookProfileBound = [] { return false; };
-        s.facebookFriends = []() -> QirSocial* { return nullptr; };
+        s.facebookFriends = [this]() -> QirSocial* { return m_pictures.get(); };
         s.team = [] { return 1; };
         s.popup = [this] { return m_popup; };
         m_populator = std::make_unique<LeaderboardPopulator>(s);
     }
     void TearDown() override {
         m_populator.reset();
+        m_pictures.reset();
         delete m_popup;
         m_app->m_typeRegistry = nullptr;
         delete m_app;
@@ -133,6 +144,7 @@ protected:
     bool m_gameCenter = false;
     bool m_facebook = false;
     std::unique_ptr<LeaderboardPopulator> m_populator;
+    std::unique_ptr<QirSocial> m_pictures;
 };
 
 }  // namespace
@@ -253,4 +265,48 @@ TEST(LeaderboardPercentile, TopOrBottomShareOfThePlayersRank) {
         EXPECT_STREQ(id, c.id) << c.total << " " << c.rank;
         EXPECT_EQ(value, c.value) << c.total << " " << c.rank;
     }
+}
+
+TEST_F(LeaderboardPopulatorTest, FacebookFriendsRowsGetTheirPicturesDownloadedOnceThenFromTheCache) {
+    zovtest::HeadlessRenderer renderer;
+    LoopbackFileServer files(*s_pki);
+    files.Publish("/100/picture", Png(16, 16));
+    QirWebDownloader::SetTrustFile(s_pki->caFile.c_str());
+    m_pictures = std::make_unique<QirSocialFacebook>(nullptr, nullptr,
+                                                     [&files] { return NuvString(files.Url("").c_str()); });
+    LogIn();
+    m_gameCenter = true;
+    auto ann = std::make_shared<VantryUser>("facebook", "100", "");
+    ann->m_userId = "4";
+    ann->m_alias = "ann";
+    m_client->GetService<VantryUserService>()->GetCurrentUser()->AddFriend(ann);
+    const std::string page = R"({"leaderboard":[{"user_id":"4","score":"900","alias":"ann","rank":"1"},)"
+                             R"({"user_id":"5","score":"800","alias":"bo","rank":"2"}]})";
+    for (int open = 1; open <= 2; ++open) {
+        m_server->Script("/leaderboards/get", Reply{200, page});
+        m_populator->Refresh(m_list, 0);
+        WaitFor("/leaderboards/get", size_t(open));
+        Settle();
+        ASSERT_EQ(m_list->GetNumChildren(), 3);
+        NuvUINode* row = m_list->GetChildByIndex(0);
+        auto* image =
+            dynamic_cast<NuvUIImage*>(row->GetFirstChildWithTag(NuvString("leaderboard_display_image")));
+        ASSERT_NE(image, nullptr);
+        for (int i = 0; i < 2000 && !image->IsVisible(); ++i) {
+            NuvMainRunLoop::RunOnce();
+            m_pictures->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(image->IsVisible()) << "open " << open;
+        ASSERT_NE(image->GetTextureResource(), nullptr);
+        EXPECT_EQ(image->GetTextureResource()->GetWidth(), 16);
+        NuvAny* user = row->GetProperty("user");
+        EXPECT_TRUE(!user || user->IsEmpty()) << "the request is answered";
+        // bo is no friend: no picture asked for.
+        EXPECT_FALSE(m_list->GetChildByIndex(1)
+                         ->GetFirstChildWithTag(NuvString("leaderboard_display_image"))
+                         ->IsVisible());
+        EXPECT_EQ(files.Count("/100/picture"), 1u) << "open " << open;
+    }
+    QirWebDownloader::SetTrustFile(NuvString());
 }

@@ -4,7 +4,6 @@
 // the next run; the cache takes only safe ids, keeps no partial or undecodable
 // file, and joins requests for a picture that is on its way.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "NuvMainRunLoop.h"
 #include "NuvResourceSet.h"
 #include "NuvTextureResource.h"
+#include "PngBytes.h"
 #include "ProfilePictureDownload.h"
 #include "QirFacebook.h"
 #include "QirFacebookProvider.h"
@@ -32,27 +32,6 @@
 
 namespace {
 using namespace vtest;
-
-// A width x height RGBA picture as PNG bytes.
-std::string Png(int width, int height) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t size) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(data), size);
-        },
-        nullptr);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4, 200);
-    for (int y = 0; y < height; ++y) png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
 
 // A picture request that records its answer and, when asked, keeps its own
 // reference on the picture (as an image on screen does).
