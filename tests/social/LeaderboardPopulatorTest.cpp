@@ -4,6 +4,7 @@
 // the percentile line.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "PngBytes.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirGameCenter.h"
+#include "QirLocalPlayerServices.h"
 #include "QirSocialFacebook.h"
 #include "QirWebDownloader.h"
 #include "VantryUser.h"
@@ -309,4 +312,39 @@ TEST_F(LeaderboardPopulatorTest, FacebookFriendsRowsGetTheirPicturesDownloadedOn
         EXPECT_EQ(files.Count("/100/picture"), 1u) << "open " << open;
     }
     QirWebDownloader::SetTrustFile(NuvString());
+}
+
+TEST_F(LeaderboardPopulatorTest, PlayerServicesRowsAreSortedRankedAndMarkTheRival) {
+    // Players p1..p5 score 50..10; the local player holds third place.
+    std::ofstream store(m_dir.dir() + "/player_services.json");
+    store << R"({"achievements":{},"scores":[)";
+    for (int i = 1; i <= 5; ++i) {
+        store << (i > 1 ? "," : "") << R"({"category":"ZOV2_ThreeWishes","player_id":")"
+              << (i == 3 ? std::string("local_player") : "p" + std::to_string(i)) << R"(","value":")"
+              << (6 - i) * 10 << "\"}";
+    }
+    store << "]}";
+    store.close();
+    QirLocalPlayerServices::Default().Reset();
+    QirGameCenter bridge;
+    bridge.Authenticate();
+    for (int i = 0; i < 4; ++i) NuvMainRunLoop::RunOnce();
+    m_boards.SetGameCenterSource([&bridge] { return &bridge; });
+    m_boards.SetSelectedContext(LM::CONTEXT_GAME_CENTER);
+    m_boards.RequestGameCenterLeaderboard();
+    for (int i = 0; i < 4; ++i) NuvMainRunLoop::RunOnce();
+    ASSERT_EQ(m_boards.GetSelectedEntryCount(), 5);
+
+    m_populator->Refresh(m_list, 0);
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].substr(0, 3), "#2 ");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 9), " 40 rival");
+    EXPECT_EQ(rows[2].substr(0, 3), "#3 ");
+    EXPECT_EQ(rows[2].substr(rows[2].size() - 6), " 30 me");
+    EXPECT_EQ(rows[4].substr(0, 3), "#5 ");
+    EXPECT_TRUE(m_list->IsTouchable());
+    EXPECT_FALSE(m_loading->IsVisible());
+    m_boards.SetGameCenterSource([] { return nullptr; });
+    QirLocalPlayerServices::Default().Reset();
 }
