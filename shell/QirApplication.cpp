@@ -82,6 +82,7 @@
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
 #include "StoreGameLinks.h"
+#include "StatusBarPopulator.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirUILuaLibrary.h"
@@ -310,6 +311,7 @@ int QirApplication::InitialiseApplication() {
     // The game's parts of the framework and UI services, before their users.
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
+    QirWindowSystem::AddPopulatorRegistrar(&RegisterScreenPopulators);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();

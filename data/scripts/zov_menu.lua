@@ -5,6 +5,10 @@
 -- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
 -- ui/game_continue.xml); windows name their opening in "onwindowenter".
 
+function ZovMenuEnter(node, values)
+    GAUpdateStatusBar()
+end
+
 function ZovMenuPlay(node, values)
     GAStartGame()
 end
@@ -200,7 +204,43 @@ function ZovSettingsBack(node, values)
     IGDismissSettingsMenu()
 end
 
--- The boosts screen (ui/game_boosts.xml): the run starts with the boosts bought.
+-- The boosts screen (ui/game_boosts.xml): on opening, the boosts still
+-- equipped from the last game are paid for again (or dropped); touching a
+-- boost equips or unequips it, touching a slot empties it; the run starts
+-- with the boosts equipped.
+function ZovBoostsEnter(node, values)
+    GABoostsClearSelection()
+    GABoostsChargeForActiveBoosts()
+    GABoostSetDefaultDescription()
+    UIRefreshPopulatedNodeRecursive(node)
+end
+
+function ZovBoostsItem(node, values)
+    GABoostsOnClickBoost(node)
+end
+
+function ZovBoostsSlot0(node, values)
+    GABoostsOnClickActiveBoostSlot(0)
+end
+
+function ZovBoostsSlot1(node, values)
+    GABoostsOnClickActiveBoostSlot(1)
+end
+
+function ZovBoostsSlot2(node, values)
+    GABoostsOnClickActiveBoostSlot(2)
+end
+
+function ZovBoostsBuyCoins(node, values)
+    UIClearForegroundWindow()
+    GARaiseBuyCurrencyPopup()
+end
+
 function ZovBoostsGo(node, values)
     GABoostsContinue()
+end
+
+-- The status bar's buy button (every window's "StatusBar").
+function ZovStatusBuyCoins(node, values)
+    GARaiseBuyCurrencyPopup()
 end

@@ -40,6 +40,9 @@
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUILuaLibrary.h"
 #include "QirUIPopulatorManager.h"
+#include "BoostsScriptFunctions.h"
+#include "DailyRewardsPopulator.h"
+#include "ProgressionScriptFunctions.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
@@ -870,4 +873,8 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    // Boosts screen, progression and daily rewards.
+    RegisterBoostsScriptFunctions();
+    RegisterProgressionScriptFunctions();
+    RegisterDailyRewardsScriptFunctions();
 }
