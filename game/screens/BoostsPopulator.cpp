@@ -119,6 +119,8 @@ void BoostsPopulator::FillNode(NuvUINode* node, uint32_t) {
             } else if (rankText) {
                 rankText->SetVisible(true);
                 SetNodeText(rankText, FormatInt("[ID_BOOSTS_LOCKED_RANK_PLACEHOLDER]", entry.rank + 2));
+                if (QirWindowSystem* windows = QirWindowSystem::Get())
+                    windows->AutosizeTextNodeRecursive(rankText);
             }
         }
         NuvUINode* icon = Tagged(item, "BoostItemIcon");
