@@ -129,6 +129,24 @@ function ZovCurrencyPopupClose(node, values)
     GAHideBuyCurrencyPopup()
 end
 
+-- The currency popup (ui/popup_currency.xml): its offers are filled as it
+-- opens; each row's button buys its pack.
+function ZovCurrencyEnter(node, values)
+    UIRefreshPopulatedNode(node)
+end
+
+function ZovCurrencyBuy(node, values)
+    GABuyCoinIAP(node)
+end
+
+function ZovCurrencyFourthWish(node, values)
+    GABuyFourthWish()
+end
+
+function ZovCurrencyCoinDoubler(node, values)
+    GABuyCoinDoubler()
+end
+
 -- The button of a popup built from the definitions file: dismisses the popup
 -- on top.
 function ZovPopupDismiss(node, values)

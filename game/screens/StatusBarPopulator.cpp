@@ -12,6 +12,7 @@
 #include "QirLocaliseCurrency.h"
 #include "QirUIPopulatorManager.h"
 #include "QirWindowSystem.h"
+#include "PopupCurrencyPopulator.h"
 #include "RankBoxPopulator.h"
 #include "ScreenNodes.h"
 #include "StoreListSupport.h"
@@ -105,4 +106,5 @@ void RegisterScreenPopulators(QirUIPopulatorManager* populators) {
     populators->Register(RankUpPopulator::kName, new RankUpPopulator());
     populators->Register(RankUpInfoPopulator::kName, new RankUpInfoPopulator());
     populators->Register(DailyRewardsPopulator::kName, new DailyRewardsPopulator());
+    populators->Register(PopupCurrencyPopulator::kName, new PopupCurrencyPopulator());
 }

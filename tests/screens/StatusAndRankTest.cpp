@@ -1,10 +1,11 @@
-// The status bar, its copy into another window, and the rank box and rank-up
-// popup over the player's record.
+// The status bar, its copy into another window, the rank box and rank-up
+// popup over the player's record, the currency popup's rows, and a goal skip.
 #include "../store/StoreManagerFixture.h"
 #include "../ui/UITestSupport.h"
 #include "NuvAny.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "PopupCurrencyPopulator.h"
 #include "ProgressionScriptFunctions.h"
 #include "RankBoxPopulator.h"
 #include "QirLocaliseCurrency.h"
@@ -228,4 +229,47 @@ TEST_F(StatusAndRankTest, GoalSkipWhoseSlotCannotBeReadChargesNothing) {
         EXPECT_EQ(profile->GetCurrency(), 500) << c.what;
     }
     EXPECT_EQ(GetSkipGoalSlotIndex(node), 1);
+}
+
+TEST(PopupCurrency, StickerStepsOfFivePerCentOverTheBasePack) {
+    struct Case {
+        const char* what;
+        float price;
+        int coins;
+        int steps;
+    };
+    // Base pack: 1.0 for 1000 coins.
+    const std::vector<Case> cases = {
+        {"twice the price, 2.5 times the coins", 2.0f, 2500, 5},
+        {"exactly proportional", 3.0f, 3000, 0},
+        {"23 per cent more rounds to 25", 1.0f, 1230, 5},
+        {"22 per cent more rounds to 20", 1.0f, 1220, 4},
+        {"worse than the base", 2.0f, 1500, -5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopupCurrencyPopulator::DiscountSteps(1.0f, 1000, c.price, c.coins), c.steps) << c.what;
+}
+
+TEST_F(StatusAndRankTest, CurrencyRowsShowValuePriceAndStickerAndAConsumableIsNeverOwned) {
+    const std::string row =
+        "<NuvUINode><name>row</name><children>"
+        "<NuvUITextLine><name>n</name><tag>ItemName</tag></NuvUITextLine>"
+        "<NuvUITextLine><name>v</name><tag>ItemValue</tag></NuvUITextLine>"
+        "<NuvUITextLine><name>c</name><tag>ItemCost</tag></NuvUITextLine>"
+        "<NuvUINode><name>p</name><tag>promo_sticker</tag><children>"
+        "<NuvUITextLine><name>d</name><tag>discount_amount</tag></NuvUITextLine></children></NuvUINode>"
+        "<NuvUINode><name>b</name><tag>Button</tag></NuvUINode>"
+        "<NuvUINode><name>u</name><tag>UnpurchasedContent</tag></NuvUINode>"
+        "<NuvUINode><name>o</name><tag>PurchasedContent</tag></NuvUINode>"
+        "</children></NuvUINode>";
+    std::unique_ptr<NuvUINode> node(ui.ReadNode(row));
+    QirStoreProduct* coins = P("coins_small");
+    ASSERT_TRUE(coins);
+    PopupCurrencyPopulator::FillProductRow(node.get(), *coins, manager.get());
+    EXPECT_TRUE(Shown(node.get(), "UnpurchasedContent"));  // bought again and again
+    EXPECT_FALSE(Shown(node.get(), "PurchasedContent"));
+    EXPECT_FALSE(Shown(node.get(), "promo_sticker"));  // no base pack to compare with
+    EXPECT_EQ(*node->GetFirstChildWithTag(NuvString("Button"))->GetProperty("product_id")->Get<NuvString>(),
+              "coins_small");
+    EXPECT_FALSE(Text(node.get(), "ItemCost").empty());
 }
