@@ -7,6 +7,32 @@
 
 function ZovMenuEnter(node, values)
     GAUpdateStatusBar()
+    if DRHasPendingReward() then
+        UIQueueForegroundWindow("PopupDailyReward")
+        UIShowForegroundWindowQueueWindow()
+    end
+end
+
+-- The daily reward (ui/popup_daily_reward.xml): its calendar and count-down
+-- are filled as it opens; CLAIM pays the day's coins once and keeps them.
+function ZovDailyRewardEnter(node, values)
+    UIRefreshPopulatedNode(node)
+    UINodeDepthFirstSearch(node, "ZovDailyRewardTimer")
+end
+
+function ZovDailyRewardTimer(node, values)
+    if UINodeGetProperty(node, "daily_reward_timer") == "1" then
+        DRBindDailyRewardTimerNode(node)
+    end
+end
+
+function ZovDailyRewardClaim(node, values)
+    if DRHasPendingReward() then
+        DRClaimReward()
+        GASaveProfile()
+    end
+    GAUpdateStatusBar()
+    UIClearForegroundWindow()
 end
 
 function ZovMenuPlay(node, values)
