@@ -20,10 +20,12 @@ function ZovDailyRewardEnter(node, values)
     UINodeDepthFirstSearch(node, "ZovDailyRewardTimer")
 end
 
+-- Visits every node of the popup (true: go on into its children).
 function ZovDailyRewardTimer(node, values)
     if UINodeGetProperty(node, "daily_reward_timer") == "1" then
         DRBindDailyRewardTimerNode(node)
     end
+    return true
 end
 
 function ZovDailyRewardClaim(node, values)
