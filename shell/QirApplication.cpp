@@ -85,6 +85,7 @@
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
 #include "StoreGameLinks.h"
+#include "StatusBarPopulator.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirUILuaLibrary.h"
@@ -314,6 +315,7 @@ int QirApplication::InitialiseApplication() {
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
     QirWindowSystem::AddPopulatorRegistrar(&LeaderboardPopulator::RegisterWith);
+    QirWindowSystem::AddPopulatorRegistrar(&RegisterScreenPopulators);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();

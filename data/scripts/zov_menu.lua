@@ -5,6 +5,38 @@
 -- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
 -- ui/game_continue.xml); windows name their opening in "onwindowenter".
 
+function ZovMenuEnter(node, values)
+    GAUpdateStatusBar()
+    if DRHasPendingReward() then
+        UIQueueForegroundWindow("PopupDailyReward")
+        UIShowForegroundWindowQueueWindow()
+    end
+end
+
+-- The daily reward (ui/popup_daily_reward.xml): its calendar and count-down
+-- are filled as it opens; CLAIM pays the day's coins once and keeps them.
+function ZovDailyRewardEnter(node, values)
+    UIRefreshPopulatedNode(node)
+    UINodeDepthFirstSearch(node, "ZovDailyRewardTimer")
+end
+
+-- Visits every node of the popup (true: go on into its children).
+function ZovDailyRewardTimer(node, values)
+    if UINodeGetProperty(node, "daily_reward_timer") == "1" then
+        DRBindDailyRewardTimerNode(node)
+    end
+    return true
+end
+
+function ZovDailyRewardClaim(node, values)
+    if DRHasPendingReward() then
+        DRClaimReward()
+        GASaveProfile()
+    end
+    GAUpdateStatusBar()
+    UIClearForegroundWindow()
+end
+
 function ZovMenuPlay(node, values)
     GAStartGame()
 end
@@ -125,6 +157,24 @@ function ZovCurrencyPopupClose(node, values)
     GAHideBuyCurrencyPopup()
 end
 
+-- The currency popup (ui/popup_currency.xml): its offers are filled as it
+-- opens; each row's button buys its pack.
+function ZovCurrencyEnter(node, values)
+    UIRefreshPopulatedNode(node)
+end
+
+function ZovCurrencyBuy(node, values)
+    GABuyCoinIAP(node)
+end
+
+function ZovCurrencyFourthWish(node, values)
+    GABuyFourthWish()
+end
+
+function ZovCurrencyCoinDoubler(node, values)
+    GABuyCoinDoubler()
+end
+
 -- The button of a popup built from the definitions file: dismisses the popup
 -- on top.
 function ZovPopupDismiss(node, values)
@@ -200,7 +250,43 @@ function ZovSettingsBack(node, values)
     IGDismissSettingsMenu()
 end
 
--- The boosts screen (ui/game_boosts.xml): the run starts with the boosts bought.
+-- The boosts screen (ui/game_boosts.xml): on opening, the boosts still
+-- equipped from the last game are paid for again (or dropped); touching a
+-- boost equips or unequips it, touching a slot empties it; the run starts
+-- with the boosts equipped.
+function ZovBoostsEnter(node, values)
+    GABoostsClearSelection()
+    GABoostsChargeForActiveBoosts()
+    GABoostSetDefaultDescription()
+    UIRefreshPopulatedNodeRecursive(node)
+end
+
+function ZovBoostsItem(node, values)
+    GABoostsOnClickBoost(node)
+end
+
+function ZovBoostsSlot0(node, values)
+    GABoostsOnClickActiveBoostSlot(0)
+end
+
+function ZovBoostsSlot1(node, values)
+    GABoostsOnClickActiveBoostSlot(1)
+end
+
+function ZovBoostsSlot2(node, values)
+    GABoostsOnClickActiveBoostSlot(2)
+end
+
+function ZovBoostsBuyCoins(node, values)
+    UIClearForegroundWindow()
+    GARaiseBuyCurrencyPopup()
+end
+
 function ZovBoostsGo(node, values)
     GABoostsContinue()
+end
+
+-- The status bar's buy button (every window's "StatusBar").
+function ZovStatusBuyCoins(node, values)
+    GARaiseBuyCurrencyPopup()
 end

@@ -11,6 +11,7 @@
 #include "QirAudio.h"
 #include "QirCommandLine.h"
 #include "QirEventsManager.h"
+#include "DailyRewards.h"
 #include "GoalTypes.h"
 #include "LeaderboardManager.h"
 #include "QirAchievementManager.h"
@@ -182,6 +183,7 @@ GameProfile::GameProfile(QirEventsManager* hub, QirProfileStore* store) : m_hub(
     m_achievements = new QirAchievementManager(4, m_hub, m_goalFactory, achievements, goals, m_store);
     m_achievements->CreateAchievements();
     m_leaderboards = new LeaderboardManager(this, m_hub, m_store);
+    m_dailyRewards = new DailyRewards(this, m_hub, m_store);
     Subscribe(true);
 }
 
@@ -192,6 +194,7 @@ GameProfile* GameProfile::Create() {
 GameProfile::~GameProfile() {
     Subscribe(false);
     // The goals go before their factory and the tables they point into.
+    delete m_dailyRewards;
     delete m_leaderboards;
     delete m_achievements;
     delete m_microGoals;
@@ -257,6 +260,7 @@ void GameProfile::RegisterProfileKeys() {
     for (int i = 0; i < kPreviousScores; ++i) m_store->RegisterInt(IndexedKey("previous_score_%d", i), 0, 4);
     for (int i = 0; i < kBoostSlots; ++i) m_store->RegisterInt(IndexedKey("boost_%d", i), -1, 4);
     m_store->RegisterString(kGrantedTransactionsKey, NuvString(), 6, &GameProfile::MergeGrantedTransactions);
+    m_dailyRewards->RegisterProfileKeys();
 
     // Then the owned managers, in their fixed order (daily rewards and
     // virality join here when they exist).
@@ -290,6 +294,7 @@ void GameProfile::OnProfileLoaded() {
         m_previousScores[i] = m_store->GetInt(IndexedKey("previous_score_%d", i));
     for (int i = 0; i < kBoostSlots; ++i) m_boostSlots[i] = m_store->GetInt(IndexedKey("boost_%d", i));
     m_grantedTransactions = m_store->GetString(kGrantedTransactionsKey);
+    m_dailyRewards->LoadClaims();
     m_rank = std::min(m_rank, kMaxRank);
     if (QirCommandLine* commandLine = QirCommandLine::Get()) {
         if (commandLine->HasOption("environment_2")) m_world = WORLD_ICE;
@@ -397,6 +402,7 @@ void GameProfile::Save() {
         m_store->SetInt(IndexedKey("previous_score_%d", i), m_previousScores[i]);
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
+    m_dailyRewards->SaveClaims();
     m_leaderboards->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();

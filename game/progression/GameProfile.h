@@ -10,7 +10,7 @@
 //   int rankUps = profile->AddStars(5);
 //   profile->Save();                      // callers save after changes that must last
 //
-// Managers that are not part of the game yet (daily rewards, community
+// Managers that are not part of the game yet (community
 // services, virality) are absent and skipped. Product lookups go through the engine store when
 // one is set (SetProductStore); without one every product is unknown.
 // Main thread only.
@@ -24,6 +24,7 @@
 class CustomisationManager;
 class CustomisationResource;
 class LeaderboardManager;
+class DailyRewards;
 class NuvResourceBase;
 class NuvStore;
 class NuvVariant;
@@ -170,6 +171,8 @@ public:
     void SetDailyLevelStatus(std::function<bool(int& yesterdaysWinner)> status) {
         m_dailyLevelStatus = std::move(status);
     }
+    // Yesterday's winner when the daily level has its data; -1 otherwise.
+    int GetYesterdaysWinner() const;
     // Answers whether the game that just ended qualifies for the rating
     // popup (at least 3 wishes made and a new high score of every board).
     // None: no game qualifies.
@@ -241,6 +244,7 @@ public:
     QirMicroGoalsManager* GetMicroGoalsManager() const { return m_microGoals; }
     QirAchievementManager* GetAchievementManager() const { return m_achievements; }
     LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards; }
+    DailyRewards* GetDailyRewards() const { return m_dailyRewards; }
 
 private:
     // Hub handlers of the game.
@@ -254,8 +258,6 @@ private:
     void GrantRankUnlocks(const RankDefinition& row);
     // The product's payload unlocks (a part granted at a team choice).
     void GrantProductUnlocks(const NuvString& productId);
-    // Yesterday's winner when the daily level has its data; -1 otherwise.
-    int GetYesterdaysWinner() const;
     void Subscribe(bool add);
     template <class R>
     R* FindOrLoadResource(const char* name, const char* path);
@@ -272,6 +274,7 @@ private:
     QirMicroGoalsManager* m_microGoals = nullptr;
     QirAchievementManager* m_achievements = nullptr;
     LeaderboardManager* m_leaderboards = nullptr;
+    DailyRewards* m_dailyRewards = nullptr;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;

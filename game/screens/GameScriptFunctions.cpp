@@ -41,6 +41,9 @@
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUILuaLibrary.h"
 #include "QirUIPopulatorManager.h"
+#include "BoostsScriptFunctions.h"
+#include "DailyRewardsPopulator.h"
+#include "ProgressionScriptFunctions.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
@@ -873,4 +876,8 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
     // The leaderboard popup's selection, refresh and high scores.
     LeaderboardUpdater::RegisterLuaFunctions();
+    // Boosts screen, progression and daily rewards.
+    RegisterBoostsScriptFunctions();
+    RegisterProgressionScriptFunctions();
+    RegisterDailyRewardsScriptFunctions();
 }

@@ -17,6 +17,7 @@
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 #include "NuvUITypeRegistration.h"
+#include "NuvVector.h"
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirUICarousel.h"
@@ -316,9 +317,17 @@ void UIRefreshPopulatedNodeRecursive(NuvObject* object) {
         UIRefreshPopulatedNodeRecursive(node->GetChildByIndex(i));
 }
 
-// LATER: the text as user data, once a populator that reads a text lands
-// (user values are 32-bit numbers and cannot carry one yet).
-void UIRefreshPopulatedNodeWithUserdata(NuvObject*, const char*) {}
+// User values are 32-bit numbers: a text travels as its number in a table of
+// the texts handed over so far (1 for the first; 0 is no text).
+NuvVector<NuvString>& UserTexts() {
+    static NuvVector<NuvString> texts;
+    return texts;
+}
+
+void UIRefreshPopulatedNodeWithUserdata(NuvObject* object, const char* text) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    if (node && Populators()) Populators()->PopulateNode(node, PopulatorUserTextValue(text));
+}
 
 void UIClearPopulatedNode(NuvObject* object) {
     NuvUINode* node = NuvCast<NuvUINode>(object);
@@ -545,4 +554,19 @@ void SetChildrenVisible(NuvUINode* node, bool visible) {
 
 void ApplyChildrenVisible(NuvUINode* node, bool visible) {
     SetChildrenVisible(node, visible);
+}
+
+uint32_t PopulatorUserTextValue(const char* text) {
+    if (!text) return 0;
+    NuvVector<NuvString>& texts = UserTexts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == text) return uint32_t(i + 1);
+    }
+    texts.push_back(NuvString(text));
+    return uint32_t(texts.size());
+}
+
+const char* PopulatorUserText(uint32_t value) {
+    const NuvVector<NuvString>& texts = UserTexts();
+    return value >= 1 && value <= texts.size() ? texts[value - 1].c_str() : nullptr;
 }

@@ -10,6 +10,8 @@
 // Every function is a thin adapter over the process's window system; nil
 // nodes make them do nothing (or answer nil, 0, false or "none").
 
+#include <cstdint>
+
 class NuvString;
 class NuvTypeRegistry;
 class NuvUINode;
@@ -41,6 +43,12 @@ NuvUINode* FindMenuNode(const char* path);
 // Makes the menu window of that name current with transitions (a name
 // without a window clears the current window), as "UISetCurrentWindow" does.
 void SetCurrentMenuWindow(const char* name);
+
+// The user value that carries a text to a populator
+// ("UIRefreshPopulatedNodeWithUserdata"), and the text of such a value (null
+// for 0 or a value no text was given).
+uint32_t PopulatorUserTextValue(const char* text);
+const char* PopulatorUserText(uint32_t value);
 
 // Shared with the game screens.
 void DismissCurrentPopUp();

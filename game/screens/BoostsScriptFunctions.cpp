@@ -1,0 +1,214 @@
+#include "BoostsScriptFunctions.h"
+
+#include "BoostTable.h"
+#include "GameProfile.h"
+#include "GameScriptFunctions.h"
+#include "NuvAny.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvUINode.h"
+#include "QirReachabilityObserver.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
+#include "QirWindowSystem.h"
+#include "ScreenNodes.h"
+#include "StoreListSupport.h"
+#include "UnlockManager.h"
+
+using namespace screens;
+
+namespace {
+
+constexpr int kSoundSelect = 2;    // "boost_select"
+constexpr int kSoundDeselect = 3;  // "boost_deselect"
+constexpr int kSoundError = 19;    // "boost_panel_error"
+constexpr int kDefaultBoost = GameProfile::BOOST_VACUUM;
+
+QirStoreProduct* BoostProduct(int boost) {
+    if (boost < 0 || boost >= GetBoostCount() || !Store()) return nullptr;
+    return Store()->GetProduct(NuvString(GetBoostDefinition(boost).name));
+}
+
+bool IsUnlocked(const QirStoreProduct* product) {
+    return Unlocks() && Unlocks()->IsUnlocked(product->m_unlockPrerequisite);
+}
+
+bool IsMegaDashBlocked(const QirStoreProduct* product) {
+    GameProfile* profile = Profile();
+    if (!IsUnlocked(product) || !profile) return true;
+    const int team = profile->GetTeam();
+    return team == -1 || team == GameProfile::TEAM_NONE || profile->GetYesterdaysWinner() == team;
+}
+
+// teamCheck false: the default description, which names no team.
+NuvString MegaDashDescription(const QirStoreProduct* product, bool teamCheck) {
+    if (!IsUnlocked(product)) return TextKey(product->m_descriptionString);
+    GameProfile* profile = Profile();
+    if (!QirIsNetworkReachable() || !profile || profile->GetYesterdaysWinner() < 0)
+        return NuvString("[ID_CONSUMABLE_MEGA_DASH_OFFLINE]");
+    if (teamCheck && IsMegaDashBlocked(product))
+        return NuvString(profile->GetTeam() != GameProfile::TEAM_RAINBOW
+                             ? "[ID_CONSUMABLE_MEGA_DASH_DESCRIPTION_RAINBOW]"
+                             : "[ID_CONSUMABLE_MEGA_DASH_DESCRIPTION_INFERNO]");
+    return NuvString("[ID_CONSUMABLE_MEGA_DASH_DESCRIPTION]");
+}
+
+void ShowSelected(int boost, const QirStoreProduct* product, bool teamCheck) {
+    NuvUINode* root = CurrentRoot();
+    const NuvString description = boost == GameProfile::BOOST_MEGA_DASH
+                                      ? MegaDashDescription(product, teamCheck)
+                                      : TextKey(product->m_descriptionString);
+    for (auto [tag, text] : {std::pair{"SelectedBoostName", TextKey(product->m_nameString)},
+                             std::pair{"SelectedBoostDescription", description}}) {
+        NuvUINode* node = Tagged(root, tag);
+        if (!node) continue;
+        SetNodeText(node, text);
+        node->SetVisible(true);
+    }
+}
+
+void ShowBuyCoins() {
+    if (QirWindowSystem* windows = QirWindowSystem::Get())
+        windows->SetForegroundWindowByName("RootForegroundMenuWindow/PopupBuyCoinsBoosts", 1);
+}
+
+void RefreshBoostScreen() {
+    NuvUINode* root = CurrentRoot();
+    RefreshPopulated(Tagged(root, "ActiveBoostsList"));
+    RefreshPopulated(Tagged(root, "BoostsCarousel"));
+    GAUpdateStatusBar();
+}
+
+void Unequip(GameProfile* profile, int boost, const QirStoreProduct* product) {
+    profile->RefundProductCost(product->m_productId);
+    profile->RemoveBoostCost(product->m_productId);
+    profile->ClearBoostSlot(profile->FindBoostSlot(boost));
+    PlaySoundId(kSoundDeselect);
+}
+
+void PlayOnSlot(int slot, const char* animation) {
+    NuvString tag;
+    NuvString::Format(tag, "ActiveBoost%d", slot);
+    NuvUINode* equip = Tagged(Tagged(CurrentRoot(), tag.c_str()), "boost_equip");
+    StopMenuAnimations(equip);
+    RunMenuAnimation(equip, animation, true);
+}
+
+}  // namespace
+
+void GABoostsOnClickBoost(NuvObject* object) {
+    NuvUINode* item = NuvCast<NuvUINode>(object);
+    const NuvAny* property = item ? item->GetProperty("boost_id") : nullptr;
+    const int* id = property ? property->Get<int>() : nullptr;
+    GameProfile* profile = Profile();
+    const QirStoreProduct* product = id ? BoostProduct(*id) : nullptr;
+    if (!product || !profile) return;
+    const int boost = *id;
+    profile->SetSelectedBoost(boost);
+    const bool equipped = profile->IsBoostEquipped(boost);
+    const bool unlocked = IsUnlocked(product);
+    ShowSelected(boost, product, true);
+    if (Unlocks() && Unlocks()->IsNew(product->m_productId)) Unlocks()->SetNew(product->m_productId, false);
+
+    if (!unlocked || equipped) {
+        if (equipped) Unequip(profile, boost, product);
+    } else if (profile->GetEquippedBoostCount() <= 2) {
+        if (!profile->IsBoostCompatible(boost)) {
+            if (NuvUINode* popup = Tagged(CurrentRoot(), "popup_boost_unequippable")) {
+                SetNodeText(Tagged(popup, "description"), profile->GetBoostDescription(boost));
+                StopMenuAnimations(popup);
+                RunMenuAnimation(popup, "popup_boost_unequippable", true);
+            }
+            PlaySoundId(kSoundError);
+            return;
+        }
+        if (profile->CanAfford(product->m_costCurrency)) {
+            profile->SpendProductCost(product->m_productId);
+            profile->AddBoostCost(product->m_productId);
+            const int slot = profile->FindFreeBoostSlot();
+            profile->SetBoostSlot(slot, boost);
+            PlayOnSlot(slot, "boost_equip_anim");
+            PlaySoundId(kSoundSelect);
+        } else {
+            ShowBuyCoins();
+        }
+    } else if (!(boost == GameProfile::BOOST_MEGA_DASH && IsMegaDashBlocked(product))) {
+        NuvUINode* root = CurrentRoot();
+        bool all = true;
+        for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) {
+            NuvString tag;
+            NuvString::Format(tag, "ActiveBoost%d", slot);
+            all = all && Tagged(Tagged(root, tag.c_str()), "boost_equip");
+        }
+        if (all) {
+            for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) PlayOnSlot(slot, "boost_slots_full");
+            PlaySoundId(kSoundError);
+        }
+    }
+    RefreshBoostScreen();
+}
+
+void GABoostsOnClickActiveBoostSlot(int slot) {
+    GameProfile* profile = Profile();
+    if (profile && slot >= 0 && slot < GameProfile::kBoostSlots) {
+        const int boost = profile->GetBoostSlot(slot);
+        if (const QirStoreProduct* product = boost != -1 ? BoostProduct(boost) : nullptr) {
+            Unequip(profile, boost, product);
+        } else if (boost != -1) {
+            profile->ClearBoostSlot(slot);
+        }
+    }
+    RefreshBoostScreen();
+}
+
+void GABoostsChargeForActiveBoosts() {
+    GameProfile* profile = Profile();
+    if (!profile) return;
+    bool unpaid = false;
+    for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) {
+        const int boost = profile->GetBoostSlot(slot);
+        const QirStoreProduct* product = boost != -1 ? BoostProduct(boost) : nullptr;
+        if (!product) continue;
+        if (!profile->IsBoostAvailable(boost)) {
+            profile->ClearBoostSlot(slot);
+        } else if (profile->CanAfford(product->m_costCurrency)) {
+            profile->SpendProductCost(product->m_productId);
+            profile->AddBoostCost(product->m_productId);
+        } else {
+            profile->ClearBoostSlot(slot);
+            unpaid = true;
+        }
+    }
+    GAUpdateStatusBar();
+    if (unpaid) ShowBuyCoins();
+}
+
+void GABoostsClearSelection() {
+    if (GameProfile* profile = Profile()) profile->SetSelectedBoost(-1);
+}
+
+NuvString GAGetBoostDescription(int boost) {
+    const QirStoreProduct* product = BoostProduct(boost);
+    return product ? TextKey(product->m_nameString) : NuvString();
+}
+
+void GABoostSetDefaultDescription() {
+    GameProfile* profile = Profile();
+    if (!profile) return;
+    int boost = kDefaultBoost;
+    for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) {
+        if (profile->GetBoostSlot(slot) != -1) {
+            boost = profile->GetBoostSlot(slot);
+            break;
+        }
+    }
+    if (const QirStoreProduct* product = BoostProduct(boost)) ShowSelected(boost, product, false);
+}
+
+void RegisterBoostsScriptFunctions() {
+    NuvLuaRegisterFunction("GABoostsOnClickBoost", "void", "NuvObject", &GABoostsOnClickBoost);
+    NuvLuaRegisterFunction("GABoostsOnClickActiveBoostSlot", "void", "int", &GABoostsOnClickActiveBoostSlot);
+    NuvLuaRegisterFunction("GABoostsChargeForActiveBoosts", "void", "void", &GABoostsChargeForActiveBoosts);
+    NuvLuaRegisterFunction("GABoostsClearSelection", "void", "void", &GABoostsClearSelection);
+    NuvLuaRegisterFunction("GAGetBoostDescription", "string", "int", &GAGetBoostDescription);
+    NuvLuaRegisterFunction("GABoostSetDefaultDescription", "void", "void", &GABoostSetDefaultDescription);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The boosts screen's script functions: touching a boost in the grid or an
+// equipped slot, re-charging the equipped boosts when a game starts, and the
+// name and description shown for the selected boost.
+//
+//     RegisterBoostsScriptFunctions();   // with the game's other script functions
+//     -- Lua: GABoostsOnClickBoost(node)  GABoostsChargeForActiveBoosts()
+//
+// Equipping pays a boost's coin cost at once and unequipping refunds it.
+
+#include "NuvString.h"
+
+class NuvObject;
+
+void RegisterBoostsScriptFunctions();
+
+void GABoostsOnClickBoost(NuvObject* item);
+void GABoostsOnClickActiveBoostSlot(int slot);
+void GABoostsChargeForActiveBoosts();
+void GABoostsClearSelection();
+NuvString GAGetBoostDescription(int boost);
+void GABoostSetDefaultDescription();

@@ -1,0 +1,90 @@
+#include "ScreenNodes.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "AppGameProfile.h"
+#include "GameProfile.h"
+#include "NuvTranslationManager.h"
+#include "NuvUIImageInterface.h"
+#include "NuvUINode.h"
+#include "QirAudio.h"
+#include "QirStoreManager.h"
+#include "QirUIPopulatorManager.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+#include "TranslatedFormat.h"
+#include "UnlockManager.h"
+
+namespace screens {
+
+GameProfile* Profile() {
+    return AppGameProfile();
+}
+
+QirStoreManager* Store() {
+    return QirStoreManager::Get();
+}
+
+UnlockManager* Unlocks() {
+    return Profile() ? Profile()->GetUnlockManager() : nullptr;
+}
+
+NuvUINode* CurrentRoot() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirWindow* window = windows ? windows->GetCurrentWindow() : nullptr;
+    return window ? window->GetRootNode() : nullptr;
+}
+
+NuvUINode* Tagged(NuvUINode* root, const char* tag) {
+    return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+}
+
+void SetVisible(NuvUINode* node, bool visible) {
+    if (node) node->SetVisible(visible);
+}
+
+void SetImage(NuvUINode* node, const NuvString& textureName) {
+    if (NuvUIImageInterface* image = NuvCast<NuvUIImageInterface>(node))
+        image->SetTextureResourceByName(textureName);
+}
+
+NuvString Translate(const char* id) {
+    NuvString text;
+    NuvTranslationManager::Translate(text, nullptr, id);
+    return text;
+}
+
+NuvString TextKey(const NuvString& id) {
+    const bool isKey = id.size() > 5 && std::strncmp(id.c_str(), "[ID_", 4) == 0 && id[id.size() - 1] == ']';
+    if (isKey) return id;
+    NuvString key;
+    NuvString::Format(key, "[ID_%s]", id.c_str());
+    return key;
+}
+
+NuvString FormatInt(const char* id, int value) {
+    return FormatTranslatedText(Translate(id), {value});
+}
+
+NuvString FormatText(const char* id, const NuvString& value) {
+    return FormatTranslatedText(Translate(id), {value});
+}
+
+NuvString IntText(int value) {
+    NuvString text;
+    NuvString::Format(text, "%d", value);
+    return text;
+}
+
+void PlaySoundId(int id) {
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(id).c_str());
+}
+
+void RefreshPopulated(NuvUINode* node) {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirUIPopulatorManager* populators = windows ? windows->GetPopulatorManager() : nullptr;
+    if (node && populators) populators->PopulateNode(node, 0);
+}
+
+}  // namespace screens

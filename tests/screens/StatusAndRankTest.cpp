@@ -1,0 +1,275 @@
+// The status bar, its copy into another window, the rank box and rank-up
+// popup over the player's record, the currency popup's rows, and a goal skip.
+#include "../store/StoreManagerFixture.h"
+#include "../ui/UITestSupport.h"
+#include "NuvAny.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "PopupCurrencyPopulator.h"
+#include "ProgressionScriptFunctions.h"
+#include "RankBoxPopulator.h"
+#include "QirLocaliseCurrency.h"
+#include "StatusBarPopulator.h"
+#include "UnlockManager.h"
+#include "UnlockableResource.h"
+
+namespace {
+
+const char* const kStatusBar =
+    "<NuvUINode><name>bar</name><children>"
+    "<NuvUINode><name>t</name><tag>TeamContainer</tag><children>"
+    "<NuvUINode><name>r</name><tag>TeamNodeRainbow</tag></NuvUINode>"
+    "<NuvUINode><name>m</name><tag>TeamNodeMetal</tag></NuvUINode></children></NuvUINode>"
+    "<NuvUINode><name>rc</name><tag>RankContainer</tag></NuvUINode>"
+    "<NuvUITextLine><name>cr</name><tag>CurrentRank</tag></NuvUITextLine>"
+    "<NuvUITextLine><name>c</name><tag>Currency</tag></NuvUITextLine>"
+    "<NuvUITextLine><name>p</name><tag>PremiumCurrency</tag></NuvUITextLine>"
+    "<NuvUINode><name>b</name><tag>BuyCurrencyButton</tag></NuvUINode>"
+    "</children></NuvUINode>";
+
+std::string RankBox() {
+    std::string stars;
+    for (int i = 0; i < 10; ++i)
+        stars += "<NuvUINode><name>s" + std::to_string(i) +
+                 "</name><children><NuvUINode><name>star_full</name></NuvUINode>"
+                 "<NuvUINode><name>star_empty</name></NuvUINode></children></NuvUINode>";
+    return "<NuvUINode><name>box</name><children>"
+           "<NuvUITextLine><name>t</name><tag>rank_current</tag></NuvUITextLine>"
+           "<NuvUINode><name>sn</name><tag>StarsNode</tag><children>"
+           "<NuvUINode><name>st</name><tag>Stars</tag><anchor>0.5,0.25,0</anchor><children>" +
+           stars +
+           "</children></NuvUINode><NuvUINode><name>sb</name><tag>StarBursts</tag></NuvUINode></children></"
+           "NuvUINode>"
+           "<NuvUINode><name>mx</name><tag>MaxRank</tag><visible>false</visible></NuvUINode>"
+           "</children></NuvUINode>";
+}
+
+const char* const kRanks = R"(<Ranks>
+  <Rank id="0" string_id="RANK_00" star_requirement="5" currency="250" unlock_0="boosts" unlock_1="body_metal" unlock_2="community"/>
+  <Rank id="1" string_id="RANK_01" star_requirement="3" currency="500" unlock_0="lavaworld"/>
+</Ranks>)";
+
+class StatusAndRankTest : public storetest::StoreManagerTest {
+protected:
+    void SetUp() override {
+        StoreManagerTest::SetUp();
+        filetest::WriteText(bundle + "/progression/ranks.xml", kRanks);
+        std::string unlockables = storetest::kFixtureUnlockables;
+        unlockables.insert(
+            unlockables.find("</Unlockables>"),
+            R"(<U unlock_id="boosts" type="FeatureUnlock" unlocked_by_default="0" unlock_string_title="ID_T"/>)");
+        filetest::WriteText(bundle + "/progression/unlockables.xml", unlockables);
+        Open();
+        app = new QirApplication();
+        app->m_typeRegistry = ui.registry;
+        app->m_storeManager = manager.get();
+        app->m_gameProfile = profile.get();
+    }
+    void TearDown() override {
+        storetest::ReleaseTestApplication(app);
+        StoreManagerTest::TearDown();
+    }
+    static std::string Text(NuvUINode* node, const char* tag) {
+        auto* text = NuvCast<NuvUITextInterface>(node->GetFirstChildWithTag(NuvString(tag)));
+        return text ? text->GetText().c_str() : "(none)";
+    }
+    static bool Shown(NuvUINode* node, const char* path) {
+        NuvUINode* child = node->GetFirstChildWithTag(NuvString(path));
+        if (!child) child = node->GetChildByContext(NuvString(path));
+        return child && child->IsVisible();
+    }
+    const UnlockableDefinition& U(const char* id) {
+        return *profile->GetUnlockManager()->GetResource()->FindEntry(NuvString(id));
+    }
+
+    uitest::UIRegistry ui;
+    QirApplication* app = nullptr;
+};
+
+}  // namespace
+
+TEST_F(StatusAndRankTest, StatusBarShowsTeamRankAndCurrencies) {
+    std::unique_ptr<NuvUINode> bar(ui.ReadNode(kStatusBar));
+    profile->AddCurrency(12345);
+    struct Case {
+        int team;
+        bool container, rainbow, metal;
+    };
+    for (const Case& c :
+         std::vector<Case>{{2, false, false, false}, {0, true, true, false}, {1, true, false, true}}) {
+        profile->SetTeam(c.team);
+        StatusBarPopulator().Refresh(bar.get(), 0);
+        EXPECT_EQ(Shown(bar.get(), "TeamContainer"), c.container) << c.team;
+        if (c.container) {
+            EXPECT_EQ(Shown(bar.get(), "TeamNodeRainbow"), c.rainbow) << c.team;
+            EXPECT_EQ(Shown(bar.get(), "TeamNodeMetal"), c.metal) << c.team;
+        }
+    }
+    EXPECT_EQ(Text(bar.get(), "Currency"), QirLocaliseCurrency(12345).c_str());  // grouped by the locale
+    EXPECT_EQ(Text(bar.get(), "PremiumCurrency"), std::to_string(profile->GetPremiumCurrency()));
+    EXPECT_EQ(Text(bar.get(), "CurrentRank").rfind("1. ", 0), 0u);
+    EXPECT_TRUE(Shown(bar.get(), "BuyCurrencyButton"));
+    bar->SetProperty("hide_currency_button", NuvAny(NuvString("1")));
+    StatusBarPopulator().Refresh(bar.get(), 0);
+    EXPECT_FALSE(Shown(bar.get(), "BuyCurrencyButton"));
+
+    // The copy carries what is shown and the button's state as "1" or "0".
+    std::unique_ptr<NuvUINode> copy(ui.ReadNode(kStatusBar));
+    CopyStatusBar(bar.get(), copy.get());
+    EXPECT_EQ(Text(copy.get(), "Currency"), Text(bar.get(), "Currency"));
+    EXPECT_EQ(Shown(copy.get(), "TeamNodeMetal"), Shown(bar.get(), "TeamNodeMetal"));
+    EXPECT_FALSE(Shown(copy.get(), "BuyCurrencyButton"));
+    EXPECT_EQ(*copy->GetProperty("hide_currency_button")->Get<NuvString>(), "1");
+    bar->SetProperty("hide_currency_button", NuvAny(NuvString("yes")));
+    CopyStatusBar(bar.get(), copy.get());
+    EXPECT_TRUE(Shown(copy.get(), "BuyCurrencyButton"));
+    EXPECT_EQ(*copy->GetProperty("hide_currency_button")->Get<NuvString>(), "0");
+}
+
+TEST_F(StatusAndRankTest, RankBoxFillsStarsAndAnchorsTheRow) {
+    std::unique_ptr<NuvUINode> box(ui.ReadNode(RankBox()));
+    ASSERT_TRUE(box);
+    profile->AddStars(3);  // requirement 5
+    RankBoxPopulator().Refresh(box.get(), 0);
+    NuvUINode* stars = box->GetFirstChildWithTag(NuvString("Stars"));
+    EXPECT_NEAR(stars->GetAnchor().x, 1.0f - 4 * 0.5f / 9, 1e-5);
+    EXPECT_FLOAT_EQ(stars->GetAnchor().y, 0.25f);
+    std::string seen;
+    for (int i = 0; i < 10; ++i) {
+        NuvUINode* star = stars->GetChildByIndex(i);
+        seen += !star->IsVisible() ? '-' : Shown(star, "star_full") && !Shown(star, "star_empty") ? 'F' : 'e';
+    }
+    EXPECT_EQ(seen, "FFFee-----");
+    EXPECT_TRUE(Shown(box.get(), "StarsNode"));
+    EXPECT_FALSE(Shown(box.get(), "MaxRank"));
+}
+
+TEST_F(StatusAndRankTest, RankBoxAboveRank9998ShowsMaxRank) {
+    std::unique_ptr<NuvUINode> box(ui.ReadNode(RankBox()));
+    profileStore->SetInt(NuvString("rank"), 9999);
+    profile->OnProfileLoaded();
+    ASSERT_TRUE(profile->IsMaxRank());
+    RankBoxPopulator().Refresh(box.get(), 0);
+    EXPECT_FALSE(Shown(box.get(), "StarsNode"));
+    EXPECT_TRUE(Shown(box.get(), "MaxRank"));
+}
+
+TEST_F(StatusAndRankTest, UnlockTextsByType) {
+    EXPECT_EQ(GetUnlockDescription(U("boosts")), NuvString("[ID_RANKUP_BOOSTS_BLURB]"));
+    EXPECT_EQ(GetUnlockDescription(U("community")), NuvString("[ID_RANKUP_COMMUNITY_BLURB]"));
+    EXPECT_EQ(GetUnlockDescription(U("feature_fourth_wish")), NuvString(""));  // not in the blurb table
+    const NuvColour part = GetUnlockColour(U("body_metal"));
+    const NuvColour other = GetUnlockColour(U("boosts"));
+    EXPECT_FLOAT_EQ(part.r, 0.89f);
+    EXPECT_FLOAT_EQ(other.r, 0.93f);
+    EXPECT_FLOAT_EQ(other.b, 0.27f);
+}
+
+TEST_F(StatusAndRankTest, RankUpPopupListsTheFirstTwoUnlocksOfTheRankLeft) {
+    const std::string item =
+        "<NuvUINode><name>%</name><tag>%</tag><children>"
+        "<NuvUITextLine><name>a</name><tag>item_type_text</tag></NuvUITextLine>"
+        "<NuvUITextLine><name>b</name><tag>item_name_text</tag></NuvUITextLine>"
+        "<NuvUIImage><name>c</name><tag>item_icon</tag></NuvUIImage>"
+        "<NuvUINode><name>d</name><tag>item_background</tag></NuvUINode>"
+        "<NuvUINode><name>e</name><tag>Buttons</tag><children>"
+        "<NuvUINode><name>b1</name><tag>BuyButton</tag><children><NuvUITextLine><name>p</"
+        "name><tag>ItemPriceText</tag></NuvUITextLine></children></NuvUINode>"
+        "<NuvUINode><name>b2</name><tag>EquipButton</tag></NuvUINode>"
+        "<NuvUINode><name>b3</name><tag>EquippedButton</tag></NuvUINode>"
+        "</children></NuvUINode></children></NuvUINode>";
+    auto named = [&](const char* tag) {
+        std::string s = item;
+        for (size_t at; (at = s.find('%')) != std::string::npos;) s.replace(at, 1, tag);
+        return s;
+    };
+    std::unique_ptr<NuvUINode> popup(ui.ReadNode("<NuvUINode><name>p</name><children>" + named("unlock_1") +
+                                                 named("unlock_2") + named("next_unlock_1") +
+                                                 named("next_unlock_2") + "</children></NuvUINode>"));
+    ASSERT_TRUE(popup);
+    profile->AddStars(5);  // rank 0 left: boosts, body_metal (community is paid but not listed)
+    ASSERT_EQ(profile->GetRank(), 1);
+    RankUpPopulator().Refresh(popup.get(), 0);
+    NuvUINode* first = popup->GetFirstChildWithTag(NuvString("unlock_1"));
+    NuvUINode* second = popup->GetFirstChildWithTag(NuvString("unlock_2"));
+    EXPECT_TRUE(first->IsVisible());
+    EXPECT_FALSE(Shown(first, "Buttons"));  // not a customisation
+    EXPECT_EQ(Text(first, "item_name_text"), "[ID_RANKUP_BOOSTS_BLURB]");
+    EXPECT_TRUE(second->IsVisible());
+    EXPECT_TRUE(Shown(second, "Buttons"));  // a part not owned: its coin price
+    EXPECT_TRUE(Shown(second, "BuyButton"));
+    EXPECT_FALSE(Shown(second, "EquipButton"));
+    EXPECT_EQ(Text(second, "ItemPriceText"), "300");
+    EXPECT_TRUE(Shown(popup.get(), "next_unlock_1"));   // rank 1's lava world
+    EXPECT_FALSE(Shown(popup.get(), "next_unlock_2"));  // rank 1 has one unlock
+}
+
+TEST_F(StatusAndRankTest, GoalSkipWhoseSlotCannotBeReadChargesNothing) {
+    profile->AddCurrency(500);
+    std::unique_ptr<NuvUINode> card(uitest::MakeNode("card"));
+    NuvUINode* node = card.get();
+    for (const char* name : {"skip_node", "holder", "button"}) {
+        NuvUINode* child = uitest::MakeNode(name);
+        node->AddChild(child);
+        node = child;
+    }
+    struct Case {
+        const char* what;
+        NuvUINode* button;
+        const char* index;  // null: no property
+    };
+    std::unique_ptr<NuvUINode> orphan(uitest::MakeNode("orphan"));
+    for (const Case& c : std::vector<Case>{{"no ancestors", orphan.get(), nullptr},
+                                           {"no index", node, nullptr},
+                                           {"slot out of range", node, "7"},
+                                           {"slot without goal", node, "1"}}) {
+        if (c.index) card->SetProperty("index", NuvAny(NuvString(c.index)));
+        EXPECT_FALSE(GACanAffordToSkipGoal(c.button)) << c.what;
+        GASkipGoal(c.button);
+        EXPECT_EQ(profile->GetCurrency(), 500) << c.what;
+    }
+    EXPECT_EQ(GetSkipGoalSlotIndex(node), 1);
+}
+
+TEST(PopupCurrency, StickerStepsOfFivePerCentOverTheBasePack) {
+    struct Case {
+        const char* what;
+        float price;
+        int coins;
+        int steps;
+    };
+    // Base pack: 1.0 for 1000 coins.
+    const std::vector<Case> cases = {
+        {"twice the price, 2.5 times the coins", 2.0f, 2500, 5},
+        {"exactly proportional", 3.0f, 3000, 0},
+        {"23 per cent more rounds to 25", 1.0f, 1230, 5},
+        {"22 per cent more rounds to 20", 1.0f, 1220, 4},
+        {"worse than the base", 2.0f, 1500, -5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PopupCurrencyPopulator::DiscountSteps(1.0f, 1000, c.price, c.coins), c.steps) << c.what;
+}
+
+TEST_F(StatusAndRankTest, CurrencyRowsShowValuePriceAndStickerAndAConsumableIsNeverOwned) {
+    const std::string row =
+        "<NuvUINode><name>row</name><children>"
+        "<NuvUITextLine><name>n</name><tag>ItemName</tag></NuvUITextLine>"
+        "<NuvUITextLine><name>v</name><tag>ItemValue</tag></NuvUITextLine>"
+        "<NuvUITextLine><name>c</name><tag>ItemCost</tag></NuvUITextLine>"
+        "<NuvUINode><name>p</name><tag>promo_sticker</tag><children>"
+        "<NuvUITextLine><name>d</name><tag>discount_amount</tag></NuvUITextLine></children></NuvUINode>"
+        "<NuvUINode><name>b</name><tag>Button</tag></NuvUINode>"
+        "<NuvUINode><name>u</name><tag>UnpurchasedContent</tag></NuvUINode>"
+        "<NuvUINode><name>o</name><tag>PurchasedContent</tag></NuvUINode>"
+        "</children></NuvUINode>";
+    std::unique_ptr<NuvUINode> node(ui.ReadNode(row));
+    QirStoreProduct* coins = P("coins_small");
+    ASSERT_TRUE(coins);
+    PopupCurrencyPopulator::FillProductRow(node.get(), *coins, manager.get());
+    EXPECT_TRUE(Shown(node.get(), "UnpurchasedContent"));  // bought again and again
+    EXPECT_FALSE(Shown(node.get(), "PurchasedContent"));
+    EXPECT_FALSE(Shown(node.get(), "promo_sticker"));  // no base pack to compare with
+    EXPECT_EQ(*node->GetFirstChildWithTag(NuvString("Button"))->GetProperty("product_id")->Get<NuvString>(),
+              "coins_small");
+    EXPECT_FALSE(Text(node.get(), "ItemCost").empty());
+}
