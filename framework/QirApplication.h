@@ -47,6 +47,8 @@ class QirFacebook;
 class QirFacebookProvider;
 class QirGameFlowNode;
 class QirGooglePlay;
+class QirAdvertisingManager;
+class QirAdPageWindow;
 class QirGameSettings;
 class QirMenuLua;
 class QirWindowSystem;
@@ -148,6 +150,7 @@ public:
     int MountPaths();
     int MountCommonPack();
     int SetupGame();
+    void StartAdvertising();
 
     // Members, in declaration order; managers are null until created.
     QirApplicationParameters m_parameters;
@@ -194,6 +197,8 @@ public:
     QirTweetComposePage* m_tweetComposePage = nullptr;  // this platform's compose sheet
     QirTwitter* m_twitter = nullptr;
     QirGooglePlay* m_googlePlay = nullptr;
+    QirAdvertisingManager* m_advertising = nullptr;
+    QirAdPageWindow* m_adPage = nullptr;  // what the ad packages draw their pages with
 
 private:
     void TickApplication();

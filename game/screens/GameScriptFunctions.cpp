@@ -47,6 +47,7 @@
 #include "ResultsWishScreen.h"
 #include "StoreGameLinks.h"
 #include "TranslatedFormat.h"
+#include "AdsScriptFunctions.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
 
@@ -870,4 +871,5 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    RegisterAdsScriptFunctions();
 }
