@@ -114,6 +114,9 @@ void TarvelInterstitialProvider::Preload(const NuvString& placement, uint32_t fl
 
 bool TarvelInterstitialProvider::Show(const NuvString& placement, uint32_t flags) {
     if (m_purchasePending || !IsReady(placement, flags)) return false;
+    // The network puts one content on screen at a time: a second would never
+    // be displayed, and its caller would wait for an end that never comes.
+    if (m_delegate->showing) return false;
     NuvSandboxContentRequest* request = FindRequest(placement);
     if (!request) return false;
     request->SetShowsOverlayImmediately(true);

@@ -112,6 +112,9 @@ TEST_F(AdvertisingManagerTest, ShowsWhenReadyStampsTheDateAndLogsTheAd) {
     EXPECT_TRUE(ads->ShowInterstitial(kGameEnd, 0));
     EXPECT_EQ(profileStore->GetInt64(NuvString("interstitial_last_date")), m_now * 1000000);
     EXPECT_EQ(finished, 0);
+    // One ad at a time: another placement's loaded ad waits its turn.
+    EXPECT_TRUE(ads->IsInterstitialReady(NuvString("goto_store_interstitial"), 0));
+    EXPECT_FALSE(ads->ShowInterstitial(NuvString("goto_store_interstitial"), 0));
     Network().DismissShowing(true);
     EXPECT_EQ(finished, 1);
     // Shown content is used up: the next show preloads again.
