@@ -48,6 +48,8 @@ class QirFacebookProvider;
 class QirGameFlowNode;
 class QirGooglePlay;
 class QirSocial;
+class QirAdvertisingManager;
+class QirAdPageWindow;
 class QirGameSettings;
 class QirMenuLua;
 class QirWindowSystem;
@@ -149,6 +151,7 @@ public:
     int MountPaths();
     int MountCommonPack();
     int SetupGame();
+    void StartAdvertising();
 
     // Members, in declaration order; managers are null until created.
     QirApplicationParameters m_parameters;
@@ -198,6 +201,8 @@ public:
     // Friends and their pictures per network: Facebook first, then Google;
     // from post-initialisation (after the online manager) to shutdown.
     QirSocial* m_socialNetworks[2] = {nullptr, nullptr};
+    QirAdvertisingManager* m_advertising = nullptr;
+    QirAdPageWindow* m_adPage = nullptr;  // what the ad packages draw their pages with
 
 private:
     void TickApplication();

@@ -100,6 +100,15 @@
 #include "QirGoal.h"
 #include "RanksResource.h"
 #include "UnlockableResource.h"
+#include "QirAdPageWindow.h"
+#include "QirBannerInbox.h"
+#include "VantryMessagingService.h"
+#include "VantryOnlineServices.h"
+#include "QirAdvertisingManager.h"
+#include "QirMolloInterstitialProvider.h"
+#include "NuvSandboxAdNetwork.h"
+#include "NuvSandboxRewardMoments.h"
+#include "NuvSandboxRewardVideo.h"
 
 // How the start-up is laid out: Initialise, InitialiseRenderer,
 // InitialiseInput and PostInitialise run their steps in one fixed order (later
@@ -413,7 +422,7 @@ int QirApplication::PostInitialiseApplication() {
     }
     NuvObject* self = this;
     m_menuLua->GetInterpreter()->SetGlobal("QirApplication", "NuvObject", &self);
-    // LATER: advertising manager and providers.
+    StartAdvertising();
     SetupGame();
     // No bundle is required to carry the common menu script.
     if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
@@ -437,18 +446,32 @@ int QirApplication::PostInitialiseApplication() {
     m_daysActiveCounter->Initialise();
     m_profileStore->Load();
     m_daysActiveCounter->OnStart();
-    // LATER: interstitial preloads; "advertising_disabled";
-    //        Kiip moment (with the flag below); social platforms.
+    if (m_advertising) {
+        for (const char* placement : {"game_end_interstitial", "goto_mainmenu_interstitial",
+                                      "goto_store_interstitial", "rank_4_lavaworld"})
+            m_advertising->PreloadInterstitial(NuvString(placement), 0);
+    }
+    // LATER: "advertising_disabled"; social platforms.
     m_rewardMomentPending = false;
+    if (m_advertising && m_advertising->GetMomentProvider())
+        m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);
     if (m_gameSetup) m_gameSetup->Start();
     // LATER: more-games page (QIR_CROSS_PROMO_SERVER_ADDRESS followed by
     //        QIR_MORE_GAMES_PAGE_PATTERN with the short code); cross-promotion
     //        session; unicorn animation cache.
     m_platform.m_pushNotificationManager = new PushNotificationManager();
-    // LATER: interstitial "goto_mainmenu_initial_load".
+    if (m_advertising) m_advertising->PreloadInterstitial(NuvString("goto_mainmenu_initial_load"), 0);
     if (m_vantryManager) {
         m_vantryManager->SetGameHooks(&GameVantryHooks::Instance());
         m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
+        if (m_advertising && m_vantryManager->GetClient())
+            m_advertising->SetMessaging(m_vantryManager->GetClient()->GetService<VantryMessagingService>());
+    }
+    if (QirBannerInbox* inbox = QirBannerInbox::Get()) {
+        QirAdvertisingManager* ads = m_advertising;
+        inbox->GetBanner().GetHooks().enableSponsorPromotion = [ads] {
+            if (ads) ads->SetSponsorPromotionEnabled(true);
+        };
     }
     {
         std::shared_ptr<VantryKeyValueStorage> storage =
@@ -604,8 +627,10 @@ void QirApplication::LateUpdatePhase() {
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     if (m_windowSystem) m_windowSystem->LateUpdate();
-    // LATER: cross promotion late update; community requests clean-up;
-    //        foreground interstitial step.
+    // LATER: cross promotion late update; community requests clean-up.
+    // The ad packages' clocks, their page and the foreground interstitial.
+    if (m_advertising) m_advertising->Update(step.delta.ToSeconds());
+    if (m_adPage) m_adPage->Update(step.delta.ToSeconds());
     m_platform.LateTick();
 }
 
@@ -695,9 +720,30 @@ QirGameFlowNode* QirApplication::FindMainFlowNode() const {
     return NuvCast<QirGameFlowNode>(m_flowControlManager->FindNode("MainFlowNode"));
 }
 
-void QirApplication::OnScoreEvent(int) {
-    // LATER: the reward moments of the advertising manager's reward provider
-    // (nothing to report to until it exists).
+void QirApplication::OnScoreEvent(int score) {
+    if (QirMolloInterstitialProvider* moments = m_advertising ? m_advertising->GetMomentProvider() : nullptr)
+        moments->SaveScoreMoment(score);
+}
+
+// The advertising manager with the three local ad packages (answering as the
+// bundle's sandbox configuration says) and the page they draw with.
+void QirApplication::StartAdvertising() {
+    NuvSandboxAdConfig config;
+    config.Load();
+    NuvSandboxAdNetwork::Get().GetConfig() = config;
+    NuvSandboxRewardMoments::Get().GetConfig() = config;
+    NuvSandboxRewardVideo::Get().GetConfig() = config;
+    m_adPage = new QirAdPageWindow();
+    QirAdvertisingManager::Services services;
+    services.hub = m_eventsManager;
+    services.store = m_profileStore;
+    services.storeManager = m_storeManager;
+    services.audio = m_audio;
+    m_advertising = new QirAdvertisingManager(services);
+    QirAdCredentials credentials;
+    credentials.Load();
+    m_advertising->SetupProviders(credentials);
+    m_advertising->RequestRewardVideo();
 }
 
 // ---------------------------------------------------------------------------
@@ -719,7 +765,11 @@ int QirApplication::ShutdownApplication() {
     delete m_animationSequenceManager;
     m_animationSequenceManager = nullptr;
     QirAnalytics::Shutdown();
-    // LATER: virality, score sharing, advertising; more-games page.
+    delete m_advertising;
+    m_advertising = nullptr;
+    delete m_adPage;
+    m_adPage = nullptr;
+    // LATER: virality, score sharing; more-games page.
     // The settings give their container back to the EVDS manager first.
     delete m_gameSettings;
     m_gameSettings = nullptr;

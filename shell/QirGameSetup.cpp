@@ -6,6 +6,8 @@
 #include "QirAppTime.h"
 #include "QirApplication.h"
 #include "MainFlowNode.h"
+#include "QirAdFlowNode.h"
+#include "QirAdvertisingManager.h"
 #include "QirAnalytics.h"
 #include "QirLoadingFlowNode.h"
 #include "StoreFlowNode.h"
@@ -37,14 +39,24 @@ struct LoadingNode {
     float minimumTime;
 };
 
-// The loading nodes lead straight to the game and the store until the
-// interstitial transitions ("goto_mainmenu_initial_load",
-// "goto_mainmenu_interstitial", "goto_store_interstitial") land with
-// advertising.
+// The way back to the main menu and the way into the store pass an
+// interstitial once their phase has loaded; the boot goes straight in.
 const LoadingNode kLoadingNodes[] = {
     {"MainFromBootLoadingFlowNode", "MainPhase", "MainFlowNode", "SplashScreen", 5.0f},
-    {"MainLoadingFlowNode", "MainPhase", "MainFlowNode", "LoadingScreen", -1.0f},
-    {"StoreLoadingFlowNode", "StorePhase", "StoreFlowNode", "LoadingScreen", -1.0f},
+    {"MainLoadingFlowNode", "MainPhase", "goto_mainmenu_interstitial", "LoadingScreen", -1.0f},
+    {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
+};
+
+struct AdNode {
+    const char* name;
+    const char* window;
+    const char* target;
+};
+
+const AdNode kAdNodes[] = {
+    {"goto_mainmenu_initial_load", "LoadingScreen", "MainFlowNode"},
+    {"goto_mainmenu_interstitial", "LoadingScreen", "MainFlowNode"},
+    {"goto_store_interstitial", "LoadingScreen", "StoreFlowNode"},
 };
 // What the main loading nodes read of the player's profile: the side's effects
 // and the current world's environment and menu sets.
@@ -91,8 +103,8 @@ void QirGameSetup::RegisterFlow(int quality) {
                                      QirResourcePhaseManager::KEEP_ALWAYS);
     }
 
-    // The exit node and the interstitial transitions are added with the
-    // advertising subsystem; until then a request for them is refused.
+    // The exit node is added with its subsystem; until then a request for it
+    // is refused.
     if (m_flowControl) {
         MainFlowNode* mainFlow = new MainFlowNode(m_appTime, nullptr);
         MainFlowNode::Services services;
@@ -107,6 +119,9 @@ void QirGameSetup::RegisterFlow(int quality) {
             m_flowControl->AddNode(loading);
         }
         m_flowControl->AddNode(new StoreFlowNode("StoreFlowNode"));
+        for (const AdNode& node : kAdNodes)
+            m_flowControl->AddNode(new QirAdFlowNode(node.name, node.window, node.target,
+                                                     QirAdvertisingManager::Get(), m_flowControl));
     }
 
     if (m_phases) m_phases->LoadPhase("InitPhase", nullptr, nullptr, nullptr);

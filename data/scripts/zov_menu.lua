@@ -53,10 +53,12 @@ function ZovMenuNext(node, values)
     GAStopWishTimer()
     if GACanContinueGame() then
         GAContinueGame()
-    else
+    elseif not GAShowInterstitial("game_end_interstitial", 0) then
         GAGoToGoalScreen()
         GAExitGame()
     end
+    -- With the game-end interstitial on screen its end goes on
+    -- (ResultsCommunity.OnIntersitialFinished, scripts/zov_ads.lua).
 end
 
 -- The results of a wish open with the wish's end transition and start the

@@ -28,6 +28,13 @@ function ZovStoreEquip(node, values)
     EquipButtonOnClick()
 end
 
+-- A rewarded video pays coins (up to the day's limit).
+function ZovStoreVideo(node, values)
+    if STIsApplifierAvailable() then
+        STShowApplifierImpact()
+    end
+end
+
 function ZovStoreBack(node, values)
     GASetFlowNode("MainLoadingFlowNode")
 end

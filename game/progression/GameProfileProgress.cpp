@@ -2,6 +2,8 @@
 // rating popup.
 #include <algorithm>
 
+#include "QirAdvertisingManager.h"
+#include "QirMolloInterstitialProvider.h"
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "NuvLog.h"
@@ -144,7 +146,9 @@ bool GameProfile::RankUp() {
         GrantRankUnlocks(*row);
     }
     ++m_rank;
-    // The advertising manager's reward moment "rank_up" joins here.
+    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get())
+        if (QirMolloInterstitialProvider* moments = ads->GetMomentProvider())
+            moments->SaveMoment(NuvString("rank_up"), m_rank);
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "GameProfile::RankUp() rank=%d", m_rank);
     return true;
 }

@@ -51,6 +51,7 @@
 #include "ResultsWishScreen.h"
 #include "StoreGameLinks.h"
 #include "TranslatedFormat.h"
+#include "AdsScriptFunctions.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
 
@@ -880,4 +881,5 @@ void RegisterGameScriptFunctions() {
     RegisterBoostsScriptFunctions();
     RegisterProgressionScriptFunctions();
     RegisterDailyRewardsScriptFunctions();
+    RegisterAdsScriptFunctions();
 }

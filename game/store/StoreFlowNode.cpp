@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QirAdvertisingManager.h"
 #include "AppGameProfile.h"
 #include "CustomisationListPopulator.h"
 #include "CustomisationManager.h"
@@ -146,18 +147,22 @@ bool ScriptIsMusicStoreViewed() {
     QirApplication* app = App();
     return app && app->m_gameProfile && app->m_gameProfile->IsMusicStoreViewed();
 }
-// Rewarded videos and the sponsor page belong to the advertising manager,
-// which this build does not have: no video is available.
+// Rewarded videos and the sponsor page belong to the advertising manager.
 bool ScriptIsApplifierAvailable() {
-    return false;
+    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    return ads && ads->CanShowRewardVideo();
 }
 bool ScriptIsVideoReady() {
-    return false;
+    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    return ads && ads->IsRewardVideoAvailable();
 }
 bool ScriptShowApplifierImpact() {
-    return false;
+    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    return ads && ads->ShowRewardVideo();
 }
-void ScriptShowDDPerk() {}
+void ScriptShowDDPerk() {
+    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->OpenSponsorPage();
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "QirAdvertisingManager.h"
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "InGameServices.h"
@@ -110,6 +111,8 @@ MainFlowNode::~MainFlowNode() {
 // ---- life -------------------------------------------------------------------
 
 void MainFlowNode::OnEnter() {
+    // From here on the ad flow nodes use their own placements.
+    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->SetInitialLoad(false);
     if (QirApplication* application = QirApplication::Get()) {
         Services& s = m_services;
         if (!s.hub) s.hub = application->m_eventsManager;
@@ -666,7 +669,8 @@ void MainFlowNode::EnterWishResults() {
 // ---- game operations --------------------------------------------------------
 
 void MainFlowNode::StartGame() {
-    // LATER: reward-video offers (advertising) and the music player.
+    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
+    // LATER: the music player.
     ResetRun();
     SetGameState(STATE_GAME_LOADING);
 }

@@ -97,7 +97,12 @@ TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
         EXPECT_EQ(boot->GetWindowName(), "SplashScreen");
         EXPECT_EQ(loading->GetMinimumTime(), 2.0f);
         EXPECT_EQ(store->GetPhaseName(), "StorePhase");
-        EXPECT_EQ(store->GetTarget(), "StoreFlowNode");
+        // The ways back to the game and into the store pass their interstitial.
+        EXPECT_EQ(loading->GetTarget(), "goto_mainmenu_interstitial");
+        EXPECT_EQ(store->GetTarget(), "goto_store_interstitial");
+        for (const char* ad :
+             {"goto_mainmenu_initial_load", "goto_mainmenu_interstitial", "goto_store_interstitial"})
+            EXPECT_NE(flow.FindNode(ad), nullptr) << ad;
         setup.Start();
         EXPECT_EQ(flow.GetRequestedNode(), boot);
     }

@@ -1,0 +1,151 @@
+#include "QirAdPageWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "NuvLog.h"
+#include "NuvTranslationManager.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+
+namespace {
+
+QirAdPageWindow* g_page = nullptr;
+
+NuvUINode* Search(NuvUINode* node, const char* name) {
+    if (!node) return nullptr;
+    if (node->GetNodeName() == name) return node;
+    for (NuvUINode* child : node->GetChildren())
+        if (NuvUINode* found = Search(child, name)) return found;
+    return nullptr;
+}
+
+void SetText(NuvUINode* node, const NuvString& text) {
+    if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
+}
+
+NuvString Translated(const char* id) {
+    NuvString text;
+    NuvTranslationManager::Translate(text, nullptr, id);
+    return text;
+}
+
+}  // namespace
+
+QirAdPageWindow::QirAdPageWindow() {
+    g_page = this;
+    NuvSandboxAdScreen::Set(this);
+}
+
+QirAdPageWindow::~QirAdPageWindow() {
+    if (NuvSandboxAdScreen::Get() == this) NuvSandboxAdScreen::Set(nullptr);
+    if (g_page == this) g_page = nullptr;
+}
+
+QirAdPageWindow* QirAdPageWindow::Get() {
+    return g_page;
+}
+
+NuvUINode* QirAdPageWindow::Node(const char* name) const {
+    QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+    return Search(window ? window->GetRootNode() : nullptr, name);
+}
+
+bool QirAdPageWindow::Open(const NuvSandboxAdPage& page, Closed closed, void* context) {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+    if (m_open || !windows || !window) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "QirAdPageWindow: no page for %s", page.placement.c_str());
+        return false;
+    }
+    m_page = page;
+    m_closed = closed;
+    m_context = context;
+    m_open = true;
+    m_time = 0.0f;
+    m_previous = windows->GetNotificationWindow();
+    if (m_previous == window) m_previous = nullptr;
+    windows->SetNotificationWindow(window, 0);
+    const char* title = page.kind == NuvSandboxAdPage::KIND_VIDEO          ? "[ID_AD_VIDEO_TITLE]"
+                        : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_TITLE]"
+                                                                           : "[ID_AD_TITLE]";
+    SetText(Node("title"), Translated(title));
+    const char* caption = page.kind == NuvSandboxAdPage::KIND_VIDEO          ? "[ID_AD_VIDEO_CAPTION]"
+                          : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_CAPTION]"
+                                                                             : "[ID_AD_CAPTION]";
+    SetText(Node("caption"), Translated(caption));
+    Refresh();
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirAdPageWindow: page %d for %s", int(page.kind),
+           page.placement.c_str());
+    return true;
+}
+
+void QirAdPageWindow::Close() {
+    if (!m_open) return;
+    m_open = false;
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+    if (windows && window && windows->GetNotificationWindow() == window)
+        windows->SetNotificationWindow(m_previous, 0);
+    m_previous = nullptr;
+}
+
+bool QirAdPageWindow::CanClose() const {
+    return m_open && m_page.kind != NuvSandboxAdPage::KIND_VIDEO && m_time >= m_page.seconds;
+}
+
+void QirAdPageWindow::CloseByPlayer(bool tapped) {
+    if (!m_open) return;
+    // The ad itself takes taps at once; the close button only once it shows.
+    if (!tapped && !CanClose()) return;
+    if (tapped && m_page.kind != NuvSandboxAdPage::KIND_INTERSTITIAL) return;
+    Closed closed = m_closed;
+    void* context = m_context;
+    Close();
+    if (closed) closed(context, tapped);
+}
+
+void QirAdPageWindow::Update(float seconds) {
+    if (!m_open) return;
+    m_time += seconds;
+    Refresh();
+    if (m_page.kind == NuvSandboxAdPage::KIND_VIDEO && m_time >= m_page.seconds) {
+        Closed closed = m_closed;
+        void* context = m_context;
+        Close();
+        if (closed) closed(context, false);
+    }
+}
+
+void QirAdPageWindow::Refresh() {
+    const bool video = m_page.kind == NuvSandboxAdPage::KIND_VIDEO;
+    const float left = std::max(0.0f, m_page.seconds - m_time);
+    NuvString count;
+    if (!CanClose()) NuvString::Format(count, "%d", int(std::ceil(left)));
+    SetText(Node("count"), count);
+    if (NuvUINode* close = Node("btn_close")) {
+        close->SetVisible(CanClose());
+        close->SetTouchable(CanClose());
+    }
+    if (NuvUINode* progress = Node("progress")) {
+        progress->SetVisible(video);
+        const float done = m_page.seconds > 0.0f ? std::min(1.0f, m_time / m_page.seconds) : 1.0f;
+        progress->SetScale(NuvVector3{std::max(0.01f, done), 1.0f, 1.0f});
+    }
+    // The scene: two star layers drifting at their own speeds, the rainbow
+    // swaying and the coin hopping across.
+    if (NuvUINode* stars = Node("scene_stars_far"))
+        stars->SetPosition(NuvVector3{-std::fmod(m_time * 20.0f, 64.0f), 0, 0});
+    if (NuvUINode* stars = Node("scene_stars_near"))
+        stars->SetPosition(NuvVector3{-std::fmod(m_time * 60.0f, 64.0f), 0, 0});
+    if (NuvUINode* rainbow = Node("scene_rainbow"))
+        rainbow->SetRotationDegreesZ(std::sin(m_time * 2.0f) * 8.0f);
+    if (NuvUINode* coin = Node("scene_coin")) {
+        const float x = std::fmod(m_time * 160.0f, 760.0f) - 380.0f;
+        const float y = -std::fabs(std::sin(m_time * 4.0f)) * 90.0f;
+        coin->SetPosition(NuvVector3{x, y, 0});
+        coin->SetRotationDegreesZ(m_time * 180.0f);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The local ad packages' pages on screen: the bundle window "AdPage" at the
+// notification level, over whatever the game shows. An interstitial shows the
+// "AD" page whose close button appears after a short count; a reward popup
+// shows its reward with a close button; a video plays a few seconds of an
+// animated scene and closes itself at the end. The scene (stars drifting by,
+// a rainbow and a coin on their way across) moves in Update.
+//
+//     QirAdPageWindow page;                 // registers itself as the packages' screen
+//     page.Update(seconds);                 // every late update
+//     // the window's buttons: "GAAdPageClose", "GAAdPageTap"
+//
+// Main thread only.
+
+#include "NuvSandboxAdConfig.h"
+
+class NuvUINode;
+class QirWindow;
+
+class QirAdPageWindow : public NuvSandboxAdScreen {
+public:
+    static constexpr const char* kWindow = "RootNotificationWindow/AdPage";
+
+    QirAdPageWindow();
+    ~QirAdPageWindow() override;
+    QirAdPageWindow(const QirAdPageWindow&) = delete;
+    QirAdPageWindow& operator=(const QirAdPageWindow&) = delete;
+
+    static QirAdPageWindow* Get();
+
+    bool Open(const NuvSandboxAdPage& page, Closed closed, void* context) override;
+    void Close() override;
+    void Update(float seconds);
+
+    bool IsOpen() const { return m_open; }
+    const NuvSandboxAdPage& GetPage() const { return m_page; }
+    // Whether the close button is up (the count has run out).
+    bool CanClose() const;
+    // The player's close button (tapped false) or a tap on the ad itself.
+    void CloseByPlayer(bool tapped);
+
+private:
+    NuvUINode* Node(const char* name) const;
+    void Refresh();
+
+    NuvSandboxAdPage m_page;
+    Closed m_closed = nullptr;
+    void* m_context = nullptr;
+    bool m_open = false;
+    float m_time = 0.0f;
+    QirWindow* m_previous = nullptr;
+};

@@ -1,0 +1,63 @@
+#include "QirZendra.h"
+
+#include "NuvLog.h"
+#include "QirEventsManager.h"
+
+NuvEvent<bool> QirZendra::VideoAvailabilityEvent;
+NuvEvent<const NuvString&> QirZendra::VideoRewardEvent;
+NuvEvent<> QirZendra::VideoClosedEvent;
+
+QirZendraDelegate::QirZendraDelegate(bool logging) {
+    if (logging) NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirZendra: package logging on");
+}
+
+void QirZendraDelegate::OffersReceived(bool available) {
+    videoAdAvailable = available;
+    QirZendra::VideoAvailabilityEvent.Fire(available);
+}
+
+void QirZendraDelegate::StatusChanged(int status) {
+    videoAdAvailable = false;
+    // While the video plays the package owns the screen; the game's frames go
+    // on under the page (the pause belongs to the platform's view controller).
+    if (status == NuvSandboxRewardVideo::STATUS_STARTED) return;
+    if (status == NuvSandboxRewardVideo::STATUS_FINISHED)
+        QirZendra::VideoRewardEvent.Fire(NuvString("default"));
+    QirZendra::VideoClosedEvent.Fire();
+}
+
+QirZendra::QirZendra(const NuvString& applicationId, const NuvString& securityToken, bool logging,
+                     QirEventsManager* hub)
+    : m_applicationId(applicationId),
+      m_securityToken(securityToken),
+      m_delegate(std::make_unique<QirZendraDelegate>(logging)),
+      m_hub(hub) {
+    if (m_hub) m_hub->ApplicationWillEnterForeground.AddMethod(this, &QirZendra::RestartSession);
+    NuvSandboxRewardVideo::Get().Start(m_applicationId, m_securityToken);
+}
+
+QirZendra::~QirZendra() {
+    if (m_hub) m_hub->ApplicationWillEnterForeground.RemoveMethod(this, &QirZendra::RestartSession);
+    NuvSandboxRewardVideo::Get().ForgetDelegate(m_delegate.get());
+}
+
+void QirZendra::RestartSession() {
+    NuvSandboxRewardVideo::Get().Start(m_applicationId, m_securityToken);
+}
+
+bool QirZendra::RequestVideo() {
+    NuvSandboxRewardVideo& video = NuvSandboxRewardVideo::Get();
+    if (video.HasClient() && video.CanStartOffers()) return true;
+    if (video.HasClient() && video.CanRequestOffers()) video.RequestOffers(m_delegate.get());
+    return false;
+}
+
+bool QirZendra::IsVideoReady() const {
+    const NuvSandboxRewardVideo& video = NuvSandboxRewardVideo::Get();
+    return video.HasClient() && video.CanStartOffers();
+}
+
+bool QirZendra::ShowVideo() {
+    if (!IsVideoReady()) return false;
+    return NuvSandboxRewardVideo::Get().StartOffer();
+}

@@ -1,0 +1,179 @@
+// A player's session with the shipped bundle and the local ad packages as the
+// bundle's sandbox configuration sets them: STORE passes the store
+// interstitial (its page closes after the count), a rewarded video from the
+// store pays its coins into the status bar and the saved profile, a Lua
+// handler can refuse a video's reward, BACK leads to the main menu, a script's
+// interstitial calls the results' finish handler, and minimising and
+// restoring the game shows the foreground interstitial.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "../world/WholeAppHarness.h"
+#include "NuvAnalyticsSink.h"
+#include "NuvSandboxAdNetwork.h"
+#include "NuvSandboxRewardVideo.h"
+#include "NuvUITextInterface.h"
+#include "QirAdPageWindow.h"
+#include "QirAdvertisingManager.h"
+#include "NuvAny.h"
+#include "QirMenuLua.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using wholeapp::WholeApp;
+
+QirAdPageWindow* Page() {
+    return QirAdPageWindow::Get();
+}
+
+bool PageOpen(NuvSandboxAdPage::Kind kind, const char* placement = nullptr) {
+    return Page() && Page()->IsOpen() && Page()->GetPage().kind == kind &&
+           (!placement || Page()->GetPage().placement == placement);
+}
+
+QirProfileStore* Store() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_profileStore : nullptr;
+}
+
+std::string CoinsShown() {
+    NuvUINode* panel = WholeApp::FindNode(WholeApp::Current(), "coins_panel");
+    for (NuvUINode* child : panel ? panel->GetChildren() : NuvVector<NuvUINode*>())
+        if (auto* text = dynamic_cast<NuvUITextInterface*>(child)) return text->GetText().c_str();
+    return "-";
+}
+
+void PushWindowEvent(Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+}
+
+void RunLua(const char* text) {
+    QirApplication* application = QirApplication::Get();
+    if (application && application->m_menuLua) application->m_menuLua->RunString(text);
+}
+
+TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
+    WholeApp app;
+    NuvAnalyticsSink::SetRecording(true);
+    auto tapPage = [&app](const char* name) {
+        return [&app, name] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), name); };
+    };
+    auto flowAndPage = [] {
+        std::string line = "flow " + WholeApp::ActiveFlowNode() + ", page ";
+        if (!Page() || !Page()->IsOpen()) return line + "-";
+        return line + std::to_string(int(Page()->GetPage().kind)) + " " + Page()->GetPage().placement.c_str();
+    };
+    auto coins = [] {
+        return "coins shown " + CoinsShown() + ", saved " + std::to_string(Store()->GetInt("currency")) +
+               ", videos today " + std::to_string(Store()->GetInt("vids_watched_today"));
+    };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 30},
+        {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 0},
+        {"store interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2, 900,
+         flowAndPage},
+        {"close button after the count", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
+         flowAndPage},
+        {"store", [] { return WholeApp::IsCurrent("StoreMain"); }, nullptr, 10, 900, flowAndPage},
+        {"free coins", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
+         [&] { app.Tap(WholeApp::Current(), "btn_video"); }, 4, 900, flowAndPage},
+        {"video over", [] { return !Page()->IsOpen(); }, nullptr, 10, 900, coins},
+        // A script that refuses the reward keeps the coins where they are.
+        {"refused video", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
+         [&] {
+             RunLua(
+                 "function ZovTestVeto(n, v) if v.system_event == 'video_reward' then v.reward = false end "
+                 "return true end");
+             WholeApp::Current()->GetRootNode()->SetProperty("onsystemevent",
+                                                             NuvAny(NuvString("ZovTestVeto")));
+             app.Tap(WholeApp::Current(), "btn_video");
+         },
+         4, 900, flowAndPage},
+        {"refused video over", [] { return !Page()->IsOpen(); }, nullptr, 10, 900, coins},
+        {"BACK", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 0},
+        {"main menu again",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::ActiveFlowNode() == "MainFlowNode"; },
+         nullptr, 10, 900, flowAndPage},
+        {"results interstitial",
+         [] {
+             return QirAdvertisingManager::Get()->IsInterstitialReady(NuvString("game_end_interstitial"), 0);
+         },
+         [] {
+             RunLua(
+                 "function ResultsCommunity.OnIntersitialFinished(n, v) "
+                 "GASetProfileInt('interstitial_last_id', 7) "
+                 "end GAShowInterstitial('game_end_interstitial', 0)");
+         },
+         4, 900, flowAndPage},
+        {"results interstitial closed", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
+         [] { return "finish handler ran " + std::to_string(Store()->GetInt("interstitial_last_id") == 7); }},
+        // Frames stop while the game is in the background: the restore is
+        // queued with the minimise.
+        {"minimised and restored",
+         [] {
+             return QirAdvertisingManager::Get()->IsInterstitialReady(NuvString("goto_mainmenu_initial_load"),
+                                                                      0);
+         },
+         [] {
+             PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+             PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+         },
+         0},
+        {"foreground interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2,
+         900, flowAndPage},
+        {"foreground interstitial closed", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
+         flowAndPage},
+    };
+    zovtest::TempDir home("adsession");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    EXPECT_EQ(
+        summary,
+        "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
+        "continues 0\n"
+        "STORE: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
+        "continues 0\n"
+        "store interstitial: flow goto_store_interstitial, page 0 goto_store_interstitial\n"
+        "close button after the count: flow StoreFlowNode, page -\n"
+        "store: flow StoreFlowNode, page -\n"
+        "free coins: flow StoreFlowNode, page 2 video\n"
+        "video over: coins shown 250, saved 250, videos today 1\n"
+        "refused video: flow StoreFlowNode, page 2 video\n"
+        "refused video over: coins shown 250, saved 250, videos today 2\n"
+        "BACK: window StoreMain, foreground -, flow StoreFlowNode\n"
+        "main menu again: flow MainFlowNode, page -\n"
+        "results interstitial: flow MainFlowNode, page 0 game_end_interstitial\n"
+        "results interstitial closed: finish handler ran 1\n"
+        "minimised and restored: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, "
+        "wishes ended 0, continues 0\n"
+        "foreground interstitial: flow MainFlowNode, page 0 goto_mainmenu_initial_load\n"
+        "foreground interstitial closed: flow MainFlowNode, page -\n"
+        "exit 0\n");
+    // The packages were asked as the game went: session reports at start and
+    // on each return to the foreground, the video client started likewise.
+    EXPECT_GE(NuvSandboxAdNetwork::Get().GetOpenRequests().size(), 2u);
+    EXPECT_GE(NuvSandboxRewardVideo::Get().GetStarts().size(), 2u);
+    // Every interstitial shown was logged under "ads", start and finish.
+    int started = 0, finished = 0;
+    for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) {
+        if (record.kind != "event" || record.Get("st1") != "ads") continue;
+        started += record.name == "ad_display_started";
+        finished += record.name == "ad_display_finished";
+        EXPECT_NE(record.Get("data").find("\"ad_type\":\"Interstitial\""), std::string::npos);
+    }
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(finished, 3);
+    NuvAnalyticsSink::SetRecording(false);
+}
+
+}  // namespace

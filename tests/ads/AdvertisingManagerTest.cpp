@@ -1,0 +1,296 @@
+// The advertising manager over the local ad packages and a real store: the
+// gating of preloads and shows, the profile keys it stamps, the rewarded
+// video's daily cap and payment, the sponsor page, reward moments, purchases
+// made inside an ad, and the analytics records of ad events.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../store/StoreManagerFixture.h"
+#include "NuvAnalyticsSink.h"
+#include "NuvDataTree.h"
+#include "NuvSandboxAdNetwork.h"
+#include "NuvSandboxRewardMoments.h"
+#include "NuvSandboxRewardVideo.h"
+#include "NuvURLOpener.h"
+#include "QirAdvertisingManager.h"
+#include "QirMolloInterstitialProvider.h"
+#include "TarvelInterstitialProvider.h"
+#include "VantryMessage.h"
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+const NuvString kGameEnd("game_end_interstitial");
+
+class AdvertisingManagerTest : public storetest::StoreManagerTest {
+protected:
+    void SetUp() override {
+        storetest::StoreManagerTest::SetUp();
+        for (NuvSandboxAdConfig* config :
+             {&NuvSandboxAdNetwork::Get().GetConfig(), &NuvSandboxRewardMoments::Get().GetConfig(),
+              &NuvSandboxRewardVideo::Get().GetConfig()}) {
+            *config = NuvSandboxAdConfig();
+            config->loadSeconds = 1.0f;
+            config->offerSeconds = 0.0f;
+            config->moments["rank_up"] = {NuvString("coins"), 25};
+        }
+        NuvSandboxAdNetwork::Get().Reset();
+        NuvSandboxRewardMoments::Get().Reset();
+        NuvSandboxRewardVideo::Get().Reset();
+        NuvAnalyticsSink::SetRecording(true);
+        Open(storetest::FixtureCatalogue(
+            "," + storetest::Product("cash_offer_fixed", "VideoOffer", R"("payload_currency_value":"250")")));
+        QirAdvertisingManager::Services services;
+        services.hub = hub.get();
+        services.store = profileStore.get();
+        services.profile = profile.get();
+        services.storeManager = manager.get();
+        services.nowMicros = [this] { return m_now * 1000000; };
+        services.reachable = [this] { return m_reachable; };
+        ads = std::make_unique<QirAdvertisingManager>(services);
+        QirAdCredentials credentials;
+        credentials.networkToken = "3a7f0c19e5b2d84f6a0e97c3b51d2f80";
+        credentials.networkSecret = "c62e9a05f1b7d38e40a9c5f27e1b6d93";
+        credentials.videoApplicationId = "40517";
+        credentials.videoSecurityToken = "7bc0e45a1f8d39e2c6b04a7f15e9d38c";
+        credentials.sponsorPageUrl = "https://sponsor.zovrun2.example/promotion";
+        ads->SetupProviders(credentials);
+        profileStore->RegisterBool(NuvString("unlock_lavaworld"), false, 4);
+        profileStore->RegisterInt64(NuvString("day_video_watched"), 0, 4);
+        ads->RegisterProfileKeys();
+        ads->InterstitialFinishedEvent.AddMethod(this, &AdvertisingManagerTest::OnFinished);
+        ClearOpenedURLs();
+    }
+    void TearDown() override {
+        ads.reset();
+        NuvAnalyticsSink::SetRecording(false);
+        storetest::StoreManagerTest::TearDown();
+    }
+
+    void Tick(float seconds = 1.0f) { ads->Update(seconds); }
+    void OnFinished() { ++finished; }
+    NuvSandboxAdNetwork& Network() { return NuvSandboxAdNetwork::Get(); }
+    int RequestState(const char* placement) {
+        NuvSandboxContentRequest* request =
+            Network().FindRequest(NuvString("3a7f0c19e5b2d84f6a0e97c3b51d2f80"),
+                                  NuvString("c62e9a05f1b7d38e40a9c5f27e1b6d93"), NuvString(placement));
+        return request ? request->GetState() : -1;
+    }
+    // The "ads" events in order, each as "<event> <provider>".
+    static std::vector<std::string> AdEvents() {
+        std::vector<std::string> out;
+        for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) {
+            if (record.kind != "event" || record.Get("st1") != "ads") continue;
+            const std::string data = record.Get("data");
+            const bool mollo = data.find("\"provider\":\"mollo\"") != std::string::npos;
+            out.push_back(record.name + (mollo ? " mollo" : " tarvel"));
+        }
+        return out;
+    }
+
+    std::unique_ptr<QirAdvertisingManager> ads;
+    int64_t m_now = 20000 * kDay + 3600;
+    bool m_reachable = true;
+    int finished = 0;
+};
+
+TEST_F(AdvertisingManagerTest, ShowsWhenReadyStampsTheDateAndLogsTheAd) {
+    // Loading: a show refuses and leaves the preload running.
+    EXPECT_EQ(RequestState("game_end_interstitial"), NuvSandboxContentRequest::STATE_LOADING);
+    EXPECT_FALSE(ads->ShowInterstitial(kGameEnd, 0));
+    Tick();
+    EXPECT_TRUE(ads->IsInterstitialReady(kGameEnd, 0));
+    // Without a network nothing is touched.
+    m_reachable = false;
+    EXPECT_FALSE(ads->ShowInterstitial(kGameEnd, 0));
+    EXPECT_EQ(profileStore->GetInt64(NuvString("interstitial_last_date")), 0);
+    m_reachable = true;
+    EXPECT_TRUE(ads->ShowInterstitial(kGameEnd, 0));
+    EXPECT_EQ(profileStore->GetInt64(NuvString("interstitial_last_date")), m_now * 1000000);
+    EXPECT_EQ(finished, 0);
+    // One ad at a time: another placement's loaded ad waits its turn.
+    EXPECT_TRUE(ads->IsInterstitialReady(NuvString("goto_store_interstitial"), 0));
+    EXPECT_FALSE(ads->ShowInterstitial(NuvString("goto_store_interstitial"), 0));
+    Network().DismissShowing(true);
+    EXPECT_EQ(finished, 1);
+    // Shown content is used up: the next show preloads again.
+    EXPECT_FALSE(ads->ShowInterstitial(kGameEnd, 0));
+    EXPECT_EQ(RequestState("game_end_interstitial"), NuvSandboxContentRequest::STATE_LOADING);
+    const std::vector<std::string> events = AdEvents();
+    const std::vector<std::string> expected = {"ad_supplied tarvel", "ad_display_started tarvel",
+                                               "ad_display_finished tarvel", "ad_click tarvel",
+                                               "ad_requested tarvel"};
+    ASSERT_GE(events.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(events.end() - long(expected.size()), events.end()), expected);
+}
+
+TEST_F(AdvertisingManagerTest, AdsDisabledAndTheUnlockedLavaWorldPreloadNothing) {
+    const NuvString lava("rank_4_lavaworld");
+    profileStore->SetBool(NuvString("unlock_lavaworld"), true);
+    ads->PreloadInterstitial(lava, 0);
+    EXPECT_EQ(RequestState("rank_4_lavaworld"), -1);
+    profileStore->SetBool(NuvString("unlock_lavaworld"), false);
+    ads->PreloadInterstitial(lava, 0);
+    EXPECT_EQ(RequestState("rank_4_lavaworld"), NuvSandboxContentRequest::STATE_LOADING);
+
+    Tick();
+    profileStore->SetBool(NuvString("advertising_disabled"), true);
+    EXPECT_FALSE(ads->IsInterstitialReady(kGameEnd, 0));
+    EXPECT_FALSE(ads->ShowInterstitial(kGameEnd, 0));
+    EXPECT_EQ(Network().GetShowingRequest(), nullptr);
+    ads->PreloadInterstitial(NuvString("goto_store_interstitial"), 0);
+    Tick();
+    // The "zov2_noads" purchase is what sets the flag.
+    profileStore->SetBool(NuvString("advertising_disabled"), false);
+    NuvStoreProduct noAds(nullptr, NuvString("zov2_noads"));
+    hub->ProductPurchased.Fire(&noAds);
+    EXPECT_TRUE(profileStore->GetBool(NuvString("advertising_disabled")));
+}
+
+TEST_F(AdvertisingManagerTest, TenVideosADayThenTheNextUtcDay) {
+    EXPECT_FALSE(ads->CanShowRewardVideo());  // no offer asked for yet
+    ads->RequestRewardVideo();
+    Tick();  // offers arrive
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(ads->CanShowRewardVideo()) << i;
+        const int coins = profile->GetCurrency();
+        ASSERT_TRUE(ads->ShowRewardVideo());
+        EXPECT_EQ(profileStore->GetInt(NuvString("vids_watched_today")), i + 1);  // counted at the start
+        NuvSandboxRewardVideo::Get().EndOffer(true);
+        EXPECT_EQ(profile->GetCurrency(), coins + 250);
+        Tick();  // the closed video asked for the next offer
+    }
+    EXPECT_FALSE(ads->CanShowRewardVideo());
+    // A clock set back does not reset the count; the next UTC day does.
+    m_now -= kDay;
+    EXPECT_FALSE(ads->CanShowRewardVideo());
+    m_now += kDay + kDay - 3600 - 1;  // the last second of the day
+    EXPECT_FALSE(ads->CanShowRewardVideo());
+    m_now += 1;
+    EXPECT_TRUE(ads->CanShowRewardVideo());
+    EXPECT_EQ(profileStore->GetInt(NuvString("vids_watched_today")), 0);
+    EXPECT_EQ(profileStore->GetInt64(NuvString("day_video_watched")), m_now);
+    // A video closed early pays nothing.
+    const int coins = profile->GetCurrency();
+    ASSERT_TRUE(ads->ShowRewardVideo());
+    NuvSandboxRewardVideo::Get().EndOffer(false);
+    EXPECT_EQ(profile->GetCurrency(), coins);
+}
+
+TEST_F(AdvertisingManagerTest, ConfigurationMessage110SetsTheLimit) {
+    auto message = [](int type, const char* limit) {
+        NuvDataTree element;
+        element.AddChild(NuvString("guid")).SetValue("g");
+        element.AddChild(NuvString("type")).SetInt(type);
+        element.AddChild(NuvString("read")).SetValue("false");
+        NuvDataTree& data = element.AddChild(NuvString("data"));
+        if (limit) data.AddChild(NuvString("video_limit")).SetValue(limit);
+        auto parsed = std::make_shared<VantryMessage>();
+        EXPECT_TRUE(parsed->Parse({}, element, nullptr, nullptr));
+        return parsed;
+    };
+    ads->OnConfigurationLoaded(message(100, "3"));
+    EXPECT_EQ(ads->GetVideoLimit(), 10);
+    ads->OnConfigurationLoaded(message(110, nullptr));
+    ads->OnConfigurationLoaded(message(110, "many"));
+    EXPECT_EQ(ads->GetVideoLimit(), 10);
+    ads->OnConfigurationLoaded(message(110, "3"));
+    EXPECT_EQ(ads->GetVideoLimit(), 3);
+    ads->RequestRewardVideo();
+    Tick();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(ads->CanShowRewardVideo());
+        ads->ShowRewardVideo();
+        NuvSandboxRewardVideo::Get().EndOffer(true);
+        Tick();
+    }
+    EXPECT_FALSE(ads->CanShowRewardVideo());
+}
+
+TEST_F(AdvertisingManagerTest, SponsorPagePaysTwoPremiumOnce) {
+    const int premium = profile->GetPremiumCurrency();
+    ads->OpenSponsorPage();  // promotion off: nothing
+    EXPECT_FALSE(ads->IsSponsorRewardClaimed());
+    bool announced = false;
+    struct Listener {
+        bool* seen;
+        void On(bool on) { *seen = on; }
+    } listener{&announced};
+    ads->SponsorPromotionChangedEvent.AddMethod(&listener, &Listener::On);
+    ads->SetSponsorPromotionEnabled(true);
+    EXPECT_TRUE(announced);
+    EXPECT_TRUE(QirSponsorPromotion::IsEnabled());
+    ads->OpenSponsorPage();
+    ads->OpenSponsorPage();
+    EXPECT_EQ(profile->GetPremiumCurrency(), premium + 2);
+    EXPECT_TRUE(ads->IsSponsorRewardClaimed());
+    EXPECT_EQ(GetOpenedURLs().size(), 2u);
+    ads->SponsorPromotionChangedEvent.RemoveMethod(&listener, &Listener::On);
+}
+
+TEST_F(AdvertisingManagerTest, RewardMomentsQueueTheNewestPopupAndDoNotEndTheWait) {
+    QirMolloInterstitialProvider* mollo = ads->GetMomentProvider();
+    const NuvString slot("reward_slot");
+    mollo->SaveMoment(NuvString("unknown_moment"), 1);
+    EXPECT_FALSE(ads->ShowInterstitial(slot, 0));
+    mollo->SaveMoment(NuvString("rank_up"), 3);
+    mollo->SaveMoment(NuvString("rank_up"), 4);
+    EXPECT_EQ(mollo->GetDelegate()->poptartList.size(), 1u);
+    EXPECT_FALSE(ads->ShowInterstitial(slot, mollo->GetSwarmRequestBit()));  // no swarm popup
+    const int coins = profile->GetCurrency();
+    ASSERT_TRUE(ads->ShowInterstitial(slot, 0));
+    NuvSandboxRewardMoments::Get().CloseShowingPopup();
+    EXPECT_EQ(profile->GetCurrency(), coins + 25);
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(AdEvents().back(), "ad_display_finished mollo");
+    // A swarm keeps a popup of its own for its score moment.
+    NuvSandboxRewardMoments::Get().StartSwarm(NuvString("rank_up"));
+    EXPECT_TRUE(mollo->IsSwarmPending());
+    mollo->SaveScoreMoment(1200);
+    EXPECT_FALSE(mollo->IsSwarmPending());
+    EXPECT_TRUE(ads->IsInterstitialReady(slot, mollo->GetSwarmRequestBit()));
+}
+
+TEST_F(AdvertisingManagerTest, PurchaseInsideAnAdEndToEnd) {
+    Tick();
+    ASSERT_TRUE(ads->ShowInterstitial(kGameEnd, 0));
+    TarvelInterstitialProvider* tarvel = ads->GetNetworkProvider();
+    Network().RequestPurchase(NuvString("coins_small"));
+    ASSERT_TRUE(PumpUntil([&] { return Count("purchased coins_small") == 1; }));
+    EXPECT_EQ(hubEvents.front(), "started com.t.coins");
+    ASSERT_EQ(Network().GetPurchaseTracking().size(), 1u);
+    const NuvSandboxAdNetwork::Tracking& tracking = Network().GetPurchaseTracking()[0];
+    EXPECT_EQ(tracking.productId, "com.t.coins");
+    EXPECT_EQ(tracking.resolution, 0);
+    EXPECT_EQ(tracking.quantity, 1);
+    EXPECT_FALSE(tracking.receipt.empty());
+    EXPECT_EQ(finished, 1);                    // the ad's purchase resolved
+    EXPECT_TRUE(tarvel->IsPurchasePending());  // until the ad goes
+    Network().DismissShowing(false);
+    EXPECT_EQ(finished, 2);  // and once more for the dismissal
+    EXPECT_FALSE(tarvel->IsPurchasePending());
+    // A product the store does not know: still asked, and the popup offered.
+    ads->PreloadInterstitial(kGameEnd, 0);
+    Tick();
+    ASSERT_TRUE(ads->ShowInterstitial(kGameEnd, 0));
+    Network().RequestPurchase(NuvString("no_such_product"));
+    Network().DismissShowing(false);
+}
+
+TEST_F(AdvertisingManagerTest, PurchaseOutsideAnyAdNoLongerBlocksAds) {
+    Tick();
+    manager->PurchaseProduct(NuvString("coins_small"));
+    EXPECT_TRUE(ads->GetNetworkProvider()->IsPurchasePending());
+    ASSERT_TRUE(PumpUntil([&] { return Count("purchased coins_small") == 1; }));
+    EXPECT_FALSE(ads->GetNetworkProvider()->IsPurchasePending());
+    EXPECT_EQ(Network().GetPurchaseTracking().size(), 1u);
+    ads->PreloadInterstitial(kGameEnd, 0);
+    Tick();
+    EXPECT_TRUE(ads->ShowInterstitial(kGameEnd, 0));
+}
+
+}  // namespace
