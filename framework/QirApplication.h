@@ -25,6 +25,8 @@
 #include "NuvStringPool.h"
 #include "QirApplicationParameters.h"
 
+class QirActivitySheet;
+class SocialScreenshot;
 class DaysActiveCounter;
 class GryContext;
 class NuvGLSurface;
@@ -194,6 +196,8 @@ public:
     QirTweetComposePage* m_tweetComposePage = nullptr;  // this platform's compose sheet
     QirTwitter* m_twitter = nullptr;
     QirGooglePlay* m_googlePlay = nullptr;
+    QirActivitySheet* m_activitySheet = nullptr;  // this platform's share sheet
+    SocialScreenshot* m_socialScreenshot = nullptr;
 
 private:
     void TickApplication();

@@ -134,6 +134,8 @@ public:
     NuvEvent<const QirMicroGoal*> GoalCompleted;
     NuvEvent<const QirMicroGoal*> GoalSkipped;
     NuvEvent<NuvUINode*> RankSkipped;
+    NuvEvent<> CurrencyBarRefresh;
+    NuvEvent<> TwitterRewardGranted;
     NuvEvent<QirAchievement*> AchievementCompleted;
     NuvEvent<> PartBought;
     NuvEvent<int> BoostBought;

@@ -81,7 +81,10 @@
 #include "QirUIAnimationResource.h"
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
+#include "QirActivitySheet.h"
+#include "SocialScreenshot.h"
 #include "StoreGameLinks.h"
+#include "WishScorePopulator.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirUILuaLibrary.h"
@@ -310,6 +313,7 @@ int QirApplication::InitialiseApplication() {
     // The game's parts of the framework and UI services, before their users.
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
+    QirWindowSystem::AddPopulatorRegistrar(&WishScorePopulator::RegisterPopulators);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
@@ -398,7 +402,10 @@ int QirApplication::PostInitialiseApplication() {
         m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
         m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
     }
-    // LATER: screenshot sharing, news wrapper.
+    // LATER: news wrapper.
+    m_activitySheet = new QirActivitySheet(m_windowSystem);
+    QirActivitySheet::RegisterLuaFunctions();
+    m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
         m_tweetComposePage = new QirTweetComposePage();
@@ -608,14 +615,20 @@ void QirApplication::RenderPhase() {
             gameNode->GetWorld()->WarmUpQueuedModels();
     }
     if (m_flowControlManager) m_flowControlManager->Render();
-    // LATER: screenshot preparation.
+    // A requested screenshot draws its own window this frame and reads the
+    // frame back before it is presented.
+    const bool capture = m_socialScreenshot && m_socialScreenshot->IsCaptureRequested();
+    if (capture) m_socialScreenshot->PrepareCapture();
     if (m_windowSystem) m_windowSystem->Render();
     if (queue) {
         queue->Sort();
         queue->Flush();
         queue->Clear();
     }
-    // LATER: screenshot capture hand-over.
+    if (capture) {
+        m_socialScreenshot->OnFrameRendered(true, 0);
+        m_socialScreenshot->ClearRequest();
+    }
     if (renderInterface) renderInterface->EndFrame();
     // The developer log reports the GL work of every 60th frame.
     if (g_developerLog && m_frameCount % 60 == 0) {
@@ -716,7 +729,10 @@ int QirApplication::ShutdownApplication() {
     if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);
     delete m_storeManager;
     m_storeManager = nullptr;
-    // LATER: screenshot sharing.
+    delete m_socialScreenshot;
+    m_socialScreenshot = nullptr;
+    delete m_activitySheet;
+    m_activitySheet = nullptr;
     // The online manager goes with the glue it listens to, before the hub
     // and the player's record it uses.
     delete m_vantryManager;

@@ -431,7 +431,11 @@ int main(int argc, char** argv) {
                                StarIcon(c, {1.0f, 0.80f, 0.95f, 1});
                            }},
                           {"icon_world", 64, 64, Planet},
-                          {"icon_boost", 64, 64, Bolt}};
+                          {"icon_boost", 64, 64, Bolt},
+                          {"white", 8, 8, [](Canvas& c) {
+                               for (int y = 0; y < c.Height(); ++y)
+                                   for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
+                           }}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

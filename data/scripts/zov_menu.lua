@@ -32,7 +32,42 @@ end
 -- commits them at once.
 function ZovResultsEnter(node, values)
     GAStartWishEndAnimation()
+    local list = UIGetNode("RootMenuWindow/ResultsWish/wish_list")
+    UIRefreshPopulatedNode(list)
+    -- The ended wish (before the third) can be played again for coins; after
+    -- the third, its row's own retry pulses with the count-down.
+    local wish = GAGetActiveWish()
+    if list and wish >= 1 and wish < 3 then
+        local retry = list:GetChildByContext("wish_" .. (wish - 1) .. "/retry")
+        if retry then
+            retry.visible = true
+            GASetRetryWishCost(retry:GetChildByContext("btn_retry/bg/label"))
+        end
+    end
+    if list and wish == 3 then
+        GASetRetryWishCost(list:GetChildByContext("wish_2/enabled/graphics/btn/bg/label"))
+        GASet4thWishCost(list:GetChildByContext("wish_3/enabled/graphics/btn/bg/label"))
+    end
     GAStartWishTimer()
+end
+
+function ZovResultsRetry(node, values)
+    if not GACanAffordToRetryWish() then
+        GARaiseNotEnoughCurrencyPopup()
+        return
+    end
+    -- The wish's scores are not committed yet: the retry drops them.
+    GARetryWish()
+end
+
+function ZovResultsFourthWish(node, values)
+    if not GACanAfford4thWish() then
+        GARaiseNotEnoughCurrencyPopup()
+        return
+    end
+    GAStopWishTimer()
+    GABuyFourthWish()
+    GAPlayFourthWish()
 end
 
 function ZovResultsLeaderboards(node, values)
@@ -204,3 +239,22 @@ end
 function ZovBoostsGo(node, values)
     GABoostsContinue()
 end
+
+-- The main menu's picture share: the button asks for a screenshot; the flash
+-- that follows it hands the picture to the share sheet, whose buttons report
+-- the channel chosen.
+function ZovMenuScreenshot(node, values)
+    GATakeSocialScreenshot(node)
+end
+
+function ZovMenuFlashDone(node, values)
+    GAFlashAnimFinished()
+end
+
+function ZovShareSheetPostToTwitter(node, values) ShareSheetChoose("post_to_twitter") end
+function ZovShareSheetPostToFacebook(node, values) ShareSheetChoose("post_to_facebook") end
+function ZovShareSheetPostToWeibo(node, values) ShareSheetChoose("post_to_weibo") end
+function ZovShareSheetMessage(node, values) ShareSheetChoose("message") end
+function ZovShareSheetMail(node, values) ShareSheetChoose("mail") end
+function ZovShareSheetSaveToCameraRoll(node, values) ShareSheetChoose("save_to_camera_roll") end
+function ZovShareSheetCancel(node, values) ShareSheetChoose("") end
