@@ -26,6 +26,8 @@
 #include "QirApplicationParameters.h"
 
 class QirActivitySheet;
+class QirSocialShareScore;
+class QirViralityManager;
 class SocialScreenshot;
 class DaysActiveCounter;
 class GryContext;
@@ -198,6 +200,8 @@ public:
     QirGooglePlay* m_googlePlay = nullptr;
     QirActivitySheet* m_activitySheet = nullptr;  // this platform's share sheet
     SocialScreenshot* m_socialScreenshot = nullptr;
+    QirSocialShareScore* m_socialShareScore = nullptr;
+    QirViralityManager* m_virality = nullptr;
 
 private:
     void TickApplication();

@@ -135,7 +135,6 @@ public:
     NuvEvent<const QirMicroGoal*> GoalSkipped;
     NuvEvent<NuvUINode*> RankSkipped;
     NuvEvent<> CurrencyBarRefresh;
-    NuvEvent<> TwitterRewardGranted;
     NuvEvent<QirAchievement*> AchievementCompleted;
     NuvEvent<> PartBought;
     NuvEvent<int> BoostBought;

@@ -82,6 +82,8 @@
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
 #include "QirActivitySheet.h"
+#include "QirSocialShareScore.h"
+#include "QirViralityManager.h"
 #include "SocialScreenshot.h"
 #include "StoreGameLinks.h"
 #include "WishScorePopulator.h"
@@ -306,8 +308,20 @@ int QirApplication::InitialiseApplication() {
             if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
         }
     }
-    // LATER: attributes "Virality", "SocialShareScore", "StoreManager" with
-    //        their managers.
+    QirSocialShareScore::RegisterLuaMethods(m_typeRegistry);
+    QirViralityManager::RegisterLuaMethods(m_typeRegistry);
+    NuvLuaClassBinder(m_typeRegistry, m_typeRegistry->FindType("QirApplication"))
+        .AddVariable("Virality", &QirApplication::m_virality,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirViralityManager::GetStaticTypeToken())),
+                     QirViralityManager::GetStaticClassName())
+        .AddVariable("SocialShareScore", &QirApplication::m_socialShareScore,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirSocialShareScore::GetStaticTypeToken())),
+                     QirSocialShareScore::GetStaticClassName());
+    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
+        for (const char* name : {"Virality", "SocialShareScore"})
+            if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
+    }
+    // LATER: attribute "StoreManager" with its manager.
 
     m_menuLua = new QirMenuLua(0);
     // The game's parts of the framework and UI services, before their users.
@@ -432,7 +446,11 @@ int QirApplication::PostInitialiseApplication() {
     }
     m_gameProfile = GameProfile::Create();
     if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
-    // LATER: cross promotion, virality, score sharing.
+    // LATER: cross promotion.
+    m_virality =
+        new QirViralityManager(m_eventsManager, m_facebook, m_twitter, m_profileStore, m_gameProfile);
+    if (m_gameProfile) m_gameProfile->SetVirality(m_virality);
+    m_socialShareScore = new QirSocialShareScore(m_eventsManager, m_facebook, m_twitter);
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
@@ -731,6 +749,11 @@ int QirApplication::ShutdownApplication() {
     m_storeManager = nullptr;
     delete m_socialScreenshot;
     m_socialScreenshot = nullptr;
+    delete m_socialShareScore;
+    m_socialShareScore = nullptr;
+    if (m_gameProfile) m_gameProfile->SetVirality(nullptr);
+    delete m_virality;
+    m_virality = nullptr;
     delete m_activitySheet;
     m_activitySheet = nullptr;
     // The online manager goes with the glue it listens to, before the hub

@@ -258,3 +258,33 @@ function ZovShareSheetMessage(node, values) ShareSheetChoose("message") end
 function ZovShareSheetMail(node, values) ShareSheetChoose("mail") end
 function ZovShareSheetSaveToCameraRoll(node, values) ShareSheetChoose("save_to_camera_roll") end
 function ZovShareSheetCancel(node, values) ShareSheetChoose("") end
+
+-- The game's score shared from the results of the last wish.
+function ZovResultsTweet(node, values)
+    QirApplication.SocialShareScore:TwitterShareScore(GAGetTotalScoreInt())
+end
+
+function ZovResultsFacebook(node, values)
+    QirApplication.SocialShareScore:FacebookShareScore(GAGetTotalScoreInt())
+end
+
+-- The contextual share prompt (ui/virality_contextual.xml).
+function ZovViralityEnter(node, values)
+    local virality = QirApplication.Virality
+    local message = UIGetNode("RootForegroundMenuWindow/virality_contextual/panel/message")
+    if message then message.text_string = virality:GetCurrentPopupText() end
+    local reward = UIGetNode("RootForegroundMenuWindow/virality_contextual/panel/twitter/reward")
+    if reward then reward.text_string = virality:GetTwitterRewardText() end
+end
+
+function ZovViralityTweet(node, values)
+    QirApplication.Virality:PostToTwitter()
+end
+
+function ZovViralityFacebook(node, values)
+    QirApplication.Virality:PostToFacebook()
+end
+
+function ZovViralityClose(node, values)
+    QirApplication.Virality:HidePopup()
+end

@@ -13,6 +13,7 @@
 #include "QirEventsManager.h"
 #include "GoalTypes.h"
 #include "LeaderboardManager.h"
+#include "QirViralityManager.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
 #include "QirGoalFactory.h"
@@ -261,6 +262,7 @@ void GameProfile::RegisterProfileKeys() {
     // Then the owned managers, in their fixed order (daily rewards and
     // virality join here when they exist).
     m_leaderboards->DeclareProfileValues();
+    if (m_virality) m_virality->DeclareProfileValues();
     m_customisation->RegisterProfileKeys();
     m_unlocks->RegisterProfileKeys();
     m_microGoals->RegisterProfileKeys();
@@ -296,6 +298,7 @@ void GameProfile::OnProfileLoaded() {
     }
 
     m_leaderboards->LoadFromProfile();
+    if (m_virality) m_virality->LoadFromProfile();
     m_customisation->Load();
     m_unlocks->Load();
     m_microGoals->Load();
@@ -398,6 +401,7 @@ void GameProfile::Save() {
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
     m_leaderboards->SaveToProfile();
+    if (m_virality) m_virality->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();

@@ -36,6 +36,7 @@ class QirStoreProduct;
 class RanksResource;
 class UnlockManager;
 class UnlockableResource;
+class QirViralityManager;
 struct RankDefinition;
 
 class GameProfile {
@@ -241,6 +242,9 @@ public:
     QirMicroGoalsManager* GetMicroGoalsManager() const { return m_microGoals; }
     QirAchievementManager* GetAchievementManager() const { return m_achievements; }
     LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards; }
+    // The share prompt's play counter joins the profile's keys (borrowed; null: none).
+    void SetVirality(QirViralityManager* virality) { m_virality = virality; }
+    QirViralityManager* GetVirality() const { return m_virality; }
 
 private:
     // Hub handlers of the game.
@@ -272,6 +276,7 @@ private:
     QirMicroGoalsManager* m_microGoals = nullptr;
     QirAchievementManager* m_achievements = nullptr;
     LeaderboardManager* m_leaderboards = nullptr;
+    QirViralityManager* m_virality = nullptr;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;

@@ -37,14 +37,14 @@ ResultsUpdater::ResultsUpdater(MainFlowNode* owner, NuvUIManager* ui, const NuvS
     if (!m_hub) return;
     m_hub->CurrencyBarRefresh.AddMethod(this, &ResultsUpdater::OnCurrencyBarRefresh);
     m_hub->RankSkipped.AddMethod(this, &ResultsUpdater::OnSkipRank);
-    m_hub->TwitterRewardGranted.AddMethod(this, &ResultsUpdater::OnTwitterRewardGranted);
+    m_hub->TwitterScoreShared.AddMethod(this, &ResultsUpdater::OnTwitterRewardGranted);
 }
 
 ResultsUpdater::~ResultsUpdater() {
     if (!m_hub) return;
     m_hub->CurrencyBarRefresh.RemoveMethod(this, &ResultsUpdater::OnCurrencyBarRefresh);
     m_hub->RankSkipped.RemoveMethod(this, &ResultsUpdater::OnSkipRank);
-    m_hub->TwitterRewardGranted.RemoveMethod(this, &ResultsUpdater::OnTwitterRewardGranted);
+    m_hub->TwitterScoreShared.RemoveMethod(this, &ResultsUpdater::OnTwitterRewardGranted);
 }
 
 QirWindowSystem* ResultsUpdater::Windows() const {

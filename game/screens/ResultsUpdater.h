@@ -7,7 +7,7 @@
 // the game resources load and deletes it when they unload.
 //
 //     ResultsUpdater updater(flowNode, windows->GetUIManager(), "RootMenuWindow/GameWindow");
-//     hub->TwitterRewardGranted.Fire();   // hides "TwitterButton"/"value" on the results
+//     hub->TwitterScoreShared.Fire();   // hides "TwitterButton"/"value" on the results
 //
 // Also here: the results windows' own helpers that the script functions
 // call (the game-over store popup and the consumables tooltip).

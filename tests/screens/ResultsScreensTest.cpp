@@ -138,7 +138,7 @@ TEST_F(ResultsUpdaterTest, TheTwitterRewardLabelGoesFromTheWindowOnTop) {
     QirWindow* results = ShareWindow("RootMenuWindow", "ResultsWish");
     ui->SetCurrentWindow(results, 0);
     ui->LateUpdate();
-    hub->TwitterRewardGranted.Fire();
+    hub->TwitterScoreShared.Fire();
     EXPECT_FALSE(Label(results, "twitter/value")->IsVisible());
     EXPECT_TRUE(Label(results, "twitter/reward")->IsVisible());
 
@@ -146,7 +146,7 @@ TEST_F(ResultsUpdaterTest, TheTwitterRewardLabelGoesFromTheWindowOnTop) {
     QirWindow* rankUp = ShareWindow("RootForegroundMenuWindow", "PopupRankUp");
     ui->SetForegroundWindow(rankUp, 0);
     ui->LateUpdate();
-    hub->TwitterRewardGranted.Fire();
+    hub->TwitterScoreShared.Fire();
     EXPECT_FALSE(Label(rankUp, "twitter/reward")->IsVisible());
     EXPECT_TRUE(Label(rankUp, "twitter/value")->IsVisible());
 
@@ -155,11 +155,11 @@ TEST_F(ResultsUpdaterTest, TheTwitterRewardLabelGoesFromTheWindowOnTop) {
     ui->SetForegroundWindow(nullptr, 0);
     ui->SetCurrentWindow(other, 0);
     ui->LateUpdate();
-    hub->TwitterRewardGranted.Fire();
+    hub->TwitterScoreShared.Fire();
     EXPECT_TRUE(Label(other, "twitter/value")->IsVisible());
     delete updater;
     updater = nullptr;
-    hub->TwitterRewardGranted.Fire();
+    hub->TwitterScoreShared.Fire();
     hub->CurrencyBarRefresh.Fire();
 }
 
