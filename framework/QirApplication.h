@@ -25,6 +25,10 @@
 #include "NuvStringPool.h"
 #include "QirApplicationParameters.h"
 
+class QirActivitySheet;
+class QirSocialShareScore;
+class QirViralityManager;
+class SocialScreenshot;
 class DaysActiveCounter;
 class GryContext;
 class NuvGLSurface;
@@ -203,6 +207,10 @@ public:
     QirSocial* m_socialNetworks[2] = {nullptr, nullptr};
     QirAdvertisingManager* m_advertising = nullptr;
     QirAdPageWindow* m_adPage = nullptr;  // what the ad packages draw their pages with
+    QirActivitySheet* m_activitySheet = nullptr;  // this platform's share sheet
+    SocialScreenshot* m_socialScreenshot = nullptr;
+    QirSocialShareScore* m_socialShareScore = nullptr;
+    QirViralityManager* m_virality = nullptr;
 
 private:
     void TickApplication();

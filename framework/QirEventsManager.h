@@ -134,6 +134,7 @@ public:
     NuvEvent<const QirMicroGoal*> GoalCompleted;
     NuvEvent<const QirMicroGoal*> GoalSkipped;
     NuvEvent<NuvUINode*> RankSkipped;
+    NuvEvent<> CurrencyBarRefresh;
     NuvEvent<QirAchievement*> AchievementCompleted;
     NuvEvent<> PartBought;
     NuvEvent<int> BoostBought;

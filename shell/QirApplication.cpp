@@ -84,8 +84,13 @@
 #include "QirUIAnimationResource.h"
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
+#include "QirActivitySheet.h"
+#include "QirSocialShareScore.h"
+#include "QirViralityManager.h"
+#include "SocialScreenshot.h"
 #include "StoreGameLinks.h"
 #include "StatusBarPopulator.h"
+#include "WishScorePopulator.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
 #include "QirUILuaLibrary.h"
@@ -316,8 +321,20 @@ int QirApplication::InitialiseApplication() {
             if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
         }
     }
-    // LATER: attributes "Virality", "SocialShareScore", "StoreManager" with
-    //        their managers.
+    QirSocialShareScore::RegisterLuaMethods(m_typeRegistry);
+    QirViralityManager::RegisterLuaMethods(m_typeRegistry);
+    NuvLuaClassBinder(m_typeRegistry, m_typeRegistry->FindType("QirApplication"))
+        .AddVariable("Virality", &QirApplication::m_virality,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirViralityManager::GetStaticTypeToken())),
+                     QirViralityManager::GetStaticClassName())
+        .AddVariable("SocialShareScore", &QirApplication::m_socialShareScore,
+                     static_cast<uint32_t>(NuvTypeIdOfToken(QirSocialShareScore::GetStaticTypeToken())),
+                     QirSocialShareScore::GetStaticClassName());
+    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
+        for (const char* name : {"Virality", "SocialShareScore"})
+            if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
+    }
+    // LATER: attribute "StoreManager" with its manager.
 
     m_menuLua = new QirMenuLua(0);
     // The game's parts of the framework and UI services, before their users.
@@ -325,6 +342,7 @@ int QirApplication::InitialiseApplication() {
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
     QirWindowSystem::AddPopulatorRegistrar(&LeaderboardPopulator::RegisterWith);
     QirWindowSystem::AddPopulatorRegistrar(&RegisterScreenPopulators);
+    QirWindowSystem::AddPopulatorRegistrar(&WishScorePopulator::RegisterPopulators);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
@@ -413,7 +431,10 @@ int QirApplication::PostInitialiseApplication() {
         m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
         m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
     }
-    // LATER: screenshot sharing, news wrapper.
+    // LATER: news wrapper.
+    m_activitySheet = new QirActivitySheet(m_windowSystem);
+    QirActivitySheet::RegisterLuaFunctions();
+    m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
         m_tweetComposePage = new QirTweetComposePage();
@@ -440,7 +461,11 @@ int QirApplication::PostInitialiseApplication() {
     }
     m_gameProfile = GameProfile::Create();
     if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
-    // LATER: cross promotion, virality, score sharing.
+    // LATER: cross promotion.
+    m_virality =
+        new QirViralityManager(m_eventsManager, m_facebook, m_twitter, m_profileStore, m_gameProfile);
+    if (m_gameProfile) m_gameProfile->SetVirality(m_virality);
+    m_socialShareScore = new QirSocialShareScore(m_eventsManager, m_facebook, m_twitter);
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
@@ -651,14 +676,20 @@ void QirApplication::RenderPhase() {
             gameNode->GetWorld()->WarmUpQueuedModels();
     }
     if (m_flowControlManager) m_flowControlManager->Render();
-    // LATER: screenshot preparation.
+    // A requested screenshot draws its own window this frame and reads the
+    // frame back before it is presented.
+    const bool capture = m_socialScreenshot && m_socialScreenshot->IsCaptureRequested();
+    if (capture) m_socialScreenshot->PrepareCapture();
     if (m_windowSystem) m_windowSystem->Render();
     if (queue) {
         queue->Sort();
         queue->Flush();
         queue->Clear();
     }
-    // LATER: screenshot capture hand-over.
+    if (capture) {
+        m_socialScreenshot->OnFrameRendered(true, 0);
+        m_socialScreenshot->ClearRequest();
+    }
     if (renderInterface) renderInterface->EndFrame();
     // The developer log reports the GL work of every 60th frame.
     if (g_developerLog && m_frameCount % 60 == 0) {
@@ -790,6 +821,15 @@ int QirApplication::ShutdownApplication() {
         delete social;
         social = nullptr;
     }
+    delete m_socialScreenshot;
+    m_socialScreenshot = nullptr;
+    delete m_socialShareScore;
+    m_socialShareScore = nullptr;
+    if (m_gameProfile) m_gameProfile->SetVirality(nullptr);
+    delete m_virality;
+    m_virality = nullptr;
+    delete m_activitySheet;
+    m_activitySheet = nullptr;
     // The online manager goes with the glue it listens to, before the hub
     // and the player's record it uses.
     delete m_vantryManager;

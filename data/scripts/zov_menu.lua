@@ -66,7 +66,42 @@ end
 -- commits them at once.
 function ZovResultsEnter(node, values)
     GAStartWishEndAnimation()
+    local list = UIGetNode("RootMenuWindow/ResultsWish/wish_list")
+    UIRefreshPopulatedNode(list)
+    -- The ended wish (before the third) can be played again for coins; after
+    -- the third, its row's own retry pulses with the count-down.
+    local wish = GAGetActiveWish()
+    if list and wish >= 1 and wish < 3 then
+        local retry = list:GetChildByContext("wish_" .. (wish - 1) .. "/retry")
+        if retry then
+            retry.visible = true
+            GASetRetryWishCost(retry:GetChildByContext("btn_retry/bg/label"))
+        end
+    end
+    if list and wish == 3 then
+        GASetRetryWishCost(list:GetChildByContext("wish_2/enabled/graphics/btn/bg/label"))
+        GASet4thWishCost(list:GetChildByContext("wish_3/enabled/graphics/btn/bg/label"))
+    end
     GAStartWishTimer()
+end
+
+function ZovResultsRetry(node, values)
+    if not GACanAffordToRetryWish() then
+        GARaiseNotEnoughCurrencyPopup()
+        return
+    end
+    -- The wish's scores are not committed yet: the retry drops them.
+    GARetryWish()
+end
+
+function ZovResultsFourthWish(node, values)
+    if not GACanAfford4thWish() then
+        GARaiseNotEnoughCurrencyPopup()
+        return
+    end
+    GAStopWishTimer()
+    GABuyFourthWish()
+    GAPlayFourthWish()
 end
 
 function ZovResultsLeaderboards(node, values)
@@ -291,4 +326,51 @@ end
 -- The status bar's buy button (every window's "StatusBar").
 function ZovStatusBuyCoins(node, values)
     GARaiseBuyCurrencyPopup()
+-- The main menu's picture share: the button asks for a screenshot; the flash
+-- that follows it hands the picture to the share sheet, whose buttons report
+-- the channel chosen.
+function ZovMenuScreenshot(node, values)
+    GATakeSocialScreenshot(node)
+end
+
+function ZovMenuFlashDone(node, values)
+    GAFlashAnimFinished()
+end
+
+function ZovShareSheetPostToTwitter(node, values) ShareSheetChoose("post_to_twitter") end
+function ZovShareSheetPostToFacebook(node, values) ShareSheetChoose("post_to_facebook") end
+function ZovShareSheetPostToWeibo(node, values) ShareSheetChoose("post_to_weibo") end
+function ZovShareSheetMessage(node, values) ShareSheetChoose("message") end
+function ZovShareSheetMail(node, values) ShareSheetChoose("mail") end
+function ZovShareSheetSaveToCameraRoll(node, values) ShareSheetChoose("save_to_camera_roll") end
+function ZovShareSheetCancel(node, values) ShareSheetChoose("") end
+
+-- The game's score shared from the results of the last wish.
+function ZovResultsTweet(node, values)
+    QirApplication.SocialShareScore:TwitterShareScore(GAGetTotalScoreInt())
+end
+
+function ZovResultsFacebook(node, values)
+    QirApplication.SocialShareScore:FacebookShareScore(GAGetTotalScoreInt())
+end
+
+-- The contextual share prompt (ui/virality_contextual.xml).
+function ZovViralityEnter(node, values)
+    local virality = QirApplication.Virality
+    local message = UIGetNode("RootForegroundMenuWindow/virality_contextual/panel/message")
+    if message then message.text_string = virality:GetCurrentPopupText() end
+    local reward = UIGetNode("RootForegroundMenuWindow/virality_contextual/panel/twitter/reward")
+    if reward then reward.text_string = virality:GetTwitterRewardText() end
+end
+
+function ZovViralityTweet(node, values)
+    QirApplication.Virality:PostToTwitter()
+end
+
+function ZovViralityFacebook(node, values)
+    QirApplication.Virality:PostToFacebook()
+end
+
+function ZovViralityClose(node, values)
+    QirApplication.Virality:HidePopup()
 end

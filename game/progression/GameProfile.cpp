@@ -14,6 +14,7 @@
 #include "DailyRewards.h"
 #include "GoalTypes.h"
 #include "LeaderboardManager.h"
+#include "QirViralityManager.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
 #include "QirGoalFactory.h"
@@ -265,6 +266,7 @@ void GameProfile::RegisterProfileKeys() {
     // Then the owned managers, in their fixed order (daily rewards and
     // virality join here when they exist).
     m_leaderboards->DeclareProfileValues();
+    if (m_virality) m_virality->DeclareProfileValues();
     m_customisation->RegisterProfileKeys();
     m_unlocks->RegisterProfileKeys();
     m_microGoals->RegisterProfileKeys();
@@ -301,6 +303,7 @@ void GameProfile::OnProfileLoaded() {
     }
 
     m_leaderboards->LoadFromProfile();
+    if (m_virality) m_virality->LoadFromProfile();
     m_customisation->Load();
     m_unlocks->Load();
     m_microGoals->Load();
@@ -404,6 +407,7 @@ void GameProfile::Save() {
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
     m_dailyRewards->SaveClaims();
     m_leaderboards->SaveToProfile();
+    if (m_virality) m_virality->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();

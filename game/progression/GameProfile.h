@@ -37,6 +37,7 @@ class QirStoreProduct;
 class RanksResource;
 class UnlockManager;
 class UnlockableResource;
+class QirViralityManager;
 struct RankDefinition;
 
 class GameProfile {
@@ -245,6 +246,9 @@ public:
     QirAchievementManager* GetAchievementManager() const { return m_achievements; }
     LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards; }
     DailyRewards* GetDailyRewards() const { return m_dailyRewards; }
+    // The share prompt's play counter joins the profile's keys (borrowed; null: none).
+    void SetVirality(QirViralityManager* virality) { m_virality = virality; }
+    QirViralityManager* GetVirality() const { return m_virality; }
 
 private:
     // Hub handlers of the game.
@@ -275,6 +279,7 @@ private:
     QirAchievementManager* m_achievements = nullptr;
     LeaderboardManager* m_leaderboards = nullptr;
     DailyRewards* m_dailyRewards = nullptr;
+    QirViralityManager* m_virality = nullptr;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CustomisationManager.h"
@@ -48,7 +49,9 @@
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
 #include "RanksResource.h"
+#include "ResultsUpdater.h"
 #include "ResultsWishScreen.h"
+#include "SocialScreenshot.h"
 #include "StoreGameLinks.h"
 #include "TranslatedFormat.h"
 #include "AdsScriptFunctions.h"
@@ -286,6 +289,31 @@ int GAGetWishScoreInt(int wish) {
 int GAGetTotalScoreInt() {
     MainFlowNode* node = ActiveMainFlowNode();
     return node ? node->GetTotalScore(4) : 0;
+}
+
+int GAGetMaxWishes() {
+    return 4;
+}
+
+NuvString GAGetWishScore(int wish) {
+    return ActiveMainFlowNode() ? GALocaliseCurrency(GAGetWishScoreInt(wish)) : NuvString();
+}
+
+NuvString GAGetTotalScore() {
+    return ActiveMainFlowNode() ? GALocaliseCurrency(GAGetTotalScoreInt()) : NuvString();
+}
+
+void GADismissStorePopup() {
+    if (ActiveMainFlowNode()) DismissStorePopup();
+}
+
+void GABoostsTooltip() {
+    if (ActiveMainFlowNode()) ToggleConsumablesTooltip(GAGetActiveWish());
+}
+
+NuvString GARandomiseResultsSpiel() {
+    if (!ActiveMainFlowNode()) return NuvString();
+    return Translate(NuvString(32, "[ID_RESULTS_SPIEL_%02d]", std::rand() % 7 + 1).c_str());
 }
 
 void GAStartWishEndAnimation() {
@@ -760,6 +788,17 @@ bool GAIsUserScoreImprovedOnFriends(NuvObject* panelObject) {
     return true;
 }
 
+// ---- screenshot share ---------------------------------------------------------------
+
+void GATakeSocialScreenshot(NuvObject* button) {
+    if (SocialScreenshot* screenshot = SocialScreenshot::GetInstance())
+        screenshot->RequestScreenshot(AsNode(button));
+}
+
+void GAFlashAnimFinished() {
+    if (SocialScreenshot* screenshot = SocialScreenshot::GetInstance()) screenshot->ShareScreenshot();
+}
+
 // ---- registration -------------------------------------------------------------------
 
 void RegisterGameScriptFunctions() {
@@ -794,11 +833,16 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAExitGame", "void", "void", &GAExitGame);
     NuvLuaRegisterFunction("GARefreshInputScheme", "void", "void", &GARefreshInputScheme);
     NuvLuaRegisterFunction("GAGetActiveWish", "int", "void", &GAGetActiveWish);
+    NuvLuaRegisterFunction("GAGetMaxWishes", "int", "void", &GAGetMaxWishes);
     NuvLuaRegisterFunction("GACanContinueGame", "bool", "void", &GACanContinueGame);
+    NuvLuaRegisterFunction("GAGetWishScore", "string", "int", &GAGetWishScore);
+    NuvLuaRegisterFunction("GAGetTotalScore", "string", "void", &GAGetTotalScore);
     NuvLuaRegisterFunction("GAGetTotalScoreInt", "int", "void", &GAGetTotalScoreInt);
     NuvLuaRegisterFunction("GAGetWishScoreInt", "int", "int", &GAGetWishScoreInt);
     NuvLuaRegisterFunction("GAStartWishEndAnimation", "void", "void", &GAStartWishEndAnimation);
     NuvLuaRegisterFunction("GAStartWishStartAnimation", "void", "void", &GAStartWishStartAnimation);
+    NuvLuaRegisterFunction("GADismissStorePopup", "void", "void", &GADismissStorePopup);
+    NuvLuaRegisterFunction("GABoostsTooltip", "void", "void", &GABoostsTooltip);
     NuvLuaRegisterFunction("GAStartWishTimer", "void", "void", &GAStartWishTimer);
     NuvLuaRegisterFunction("GAStopWishTimer", "void", "void", &GAStopWishTimer);
     NuvLuaRegisterFunction("GAStartContinueTimer", "void", "void", &GAStartContinueTimer);
@@ -864,6 +908,7 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAGetContinueButtonCost", "int", "void", &GAGetContinueButtonCost);
     NuvLuaRegisterFunction("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
     NuvLuaRegisterFunction("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
+    NuvLuaRegisterFunction("GARandomiseResultsSpiel", "string", "void", &GARandomiseResultsSpiel);
     NuvLuaRegisterFunction("GetGamesSinceUpsellShown", "int", "void", &GetGamesSinceUpsellShown);
     NuvLuaRegisterFunction("SetGamesSinceUpsellShown", "void", "int", &SetGamesSinceUpsellShown);
     NuvLuaRegisterFunction("GetUpsellGameDelayCount", "int", "void", &GetUpsellGameDelayCount);
@@ -871,6 +916,8 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAExitApp", "void", "void", &GAExitApp);
     NuvLuaRegisterFunction("GARankUpBuyButtonOnClick", "void", "NuvObject", &GARankUpBuyButtonOnClick);
     NuvLuaRegisterFunction("GARankUpEquipButtonOnClick", "void", "NuvObject", &GARankUpEquipButtonOnClick);
+    NuvLuaRegisterFunction("GATakeSocialScreenshot", "void", "NuvObject", &GATakeSocialScreenshot);
+    NuvLuaRegisterFunction("GAFlashAnimFinished", "void", "void", &GAFlashAnimFinished);
     NuvLuaRegisterFunction("GAWorldSelectFadeIn", "void", "void", &GAWorldSelectFadeIn);
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);

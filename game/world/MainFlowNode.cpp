@@ -56,6 +56,7 @@
 #include "QirResourceSetLoader.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "ResultsUpdater.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "ShadowComponent.h"
@@ -191,6 +192,8 @@ void MainFlowNode::OnExit() {
     m_resultsWish = nullptr;
     delete m_leaderboardUpdater;
     m_leaderboardUpdater = nullptr;
+    delete m_resultsUpdater;
+    m_resultsUpdater = nullptr;
     m_gameResources = false;
     SharedResourceHolder::GetApplicationHolder().Clear();
     delete m_coinTrail;
@@ -1115,6 +1118,10 @@ void MainFlowNode::SwitchToGameResources() {
     }
     if (!m_hud) m_hud = new QirHUDUpdater(this, Hub(), m_services.windows);
     if (!m_resultsWish) m_resultsWish = new ResultsWishScreen(this);
+    if (!m_resultsUpdater)
+        m_resultsUpdater =
+            new ResultsUpdater(this, m_services.windows ? m_services.windows->GetUIManager() : nullptr,
+                               "RootMenuWindow/GameWindow", Hub(), m_services.windows);
 }
 
 void MainFlowNode::SwitchToMainResources() {
@@ -1131,6 +1138,8 @@ void MainFlowNode::SwitchToMainResources() {
     m_hud = nullptr;
     delete m_resultsWish;
     m_resultsWish = nullptr;
+    delete m_resultsUpdater;
+    m_resultsUpdater = nullptr;
 }
 
 void MainFlowNode::ShowBackgroundLayer(bool show) {

@@ -47,6 +47,7 @@ class QirProfileStore;
 class QirResourceSetLoader;
 class QirWindowSystem;
 class LeaderboardUpdater;
+class ResultsUpdater;
 class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
@@ -203,6 +204,7 @@ public:
     ResultsWishScreen* GetResultsWishScreen() const { return m_resultsWish; }
     // The leaderboard popup's listener, while this node is entered.
     LeaderboardUpdater* GetLeaderboardUpdater() const { return m_leaderboardUpdater; }
+    ResultsUpdater* GetResultsUpdater() const { return m_resultsUpdater; }
     GameContinuePopup* GetContinuePopup() const { return m_continuePopup.get(); }
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
@@ -327,6 +329,7 @@ private:
     QirHUDUpdater* m_hud = nullptr;
     ResultsWishScreen* m_resultsWish = nullptr;
     LeaderboardUpdater* m_leaderboardUpdater = nullptr;
+    ResultsUpdater* m_resultsUpdater = nullptr;
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;

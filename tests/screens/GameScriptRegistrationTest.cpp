@@ -72,6 +72,12 @@ TEST_F(GameScriptRegistrationTest, WithoutAGameEveryFunctionDoesNothing) {
         Run("GAStartGame() GAPauseGame() GAResumeGame() GAExitGame() GAContinueGame() "
             "GAChangeLevel(-1) GAChangeLevel(3) GAUnlockWorld('nowhere') GAShowUnlockWorldPopup('ice_world') "
             "GAIncreaseCurrency(5) GAWorldSelectFadeIn() GAUpdateStatusBar()"));
+    // The results' functions: texts empty, the maximum fixed, the rest silent.
+    EXPECT_TRUE(
+        Run("assert(GAGetMaxWishes() == 4) assert(GAGetWishScore(0) == '') "
+            "assert(GAGetTotalScore() == '') assert(GARandomiseResultsSpiel() == '')"));
+    EXPECT_TRUE(
+        Run("GADismissStorePopup() GABoostsTooltip() GATakeSocialScreenshot(nil) GAFlashAnimFinished()"));
 }
 
 }  // namespace

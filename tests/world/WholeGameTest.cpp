@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "GameProfile.h"
+#include "LeaderboardManager.h"
 #include "LevelSectionTable.h"
+#include "NuvUINode.h"
+#include "QirApplication.h"
 #include "ObjectKindDefinition.h"
 #include "WholeAppHarness.h"
 #include "WholeGameHarness.h"
@@ -26,6 +30,33 @@ std::string PlayScripted() {
     options.tutorialViewed = true;
     options.takeFirstContinue = true;
     return game.Play(options);
+}
+
+// The wish rows of the results window as the player sees them ("A" the
+// ended wish with its score, "i" another wish, "-" a hidden row) and the
+// local single-wish list (entry count, committed ones).
+std::string WishRowsAndLocalList() {
+    using wholeapp::WholeApp;
+    std::string rows;
+    for (int i = 0; i < 4; ++i) {
+        NuvUINode* row = WholeApp::FindNode(WholeApp::Current(), ("wish_" + std::to_string(i)).c_str());
+        NuvUINode* active = row ? row->GetChildByContext(NuvString("active")) : nullptr;
+        NuvUINode* score = row ? row->GetChildByContext(NuvString("score")) : nullptr;
+        rows += !row || !row->IsVisible()                             ? "-"
+                : active && active->IsVisible() && score->IsVisible() ? "A"
+                                                                      : "i";
+    }
+    QirApplication* application = QirApplication::Get();
+    GameProfile* profile = application ? application->m_gameProfile : nullptr;
+    LeaderboardManager* boards = profile ? profile->GetLeaderboardManager() : nullptr;
+    int entries = 0, committed = 0;
+    if (boards)
+        for (const LeaderboardManager::Entry& entry : boards->GetEntries(0)) {
+            entries += entry.score > 0;
+            committed += entry.score > 0 && entry.committed;
+        }
+    return "wish rows " + rows + ", single-wish list " + std::to_string(entries) + " (" +
+           std::to_string(committed) + " committed)";
 }
 }  // namespace
 
@@ -223,14 +254,14 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         {"continue YES", nullptr, [&] { app.Tap(WholeApp::Foreground(), "Button"); }, 4},
         {"wish results",
          [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
-         nullptr, 10},
+         [&] { app.Note(WishRowsAndLocalList()); }, 10},
         {"NEXT", nullptr, tapCurrent("btn_next"), 4},
         {"second wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
         {"continue offered again", stateIs(MainFlowNode::STATE_CONTINUE), nullptr, 20, 2400},
         {"continue NO", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_no"); }, 2},
         {"wish results again",
          [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
-         nullptr, 10},
+         [&] { app.Note(WishRowsAndLocalList()); }, 10},
         {"NEXT again", nullptr, tapCurrent("btn_next"), 4},
         {"third wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
         {"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
