@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CustomisationManager.h"
+#include "DebugScriptFunctions.h"
 #include "GameContinuePopup.h"
 #include "GameProfile.h"
 #include "VantryUserService.h"
@@ -870,4 +871,6 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    // The debug menu's functions come right after the game's.
+    RegisterDebugScriptFunctions();
 }
