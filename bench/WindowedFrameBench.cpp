@@ -91,7 +91,7 @@ struct FrameLog {
 struct Report {
     FrameLog bare, menu, play;
     // GL calls of one frame of the main menu.
-    int menuDraws = 0, menuBufferBinds = 0, menuUploadBinds = 0;
+    int menuDraws = 0, menuBufferBinds = 0, menuUploads = 0, menuAttributePointers = 0, menuUniforms = 0;
     static std::string Line(const char* name, const FrameLog& log) {
         char text[256];
         std::snprintf(text, sizeof text,
@@ -106,8 +106,10 @@ struct Report {
         std::printf("\nwindowed frames, %dx%d, paced at 60 Hz:\n%s\n", kWidth, kHeight,
                     Line("bare clear+present", bare).c_str());
         if (menuDraws > 0)
-            std::printf("one main menu frame: %d draws, %d buffer binds (%d of them around buffer uploads)\n",
-                        menuDraws, menuBufferBinds, menuUploadBinds);
+            std::printf(
+                "one main menu frame: %d draws, %d buffer binds (one before each of %d buffer uploads), "
+                "%d vertex attribute pointers, %d uniform uploads\n",
+                menuDraws, menuBufferBinds, menuUploads, menuAttributePointers, menuUniforms);
         for (const auto& [name, log] :
              {std::pair{"game main menu", &menu}, std::pair{"game in play", &play}}) {
             if (log->Empty()) continue;
@@ -275,7 +277,10 @@ private:
         GryGL::SetRecorder(nullptr);
         g_report.menuDraws = calls.Count("glDrawElements") + calls.Count("glDrawArrays");
         g_report.menuBufferBinds = calls.Count("glBindBuffer");
-        g_report.menuUploadBinds = 2 * calls.Count("glBufferSubData");
+        g_report.menuUploads = calls.Count("glBufferSubData");
+        g_report.menuAttributePointers = calls.Count("glVertexAttribPointer");
+        for (const GryGL::Call& call : calls.GetCalls())
+            g_report.menuUniforms += std::string(call.name).rfind("glUniform", 0) == 0;
     }
 
     bool FindPlay() {

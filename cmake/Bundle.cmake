@@ -7,6 +7,8 @@
 # (*.png.art: the name of a picture the art tool draws) become PNG files.
 # Popup definitions sources (*.pdef.txt) are compiled by the popup tool into
 # popup definitions images (*.pdef).
+# Credits sources (*.credits.txt) are compiled by the credits tool into the
+# credits data the credits screen scrolls (*.credits).
 # Font descriptions (*.font.txt) are rendered by the font tool from a system
 # font into a font image (<stem>.fnt) and its luminance atlas (<stem>_0.png).
 # Every command makes its output's own folder first: the tools write into it
@@ -35,6 +37,15 @@ foreach(rel IN LISTS bundle_files)
       COMMAND zovpopups ${src} ${out}
       DEPENDS zovpopups ${src}
       COMMENT "Popup definitions ${out_rel}" VERBATIM)
+  elseif(rel MATCHES "\\.credits\\.txt$")
+    string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
+    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
+    get_filename_component(out_dir ${out} DIRECTORY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+      COMMAND zovcredits ${src} ${out}
+      DEPENDS zovcredits ${src}
+      COMMENT "Credits ${out_rel}" VERBATIM)
   elseif(rel MATCHES "\\.png\\.art$")
     string(REGEX REPLACE "\\.art$" "" out_rel "${rel}")
     set(out ${ZOV_BUNDLE_DIR}/${out_rel})

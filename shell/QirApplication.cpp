@@ -25,6 +25,7 @@
 #include "NuvResourceSet.h"
 #include "NuvResourceSetResource.h"
 #include "NuvStreamMemoryResource.h"
+#include "QirUICreditsObject.h"
 #include "NuvStreamingPackFileDriver.h"
 #include "NuvStringPool.h"
 #include "NuvTextureResource.h"
@@ -413,6 +414,7 @@ int QirApplication::PostInitialiseApplication() {
     NuvUIManager::InitialiseTextSystem(nullptr);
     QirAnalytics::Start();
     SetLuaFunctionGroup("GA", &RegisterGameScriptFunctions);
+    SetCreditsClassRegistrar(&QirUICreditsObject::Register);
     SetLuaFunctionGroup("analytics", &QirAnalytics::RegisterLuaFunctions);
     m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
     // System events of the store and the online glue reach the menu scripts.

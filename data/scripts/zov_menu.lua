@@ -1,5 +1,5 @@
--- The menu buttons of the game: play, open the store, pick a world or follow
--- the banner from the main menu, go on from a wish's results (the next wish,
+-- The menu buttons of the game: play, open the store, pick a world, watch the
+-- credits or follow the banner from the main menu, go on from a wish's results (the next wish,
 -- or the end of the game after the third), and answer the continue offer. The
 -- buttons name them in their "onclick" property (ui/main_menu.xml,
 -- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
@@ -43,6 +43,27 @@ end
 
 function ZovMenuStore(node, values)
     GASetFlowNode("StoreLoadingFlowNode")
+end
+
+function ZovMenuCredits(node, values)
+    GAStartCreditsSequence()
+    UISetCurrentWindow("Credits")
+end
+
+-- The credits (ui/credits.xml) scroll from their start each time they open
+-- and go back to the main menu when their last line has gone.
+function ZovCreditsEnter(node, values)
+    local credits = UIGetNode("RootMenuWindow/Credits/credits")
+    if credits then credits:ResetCreditsDisplay() end
+end
+
+function ZovCreditsEvent(node, values)
+    if values.system_event == "credits_end" then
+        GAEndCreditsSequence()
+        UISetCurrentWindow("MainMenu")
+        return true
+    end
+    return false
 end
 
 function ZovMenuBanner(node, values)

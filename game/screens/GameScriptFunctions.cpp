@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CustomisationManager.h"
+#include "DebugScriptFunctions.h"
 #include "GameContinuePopup.h"
 #include "GameProfile.h"
 #include "VantryUserService.h"
@@ -929,4 +930,6 @@ void RegisterGameScriptFunctions() {
     RegisterProgressionScriptFunctions();
     RegisterDailyRewardsScriptFunctions();
     RegisterAdsScriptFunctions();
+    // The debug menu's functions come right after the game's.
+    RegisterDebugScriptFunctions();
 }

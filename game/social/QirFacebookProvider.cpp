@@ -23,6 +23,8 @@ void QirFacebookProvider::Queue(std::function<void()> answer) {
 }
 
 void QirFacebookProvider::Pump() {
+    // Most frames have nothing to answer (a deque allocates when made).
+    if (m_answers.empty()) return;
     // Answers to calls made by these answers come with the next frame.
     std::deque<std::function<void()>> due;
     due.swap(m_answers);

@@ -71,13 +71,27 @@ NuvString GetShopMusicEventPath(const QirMusicTrack& track) {
     return Join(track.menuBankPrefix, track.shopEvent);
 }
 
-const char* GetMusicBundleId() {
-    return "music_album";
+namespace {
+// The album of the catalogue: four tracks of the sky and ice worlds; the
+// fifth place is free.
+const QirMusicBundle kMusicBundle = {
+    0,
+    NuvString("music_album"),
+    {NuvString(kMusicTrackIds[0]), NuvString(kMusicTrackIds[3]), NuvString(kMusicTrackIds[4]),
+     NuvString(kMusicTrackIds[5]), NuvString("")},
+};
+}  // namespace
+
+const QirMusicBundle& GetMusicBundle() {
+    return kMusicBundle;
 }
 
-const char* GetMusicBundleEntry(int entry) {
-    // Four licensed tracks of the sky and ice worlds; the fifth place is free.
-    static const char* const entries[kMusicBundleSize] = {kMusicTrackIds[0], kMusicTrackIds[3],
-                                                          kMusicTrackIds[4], kMusicTrackIds[5], ""};
-    return entry >= 0 && entry < kMusicBundleSize ? entries[entry] : "";
+int GetMusicBundleId() {
+    return kMusicBundle.index;
+}
+
+void GetMusicBundleEntry(int index, std::vector<NuvString>& list) {
+    if (index != kMusicBundle.index) return;
+    for (const NuvString& id : kMusicBundle.trackIds)
+        if (!id.empty()) list.push_back(id);
 }

@@ -7,6 +7,8 @@
 //     const QirMusicTrack& row = GetMusicTrack(FindMusicTrackIndex(profile->GetMusic()));
 //     NuvString path = GetMenuMusicEventPath(row);   // "ZOV2Audio/master/music/menu_music_world1"
 
+#include <vector>
+
 #include "NuvString.h"
 
 struct QirMusicTrack {
@@ -33,7 +35,15 @@ NuvString GetMenuMusicEventPath(const QirMusicTrack& track);
 NuvString GetGameMusicEventPath(const QirMusicTrack& track);
 NuvString GetShopMusicEventPath(const QirMusicTrack& track);
 
-// The bundle's product id and its track ids (entry 0..4; empty entries are
-// skipped by callers).
-const char* GetMusicBundleId();
-const char* GetMusicBundleEntry(int entry);
+// The music bundle: the one store product that grants several tracks at once.
+struct QirMusicBundle {
+    int index;
+    NuvString productId;
+    NuvString trackIds[kMusicBundleSize];  // empty: a free place
+};
+// The bundle's index, 0.
+int GetMusicBundleId();
+// Appends the bundle's non-empty track ids to list, in order; any index but
+// the bundle's appends nothing.
+void GetMusicBundleEntry(int index, std::vector<NuvString>& list);
+const QirMusicBundle& GetMusicBundle();

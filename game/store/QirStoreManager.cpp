@@ -388,10 +388,10 @@ void QirStoreManager::MountProductResourceSet(QirStoreProduct* product) {
 }
 
 void QirStoreManager::QueueMusicBundleDownloads() {
-    for (int i = 0; i < kMusicBundleSize; ++i) {
-        const char* id = GetMusicBundleEntry(i);
-        if (!id || !*id) continue;
-        const QirStoreProduct* track = GetProduct(NuvString(id));
+    std::vector<NuvString> ids;
+    GetMusicBundleEntry(GetMusicBundleId(), ids);
+    for (const NuvString& id : ids) {
+        const QirStoreProduct* track = GetProduct(id);
         if (!track || track->m_gameResourcesetName.empty() || !track->m_payload.m_hasPayload) continue;
         ShowContactingPopup(true);
         m_payloadQueue.push_back(track->m_productId);

@@ -258,9 +258,10 @@ void StoreMusicListPopulator::FillTrack(NuvUINode* row, QirStoreProduct* track) 
 void StoreMusicListPopulator::FillAlbum(NuvUINode* row, QirStoreProduct* album) {
     QirStoreManager* store = Store();
     NuvString names;
-    for (int i = 0; i < kMusicBundleSize; ++i) {
-        const char* id = GetMusicBundleEntry(i);
-        const QirStoreProduct* track = store && id && *id ? store->GetProduct(NuvString(id)) : nullptr;
+    std::vector<NuvString> ids;
+    GetMusicBundleEntry(GetMusicBundleId(), ids);
+    for (const NuvString& id : ids) {
+        const QirStoreProduct* track = store ? store->GetProduct(id) : nullptr;
         if (!track || track->m_gameResourcesetName.empty()) continue;
         char line[512];
         std::snprintf(line, sizeof line, "%s - %s\n", Translated(track->m_nameString).c_str(),

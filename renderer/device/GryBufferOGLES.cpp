@@ -97,10 +97,11 @@ void* GryBufferOGLES::Lock(int32_t lockMode, uint32_t offset, uint32_t size) {
 
 bool GryBufferOGLES::Unlock(int commit) {
     // A source-backed lock is for reading: there is no copy to upload from.
+    // The buffer stays bound after the upload: every draw binds the buffers it
+    // reads, and whatever draws from client memory binds 0 itself.
     if (commit == 1 && m_locked && m_copyCount) {
         GryGL::BindBuffer(Target(), m_names[m_current]);
         GryGL::BufferSubData(Target(), m_lockOffset, m_lockSize, m_copies[m_current] + m_lockOffset);
-        GryGL::BindBuffer(Target(), 0);
         m_lastCommitted = m_current;
         m_current = (m_current + 1) % m_copyCount;
     }

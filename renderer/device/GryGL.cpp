@@ -2,6 +2,9 @@
 
 #include <EGL/egl.h>
 
+#include <cstring>
+#include <unordered_map>
+
 namespace GryGL {
 namespace {
 Recorder* g_recorder = nullptr;
@@ -11,6 +14,75 @@ PFNGLDISCARDFRAMEBUFFEREXTPROC g_discardFramebuffer = nullptr;
 bool g_bufferCache = false;
 bool g_bufferKnown[2] = {false, false};
 GLuint g_boundBuffers[2] = {0, 0};
+// Per attribute index, the pointer last given to GL inside a frame and the
+// array buffer it was given with; known only while the cache is on.
+struct AttributePointer {
+    bool known = false;
+    GLuint buffer = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalized = 0;
+    GLsizei stride = 0;
+    const void* pointer = nullptr;
+};
+constexpr int kCachedAttributes = 16;
+AttributePointer g_attributes[kCachedAttributes];
+
+void ForgetAttributePointers() {
+    for (AttributePointer& a : g_attributes) a.known = false;
+}
+
+// Inside a frame, the single values last given to each uniform of each
+// program: a repeat is not sent again. Entries stay allocated from frame to
+// frame; only those of the current generation count.
+struct UniformValue {
+    uint32_t generation = 0;
+    uint32_t floats = 0;
+    float value[16];
+};
+std::unordered_map<uint64_t, UniformValue>& UniformValues() {
+    static std::unordered_map<uint64_t, UniformValue> values;
+    return values;
+}
+uint32_t g_uniformGeneration = 1;
+GLuint g_currentProgram = 0;
+bool g_programKnown = false;
+
+void ForgetUniforms() {
+    ++g_uniformGeneration;
+    g_programKnown = false;
+}
+
+// True when the value is already set; otherwise remembers it.
+bool UniformAlreadySet(GLint location, GLsizei count, const GLfloat* value, uint32_t floats) {
+    if (!g_bufferCache || !g_programKnown || location < 0 || !value) return false;
+    // An array sets the locations after this one too.
+    if (count != 1) {
+        ForgetUniforms();
+        g_programKnown = true;
+        return false;
+    }
+    UniformValue& entry = UniformValues()[(uint64_t(g_currentProgram) << 32) | uint32_t(location)];
+    if (entry.generation == g_uniformGeneration && entry.floats == floats &&
+        std::memcmp(entry.value, value, floats * sizeof(float)) == 0)
+        return true;
+    entry.generation = g_uniformGeneration;
+    entry.floats = floats;
+    std::memcpy(entry.value, value, floats * sizeof(float));
+    return false;
+}
+
+// A uniform set another way (an array, an integer) is no longer known.
+void ForgetUniform(GLint location, GLsizei count) {
+    if (!g_bufferCache || !g_programKnown || location < 0) return;
+    if (count != 1) {
+        ForgetUniforms();
+        g_programKnown = true;
+        return;
+    }
+    auto found = UniformValues().find((uint64_t(g_currentProgram) << 32) | uint32_t(location));
+    if (found != UniformValues().end()) found->second.generation = 0;
+}
 
 inline void Rec(const char* name, std::initializer_list<int64_t> args) {
     if (g_recorder) g_recorder->Record(name, args);
@@ -212,6 +284,10 @@ void DeleteBuffers(GLsizei n, const GLuint* names) {
     for (GLsizei i = 0; i < n; ++i)
         for (GLuint& bound : g_boundBuffers)
             if (bound == names[i]) bound = 0;
+    // A name may come back for a new buffer: pointers into the old one are not the same.
+    for (GLsizei i = 0; i < n; ++i)
+        for (AttributePointer& a : g_attributes)
+            if (a.buffer == names[i]) a.known = false;
 }
 void BindBuffer(GLenum target, GLuint name) {
     const int slot = target == GL_ARRAY_BUFFER ? 0 : (target == GL_ELEMENT_ARRAY_BUFFER ? 1 : -1);
@@ -226,10 +302,14 @@ void BindBuffer(GLenum target, GLuint name) {
 void BeginBufferBindingCache() {
     g_bufferCache = true;
     g_bufferKnown[0] = g_bufferKnown[1] = false;
+    ForgetAttributePointers();
+    ForgetUniforms();
 }
 void EndBufferBindingCache() {
     g_bufferCache = false;
     g_bufferKnown[0] = g_bufferKnown[1] = false;
+    ForgetAttributePointers();
+    ForgetUniforms();
 }
 void BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     Rec("glBufferData", {U(target), int64_t(size), data ? 1 : 0, U(usage)});
@@ -319,6 +399,7 @@ void BindAttribLocation(GLuint program, GLuint index, const GLchar* name) {
 void LinkProgram(GLuint program) {
     Rec("glLinkProgram", {U(program)});
     glLinkProgram(program);
+    ForgetUniforms();
 }
 void GetProgramiv(GLuint program, GLenum name, GLint* value) {
     Rec("glGetProgramiv", {U(program), U(name)});
@@ -331,11 +412,14 @@ void GetProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, GLchar* lo
 void DeleteProgram(GLuint program) {
     Rec("glDeleteProgram", {U(program)});
     glDeleteProgram(program);
+    ForgetUniforms();
 }
 void UseProgram(GLuint program) {
     Rec("glUseProgram", {U(program)});
     ++g_counts.programSwitches;
     glUseProgram(program);
+    g_currentProgram = program;
+    g_programKnown = g_bufferCache;
 }
 void GetActiveUniform(GLuint program, GLuint index, GLsizei size, GLsizei* length, GLint* count, GLenum* type,
                       GLchar* name) {
@@ -356,50 +440,64 @@ GLint GetAttribLocation(GLuint program, const GLchar* name) {
     return glGetAttribLocation(program, name);
 }
 void Uniform1i(GLint location, GLint value) {
+    ForgetUniform(location, 1);
     Rec("glUniform1i", {location, value});
     glUniform1i(location, value);
 }
 void Uniform1fv(GLint location, GLsizei count, const GLfloat* value) {
+    if (UniformAlreadySet(location, count, value, 1)) return;
     Rec("glUniform1fv", {location, count});
     glUniform1fv(location, count, value);
 }
 void Uniform2fv(GLint location, GLsizei count, const GLfloat* value) {
+    ForgetUniform(location, count);
     Rec("glUniform2fv", {location, count});
     glUniform2fv(location, count, value);
 }
 void Uniform3fv(GLint location, GLsizei count, const GLfloat* value) {
+    ForgetUniform(location, count);
     Rec("glUniform3fv", {location, count});
     glUniform3fv(location, count, value);
 }
 void Uniform4fv(GLint location, GLsizei count, const GLfloat* value) {
+    if (UniformAlreadySet(location, count, value, 4)) return;
     Rec("glUniform4fv", {location, count});
     glUniform4fv(location, count, value);
 }
 void Uniform1iv(GLint location, GLsizei count, const GLint* value) {
+    ForgetUniform(location, count);
     Rec("glUniform1iv", {location, count});
     glUniform1iv(location, count, value);
 }
 void Uniform2iv(GLint location, GLsizei count, const GLint* value) {
+    ForgetUniform(location, count);
     Rec("glUniform2iv", {location, count});
     glUniform2iv(location, count, value);
 }
 void Uniform3iv(GLint location, GLsizei count, const GLint* value) {
+    ForgetUniform(location, count);
     Rec("glUniform3iv", {location, count});
     glUniform3iv(location, count, value);
 }
 void Uniform4iv(GLint location, GLsizei count, const GLint* value) {
+    ForgetUniform(location, count);
     Rec("glUniform4iv", {location, count});
     glUniform4iv(location, count, value);
 }
 void UniformMatrix2fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    ForgetUniform(location, count);
     Rec("glUniformMatrix2fv", {location, count});
     glUniformMatrix2fv(location, count, transpose, value);
 }
 void UniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    if (transpose) ForgetUniform(location, count);
+    if (!transpose && UniformAlreadySet(location, count, value, 9)) return;
     Rec("glUniformMatrix3fv", {location, count});
     glUniformMatrix3fv(location, count, transpose, value);
 }
 void UniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    if (transpose) ForgetUniform(location, count);
+    if (!transpose && UniformAlreadySet(location, count, value, 16)) return;
     Rec("glUniformMatrix4fv", {location, count});
     glUniformMatrix4fv(location, count, transpose, value);
 }
@@ -414,8 +512,20 @@ void DisableVertexAttribArray(GLuint index) {
 }
 void VertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                          const void* pointer) {
+    // Inside a frame, the same pointer into the same array buffer is already set.
+    AttributePointer* cached = g_bufferCache && g_bufferKnown[0] && index < GLuint(kCachedAttributes)
+                                   ? &g_attributes[index]
+                                   : nullptr;
+    if (cached && cached->known && cached->buffer == g_boundBuffers[0] && cached->size == size &&
+        cached->type == type && cached->normalized == normalized && cached->stride == stride &&
+        cached->pointer == pointer)
+        return;
     Rec("glVertexAttribPointer", {U(index), size, U(type), normalized, stride});
     glVertexAttribPointer(index, size, type, normalized, stride, pointer);
+    if (cached)
+        *cached = AttributePointer{true, g_boundBuffers[0], size, type, normalized, stride, pointer};
+    else if (index < GLuint(kCachedAttributes))
+        g_attributes[index].known = false;
 }
 void DrawArrays(GLenum mode, GLint first, GLsizei count) {
     Rec("glDrawArrays", {U(mode), first, count});

@@ -70,8 +70,9 @@ void CountStateApplication();
 
 // Within a frame (BeginFrame to EndFrame) every GL call goes through here, so
 // a buffer bind that names the buffer already bound to its target is
-// skipped. Outside frames, and after raw GL calls may have run (the surface's
-// present), each bind reaches GL. Starting a frame forgets the bindings.
+// skipped, and so is a vertex attribute pointer that repeats the one set for
+// that attribute with the same array buffer bound. Outside frames, and after raw GL calls may have run (the
+// surface's present), each call reaches GL. Starting a frame forgets what was set.
 void BeginBufferBindingCache();
 void EndBufferBindingCache();
 

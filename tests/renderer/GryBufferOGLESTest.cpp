@@ -32,6 +32,7 @@ TEST(GryBufferOGLES, DoubleBufferedCommitsAlternate) {
             EXPECT_EQ(c[i].args[2], 64) << "size 0 locks the whole buffer";
         }
     EXPECT_EQ(uploadedTo, (std::vector<int64_t>{buffer.GetGLName(0), buffer.GetGLName(1)}));
+    EXPECT_EQ(calls.Count("glBindBuffer"), 2) << "one bind per upload, none back to 0";
     calls.Reset();
     buffer.Bind();
     ASSERT_EQ(c.size(), 1u);

@@ -82,7 +82,7 @@ TEST(GryDrawContext, SameMaterialTwiceSwitchesNothing) {
     EXPECT_EQ(GryGL::GetFrameCounts().draws, 0u);
 }
 
-TEST(GryDrawContext, WithinAFrameABufferAlreadyBoundIsNotBoundAgain) {
+TEST(GryDrawContext, WithinAFrameABufferOrPointerAlreadySetIsNotSetAgain) {
     Scene scene;
     auto a = scene.Triangles(4);
     auto b = scene.Triangles(4);
@@ -99,15 +99,29 @@ TEST(GryDrawContext, WithinAFrameABufferAlreadyBoundIsNotBoundAgain) {
             n += std::string(call.name) == "glBindBuffer" && call.args[0] == GL_ARRAY_BUFFER;
         return n;
     };
+    auto uniformCalls = [&] {
+        int n = 0;
+        for (const GryGL::Call& call : calls.GetCalls())
+            n += std::string(call.name).rfind("glUniform", 0) == 0;
+        return n;
+    };
+    int pointers = 0;
     device.BeginFrame();
     {
         GryDrawContext context(&device);
         scene.Draw(context, *a);
+        pointers = calls.Count("glVertexAttribPointer");
+        ASSERT_GT(pointers, 0);
+        const int uniforms = uniformCalls();
+        ASSERT_GT(uniforms, 0);
         scene.Draw(context, *sharing);
+        EXPECT_EQ(uniformCalls(), uniforms) << "the same values for the same program";
         EXPECT_EQ(arrayBinds(), 1) << "one mesh, one bind";
+        EXPECT_EQ(calls.Count("glVertexAttribPointer"), pointers) << "the same pointers into the same buffer";
         scene.Draw(context, *b);
         scene.Draw(context, *a);
         EXPECT_EQ(arrayBinds(), 3) << "each change of mesh binds";
+        EXPECT_EQ(calls.Count("glVertexAttribPointer"), 3 * pointers) << "and sets its pointers";
         EXPECT_EQ(calls.Count("glDrawArrays"), 4);
     }
     device.EndFrame();
@@ -116,9 +130,12 @@ TEST(GryDrawContext, WithinAFrameABufferAlreadyBoundIsNotBoundAgain) {
     {
         GryDrawContext context(&device);
         scene.Draw(context, *a);
+        const int uniforms = uniformCalls();
         scene.Draw(context, *sharing);
+        EXPECT_GT(uniformCalls(), uniforms) << "and the uniforms";
     }
     EXPECT_EQ(arrayBinds(), 3) << "two draws and the context's unbind";
+    EXPECT_EQ(calls.Count("glVertexAttribPointer"), 2 * pointers) << "and every pointer";
 }
 
 TEST(GryDrawContext, VertexCountsWithoutIndices) {

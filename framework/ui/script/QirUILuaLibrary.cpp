@@ -369,6 +369,8 @@ struct Group {
 };
 // The groups of the layers above, filled in by SetLuaFunctionGroup.
 using HandedGroup = std::pair<std::string, void (*)()>;
+void (*g_creditsClassRegistrar)(QirWindowSystem*, NuvTypeRegistry*) = nullptr;
+
 std::vector<HandedGroup>& HandedGroups() {
     static std::vector<HandedGroup> groups;
     return groups;
@@ -514,19 +516,24 @@ void SetLuaFunctionGroup(const char* name, void (*registerFunctions)()) {
     if (registerFunctions) groups.emplace_back(name, registerFunctions);
 }
 
+void SetCreditsClassRegistrar(void (*registrar)(QirWindowSystem* windowSystem, NuvTypeRegistry* registry)) {
+    g_creditsClassRegistrar = registrar;
+}
+
 void RegisterUIClasses(QirWindowSystem* windowSystem, NuvTypeRegistry* registry) {
     auto* factory = new QirWindowSystem::UIObjectFactory();
     windowSystem->SetUIObjectFactory(factory);
     if (!registry) return;
     NuvUIRegisterValueTypes(registry);
     NuvUIRegisterNodeTypes(registry, factory);
-    // The framework's classes in their fixed order; the credits object joins
-    // at its place as it lands.
+    // The framework's classes in their fixed order, the game's credits object
+    // among them.
     QirUIUnlockableListBox::RegisterClass(registry);
     QirUIScrollingTextLine::RegisterClass(registry);
     QirUIContinuousSlider::RegisterClass(registry);
     QirUIDiscreteSlider::RegisterClass(registry);
     ZOV2UIForegroundWindow::RegisterClass(registry);
+    if (g_creditsClassRegistrar) g_creditsClassRegistrar(windowSystem, registry);
     QirUICarousel::RegisterClass(registry);
     QirUIPageControl::RegisterClass(registry);
     QirUIScrollBar::RegisterClass(registry);

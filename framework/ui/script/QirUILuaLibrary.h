@@ -30,6 +30,10 @@ void RegisterUILuaFunctions();
 // calls it at the group's place in the fixed order; a name outside the order,
 // or of a group this layer fills itself, is ignored. Null takes it back.
 void SetLuaFunctionGroup(const char* name, void (*registerFunctions)());
+// Hands over the registration of the game's credits node class (its type
+// record and its instancer in the window system's factory); RegisterUIClasses
+// calls it at the class's place among the framework's classes. Null takes it back.
+void SetCreditsClassRegistrar(void (*registrar)(QirWindowSystem* windowSystem, NuvTypeRegistry* registry));
 // What "UIOpenWebBrowser" hands its address to (the game's URL opener, set at
 // start-up); without one the call does nothing.
 void SetWebBrowserOpener(void (*opener)(const NuvString& address));

@@ -1,0 +1,153 @@
+// The debug script functions driven by a test script in the running game
+// (currency grants in the menu and in the store, high scores, the virality
+// button), the credits opened from the main menu's script until they return
+// to the menu, and the music bundle's track list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../platform/GameRunSupport.h"
+#include "ScriptedGame.h"
+#include "GameProfile.h"
+#include "INuvUIEventHandler.h"
+#include "LeaderboardManager.h"
+#include "MainFlowNode.h"
+#include "MusicTrackIds.h"
+#include "NuvFlowControlManager.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "QirApplication.h"
+#include "QirMenuLua.h"
+#include "QirMusicTrack.h"
+#include "QirUICreditsObject.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+#include "StoreFlowNode.h"
+
+namespace {
+
+class DebugGame : public ScriptedGame {
+public:
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        ++m_frames;
+        MainFlowNode* main = Main();
+        NuvFlowNode* active = m_flowControlManager ? m_flowControlManager->GetActiveNode() : nullptr;
+        switch (m_step) {
+            case 0: {  // the main menu: grants, high scores and the virality button
+                if (!InMenu()) return;
+                GameProfile* profile = m_gameProfile;
+                const int coins = profile->GetCurrency();
+                const int premium = profile->GetPremiumCurrency();
+                Lua("assert(IsCheatingEnabled() == false) DebugAddCurrency() DebugAddPremiumCurrency()");
+                log.push_back("menu +" + std::to_string(profile->GetCurrency() - coins) + " +" +
+                              std::to_string(profile->GetPremiumCurrency() - premium) + " " + Requested());
+                LeaderboardManager* boards = profile->GetLeaderboardManager();
+                boards->SubmitScore(LeaderboardManager::SCORE_SINGLE_WISH, 1200);
+                boards->CommitScores(LeaderboardManager::SCORE_SINGLE_WISH);
+                Lua("DebugResetHighscores()");
+                log.push_back("best " +
+                              std::to_string(boards->GetBestScore(LeaderboardManager::SCORE_SINGLE_WISH)));
+                // Without a "ButtonText" node only the mode changes; with one
+                // the label follows the mode (off: no virality manager here).
+                Lua("DebugEnableVirality(UIGetNode('RootMenuWindow/MainMenu/btn_play/bg'))");
+                NuvUINode* label = CurrentRoot()->GetChildByContext(NuvString("btn_play/bg/label"));
+                label->SetTag(NuvString("ButtonText"));
+                Lua("DebugEnableVirality(UIGetNode('RootMenuWindow/MainMenu/btn_play'))");
+                log.push_back(dynamic_cast<NuvUITextInterface*>(label)->GetText().c_str());
+                Lua("DebugUnlockAll() DebugForceKill() DebugConsumeButton()");
+                Lua("GASetFlowNode('StoreLoadingFlowNode')");
+                ++m_step;
+                break;
+            }
+            case 1:  // in the store the grant also leaves it
+                if (!NuvCast<StoreFlowNode>(active)) return;
+                Lua("DebugAddCurrency()");
+                log.push_back("store " + Requested());
+                ++m_step;
+                break;
+            case 2:  // back in the menu: the credits
+                if (!InMenu()) return;
+                Lua("ZovCreditsSeen = 0\n"
+                    "local shown = ZovCreditsEvent\n"
+                    "function ZovCreditsEvent(node, values)\n"
+                    "  if values.system_event == 'credits_end' then ZovCreditsSeen = ZovCreditsSeen + 1 end\n"
+                    "  return shown(node, values)\n"
+                    "end\n"
+                    "ZovMenuCredits(nil, nil)");
+                ++m_step;
+                break;
+            case 3: {  // the credits at full speed until they hand back the menu
+                QirUICreditsObject* credits = Credits();
+                if (main->GetGameState() != MainFlowNode::STATE_CREDITS || !credits) return;
+                log.push_back("credits " + std::to_string(credits->GetEntryCount() > 40));
+                NuvUIActionList faster;
+                faster.m_actions.push_back(NuvUIAction{ACTION_TYPE_UP, 0, 0});
+                for (int i = 0; i < 8; ++i) credits->ProcessActions(faster);
+                ++m_step;
+                break;
+            }
+            case 4:
+                if (main->GetGameState() != MainFlowNode::STATE_MAIN_MENU) return;
+                m_endFrame = m_frames;
+                ++m_step;
+                break;
+            case 5:  // some frames on: still one end
+                if (m_frames < m_endFrame + 30) return;
+                log.push_back("menu " + CurrentWindow());
+                Lua("assert(ZovCreditsSeen == 1, 'credits_end seen ' .. ZovCreditsSeen .. ' times')");
+                Done();
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    NuvUINode* CurrentRoot() const {
+        QirWindow* window = m_windowSystem->GetCurrentWindow();
+        return window ? window->GetRootNode() : nullptr;
+    }
+    std::string CurrentWindow() const {
+        NuvUINode* root = CurrentRoot();
+        return root ? root->GetNodeName().c_str() : "(none)";
+    }
+    QirUICreditsObject* Credits() const {
+        NuvUINode* root = CurrentRoot();
+        return root ? NuvCast<QirUICreditsObject>(root->GetChildByContext(NuvString("credits"))) : nullptr;
+    }
+    int m_step = 0;
+    int m_frames = 0;
+    int m_endFrame = 0;
+};
+
+}  // namespace
+
+TEST(DebugScriptFunctionsTest, ATestScriptDrivesTheDebugFunctionsAndTheCredits) {
+    std::vector<std::string> log;
+    bool finished = false;
+    const int status = zovtest::RunGameInProcess<DebugGame>("debug_credits", 9000, [&](DebugGame& game) {
+        log = game.log;
+        finished = game.finished;
+    });
+    ASSERT_EQ(0, status);
+    ASSERT_TRUE(finished) << ::testing::PrintToString(log);
+    EXPECT_EQ(log, (std::vector<std::string>{"menu +1000 +1000 MainFlowNode", "best -1",
+                                             "[ID_DEBUG_ENABLE_VIRALITY]", "store MainLoadingFlowNode",
+                                             "credits 1", "menu MainMenu"}));
+}
+
+TEST(MusicBundle, ListsItsTracksInOrder) {
+    std::vector<NuvString> ids;
+    GetMusicBundleEntry(GetMusicBundleId(), ids);
+    ASSERT_EQ(ids.size(), 4u) << "the fifth place is free";
+    EXPECT_EQ(ids[0], NuvString(kMusicTrackIds[0]));
+    EXPECT_EQ(ids[1], NuvString(kMusicTrackIds[3]));
+    EXPECT_EQ(ids[2], NuvString(kMusicTrackIds[4]));
+    EXPECT_EQ(ids[3], NuvString(kMusicTrackIds[5]));
+    GetMusicBundleEntry(GetMusicBundleId() + 1, ids);
+    EXPECT_EQ(ids.size(), 4u) << "the only bundle is index 0";
+}
