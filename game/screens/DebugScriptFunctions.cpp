@@ -9,6 +9,7 @@
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirStoreManager.h"
+#include "QirViralityManager.h"
 #include "StoreFlowNode.h"
 
 namespace {
@@ -16,8 +17,6 @@ namespace {
 constexpr int kDebugGrant = 1000;
 // Where the store's own back button goes.
 constexpr const char* kLeaveStoreNode = "MainLoadingFlowNode";
-
-bool (*g_viralityToggle)() = nullptr;
 
 QirApplication* App() {
     return QirApplication::Get();
@@ -33,10 +32,6 @@ void LeaveStore() {
 }
 
 }  // namespace
-
-void SetDebugViralityToggle(bool (*toggle)()) {
-    g_viralityToggle = toggle;
-}
 
 bool IsCheatingEnabled() {
     return false;
@@ -76,7 +71,7 @@ void DebugResetHighscores() {
 }
 
 void DebugEnableVirality(NuvObject* button) {
-    const bool on = g_viralityToggle ? g_viralityToggle() : false;
+    const bool on = App() && App()->m_virality ? App()->m_virality->ToggleDebugVirality() : false;
     auto* node = NuvCast<NuvUINode>(button);
     NuvUINode* label = node ? node->GetFirstChildWithTag(NuvString("ButtonText")) : nullptr;
     if (auto* text = dynamic_cast<NuvUITextInterface*>(label))

@@ -11,10 +11,6 @@ class NuvObject;
 
 void RegisterDebugScriptFunctions();
 
-// The virality manager's test-mode switch, answering the new state; the
-// application hands it over with the manager. Without one the mode stays off.
-void SetDebugViralityToggle(bool (*toggle)());
-
 bool IsCheatingEnabled();
 void DebugAddCurrency();
 void DebugAddPremiumCurrency();
