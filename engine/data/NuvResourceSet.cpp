@@ -79,7 +79,14 @@ void NuvResourceSet::Deallocate() {
 void NuvResourceSet::Add(NuvResourceBase* resource) {
     if (!resource) return;
     NuvMutexLock lock(m_mutex);
-    if (m_allocated || m_firstFree == -1) return;
+    if (m_allocated) return;
+    if (m_firstFree == -1) {
+        // Dropping a member quietly leaves a window or script missing far
+        // from its cause: say which set ran out of slots.
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "Resource set %s is full (max_size %d): %s is not added",
+               GetName(), (int)m_slots.size(), resource->GetName());
+        return;
+    }
     // A resource holds at most one slot: a second one would be released, and
     // deleted by the global set, twice.
     uint32_t hash = NuvHashString(resource->GetName());

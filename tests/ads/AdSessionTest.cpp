@@ -83,8 +83,10 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 0},
         {"store interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2, 900,
          flowAndPage},
+        // The flow leaves the ad node a moment after the page closes (how many
+        // frames that is depends on the frame rate): the next step waits for it.
         {"close button after the count", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
-         flowAndPage},
+         [] { return std::string("page ") + (Page()->IsOpen() ? "open" : "-"); }},
         {"store", [] { return WholeApp::IsCurrent("StoreMain"); }, nullptr, 10, 900, flowAndPage},
         {"free coins", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
          [&] { app.Tap(WholeApp::Current(), "btn_video"); }, 4, 900, flowAndPage},
@@ -144,7 +146,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "STORE: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
         "store interstitial: flow goto_store_interstitial, page 0 goto_store_interstitial\n"
-        "close button after the count: flow StoreFlowNode, page -\n"
+        "close button after the count: page -\n"
         "store: flow StoreFlowNode, page -\n"
         "free coins: flow StoreFlowNode, page 2 video\n"
         "video over: coins shown 250, saved 250, videos today 1\n"

@@ -81,7 +81,11 @@ TEST_F(ResourceTest, FullSetIgnoresAddAndReusesTheFreedSlot) {
     JournalResource* c = new JournalResource("c", nullptr);
     set->Add(a);
     set->Add(b);
-    set->Add(c);  // full: ignored, c stays in the global set only
+    {
+        LogRecorder log;
+        set->Add(c);  // full: ignored (and said so), c stays in the global set only
+        EXPECT_TRUE(log.Contains("Resource set small is full (max_size 2): c is not added"));
+    }
     EXPECT_EQ(set->GetCount(), 2);
     EXPECT_EQ(set->Find("c"), nullptr);
     EXPECT_EQ(NuvResourceSet::FindGlobal("c"), c);
