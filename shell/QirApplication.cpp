@@ -62,6 +62,8 @@
 #include "QirProxyResource.h"
 #include "QirUILuaLibrary.h"
 #include "QirAnalytics.h"
+#include "CommunityScriptFunctions.h"
+#include "CommunityServiceManager.h"
 #include "GameScriptFunctions.h"
 #include "QirReachabilityObserver.h"
 #include "QirResourcePhaseManager.h"
@@ -310,6 +312,7 @@ int QirApplication::InitialiseApplication() {
     // The game's parts of the framework and UI services, before their users.
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
+    QirWindowSystem::AddPopulatorRegistrar(&RegisterCommunityPopulators);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
@@ -586,8 +589,9 @@ void QirApplication::LateUpdatePhase() {
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     if (m_windowSystem) m_windowSystem->LateUpdate();
-    // LATER: cross promotion late update; community requests clean-up;
-    //        foreground interstitial step.
+    if (m_gameProfile && m_gameProfile->GetCommunityServices())
+        m_gameProfile->GetCommunityServices()->DeleteFinishedRequests();
+    // LATER: cross promotion late update; foreground interstitial step.
     m_platform.LateTick();
 }
 

@@ -13,6 +13,9 @@
 #include "QirEventsManager.h"
 #include "GoalTypes.h"
 #include "LeaderboardManager.h"
+#include "CommunityServiceManager.h"
+#include "DailyGoalService.h"
+#include "DailyLevelService.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
 #include "QirGoalFactory.h"
@@ -182,6 +185,16 @@ GameProfile::GameProfile(QirEventsManager* hub, QirProfileStore* store) : m_hub(
     m_achievements = new QirAchievementManager(4, m_hub, m_goalFactory, achievements, goals, m_store);
     m_achievements->CreateAchievements();
     m_leaderboards = new LeaderboardManager(this, m_hub, m_store);
+    m_communityServices = new CommunityServiceManager(m_hub, m_store, this);
+    DailyLevelService* daily = m_communityServices->GetDailyLevelService();
+    SetDailyLevelStatus([daily](int& yesterdaysWinner) {
+        if (!daily->HasData()) return false;
+        yesterdaysWinner = daily->GetYesterdaysWinner();
+        return true;
+    });
+    DailyGoalService* dailyGoal = m_communityServices->GetDailyGoalService();
+    m_microGoals->SetDailyGoalService(dailyGoal,
+                                      [dailyGoal](DailyGoalInfo& info) { return dailyGoal->Describe(info); });
     Subscribe(true);
 }
 
@@ -192,6 +205,7 @@ GameProfile* GameProfile::Create() {
 GameProfile::~GameProfile() {
     Subscribe(false);
     // The goals go before their factory and the tables they point into.
+    delete m_communityServices;
     delete m_leaderboards;
     delete m_achievements;
     delete m_microGoals;
@@ -398,6 +412,7 @@ void GameProfile::Save() {
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
     m_leaderboards->SaveToProfile();
+    m_communityServices->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();

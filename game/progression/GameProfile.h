@@ -10,10 +10,9 @@
 //   int rankUps = profile->AddStars(5);
 //   profile->Save();                      // callers save after changes that must last
 //
-// Managers that are not part of the game yet (daily rewards, community
-// services, virality) are absent and skipped. Product lookups go through the engine store when
-// one is set (SetProductStore); without one every product is unknown.
-// Main thread only.
+// Managers that are not part of the game yet (daily rewards, virality) are absent and skipped. Product
+// lookups go through the engine store when one is set (SetProductStore); without one every product is
+// unknown. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +20,7 @@
 
 #include "NuvString.h"
 
+class CommunityServiceManager;
 class CustomisationManager;
 class CustomisationResource;
 class LeaderboardManager;
@@ -241,6 +241,7 @@ public:
     QirMicroGoalsManager* GetMicroGoalsManager() const { return m_microGoals; }
     QirAchievementManager* GetAchievementManager() const { return m_achievements; }
     LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards; }
+    CommunityServiceManager* GetCommunityServices() const { return m_communityServices; }
 
 private:
     // Hub handlers of the game.
@@ -272,6 +273,7 @@ private:
     QirMicroGoalsManager* m_microGoals = nullptr;
     QirAchievementManager* m_achievements = nullptr;
     LeaderboardManager* m_leaderboards = nullptr;
+    CommunityServiceManager* m_communityServices = nullptr;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "CommunityScriptFunctions.h"
 #include "CustomisationManager.h"
 #include "GameContinuePopup.h"
 #include "GameProfile.h"
@@ -870,4 +871,5 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    RegisterCommunityScriptFunctions();
 }

@@ -46,6 +46,7 @@ class QirMicroGoal;
 class QirProfileStore;
 class QirResourceSetLoader;
 class QirWindowSystem;
+class CommunityStatusMenu;
 class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
@@ -200,6 +201,7 @@ public:
     GameInput* GetGameInput() const { return m_gameInput; }
     QirHUDUpdater* GetHUD() const { return m_hud; }
     ResultsWishScreen* GetResultsWishScreen() const { return m_resultsWish; }
+    CommunityStatusMenu* GetCommunityStatusMenu() const { return m_communityMenu; }
     GameContinuePopup* GetContinuePopup() const { return m_continuePopup.get(); }
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
@@ -323,6 +325,7 @@ private:
     QirGameWorld* m_world = nullptr;
     QirHUDUpdater* m_hud = nullptr;
     ResultsWishScreen* m_resultsWish = nullptr;
+    CommunityStatusMenu* m_communityMenu = nullptr;  // the main menu's community panel
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;
