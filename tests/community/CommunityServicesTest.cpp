@@ -9,6 +9,7 @@
 #include "DailyGoalService.h"
 #include "DailyLevelService.h"
 #include "NuvDigest.h"
+#include "QirMicroGoalsManager.h"
 #include "QirWorldDefinition.h"
 
 using namespace commtest;
@@ -221,8 +222,14 @@ TEST_F(CommunityTest, TheDailyGoalTimeRunsOnTheCalendarAndOldProfilesHaveExpired
     DailyGoalService& goal = *Services().GetDailyGoalService();
     const char* answer =
         R"({"ResponseObject":{"id":5,"remaining_time":7200,"date":"2026-12-13","reward_rainbow":40,"type":"JumpHoops","scope":"SinglePlay","target_value":12}})";
+    QirMicroGoalsManager& microGoals = *Profile().GetMicroGoalsManager();
+    Unlocks().SetUnlocked(NuvString("community_goals"), true);
     ASSERT_TRUE(goal.HandleResponse(Json(answer).tree));
     EXPECT_TRUE(goal.IsNewGoal());
+    // The goals screen's online slot is dealt the day's goal.
+    ASSERT_NE(microGoals.GetGoal(QirMicroGoalsManager::ONLINE_SLOT), nullptr);
+    EXPECT_EQ(microGoals.GetOnlineMicroGoal().id, 5);
+    EXPECT_EQ(microGoals.GetOnlineGoal().targetValue, 12);
     goal.ClearNewGoal();
     ASSERT_TRUE(goal.HandleResponse(Json(answer).tree));
     EXPECT_FALSE(goal.IsNewGoal()) << "same id";
