@@ -63,6 +63,8 @@
 #include "QirProxyResource.h"
 #include "QirUILuaLibrary.h"
 #include "QirAnalytics.h"
+#include "CommunityScriptFunctions.h"
+#include "CommunityServiceManager.h"
 #include "GameScriptFunctions.h"
 #include "QirReachabilityObserver.h"
 #include "QirResourcePhaseManager.h"
@@ -344,6 +346,7 @@ int QirApplication::InitialiseApplication() {
     QirWindowSystem::AddPopulatorRegistrar(&LeaderboardPopulator::RegisterWith);
     QirWindowSystem::AddPopulatorRegistrar(&RegisterScreenPopulators);
     QirWindowSystem::AddPopulatorRegistrar(&WishScorePopulator::RegisterPopulators);
+    QirWindowSystem::AddPopulatorRegistrar(&RegisterCommunityPopulators);
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
@@ -654,10 +657,12 @@ void QirApplication::LateUpdatePhase() {
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     if (m_windowSystem) m_windowSystem->LateUpdate();
-    // LATER: cross promotion late update; community requests clean-up.
+    // LATER: cross promotion late update.
     // The ad packages' clocks, their page and the foreground interstitial.
     if (m_advertising) m_advertising->Update(step.delta.ToSeconds());
     if (m_adPage) m_adPage->Update(step.delta.ToSeconds());
+    if (m_gameProfile && m_gameProfile->GetCommunityServices())
+        m_gameProfile->GetCommunityServices()->DeleteFinishedRequests();
     m_platform.LateTick();
 }
 

@@ -394,6 +394,40 @@ void Bolt(Canvas& c) {
         }
 }
 
+// Loading-tip pictures, 64 x 64: a falling tear, a hoop, a wishing star and a
+// sparkle for the generic tips.
+void Tear(Canvas& c) {
+    const Colour light = {0.75f, 0.92f, 1.0f, 1}, deep = {0.25f, 0.55f, 0.95f, 1};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f - 32.0f, py = float(y) + 0.5f - 40.0f;
+            // A disc below, narrowing to a point above.
+            const float width = py >= 0.0f ? 16.0f : 16.0f * std::max(0.0f, 1.0f + py / 30.0f);
+            const float d = py >= 0.0f ? std::hypot(px, py) - 16.0f : std::fabs(px) - width;
+            c.Blend(x, y, Mix(deep, light, std::clamp(-px / 16.0f - py / 40.0f, 0.0f, 1.0f)), Coverage(d));
+        }
+}
+
+void Hoop(Canvas& c) {
+    const Colour gold = {1.0f, 0.80f, 0.35f, 1};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = float(x) + 0.5f - 32.0f, py = float(y) + 0.5f - 32.0f;
+            c.Blend(x, y, gold, Coverage(std::fabs(std::hypot(px, py) - 22.0f) - 4.5f));
+        }
+}
+
+void Sparkle(Canvas& c) {
+    const Colour white = {1.0f, 1.0f, 1.0f, 1};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float px = std::fabs(float(x) + 0.5f - 32.0f), py = std::fabs(float(y) + 0.5f - 32.0f);
+            // Four thin points meeting in a small round centre.
+            const float arm = std::min(px * 6.0f + py, py * 6.0f + px) - 28.0f;
+            c.Blend(x, y, white, Coverage(std::min(arm, std::hypot(px, py) - 6.0f)));
+        }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,6 +489,13 @@ int main(int argc, char** argv) {
                                for (int y = 0; y < c.Height(); ++y)
                                    for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
                            }}};
+                          {"tip_tears", 64, 64, Tear},
+                          {"tip_hoop", 64, 64, Hoop},
+                          {"tip_hopes", 64, 64,
+                           [](Canvas& c) {
+                               StarIcon(c, {1.0f, 0.95f, 0.55f, 1});
+                           }},
+                          {"tip_generic", 64, 64, Sparkle}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

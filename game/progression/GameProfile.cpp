@@ -15,6 +15,9 @@
 #include "GoalTypes.h"
 #include "LeaderboardManager.h"
 #include "QirViralityManager.h"
+#include "CommunityServiceManager.h"
+#include "DailyGoalService.h"
+#include "DailyLevelService.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
 #include "QirGoalFactory.h"
@@ -185,6 +188,16 @@ GameProfile::GameProfile(QirEventsManager* hub, QirProfileStore* store) : m_hub(
     m_achievements->CreateAchievements();
     m_leaderboards = new LeaderboardManager(this, m_hub, m_store);
     m_dailyRewards = new DailyRewards(this, m_hub, m_store);
+    m_communityServices = new CommunityServiceManager(m_hub, m_store, this);
+    DailyLevelService* daily = m_communityServices->GetDailyLevelService();
+    SetDailyLevelStatus([daily](int& yesterdaysWinner) {
+        if (!daily->HasData()) return false;
+        yesterdaysWinner = daily->GetYesterdaysWinner();
+        return true;
+    });
+    DailyGoalService* dailyGoal = m_communityServices->GetDailyGoalService();
+    m_microGoals->SetDailyGoalService(dailyGoal,
+                                      [dailyGoal](DailyGoalInfo& info) { return dailyGoal->Describe(info); });
     Subscribe(true);
 }
 
@@ -196,6 +209,7 @@ GameProfile::~GameProfile() {
     Subscribe(false);
     // The goals go before their factory and the tables they point into.
     delete m_dailyRewards;
+    delete m_communityServices;
     delete m_leaderboards;
     delete m_achievements;
     delete m_microGoals;
@@ -408,6 +422,7 @@ void GameProfile::Save() {
     m_dailyRewards->SaveClaims();
     m_leaderboards->SaveToProfile();
     if (m_virality) m_virality->SaveToProfile();
+    m_communityServices->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();

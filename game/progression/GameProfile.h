@@ -10,9 +10,8 @@
 //   int rankUps = profile->AddStars(5);
 //   profile->Save();                      // callers save after changes that must last
 //
-// Managers that are not part of the game yet (community
-// services, virality) are absent and skipped. Product lookups go through the engine store when
-// one is set (SetProductStore); without one every product is unknown.
+// The share prompt's counter (virality) is borrowed and skipped while absent. Product lookups go
+// through the engine store when one is set (SetProductStore); without one every product is unknown.
 // Main thread only.
 
 #include <cstdint>
@@ -21,6 +20,7 @@
 
 #include "NuvString.h"
 
+class CommunityServiceManager;
 class CustomisationManager;
 class CustomisationResource;
 class LeaderboardManager;
@@ -249,6 +249,7 @@ public:
     // The share prompt's play counter joins the profile's keys (borrowed; null: none).
     void SetVirality(QirViralityManager* virality) { m_virality = virality; }
     QirViralityManager* GetVirality() const { return m_virality; }
+    CommunityServiceManager* GetCommunityServices() const { return m_communityServices; }
 
 private:
     // Hub handlers of the game.
@@ -280,6 +281,7 @@ private:
     LeaderboardManager* m_leaderboards = nullptr;
     DailyRewards* m_dailyRewards = nullptr;
     QirViralityManager* m_virality = nullptr;
+    CommunityServiceManager* m_communityServices = nullptr;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CommunityScriptFunctions.h"
 #include "CustomisationManager.h"
 #include "DebugScriptFunctions.h"
 #include "GameContinuePopup.h"
@@ -932,4 +933,5 @@ void RegisterGameScriptFunctions() {
     RegisterAdsScriptFunctions();
     // The debug menu's functions come right after the game's.
     RegisterDebugScriptFunctions();
+    RegisterCommunityScriptFunctions();
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "QirAdvertisingManager.h"
+#include "CommunityServiceManager.h"
+#include "CommunityStatusMenu.h"
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "InGameServices.h"
@@ -178,10 +180,17 @@ void MainFlowNode::OnEnter() {
     m_leaderboardUpdater = new LeaderboardUpdater(Hub());
 
     SetGameState(STATE_MAIN_MENU);
+    CommunityServiceManager* community =
+        m_services.profile ? m_services.profile->GetCommunityServices() : nullptr;
+    delete m_communityMenu;
+    m_communityMenu = new CommunityStatusMenu(Hub(), community);
+    if (community) community->RefreshAll();
 }
 
 void MainFlowNode::OnExit() {
     Subscribe(false);
+    delete m_communityMenu;
+    m_communityMenu = nullptr;
     if (IGameFlow::GetActive() == this) IGameFlow::SetActive(nullptr);
     if (QirGameSettings* settings = QirGameSettings::Get()) {
         for (float& value : m_introShake) settings->Unbind(&value);
@@ -278,6 +287,7 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         m_accumulator -= kStep;
     }
     UpdateFrameActions(dt);
+    if (m_communityMenu) m_communityMenu->UpdateTimeText();
 
     if (!m_pendingWorld && !IsFrozen() && m_camera && m_world && m_world->GetMainCamera())
         m_camera->ApplyTo(*m_world->GetMainCamera());

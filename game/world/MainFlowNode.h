@@ -48,6 +48,7 @@ class QirResourceSetLoader;
 class QirWindowSystem;
 class LeaderboardUpdater;
 class ResultsUpdater;
+class CommunityStatusMenu;
 class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
@@ -205,6 +206,7 @@ public:
     // The leaderboard popup's listener, while this node is entered.
     LeaderboardUpdater* GetLeaderboardUpdater() const { return m_leaderboardUpdater; }
     ResultsUpdater* GetResultsUpdater() const { return m_resultsUpdater; }
+    CommunityStatusMenu* GetCommunityStatusMenu() const { return m_communityMenu; }
     GameContinuePopup* GetContinuePopup() const { return m_continuePopup.get(); }
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
@@ -330,6 +332,7 @@ private:
     ResultsWishScreen* m_resultsWish = nullptr;
     LeaderboardUpdater* m_leaderboardUpdater = nullptr;
     ResultsUpdater* m_resultsUpdater = nullptr;
+    CommunityStatusMenu* m_communityMenu = nullptr;  // the main menu's community panel
     TerrainManager* m_terrain = nullptr;
     UnicornInputManager* m_input = nullptr;
     GameCamera* m_camera = nullptr;

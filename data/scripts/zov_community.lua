@@ -1,0 +1,88 @@
+-- The community screens: the main menu's community panel (joining a team,
+-- the team-change popup, the reward of the last daily level).
+
+-- The panel's join buttons: the first team is chosen at once; a change of
+-- team asks first (ui/popup_change_teams.xml).
+local function ZovCommunityJoin(team)
+    if GAGetProfileInt("team") == 2 then
+        GASetTeam(team)
+        GASaveProfile()
+        GARefreshCommunityStatus()
+    else
+        UISetCurrentForegroundWindow("PopupChangeTeams")
+    end
+end
+
+function ZovCommunityJoinCamp(node, values)
+    ZovCommunityJoin(0)
+end
+
+function ZovCommunityJoinMetal(node, values)
+    ZovCommunityJoin(1)
+end
+
+function ZovChangeTeamsEnter(node, values)
+    local panel = node:GetFirstChildWithTag("change_teams")
+    if panel then UIRefreshPopulatedNode(panel) end
+end
+
+function ZovChangeTeamsConfirm(node, values)
+    local team = tonumber(UINodeGetProperty(node, "team"))
+    local cost = tonumber(UINodeGetProperty(node, "cost")) or 0
+    if team == nil then return end
+    if cost > GAGetCurrency() then
+        UIClearForegroundWindow()
+        GARaiseNotEnoughCurrencyPopup()
+        return
+    end
+    if cost > 0 then GADecreaseCurrency(cost) end
+    UIClearForegroundWindow()
+    GASetTeam(team)
+    GASaveProfile()
+    GAUpdateStatusBar()
+    GARefreshCommunityStatus()
+end
+
+-- The team-change loading popup runs the game's loading function once it is
+-- on screen.
+function ZovTeamLoadingEnter(node, values)
+    UISetTimer("team_loading", node, 0.1)
+end
+
+function ZovTeamLoadingStart(node, values)
+    local name = UINodeGetProperty(node, "start_loading")
+    local start = _G[name]
+    if start then start(node, node) end
+end
+
+-- The reward of the last daily level the player took part in, offered when
+-- the daily level's data arrive (the main menu's "onsystemevent").
+function ZovMainMenuSystemEvent(node, values)
+    if values.system_event == "on_community_info_updated" and DGHasPendingDailyReward() then
+        UISetCurrentForegroundWindow("CommunityReward")
+        return true
+    end
+    return false
+end
+
+function ZovCommunityRewardEnter(node, values)
+    local panel = node:GetFirstChildWithTag("community_reward")
+    if not panel then return end
+    UIRefreshPopulatedNode(panel)
+    -- A won day shows its coins.
+    local main = panel:GetFirstChildWithTag("MainContent")
+    local won = main and UINodeGetProperty(main, "active_tag") or ""
+    if won ~= "" and won ~= "none" then
+        local result = main:GetFirstChildWithTag(won)
+        for _, tag in ipairs({"CoinGraphics", "ItemCoinValue"}) do
+            local part = result and result:GetFirstChildWithTag(tag)
+            if part then part.visible = true end
+        end
+    end
+end
+
+function ZovCommunityRewardCollect(node, values)
+    DGClaimDailyReward()
+    UIClearForegroundWindow()
+    GAUpdateStatusBar()
+end
