@@ -488,7 +488,7 @@ int main(int argc, char** argv) {
                           {"white", 8, 8, [](Canvas& c) {
                                for (int y = 0; y < c.Height(); ++y)
                                    for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
-                           }}};
+                           }},
                           {"tip_tears", 64, 64, Tear},
                           {"tip_hoop", 64, 64, Hoop},
                           {"tip_hopes", 64, 64,
