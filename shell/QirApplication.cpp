@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "DaxonResources.h"
@@ -70,6 +71,10 @@
 #include "QirFacebookProvider.h"
 #include "QirGooglePlay.h"
 #include "QirServiceConfig.h"
+#include "HuxNewsFeed.h"
+#include "HuxNewsWrapper.h"
+#include "QirCrossPromo.h"
+#include "QirMoreGames.h"
 #include "QirTweetComposePage.h"
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
@@ -123,6 +128,15 @@
 //   - its member pointer in QirApplication.h, null until created, checked at
 //     every use.
 // Host names and identifiers of outside services come from QirServiceConfig.h.
+
+// The outside pages: news, more games, cross-promotion (post-initialisation
+// to shutdown).
+struct OutsidePages {
+    std::unique_ptr<HuxNewsWrapper> news;
+    std::unique_ptr<QirMoreGames> moreGames;
+    std::unique_ptr<QirCrossPromo> crossPromo;
+};
+static OutsidePages g_outsidePages;
 
 namespace {
 // Phase tags of the memory layer's scoped value.
@@ -426,6 +440,8 @@ int QirApplication::PostInitialiseApplication() {
     m_gameProfile = GameProfile::Create();
     if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
     // LATER: cross promotion, virality, score sharing.
+    g_outsidePages.crossPromo = std::make_unique<QirCrossPromo>(m_eventsManager, m_profileStore,
+                                                                NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS));
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
@@ -438,6 +454,14 @@ int QirApplication::PostInitialiseApplication() {
     // LATER: more-games page (QIR_CROSS_PROMO_SERVER_ADDRESS followed by
     //        QIR_MORE_GAMES_PAGE_PATTERN with the short code); cross-promotion
     //        session; unicorn animation cache.
+    g_outsidePages.moreGames = std::make_unique<QirMoreGames>();
+    g_outsidePages.moreGames->SetPageData(
+        QirMoreGames::MakeParameters(NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS), QIR_SERVICE_SHORT_CODE));
+    g_outsidePages.crossPromo->SetDevice(&m_parameters.m_sessionParameters, m_parameters.m_framebufferWidth,
+                                         m_parameters.m_framebufferHeight);
+    g_outsidePages.crossPromo->OnSessionStart();
+    g_outsidePages.crossPromo->Pause();
+    g_outsidePages.news = std::make_unique<HuxNewsWrapper>(m_eventsManager);
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     // LATER: interstitial "goto_mainmenu_initial_load".
     if (m_vantryManager) {
@@ -586,6 +610,7 @@ void QirApplication::LateUpdatePhase() {
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     if (m_windowSystem) m_windowSystem->LateUpdate();
+    if (g_outsidePages.crossPromo) g_outsidePages.crossPromo->LateUpdate();
     // LATER: cross promotion late update; community requests clean-up;
     //        foreground interstitial step.
     m_platform.LateTick();
@@ -702,6 +727,8 @@ int QirApplication::ShutdownApplication() {
     m_animationSequenceManager = nullptr;
     QirAnalytics::Shutdown();
     // LATER: virality, score sharing, advertising; more-games page.
+    g_outsidePages = OutsidePages();
+    HuxNewsFeed::Release();
     // The settings give their container back to the EVDS manager first.
     delete m_gameSettings;
     m_gameSettings = nullptr;

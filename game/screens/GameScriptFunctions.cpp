@@ -1,4 +1,5 @@
 #include "GameScriptFunctions.h"
+#include "SocialScriptFunctions.h"
 
 #include <algorithm>
 #include <climits>
@@ -870,4 +871,5 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GAWorldSelectFadeOut", "void", "void", &GAWorldSelectFadeOut);
     NuvLuaRegisterFunction("GAShouldShowWorldSelect", "bool", "void", &GAShouldShowWorldSelect);
     NuvLuaRegisterFunction("GASetShouldShowWorldSelect", "void", "bool", &GASetShouldShowWorldSelect);
+    RegisterSocialScriptFunctions();
 }
