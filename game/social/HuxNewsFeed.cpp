@@ -111,7 +111,13 @@ void HuxNewsFeed::OnHttpFinished() {
                HuxPropertyList::kMaxDocumentBytes);
         m_newsFeedData.assign(HuxPropertyList::kMaxDocumentBytes + 1, ' ');
     }
-    if (m_status >= 400) m_newsFeedData.clear();
+    if (m_status >= 400) {
+        // An error page is a failed download: nothing changes.
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (status %ld)", m_status);
+        m_newsFeedData.clear();
+        m_loading = false;
+        return;
+    }
     const std::string bytes = std::move(m_newsFeedData);
     m_newsFeedData.clear();
     ParseNewsFeed(bytes);

@@ -262,7 +262,7 @@ private:
             return;
         }
         if (m_final.empty()) m_final = m_current;
-        Finish(status > 0 && status < 400);
+        Finish(status > 0);  // any answer, an error status too, ends the load
     }
     void Finish(bool ok) {
         NuvMainRunLoop::RemoveSource(this);
@@ -447,16 +447,20 @@ NuvString QirWebView::ReduceHtml(const std::string& html, size_t maxLength) {
         }
         size_t end = html.find('>', i);
         if (end == std::string::npos) break;
-        const std::string name = lower.substr(i + 1, lower.find_first_of(" \t\r\n/>", i + 1) - i - 1);
+        const bool closing = html[i + 1] == '/';
+        const size_t nameStart = i + (closing ? 2 : 1);
+        const std::string name =
+            lower.substr(nameStart, lower.find_first_of(" \t\r\n/>", nameStart) - nameStart);
         // Nothing of these is text; the title comes separately.
         for (const char* skipped : {"script", "style", "title", "head"})
-            if (name == skipped) {
+            if (!closing && name == skipped) {
                 const size_t close = lower.find(std::string("</") + skipped, end);
                 end = close == std::string::npos ? html.size() - 1 : lower.find('>', close);
                 if (end == std::string::npos) end = html.size() - 1;
             }
-        if (name == "br" || name == "p" || name == "/p" || name == "div" || name == "li" || name[0] == 'h')
-            text += ' ';
+        // Block elements break the words apart.
+        for (const char* block : {"br", "p", "div", "li", "tr", "td", "h1", "h2", "h3", "h4", "h5", "h6"})
+            if (name == block) text += ' ';
         i = end + 1;
         if (text.size() > maxLength * 2 + 64) break;
     }
