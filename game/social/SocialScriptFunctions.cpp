@@ -26,7 +26,10 @@ namespace {
 // The coins the online manager grants once when Facebook is first linked.
 constexpr int kVantryConnectReward = 200;
 
+GameProfile* g_profile = nullptr;
+
 GameProfile* Profile() {
+    if (g_profile) return g_profile;
     QirApplication* application = QirApplication::Get();
     return application ? application->m_gameProfile : nullptr;
 }
@@ -51,7 +54,7 @@ void Grant(bool (GameProfile::*isSet)() const, void (GameProfile::*set)(bool), i
     GameProfile* profile = Profile();
     if (!profile || (profile->*isSet)()) return;
     (profile->*set)(true);
-    if (coins > 0) GAIncreaseCurrency(coins);
+    profile->AddCurrency(coins);
     profile->SetDirty();
     GAUpdateStatusBar();
     RefreshSocialRewardNodes();
@@ -101,6 +104,10 @@ void LikeOrFollow(const char* profileLink, const char* webPage, void (*grant)(),
 }
 
 }  // namespace
+
+void SetSocialRewardProfile(GameProfile* profile) {
+    g_profile = profile;
+}
 
 void GrantFacebookLikeReward() {
     Grant(&GameProfile::IsFacebookLiked, &GameProfile::SetFacebookLiked, 0);

@@ -7,7 +7,12 @@
 //     RegisterSocialScriptFunctions();   // with the GA group
 //     -- Lua: FBLike()  GADisplayMoreGames()  GAPauseCrossPromo()
 
+class GameProfile;
+
 void RegisterSocialScriptFunctions();
+// The record the rewards and the Is... functions read: the application's
+// unless one is set here (null: the application's again).
+void SetSocialRewardProfile(GameProfile* profile);
 
 // One-time social rewards: nothing when the profile's flag is set; otherwise
 // the flag is set, the coins are paid, and the status bar and the social
