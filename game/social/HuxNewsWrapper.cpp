@@ -4,7 +4,6 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
 #include "QirEventsManager.h"
-#include "QirReachabilityObserver.h"
 #include "QirServiceConfig.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -30,7 +29,6 @@ HuxNewsWrapper::HuxNewsWrapper(QirEventsManager* hub, const NuvString& feedUrl)
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
     feed->ConfigureNewsFeed(m_feedUrl, NuvString(kAppId));
     feed->LoadArchivedNewItemsAmount();
-    if (QirIsNetworkReachable()) feed->PullFeed();
     if (m_hub) m_hub->CurrentWindowChanged.AddMethod(this, &HuxNewsWrapper::OnCurrentWindowChanged);
 }
 
@@ -44,7 +42,13 @@ HuxNewsWrapper* HuxNewsWrapper::Get() {
 }
 
 void HuxNewsWrapper::OnCurrentWindowChanged(const NuvUINode* root) {
-    if (root && root->GetNodeName() == "MainMenu") HuxNewsFeed::SharedNewsFeedManager()->UpdateBadge();
+    if (!root || root->GetNodeName() != "MainMenu") return;
+    // The badge sits on the news button's top-right corner.
+    HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+    if (NuvUINode* button = root->GetFirstChildWithTag(NuvString("NewsButton")))
+        feed->AttachBadgeToLayer(button, 2);
+    else
+        feed->UpdateBadge();
 }
 
 void HuxNewsWrapper::ShowNewsFeed() {

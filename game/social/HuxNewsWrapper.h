@@ -1,8 +1,9 @@
 #pragma once
 // The game's door to the publisher's news feed: made by the application and
 // kept for the life of the program. At creation the badge takes the archived
-// count of new items and, with a network, the feed is pulled once; the badge
-// is drawn again whenever the main menu becomes the current window.
+// count of new items (the feed is pulled when its page opens); the badge is
+// drawn again, on the news button's corner, whenever the main menu becomes
+// the current window.
 //
 //     HuxNewsWrapper news(hub);
 //     news.ShowNewsFeed();   // GAOpenHuxNewsFeed, with a network
