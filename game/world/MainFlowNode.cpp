@@ -8,6 +8,7 @@
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "InGameServices.h"
+#include "QirCrossPromo.h"
 #include "QirAudio.h"
 #include "NuvAny.h"
 #include "QirGoal.h"
@@ -801,6 +802,8 @@ void MainFlowNode::FinishGame() {
         hub->RunCommunityScore.Fire(m_score ? m_score->GetTotalDashes() : 0);
         hub->GameEnded.Fire(total, distance);
     }
+    // A waiting promotion page may show once the game is over.
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Resume();
     if (m_services.profile) m_services.profile->SaveIfDirty();
 }
 
