@@ -10,6 +10,7 @@
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvMainRunLoop.h"
+#include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
@@ -308,7 +309,8 @@ void QirWebView::Preload() {
 void QirWebView::OnPageLoaded(const std::string& body) {
     m_title = ExtractTitle(body);
     m_text = ReduceHtml(body, kMaxTextLength);
-    m_links = ExtractLinks(body, m_url, kMaxLinks);
+    m_linkTexts.clear();
+    m_links = ExtractLinks(body, m_url, kMaxLinks, &m_linkTexts);
     if (--m_loading == 1) m_loading = 0;
     if (m_visible) FillWindow();
 }
@@ -342,6 +344,12 @@ void QirWebView::FillWindow() {
         char tag[32];
         std::snprintf(tag, sizeof tag, "WebPageLink%d", i);
         if (NuvUINode* button = Tagged(root, tag)) button->SetVisible(i < int(m_links.size()));
+        // The link's own words on its button; none: the button's "open".
+        std::snprintf(tag, sizeof tag, "WebPageLinkText%d", i);
+        NuvString label;
+        if (i < int(m_linkTexts.size())) label = m_linkTexts[i];
+        if (label.empty()) NuvTranslationManager::Translate(label, nullptr, "[ID_SOCIAL_OPEN_LINK]");
+        SetText(Tagged(root, tag), label);
     }
     if (NuvUINode* spinner = Tagged(root, "WebPageSpinner")) spinner->SetVisible(m_navigating || IsLoading());
 }
@@ -481,8 +489,8 @@ NuvString QirWebView::ExtractTitle(const std::string& html) {
     return NuvString(title.c_str());
 }
 
-std::vector<NuvString> QirWebView::ExtractLinks(const std::string& html, const NuvString& base,
-                                                int maxLinks) {
+std::vector<NuvString> QirWebView::ExtractLinks(const std::string& html, const NuvString& base, int maxLinks,
+                                                std::vector<NuvString>* texts) {
     std::vector<NuvString> links;
     const std::string lower = Lower(html);
     size_t at = lower.find("<a");
@@ -493,8 +501,13 @@ std::vector<NuvString> QirWebView::ExtractLinks(const std::string& html, const N
             const std::string href = DecodeEntities(Attribute(html.substr(at + 2, end - at - 2), "href"));
             const std::string absolute = Absolute(href, base.c_str());
             if (!href.empty() && href[0] != '#' && HostOf(absolute).size() &&
-                absolute.compare(0, 4, "http") == 0)
+                absolute.compare(0, 4, "http") == 0) {
                 links.push_back(NuvString(absolute.c_str()));
+                const size_t close = lower.find("</a", end);
+                if (texts)
+                    texts->push_back(ReduceHtml(
+                        html.substr(end + 1, close == std::string::npos ? 0 : close - end - 1), 40));
+            }
         }
         at = lower.find("<a", end);
     }

@@ -80,8 +80,10 @@ public:
     // bytes (cut at a character boundary). Title and links come separately.
     static NuvString ReduceHtml(const std::string& html, size_t maxLength);
     static NuvString ExtractTitle(const std::string& html);
-    // The href values of the anchors, in order, made absolute against base.
-    static std::vector<NuvString> ExtractLinks(const std::string& html, const NuvString& base, int maxLinks);
+    // The href values of the anchors, in order, made absolute against base;
+    // texts (when given) gets each anchor's own text, at most 40 bytes.
+    static std::vector<NuvString> ExtractLinks(const std::string& html, const NuvString& base, int maxLinks,
+                                               std::vector<NuvString>* texts = nullptr);
 
 private:
     class PageLoad;
@@ -95,6 +97,7 @@ private:
     NuvString m_title;
     NuvString m_text;
     std::vector<NuvString> m_links;
+    std::vector<NuvString> m_linkTexts;
     int m_loading = 0;
     bool m_visible = false;
     bool m_error = false;

@@ -37,8 +37,12 @@ protected:
 TEST(WebViewHtml, PageIsReducedToItsTextTitleAndLinks) {
     EXPECT_STREQ(QirWebView::ExtractTitle(kPage).c_str(), "Zovrun & friends");
     EXPECT_STREQ(QirWebView::ReduceHtml(kPage, 1000).c_str(), "Fly high Stars and giants. go x top");
-    const std::vector<NuvString> links = QirWebView::ExtractLinks(kPage, NuvString("http://h:1/dir/page"), 5);
+    std::vector<NuvString> texts;
+    const std::vector<NuvString> links =
+        QirWebView::ExtractLinks(kPage, NuvString("http://h:1/dir/page"), 5, &texts);
     ASSERT_EQ(links.size(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_STREQ(texts[0].c_str(), "go");
     EXPECT_EQ(links[0], "http://h:1/go");
     EXPECT_EQ(links[1], "https://other.example/x");
     // The cap never splits a character: "é" is two bytes.
