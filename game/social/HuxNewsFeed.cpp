@@ -14,6 +14,7 @@
 #include "QirWebView.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "UrlPictureView.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ NuvUINode* WindowRoot(const char* name) {
 }  // namespace
 
 HuxNewsFeed::HuxNewsFeed() : m_newsFeedUrl(QIR_NEWS_FEED_ADDRESS) {}
+
+HuxNewsFeed::~HuxNewsFeed() = default;
 
 HuxNewsFeed* HuxNewsFeed::SharedNewsFeedManager() {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -281,6 +284,10 @@ void HuxNewsFeed::FillPage() {
         SetText(Tagged(node, "NewsItemTitle"), item.GetString("title"));
         SetText(Tagged(node, "NewsItemDate"), item.GetString("date"));
         SetText(Tagged(node, "NewsItemText"), item.GetString("description"));
+        if (NuvUINode* picture = Tagged(node, "NewsItemPicture")) {
+            if (!m_pictures[row]) m_pictures[row] = std::make_unique<UrlPictureView>(picture);
+            m_pictures[row]->LoadImageFromURL(NuvString(item.GetString("image").c_str()));
+        }
         if (NuvUINode* more = Tagged(node, "NewsItemLearnMore"))
             more->SetVisible(!item.GetString("url").empty());
     }

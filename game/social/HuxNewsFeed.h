@@ -25,6 +25,7 @@
 #include "NuvString.h"
 
 class NuvUINode;
+class UrlPictureView;
 
 class HuxNewsFeed : public NuvHttpTransferListener {
 public:
@@ -35,6 +36,7 @@ public:
     static HuxNewsFeed* SharedNewsFeedManager();
     // Drops the shared feed (shut-down and tests).
     static void Release();
+    ~HuxNewsFeed() override;
 
     void ConfigureNewsFeed(const NuvString& url, const NuvString& appId);
     void SetAppId(const NuvString& appId) { m_appId = appId; }
@@ -99,4 +101,5 @@ private:
     bool m_loading = false;
     bool m_pageShown = false;
     std::unique_ptr<NuvHttpTransfer> m_transfer;
+    std::unique_ptr<UrlPictureView> m_pictures[kPageRows];  // the page rows' pictures
 };

@@ -14,6 +14,8 @@
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
 #include "NuvLinuxFileSystemDriver.h"
+#include "NuvUINode.h"
+#include "UrlPictureView.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -189,6 +191,33 @@ TEST_F(NewsFeedTest, PulledFeedFromTheServer) {
     ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
     EXPECT_EQ(Feed()->GetNewItemsAmount(), 4);
     EXPECT_EQ(Feed()->GetItems().size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows' pictures: only PNG data within the size limit is kept, under one
+// cache per address.
+TEST(UrlPictureViewTest, OnlyPngPicturesWithinTheLimitAreLoaded) {
+    zovtest::TempDir tmp{"pictures"};
+    NuvFilePath::InitialisePool(256, 0);
+    ASSERT_TRUE(NuvFileSystem::Mount("cache", new NuvLinuxFileSystemDriver(tmp.path().c_str())));
+    socialtest::LoopbackPageServer server;
+    server.Serve("/text.png", "not a picture");
+    server.Serve("/huge.png", "\x89PNG\r\n\x1a\n" + std::string(UrlPictureView::kMaxPictureBytes, 'x'));
+    NuvUINode node;
+    node.SetVisible(true);
+    for (const char* path : {"/text.png", "/huge.png", "/absent.png"}) {
+        UrlPictureView picture(&node);
+        picture.LoadImageFromURL(NuvString((server.Base() + path).c_str()));
+        EXPECT_FALSE(node.IsVisible()) << path;  // hidden while it loads
+        ASSERT_TRUE(socialtest::PumpUntil([&] { return !picture.IsLoading(); })) << path;
+        EXPECT_FALSE(node.IsVisible()) << path;
+        EXPECT_TRUE(UrlPictureView::FindCached(NuvString((server.Base() + path).c_str())).empty()) << path;
+    }
+    EXPECT_EQ(UrlPictureView::GetCachedCount(), 0);
+    NuvFileSystem::Shutdown();
 }
 
 }  // namespace
