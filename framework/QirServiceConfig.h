@@ -27,3 +27,17 @@
 // The page where players rate the game (opened when they accept the rating
 // popup).
 #define QIR_RATE_GAME_ADDRESS "https://zovrun-services.example/rate/zov2"
+
+// Outside pages the menus open: the publisher's mobile games page, its and
+// the studio's social pages (a native profile link tried first, then the web
+// page), the publisher's news feed document and the host of the platform's
+// store pages (a link redirected there leaves the game).
+#define QIR_PUBLISHER_GAMES_PAGE "https://publisher.zovrun-services.example/mobile"
+#define QIR_PUBLISHER_SOCIAL_PROFILE "fb://profile/118224360957341"
+#define QIR_PUBLISHER_SOCIAL_PAGE "https://social.zovrun-services.example/publisher"
+#define QIR_STUDIO_SOCIAL_PROFILE "fb://profile/240519887314626"
+#define QIR_STUDIO_SOCIAL_PAGE "https://social.zovrun-services.example/studio"
+#define QIR_PUBLISHER_SHORT_MESSAGE_PAGE "https://short.zovrun-services.example/publisher"
+#define QIR_STUDIO_SHORT_MESSAGE_PAGE "https://short.zovrun-services.example/studio"
+#define QIR_NEWS_FEED_ADDRESS "https://publisher.zovrun-services.example/mobile/tools/feeds/news.plist"
+#define QIR_STORE_WEB_HOST "apps.zovrun-services.example"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "DaxonResources.h"
@@ -76,6 +77,10 @@
 #include "QirSocialFacebook.h"
 #include "QirSocialGooglePlay.h"
 #include "QirServiceConfig.h"
+#include "HuxNewsFeed.h"
+#include "HuxNewsWrapper.h"
+#include "QirCrossPromo.h"
+#include "QirMoreGames.h"
 #include "QirTweetComposePage.h"
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
@@ -144,6 +149,15 @@
 //   - its member pointer in QirApplication.h, null until created, checked at
 //     every use.
 // Host names and identifiers of outside services come from QirServiceConfig.h.
+
+// The outside pages: news, more games, cross-promotion (post-initialisation
+// to shutdown).
+struct OutsidePages {
+    std::unique_ptr<HuxNewsWrapper> news;
+    std::unique_ptr<QirMoreGames> moreGames;
+    std::unique_ptr<QirCrossPromo> crossPromo;
+};
+static OutsidePages g_outsidePages;
 
 namespace {
 // Phase tags of the memory layer's scoped value.
@@ -436,7 +450,6 @@ int QirApplication::PostInitialiseApplication() {
         m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
         m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
     }
-    // LATER: news wrapper.
     m_activitySheet = new QirActivitySheet(m_windowSystem);
     QirActivitySheet::RegisterLuaFunctions();
     m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);
@@ -466,11 +479,12 @@ int QirApplication::PostInitialiseApplication() {
     }
     m_gameProfile = GameProfile::Create();
     if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
-    // LATER: cross promotion.
     m_virality =
         new QirViralityManager(m_eventsManager, m_facebook, m_twitter, m_profileStore, m_gameProfile);
     if (m_gameProfile) m_gameProfile->SetVirality(m_virality);
     m_socialShareScore = new QirSocialShareScore(m_eventsManager, m_facebook, m_twitter);
+    g_outsidePages.crossPromo = std::make_unique<QirCrossPromo>(m_eventsManager, m_profileStore,
+                                                                NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS));
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
@@ -486,9 +500,15 @@ int QirApplication::PostInitialiseApplication() {
     if (m_advertising && m_advertising->GetMomentProvider())
         m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);
     if (m_gameSetup) m_gameSetup->Start();
-    // LATER: more-games page (QIR_CROSS_PROMO_SERVER_ADDRESS followed by
-    //        QIR_MORE_GAMES_PAGE_PATTERN with the short code); cross-promotion
-    //        session; unicorn animation cache.
+    // LATER: unicorn animation cache.
+    g_outsidePages.moreGames = std::make_unique<QirMoreGames>();
+    g_outsidePages.moreGames->SetPageData(
+        QirMoreGames::MakeParameters(NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS), QIR_SERVICE_SHORT_CODE));
+    g_outsidePages.crossPromo->SetDevice(&m_parameters.m_sessionParameters, m_parameters.m_framebufferWidth,
+                                         m_parameters.m_framebufferHeight);
+    g_outsidePages.crossPromo->OnSessionStart();
+    g_outsidePages.crossPromo->Pause();
+    g_outsidePages.news = std::make_unique<HuxNewsWrapper>(m_eventsManager);
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     if (m_advertising) m_advertising->PreloadInterstitial(NuvString("goto_mainmenu_initial_load"), 0);
     if (m_vantryManager) {
@@ -657,12 +677,12 @@ void QirApplication::LateUpdatePhase() {
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
     if (m_windowSystem) m_windowSystem->LateUpdate();
-    // LATER: cross promotion late update.
     // The ad packages' clocks, their page and the foreground interstitial.
     if (m_advertising) m_advertising->Update(step.delta.ToSeconds());
     if (m_adPage) m_adPage->Update(step.delta.ToSeconds());
     if (m_gameProfile && m_gameProfile->GetCommunityServices())
         m_gameProfile->GetCommunityServices()->DeleteFinishedRequests();
+    if (g_outsidePages.crossPromo) g_outsidePages.crossPromo->LateUpdate();
     m_platform.LateTick();
 }
 
@@ -807,7 +827,8 @@ int QirApplication::ShutdownApplication() {
     m_advertising = nullptr;
     delete m_adPage;
     m_adPage = nullptr;
-    // LATER: virality, score sharing; more-games page.
+    g_outsidePages = OutsidePages();
+    HuxNewsFeed::Release();
     // The settings give their container back to the EVDS manager first.
     delete m_gameSettings;
     m_gameSettings = nullptr;
@@ -822,7 +843,6 @@ int QirApplication::ShutdownApplication() {
     if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);
     delete m_storeManager;
     m_storeManager = nullptr;
-    // LATER: screenshot sharing.
     // The friend lists go before the glue they listen to.
     for (QirSocial*& social : m_socialNetworks) {
         delete social;

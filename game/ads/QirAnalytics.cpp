@@ -1,6 +1,7 @@
 #include "QirAnalytics.h"
 
 #include <cmath>
+#include <memory>
 
 #include "GameProfile.h"
 #include "GameReporting.h"
@@ -19,7 +20,8 @@
 #include "QirEventsManager.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
-#include "QirWorldDefinition.h"
+#include "ZOV2AnalyticsEventTracker.h"
+#include "ZOV2AnalyticsIAPTriggers.h"
 
 namespace {
 
@@ -129,41 +131,9 @@ public:
     }
 };
 
-// The start of a game (and of a restarted one) and its end-of-game score.
-class GameEventTracker {
-public:
-    void Subscribe(QirEventsManager* hub) {
-        Unsubscribe();
-        m_hub = hub;
-        if (!m_hub) return;
-        m_hub->RunStarted.AddMethod(this, &GameEventTracker::OnGameStarted);
-        m_hub->RunScore.AddMethod(this, &GameEventTracker::OnGameEnded);
-    }
-    void Unsubscribe() {
-        if (!m_hub) return;
-        m_hub->RunStarted.RemoveMethod(this, &GameEventTracker::OnGameStarted);
-        m_hub->RunScore.RemoveMethod(this, &GameEventTracker::OnGameEnded);
-        m_hub = nullptr;
-    }
-
-private:
-    void OnGameStarted() {
-        GameProfile* profile = Profile();
-        const QirWorldDefinition* world = GetWorldDefinition(profile ? profile->GetWorld() : 0);
-        NuvString path("game_plays/game_start/");
-        path += world ? world->name : "sky_world";
-        QirAnalytics::LogEvent(path, NuvString("game_start"), 1,
-                               QirAnalytics::ANALYTICS_RANK | QirAnalytics::ANALYTICS_CURRENCY);
-    }
-    void OnGameEnded(int score) {
-        QirAnalytics::LogEvent(NuvString("game_plays/game_end_user"), NuvString("game_end_complete"), score,
-                               QirAnalytics::ANALYTICS_RANK);
-    }
-
-    QirEventsManager* m_hub = nullptr;
-};
-
-GameEventTracker g_tracker;
+// The event trackers: made by Initialise, listening from Start to Shutdown.
+std::unique_ptr<ZOV2AnalyticsEventTracker> g_tracker;
+std::unique_ptr<ZOV2AnalyticsIAPTriggers> g_iapTriggers;
 
 void ScriptLogEvent(const NuvString& path, const NuvString& event, int value, const NuvString& flagNames) {
     unsigned flags = 0;
@@ -194,14 +164,19 @@ void Initialise() {
         NuvPlatformFolders::CreateFolderPath(caches, 0755);
         NuvAnalyticsSink::SetFile(caches + "/analytics.jsonl");
     }
+    g_iapTriggers.reset();
+    g_tracker = std::make_unique<ZOV2AnalyticsEventTracker>();
 }
 
 void Start() {
-    g_tracker.Subscribe(Hub());
+    if (!g_tracker) g_tracker = std::make_unique<ZOV2AnalyticsEventTracker>();
+    g_tracker->Start(Hub());
+    g_iapTriggers = std::make_unique<ZOV2AnalyticsIAPTriggers>(Hub());
 }
 
 void Shutdown() {
-    g_tracker.Unsubscribe();
+    g_iapTriggers.reset();
+    g_tracker.reset();
 }
 
 void StartSession() {

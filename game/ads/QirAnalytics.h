@@ -32,10 +32,12 @@ enum Flags : unsigned {
     ANALYTICS_PREMIUM_CURRENCY = 32,
 };
 
-// Configures the package, fills the price table and points the sink at
+// Configures the package, fills the price table, makes the event tracker (its
+// load timer starts) and points the sink at
 // "analytics.jsonl" in the caches folder (when there is a home folder).
 void Initialise();
-// Hooks the game's end-of-run reporting and the game start and end events.
+// Logs the load start and lets the event tracker and the purchase triggers
+// listen to the hub.
 void Start();
 void Shutdown();
 void StartSession();

@@ -1,4 +1,5 @@
 #include "GameScriptFunctions.h"
+#include "SocialScriptFunctions.h"
 
 #include <algorithm>
 #include <climits>
@@ -934,4 +935,5 @@ void RegisterGameScriptFunctions() {
     // The debug menu's functions come right after the game's.
     RegisterDebugScriptFunctions();
     RegisterCommunityScriptFunctions();
+    RegisterSocialScriptFunctions();
 }

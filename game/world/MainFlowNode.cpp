@@ -12,6 +12,7 @@
 #include "BarrierComponent.h"
 #include "InGameServices.h"
 #include "LeaderboardUpdater.h"
+#include "QirCrossPromo.h"
 #include "QirAudio.h"
 #include "NuvAny.h"
 #include "QirGoal.h"
@@ -823,6 +824,8 @@ void MainFlowNode::FinishGame() {
         hub->RunCommunityScore.Fire(m_score ? m_score->GetTotalDashes() : 0);
         hub->GameEnded.Fire(total, distance);
     }
+    // A waiting promotion page may show once the game is over.
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Resume();
     if (m_services.profile) m_services.profile->SaveIfDirty();
 }
 

@@ -99,9 +99,11 @@ TEST_F(ApplicationProfileTest, LifeCycleMessagesCountAndSave) {
     Start();
     QirProfileStore* store = app->m_profileStore;
 
-    Send(*app, 1);  // entering the foreground: one more session, saved
+    // The start counted the first session (the cross-promotion's request).
     EXPECT_EQ(store->GetInt("sessions_count"), 1);
-    EXPECT_EQ(OnDisk("sessions_count"), 1);
+    Send(*app, 1);  // entering the foreground: one more session, saved
+    EXPECT_EQ(store->GetInt("sessions_count"), 2);
+    EXPECT_EQ(OnDisk("sessions_count"), 2);
 
     g_now += kDay;
     store->SetInt("vids_watched_today", 4);
@@ -121,7 +123,7 @@ TEST_F(ApplicationProfileTest, LifeCycleMessagesCountAndSave) {
     Stop();
     Start();
     EXPECT_EQ(app->m_profileStore->GetInt("days_active"), 2);
-    EXPECT_EQ(app->m_profileStore->GetInt("sessions_count"), 1);
+    EXPECT_EQ(app->m_profileStore->GetInt("sessions_count"), 3);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ cp "$prefs" "$work/first.prefs"
 
 run "$work/2.txt"
 # (The day counters may move if midnight falls between the runs; every save
-# stamps a new generation and the micro-goal slots' clock time, and the
-# closing line sums the file.)
-keep() { grep -v -e "day" -e "profile_save_generation" -e "_expiry_time" -e "^end " "$1" | sort; }
+# stamps a new generation and the micro-goal slots' clock time, each start
+# counts a session, and the closing line sums the file.)
+keep() { grep -v -e "day" -e "profile_save_generation" -e "_expiry_time" -e "sessions_count" -e "^end " "$1" | sort; }
 diff <(keep "$work/first.prefs") <(keep "$prefs") || { echo "the second run changed the profile"; exit 1; }
 echo "ok"

@@ -1,0 +1,310 @@
+#include "HuxNewsFeed.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "NuvFileSystem.h"
+#include "NuvLog.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "NuvURLOpener.h"
+#include "QirServiceConfig.h"
+#include "QirWebView.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+#include "UrlPictureView.h"
+
+namespace {
+
+constexpr const char* kFeedArchive = "NewsFeed.data";
+constexpr const char* kAmountArchive = "NewsFeedItemAmount.data";
+// First line of both archive files.
+constexpr const char* kArchiveHeader = "ZOVNEWS1\n";
+constexpr const char* kPageWindow = "RootNotificationWindow/NewsFeed";
+constexpr const char* kMenuWindow = "RootMenuWindow/MainMenu";
+
+std::mutex g_lock;
+HuxNewsFeed* g_shared = nullptr;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
+void Erase(std::string& text, const char* part) {
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part))
+        text.erase(at, std::char_traits<char>::length(part));
+}
+
+NuvUINode* Tagged(NuvUINode* root, const char* tag) {
+    return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+}
+
+void SetText(NuvUINode* node, const std::string& text) {
+    if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(NuvString(text.c_str()));
+}
+
+NuvUINode* WindowRoot(const char* name) {
+    QirWindow* window = QirWindowSystem::FindWindow(name);
+    return window ? window->GetRootNode() : nullptr;
+}
+
+}  // namespace
+
+HuxNewsFeed::HuxNewsFeed() : m_newsFeedUrl(QIR_NEWS_FEED_ADDRESS) {}
+
+HuxNewsFeed::~HuxNewsFeed() = default;
+
+HuxNewsFeed* HuxNewsFeed::SharedNewsFeedManager() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_shared) g_shared = new HuxNewsFeed();
+    return g_shared;
+}
+
+void HuxNewsFeed::Release() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+void HuxNewsFeed::ConfigureNewsFeed(const NuvString& url, const NuvString& appId) {
+    m_newsFeedUrl = url;
+    m_appId = appId;
+}
+
+void HuxNewsFeed::PullFeed() {
+    if (m_loading) return;
+    m_loading = true;
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "about to load feed");
+    m_newsFeedData.clear();
+    m_tooLarge = false;
+    m_status = 0;
+    m_transfer = std::make_unique<NuvHttpTransfer>(this);
+    NuvVector<NuvString> trusted = QirWebView::GetTrustedHosts();
+    if (!m_transfer->Start(m_newsFeedUrl, kTimeoutSeconds, true, &trusted)) {
+        m_transfer.reset();
+        m_loading = false;
+    }
+}
+
+void HuxNewsFeed::OnHttpResponse(long status, int64_t) {
+    m_status = status;
+    m_newsFeedData.clear();
+}
+
+void HuxNewsFeed::OnHttpData(const char* bytes, size_t count) {
+    if (m_newsFeedData.size() + count > HuxPropertyList::kMaxDocumentBytes) {
+        // Kept from growing; the document is refused when it ends.
+        m_tooLarge = true;
+        return;
+    }
+    m_newsFeedData.append(bytes, count);
+}
+
+void HuxNewsFeed::OnHttpFailed(const NuvString& description, const NuvString&) {
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (%s)", description.c_str());
+    m_loading = false;
+}
+
+void HuxNewsFeed::OnHttpFinished() {
+    if (m_tooLarge) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "HuxNewsFeed: the feed is over %zu bytes; not read",
+               HuxPropertyList::kMaxDocumentBytes);
+        m_newsFeedData.assign(HuxPropertyList::kMaxDocumentBytes + 1, ' ');
+    }
+    if (m_status >= 400) {
+        // An error page is a failed download: nothing changes.
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (status %ld)", m_status);
+        m_newsFeedData.clear();
+        m_loading = false;
+        return;
+    }
+    const std::string bytes = std::move(m_newsFeedData);
+    m_newsFeedData.clear();
+    ParseNewsFeed(bytes);
+    m_loading = false;
+}
+
+int HuxNewsFeed::SetupDataSource() {
+    m_items.clear();
+    std::string model = m_deviceModel.c_str();
+    for (const char* part : {" Simulator", " touch", " Touch"}) Erase(model, part);
+    model = Lower(model);
+    const std::string appId = Lower(m_appId.c_str());
+    const HuxPropertyList::Value* items = m_newsFeedDict.Find("items");
+    if (items && items->kind == HuxPropertyList::Value::ARRAY) {
+        for (const HuxPropertyList::Value& item : items->array) {
+            const std::string devices = item.GetString("devices");
+            if (!devices.empty() && Lower(devices).find(model) == std::string::npos) continue;
+            const std::string apps = item.GetString("apps");
+            if (!apps.empty() && Lower(apps).find(appId) == std::string::npos) continue;
+            m_items.push_back(item);
+        }
+    }
+    if (m_pageShown) FillPage();
+    return int(m_items.size());
+}
+
+void HuxNewsFeed::ParseNewsFeed(const std::string& bytes) {
+    HuxPropertyList::Value archived;
+    std::string archivedText;
+    const bool hasArchive =
+        ReadArchive(kFeedArchive, archivedText) && HuxPropertyList::Parse(archivedText, archived);
+    HuxPropertyList::Value document;
+    if (!HuxPropertyList::Parse(bytes, document)) {
+        // No items; the archive and the count stay as they were.
+        m_newsFeedDict = HuxPropertyList::Value();
+        SetupDataSource();
+        UpdateBadge();
+        return;
+    }
+    m_newsFeedDict = document;
+    const int count = SetupDataSource();
+    if (!hasArchive) {
+        WriteArchive(kFeedArchive, HuxPropertyList::Write(document));
+        m_newItemsAmount = count;
+        ArchiveNewItemsAmount();
+    } else if (archived == document) {
+        LoadArchivedNewItemsAmount();
+    } else {
+        WriteArchive(kFeedArchive, HuxPropertyList::Write(document));
+        const HuxPropertyList::Value* old = archived.Find("items");
+        int fresh = 0;
+        for (const HuxPropertyList::Value& item : m_items) {
+            const bool seen =
+                old && std::find(old->array.begin(), old->array.end(), item) != old->array.end();
+            if (!seen) ++fresh;
+        }
+        LoadArchivedNewItemsAmount();
+        m_newItemsAmount = std::max(m_newItemsAmount, fresh);
+        ArchiveNewItemsAmount();
+    }
+    UpdateBadge();
+}
+
+void HuxNewsFeed::MarkItemsAsRead() {
+    m_newItemsAmount = 0;
+    UpdateBadge();
+    ArchiveNewItemsAmount();
+}
+
+std::string HuxNewsFeed::ArchivePath(const char* name) const {
+    return std::string(m_archiveFolder.c_str()) + name;
+}
+
+bool HuxNewsFeed::ReadArchive(const char* name, std::string& out) const {
+    out.clear();
+    NuvFileInfo info;
+    if (!NuvFileSystem::GetFileInfo(ArchivePath(name).c_str(), &info)) return false;
+    NuvFileHandle* file = NuvFileSystem::Open(ArchivePath(name).c_str(), "rb");
+    if (!file) return false;
+    const int64_t size = NuvFileSystem::GetSize(file);
+    if (size > 0 && size <= int64_t(HuxPropertyList::kMaxDocumentBytes) + 64) {
+        out.resize(size_t(size));
+        out.resize(NuvFileSystem::Read(&out[0], 1, out.size(), file));
+    }
+    NuvFileSystem::Close(file);
+    const std::string header(kArchiveHeader);
+    if (out.compare(0, header.size(), header) != 0) {
+        out.clear();
+        return false;
+    }
+    out.erase(0, header.size());
+    return true;
+}
+
+void HuxNewsFeed::WriteArchive(const char* name, const std::string& bytes) const {
+    NuvFileHandle* file = NuvFileSystem::Open(ArchivePath(name).c_str(), "wb");
+    if (!file) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN, "HuxNewsFeed: cannot write %s", ArchivePath(name).c_str());
+        return;
+    }
+    const std::string text = kArchiveHeader + bytes;
+    NuvFileSystem::Write(text.data(), 1, text.size(), file);
+    NuvFileSystem::Close(file);
+}
+
+void HuxNewsFeed::ArchiveNewItemsAmount() const {
+    WriteArchive(kAmountArchive, std::to_string(m_newItemsAmount) + "\n");
+}
+
+void HuxNewsFeed::LoadArchivedNewItemsAmount() {
+    std::string text;
+    m_newItemsAmount = ReadArchive(kAmountArchive, text) ? std::atoi(text.c_str()) : 0;
+}
+
+NuvString HuxNewsFeed::GetBadgeText() const {
+    return m_newItemsAmount > 0 ? NuvString::FromInt(m_newItemsAmount) : NuvString();
+}
+
+void HuxNewsFeed::UpdateBadge() {
+    NuvUINode* badge = Tagged(WindowRoot(kMenuWindow), "NewsBadge");
+    if (!badge) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", m_newItemsAmount);
+    SetText(Tagged(badge, "NewsBadgeText"), text);
+    badge->SetVisible(m_newItemsAmount > 0);
+}
+
+void HuxNewsFeed::AttachBadgeToLayer(NuvUINode* layer, int position) {
+    NuvUINode* badge = Tagged(layer, "NewsBadge");
+    if (!badge) return;
+    const bool left = position == 0 || position == 1;
+    const bool bottom = position == 1 || position == 3;
+    badge->SetAnchor(NuvVector3(left ? 0.0f : 1.0f, bottom ? 1.0f : 0.0f, 0.0f));
+    badge->SetDrawPoint(NuvVector3(0.5f, 0.5f, 0.0f));
+    UpdateBadge();
+}
+
+void HuxNewsFeed::InitializeNewsFeedVC() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    m_pageShown = true;
+    if (!windows) return;
+    windows->SetNotificationWindow(QirWindowSystem::FindWindowOrWarn(kPageWindow), 1);
+    // The page asks for the feed as it opens (ignored while a pull runs).
+    PullFeed();
+    FillPage();
+}
+
+void HuxNewsFeed::FillPage() {
+    NuvUINode* root = WindowRoot(kPageWindow);
+    if (!root) return;
+    if (NuvUINode* loading = Tagged(root, "NewsFeedLoading")) loading->SetVisible(m_items.empty());
+    for (int row = 0; row < kPageRows; ++row) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "NewsItem%d", row);
+        NuvUINode* node = Tagged(root, tag);
+        if (!node) continue;
+        const bool used = row < int(m_items.size());
+        node->SetVisible(used);
+        if (!used) continue;
+        const HuxPropertyList::Value& item = m_items[row];
+        SetText(Tagged(node, "NewsItemTitle"), item.GetString("title"));
+        SetText(Tagged(node, "NewsItemDate"), item.GetString("date"));
+        SetText(Tagged(node, "NewsItemText"), item.GetString("description"));
+        if (NuvUINode* picture = Tagged(node, "NewsItemPicture")) {
+            if (!m_pictures[row]) m_pictures[row] = std::make_unique<UrlPictureView>(picture);
+            m_pictures[row]->LoadImageFromURL(NuvString(item.GetString("image").c_str()));
+        }
+        if (NuvUINode* more = Tagged(node, "NewsItemLearnMore"))
+            more->SetVisible(!item.GetString("url").empty());
+    }
+}
+
+void HuxNewsFeed::DismissNewsFeedVC() {
+    if (!m_pageShown) return;
+    m_pageShown = false;
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) {
+        QirWindow* page = QirWindowSystem::FindWindow(kPageWindow);
+        if (page && windows->GetNotificationWindow() == page) windows->SetNotificationWindow(nullptr, 1);
+    }
+    MarkItemsAsRead();
+}
+
+void HuxNewsFeed::OpenItem(int row) {
+    if (row < 0 || row >= int(m_items.size())) return;
+    const std::string url = m_items[row].GetString("url");
+    if (!url.empty()) OpenURL(NuvString(url.c_str()));
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The publisher's news feed: a property list downloaded from its web server
+// lists news items (title, description, date, image, url), filtered for this
+// device ("devices") and this game ("apps"). The feed remembers the last list
+// it saw ("storage:NewsFeed.data") and how many items are new since then
+// ("storage:NewsFeedItemAmount.data"); that count is the text of the badge on
+// the main menu's news button (hidden at 0). The page, the window
+// "RootNotificationWindow/NewsFeed", lists the items.
+//
+//     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+//     feed->ConfigureNewsFeed(url, "ZOV2");
+//     feed->PullFeed();                 // a second pull while one runs does nothing
+//     feed->GetNewItemsAmount();
+//
+// The document is at most HuxPropertyList::kMaxDocumentBytes; a larger,
+// binary or malformed one yields no items. Main thread only.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "HuxPropertyList.h"
+#include "NuvHttpTransfer.h"
+#include "NuvString.h"
+
+class NuvUINode;
+class UrlPictureView;
+
+class HuxNewsFeed : public NuvHttpTransferListener {
+public:
+    static constexpr int kPageRows = 4;
+    static constexpr float kTimeoutSeconds = 15.0f;
+
+    // The shared feed, made on first use.
+    static HuxNewsFeed* SharedNewsFeedManager();
+    // Drops the shared feed (shut-down and tests).
+    static void Release();
+    ~HuxNewsFeed() override;
+
+    void ConfigureNewsFeed(const NuvString& url, const NuvString& appId);
+    void SetAppId(const NuvString& appId) { m_appId = appId; }
+    // The device's model name as the "devices" filter reads it ("iPhone").
+    void SetDeviceModel(const NuvString& model) { m_deviceModel = model; }
+    // Where the two archive files go ("storage:" unless set).
+    void SetArchiveFolder(const NuvString& folder) { m_archiveFolder = folder; }
+
+    void PullFeed();
+    bool IsLoading() const { return m_loading; }
+    // Parses the received bytes as the new document and counts its new items.
+    void ParseNewsFeed(const std::string& bytes);
+    // Filters the document's items; returns how many are kept.
+    int SetupDataSource();
+    void MarkItemsAsRead();
+    void LoadArchivedNewItemsAmount();
+    // The badge text and visibility on the main menu's news button.
+    void UpdateBadge();
+    // Places the badge (the layer's descendant tagged "NewsBadge") on a
+    // corner of the layer: 0 top left, 1 bottom left, 2 top right, 3 bottom
+    // right, others top right.
+    void AttachBadgeToLayer(NuvUINode* layer, int position);
+
+    // The page over the game; closing it marks the items read.
+    void InitializeNewsFeedVC();
+    void DismissNewsFeedVC();
+    bool IsPageShown() const { return m_pageShown; }
+    // The learn-more button of a page row: opens the item's "url".
+    void OpenItem(int row);
+
+    int GetNewItemsAmount() const { return m_newItemsAmount; }
+    const std::vector<HuxPropertyList::Value>& GetItems() const { return m_items; }
+    const NuvString& GetNewsFeedURL() const { return m_newsFeedUrl; }
+    const NuvString& GetAppId() const { return m_appId; }
+    // The badge's text ("" with nothing new) and whether it shows.
+    NuvString GetBadgeText() const;
+    bool IsBadgeVisible() const { return m_newItemsAmount > 0; }
+
+    void OnHttpResponse(long status, int64_t contentLength) override;
+    void OnHttpData(const char* bytes, size_t count) override;
+    void OnHttpFailed(const NuvString& description, const NuvString& url) override;
+    void OnHttpFinished() override;
+
+private:
+    HuxNewsFeed();
+    std::string ArchivePath(const char* name) const;
+    bool ReadArchive(const char* name, std::string& out) const;
+    void WriteArchive(const char* name, const std::string& bytes) const;
+    void ArchiveNewItemsAmount() const;
+    void FillPage();
+
+    NuvString m_newsFeedUrl;
+    NuvString m_appId;
+    NuvString m_deviceModel{"iPhone"};
+    NuvString m_archiveFolder{"storage:"};
+    std::string m_newsFeedData;
+    bool m_tooLarge = false;
+    long m_status = 0;
+    HuxPropertyList::Value m_newsFeedDict;
+    int m_newItemsAmount = 0;
+    std::vector<HuxPropertyList::Value> m_items;
+    bool m_loading = false;
+    bool m_pageShown = false;
+    std::unique_ptr<NuvHttpTransfer> m_transfer;
+    std::unique_ptr<UrlPictureView> m_pictures[kPageRows];  // the page rows' pictures
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Property lists as the news feed reads and archives them: the XML form only
+// (a binary list is refused with a log line and reads as nothing), within a
+// size and a nesting limit.
+//
+//     HuxPropertyList::Value root;
+//     if (HuxPropertyList::Parse(bytes, root)) root.Find("items");
+//     std::string xml = HuxPropertyList::Write(root);
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace HuxPropertyList {
+
+constexpr size_t kMaxDocumentBytes = 512 * 1024;
+constexpr int kMaxDepth = 16;
+
+struct Value {
+    enum Kind { STRING, INTEGER, REAL, BOOLEAN, DATE, DATA, ARRAY, DICT };
+    Kind kind = STRING;
+    std::string text;  // the scalar's text ("true"/"false" for booleans)
+    std::vector<Value> array;
+    std::vector<std::pair<std::string, Value>> dict;  // in document order
+
+    // A dictionary's member, or null.
+    const Value* Find(const char* key) const;
+    // A dictionary's string member, or "" (missing or not a string).
+    std::string GetString(const char* key) const;
+    // Same kind and contents; dictionaries compare without regard to key order.
+    bool operator==(const Value& other) const;
+    bool operator!=(const Value& other) const { return !(*this == other); }
+};
+
+// False (out is left empty) for a document that is binary, too large, too
+// deep or not a well-formed XML property list.
+bool Parse(const std::string& bytes, Value& out);
+std::string Write(const Value& value);
+
+}  // namespace HuxPropertyList

@@ -1,0 +1,515 @@
+#include "QirWebView.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "NuvHttpTransfer.h"
+#include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvMainRunLoop.h"
+#include "NuvTranslationManager.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "NuvURLOpener.h"
+#include "QirServiceConfig.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+
+namespace {
+
+constexpr const char* kWindow = "RootNotificationWindow/WebPage";
+constexpr float kPageTimeout = 20.0f;
+constexpr long kLinkTimeoutSeconds = 20;
+constexpr int kMaxRedirects = 10;
+
+NuvString& StoreHost() {
+    static NuvString host(QIR_STORE_WEB_HOST);
+    return host;
+}
+
+NuvVector<NuvString>& TrustedHosts() {
+    static NuvVector<NuvString> hosts;
+    return hosts;
+}
+
+QirWebView*& Visible() {
+    static QirWebView* view = nullptr;
+    return view;
+}
+
+// "scheme://host[:port]/..." -> host (lower-cased), or "" for none.
+std::string HostOf(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return std::string();
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of(":/?#", start);
+    const size_t at = url.find('@', start);
+    if (at != std::string::npos && (end == std::string::npos || at < end)) {
+        start = at + 1;
+        end = url.find_first_of(":/?#", start);
+    }
+    std::string host = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (char& c : host) c = char(std::tolower((unsigned char)c));
+    return host;
+}
+
+bool EndsWithHost(const std::string& host, const std::string& suffix) {
+    if (suffix.empty() || host.size() < suffix.size()) return false;
+    return host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsTrusted(const std::string& url) {
+    const std::string host = HostOf(url);
+    for (const NuvString& trusted : TrustedHosts())
+        if (host == trusted.c_str()) return true;
+    return false;
+}
+
+NuvUINode* Tagged(NuvUINode* root, const char* tag) {
+    return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+}
+
+void SetText(NuvUINode* node, const NuvString& text) {
+    if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower((unsigned char)c));
+    return text;
+}
+
+// Cuts text to at most max bytes without splitting a UTF-8 character.
+void CutUtf8(std::string& text, size_t max) {
+    if (text.size() <= max) return;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+}
+
+void AppendEntity(std::string& out, const std::string& name) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}, {"#39", "'"}};
+    for (const auto& [entity, text] : kNames)
+        if (name == entity) {
+            out += text;
+            return;
+        }
+    out += '&' + name + ';';
+}
+
+std::string DecodeEntities(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t semi = text[i] == '&' ? text.find(';', i) : std::string::npos;
+        if (semi != std::string::npos && semi - i <= 6) {
+            AppendEntity(out, text.substr(i + 1, semi - i - 1));
+            i = semi;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string FoldSpace(const std::string& text) {
+    std::string out;
+    bool space = false;
+    for (char c : text) {
+        if (std::isspace((unsigned char)c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+// The value of attribute name inside one tag's text ("a href=\"x\"").
+std::string Attribute(const std::string& tag, const char* name) {
+    const std::string lower = Lower(tag);
+    size_t at = lower.find(name);
+    while (at != std::string::npos) {
+        size_t pos = at + std::strlen(name);
+        while (pos < tag.size() && std::isspace((unsigned char)tag[pos])) ++pos;
+        if (pos < tag.size() && tag[pos] == '=' && (at == 0 || std::isspace((unsigned char)lower[at - 1]))) {
+            ++pos;
+            while (pos < tag.size() && std::isspace((unsigned char)tag[pos])) ++pos;
+            if (pos < tag.size() && (tag[pos] == '"' || tag[pos] == '\'')) {
+                const size_t end = tag.find(tag[pos], pos + 1);
+                return end == std::string::npos ? std::string() : tag.substr(pos + 1, end - pos - 1);
+            }
+            const size_t end = tag.find_first_of(" \t\r\n>", pos);
+            return tag.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        }
+        at = lower.find(name, at + 1);
+    }
+    return std::string();
+}
+
+std::string Absolute(const std::string& link, const std::string& base) {
+    if (link.find("://") != std::string::npos) return link;
+    const size_t scheme = base.find("://");
+    if (scheme == std::string::npos) return link;
+    const size_t rootEnd = base.find('/', scheme + 3);
+    const std::string root = rootEnd == std::string::npos ? base : base.substr(0, rootEnd);
+    if (!link.empty() && link[0] == '/') return root + link;
+    const size_t query = base.find_first_of("?#");
+    const std::string path = base.substr(0, query);
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos || slash < scheme + 3 ? root + "/" : path.substr(0, slash + 1)) + link;
+}
+
+}  // namespace
+
+// The page itself, through the platform's HTTP transfers (redirects followed).
+class QirWebView::PageLoad : public NuvHttpTransferListener {
+public:
+    explicit PageLoad(QirWebView* owner) : m_owner(owner), m_transfer(this) {}
+    bool Start(const NuvString& url) {
+        NuvVector<NuvString> trusted = TrustedHosts();
+        return m_transfer.Start(url, kPageTimeout, true, &trusted);
+    }
+    bool IsRunning() const { return m_transfer.IsRunning(); }
+    void OnHttpResponse(long status, int64_t) override { m_status = status; }
+    void OnHttpData(const char* bytes, size_t count) override {
+        const size_t room = kMaxPageBytes - std::min(kMaxPageBytes, m_body.size());
+        m_body.append(bytes, std::min(room, count));
+    }
+    void OnHttpFailed(const NuvString&, const NuvString&) override { m_owner->OnPageFailed(); }
+    void OnHttpFinished() override {
+        if (m_status >= 400)
+            m_owner->OnPageFailed();
+        else
+            m_owner->OnPageLoaded(m_body);
+    }
+
+private:
+    QirWebView* m_owner;
+    NuvHttpTransfer m_transfer;
+    std::string m_body;
+    long m_status = 0;
+};
+
+// A clicked link, resolved one redirect at a time without following any.
+class QirWebView::LinkConnection {
+public:
+    LinkConnection(QirWebView* owner, const std::string& url) : m_owner(owner), m_next(url) {}
+    ~LinkConnection() {
+        NuvMainRunLoop::RemoveSource(this);
+        Close();
+        if (m_multi) curl_multi_cleanup(m_multi);
+    }
+    bool Start() {
+        m_multi = curl_multi_init();
+        if (!m_multi || !Request(m_next)) return false;
+        NuvMainRunLoop::AddSource(this, [this] { Pump(); });
+        return true;
+    }
+    // The last redirect's address; without one, the link's own address
+    // unless only redirects count.
+    std::string GetFinalURL(bool redirectsOnly) const {
+        return m_redirected || !redirectsOnly ? m_final : std::string();
+    }
+
+private:
+    static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+    bool Request(const std::string& url) {
+        Close();
+        m_easy = curl_easy_init();
+        if (!m_easy) return false;
+        curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, kLinkTimeoutSeconds);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &LinkConnection::Discard);
+        if (IsTrusted(url)) {
+            curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
+        m_current = url;
+        return curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
+    }
+    void Close() {
+        if (!m_easy) return;
+        curl_multi_remove_handle(m_multi, m_easy);
+        curl_easy_cleanup(m_easy);
+        m_easy = nullptr;
+    }
+    void Pump() {
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int left = 0;
+        CURLMsg* message = curl_multi_info_read(m_multi, &left);
+        if (!message || message->msg != CURLMSG_DONE) return;
+        if (message->data.result != CURLE_OK) return Finish(false);
+        long status = 0;
+        char* location = nullptr;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
+        if (status >= 300 && status < 400 && location && *location) {
+            // The redirect's address is the view's address from now on.
+            m_final = location;
+            m_redirected = true;
+            m_owner->m_url = NuvString(location);
+            if (EndsWithHost(HostOf(m_final), StoreHost().c_str()) || ++m_redirects > kMaxRedirects)
+                return Finish(true);
+            if (!Request(m_final)) Finish(false);
+            return;
+        }
+        if (m_final.empty()) m_final = m_current;
+        Finish(status > 0);  // any answer, an error status too, ends the load
+    }
+    void Finish(bool ok) {
+        NuvMainRunLoop::RemoveSource(this);
+        Close();
+        m_owner->OnLinkFinished(ok);  // may delete this
+    }
+
+    QirWebView* m_owner;
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    std::string m_next;
+    std::string m_current;
+    std::string m_final;
+    int m_redirects = 0;
+    bool m_redirected = false;
+};
+
+QirWebView::QirWebView(const NuvString& url) : m_url(url) {}
+
+QirWebView::~QirWebView() {
+    if (Visible() == this) {
+        Visible() = nullptr;
+        if (QirWindowSystem* windows = QirWindowSystem::Get()) {
+            QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+            if (window && windows->GetNotificationWindow() == window)
+                windows->SetNotificationWindow(nullptr, 1);
+        }
+    }
+}
+
+void QirWebView::Preload() {
+    m_loading = 1;
+    m_error = false;
+    m_page = std::make_unique<PageLoad>(this);
+    if (m_page->Start(m_url)) {
+        ++m_loading;
+    } else {
+        m_page.reset();
+        m_error = true;
+    }
+}
+
+void QirWebView::OnPageLoaded(const std::string& body) {
+    m_title = ExtractTitle(body);
+    m_text = ReduceHtml(body, kMaxTextLength);
+    m_linkTexts.clear();
+    m_links = ExtractLinks(body, m_url, kMaxLinks, &m_linkTexts);
+    if (--m_loading == 1) m_loading = 0;
+    if (m_visible) FillWindow();
+}
+
+void QirWebView::OnPageFailed() {
+    m_error = true;
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "QirWebView: the page %s did not load", m_url.c_str());
+}
+
+bool QirWebView::IsLoading() const {
+    return m_loading != 0 || (m_page && m_page->IsRunning());
+}
+
+void QirWebView::Show() {
+    if (m_visible) return;
+    m_visible = true;
+    Visible() = this;
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    if (!windows) return;
+    windows->SetNotificationWindow(QirWindowSystem::FindWindowOrWarn(kWindow), 1);
+    FillWindow();
+}
+
+void QirWebView::FillWindow() {
+    QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    if (!root) return;
+    SetText(Tagged(root, "WebPageTitle"), m_title);
+    SetText(Tagged(root, "WebPageText"), m_text);
+    for (int i = 0; i < kMaxLinks; ++i) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, "WebPageLink%d", i);
+        if (NuvUINode* button = Tagged(root, tag)) button->SetVisible(i < int(m_links.size()));
+        // The link's own words on its button; none: the button's "open".
+        std::snprintf(tag, sizeof tag, "WebPageLinkText%d", i);
+        NuvString label;
+        if (i < int(m_linkTexts.size())) label = m_linkTexts[i];
+        if (label.empty()) NuvTranslationManager::Translate(label, nullptr, "[ID_SOCIAL_OPEN_LINK]");
+        SetText(Tagged(root, tag), label);
+    }
+    if (NuvUINode* spinner = Tagged(root, "WebPageSpinner")) spinner->SetVisible(m_navigating || IsLoading());
+}
+
+void QirWebView::Hide() {
+    m_navigating = false;
+    m_link.reset();
+    m_page.reset();
+    if (!m_visible) return;
+    if (Visible() == this) Visible() = nullptr;
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) {
+        QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+        if (window && windows->GetNotificationWindow() == window) windows->SetNotificationWindow(nullptr, 1);
+    }
+    m_visible = false;
+    m_shown = true;
+}
+
+void QirWebView::OnLinkClicked(const NuvString& link) {
+    if (m_navigating) return;
+    const std::string address(link.c_str());
+    if (m_storeReferrals && address.find("itunes") == std::string::npos &&
+        !EndsWithHost(HostOf(address), StoreHost().c_str())) {
+        m_url = link;
+        Preload();
+        if (m_visible) FillWindow();
+        return;
+    }
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QiriOSWebView starting load to URL %s", link.c_str());
+    m_link = std::make_unique<LinkConnection>(this, std::string(link.c_str()));
+    if (!m_link->Start()) {
+        m_link.reset();
+        return;
+    }
+    m_navigating = true;
+    if (m_visible) FillWindow();
+}
+
+void QirWebView::OnLinkFinished(bool ok) {
+    const std::string target = m_link ? m_link->GetFinalURL(m_storeReferrals) : std::string();
+    m_navigating = false;
+    if (!ok && m_storeReferrals) {
+        if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_store_offline");
+        return;
+    }
+    if (m_storeReferrals) {
+        // Only a redirect gives the store's address.
+        if (!target.empty()) OpenURL(NuvString(target.c_str()));
+        return;
+    }
+    if (!ok) {
+        // The view stays; the player can close it.
+        if (m_visible) FillWindow();
+        return;
+    }
+    OpenURL(NuvString(target.c_str()));
+    Hide();
+}
+
+QirWebView* QirWebView::GetVisible() {
+    return Visible();
+}
+
+void QirWebView::RegisterLuaFunctions() {
+    NuvLuaRegisterFunction(
+        "QirWebViewClose", "void", "void", +[] {
+            if (QirWebView* view = Visible()) view->Hide();
+        });
+    NuvLuaRegisterFunction(
+        "QirWebViewOpenLink", "void", "int", +[](int index) {
+            QirWebView* view = Visible();
+            if (view && index >= 0 && index < int(view->GetLinks().size()))
+                view->OnLinkClicked(view->GetLinks()[index]);
+        });
+}
+
+void QirWebView::SetStoreHost(const NuvString& host) {
+    StoreHost() = NuvString::ToLower(host);
+}
+
+const NuvString& QirWebView::GetStoreHost() {
+    return StoreHost();
+}
+
+void QirWebView::SetTrustedHosts(const NuvVector<NuvString>& hosts) {
+    TrustedHosts() = hosts;
+}
+
+const NuvVector<NuvString>& QirWebView::GetTrustedHosts() {
+    return TrustedHosts();
+}
+
+NuvString QirWebView::ReduceHtml(const std::string& html, size_t maxLength) {
+    std::string text;
+    size_t i = 0;
+    const std::string lower = Lower(html);
+    while (i < html.size()) {
+        if (html[i] != '<') {
+            const size_t next = html.find('<', i);
+            text.append(html, i, next == std::string::npos ? std::string::npos : next - i);
+            i = next == std::string::npos ? html.size() : next;
+            continue;
+        }
+        size_t end = html.find('>', i);
+        if (end == std::string::npos) break;
+        const bool closing = html[i + 1] == '/';
+        const size_t nameStart = i + (closing ? 2 : 1);
+        const std::string name =
+            lower.substr(nameStart, lower.find_first_of(" \t\r\n/>", nameStart) - nameStart);
+        // Nothing of these is text; the title comes separately.
+        for (const char* skipped : {"script", "style", "title", "head"})
+            if (!closing && name == skipped) {
+                const size_t close = lower.find(std::string("</") + skipped, end);
+                end = close == std::string::npos ? html.size() - 1 : lower.find('>', close);
+                if (end == std::string::npos) end = html.size() - 1;
+            }
+        // Block elements break the words apart.
+        for (const char* block : {"br", "p", "div", "li", "tr", "td", "h1", "h2", "h3", "h4", "h5", "h6"})
+            if (name == block) text += ' ';
+        i = end + 1;
+        if (text.size() > maxLength * 2 + 64) break;
+    }
+    std::string folded = FoldSpace(DecodeEntities(text));
+    CutUtf8(folded, maxLength);
+    return NuvString(folded.c_str());
+}
+
+NuvString QirWebView::ExtractTitle(const std::string& html) {
+    const std::string lower = Lower(html);
+    const size_t open = lower.find("<title");
+    if (open == std::string::npos) return NuvString();
+    const size_t start = lower.find('>', open);
+    const size_t end = start == std::string::npos ? start : lower.find("</title", start);
+    if (end == std::string::npos) return NuvString();
+    std::string title = FoldSpace(DecodeEntities(html.substr(start + 1, end - start - 1)));
+    CutUtf8(title, 200);
+    return NuvString(title.c_str());
+}
+
+std::vector<NuvString> QirWebView::ExtractLinks(const std::string& html, const NuvString& base, int maxLinks,
+                                                std::vector<NuvString>* texts) {
+    std::vector<NuvString> links;
+    const std::string lower = Lower(html);
+    size_t at = lower.find("<a");
+    while (at != std::string::npos && int(links.size()) < maxLinks) {
+        const size_t end = lower.find('>', at);
+        if (end == std::string::npos) break;
+        if (std::isspace((unsigned char)lower[at + 2])) {
+            const std::string href = DecodeEntities(Attribute(html.substr(at + 2, end - at - 2), "href"));
+            const std::string absolute = Absolute(href, base.c_str());
+            if (!href.empty() && href[0] != '#' && HostOf(absolute).size() &&
+                absolute.compare(0, 4, "http") == 0) {
+                links.push_back(NuvString(absolute.c_str()));
+                const size_t close = lower.find("</a", end);
+                if (texts)
+                    texts->push_back(ReduceHtml(
+                        html.substr(end + 1, close == std::string::npos ? 0 : close - end - 1), 40));
+            }
+        }
+        at = lower.find("<a", end);
+    }
+    return links;
+}

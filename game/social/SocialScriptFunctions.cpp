@@ -1,0 +1,233 @@
+#include "SocialScriptFunctions.h"
+
+#include "GameProfile.h"
+#include "GameScriptFunctions.h"
+#include "HuxNewsWrapper.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvLuaInterpreter.h"
+#include "NuvTranslationManager.h"
+#include "NuvUINode.h"
+#include "NuvURLOpener.h"
+#include "QirAnalytics.h"
+#include "QirApplication.h"
+#include "QirCrossPromo.h"
+#include "QirFacebook.h"
+#include "QirMenuLua.h"
+#include "QirMoreGames.h"
+#include "QirReachabilityObserver.h"
+#include "QirServiceConfig.h"
+#include "QirUIPopulatorManager.h"
+#include "QirWebView.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+
+namespace {
+
+// The coins the online manager grants once when Facebook is first linked.
+constexpr int kVantryConnectReward = 200;
+
+GameProfile* g_profile = nullptr;
+
+GameProfile* Profile() {
+    if (g_profile) return g_profile;
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+void LaunchOfflinePopup() {
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_feature_offline");
+}
+
+NuvString Translated(const char* id) {
+    NuvString out;
+    NuvTranslationManager::Translate(out, nullptr, id);
+    return out;
+}
+
+// The native profile link when the platform takes it, else the web page.
+void OpenSocialPage(const char* profileLink, const char* webPage) {
+    const NuvString native(profileLink);
+    OpenURL(CanOpenURL(native) ? native : NuvString(webPage));
+}
+
+void Grant(bool (GameProfile::*isSet)() const, void (GameProfile::*set)(bool), int coins) {
+    GameProfile* profile = Profile();
+    if (!profile || (profile->*isSet)()) return;
+    (profile->*set)(true);
+    profile->AddCurrency(coins);
+    profile->SetDirty();
+    GAUpdateStatusBar();
+    RefreshSocialRewardNodes();
+}
+
+void OnFacebookSignInForInvite(bool open);
+
+void OnFacebookInviteSent(int success) {
+    if (QirFacebook* facebook = QirFacebook::GetInstance())
+        facebook->AppRequestCompleted.RemoveFunction(&OnFacebookInviteSent);
+    if (success > 0) GrantFacebookInviteReward();
+}
+
+void Invite(const NuvString& recipient) {
+    QirFacebook* facebook = QirFacebook::GetInstance();
+    if (!facebook) return;
+    if (!facebook->IsAuthenticated()) {
+        facebook->SessionStateChanged.AddFunction(&OnFacebookSignInForInvite);
+        facebook->Authenticate(true);
+        return;
+    }
+    const NuvString title = Translated("[ID_SHARE_FACEBOOK_TITLE]");
+    const NuvString message = Translated("[ID_FACEBOOK_FRIEND_REQUEST]");
+    facebook->AppRequestCompleted.AddFunction(&OnFacebookInviteSent);
+    facebook->SendAppRequest(recipient, title, message);
+}
+
+void OnFacebookSignInForInvite(bool open) {
+    // The invite after a sign-in goes to any friend, also when a specific
+    // friend was asked for.
+    if (open) FBInviteFriend();
+    if (QirFacebook* facebook = QirFacebook::GetInstance())
+        facebook->SessionStateChanged.RemoveFunction(&OnFacebookSignInForInvite);
+    if (QirWindowSystem* windows = QirWindowSystem::Get())
+        if (QirMenuLua* lua = windows->GetMenuLua())
+            lua->RunString("if GARefreshLeaderboard then GARefreshLeaderboard() end");
+}
+
+void LikeOrFollow(const char* profileLink, const char* webPage, void (*grant)(), const char* event,
+                  int value) {
+    if (profileLink)
+        OpenSocialPage(profileLink, webPage);
+    else
+        OpenURL(NuvString(webPage));
+    grant();
+    QirAnalytics::LogEvent(NuvString("virality"), NuvString(event), value, QirAnalytics::ANALYTICS_RANK);
+}
+
+}  // namespace
+
+void SetSocialRewardProfile(GameProfile* profile) {
+    g_profile = profile;
+}
+
+void GrantFacebookLikeReward() {
+    Grant(&GameProfile::IsFacebookLiked, &GameProfile::SetFacebookLiked, 0);
+}
+
+void GrantMakerFacebookLikeReward() {
+    Grant(&GameProfile::IsMakerFacebookLiked, &GameProfile::SetMakerFacebookLiked, 0);
+}
+
+void GrantFacebookInviteReward() {
+    QirAnalytics::LogEvent(NuvString("virality"), NuvString("facebook_invite"), 0,
+                           QirAnalytics::ANALYTICS_RANK);
+    Grant(&GameProfile::IsFacebookInvited, &GameProfile::SetFacebookInvited, 0);
+}
+
+void GrantTwitterFollowReward() {
+    Grant(&GameProfile::IsTwitterLiked, &GameProfile::SetTwitterLiked, 80);
+}
+
+void GrantMakerTwitterFollowReward() {
+    Grant(&GameProfile::IsMakerTwitterLiked, &GameProfile::SetMakerTwitterLiked, 80);
+}
+
+void RefreshSocialRewardNodes() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    if (!windows) return;
+    QirWindow* notification = windows->GetNotificationWindow();
+    if (notification && notification == QirWindowSystem::FindWindow("RootNotificationWindow/PopupCurrency"))
+        if (QirUIPopulatorManager* populators = windows->GetPopulatorManager())
+            populators->PopulateNode(notification->GetRootNode(), 0);
+    QirWindow* current = windows->GetCurrentWindow();
+    if (current && current == QirWindowSystem::FindWindow("RootMenuWindow/popup_leaderboards"))
+        if (NuvUINode* reward =
+                current->GetRootNode()->GetFirstChildWithTag(NuvString("FacebookInviteReward")))
+            reward->SetVisible(false);
+}
+
+int GAGetVantryConnectReward() {
+    return kVantryConnectReward;
+}
+
+void GADisplayMoreGames() {
+    if (!QirIsNetworkReachable()) return LaunchOfflinePopup();
+    if (QirMoreGames* moreGames = QirMoreGames::Get()) moreGames->Show();
+}
+
+void GAOpenHux() {
+    if (!QirIsNetworkReachable()) return LaunchOfflinePopup();
+    OpenURL(NuvString(QIR_PUBLISHER_GAMES_PAGE));
+}
+
+void GAOpenHuxNewsFeed() {
+    if (!QirIsNetworkReachable()) return LaunchOfflinePopup();
+    if (HuxNewsWrapper* news = HuxNewsWrapper::Get()) news->ShowNewsFeed();
+}
+
+void FBInviteFriend() {
+    Invite(NuvString());
+}
+
+void FBInviteSpecificFriend(const char* friendId) {
+    Invite(NuvString(friendId ? friendId : ""));
+}
+
+void FBLike() {
+    LikeOrFollow(QIR_PUBLISHER_SOCIAL_PROFILE, QIR_PUBLISHER_SOCIAL_PAGE, &GrantFacebookLikeReward,
+                 "facebook_like", 0);
+}
+
+void QuenloFBLike() {
+    LikeOrFollow(QIR_STUDIO_SOCIAL_PROFILE, QIR_STUDIO_SOCIAL_PAGE, &GrantMakerFacebookLikeReward,
+                 "facebook_like_quenlo", 0);
+}
+
+void TWFollowHux() {
+    LikeOrFollow(nullptr, QIR_PUBLISHER_SHORT_MESSAGE_PAGE, &GrantTwitterFollowReward, "twitter_follow", 80);
+}
+
+void TWFollowQuenlo() {
+    LikeOrFollow(nullptr, QIR_STUDIO_SHORT_MESSAGE_PAGE, &GrantMakerTwitterFollowReward,
+                 "twitter_follow_quenlo", 80);
+}
+
+bool IsFacebookLiked() {
+    return Profile() && Profile()->IsFacebookLiked();
+}
+
+bool IsFacebookInvited() {
+    return Profile() && Profile()->IsFacebookInvited();
+}
+
+bool IsTwitterLiked() {
+    return Profile() && Profile()->IsTwitterLiked();
+}
+
+void GAPauseCrossPromo() {
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
+}
+
+void GAResumeCrossPromo() {
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Resume();
+}
+
+void RegisterSocialScriptFunctions() {
+    NuvLuaRegisterFunction("GAGetVantryConnectReward", "int", "void", &GAGetVantryConnectReward);
+    NuvLuaRegisterFunction("GADisplayMoreGames", "void", "void", &GADisplayMoreGames);
+    NuvLuaRegisterFunction("GAOpenQuenloMoreGames", "void", "void", &GADisplayMoreGames);
+    NuvLuaRegisterFunction("GAOpenHux", "void", "void", &GAOpenHux);
+    NuvLuaRegisterFunction("GAOpenHuxNewsFeed", "void", "void", &GAOpenHuxNewsFeed);
+    NuvLuaRegisterFunction("FBInviteFriend", "void", "void", &FBInviteFriend);
+    NuvLuaRegisterFunction("FBInviteSpecificFriend", "void", "const char*", &FBInviteSpecificFriend);
+    NuvLuaRegisterFunction("FBLike", "void", "void", &FBLike);
+    NuvLuaRegisterFunction("QuenloFBLike", "void", "void", &QuenloFBLike);
+    NuvLuaRegisterFunction("TWFollowHux", "void", "void", &TWFollowHux);
+    NuvLuaRegisterFunction("TWFollowQuenlo", "void", "void", &TWFollowQuenlo);
+    NuvLuaRegisterFunction("IsFacebookLiked", "bool", "void", &IsFacebookLiked);
+    NuvLuaRegisterFunction("IsFacebookInvited", "bool", "void", &IsFacebookInvited);
+    NuvLuaRegisterFunction("IsTwitterLiked", "bool", "void", &IsTwitterLiked);
+    NuvLuaRegisterFunction("GAPauseCrossPromo", "void", "void", &GAPauseCrossPromo);
+    NuvLuaRegisterFunction("GAResumeCrossPromo", "void", "void", &GAResumeCrossPromo);
+    QirWebView::RegisterLuaFunctions();
+    HuxNewsWrapper::RegisterLuaFunctions();
+}

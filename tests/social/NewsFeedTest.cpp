@@ -1,0 +1,223 @@
+// The publisher's news feed: the property list reader's limits, the device
+// and game filters, the new-items count against the archived document, and a
+// pulled feed from a loopback server.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HuxNewsFeed.h"
+#include "HuxPropertyList.h"
+#include "LoopbackPageServer.h"
+#include "NuvFilePath.h"
+#include "NuvFileSystem.h"
+#include "NuvLinuxFileSystemDriver.h"
+#include "NuvUINode.h"
+#include "UrlPictureView.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using HuxPropertyList::Value;
+
+// An item dictionary with the given title and optional filters.
+std::string Item(const std::string& title, const char* devices = nullptr, const char* apps = nullptr) {
+    std::string xml = "<dict><key>title</key><string>" + title +
+                      "</string><key>description</key><string>About " + title +
+                      "</string><key>date</key><string>12.12.2026</string><key>url</key><string>https://"
+                      "news.example/" +
+                      title + "</string>";
+    if (devices) xml += std::string("<key>devices</key><string>") + devices + "</string>";
+    if (apps) xml += std::string("<key>apps</key><string>") + apps + "</string>";
+    return xml + "</dict>";
+}
+
+std::string Document(const std::vector<std::string>& items) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//x//DTD PLIST 1.0//EN\" "
+        "\"x\">\n"
+        "<plist version=\"1.0\"><dict><key>version</key><integer>3</integer><key>items</key><array>";
+    for (const std::string& item : items) xml += item;
+    return xml + "</array></dict></plist>";
+}
+
+std::vector<std::string> Items(int first, int count) {
+    std::vector<std::string> items;
+    for (int i = first; i < first + count; ++i) items.push_back(Item("n" + std::to_string(i)));
+    return items;
+}
+
+class NewsFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NuvFilePath::InitialisePool(256, 0);
+        ASSERT_TRUE(NuvFileSystem::Mount("storage", new NuvLinuxFileSystemDriver(m_tmp.path().c_str())));
+        HuxNewsFeed::Release();
+        Feed()->SetAppId(NuvString("ZOV2"));
+    }
+    void TearDown() override {
+        HuxNewsFeed::Release();
+        NuvFileSystem::Shutdown();
+    }
+    static HuxNewsFeed* Feed() { return HuxNewsFeed::SharedNewsFeedManager(); }
+    void SetArchivedAmount(int amount) {
+        std::ofstream(m_tmp.path() + "/NewsFeedItemAmount.data") << "ZOVNEWS1\n" << amount << "\n";
+    }
+
+    zovtest::TempDir m_tmp{"news"};
+};
+
+TEST(HuxPropertyListTest, ReadsWritesAndRefuses) {
+    Value root;
+    ASSERT_TRUE(HuxPropertyList::Parse(Document({Item("a", "iPad"), "<dict/>"}), root));
+    ASSERT_NE(root.Find("items"), nullptr);
+    EXPECT_EQ(root.Find("items")->array.size(), 2u);
+    EXPECT_EQ(root.Find("items")->array[0].GetString("devices"), "iPad");
+    Value again;
+    ASSERT_TRUE(HuxPropertyList::Parse(HuxPropertyList::Write(root), again));
+    EXPECT_TRUE(again == root);
+
+    std::string deep = "<plist>";
+    for (int i = 0; i < HuxPropertyList::kMaxDepth + 1; ++i) deep += "<array>";
+    for (int i = 0; i < HuxPropertyList::kMaxDepth + 1; ++i) deep += "</array>";
+    const std::string refused[] = {
+        "bplist00\xd1\x01\x02",                                    // binary
+        deep + "</plist>",                                         // too deep
+        "<plist><dict><key>a</key></dict></plist>",                // key without value
+        "<plist><dict><string>x</string></dict></plist>",          // value without key
+        "<plist><array><string>open</array></plist>",              // unclosed
+        std::string(HuxPropertyList::kMaxDocumentBytes + 1, ' '),  // too large
+    };
+    for (const std::string& text : refused) {
+        Value out;
+        EXPECT_FALSE(HuxPropertyList::Parse(text, out)) << text.substr(0, 40);
+        EXPECT_TRUE(out.dict.empty() && out.array.empty());
+    }
+}
+
+TEST_F(NewsFeedTest, ItemsAreFilteredForThisDeviceAndGame) {
+    struct Case {
+        const char* model;
+        const char* devices;
+        const char* apps;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"iPhone", nullptr, nullptr, true},
+        {"iPhone", "", "", true},
+        {"iPhone", "iPad, iPad mini", nullptr, false},
+        {"iPhone", "IPHONE,ipad", nullptr, true},
+        {"iPhone Simulator", "iphone", nullptr, true},
+        {"iPod touch", "ipod", nullptr, true},
+        {"iPod Touch", "ipad", nullptr, false},
+        {"iPhone", nullptr, "zov1,zorbit", false},
+        {"iPhone", nullptr, "zov1, ZOV2", true},
+    };
+    for (const Case& c : cases) {
+        Feed()->SetDeviceModel(NuvString(c.model));
+        Feed()->ParseNewsFeed(Document({Item("x", c.devices, c.apps)}));
+        EXPECT_EQ(Feed()->GetItems().size(), c.kept ? 1u : 0u)
+            << c.model << " / " << (c.devices ? c.devices : "-") << " / " << (c.apps ? c.apps : "-");
+    }
+}
+
+TEST_F(NewsFeedTest, NewItemsAreCountedAgainstTheArchive) {
+    // First download ever: every kept item is new, and both files are written.
+    Feed()->ParseNewsFeed(Document(Items(0, 3)));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 3);
+    EXPECT_EQ(Feed()->GetBadgeText(), "3");
+    // The same document again: the archived count.
+    SetArchivedAmount(1);
+    Feed()->ParseNewsFeed(Document(Items(0, 3)));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 1);
+
+    struct Case {
+        int archived;
+        int fresh;
+        int expected;
+    };
+    const Case cases[] = {{5, 2, 5}, {5, 7, 7}, {0, 2, 2}};
+    int next = 100;
+    for (const Case& c : cases) {
+        SetArchivedAmount(c.archived);
+        std::vector<std::string> items = Items(0, 3);
+        for (const std::string& item : Items(next, c.fresh)) items.push_back(item);
+        next += c.fresh;
+        Feed()->ParseNewsFeed(Document(items));
+        EXPECT_EQ(Feed()->GetNewItemsAmount(), c.expected)
+            << c.archived << " archived, " << c.fresh << " new";
+        // The new document became the archive: the same again counts nothing more.
+        Feed()->ParseNewsFeed(Document(items));
+        EXPECT_EQ(Feed()->GetNewItemsAmount(), c.expected);
+        Feed()->ParseNewsFeed(Document(Items(0, 3)));  // back to the base list for the next case
+    }
+
+    // Read: the badge hides and the count is kept as 0.
+    Feed()->MarkItemsAsRead();
+    EXPECT_FALSE(Feed()->IsBadgeVisible());
+    EXPECT_EQ(Feed()->GetBadgeText(), "");
+    Feed()->LoadArchivedNewItemsAmount();
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
+}
+
+TEST_F(NewsFeedTest, ABinaryOrBrokenDocumentKeepsTheArchive) {
+    Feed()->ParseNewsFeed(Document(Items(0, 2)));
+    ASSERT_EQ(Feed()->GetNewItemsAmount(), 2);
+    Feed()->ParseNewsFeed("bplist00 whatever");
+    EXPECT_TRUE(Feed()->GetItems().empty());
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 2);
+    // The old archive still stands: the same list again is not new.
+    SetArchivedAmount(0);
+    Feed()->ParseNewsFeed(Document(Items(0, 2)));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
+}
+
+TEST_F(NewsFeedTest, PulledFeedFromTheServer) {
+    socialtest::LoopbackPageServer server;
+    server.Serve("/mobile/tools/feeds/news.plist", Document(Items(0, 4)));
+    Feed()->ConfigureNewsFeed(NuvString((server.Base() + "/mobile/tools/feeds/news.plist").c_str()),
+                              NuvString("ZOV2"));
+    Feed()->PullFeed();
+    Feed()->PullFeed();  // ignored while the first runs
+    ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 4);
+    Feed()->OpenItem(0);
+    // A failed pull changes nothing.
+    Feed()->ConfigureNewsFeed(NuvString((server.Base() + "/absent").c_str()), NuvString("ZOV2"));
+    Feed()->PullFeed();
+    ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 4);
+    EXPECT_EQ(Feed()->GetItems().size(), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows' pictures: only PNG data within the size limit is kept, under one
+// cache per address.
+TEST(UrlPictureViewTest, OnlyPngPicturesWithinTheLimitAreLoaded) {
+    zovtest::TempDir tmp{"pictures"};
+    NuvFilePath::InitialisePool(256, 0);
+    ASSERT_TRUE(NuvFileSystem::Mount("cache", new NuvLinuxFileSystemDriver(tmp.path().c_str())));
+    socialtest::LoopbackPageServer server;
+    server.Serve("/text.png", "not a picture");
+    server.Serve("/huge.png", "\x89PNG\r\n\x1a\n" + std::string(UrlPictureView::kMaxPictureBytes, 'x'));
+    NuvUINode node;
+    node.SetVisible(true);
+    for (const char* path : {"/text.png", "/huge.png", "/absent.png"}) {
+        UrlPictureView picture(&node);
+        picture.LoadImageFromURL(NuvString((server.Base() + path).c_str()));
+        EXPECT_FALSE(node.IsVisible()) << path;  // hidden while it loads
+        ASSERT_TRUE(socialtest::PumpUntil([&] { return !picture.IsLoading(); })) << path;
+        EXPECT_FALSE(node.IsVisible()) << path;
+        EXPECT_TRUE(UrlPictureView::FindCached(NuvString((server.Base() + path).c_str())).empty()) << path;
+    }
+    EXPECT_EQ(UrlPictureView::GetCachedCount(), 0);
+    NuvFileSystem::Shutdown();
+}
+
+}  // namespace
