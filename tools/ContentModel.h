@@ -348,6 +348,79 @@ inline GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& 
     return m;
 }
 
+// A burst or a stream of glowing sparks: a particle system named
+// <stem>_sparks fed by one point emitter on a node. The sparks are
+// camera-facing squares added onto the picture, coloured from `from` to `to`
+// over their life while they fade and shrink.
+struct Sparks {
+    int count = 24;         // a burst's particles (looping: capacity)
+    float rate = 0.0f;      // particles a second of a looping stream; 0: one burst
+    float life = 0.6f;      // seconds
+    float speed = 6.0f;     // world units a second
+    float size = 0.35f;     // world units
+    float gravity = -6.0f;  // along y
+    float polar = 1.5708f;  // direction from +z; pi/2 keeps it in the x-y plane
+    float polarRange = 0.3f;
+    float azimuth = 0.0f;  // from +y towards +x
+    float azimuthRange = kPi;
+    Rgb from{1, 1, 1}, to{1, 1, 1};
+};
+
+inline void AddSparks(GryContainerWriter& w, const std::string& stem, int node, const Sparks& s) {
+    // The system takes its vertex layout and material from a part that is
+    // never drawn itself.
+    Shape layout;
+    layout.Panel(-0.5f, -0.5f, 0.5f, 0.5f, 0, {1, 1, 1}, {1, 1, 1});
+    GryContainerWriter::MaterialDesc glow = VertexColourMaterial(stem + "_sparks_glow");
+    glow.defines = "#define ENABLE_VERTEXCOLOUR\n#define ENABLE_BLENDING";
+    glow.blend.SetTarget0(1, GRY_BLEND_SRC_ALPHA, GRY_BLEND_ONE, GRY_BLEND_SRC_ALPHA, GRY_BLEND_ONE,
+                          GRY_BLEND_OP_ADD, GRY_BLEND_OP_ADD);
+    const int part = w.AddPart(stem + "_sparks_layout", w.AddMesh(layout.Build(stem + "_sparks_layout")),
+                               w.AddMaterial(glow), node);
+    w.SetPartSkipped(part, true);
+
+    GryContainerWriter::ParticleSystemDesc system;
+    system.name = stem + "_sparks";
+    system.part = part;
+    system.counts[0] = s.rate > 0.0f ? int32_t(std::ceil(s.rate * s.life * 1.5f)) + 1 : s.count * 3;
+    system.rotationSignMode = 1;
+    system.lifetime = s.life;
+    system.lifetimeVariance = 0.3f;
+    system.speed = s.speed;
+    system.speedVariance = 0.6f;
+    system.sizeScale = s.size;
+    system.sizeVariance = 0.3f;
+    system.baseRotation = kPi / 4;
+    system.rotationVariance = kPi / 2;
+    system.acceleration[1] = s.gravity;
+    system.damping[0] = system.damping[1] = system.damping[2] = 1.5f;
+    system.alpha = {{0, 1}, {0.6f, 0.9f}, {1, 0}};
+    system.size = {{0, 0.6f}, {0.15f, 1.0f}, {1, 0.2f}};
+    system.rotation = {{0, 0}, {1, 3}};
+    system.colour = {{0, s.from.r, s.from.g, s.from.b}, {1, s.to.r, s.to.g, s.to.b}};
+    w.AddParticleSystem(system);
+
+    GryContainerWriter::EmitterDesc emitter;
+    emitter.name = stem + "_sparks_emitter";
+    emitter.system = system.name;
+    emitter.node = node;
+    emitter.angles[0] = s.polar;
+    emitter.angles[1] = s.polarRange;
+    emitter.angles[2] = s.azimuth;
+    emitter.angles[3] = s.azimuthRange;
+    if (s.rate > 0.0f) {
+        emitter.looping = 1;
+        emitter.rate = s.rate;
+        emitter.perCycle = 1000;
+    } else {
+        // A burst spread over a tenth of a second.
+        emitter.perCycle = s.count;
+        emitter.duration = 0.1f;
+        emitter.rate = float(s.count) * 10.0f;
+    }
+    w.AddEmitter(emitter);
+}
+
 // Writes the file with its folder; a failure is reported once, here.
 template <class Writer>
 bool WriteWith(Writer& writer, const fs::path& path) {
@@ -412,6 +485,7 @@ public:
         }
         m_writer.AddAnimatable(a);
     }
+    void AddSparks(int node, const Sparks& sparks) { content::AddSparks(m_writer, m_stem, node, sparks); }
     bool Write(const fs::path& path) { return WriteWith(m_writer, path); }
 
 private:

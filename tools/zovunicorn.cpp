@@ -23,7 +23,9 @@
 //                                      score_lightning (zovprops), camp
 //                                      and metal: a burst of coloured rays
 //                                      with the clips anim, intro, loop and
-//                                      outro
+//                                      outro, and (but for the UI's effects)
+//                                      a particle system of sparks with its
+//                                      emitter
 //
 // Every part model carries the same skeleton (root, body, head, four legs,
 // mane, tail, wings, horn, "ribbon_tail01", "particle_locator") with the same
@@ -444,7 +446,63 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
 
 // ---------------------------------------------------------------- effects
 
-// A burst of rays in the x-y plane on one node that the clips scale and turn.
+// The sparks an effect throws out: pickups sparkle, smashes and deaths burst
+// wide and fast, landings and jumps kick up a low puff, dashes stream back
+// from the unicorn. The effects drawn for the UI throw none.
+bool EffectSparks(int id, bool metal, Rgb tint, Sparks& s) {
+    const EffectDefinition& effect = GetEffectDefinition(id);
+    if (effect.uiCamera) return false;
+    s.from = {1, 1, 1};
+    s.to = tint;
+    switch (id) {
+        case 0:   // death explosion
+        case 30:  // rainbow saviour death
+            s.count = 48, s.speed = 11, s.size = 0.5f, s.life = 0.9f;
+            break;
+        case 1:  // falling death: up and out of the pit
+            s.count = 32, s.speed = 9, s.azimuthRange = 0.8f, s.life = 0.8f;
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:  // jumps: a puff down and to the sides
+            s.count = id % 2 ? 14 : 10, s.speed = 4, s.azimuth = kPi, s.azimuthRange = 1.3f, s.gravity = 2;
+            break;
+        case 8:  // landing: dust thrown up and sideways
+            s.count = 16, s.speed = 5, s.azimuthRange = 1.4f, s.size = 0.3f, s.life = 0.45f;
+            break;
+        case 9:
+        case 10:
+        case 21:
+        case 32:
+        case 33:  // dashes: a stream of streaks left behind
+            s.count = id == 10 ? 40 : 24, s.speed = 12, s.azimuth = -kPi / 2, s.azimuthRange = 0.35f;
+            s.gravity = 0, s.life = 0.5f;
+            break;
+        case 13:
+        case 14:
+        case 15:  // smashed stars, barriers and cave mouths
+            s.count = 36, s.speed = 10, s.size = 0.45f, s.life = 0.8f;
+            s.from = {1.0f, 0.95f, 0.6f};
+            break;
+        case 16:
+        case 17:
+        case 18:  // dashed-through giants, by size
+            s.count = 30 + 10 * (id - 16), s.speed = 9 + 2.0f * float(id - 16), s.size = 0.5f, s.life = 0.9f;
+            break;
+        case 19:  // pickups: a ring of sparkles
+            s.count = 18, s.speed = 5, s.size = 0.4f, s.life = 0.55f, s.gravity = -2;
+            s.from = {1, 1, 1}, s.to = metal ? Rgb{0.4f, 0.9f, 1.0f} : Rgb{0.45f, 0.75f, 1.0f};
+            break;
+        default:
+            s.count = 14, s.speed = 5;
+            break;
+    }
+    return true;
+}
+
+// A burst of rays in the x-y plane on one node that the clips scale and turn,
+// and the sparks from a node of their own that the clips leave alone.
 bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool metal) {
     static const Rgb kCamp[] = {{1.0f, 0.35f, 0.45f}, {1.0f, 0.7f, 0.25f}, {1.0f, 0.95f, 0.4f},
                                 {0.45f, 0.9f, 0.5f},  {0.35f, 0.7f, 1.0f}, {0.75f, 0.5f, 1.0f}};
@@ -477,6 +535,9 @@ bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool m
     b.Ellipsoid(0, 0, 0, 0.22f, 0.22f, 0.1f, {1, 1, 1}, palette[id % colours], 8, 4);
     const int material = w.AddMaterial(VertexColourMaterial(name + "_colour"));
     w.AddPart(name + "_burst", w.AddMesh(b.Build(name + "_burst")), material, node);
+    Sparks sparks;
+    if (EffectSparks(id, metal, palette[id % colours], sparks))
+        AddSparks(w, name, w.AddNode("sparks", -1, kIdentity), sparks);
     if (!w.WriteFile((bundle / name).string())) return false;
 
     Clips a;
