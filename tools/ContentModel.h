@@ -421,6 +421,25 @@ inline void AddSparks(GryContainerWriter& w, const std::string& stem, int node, 
     w.AddEmitter(emitter);
 }
 
+// The vertex-colour material that adds a light of its own: colour
+// "GlobalAmbientLightColour" times "IndexedLightBrightness" (both 0 until a
+// material animation writes them).
+inline GryContainerWriter::MaterialDesc GlowMaterial(const std::string& name, bool depthTested) {
+    GryContainerWriter::MaterialDesc m = VertexColourMaterial(name, depthTested);
+    m.defines = "#define ENABLE_VERTEXCOLOUR\n#define ENABLE_GLOW";
+    GryContainerWriter::ParameterDesc brightness;
+    brightness.name = "IndexedLightBrightness";
+    brightness.typeId = 0;  // float
+    brightness.value = FloatBytes({0});
+    m.parameters.push_back(brightness);
+    GryContainerWriter::ParameterDesc light;
+    light.name = "GlobalAmbientLightColour";
+    light.typeId = 2;  // float3
+    light.value = FloatBytes({0, 0, 0});
+    m.parameters.push_back(light);
+    return m;
+}
+
 // Writes the file with its folder; a failure is reported once, here.
 template <class Writer>
 bool WriteWith(Writer& writer, const fs::path& path) {
@@ -440,6 +459,8 @@ public:
     explicit Model(const std::string& stem, bool depthTested = false)
         : m_stem(stem),
           m_material(m_writer.AddMaterial(VertexColourMaterial(stem + "_colour", depthTested))) {}
+    Model(const std::string& stem, const GryContainerWriter::MaterialDesc& material)
+        : m_stem(stem), m_material(m_writer.AddMaterial(material)) {}
     // A node at (x, y, z) from its parent, turned about y by yaw degrees.
     int Node(const std::string& name, int parent, float x, float y, float z, float yaw = 0.0f) {
         float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
@@ -483,6 +504,21 @@ public:
         } else {
             a.rest[0] = restAngle;
         }
+        m_writer.AddAnimatable(a);
+    }
+    // The material's glow (GlowMaterial): brightness in component 4 of a
+    // material animatable, over a constant colour in components 5 to 7.
+    void AnimateGlow(uint32_t id, Rgb colour) {
+        GryContainerWriter::AnimatableDesc a;
+        a.type = 8;
+        a.name = m_stem + "_glow";
+        a.id = id;
+        a.indices = {int16_t(m_material)};
+        a.rest[2] = 1.0f;
+        a.rest[5] = colour.r;
+        a.rest[6] = colour.g;
+        a.rest[7] = colour.b;
+        a.componentMask = 0x10 | 0xE0;
         m_writer.AddAnimatable(a);
     }
     void AddSparks(int node, const Sparks& sparks) { content::AddSparks(m_writer, m_stem, node, sparks); }
