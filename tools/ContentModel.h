@@ -350,8 +350,8 @@ inline GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& 
 
 // A burst or a stream of glowing sparks: a particle system named
 // <stem>_sparks fed by one point emitter on a node. The sparks are
-// camera-facing squares added onto the picture, coloured from `from` to `to`
-// over their life while they fade and shrink.
+// camera-facing squares blended over the picture, coloured from `from` to
+// `to` over their life while they fade and shrink.
 struct Sparks {
     int count = 24;         // a burst's particles (looping: capacity)
     float rate = 0.0f;      // particles a second of a looping stream; 0: one burst
@@ -373,8 +373,7 @@ inline void AddSparks(GryContainerWriter& w, const std::string& stem, int node, 
     layout.Panel(-0.5f, -0.5f, 0.5f, 0.5f, 0, {1, 1, 1}, {1, 1, 1});
     GryContainerWriter::MaterialDesc glow = VertexColourMaterial(stem + "_sparks_glow");
     glow.defines = "#define ENABLE_VERTEXCOLOUR\n#define ENABLE_BLENDING";
-    glow.blend.SetTarget0(1, GRY_BLEND_SRC_ALPHA, GRY_BLEND_ONE, GRY_BLEND_SRC_ALPHA, GRY_BLEND_ONE,
-                          GRY_BLEND_OP_ADD, GRY_BLEND_OP_ADD);
+    glow.blend.SetAlphaBlending();
     const int part = w.AddPart(stem + "_sparks_layout", w.AddMesh(layout.Build(stem + "_sparks_layout")),
                                w.AddMaterial(glow), node);
     w.SetPartSkipped(part, true);

@@ -498,7 +498,7 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
 bool EffectSparks(int id, bool metal, Rgb tint, Sparks& s) {
     const EffectDefinition& effect = GetEffectDefinition(id);
     if (effect.uiCamera) return false;
-    s.from = Blend({1, 1, 1}, tint, 0.35f);
+    s.from = Blend({1, 1, 1}, tint, 0.6f);
     s.to = tint;
     switch (id) {
         case 0:   // death explosion

@@ -300,5 +300,5 @@ TEST_F(GameFrame, APickupThrowsSparksThatShowInTheFrame) {
     systems.Add(sparks, name);
     const Area burst = Look(*frame, *without, {at.x - 3, at.y - 3, 0}, {at.x + 3, at.y + 3, 0});
     EXPECT_GT(burst.drawn, 40) << "the sparks show around the pickup";
-    EXPECT_EQ(burst.black, 0) << "added light never darkens";
+    EXPECT_EQ(burst.black, 0) << "light sparks, never black";
 }
