@@ -348,6 +348,97 @@ inline GryContainerWriter::MaterialDesc VertexColourMaterial(const std::string& 
     return m;
 }
 
+// A burst or a stream of glowing sparks: a particle system named
+// <stem>_sparks fed by one point emitter on a node. The sparks are
+// camera-facing squares blended over the picture, coloured from `from` to
+// `to` over their life while they fade and shrink.
+struct Sparks {
+    int count = 24;         // a burst's particles (looping: capacity)
+    float rate = 0.0f;      // particles a second of a looping stream; 0: one burst
+    float life = 0.6f;      // seconds
+    float speed = 6.0f;     // world units a second
+    float size = 0.35f;     // world units
+    float gravity = -6.0f;  // along y
+    float polar = 1.5708f;  // direction from +z; pi/2 keeps it in the x-y plane
+    float polarRange = 0.3f;
+    float azimuth = 0.0f;  // from +y towards +x
+    float azimuthRange = kPi;
+    Rgb from{1, 1, 1}, to{1, 1, 1};
+};
+
+inline void AddSparks(GryContainerWriter& w, const std::string& stem, int node, const Sparks& s) {
+    // The system takes its vertex layout and material from a part that is
+    // never drawn itself.
+    Shape layout;
+    layout.Panel(-0.5f, -0.5f, 0.5f, 0.5f, 0, {1, 1, 1}, {1, 1, 1});
+    GryContainerWriter::MaterialDesc glow = VertexColourMaterial(stem + "_sparks_glow");
+    glow.defines = "#define ENABLE_VERTEXCOLOUR\n#define ENABLE_BLENDING";
+    glow.blend.SetAlphaBlending();
+    const int part = w.AddPart(stem + "_sparks_layout", w.AddMesh(layout.Build(stem + "_sparks_layout")),
+                               w.AddMaterial(glow), node);
+    w.SetPartSkipped(part, true);
+
+    GryContainerWriter::ParticleSystemDesc system;
+    system.name = stem + "_sparks";
+    system.part = part;
+    system.counts[0] = s.rate > 0.0f ? int32_t(std::ceil(s.rate * s.life * 1.5f)) + 1 : s.count * 3;
+    system.rotationSignMode = 1;
+    system.lifetime = s.life;
+    system.lifetimeVariance = 0.3f;
+    system.speed = s.speed;
+    system.speedVariance = 0.6f;
+    system.sizeScale = s.size;
+    system.sizeVariance = 0.3f;
+    system.baseRotation = kPi / 4;
+    system.rotationVariance = kPi / 2;
+    system.acceleration[1] = s.gravity;
+    system.damping[0] = system.damping[1] = system.damping[2] = 1.5f;
+    system.alpha = {{0, 1}, {0.6f, 0.9f}, {1, 0}};
+    system.size = {{0, 0.6f}, {0.15f, 1.0f}, {1, 0.2f}};
+    system.rotation = {{0, 0}, {1, 3}};
+    system.colour = {{0, s.from.r, s.from.g, s.from.b}, {1, s.to.r, s.to.g, s.to.b}};
+    w.AddParticleSystem(system);
+
+    GryContainerWriter::EmitterDesc emitter;
+    emitter.name = stem + "_sparks_emitter";
+    emitter.system = system.name;
+    emitter.node = node;
+    emitter.angles[0] = s.polar;
+    emitter.angles[1] = s.polarRange;
+    emitter.angles[2] = s.azimuth;
+    emitter.angles[3] = s.azimuthRange;
+    if (s.rate > 0.0f) {
+        emitter.looping = 1;
+        emitter.rate = s.rate;
+        emitter.perCycle = 1000;
+    } else {
+        // A burst spread over a tenth of a second.
+        emitter.perCycle = s.count;
+        emitter.duration = 0.1f;
+        emitter.rate = float(s.count) * 10.0f;
+    }
+    w.AddEmitter(emitter);
+}
+
+// The vertex-colour material that adds a light of its own: colour
+// "GlobalAmbientLightColour" times "IndexedLightBrightness" (both 0 until a
+// material animation writes them).
+inline GryContainerWriter::MaterialDesc GlowMaterial(const std::string& name, bool depthTested) {
+    GryContainerWriter::MaterialDesc m = VertexColourMaterial(name, depthTested);
+    m.defines = "#define ENABLE_VERTEXCOLOUR\n#define ENABLE_GLOW";
+    GryContainerWriter::ParameterDesc brightness;
+    brightness.name = "IndexedLightBrightness";
+    brightness.typeId = 0;  // float
+    brightness.value = FloatBytes({0});
+    m.parameters.push_back(brightness);
+    GryContainerWriter::ParameterDesc light;
+    light.name = "GlobalAmbientLightColour";
+    light.typeId = 2;  // float3
+    light.value = FloatBytes({0, 0, 0});
+    m.parameters.push_back(light);
+    return m;
+}
+
 // Writes the file with its folder; a failure is reported once, here.
 template <class Writer>
 bool WriteWith(Writer& writer, const fs::path& path) {
@@ -367,6 +458,8 @@ public:
     explicit Model(const std::string& stem, bool depthTested = false)
         : m_stem(stem),
           m_material(m_writer.AddMaterial(VertexColourMaterial(stem + "_colour", depthTested))) {}
+    Model(const std::string& stem, const GryContainerWriter::MaterialDesc& material)
+        : m_stem(stem), m_material(m_writer.AddMaterial(material)) {}
     // A node at (x, y, z) from its parent, turned about y by yaw degrees.
     int Node(const std::string& name, int parent, float x, float y, float z, float yaw = 0.0f) {
         float local[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
@@ -412,6 +505,22 @@ public:
         }
         m_writer.AddAnimatable(a);
     }
+    // The material's glow (GlowMaterial): brightness in component 4 of a
+    // material animatable, over a constant colour in components 5 to 7.
+    void AnimateGlow(uint32_t id, Rgb colour) {
+        GryContainerWriter::AnimatableDesc a;
+        a.type = 8;
+        a.name = m_stem + "_glow";
+        a.id = id;
+        a.indices = {int16_t(m_material)};
+        a.rest[2] = 1.0f;
+        a.rest[5] = colour.r;
+        a.rest[6] = colour.g;
+        a.rest[7] = colour.b;
+        a.componentMask = 0x10 | 0xE0;
+        m_writer.AddAnimatable(a);
+    }
+    void AddSparks(int node, const Sparks& sparks) { content::AddSparks(m_writer, m_stem, node, sparks); }
     bool Write(const fs::path& path) { return WriteWith(m_writer, path); }
 
 private:

@@ -10,7 +10,8 @@
 //   prop_fairy            a fairy: parts named "body" and "wings", and the
 //                         sponsor look "coffee"; clip "anim"
 //   prop_crystal_blue, prop_premium_currency
-//                         a blue cut gem; a larger pink gem in a gold ring;
+//                         a blue cut gem that glows as it turns (a material
+//                         animation); a larger pink gem in a gold ring;
 //                         clip "anim"
 //   prop_hoop_camp, prop_hoop_metal
 //                         a hoop turned across the run; clips "anim", "out"
@@ -239,11 +240,11 @@ bool WriteFairy(const fs::path& bundle) {
     return WriteBoth(m, c, bundle, stem);
 }
 
-enum GemIds : uint32_t { kGemTurn = 1, kGemScale = 2, kHaloTurn = 3 };
+enum GemIds : uint32_t { kGemTurn = 1, kGemScale = 2, kHaloTurn = 3, kGemGlow = 4 };
 
 bool WriteCrystal(const fs::path& bundle) {
     const std::string stem = "prop_crystal_blue";
-    Model m(stem, true);
+    Model m(stem, GlowMaterial(stem + "_colour", true));
     const int root = m.Node("root", -1, 0, 0, 0);
     const int gem = m.Node("gem", root, 0, 0.2f, 0);
     Shape body;
@@ -251,9 +252,11 @@ bool WriteCrystal(const fs::path& bundle) {
     m.Add(gem, body);
     m.Animate(gem, 2, kGemTurn);
     m.Animate(gem, 4, kGemScale);
+    // The gem glows up twice a turn, as it swells.
+    m.AnimateGlow(kGemGlow, {0.35f, 0.6f, 1.0f});
     Clips c;
     c.Add("anim", 1.6f,
-          Join({{kGemTurn, 1, Even(1.6f, {0, 180, 360})}},
+          Join({{kGemTurn, 1, Even(1.6f, {0, 180, 360})}, {kGemGlow, 4, Even(1.6f, {0, 0.6f, 0, 0.6f, 0})}},
                Scale(kGemScale, Even(1.6f, {1, 1.08f, 1, 1.08f, 1}))));
     return WriteBoth(m, c, bundle, stem);
 }

@@ -25,7 +25,8 @@
 //                         "right_bounds" and the clips "<creature>_swim01"
 // and once:
 //   giant_beam_01_warning, giant_beam_01_fire(_defanim)
-//                         a beam along +y from its origin, 60 long; clips
+//                         a beam along +y from its origin, 60 long (the
+//                         firing one with a stream of sparks); clips
 //                         "giant_beam_warning_anim" and "giant_beam_fire"
 //
 // Shapes are low-poly solids and flat silhouettes with vertex colours in each
@@ -142,6 +143,20 @@ bool WriteBeam(const fs::path& bundle, bool firing) {
     }
     m.Add(root, beam);
     m.Animate(root, 4, kBeamScale);
+    if (firing) {
+        // Sparks race along the beam from its origin.
+        Sparks sparks;
+        sparks.rate = 60.0f;
+        sparks.life = 0.7f;
+        sparks.speed = 32.0f;
+        sparks.size = 0.6f;
+        sparks.gravity = 0.0f;
+        sparks.polarRange = 0.06f;
+        sparks.azimuthRange = 0.06f;
+        sparks.from = {1, 1, 1};
+        sparks.to = {1.0f, 0.35f, 0.5f};
+        m.AddSparks(m.Node("sparks", -1, 0, 0, 0), sparks);
+    }
     if (!m.Write(bundle / stem)) return false;
     Clips c;
     if (firing)

@@ -23,7 +23,9 @@
 //                                      score_lightning (zovprops), camp
 //                                      and metal: a burst of coloured rays
 //                                      with the clips anim, intro, loop and
-//                                      outro
+//                                      outro, and (but for the UI's effects)
+//                                      a particle system of sparks with its
+//                                      emitter
 //
 // Every part model carries the same skeleton (root, body, head, four legs,
 // mane, tail, wings, horn, "ribbon_tail01", "particle_locator") with the same
@@ -69,6 +71,7 @@ enum AnimId : uint32_t {
     kTailMove,
     kWingMove,
     kHornMove,
+    kBlink = 30,  // the eyelids' morph weight (component 1), body models only
 };
 
 enum Node {
@@ -202,8 +205,46 @@ const Look kLooks[] = {
 };
 
 // One model: the skeleton, and for each node the shapes the builder gives.
+// Eyelids on the head in the coat's colour: folded away above the eyes in
+// the mesh, shut over them by a morph target whose weight the clips' kBlink
+// track drives.
+void AddEyelids(GryContainerWriter& w, const std::string& stem, int material, Rgb coat) {
+    Shape open, shut;
+    for (float side : {1.0f, -1.0f}) {
+        open.Ellipsoid(0.16f, 0.14f, 0.25f * side, 0.02f, 0.005f, 0.01f, coat, coat, 6, 4);
+        shut.Ellipsoid(0.16f, 0.06f, 0.245f * side, 0.085f, 0.095f, 0.04f, coat, coat, 6, 4);
+    }
+    const std::string name = stem + "_eyelids";
+    GryContainerWriter::MeshDesc base = open.Build(name);
+    const GryContainerWriter::MeshDesc closed = shut.Build(name + "_shut");
+    // The target holds what shutting adds to each position.
+    GryContainerWriter::MeshDesc target;
+    target.name = name + "_shut";
+    target.vertexCount = base.vertexCount;
+    target.indices = base.indices;
+    target.primitiveCount = base.primitiveCount;
+    target.streams.push_back({0, 2, 0, 0, 12});
+    target.vertexData.resize(size_t(base.vertexCount) * 12);
+    for (uint32_t v = 0; v < base.vertexCount; ++v) {
+        float from[3], to[3];
+        std::memcpy(from, &base.vertexData[v * 16], 12);
+        std::memcpy(to, &closed.vertexData[v * 16], 12);
+        for (int k = 0; k < 3; ++k) to[k] -= from[k];
+        std::memcpy(&target.vertexData[v * 12], to, 12);
+    }
+    const int baseMesh = w.AddMesh(base);
+    w.AddPart(name, baseMesh, material, kHead);
+    w.AddMorph(name + "_blink", 0, {baseMesh}, {w.AddMesh(target)}, {0, 0});
+    GryContainerWriter::AnimatableDesc weights;
+    weights.type = 9;
+    weights.name = name + "_blink";
+    weights.id = kBlink;
+    weights.indices = {0};
+    w.AddAnimatable(weights);
+}
+
 bool WriteModel(const fs::path& path, const std::string& stem,
-                const std::vector<std::pair<int, Shape>>& shapes) {
+                const std::vector<std::pair<int, Shape>>& shapes, const Rgb* eyelids = nullptr) {
     GryContainerWriter w;
     AddSkeleton(w);
     const int material = w.AddMaterial(VertexColourMaterial(stem + "_colour"));
@@ -213,6 +254,7 @@ bool WriteModel(const fs::path& path, const std::string& stem,
         const int mesh = w.AddMesh(shapes[i].second.Build(name));
         w.AddPart(name, mesh, material, shapes[i].first);
     }
+    if (eyelids) AddEyelids(w, stem, material, *eyelids);
     fs::create_directories(path.parent_path());
     if (!w.WriteFile(path.string())) {
         std::fprintf(stderr, "zovunicorn: cannot write %s\n", path.string().c_str());
@@ -298,6 +340,10 @@ struct ClipBuilder {
     void Keys(uint32_t id, int8_t component, std::vector<std::pair<float, float>> keys) {
         tracks.push_back({id, component, std::move(keys)});
     }
+    // The eyelids shut and open again in 0.16 s from `at`.
+    void Blink(float at, float length) {
+        Keys(kBlink, 1, {{0, 0}, {at, 0}, {at + 0.07f, 1}, {at + 0.16f, 0}, {length, 0}});
+    }
     void Legs(const float (&angles)[4][3], float length) {
         for (int leg = 0; leg < 4; ++leg)
             Keys(kLegTurn0 + uint32_t(leg), 0,
@@ -334,10 +380,12 @@ bool WriteAnimations(const fs::path& path) {
     Clip(w, "idle01", 2.0f, [&](ClipBuilder& c, float L) {
         c.Keys(kBodyMove, 1, {{0, h}, {L * 0.5f, h + 0.04f}, {L, h}});
         c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.4f, -10}, {L, 0}});
+        c.Blink(1.3f, L);
     });
     Clip(w, "idle02", 1.6f, [&](ClipBuilder& c, float L) {
         c.Keys(kHeadTurn, 0, {{0, 0}, {L * 0.3f, 15}, {L * 0.6f, -5}, {L, 0}});
         c.Keys(kLegTurn0, 0, {{0, 0}, {L * 0.4f, 40}, {L, 0}});
+        c.Blink(0.4f, L);
     });
     Clip(w, "rearIntro01", 1.0f, [&](ClipBuilder& c, float L) {
         c.Keys(kBodyTurn, 0, {{0, 0}, {L, 35}});
@@ -444,7 +492,63 @@ bool WriteMenuCameraAnimation(const fs::path& bundle) {
 
 // ---------------------------------------------------------------- effects
 
-// A burst of rays in the x-y plane on one node that the clips scale and turn.
+// The sparks an effect throws out: pickups sparkle, smashes and deaths burst
+// wide and fast, landings and jumps kick up a low puff, dashes stream back
+// from the unicorn. The effects drawn for the UI throw none.
+bool EffectSparks(int id, bool metal, Rgb tint, Sparks& s) {
+    const EffectDefinition& effect = GetEffectDefinition(id);
+    if (effect.uiCamera) return false;
+    s.from = Blend({1, 1, 1}, tint, 0.6f);
+    s.to = tint;
+    switch (id) {
+        case 0:   // death explosion
+        case 30:  // rainbow saviour death
+            s.count = 48, s.speed = 11, s.size = 0.8f, s.life = 0.9f;
+            break;
+        case 1:  // falling death: up and out of the pit
+            s.count = 32, s.speed = 9, s.azimuthRange = 0.8f, s.life = 0.8f;
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:  // jumps: a puff down and to the sides
+            s.count = id % 2 ? 14 : 10, s.speed = 4, s.azimuth = kPi, s.azimuthRange = 1.3f, s.gravity = 2;
+            break;
+        case 8:  // landing: dust thrown up and sideways
+            s.count = 16, s.speed = 5, s.azimuthRange = 1.4f, s.size = 0.5f, s.life = 0.45f;
+            break;
+        case 9:
+        case 10:
+        case 21:
+        case 32:
+        case 33:  // dashes: a stream of streaks left behind
+            s.count = id == 10 ? 40 : 24, s.speed = 12, s.azimuth = -kPi / 2, s.azimuthRange = 0.35f;
+            s.gravity = 0, s.life = 0.5f;
+            break;
+        case 13:
+        case 14:
+        case 15:  // smashed stars, barriers and cave mouths
+            s.count = 36, s.speed = 10, s.size = 0.75f, s.life = 0.8f;
+            s.from = {1.0f, 0.95f, 0.6f};
+            break;
+        case 16:
+        case 17:
+        case 18:  // dashed-through giants, by size
+            s.count = 30 + 10 * (id - 16), s.speed = 9 + 2.0f * float(id - 16), s.size = 0.8f, s.life = 0.9f;
+            break;
+        case 19:  // pickups: a ring of sparkles
+            s.count = 18, s.speed = 5, s.size = 0.7f, s.life = 0.55f, s.gravity = -2;
+            s.from = {1, 1, 1}, s.to = metal ? Rgb{0.4f, 0.9f, 1.0f} : Rgb{0.45f, 0.75f, 1.0f};
+            break;
+        default:
+            s.count = 14, s.speed = 5;
+            break;
+    }
+    return true;
+}
+
+// A burst of rays in the x-y plane on one node that the clips scale and turn,
+// and the sparks from a node of their own that the clips leave alone.
 bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool metal) {
     static const Rgb kCamp[] = {{1.0f, 0.35f, 0.45f}, {1.0f, 0.7f, 0.25f}, {1.0f, 0.95f, 0.4f},
                                 {0.45f, 0.9f, 0.5f},  {0.35f, 0.7f, 1.0f}, {0.75f, 0.5f, 1.0f}};
@@ -477,6 +581,9 @@ bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool m
     b.Ellipsoid(0, 0, 0, 0.22f, 0.22f, 0.1f, {1, 1, 1}, palette[id % colours], 8, 4);
     const int material = w.AddMaterial(VertexColourMaterial(name + "_colour"));
     w.AddPart(name + "_burst", w.AddMesh(b.Build(name + "_burst")), material, node);
+    Sparks sparks;
+    if (EffectSparks(id, metal, palette[id % colours], sparks))
+        AddSparks(w, name, w.AddNode("sparks", -1, kIdentity), sparks);
     if (!w.WriteFile((bundle / name).string())) return false;
 
     Clips a;
@@ -510,7 +617,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Look& look : kLooks) {
         const std::string name = look.name;
-        ok = ok && WriteModel(parts / ("body_" + name), "body_" + name, Body(look));
+        ok = ok && WriteModel(parts / ("body_" + name), "body_" + name, Body(look), &look.coatTop);
         ok = ok && WriteModel(parts / ("horn_" + name), "horn_" + name, Horn(look));
         ok = ok && WriteModel(parts / ("mane_" + name), "mane_" + name, Mane(look));
         ok = ok && WriteModel(parts / ("trail_" + name), "trail_" + name, Tail(look));

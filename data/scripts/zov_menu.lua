@@ -37,6 +37,24 @@ function ZovDailyRewardClaim(node, values)
     UIClearForegroundWindow()
 end
 
+-- The interface's motion (ui/game_animations.xml): windows slide in as they open
+-- ("onwindowenter"), a pressed button gives and clicks (first in its
+-- "onclick"), popups drop in with their opening sound and shrink away with
+-- their closing one.
+function ZovWindowIn(node, values)
+    UIFXNodeRunNamedAnimation(node, "window_in")
+end
+
+function ZovPress(node, values)
+    UIFXNodeRunNamedAnimation(node, "button_press")
+    FMODPlaySoundEvent("ZOV2Audio/master/sfx/ui/button_click")
+end
+
+function ZovPopupOpen(node, values)
+    GAPopupOpenSound()
+    UIFXNodeRunNamedAnimation(node, "popup_open")
+end
+
 function ZovMenuPlay(node, values)
     GAStartGame()
 end
@@ -204,14 +222,17 @@ function ZovWorldBuyLava(node, values)
 end
 
 function ZovForegroundClose(node, values)
+    GAPopupCloseSound()
     UIClearForegroundWindow()
 end
 
 function ZovPopupClose(node, values)
+    GAPopupCloseSound()
     UIClearNotificationWindow()
 end
 
 function ZovCurrencyPopupClose(node, values)
+    GAPopupCloseSound()
     GAHideBuyCurrencyPopup()
 end
 
@@ -234,10 +255,12 @@ function ZovCurrencyCoinDoubler(node, values)
 end
 
 -- The button of a popup built from the definitions file: dismisses the popup
--- on top.
+-- on top, which shrinks away before it goes.
 function ZovPopupDismiss(node, values)
     local popup = UIGetCurrentActivePopUp()
     if popup then
+        GAPopupCloseSound()
+        UIFXNodeRunNamedAnimation(popup, "popup_close")
         UIDismissPopUpByName(popup.name)
     end
 end

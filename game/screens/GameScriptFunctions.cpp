@@ -260,6 +260,18 @@ void GAUpdateAudioSettings() {
     if (QirAudio* audio = QirAudio::Get()) audio->ApplyVolumeSettings();
 }
 
+void PlayGameSound(int id) {
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(id).c_str());
+}
+
+void GAPopupOpenSound() {
+    PlayGameSound(15);
+}
+
+void GAPopupCloseSound() {
+    PlayGameSound(16);
+}
+
 void GAExitApp() {
     if (Flow()) Flow()->SetActiveNode("ExitFlowNode");
 }
@@ -874,6 +886,8 @@ void RegisterGameScriptFunctions() {
     NuvLuaRegisterFunction("GASetProfileString", "void", "const char*,string&", &GASetProfileString);
     NuvLuaRegisterFunction("GASaveProfile", "void", "void", &GASaveProfile);
     NuvLuaRegisterFunction("GAUpdateAudioSettings", "void", "void", &GAUpdateAudioSettings);
+    NuvLuaRegisterFunction("GAPopupOpenSound", "void", "void", &GAPopupOpenSound);
+    NuvLuaRegisterFunction("GAPopupCloseSound", "void", "void", &GAPopupCloseSound);
     NuvLuaRegisterFunction("GAIsUserScoreImprovedOnFriends", "bool", "NuvObject",
                            &GAIsUserScoreImprovedOnFriends);
     NuvLuaRegisterFunction("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);

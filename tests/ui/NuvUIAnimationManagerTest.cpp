@@ -1,9 +1,12 @@
 // UI animations from object XML libraries played on attached nodes: events,
 // reversing, looping, the bindings by attribute type, and what happens when
-// nodes, libraries or handlers take animations away.
+// nodes, libraries or handlers take animations away; and the motion the game
+// ships.
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "NuvUIAnimationLibrary.h"
 #include "NuvUIAnimationManager.h"
 #include "UITestSupport.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -318,3 +322,50 @@ TEST_F(NuvUIAnimationManagerTest, BindingTableTakesAtMostThirtyOneTypes) {
 }
 
 }  // namespace
+
+// The interface's motion in the game's shipped library: a window slides along
+// its spline path as it fades in, a pressed button gives and springs back, a
+// popup's panel drops in and swells while the popup fades in.
+TEST_F(NuvUIAnimationManagerTest, TheShippedMotionMovesWindowsButtonsAndPopups) {
+    std::ifstream in(zovtest::SourcePath("data/ui/game_animations.xml"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const size_t start = xml.find("<NuvUIAnimationLibrary>");
+    ASSERT_NE(start, std::string::npos);
+    auto* library = NuvCast<NuvUIAnimationLibrary>(types.Read(xml.substr(start)));
+    ASSERT_NE(library, nullptr);
+    libraries.push_back(library);
+    animations->AddLibrary(library);
+    NuvUINode* panel = MakeNode("panel");
+    node->AddChild(panel);
+
+    animations->PlayAnimation(node, "window_in", true);
+    Run(0.1f);
+    EXPECT_LT(node->GetPosition().y, -10.0f) << "still below its place";
+    EXPECT_GT(node->GetPosition().y, -48.0f) << "on its way up";
+    EXPECT_GT(node->GetAlpha(), 0.2f);
+    EXPECT_LT(node->GetAlpha(), 0.9f);
+    Run(1.0f);
+    EXPECT_NEAR(node->GetPosition().y, 0.0f, 1e-3f);
+    EXPECT_NEAR(node->GetAlpha(), 1.0f, 1e-4f);
+    EXPECT_FALSE(animations->IsAnimationPlaying(node, "window_in"));
+
+    animations->PlayAnimation(child, "button_press", true);
+    Run(0.06f);
+    EXPECT_NEAR(child->GetScale().x, 0.88f, 1e-3f);
+    EXPECT_NEAR(child->GetScale().y, 0.88f, 1e-3f);
+    Run(0.2f);
+    EXPECT_NEAR(child->GetScale().x, 1.0f, 1e-4f);
+    EXPECT_FALSE(animations->IsAnimationPlaying(child, ""));
+
+    animations->PlayAnimation(node, "popup_open", true);
+    Run(0.05f);
+    EXPECT_GT(panel->GetPosition().y, 10.0f) << "the panel drops in from above";
+    EXPECT_LT(panel->GetScale().x, 1.0f);
+    EXPECT_LT(node->GetAlpha(), 0.5f);
+    Run(1.0f);
+    EXPECT_NEAR(panel->GetPosition().y, 0.0f, 1e-3f);
+    EXPECT_NEAR(panel->GetScale().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(node->GetAlpha(), 1.0f, 1e-4f);
+}

@@ -181,7 +181,10 @@ TEST_F(BundleNamesTest, NamedUIAnimationsAreInTheBundlesLibraries) {
         Matches(code, R"re((?:ShowPopup|PlayAnimation)\([^;]*?,\s*"(\w+)"(?:, true)?\))re");
     for (const char* pattern : {R"re(AddAnimationStep\("(\w+)")re", R"re(PlayOnCurrentWindow\("(\w+)"\))re"})
         for (const std::string& name : Matches(code, pattern)) names.push_back(name);
-    EXPECT_GT(names.size(), 15u);
+    // and those the menu scripts run.
+    for (const std::string& name : Matches(scripts, R"re(UIFXNodeRunNamedAnimation\([^,]+,\s*"(\w+)"\))re"))
+        names.push_back(name);
+    EXPECT_GT(names.size(), 19u);
     for (const std::string& name : names) EXPECT_TRUE(animations.count(name)) << "animation " << name;
 }
 
@@ -190,10 +193,12 @@ TEST_F(BundleNamesTest, HandlersTheWindowsNameAndFunctionsTheScriptsCallExist) {
     for (const std::string& name : Matches(scripts, R"re(function\s+([\w.]+)\s*\()re")) defined.insert(name);
     for (const auto& entry : std::filesystem::directory_iterator(std::string(zovtest::BundleDir()) + "/ui")) {
         if (entry.path().extension() != ".xml") continue;
-        for (const std::string& handler :
+        // A handler property names one function or several joined by ";".
+        for (const std::string& handlers :
              Matches(Read(entry.path().string()),
                      R"re(<name>on\w+</name><type>string</type><val>([^<]+)</val>)re"))
-            EXPECT_TRUE(defined.count(handler)) << entry.path().filename() << " names " << handler;
+            for (const std::string& handler : Matches(handlers, R"re(([^;]+))re"))
+                EXPECT_TRUE(defined.count(handler)) << entry.path().filename() << " names " << handler;
     }
     // The game's and the toolkit's functions are registered by their names.
     std::string sources;

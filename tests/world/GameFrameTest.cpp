@@ -2,7 +2,8 @@
 // them (texture loaders, sort keys, warm-up, the node's render, the queue):
 // the current world's platform pieces and the equipped unicorn must show in
 // colour, neither as the clear colour nor as black, in the menu and in play;
-// the world's background draws behind them.
+// the world's background draws behind them; the ribbon trail, the shadow and
+// a pickup's sparks add to the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,11 +17,14 @@
 #include "GryBufferCaptureOGLES.h"
 #include "GryCamera.h"
 #include "GryModel.h"
+#include "GryParticleSystem.h"
+#include "GryParticleSystemRegistry.h"
 #include "GryRenderKey.h"
 #include "GryRenderQueue.h"
 #include "GryTextureLoaderPNG.h"
 #include "GryTextureLoaderPVRT.h"
 #include "GryTextureLoaderRegistry.h"
+#include "EffectDefinition.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirResourceSetLoader.h"
 #include "ShadowComponent.h"
@@ -275,4 +279,26 @@ TEST_F(GameFrame, TheMenuKeepsItsLogoOverTheUnicornAndThePlanetsAboveTheView) {
     }
     EXPECT_EQ(logos, 1);
     EXPECT_EQ(planets, 3);
+}
+
+TEST_F(GameFrame, APickupThrowsSparksThatShowInTheFrame) {
+    QirGameObject* unicorn = Gallop(20);
+    ASSERT_NE(unicorn, nullptr);
+    // The collect effect, where a contact with a pickup spawns it: ahead of
+    // the unicorn, clear of its own sparks.
+    const NuvVector3 at = {unicorn->GetPosition().x + 6, unicorn->GetPosition().y + 3, 0};
+    GryParticleSystemRegistry& systems = *renderer.Root().GetParticleSystems();
+    const std::string name = "currency_effect_blue_sparks";
+    ASSERT_NE(game.node.SpawnEffect(FindEffectIdByName("currency_effect_blue"), at), nullptr);
+    Frames(4);
+    const std::shared_ptr<GryParticleSystem> sparks = systems.Find(name);
+    ASSERT_NE(sparks, nullptr) << "the pickup effect's model brings its particle system";
+    EXPECT_GT(sparks->GetLiveCount(), 10u) << "the collect burst emitted";
+    const auto frame = Draw();
+    systems.Remove(name);
+    const auto without = Draw();
+    systems.Add(sparks, name);
+    const Area burst = Look(*frame, *without, {at.x - 3, at.y - 3, 0}, {at.x + 3, at.y + 3, 0});
+    EXPECT_GT(burst.drawn, 40) << "the sparks show around the pickup";
+    EXPECT_EQ(burst.black, 0) << "light sparks, never black";
 }

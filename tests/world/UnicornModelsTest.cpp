@@ -1,5 +1,6 @@
 // The unicorn's part models from the bundle (written by the unicorn tool),
-// its animation layers, and a drawn frame, over the headless renderer.
+// its animation layers, its blink and a drawn frame, and the crystal's glow,
+// over the headless renderer.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,9 +9,15 @@
 #include "ColladaAnimationBlendNode.h"
 #include "GryBufferCaptureOGLES.h"
 #include "GryCamera.h"
+#include "GryMaterial.h"
+#include "GryModel.h"
+#include "GryModelInstance.h"
+#include "GryMorphController.h"
 #include "GryRenderKey.h"
 #include "GryRenderQueue.h"
 #include "ObjectFollowComponent.h"
+#include "QirDaxonAnimationComponent.h"
+#include "QirDaxonRenderableComponent.h"
 #include "UnicornAnimationComponent.h"
 #include "UnicornFactory.h"
 #include "UnicornFixture.h"
@@ -149,4 +156,55 @@ TEST_F(UnicornModels, DrawsAColourfulUnicorn) {
     }
     EXPECT_GT(drawn, 2000) << "the unicorn fills part of the view";
     EXPECT_GE(hues.size(), 3u) << "coloured mane, horn and wings, not grey";
+}
+
+// The body's eyelids shut for a moment in the idle clips: a morph weight the
+// clip drives.
+TEST_F(UnicornModels, TheBodyBlinksInItsIdleClip) {
+    QirGameObject* unicorn = CreateUnicornObject(4, &course.world, Camp(false));
+    auto* parts = unicorn->GetComponent<R>();
+    auto* animation = unicorn->GetComponent<UnicornAnimationComponent>();
+    GryModelInstance* body = parts->GetPartModelInstance(R::SLOT_BODY);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->GetMorphControllers().size(), 1u) << "the eyelids' morph";
+    const GryMorphController& lids = *body->GetMorphControllers()[0];
+    animation->SetAnimation(kUnicornAnimationFile, "idle01", 0, 0.0f, true);
+    auto weightAt = [&](float seconds, float& elapsed) {
+        for (; elapsed < seconds - 1e-4f; elapsed += 1.0f / 60.0f) course.world.Update(1.0f / 60.0f);
+        return lids.GetWeights().size() > 1 ? lids.GetWeights()[1] : -1.0f;
+    };
+    float elapsed = 0.0f;
+    EXPECT_NEAR(weightAt(1.0f, elapsed), 0.0f, 1e-3f) << "open before the blink";
+    EXPECT_GT(weightAt(1.37f, elapsed), 0.8f) << "shut at 1.37 s";
+    EXPECT_NEAR(weightAt(1.6f, elapsed), 0.0f, 1e-3f) << "open again";
+}
+
+// The pickup crystal glows as its clip plays: a material animation writes
+// the brightness its shader adds.
+TEST_F(UnicornModels, TheCrystalGlowsAsItTurns) {
+    QirGameObject* crystal = QirCreateObject(course.world.GetContext());
+    auto* renderable =
+        QirCreateComponent<QirDaxonRenderableComponent>(crystal, "prop_crystal_blue", NuvVector3{}, 1);
+    auto* animation = QirCreateComponent<QirDaxonAnimationComponent>(crystal, 1);
+    ASSERT_NE(renderable, nullptr);
+    ASSERT_NE(animation, nullptr);
+    animation->LoadAnimationData("prop_crystal_blue_defanim");
+    ASSERT_TRUE(animation->PlayAnimation("prop_crystal_blue_defanim", "anim", 0.0f, true));
+    ASSERT_NE(renderable->GetModel(), nullptr);
+    GryMaterial& material = *renderable->GetModel()->GetMaterials()[0];
+    const auto handle = material.GetParameterHandle("IndexedLightBrightness");
+    ASSERT_TRUE(handle && handle->entry) << "the glow shader's brightness";
+    auto brightness = [&] {
+        float v;
+        std::memcpy(&v, material.GetValues().GetBytes() + handle->entry->offset, 4);
+        return v;
+    };
+    float brightest = 0.0f, dimmest = 1.0f;
+    for (int i = 0; i < 96; ++i) {
+        course.world.Update(1.0f / 60.0f);
+        brightest = std::max(brightest, brightness());
+        dimmest = std::min(dimmest, brightness());
+    }
+    EXPECT_GT(brightest, 0.5f);
+    EXPECT_LT(dimmest, 0.1f);
 }

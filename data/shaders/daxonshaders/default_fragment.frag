@@ -1,6 +1,7 @@
 // Default material fragment stage: a colour times the vertex colour and the
 // base map, scaled in alpha by AlphaMaterialScalar.
-// Defines: ENABLE_VERTEXCOLOUR, ENABLE_BASEMAP, ENABLE_BLENDING, ALPHA_TEST.
+// Defines: ENABLE_VERTEXCOLOUR, ENABLE_BASEMAP, ENABLE_BLENDING, ALPHA_TEST,
+// ENABLE_GLOW (adds GlobalAmbientLightColour x IndexedLightBrightness).
 precision mediump float;
 
 uniform vec4 colour;
@@ -8,6 +9,11 @@ uniform float AlphaMaterialScalar;
 
 #ifdef ENABLE_VERTEXCOLOUR
 varying lowp vec4 vertexColour;
+#endif
+
+#ifdef ENABLE_GLOW
+uniform float IndexedLightBrightness;
+uniform vec3 GlobalAmbientLightColour;
 #endif
 
 #ifdef ENABLE_BASEMAP
@@ -22,6 +28,9 @@ void main(void) {
 #endif
 #ifdef ENABLE_BASEMAP
     result *= texture2D(BaseMap, texCoord);
+#endif
+#ifdef ENABLE_GLOW
+    result.rgb += GlobalAmbientLightColour * IndexedLightBrightness;
 #endif
 #ifdef ALPHA_TEST
     if (result.a < 0.5) discard;
