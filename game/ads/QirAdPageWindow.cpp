@@ -9,6 +9,7 @@
 #include "NuvUITextInterface.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "ScreenNodes.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ NuvUINode* Search(NuvUINode* node, const char* name) {
 
 void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
-}
-
-NuvString Translated(const char* id) {
-    NuvString text;
-    NuvTranslationManager::Translate(text, nullptr, id);
-    return text;
 }
 
 }  // namespace
@@ -71,11 +66,11 @@ bool QirAdPageWindow::Open(const NuvSandboxAdPage& page, Closed closed, void* co
     const char* title = page.kind == NuvSandboxAdPage::KIND_VIDEO          ? "[ID_AD_VIDEO_TITLE]"
                         : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_TITLE]"
                                                                            : "[ID_AD_TITLE]";
-    SetText(Node("title"), Translated(title));
+    SetText(Node("title"), screens::Translate(title));
     const char* caption = page.kind == NuvSandboxAdPage::KIND_VIDEO          ? "[ID_AD_VIDEO_CAPTION]"
                           : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_CAPTION]"
                                                                              : "[ID_AD_CAPTION]";
-    SetText(Node("caption"), Translated(caption));
+    SetText(Node("caption"), screens::Translate(caption));
     Refresh();
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirAdPageWindow: page %d for %s", int(page.kind),
            page.placement.c_str());

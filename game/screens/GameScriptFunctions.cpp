@@ -60,6 +60,7 @@
 #include "AdsScriptFunctions.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
+#include "ScreenNodes.h"
 
 namespace {
 
@@ -96,12 +97,6 @@ MainFlowNode* ActiveMainFlowNode() {
 
 void PlaySound(const char* path) {
     if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(path);
-}
-
-NuvString Translate(const char* id) {
-    NuvString text;
-    NuvTranslationManager::Translate(text, nullptr, id);
-    return text;
 }
 
 NuvString WindowPath(const char* root, const char* name) {
@@ -328,7 +323,7 @@ void GABoostsTooltip() {
 
 NuvString GARandomiseResultsSpiel() {
     if (!ActiveMainFlowNode()) return NuvString();
-    return Translate(NuvString(32, "[ID_RESULTS_SPIEL_%02d]", std::rand() % 7 + 1).c_str());
+    return screens::Translate(NuvString(32, "[ID_RESULTS_SPIEL_%02d]", std::rand() % 7 + 1).c_str());
 }
 
 void GAStartWishEndAnimation() {
@@ -433,7 +428,7 @@ void PurchaseStoreProduct(const char* productId) {
 
 NuvString FormatLocalisedDate(int day, int month, int year) {
     char number[16];
-    NuvString text = Translate("[ID_DATE_FORMAT]");
+    NuvString text = screens::Translate("[ID_DATE_FORMAT]");
     std::snprintf(number, sizeof number, "%d", day);
     NuvString::Replace(text, text, "{day}", number);
     NuvString::Replace(text, text, "{month}", NuvDateTime::GetMonthKey(month));
@@ -547,7 +542,8 @@ void GASetWorldRankUnlockText(NuvObject* object, const char* worldName) {
     const RankDefinition* rank =
         (ranks && world->shortName) ? ranks->FindRankByUnlock(NuvString(world->shortName)) : nullptr;
     if (!rank) return;
-    SetNodeText(node, FormatTranslatedText(Translate("[ID_BOOSTS_LOCKED_RANK_PLACEHOLDER]"), {rank->id + 2}));
+    SetNodeText(node, FormatTranslatedText(screens::Translate("[ID_BOOSTS_LOCKED_RANK_PLACEHOLDER]"),
+                                           {rank->id + 2}));
 }
 
 void GAShowWorldSelectScreen() {
@@ -605,7 +601,8 @@ void GAShowUnlockWorldPopup(const char* worldName) {
     if (!product) return;
     NuvString text;
     if (product->m_type != "WorldPurchase")
-        text = FormatTranslatedText(Translate(costId.c_str()), {GALocaliseCurrency(product->m_costCurrency)});
+        text = FormatTranslatedText(screens::Translate(costId.c_str()),
+                                    {GALocaliseCurrency(product->m_costCurrency)});
     else
         text = product->m_localisedPriceString.empty() ? NuvString("[ID_STORE_BUTTON_BUY]")
                                                        : product->m_localisedPriceString;
@@ -719,7 +716,7 @@ int GAGetRetryWishCost() {
 
 void GASetRetryWishCost(NuvObject* object) {
     if (!ActiveMainFlowNode()) return;
-    SetNodeText(AsNode(object), FormatTranslatedText(Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
+    SetNodeText(AsNode(object), FormatTranslatedText(screens::Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
                                                      {GALocaliseCurrency(GAGetRetryWishCost())}));
 }
 
@@ -746,10 +743,10 @@ bool GACanAfford4thWish() {
 void GASet4thWishCost(NuvObject* object) {
     QirStoreProduct* product = FourthWishProduct();
     if (!ActiveMainFlowNode() || !product) return;
-    SetNodeText(AsNode(object), IsFourthWishOwned()
-                                    ? Translate("[ID_BUTTON_FREE]")
-                                    : FormatTranslatedText(Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
-                                                           {GALocaliseCurrency(product->m_costCurrency)}));
+    SetNodeText(AsNode(object), IsFourthWishOwned() ? screens::Translate("[ID_BUTTON_FREE]")
+                                                    : FormatTranslatedText(
+                                                          screens::Translate("[ID_COMMON_COIN_BUTTON_VALUE]"),
+                                                          {GALocaliseCurrency(product->m_costCurrency)}));
 }
 
 int GAGetContinueButtonCost() {
@@ -759,7 +756,7 @@ int GAGetContinueButtonCost() {
 
 void GASetContinueButtonCost(NuvObject* object) {
     if (!ActiveMainFlowNode()) return;
-    SetNodeText(AsNode(object), FormatTranslatedText(Translate("[ID_CONTINUE_YES]"),
+    SetNodeText(AsNode(object), FormatTranslatedText(screens::Translate("[ID_CONTINUE_YES]"),
                                                      {GALocaliseCurrency(GAGetContinueButtonCost())}));
 }
 

@@ -11,6 +11,7 @@
 #include "QirApplication.h"
 #include "QirWindowSystem.h"
 #include "TranslatedFormat.h"
+#include "ScreenNodes.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ void Show(NuvUINode* node, bool on) {
 
 void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
-}
-
-NuvString Translated(const char* id) {
-    NuvString text;
-    NuvTranslationManager::Translate(text, nullptr, id);
-    return text;
 }
 
 NuvString Number(int value) {
@@ -73,8 +68,8 @@ void PopupChangeTeamsPopulator::Fill(NuvUINode* node, int team, int leading) {
     NuvUINode* costNode = Tagged(node, "ItemCost");
     if (cost > 0) {
         Show(costNode, true);
-        SetText(costNode,
-                FormatTranslatedText(Translated("[ID_POPUP_CHANGE_TEAMS_COST]"), {GALocaliseCurrency(cost)}));
+        SetText(costNode, FormatTranslatedText(screens::Translate("[ID_POPUP_CHANGE_TEAMS_COST]"),
+                                               {GALocaliseCurrency(cost)}));
         Show(Tagged(node, "ItemCostDescription"), true);
         Show(Tagged(node, "ItemCostFree"), false);
     } else {
@@ -132,7 +127,7 @@ void CommunityRewardPopulator::Fill(NuvUINode* node, const DailyLevelService& se
     for (NuvUINode* coins : found) coins->SetVisible(false);
     found.clear();
     main->GetChildrenWithTag(NuvString("ItemCoinValue"), found);
-    const NuvString value = FormatTranslatedText(Translated("[ID_COMMUNITY_REWARD_TEARS]"),
+    const NuvString value = FormatTranslatedText(screens::Translate("[ID_COMMUNITY_REWARD_TEARS]"),
                                                  {GALocaliseCurrency(service.GetLastParticipation().reward)});
     for (NuvUINode* coinValue : found) {
         SetText(coinValue, value);

@@ -20,6 +20,7 @@
 #include "QirWebView.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "ScreenNodes.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ GameProfile* Profile() {
 
 void LaunchOfflinePopup() {
     if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_feature_offline");
-}
-
-NuvString Translated(const char* id) {
-    NuvString out;
-    NuvTranslationManager::Translate(out, nullptr, id);
-    return out;
 }
 
 // The native profile link when the platform takes it, else the web page.
@@ -76,8 +71,8 @@ void Invite(const NuvString& recipient) {
         facebook->Authenticate(true);
         return;
     }
-    const NuvString title = Translated("[ID_SHARE_FACEBOOK_TITLE]");
-    const NuvString message = Translated("[ID_FACEBOOK_FRIEND_REQUEST]");
+    const NuvString title = screens::Translate("[ID_SHARE_FACEBOOK_TITLE]");
+    const NuvString message = screens::Translate("[ID_FACEBOOK_FRIEND_REQUEST]");
     facebook->AppRequestCompleted.AddFunction(&OnFacebookInviteSent);
     facebook->SendAppRequest(recipient, title, message);
 }
