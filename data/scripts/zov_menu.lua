@@ -141,6 +141,7 @@ function ZovResultsFourthWish(node, values)
     GAStopWishTimer()
     GABuyFourthWish()
     GAPlayFourthWish()
+    GAContinueGame()
 end
 
 function ZovResultsLeaderboards(node, values)

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "QirAdvertisingManager.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
 #include "CommunityServiceManager.h"
 #include "CommunityStatusMenu.h"
 #include "BackgroundManager.h"
@@ -809,7 +811,16 @@ void MainFlowNode::RetryWish() {
 }
 
 void MainFlowNode::PlayFourthWish() {
-    // LATER: the "feature_fourth_wish" product comes from the store manager.
+    // Bought with coins at the results (or owned from before): logged as
+    // prepaid; otherwise the wish is paid here at the product's coin price.
+    QirStoreManager* store = QirStoreManager::Get();
+    const NuvString product("feature_fourth_wish");
+    if (store && store->IsProductOwned(product)) {
+        LogEvent("game_plays/results_screen", "bonus_wish_prepaid", float(GetTotalScore(3)), 1);
+        return;
+    }
+    const QirStoreProduct* wish = store ? store->GetProduct(product) : nullptr;
+    if (wish && m_services.profile) m_services.profile->SpendCurrency(wish->m_costCurrency);
     LogEvent("game_plays/results_screen", "bonus_wish", float(GetTotalScore(3)), 1);
 }
 
