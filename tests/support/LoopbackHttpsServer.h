@@ -103,6 +103,23 @@ private:
     X509* m_cert = nullptr;
 };
 
+// A listening socket on 127.0.0.1 at a port the system picks (stored in port).
+inline int ListenOnLoopback(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(fd, 64);
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 struct Reply {
     int status = 200;
     std::string body = "{}";
@@ -127,18 +144,7 @@ public:
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_ctx, pki.Cert());
         SSL_CTX_use_PrivateKey(m_ctx, pki.Key());
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_listen, 64);
-        socklen_t length = sizeof(address);
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listen = ListenOnLoopback(m_port);
         m_acceptor = std::thread([this] { AcceptLoop(); });
     }
 

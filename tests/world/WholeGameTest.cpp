@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "GameProfile.h"
 #include "LeaderboardManager.h"
@@ -13,6 +15,7 @@
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "ObjectKindDefinition.h"
+#include "WholeAppBackend.h"
 #include "WholeAppHarness.h"
 #include "WholeGameHarness.h"
 #include "ZovLogCapture.h"
@@ -57,6 +60,58 @@ std::string WishRowsAndLocalList() {
         }
     return "wish rows " + rows + ", single-wish list " + std::to_string(entries) + " (" +
            std::to_string(committed) + " committed)";
+}
+// The local lists of the three types (entries, committed ones) and whether
+// the single-wish list holds exactly the ended wishes' scores.
+std::string LocalLists(const std::vector<int>& wishScores) {
+    QirApplication* application = QirApplication::Get();
+    GameProfile* profile = application ? application->m_gameProfile : nullptr;
+    LeaderboardManager* boards = profile ? profile->GetLeaderboardManager() : nullptr;
+    if (!boards) return "no leaderboards";
+    std::string out = "local lists";
+    std::vector<int> single;
+    for (int type = 0; type < 3; ++type) {
+        int entries = 0, committed = 0;
+        for (const LeaderboardManager::Entry& entry : boards->GetEntries(type)) {
+            if (entry.score <= 0) continue;
+            ++entries;
+            committed += entry.committed;
+            if (type == 0) single.push_back(entry.score);
+        }
+        out +=
+            (type ? ", " : " ") + std::to_string(entries) + " (" + std::to_string(committed) + " committed)";
+    }
+    std::vector<int> ended = wishScores;
+    std::sort(ended.begin(), ended.end(), std::greater<int>());
+    return out + "; the single-wish list holds the wishes' scores: " + (single == ended ? "yes" : "no");
+}
+
+// What the loopback backend received: whether the device logged in, then each
+// leaderboard post (path, board, the wish whose score it carries and the
+// session). Posts of one wish go out together and may arrive in either order,
+// so they are listed by wish and board.
+std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector<int>& wishScores) {
+    using wholeapp::WholeAppBackend;
+    std::vector<std::tuple<int, std::string, std::string>> posts;
+    int logins = 0;
+    for (const vtest::Received& request : backend.Server().Requests()) {
+        logins += WholeAppBackend::EndsWith(request.path, "/user/login");
+        if (!WholeAppBackend::EndsWith(request.path, "/leaderboards/post")) continue;
+        const std::string score = WholeAppBackend::Member(request.body, "score").value_or("none");
+        int wish = 0;
+        for (size_t i = 0; i < wishScores.size() && !wish; ++i)
+            if (std::to_string(wishScores[i]) == score) wish = int(i) + 1;
+        posts.push_back({wish, WholeAppBackend::Member(request.body, "name").value_or("none"),
+                         request.path + ": " +
+                             WholeAppBackend::Member(request.body, "name").value_or("none") + ", score " +
+                             (wish ? "of wish " + std::to_string(wish) : score) + ", session " +
+                             WholeAppBackend::Member(request.body, "session_id").value_or("none")});
+    }
+    std::sort(posts.begin(), posts.end());
+    std::string out = std::string("backend: logged in ") + (logins > 0 ? "yes" : "no") + ", " +
+                      std::to_string(posts.size()) + " posts\n";
+    for (const auto& post : posts) out += "  post " + std::get<2>(post) + "\n";
+    return out;
 }
 }  // namespace
 
@@ -183,7 +238,10 @@ TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
 // for the menu, a focus loss and the pause button both pause into the pause
 // menu, resume counts down and play goes on, settings keep the music volume,
 // both answers to the continue offer close it, the results go on with NEXT,
-// and quitting from the pause menu leads back to the main menu.
+// and quitting from the pause menu leads back to the main menu. The game is
+// online against a loopback backend and logged in as a test user: each ended
+// wish enters the local lists and is posted to the played world's board and
+// to "AllWorlds".
 TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
     using wholeapp::WholeApp;
     WholeApp app;
@@ -193,6 +251,12 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         return [&app, name, fx] { app.Tap(WholeApp::Current(), name, fx); };
     };
     auto stateIs = [](int state) { return [state] { return WholeApp::GameIn(state); }; };
+    // The ended wish's score, as each wish's results show it.
+    std::vector<int> wishScores;
+    auto results = [&app, &wishScores] {
+        wishScores.push_back(WholeApp::Game()->GetWishScore(WholeApp::Game()->GetActiveWish() - 1));
+        app.Note(WishRowsAndLocalList());
+    };
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
@@ -254,24 +318,26 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         {"continue YES", nullptr, [&] { app.Tap(WholeApp::Foreground(), "Button"); }, 4},
         {"wish results",
          [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
-         [&] { app.Note(WishRowsAndLocalList()); }, 10},
+         results, 10},
         {"NEXT", nullptr, tapCurrent("btn_next"), 4},
         {"second wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
         {"continue offered again", stateIs(MainFlowNode::STATE_CONTINUE), nullptr, 20, 2400},
         {"continue NO", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_no"); }, 2},
         {"wish results again",
          [] { return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f; },
-         [&] { app.Note(WishRowsAndLocalList()); }, 10},
+         results, 10},
         {"NEXT again", nullptr, tapCurrent("btn_next"), 4},
         {"third wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
         {"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
         {"quit from the pause menu", nullptr, tapCurrent("btn_quit"), 2},
         {"main menu again",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
-         nullptr, 10},
+         [&] { app.Note(LocalLists(wishScores)); }, 10},
     };
     zovtest::TempDir home("wholeapp");
-    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    wholeapp::WholeAppBackend backend(zovtest::BundleDir());
+    std::string summary = app.Run(backend.Bundle(), home.path(), steps, {"--skip_tutorial"});
+    summary += BackendSummary(backend, wishScores);
     const std::string goldenPath = DataPath("whole_app_golden.txt");
     if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;
     EXPECT_EQ(summary, wholegame::ReadFile(goldenPath));
