@@ -450,6 +450,7 @@ int main(int argc, char** argv) {
                            }},
                           {"team_none", 64, 64, [](Canvas& c) {
                                TeamBadge(c, {0.62f, 0.62f, 0.66f, 1}, {0.30f, 0.30f, 0.34f, 1});
+                           }},
                           {"white", 8, 8, [](Canvas& c) {
                                for (int y = 0; y < c.Height(); ++y)
                                    for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
