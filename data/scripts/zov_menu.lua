@@ -326,6 +326,8 @@ end
 -- The status bar's buy button (every window's "StatusBar").
 function ZovStatusBuyCoins(node, values)
     GARaiseBuyCurrencyPopup()
+end
+
 -- The main menu's picture share: the button asks for a screenshot; the flash
 -- that follows it hands the picture to the share sheet, whose buttons report
 -- the channel chosen.
