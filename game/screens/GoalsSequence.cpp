@@ -203,6 +203,10 @@ bool GoalsSequence::IsRunning() {
     return s_running;
 }
 
+UIAnimationSequence* GoalsSequence::RunningSequence() {
+    return s_running && s_current ? s_current->m_sequence : nullptr;
+}
+
 bool GoalsSequence::Start(NuvUINode* root, QirGameWorld* world, UIAnimationSequenceManager* sequences) {
     GameProfile* profile = Profile();
     if (!root || !sequences || !profile || s_running) return false;

@@ -28,6 +28,8 @@ public:
     // False when nothing was started.
     static bool Start(NuvUINode* root, QirGameWorld* world, UIAnimationSequenceManager* sequences);
     static bool IsRunning();
+    // The running show's steps; null when none runs.
+    static class UIAnimationSequence* RunningSequence();
     // The window the running (or last) show works on; null before any.
     static NuvUINode* CurrentGoalsRoot();
 
