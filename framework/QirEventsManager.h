@@ -138,6 +138,7 @@ public:
     NuvEvent<QirAchievement*> AchievementCompleted;
     NuvEvent<> PartBought;
     NuvEvent<int> BoostBought;
+    NuvEvent<int> CoinsAwarded;
     NuvEvent<const NuvString&> Unlocked;
     NuvEvent<> InputSchemeRefreshed;
     NuvEvent<> LeaderboardUpdated;

@@ -8,10 +8,10 @@ function ZovAdTap(node, values)
     GAAdPageTap()
 end
 
--- The game-end interstitial has closed: on to the goals and the main menu.
+-- The game-end interstitial has closed: on to the goals screen.
 ResultsCommunity = ResultsCommunity or {}
 
 function ResultsCommunity.OnIntersitialFinished(node, values)
     GAGoToGoalScreen()
-    GAExitGame()
+    UISetCurrentWindow("GoalsScreen")
 end

@@ -94,7 +94,7 @@ function ZovMenuNext(node, values)
         GAContinueGame()
     elseif not GAShowInterstitial("game_end_interstitial", 0) then
         GAGoToGoalScreen()
-        GAExitGame()
+        UISetCurrentWindow("GoalsScreen")
     end
     -- With the game-end interstitial on screen its end goes on
     -- (ResultsCommunity.OnIntersitialFinished, scripts/zov_ads.lua).

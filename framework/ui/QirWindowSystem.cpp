@@ -191,9 +191,13 @@ void QirWindowSystem::LayOutScreen() {
     }
 }
 
-QirWindowSystem::~QirWindowSystem() {
+void QirWindowSystem::Shutdown() {
     m_currentWindow = m_foregroundWindow = m_notificationWindow = m_backgroundWindow = nullptr;
     QirWindowResource::ReleaseWindowsOf(m_uiManager);
+}
+
+QirWindowSystem::~QirWindowSystem() {
+    Shutdown();
     delete m_foregroundQueue;
     m_foregroundQueue = nullptr;
     delete m_timers;

@@ -74,7 +74,9 @@ public:
 
     // Runs the script resource "LuaCommon" in the menu script state.
     bool RunLuaCommon();
-    void Shutdown() {}
+    // Lets go of every loaded window before the resources go (the windows'
+    // pictures belong to resource sets, a set still loading among them).
+    void Shutdown();
     void OnWindowContentChanged() {}
 
     // ---- frame ---------------------------------------------------------

@@ -4,7 +4,9 @@
 
 #include "CustomisationManager.h"
 #include "GameProfile.h"
+#include "EffectDefinition.h"
 #include "GameScriptFunctions.h"
+#include "GoalsSequence.h"
 #include "MainFlowNode.h"
 #include "NuvAny.h"
 #include "NuvLuaTypeDatabase.h"
@@ -17,6 +19,7 @@
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUIPopulatorManager.h"
 #include "QirWindowSystem.h"
+#include "ResultsUpdater.h"
 #include "ScreenNodes.h"
 #include "StoreListSupport.h"
 #include "UnlockManager.h"
@@ -129,6 +132,21 @@ void GAStartUISparkleEffect(NuvObject* object, int slot, bool on) {
         main->SetUIEffectSlot(NuvCast<NuvUINode>(object), slot, on ? 1 : 0);
 }
 
+void GAStartGoalsSequence() {
+    MainFlowNode* main = NuvCast<MainFlowNode>(GetActiveGameFlowNode());
+    if (ResultsUpdater* updater = main ? main->GetResultsUpdater() : nullptr) updater->StartGoalsSequence();
+}
+
+// A particle effect by name at the node's place in the game's world; null
+// when the name is unknown or no game world shows.
+NuvObject* GAAddEffectAtNode(NuvObject* object, const NuvString& effect) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    const int id = FindEffectIdByName(effect.c_str());
+    MainFlowNode* main = NuvCast<MainFlowNode>(GetActiveGameFlowNode());
+    if (!node || id < 0 || !main) return nullptr;
+    return main->SpawnEffect(id, main->ProjectNodeToWorld(node));
+}
+
 void GARemoveAllEffects() {}
 
 bool GAShouldShowRatePopup() {
@@ -237,6 +255,7 @@ void GASkipGoal(NuvObject* button) {
 }
 
 void RegisterProgressionScriptFunctions() {
+    InstallGoalsSequence();
     NuvLuaRegisterFunction("GAChooseTeam", "void", "string&", &GAChooseTeam);
     NuvLuaRegisterFunction("GANeedsToChooseTeam", "bool", "void", &GANeedsToChooseTeam);
     NuvLuaRegisterFunction("GAGetRank", "int", "void", &GAGetRank);
@@ -252,6 +271,8 @@ void RegisterProgressionScriptFunctions() {
     NuvLuaRegisterFunction("GASkipRank", "void", "NuvObject", &GASkipRank);
     NuvLuaRegisterFunction("GAClearMicrogoalsNewGoalFlag", "void", "void", &GAClearMicrogoalsNewGoalFlag);
     NuvLuaRegisterFunction("GAStartUISparkleEffect", "void", "NuvObject,int,bool", &GAStartUISparkleEffect);
+    NuvLuaRegisterFunction("GAStartGoalsSequence", "void", "void", &GAStartGoalsSequence);
+    NuvLuaRegisterFunction("GAAddEffectAtNode", "NuvObject", "NuvObject,string&", &GAAddEffectAtNode);
     NuvLuaRegisterFunction("GARemoveAllEffects", "void", "void", &GARemoveAllEffects);
     NuvLuaRegisterFunction("GAShouldShowRatePopup", "bool", "void", &GAShouldShowRatePopup);
     NuvLuaRegisterFunction("GARateGameYes", "void", "void", &GARateGameYes);

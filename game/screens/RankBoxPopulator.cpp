@@ -6,6 +6,7 @@
 #include "GameProfile.h"
 #include "NuvAny.h"
 #include "NuvUINode.h"
+#include "QirApplication.h"
 #include "QirLocaliseCurrency.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
@@ -15,6 +16,7 @@
 #include "RanksResource.h"
 #include "ScreenNodes.h"
 #include "StatusBarPopulator.h"
+#include "QirViralityManager.h"
 #include "StoreListSupport.h"
 #include "UnlockManager.h"
 #include "UnlockableResource.h"
@@ -212,8 +214,11 @@ void ShowRankUpRewardPopup() {
         FormatText("[ID_POPUP_RANK_UP_COIN_REWARD]", QirLocaliseCurrency(previous ? previous->currency : 0)));
     bool unlocks = false;
     for (int k = 0; previous && k < 4; ++k) unlocks = unlocks || !previous->unlocks[k].empty();
-    if (unlocks) windows->GetForegroundWindowQueue()->Push("PopupRankUp");
-    // LATER: the virality manager's contextual share popup when the rank paid no unlock.
+    if (unlocks) {
+        windows->GetForegroundWindowQueue()->Push("PopupRankUp");
+    } else if (QirApplication* app = QirApplication::Get(); app && app->m_virality) {
+        app->m_virality->ShowPopup();  // its contextual share popup, when one is pending
+    }
     if (!windows->GetForegroundWindow()) windows->SetForegroundWindow(nullptr, 1);
     PlaySoundId(kSoundRankAchievement);
 }

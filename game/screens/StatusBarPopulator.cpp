@@ -15,6 +15,7 @@
 #include "PopupCurrencyPopulator.h"
 #include "RankBoxPopulator.h"
 #include "ScreenNodes.h"
+#include "SingleMicrogoalPopulator.h"
 #include "StoreListSupport.h"
 
 using namespace screens;
@@ -107,4 +108,5 @@ void RegisterScreenPopulators(QirUIPopulatorManager* populators) {
     populators->Register(RankUpInfoPopulator::kName, new RankUpInfoPopulator());
     populators->Register(DailyRewardsPopulator::kName, new DailyRewardsPopulator());
     populators->Register(PopupCurrencyPopulator::kName, new PopupCurrencyPopulator());
+    populators->Register(SingleMicrogoalPopulator::kName, new SingleMicrogoalPopulator());
 }

@@ -13,7 +13,10 @@
 #include "LeaderboardManager.h"
 #include "LevelSectionTable.h"
 #include "NuvUINode.h"
+#include "QirAdPageWindow.h"
 #include "QirApplication.h"
+#include "QirGoal.h"
+#include "QirMicroGoalsManager.h"
 #include "ObjectKindDefinition.h"
 #include "WholeAppBackend.h"
 #include "WholeAppHarness.h"
@@ -112,6 +115,24 @@ std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector
                       std::to_string(posts.size()) + " posts\n";
     for (const auto& post : posts) out += "  post " + std::get<2>(post) + "\n";
     return out;
+}
+
+// The player's record after the goals: coins, stars, rank and the three
+// goal slots ("goal", "done" when completed, "-" empty; which goal a slot
+// deals is random).
+std::string RecordAfterGoals() {
+    QirApplication* application = QirApplication::Get();
+    GameProfile* profile = application ? application->m_gameProfile : nullptr;
+    QirMicroGoalsManager* goals = profile ? profile->GetMicroGoalsManager() : nullptr;
+    if (!goals) return "no record";
+    std::string slots;
+    for (int i = 0; i < 3; ++i) {
+        const QirGoal* goal = goals->GetGoal(i);
+        slots += std::string(i ? " " : "") + (!goal ? "-" : goal->GetCompleted() ? "done" : "goal");
+    }
+    return "coins " + std::to_string(profile->GetCurrency()) + ", stars " +
+           std::to_string(profile->GetStars()) + ", rank " + std::to_string(profile->GetRank()) + ", slots " +
+           slots;
 }
 }  // namespace
 
@@ -247,6 +268,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
     WholeApp app;
     float storeX = 0.0f, storeY = 0.0f;
     int stepsWhilePaused = -1;
+    int waited = 0;
     auto tapCurrent = [&app](const char* name, float fx = 0.5f) {
         return [&app, name, fx] { app.Tap(WholeApp::Current(), name, fx); };
     };
@@ -329,7 +351,34 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         {"NEXT again", nullptr, tapCurrent("btn_next"), 4},
         {"third wish plays", [] { return WholeApp::Playing(); }, nullptr, 10},
         {"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
-        {"quit from the pause menu", nullptr, tapCurrent("btn_quit"), 2},
+        {"resumed after Escape", nullptr, tapCurrent("btn_resume"), 2},
+        {"last wish over",
+         [&] {
+             // A continue offered once more is turned down.
+             if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
+                 ++waited % 30 == 1)
+                 app.Tap(WholeApp::Foreground(), "btn_no");
+             return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f;
+         },
+         results, 10, 3600},
+        {"NEXT to the goals", nullptr, tapCurrent("btn_next"), 4},
+        {"goals screen",
+         [&] {
+             // The game-end ad closes once it may; rank-up popups are read
+             // and closed as they come.
+             QirAdPageWindow* ad = QirAdPageWindow::Get();
+             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
+                 app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+             QirWindow* popup = WholeApp::Foreground();
+             if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1) {
+                 app.Note("popup " + WholeApp::NameOf(popup));
+                 app.Tap(popup, "btn_continue");
+             }
+             NuvUINode* next = WholeApp::FindNode(WholeApp::Current(), "NextButton");
+             return WholeApp::IsCurrent("GoalsScreen") && next && next->IsVisible() && !popup;
+         },
+         [&] { app.Note(RecordAfterGoals()); }, 10, 1800},
+        {"NEXT from the goals", nullptr, tapCurrent("NextButton"), 2},
         {"main menu again",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          [&] { app.Note(LocalLists(wishScores)); }, 10},
