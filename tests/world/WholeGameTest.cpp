@@ -104,10 +104,15 @@ std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector
         int wish = 0;
         for (size_t i = 0; i < wishScores.size() && !wish; ++i)
             if (std::to_string(wishScores[i]) == score) wish = int(i) + 1;
+        int total = 0;
+        for (int s : wishScores) total += s;
         posts.push_back({wish, WholeAppBackend::Member(request.body, "name").value_or("none"),
                          request.path + ": " +
                              WholeAppBackend::Member(request.body, "name").value_or("none") + ", score " +
-                             (wish ? "of wish " + std::to_string(wish) : score) + ", session " +
+                             (wish                             ? "of wish " + std::to_string(wish)
+                              : score == std::to_string(total) ? "the wishes' total"
+                                                               : score) +
+                             ", session " +
                              WholeAppBackend::Member(request.body, "session_id").value_or("none")});
     }
     std::sort(posts.begin(), posts.end());
