@@ -1,5 +1,7 @@
 #include "GoalsSequence.h"
 
+#include "CommunityGoalService.h"
+#include "CommunityServiceManager.h"
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
 #include "MainFlowNode.h"
@@ -62,6 +64,11 @@ NuvUINode* Child(NuvUINode* node, int index) {
     return node && index >= 0 && index < node->GetNumChildren() ? node->GetChildByIndex(index) : nullptr;
 }
 
+CommunityGoalService* CommunityGoals() {
+    CommunityServiceManager* community = Profile() ? Profile()->GetCommunityServices() : nullptr;
+    return community ? community->GetCommunityGoalService() : nullptr;
+}
+
 bool CommunityGoalsUnlocked() {
     return Unlocks() && Unlocks()->IsUnlocked(NuvString("community_goals"));
 }
@@ -104,6 +111,7 @@ void ClaimMicroGoalReward(NuvUINode* card) {
     if (!profile || !goals || slot < 0 || slot > 3) return;
     if (slot == 3) {
         profile->AddStars(3);
+        if (CommunityGoalService* service = CommunityGoals()) service->ActivateServerGoal(false);
         return;
     }
     if (!goals->GetGoal(slot)) return;  // paid already
@@ -242,8 +250,8 @@ bool GoalsSequence::Start(NuvUINode* root, QirGameWorld* world, UIAnimationSeque
     if (CommunityGoalsUnlocked()) {
         if (QirGoal* goal = goals ? goals->GetGoal(2) : nullptr)
             show.AnimateCompletedGoal(2, goal->GetCompleted());
-        // No community goal service runs in this build: its goal is never completed.
-        show.AnimateCompletedGoal(3, false);
+        CommunityGoalService* service = CommunityGoals();
+        show.AnimateCompletedGoal(3, service && service->IsUpdated() && service->IsCompleted());
     }
 
     UIAnimationSequence* s = show.m_sequence;

@@ -1,7 +1,11 @@
 #include "SingleMicrogoalPopulator.h"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "CommunityGoalService.h"
+#include "CommunityServiceManager.h"
+#include "DailyGoalService.h"
 #include "GameProfile.h"
 #include "NuvAny.h"
 #include "NuvUIAnimationManager.h"
@@ -9,6 +13,7 @@
 #include "QirGoal.h"
 #include "QirLocaliseCurrency.h"
 #include "QirMicroGoalsManager.h"
+#include "QirReachabilityObserver.h"
 #include "QirWindowSystem.h"
 #include "RanksResource.h"
 #include "ScreenNodes.h"
@@ -167,15 +172,26 @@ bool ShowOnlineLock(NuvUINode* card, bool visible) {
     return true;
 }
 
-// The daily goal card. No daily-goal service runs in this build: with the
-// goals unlocked and a goal in slot 2 the card shows its offline face.
+CommunityServiceManager* CommunityServices() {
+    return Profile() ? Profile()->GetCommunityServices() : nullptr;
+}
+
+// The daily goal card: micro-goal slot 2, dealt from the daily goal service.
+// Offline (or before the service has answered) it shows its offline face;
+// without a goal, or once the day's goal has expired, the expired text.
 void FillDailyGoalCard(NuvUINode* card) {
     QirMicroGoalsManager* goals = MicroGoals();
+    CommunityServiceManager* community = CommunityServices();
+    DailyGoalService* service = community ? community->GetDailyGoalService() : nullptr;
     const bool visible = !IsAnimating(card);
     HideDirectChildren(card);
     if (ShowOnlineLock(card, visible)) return;
-    if (goals && goals->GetGoal(2)) {
-        SetVisible(Tagged(card, "OfflineNode"), visible);
+    if (goals && !goals->GetGoal(2) && service) goals->OnCommunityInfoUpdated(service);
+    if (goals && goals->GetGoal(2) && !(service && service->IsExpired())) {
+        if (service && service->IsUpdated() && QirIsNetworkReachable())
+            FillMicroGoalCard(card);
+        else
+            SetVisible(Tagged(card, "OfflineNode"), visible);
         return;
     }
     SetVisible(Tagged(card, "LockedNode"), visible);
@@ -183,14 +199,28 @@ void FillDailyGoalCard(NuvUINode* card) {
     SetVisible(Tagged(card, "text_expired"), true);
 }
 
-// The community goal card: without the community goal service's data it is
-// offline.
+// The community goal card: the community goal service's active goal, or the
+// offline face while the service has no data or there is no network.
 void FillCommunityGoalCard(NuvUINode* card) {
+    CommunityServiceManager* community = CommunityServices();
+    CommunityGoalService* service = community ? community->GetCommunityGoalService() : nullptr;
     const bool visible = !IsAnimating(card);
     if (visible) ResetChildren(card);
     HideDirectChildren(card);
     if (ShowOnlineLock(card, visible)) return;
-    SetVisible(Tagged(card, "OfflineNode"), visible);
+    if (!service || !service->IsUpdated() || !QirIsNetworkReachable()) {
+        SetVisible(Tagged(card, "OfflineNode"), visible);
+        return;
+    }
+    ForEachTagged(card, "text_description",
+                  [&](NuvUINode* text) { SetNodeText(text, service->GetStatName()); });
+    const int left = std::max(service->GetTargetValue() - service->GetCurrentValue(), 0);
+    SetNodeText(Tagged(card, "text_completion"), FormatText("[ID_GOAL_TO_GO]", QirLocaliseCurrency(left)));
+    SetVisible(Tagged(card, "IncompleteNode"), visible && !service->IsCompleted());
+    SetVisible(Tagged(card, "CompleteNode"), visible && service->IsCompleted());
+    SetVisible(Tagged(card, "new_node"), service->IsNewGoal());
+    ShowStars(card, 3);
+    SetProgressBar(card, service->GetProgressFraction());
 }
 
 }  // namespace

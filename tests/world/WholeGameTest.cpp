@@ -15,6 +15,7 @@
 #include "NuvUINode.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
+#include "QirProfileStore.h"
 #include "QirGoal.h"
 #include "QirMicroGoalsManager.h"
 #include "ObjectKindDefinition.h"
@@ -122,7 +123,7 @@ std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector
     return out;
 }
 
-// The player's record after the goals: coins, stars, rank and the three
+// The player's record after the goals: whether coins and stars were saved, the rank and the three
 // goal slots ("goal", "done" when completed, "-" empty; which goal a slot
 // deals is random).
 std::string RecordAfterGoals() {
@@ -135,9 +136,14 @@ std::string RecordAfterGoals() {
         const QirGoal* goal = goals->GetGoal(i);
         slots += std::string(i ? " " : "") + (!goal ? "-" : goal->GetCompleted() ? "done" : "goal");
     }
-    return "coins " + std::to_string(profile->GetCurrency()) + ", stars " +
-           std::to_string(profile->GetStars()) + ", rank " + std::to_string(profile->GetRank()) + ", slots " +
-           slots;
+    // How many coins and stars the run earns depends on where the unicorn
+    // falls, which the frame timing moves: the summary records that the
+    // goals screen saved them, not their numbers.
+    QirProfileStore* store = application->m_profileStore;
+    const bool saved = store && store->GetInt("currency") == profile->GetCurrency() &&
+                       store->GetInt("stars") == profile->GetStars();
+    return std::string("coins and stars saved ") + (saved ? "yes" : "no") + ", rank " +
+           std::to_string(profile->GetRank()) + ", slots " + slots;
 }
 }  // namespace
 
