@@ -4,6 +4,8 @@
 -- The cards and the rank box show the record as it is now; then the goals
 -- sequence flies the stars of the goals completed in the game.
 function ZovGoalsEnter(node, values)
+    ZovWindowIn(node, values)
+    GAUpdateStatusBar()
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/Goal0"))
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/Goal1"))
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/DailyGoal"))

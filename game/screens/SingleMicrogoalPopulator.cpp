@@ -73,8 +73,13 @@ void ResetChildren(NuvUINode* card) {
     }
 }
 
+// Hides the card's faces; its background panel ("bg") and heading stay.
 void HideDirectChildren(NuvUINode* card) {
-    for (int i = 0; card && i < card->GetNumChildren(); ++i) card->GetChildByIndex(i)->SetVisible(false);
+    for (int i = 0; card && i < card->GetNumChildren(); ++i) {
+        NuvUINode* child = card->GetChildByIndex(i);
+        const NuvString& name = child->GetNodeName();
+        child->SetVisible(name == "bg" || name == "heading");
+    }
 }
 
 // Every stars row shown; its first `shown` stars at their resting size.
