@@ -1,6 +1,7 @@
 // Whole games, headless: from the main menu through every wish to the results
 // and back, with no input and with a recorded script, compared with the
 // committed summary; the same script and seed give the same game.
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <tuple>
 
 #include "GameProfile.h"
+#include "UnlockManager.h"
 #include "LeaderboardManager.h"
 #include "LevelSectionTable.h"
 #include "NuvUINode.h"
@@ -401,4 +403,71 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
     const std::string goldenPath = DataPath("whole_app_golden.txt");
     if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;
     EXPECT_EQ(summary, wholegame::ReadFile(goldenPath));
+}
+
+// The boosts screen as a player meets it once boosts are unlocked: PLAY opens
+// it, a boost tapped in the grid is paid at once and sits in a slot, GO starts
+// the wish with it, and the slots are kept through the game.
+TEST(WholeGame, BoostsScreenChargesABoostThatGoesIntoTheGame) {
+    using wholeapp::WholeApp;
+    WholeApp app;
+    int coinsBefore = 0;
+    auto profile = [] {
+        QirApplication* application = QirApplication::Get();
+        return application ? application->m_gameProfile : nullptr;
+    };
+    auto slots = [&profile] {
+        GameProfile* p = profile();
+        std::string out = "slots";
+        for (int i = 0; p && i < 3; ++i) out += p->GetBoostSlot(i) >= 0 ? " boost" : " -";
+        return out;
+    };
+    int paidAtScreen = 0;
+    // At the boosts screen the coins paid are the slots' cost; once the wish
+    // starts the cost is settled and the coins stay paid, not charged twice.
+    auto charged = [&] {
+        GameProfile* p = profile();
+        paidAtScreen = p ? coinsBefore - p->GetCurrency() : 0;
+        return slots() + ", paid " + (paidAtScreen > 0 ? "yes" : "no") + ", boost cost matches " +
+               (p && paidAtScreen == p->GetBoostCost() ? "yes" : "no");
+    };
+    auto kept = [&] {
+        GameProfile* p = profile();
+        const int paid = p ? coinsBefore - p->GetCurrency() : 0;
+        return slots() + ", paid once " + (paid == paidAtScreen ? "yes" : "no");
+    };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [&] {
+             // A player past the first rank, with coins to spend.
+             GameProfile* p = profile();
+             p->GetUnlockManager()->SetUnlocked(NuvString("boosts"), true);
+             p->AddCurrency(5000);
+             coinsBefore = p->GetCurrency();
+         },
+         30},
+        {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
+        {"boosts screen",
+         [] { return WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS); },
+         nullptr, 30, 900, [&] { return slots(); }},
+        {"a boost tapped", nullptr, [&] { app.Tap(WholeApp::Current(), "button"); }, 20, 900, charged},
+        {"GO", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_go"); }, 4},
+        {"playing with the boost", [] { return WholeApp::Playing(); }, nullptr, 10, 1800, kept},
+        {"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
+        {"quit from the pause menu", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_quit"); }, 2},
+        {"main menu again",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 10},
+    };
+    zovtest::TempDir home("wholeboosts");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    EXPECT_NE(summary.find("boosts screen: slots - - -"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("a boost tapped: slots boost - -, paid yes, boost cost matches yes"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("playing with the boost: slots boost - -, paid once yes"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("main menu again"), std::string::npos) << summary;
 }
