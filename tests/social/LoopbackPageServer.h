@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackListen.h"
+
 #include "NuvMainRunLoop.h"
 
 namespace socialtest {
@@ -30,17 +32,7 @@ public:
     };
 
     LoopbackPageServer() {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_listen, 16);
-        socklen_t length = sizeof(address);
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listen = vtest::ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Loop(); });
     }
     ~LoopbackPageServer() {

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackListen.h"
+
 namespace vtest {
 
 // A certificate authority and a server certificate it signed.
@@ -102,23 +104,6 @@ private:
     EVP_PKEY* m_key = nullptr;
     X509* m_cert = nullptr;
 };
-
-// A listening socket on 127.0.0.1 at a port the system picks (stored in port).
-inline int ListenOnLoopback(int& port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int yes = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(fd, 64);
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 struct Reply {
     int status = 200;
