@@ -232,6 +232,21 @@ void AddEyelids(GryContainerWriter& w, const std::string& stem, int material, Rg
         for (int k = 0; k < 3; ++k) to[k] -= from[k];
         std::memcpy(&target.vertexData[v * 12], to, 12);
     }
+    // The drawn lids move between both shapes: the sphere holds the two.
+    {
+        const float* a = base.sphere;
+        const float* b = closed.sphere;
+        const float d = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                  (b[2] - a[2]) * (b[2] - a[2]));
+        if (d + a[3] <= b[3]) {
+            std::memcpy(base.sphere, b, sizeof base.sphere);
+        } else if (d + b[3] > a[3]) {
+            const float radius = (d + a[3] + b[3]) * 0.5f;
+            const float t = d > 0.0f ? (radius - a[3]) / d : 0.0f;
+            for (int k = 0; k < 3; ++k) base.sphere[k] = a[k] + (b[k] - a[k]) * t;
+            base.sphere[3] = radius;
+        }
+    }
     const int baseMesh = w.AddMesh(base);
     w.AddPart(name, baseMesh, material, kHead);
     w.AddMorph(name + "_blink", 0, {baseMesh}, {w.AddMesh(target)}, {0, 0});

@@ -78,5 +78,19 @@ int GryCamera::Update() {
         for (int i = 0; i < 4; ++i) m_frustum[plane][i] = v[i];
     }
     m_dirty = 0;
+    m_frustumBuilt = 1;
     return 0;
+}
+
+bool GryCamera::MayContain(const NuvVector3& centre, float radius) const {
+    if (!m_frustumBuilt) return true;
+    for (const float* plane : m_frustum) {
+        // A degenerate projection leaves a plane without a unit normal: it
+        // decides nothing.
+        const float length = plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2];
+        if (length < 0.999f || length > 1.001f) continue;
+        const float distance = plane[0] * centre.x + plane[1] * centre.y + plane[2] * centre.z - plane[3];
+        if (distance < -radius) return false;
+    }
+    return true;
 }

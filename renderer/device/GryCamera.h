@@ -45,6 +45,9 @@ public:
     const NuvVector3& GetEyePosition() const { return m_eye; }
     // Planes (normal x, y, z, distance): left, right, bottom, top, near, far.
     const float (&GetFrustum() const)[6][4] { return m_frustum; }
+    // False for a sphere (world centre, radius) wholly outside one of the
+    // frustum planes; true otherwise, and always before the first Update.
+    bool MayContain(const NuvVector3& centre, float radius) const;
     float GetNear() const { return m_near; }
     float GetFar() const { return m_far; }
     int32_t GetProjectionMode() const { return m_projectionMode; }
@@ -69,4 +72,6 @@ public:
     float m_frustum[6][4] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},
                              {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
     uint8_t m_dirty = 0;
+    // Set by the first Update: until then the frustum planes are placeholders.
+    uint8_t m_frustumBuilt = 0;
 };

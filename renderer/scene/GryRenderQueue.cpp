@@ -8,6 +8,7 @@
 #include "GryMesh.h"
 #include "GryRenderable.h"
 
+#include <cmath>
 #include <cstring>
 
 GryRenderQueue::GryRenderQueue(GryRenderInterface* renderInterface, uint32_t capacity)
@@ -42,6 +43,25 @@ void GryRenderQueue::Sort() {
               [](const Entry& a, const Entry& b) { return a.key.Value() > b.key.Value(); });
 }
 
+namespace {
+
+// The largest factor by which the placement's 3x3 part stretches a length:
+// the square root of a bound on the largest eigenvalue of (M^T M), its
+// largest absolute row sum. Exact for rotations with uniform scale.
+float LargestStretch(const float* m) {
+    const float a[3][3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    float largest = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        float sum = 0.0f;
+        for (int j = 0; j < 3; ++j)
+            sum += std::fabs(a[0][i] * a[0][j] + a[1][i] * a[1][j] + a[2][i] * a[2][j]);
+        largest = std::max(largest, sum);
+    }
+    return std::sqrt(largest);
+}
+
+}  // namespace
+
 void GryRenderQueue::Submit(GryRenderable* renderable, GryRenderInterface*, GryCamera* camera) {
     NuvVector3 centre;
     if (renderable->m_mesh) {
@@ -53,6 +73,13 @@ void GryRenderQueue::Submit(GryRenderable* renderable, GryRenderInterface*, GryC
     std::memcpy(world.m, renderable->GetPlacement(), sizeof world.m);
     NuvVector3 worldCentre;
     NuvMatrix4::TransformPoint(worldCentre, world, centre);
+    // A mesh whose bounding sphere lies wholly outside the camera's view draws
+    // no pixel: it is left out. Meshes without a sphere (the largest radius)
+    // and skinned parts, which bones move away from their sphere, always draw.
+    if (camera && renderable->m_mesh && !renderable->m_nodeIndexList) {
+        const float radius = renderable->m_mesh->m_sphere[3];
+        if (radius < 3.0e38f && !camera->MayContain(worldCentre, radius * LargestStretch(world.m))) return;
+    }
     float depth = 0.0f;
     if (camera) {
         // Third axis of the view: the unit vector from target to eye.

@@ -30,7 +30,8 @@ public:
     GryRenderKeyDecode GetDecode() const { return m_decode; }
 
     // Depth-sorted: the depth is the distance of the mesh's bounding-sphere
-    // centre in front of the camera over (far - near).
+    // centre in front of the camera over (far - near). A mesh whose sphere
+    // lies wholly outside the camera's frustum is not queued.
     void Submit(GryRenderable* renderable, GryRenderInterface* renderInterface, GryCamera* camera);
     // Key {bucket of the material, depth 0, sub-order, layer}.
     void SubmitWithOrder(GryRenderable* renderable, GryRenderInterface* renderInterface, GryCamera* camera,
