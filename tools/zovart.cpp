@@ -16,7 +16,7 @@
 //                       sparkles along the width
 //   trail_camp, trail_metal, trail_crystal
 //            64 x 128   the trail parts' ribbons, made like "ribbon": a
-//                       candy rainbow, glowing embers and ice with glints
+//                       deep rainbow, glowing embers and ice with glints
 //   shadow_sky, shadow_ice, shadow_lava
 //            64 x 32    the unicorn's shadow: a soft dark ellipse filling
 //                       the picture, tinted after the world's ground
@@ -281,11 +281,11 @@ void Ribbon(Canvas& c) {
     Bands(c, bands, 6, sparkles, 4);
 }
 
-// The trail parts' textures: the rainbow team's candy rainbow, the inferno
+// The trail parts' textures: the rainbow team's deep rainbow, the inferno
 // team's embers and the crystal part's ice.
 void TrailCamp(Canvas& c) {
-    const Colour bands[] = {{1.00f, 0.55f, 0.80f, 1}, {1.00f, 0.72f, 0.55f, 1}, {1.00f, 0.95f, 0.62f, 1},
-                            {0.62f, 0.95f, 0.72f, 1}, {0.55f, 0.80f, 1.00f, 1}, {0.80f, 0.62f, 1.00f, 1}};
+    const Colour bands[] = {{0.95f, 0.12f, 0.55f, 1}, {1.00f, 0.42f, 0.10f, 1}, {0.95f, 0.80f, 0.05f, 1},
+                            {0.15f, 0.80f, 0.35f, 1}, {0.10f, 0.45f, 1.00f, 1}, {0.60f, 0.15f, 0.95f, 1}};
     const float sparkles[][3] = {
         {6, 30, 1.6f}, {20, 84, 1.2f}, {34, 50, 1.8f}, {47, 100, 1.1f}, {58, 66, 1.4f}};
     Bands(c, bands, 6, sparkles, 5);
