@@ -33,17 +33,7 @@ bool SameCurve(NuvNURBSSpline& a, NuvNURBSSpline& b) {
     return true;
 }
 
-bool Convert(const std::string& relative) {
-    const size_t dot = relative.rfind('.');
-    if (dot == std::string::npos || relative.compare(dot, std::string::npos, ".xds") != 0) {
-        std::fprintf(stderr, "zovspline: %s does not end in .xds\n", relative.c_str());
-        return false;
-    }
-    const std::string path = "fs:" + relative;
-    // Remove a binary twin left from an earlier build so that the text is
-    // always converted (the converting read keeps a twin it finds fresh).
-    NuvFileSystem::Delete(path.c_str());
-
+bool ConvertAndCheck(const std::string& relative, const std::string& path) {
     NuvNURBSSplineResource text(0, "text", path.c_str(), 0, false);
     if (!text.Allocate(0, 0) || text.GetSplines().empty()) {
         std::fprintf(stderr, "zovspline: no curves read from the text twin of %s\n", relative.c_str());
@@ -66,6 +56,22 @@ bool Convert(const std::string& relative) {
         }
     }
     return true;
+}
+
+bool Convert(const std::string& relative) {
+    const size_t dot = relative.rfind('.');
+    if (dot == std::string::npos || relative.compare(dot, std::string::npos, ".xds") != 0) {
+        std::fprintf(stderr, "zovspline: %s does not end in .xds\n", relative.c_str());
+        return false;
+    }
+    const std::string path = "fs:" + relative;
+    // Remove a binary twin left from an earlier build so that the text is
+    // always converted (the converting read keeps a twin it finds fresh),
+    // and leave none behind that failed its check.
+    NuvFileSystem::Delete(path.c_str());
+    if (ConvertAndCheck(relative, path)) return true;
+    NuvFileSystem::Delete(path.c_str());
+    return false;
 }
 
 }  // namespace
