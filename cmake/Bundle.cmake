@@ -112,6 +112,16 @@ foreach(rel IN LISTS bundle_files)
       DEPENDS ${src} VERBATIM)
   endif()
   list(APPEND bundle_outputs ${out})
+  # Spline files (splines/*.xml, XDS text) also get their binary twin (.xds),
+  # written beside the copy by the spline tool (tools/zovspline.cpp).
+  if(rel MATCHES "^splines/.*\\.xml$")
+    string(REGEX REPLACE "\\.xml$" ".xds" xds_rel "${rel}")
+    add_custom_command(OUTPUT ${ZOV_BUNDLE_DIR}/${xds_rel}
+      COMMAND zovspline ${ZOV_BUNDLE_DIR} ${xds_rel}
+      DEPENDS zovspline ${out}
+      COMMENT "Spline binary twin ${xds_rel}" VERBATIM)
+    list(APPEND bundle_outputs ${ZOV_BUNDLE_DIR}/${xds_rel})
+  endif()
 endforeach()
 add_custom_target(zov_bundle ALL DEPENDS ${bundle_outputs})
 add_dependencies(zovrun2 zov_bundle)

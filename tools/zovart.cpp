@@ -14,6 +14,9 @@
 //   ribbon   64 x 128   the unicorn's trail: rainbow bands across the
 //                       height, fading out at both edges, with a few
 //                       sparkles along the width
+//   trail_camp, trail_metal, trail_crystal
+//            64 x 128   the trail parts' ribbons, made like "ribbon": a
+//                       deep rainbow, glowing embers and ice with glints
 //   shadow_sky, shadow_ice, shadow_lava
 //            64 x 32    the unicorn's shadow: a soft dark ellipse filling
 //                       the picture, tinted after the world's ground
@@ -255,21 +258,55 @@ void Loading(Canvas& c) {
     Text(c, "LOADING", 128.0f, 16.0f, 3.0f, {1, 1, 1, 1}, {1.0f, 0.86f, 0.95f, 1});
 }
 
-void Ribbon(Canvas& c) {
-    const Colour bands[] = {{0.98f, 0.30f, 0.42f, 1}, {1.00f, 0.62f, 0.25f, 1}, {1.00f, 0.90f, 0.32f, 1},
-                            {0.42f, 0.88f, 0.48f, 1}, {0.32f, 0.66f, 1.00f, 1}, {0.68f, 0.44f, 0.98f, 1}};
+// Colour bands across the height of a trail texture, opaque in the middle
+// and soft towards both edges of the ribbon, with a few sparkles along it.
+void Bands(Canvas& c, const Colour* bands, int count, const float (*sparkles)[3], int sparkleCount) {
     for (int y = 0; y < c.Height(); ++y) {
         const float v = (float(y) + 0.5f) / float(c.Height());
-        const float t = v * 6.0f - 0.5f;
-        const int i = std::clamp(int(std::floor(t)), 0, 5);
-        const Colour band = Mix(bands[i], bands[std::min(i + 1, 5)], std::clamp(t - float(i), 0.0f, 1.0f));
-        // Opaque in the middle, soft towards both edges of the ribbon.
+        const float t = v * float(count) - 0.5f;
+        const int i = std::clamp(int(std::floor(t)), 0, count - 1);
+        const Colour band =
+            Mix(bands[i], bands[std::min(i + 1, count - 1)], std::clamp(t - float(i), 0.0f, 1.0f));
         const float edge = std::min(v, 1.0f - v) * 2.0f;
         const float alpha = std::clamp(edge * 1.6f, 0.0f, 1.0f);
         for (int x = 0; x < c.Width(); ++x) c.At(x, y) = {band.r, band.g, band.b, alpha};
     }
+    for (int k = 0; k < sparkleCount; ++k) Star(c, sparkles[k][0], sparkles[k][1], sparkles[k][2], 0.9f);
+}
+
+void Ribbon(Canvas& c) {
+    const Colour bands[] = {{0.98f, 0.30f, 0.42f, 1}, {1.00f, 0.62f, 0.25f, 1}, {1.00f, 0.90f, 0.32f, 1},
+                            {0.42f, 0.88f, 0.48f, 1}, {0.32f, 0.66f, 1.00f, 1}, {0.68f, 0.44f, 0.98f, 1}};
     const float sparkles[][3] = {{8, 40, 1.4f}, {27, 90, 1.1f}, {45, 60, 1.6f}, {58, 30, 1.0f}};
-    for (const auto& s : sparkles) Star(c, s[0], s[1], s[2], 0.9f);
+    Bands(c, bands, 6, sparkles, 4);
+}
+
+// The trail parts' textures: the rainbow team's deep rainbow, the inferno
+// team's embers and the crystal part's ice.
+void TrailCamp(Canvas& c) {
+    const Colour bands[] = {{0.95f, 0.12f, 0.55f, 1}, {1.00f, 0.42f, 0.10f, 1}, {0.95f, 0.80f, 0.05f, 1},
+                            {0.15f, 0.80f, 0.35f, 1}, {0.10f, 0.45f, 1.00f, 1}, {0.60f, 0.15f, 0.95f, 1}};
+    const float sparkles[][3] = {
+        {6, 30, 1.6f}, {20, 84, 1.2f}, {34, 50, 1.8f}, {47, 100, 1.1f}, {58, 66, 1.4f}};
+    Bands(c, bands, 6, sparkles, 5);
+}
+
+void TrailMetal(Canvas& c) {
+    const Colour bands[] = {{0.45f, 0.06f, 0.04f, 1}, {0.90f, 0.22f, 0.05f, 1}, {1.00f, 0.62f, 0.12f, 1},
+                            {1.00f, 0.95f, 0.70f, 1}, {1.00f, 0.62f, 0.12f, 1}, {0.90f, 0.22f, 0.05f, 1},
+                            {0.45f, 0.06f, 0.04f, 1}};
+    const float embers[][3] = {{10, 44, 1.0f}, {29, 78, 1.3f}, {41, 36, 0.9f}, {55, 92, 1.1f}};
+    Bands(c, bands, 7, embers, 4);
+}
+
+void TrailCrystal(Canvas& c) {
+    const Colour bands[] = {{0.55f, 0.45f, 1.00f, 1},
+                            {0.45f, 0.85f, 1.00f, 1},
+                            {0.92f, 1.00f, 1.00f, 1},
+                            {0.45f, 0.85f, 1.00f, 1},
+                            {0.55f, 0.45f, 1.00f, 1}};
+    const float glints[][3] = {{5, 52, 1.8f}, {18, 76, 1.3f}, {31, 40, 2.0f}, {44, 88, 1.5f}, {57, 58, 1.7f}};
+    Bands(c, bands, 5, glints, 5);
 }
 
 // A dark ellipse whose alpha falls smoothly to nothing at the picture's
@@ -452,6 +489,9 @@ int main(int argc, char** argv) {
                           {"logo", 512, 256, Logo},
                           {"loading", 256, 32, Loading},
                           {"ribbon", 64, 128, Ribbon},
+                          {"trail_camp", 64, 128, TrailCamp},
+                          {"trail_metal", 64, 128, TrailMetal},
+                          {"trail_crystal", 64, 128, TrailCrystal},
                           {"shadow_sky", 64, 32,
                            [](Canvas& c) {
                                Shadow(c, {0.16f, 0.08f, 0.26f, 1});
@@ -482,10 +522,12 @@ int main(int argc, char** argv) {
                            [](Canvas& c) {
                                TeamBadge(c, {0.86f, 0.90f, 0.95f, 1}, {0.36f, 0.42f, 0.50f, 1});
                            }},
-                          {"team_none", 64, 64, [](Canvas& c) {
+                          {"team_none", 64, 64,
+                           [](Canvas& c) {
                                TeamBadge(c, {0.62f, 0.62f, 0.66f, 1}, {0.30f, 0.30f, 0.34f, 1});
                            }},
-                          {"white", 8, 8, [](Canvas& c) {
+                          {"white", 8, 8,
+                           [](Canvas& c) {
                                for (int y = 0; y < c.Height(); ++y)
                                    for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
                            }},

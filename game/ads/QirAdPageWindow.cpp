@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "NuvLog.h"
+#include "NuvNURBSSplineResource.h"
+#include "NuvResourceSet.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -23,11 +25,20 @@ NuvUINode* Search(NuvUINode* node, const char* name) {
     return nullptr;
 }
 
+// Seconds of one sway of the rainbow and of one crossing of the coin.
+constexpr float kSwaySeconds = 3.2f;
+constexpr float kCrossingSeconds = 4.75f;
+
 void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
 }
 
 }  // namespace
+
+NuvNURBSSpline* QirAdPageWindow::SceneCurve(const char* name) {
+    auto* splines = NuvCast<NuvNURBSSplineResource>(NuvResourceSet::FindGlobal(kSceneSplines));
+    return splines ? splines->FindSpline(name) : nullptr;
+}
 
 QirAdPageWindow::QirAdPageWindow() {
     g_page = this;
@@ -129,18 +140,21 @@ void QirAdPageWindow::Refresh() {
         const float done = m_page.seconds > 0.0f ? std::min(1.0f, m_time / m_page.seconds) : 1.0f;
         progress->SetScale(NuvVector3{std::max(0.01f, done), 1.0f, 1.0f});
     }
-    // The scene: two star layers drifting at their own speeds, the rainbow
-    // swaying and the coin hopping across.
+    // The scene: two star layers drifting at their own speeds; the rainbow
+    // sways and the coin hops across along the curves of the scene's spline
+    // file (without them both stay where they are).
     if (NuvUINode* stars = Node("scene_stars_far"))
         stars->SetPosition(NuvVector3{-std::fmod(m_time * 20.0f, 64.0f), 0, 0});
     if (NuvUINode* stars = Node("scene_stars_near"))
         stars->SetPosition(NuvVector3{-std::fmod(m_time * 60.0f, 64.0f), 0, 0});
-    if (NuvUINode* rainbow = Node("scene_rainbow"))
-        rainbow->SetRotationDegreesZ(std::sin(m_time * 2.0f) * 8.0f);
+    NuvNURBSSpline* sway = SceneCurve(kSwayCurve);
+    if (NuvUINode* rainbow = sway ? Node("scene_rainbow") : nullptr)
+        rainbow->SetRotationDegreesZ(sway->GetPoint(std::fmod(m_time, kSwaySeconds) / kSwaySeconds).y);
     if (NuvUINode* coin = Node("scene_coin")) {
-        const float x = std::fmod(m_time * 160.0f, 760.0f) - 380.0f;
-        const float y = -std::fabs(std::sin(m_time * 4.0f)) * 90.0f;
-        coin->SetPosition(NuvVector3{x, y, 0});
+        if (NuvNURBSSpline* hop = SceneCurve(kHopCurve)) {
+            const NuvVector3 at = hop->GetPoint(std::fmod(m_time, kCrossingSeconds) / kCrossingSeconds);
+            coin->SetPosition(NuvVector3{at.x, at.y, 0});
+        }
         coin->SetRotationDegreesZ(m_time * 180.0f);
     }
 }

@@ -4,7 +4,9 @@
 // "AD" page whose close button appears after a short count; a reward popup
 // shows its reward with a close button; a video plays a few seconds of an
 // animated scene and closes itself at the end. The scene (stars drifting by,
-// a rainbow and a coin on their way across) moves in Update.
+// a rainbow and a coin on their way across) moves in Update; the rainbow and
+// the coin follow the curves of the bundle's spline resource "ad_scene_splines"
+// (file "splines/ad_scene.xds", read from its XML twin).
 //
 //     QirAdPageWindow page;                 // registers itself as the packages' screen
 //     page.Update(seconds);                 // every late update
@@ -14,12 +16,19 @@
 
 #include "NuvSandboxAdConfig.h"
 
+class NuvNURBSSpline;
 class NuvUINode;
 class QirWindow;
 
 class QirAdPageWindow : public NuvSandboxAdScreen {
 public:
     static constexpr const char* kWindow = "RootNotificationWindow/AdPage";
+    static constexpr const char* kSceneSplines = "ad_scene_splines";
+    static constexpr const char* kHopCurve = "coin_hop";
+    static constexpr const char* kSwayCurve = "rainbow_sway";
+
+    // The scene's curve of that name, or null while the resource is not loaded.
+    static NuvNURBSSpline* SceneCurve(const char* name);
 
     QirAdPageWindow();
     ~QirAdPageWindow() override;

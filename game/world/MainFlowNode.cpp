@@ -88,8 +88,7 @@ const int kScoreSparklesEffect = 40;
 // The equipped trail part's texture while its file is there, else the plain ribbon.
 NuvString TrailTexture(const CustomisationManager* customisation) {
     const CustomisationPart* part = customisation ? customisation->GetChosenPart(SLOT_TRAIL) : nullptr;
-    if (part && !part->hiTexture.empty() && TextureFileExists(part->hiTexture.c_str()))
-        return part->hiTexture;
+    if (part && !PartTextureFile(part->hiTexture.c_str()).empty()) return part->hiTexture;
     return NuvString("trail_ribbon_01");
 }
 

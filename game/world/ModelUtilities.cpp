@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "GryContainerLayout.h"
 #include "GryContext.h"
@@ -126,6 +127,14 @@ bool TextureFileExists(const char* fileName, NuvString* resolved) {
         return true;
     }
     return false;
+}
+
+NuvString PartTextureFile(const char* name) {
+    if (!name || !*name) return NuvString();
+    if (TextureFileExists(name)) return NuvString(name);
+    if (std::strchr(name, '.')) return NuvString();
+    const std::string png = std::string(name) + ".png";
+    return TextureFileExists(png.c_str()) ? NuvString(png.c_str()) : NuvString();
 }
 
 int SwapTextureQuality(GryModel& model, const char* from, const char* to) {

@@ -45,6 +45,11 @@ bool ModelExists(const char* name);
 // folder. The path found goes to resolved when given.
 bool TextureFileExists(const char* fileName, NuvString* resolved = nullptr);
 
+// A part's texture as it is named without its extension: the name as given
+// when TextureFileExists finds it, else the name with ".png" when that is
+// found (names that have an extension get none added); empty when neither is.
+NuvString PartTextureFile(const char* name);
+
 // The texture of that file (as TextureFileExists finds it) through the
 // renderer's resource manager; null without a renderer or a file.
 std::shared_ptr<GryTextureOGLES2> LoadTextureFile(const char* fileName);

@@ -1,7 +1,6 @@
 #include "TrailRibbon.h"
 
 #include <cstring>
-#include <string>
 
 #include "GryContext.h"
 #include "GryDefaultMaterials.h"
@@ -42,10 +41,7 @@ bool TrailRibbon::Create(const char* textureName, int vertexCount, int primitive
         blend.SetTarget0Symmetric(1, GRY_BLEND_SRC_ALPHA, GRY_BLEND_ONE, GRY_BLEND_OP_ADD);
         m_material->SetBlendState(blend);
     }
-    // Part textures are named without their extension.
-    m_texture = LoadTextureFile(textureName);
-    if (!m_texture && textureName && !std::strchr(textureName, '.'))
-        m_texture = LoadTextureFile((std::string(textureName) + ".png").c_str());
+    m_texture = LoadTextureFile(PartTextureFile(textureName).c_str());
     if (m_texture && m_material)
         m_material->SetTexture(m_material->GetParameterHandle("BaseMap"), m_texture);
     else

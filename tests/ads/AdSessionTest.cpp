@@ -4,12 +4,14 @@
 // store pays its coins into the status bar and the saved profile, a Lua
 // handler can refuse a video's reward, BACK leads to the main menu, a script's
 // interstitial calls the results' finish handler, and minimising and
-// restoring the game shows the foreground interstitial.
+// restoring the game shows the foreground interstitial. The pages' scene moves
+// its coin along the curve of the bundle's spline file.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "QirAdPageWindow.h"
 #include "QirAdvertisingManager.h"
 #include "NuvAny.h"
+#include "NuvNURBSSpline.h"
 #include "QirMenuLua.h"
 #include "ZovTestSupport.h"
 
@@ -47,6 +50,19 @@ std::string CoinsShown() {
     for (NuvUINode* child : panel ? panel->GetChildren() : NuvVector<NuvUINode*>())
         if (auto* text = dynamic_cast<NuvUITextInterface*>(child)) return text->GetText().c_str();
     return "-";
+}
+
+// Whether the page's coin sits on the hop curve of the bundle's spline file
+// (the curve runs across the scene at an even pace, so the coin's x tells its
+// place on it), and the rainbow's curve is there too.
+bool CoinOnItsCurve() {
+    NuvNURBSSpline* hop = QirAdPageWindow::SceneCurve(QirAdPageWindow::kHopCurve);
+    if (!hop || !QirAdPageWindow::SceneCurve(QirAdPageWindow::kSwayCurve)) return false;
+    NuvUINode* coin = WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), "scene_coin");
+    if (!coin) return false;
+    const NuvVector3& at = coin->GetPosition();
+    const NuvVector3 on = hop->GetPoint((at.x + 380.0f) / 760.0f);
+    return std::fabs(on.x - at.x) < 0.1f && std::fabs(on.y - at.y) < 0.1f;
 }
 
 void PushWindowEvent(Uint8 event) {
@@ -82,7 +98,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
          nullptr, 30},
         {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 0},
         {"store interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2, 900,
-         flowAndPage},
+         [&] { return flowAndPage() + ", coin on its curve " + std::to_string(CoinOnItsCurve()); }},
         // The flow leaves the ad node a moment after the page closes (how many
         // frames that is depends on the frame rate): the next step waits for it.
         {"close button after the count", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
@@ -145,7 +161,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "continues 0\n"
         "STORE: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
-        "store interstitial: flow goto_store_interstitial, page 0 goto_store_interstitial\n"
+        "store interstitial: flow goto_store_interstitial, page 0 goto_store_interstitial, coin on its curve "
+        "1\n"
         "close button after the count: page -\n"
         "store: flow StoreFlowNode, page -\n"
         "free coins: flow StoreFlowNode, page 2 video\n"

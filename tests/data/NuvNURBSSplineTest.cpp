@@ -293,6 +293,55 @@ TEST_F(SplineFileTest, ConvertedBinaryReadsBackTheSameCurves) {
     EXPECT_EQ(NuvXDS::GetLiveAllocations(), 0);
 }
 
+// The game's spline file as the build ships it: read under the game's mode 3
+// from its XML twin, its binary twin (written by the build) holds the same
+// curves, and the curves have the shapes the ad page's scene moves along.
+TEST_F(SplineFileTest, ShippedAdSceneCurves) {
+    ASSERT_TRUE(NuvFileSystem::Mount("game", new NuvLinuxFileSystemDriver(zovtest::BundleDir())));
+    ASSERT_TRUE(filetest::PathExists(std::string(zovtest::BundleDir()) + "/splines/ad_scene.xml"));
+    NuvXDS::SetReadMode(3);
+    NuvNURBSSplineResource text(0, "text", "game:splines/ad_scene.xds", 0, false);
+    ASSERT_TRUE(text.Allocate(0, 0));
+    NuvXDS::SetReadMode(1);
+    NuvNURBSSplineResource binary(0, "binary", "game:splines/ad_scene.xds", 0, false);
+    ASSERT_TRUE(binary.Allocate(0, 0));
+    ASSERT_EQ(text.GetSplines().size(), 2u);
+    for (const auto& [name, spline] : text.GetSplines()) {
+        NuvNURBSSpline* twin = binary.FindSpline(name.c_str());
+        ASSERT_NE(twin, nullptr) << name.c_str();
+        for (float t : {0.0f, 0.1f, 0.37f, 0.5f, 0.93f, 1.0f})
+            ExpectNear(spline->GetPoint(t), twin->GetPoint(t), 0.0f, name.c_str());
+    }
+
+    // The coin crosses from -380 to 380 at an even pace in six hops of 90.
+    NuvNURBSSpline* hop = text.FindSpline("coin_hop");
+    ASSERT_NE(hop, nullptr);
+    float highest = 0.0f, previousX = -1e9f;
+    int landings = 0;
+    for (int i = 0; i <= 1200; ++i) {
+        const float t = float(i) / 1200.0f;
+        const NuvVector3 p = hop->GetPoint(t);
+        EXPECT_NEAR(p.x, -380.0f + 760.0f * t, 0.05f) << t;
+        EXPECT_GE(p.x, previousX);
+        EXPECT_LE(p.y, 1e-3f) << t;
+        highest = std::min(highest, p.y);
+        landings += i % 100 == 0 && std::fabs(p.y) < 0.05f;
+        previousX = p.x;
+    }
+    EXPECT_NEAR(highest, -90.0f, 0.05f);
+    EXPECT_EQ(landings, 7);  // the start, five bounces and the end
+    // The rainbow tilts 8 degrees each way and comes back upright.
+    NuvNURBSSpline* sway = text.FindSpline("rainbow_sway");
+    ASSERT_NE(sway, nullptr);
+    EXPECT_NEAR(sway->GetPoint(0.25f).y, 8.0f, 0.01f);
+    EXPECT_NEAR(sway->GetPoint(0.75f).y, -8.0f, 0.01f);
+    EXPECT_NEAR(sway->GetPoint(0.5f).y, 0.0f, 0.01f);
+    EXPECT_NEAR(sway->GetPoint(1.0f).y, 0.0f, 0.01f);
+    text.Deallocate();
+    binary.Deallocate();
+    EXPECT_EQ(NuvXDS::GetLiveAllocations(), 0);
+}
+
 TEST_F(SplineFileTest, DuplicateAndInconsistentCurves) {
     const std::string curve = [] {
         return std::string(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../renderer/AnimationFixture.h"
+#include "AudioComponent.h"
 #include "BGTileComponent.h"
 #include "BackgroundManager.h"
 #include "FakeGameplayHost.h"
@@ -182,24 +183,34 @@ TEST(Background, CreaturesComeOneAtATimeSeahorseFirst) {
     bg.Update();
     EXPECT_TRUE(Scenery::Shown(bg.GetSeahorse()));
     EXPECT_NE(bg.GetSeahorse()->GetComponent<LinearVelocityComponent>(), nullptr);
+    // Each creature calls through its audio component (events of the shipped
+    // audio project) while it swims.
+    auto call = [](QirGameObject* creature) {
+        const AudioComponent* audio = creature ? creature->GetComponent<AudioComponent>() : nullptr;
+        return audio ? std::string(audio->GetEventPath().c_str()) : std::string("-");
+    };
+    EXPECT_EQ(call(bg.GetSeahorse()), "ZOV2Audio/master/sfx/game/sea_horse_appear");
 
-    // Gone: hidden, without its journey, kept for the next time.
+    // Gone: hidden, without its journey or its call, kept for the next time.
     QirGameObject* seahorse = bg.GetSeahorse();
     bg.OnCreatureGone(seahorse);
     EXPECT_FALSE(bg.IsSeahorseActive());
     EXPECT_FALSE(Scenery::Shown(seahorse));
     EXPECT_EQ(seahorse->GetComponent<LinearVelocityComponent>(), nullptr);
     EXPECT_EQ(seahorse->GetComponent<OffscreenDestroyComponent2>(), nullptr);
+    EXPECT_EQ(call(seahorse), "-");
     EXPECT_EQ(bg.GetSeahorse(), seahorse);
 
     // Then the whale, whose next time (5000) has also passed, then the dolphin.
     for (int turn = 0; turn < 2; ++turn) {
         scenery.Score(7000);
         EXPECT_TRUE(bg.IsWhaleActive());
+        EXPECT_EQ(call(bg.GetWhale()), "ZOV2Audio/master/sfx/game/whale_appear");
         bg.OnCreatureGone(bg.GetWhale());
     }
     scenery.Score(7000);
     EXPECT_TRUE(bg.IsDolphinActive());
+    EXPECT_EQ(call(bg.GetDolphin()), "ZOV2Audio/master/sfx/game/dolphin_appear");
     EXPECT_EQ(bg.GetNextDolphinScore(), 2000);
 }
 

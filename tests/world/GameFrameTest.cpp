@@ -2,8 +2,8 @@
 // them (texture loaders, sort keys, warm-up, the node's render, the queue):
 // the current world's platform pieces and the equipped unicorn must show in
 // colour, neither as the clear colour nor as black, in the menu and in play;
-// the world's background draws behind them; the ribbon trail, the shadow and
-// a pickup's sparks add to the picture.
+// the world's background draws behind them; the ribbon trail, the past
+// life's ghost trail, the shadow and a pickup's sparks add to the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "GryTextureLoaderPVRT.h"
 #include "GryTextureLoaderRegistry.h"
 #include "EffectDefinition.h"
+#include "GhostTrailComponent.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirResourceSetLoader.h"
 #include "ShadowComponent.h"
@@ -215,6 +216,37 @@ TEST_F(GameFrame, TheRibbonTrailDrawsBehindTheGallopingUnicorn) {
     EXPECT_GT(ribbon.drawn, 150) << "the ribbon shows behind the unicorn";
     EXPECT_GE(ribbon.hues.size(), 2u) << "in the texture's colours";
     EXPECT_EQ(ribbon.black, 0) << "added light never darkens";
+}
+
+TEST_F(GameFrame, TheGhostTrailDrawsThePreviousPathAheadOfTheUnicorn) {
+    QirGameObject* unicorn = Gallop(20);
+    ASSERT_NE(unicorn, nullptr);
+    // A previous wish's path a little above this one, as the main flow hands
+    // it over with the past-life boost, in the rainbow trail part's texture.
+    const NuvVector3 at = unicorn->GetPosition();
+    std::vector<NuvVector3> path;
+    for (int i = -10; i <= 120; ++i) path.push_back({at.x + float(i), at.y + 3.0f, 0.0f});
+    TrailParameters parameters;
+    parameters.texture = "trail_camp_hi";
+    parameters.points = 48;
+    parameters.additive = false;
+    parameters.evenTexture = false;
+    parameters.flag2 = false;
+    parameters.colour[1] = parameters.colour[2] = 0.0f;
+    auto* ghost = QirCreateComponent<GhostTrailComponent>(unicorn, parameters);
+    ASSERT_NE(ghost, nullptr);
+    ghost->SetPath(path);
+    Frames(1);
+    ASSERT_TRUE(ghost->IsVisible());
+    const auto frame = Draw();
+    ghost->SetPath({});
+    const auto without = Draw();
+    // From the middle of the view to its right edge, a ribbon of the
+    // texture's colours.
+    const NuvVector3 now = unicorn->GetPosition();
+    const Area ribbon = Look(*frame, *without, {now.x, at.y + 2.0f, 0}, {now.x + 120.0f, at.y + 4.0f, 0});
+    EXPECT_GT(ribbon.drawn, 1000) << "the ghost shows ahead of the unicorn";
+    EXPECT_GE(ribbon.hues.size(), 2u) << "in the texture's colours";
 }
 
 TEST_F(GameFrame, TheShadowDarkensTheGroundUnderTheUnicorn) {

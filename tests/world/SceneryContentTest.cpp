@@ -1,7 +1,13 @@
-// The bundle's giants, beams, backgrounds, creatures and trail texture
+// The bundle's giants, beams, backgrounds, creatures and trail textures
 // (written by the scenery and art tools) as the game uses them, over the
 // headless renderer.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "../renderer/HeadlessRenderer.h"
 #include "BGTileComponent.h"
@@ -13,6 +19,7 @@
 #include "GryModel.h"
 #include "GryTextureLoaderPNG.h"
 #include "GryTextureLoaderRegistry.h"
+#include "ModelUtilities.h"
 #include "QirDaxonAnimationComponent.h"
 #include "QirDaxonRenderableComponent.h"
 #include "TrailRibbon.h"
@@ -91,13 +98,24 @@ TEST_F(SceneryContent, EveryWorldsTilesHaveBoundsAndPropsAndTheCreaturesTheirs) 
     }
 }
 
-TEST_F(SceneryContent, TheTrailTextureIsFoundByItsName) {
+TEST_F(SceneryContent, TheTrailTexturesAreFoundByTheirNames) {
+    // The plain ribbon and every trail part's texture, named as the
+    // customisations name them (without the extension).
+    std::vector<std::string> names = {"trail_ribbon_01"};
+    std::ifstream in(zovtest::SourcePath("data/progression/customisations.xml"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::regex trail("<Part[^>]*type=\"Trail\"[^>]*hi_texture=\"([^\"]+)\"");
+    for (std::sregex_iterator it(text.begin(), text.end(), trail), end; it != end; ++it)
+        names.push_back((*it)[1].str());
+    EXPECT_GE(names.size(), 4u);
     // As the application registers it.
     GryTextureLoaderPNG png;
     renderer.Root().GetTextureLoaders()->Register("png", &png);
-    {
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(PartTextureFile(name.c_str()).empty());
         TrailRibbon ribbon;
-        ASSERT_TRUE(ribbon.Create("trail_ribbon_01", 40, 38, true));
+        ASSERT_TRUE(ribbon.Create(name.c_str(), 40, 38, true));
         EXPECT_EQ(ribbon.GetTextureHeight(), 128);
     }
     renderer.Root().GetTextureLoaders()->Unregister("png");
