@@ -198,14 +198,18 @@ TEST_F(LeaderboardPopulatorTest, OfflineTheFriendsBoardShowsTheOfflineTextAndNoR
 TEST_F(LeaderboardPopulatorTest, BackendPagesAppendThePlayerAndDropAnswersOfAnEarlierRefresh) {
     LogIn();
     m_gameCenter = true;  // the global board asks the backend
-    m_server->Script(
-        "/leaderboards/get",
-        Reply{200, R"({"leaderboard":[{"user_id":"4","score":"900","alias":"old","rank":"1"}]})"});
+    // The first page is held back until the second is asked for, so the
+    // backend sees the two requests in the order they were made.
+    Reply old{200, R"({"leaderboard":[{"user_id":"4","score":"900","alias":"old","rank":"1"}]})"};
+    old.delayMilliseconds = 400;
+    m_server->Script("/leaderboards/get", old);
     m_server->Script("/leaderboards/get",
                      Reply{200, R"({"leaderboard":[{"user_id":"4","score":"900","alias":"ann","rank":"1"},)"
                                 R"({"user_id":"5","score":"800","alias":"bo","rank":"2"}]})"});
+    const int picked = m_server->Picked();
     m_populator->Refresh(m_list, 0);
     EXPECT_EQ(TextOf(m_loading), "[ID_LOADING_TITLE]");
+    ASSERT_TRUE(PumpUntil([&] { return m_server->Picked() > picked; }));
     m_populator->Refresh(m_list, 0);  // the first page is no longer wanted
     WaitFor("/leaderboards/get", 2);
     Settle();

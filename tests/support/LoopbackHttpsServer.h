@@ -172,6 +172,9 @@ public:
         return out;
     }
     int Connections() const { return m_connectionCount; }
+    // Requests read whole and given their answer, sent or not yet (a delayed
+    // answer counts from its arrival).
+    int Picked() const { return m_picked; }
 
 private:
     void AcceptLoop() {
@@ -298,6 +301,7 @@ private:
 
     Reply Pick(const Received& request) {
         std::lock_guard<std::mutex> guard(m_lock);
+        ++m_picked;
         if (m_responder) return m_responder(request);
         std::string path = request.path;
         for (auto& [suffix, queue] : m_scripts) {
@@ -321,6 +325,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connectionCount{0};
+    std::atomic<int> m_picked{0};
     std::thread m_acceptor;
     std::atomic<int> m_active{0};
     std::mutex m_lock;
