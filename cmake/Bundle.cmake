@@ -11,11 +11,17 @@
 # credits data the credits screen scrolls (*.credits).
 # Font descriptions (*.font.txt) are rendered by the font tool from a system
 # font into a font image (<stem>.fnt) and its luminance atlas (<stem>_0.png).
+# The folders of the common pack (cmake/CommonPack.cmake) are packed, not
+# copied: their files exist in the bundle only inside "qlcmn.pak".
 # Every command makes its output's own folder first: the tools write into it
 # and do not create it, and generators such as Unix Makefiles may run them
 # before anything else has made that folder.
 set(ZOV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/data)
+set(ZOV_COMMON_PACK_FOLDERS shaders ui/shaders scripts)
 file(GLOB_RECURSE bundle_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
+foreach(folder IN LISTS ZOV_COMMON_PACK_FOLDERS)
+  list(FILTER bundle_files EXCLUDE REGEX "^${folder}/")
+endforeach()
 set(bundle_outputs "")
 foreach(rel IN LISTS bundle_files)
   set(src ${CMAKE_SOURCE_DIR}/data/${rel})

@@ -150,10 +150,12 @@ public:
     // Frames that ran their phases (for the shell and the tests).
     int GetFrameCount() const { return m_frameCount; }
 
-    // Start-up pieces (Initialise).
-    int MountPacks();
+    // Start-up pieces (Initialise). The two pack steps use only the file
+    // system: whatever reads the bundle without the whole start-up (tests,
+    // benchmarks) mounts the common pack through them after "fs".
+    static int MountPacks();
     int MountPaths();
-    int MountCommonPack();
+    static int MountCommonPack();
     int SetupGame();
     void StartAdvertising();
 

@@ -90,14 +90,15 @@ TEST(NuvUIBootCapture, SplashWindowShowsWhileTheGameBoots) {
     g_capture.reset();
 }
 
-// A bundle of only what the splash needs: its resource sets, the shaders, the
-// interface pictures and window trees, and the splash strings.
+// A bundle of only what the splash needs: its resource sets, the common pack
+// (the shaders), the interface pictures and window trees, and the splash
+// strings.
 TEST(NuvUIBootCapture, SmallBundleShowsTheSplash) {
     namespace fs = std::filesystem;
     zovtest::TempDir home("smallbundle_home");
     zovtest::TempDir bundle("smallbundle");
     const fs::path from = zovtest::BundleDir();
-    for (const char* part : {"resourcesets/qirsplash.xml", "resourcesets/qirglobal.xml", "shaders",
+    for (const char* part : {"resourcesets/qirsplash.xml", "resourcesets/qirglobal.xml", "qlcmn.pak",
                              "textures/ui", "ui", "strings/splash_en.strtab"}) {
         fs::create_directories((fs::path(bundle.path()) / part).parent_path());
         fs::copy(from / part, fs::path(bundle.path()) / part, fs::copy_options::recursive);

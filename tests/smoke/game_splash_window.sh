@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The game started with a small bundle (only the splash's resource sets,
-# shaders, pictures, window trees and strings) draws its splash window in a
-# window: under a virtual X server when one can be started, else on SDL's
-# offscreen driver. Every frame report of the developer log made while the
-# splash is up (from its resource set's load until the loading node completes,
-# which on a busy machine can be after only a few frames) shows the six draws
-# of the splash (sky, stars, title, caption panel, caption, version text) and
-# the three of its loading tip (panel, picture, text): nine draws.
+# The game started with a small bundle (only the splash's resource sets, the
+# common pack with the shaders, pictures, window trees and strings) draws its
+# splash window in a window: under a virtual X server when one can be started,
+# else on SDL's offscreen driver. Every frame report of the developer log made
+# while the splash is up (from its resource set's load until the loading node
+# completes, which on a busy machine can be after only a few frames) shows the
+# six draws of the splash (sky, stars, title, caption panel, caption, version
+# text) and the three of its loading tip (panel, picture, text): nine draws.
 set -euo pipefail
 game="$1"
 build="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 bundle="$work/bundle"
-for part in resourcesets/qirsplash.xml resourcesets/qirglobal.xml shaders textures/ui ui fonts strings/splash_en.strtab; do
+for part in resourcesets/qirsplash.xml resourcesets/qirglobal.xml qlcmn.pak textures/ui ui fonts strings/splash_en.strtab; do
   mkdir -p "$bundle/$(dirname "$part")"
   cp -r "$build/data/$part" "$bundle/$part"
 done

@@ -1,8 +1,9 @@
 // The engine services that data-driven tests and benchmarks start before
 // anything reads the bundle: string pool, resource factory and global set,
 // script bindings, central and core types, the file-path pool, a folder
-// mounted as "fs" (also the search path) and an EVDS manager. Torn down in
-// reverse by the destructor.
+// mounted as "fs" with the game's search paths and its common pack (the
+// folder's "qlcmn.pak", mounted as the game mounts it, when there is one) and
+// an EVDS manager. Torn down in reverse by the destructor.
 #pragma once
 
 #include "NuvCentralTypeDatabase.h"
@@ -16,6 +17,7 @@
 #include "NuvResourceSet.h"
 #include "NuvStringPool.h"
 #include "NuvTypeRegistry.h"
+#include "QirApplication.h"
 
 namespace zovtest {
 
@@ -32,7 +34,8 @@ public:
         NuvFilePath::InitialisePool(256, 0);
         fs = new NuvLinuxFileSystemDriver(fsRoot);
         mounted = NuvFileSystem::Mount("fs", fs);
-        NuvFileSystem::AddSearchPath("fs:");
+        QirApplication::MountPacks();
+        QirApplication::MountCommonPack();
         evds = new NuvEVDS(registry, nullptr, 0, 5);
     }
     ~EngineServices() {
