@@ -7,7 +7,9 @@
 #include "NuvUITextInterface.h"
 #include "PopupCurrencyPopulator.h"
 #include "ProgressionScriptFunctions.h"
+#include "QirAdvertisingManager.h"
 #include "RankBoxPopulator.h"
+#include "ScreenNodes.h"
 #include "QirLocaliseCurrency.h"
 #include "StatusBarPopulator.h"
 #include "UnlockManager.h"
@@ -272,4 +274,95 @@ TEST_F(StatusAndRankTest, CurrencyRowsShowValuePriceAndStickerAndAConsumableIsNe
     EXPECT_EQ(*node->GetFirstChildWithTag(NuvString("Button"))->GetProperty("product_id")->Get<NuvString>(),
               "coins_small");
     EXPECT_FALSE(Text(node.get(), "ItemCost").empty());
+}
+
+// The shipped coin and gem packs against their base packs at the sandbox
+// prices: the base packs carry no sticker, a pack no better per money than
+// its base reads the hot deal, the others the extra coins in steps of five.
+TEST_F(StatusAndRankTest, ShippedPacksShowTheirGainOverTheBasePack) {
+    Close();
+    unlink((docs + "/product_catalogue.json").c_str());  // the fixture's, saved by SetUp
+    WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
+    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    app->m_storeManager = manager.get();
+    NuvVector<QirStoreProduct*> packs;
+    manager->GetCurrencyProducts(packs);
+    std::string ids;
+    for (QirStoreProduct* pack : packs) ids += std::string(pack->m_productId.c_str()) + " ";
+    EXPECT_EQ(ids,
+              "coin_pack_1 coin_pack_2 coin_pack_3 coin_pack_4 premium_coin_pack_1 premium_coin_pack_2 "
+              "premium_coin_pack_3 ");
+    const std::string more = screens::Translate("[ID_IAP_COIN_PERCENTMORE]").c_str();
+    const std::string hot = screens::Translate("[ID_IAP_COIN_POPUP_HOT_DEAL]").c_str();
+    struct Case {
+        const char* id;
+        const char* sticker;  // null: hidden
+    };
+    const Case cases[] = {
+        {"coin_pack_1", nullptr},       {"coin_pack_2", "hot"},           {"coin_pack_3", "50%"},
+        {"coin_pack_4", "100%"},        {"premium_coin_pack_1", nullptr}, {"premium_coin_pack_2", "15%"},
+        {"premium_coin_pack_3", "30%"},
+    };
+    const std::string row =
+        "<NuvUINode><name>row</name><children>"
+        "<NuvUINode><name>p</name><tag>promo_sticker</tag><children>"
+        "<NuvUITextLine><name>d</name><tag>discount_amount</tag></NuvUITextLine></children></NuvUINode>"
+        "</children></NuvUINode>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QirStoreProduct* pack = P(c.id);
+        ASSERT_TRUE(pack);
+        ASSERT_GT(pack->m_currencyValue, 0.0f);
+        std::unique_ptr<NuvUINode> node(ui.ReadNode(row));
+        PopupCurrencyPopulator::FillProductRow(node.get(), *pack, manager.get());
+        NuvUINode* sticker = node->GetFirstChildWithTag(NuvString("promo_sticker"));
+        EXPECT_EQ(sticker->IsVisible(), c.sticker != nullptr);
+        if (!c.sticker) continue;
+        const std::string text = Text(sticker, "discount_amount");
+        EXPECT_EQ(text, std::string(c.sticker) == "hot" ? hot : std::string(c.sticker) + " " + more);
+    }
+}
+
+// The sponsor's reward row: gone from the list without the promotion; shown
+// with its two gems while unclaimed and empty once claimed; never selectable.
+TEST_F(StatusAndRankTest, SponsorRowFollowsThePromotionAndTheClaim) {
+    app->m_storeManager = nullptr;  // no packs: the fixed rows alone
+    QirAdvertisingManager::Services services;
+    services.hub = hub.get();
+    services.store = profileStore.get();
+    services.profile = profile.get();
+    QirAdvertisingManager ads(services);
+    profileStore->RegisterBool(NuvString("dd_store_reward"), false, 2);
+    const std::string popup =
+        "<NuvUINode><name>popup</name><children>"
+        "<NuvUIListBox><name>l</name><tag>ListBox</tag><children>"
+        "<NuvUINode><name>w</name><tag>FourthWish</tag></NuvUINode>"
+        "<NuvUINode><name>dd</name><tag>DDReward</tag><children>"
+        "<NuvUITextLine><name>c</name><tag>DDRewardCost</tag></NuvUITextLine></children></NuvUINode>"
+        "</children></NuvUIListBox></children></NuvUINode>";
+    struct Case {
+        bool promotion, claimed;
+        bool row;          // still in the list
+        bool rewardShown;  // the cost text holds the gems
+    };
+    const Case cases[] = {
+        {false, false, false, false},
+        {true, false, true, true},
+        {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("promotion ") + (c.promotion ? "on" : "off") + ", claimed " +
+                     (c.claimed ? "yes" : "no"));
+        ads.SetSponsorPromotionEnabled(c.promotion);
+        profileStore->SetBool(NuvString("dd_store_reward"), c.claimed);
+        std::unique_ptr<NuvUINode> node(ui.ReadNode(popup));
+        PopupCurrencyPopulator populator;
+        populator.Refresh(node.get(), 0);
+        NuvUINode* row = node->GetFirstChildWithTag(NuvString("DDReward"));
+        ASSERT_EQ(row != nullptr, c.row);
+        if (!row) continue;
+        EXPECT_TRUE(row->IsVisible());
+        EXPECT_FALSE(row->IsSelectable());
+        EXPECT_EQ(Text(row, "DDRewardCost").empty(), !c.rewardShown);
+    }
 }

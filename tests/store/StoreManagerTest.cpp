@@ -244,8 +244,8 @@ TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductTyp
             EXPECT_FALSE(P(p->m_productId.c_str())->m_payloadUnlock[0].empty()) << p->m_productId.c_str();
         }
     }
-    const char* const bought[] = {"coins_small", "gems_small",   "coin_doubler", "feature_fourth_wish",
-                                  "lavaworld",   "music_sky_01", "music_album"};
+    const char* const bought[] = {"coin_pack_1", "premium_coin_pack_1", "coin_doubler", "feature_fourth_wish",
+                                  "lavaworld",   "music_sky_01",        "music_album"};
     const int coins = profile->GetCurrency(), premium = profile->GetPremiumCurrency();
     for (const char* id : bought) manager->PurchaseProduct(NuvString(id));
     ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 7; }));

@@ -6,10 +6,16 @@
 // list of steps; each waits for its condition, acts, lets the game settle and
 // then records the window stack and the game's state. The recorded lines are
 // the summary a test compares with its golden file.
+//
+// The game simulates on a fixed frame (one step of 1/60 s a frame, whatever
+// the machine's speed), so where the unicorn runs and falls follows the frame
+// count; a scenario that also seeds the C generator at a fixed moment
+// (Seed, e.g. as it presses PLAY) plays the same game every run.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -145,6 +151,8 @@ public:
         e.type = SDL_KEYUP;
         m_later.push_back({m_frame + 1, e});
     }
+    // Seeds the C generator the game draws its level seed and goals from.
+    static void Seed(unsigned seed) { std::srand(seed); }
     // A line of its own in the summary.
     void Note(const std::string& line) { m_lines.push_back("  " + line); }
 
@@ -189,6 +197,10 @@ private:
         int frame;
         SDL_Event event;
     };
+    class FixedFrame : public MainFlowNode::FrameClock {
+    public:
+        float NextFrameSeconds() override { return MainFlowNode::kStep; }
+    };
 
     static void OnFrame(uint32_t, bool&) {
         if (s_running) s_running->Frame();
@@ -196,6 +208,7 @@ private:
 
     void Frame() {
         ++m_frame;
+        if (MainFlowNode* game = Game()) game->SetFrameClock(&m_fixedFrame);
         for (size_t i = 0; i < m_later.size();) {
             if (m_later[i].frame <= m_frame) {
                 SDL_PushEvent(&m_later[i].event);
@@ -262,6 +275,7 @@ private:
     }
 
     static inline WholeApp* s_running = nullptr;
+    FixedFrame m_fixedFrame;
     std::vector<Step> m_steps;
     std::vector<std::string> m_lines;
     std::vector<Later> m_later;

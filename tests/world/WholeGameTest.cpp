@@ -125,9 +125,10 @@ std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector
     return out;
 }
 
-// The player's record after the goals: whether coins and stars were saved, the rank and the three
-// goal slots ("goal", "done" when completed, "-" empty; which goal a slot
-// deals is random).
+// The player's record after the goals: coins and stars (and whether the goals
+// screen saved them), the rank and the three goal slots ("goal", "done" when
+// completed, "-" empty). The game runs on the harness's fixed frame and its
+// generator is seeded as PLAY is pressed, so the numbers are the same every run.
 std::string RecordAfterGoals() {
     QirApplication* application = QirApplication::Get();
     GameProfile* profile = application ? application->m_gameProfile : nullptr;
@@ -138,13 +139,11 @@ std::string RecordAfterGoals() {
         const QirGoal* goal = goals->GetGoal(i);
         slots += std::string(i ? " " : "") + (!goal ? "-" : goal->GetCompleted() ? "done" : "goal");
     }
-    // How many coins and stars the run earns depends on where the unicorn
-    // falls, which the frame timing moves: the summary records that the
-    // goals screen saved them, not their numbers.
     QirProfileStore* store = application->m_profileStore;
     const bool saved = store && store->GetInt("currency") == profile->GetCurrency() &&
                        store->GetInt("stars") == profile->GetStars();
-    return std::string("coins and stars saved ") + (saved ? "yes" : "no") + ", rank " +
+    return "coins " + std::to_string(profile->GetCurrency()) + ", stars " +
+           std::to_string(profile->GetStars()) + " (saved " + (saved ? "yes" : "no") + "), rank " +
            std::to_string(profile->GetRank()) + ", slots " + slots;
 }
 }  // namespace
@@ -304,7 +303,12 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
              storeY = at.y;
          },
          30},
-        {"play pressed", nullptr, tapCurrent("btn_play"), 4},
+        {"play pressed", nullptr,
+         [&] {
+             WholeApp::Seed(1234);
+             app.Tap(WholeApp::Current(), "btn_play");
+         },
+         4},
         // The intro's length in frames depends on the machine: what counts is
         // that the game goes on and the store never opens.
         {"store pressed during the intro", nullptr, [&] { app.TapAt(storeX, storeY); }, 8, 900,
