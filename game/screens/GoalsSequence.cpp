@@ -112,6 +112,7 @@ void ClaimMicroGoalReward(NuvUINode* card) {
     if (slot == 3) {
         profile->AddStars(3);
         if (CommunityGoalService* service = CommunityGoals()) service->ActivateServerGoal(false);
+        GAUpdateStatusBar();
         return;
     }
     if (!goals->GetGoal(slot)) return;  // paid already
@@ -124,6 +125,9 @@ void ClaimMicroGoalReward(NuvUINode* card) {
     }
     // The goal is paid: its slot is emptied for the next one.
     goals->ClearSlot(slot);
+    // The status bar shows the coins and the rank as they are now (the
+    // rank-up popups copy it).
+    GAUpdateStatusBar();
 }
 
 void RaiseRankUpPopups(NuvUINode*) {

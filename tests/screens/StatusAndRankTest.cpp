@@ -196,6 +196,8 @@ TEST_F(StatusAndRankTest, RankUpPopupListsTheFirstTwoUnlocksOfTheRankLeft) {
     NuvUINode* second = popup->GetFirstChildWithTag(NuvString("unlock_2"));
     EXPECT_TRUE(first->IsVisible());
     EXPECT_FALSE(Shown(first, "Buttons"));  // not a customisation
+    // The table's "ID_T" is looked up as the key "[ID_T]".
+    EXPECT_EQ(Text(first, "item_type_text").rfind("[ID_T]", 0), 0u) << Text(first, "item_type_text");
     EXPECT_EQ(Text(first, "item_name_text"), "[ID_RANKUP_BOOSTS_BLURB]");
     EXPECT_TRUE(second->IsVisible());
     EXPECT_TRUE(Shown(second, "Buttons"));  // a part not owned: its coin price

@@ -7,10 +7,11 @@
 // then records the window stack and the game's state. The recorded lines are
 // the summary a test compares with its golden file.
 //
-// The game simulates on a fixed frame (one step of 1/60 s a frame, whatever
-// the machine's speed), so where the unicorn runs and falls follows the frame
-// count; a scenario that also seeds the C generator at a fixed moment
-// (Seed, e.g. as it presses PLAY) plays the same game every run.
+// The game simulates on a fixed frame (two steps of 1/60 s a frame, as on a
+// device drawing 30 frames a second, whatever this machine's speed), so where
+// the unicorn runs and falls follows the frame count; a scenario that also
+// seeds the C generator at a fixed moment (Seed, e.g. as it presses PLAY)
+// plays the same game every run.
 #pragma once
 
 #include <SDL.h>
@@ -199,7 +200,8 @@ private:
     };
     class FixedFrame : public MainFlowNode::FrameClock {
     public:
-        float NextFrameSeconds() override { return MainFlowNode::kStep; }
+        // A hair over two steps: the accumulator never lands on a step's edge.
+        float NextFrameSeconds() override { return 2.0f * MainFlowNode::kStep + 1e-6f; }
     };
 
     static void OnFrame(uint32_t, bool&) {

@@ -15,6 +15,7 @@
 #include "LeaderboardManager.h"
 #include "LevelSectionTable.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirProfileStore.h"
@@ -126,9 +127,10 @@ std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector
 }
 
 // The player's record after the goals: coins and stars (and whether the goals
-// screen saved them), the rank and the three goal slots ("goal", "done" when
-// completed, "-" empty). The game runs on the harness's fixed frame and its
-// generator is seeded as PLAY is pressed, so the numbers are the same every run.
+// screen saved them), the rank, the three goal slots ("goal", "done" when
+// completed, "-" empty) and what the goals screen's status bar shows. The game
+// runs on the harness's fixed frame and its generator is seeded as PLAY is
+// pressed, so the numbers are the same every run.
 std::string RecordAfterGoals() {
     QirApplication* application = QirApplication::Get();
     GameProfile* profile = application ? application->m_gameProfile : nullptr;
@@ -142,9 +144,26 @@ std::string RecordAfterGoals() {
     QirProfileStore* store = application->m_profileStore;
     const bool saved = store && store->GetInt("currency") == profile->GetCurrency() &&
                        store->GetInt("stars") == profile->GetStars();
+    auto shown = [](const char* name) {
+        auto* text = dynamic_cast<NuvUITextInterface*>(
+            wholeapp::WholeApp::FindNode(wholeapp::WholeApp::Current(), name));
+        return text ? std::string(text->GetText().c_str()) : std::string("-");
+    };
     return "coins " + std::to_string(profile->GetCurrency()) + ", stars " +
            std::to_string(profile->GetStars()) + " (saved " + (saved ? "yes" : "no") + "), rank " +
-           std::to_string(profile->GetRank()) + ", slots " + slots;
+           std::to_string(profile->GetRank()) + ", slots " + slots + "; status bar " + shown("CurrentRank") +
+           ", coins " + shown("Currency");
+}
+
+// A player one star short of the next rank, with a "play 3 games" goal two
+// games along: the game ends with the goal completed and a rank-up.
+void OneStarShortOfARank() {
+    GameProfile* profile = QirApplication::Get()->m_gameProfile;
+    QirMicroGoalsManager* goals = profile->GetMicroGoalsManager();
+    profile->AddStars(profile->GetStarRequirement() - 1);
+    goals->ClearSlot(0);
+    goals->AssignGoal(1, 0);  // "play_3_games"
+    if (QirGoal* goal = goals->GetGoal(0)) goal->SetProgress(goal->GetTargetValue() - 1, true);
 }
 }  // namespace
 
@@ -295,6 +314,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          [&] {
+             OneStarShortOfARank();
              // Where STORE is, for the tap that comes during the intro.
              NuvUINode* store = WholeApp::FindNode(WholeApp::Current(), "btn_store");
              if (!store) return;
