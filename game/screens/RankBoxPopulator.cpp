@@ -194,6 +194,8 @@ void RankUpPopulator::FillNode(NuvUINode* node, uint32_t) {
             SetNodeText(Tagged(item, "item_name_text"), UnlockText(GetUnlockName(*u)));
         }
     }
+    // Long names shrink into their items.
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->AutosizeTextNodeRecursive(node);
 }
 
 void RankUpPopulator::Refresh(NuvUINode* node, uint32_t userValue) {

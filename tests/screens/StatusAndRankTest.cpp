@@ -71,6 +71,19 @@ protected:
         storetest::ReleaseTestApplication(app);
         StoreManagerTest::TearDown();
     }
+    // The store and the record over the shipped catalogue, prices and tables.
+    void OpenShipped() {
+        Close();
+        unlink((docs + "/product_catalogue.json").c_str());  // the fixture's, saved by SetUp
+        for (const char* table : {"unlockables", "customisations", "ranks"})
+            filetest::WriteText(
+                bundle + "/progression/" + table + ".xml",
+                filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
+        WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
+        Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+        app->m_storeManager = manager.get();
+        app->m_gameProfile = profile.get();
+    }
     static std::string Text(NuvUINode* node, const char* tag) {
         auto* text = NuvCast<NuvUITextInterface>(node->GetFirstChildWithTag(NuvString(tag)));
         return text ? text->GetText().c_str() : "(none)";
@@ -282,11 +295,7 @@ TEST_F(StatusAndRankTest, CurrencyRowsShowValuePriceAndStickerAndAConsumableIsNe
 // prices: the base packs carry no sticker, a pack no better per money than
 // its base reads the hot deal, the others the extra coins in steps of five.
 TEST_F(StatusAndRankTest, ShippedPacksShowTheirGainOverTheBasePack) {
-    Close();
-    unlink((docs + "/product_catalogue.json").c_str());  // the fixture's, saved by SetUp
-    WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
-    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
-    app->m_storeManager = manager.get();
+    OpenShipped();
     NuvVector<QirStoreProduct*> packs;
     manager->GetCurrencyProducts(packs);
     std::string ids;
@@ -367,4 +376,24 @@ TEST_F(StatusAndRankTest, SponsorRowFollowsThePromotionAndTheClaim) {
         EXPECT_FALSE(row->IsSelectable());
         EXPECT_EQ(Text(row, "DDRewardCost").empty(), !c.rewardShown);
     }
+}
+
+// Every boost the store sells is a boost unlock in the shipped tables, so the
+// rank-up popup names it by its store name in the boost colour.
+TEST_F(StatusAndRankTest, ShippedBoostUnlocksShowAsBoosts) {
+    OpenShipped();
+    NuvVector<QirStoreProduct*> boosts;
+    manager->GetConsumableProducts(boosts);
+    int seen = 0;
+    for (QirStoreProduct* boost : boosts) {
+        if (std::string(boost->m_unlockPrerequisite.c_str()).rfind("boost_", 0) != 0) continue;
+        SCOPED_TRACE(boost->m_productId.c_str());
+        ++seen;
+        const UnlockableDefinition* u =
+            profile->GetUnlockManager()->GetResource()->FindEntry(boost->m_unlockPrerequisite);
+        ASSERT_TRUE(u);
+        EXPECT_EQ(std::string(GetUnlockName(*u).c_str()), boost->m_nameString.c_str());
+        EXPECT_FLOAT_EQ(GetUnlockColour(*u).g, 0.93f);  // the boost green
+    }
+    EXPECT_EQ(seen, 13);
 }

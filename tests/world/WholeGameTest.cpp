@@ -408,7 +408,10 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
                  app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
              QirWindow* popup = WholeApp::Foreground();
              if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1) {
-                 app.Note("popup " + WholeApp::NameOf(popup));
+                 // A popup with a status bar shows the record as it is now.
+                 auto* rank = dynamic_cast<NuvUITextInterface*>(WholeApp::FindNode(popup, "CurrentRank"));
+                 app.Note("popup " + WholeApp::NameOf(popup) +
+                          (rank ? std::string(", status bar ") + rank->GetText().c_str() : ""));
                  app.Tap(popup, "btn_continue");
              }
              NuvUINode* next = WholeApp::FindNode(WholeApp::Current(), "NextButton");
