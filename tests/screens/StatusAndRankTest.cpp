@@ -75,12 +75,7 @@ protected:
     void OpenShipped() {
         Close();
         unlink((docs + "/product_catalogue.json").c_str());  // the fixture's, saved by SetUp
-        for (const char* table : {"unlockables", "customisations", "ranks"})
-            filetest::WriteText(
-                bundle + "/progression/" + table + ".xml",
-                filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
-        WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
-        Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+        OpenShippedStore();
         app->m_storeManager = manager.get();
         app->m_gameProfile = profile.get();
     }

@@ -231,12 +231,7 @@ TEST_F(StoreManagerTest, MusicBundleQueuesOneDownloadPerTrackWithAPayload) {
 }
 
 TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductType) {
-    for (const char* table : {"unlockables", "customisations", "ranks"})
-        filetest::WriteText(
-            bundle + "/progression/" + table + ".xml",
-            filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
-    WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
-    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    OpenShippedStore();
     ASSERT_GT(manager->GetStore()->GetProductCount(), 40);
     for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
         const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
