@@ -156,13 +156,17 @@ std::string RecordAfterGoals() {
 }
 
 // A player one star short of the next rank, with a "play 3 games" goal two
-// games along: the game ends with the goal completed and a rank-up.
+// games along: the game ends with the goal completed and a rank-up. The other
+// slot holds a goal this game does not reach (the goals dealt at start-up
+// follow the clock).
 void OneStarShortOfARank() {
     GameProfile* profile = QirApplication::Get()->m_gameProfile;
     QirMicroGoalsManager* goals = profile->GetMicroGoalsManager();
     profile->AddStars(profile->GetStarRequirement() - 1);
     goals->ClearSlot(0);
-    goals->AssignGoal(1, 0);  // "play_3_games"
+    goals->ClearSlot(1);
+    goals->AssignGoal(1, 0);   // "play_3_games"
+    goals->AssignGoal(13, 1);  // "hoops_5"
     if (QirGoal* goal = goals->GetGoal(0)) goal->SetProgress(goal->GetTargetValue() - 1, true);
 }
 }  // namespace
