@@ -152,8 +152,16 @@ public:
         e.type = SDL_KEYUP;
         m_later.push_back({m_frame + 1, e});
     }
-    // Seeds the C generator the game draws its level seed and goals from.
-    static void Seed(unsigned seed) { std::srand(seed); }
+    // Seeds the C generator the game draws its level seed, goals and chances
+    // from; from then on it is seeded again before every frame by the seed and
+    // the game's steps since, so what the menus and effects draw at the
+    // machine's pace never shifts what the game draws.
+    void Seed(unsigned seed) {
+        m_seed = seed;
+        m_seeded = true;
+        m_stepsAtSeed = Game() ? Game()->GetStepCount() : 0;
+        std::srand(seed);
+    }
     // A line of its own in the summary.
     void Note(const std::string& line) { m_lines.push_back("  " + line); }
 
@@ -167,6 +175,7 @@ public:
         m_index = 0;
         m_frame = m_waited = 0;
         m_settle = -1;
+        m_seeded = false;
         std::vector<std::string> args = {"zovrun2", "--home=" + home, "--bundle=" + bundle};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -210,7 +219,10 @@ private:
 
     void Frame() {
         ++m_frame;
-        if (MainFlowNode* game = Game()) game->SetFrameClock(&m_fixedFrame);
+        if (MainFlowNode* game = Game()) {
+            game->SetFrameClock(&m_fixedFrame);
+            if (m_seeded) std::srand(m_seed + unsigned(game->GetStepCount() - m_stepsAtSeed));
+        }
         for (size_t i = 0; i < m_later.size();) {
             if (m_later[i].frame <= m_frame) {
                 SDL_PushEvent(&m_later[i].event);
@@ -278,6 +290,9 @@ private:
 
     static inline WholeApp* s_running = nullptr;
     FixedFrame m_fixedFrame;
+    unsigned m_seed = 0;
+    bool m_seeded = false;
+    int m_stepsAtSeed = 0;
     std::vector<Step> m_steps;
     std::vector<std::string> m_lines;
     std::vector<Later> m_later;

@@ -329,7 +329,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
          30},
         {"play pressed", nullptr,
          [&] {
-             WholeApp::Seed(1234);
+             app.Seed(1234);
              app.Tap(WholeApp::Current(), "btn_play");
          },
          4},
