@@ -10,8 +10,9 @@ set(ZOV_STORE_CONTENT ${ZOV_BUNDLE_DIR}/sandbox/content)
 set(ZOV_STORE_STAGE ${CMAKE_BINARY_DIR}/store_content)
 set(store_content_outputs "")
 
-foreach(entry IN ITEMS coins_small:icon_coins coins_medium:icon_coins coins_large:icon_coins
-                       coins_huge:icon_coins gems_small:icon_gems gems_medium:icon_gems gems_large:icon_gems
+foreach(entry IN ITEMS coin_pack_1:icon_coins coin_pack_2:icon_coins coin_pack_3:icon_coins
+                       coin_pack_4:icon_coins premium_coin_pack_1:icon_gems premium_coin_pack_2:icon_gems
+                       premium_coin_pack_3:icon_gems
                        coin_doubler:icon_coins feature_fourth_wish:icon_feature lavaworld:icon_world)
   string(REPLACE ":" ";" entry ${entry})
   list(GET entry 0 product)

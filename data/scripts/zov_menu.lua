@@ -255,6 +255,15 @@ function ZovCurrencyCoinDoubler(node, values)
     GABuyCoinDoubler()
 end
 
+-- The sponsor's page pays its gems once; the row then shows no reward.
+function ZovCurrencySponsor(node, values)
+    STShowDDPerk()
+    local popup = UIGetCurrentNotificationWindow()
+    if popup then
+        UIRefreshPopulatedNode(popup)
+    end
+end
+
 -- The button of a popup built from the definitions file: dismisses the popup
 -- on top, which shrinks away before it goes.
 function ZovPopupDismiss(node, values)

@@ -18,6 +18,7 @@
 #include "ResultsUpdater.h"
 #include "ScreenNodes.h"
 #include "SingleMicrogoalPopulator.h"
+#include "StatusBarPopulator.h"
 #include "UIAnimationSequence.h"
 #include "UIAnimationSequenceManager.h"
 #include "UIForegroundWindowBlockAnimation.h"
@@ -104,6 +105,12 @@ void PlayGoalExitSound(NuvUINode*) {
     PlaySoundId(kSoundCompleteBannerOutro);
 }
 
+// The goals screen's status bar shows the coins and the rank a reward brought
+// at once: the rank-up popup raised in the same step copies it.
+void RefreshStatusBarNow() {
+    StatusBarPopulator().FillNode(Tagged(GoalsSequence::CurrentGoalsRoot(), "StatusBar"), 0);
+}
+
 void ClaimMicroGoalReward(NuvUINode* card) {
     GameProfile* profile = Profile();
     QirMicroGoalsManager* goals = MicroGoals();
@@ -112,6 +119,7 @@ void ClaimMicroGoalReward(NuvUINode* card) {
     if (slot == 3) {
         profile->AddStars(3);
         if (CommunityGoalService* service = CommunityGoals()) service->ActivateServerGoal(false);
+        RefreshStatusBarNow();
         return;
     }
     if (!goals->GetGoal(slot)) return;  // paid already
@@ -124,6 +132,7 @@ void ClaimMicroGoalReward(NuvUINode* card) {
     }
     // The goal is paid: its slot is emptied for the next one.
     goals->ClearSlot(slot);
+    RefreshStatusBarNow();
 }
 
 void RaiseRankUpPopups(NuvUINode*) {

@@ -5,6 +5,7 @@
 #include "NuvAny.h"
 #include "NuvUIListBox.h"
 #include "NuvUINode.h"
+#include "QirAdvertisingManager.h"
 #include "QirLocaliseCurrency.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
@@ -51,6 +52,11 @@ void MoveRowToEnd(NuvUIListBox* list, NuvUINode* node, const char* tag) {
     if (!row || row->GetParent() != list) return;
     list->RemoveChild(row);
     list->AddChild(row);
+}
+
+bool SponsorPromotionOn() {
+    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    return ads && ads->IsSponsorPromotionEnabled();
 }
 
 }  // namespace
@@ -109,10 +115,11 @@ void PopupCurrencyPopulator::Populate(NuvUINode* node, uint32_t) {
     list->OnSlidingOffsetChanged.AddFunction(&OnListScrolled);
     for (const char* tag : {"FacebookLikeReward", "FacebookInviteReward", "TwitterFollowReward"})
         MoveRowToEnd(list, node, tag);
-    // There is no sponsor promotion on this platform: its reward row goes.
-    if (NuvUINode* sponsor = Tagged(node, "DDReward")) {
-        if (NuvUINode* parent = sponsor->GetParent()) {
-            parent->RemoveChild(sponsor);
+    // Without the sponsor promotion its reward row goes from the list.
+    if (!SponsorPromotionOn()) {
+        NuvUINode* sponsor = Tagged(node, "DDReward");
+        if (sponsor && sponsor->GetParent() == list) {
+            list->RemoveChild(sponsor);
             delete sponsor;
         }
     }
@@ -128,20 +135,35 @@ void PopupCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
             NuvString::Format(tag, "coin_template%d", product->m_categorySortOrder - 1);
         if (NuvUINode* row = Tagged(node, tag.c_str())) FillProductRow(row, *product, m_store);
     }
-    if (!m_store) return;
-    if (NuvUINode* row = Tagged(node, "FourthWish")) {
-        const bool owned = m_store->IsProductOwned(NuvString("feature_fourth_wish"));
-        ShowOwned(row, owned);
-        const QirStoreProduct* wish = m_store->GetProduct(NuvString("feature_fourth_wish"));
-        if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), PriceText(*wish));
+    if (m_store) {
+        if (NuvUINode* row = Tagged(node, "FourthWish")) {
+            const bool owned = m_store->IsProductOwned(NuvString("feature_fourth_wish"));
+            ShowOwned(row, owned);
+            const QirStoreProduct* wish = m_store->GetProduct(NuvString("feature_fourth_wish"));
+            if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), PriceText(*wish));
+        }
+        if (NuvUINode* row = Tagged(node, "ItemCoinDoubler")) {
+            const bool owned = m_store->IsProductOwned(NuvString("coin_doubler"));
+            SetVisible(Tagged(row, "UnpurchasedContent"), !owned);
+            SetVisible(Tagged(row, "PurchasedLabel"), owned);
+            SetVisible(Tagged(row, "UnpurchasedLabel"), !owned);
+            const QirStoreProduct* doubler = m_store->GetProduct(NuvString("coin_doubler"));
+            if (!owned && doubler) SetNodeText(Tagged(row, "ItemCost"), PriceText(*doubler));
+        }
     }
-    if (NuvUINode* row = Tagged(node, "ItemCoinDoubler")) {
-        const bool owned = m_store->IsProductOwned(NuvString("coin_doubler"));
-        SetVisible(Tagged(row, "UnpurchasedContent"), !owned);
-        SetVisible(Tagged(row, "PurchasedLabel"), owned);
-        SetVisible(Tagged(row, "UnpurchasedLabel"), !owned);
-        const QirStoreProduct* doubler = m_store->GetProduct(NuvString("coin_doubler"));
-        if (!owned && doubler) SetNodeText(Tagged(row, "ItemCost"), PriceText(*doubler));
+    FillSocialAndSponsorItems(node);
+}
+
+// The sponsor's reward row shows while the promotion runs, with its gems
+// until they are claimed; the social reward rows stay hidden.
+void PopupCurrencyPopulator::FillSocialAndSponsorItems(NuvUINode* node) {
+    if (NuvUINode* sponsor = Tagged(node, "DDReward")) {
+        QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+        const bool claimed = !ads || ads->IsSponsorRewardClaimed();
+        SetNodeText(Tagged(sponsor, "DDRewardCost"),
+                    claimed ? NuvString() : FormatText("[ID_IAP_PREMIUM_CURRENCY]", QirLocaliseCurrency(2)));
+        sponsor->SetVisible(SponsorPromotionOn());
+        sponsor->SetSelectable(false);
     }
     for (const char* tag : {"FacebookLikeReward", "FacebookInviteReward", "TwitterFollowReward"})
         SetVisible(Tagged(node, tag), false);

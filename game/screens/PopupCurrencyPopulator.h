@@ -1,8 +1,9 @@
 #pragma once
 // The currency popup's offers ("popup_currency_populator"): one row per coin
 // and premium pack, cloned into the popup's list from its "template_resource"
-// once, then the fourth wish and the coin doubler rows; every refresh fills
-// the rows again (names, values, prices, the promotion sticker, owned state).
+// once, then the fourth wish, the coin doubler and the sponsor's reward rows
+// (the last only while the sponsor promotion runs); every refresh fills the
+// rows again (names, values, prices, the promotion sticker, owned state).
 //
 //     popup->SetProperty("populated_by", NuvAny(NuvString("popup_currency_populator")));
 
@@ -31,6 +32,7 @@ public:
             ((basePrice / price) * (float(coins) / float(baseCoins)) - 1.0f) * 100.0f / 5.0f + 0.5f));
     }
     static void FillProductRow(NuvUINode* row, const QirStoreProduct& product, const QirStoreManager* store);
+    static void FillSocialAndSponsorItems(NuvUINode* node);
 
 private:
     QirStoreManager* m_store = nullptr;

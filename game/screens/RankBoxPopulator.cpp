@@ -43,12 +43,21 @@ const QirStoreProduct* ProductFor(const UnlockableDefinition& unlock) {
     return Store() ? Store()->FindProductByUnlockPrerequisite(unlock.unlockId) : nullptr;
 }
 
+// The unlockables table names its texts by id without brackets ("ID_X"):
+// as a text key "[ID_X]" (keys and empty texts stay as they are).
+NuvString UnlockText(const NuvString& id) {
+    if (id.empty() || id.c_str()[0] == '[') return id;
+    NuvString key;
+    NuvString::Format(key, "[%s]", id.c_str());
+    return key;
+}
+
 void FillUnlockItem(NuvUINode* item, const UnlockableDefinition& u) {
     const NuvColour colour = GetUnlockColour(u);
     if (NuvUINode* type = Tagged(item, "item_type_text")) {
         NuvString text;
-        NuvString::Format(text, "%s %s", Translate(u.unlockStringTitle.c_str()).c_str(),
-                          Translate(GetUnlockName(u).c_str()).c_str());
+        NuvString::Format(text, "%s %s", Translate(UnlockText(u.unlockStringTitle).c_str()).c_str(),
+                          Translate(UnlockText(GetUnlockName(u)).c_str()).c_str());
         SetNodeText(type, text);
         type->SetColour(colour);
     }
@@ -181,10 +190,12 @@ void RankUpPopulator::FillNode(NuvUINode* node, uint32_t) {
             const UnlockableDefinition* u = next ? Unlockable(next->unlocks[k]) : nullptr;
             item->SetVisible(u != nullptr);
             if (!u) continue;
-            SetNodeText(Tagged(item, "item_type_text"), u->unlockStringTitle);
-            SetNodeText(Tagged(item, "item_name_text"), GetUnlockName(*u));
+            SetNodeText(Tagged(item, "item_type_text"), UnlockText(u->unlockStringTitle));
+            SetNodeText(Tagged(item, "item_name_text"), UnlockText(GetUnlockName(*u)));
         }
     }
+    // Long names shrink into their items.
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->AutosizeTextNodeRecursive(node);
 }
 
 void RankUpPopulator::Refresh(NuvUINode* node, uint32_t userValue) {

@@ -104,6 +104,8 @@ public:
     ~MainFlowNode() override;
 
     void SetServices(const Services& services) { m_services = services; }
+    // Only the frame clock (a test's fixed frame), keeping the other services.
+    void SetFrameClock(FrameClock* clock) { m_services.clock = clock; }
 
     // Flow node.
     void OnEnter() override;

@@ -246,8 +246,9 @@ TEST_F(GoalsSequenceTest, CardFacesAndSkipPrices) {
         EXPECT_EQ(*card->GetProperty("state")->Get<NuvString>(), "unlocked");
         NuvUINode* skip = Tagged("skip_node", card);
         EXPECT_EQ(skip->IsVisible(), c.skipShown) << c.slot << " " << (c.allowSkip ? c.allowSkip : "-");
-        if (c.skipShown)
+        if (c.skipShown) {
             EXPECT_EQ(NuvCast<NuvUITextInterface>(Tagged("value", skip))->GetText(), NuvString(c.price));
+        }
     }
     // An empty slot is locked and names the next rank.
     Goals()->ClearSlot(1);

@@ -7,7 +7,9 @@
 #include "NuvUITextInterface.h"
 #include "PopupCurrencyPopulator.h"
 #include "ProgressionScriptFunctions.h"
+#include "QirAdvertisingManager.h"
 #include "RankBoxPopulator.h"
+#include "ScreenNodes.h"
 #include "QirLocaliseCurrency.h"
 #include "StatusBarPopulator.h"
 #include "UnlockManager.h"
@@ -68,6 +70,14 @@ protected:
     void TearDown() override {
         storetest::ReleaseTestApplication(app);
         StoreManagerTest::TearDown();
+    }
+    // The store and the record over the shipped catalogue, prices and tables.
+    void OpenShipped() {
+        Close();
+        unlink((docs + "/product_catalogue.json").c_str());  // the fixture's, saved by SetUp
+        OpenShippedStore();
+        app->m_storeManager = manager.get();
+        app->m_gameProfile = profile.get();
     }
     static std::string Text(NuvUINode* node, const char* tag) {
         auto* text = NuvCast<NuvUITextInterface>(node->GetFirstChildWithTag(NuvString(tag)));
@@ -194,6 +204,8 @@ TEST_F(StatusAndRankTest, RankUpPopupListsTheFirstTwoUnlocksOfTheRankLeft) {
     NuvUINode* second = popup->GetFirstChildWithTag(NuvString("unlock_2"));
     EXPECT_TRUE(first->IsVisible());
     EXPECT_FALSE(Shown(first, "Buttons"));  // not a customisation
+    // The table's "ID_T" is looked up as the key "[ID_T]".
+    EXPECT_EQ(Text(first, "item_type_text").rfind("[ID_T]", 0), 0u) << Text(first, "item_type_text");
     EXPECT_EQ(Text(first, "item_name_text"), "[ID_RANKUP_BOOSTS_BLURB]");
     EXPECT_TRUE(second->IsVisible());
     EXPECT_TRUE(Shown(second, "Buttons"));  // a part not owned: its coin price
@@ -272,4 +284,111 @@ TEST_F(StatusAndRankTest, CurrencyRowsShowValuePriceAndStickerAndAConsumableIsNe
     EXPECT_EQ(*node->GetFirstChildWithTag(NuvString("Button"))->GetProperty("product_id")->Get<NuvString>(),
               "coins_small");
     EXPECT_FALSE(Text(node.get(), "ItemCost").empty());
+}
+
+// The shipped coin and gem packs against their base packs at the sandbox
+// prices: the base packs carry no sticker, a pack no better per money than
+// its base reads the hot deal, the others the extra coins in steps of five.
+TEST_F(StatusAndRankTest, ShippedPacksShowTheirGainOverTheBasePack) {
+    OpenShipped();
+    NuvVector<QirStoreProduct*> packs;
+    manager->GetCurrencyProducts(packs);
+    std::string ids;
+    for (QirStoreProduct* pack : packs) ids += std::string(pack->m_productId.c_str()) + " ";
+    EXPECT_EQ(ids,
+              "coin_pack_1 coin_pack_2 coin_pack_3 coin_pack_4 premium_coin_pack_1 premium_coin_pack_2 "
+              "premium_coin_pack_3 ");
+    const std::string more = screens::Translate("[ID_IAP_COIN_PERCENTMORE]").c_str();
+    const std::string hot = screens::Translate("[ID_IAP_COIN_POPUP_HOT_DEAL]").c_str();
+    struct Case {
+        const char* id;
+        const char* sticker;  // null: hidden
+    };
+    const Case cases[] = {
+        {"coin_pack_1", nullptr},       {"coin_pack_2", "hot"},           {"coin_pack_3", "50%"},
+        {"coin_pack_4", "100%"},        {"premium_coin_pack_1", nullptr}, {"premium_coin_pack_2", "15%"},
+        {"premium_coin_pack_3", "30%"},
+    };
+    const std::string row =
+        "<NuvUINode><name>row</name><children>"
+        "<NuvUINode><name>p</name><tag>promo_sticker</tag><children>"
+        "<NuvUITextLine><name>d</name><tag>discount_amount</tag></NuvUITextLine></children></NuvUINode>"
+        "</children></NuvUINode>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QirStoreProduct* pack = P(c.id);
+        ASSERT_TRUE(pack);
+        ASSERT_GT(pack->m_currencyValue, 0.0f);
+        std::unique_ptr<NuvUINode> node(ui.ReadNode(row));
+        PopupCurrencyPopulator::FillProductRow(node.get(), *pack, manager.get());
+        NuvUINode* sticker = node->GetFirstChildWithTag(NuvString("promo_sticker"));
+        EXPECT_EQ(sticker->IsVisible(), c.sticker != nullptr);
+        if (!c.sticker) continue;
+        const std::string text = Text(sticker, "discount_amount");
+        EXPECT_EQ(text, std::string(c.sticker) == "hot" ? hot : std::string(c.sticker) + " " + more);
+    }
+}
+
+// The sponsor's reward row: gone from the list without the promotion; shown
+// with its two gems while unclaimed and empty once claimed; never selectable.
+TEST_F(StatusAndRankTest, SponsorRowFollowsThePromotionAndTheClaim) {
+    app->m_storeManager = nullptr;  // no packs: the fixed rows alone
+    QirAdvertisingManager::Services services;
+    services.hub = hub.get();
+    services.store = profileStore.get();
+    services.profile = profile.get();
+    QirAdvertisingManager ads(services);
+    profileStore->RegisterBool(NuvString("dd_store_reward"), false, 2);
+    const std::string popup =
+        "<NuvUINode><name>popup</name><children>"
+        "<NuvUIListBox><name>l</name><tag>ListBox</tag><children>"
+        "<NuvUINode><name>w</name><tag>FourthWish</tag></NuvUINode>"
+        "<NuvUINode><name>dd</name><tag>DDReward</tag><children>"
+        "<NuvUITextLine><name>c</name><tag>DDRewardCost</tag></NuvUITextLine></children></NuvUINode>"
+        "</children></NuvUIListBox></children></NuvUINode>";
+    struct Case {
+        bool promotion, claimed;
+        bool row;          // still in the list
+        bool rewardShown;  // the cost text holds the gems
+    };
+    const Case cases[] = {
+        {false, false, false, false},
+        {true, false, true, true},
+        {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("promotion ") + (c.promotion ? "on" : "off") + ", claimed " +
+                     (c.claimed ? "yes" : "no"));
+        ads.SetSponsorPromotionEnabled(c.promotion);
+        profileStore->SetBool(NuvString("dd_store_reward"), c.claimed);
+        std::unique_ptr<NuvUINode> node(ui.ReadNode(popup));
+        PopupCurrencyPopulator populator;
+        populator.Refresh(node.get(), 0);
+        NuvUINode* row = node->GetFirstChildWithTag(NuvString("DDReward"));
+        ASSERT_EQ(row != nullptr, c.row);
+        if (!row) continue;
+        EXPECT_TRUE(row->IsVisible());
+        EXPECT_FALSE(row->IsSelectable());
+        EXPECT_EQ(Text(row, "DDRewardCost").empty(), !c.rewardShown);
+    }
+}
+
+// Every boost the store sells is a boost unlock in the shipped tables, so the
+// rank-up popup names it by its store name in the boost colour.
+TEST_F(StatusAndRankTest, ShippedBoostUnlocksShowAsBoosts) {
+    OpenShipped();
+    NuvVector<QirStoreProduct*> boosts;
+    manager->GetConsumableProducts(boosts);
+    int seen = 0;
+    for (QirStoreProduct* boost : boosts) {
+        if (std::string(boost->m_unlockPrerequisite.c_str()).rfind("boost_", 0) != 0) continue;
+        SCOPED_TRACE(boost->m_productId.c_str());
+        ++seen;
+        const UnlockableDefinition* u =
+            profile->GetUnlockManager()->GetResource()->FindEntry(boost->m_unlockPrerequisite);
+        ASSERT_TRUE(u);
+        EXPECT_EQ(std::string(GetUnlockName(*u).c_str()), boost->m_nameString.c_str());
+        EXPECT_FLOAT_EQ(GetUnlockColour(*u).g, 0.93f);  // the boost green
+    }
+    EXPECT_EQ(seen, 13);
 }

@@ -23,6 +23,7 @@
 #include "QirSystemEvents.h"
 #include "StoreTestSupport.h"
 #include "UnlockManager.h"
+#include "ZovTestSupport.h"
 
 namespace storetest {
 
@@ -177,6 +178,17 @@ protected:
         QirSystemEvents::SetReceiver(nullptr);
         ShowActivityIndicator(false, 0.55f);
         StoreTest::TearDown();
+    }
+
+    // The store over the shipped catalogue, sandbox prices and progression
+    // tables.
+    void OpenShippedStore() {
+        for (const char* table : {"unlockables", "customisations", "ranks"})
+            filetest::WriteText(
+                bundle + "/progression/" + table + ".xml",
+                filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
+        WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
+        Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
     }
 
     // Starts the record and the store; the catalogue comes as the server list

@@ -231,12 +231,7 @@ TEST_F(StoreManagerTest, MusicBundleQueuesOneDownloadPerTrackWithAPayload) {
 }
 
 TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductType) {
-    for (const char* table : {"unlockables", "customisations", "ranks"})
-        filetest::WriteText(
-            bundle + "/progression/" + table + ".xml",
-            filetest::ReadText(zovtest::SourcePath(std::string("data/progression/") + table + ".xml")));
-    WritePrices(filetest::ReadText(zovtest::SourcePath("data/sandbox/price_table.json")));
-    Open(filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
+    OpenShippedStore();
     ASSERT_GT(manager->GetStore()->GetProductCount(), 40);
     for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
         const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
@@ -244,8 +239,8 @@ TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductTyp
             EXPECT_FALSE(P(p->m_productId.c_str())->m_payloadUnlock[0].empty()) << p->m_productId.c_str();
         }
     }
-    const char* const bought[] = {"coins_small", "gems_small",   "coin_doubler", "feature_fourth_wish",
-                                  "lavaworld",   "music_sky_01", "music_album"};
+    const char* const bought[] = {"coin_pack_1", "premium_coin_pack_1", "coin_doubler", "feature_fourth_wish",
+                                  "lavaworld",   "music_sky_01",        "music_album"};
     const int coins = profile->GetCurrency(), premium = profile->GetPremiumCurrency();
     for (const char* id : bought) manager->PurchaseProduct(NuvString(id));
     ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 7; }));

@@ -92,20 +92,20 @@ TEST_F(StoreSandboxSessionTest, ShippedTrackPacksMatchTheirCatalogueDigests) {
 TEST_F(StoreSandboxSessionTest, BuysRestoresAndGrantsEachTransactionOnce) {
     OpenShipped();
     // The store art of every real-money list comes down first: the rows show.
-    const char* const listed[] = {"coins_small",  "coins_huge",          "gems_large",
+    const char* const listed[] = {"coin_pack_1",  "coin_pack_4",         "premium_coin_pack_3",
                                   "coin_doubler", "feature_fourth_wish", "lavaworld"};
     ASSERT_TRUE(PumpUntil([&] {
         for (const char* id : listed)
             if (!P(id)->m_storePayload.m_isDownloaded) return false;
         return true;
     }));
-    EXPECT_TRUE(FileExists(docs + "/store/coins_small/icon.png"));
+    EXPECT_TRUE(FileExists(docs + "/store/coin_pack_1/icon.png"));
 
     // A coin pack: the coins and the status counters at once.
     const int coins = profile->GetCurrency();
     const int updates = statusBarUpdates;
-    manager->PurchaseProduct(NuvString("coins_small"));
-    ASSERT_TRUE(PumpUntil([this] { return Purchased("coins_small"); }));
+    manager->PurchaseProduct(NuvString("coin_pack_1"));
+    ASSERT_TRUE(PumpUntil([this] { return Purchased("coin_pack_1"); }));
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
     EXPECT_GT(statusBarUpdates, updates);
 
@@ -191,7 +191,7 @@ TEST_F(StoreSandboxSessionTest, UnfinishedTransactionsAreGrantedOnceAfterARestar
     };
 
     // Paid, but the game went before it saw the answer.
-    const NuvString appStoreId = P("coins_small")->GetAppStoreId();
+    const NuvString appStoreId = P("coin_pack_1")->GetAppStoreId();
     Close();
     queue.Reset();
     queue.AddPayment(appStoreId);
@@ -201,7 +201,7 @@ TEST_F(StoreSandboxSessionTest, UnfinishedTransactionsAreGrantedOnceAfterARestar
     restart();
     ASSERT_TRUE(PumpUntil([&] { return queue.GetTransactionCount() == 0; }));
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
-    EXPECT_EQ(Count("purchased coins_small"), 1);
+    EXPECT_EQ(Count("purchased coin_pack_1"), 1);
 
     // Granted and saved, but the game went before the finish reached the ledger.
     std::string ledger = filetest::ReadText(ledgerPath);

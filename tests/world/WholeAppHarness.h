@@ -6,10 +6,17 @@
 // list of steps; each waits for its condition, acts, lets the game settle and
 // then records the window stack and the game's state. The recorded lines are
 // the summary a test compares with its golden file.
+//
+// The game simulates on a fixed frame (two steps of 1/60 s a frame, as on a
+// device drawing 30 frames a second, whatever this machine's speed), so where
+// the unicorn runs and falls follows the frame count; a scenario that also
+// seeds the C generator at a fixed moment (Seed, e.g. as it presses PLAY)
+// plays the same game every run.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -145,6 +152,16 @@ public:
         e.type = SDL_KEYUP;
         m_later.push_back({m_frame + 1, e});
     }
+    // Seeds the C generator the game draws its level seed, goals and chances
+    // from; from then on it is seeded again before every frame by the seed and
+    // the game's steps since, so what the menus and effects draw at the
+    // machine's pace never shifts what the game draws.
+    void Seed(unsigned seed) {
+        m_seed = seed;
+        m_seeded = true;
+        m_stepsAtSeed = Game() ? Game()->GetStepCount() : 0;
+        std::srand(seed);
+    }
     // A line of its own in the summary.
     void Note(const std::string& line) { m_lines.push_back("  " + line); }
 
@@ -158,6 +175,7 @@ public:
         m_index = 0;
         m_frame = m_waited = 0;
         m_settle = -1;
+        m_seeded = false;
         std::vector<std::string> args = {"zovrun2", "--home=" + home, "--bundle=" + bundle};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -189,6 +207,11 @@ private:
         int frame;
         SDL_Event event;
     };
+    class FixedFrame : public MainFlowNode::FrameClock {
+    public:
+        // A hair over two steps: the accumulator never lands on a step's edge.
+        float NextFrameSeconds() override { return 2.0f * MainFlowNode::kStep + 1e-6f; }
+    };
 
     static void OnFrame(uint32_t, bool&) {
         if (s_running) s_running->Frame();
@@ -196,6 +219,10 @@ private:
 
     void Frame() {
         ++m_frame;
+        if (MainFlowNode* game = Game()) {
+            game->SetFrameClock(&m_fixedFrame);
+            if (m_seeded) std::srand(m_seed + unsigned(game->GetStepCount() - m_stepsAtSeed));
+        }
         for (size_t i = 0; i < m_later.size();) {
             if (m_later[i].frame <= m_frame) {
                 SDL_PushEvent(&m_later[i].event);
@@ -262,6 +289,10 @@ private:
     }
 
     static inline WholeApp* s_running = nullptr;
+    FixedFrame m_fixedFrame;
+    unsigned m_seed = 0;
+    bool m_seeded = false;
+    int m_stepsAtSeed = 0;
     std::vector<Step> m_steps;
     std::vector<std::string> m_lines;
     std::vector<Later> m_later;

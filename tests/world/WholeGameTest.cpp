@@ -15,6 +15,7 @@
 #include "LeaderboardManager.h"
 #include "LevelSectionTable.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirProfileStore.h"
@@ -125,9 +126,11 @@ std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector
     return out;
 }
 
-// The player's record after the goals: whether coins and stars were saved, the rank and the three
-// goal slots ("goal", "done" when completed, "-" empty; which goal a slot
-// deals is random).
+// The player's record after the goals: coins and stars (and whether the goals
+// screen saved them), the rank, the three goal slots ("goal", "done" when
+// completed, "-" empty) and what the goals screen's status bar shows. The game
+// runs on the harness's fixed frame and its generator is seeded as PLAY is
+// pressed, so the numbers are the same every run.
 std::string RecordAfterGoals() {
     QirApplication* application = QirApplication::Get();
     GameProfile* profile = application ? application->m_gameProfile : nullptr;
@@ -138,14 +141,33 @@ std::string RecordAfterGoals() {
         const QirGoal* goal = goals->GetGoal(i);
         slots += std::string(i ? " " : "") + (!goal ? "-" : goal->GetCompleted() ? "done" : "goal");
     }
-    // How many coins and stars the run earns depends on where the unicorn
-    // falls, which the frame timing moves: the summary records that the
-    // goals screen saved them, not their numbers.
     QirProfileStore* store = application->m_profileStore;
     const bool saved = store && store->GetInt("currency") == profile->GetCurrency() &&
                        store->GetInt("stars") == profile->GetStars();
-    return std::string("coins and stars saved ") + (saved ? "yes" : "no") + ", rank " +
-           std::to_string(profile->GetRank()) + ", slots " + slots;
+    auto shown = [](const char* name) {
+        auto* text = dynamic_cast<NuvUITextInterface*>(
+            wholeapp::WholeApp::FindNode(wholeapp::WholeApp::Current(), name));
+        return text ? std::string(text->GetText().c_str()) : std::string("-");
+    };
+    return "coins " + std::to_string(profile->GetCurrency()) + ", stars " +
+           std::to_string(profile->GetStars()) + " (saved " + (saved ? "yes" : "no") + "), rank " +
+           std::to_string(profile->GetRank()) + ", slots " + slots + "; status bar " + shown("CurrentRank") +
+           ", coins " + shown("Currency");
+}
+
+// A player one star short of the next rank, with a "play 3 games" goal two
+// games along: the game ends with the goal completed and a rank-up. The other
+// slot holds a goal this game does not reach (the goals dealt at start-up
+// follow the clock).
+void OneStarShortOfARank() {
+    GameProfile* profile = QirApplication::Get()->m_gameProfile;
+    QirMicroGoalsManager* goals = profile->GetMicroGoalsManager();
+    profile->AddStars(profile->GetStarRequirement() - 1);
+    goals->ClearSlot(0);
+    goals->ClearSlot(1);
+    goals->AssignGoal(1, 0);   // "play_3_games"
+    goals->AssignGoal(13, 1);  // "hoops_5"
+    if (QirGoal* goal = goals->GetGoal(0)) goal->SetProgress(goal->GetTargetValue() - 1, true);
 }
 }  // namespace
 
@@ -296,6 +318,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          [&] {
+             OneStarShortOfARank();
              // Where STORE is, for the tap that comes during the intro.
              NuvUINode* store = WholeApp::FindNode(WholeApp::Current(), "btn_store");
              if (!store) return;
@@ -304,7 +327,12 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
              storeY = at.y;
          },
          30},
-        {"play pressed", nullptr, tapCurrent("btn_play"), 4},
+        {"play pressed", nullptr,
+         [&] {
+             app.Seed(1234);
+             app.Tap(WholeApp::Current(), "btn_play");
+         },
+         4},
         // The intro's length in frames depends on the machine: what counts is
         // that the game goes on and the store never opens.
         {"store pressed during the intro", nullptr, [&] { app.TapAt(storeX, storeY); }, 8, 900,
@@ -384,7 +412,10 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
                  app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
              QirWindow* popup = WholeApp::Foreground();
              if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1) {
-                 app.Note("popup " + WholeApp::NameOf(popup));
+                 // A popup with a status bar shows the record as it is now.
+                 auto* rank = dynamic_cast<NuvUITextInterface*>(WholeApp::FindNode(popup, "CurrentRank"));
+                 app.Note("popup " + WholeApp::NameOf(popup) +
+                          (rank ? std::string(", status bar ") + rank->GetText().c_str() : ""));
                  app.Tap(popup, "btn_continue");
              }
              NuvUINode* next = WholeApp::FindNode(WholeApp::Current(), "NextButton");
