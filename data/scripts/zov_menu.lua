@@ -121,6 +121,8 @@ function ZovResultsEnter(node, values)
         GASetRetryWishCost(list:GetChildByContext("wish_2/enabled/graphics/btn/bg/label"))
         GASet4thWishCost(list:GetChildByContext("wish_3/enabled/graphics/btn/bg/label"))
     end
+    -- Prices in long languages shrink into their buttons.
+    if list then UIAutosizeTextNodeRecursive(list) end
     GAStartWishTimer()
 end
 
@@ -154,7 +156,9 @@ end
 GameContinue = {}
 
 function GameContinue.Enter(node, values)
-    GASetContinueButtonCost(UIGetNode("RootForegroundMenuWindow/GameContinue/button_yes/graphics/label"))
+    local cost = UIGetNode("RootForegroundMenuWindow/GameContinue/button_yes/graphics/label")
+    GASetContinueButtonCost(cost)
+    UIAutosizeTextNodeRecursive(cost)
     GAStartContinueTimer()
 end
 
