@@ -213,6 +213,60 @@ TEST(NuvUIDraw, ImageRenderData) {
     scene.files.renderer.Root().GetRenderQueue()->Clear();
 }
 
+// A node whose final alpha is 0 changes no pixel under plain alpha or
+// premultiplied blending: it is not queued, yet it keeps its sub-order, so the
+// nodes after it sort as before. Masks (they write the stencil) and other
+// blends (additive light adds colour whatever its alpha) are still queued.
+TEST(NuvUIDraw, FullyTransparentNodesAreNotQueued) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool queued;
+        bool mask = false;
+    };
+    const std::string grid =
+        "<NuvUINineGrid><name>grid</name><dimensions>50,50,0</dimensions>"
+        "<texture_resource>stripes</texture_resource><alpha>0</alpha></NuvUINineGrid>";
+    const Case cases[] = {
+        {"image at alpha 0", Image("<alpha>0</alpha>"), false},
+        {"image at alpha 0.01", Image("<alpha>0.01</alpha>"), true},
+        {"premultiplied image at alpha 0",
+         "<NuvUIImage><name>img</name><dimensions>20,20,0</dimensions><texture_resource>glow</"
+         "texture_resource>"
+         "<alpha>0</alpha></NuvUIImage>",
+         false},
+        {"additive image at alpha 0",
+         Image("<alpha>0</alpha><source_blend_mode>BLEND_ONE</source_blend_mode>"
+               "<dest_blend_mode>BLEND_ONE</dest_blend_mode>"),
+         true},
+        {"nine-grid at alpha 0", grid, false},
+        {"mask at alpha 0", Image("<alpha>0</alpha>"), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        NuvUINode* node = scene.Show(c.xml);
+        if (c.mask) {
+            // The mask type is read when the texture arrives.
+            node->SetProperty("mask_type", NuvAny(NuvString("mask")));
+            static_cast<NuvUIImage*>(node)->SetTextureResourceByName("glow");
+            static_cast<NuvUIImage*>(node)->SetTextureResourceByName("stripes");
+        }
+        auto* after = static_cast<NuvUIImage*>(scene.types.ReadNode(Image("")));
+        node->GetParent()->AddChild(after);
+        scene.Frame();
+        GryRenderQueue& queue = *scene.files.renderer.Root().GetRenderQueue();
+        queue.Clear();
+        scene.ui.SyncUpdate();
+        scene.ui.Draw(0);
+        const auto& entries = queue.GetEntries();
+        ASSERT_EQ(entries.size(), c.queued ? 2u : 1u);
+        EXPECT_EQ(entries.back().renderable, after->GetRenderData()->renderable.get());
+        EXPECT_EQ(DecodeSortKey(entries.back().key).subOrder, uint16_t(-2)) << "the sub-order is kept";
+        queue.Clear();
+    }
+}
+
 namespace {
 
 // The nine-grid's vertices as written by its last geometry rebuild.

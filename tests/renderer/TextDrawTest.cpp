@@ -260,3 +260,25 @@ TEST(NuvTextDraw, EditedTextBoxOverTheGame) {
     TextDrawScene::Expect(*frame, 600, 200, 255, 255, 255);
     EXPECT_EQ(field->GetEditor()->GetOverlay(), nullptr);
 }
+
+// A line whose alpha is 0 changes no pixel: it is not queued. Colour tags
+// carry their own alpha, so a tagged line still is.
+TEST(NuvTextDraw, FullyTransparentLinesAreNotQueued) {
+    for (const char* text : {"ab", "a<COL=255,0,0>c</COL>"}) {
+        SCOPED_TRACE(text);
+        TextDrawScene scene;
+        auto* line = new NuvUITextLine();
+        line->SetPosition({100, 100, 0});
+        line->SetFont(scene.Font());
+        line->SetText(text);
+        line->SetAlpha(0.0f);
+        scene.root->AddChild(line);
+        scene.Frame();
+        GryRenderQueue& queue = *scene.files.renderer.Root().GetRenderQueue();
+        queue.Clear();
+        scene.ui.SyncUpdate();
+        scene.ui.Draw(0);
+        EXPECT_EQ(queue.GetEntries().empty(), std::string(text) == "ab");
+        queue.Clear();
+    }
+}

@@ -99,7 +99,7 @@ void NuvUIImage::UpdateMaterial() {
     }
     if (!data.material) return;
     if (m_texture) data.material->SetSampler(data.baseMapHandle, data.sampler);
-    NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
+    data.clearAtZeroAlpha = NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
     const NuvString& name = GetNodeName();
     data.renderable->m_name = GryHashedString(name.empty() ? "UnnamedUIImage" : name.c_str(), 1);
 }
@@ -150,5 +150,5 @@ void NuvUIImage::PrepareForRender() {
 }
 
 void NuvUIImage::Draw(NuvUIDrawArguments& arguments) {
-    NuvUIRender::Submit(m_renderData->renderable.get(), *this, arguments);
+    NuvUIRender::Submit(m_renderData->renderable.get(), *this, arguments, m_renderData->clearAtZeroAlpha);
 }

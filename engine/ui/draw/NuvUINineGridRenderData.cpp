@@ -70,7 +70,7 @@ void NuvUINineGrid::UpdateMaterial() {
     if (!data.material) return;
     data.baseMapHandle = data.material->GetParameterHandle("BaseMap");
     data.material->SetSampler(data.baseMapHandle, data.sampler);
-    NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
+    data.clearAtZeroAlpha = NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
     data.material->SetValue(data.material->GetParameterHandle("BaseMapTransform"), kIdentity3);
     data.colourHandle = data.material->GetParameterHandle("colour");
     data.renderable->m_name = GryHashedString(GetNodeName().c_str(), 1);
@@ -135,5 +135,5 @@ void NuvUINineGrid::Draw(NuvUIDrawArguments& arguments) {
     data.renderable->m_worldMatrix = data.worldMatrix;
     GryRenderable::SetMaterial(data.renderable.get(), data.material);
     GryRenderable::SetSortOrder(GetRenderLayer(), data.renderable.get());
-    NuvUIRender::Submit(data.renderable.get(), *this, arguments);
+    NuvUIRender::Submit(data.renderable.get(), *this, arguments, data.clearAtZeroAlpha);
 }

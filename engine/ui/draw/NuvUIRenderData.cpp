@@ -66,11 +66,12 @@ std::shared_ptr<GryTextureSampler> MakeSampler(const NuvTextureResource& resourc
     return sampler;
 }
 
-void ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureResource* texture,
+bool ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureResource* texture,
                 MaskType type) {
-    if (type == MASK_MASK || type == MASK_REVERSE || !texture) return;
-    if (node.GetColourMode() == NuvUITypes::COLOUR_PARENT_REPLACE) return;
+    if (type == MASK_MASK || type == MASK_REVERSE || !texture) return false;
+    if (node.GetColourMode() == NuvUITypes::COLOUR_PARENT_REPLACE) return false;
     GryBlendState blend;
+    bool clearAtZeroAlpha = true;
     if (texture->HasPremultipliedAlpha()) {
         blend.SetTarget0Symmetric(1, GRY_BLEND_ONE, GRY_BLEND_ONE_MINUS_SRC_ALPHA, GRY_BLEND_OP_ADD);
     } else {
@@ -78,11 +79,15 @@ void ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureRe
         const NuvUITypes::BlendMode source = node.GetSourceBlendMode();
         const NuvUITypes::BlendMode dest = node.GetDestBlendMode();
         // The UI's modes 0 to 14 are the renderer's blend factors.
-        if (source != NuvUITypes::BLEND_PARENT_OR_DEFAULT && dest != NuvUITypes::BLEND_PARENT_OR_DEFAULT)
+        if (source != NuvUITypes::BLEND_PARENT_OR_DEFAULT && dest != NuvUITypes::BLEND_PARENT_OR_DEFAULT) {
             blend.SetTarget0(1, int32_t(source), int32_t(dest), int32_t(source), int32_t(dest),
                              GRY_BLEND_OP_ADD, GRY_BLEND_OP_ADD);
+            clearAtZeroAlpha =
+                int32_t(source) == GRY_BLEND_SRC_ALPHA && int32_t(dest) == GRY_BLEND_ONE_MINUS_SRC_ALPHA;
+        }
     }
     material.SetBlendState(blend);
+    return clearAtZeroAlpha;
 }
 
 void BuildWorldMatrix(float out[16], NuvUINode& node, bool subPixel) {
@@ -95,9 +100,11 @@ void BuildWorldMatrix(float out[16], NuvUINode& node, bool subPixel) {
     for (int k = 0; k < 16; ++k) out[k] = m.m[k];
 }
 
-void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments& arguments) {
+void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments& arguments,
+            bool clearAtZeroAlpha) {
     GryContext* root = GryContext::GetInstance();
-    if (root && root->GetRenderQueue() && renderable) {
+    const bool drawsNothing = clearAtZeroAlpha && node.GetFinalColour().a == 0.0f;
+    if (root && root->GetRenderQueue() && renderable && !drawsNothing) {
         GryRenderInterfaceOGLES2* device = root->GetRenderInterface();
         root->GetRenderQueue()->SubmitWithOrder(renderable, device, device ? device->GetCamera() : nullptr,
                                                 node.GetRenderLayer(), arguments.m_order);

@@ -40,6 +40,8 @@ struct NuvUIImageRenderData {
     bool materialDirty = false;
     // The material was made for a texture (not the untextured fallback).
     bool texturedMaterial = false;
+    // The blend leaves the picture as it is where the colour's alpha is 0.
+    bool clearAtZeroAlpha = false;
 };
 
 struct NuvUINineGridRenderData {
@@ -54,6 +56,8 @@ struct NuvUINineGridRenderData {
     std::shared_ptr<GryHandle> colourHandle;
     std::shared_ptr<GryHandle> baseMapHandle;
     bool geometryDirty = true;
+    // The blend leaves the picture as it is where the colour's alpha is 0.
+    bool clearAtZeroAlpha = false;
 };
 
 // One vertex of the UI meshes: 16 bytes.
@@ -80,14 +84,19 @@ std::shared_ptr<GryMaterial> TexturedMaterial(MaskType type);
 // name, clamped in both directions.
 std::shared_ptr<GryTextureSampler> MakeSampler(const NuvTextureResource& resource);
 // Blend state from the node's modes, or the premultiplied pair; nothing for
-// masks, untextured nodes and parent-replace colour.
-void ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureResource* texture,
+// masks, untextured nodes and parent-replace colour. True when the blend set
+// is the premultiplied pair or plain alpha blending: a node drawn with it
+// changes no pixel while its final alpha is 0.
+bool ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureResource* texture,
                 MaskType type);
 // M = scale(width, height, 1) x world, the translation floored unless
 // subPixel.
 void BuildWorldMatrix(float out[16], NuvUINode& node, bool subPixel);
 // Submits to the main queue with the immediate-draw camera, layer and the
-// next sub-order, and counts the sub-order down.
-void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments& arguments);
+// next sub-order, and counts the sub-order down. A node whose blend leaves
+// the picture as it is at alpha 0 (clearAtZeroAlpha) and whose final alpha is
+// 0 only takes its sub-order: drawing it would change no pixel.
+void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments& arguments,
+            bool clearAtZeroAlpha = false);
 
 }  // namespace NuvUIRender

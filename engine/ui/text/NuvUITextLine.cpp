@@ -166,7 +166,11 @@ void NuvUITextLine::UpdateRender() {
 
 void NuvUITextLine::Draw(NuvUIDrawArguments& arguments) {
     if (!HasSomethingToDraw()) return;
-    if (NuvTextRenderer* renderer = NuvTextRenderer::Get())
+    // Both font blends weigh a glyph by its vertex alpha: glyphs whose alpha
+    // byte is 0 change no pixel, and are not drawn (they keep their sub-order).
+    const bool clear = !m_layout.colourTagsUsed && std::clamp(m_layout.colour.a, 0.0f, 1.0f) * 255.0f < 1.0f;
+    NuvTextRenderer* renderer = clear ? nullptr : NuvTextRenderer::Get();
+    if (renderer)
         renderer->SubmitRenderData(m_renderData, GetNodeName(), arguments.m_drawArgument, GetRenderLayer(),
                                    arguments.m_order);
     arguments.m_order -= 1;
