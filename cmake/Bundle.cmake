@@ -17,6 +17,18 @@
 # and do not create it, and generators such as Unix Makefiles may run them
 # before anything else has made that folder.
 set(ZOV_BUNDLE_DIR ${CMAKE_BINARY_DIR}/data)
+# One source compiled by a tool of the project into one bundle file
+# (<tool> <source> <output>); sets out to the output's path.
+function(zov_bundle_compile tool src out_rel what)
+  set(file ${ZOV_BUNDLE_DIR}/${out_rel})
+  get_filename_component(dir ${file} DIRECTORY)
+  add_custom_command(OUTPUT ${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${tool} ${src} ${file}
+    DEPENDS ${tool} ${src}
+    COMMENT "${what} ${out_rel}" VERBATIM)
+  set(out ${file} PARENT_SCOPE)
+endfunction()
 set(ZOV_COMMON_PACK_FOLDERS shaders ui/shaders scripts)
 file(GLOB_RECURSE bundle_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/data ${CMAKE_SOURCE_DIR}/data/*)
 foreach(folder IN LISTS ZOV_COMMON_PACK_FOLDERS)
@@ -27,40 +39,16 @@ foreach(rel IN LISTS bundle_files)
   set(src ${CMAKE_SOURCE_DIR}/data/${rel})
   if(rel MATCHES "\\.strtab\\.txt$")
     string(REGEX REPLACE "\\.strtab\\.txt$" ".strtab" out_rel "${rel}")
-    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
-    get_filename_component(out_dir ${out} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-      COMMAND strtabc ${src} ${out}
-      DEPENDS strtabc ${src}
-      COMMENT "String table ${out_rel}" VERBATIM)
+    zov_bundle_compile(strtabc ${src} ${out_rel} "String table")
   elseif(rel MATCHES "\\.pdef\\.txt$")
     string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
-    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
-    get_filename_component(out_dir ${out} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-      COMMAND zovpopups ${src} ${out}
-      DEPENDS zovpopups ${src}
-      COMMENT "Popup definitions ${out_rel}" VERBATIM)
+    zov_bundle_compile(zovpopups ${src} ${out_rel} "Popup definitions")
   elseif(rel MATCHES "\\.credits\\.txt$")
     string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
-    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
-    get_filename_component(out_dir ${out} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-      COMMAND zovcredits ${src} ${out}
-      DEPENDS zovcredits ${src}
-      COMMENT "Credits ${out_rel}" VERBATIM)
+    zov_bundle_compile(zovcredits ${src} ${out_rel} "Credits")
   elseif(rel MATCHES "\\.png\\.art$")
     string(REGEX REPLACE "\\.art$" "" out_rel "${rel}")
-    set(out ${ZOV_BUNDLE_DIR}/${out_rel})
-    get_filename_component(out_dir ${out} DIRECTORY)
-    add_custom_command(OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-      COMMAND zovart ${src} ${out}
-      DEPENDS zovart ${src}
-      COMMENT "Picture ${out_rel}" VERBATIM)
+    zov_bundle_compile(zovart ${src} ${out_rel} "Picture")
   elseif(rel MATCHES "\\.fsb\\.txt$")
     string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
     set(out ${ZOV_BUNDLE_DIR}/${out_rel})
