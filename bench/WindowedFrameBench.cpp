@@ -13,15 +13,22 @@
 //    main thread's CPU time per frame; then the game's figures over the bare
 //    program's. The bare program does no game work: the difference is the
 //    whole cost of the game's frame on the main thread.
+// Both sides run with the GL driver set up as the game's view sets it up
+// (NuvView::RequestDriverThread): where the driver works on a thread of its
+// own, that thread's CPU per frame is printed beside the main thread's.
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,12 +73,53 @@ double MeasureSeconds() {
     return seconds > 0.0 ? seconds : 30.0;
 }
 
-// Frame starts and the main thread's CPU time at each, for one stretch.
+// The scheduler statistics of the GL driver's own thread (Mesa names it
+// "<program>:gl0"), open for reading; -1 when the driver runs none.
+int OpenDriverThreadStats() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    int fd = -1;
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        const std::string dir = std::string("/proc/self/task/") + task->d_name;
+        char name[64] = {};
+        const int comm = open((dir + "/comm").c_str(), O_RDONLY);
+        if (comm < 0) continue;
+        const ssize_t got = read(comm, name, sizeof name - 1);
+        close(comm);
+        if (got > 0 && std::strstr(name, ":gl")) {
+            fd = open((dir + "/schedstat").c_str(), O_RDONLY);
+            break;
+        }
+    }
+    closedir(tasks);
+    return fd;
+}
+
+// The CPU time the thread has run, from its open statistics.
+double StatsCpuMs(int fd) {
+    char text[128] = {};
+    if (fd < 0 || pread(fd, text, sizeof text - 1, 0) <= 0) return 0.0;
+    return std::strtod(text, nullptr) / 1e6;
+}
+
+// Frame starts and the main thread's (and the GL driver thread's) CPU time
+// at each, for one stretch.
 struct FrameLog {
-    std::vector<double> starts, cpu;
+    std::vector<double> starts, cpu, driverCpu;
+    int driverStats = -2;
+    ~FrameLog() {
+        if (driverStats >= 0) close(driverStats);
+    }
     void Mark() {
+        if (driverStats == -2) driverStats = OpenDriverThreadStats();
         starts.push_back(WallMs());
         cpu.push_back(ThreadCpuMs());
+        driverCpu.push_back(StatsCpuMs(driverStats));
+    }
+    bool HasDriverThread() const { return driverStats >= 0; }
+    double DriverCpuPerFrame() const {
+        return Empty() ? 0.0 : (driverCpu.back() - driverCpu.front()) / double(starts.size() - 1);
     }
     bool Empty() const { return starts.size() < 2; }
     double Span() const { return starts.back() - starts.front(); }
@@ -93,12 +141,16 @@ struct Report {
     // GL calls of one frame of the main menu.
     int menuDraws = 0, menuBufferBinds = 0, menuUploads = 0, menuAttributePointers = 0, menuUniforms = 0;
     static std::string Line(const char* name, const FrameLog& log) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "%-22s %6.1f frames/s, frame time median %.2f ms, p95 %.2f ms, main-thread CPU %.3f ms "
-                      "per frame (%zu frames)",
-                      name, log.FramesPerSecond(), log.Percentile(0.5), log.Percentile(0.95),
-                      log.CpuPerFrame(), log.starts.size());
+        char text[320];
+        int used = std::snprintf(
+            text, sizeof text,
+            "%-22s %6.1f frames/s, frame time median %.2f ms, p95 %.2f ms, main-thread CPU %.3f ms per frame",
+            name, log.FramesPerSecond(), log.Percentile(0.5), log.Percentile(0.95), log.CpuPerFrame());
+        if (log.HasDriverThread() && used > 0 && size_t(used) < sizeof text)
+            used += std::snprintf(text + used, sizeof text - size_t(used), " (GL driver thread %.3f ms)",
+                                  log.DriverCpuPerFrame());
+        if (used > 0 && size_t(used) < sizeof text)
+            std::snprintf(text + used, sizeof text - size_t(used), " (%zu frames)", log.starts.size());
         return text;
     }
     ~Report() {
@@ -115,8 +167,13 @@ struct Report {
             if (log->Empty()) continue;
             std::printf("%s\n", Line(name, *log).c_str());
             std::printf(
-                "%-22s frame rate ratio %.2f, main-thread CPU per frame %+.3f ms over the bare program\n", "",
+                "%-22s frame rate ratio %.2f, main-thread CPU per frame %+.3f ms over the bare program", "",
                 log->FramesPerSecond() / bare.FramesPerSecond(), log->CpuPerFrame() - bare.CpuPerFrame());
+            if (log->HasDriverThread())
+                std::printf(" (main and GL driver threads together %+.3f ms)",
+                            log->CpuPerFrame() + log->DriverCpuPerFrame() -
+                                (bare.CpuPerFrame() + bare.DriverCpuPerFrame()));
+            std::printf("\n");
         }
         std::fflush(stdout);
     }
@@ -124,6 +181,7 @@ struct Report {
 Report g_report;
 
 bool StartVideo(benchmark::State& state) {
+    NuvView::RequestDriverThread();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     state.SkipWithError(SDL_GetError());
     return false;

@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "NuvLog.h"
 
 namespace {
@@ -45,8 +47,19 @@ NuvView* NuvView::GetMain() {
     return g_mainView;
 }
 
+void NuvView::RequestDriverThread() {
+    static const char* const kOption = "mesa_glthread";
+    if (std::getenv(kOption)) return;
+    setenv(kOption, "true", 0);
+    // The driver would announce the option's new value on stderr, which
+    // carries only errors and warnings.
+    setenv("MESA_DEBUG", "silent", 0);
+    NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO, "NuvView: the GL driver works on a thread of its own (%s)", kOption);
+}
+
 bool NuvView::Create(const char* title, int width, int height) {
     if (m_window) return true;
+    RequestDriverThread();
     if (!(SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "NuvView: video start failed: %s", SDL_GetError());
         return false;

@@ -46,6 +46,13 @@ public:
 
     // The view the application draws into, or null.
     static NuvView* GetMain();
+    // Asks the GL driver to run its work on a thread of its own (Mesa's
+    // threaded dispatch, "mesa_glthread"): with a software rasteriser, the
+    // vertex and triangle stages a GPU would run leave the main thread. Holds
+    // for GL displays opened afterwards; a choice already in the environment
+    // stands. Create calls it; a program with windows of its own calls it
+    // before opening any.
+    static void RequestDriverThread();
     // The size in points the application's view opens with.
     static constexpr int kDefaultWidth = 1136;
     static constexpr int kDefaultHeight = 640;

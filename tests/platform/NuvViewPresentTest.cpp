@@ -6,7 +6,13 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
+#include <dirent.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GryContext.h"
@@ -65,6 +71,21 @@ protected:
         return pixels;
     }
 
+    // True when one of the process's threads is a GL driver's own (Mesa names
+    // it "<program>:gl0").
+    static bool HasDriverThread() {
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return false;
+        bool found = false;
+        while (dirent* task = readdir(tasks)) {
+            std::string name;
+            std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), name);
+            found = found || name.find(":gl") != std::string::npos;
+        }
+        closedir(tasks);
+        return found;
+    }
+
     NuvApplicationParameters parameters;
     NuvView view;
     std::unique_ptr<GryContext> root;
@@ -105,6 +126,17 @@ TEST_F(ViewPresentTest, ResizeRebuildsTheColourAtTheWindowSize) {
         const size_t at = (size_t(150) * 400 + size_t(x)) * 4;
         for (int c = 0; c < 3; ++c) EXPECT_EQ(window[at + c], frame->GetData()[at + c]) << x << " " << c;
     }
+}
+
+// The view asks for the driver's own thread before any display opens, so a
+// Mesa context runs one; a choice already in the environment would stand.
+TEST_F(ViewPresentTest, TheGLDriverWorksOnAThreadOfItsOwn) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || !std::strstr(version, "Mesa")) GTEST_SKIP() << "not a Mesa driver";
+    const char* choice = std::getenv("mesa_glthread");
+    ASSERT_NE(choice, nullptr);
+    if (std::string(choice) != "true") GTEST_SKIP() << "mesa_glthread=" << choice << " in the environment";
+    EXPECT_TRUE(HasDriverThread());
 }
 
 }  // namespace
