@@ -19,7 +19,6 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,10 +27,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "GLDriverThread.h"
 #include "GryContext.h"
 #include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
@@ -73,27 +72,11 @@ double MeasureSeconds() {
     return seconds > 0.0 ? seconds : 30.0;
 }
 
-// The scheduler statistics of the GL driver's own thread (Mesa names it
-// "<program>:gl0"), open for reading; -1 when the driver runs none.
+// The scheduler statistics of the GL driver's own thread, open for reading;
+// -1 when the driver runs none.
 int OpenDriverThreadStats() {
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
-    int fd = -1;
-    while (dirent* task = readdir(tasks)) {
-        if (task->d_name[0] == '.') continue;
-        const std::string dir = std::string("/proc/self/task/") + task->d_name;
-        char name[64] = {};
-        const int comm = open((dir + "/comm").c_str(), O_RDONLY);
-        if (comm < 0) continue;
-        const ssize_t got = read(comm, name, sizeof name - 1);
-        close(comm);
-        if (got > 0 && std::strstr(name, ":gl")) {
-            fd = open((dir + "/schedstat").c_str(), O_RDONLY);
-            break;
-        }
-    }
-    closedir(tasks);
-    return fd;
+    const std::string folder = zovtest::GLDriverThreadFolder();
+    return folder.empty() ? -1 : open((folder + "/schedstat").c_str(), O_RDONLY);
 }
 
 // The CPU time the thread has run, from its open statistics.

@@ -65,6 +65,7 @@ int GryCamera::Update() {
     const float* m = m_viewProjection.m;
     auto row = [m](int k, int i) { return m[4 * i + k]; };
     const int pairs[6][2] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
+    m_cullingPlanes = 0;
     for (int plane = 0; plane < 6; ++plane) {
         const int k = pairs[plane][0];
         const float sign = float(pairs[plane][1]);
@@ -72,23 +73,22 @@ int GryCamera::Update() {
         for (int i = 0; i < 4; ++i) v[i] = row(3, i) + sign * row(k, i);
         v[3] = -v[3];
         const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        // A degenerate projection leaves the plane unnormalised.
-        if (length > 0.0f)
+        // A degenerate projection leaves the plane unnormalised: it decides
+        // nothing in MayContain.
+        if (length > 0.0f) {
             for (float& c : v) c /= length;
+            m_cullingPlanes |= uint8_t(1u << plane);
+        }
         for (int i = 0; i < 4; ++i) m_frustum[plane][i] = v[i];
     }
     m_dirty = 0;
-    m_frustumBuilt = 1;
     return 0;
 }
 
 bool GryCamera::MayContain(const NuvVector3& centre, float radius) const {
-    if (!m_frustumBuilt) return true;
-    for (const float* plane : m_frustum) {
-        // A degenerate projection leaves a plane without a unit normal: it
-        // decides nothing.
-        const float length = plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2];
-        if (length < 0.999f || length > 1.001f) continue;
+    for (int i = 0; i < 6; ++i) {
+        if (!(m_cullingPlanes & (1u << i))) continue;
+        const float* plane = m_frustum[i];
         const float distance = plane[0] * centre.x + plane[1] * centre.y + plane[2] * centre.z - plane[3];
         if (distance < -radius) return false;
     }

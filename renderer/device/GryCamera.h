@@ -72,6 +72,7 @@ public:
     float m_frustum[6][4] = {{0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0},
                              {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
     uint8_t m_dirty = 0;
-    // Set by the first Update: until then the frustum planes are placeholders.
-    uint8_t m_frustumBuilt = 0;
+    // One bit per frustum plane that Update gave a unit normal; none before
+    // the first Update, when the planes are placeholders.
+    uint8_t m_cullingPlanes = 0;
 };

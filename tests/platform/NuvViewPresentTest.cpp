@@ -6,15 +6,13 @@
 #include <GLES2/gl2.h>
 #include <SDL.h>
 
-#include <dirent.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "GLDriverThread.h"
 #include "GryContext.h"
 #include "GryGL.h"
 #include "GryGLView.h"
@@ -71,21 +69,6 @@ protected:
         return pixels;
     }
 
-    // True when one of the process's threads is a GL driver's own (Mesa names
-    // it "<program>:gl0").
-    static bool HasDriverThread() {
-        DIR* tasks = opendir("/proc/self/task");
-        if (!tasks) return false;
-        bool found = false;
-        while (dirent* task = readdir(tasks)) {
-            std::string name;
-            std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), name);
-            found = found || name.find(":gl") != std::string::npos;
-        }
-        closedir(tasks);
-        return found;
-    }
-
     NuvApplicationParameters parameters;
     NuvView view;
     std::unique_ptr<GryContext> root;
@@ -136,7 +119,7 @@ TEST_F(ViewPresentTest, TheGLDriverWorksOnAThreadOfItsOwn) {
     const char* choice = std::getenv("mesa_glthread");
     ASSERT_NE(choice, nullptr);
     if (std::string(choice) != "true") GTEST_SKIP() << "mesa_glthread=" << choice << " in the environment";
-    EXPECT_TRUE(HasDriverThread());
+    EXPECT_FALSE(zovtest::GLDriverThreadFolder().empty());
 }
 
 }  // namespace
