@@ -7,7 +7,7 @@
 # error. tests/layers checks the same rule over the include lines.
 # The ThreadSanitizer build checks the online client, whose worker shares state
 # with the main thread through these libraries.
-set(ZOV_THREAD_CHECKED_LAYERS engine framework online)
+set(ZOV_THREAD_CHECKED_LAYERS engine framework signing online server)
 
 function(zov_layer name)
   cmake_parse_arguments(L "" "" "DIRS;EXCLUDE;LINKS" ${ARGN})

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "NuvLog.h"
+#include "VantrySigningKey.h"
 
 VantryCipher::VantryCipher(const uint8_t* password, size_t length, bool encrypt) : m_passThrough(!encrypt) {
     if (m_passThrough) return;
@@ -66,9 +67,5 @@ bool VantryCipher::Decrypt(const uint8_t* data, size_t length, std::vector<uint8
 
 void VantryCipher::CombinePassword(const uint8_t* password, size_t length, const char* constant,
                                    uint8_t out[16]) {
-    size_t period = constant ? strnlen(constant, 16) : 0;
-    for (size_t i = 0; i < 16; ++i) {
-        uint8_t byte = i < length ? password[i] : 0;
-        out[i] = period ? uint8_t(byte ^ uint8_t(constant[i % period])) : byte;
-    }
+    VantrySigningKey::Combine(password, length, constant, out);
 }

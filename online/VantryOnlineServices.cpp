@@ -22,6 +22,7 @@
 #include "VantryPayloadService.h"
 #include "VantryUserService.h"
 #include "VantryHex.h"
+#include "VantrySigningKey.h"
 #include "VantryLeaderboardService.h"
 #include "VantryProfileService.h"
 #include "VantryPublicUserStateService.h"
@@ -32,12 +33,6 @@
 #include "VantryWalletService.h"
 
 namespace {
-
-// Combined with the digest key source into the request-signing key. It is not
-// the storage constant.
-constexpr char kSigningConstant[16] = {'\x3c', '\x91', '\x0d', '\x6a', '\xe7', '\x28', '\xb4', '\x5f',
-                                       '\x82', '\x17', '\xc9', '\x4e', '\x70', '\xa3', '\x1b', '\xd6'};
-static_assert(kSigningConstant[0] != 0, "the signing constant must not be empty");
 
 // Escapes bytes that cannot stand in an address as they are.
 NuvString EscapeAddress(const NuvString& address) {
@@ -115,11 +110,7 @@ void VantryOnlineServices::SetOpenURLFunction(OpenURLFunction function) {
 }
 
 NuvString VantryOnlineServices::BuildSigningKey(const uint8_t* source) {
-    uint8_t key[16];
-    VantryCipher::CombinePassword(source, source ? 16 : 0, kSigningConstant, key);
-    NuvString text = VantryHexLower(key, sizeof(key));
-    std::memset(key, 0, sizeof(key));
-    return text;
+    return VantrySigningKey::FromSource(source);
 }
 
 NuvString VantryOnlineServices::GetStorageFileName() const {

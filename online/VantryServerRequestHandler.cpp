@@ -12,6 +12,7 @@
 #include "VantryHex.h"
 #include "VantryOnlineServices.h"
 #include "VantryServer.h"
+#include "VantrySignedEnvelope.h"
 #include "VantryUser.h"
 
 VantryServerRequestHandler::VantryServerRequestHandler(VantryServer* server,
@@ -40,9 +41,7 @@ bool VantryServerRequestHandler::IsReady() {
 }
 
 NuvString VantryServerRequestHandler::Quote(const NuvString& text) {
-    if (text.empty()) return "\"\"";
-    if (text[0] == '"' || text[0] == '[' || text[0] == '{') return text;
-    return NuvString("\"") + text + "\"";
+    return VantrySignedEnvelope::Quote(text);
 }
 
 bool VantryServerRequestHandler::Prepare(VantryOnlineServices* root) {
@@ -74,8 +73,7 @@ bool VantryServerRequestHandler::Prepare(VantryOnlineServices* root) {
         const NuvString hash = signer->FinalHex();
         if (hash.empty()) return false;
         m_body.Reserve(json.GetLength() + 128);
-        const NuvString head = NuvString("{\"key\":") + Quote(root->GetConfiguration().applicationKey) +
-                               ",\"hash\":" + Quote(hash) + ",\"msg\":";
+        const NuvString head = VantrySignedEnvelope::Head(root->GetConfiguration().applicationKey, hash);
         m_body.Append(head.data(), head.length());
         m_body.Append(json.GetBuffer(), json.GetLength());
         m_body.Append("}", 1);

@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       liblua5.1-0-dev lua5.1 libbox2d-dev libcurl4-openssl-dev libssl-dev openssl libpng-dev libjpeg62-turbo-dev zlib1g-dev
       libsdl2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev xvfb xauth
       libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3 zip unzip
-      libleveldb-dev libsqlite3-dev rapidjson-dev nlohmann-json3-dev libpugixml-dev libtinyxml2-dev libexpat1-dev libzip-dev libsnappy-dev)
+      libleveldb-dev libsqlite3-dev libcpp-httplib-dev rapidjson-dev nlohmann-json3-dev libpugixml-dev libtinyxml2-dev libexpat1-dev libzip-dev libsnappy-dev)
 # The smoke runs give themselves a network link of their own (tests/support/offline-run.sh).
 pkgs+=(iproute2)
 missing=()

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "CommunityConfig.h"
+#include "CommunityRequestSigner.h"
 #include "CommunityServiceManager.h"
 #include "NuvDigest.h"
 #include "NuvParseTree.h"
@@ -170,16 +171,7 @@ const NuvParseTreeNode* FindResponseObject(const NuvParseTree& tree) {
 // Signer
 
 NuvString ComputeRequestSignature(const NuvString& text, const char* salt, const char* key) {
-    NuvString salted = text;
-    salted += salt ? salt : "";
-    NuvString digest;
-    NuvMD5Hex(digest, salted.data(), salted.size());
-    NuvString scrambled = text;
-    scrambled += digest;
-    NuvXorBuffer(key, scrambled, scrambled.size());
-    NuvString encoded;
-    NuvBase64Encode(encoded, scrambled.data(), scrambled.size());
-    return encoded;
+    return CommunityRequestSigner::Sign(text, salt, key);
 }
 
 NuvString ComputeRequestSignature(const NuvString& text) {

@@ -1,0 +1,101 @@
+// The game's own backend: the online services, the community backend and the
+// content the game fetches (news, more games, cross-promotion, pictures), over
+// HTTPS, with its state in SQLite. `zovrun2-server` runs it on its own; the
+// game runs the same code on a loopback port when its service configuration
+// says "embedded".
+//
+//     ZovServerOptions options;
+//     options.dataFolder = home + "/server";   // database and certificates
+//     options.embedded = true;                  // seeds the rival players
+//     ZovServer server(options);
+//     if (!server.Start()) ...                  // listens on a thread of its own
+//     client.baseAddress = server.GetBaseAddress();   // "https://127.0.0.1:<port>"
+//     client.trustFile = server.GetCertificateAuthorityFile();
+//     ...
+//     server.Stop();                            // also done by the destructor
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ZovServerRouter.h"
+#include "ZovServerStorage.h"
+
+struct ZovServerOptions {
+    // Holds "server.sqlite" and, unless certificate files are given, the
+    // certificate authority ("ca.pem", "ca.key") made at the first start and
+    // the server's certificate for the listening address.
+    std::string dataFolder;
+    std::string bindAddress = "127.0.0.1";
+    int port = 0;  // 0: a free port
+    // The address clients reach the server by, for the addresses the server
+    // hands out (the handshake's "address", picture and page links); empty:
+    // "https://<bindAddress>:<port>".
+    std::string publicAddress;
+    // A certificate and key of the operator's (PEM files); when empty the
+    // server makes its own under the data folder's authority.
+    std::string certificateFile;
+    std::string keyFile;
+    // The game's server on a player's machine: seeds a deterministic
+    // population of rival players each day. Never on a shared server.
+    bool embedded = false;
+    size_t maxBodyBytes = 256 * 1024;
+    // Wall clock in seconds since 1970; empty: the system's. Tests move it.
+    std::function<int64_t()> clock;
+    // The online client's keys and game id, and the community signing pair;
+    // empty: the build's (the same the game is built with).
+    std::string gameId = "zov2";
+    std::string applicationKey;
+    std::string signingKey;
+    std::string communitySalt;
+    std::string communityKey;
+};
+
+// What the endpoint groups share: the rules' inputs that are not in a request.
+struct ZovServerContext {
+    ZovServerOptions options;
+    ZovServerStorage storage;
+    std::string baseAddress;  // "https://127.0.0.1:<port>", known once listening
+
+    int64_t Now() const { return options.clock ? options.clock() : SystemNow(); }
+    static int64_t SystemNow();
+};
+
+class ZovServer {
+public:
+    explicit ZovServer(ZovServerOptions options);
+    ~ZovServer();
+    ZovServer(const ZovServer&) = delete;
+    ZovServer& operator=(const ZovServer&) = delete;
+
+    // Opens the database, makes or loads the certificates, binds the port and
+    // serves on a thread of its own. False, with the reason logged, when any
+    // step fails (nothing is left listening then).
+    bool Start();
+    void Stop();
+    bool IsRunning() const;
+
+    int GetPort() const;
+    // "https://127.0.0.1:<port>" (or the public address given).
+    std::string GetBaseAddress() const;
+    // The PEM file of the authority that signed the server's certificate (the
+    // file clients trust); empty with an operator's certificate.
+    std::string GetCertificateAuthorityFile() const;
+
+    ZovServerContext& GetContext() { return *m_context; }
+    ZovServerRouter& GetRouter() { return m_router; }
+
+private:
+    class Listener;
+    std::unique_ptr<ZovServerContext> m_context;
+    ZovServerRouter m_router;
+    std::unique_ptr<Listener> m_listener;
+    std::string m_caFile;
+};
+
+// The endpoint groups, each in its own folder; Start registers them all.
+void ZovRegisterOnlineEndpoints(ZovServerContext& context, ZovServerRouter& router);
+void ZovRegisterCommunityEndpoints(ZovServerContext& context, ZovServerRouter& router);
+void ZovRegisterContentEndpoints(ZovServerContext& context, ZovServerRouter& router);

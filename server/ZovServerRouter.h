@@ -1,0 +1,118 @@
+// The server's "api" room: decodes and checks a request, calls the rules,
+// encodes the answer. Each group of endpoints (online services, community,
+// content) registers its handlers here at start; no rule lives in this file.
+//
+// Online commands are POSTs to "/<game id><command>" (for instance
+// "/zov2/user/login") carrying the online client's JSON body, usually in the
+// signed envelope. The router checks, before any handler runs:
+//   - the body's size (413 above ZovServerOptions::maxBodyBytes),
+//   - the envelope: the application key, the HMAC of the message and a nonce
+//     not seen before (401 otherwise), unless the command accepts unsigned
+//     bodies,
+//   - the JSON (400 when malformed),
+//   - the session: when the message names a "session_id", it must be a live
+//     session (the user is then known to the handler); a command that needs a
+//     user refuses a call without one (401).
+// A refusal is a 4xx status with the JSON body
+// {"error":{"code":"<code>","message":"<text>"}}.
+//
+//     router.Online("/user/login", ZovServerRouter::kSigned, [&](ZovOnlineCall& call) {
+//         const NuvDataTree& device = call.Message().FindChild("guid_auth");
+//         ...
+//         call.Reply().GetOrAddChild("login").GetOrAddChild("user_id").SetValue(...);
+//     });
+//     router.Get("/api-v1/ZOV2/DailyLevel", [&](const ZovGetCall& call, ZovRawReply& reply) {...});
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NuvDataTree.h"
+
+class ZovServerStorage;
+class ZovServerClock;
+
+// One online command being answered.
+class ZovOnlineCall {
+public:
+    ZovOnlineCall(const NuvDataTree& message, int64_t userId, std::string sessionId, std::string command)
+        : m_message(message), m_userId(userId), m_sessionId(std::move(sessionId)), m_command(std::move(command)) {}
+
+    // The message: the envelope's "msg" (or the whole unsigned body).
+    const NuvDataTree& Message() const { return m_message; }
+    // The user of the message's live session; 0 without a session.
+    int64_t UserId() const { return m_userId; }
+    const std::string& SessionId() const { return m_sessionId; }
+    const std::string& Command() const { return m_command; }
+
+    // The answer's members (an object); sent with status 200 unless Fail ran.
+    NuvDataTree& Reply() { return m_reply; }
+    // Refuses the call: the status (400, 401, 403, 404, 409, 413, ...), the
+    // backend's error code the client reads ("error"."code") and a text.
+    void Fail(int status, int64_t code, const std::string& message);
+    // A backend error the client handles itself (a wrong password, an unknown
+    // account): status 200 with {"error":{"code":...}}, as the client expects.
+    void Error(int64_t code, const std::string& message);
+
+    bool Failed() const { return m_status != 200 || m_errorCode != 0; }
+    int Status() const { return m_status; }
+    int64_t ErrorCode() const { return m_errorCode; }
+    const std::string& ErrorMessage() const { return m_errorMessage; }
+
+private:
+    const NuvDataTree& m_message;
+    int64_t m_userId;
+    std::string m_sessionId;
+    std::string m_command;
+    NuvDataTree m_reply;
+    int m_status = 200;
+    int64_t m_errorCode = 0;
+    std::string m_errorMessage;
+};
+
+// A plain GET (community queries, content, pictures).
+struct ZovGetCall {
+    std::string path;                          // without the query
+    std::map<std::string, std::string> query;  // decoded parameters
+    std::string rawQuery;                      // the query as sent, undecoded
+    std::string remoteAddress;
+};
+
+struct ZovRawReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    // A JSON refusal: {"error":{"code":"<code>","message":"<text>"}}.
+    void Fail(int status, int64_t code, const std::string& message);
+};
+
+class ZovServerRouter {
+public:
+    enum Flags : unsigned {
+        kSigned = 0,            // the envelope is required (the client's default)
+        kUnsignedAllowed = 1,   // a plain JSON body is accepted too
+        kNeedsUser = 2,         // a live session is required
+    };
+    using OnlineHandler = std::function<void(ZovOnlineCall&)>;
+    using GetHandler = std::function<void(const ZovGetCall&, ZovRawReply&)>;
+
+    // command: the path after the game id, e.g. "/leaderboards/post".
+    void Online(const std::string& command, unsigned flags, OnlineHandler handler);
+    // path: exact, or a prefix when it ends in "/*" ("/pictures/*").
+    void Get(const std::string& path, GetHandler handler);
+
+    struct OnlineRoute {
+        unsigned flags;
+        OnlineHandler handler;
+    };
+    const std::map<std::string, OnlineRoute>& OnlineRoutes() const { return m_online; }
+    // The handler of a GET path (exact match first, then the longest prefix).
+    const GetHandler* FindGet(const std::string& path) const;
+
+private:
+    std::map<std::string, OnlineRoute> m_online;
+    std::map<std::string, GetHandler> m_get;
+};

@@ -1,0 +1,3 @@
+#include "ZovServer.h"
+
+void ZovRegisterContentEndpoints(ZovServerContext&, ZovServerRouter&) {}

@@ -1,0 +1,3 @@
+#include "ZovServer.h"
+
+void ZovRegisterOnlineEndpoints(ZovServerContext&, ZovServerRouter&) {}

@@ -1,0 +1,21 @@
+// The signature that the community services put on their queries: base64 of
+// (text + md5hex(text + salt)) XORed with the scramble key. The game signs
+// with it and the game's server checks with it.
+//
+//     NuvString signature = CommunityRequestSigner::Sign(query, salt, key);
+//     NuvString text;
+//     bool genuine = CommunityRequestSigner::Verify(signature, salt, key, text);  // text == query
+#pragma once
+
+#include "NuvString.h"
+
+class CommunityRequestSigner {
+public:
+    static NuvString Sign(const NuvString& text, const char* salt, const char* key);
+    // True when the signature decodes to a text whose digest holds; text
+    // receives the signed text. A signature of more than kMaxSignatureLength
+    // characters is refused without decoding.
+    static bool Verify(const NuvString& signature, const char* salt, const char* key, NuvString& text);
+
+    static constexpr size_t kMaxSignatureLength = 16384;
+};
