@@ -1,5 +1,7 @@
 #include "ZovRivalRoster.h"
 
+#include <openssl/rand.h>
+
 #include "ZovServer.h"
 
 namespace {
@@ -16,6 +18,20 @@ uint64_t Mix(uint64_t value) {
     value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
     value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
     return value ^ (value >> 31);
+}
+
+// A rival's access token: as unguessable as a player's, so nobody can act as
+// a rival by presenting its number.
+std::string RandomToken() {
+    unsigned char bytes[24];
+    if (RAND_bytes(bytes, sizeof(bytes)) != 1) return std::string();
+    static const char kDigits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char byte : bytes) {
+        token += kDigits[byte >> 4];
+        token += kDigits[byte & 15];
+    }
+    return token;
 }
 
 }  // namespace
@@ -57,16 +73,17 @@ int64_t ZovRivalRoster::EnsureUser(const ZovRival& rival) {
         user.Bind(1, rival.userKey).Bind(2, rival.name).Bind(3, rival.name).Bind(4, m_context.Now());
         if (!user.Run()) return false;
         userId = storage.LastInsertId();
+        const std::string token = RandomToken();
         ZovStatement account = storage.Prepare(
             "INSERT OR IGNORE INTO social_accounts(social_id, access_token, name, user_id, is_rival, "
             "created_at) "
             "VALUES(?, ?, ?, ?, 1, ?)");
         account.Bind(1, rival.socialId)
-            .Bind(2, "rival-token-" + std::to_string(rival.index))
+            .Bind(2, token)
             .Bind(3, rival.name)
             .Bind(4, userId)
             .Bind(5, m_context.Now());
-        return account.Run();
+        return !token.empty() && account.Run();
     });
     return userId;
 }

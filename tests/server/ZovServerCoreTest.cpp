@@ -1,0 +1,156 @@
+// The server's core: what every online command meets before its handler (the
+// envelope, the nonce, the JSON, the session, the size), the storage's
+// migrations and the certificate authority kept in the data folder.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "VantryHex.h"
+#include "VantrySecureDigest.h"
+#include "VantrySignedEnvelope.h"
+#include "VantrySigningKey.h"
+#include "QirVantryBuildKeys.h"
+#include "ZovServer.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Nonce() {
+    uint8_t bytes[32];
+    RAND_bytes(bytes, sizeof(bytes));
+    return VantryHexLower(bytes, sizeof(bytes)).c_str();
+}
+
+// The envelope as the online client writes it.
+std::string Envelope(const std::string& message,
+                     const std::string& key = QirVantryBuildKeys::ApplicationKey().c_str()) {
+    VantrySecureDigest signer(VantrySigningKey::FromBuild());
+    signer.Reset();
+    signer.Update(message.data(), message.size());
+    const NuvString hash = signer.FinalHex();
+    return std::string(VantrySignedEnvelope::Head(NuvString(key.c_str()), hash).c_str()) + message + "}";
+}
+
+class ServerCore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZovServerOptions options;
+        options.dataFolder = m_dir.path() + "/server";
+        options.maxBodyBytes = 4096;
+        m_server = std::make_unique<ZovServer>(options);
+        ASSERT_TRUE(m_server->Start());
+        // A command that answers who called it, and one only players may use.
+        m_server->GetRouter().Online("/test/echo", ZovServerRouter::kSigned, [](ZovOnlineCall& call) {
+            call.Reply().GetOrAddChild("user").SetInt64(call.UserId());
+        });
+        m_server->GetRouter().Online("/test/mine", ZovServerRouter::kNeedsUser, [](ZovOnlineCall& call) {
+            call.Reply().GetOrAddChild("user").SetInt64(call.UserId());
+        });
+        auto& storage = m_server->GetContext().storage;
+        storage.Prepare("INSERT INTO users(id, user_key, created_at) VALUES(7, 'u7', 0)").Run();
+        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, 0, 0)").Run();
+    }
+
+    httplib::Result Post(const std::string& path, const std::string& body) {
+        httplib::SSLClient client("127.0.0.1", m_server->GetPort());
+        client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+        client.enable_server_certificate_verification(true);
+        return client.Post(path.c_str(), body, "application/json");
+    }
+
+    zovtest::TempDir m_dir{"server-core"};
+    std::unique_ptr<ZovServer> m_server;
+};
+
+TEST_F(ServerCore, OnlineCommandsAreCheckedBeforeTheirHandler) {
+    const std::string nonce = Nonce();
+    const std::string replayed = "{\"nonce\":\"" + nonce + "\"}";
+    ASSERT_EQ(Post("/zov2/test/echo", Envelope(replayed))->status, 200);
+    struct Case {
+        const char* what;
+        std::string path, body;
+        int status;
+        const char* answer;  // part of the body
+    };
+    const std::string big(5000, ' ');
+    const Case cases[] = {
+        {"signed, no session", "/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\"}"), 200,
+         "\"user\":\"0\""},
+        {"live session", "/zov2/test/echo",
+         Envelope("{\"session_id\":\"live-session\",\"nonce\":\"" + Nonce() + "\"}"), 200, "\"user\":\"7\""},
+        {"player command with a session", "/zov2/test/mine",
+         Envelope("{\"session_id\":\"live-session\",\"nonce\":\"" + Nonce() + "\"}"), 200, "\"user\":\"7\""},
+        {"player command without one", "/zov2/test/mine", Envelope("{\"nonce\":\"" + Nonce() + "\"}"), 401,
+         "\"code\":\"1101\""},
+        {"unknown session", "/zov2/test/echo",
+         Envelope("{\"session_id\":\"forgotten\",\"nonce\":\"" + Nonce() + "\"}"), 401, "\"code\":\"1101\""},
+        {"unsigned", "/zov2/test/echo", "{\"nonce\":\"" + Nonce() + "\"}", 401, "not signed"},
+        {"another key", "/zov2/test/echo",
+         Envelope("{\"nonce\":\"" + Nonce() + "\"}", "00000000000000000000000000000000"), 401,
+         "application key"},
+        {"changed message", "/zov2/test/echo",
+         [&] {
+             std::string body = Envelope("{\"nonce\":\"" + Nonce() + "\",\"x\":\"1\"}");
+             body[body.size() - 4] = '2';
+             return body;
+         }(),
+         401, "bad signature"},
+        {"replayed nonce", "/zov2/test/echo", Envelope(replayed), 401, "used before"},
+        {"no nonce", "/zov2/test/echo", Envelope("{}"), 401, "no nonce"},
+        {"malformed JSON", "/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\",}x"), 400,
+         "not a JSON object"},
+        {"not an object", "/zov2/test/echo", Envelope("{\"a\":[1,2}"), 400, "not a JSON object"},
+        {"too large", "/zov2/test/echo", Envelope("{\"pad\":\"" + big + "\"}"), 413, "too large"},
+        {"unknown command", "/zov2/test/nothing", Envelope("{}"), 404, "no such command"},
+        {"another game", "/other/test/echo", Envelope("{}"), 404, "no such service"},
+    };
+    for (const Case& c : cases) {
+        auto result = Post(c.path, c.body);
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_EQ(result->status, c.status) << c.what;
+        EXPECT_NE(result->body.find(c.answer), std::string::npos) << c.what << ": " << result->body;
+        if (c.status != 200) EXPECT_EQ(result->body.rfind("{\"error\":{\"code\":", 0), 0u) << c.what;
+    }
+}
+
+TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {
+    const std::string folder = m_dir.path() + "/server";
+    const std::string authority = ReadFile(folder + "/ca.pem");
+    ASSERT_NE(authority.find("BEGIN CERTIFICATE"), std::string::npos);
+    struct stat keyStat {};
+    ASSERT_EQ(stat((folder + "/ca.key").c_str(), &keyStat), 0);
+    EXPECT_EQ(keyStat.st_mode & 0077, 0u) << "the authority's key is the owner's alone";
+    m_server->Stop();
+
+    // A second start keeps the authority the clients already trust, and the
+    // storage keeps its rows and its schema version.
+    ZovServerOptions options;
+    options.dataFolder = folder;
+    {
+        ZovServer again(options);
+        ASSERT_TRUE(again.Start());
+        EXPECT_EQ(ReadFile(folder + "/ca.pem"), authority);
+        EXPECT_EQ(again.GetContext().storage.GetVersion(), int(ZovServerStorage::Migrations().size()));
+        ZovStatement user = again.GetContext().storage.Prepare("SELECT user_key FROM users WHERE id = ?");
+        user.Bind(1, 7);
+        ASSERT_TRUE(user.Step());
+        EXPECT_EQ(user.ColumnText(0), "u7");
+    }
+    std::ofstream(folder + "/ca.key", std::ios::trunc) << "damaged";
+    ZovServer damaged(options);
+    EXPECT_FALSE(damaged.Start());
+    EXPECT_EQ(ReadFile(folder + "/ca.pem"), authority) << "a damaged authority is not replaced";
+}
+
+}  // namespace
