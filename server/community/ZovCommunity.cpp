@@ -10,7 +10,8 @@ int64_t ZovCommunity::Today() const {
     return ZovRivalRoster::DayOf(m_context.Now());
 }
 
-bool ZovCommunity::Run(const char* what, const std::function<Status(int64_t, int64_t)>& work, Status& status) {
+bool ZovCommunity::Run(const char* what, const std::function<Status(int64_t, int64_t)>& work,
+                       Status& status) {
     const int64_t now = m_context.Now();
     const int64_t today = ZovRivalRoster::DayOf(now);
     status = Status::kFailed;
@@ -65,33 +66,41 @@ bool ZovCommunity::PlayRivals(int64_t day, int64_t now) {
 ZovCommunity::Status ZovCommunity::AnswerDay(int64_t lastParticipation, const ZovCommunityPost* post,
                                              ZovDayAnswer& out) {
     Status status;
-    Run("a day record", [&](int64_t today, int64_t now) {
-        ZovCommunityDays days(m_context.storage);
-        if (post) {
-            if (post->day > today) return Status::kBadDay;
-            if (days.Post(*post, today, now) == ZovCommunityDays::PostResult::kFailed) return Status::kFailed;
-        }
-        ZovDayAnswer answer;
-        if (!days.Find(today, answer.today)) return Status::kFailed;
-        answer.remainingSeconds = (today + 1) * 86400 - now;
-        if (lastParticipation < today && days.Find(lastParticipation, answer.lastParticipation))
-            answer.hasLastParticipation = answer.lastParticipation.settled;
-        if (days.Find(today - 1, answer.yesterday)) answer.hasYesterday = answer.yesterday.settled;
-        out = answer;
-        return Status::kOk;
-    }, status);
+    Run(
+        "a day record",
+        [&](int64_t today, int64_t now) {
+            ZovCommunityDays days(m_context.storage);
+            if (post) {
+                if (post->day > today) return Status::kBadDay;
+                if (days.Post(*post, today, now) == ZovCommunityDays::PostResult::kFailed)
+                    return Status::kFailed;
+            }
+            ZovDayAnswer answer;
+            if (!days.Find(today, answer.today)) return Status::kFailed;
+            answer.remainingSeconds = (today + 1) * 86400 - now;
+            if (lastParticipation < today && days.Find(lastParticipation, answer.lastParticipation))
+                answer.hasLastParticipation = answer.lastParticipation.settled;
+            if (days.Find(today - 1, answer.yesterday)) answer.hasYesterday = answer.yesterday.settled;
+            out = answer;
+            return Status::kOk;
+        },
+        status);
     return status;
 }
 
 ZovCommunity::Status ZovCommunity::AnswerChallenge(const ZovGoalContribution* contribution,
                                                    ZovCommunityGoal& out) {
     Status status;
-    Run("a community goal", [&](int64_t today, int64_t now) {
-        ZovCommunityGoals goals(m_context.storage);
-        if (contribution && goals.Contribute(*contribution, today, now) == ZovCommunityGoals::Result::kFailed)
-            return Status::kFailed;
-        return goals.Current(now, out) ? Status::kOk : Status::kFailed;
-    }, status);
+    Run(
+        "a community goal",
+        [&](int64_t today, int64_t now) {
+            ZovCommunityGoals goals(m_context.storage);
+            if (contribution &&
+                goals.Contribute(*contribution, today, now) == ZovCommunityGoals::Result::kFailed)
+                return Status::kFailed;
+            return goals.Current(now, out) ? Status::kOk : Status::kFailed;
+        },
+        status);
     return status;
 }
 

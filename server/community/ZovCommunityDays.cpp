@@ -57,7 +57,8 @@ bool ZovCommunityIsRetry(ZovServerStorage& storage, const char* sql, const std::
     return find.Step();
 }
 
-ZovCommunityDays::PostResult ZovCommunityDays::Post(const ZovCommunityPost& post, int64_t today, int64_t now) {
+ZovCommunityDays::PostResult ZovCommunityDays::Post(const ZovCommunityPost& post, int64_t today,
+                                                    int64_t now) {
     if (post.day != today) return PostResult::kDayOver;
     if (ZovCommunityIsRetry(m_storage, "SELECT 1 FROM community_posts WHERE query = ? AND received_at >= ?",
                             post.query, now))

@@ -31,7 +31,8 @@ using Fields = std::map<std::string, std::string>;
 // "name=value" pairs, each name once.
 bool OpenQuery(const ZovServerContext& context, const ZovGetCall& call, Fields& fields, ZovRawReply& reply) {
     NuvString text;
-    if (!CommunityRequestSigner::Verify(NuvString(call.rawQuery.c_str()), context.options.communitySalt.c_str(),
+    if (!CommunityRequestSigner::Verify(NuvString(call.rawQuery.c_str()),
+                                        context.options.communitySalt.c_str(),
                                         context.options.communityKey.c_str(), text)) {
         reply.Fail(403, 403, "the query's signature does not hold");
         return false;
@@ -90,7 +91,8 @@ void Send(const NuvDataTree& answer, ZovRawReply& reply) {
 
 bool Refused(ZovCommunity::Status status, ZovRawReply& reply) {
     if (status == ZovCommunity::Status::kBadDay) reply.Fail(400, 400, "no such day has begun");
-    if (status == ZovCommunity::Status::kFailed) reply.Fail(500, 500, "the community state could not be read");
+    if (status == ZovCommunity::Status::kFailed)
+        reply.Fail(500, 500, "the community state could not be read");
     return status != ZovCommunity::Status::kOk;
 }
 
@@ -181,7 +183,9 @@ void ZovRegisterCommunityEndpoints(ZovServerContext& context, ZovServerRouter& r
     const std::string base = kApiPath;
     router.Get(base + "/get/day",
                [&context](const ZovGetCall& call, ZovRawReply& reply) { AnswerDay(context, call, reply); });
-    router.Get(base + "/get/goal", [&context](const ZovGetCall&, ZovRawReply& reply) { AnswerGoal(context, reply); });
-    router.Get(base + "/get/challenge",
-               [&context](const ZovGetCall& call, ZovRawReply& reply) { AnswerChallenge(context, call, reply); });
+    router.Get(base + "/get/goal",
+               [&context](const ZovGetCall&, ZovRawReply& reply) { AnswerGoal(context, reply); });
+    router.Get(base + "/get/challenge", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+        AnswerChallenge(context, call, reply);
+    });
 }

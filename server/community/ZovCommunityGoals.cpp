@@ -18,11 +18,11 @@ struct DailyGoalRow {
 
 // Goal types and scopes the game's goal definitions know (each has its text).
 const DailyGoalRow kDailyGoals[] = {
-    {"JumpHoops", "SinglePlay", 5, 40},        {"DashStars", "SinglePlay", 20, 40},
+    {"JumpHoops", "SinglePlay", 5, 40},         {"DashStars", "SinglePlay", 20, 40},
     {"CollectCurrency", "SinglePlay", 500, 50}, {"AirTime", "SinglePlay", 500, 50},
-    {"DashGiants", "SinglePlay", 3, 40},       {"CollectFairies", "SinglePlay", 10, 40},
-    {"StayTop", "SinglePlay", 1000, 50},       {"Score", "SinglePlay", 50000, 60},
-    {"JumpHoops", "SingleWish", 3, 50},        {"DashStars", "SingleWish", 10, 50},
+    {"DashGiants", "SinglePlay", 3, 40},        {"CollectFairies", "SinglePlay", 10, 40},
+    {"StayTop", "SinglePlay", 1000, 50},        {"Score", "SinglePlay", 50000, 60},
+    {"JumpHoops", "SingleWish", 3, 50},         {"DashStars", "SingleWish", 10, 50},
 };
 
 struct CommunityGoalRow {
@@ -65,12 +65,15 @@ ZovDailyGoal ZovCommunityGoals::DailyGoalOf(int64_t day, int64_t now) {
 }
 
 bool ZovCommunityGoals::Start(int64_t number, int64_t now) {
-    const CommunityGoalRow& row = kCommunityGoals[PositiveModulo(number - 1, int64_t(std::size(kCommunityGoals)))];
+    const CommunityGoalRow& row =
+        kCommunityGoals[PositiveModulo(number - 1, int64_t(std::size(kCommunityGoals)))];
     ZovStatement insert = m_storage.Prepare(
-        "INSERT OR IGNORE INTO community_goals(id, stat_id, target, reward, started_at) VALUES(?, ?, ?, ?, ?)");
+        "INSERT OR IGNORE INTO community_goals(id, stat_id, target, reward, started_at) VALUES(?, ?, ?, ?, "
+        "?)");
     insert.Bind(1, number).Bind(2, row.statId).Bind(3, row.target).Bind(4, row.reward).Bind(5, now);
     if (!insert.Run()) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovCommunityGoals: goal %lld not started", (long long)number);
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovCommunityGoals: goal %lld not started",
+               (long long)number);
         return false;
     }
     return true;
@@ -133,7 +136,8 @@ ZovCommunityGoals::Result ZovCommunityGoals::Contribute(const ZovGoalContributio
         ZovStatement complete = m_storage.Prepare("UPDATE community_goals SET completed_at = ? WHERE id = ?");
         complete.Bind(1, now).Bind(2, goal.id);
         if (!complete.Run() || !Start(goal.id + 1, now)) return Result::kFailed;
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "ZovCommunityGoals: goal %lld completed", (long long)goal.id);
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "ZovCommunityGoals: goal %lld completed",
+               (long long)goal.id);
     }
     return Result::kAdded;
 }
