@@ -57,6 +57,19 @@ bool ZovCommunityIsRetry(ZovServerStorage& storage, const char* sql, const std::
     return find.Step();
 }
 
+void ZovCommunityBindOrigin(ZovStatement& statement, int first, int rivalIndex, const std::string& query,
+                            int64_t now) {
+    if (rivalIndex >= 0)
+        statement.Bind(first, rivalIndex);
+    else
+        statement.BindNull(first);
+    if (query.empty())
+        statement.BindNull(first + 1);
+    else
+        statement.Bind(first + 1, query);
+    statement.Bind(first + 2, now);
+}
+
 ZovCommunityDays::PostResult ZovCommunityDays::Post(const ZovCommunityPost& post, int64_t today,
                                                     int64_t now) {
     if (post.day != today) return PostResult::kDayOver;
@@ -67,15 +80,7 @@ ZovCommunityDays::PostResult ZovCommunityDays::Post(const ZovCommunityPost& post
         "INSERT OR IGNORE INTO community_posts(day, team, score, games, rival_index, query, received_at) "
         "VALUES(?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, post.day).Bind(2, post.team).Bind(3, post.score).Bind(4, post.games);
-    if (post.rivalIndex >= 0)
-        insert.Bind(5, post.rivalIndex);
-    else
-        insert.BindNull(5);
-    if (post.query.empty())
-        insert.BindNull(6);
-    else
-        insert.Bind(6, post.query);
-    insert.Bind(7, now);
+    ZovCommunityBindOrigin(insert, 5, post.rivalIndex, post.query, now);
     if (!insert.Run()) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovCommunityDays: post to day %lld not stored",
                (long long)post.day);

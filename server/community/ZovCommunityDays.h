@@ -14,6 +14,7 @@
 #include <string>
 
 class ZovServerStorage;
+class ZovStatement;
 
 struct ZovCommunityDay {
     int64_t id = -1;
@@ -73,3 +74,8 @@ private:
 // True when a row with the same signed text arrived within the retry window:
 // sql selects from the table by (query, received_at >= since).
 bool ZovCommunityIsRetry(ZovServerStorage& storage, const char* sql, const std::string& query, int64_t now);
+// Binds where a post or a share came from, from parameter first on: the
+// rival's index (NULL for a game's), the game's signed text (NULL for a
+// rival's) and the time it arrived.
+void ZovCommunityBindOrigin(ZovStatement& statement, int first, int rivalIndex, const std::string& query,
+                            int64_t now);

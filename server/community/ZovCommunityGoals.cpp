@@ -121,15 +121,7 @@ ZovCommunityGoals::Result ZovCommunityGoals::Contribute(const ZovGoalContributio
         "INSERT OR IGNORE INTO community_contributions(goal, amount, day, rival_index, query, received_at) "
         "VALUES(?, ?, ?, ?, ?, ?)");
     insert.Bind(1, goal.id).Bind(2, amount).Bind(3, day);
-    if (contribution.rivalIndex >= 0)
-        insert.Bind(4, contribution.rivalIndex);
-    else
-        insert.BindNull(4);
-    if (contribution.query.empty())
-        insert.BindNull(5);
-    else
-        insert.Bind(5, contribution.query);
-    insert.Bind(6, now);
+    ZovCommunityBindOrigin(insert, 4, contribution.rivalIndex, contribution.query, now);
     if (!insert.Run()) return Result::kFailed;
     if (insert.Changes() != 1) return Result::kRepeated;
     if (goal.score + amount >= goal.target) {
