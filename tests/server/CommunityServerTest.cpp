@@ -1,0 +1,293 @@
+// The community backend of the game's server, met by the game's own community
+// services (daily level, daily goal, community goal) over HTTPS: today's
+// record with both teams (rivals on an embedded server), score posts and
+// contributions with their retries, the settlement of a day and its reward,
+// and the refusals of queries that are not signed or not sound.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+
+#include "../community/CommunityFixture.h"
+#include "CommunityGoalService.h"
+#include "CommunityRequestSigner.h"
+#include "DailyGoalService.h"
+#include "DailyLevelService.h"
+#include "NuvMainRunLoop.h"
+#include "QirLinuxReachability.h"
+#include "QirReachabilityObserver.h"
+#include "ZovCommunityDays.h"
+#include "ZovServer.h"
+
+using namespace commtest;
+
+namespace {
+
+constexpr int64_t kToday = 1700000000 / 86400;  // 2023-11-14; the clock is 6400 s before its end
+
+class CommunityServerTest : public CommunityTest {
+protected:
+    void SetUp() override {}  // each test starts its server (embedded or not) first
+
+    void StartWith(bool embedded) {
+        ProfileTest::SetUp();
+        g_now = 1700000000;
+        ZovServerOptions options;
+        options.dataFolder = m_tmp.path() + "/server";
+        options.embedded = embedded;
+        options.clock = [] { return g_now; };
+        m_server = std::make_unique<ZovServer>(options);
+        ASSERT_TRUE(m_server->Start());
+        CommunityService::SetWallClock(&TestClock);
+        CommunityConfig config;
+        config.baseAddress = m_server->GetBaseAddress().c_str();
+        config.salt = CommunityRequestSigner::kBuildSalt;
+        config.key = CommunityRequestSigner::kBuildKey;
+        CommunityConfig::Set(config);
+        WriteBundleFile("progression/unlockables.xml", Unlockables());
+        Start();
+        Services().GetTrustedHosts().push_back(NuvString("127.0.0.1"));
+        QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+        QirCreateReachabilityObserver(m_hub.get());
+        m_hub->CommunityRequestCompleted.AddMethod(this, &CommunityServerTest::OnCompleted);
+        m_hub->CommunityRequestFailed.AddMethod(this, &CommunityServerTest::OnFailed);
+    }
+    void TearDown() override {
+        if (!m_server) return;
+        m_hub->CommunityRequestCompleted.RemoveMethod(this, &CommunityServerTest::OnCompleted);
+        m_hub->CommunityRequestFailed.RemoveMethod(this, &CommunityServerTest::OnFailed);
+        QirReleaseReachabilityObserver();
+        QirLinuxReachability::ClearMachineOverride();
+        Close();
+        m_server.reset();
+        CommunityTest::TearDown();
+    }
+    void OnCompleted(CommunityService*) { ++m_completed; }
+    void OnFailed(CommunityService* service, const NuvString& message) {
+        m_failures += std::string(service->GetName().c_str()) + ":" + message.c_str() + ";";
+    }
+    // Runs the main loop until count more answers were taken (or 10 s passed).
+    bool AwaitAnswers(int count) {
+        const int target = m_completed + count;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_completed < target && m_failures.empty() && std::chrono::steady_clock::now() < end)
+            NuvMainRunLoop::RunOnce();
+        Services().DeleteFinishedRequests();
+        return m_completed == target;
+    }
+    bool RefreshAll() {
+        Services().RefreshAll();
+        return AwaitAnswers(3);
+    }
+    // A game as the main flow ends it: its community score (posted for the
+    // player's team) and the hoops that count for the community goal.
+    void PlayGame(int communityScore, int hoops) {
+        m_hub->RunStarted.Fire();
+        for (int i = 0; i < hoops; ++i) m_hub->HoopJumped.Fire();
+        m_hub->RunCommunityScore.Fire(communityScore);
+        m_hub->RunScore.Fire(communityScore * 10);
+    }
+    int64_t Count(const char* sql) {
+        ZovStatement count = m_server->GetContext().storage.Prepare(sql);
+        return count.Step() ? count.ColumnInt64(0) : -1;
+    }
+    // A GET of the community backend by hand, the query sent as it is.
+    httplib::Result Get(const std::string& target) {
+        httplib::SSLClient client("127.0.0.1", m_server->GetPort());
+        client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+        client.set_url_encode(false);
+        return client.Get(("/api-v1/ZOV2" + target).c_str());
+    }
+    static std::string Sign(const std::string& text, const char* key = CommunityRequestSigner::kBuildKey) {
+        return CommunityRequestSigner::Sign(NuvString(text.c_str()), CommunityRequestSigner::kBuildSalt, key)
+            .c_str();
+    }
+    DailyLevelService& Daily() { return *Services().GetDailyLevelService(); }
+    CommunityGoalService& Goal() { return *Services().GetCommunityGoalService(); }
+
+    std::unique_ptr<ZovServer> m_server;
+    int m_completed = 0;
+    std::string m_failures;
+};
+
+TEST_F(CommunityServerTest, TodayOnAnEmbeddedServerHasTheRivalsOnBothTeams) {
+    StartWith(true);
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+
+    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kToday));
+    EXPECT_STREQ(Daily().GetDate().c_str(), "2023-11-14");
+    EXPECT_EQ(Daily().GetSeed(), ZovCommunityDays::SeedOf(kToday));
+    EXPECT_EQ(Daily().GetRemainingSeconds(), 6400);
+    EXPECT_EQ(Daily().GetReward(), ZovCommunityDays::kDayReward);
+    for (int team = 0; team < 2; ++team) {
+        EXPECT_GT(Daily().GetTeamScore(team), 0) << team;
+        EXPECT_GT(Daily().GetTeamTotal(team), 0) << team;
+    }
+    // Yesterday was played by the rivals too, and is settled.
+    EXPECT_EQ(Daily().GetYesterday().id, kToday - 1);
+    EXPECT_GT(Daily().GetYesterday().teamScores[0] + Daily().GetYesterday().teamScores[1], 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_settlements"), 1);
+
+    const DailyGoalService& dailyGoal = *Services().GetDailyGoalService();
+    EXPECT_EQ(dailyGoal.GetId(), int(kToday));
+    EXPECT_EQ(dailyGoal.GetExpirySeconds(), 6400);
+    EXPECT_FALSE(dailyGoal.GetGoalType().empty());
+    EXPECT_GT(dailyGoal.GetGoalTargetValue(), 0);
+
+    EXPECT_STREQ(Goal().GetActive().id.c_str(), "1");
+    EXPECT_EQ(Goal().GetActive().stat, CommunityGoalService::FindStat(NuvString("jump_hoop")));
+    EXPECT_GT(Goal().GetActive().currentValue, 0) << "the rivals' shares of two days";
+
+    // The rivals play a day once, however often it is asked about.
+    const int64_t rainbow = Daily().GetTeamScore(0), goal = Goal().GetActive().currentValue;
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    EXPECT_EQ(Daily().GetTeamScore(0), rainbow);
+    EXPECT_EQ(Goal().GetActive().currentValue, goal);
+}
+
+TEST_F(CommunityServerTest, PostsMoveTheTeamOnceAndTheSettledDayPaysOnce) {
+    StartWith(false);
+    Profile().SetTeam(GameProfile::TEAM_METAL);
+    Unlocks().SetUnlocked(NuvString("community_goals"), true);
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    // A shared server has no rivals: nobody has played yet.
+    EXPECT_EQ(Daily().GetTeamScore(0), 0);
+    EXPECT_EQ(Daily().GetTeamScore(1), 0);
+    EXPECT_EQ(Daily().GetYesterday().id, -1);
+    EXPECT_EQ(Goal().GetActive().currentValue, 0);
+
+    PlayGame(40, 3);
+    ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
+    EXPECT_EQ(Daily().GetTeamScore(1), 40);
+    EXPECT_EQ(Daily().GetTeamTotal(1), 1);
+    EXPECT_EQ(Goal().GetActive().currentValue, 3);
+
+    // The same post and the same contribution twice (a retried request):
+    // counted once.
+    PlayGame(25, 2);
+    ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
+    PlayGame(25, 2);
+    ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
+    EXPECT_EQ(Daily().GetTeamScore(1), 65);
+    EXPECT_EQ(Daily().GetTeamTotal(1), 2);
+    EXPECT_EQ(Goal().GetActive().currentValue, 5);
+    // ... while the same game later is a game of its own.
+    g_now += ZovCommunityDays::kRetrySeconds + 1;
+    PlayGame(25, 2);
+    ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
+    EXPECT_EQ(Daily().GetTeamScore(1), 90);
+    EXPECT_EQ(Goal().GetActive().currentValue, 7);
+
+    // The next day: metal won 90 to 0; the reward is paid once.
+    g_now += 86400;
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kToday + 1));
+    EXPECT_TRUE(Daily().IsRewardPending());
+    EXPECT_EQ(Daily().GetLastParticipation().id, kToday);
+    EXPECT_EQ(Daily().GetLastParticipation().teamScores[1], 90);
+    EXPECT_EQ(Daily().GetLastParticipationWinner(), 1);
+    EXPECT_EQ(Daily().GetYesterdaysWinner(), 1);
+    const int coins = Profile().GetCurrency();
+    Daily().CollectParticipationReward();
+    EXPECT_EQ(Profile().GetCurrency(), coins + ZovCommunityDays::kDayReward);
+
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    EXPECT_FALSE(Daily().IsRewardPending()) << "the game claims only a pending reward";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_settlements"), 1);
+    EXPECT_EQ(Count("SELECT metal_score FROM community_settlements"), 90);
+
+    // A game that ends after its day is over counts no more: the answer is
+    // today's record and the settled day stays as it was.
+    const httplib::Result late =
+        Get("/get/day?" + Sign("id=" + std::to_string(kToday) +
+                               "&faction=rainbow&score=500&last_participation_id=" + std::to_string(kToday)));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->status, 200);
+    EXPECT_NE(late->body.find("\"id\":\"" + std::to_string(kToday + 1) + "\""), std::string::npos)
+        << late->body;
+    EXPECT_EQ(Count("SELECT rainbow_score FROM community_settlements"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_posts"), 3);
+}
+
+TEST_F(CommunityServerTest, AGoalReachedGivesWayToTheNext) {
+    StartWith(false);
+    Unlocks().SetUnlocked(NuvString("community_goals"), true);
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    const int target = Goal().GetActive().target;
+    ASSERT_GT(target, 0);
+
+    // One game that reaches the target: the answer is the next goal, and the
+    // goal the player helped with waits for its reward.
+    m_hub->RunStarted.Fire();
+    for (int i = 0; i < target; ++i) m_hub->HoopJumped.Fire();
+    m_hub->RunScore.Fire(0);
+    ASSERT_TRUE(AwaitAnswers(1)) << m_failures;
+    EXPECT_STREQ(Goal().GetServer().id.c_str(), "2");
+    EXPECT_EQ(Goal().GetServer().currentValue, 0);
+    EXPECT_TRUE(Goal().IsCompleted());
+    Goal().ActivateServerGoal(false);
+    EXPECT_EQ(Goal().GetActive().stat, CommunityGoalService::FindStat(NuvString("dash_star")));
+}
+
+TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing) {
+    StartWith(false);
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    httplib::SSLClient client("127.0.0.1", m_server->GetPort());
+    client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+    client.set_url_encode(false);  // the game sends the signature as it is
+    const std::string day = std::to_string(kToday);
+    auto sign = [](const std::string& text, const char* key = CommunityRequestSigner::kBuildKey) {
+        return std::string(
+            CommunityRequestSigner::Sign(NuvString(text.c_str()), CommunityRequestSigner::kBuildSalt, key)
+                .c_str());
+    };
+    struct Case {
+        const char* name;
+        std::string target;
+        int status;
+    };
+    std::string tampered = sign("id=" + day + "&faction=metal&score=50&last_participation_id=-1");
+    tampered[4] = tampered[4] == 'A' ? 'B' : 'A';
+    const Case cases[] = {
+        {"no query", "/get/day", 403},
+        {"another key", "/get/day?" + sign("last_participation_id=-1", "x"), 403},
+        {"tampered", "/get/day?" + tampered, 403},
+        {"not base64", "/get/day?!!!!", 403},
+        {"not a number", "/get/day?" + sign("last_participation_id=abc"), 400},
+        {"not pairs", "/get/day?" + sign("last_participation_id"), 400},
+        {"unknown faction",
+         "/get/day?" + sign("id=" + day + "&faction=green&score=5&last_participation_id=-1"), 400},
+        {"negative score",
+         "/get/day?" + sign("id=" + day + "&faction=metal&score=-5&last_participation_id=-1"), 400},
+        {"score beyond an int",
+         "/get/day?" + sign("id=" + day + "&faction=metal&score=4294967295&last_participation_id=-1"), 400},
+        {"a day not begun",
+         "/get/day?" +
+             sign("id=" + std::to_string(kToday + 1) + "&faction=metal&score=5&last_participation_id=-1"),
+         400},
+        {"contribution unsigned", "/get/challenge?id=1&score=5", 403},
+        {"goal id not a number", "/get/challenge?" + sign("id=c1&score=5"), 400},
+    };
+    for (const Case& c : cases) {
+        const httplib::Result result = Get(c.target);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->status, c.status) << c.name;
+        EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << c.name;
+        EXPECT_NE(result->body.find("{\"error\":{\"code\":"), std::string::npos)
+            << c.name << ": " << result->body;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_posts"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_contributions"), 0);
+
+    // The game signing with another key is refused too: its refresh fails.
+    CommunityConfig config = CommunityConfig::Get();
+    config.key = "Zz9Yy8Xx7Ww6Vv5Uu4Tt3Ss2Rr1Qq0Pp";
+    CommunityConfig::Set(config);
+    Services().GetDailyLevelService()->RequestUpdate();
+    EXPECT_FALSE(AwaitAnswers(1));
+    EXPECT_NE(m_failures.find("daily_level_service:"), std::string::npos);
+}
+
+}  // namespace
