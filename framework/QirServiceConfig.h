@@ -7,9 +7,10 @@
 // requests are made relative to it).
 #define QIR_ONLINE_SERVICES_BASE_ADDRESS "https://api.zovrun-services.example"
 
-// Plain-HTTP address of the cross-promotion web server; the more-games page
-// is this address followed by QIR_MORE_GAMES_PAGE_PATTERN.
-#define QIR_CROSS_PROMO_SERVER_ADDRESS "http://promo.zovrun-services.example"
+// Address of the cross-promotion web server (https: its requests carry the
+// device's type, system version and session count); the more-games page is
+// this address followed by QIR_MORE_GAMES_PAGE_PATTERN.
+#define QIR_CROSS_PROMO_SERVER_ADDRESS "https://promo.zovrun-services.example"
 
 // Path of the more-games page, filled with the game's short code.
 #define QIR_MORE_GAMES_PAGE_PATTERN "/moregames/ios?games[]=%s"

@@ -82,8 +82,7 @@ void HuxNewsFeed::PullFeed() {
     m_tooLarge = false;
     m_status = 0;
     m_transfer = std::make_unique<NuvHttpTransfer>(this);
-    NuvVector<NuvString> trusted = QirWebView::GetTrustedHosts();
-    if (!m_transfer->Start(m_newsFeedUrl, kTimeoutSeconds, true, &trusted)) {
+    if (!QirWebView::StartTransfer(*m_transfer, m_newsFeedUrl, kTimeoutSeconds, true)) {
         m_transfer.reset();
         m_loading = false;
     }

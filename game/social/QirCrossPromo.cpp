@@ -132,11 +132,17 @@ NuvString QirCrossPromo::BuildRequestURL() const {
 
 void QirCrossPromo::SendRequest() {
     if (!QirIsNetworkReachable()) return;
+    // The request carries the device's type, system version and session
+    // count: never in the clear.
+    if (!NuvString::StartsWith(m_server, NuvString("https://"), 1)) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+               "QirCrossPromo: the server \"%s\" is not https; nothing asked", m_server.c_str());
+        return;
+    }
     const NuvString url = BuildRequestURL();
     m_downloader = std::make_unique<NuvHttpTransfer>(this);
-    NuvVector<NuvString> trusted = QirWebView::GetTrustedHosts();
     m_response.clear();
-    if (!m_downloader->Start(url, kRequestTimeout, true, &trusted)) m_downloader.reset();
+    if (!QirWebView::StartTransfer(*m_downloader, url, kRequestTimeout, true)) m_downloader.reset();
 }
 
 void QirCrossPromo::OnHttpResponse(long, int64_t) {

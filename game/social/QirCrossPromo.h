@@ -9,9 +9,10 @@
 //     promo.OnSessionStart();  promo.Pause();   // at start-up: asked, not shown
 //     ... every frame: promo.LateUpdate();
 //
-// Nothing is asked without a network (QirIsNetworkReachable). Only an https
-// page address is shown: an answer naming any other scheme is
-// logged and dropped. Main thread only.
+// Nothing is asked without a network (QirIsNetworkReachable), nor of a
+// server whose address is not https (the request names the device). Only an
+// https page address is shown: an answer naming any other scheme is logged
+// and dropped. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,10 @@ public:
     ~QirCrossPromo() override;
     QirCrossPromo(const QirCrossPromo&) = delete;
     QirCrossPromo& operator=(const QirCrossPromo&) = delete;
+
+    // The server's base address ("https://host:port"), for the next request.
+    void SetServer(const NuvString& server) { m_server = server; }
+    const NuvString& GetServer() const { return m_server; }
 
     // The application's parameters ("device_type", "device", "bundleversionlong",
     // "app_version", "osversion") and screen size in pixels; none: "unknown" and 0.

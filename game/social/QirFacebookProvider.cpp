@@ -2,11 +2,70 @@
 
 #include <algorithm>
 
+#include "NuvDataTree.h"
+#include "NuvHttpTransfer.h"
+#include "NuvJSONFlexParser.h"
 #include "NuvLog.h"
+#include "NuvStreamMemory.h"
 
 namespace {
 const char* const kLogTag = "QirFacebookProvider";
+constexpr float kServerTimeoutSeconds = 15.0f;
+constexpr size_t kMaxAnswerBytes = 256 * 1024;
+
+NuvString Encoded(const NuvString& text) {
+    NuvString out;
+    NuvString::UrlEncode(out, text.c_str(), int(text.size()));
+    return out;
+}
+
+bool ParseJson(std::string body, NuvDataTreeListener& tree) {
+    if (body.empty()) return false;
+    NuvStreamMemory stream(body.data(), body.size(), body.size(), -1);
+    tree.Parse(&NuvJSONFlexParser::Parse, &stream);
+    return tree.GetChildCount() > 0;
+}
 }  // namespace
+
+// One GET of the server; the answer goes to the provider's queue.
+class QirFacebookProvider::ServerCall : public NuvHttpTransferListener {
+public:
+    ServerCall(QirFacebookProvider* owner, std::function<void(long, const std::string&)> answer)
+        : m_owner(owner), m_answer(std::move(answer)), m_transfer(this) {}
+    bool Start(const NuvString& url, const NuvString& trustFile) {
+        m_transfer.SetTrustFile(trustFile);
+        return m_transfer.Start(url, kServerTimeoutSeconds, true);
+    }
+    bool IsDone() const { return m_done; }
+
+    void OnHttpResponse(long status, int64_t) override {
+        m_status = status;
+        m_body.clear();
+    }
+    void OnHttpData(const char* bytes, size_t count) override {
+        if (m_body.size() + count <= kMaxAnswerBytes) m_body.append(bytes, count);
+    }
+    void OnHttpFailed(const NuvString& description, const NuvString& url) override {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "%s: no answer from %s (%s)", kLogTag, url.c_str(),
+               description.c_str());
+        Finish(0);
+    }
+    void OnHttpFinished() override { Finish(m_status); }
+
+private:
+    void Finish(long status) {
+        m_done = true;
+        m_owner->Queue(
+            [answer = std::move(m_answer), status, body = std::move(m_body)] { answer(status, body); });
+    }
+
+    QirFacebookProvider* m_owner;
+    std::function<void(long, const std::string&)> m_answer;
+    NuvHttpTransfer m_transfer;
+    std::string m_body;
+    long m_status = 0;
+    bool m_done = false;
+};
 
 bool QirFacebookProvider::Session::HasGranted(const char* permission) const {
     return std::find(m_granted.begin(), m_granted.end(), NuvString(permission)) != m_granted.end();
@@ -18,14 +77,77 @@ QirFacebookProvider::QirFacebookProvider() {
 
 QirFacebookProvider::~QirFacebookProvider() = default;
 
+void QirFacebookProvider::SetServer(const NuvString& baseAddress, const NuvString& trustFile,
+                                    const NuvString& accountKey, const NuvString& accountName) {
+    m_server = Server{baseAddress, trustFile, accountKey, accountName, NuvString()};
+    m_script.pictureHost = baseAddress.empty() ? NuvString() : baseAddress + "/social";
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "%s: local accounts of %s", kLogTag,
+           baseAddress.empty() ? "no server" : baseAddress.c_str());
+}
+
+void QirFacebookProvider::DropAnswers() {
+    m_answers.clear();
+    m_calls.clear();
+}
+
+void QirFacebookProvider::Get(const NuvString& pathAndQuery,
+                              std::function<void(long status, const std::string& body)> answer) {
+    auto call = std::make_unique<ServerCall>(this, answer);
+    if (!call->Start(m_server.base + pathAndQuery, m_server.trustFile)) {
+        Queue([answer] { answer(0, std::string()); });
+        return;
+    }
+    m_calls.push_back(std::move(call));
+}
+
+void QirFacebookProvider::Opened(Session& session, const std::vector<NuvString>& permissions) {
+    session.m_state = OPEN;
+    if (session.m_token.empty()) session.m_token = m_script.accessToken;
+    session.m_granted.clear();
+    for (const NuvString& permission : permissions) {
+        if (permission != "user_friends" || m_script.grantFriends) session.m_granted.push_back(permission);
+    }
+    m_cachedToken = session.m_token;
+}
+
+void QirFacebookProvider::SignIn(const SessionPtr& session, const std::vector<NuvString>& permissions,
+                                 bool create, OpenHandler handler) {
+    NuvString query;
+    NuvString::Format(query, "/social/signin?key=%s&name=%s&create=%d", Encoded(m_server.key).c_str(),
+                      Encoded(m_server.name).c_str(), create ? 1 : 0);
+    Get(query, [this, session, permissions, handler](long status, const std::string& body) {
+        NuvDataTreeListener answer;
+        NuvString error;
+        if (status == 200 && ParseJson(body, answer) && !answer.FindChild("id").GetValue().empty() &&
+            !answer.FindChild("access_token").GetValue().empty()) {
+            session->m_token = answer.FindChild("access_token").GetValue();
+            m_server.userId = answer.FindChild("id").GetValue();
+            Opened(*session, permissions);
+        } else {
+            // 404: no account yet for a silent sign-in, as without a cached token.
+            session->m_state = CLOSED_LOGIN_FAILED;
+            if (status != 404) error = "the sign-in failed";
+        }
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "%s: server sign-in status %ld, session state %d", kLogTag,
+               status, int(session->m_state));
+        handler(session, session->m_state, error);
+    });
+}
+
 void QirFacebookProvider::Queue(std::function<void()> answer) {
     m_answers.push_back(std::move(answer));
 }
 
 void QirFacebookProvider::Pump() {
     // Most frames have nothing to answer (a deque allocates when made).
-    if (m_answers.empty()) return;
+    if (m_answers.empty() && m_calls.empty()) return;
     // Answers to calls made by these answers come with the next frame.
+    for (size_t i = 0; i < m_calls.size();) {
+        if (m_calls[i]->IsDone())
+            m_calls.erase(m_calls.begin() + long(i));
+        else
+            ++i;
+    }
     std::deque<std::function<void()>> due;
     due.swap(m_answers);
     for (std::function<void()>& answer : due) answer();
@@ -52,6 +174,10 @@ void QirFacebookProvider::OpenSession(const SessionPtr& session, const std::vect
            allowLoginUI ? "allowed" : "not allowed");
     const bool cached = session->m_state == CREATED_TOKEN_LOADED;
     session->m_state = OPENING;
+    if (HasServer()) {
+        SignIn(session, permissions, allowLoginUI, std::move(handler));
+        return;
+    }
     Queue([this, session, permissions, allowLoginUI, cached, handler] {
         LoginOutcome outcome = m_script.login;
         // Without the login interface only a cached token opens a session.
@@ -60,14 +186,7 @@ void QirFacebookProvider::OpenSession(const SessionPtr& session, const std::vect
         NuvString error;
         switch (outcome) {
             case LOGIN_OPENS:
-                session->m_state = OPEN;
-                if (session->m_token.empty()) session->m_token = m_script.accessToken;
-                session->m_granted.clear();
-                for (const NuvString& permission : permissions) {
-                    if (permission != "user_friends" || m_script.grantFriends)
-                        session->m_granted.push_back(permission);
-                }
-                m_cachedToken = session->m_token;
+                Opened(*session, permissions);
                 break;
             case LOGIN_CANCELLED:
                 session->m_state = CLOSED_LOGIN_FAILED;
@@ -117,11 +236,31 @@ void QirFacebookProvider::RequestMe(MeHandler handler) {
         if (m_script.meFails || !m_active || !m_active->IsOpen())
             handler(NuvString(), "the me request failed");
         else
-            handler(m_script.userId, NuvString());
+            handler(HasServer() ? m_server.userId : m_script.userId, NuvString());
     });
 }
 
 void QirFacebookProvider::RequestMyFriends(FriendsHandler handler) {
+    if (HasServer() && !m_script.friendsFail && m_active && m_active->IsOpen()) {
+        const NuvString query =
+            NuvString("/social/friends?access_token=") + Encoded(m_active->GetAccessToken());
+        Get(query, [handler](long status, const std::string& body) {
+            NuvDataTreeListener answer;
+            if (status != 200 || !ParseJson(body, answer)) {
+                handler(Parameters(), "the friends request failed");
+                return;
+            }
+            Parameters friends;
+            const NuvDataTree& data = answer.FindChild("data");
+            for (size_t i = 0; i < data.GetChildCount(); ++i) {
+                const NuvDataTree& entry = data.GetChild(i);
+                const NuvString id = entry.FindChild("id").GetValue();
+                if (!id.empty()) friends.emplace_back(id, entry.FindChild("name").GetValue());
+            }
+            handler(friends, NuvString());
+        });
+        return;
+    }
     Queue([this, handler] {
         if (m_script.friendsFail || !m_active || !m_active->IsOpen())
             handler(Parameters(), "the friends request failed");

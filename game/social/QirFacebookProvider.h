@@ -10,12 +10,24 @@
 //     provider.GetScript().userId = "100001";
 //     ... provider.Pump();   // every frame
 //
+// With a server (SetServer: the game's own), the login, the me request and
+// the friend list go to the server's local accounts instead of the script: an
+// interactive login signs in with the installation's account key (the server
+// makes the account the first time), a silent one opens only an account the
+// server already has for the key (the server keeps the token, as a token cache
+// would), the me request answers the account's social id, the friend list is
+// the server's other players and friends' pictures are the server's. The
+// dialogs still follow the script.
+//
+//     provider.SetServer("https://127.0.0.1:47900", caFile, installationKey, "Ada");
+//
 // Every call is logged; the last dialog's parameters are kept for tests.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,6 +89,15 @@ public:
 
     Script& GetScript() { return m_script; }
 
+    // baseAddress: "https://host:port" (empty: back to the script);
+    // trustFile: the certificate authorities its answers chain to (empty: the
+    // system's); accountKey: the installation's lasting key of its account
+    // there (letters, digits, '.', '_', '-'); accountName: the name the
+    // account is made with. Sets the script's picture host to the server's.
+    void SetServer(const NuvString& baseAddress, const NuvString& trustFile, const NuvString& accountKey,
+                   const NuvString& accountName);
+    bool HasServer() const { return !m_server.base.empty(); }
+
     // A session with a cached token starts as CREATED_TOKEN_LOADED.
     SessionPtr CreateSession(const NuvString& appId, const std::vector<NuvString>& permissions);
     void SetActiveSession(const SessionPtr& session) { m_active = session; }
@@ -100,7 +121,8 @@ public:
     // Main thread: delivers the answers queued before this call.
     void Pump();
     // Forgets the undelivered answers (their receiver is going away).
-    void DropAnswers() { m_answers.clear(); }
+    // Server calls still running are cancelled.
+    void DropAnswers();
 
     // Records for tests.
     const Parameters& GetLastDialogParameters() const { return m_lastDialog; }
@@ -109,6 +131,20 @@ public:
     int GetOpenCount() const { return m_opens; }
 
 private:
+    class ServerCall;
+    struct Server {
+        NuvString base;
+        NuvString trustFile;
+        NuvString key;
+        NuvString name;
+        NuvString userId;  // the signed-in account's social id
+    };
+    // A GET of the server's path; the answer (HTTP status, 0 when the
+    // connection failed, and the body) is queued for the next Pump.
+    void Get(const NuvString& pathAndQuery, std::function<void(long status, const std::string& body)> answer);
+    void SignIn(const SessionPtr& session, const std::vector<NuvString>& permissions, bool create,
+                OpenHandler handler);
+    void Opened(Session& session, const std::vector<NuvString>& permissions);
     void Queue(std::function<void()> answer);
     void RecordDialog(const char* kind, const Parameters& parameters);
     // The outcome as the script has it when the dialog is presented.
@@ -122,4 +158,6 @@ private:
     NuvString m_lastDialogKind;
     int m_prefetches = 0;
     int m_opens = 0;
+    Server m_server;
+    std::vector<std::unique_ptr<ServerCall>> m_calls;
 };

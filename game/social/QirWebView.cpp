@@ -15,6 +15,7 @@
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
 #include "QirServiceConfig.h"
+#include "QirWebDownloader.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 
@@ -170,10 +171,7 @@ std::string Absolute(const std::string& link, const std::string& base) {
 class QirWebView::PageLoad : public NuvHttpTransferListener {
 public:
     explicit PageLoad(QirWebView* owner) : m_owner(owner), m_transfer(this) {}
-    bool Start(const NuvString& url) {
-        NuvVector<NuvString> trusted = TrustedHosts();
-        return m_transfer.Start(url, kPageTimeout, true, &trusted);
-    }
+    bool Start(const NuvString& url) { return StartTransfer(m_transfer, url, kPageTimeout, true); }
     bool IsRunning() const { return m_transfer.IsRunning(); }
     void OnHttpResponse(long status, int64_t) override { m_status = status; }
     void OnHttpData(const char* bytes, size_t count) override {
@@ -231,6 +229,8 @@ private:
         if (IsTrusted(url)) {
             curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        } else if (!QirWebDownloader::GetTrustFile().empty()) {
+            curl_easy_setopt(m_easy, CURLOPT_CAINFO, QirWebDownloader::GetTrustFile().c_str());
         }
         m_current = url;
         return curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
@@ -440,6 +440,13 @@ void QirWebView::SetTrustedHosts(const NuvVector<NuvString>& hosts) {
 
 const NuvVector<NuvString>& QirWebView::GetTrustedHosts() {
     return TrustedHosts();
+}
+
+bool QirWebView::StartTransfer(NuvHttpTransfer& transfer, const NuvString& url, float timeoutSeconds,
+                               bool noCache) {
+    transfer.SetTrustFile(QirWebDownloader::GetTrustFile());
+    NuvVector<NuvString> trusted = TrustedHosts();
+    return transfer.Start(url, timeoutSeconds, noCache, &trusted);
 }
 
 NuvString QirWebView::ReduceHtml(const std::string& html, size_t maxLength) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "NuvHttpTransfer.h"
 #include "NuvString.h"
 #include "NuvVector.h"
 
@@ -74,6 +75,11 @@ public:
     // Hosts whose certificate is taken as presented (loopback test servers).
     static void SetTrustedHosts(const NuvVector<NuvString>& hosts);
     static const NuvVector<NuvString>& GetTrustedHosts();
+    // Starts a GET of the game's web content (pages, feeds, pictures) with the
+    // trusted hosts above and the certificate authorities of the game's
+    // downloads (QirWebDownloader::GetTrustFile).
+    static bool StartTransfer(NuvHttpTransfer& transfer, const NuvString& url, float timeoutSeconds,
+                              bool noCache);
 
     // The HTML's text: tags dropped, scripts and styles left out, entities for
     // the common characters decoded, white space folded, at most maxLength

@@ -48,8 +48,7 @@ void UrlPictureView::LoadImageFromURL(const NuvString& url) {
     m_status = 0;
     m_tooLarge = false;
     m_transfer = std::make_unique<NuvHttpTransfer>(this);
-    NuvVector<NuvString> trusted = QirWebView::GetTrustedHosts();
-    if (!m_transfer->Start(url, kTimeoutSeconds, false, &trusted)) m_transfer.reset();
+    if (!QirWebView::StartTransfer(*m_transfer, url, kTimeoutSeconds, false)) m_transfer.reset();
 }
 
 void UrlPictureView::OnHttpResponse(long status, int64_t) {

@@ -47,8 +47,8 @@ protected:
 
     // The promotion server names a page of the https server.
     void Answer(int id, const std::string& url) {
-        m_server.Serve("/xpromo/", "{\"ResponseObject\":{\"id\":\"" + std::to_string(id) + "\",\"url\":\"" +
-                                       url + "\"}}");
+        m_server.SetDefault(vtest::Reply{
+            200, "{\"ResponseObject\":{\"id\":\"" + std::to_string(id) + "\",\"url\":\"" + url + "\"}}"});
     }
     std::string Page(const char* path) const { return m_pages.Base() + path; }
     // Frames until the page is on screen.
@@ -62,7 +62,7 @@ protected:
     zovtest::TempDir m_tmp{"xpromo"};
     vtest::TestPki m_pki{m_tmp.path()};
     vtest::LoopbackHttpsServer m_pages{m_pki};
-    socialtest::LoopbackPageServer m_server;
+    vtest::LoopbackHttpsServer m_server{m_pki};  // the promotion server
     QirEventsManager m_hub{nullptr};
     std::unique_ptr<QirProfileStore> m_store;
     std::unique_ptr<QirCrossPromo> m_promo;
@@ -71,7 +71,7 @@ protected:
 TEST_F(CrossPromoTest, FirstRequestAndTheDeviceInItsQuery) {
     m_promo->OnSessionStart();
     ASSERT_TRUE(PumpUntil([&] { return !m_server.Requests().empty(); }));
-    EXPECT_EQ(m_server.Requests()[0],
+    EXPECT_EQ(m_server.Requests()[0].path,
               "/xpromo/?games[]=zov2&sessions=1&last_id=0&platform=unknown&hardware=unknown&version=unknown"
               "&resolution=0x0&seconds_since_last=0.000000&os_version=unknown&xpromo_version=2");
     EXPECT_EQ(m_store->GetInt("sessions_count"), 1);
@@ -153,7 +153,7 @@ TEST_F(CrossPromoTest, OnlyHttpsPagesAndWellFormedAnswersShow) {
         "",
     };
     for (const std::string& answer : answers) {
-        m_server.Serve("/xpromo/", answer);
+        m_server.SetDefault(vtest::Reply{200, answer});
         const size_t before = m_server.Requests().size();
         m_hub.ApplicationWillEnterForeground.Fire();
         ASSERT_TRUE(
@@ -171,6 +171,16 @@ TEST_F(CrossPromoTest, OnlyHttpsPagesAndWellFormedAnswersShow) {
     EXPECT_FALSE(m_promo->IsRequesting());
     for (int i = 0; i < 20; ++i) NuvMainRunLoop::RunOnce();
     EXPECT_EQ(m_server.Requests().size(), before);
+}
+
+TEST_F(CrossPromoTest, APlainHttpServerIsNotAsked) {
+    // The request names the device: it never goes out in the clear.
+    socialtest::LoopbackPageServer plain;
+    m_promo->SetServer(NuvString(plain.Base().c_str()));
+    m_promo->OnSessionStart();
+    EXPECT_FALSE(m_promo->IsRequesting());
+    for (int i = 0; i < 20; ++i) NuvMainRunLoop::RunOnce();
+    EXPECT_TRUE(plain.Requests().empty());
 }
 
 }  // namespace

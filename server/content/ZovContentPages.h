@@ -1,0 +1,33 @@
+// The documents of the content the game fetches: the news feed (an XML
+// property list), its articles, the cross-promotion answer and pages and the
+// more-games page. The texts are this server's own; addresses in them start
+// with the server's base address. No state: the same input, the same bytes.
+//
+//     std::string plist = ZovContentPages::NewsFeed("https://127.0.0.1:47900");
+//     int id = ZovContentPages::NextPromotion(lastId);
+#pragma once
+
+#include <string>
+
+namespace ZovContentPages {
+
+int NewsCount();
+int PromotionCount();
+
+// The feed: "items" with title, description, date, image, url and apps.
+std::string NewsFeed(const std::string& base);
+// The glyph drawn on news item n's banner (1..NewsCount()); "" outside.
+std::string NewsGlyph(int n);
+// The article page of news item n; "" outside 1..NewsCount().
+std::string NewsPage(const std::string& base, int n);
+
+// The promotion after lastId in the rotation (1..PromotionCount()): the one
+// after the last the player closed, so that each visit shows another.
+int NextPromotion(int lastId);
+std::string PromotionPage(const std::string& base, int id);
+std::string MoreGamesPage(const std::string& base);
+
+// Text made safe inside XML and HTML elements and attributes.
+std::string EscapeMarkup(const std::string& text);
+
+}  // namespace ZovContentPages

@@ -1,0 +1,145 @@
+#include "ZovSocialAccounts.h"
+
+#include <cctype>
+#include <mutex>
+#include <random>
+
+#include "NuvLog.h"
+#include "ZovRivalRoster.h"
+#include "ZovServer.h"
+
+namespace {
+
+constexpr int kIdAttempts = 8;
+
+std::string RandomDigits(std::random_device& random, size_t count) {
+    std::string out;
+    out += char('1' + random() % 9);  // no leading zero
+    while (out.size() < count) out += char('0' + random() % 10);
+    return out;
+}
+
+std::string RandomHex(std::random_device& random, size_t count) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    while (out.size() < count) out += kHex[random() % 16];
+    return out;
+}
+
+}  // namespace
+
+bool ZovSocialAccounts::IsValidKey(const std::string& key) {
+    if (key.empty() || key.size() > kMaxKeyLength) return false;
+    for (unsigned char c : key)
+        if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    return true;
+}
+
+std::string ZovSocialAccounts::CleanName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name)
+        if (c >= 0x20 && c != 0x7f) out += char(c);
+    if (out.size() > kMaxNameBytes) {
+        size_t cut = kMaxNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xc0) == 0x80)
+            --cut;  // not inside a character
+        out.resize(cut);
+    }
+    const size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) return "Player";
+    return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+bool ZovSocialAccounts::Find(const char* column, const std::string& value, ZovSocialAccount& out) {
+    ZovServerStorage& storage = m_context.storage;
+    std::lock_guard<std::recursive_mutex> lock(storage.Lock());
+    // column is one of this file's constants, never request text.
+    ZovStatement find = storage.Prepare(
+        std::string("SELECT social_id, access_token, name FROM social_accounts WHERE ") + column + " = ?");
+    find.Bind(1, value);
+    if (!find.Step()) return false;
+    out = {find.ColumnText(0), find.ColumnText(1), find.ColumnText(2)};
+    return true;
+}
+
+bool ZovSocialAccounts::FindByToken(const std::string& token, ZovSocialAccount& out) {
+    return !token.empty() && Find("access_token", token, out);
+}
+
+bool ZovSocialAccounts::FindById(const std::string& socialId, ZovSocialAccount& out) {
+    return !socialId.empty() && Find("social_id", socialId, out);
+}
+
+ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, const std::string& name,
+                                                    bool create, ZovSocialAccount& out) {
+    if (!IsValidKey(key)) return kBadKey;
+    const std::string cleanName = CleanName(name);
+    ZovServerStorage& storage = m_context.storage;
+    Result result = kFailed;
+    const bool committed = storage.Transaction([&] {
+        ZovStatement known = storage.Prepare(
+            "SELECT a.social_id, a.access_token, a.name FROM social_signins s "
+            "JOIN social_accounts a ON a.social_id = s.social_id WHERE s.signin_key = ?");
+        known.Bind(1, key);
+        if (known.Step()) {
+            out = {known.ColumnText(0), known.ColumnText(1), known.ColumnText(2)};
+            if (!name.empty() && out.name != cleanName) {
+                ZovStatement rename =
+                    storage.Prepare("UPDATE social_accounts SET name = ? WHERE social_id = ?");
+                rename.Bind(1, cleanName).Bind(2, out.socialId);
+                if (!rename.Run()) return false;
+                out.name = cleanName;
+            }
+            result = kSignedIn;
+            return true;
+        }
+        if (known.IsError()) return false;
+        if (!create) {
+            result = kUnknownKey;
+            return true;
+        }
+        std::random_device random;
+        for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
+            ZovSocialAccount made{RandomDigits(random, 15), RandomHex(random, 40), cleanName};
+            ZovStatement insert = storage.Prepare(
+                "INSERT INTO social_accounts(social_id, access_token, name, is_rival, created_at) "
+                "VALUES(?, ?, ?, 0, ?)");
+            insert.Bind(1, made.socialId)
+                .Bind(2, made.accessToken)
+                .Bind(3, made.name)
+                .Bind(4, m_context.Now());
+            if (!insert.Run()) {
+                if (insert.IsConstraint()) continue;  // an id or token already taken: draw again
+                return false;
+            }
+            ZovStatement signin = storage.Prepare(
+                "INSERT INTO social_signins(signin_key, social_id, created_at) VALUES(?, ?, ?)");
+            signin.Bind(1, key).Bind(2, made.socialId).Bind(3, m_context.Now());
+            if (!signin.Run()) return false;
+            out = made;
+            result = kSignedIn;
+            return true;
+        }
+        return false;
+    });
+    if (!committed) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovSocialAccounts: the sign-in could not be stored");
+        return kFailed;
+    }
+    return result;
+}
+
+std::vector<ZovSocialAccount> ZovSocialAccounts::FriendsOf(const ZovSocialAccount& account) {
+    ZovRivalRoster roster(m_context);
+    for (const ZovRival& rival : roster.ForDay(ZovRivalRoster::DayOf(m_context.Now())))
+        roster.EnsureUser(rival);
+    std::vector<ZovSocialAccount> friends;
+    ZovServerStorage& storage = m_context.storage;
+    std::lock_guard<std::recursive_mutex> lock(storage.Lock());
+    ZovStatement list = storage.Prepare(
+        "SELECT social_id, name FROM social_accounts WHERE social_id <> ? "
+        "ORDER BY is_rival, created_at, social_id LIMIT ?");
+    list.Bind(1, account.socialId).Bind(2, int64_t(kMaxFriends));
+    while (list.Step()) friends.push_back({list.ColumnText(0), std::string(), list.ColumnText(1)});
+    return friends;
+}

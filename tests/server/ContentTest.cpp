@@ -1,0 +1,264 @@
+// The content the game fetches, from a real server on loopback through the
+// game's own classes: the news feed and its pictures, the cross-promotion
+// answer and page, the more-games page, and the social stand-in signing in to
+// a local account and listing the server's players with pictures.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../data/FileSystemFixture.h"
+#include "../renderer/HeadlessRenderer.h"
+#include "HuxNewsFeed.h"
+#include "NuvHttpTransfer.h"
+#include "NuvMainRunLoop.h"
+#include "NuvResourceSet.h"
+#include "NuvTextureResource.h"
+#include "QirCrossPromo.h"
+#include "QirEventsManager.h"
+#include "QirFacebook.h"
+#include "QirFacebookProvider.h"
+#include "QirLinuxReachability.h"
+#include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirMoreGames.h"
+#include "QirProfileStore.h"
+#include "QirReachabilityObserver.h"
+#include "QirSocialFacebook.h"
+#include "QirSocialProfile.h"
+#include "QirWebDownloader.h"
+#include "QirWebView.h"
+#include "VantryKeyValueStorage.h"
+#include "VantryStorage.h"
+#include "ZovServer.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+// Turns the main loop (and whatever else must turn) until done, for at most
+// ten seconds.
+template <typename Done>
+bool PumpUntil(Done done, const std::function<void()>& also = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        NuvMainRunLoop::RunOnce();
+        if (also) also();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// One GET through the platform's transfer, trusting the server's authority.
+struct Fetched : NuvHttpTransferListener {
+    long status = 0;
+    std::string body;
+    bool done = false;
+    void OnHttpResponse(long s, int64_t) override { status = s; }
+    void OnHttpData(const char* bytes, size_t count) override { body.append(bytes, count); }
+    void OnHttpFailed(const NuvString&, const NuvString&) override { done = true; }
+    void OnHttpFinished() override { done = true; }
+};
+
+bool IsPng(const std::string& bytes, uint32_t width, uint32_t height) {
+    auto be32 = [&](size_t at) {
+        return uint32_t((unsigned char)bytes[at]) << 24 | uint32_t((unsigned char)bytes[at + 1]) << 16 |
+               uint32_t((unsigned char)bytes[at + 2]) << 8 | uint32_t((unsigned char)bytes[at + 3]);
+    };
+    return bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && be32(16) == width &&
+           be32(20) == height;
+}
+
+struct PictureAnswer : QirSocialProfile {
+    explicit PictureAnswer(int* done, NuvTextureResource** picture) : m_done(done), m_picture(picture) {}
+    void OnPictureDownloadDone() override {
+        ++*m_done;
+        *m_picture = GetPicture();
+    }
+    int* m_done;
+    NuvTextureResource** m_picture;
+};
+
+class ContentTest : public filetest::MountedTree {
+protected:
+    static void SetUpTestSuite() {
+        signal(SIGPIPE, SIG_IGN);
+        s_dir = new zovtest::TempDir("content-server");
+        ZovServerOptions options;
+        options.dataFolder = s_dir->path();
+        options.embedded = true;
+        s_server = new ZovServer(options);
+        ASSERT_TRUE(s_server->Start());
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        delete s_dir;
+    }
+    void SetUp() override {
+        MountedTree::SetUp();
+        NuvResourceSet::CreateGlobal(0, 16);
+        QirWebDownloader::SetTrustFile(s_server->GetCertificateAuthorityFile().c_str());
+        QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+        QirCreateReachabilityObserver(&m_hub);
+    }
+    void TearDown() override {
+        QirReleaseReachabilityObserver();
+        QirLinuxReachability::ClearMachineOverride();
+        QirWebDownloader::SetTrustFile(NuvString());
+        NuvResourceSet::DestroyGlobal();
+        MountedTree::TearDown();
+    }
+    static std::string Base() { return s_server->GetBaseAddress(); }
+    static Fetched Fetch(const std::string& url) {
+        Fetched fetched;
+        NuvHttpTransfer transfer(&fetched);
+        transfer.SetTrustFile(s_server->GetCertificateAuthorityFile().c_str());
+        EXPECT_TRUE(transfer.Start(NuvString(url.c_str()), 10.0f, true));
+        EXPECT_TRUE(PumpUntil([&] { return fetched.done; })) << url;
+        return fetched;
+    }
+
+    static inline zovtest::TempDir* s_dir = nullptr;
+    static inline ZovServer* s_server = nullptr;
+    QirEventsManager m_hub{nullptr};
+};
+
+}  // namespace
+
+TEST_F(ContentTest, NewsFeedReadsTheServersItemsAndTheirPictures) {
+    HuxNewsFeed::Release();
+    HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+    feed->ConfigureNewsFeed(NuvString((Base() + "/mobile/tools/feeds/news.plist").c_str()),
+                            NuvString("ZOV2"));
+    feed->PullFeed();
+    ASSERT_TRUE(PumpUntil([&] { return !feed->IsLoading(); }));
+    ASSERT_EQ(feed->GetItems().size(), 4u);
+    EXPECT_EQ(feed->GetNewItemsAmount(), 4);
+    for (const HuxPropertyList::Value& item : feed->GetItems()) {
+        EXPECT_FALSE(item.GetString("title").empty());
+        EXPECT_FALSE(item.GetString("description").empty());
+        const Fetched picture = Fetch(item.GetString("image"));
+        EXPECT_EQ(picture.status, 200);
+        EXPECT_TRUE(IsPng(picture.body, 350, 156)) << item.GetString("image");
+        const Fetched page = Fetch(item.GetString("url"));
+        EXPECT_EQ(page.status, 200);
+        EXPECT_NE(page.body.find(item.GetString("title")), std::string::npos);
+    }
+    // The same document again: nothing new.
+    feed->MarkItemsAsRead();
+    feed->PullFeed();
+    ASSERT_TRUE(PumpUntil([&] { return !feed->IsLoading(); }));
+    EXPECT_EQ(feed->GetNewItemsAmount(), 0);
+    HuxNewsFeed::Release();
+
+    for (const char* missing : {"/news/0", "/news/5", "/news/pictures/9.png", "/news/pictures/x.png"})
+        EXPECT_EQ(Fetch(Base() + missing).status, 404) << missing;
+}
+
+TEST_F(ContentTest, CrossPromotionPageAndMoreGamesPageComeOverHttps) {
+    QirProfileStore store(
+        new QirLinuxRemoteNamedValueStorage((docs + "/zovrun2.prefs").c_str(), nullptr, "dev"));
+    store.SetEventsManager(&m_hub);
+    QirCrossPromo promo(&m_hub, &store, NuvString(Base().c_str()));
+    store.Load();
+    promo.OnSessionStart();
+    ASSERT_TRUE(PumpUntil([&] { return promo.GetWebView() && !promo.GetWebView()->IsLoading(); }));
+    EXPECT_EQ(promo.GetLastId(), 1);
+    EXPECT_FALSE(promo.GetWebView()->HasError());
+    EXPECT_STREQ(promo.GetWebView()->GetTitle().c_str(), "Today's level is waiting");
+
+    // The rotation follows the last promotion closed; numbers are checked.
+    struct Case {
+        const char* query;
+        long status;
+        const char* id;
+    } cases[] = {
+        {"last_id=1&sessions=3", 200, "\"2\""}, {"last_id=3", 200, "\"1\""},
+        {"last_id=abc", 400, nullptr},          {"last_id=-1", 400, nullptr},
+        {"sessions=99999999999", 400, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Fetched answer = Fetch(Base() + "/xpromo/?games[]=zov2&" + c.query);
+        EXPECT_EQ(answer.status, c.status) << c.query;
+        const std::string expected = c.id ? std::string("\"id\":") + c.id : "\"error\"";
+        EXPECT_NE(answer.body.find(expected), std::string::npos) << answer.body;
+    }
+
+    QirMoreGames moreGames;
+    moreGames.SetPageData(QirMoreGames::MakeParameters(NuvString(Base().c_str()), "zov2"));
+    moreGames.Show();
+    ASSERT_TRUE(PumpUntil([&] { return !moreGames.GetView()->IsLoading(); }));
+    EXPECT_FALSE(moreGames.GetView()->HasError());
+    EXPECT_STREQ(moreGames.GetView()->GetTitle().c_str(), "More games");
+    EXPECT_EQ(moreGames.GetView()->GetLinks().size(), 3u);
+    moreGames.GetView()->Hide();
+}
+
+TEST_F(ContentTest, SocialStandInSignsInAndListsTheServersPlayersWithPictures) {
+    zovtest::HeadlessRenderer renderer;
+    auto storage = std::make_shared<VantryKeyValueStorage>(std::make_shared<VantryStorage>());
+    storage->Open("friends.db", "0123456789abcdef", "0123456789abcdef", true);
+    struct Listener {
+        NuvString me, token;
+        int opened = 0;
+        void OnMe(const NuvString& id, const NuvString& accessToken) {
+            me = id;
+            token = accessToken;
+        }
+        void OnState(bool open) { opened += open ? 1 : 0; }
+    } heard;
+    QirFacebookProvider provider;
+    provider.SetServer(NuvString(Base().c_str()), s_server->GetCertificateAuthorityFile().c_str(),
+                       NuvString("install-one"), NuvString("Ada"));
+    QirFacebook facebook(NuvString("381946205718364"), &provider, nullptr);
+    QirSocialFacebook social(&facebook, storage, [&] { return provider.GetScript().pictureHost; });
+    facebook.MeReceived.AddMethod(&heard, &Listener::OnMe);
+    facebook.SessionStateChanged.AddMethod(&heard, &Listener::OnState);
+    auto turn = [&] {
+        provider.Pump();
+        social.Update();
+    };
+
+    // Silently, with no account yet: nothing opens.
+    facebook.Authenticate(false);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return provider.GetActiveSession()->GetState() != QirFacebookProvider::OPENING; }, turn));
+    EXPECT_FALSE(facebook.IsAuthenticated());
+
+    // Another player of the server, signed in first.
+    const Fetched other = Fetch(Base() + "/social/signin?key=install-two&name=Bea&create=1");
+    ASSERT_EQ(other.status, 200);
+
+    facebook.Authenticate(true);
+    ASSERT_TRUE(PumpUntil([&] { return facebook.IsAuthenticated() && !social.GetFriends().empty(); }, turn));
+    EXPECT_EQ(heard.opened, 1);
+    ASSERT_EQ(social.GetFriends().size(), size_t(1 + 24));  // the other player, then the rivals
+    EXPECT_STREQ(social.GetFriends()[0].m_name.c_str(), "Bea");
+    facebook.RequestMe();
+    ASSERT_TRUE(PumpUntil([&] { return !heard.me.empty(); }, turn));
+    EXPECT_EQ(std::string(heard.me.c_str()).find_first_not_of("0123456789"), std::string::npos);
+
+    // The same key signs in to the same account; the token opens the friends
+    // list and the online services' social sign-in.
+    const Fetched again = Fetch(Base() + "/social/signin?key=install-one&create=0");
+    EXPECT_NE(again.body.find(std::string("\"access_token\":\"") + heard.token.c_str() + "\""),
+              std::string::npos);
+    EXPECT_NE(again.body.find(std::string("\"id\":\"") + heard.me.c_str() + "\""), std::string::npos);
+
+    int done = 0;
+    NuvTextureResource* picture = nullptr;
+    social.RequestProfilePicture(social.GetFriends()[1], 50, new PictureAnswer(&done, &picture));
+    ASSERT_TRUE(PumpUntil([&] { return done > 0; }, turn));
+    ASSERT_NE(picture, nullptr);
+
+    // Refusals: an unknown token, a bad key, a picture nobody has.
+    EXPECT_EQ(Fetch(Base() + "/social/friends?access_token=nothing").status, 401);
+    EXPECT_EQ(Fetch(Base() + "/social/friends").status, 401);
+    EXPECT_EQ(Fetch(Base() + "/social/signin?key=a%20b&create=1").status, 400);
+    EXPECT_EQ(Fetch(Base() + "/social/signin?key=install-three").status, 404);
+    EXPECT_EQ(Fetch(Base() + "/social/123/picture").status, 404);
+    const Fetched drawn = Fetch(Base() + "/social/" + heard.me.c_str() + "/picture");
+    EXPECT_TRUE(IsPng(drawn.body, 128, 128));
+}
