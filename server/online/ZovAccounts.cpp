@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ZovOnlineText.h"
+#include "ZovRivalRoster.h"
 #include "ZovServer.h"
 
 std::string ZovAccounts::DisplayName(const std::string& alias, const std::string& name) {
@@ -23,8 +24,8 @@ bool ZovAccounts::Find(int64_t userId, ZovAccount& out) {
 }
 
 int64_t ZovAccounts::CreateUser(const std::string& userKey, const std::string& name) {
-    ZovStatement insert =
-        m_context.storage.Prepare("INSERT INTO users(user_key, name, alias, is_rival, created_at) VALUES(?, ?, '', 0, ?)");
+    ZovStatement insert = m_context.storage.Prepare(
+        "INSERT INTO users(user_key, name, alias, is_rival, created_at) VALUES(?, ?, '', 0, ?)");
     insert.Bind(1, userKey).Bind(2, name).Bind(3, m_context.Now());
     if (!insert.Run()) return 0;
     return m_context.storage.LastInsertId();
@@ -33,8 +34,8 @@ int64_t ZovAccounts::CreateUser(const std::string& userKey, const std::string& n
 bool ZovAccounts::OpenSession(int64_t userId, ZovAccount& out) {
     if (!Find(userId, out)) return false;
     out.sessionId = ZovRandomHex();
-    ZovStatement insert =
-        m_context.storage.Prepare("INSERT INTO sessions(session_id, user_id, created_at, last_seen) VALUES(?, ?, ?, ?)");
+    ZovStatement insert = m_context.storage.Prepare(
+        "INSERT INTO sessions(session_id, user_id, created_at, last_seen) VALUES(?, ?, ?, ?)");
     const int64_t now = m_context.Now();
     insert.Bind(1, out.sessionId).Bind(2, userId).Bind(3, now).Bind(4, now);
     return insert.Run();
@@ -45,8 +46,8 @@ ZovAccounts::Result ZovAccounts::LoginDevice(const std::string& guid, ZovAccount
     bool opened = false;
     const bool done = m_context.storage.Transaction([&] {
         int64_t userId = 0;
-        ZovStatement find =
-            m_context.storage.Prepare("SELECT user_id FROM online_auths WHERE auth_type = 'guid' AND auth_id = ?");
+        ZovStatement find = m_context.storage.Prepare(
+            "SELECT user_id FROM online_auths WHERE auth_type = 'guid' AND auth_id = ?");
         find.Bind(1, guid);
         if (find.Step()) {
             userId = find.ColumnInt64(0);
@@ -56,8 +57,10 @@ ZovAccounts::Result ZovAccounts::LoginDevice(const std::string& guid, ZovAccount
             if (userId == 0) return false;
             // A name and the backend's default alias (which the game renames)
             // until the player picks an alias.
-            ZovStatement name = m_context.storage.Prepare("UPDATE users SET name = ?, alias = ? WHERE id = ?");
-            name.Bind(1, "Player " + std::to_string(userId)).Bind(2, kDefaultAliasPrefix + std::to_string(userId));
+            ZovStatement name =
+                m_context.storage.Prepare("UPDATE users SET name = ?, alias = ? WHERE id = ?");
+            name.Bind(1, "Player " + std::to_string(userId))
+                .Bind(2, kDefaultAliasPrefix + std::to_string(userId));
             name.Bind(3, userId);
             ZovStatement link = m_context.storage.Prepare(
                 "INSERT INTO online_auths(auth_type, auth_id, user_id, created_at) VALUES('guid', ?, ?, ?)");
@@ -93,8 +96,8 @@ int64_t ZovAccounts::EnsureSocialUser(const std::string& socialId, const std::st
         rename.Bind(1, name).Bind(2, userId);
         if (!rename.Run()) return 0;
     }
-    ZovStatement link =
-        m_context.storage.Prepare("UPDATE social_accounts SET user_id = ? WHERE social_id = ? AND user_id IS NULL");
+    ZovStatement link = m_context.storage.Prepare(
+        "UPDATE social_accounts SET user_id = ? WHERE social_id = ? AND user_id IS NULL");
     link.Bind(1, userId).Bind(2, socialId);
     if (!link.Run() || link.Changes() != 1) return 0;
     return userId;
@@ -118,8 +121,8 @@ ZovAccounts::Result ZovAccounts::LoginSocial(const std::string& token, ZovAccoun
     return result;
 }
 
-ZovAccounts::Result ZovAccounts::BindSocial(int64_t userId, const std::string& sessionId, const std::string& token,
-                                            ZovAccount& out) {
+ZovAccounts::Result ZovAccounts::BindSocial(int64_t userId, const std::string& sessionId,
+                                            const std::string& token, ZovAccount& out) {
     if (userId <= 0 || !ZovIsIdentityText(token, kMaxIdentityBytes)) return kInvalid;
     Result result = kStorageFailed;
     m_context.storage.Transaction([&] {
@@ -153,9 +156,20 @@ ZovAccounts::Result ZovAccounts::SetAlias(int64_t userId, const std::string& ali
     return kOk;
 }
 
+bool ZovAccounts::EndIfExpired(const std::string& sessionId) {
+    ZovStatement end =
+        m_context.storage.Prepare("DELETE FROM sessions WHERE session_id = ? AND created_at < ?");
+    end.Bind(1, sessionId).Bind(2, m_context.Now() - kSessionLifetime);
+    return end.Run() && end.Changes() > 0;
+}
+
 std::vector<ZovFriend> ZovAccounts::Friends(int64_t userId) {
     std::vector<ZovFriend> friends;
     std::lock_guard<std::recursive_mutex> hold(m_context.storage.Lock());
+    // On an embedded server the day's rivals are players with social accounts.
+    ZovRivalRoster roster(m_context);
+    for (const ZovRival& rival : roster.ForDay(ZovRivalRoster::DayOf(m_context.Now())))
+        roster.EnsureUser(rival);
     ZovStatement own = m_context.storage.Prepare("SELECT 1 FROM social_accounts WHERE user_id = ?");
     own.Bind(1, userId);
     if (!own.Step()) return friends;
@@ -174,13 +188,15 @@ std::vector<ZovFriend> ZovAccounts::Friends(int64_t userId) {
 }
 
 ZovAccounts::Result ZovAccounts::ReportDevice(int64_t userId, const ZovDeviceReport& report) {
-    const std::string* fields[] = {&report.identifier, &report.identifierType, &report.deviceType, &report.device,
-                                   &report.osVersion,  &report.locale,         &report.carrier,    &report.appVersion};
+    const std::string* fields[] = {&report.identifier, &report.identifierType, &report.deviceType,
+                                   &report.device,     &report.osVersion,      &report.locale,
+                                   &report.carrier,    &report.appVersion};
     for (const std::string* field : fields)
         if (field->size() > kMaxReportFieldBytes) return kInvalid;
     if (userId <= 0 || report.identifier.empty()) return kInvalid;
     ZovStatement upsert = m_context.storage.Prepare(
-        "INSERT INTO online_devices(user_id, device_identifier, device_id_type, device_type, device, os_version, "
+        "INSERT INTO online_devices(user_id, device_identifier, device_id_type, device_type, device, "
+        "os_version, "
         "locale, carrier, app_version, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT(user_id, device_identifier) DO UPDATE SET device_id_type = excluded.device_id_type, "
         "device_type = excluded.device_type, device = excluded.device, os_version = excluded.os_version, "

@@ -53,6 +53,7 @@ public:
     static constexpr size_t kMaxAliasBytes = 32;
     static constexpr size_t kMaxReportFieldBytes = 128;
     static constexpr int kMaxFriends = 200;
+    static constexpr int64_t kSessionLifetime = 30 * 86400;
     // A device user's alias until the player picks one: the prefix and the
     // user id.
     static constexpr const char* kDefaultAliasPrefix = "Quenlo";
@@ -68,7 +69,8 @@ public:
     // linked to it and the session stays; an account linked to another user
     // signs that user in (a new session for it), the caller's user is left as
     // it is.
-    Result BindSocial(int64_t userId, const std::string& sessionId, const std::string& token, ZovAccount& out);
+    Result BindSocial(int64_t userId, const std::string& sessionId, const std::string& token,
+                      ZovAccount& out);
 
     // Sets the user's alias; out is the alias stored. kInvalid for an empty or
     // overlong alias.
@@ -79,6 +81,10 @@ public:
     // Keeps the device's latest report.
     Result ReportDevice(int64_t userId, const ZovDeviceReport& report);
 
+    // Ends the session when it has outlived kSessionLifetime since its
+    // sign-in; true then.
+    bool EndIfExpired(const std::string& sessionId);
+
     // The user as the client sees it (no session); false when unknown.
     bool Find(int64_t userId, ZovAccount& out);
     // The alias shown for a user: the alias, or the name when it has none.
@@ -87,7 +93,8 @@ public:
 private:
     int64_t CreateUser(const std::string& userKey, const std::string& name);
     bool OpenSession(int64_t userId, ZovAccount& out);
-    bool FindSocialByToken(const std::string& token, std::string& socialId, std::string& name, int64_t& userId);
+    bool FindSocialByToken(const std::string& token, std::string& socialId, std::string& name,
+                           int64_t& userId);
     // The social account's user, made when the account has none yet.
     int64_t EnsureSocialUser(const std::string& socialId, const std::string& name, int64_t linkTo);
 

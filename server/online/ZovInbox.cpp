@@ -3,14 +3,19 @@
 #include "ZovOnlineText.h"
 #include "ZovServer.h"
 
-bool ZovInbox::Put(int64_t userId, const std::string& topic, int type, const std::string& dataJson, int64_t expires,
-                   const ZovInboxPayload* payload) {
+bool ZovInbox::Put(int64_t userId, const std::string& topic, int type, const std::string& dataJson,
+                   int64_t expires, const ZovInboxPayload* payload) {
     ZovStatement insert = m_context.storage.Prepare(
-        "INSERT OR IGNORE INTO online_messages(guid, user_id, topic, type, data_json, payload_guid, payload_alias, "
-        "payload_file, payload_hash, payload_flags, expires, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT OR IGNORE INTO online_messages(guid, user_id, topic, type, data_json, payload_guid, "
+        "payload_alias, "
+        "payload_file, payload_hash, payload_flags, expires, created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?)");
     insert.Bind(1, ZovRandomHex()).Bind(2, userId).Bind(3, topic).Bind(4, type).Bind(5, dataJson);
     if (payload) {
-        insert.Bind(6, payload->guid).Bind(7, payload->alias).Bind(8, payload->fileName).Bind(9, payload->hash);
+        insert.Bind(6, payload->guid)
+            .Bind(7, payload->alias)
+            .Bind(8, payload->fileName)
+            .Bind(9, payload->hash);
         insert.Bind(10, payload->flags);
     } else {
         for (int i = 6; i <= 10; ++i) insert.BindNull(i);
@@ -23,9 +28,11 @@ bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
     const int64_t now = m_context.Now();
     return m_context.storage.Transaction([&] {
         const std::string configuration = "{\"video_limit\":\"" + std::to_string(kAdVideoLimit) + "\"}";
-        if (!Put(userId, kAdConfigurationTopic, kAdConfigurationType, configuration, 0, nullptr)) return false;
+        if (!Put(userId, kAdConfigurationTopic, kAdConfigurationType, configuration, 0, nullptr))
+            return false;
         ZovStatement list = m_context.storage.Prepare(
-            "SELECT m.id, m.guid, m.type, m.data_json, m.expires, m.payload_guid, m.payload_alias, m.payload_file, "
+            "SELECT m.id, m.guid, m.type, m.data_json, m.expires, m.payload_guid, m.payload_alias, "
+            "m.payload_file, "
             "m.payload_hash, m.payload_flags, d.user_id IS NOT NULL FROM online_messages m "
             "LEFT JOIN online_message_deliveries d ON d.user_id = m.user_id AND d.message_id = m.id "
             "WHERE m.user_id = ? AND (m.expires = 0 OR m.expires > ?) ORDER BY m.id LIMIT ?");
@@ -52,7 +59,8 @@ bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
         if (list.IsError()) return false;
         for (int64_t id : ids) {
             ZovStatement deliver = m_context.storage.Prepare(
-                "INSERT OR IGNORE INTO online_message_deliveries(user_id, message_id, delivered_at) VALUES(?, ?, ?)");
+                "INSERT OR IGNORE INTO online_message_deliveries(user_id, message_id, delivered_at) "
+                "VALUES(?, ?, ?)");
             deliver.Bind(1, userId).Bind(2, id).Bind(3, now);
             if (!deliver.Run()) return false;
         }

@@ -81,7 +81,8 @@ ZovLeaderboards::Period ZovLeaderboards::PeriodOf(const std::string& name, std::
 bool ZovLeaderboards::Record(int64_t userId, const Period& period, int64_t score, int64_t now) {
     ZovStatement upsert = m_context.storage.Prepare(
         "INSERT INTO online_scores(board, period, user_id, score, posted_at) VALUES(?, ?, ?, ?, ?) "
-        "ON CONFLICT(board, period, user_id) DO UPDATE SET score = excluded.score, posted_at = excluded.posted_at "
+        "ON CONFLICT(board, period, user_id) DO UPDATE SET score = excluded.score, posted_at = "
+        "excluded.posted_at "
         "WHERE excluded.score > online_scores.score");
     upsert.Bind(1, period.board).Bind(2, period.period).Bind(3, userId).Bind(4, score).Bind(5, now);
     return upsert.Run();
@@ -106,8 +107,8 @@ int64_t ZovLeaderboards::RankOf(const Period& period, int64_t userId) {
     rank.Bind(1, period.board).Bind(2, period.period).Bind(3, userId);
     // Without a score of the player's there is no row "me" and the count is 1:
     // tell the two apart.
-    ZovStatement has =
-        m_context.storage.Prepare("SELECT 1 FROM online_scores WHERE board = ? AND period = ? AND user_id = ?");
+    ZovStatement has = m_context.storage.Prepare(
+        "SELECT 1 FROM online_scores WHERE board = ? AND period = ? AND user_id = ?");
     has.Bind(1, period.board).Bind(2, period.period).Bind(3, userId);
     if (!has.Step()) return 0;
     return rank.Step() ? rank.ColumnInt64(0) : 0;
@@ -118,7 +119,8 @@ void ZovLeaderboards::EnsureRivals(const std::string& base) {
     const int64_t now = m_context.Now();
     const int64_t day = ZovRivalRoster::DayOf(now);
     {
-        ZovStatement seen = m_context.storage.Prepare("SELECT 1 FROM online_rival_days WHERE board = ? AND day = ?");
+        ZovStatement seen =
+            m_context.storage.Prepare("SELECT 1 FROM online_rival_days WHERE board = ? AND day = ?");
         seen.Bind(1, base).Bind(2, day);
         if (seen.Step()) return;
     }
@@ -131,7 +133,8 @@ void ZovLeaderboards::EnsureRivals(const std::string& base) {
         if (userId > 0) posts.emplace_back(userId, score);
     }
     m_context.storage.Transaction([&] {
-        ZovStatement mark = m_context.storage.Prepare("INSERT OR IGNORE INTO online_rival_days(board, day) VALUES(?, ?)");
+        ZovStatement mark =
+            m_context.storage.Prepare("INSERT OR IGNORE INTO online_rival_days(board, day) VALUES(?, ?)");
         mark.Bind(1, base).Bind(2, day);
         if (!mark.Run()) return false;
         if (mark.Changes() == 0) return true;  // another request got there first
@@ -143,14 +146,15 @@ void ZovLeaderboards::EnsureRivals(const std::string& base) {
 
 ZovLeaderboards::Result ZovLeaderboards::Post(int64_t userId, const std::string& board, int64_t score,
                                               ZovScorePosted& out) {
-    if (userId <= 0 || !ZovIsIdentityText(board, kMaxNameBytes) || score < 0 || score > kMaxScore) return kInvalid;
+    if (userId <= 0 || !ZovIsIdentityText(board, kMaxNameBytes) || score < 0 || score > kMaxScore)
+        return kInvalid;
     std::string base;
     const Period period = PeriodOf(board, base);
     EnsureRivals(base);
     const int64_t now = m_context.Now();
     const bool done = m_context.storage.Transaction([&] {
-        ZovStatement previous =
-            m_context.storage.Prepare("SELECT score FROM online_scores WHERE board = ? AND period = ? AND user_id = ?");
+        ZovStatement previous = m_context.storage.Prepare(
+            "SELECT score FROM online_scores WHERE board = ? AND period = ? AND user_id = ?");
         previous.Bind(1, period.board).Bind(2, period.period).Bind(3, userId);
         const bool had = previous.Step();
         const int64_t before = had ? previous.ColumnInt64(0) : 0;
@@ -159,7 +163,8 @@ ZovLeaderboards::Result ZovLeaderboards::Post(int64_t userId, const std::string&
         out.newBest = !had || score >= before;
         out.bestScore = had && before > score ? before : score;
         out.bestRank = RankOf(period, userId);
-        ZovStatement top = m_context.storage.Prepare("SELECT MAX(score) FROM online_scores WHERE board = ? AND period = ?");
+        ZovStatement top =
+            m_context.storage.Prepare("SELECT MAX(score) FROM online_scores WHERE board = ? AND period = ?");
         top.Bind(1, period.board).Bind(2, period.period);
         out.globalBestScore = top.Step() ? top.ColumnInt64(0) : score;
         return true;
@@ -167,8 +172,8 @@ ZovLeaderboards::Result ZovLeaderboards::Post(int64_t userId, const std::string&
     return done ? kOk : kStorageFailed;
 }
 
-ZovLeaderboards::Result ZovLeaderboards::Page(int64_t userId, const std::string& board, Kind kind, int maxResults,
-                                              ZovBoardPage& out) {
+ZovLeaderboards::Result ZovLeaderboards::Page(int64_t userId, const std::string& board, Kind kind,
+                                              int maxResults, ZovBoardPage& out) {
     if (userId <= 0 || !ZovIsIdentityText(board, kMaxNameBytes) || maxResults < 1 || maxResults > kMaxResults)
         return kInvalid;
     std::string base;
@@ -177,7 +182,8 @@ ZovLeaderboards::Result ZovLeaderboards::Page(int64_t userId, const std::string&
     std::vector<int64_t> friendIds;
     if (kind == kFriends) {
         friendIds.push_back(userId);
-        for (const ZovFriend& entry : ZovAccounts(m_context).Friends(userId)) friendIds.push_back(entry.userId);
+        for (const ZovFriend& entry : ZovAccounts(m_context).Friends(userId))
+            friendIds.push_back(entry.userId);
     }
 
     std::lock_guard<std::recursive_mutex> hold(m_context.storage.Lock());
@@ -215,12 +221,13 @@ ZovLeaderboards::Result ZovLeaderboards::Page(int64_t userId, const std::string&
     if (kind == kTop && !listed && rank > 0) {
         // The player below the top: the last place goes to the player's row.
         ZovAccount me;
-        ZovStatement mine =
-            m_context.storage.Prepare("SELECT score FROM online_scores WHERE board = ? AND period = ? AND user_id = ?");
+        ZovStatement mine = m_context.storage.Prepare(
+            "SELECT score FROM online_scores WHERE board = ? AND period = ? AND user_id = ?");
         mine.Bind(1, period.board).Bind(2, period.period).Bind(3, userId);
         if (mine.Step() && ZovAccounts(m_context).Find(userId, me)) {
             if (int(out.rows.size()) >= maxResults) out.rows.pop_back();
-            out.rows.push_back({userId, ZovAccounts::DisplayName(me.alias, me.name), mine.ColumnInt64(0), rank});
+            out.rows.push_back(
+                {userId, ZovAccounts::DisplayName(me.alias, me.name), mine.ColumnInt64(0), rank});
         }
     }
     if (period.resetsAt > 0) {

@@ -19,6 +19,7 @@ namespace {
 // Backend error codes the client reacts to.
 constexpr int64_t kFacebookTokenRejected = 1201;  // the client signs the device account in again
 constexpr int64_t kGoogleTokenRejected = 1210;
+constexpr int64_t kSessionExpired = 1100;  // the client signs in again
 // Refusal codes of this group (in the JSON error of a 4xx).
 constexpr int64_t kBadRequest = 400;
 constexpr int64_t kStorageError = 500;
@@ -38,7 +39,8 @@ bool Integer(const NuvDataTree& node, const char* name, int64_t& out) {
     if (!Has(node, name)) return false;
     const std::string text = Text(node, name);
     const size_t digits = text.size() - (text.starts_with('-') ? 1 : 0);
-    if (digits == 0 || digits > 18 || text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)
+    if (digits == 0 || digits > 18 ||
+        text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)
         return false;
     out = std::stoll(text);
     return true;
@@ -71,8 +73,8 @@ bool Refused(ZovOnlineCall& call, bool invalid, bool failed, const char* what) {
     return false;
 }
 
-void AnswerSignIn(ZovOnlineCall& call, ZovAccounts::Result result, const char* member, const ZovAccount& account,
-                  int64_t rejectedCode) {
+void AnswerSignIn(ZovOnlineCall& call, ZovAccounts::Result result, const char* member,
+                  const ZovAccount& account, int64_t rejectedCode) {
     if (result == ZovAccounts::kUnknownToken) {
         call.Error(rejectedCode, "the access token is not known");
         return;
@@ -100,8 +102,9 @@ void Login(ZovServerContext& context, ZovOnlineCall& call, bool bind) {
         AnswerSignIn(call, accounts.LoginDevice(Text(login, "id"), account), "login", account, 0);
     } else if (type == "facebook") {
         const std::string token = Text(login, "token");
-        const ZovAccounts::Result result = bind ? accounts.BindSocial(call.UserId(), call.SessionId(), token, account)
-                                                : accounts.LoginSocial(token, account);
+        const ZovAccounts::Result result =
+            bind ? accounts.BindSocial(call.UserId(), call.SessionId(), token, account)
+                 : accounts.LoginSocial(token, account);
         AnswerSignIn(call, result, bind ? "bind" : "login", account, kFacebookTokenRejected);
     } else if (type == "google") {
         // No Google identity provider is reachable from here: no token can be
@@ -110,6 +113,10 @@ void Login(ZovServerContext& context, ZovOnlineCall& call, bool bind) {
     } else {
         call.Fail(400, kBadRequest, "unsupported sign-in type");
     }
+}
+
+void Bind(ZovServerContext& context, ZovOnlineCall& call) {
+    Login(context, call, true);
 }
 
 void Friends(ZovServerContext& context, ZovOnlineCall& call) {
@@ -127,8 +134,9 @@ void Friends(ZovServerContext& context, ZovOnlineCall& call) {
 void Alias(ZovServerContext& context, ZovOnlineCall& call) {
     std::string stored;
     const ZovAccounts::Result result =
-        Has(call.Message(), "alias") ? ZovAccounts(context).SetAlias(call.UserId(), Text(call.Message(), "alias"), stored)
-                                     : ZovAccounts::kInvalid;
+        Has(call.Message(), "alias")
+            ? ZovAccounts(context).SetAlias(call.UserId(), Text(call.Message(), "alias"), stored)
+            : ZovAccounts::kInvalid;
     if (Refused(call, result == ZovAccounts::kInvalid, result != ZovAccounts::kOk, "alias")) return;
     SetText(call.Reply(), "alias", stored);
 }
@@ -167,8 +175,9 @@ void Inbox(ZovServerContext& context, ZovOnlineCall& call) {
             NuvDataTree& payload = element.GetOrAddChild("payload");
             SetText(payload, "guid", message.payload.guid);
             SetText(payload, "alias", message.payload.alias);
-            SetText(payload, "url",
-                    context.baseAddress + "/" + context.options.gameId + "/payloads/" + message.payload.fileName);
+            SetText(
+                payload, "url",
+                context.baseAddress + "/" + context.options.gameId + "/payloads/" + message.payload.fileName);
             SetText(payload, "hash", message.payload.hash);
             payload.GetOrAddChild("flags").SetInt(message.payload.flags);
         }
@@ -180,8 +189,9 @@ void PostScore(ZovServerContext& context, ZovOnlineCall& call) {
     int64_t score = 0;
     ZovScorePosted posted;
     const ZovLeaderboards::Result result =
-        Integer(boards, "score", score) ? ZovLeaderboards(context).Post(call.UserId(), Text(boards, "name"), score, posted)
-                                        : ZovLeaderboards::kInvalid;
+        Integer(boards, "score", score)
+            ? ZovLeaderboards(context).Post(call.UserId(), Text(boards, "name"), score, posted)
+            : ZovLeaderboards::kInvalid;
     if (Refused(call, result == ZovLeaderboards::kInvalid, result != ZovLeaderboards::kOk, "score")) return;
     NuvDataTree& detail = call.Reply().GetOrAddChild("score_detail");
     detail.GetOrAddChild("new_best").SetValue(posted.newBest ? "true" : "false");
@@ -196,10 +206,13 @@ void GetBoard(ZovServerContext& context, ZovOnlineCall& call) {
     ZovLeaderboards::Kind kind = ZovLeaderboards::kTop;
     ZovBoardPage page;
     ZovLeaderboards::Result result = ZovLeaderboards::kInvalid;
-    if (Integer(boards, "max_results", maxResults) && ZovLeaderboards::KindFromText(Text(boards, "type"), kind) &&
-        maxResults > 0 && maxResults <= ZovLeaderboards::kMaxResults)
-        result = ZovLeaderboards(context).Page(call.UserId(), Text(boards, "name"), kind, int(maxResults), page);
-    if (Refused(call, result == ZovLeaderboards::kInvalid, result != ZovLeaderboards::kOk, "leaderboard query"))
+    if (Integer(boards, "max_results", maxResults) &&
+        ZovLeaderboards::KindFromText(Text(boards, "type"), kind) && maxResults > 0 &&
+        maxResults <= ZovLeaderboards::kMaxResults)
+        result =
+            ZovLeaderboards(context).Page(call.UserId(), Text(boards, "name"), kind, int(maxResults), page);
+    if (Refused(call, result == ZovLeaderboards::kInvalid, result != ZovLeaderboards::kOk,
+                "leaderboard query"))
         return;
     NuvDataTree& list = call.Reply().GetOrAddChild("leaderboard");
     for (const ZovBoardRow& row : page.rows) {
@@ -241,17 +254,31 @@ void ZovRegisterOnlineEndpoints(ZovServerContext& context, ZovServerRouter& rout
     using Router = ZovServerRouter;
     ZovServerContext* server = &context;
     // The client keeps talking to the address it is given here.
-    router.Online("/handshake", Router::kSigned, [server](ZovOnlineCall& call) {
+    router.Online("/handshake", Router::kSessionOptional, [server](ZovOnlineCall& call) {
         SetText(call.Reply(), "address", server->baseAddress + "/" + server->options.gameId);
     });
-    router.Online("/user/login", Router::kSigned, [server](ZovOnlineCall& call) { Login(*server, call, false); });
-    router.Online("/user/bind", Router::kNeedsUser, [server](ZovOnlineCall& call) { Login(*server, call, true); });
-    router.Online("/user/friends", Router::kNeedsUser, [server](ZovOnlineCall& call) { Friends(*server, call); });
-    router.Online("/user/alias", Router::kNeedsUser, [server](ZovOnlineCall& call) { Alias(*server, call); });
-    router.Online("/device/set", Router::kNeedsUser, [server](ZovOnlineCall& call) { DeviceReport(*server, call); });
-    router.Online("/inbox/get", Router::kNeedsUser, [server](ZovOnlineCall& call) { Inbox(*server, call); });
-    router.Online("/leaderboards/post", Router::kNeedsUser, [server](ZovOnlineCall& call) { PostScore(*server, call); });
-    router.Online("/leaderboards/get", Router::kNeedsUser, [server](ZovOnlineCall& call) { GetBoard(*server, call); });
+    // A sign-in needs no session; one the server forgot is ignored.
+    router.Online("/user/login", Router::kSessionOptional,
+                  [server](ZovOnlineCall& call) { Login(*server, call, false); });
+    // The player's own commands: a live session that has not outlived its
+    // lifetime (an old one is answered with the code that signs the client in
+    // again).
+    const auto player = [server](void (*handler)(ZovServerContext&, ZovOnlineCall&)) {
+        return [server, handler](ZovOnlineCall& call) {
+            if (ZovAccounts(*server).EndIfExpired(call.SessionId())) {
+                call.Error(kSessionExpired, "the session has expired");
+                return;
+            }
+            handler(*server, call);
+        };
+    };
+    router.Online("/user/bind", Router::kNeedsUser, player(&Bind));
+    router.Online("/user/friends", Router::kNeedsUser, player(&Friends));
+    router.Online("/user/alias", Router::kNeedsUser, player(&Alias));
+    router.Online("/device/set", Router::kNeedsUser, player(&DeviceReport));
+    router.Online("/inbox/get", Router::kNeedsUser, player(&Inbox));
+    router.Online("/leaderboards/post", Router::kNeedsUser, player(&PostScore));
+    router.Online("/leaderboards/get", Router::kNeedsUser, player(&GetBoard));
     router.Get("/" + context.options.gameId + "/payloads/*",
                [server](const ZovGetCall& call, ZovRawReply& reply) { PayloadFile(*server, call, reply); });
 }
