@@ -42,50 +42,40 @@ struct Results : VantryLeaderboardResults {
     std::vector<Paged>* out;
 };
 
-class ServerOnlineTest : public ::testing::Test {
+// The online client's fixture (folders, fake client clock, pumping), with a
+// real server in place of the scripted backend.
+class ServerOnlineTest : public vtest::OnlineClientFixture {
 public:
     void SetUp() override {
-        signal(SIGPIPE, SIG_IGN);
-        NuvFilePath::InitialisePool(256, 0);
-        NuvFileSystem::StartAsyncRead();
-        NuvLinuxFileSystemDriver* host = new NuvLinuxFileSystemDriver();
-        ASSERT_TRUE(NuvFileSystem::Mount("host", host));
-        ASSERT_TRUE(NuvFileSystem::Mount("storage",
-                                         new NuvRelativeFileSystemDriver(host, m_client_dir.dir().c_str())));
-        ASSERT_TRUE(
-            NuvFileSystem::Mount("cache", new NuvRelativeFileSystemDriver(host, m_client_dir.dir().c_str())));
-        vtest::g_clockMs = 1325329200000;
-        VantryClock::SetSource(&vtest::FakeNow, &vtest::FakeSleep);
-
+        vtest::OnlineClientFixture::SetUp();
         ZovServerOptions options;
-        options.dataFolder = m_server_dir.path();
+        options.dataFolder = m_serverDir.path();
         options.embedded = true;
         options.maxBodyBytes = 16 * 1024;
         options.clock = [this] { return m_now.load(); };
         options.applicationKey = vtest::kAppKey;
         options.signingKey = VantrySigningKey::FromSource(vtest::kDigestSource).c_str();
-        m_server = std::make_unique<ZovServer>(options);
-        ASSERT_TRUE(m_server->Start());
+        m_backend = std::make_unique<ZovServer>(options);
+        ASSERT_TRUE(m_backend->Start());
     }
 
     void TearDown() override {
         if (m_messaging) m_messaging->MessageReceived.RemoveMethod(this, &ServerOnlineTest::OnMessage);
         m_messaging.reset();
         m_client.reset();
-        m_server.reset();
-        VantryClock::SetSource(nullptr, nullptr);
-        NuvFileSystem::Shutdown();
+        m_backend.reset();
+        vtest::OnlineClientFixture::TearDown();
     }
 
     // A client of a fresh device, online, its device account signed in.
-    void StartClient() {
+    void StartServerClient() {
         VantryConfiguration c;
         c.gameId = "zov2";
         c.applicationKey = vtest::kAppKey;
         c.digestKeySource = vtest::kDigestSource;
-        c.baseAddress = m_server->GetBaseAddress().c_str();
+        c.baseAddress = m_backend->GetBaseAddress().c_str();
         m_manager =
-            std::make_shared<VantryCurlRequestManager>(m_server->GetCertificateAuthorityFile().c_str());
+            std::make_shared<VantryCurlRequestManager>(m_backend->GetCertificateAuthorityFile().c_str());
         c.requestManager = m_manager;
         c.storagePassword = "0123456789abcdef";
         c.enabledServices = 0x82A0E00Bull;
@@ -111,31 +101,7 @@ public:
     std::shared_ptr<VantryLeaderboardService> Boards() {
         return m_client->GetService<VantryLeaderboardService>();
     }
-    ZovServerStorage& Storage() { return m_server->GetContext().storage; }
-
-    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < until) {
-            m_client->Pump();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    void Settle() {
-        auto idle = [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; };
-        for (int round = 0; round < 50; ++round) {
-            ASSERT_TRUE(PumpUntil(idle));
-            bool stayed = true;
-            for (int check = 0; check < 3 && stayed; ++check) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                m_client->Pump();
-                stayed = idle();
-            }
-            if (stayed) return;
-        }
-        FAIL() << "the client never settled";
-    }
+    ZovServerStorage& Storage() { return m_backend->GetContext().storage; }
 
     int64_t Count(const std::string& sql, int64_t bind = 0) {
         ZovStatement statement = Storage().Prepare(sql);
@@ -161,21 +127,18 @@ public:
     }
 
     std::atomic<int64_t> m_now{kServerDay * 86400 + 43200};
-    zovtest::TempDir m_server_dir{"server-data"};
-    zovtest::TempDir m_client_dir{"server-client"};
-    std::unique_ptr<ZovServer> m_server;
-    std::shared_ptr<VantryCurlRequestManager> m_manager;
-    std::unique_ptr<VantryOnlineServices> m_client;
+    zovtest::TempDir m_serverDir{"server-data"};
+    std::unique_ptr<ZovServer> m_backend;
     std::shared_ptr<VantryMessagingService> m_messaging;
     std::vector<std::shared_ptr<VantryMessage>> m_messages;
     std::vector<std::string> m_rejected;
 };
 
 TEST_F(ServerOnlineTest, HandshakeDeviceSignInReportAndInboxDeliveredOnce) {
-    StartClient();
+    StartServerClient();
     // The handshake kept the client on this server.
     EXPECT_EQ(std::string(m_client->GetServer()->GetBaseAddress().c_str()),
-              m_server->GetBaseAddress() + "/zov2");
+              m_backend->GetBaseAddress() + "/zov2");
     const int64_t me = MyId();
     ASSERT_GT(me, 0);
     EXPECT_EQ(std::string(Users()->GetCurrentUser()->m_alias.c_str()), "Quenlo" + std::to_string(me));
@@ -208,7 +171,7 @@ TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {
         "INSERT INTO social_accounts(social_id, access_token, name, user_id, is_rival, created_at) "
         "VALUES('5550001', 'local-token-1', 'Ada Player', NULL, 0, 0)");
     ASSERT_TRUE(account.Run());
-    StartClient();
+    StartServerClient();
     const int64_t me = MyId();
     auto facebook = m_client->GetService<VantryAuthServiceFacebook>();
     facebook->TokenRejected.AddMethod(this, &ServerOnlineTest::OnRejected);
@@ -244,13 +207,13 @@ TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {
     ASSERT_TRUE(device.Step());
     const int64_t users = device.ColumnInt64(0);
     ZovAccount again;
-    ASSERT_EQ(ZovAccounts(m_server->GetContext()).LoginSocial("local-token-1", again), ZovAccounts::kOk);
+    ASSERT_EQ(ZovAccounts(m_backend->GetContext()).LoginSocial("local-token-1", again), ZovAccounts::kOk);
     EXPECT_EQ(again.userId, me);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM users"), users);
 }
 
 TEST_F(ServerOnlineTest, ScorePostIsIdempotentAndPagesRankThePlayerAmongRivals) {
-    StartClient();
+    StartServerClient();
     const int64_t me = MyId();
     std::vector<Posted> posts;
     // The same post twice (a retry): one best score, reported the same way.
@@ -305,7 +268,7 @@ TEST_F(ServerOnlineTest, ScorePostIsIdempotentAndPagesRankThePlayerAmongRivals) 
 // Requests the client would never send: each is refused with a 4xx and a JSON
 // error, and changes nothing.
 TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
-    StartClient();
+    StartServerClient();
     const std::string session = Users()->GetCurrentUser()->m_sessionId.c_str();
     const int64_t scores = Count("SELECT COUNT(*) FROM online_scores");
     int serial = 0;
@@ -349,8 +312,8 @@ TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
                     key),
          400},
     };
-    httplib::SSLClient http("127.0.0.1", m_server->GetPort());
-    http.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+    httplib::SSLClient http("127.0.0.1", m_backend->GetPort());
+    http.set_ca_cert_path(m_backend->GetCertificateAuthorityFile().c_str());
     for (const Case& c : cases) {
         httplib::Result answer = http.Post(("/zov2" + c.path).c_str(), c.body, "application/json");
         ASSERT_TRUE(answer) << c.what;
