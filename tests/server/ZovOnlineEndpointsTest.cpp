@@ -241,7 +241,9 @@ TEST_F(ServerOnlineTest, ScorePostIsIdempotentAndPagesRankThePlayerAmongRivals) 
     ASSERT_GT(top.entries.size(), 2u);  // rivals played the world today
     for (size_t i = 0; i < top.entries.size(); ++i) {
         EXPECT_EQ(top.entries[i].rank, int64_t(i) + 1);
-        if (i > 0) EXPECT_LE(top.entries[i].score, top.entries[i - 1].score);
+        if (i > 0) {
+            EXPECT_LE(top.entries[i].score, top.entries[i - 1].score);
+        }
     }
     EXPECT_EQ(
         std::count_if(top.entries.begin(), top.entries.end(),
