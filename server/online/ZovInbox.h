@@ -1,0 +1,60 @@
+// The online services' inbox: the messages each player holds, handed out with
+// their payloads when the client fetches its inbox. A message reaches its
+// player unread once: the first fetch that hands it out records the delivery
+// (once per player and message, a retried fetch included) and every later
+// fetch reports it read, so the client's consumers see it again after a
+// restart without taking it for a new one.
+//
+//     ZovInbox inbox(context);
+//     std::vector<ZovInboxMessage> messages;
+//     if (inbox.Fetch(userId, messages)) ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ZovServerContext;
+
+// A downloadable file of a message: served by the server from its data
+// folder's "payloads" folder under the file name.
+struct ZovInboxPayload {
+    std::string guid;
+    std::string alias;     // the file name a single file is saved under
+    std::string fileName;  // in the data folder's "payloads" folder
+    std::string hash;      // MD5 of the file, lowercase hex
+    int flags = 1;         // 1: fetch at once; 2: a ZIP archive to unpack
+};
+
+struct ZovInboxMessage {
+    std::string guid;
+    int type = 0;
+    bool read = false;
+    int64_t expires = 0;  // 0: never
+    std::string dataJson = "{}";
+    bool hasPayload = false;
+    ZovInboxPayload payload;
+};
+
+class ZovInbox {
+public:
+    // The advertising configuration every player holds: the game's ad manager
+    // takes its daily limit of rewarded videos from it.
+    static constexpr int kAdConfigurationType = 110;
+    static constexpr const char* kAdConfigurationTopic = "ad_configuration";
+    static constexpr int kAdVideoLimit = 5;
+    static constexpr int kMaxMessages = 100;
+
+    explicit ZovInbox(ZovServerContext& context) : m_context(context) {}
+
+    // Puts a message for the user about a topic; a topic the user already
+    // has a message about keeps the message it has. False on a storage error.
+    bool Put(int64_t userId, const std::string& topic, int type, const std::string& dataJson, int64_t expires,
+             const ZovInboxPayload* payload);
+    // The user's messages that have not expired, oldest first; the standard
+    // ones are put in first. False on a storage error (nothing recorded then).
+    bool Fetch(int64_t userId, std::vector<ZovInboxMessage>& out);
+
+private:
+    ZovServerContext& m_context;
+};
