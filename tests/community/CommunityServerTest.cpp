@@ -10,7 +10,7 @@
 #include <chrono>
 #include <memory>
 
-#include "../community/CommunityFixture.h"
+#include "CommunityFixture.h"
 #include "CommunityGoalService.h"
 #include "CommunityRequestSigner.h"
 #include "DailyGoalService.h"
