@@ -17,10 +17,10 @@
 struct ZovServerContext;
 
 struct ZovRival {
-    int index = 0;            // 0..kPopulation-1, stable across days
-    std::string userKey;      // "rival-<index>"
-    std::string name;         // a display name ("Nimbus Skye")
-    std::string socialId;     // the rival's social-network id (digits)
+    int index = 0;         // 0..kPopulation-1, stable across days
+    std::string userKey;   // "rival-<index>"
+    std::string name;      // a display name ("Nimbus Skye")
+    std::string socialId;  // the rival's social-network id (digits)
     // Today's play, drawn from (day, index): whether the rival plays today,
     // the team it joins (1 or 2), its best score of the day and how many
     // games it plays.
@@ -40,7 +40,9 @@ public:
     static constexpr int kPopulation = 24;
 
     // The day number of a wall-clock time (days since 1970, UTC).
-    static int64_t DayOf(int64_t seconds) { return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400; }
+    static int64_t DayOf(int64_t seconds) {
+        return seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    }
 
     // The whole population with the given day's play; empty when the server
     // is not embedded.

@@ -39,7 +39,10 @@ class ZovServerClock;
 class ZovOnlineCall {
 public:
     ZovOnlineCall(const NuvDataTree& message, int64_t userId, std::string sessionId, std::string command)
-        : m_message(message), m_userId(userId), m_sessionId(std::move(sessionId)), m_command(std::move(command)) {}
+        : m_message(message),
+          m_userId(userId),
+          m_sessionId(std::move(sessionId)),
+          m_command(std::move(command)) {}
 
     // The message: the envelope's "msg" (or the whole unsigned body).
     const NuvDataTree& Message() const { return m_message; }
@@ -89,12 +92,18 @@ struct ZovRawReply {
     void Fail(int status, int64_t code, const std::string& message);
 };
 
+// The JSON body of a refusal, as ZovRawReply::Fail writes it.
+std::string ZovErrorBody(int64_t code, const std::string& message);
+
 class ZovServerRouter {
 public:
     enum Flags : unsigned {
-        kSigned = 0,            // the envelope is required (the client's default)
-        kUnsignedAllowed = 1,   // a plain JSON body is accepted too
-        kNeedsUser = 2,         // a live session is required
+        kSigned = 0,           // the envelope is required (the client's default)
+        kUnsignedAllowed = 1,  // a plain JSON body is accepted too
+        kNeedsUser = 2,        // a live session is required
+        // A session the server does not know is ignored instead of refused
+        // (sign-in: a client whose session the server forgot logs in anew).
+        kSessionOptional = 4,
     };
     using OnlineHandler = std::function<void(ZovOnlineCall&)>;
     using GetHandler = std::function<void(const ZovGetCall&, ZovRawReply&)>;

@@ -39,7 +39,8 @@ bool CommunityRequestSigner::Verify(const NuvString& signature, const char* salt
     salted += salt ? salt : "";
     NuvString digest;
     NuvMD5Hex(digest, salted.data(), salted.size());
-    if (digest.size() != kDigestLength || std::memcmp(digest.data(), scrambled.data() + textLength, kDigestLength) != 0)
+    if (digest.size() != kDigestLength ||
+        std::memcmp(digest.data(), scrambled.data() + textLength, kDigestLength) != 0)
         return false;
     text = plain;
     return true;

@@ -7,6 +7,8 @@
 //     bool genuine = CommunityRequestSigner::Verify(signature, salt, key, text);  // text == query
 #pragma once
 
+#include <cstddef>
+
 #include "NuvString.h"
 
 class CommunityRequestSigner {
@@ -18,4 +20,7 @@ public:
     static bool Verify(const NuvString& signature, const char* salt, const char* key, NuvString& text);
 
     static constexpr size_t kMaxSignatureLength = 16384;
+    // The pair the game is built with; a backend of its own uses its own.
+    static constexpr const char* kBuildSalt = "T4fQ9zLm2Wc7Xp1Rb8Nv3Kd6Hs0Jy5Ga";
+    static constexpr const char* kBuildKey = "pZ3wE8rT1yU6iO9aS2dF5gH7jK0lX4cV";
 };
