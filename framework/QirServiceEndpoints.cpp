@@ -43,7 +43,8 @@ bool ParseOrigin(const std::string& text, Origin& origin) {
     if (origin.scheme != "http" && origin.scheme != "https") return false;
     const size_t start = colon + 3;
     const size_t end = text.find_first_of("/?#", start);
-    const std::string authority = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string authority =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (authority.empty() || authority.find('@') != std::string::npos) return false;
     std::string port;
     if (authority[0] == '[') {
@@ -71,8 +72,8 @@ bool ParseOrigin(const std::string& text, Origin& origin) {
 }
 
 void Warn(const std::string& source, const std::string& fault) {
-    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "%s: %s; the game's own server is started instead", source.c_str(),
-           fault.c_str());
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "%s: %s; the game's own server is started instead",
+           source.c_str(), fault.c_str());
 }
 
 std::string StripSlash(std::string address) {
@@ -160,10 +161,11 @@ void QirServiceEndpoints::ApplyOptions(const QirCommandLine* commandLine, QirSer
             settings.address = StripSlash(value);
             settings.trustFile.clear();
         } else {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-                   "--server: \"%s\" is neither \"embedded\" nor an http(s) address; the game's own server is "
-                   "started instead",
-                   value.c_str());
+            NuvLog(
+                LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                "--server: \"%s\" is neither \"embedded\" nor an http(s) address; the game's own server is "
+                "started instead",
+                value.c_str());
             settings = QirServiceSettings();
         }
     }
@@ -171,7 +173,8 @@ void QirServiceEndpoints::ApplyOptions(const QirCommandLine* commandLine, QirSer
         if (!caText || !caText[0])
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "--server-ca needs a file; left unused");
         else if (settings.embedded)
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "--server-ca is for a named server (--server=URL); left unused");
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                   "--server-ca is for a named server (--server=URL); left unused");
         else
             settings.trustFile = caText;
     }
@@ -201,8 +204,11 @@ void QirServiceEndpoints::Set(const std::string& baseAddress, const std::string&
         shared.trustFile = trustFile;
         shared.embedded = embedded;
     }
-    // Reachability is the server's from now on.
-    QirLinuxReachability::SetServiceTarget(GetHost(), GetPort(), embedded);
+    // Reachability is the server's from now on (an embedded server that did
+    // not start never answers).
+    const std::string host = GetHost();
+    QirLinuxReachability::SetServiceTarget(embedded && host.empty() ? "127.0.0.1" : host, GetPort(),
+                                           embedded);
 }
 
 void QirServiceEndpoints::Reset() {

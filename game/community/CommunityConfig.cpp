@@ -1,6 +1,6 @@
 #include "CommunityConfig.h"
 
-#include "CommunityBuildKeys.h"
+#include "CommunityRequestSigner.h"
 #include "QirServiceEndpoints.h"
 
 namespace {
@@ -13,8 +13,8 @@ const CommunityConfig& CommunityConfig::Get() {
     if (g_config) return *g_config;
     static CommunityConfig current;
     current.baseAddress = QirServiceEndpoints::GetBaseAddress();
-    current.salt = CommunityBuildKeys::Salt();
-    current.key = CommunityBuildKeys::Key();
+    current.salt = CommunityRequestSigner::kBuildSalt;
+    current.key = CommunityRequestSigner::kBuildKey;
     return current;
 }
 

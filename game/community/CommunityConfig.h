@@ -1,8 +1,8 @@
 #pragma once
 // The community backend's settings: the backend's address (the game's server,
 // QirServiceEndpoints; the services add "/api-v1/ZOV2"), and the salt and
-// scramble key that sign every query (the build's, CommunityBuildKeys, which
-// the server checks with).
+// scramble key that sign every query (the build's, CommunityRequestSigner::kBuildSalt
+// and kBuildKey, which the server checks with).
 //
 //     const CommunityConfig& config = CommunityConfig::Get();
 //     NuvString base = config.baseAddress + "/api-v1/ZOV2";
