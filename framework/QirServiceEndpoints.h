@@ -15,9 +15,9 @@
 // port and then sets the address it listens on:
 //
 //     QirServiceSettings settings = QirServiceEndpoints::LoadSettings();
-//     if (settings.embedded) { ... start; Set(server.GetBaseAddress(), server.GetCertificateAuthorityFile(), true); }
-//     else QirServiceEndpoints::Set(settings.address, settings.trustFile, false);
-//     NuvString base = QirServiceEndpoints::GetBaseAddress();   // "https://127.0.0.1:41234"
+//     if (settings.embedded) { ... start; Set(server.GetBaseAddress(), server.GetCertificateAuthorityFile(),
+//     true); } else QirServiceEndpoints::Set(settings.address, settings.trustFile, false); NuvString base =
+//     QirServiceEndpoints::GetBaseAddress();   // "https://127.0.0.1:41234"
 
 #include <string>
 

@@ -131,14 +131,16 @@ uint32_t TargetFlags(uint32_t machine, double now) {
         const int port = target.port;
         hold.unlock();
         const bool answers = QirLinuxReachability::LoopbackAnswers(host, port, kLoopbackTimeoutMs);
-        return QirLinuxReachability::ServiceFlags(machine, true, answers, QirLinuxReachability::LOOKUP_PENDING);
+        return QirLinuxReachability::ServiceFlags(machine, true, answers,
+                                                  QirLinuxReachability::LOOKUP_PENDING);
     }
     if (target.lookup) {
         target.state = target.lookup(target.host) ? QirLinuxReachability::LOOKUP_FOUND
                                                   : QirLinuxReachability::LOOKUP_FAILED;
     } else if (!target.running) {
-        const double wait =
-            target.state == QirLinuxReachability::LOOKUP_FOUND ? kFoundLookupSeconds : QirLinuxReachability::kPollSeconds;
+        const double wait = target.state == QirLinuxReachability::LOOKUP_FOUND
+                                ? kFoundLookupSeconds
+                                : QirLinuxReachability::kPollSeconds;
         if (now - target.lastStarted >= wait) StartLookup(target, now);
     }
     return QirLinuxReachability::ServiceFlags(machine, false, false, target.state);
@@ -190,8 +192,8 @@ bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, in
         pollfd wait{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof(error);
-        connected = poll(&wait, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-                    error == 0;
+        connected = poll(&wait, 1, timeoutMs) == 1 &&
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     close(fd);
     return connected;
