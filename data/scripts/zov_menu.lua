@@ -288,6 +288,8 @@ function ZovEnterNameOpen(node, values)
     local field = node:GetChildByContext("panel/name")
     if field then
         field.text_string = VtrGetCurrentUsersAlias()
+        -- No blocker behind the box: OK takes a tap while the name is typed.
+        field:SetEnableBackgroundBlocker(false)
         field:StartEditingText()
     end
 end

@@ -25,8 +25,23 @@ namespace {
 using wholeapp::WholeApp;
 using wholeapp::WholeAppBackend;
 
+NuvUINode* Popup() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows ? windows->GetCurrentPopUp() : nullptr;
+}
+
 NuvUIEditableTextField* NameField() {
-    return NuvCast<NuvUIEditableTextField>(WholeApp::FindNode(WholeApp::Foreground(), "name"));
+    NuvUINode* popup = Popup();
+    return popup ? NuvCast<NuvUIEditableTextField>(popup->GetChildByContext("panel/name")) : nullptr;
+}
+
+// The first node of that name below node (depth first).
+NuvUINode* Find(NuvUINode* node, const char* name) {
+    if (!node) return nullptr;
+    if (node->GetNodeName() == name) return node;
+    for (NuvUINode* child : node->GetChildren())
+        if (NuvUINode* found = Find(child, name)) return found;
+    return nullptr;
 }
 
 void Push(SDL_Event event) {
@@ -85,7 +100,15 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
              Type("Zed");
          },
          10, 300, fieldText},
-        {"OK", nullptr, [&] { app.Tap(WholeApp::Foreground(), "press"); }, 2},
+        {"OK", nullptr,
+         [&] {
+             NuvUINode* ok = Find(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
+             if (ok) {
+                 const NuvVector3 at = WholeApp::ScreenPoint(ok);
+                 app.TapAt(at.x, at.y);
+             }
+         },
+         2},
         {"popup closed by the service's answer", [] { return NameField() == nullptr; }, nullptr, 2, 600,
          [&] {
              return "aliases sent: " + std::to_string(aliases.size()) +
