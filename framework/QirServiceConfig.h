@@ -1,18 +1,13 @@
 #pragma once
 // Addresses and identifiers of the outside services the game talks to. Every
 // host name and service identifier lives here and nowhere else; the managers
-// that reach a service take its value from this header.
+// that reach a service take its value from this header. The game's own
+// server (the online services, the community backend, cross-promotion, more
+// games, the news feed and friends' pictures) is named by the service
+// settings instead: QirServiceEndpoints.
 
-// Base address of the online-services API server (the online manager's
-// requests are made relative to it).
-#define QIR_ONLINE_SERVICES_BASE_ADDRESS "https://api.zovrun-services.example"
-
-// Address of the cross-promotion web server (https: its requests carry the
-// device's type, system version and session count); the more-games page is
-// this address followed by QIR_MORE_GAMES_PAGE_PATTERN.
-#define QIR_CROSS_PROMO_SERVER_ADDRESS "https://promo.zovrun-services.example"
-
-// Path of the more-games page, filled with the game's short code.
+// Path of the more-games page on the game's server, filled with the game's
+// short code.
 #define QIR_MORE_GAMES_PAGE_PATTERN "/moregames/ios?games[]=%s"
 
 // The social network's application identifier (a 15-digit decimal text).
@@ -41,4 +36,6 @@
 #define QIR_PUBLISHER_SHORT_MESSAGE_PAGE "https://short.zovrun-services.example/publisher"
 #define QIR_STUDIO_SHORT_MESSAGE_PAGE "https://short.zovrun-services.example/studio"
 #define QIR_NEWS_FEED_ADDRESS "https://publisher.zovrun-services.example/mobile/tools/feeds/news.plist"
+// The news feed's path on the game's server.
+#define QIR_NEWS_FEED_PATH "/mobile/tools/feeds/news.plist"
 #define QIR_STORE_WEB_HOST "apps.zovrun-services.example"

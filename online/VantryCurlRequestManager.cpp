@@ -7,8 +7,10 @@
 #include "NuvLog.h"
 #include "NuvPlatformFolders.h"
 #include "QirCurlGlobal.h"
+#include "QirServiceEndpoints.h"
 
 VantryCurlRequestManager::VantryCurlRequestManager(const NuvString& caFile) : m_caFile(caFile) {
+    if (m_caFile.empty()) m_caFile = QirServiceEndpoints::GetTrustFile();
     if (m_caFile.empty()) {
         const std::string bundled = NuvPlatformFolders::GetBundleFolder() + "/cert.pem";
         if (!NuvPlatformFolders::GetBundleFolder().empty() && access(bundled.c_str(), R_OK) == 0) {

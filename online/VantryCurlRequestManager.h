@@ -4,7 +4,8 @@
 //
 // Only HTTPS is spoken, also across redirects (at most 5); the server's
 // certificate and host name are verified against the given trust file, else the
-// bundle's "cert.pem", else the system's trust store.
+// game server's (QirServiceEndpoints), else the bundle's "cert.pem", else the
+// system's trust store.
 #pragma once
 
 #include <atomic>
@@ -26,7 +27,8 @@ public:
     static constexpr long kRequestTimeLimitSeconds = 60;
     static constexpr long kDownloadTimeLimitSeconds = 30 * 60;
 
-    // caFile: the trust file; empty looks for "cert.pem" in the bundle folder.
+    // caFile: the trust file; empty takes the game server's
+    // (QirServiceEndpoints), else "cert.pem" in the bundle folder.
     explicit VantryCurlRequestManager(const NuvString& caFile = NuvString());
     ~VantryCurlRequestManager() override;
 

@@ -9,6 +9,7 @@
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
 #include "QirCurlGlobal.h"
+#include "QirServiceEndpoints.h"
 
 namespace {
 
@@ -104,7 +105,10 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     // followed, so the relaxed check never reaches another host.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, trusted ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    if (!m_trustFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, m_trustFile.c_str());
+    // The game's server is checked against its own authority (the one its
+    // embedded copy made, or the one configured for it).
+    const NuvString trustFile = m_trustFile.empty() ? QirServiceEndpoints::TrustFileFor(url.c_str()) : m_trustFile;
+    if (!trustFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, trustFile.c_str());
     if (trusted) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);

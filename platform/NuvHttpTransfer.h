@@ -47,7 +47,8 @@ public:
     void Cancel();
     bool IsRunning() const { return m_handle != nullptr; }
     // The certificate authorities (a PEM file) that HTTPS answers of later
-    // Starts must chain to; empty (the default) uses the system's.
+    // Starts must chain to; empty (the default) uses the game server's trust
+    // file for its addresses (QirServiceEndpoints) and the system's otherwise.
     void SetTrustFile(const NuvString& path) { m_trustFile = path; }
 
     // The platform's short text for an HTTP status ("not found" for 404).

@@ -1,7 +1,20 @@
 #include "QirLinuxReachability.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "NuvLog.h"
 #include "NuvTime.h"
@@ -59,6 +72,80 @@ SharedSource& Source() {
     return source;
 }
 
+// The game's server and the state of its host name's lookup. Lookups run on
+// detached threads, which may outlive everything else: the state is never
+// freed.
+struct ServiceTarget {
+    std::mutex lock;
+    std::string host;
+    int port = 0;
+    bool local = false;  // embedded, or on a loopback address
+    std::function<bool(const std::string&)> lookup;
+    QirLinuxReachability::LookupState state = QirLinuxReachability::LOOKUP_PENDING;
+    bool running = false;
+    double lastStarted = -1e9;
+    unsigned serial = 0;  // a new target drops the answers for the old one
+};
+
+ServiceTarget& Target() {
+    static ServiceTarget* target = new ServiceTarget();
+    return *target;
+}
+
+// A found name is looked up again now and then; a failed one at every reading.
+constexpr double kFoundLookupSeconds = 30.0;
+constexpr int kLoopbackTimeoutMs = 250;
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+void StartLookup(ServiceTarget& target, double now) {
+    // Called with the lock held.
+    target.running = true;
+    target.lastStarted = now;
+    const std::string host = target.host;
+    const unsigned serial = target.serial;
+    std::thread([&target, host, serial] {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const bool ok = getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found;
+        if (found) freeaddrinfo(found);
+        std::lock_guard<std::mutex> hold(target.lock);
+        if (serial != target.serial) return;
+        target.running = false;
+        target.state = ok ? QirLinuxReachability::LOOKUP_FOUND : QirLinuxReachability::LOOKUP_FAILED;
+        if (!ok)
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QirLinuxReachability: no address for %s", host.c_str());
+    }).detach();
+}
+
+// The machine's flags as the game's server makes them.
+uint32_t TargetFlags(uint32_t machine, double now) {
+    ServiceTarget& target = Target();
+    std::unique_lock<std::mutex> hold(target.lock);
+    if (target.host.empty()) return machine;
+    if (target.local) {
+        const std::string host = target.host;
+        const int port = target.port;
+        hold.unlock();
+        const bool answers = QirLinuxReachability::LoopbackAnswers(host, port, kLoopbackTimeoutMs);
+        return QirLinuxReachability::ServiceFlags(machine, true, answers,
+                                                  QirLinuxReachability::LOOKUP_PENDING);
+    }
+    if (target.lookup) {
+        target.state = target.lookup(target.host) ? QirLinuxReachability::LOOKUP_FOUND
+                                                  : QirLinuxReachability::LOOKUP_FAILED;
+    } else if (!target.running) {
+        const double wait = target.state == QirLinuxReachability::LOOKUP_FOUND
+                                ? kFoundLookupSeconds
+                                : QirLinuxReachability::kPollSeconds;
+        if (now - target.lastStarted >= wait) StartLookup(target, now);
+    }
+    return QirLinuxReachability::ServiceFlags(machine, false, false, target.state);
+}
+
 }  // namespace
 
 uint32_t QirLinuxReachability::CurrentMachineFlags() {
@@ -67,9 +154,77 @@ uint32_t QirLinuxReachability::CurrentMachineFlags() {
     const double now = NuvTimeGetSeconds();
     if (now - source.lastRead >= kPollSeconds) {
         source.lastRead = now;
-        source.flags = ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf");
+        source.flags =
+            TargetFlags(ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf"), now);
     }
     return source.flags;
+}
+
+uint32_t QirLinuxReachability::ServiceFlags(uint32_t machineFlags, bool localServer, bool answers,
+                                            LookupState lookup) {
+    if (localServer) return answers ? (kReachable | kIsLocalAddress | kIsDirect) : 0;
+    return lookup == LOOKUP_FAILED ? 0 : machineFlags;
+}
+
+bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, int timeoutMs) {
+    if (port <= 0 || port > 65535) return false;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = AF_INET;
+    if (host == "::1") {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = family = AF_INET6;
+        v6->sin6_port = htons(uint16_t(port));
+        v6->sin6_addr = in6addr_loopback;
+        length = sizeof(*v6);
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(uint16_t(port));
+        if (host == "localhost" || inet_pton(AF_INET, host.c_str(), &v4->sin_addr) != 1)
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(*v4);
+    }
+    const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd wait{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof(error);
+        connected = poll(&wait, 1, timeoutMs) == 1 &&
+                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    close(fd);
+    return connected;
+}
+
+void QirLinuxReachability::SetServiceTarget(const std::string& host, int port, bool embedded) {
+    {
+        ServiceTarget& target = Target();
+        std::lock_guard<std::mutex> hold(target.lock);
+        target.host = host;
+        target.port = port;
+        target.local = !host.empty() && (embedded || IsLoopbackHost(host));
+        target.state = LOOKUP_PENDING;
+        target.running = false;
+        target.lastStarted = -1e9;
+        ++target.serial;
+    }
+    SharedSource& source = Source();
+    source.lastRead = -1e9;
+    ++source.generation;
+}
+
+void QirLinuxReachability::SetHostLookup(std::function<bool(const std::string& host)> lookup) {
+    ServiceTarget& target = Target();
+    std::lock_guard<std::mutex> hold(target.lock);
+    target.lookup = std::move(lookup);
+    target.state = LOOKUP_PENDING;
+    target.running = false;
+    target.lastStarted = -1e9;
+    ++target.serial;
+    Source().lastRead = -1e9;
 }
 
 void QirLinuxReachability::OverrideMachineFlags(uint32_t flags) {

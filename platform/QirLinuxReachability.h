@@ -1,7 +1,13 @@
 // Network reachability for this platform: flag words in the layout of the
 // reachability interface the online client was written against, computed from
 // the machine's own network state (a default route in the kernel's routing
-// tables and a configured resolver). Nothing is sent over the network.
+// tables and a configured resolver) and the game's server (SetServiceTarget):
+// a server on this machine (the embedded one, or any on a loopback address)
+// is reachable exactly while it accepts a connection, whatever the machine's
+// network; a remote one as the machine is, but not while the last lookup of
+// its host name failed (looked up on a thread of its own, so a slow resolver
+// never holds the game up). Nothing but that lookup and the loopback
+// connection goes over the network.
 //
 //     QirLinuxReachability probe("example.org");
 //     probe.SetCallback(&OnFlags, this);
@@ -16,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QirLinuxReachability {
@@ -58,6 +65,24 @@ public:
     static uint32_t CurrentMachineFlags();
     static void OverrideMachineFlags(uint32_t flags);
     static void ClearMachineOverride();
+
+    // The game's server that every feature goes to: its host and port, and
+    // whether it runs in this process. An empty host: no server, the machine
+    // state alone.
+    static void SetServiceTarget(const std::string& host, int port, bool embedded);
+    // Replaces the host name lookup of a remote server (true: the name has an
+    // address); it then runs on the polling thread. Empty: the system's
+    // resolver on a thread of its own.
+    static void SetHostLookup(std::function<bool(const std::string& host)> lookup);
+    // Lookup results: none yet, failed, found.
+    enum LookupState { LOOKUP_PENDING, LOOKUP_FAILED, LOOKUP_FOUND };
+    // The flags for the server given the machine's flags: a local server's
+    // are reachable (local, direct) when it answers and none otherwise; a
+    // remote server's are the machine's, or none after a failed lookup.
+    static uint32_t ServiceFlags(uint32_t machineFlags, bool localServer, bool answers, LookupState lookup);
+    // Whether something accepts a connection on the loopback port (waits at
+    // most timeoutMs).
+    static bool LoopbackAnswers(const std::string& host, int port, int timeoutMs);
     // Reachable, and no connection has to be made first.
     static bool IsReachable(uint32_t flags) {
         return (flags & kReachable) != 0 && (flags & kConnectionRequired) == 0;

@@ -77,6 +77,10 @@
 #include "QirSocialFacebook.h"
 #include "QirSocialGooglePlay.h"
 #include "QirServiceConfig.h"
+#include "QirServiceEndpoints.h"
+#include "NuviOSDeviceIdentifierTools.h"
+#include "QirGameServer.h"
+#include "QirCommandLine.h"
 #include "HuxNewsFeed.h"
 #include "HuxNewsWrapper.h"
 #include "QirCrossPromo.h"
@@ -148,7 +152,11 @@
 //     tests/lsan.supp saying why;
 //   - its member pointer in QirApplication.h, null until created, checked at
 //     every use.
-// Host names and identifiers of outside services come from QirServiceConfig.h.
+// Identifiers of outside services come from QirServiceConfig.h; the game's
+// server, which every outside service the game calls lives on, from
+// QirServiceEndpoints (started in-process first when it is the embedded one:
+// one process starts and stops with the game, nothing is left running, and it
+// is the same code as zovrun2-server).
 
 // The outside pages: news, more games, cross-promotion (post-initialisation
 // to shutdown).
@@ -237,6 +245,9 @@ int QirApplication::InitialiseApplication() {
     AddObserver(this);
     m_appTime->GetLockStepSource()->SetDeltaLimits(0.1f, 0.1f);
     NuvXDS::Initialise(0);
+    // The game's server before reachability takes its first status and
+    // before the online manager is made.
+    QirGameServer::Start(QirCommandLine::Get());
     InitialiseReachability();
     NuvXDS::SetReadMode(1);
     NuvXDS::SetReadMode(3);
@@ -253,7 +264,7 @@ int QirApplication::InitialiseApplication() {
     NuvEventLuaBinder::RegisterClass(m_typeRegistry);
     QirApplicationParameters::RegisterClass(m_typeRegistry);
 
-    m_vantryManager = new QirVantryManager(QIR_ONLINE_SERVICES_BASE_ADDRESS, QIR_SERVICE_SHORT_CODE,
+    m_vantryManager = new QirVantryManager(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE,
                                            &m_parameters.m_sessionParameters);
     QirAnalytics::Initialise();
     QirAnalytics::StartSession();
@@ -364,6 +375,11 @@ int QirApplication::InitialiseApplication() {
     SetWebBrowserOpener(&OpenURL);
     m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
     m_facebookProvider = new QirFacebookProvider();
+    // The social network of this platform is the game's server's local
+    // accounts: this installation signs in with an account of its own.
+    if (!QirServiceEndpoints::GetBaseAddress().empty())
+        m_facebookProvider->SetServer(QirServiceEndpoints::GetBaseAddress(), QirServiceEndpoints::GetTrustFile(),
+                                      NuvGetIdentifierForVendor(), "Player");
     m_facebook = new QirFacebook(QIR_SOCIAL_APPLICATION_ID, m_facebookProvider, m_eventsManager);
     QirFacebook::RegisterLuaFunctions();
 
@@ -484,7 +500,7 @@ int QirApplication::PostInitialiseApplication() {
     if (m_gameProfile) m_gameProfile->SetVirality(m_virality);
     m_socialShareScore = new QirSocialShareScore(m_eventsManager, m_facebook, m_twitter);
     g_outsidePages.crossPromo = std::make_unique<QirCrossPromo>(m_eventsManager, m_profileStore,
-                                                                NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS));
+                                                                QirServiceEndpoints::GetBaseAddress());
     // Every declarer exists and has subscribed: the profile's first load.
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
@@ -503,12 +519,13 @@ int QirApplication::PostInitialiseApplication() {
     // LATER: unicorn animation cache.
     g_outsidePages.moreGames = std::make_unique<QirMoreGames>();
     g_outsidePages.moreGames->SetPageData(
-        QirMoreGames::MakeParameters(NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS), QIR_SERVICE_SHORT_CODE));
+        QirMoreGames::MakeParameters(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE));
     g_outsidePages.crossPromo->SetDevice(&m_parameters.m_sessionParameters, m_parameters.m_framebufferWidth,
                                          m_parameters.m_framebufferHeight);
     g_outsidePages.crossPromo->OnSessionStart();
     g_outsidePages.crossPromo->Pause();
-    g_outsidePages.news = std::make_unique<HuxNewsWrapper>(m_eventsManager);
+    g_outsidePages.news = std::make_unique<HuxNewsWrapper>(
+        m_eventsManager, QirServiceEndpoints::GetBaseAddress() + QIR_NEWS_FEED_PATH);
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     if (m_advertising) m_advertising->PreloadInterstitial(NuvString("goto_mainmenu_initial_load"), 0);
     if (m_vantryManager) {
@@ -527,8 +544,11 @@ int QirApplication::PostInitialiseApplication() {
         std::shared_ptr<VantryKeyValueStorage> storage =
             m_vantryManager ? m_vantryManager->GetKeyValueStorage() : nullptr;
         QirFacebookProvider* provider = m_facebookProvider;
+        // Friends' pictures come from the game's server unless a script of the
+        // stand-in names a host of its own.
         m_socialNetworks[0] = new QirSocialFacebook(m_facebook, storage, [provider] {
-            return provider ? provider->GetScript().pictureHost : NuvString();
+            const NuvString scripted = provider ? provider->GetScript().pictureHost : NuvString();
+            return scripted.empty() ? QirServiceEndpoints::GetBaseAddress() : scripted;
         });
         m_socialNetworks[1] = new QirSocialGooglePlay(m_googlePlay, storage);
     }
@@ -929,6 +949,8 @@ int QirApplication::ShutdownApplication() {
     m_layoutSurface = nullptr;
     delete m_renderer;
     m_renderer = nullptr;
+    // Every owner of a request to the server has gone.
+    QirGameServer::Stop();
     ShutdownCore();
     m_parameters.m_sessionParameters.Clear();
     // The profile store goes last: everything before may still save through it.

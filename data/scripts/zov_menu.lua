@@ -279,6 +279,34 @@ function ZovPopupDismiss(node, values)
     end
 end
 
+-- The name popup (ui/popup_name_template.xml): the field opens with the
+-- player's current name and the keyboard; OK sends what was typed to the
+-- online service, whose answer dismisses the popup. An empty name only closes
+-- the popup.
+function ZovEnterNameOpen(node, values)
+    ZovPopupOpen(node, values)
+    local field = node:GetChildByContext("panel/name")
+    if field then
+        field.text_string = VtrGetCurrentUsersAlias()
+        -- No blocker behind the box: OK takes a tap while the name is typed.
+        field:SetEnableBackgroundBlocker(false)
+        field:StartEditingText()
+    end
+end
+
+function ZovEnterNameConfirm(node, values)
+    local popup = UIGetCurrentActivePopUp()
+    local field = popup and popup:GetChildByContext("panel/name")
+    if not field then return end
+    if field:IsEditingText() then field:StopEditingText() end
+    local name = field.text_string
+    if name == nil or name == "" then
+        ZovPopupDismiss(node, values)
+    else
+        VtrChangeCurrentUsersAlias(name)
+    end
+end
+
 -- The HUD's pause button and the pause menu (ui/game_window.xml,
 -- ui/game_pause.xml): resume runs the count-down, restart plays the game
 -- again from its first wish, quit goes back to the main menu.

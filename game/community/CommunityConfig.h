@@ -1,8 +1,8 @@
 #pragma once
-// The community backend's settings, read once from the bundle file
-// "definitions/community_backend.json": the backend's address (its host part;
-// the services add "/api-v1/ZOV2"), and the salt and scramble key that sign
-// every query. Each must match the backend.
+// The community backend's settings: the backend's address (the game's server,
+// QirServiceEndpoints; the services add "/api-v1/ZOV2"), and the salt and
+// scramble key that sign every query (the build's, CommunityRequestSigner::kBuildSalt
+// and kBuildKey, which the server checks with).
 //
 //     const CommunityConfig& config = CommunityConfig::Get();
 //     NuvString base = config.baseAddress + "/api-v1/ZOV2";
@@ -14,7 +14,8 @@ struct CommunityConfig {
     NuvString salt;
     NuvString key;
 
-    // Read at the first call; a missing file or field leaves the built-in value.
+    // The settings given to Set, else the server's current address and the
+    // build's pair.
     static const CommunityConfig& Get();
     // Replaces the settings (tests, a backend of their own).
     static void Set(const CommunityConfig& config);

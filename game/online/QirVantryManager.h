@@ -4,9 +4,9 @@
 // client's storage when the application goes to the background, and offers
 // the "Vtr*" script functions and the script class "QirVantryManager".
 //
-//     manager = new QirVantryManager(QIR_ONLINE_SERVICES_BASE_ADDRESS, QIR_SERVICE_SHORT_CODE, &parameters);
-//     manager->Initialise(hub, profile);     // end of post-initialisation
-//     manager->Update();                     // every late update, main thread
+//     manager = new QirVantryManager(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE,
+//     &parameters); manager->Initialise(hub, profile);     // end of post-initialisation manager->Update();
+//     // every late update, main thread
 //
 // Main thread only. The hub, profile, Facebook glue and hooks are borrowed.
 #pragma once

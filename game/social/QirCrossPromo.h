@@ -5,7 +5,7 @@
 // When the player has closed it, its id and the time go to the profile
 // ("xp_last_id", "xp_last_date") and with the next request.
 //
-//     QirCrossPromo promo(hub, profileStore, NuvString(QIR_CROSS_PROMO_SERVER_ADDRESS));
+//     QirCrossPromo promo(hub, profileStore, QirServiceEndpoints::GetBaseAddress());
 //     promo.OnSessionStart();  promo.Pause();   // at start-up: asked, not shown
 //     ... every frame: promo.LateUpdate();
 //

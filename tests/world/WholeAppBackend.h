@@ -1,5 +1,6 @@
 // The online backend of a whole-game run, served by the test on loopback: the
-// game keeps its own backend address, and reaches this server through a
+// game is pointed at a made-up remote server (ServerOption, instead of its
+// embedded one), and reaches this server through a
 // tunnelling proxy named by "https_proxy" (which the game's HTTP client
 // honours). The server's certificate is for the game's backend host, signed by
 // a test authority that the game trusts as its bundle's "cert.pem": the test
@@ -19,7 +20,6 @@
 #include "LoopbackConnectProxy.h"
 #include "LoopbackHttpsServer.h"
 #include "QirLinuxReachability.h"
-#include "QirServiceConfig.h"
 #include "ZovTestSupport.h"
 
 namespace wholeapp {
@@ -65,9 +65,12 @@ public:
     vtest::LoopbackHttpsServer& Server() { return m_server; }
     vtest::LoopbackConnectProxy& Proxy() { return m_proxy; }
 
+    // The game's backend address, and the option that names it.
+    static constexpr const char* kAddress = "https://api.zovrun-services.example";
+    static std::string ServerOption() { return std::string("--server=") + kAddress; }
     // The host of the game's backend address.
     static std::string Host() {
-        std::string host = QIR_ONLINE_SERVICES_BASE_ADDRESS;
+        std::string host = kAddress;
         host.erase(0, host.find("://") + 3);
         return host.substr(0, host.find_first_of(":/"));
     }

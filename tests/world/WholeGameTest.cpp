@@ -429,7 +429,8 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
     };
     zovtest::TempDir home("wholeapp");
     wholeapp::WholeAppBackend backend(zovtest::BundleDir());
-    std::string summary = app.Run(backend.Bundle(), home.path(), steps, {"--skip_tutorial"});
+    std::string summary = app.Run(backend.Bundle(), home.path(), steps,
+                                  {"--skip_tutorial", wholeapp::WholeAppBackend::ServerOption()});
     summary += BackendSummary(backend, wishScores);
     const std::string goldenPath = DataPath("whole_app_golden.txt");
     if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;

@@ -1,0 +1,66 @@
+#pragma once
+// Where the game's server is: the one place the managers read the server's
+// base address and the certificate file to trust for it. Every outside
+// service the game calls (the online client, the community backend, the news
+// feed, more games and cross-promotion, friends' pictures, the social
+// stand-in's accounts) is reached on this server.
+//
+// The settings come from the bundle's "definitions/services.json", which the
+// options --server=URL|embedded and --server-ca=FILE override:
+//
+//     {"server": "embedded"}                                  (the default)
+//     {"server": "https://host:port", "trust_file": "ca.pem"}
+//
+// With "embedded" the shell starts the server in-process on a free loopback
+// port and then sets the address it listens on:
+//
+//     QirServiceSettings settings = QirServiceEndpoints::LoadSettings();
+//     if (settings.embedded) { ... start; Set(server.GetBaseAddress(), server.GetCertificateAuthorityFile(),
+//     true); } else QirServiceEndpoints::Set(settings.address, settings.trustFile, false); NuvString base =
+//     QirServiceEndpoints::GetBaseAddress();   // "https://127.0.0.1:41234"
+
+#include <string>
+
+#include "NuvString.h"
+
+class QirCommandLine;
+
+struct QirServiceSettings {
+    bool embedded = true;
+    std::string address;    // remote only: "https://host[:port]" without a trailing '/'
+    std::string trustFile;  // remote only: a PEM file of the authorities to trust; empty: the system's
+};
+
+class QirServiceEndpoints {
+public:
+    static constexpr const char* kConfigPath = "definitions/services.json";
+
+    // The settings of one configuration text. A damaged text (not JSON, not an
+    // object, a member of the wrong type, an address that is not http(s)) is
+    // reported as a warning naming source and the fault, and gives the
+    // embedded default. A relative trust file is taken from baseFolder.
+    static QirServiceSettings ParseSettings(const std::string& text, const std::string& source,
+                                            const std::string& baseFolder);
+    // The bundle's configuration (a missing file is the default, silently),
+    // then the command line's --server and --server-ca over it.
+    static QirServiceSettings LoadSettings(const QirCommandLine* commandLine);
+    static void ApplyOptions(const QirCommandLine* commandLine, QirServiceSettings& settings);
+
+    // The server the game uses from now on (a trailing '/' is dropped).
+    static void Set(const std::string& baseAddress, const std::string& trustFile, bool embedded);
+    static void Reset();
+
+    // Empty until Set.
+    static NuvString GetBaseAddress();
+    static NuvString GetTrustFile();
+    static bool IsEmbedded();
+    // The base address's host ("127.0.0.1") and port (443 for https without one).
+    static std::string GetHost();
+    static int GetPort();
+
+    // Whether url lies on the server (same scheme, host and port).
+    static bool IsServiceAddress(const std::string& url);
+    // The trust file for a transfer to url: the server's for its addresses,
+    // else empty (the system's authorities).
+    static NuvString TrustFileFor(const std::string& url);
+};

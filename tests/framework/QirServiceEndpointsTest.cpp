@@ -1,0 +1,158 @@
+// The service settings (the bundle's services.json under the command line's
+// --server and --server-ca) as one table, and which transfers get the
+// server's trust file.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QirCommandLine.h"
+#include "QirServiceEndpoints.h"
+#include "ZovLogCapture.h"
+
+namespace {
+
+struct SettingsCase {
+    const char* label;
+    const char* file;  // null: no services.json
+    std::vector<std::string> options;
+    bool embedded;
+    const char* address;
+    const char* trustFile;
+    // A warning must hold both parts (the file and what is wrong); null: no warning.
+    const char* warning;
+};
+
+const SettingsCase kCases[] = {
+    {"no file: embedded", nullptr, {}, true, "", "", nullptr},
+    {"shipped file", "{\"server\": \"embedded\"}", {}, true, "", "", nullptr},
+    {"remote in the file, relative trust file from the bundle",
+     "{\"server\": \"https://games.example:8443/\", \"trust_file\": \"ca/ours.pem\"}",
+     {},
+     false,
+     "https://games.example:8443",
+     "/bundle/ca/ours.pem",
+     nullptr},
+    {"remote by option over the file",
+     "{\"server\": \"embedded\"}",
+     {"--server=https://10.0.0.7:41234", "--server-ca=/etc/zov/ca.pem"},
+     false,
+     "https://10.0.0.7:41234",
+     "/etc/zov/ca.pem",
+     nullptr},
+    {"--server=embedded over a remote file",
+     "{\"server\": \"https://games.example\", \"trust_file\": \"/x.pem\"}",
+     {"--server=embedded"},
+     true,
+     "",
+     "",
+     nullptr},
+    {"the option's server drops the file's trust file",
+     "{\"server\": \"https://a.example\", \"trust_file\": \"/a.pem\"}",
+     {"--server", "https://b.example"},
+     false,
+     "https://b.example",
+     "",
+     nullptr},
+    {"emptied file", "  \n", {}, true, "", "", "the file is empty"},
+    {"cut in half", "{\"server\": \"https://games.ex", {}, true, "", "", "not valid JSON at line 1"},
+    {"not an object", "[\"https://games.example\"]", {}, true, "", "", "one object"},
+    {"server of the wrong type",
+     "{\"server\": {\"host\": \"games.example\"}}",
+     {},
+     true,
+     "",
+     "",
+     "\"server\" must be a text"},
+    {"trust file of the wrong type",
+     "{\"server\": \"https://g.example\", \"trust_file\": [1]}",
+     {},
+     true,
+     "",
+     "",
+     "\"trust_file\" must be a text"},
+    {"a number for the server", "{\"server\": 41234}", {}, true, "", "", "neither \"embedded\" nor"},
+    {"an address of another kind",
+     "{\"server\": \"ftp://games.example\"}",
+     {},
+     true,
+     "",
+     "",
+     "neither \"embedded\" nor"},
+    {"a bad option falls back to embedded",
+     "{\"server\": \"https://g.example\"}",
+     {"--server=games"},
+     true,
+     "",
+     "",
+     "--server: \"games\""},
+    {"--server-ca without a named server",
+     nullptr,
+     {"--server-ca=/x.pem"},
+     true,
+     "",
+     "",
+     "--server-ca is for a named server"},
+};
+
+class ServiceSettingsTest : public ::testing::TestWithParam<SettingsCase> {
+protected:
+    void TearDown() override { QirCommandLine::Destroy(); }
+};
+
+TEST_P(ServiceSettingsTest, ReadsFileThenOptions) {
+    const SettingsCase& c = GetParam();
+    std::vector<std::string> args = {"zovrun2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    QirCommandLine::Create(0, 8)->Parse(nullptr, int(argv.size()), argv.data());
+
+    zovtest::LogCapture log;
+    QirServiceSettings settings;
+    if (c.file)
+        settings = QirServiceEndpoints::ParseSettings(c.file, "/bundle/definitions/services.json", "/bundle");
+    QirServiceEndpoints::ApplyOptions(QirCommandLine::Get(), settings);
+
+    EXPECT_EQ(settings.embedded, c.embedded);
+    EXPECT_EQ(settings.address, c.address);
+    EXPECT_EQ(settings.trustFile, c.trustFile);
+    if (c.warning) {
+        EXPECT_TRUE(log.Contains(c.warning)) << "no warning saying " << c.warning;
+        if (c.file && c.options.empty())
+            EXPECT_TRUE(log.Contains("/bundle/definitions/services.json")) << "the warning names the file";
+    } else {
+        EXPECT_FALSE(log.Contains("services.json")) << "no warning expected";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceSettingsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SettingsCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
+TEST(ServiceEndpointsTest, OnlyTheServersAddressesGetItsTrustFile) {
+    QirServiceEndpoints::Set("https://127.0.0.1:41234/", "/home/p/Library/Server/ca.pem", true);
+    EXPECT_EQ(std::string(QirServiceEndpoints::GetBaseAddress().c_str()), "https://127.0.0.1:41234");
+    EXPECT_EQ(QirServiceEndpoints::GetHost(), "127.0.0.1");
+    EXPECT_EQ(QirServiceEndpoints::GetPort(), 41234);
+    EXPECT_TRUE(QirServiceEndpoints::IsEmbedded());
+    for (const char* url : {"https://127.0.0.1:41234/api-v1/ZOV2/day?x=1", "HTTPS://127.0.0.1:41234",
+                            "https://127.0.0.1:41234#top"})
+        EXPECT_EQ(std::string(QirServiceEndpoints::TrustFileFor(url).c_str()),
+                  "/home/p/Library/Server/ca.pem")
+            << url;
+    for (const char* url : {"https://127.0.0.1:41235/", "http://127.0.0.1:41234/", "https://localhost:41234/",
+                            "https://127.0.0.1/", "https://127.0.0.1:41234@evil.example/", "not a url"})
+        EXPECT_TRUE(QirServiceEndpoints::TrustFileFor(url).empty()) << url;
+
+    QirServiceEndpoints::Set("https://games.example", "", false);
+    EXPECT_EQ(QirServiceEndpoints::GetPort(), 443);
+    EXPECT_TRUE(QirServiceEndpoints::IsServiceAddress("https://GAMES.example:443/news"));
+    QirServiceEndpoints::Reset();
+    EXPECT_TRUE(QirServiceEndpoints::GetBaseAddress().empty());
+    EXPECT_FALSE(QirServiceEndpoints::IsServiceAddress("https://games.example/"));
+}
+
+}  // namespace
