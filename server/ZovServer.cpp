@@ -86,7 +86,7 @@ bool ParseMessage(std::string_view text, NuvDataTreeListener& tree) {
     stream.Write(text.data(), text.size());
     stream.Rewind();
     tree.Parse(NuvDataTreeListener::ParseFunction(nullptr), &stream);
-    return NuvJSONFlexParser::Parse(&stream, &tree, 0) && tree.GetKind() == NuvDataTree::KIND_OBJECT;
+    return NuvJSONFlexParser::Parse(&stream, &tree, 0);
 }
 
 std::string ToJSON(const NuvDataTree& tree) {
