@@ -55,6 +55,8 @@ bool NuviOSStorePayloadDownloaderImpl::DownloadPayload(NuvStoreProductPayload* p
     }
     m_payloadDownloadPath =
         DocumentsFile(NuvString(512, "partial_downloads/%s", product->m_productId.c_str()));
+    // A payload may be large: it may take long, but not stall for 10 seconds.
+    m_downloadConnection.SetTimeLimit(kDownloadTimeLimitSeconds);
     const bool started = NuvBundleFileTransfer::IsBundleAddress(payload->m_serverPath)
                              ? m_bundleConnection.Start(payload->m_serverPath)
                              : m_downloadConnection.Start(payload->m_serverPath, 10.0f, false);
