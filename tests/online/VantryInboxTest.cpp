@@ -540,6 +540,48 @@ TEST_F(VantryInboxTest, EmptyMembersAreInstalledAndTooManyMembersAreRefused) {
     EXPECT_FALSE(OnDisk("payloads/p2/m0"));
 }
 
+// An archive at the member cap unpacks a member a pause apart, but the worker
+// goes on with other requests in between: one sent while it unpacks is
+// answered long before the unpack ends.
+TEST_F(VantryInboxTest, ARequestIsAnsweredWhileAFullArchiveUnpacks) {
+    std::vector<zip::Member> members;
+    for (size_t i = 0; i < VantryPayload::kMaxMembers; ++i) members.push_back({"m" + std::to_string(i), "x"});
+    const std::string full = zip::Build(members);
+    m_files->Publish("/files/full.zip", full);
+    Start();
+    m_server->Script("/user/login", Reply{200, LoginReply()});
+    m_server->Script(
+        "/inbox/get",
+        Reply{200,
+              Inbox({MessageJson("m1", 100, false,
+                                 ",\"payload\":" + PayloadJson("p1", "f.zip", m_files->Url("/files/full.zip"),
+                                                               Md5(full), 2))})});
+    m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
+        QirLinuxReachability::kReachable);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
+        return payload && payload->GetState() == VantryPayload::UNPACKING;
+    }));
+    std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
+
+    m_server->Script("/ping", Reply{200, "{\"address\":\"pong\"}"});
+    Outcome outcome;
+    const double sent = FakeSeconds();
+    Send("/ping", outcome);
+    ASSERT_TRUE(PumpUntil([&] { return !outcome.times.empty(); }));
+    EXPECT_EQ(outcome.errors[0], 0);
+    // A couple of worker ticks, not the ten seconds of the whole unpack.
+    EXPECT_LT(outcome.times[0] - sent, 2.0);
+    EXPECT_EQ(payload->GetState(), VantryPayload::UNPACKING);
+
+    Settle();
+    ASSERT_EQ(m_events.size(), 1u);
+    EXPECT_TRUE(m_events[0].ready);
+    EXPECT_EQ(Read("payloads/p1/m99"), "x");
+    EXPECT_EQ(Read("payloads/p1/p1_zipfinished.txt"), "decompress successful!");
+    EXPECT_FALSE(OnDisk("payloads/p1.zip"));
+}
+
 TEST_F(VantryInboxTest, ASecondLoginWhileDownloadingAnnouncesTheCurrentMessageOnce) {
     m_files->Publish("/files/slow.png", "slow", 1500);
     const std::string inbox = Inbox({MessageJson(
