@@ -158,7 +158,11 @@ bool NuviOSStorePayloadDownloaderImpl::CheckPayloadIntegrity() {
     if (!context || EVP_DigestFinal_ex(context, digest, &length) != 1 || length != 16) return false;
     NuvString hex;
     NuvHexLower(hex, digest, 16);
-    return m_payload->m_md5.size() >= 32 && std::memcmp(hex.c_str(), m_payload->m_md5.c_str(), 32) == 0;
+    if (m_payload->m_md5.size() >= 32 && std::memcmp(hex.c_str(), m_payload->m_md5.c_str(), 32) == 0)
+        return true;
+    NuvLogPrintf("NuviOSStorePayloadDownloaderImpl %s has the digest %s, not %s",
+                 m_payload->m_serverPath.c_str(), hex.c_str(), m_payload->m_md5.c_str());
+    return false;
 }
 
 bool NuviOSStorePayloadDownloaderImpl::InstallPayloadWithExtraction() {
