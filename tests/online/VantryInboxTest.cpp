@@ -113,12 +113,17 @@ protected:
     // The device logs in when the network comes up; the inbox follows.
     void LogIn(const std::string& inbox) {
         const size_t before = m_server->RequestsFor("/inbox/get").size();
+        BeginLogIn(inbox);
+        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/inbox/get").size() > before; }));
+        Settle();
+    }
+    // The login and the inbox answers scripted and the network up: the device
+    // logs in and fetches the inbox from now on.
+    void BeginLogIn(const std::string& inbox) {
         m_server->Script("/user/login", Reply{200, LoginReply()});
         m_server->Script("/inbox/get", Reply{200, inbox});
         m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
             QirLinuxReachability::kReachable);
-        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/inbox/get").size() > before; }));
-        Settle();
     }
     // The inbox asked for again by the logged-in user.
     void FetchAgain(const Reply& reply, bool settle = true) {
@@ -549,15 +554,9 @@ TEST_F(VantryInboxTest, ARequestIsAnsweredWhileAFullArchiveUnpacks) {
     const std::string full = zip::Build(members);
     m_files->Publish("/files/full.zip", full);
     Start();
-    m_server->Script("/user/login", Reply{200, LoginReply()});
-    m_server->Script(
-        "/inbox/get",
-        Reply{200,
-              Inbox({MessageJson("m1", 100, false,
-                                 ",\"payload\":" + PayloadJson("p1", "f.zip", m_files->Url("/files/full.zip"),
-                                                               Md5(full), 2))})});
-    m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-        QirLinuxReachability::kReachable);
+    BeginLogIn(Inbox({MessageJson(
+        "m1", 100, false,
+        ",\"payload\":" + PayloadJson("p1", "f.zip", m_files->Url("/files/full.zip"), Md5(full), 2))}));
     ASSERT_TRUE(PumpUntil([&] {
         std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
         return payload && payload->GetState() == VantryPayload::UNPACKING;
@@ -588,10 +587,7 @@ TEST_F(VantryInboxTest, ASecondLoginWhileDownloadingAnnouncesTheCurrentMessageOn
         "m1", 100, false,
         ",\"payload\":" + PayloadJson("p1", "s.png", m_files->Url("/files/slow.png"), Md5("slow"), 0))});
     Start();
-    m_server->Script("/user/login", Reply{200, LoginReply()});
-    m_server->Script("/inbox/get", Reply{200, inbox});
-    m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-        QirLinuxReachability::kReachable);
+    BeginLogIn(inbox);
     ASSERT_TRUE(PumpUntil([&] { return Messaging()->GetMessages().size() == 1; }));
     std::weak_ptr<VantryMessage> first = Messaging()->GetMessages()[0];
     std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
@@ -650,15 +646,9 @@ TEST_F(VantryInboxTest, RemovedPayloadsGoNowAfterTheirTransferOrAtTheNextStart) 
     EXPECT_EQ(Payloads()->GetCount(), 0u);
 
     m_files->Publish("/files/slow.png", "slow", 500);
-    m_server->Script("/user/login", Reply{200, LoginReply()});
-    m_server->Script(
-        "/inbox/get",
-        Reply{200,
-              Inbox({MessageJson("m1", 100, false,
-                                 ",\"payload\":" + PayloadJson("p1", "s.png", m_files->Url("/files/slow.png"),
-                                                               Md5("slow"), 0))})});
-    m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-        QirLinuxReachability::kReachable);
+    BeginLogIn(Inbox({MessageJson(
+        "m1", 100, false,
+        ",\"payload\":" + PayloadJson("p1", "s.png", m_files->Url("/files/slow.png"), Md5("slow"), 0))}));
     ASSERT_TRUE(PumpUntil([&] { return Payloads()->Find("p1") != nullptr; }));
     ASSERT_TRUE(Payloads()->Find("p1")->IsBusy());
     EXPECT_TRUE(Payloads()->RemovePayload("p1"));
