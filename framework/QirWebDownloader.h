@@ -13,8 +13,8 @@
 // HTTP error statuses are not checked: a 404 page arrives as data followed by
 // success. An address that cannot be fetched (empty, not http or https)
 // finishes with false on the next turn of the main loop. HTTPS answers must
-// carry a certificate that verifies; a transfer that connects or stalls for
-// longer than the time-out fails. A new Start cancels the running transfer;
+// carry a certificate that verifies; a transfer that connects, stalls or
+// lasts in all longer than the time-out fails. A new Start cancels the running transfer;
 // deleting the downloader cancels it too, and no event fires afterwards (an
 // event handler may delete its downloader).
 
@@ -25,7 +25,8 @@ class QirPlatformWebDownloader;
 
 class QirWebDownloader {
 public:
-    // Seconds a connection may take to open, or a transfer may stall.
+    // Seconds a connection may take to open, a transfer may stall, or a
+    // whole download may take.
     static constexpr float kTimeoutSeconds = 60.0f;
 
     QirWebDownloader();

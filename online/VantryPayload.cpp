@@ -1,5 +1,6 @@
 #include "VantryPayload.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,7 +10,6 @@
 #include "NuvKeyValueStorage.h"
 #include "NuvLog.h"
 #include "NuvStreamingPackFileDriver.h"
-#include "VantryClock.h"
 #include "VantryFileRequestHandler.h"
 #include "VantryOnlineServices.h"
 #include "VantryPayloadService.h"
@@ -125,7 +125,22 @@ bool IsHttps(const NuvString& url) {
 
 }  // namespace
 
+// An archive being unpacked: its members in order (indexed ones, then empty
+// ones) and the next to unpack.
+struct VantryPayload::Unpack {
+    explicit Unpack(const Paths& where) : paths(where), archive(where.file.c_str(), 0, true) {}
+    Paths paths;
+    NuvStreamingPackFileDriver archive;
+    NuvVector<NuvString> entries;
+    size_t next = 0;
+    std::vector<uint8_t> buffer;
+    uint64_t written = 0;
+};
+
 // Construction ------------------------------------------------------------------------
+
+VantryPayload::VantryPayload() = default;
+VantryPayload::~VantryPayload() = default;
 
 bool VantryPayload::IsSafeName(const NuvString& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -336,6 +351,10 @@ void VantryPayload::Fetch(VantryOnlineServices* root, const std::shared_ptr<Vant
         transfer->SetWorkerCompletion(new NuvClosureFunction([self] {
             if (std::shared_ptr<VantryPayload> payload = self.lock()) payload->OnAsyncDownloadComplete();
         }));
+        transfer->SetWorkerStep([self] {
+            std::shared_ptr<VantryPayload> payload = self.lock();
+            return !payload || payload->ContinueUnpack();
+        });
         // The closure belongs to the transfer, which outlives its delivery.
         VantryFileRequestHandler* raw = transfer.get();
         transfer->SetMainCompletion(new NuvClosureFunction([self, raw] {
@@ -376,16 +395,32 @@ void VantryPayload::OnAsyncDownloadComplete() {
             m_state = NOT_PRESENT;
         } else if (paths.archive) {
             m_state = UNPACKING;
-            if (Decompress(paths)) {
-                NuvFileSystem::Delete(paths.file.c_str());
-                m_state = READY;
-            } else {
-                m_state = NOT_PRESENT;
-            }
+            m_unpack = BeginUnpack(paths);
+            if (m_unpack) return;  // ContinueUnpack ends the step
+            m_state = NOT_PRESENT;
         } else {
             m_state = READY;
         }
     }
+    EndCompletion();
+}
+
+bool VantryPayload::ContinueUnpack() {
+    if (!m_unpack) return true;
+    const UnpackResult result = UnpackDueMembers(*m_unpack);
+    if (result == UnpackResult::MORE) return false;
+    if (result == UnpackResult::DONE) {
+        NuvFileSystem::Delete(m_unpack->paths.file.c_str());
+        m_state = READY;
+    } else {
+        m_state = NOT_PRESENT;
+    }
+    m_unpack.reset();
+    EndCompletion();
+    return true;
+}
+
+void VantryPayload::EndCompletion() {
     m_needsUpdate = false;
     PostSave();
     if (m_deleteLater) PostRemove();
@@ -416,47 +451,54 @@ void VantryPayload::OnTransferDelivered(VantryFileRequestHandler* handler) {
 
 // Unpacking -----------------------------------------------------------------------------
 
-bool VantryPayload::Decompress(const Paths& paths) {
+std::unique_ptr<VantryPayload::Unpack> VantryPayload::BeginUnpack(const Paths& paths) {
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryPayload::Decompress() : %s", paths.file.c_str());
     NuvFileSystem::RemoveDirectory(paths.folder.c_str());
 
-    NuvStreamingPackFileDriver archive(paths.file.c_str(), 0, true);
-    if (!archive.IsOpen() || !archive.IsIndexed()) {
+    auto unpack = std::make_unique<Unpack>(paths);
+    if (!unpack->archive.IsOpen() || !unpack->archive.IsIndexed()) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() %s is not a readable archive",
                paths.file.c_str());
-        return false;
+        return nullptr;
     }
-    if (!AcceptMembers(archive, paths.file)) return false;
+    if (!AcceptMembers(unpack->archive, paths.file)) return nullptr;
+    unpack->archive.ListAllFiles(unpack->entries);
+    unpack->buffer.resize(kCopyBufferBytes);
+    return unpack;
+}
 
-    NuvVector<NuvString> entries;
-    archive.ListAllFiles(entries);
-    std::vector<uint8_t> buffer(kCopyBufferBytes);
-    uint64_t written = 0;
-    for (const NuvString& name : entries) {
-        const bool copied = CopyMember(archive, name, paths.folder + name, buffer, written);
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_DEBUG, "Unzipping...");
-        VantryClock::Sleep(kEntryPauseMilliseconds);
-        if (!copied) {
+VantryPayload::UnpackResult VantryPayload::UnpackDueMembers(Unpack& unpack) {
+    const NuvVector<NuvString>& empties = unpack.archive.GetEmptyFiles();
+    const size_t total = unpack.entries.size() + empties.size();
+    // Members start a pause apart: a worker tick's worth of them at a time.
+    constexpr size_t kPerTick =
+        std::max(1u, VantryOnlineServices::kTickMilliseconds / VantryPayload::kEntryPauseMilliseconds);
+    for (size_t step = 0; step < kPerTick && unpack.next < total; ++step) {
+        const size_t index = unpack.next++;
+        bool ok;
+        NuvString name;
+        if (index < unpack.entries.size()) {
+            name = unpack.entries[index];
+            ok = CopyMember(unpack.archive, name, unpack.paths.folder + name, unpack.buffer, unpack.written);
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_DEBUG, "Unzipping...");
+        } else {
+            // Empty members are not in the archive's index; each becomes an empty file.
+            name = empties[index - unpack.entries.size()];
+            const NuvString target = unpack.paths.folder + name;
+            NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true);
+            NuvFileHandle* output = NuvFileSystem::Open(target.c_str(), "wb");
+            ok = output && NuvFileSystem::Close(output);
+        }
+        if (!ok) {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() failed at %s",
                    name.c_str());
-            return false;
+            return UnpackResult::FAILED;
         }
     }
-
-    // Empty members are not in the archive's index; each becomes an empty file.
-    for (const NuvString& name : archive.GetEmptyFiles()) {
-        const NuvString target = paths.folder + name;
-        NuvFileSystem::MakeDirectory(FolderOf(target).c_str(), true);
-        NuvFileHandle* output = NuvFileSystem::Open(target.c_str(), "wb");
-        VantryClock::Sleep(kEntryPauseMilliseconds);
-        if (!output || !NuvFileSystem::Close(output)) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() failed at %s",
-                   name.c_str());
-            return false;
-        }
-    }
+    if (unpack.next < total) return UnpackResult::MORE;
 
     // The folder exists by now unless every member was empty or there was none.
+    const Paths& paths = unpack.paths;
     NuvFileSystem::MakeDirectory(paths.folder.c_str(), true);
     NuvFileHandle* marker = NuvFileSystem::Open(paths.marker.c_str(), "wb");
     const size_t length = std::strlen(kMarkerText);
@@ -465,10 +507,10 @@ bool VantryPayload::Decompress(const Paths& paths) {
     if (!marked) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "VantryPayload::Decompress() cannot write %s",
                paths.marker.c_str());
-        return false;
+        return UnpackResult::FAILED;
     }
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "VantryPayload::Decompress(): Done");
-    return true;
+    return UnpackResult::DONE;
 }
 
 // Records and deferred work -------------------------------------------------------------

@@ -19,7 +19,9 @@
 // unpack) before the transfer is handed back, so the callers' closures see the
 // final state. The texts, flags and transfer sit under the payload's lock; the
 // state and the two booleans are atomic. Saving and removal after a transfer are
-// queued to the main thread.
+// queued to the main thread. An archive is unpacked a member a pause apart,
+// over several worker ticks, so the requests queued behind it are not held
+// up; the transfer is handed back when the unpack has ended.
 #pragma once
 
 #include <atomic>
@@ -51,10 +53,11 @@ public:
     static constexpr const char* kMarkerText = "decompress successful!";
     // An archive whose entries would unpack to more than this is refused.
     static constexpr uint64_t kMaxUnpackedBytes = uint64_t(64) << 20;
-    // An archive of more members than this is refused: each member costs the
-    // worker a pause, and every other request waits behind it.
+    // An archive of more members than this is refused: members are unpacked
+    // a pause apart, so each one makes the unpack longer.
     static constexpr size_t kMaxMembers = 100;
     static constexpr size_t kCopyBufferBytes = 64 * 1024;
+    // The time between the starts of two members' unpacking.
     static constexpr unsigned kEntryPauseMilliseconds = 100;
 
     // From the server's {"guid", "alias", "url", "hash", "flags"}: null when a
@@ -69,7 +72,8 @@ public:
     // "p:p:<id>".
     static NuvString RecordKey(const NuvString& id);
 
-    VantryPayload() = default;
+    VantryPayload();
+    ~VantryPayload();
     VantryPayload(const VantryPayload&) = delete;
     VantryPayload& operator=(const VantryPayload&) = delete;
 
@@ -104,8 +108,12 @@ public:
     // transfer is delivered, whether it succeeded or not.
     void Fetch(VantryOnlineServices* root, const std::shared_ptr<VantryRequestManager>& manager,
                const std::shared_ptr<NuvClosureBase>& progress, const std::shared_ptr<NuvClosureBase>& done);
-    // Worker: the completion step of a successful transfer.
+    // Worker: the completion step of a successful transfer. An archive's
+    // unpack only begins here; ContinueUnpack carries it on.
     void OnAsyncDownloadComplete();
+    // Worker, once a tick: unpacks the members due in a tick; true once the
+    // completion step has ended (at once when there is nothing to unpack).
+    bool ContinueUnpack();
     // Writes the record (the database is flushed by the caller).
     void Store(NuvKeyValueStorage& database) const;
     // State 0; the download target, the file and the unpack folder go, and the record.
@@ -121,9 +129,17 @@ private:
         bool archive = false;
     };
 
+    struct Unpack;
+
     Paths SnapshotPaths() const;
-    // Unpacks the archive into the unpack folder and writes the marker.
-    static bool Decompress(const Paths& paths);
+    // Opens and checks the archive and clears the unpack folder; null (logged)
+    // when the archive is refused.
+    static std::unique_ptr<Unpack> BeginUnpack(const Paths& paths);
+    enum class UnpackResult { MORE, DONE, FAILED };
+    // Unpacks a tick's members; the marker is written after the last.
+    static UnpackResult UnpackDueMembers(Unpack& unpack);
+    // The end of the completion step: saved, and removed when asked to be.
+    void EndCompletion();
     // Main thread, when the transfer is handed back.
     void OnTransferDelivered(VantryFileRequestHandler* handler);
 
@@ -139,4 +155,5 @@ private:
     std::shared_ptr<VantryFileRequestHandler> m_transfer;
     std::vector<std::shared_ptr<NuvClosureBase>> m_waiting;
     std::atomic<VantryOnlineServices*> m_owner{nullptr};
+    std::unique_ptr<Unpack> m_unpack;  // worker only: the unpack under way
 };

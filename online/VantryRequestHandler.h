@@ -45,6 +45,11 @@ public:
     // A transfer was answered: the next missing network is told again.
     static void OnNetworkAnswered();
     virtual void OnAsyncReceivedSuccess();
+    // After OnAsyncReceivedSuccess and then once a worker tick: false while
+    // the completion step still has work that is spread over time (a paced
+    // unpack). The handler is handed back once it returns true; the requests
+    // queued behind it run meanwhile.
+    virtual bool ContinueAsync() { return true; }
     virtual void OnProgress(double /*downloadTotal*/, double /*downloaded*/, double /*uploadTotal*/,
                             double /*uploaded*/) {}
     // Main thread.

@@ -23,6 +23,14 @@ void VantryRequestManager::Add(const VantryHandlerPtr& handler) {
 }
 
 void VantryRequestManager::Tick() {
+    for (auto it = m_finishing.begin(); it != m_finishing.end();) {
+        if ((*it)->ContinueAsync()) {
+            Finish(*it);
+            it = m_finishing.erase(it);
+        } else {
+            ++it;
+        }
+    }
     if (!NuvSemaphore::TryWait(m_pendingSignal)) return;
     VantryHandlerPtr handler;
     {
@@ -59,7 +67,10 @@ void VantryRequestManager::Finish(const VantryHandlerPtr& handler) {
 void VantryRequestManager::OnTransferSucceeded(const VantryHandlerPtr& handler) {
     VantryRequestHandler::OnNetworkAnswered();
     handler->OnAsyncReceivedSuccess();
-    Finish(handler);
+    if (handler->ContinueAsync())
+        Finish(handler);
+    else
+        m_finishing.push_back(handler);
 }
 
 void VantryRequestManager::OnTransferFailed(const VantryHandlerPtr& handler, int64_t code, const char* text) {

@@ -26,7 +26,8 @@ public:
     // Any thread. A handler that already carries an error goes straight to the
     // completed queue.
     void Add(const VantryHandlerPtr& handler);
-    // Worker: starts at most one pending handler.
+    // Worker: continues the completion steps of succeeded handlers, then
+    // starts at most one pending handler.
     virtual void Tick();
     // Main thread: progress of the handlers in flight, then OnComplete of every
     // finished one (also of those finished during the loop).
@@ -53,6 +54,9 @@ private:
     std::deque<VantryHandlerPtr> m_pending;
     NuvMutex m_inFlightLock;
     std::list<VantryHandlerPtr> m_inFlight;
+    // Succeeded handlers whose completion step goes on (worker only); they
+    // stay in flight until it ends.
+    std::list<VantryHandlerPtr> m_finishing;
     NuvMutex m_completedLock;
     std::deque<VantryHandlerPtr> m_completed;
 };

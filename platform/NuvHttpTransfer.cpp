@@ -14,6 +14,7 @@
 namespace {
 
 CURLM* s_multi = nullptr;
+float s_timeLimitCap = 0.0f;
 
 std::vector<NuvHttpTransfer*>& Live() {
     static std::vector<NuvHttpTransfer*> live;
@@ -87,8 +88,11 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     if (trustedHosts) {
         for (const NuvString& name : *trustedHosts) trusted = trusted || name == host;
     }
+    float limitSeconds = m_timeLimit > 0.0f ? m_timeLimit : timeoutSeconds;
+    if (s_timeLimitCap > 0.0f) limitSeconds = std::min(limitSeconds, s_timeLimitCap);
     const long timeoutMs = long(timeoutSeconds * 1000.0f);
     const long stallSeconds = std::max(1L, long(timeoutSeconds));
+    const long limitMs = std::max(1L, long(limitSeconds * 1000.0f));
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &NuvHttpTransfer::WriteCallback);
@@ -101,6 +105,9 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     // A stall without data for the timeout ends the transfer.
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    // A reply trickling a byte a second passes the stall check for ever; the
+    // total limit ends it.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
     // A trusted host's certificate is taken as it is; its redirects are not
     // followed, so the relaxed check never reaches another host.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, trusted ? 0L : 1L);
@@ -146,6 +153,10 @@ void NuvHttpTransfer::Cancel() {
         curl_multi_cleanup(s_multi);
         s_multi = nullptr;
     }
+}
+
+void NuvHttpTransfer::SetTimeLimitCap(float seconds) {
+    s_timeLimitCap = seconds;
 }
 
 size_t NuvHttpTransfer::WriteCallback(char* data, size_t size, size_t count, void* self) {

@@ -37,10 +37,12 @@ public:
     NuvHttpTransfer(const NuvHttpTransfer&) = delete;
     NuvHttpTransfer& operator=(const NuvHttpTransfer&) = delete;
 
-    // Starts a GET. timeoutSeconds bounds the connection set-up and any stall
-    // without data; noCache asks caches on the way for a fresh answer. A host
-    // in trustedHosts is accepted with whatever certificate it presents.
-    // False (with an error log) when the request could not be made.
+    // Starts a GET. timeoutSeconds bounds the connection set-up, any stall
+    // without data and, unless SetTimeLimit chose otherwise, the whole
+    // transfer: a reply that trickles in fails (OnHttpFailed) once the limit
+    // passes. noCache asks caches on the way for a fresh answer. A host in
+    // trustedHosts is accepted with whatever certificate it presents. False
+    // (with an error log) when the request could not be made.
     bool Start(const NuvString& url, float timeoutSeconds, bool noCache,
                const NuvVector<NuvString>* trustedHosts = nullptr);
     // Stops the transfer; no callback follows.
@@ -50,6 +52,14 @@ public:
     // Starts must chain to; empty (the default) uses the game server's trust
     // file for its addresses (QirServiceEndpoints) and the system's otherwise.
     void SetTrustFile(const NuvString& path) { m_trustFile = path; }
+    // Seconds that later Starts may take from start to end, however steadily
+    // data arrives (a file download needs longer than its stall time-out);
+    // 0 (the default) takes Start's timeoutSeconds.
+    void SetTimeLimit(float seconds) { m_timeLimit = seconds; }
+    // Shortens every later transfer's total time to at most seconds (0, the
+    // default, leaves them as their owners chose): tests of the owners use
+    // it to see a slow reply fail quickly.
+    static void SetTimeLimitCap(float seconds);
 
     // The platform's short text for an HTTP status ("not found" for 404).
     static const char* StatusText(long status);
@@ -67,6 +77,7 @@ private:
     void* m_headers = nullptr;  // curl_slist*
     NuvString m_url;
     NuvString m_trustFile;
+    float m_timeLimit = 0.0f;
     std::string m_pending;  // bytes received since the last dispatch (binary: not a NuvString)
     bool m_responded = false;
     bool m_done = false;

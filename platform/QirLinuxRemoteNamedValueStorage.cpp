@@ -114,21 +114,34 @@ void QirLinuxRemoteNamedValueStorage::FireMerged(const NuvString& key, const Nuv
 const char* const QirLinuxRemoteNamedValueStorage::kSaveGenerationKey = "profile_save_generation";
 
 namespace {
-int64_t GenerationOf(const QirLinuxStoredValue* stored) {
-    return stored ? stored->AsInteger() : 0;
+// No run of saves comes near this; a larger (or negative) generation was not
+// written by a save, and one above it would overflow the next stamp.
+constexpr int64_t kMaxSaveGeneration = int64_t(1) << 53;
+
+// The generation a copy carries: 0 when it has none or one out of range
+// (warned: the copy then loses to any copy that a save stamped).
+int64_t GenerationOf(const QirLinuxStoredValue* stored, const char* copy) {
+    if (!stored) return 0;
+    const int64_t generation = stored->AsInteger();
+    if (generation >= 0 && generation <= kMaxSaveGeneration) return generation;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN,
+           "QirLinuxRemoteNamedValueStorage: the saved %s %lld (%s) is out of range; taken as 0",
+           QirLinuxRemoteNamedValueStorage::kSaveGenerationKey, (long long)generation, copy);
+    return 0;
 }
 }  // namespace
 
 void QirLinuxRemoteNamedValueStorage::StampSaveGeneration() {
-    int64_t generation = GenerationOf(m_defaults->Find(kSaveGenerationKey));
-    if (m_cloudAvailable) generation = std::max(generation, GenerationOf(m_cloud->Find(kSaveGenerationKey)));
+    int64_t generation = GenerationOf(m_defaults->Find(kSaveGenerationKey), "user defaults");
+    if (m_cloudAvailable)
+        generation = std::max(generation, GenerationOf(m_cloud->Find(kSaveGenerationKey), "cloud"));
     SetInt64(kSaveGenerationKey, generation + 1);
 }
 
 bool QirLinuxRemoteNamedValueStorage::AdoptNewerCopy() {
     if (!m_cloudAvailable) return false;
-    const int64_t local = GenerationOf(m_defaults->Find(kSaveGenerationKey));
-    const int64_t cloud = GenerationOf(m_cloud->Find(kSaveGenerationKey));
+    const int64_t local = GenerationOf(m_defaults->Find(kSaveGenerationKey), "user defaults");
+    const int64_t cloud = GenerationOf(m_cloud->Find(kSaveGenerationKey), "cloud");
     if (local == cloud) return false;
     if (cloud > local) {
         const QirLinuxStoredValueMap values = m_cloud->GetValues();

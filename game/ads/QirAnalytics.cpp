@@ -9,6 +9,7 @@
 #include "MainFlowNode.h"
 #include "MusicTrackIds.h"
 #include "NuvAnalytics.h"
+#include "NuvAnalyticsSink.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
@@ -177,6 +178,8 @@ void Start() {
 void Shutdown() {
     g_iapTriggers.reset();
     g_tracker.reset();
+    // Every record of the session is in the file before the game ends.
+    NuvAnalyticsSink::Flush();
 }
 
 void StartSession() {

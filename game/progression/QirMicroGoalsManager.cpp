@@ -1,9 +1,11 @@
 #include "QirMicroGoalsManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "GameProfile.h"
+#include "NuvLog.h"
 #include "NuvTime.h"
 #include "QirEventsManager.h"
 #include "QirGoal.h"
@@ -368,6 +370,21 @@ void QirMicroGoalsManager::Save() {
                       d < int(m_history.size()) ? m_history[size_t(d)] : -1);
 }
 
+namespace {
+// A saved engine-clock time (seconds) in microseconds: 0, with a warning
+// naming the key, when it is not a time the clock can hold (NaN, infinite,
+// negative or beyond about 30,000 years).
+int64_t SavedClockMicroseconds(float seconds, const NuvString& key) {
+    constexpr float kMaxSeconds = 1e12f;
+    if (std::isfinite(seconds) && seconds >= 0.0f && seconds <= kMaxSeconds)
+        return NuvTime::Seconds(seconds).GetValue();
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN,
+           "QirMicroGoalsManager: the saved %s (%g) is out of range; taken as 0", key.c_str(),
+           double(seconds));
+    return 0;
+}
+}  // namespace
+
 void QirMicroGoalsManager::Load() {
     QirProfileStore* store = m_profile ? m_profile->GetProfileStore() : nullptr;
     if (!store) return;
@@ -394,8 +411,8 @@ void QirMicroGoalsManager::Load() {
         slot.isNew = false;
         slot.id = store->GetInt(NuvString(32, "microgoal_%d_id", d));
         slot.wishes = store->GetInt(NuvString(32, "microgoal_%d_num_wishes_to_complete", d));
-        slot.savedTime =
-            NuvTime::Seconds(store->GetFloat(NuvString(32, "microgoal_%d_expiry_time", d))).GetValue();
+        const NuvString expiryKey(32, "microgoal_%d_expiry_time", d);
+        slot.savedTime = SavedClockMicroseconds(store->GetFloat(expiryKey), expiryKey);
         if (d == ONLINE_SLOT) {
             slot.microGoal = &m_onlineMicroGoal;
             slot.goalDefinition = &m_onlineGoal;

@@ -396,14 +396,16 @@ void NuvStore::RequestDownload(const NuvString& productId, bool storePayload) {
 void NuvStore::StartDownload(NuvStoreProduct* product, bool storePayload) {
     NuvStoreProductPayload* payload = storePayload ? &product->m_storePayload : &product->m_payload;
     product->m_progress = 0.0f;
+    payload->m_failure.clear();
     NuvStorePayloadDownloader* downloader = new NuviOSStorePayloadDownloader(this, product, payload);
     if (downloader->Start()) {
         m_activeDownloader = downloader;
     } else {
         delete downloader;
     }
-    if (!m_storeDelegate) return;
     const NuvString failure("[ID_DOWNLOAD_FAILURE]");
+    if (m_activeDownloader != downloader) payload->m_failure = failure;
+    if (!m_storeDelegate) return;
     if (m_activeDownloader == downloader) {
         if (storePayload)
             m_storeDelegate->OnStorePayloadDownloadStarted(product);
@@ -492,6 +494,9 @@ void NuvStore::HandleDownloadFinished(NuvStoreProduct* product, NuvStoreProductP
 void NuvStore::HandleDownloadFailed(NuvStoreProduct* product, NuvStoreProductPayload* payload,
                                     const NuvString& message) {
     RetireDownloader();
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvStore: the download of %s failed: %s",
+           payload->m_serverPath.c_str(), message.c_str());
+    payload->m_failure = "[ID_DOWNLOAD_FAILURE]";
     if (m_storeDelegate) {
         if (payload == &product->m_storePayload)
             m_storeDelegate->OnStorePayloadFailed(product, message);
@@ -524,6 +529,7 @@ void NuvStore::HandleInstallFinished(NuvStoreProduct* product, NuvStoreProductPa
     RetireDownloader();
     product->m_progress = 1.0f;
     payload->m_isDownloaded = true;
+    payload->m_failure.clear();
     if (m_storeDelegate) {
         if (payload == &product->m_storePayload)
             m_storeDelegate->OnStorePayloadInstalled(product);
@@ -536,6 +542,9 @@ void NuvStore::HandleInstallFinished(NuvStoreProduct* product, NuvStoreProductPa
 void NuvStore::HandleInstallFailed(NuvStoreProduct* product, NuvStoreProductPayload* payload,
                                    const NuvString& message) {
     RetireDownloader();
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "NuvStore: the download of %s could not be installed: %s",
+           payload->m_serverPath.c_str(), message.c_str());
+    payload->m_failure = "[ID_DOWNLOAD_INSTALL_FAILED]";
     if (m_storeDelegate) {
         if (payload == &product->m_storePayload)
             m_storeDelegate->OnStorePayloadFailed(product, message);

@@ -87,6 +87,7 @@ void NuvStoreProduct::ReadFields(const NuvParseTreeNode& record) {
     // Only the server list carries these; the file never keeps them.
     ReadStringField(record, "payload_server_path", m_payload.m_serverPath);
     ReadStringField(record, "payload_md5", m_payload.m_md5);
+    ReadStringField(record, "store_payload_md5", m_storePayload.m_md5);
     ReadBoolField(record, "is_discontinued", m_isDiscontinued);
     ReadExtraFields(record);
 }

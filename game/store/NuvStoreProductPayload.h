@@ -18,4 +18,8 @@ public:
     int64_t m_localTimestamp = 0;  // server stamp of the last completed download
     bool m_hasPayload = false;
     bool m_isDownloaded = false;
+    // The text id of the last download's failure ("[ID_DOWNLOAD_FAILURE]" or
+    // "[ID_DOWNLOAD_INSTALL_FAILED]"); empty once a download starts again or
+    // succeeded. Never saved.
+    NuvString m_failure;
 };

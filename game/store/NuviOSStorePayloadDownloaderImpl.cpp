@@ -55,6 +55,8 @@ bool NuviOSStorePayloadDownloaderImpl::DownloadPayload(NuvStoreProductPayload* p
     }
     m_payloadDownloadPath =
         DocumentsFile(NuvString(512, "partial_downloads/%s", product->m_productId.c_str()));
+    // A payload may be large: it may take long, but not stall for 10 seconds.
+    m_downloadConnection.SetTimeLimit(kDownloadTimeLimitSeconds);
     const bool started = NuvBundleFileTransfer::IsBundleAddress(payload->m_serverPath)
                              ? m_bundleConnection.Start(payload->m_serverPath)
                              : m_downloadConnection.Start(payload->m_serverPath, 10.0f, false);
@@ -156,7 +158,11 @@ bool NuviOSStorePayloadDownloaderImpl::CheckPayloadIntegrity() {
     if (!context || EVP_DigestFinal_ex(context, digest, &length) != 1 || length != 16) return false;
     NuvString hex;
     NuvHexLower(hex, digest, 16);
-    return m_payload->m_md5.size() >= 32 && std::memcmp(hex.c_str(), m_payload->m_md5.c_str(), 32) == 0;
+    if (m_payload->m_md5.size() >= 32 && std::memcmp(hex.c_str(), m_payload->m_md5.c_str(), 32) == 0)
+        return true;
+    NuvLogPrintf("NuviOSStorePayloadDownloaderImpl %s has the digest %s, not %s",
+                 m_payload->m_serverPath.c_str(), hex.c_str(), m_payload->m_md5.c_str());
+    return false;
 }
 
 bool NuviOSStorePayloadDownloaderImpl::InstallPayloadWithExtraction() {

@@ -34,6 +34,8 @@ struct NuvFileHandle;
 class NuviOSStorePayloadDownloaderImpl : public NuvHttpTransferListener {
 public:
     static constexpr size_t kChunkSize = 1048576;
+    // Longest a payload download may take from start to end (seconds).
+    static constexpr float kDownloadTimeLimitSeconds = 30.0f * 60.0f;
 
     NuviOSStorePayloadDownloaderImpl();
     ~NuviOSStorePayloadDownloaderImpl() override;

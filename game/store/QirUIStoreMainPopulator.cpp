@@ -60,7 +60,10 @@ void QirUIStoreMainPopulator::FillRow(QirStoreProduct* product, NuvUINode* row) 
     NuvUINode* title = At(row, "MainContent/TitleText");
     NuvUINode* description = At(row, "ExpandedContent/Description");
     if (!product->m_storePayload.m_hasPayload || !product->m_storePayload.m_isDownloaded) {
-        SetNodeText(title, NuvString("[ID_LOADING]"));
+        // Until its store art is in, a row says it is loading, or that the
+        // download failed.
+        const NuvString& failure = product->m_storePayload.m_failure;
+        SetNodeText(title, failure.empty() ? NuvString("[ID_LOADING]") : failure);
         SetNodeText(description, NuvString());
         ShowBuyButton(row, false);
         return;

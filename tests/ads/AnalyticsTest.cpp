@@ -181,4 +181,46 @@ TEST_F(AnalyticsTest, SessionStartSendsTheVersionAndTheFileGetsJSONLines) {
     EXPECT_NE(text.find("\"name\":\"ad \\\"error\\\"\""), std::string::npos) << text;
 }
 
+// The file stays under its limit: a full file is moved aside (one older copy
+// kept), and after a flush the two hold the newest records in order, the last
+// one included.
+TEST_F(AnalyticsTest, TheFileIsMovedAsideAtItsLimitAndFlushedWhole) {
+    const std::string file = std::string(::testing::TempDir()) + "/analytics_limit.jsonl";
+    const std::string older = file + ".1";
+    std::remove(file.c_str());
+    std::remove(older.c_str());
+    constexpr size_t kLimit = 4096;
+    NuvAnalyticsSink::SetFileLimit(kLimit);
+    NuvAnalyticsSink::SetFile(file);
+    constexpr int kEvents = 500;  // about 100 bytes each
+    for (int i = 0; i < kEvents; ++i) NuvAnalyticsSink::LogCustomEvent("tick", {{"n", std::to_string(i)}});
+    NuvAnalyticsSink::Flush();
+    auto read = [](const std::string& path) {
+        std::string text;
+        if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            while (size_t n = std::fread(buffer, 1, sizeof buffer, in)) text.append(buffer, n);
+            std::fclose(in);
+        }
+        return text;
+    };
+    const std::string before = read(older), now = read(file);
+    NuvAnalyticsSink::SetFile("");
+    NuvAnalyticsSink::SetFileLimit(0);
+    std::remove(file.c_str());
+    std::remove(older.c_str());
+    EXPECT_LE(now.size(), kLimit);
+    EXPECT_LE(before.size(), kLimit);
+    EXPECT_FALSE(before.empty());
+    // The numbers run on without a gap up to the last record.
+    const std::string both = before + now;
+    int expected = -1;
+    for (size_t at = both.find("\"n\":\""); at != std::string::npos; at = both.find("\"n\":\"", at + 1)) {
+        const int n = std::stoi(both.substr(at + 5));
+        if (expected >= 0) EXPECT_EQ(n, expected);
+        expected = n + 1;
+    }
+    EXPECT_EQ(expected, kEvents);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "DailyGoalService.h"
 #include "DailyLevelService.h"
 #include "LoopbackHttpsServer.h"
+#include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
 #include "QirLinuxReachability.h"
 #include "QirReachabilityObserver.h"
@@ -213,4 +214,26 @@ TEST_F(CommunityDayCycleTest, ADayIsPlayedSettledAndItsRewardCollected) {
     std::sort(expected.begin(), expected.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, expected);
+}
+
+// A backend that answers a byte at a time: every request fails at the time
+// limit and says so, instead of keeping the daily level waiting.
+TEST_F(CommunityDayCycleTest, ATricklingBackendFailsEveryRequestAtTheTimeLimit) {
+    m_server->SetResponder([this](const vtest::Received& request) {
+        vtest::Reply reply = m_backend.Answer(request);
+        reply.body += std::string(100, ' ');
+        reply.trickleMilliseconds = 100;
+        return reply;
+    });
+    NuvHttpTransfer::SetTimeLimitCap(0.5f);
+    Services().RefreshAll();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int failed = 0;
+    while (failed < 3 && std::chrono::steady_clock::now() < end) {
+        NuvMainRunLoop::RunOnce();
+        failed = int(std::count(m_failures.begin(), m_failures.end(), ';'));
+    }
+    NuvHttpTransfer::SetTimeLimitCap(0.0f);
+    EXPECT_EQ(failed, 3) << m_failures;
+    EXPECT_EQ(m_completed, 0);
 }

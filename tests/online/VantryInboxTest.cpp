@@ -113,12 +113,17 @@ protected:
     // The device logs in when the network comes up; the inbox follows.
     void LogIn(const std::string& inbox) {
         const size_t before = m_server->RequestsFor("/inbox/get").size();
+        BeginLogIn(inbox);
+        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/inbox/get").size() > before; }));
+        Settle();
+    }
+    // The login and the inbox answers scripted and the network up: the device
+    // logs in and fetches the inbox from now on.
+    void BeginLogIn(const std::string& inbox) {
         m_server->Script("/user/login", Reply{200, LoginReply()});
         m_server->Script("/inbox/get", Reply{200, inbox});
         m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
             QirLinuxReachability::kReachable);
-        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/inbox/get").size() > before; }));
-        Settle();
     }
     // The inbox asked for again by the logged-in user.
     void FetchAgain(const Reply& reply, bool settle = true) {
@@ -540,16 +545,49 @@ TEST_F(VantryInboxTest, EmptyMembersAreInstalledAndTooManyMembersAreRefused) {
     EXPECT_FALSE(OnDisk("payloads/p2/m0"));
 }
 
+// An archive at the member cap unpacks a member a pause apart, but the worker
+// goes on with other requests in between: one sent while it unpacks is
+// answered long before the unpack ends.
+TEST_F(VantryInboxTest, ARequestIsAnsweredWhileAFullArchiveUnpacks) {
+    std::vector<zip::Member> members;
+    for (size_t i = 0; i < VantryPayload::kMaxMembers; ++i) members.push_back({"m" + std::to_string(i), "x"});
+    const std::string full = zip::Build(members);
+    m_files->Publish("/files/full.zip", full);
+    Start();
+    BeginLogIn(Inbox({MessageJson(
+        "m1", 100, false,
+        ",\"payload\":" + PayloadJson("p1", "f.zip", m_files->Url("/files/full.zip"), Md5(full), 2))}));
+    ASSERT_TRUE(PumpUntil([&] {
+        std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
+        return payload && payload->GetState() == VantryPayload::UNPACKING;
+    }));
+    std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
+
+    m_server->Script("/ping", Reply{200, "{\"address\":\"pong\"}"});
+    Outcome outcome;
+    const double sent = FakeSeconds();
+    Send("/ping", outcome);
+    ASSERT_TRUE(PumpUntil([&] { return !outcome.times.empty(); }));
+    EXPECT_EQ(outcome.errors[0], 0);
+    // A couple of worker ticks, not the ten seconds of the whole unpack.
+    EXPECT_LT(outcome.times[0] - sent, 2.0);
+    EXPECT_EQ(payload->GetState(), VantryPayload::UNPACKING);
+
+    Settle();
+    ASSERT_EQ(m_events.size(), 1u);
+    EXPECT_TRUE(m_events[0].ready);
+    EXPECT_EQ(Read("payloads/p1/m99"), "x");
+    EXPECT_EQ(Read("payloads/p1/p1_zipfinished.txt"), "decompress successful!");
+    EXPECT_FALSE(OnDisk("payloads/p1.zip"));
+}
+
 TEST_F(VantryInboxTest, ASecondLoginWhileDownloadingAnnouncesTheCurrentMessageOnce) {
     m_files->Publish("/files/slow.png", "slow", 1500);
     const std::string inbox = Inbox({MessageJson(
         "m1", 100, false,
         ",\"payload\":" + PayloadJson("p1", "s.png", m_files->Url("/files/slow.png"), Md5("slow"), 0))});
     Start();
-    m_server->Script("/user/login", Reply{200, LoginReply()});
-    m_server->Script("/inbox/get", Reply{200, inbox});
-    m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-        QirLinuxReachability::kReachable);
+    BeginLogIn(inbox);
     ASSERT_TRUE(PumpUntil([&] { return Messaging()->GetMessages().size() == 1; }));
     std::weak_ptr<VantryMessage> first = Messaging()->GetMessages()[0];
     std::shared_ptr<VantryPayload> payload = Payloads()->Find("p1");
@@ -608,15 +646,9 @@ TEST_F(VantryInboxTest, RemovedPayloadsGoNowAfterTheirTransferOrAtTheNextStart) 
     EXPECT_EQ(Payloads()->GetCount(), 0u);
 
     m_files->Publish("/files/slow.png", "slow", 500);
-    m_server->Script("/user/login", Reply{200, LoginReply()});
-    m_server->Script(
-        "/inbox/get",
-        Reply{200,
-              Inbox({MessageJson("m1", 100, false,
-                                 ",\"payload\":" + PayloadJson("p1", "s.png", m_files->Url("/files/slow.png"),
-                                                               Md5("slow"), 0))})});
-    m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
-        QirLinuxReachability::kReachable);
+    BeginLogIn(Inbox({MessageJson(
+        "m1", 100, false,
+        ",\"payload\":" + PayloadJson("p1", "s.png", m_files->Url("/files/slow.png"), Md5("slow"), 0))}));
     ASSERT_TRUE(PumpUntil([&] { return Payloads()->Find("p1") != nullptr; }));
     ASSERT_TRUE(Payloads()->Find("p1")->IsBusy());
     EXPECT_TRUE(Payloads()->RemovePayload("p1"));

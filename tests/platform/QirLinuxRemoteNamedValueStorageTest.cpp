@@ -12,6 +12,7 @@
 #include "QirLinuxCloudKeyValueStore.h"
 #include "QirLinuxCloudNotificationDelegate.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -331,6 +332,34 @@ TEST_F(RemoteStorageTest, ChangeFromAnotherDeviceRaisesTheFlagOnce) {
     b->Synchronise();
     QirLinuxCloudKeyValueStore::PollAll();
     EXPECT_TRUE(c->IsChangedExternally());
+}
+
+// A saved generation out of range (damaged, or at the top of the integers)
+// is taken as 0 with a warning naming the key: the next stamp cannot
+// overflow, and a copy a save stamped wins over the damaged one.
+TEST_F(RemoteStorageTest, OutOfRangeSaveGenerationsAreTakenAsZero) {
+    const char* const key = QirLinuxRemoteNamedValueStorage::kSaveGenerationKey;
+    struct Case {
+        int64_t local, cloud, stamped;
+        bool warned;
+    };
+    const Case cases[] = {
+        {41, 7, 42, false},      {INT64_MAX, 0, 1, true},         {-3, 0, 1, true},
+        {5, INT64_MAX, 6, true}, {INT64_MAX, INT64_MAX, 1, true},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(run);
+        auto storage = Make(m_home.path() + "/" + std::to_string(run++), "dev");
+        storage->QirLinuxNamedValueStorage::SetInt64(key, c.local);
+        SetCloud(*storage, key, QirLinuxStoredValue::Integer(c.cloud));
+        zovtest::LogCapture log;
+        storage->StampSaveGeneration();
+        EXPECT_EQ(storage->QirLinuxNamedValueStorage::GetInt64(key), c.stamped);
+        ASSERT_NE(Cloud(*storage, key), nullptr);
+        EXPECT_EQ(Cloud(*storage, key)->AsInteger(), c.stamped);
+        EXPECT_EQ(log.Contains(std::string("saved ") + key), c.warned);
+    }
 }
 
 TEST_F(RemoteStorageTest, BadCloudFileIsMovedAsideAndReplaced) {

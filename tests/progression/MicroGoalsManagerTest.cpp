@@ -2,7 +2,9 @@
 // the online goal from the daily-goal service, and persistence across starts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "QirGoalFactory.h"
 #include "QirGoalsResource.h"
 #include "QirMicroGoalsManager.h"
+#include "ZovLogCapture.h"
 #include "QirMicroGoalsResource.h"
 
 namespace {
@@ -320,6 +323,32 @@ TEST_F(MicroGoalsTest, ReachedAndVanishedGoalsLoadSafely) {
     EXPECT_NE(refilled.goal, nullptr);
     EXPECT_EQ(refilled.id, 4);
     EXPECT_EQ(Goals().GetSlot(dashSlot).id, 1);
+}
+
+// A saved expiry time that no clock can hold loads as 0, with a warning that
+// names the key; a sane one loads as it was saved.
+TEST_F(MicroGoalsTest, OutOfRangeSavedExpiryTimesLoadAsZero) {
+    WriteBundleFile("progression/microgoals.xml", R"(<M><M id="1" enabled="True" goal_id="dash_5"/></M>)");
+    Start();
+    const int slot = Goals().FindSlotForGoal(1);
+    ASSERT_GE(slot, 0);
+    m_profile->Save();
+    const NuvString key(32, "microgoal_%d_expiry_time", slot);
+    struct Case {
+        float seconds;
+        int64_t loaded;
+    };
+    const Case cases[] = {{12.5f, 12500000}, {std::nanf(""), 0}, {INFINITY, 0},
+                          {-INFINITY, 0},    {1e30f, 0},         {-4.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        m_store->SetFloat(key, c.seconds);
+        m_store->Save();
+        zovtest::LogCapture log;
+        Start();
+        EXPECT_EQ(Goals().GetSlot(slot).savedTime, c.loaded);
+        EXPECT_EQ(log.Contains(std::string(key.c_str()) + " ("), c.loaded == 0);
+    }
 }
 
 TEST_F(MicroGoalsTest, AnInactiveSlotKeepsItsLastActiveKeys) {

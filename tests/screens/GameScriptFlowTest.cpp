@@ -249,6 +249,7 @@ public:
 
 private:
     static std::string ReadAnalytics() {
+        NuvAnalyticsSink::Flush();
         std::ifstream in(NuvAnalyticsSink::GetFile());
         std::stringstream text;
         text << in.rdbuf();

@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "HuxNewsFeed.h"
 #include "HuxPropertyList.h"
+#include "LoopbackHttpsServer.h"
 #include "LoopbackPageServer.h"
 #include "NuvFilePath.h"
 #include "NuvFileSystem.h"
+#include "NuvHttpTransfer.h"
 #include "NuvLinuxFileSystemDriver.h"
 #include "NuvUINode.h"
+#include "QirWebView.h"
 #include "UrlPictureView.h"
 #include "ZovTestSupport.h"
 
@@ -191,6 +195,31 @@ TEST_F(NewsFeedTest, PulledFeedFromTheServer) {
     ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
     EXPECT_EQ(Feed()->GetNewItemsAmount(), 4);
     EXPECT_EQ(Feed()->GetItems().size(), 4u);
+}
+
+// A feed that trickles in a byte at a time fails at the time limit: the feed
+// stops loading instead of waiting for ever.
+TEST_F(NewsFeedTest, ATricklingFeedFailsAtTheTimeLimit) {
+    vtest::TestPki pki(m_tmp.path());
+    vtest::LoopbackHttpsServer server(pki);
+    vtest::Reply slow;
+    slow.body = Document(Items(0, 4));
+    slow.trickleMilliseconds = 100;
+    server.SetDefault(slow);
+    NuvVector<NuvString> trusted;
+    trusted.push_back(NuvString("127.0.0.1"));
+    QirWebView::SetTrustedHosts(trusted);
+    NuvHttpTransfer::SetTimeLimitCap(0.5f);
+    Feed()->ConfigureNewsFeed(NuvString((server.Base() + "/news.plist").c_str()), NuvString("ZOV2"));
+    const auto start = std::chrono::steady_clock::now();
+    Feed()->PullFeed();
+    const bool ended = socialtest::PumpUntil([] { return !Feed()->IsLoading(); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    NuvHttpTransfer::SetTimeLimitCap(0.0f);
+    QirWebView::SetTrustedHosts(NuvVector<NuvString>());
+    ASSERT_TRUE(ended);
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
 }
 
 }  // namespace

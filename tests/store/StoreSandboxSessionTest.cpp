@@ -18,6 +18,7 @@
 #include "StoreFlowNode.h"
 #include "StoreManagerFixture.h"
 #include "UnlockManager.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 using storetest::StoreManagerTest;
@@ -74,19 +75,46 @@ protected:
     }
 };
 
-TEST_F(StoreSandboxSessionTest, ShippedTrackPacksMatchTheirCatalogueDigests) {
+TEST_F(StoreSandboxSessionTest, ShippedPacksMatchTheirCatalogueDigests) {
     OpenShipped();
-    int tracks = 0;
+    int tracks = 0, art = 0;
     for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
         const NuvStoreProduct* p = manager->GetStore()->GetProductAt(i);
-        if (!p->m_payload.m_hasPayload) continue;
-        ++tracks;
-        const std::string address = p->m_payload.m_serverPath.c_str();
-        ASSERT_EQ(address.rfind("bundle:sandbox/content/", 0), 0u) << address;
-        EXPECT_EQ(storetest::Md5(ReadBinary(bundle + "/" + address.substr(7))), p->m_payload.m_md5.c_str())
-            << p->m_productId.c_str();
+        for (const NuvStoreProductPayload* payload : {&p->m_payload, &p->m_storePayload}) {
+            if (!payload->m_hasPayload) continue;
+            ++(payload == &p->m_payload ? tracks : art);
+            const std::string address = payload->m_serverPath.c_str();
+            ASSERT_EQ(address.rfind("bundle:sandbox/content/", 0), 0u) << address;
+            EXPECT_EQ(storetest::Md5(ReadBinary(bundle + "/" + address.substr(7))), payload->m_md5.c_str())
+                << address;
+        }
     }
     EXPECT_EQ(tracks, 7);
+    EXPECT_EQ(art, 10);
+}
+
+// A damaged store pack (emptied or cut in half) fails its catalogue digest:
+// an error is logged and the product's row says the download failed.
+TEST_F(StoreSandboxSessionTest, ADamagedStorePackFailsItsDigestAndSaysSo) {
+    const std::string pack = bundle + kContent + "/store_coin_pack_1.pak";
+    const std::string whole = ReadBinary(pack);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"emptied", ""}, Case{"halved", whole.substr(0, whole.size() / 2)}}) {
+        SCOPED_TRACE(c.what);
+        filetest::WriteText(pack, c.bytes);
+        zovtest::LogCapture log;
+        OpenShipped();
+        ASSERT_TRUE(PumpUntil([this] { return !P("coin_pack_1")->m_storePayload.m_failure.empty(); }));
+        EXPECT_STREQ(P("coin_pack_1")->m_storePayload.m_failure.c_str(), "[ID_DOWNLOAD_INSTALL_FAILED]");
+        EXPECT_FALSE(P("coin_pack_1")->m_storePayload.m_isDownloaded);
+        EXPECT_TRUE(log.Contains("store_coin_pack_1.pak could not be installed"));
+        EXPECT_FALSE(FileExists(docs + "/store/coin_pack_1/icon.png"));
+        // The other products' art still comes down.
+        ASSERT_TRUE(PumpUntil([this] { return P("coin_pack_4")->m_storePayload.m_isDownloaded; }));
+    }
 }
 
 TEST_F(StoreSandboxSessionTest, BuysRestoresAndGrantsEachTransactionOnce) {

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -126,6 +127,8 @@ struct Received {
 class LoopbackHttpsServer {
 public:
     explicit LoopbackHttpsServer(const TestPki& pki) {
+        // A client that gives up on a slow answer closes the socket under a write.
+        signal(SIGPIPE, SIG_IGN);
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_ctx, pki.Cert());
         SSL_CTX_use_PrivateKey(m_ctx, pki.Key());
