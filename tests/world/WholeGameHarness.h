@@ -245,15 +245,16 @@ private:
         gameEndedScore = score;
         gameEndedDistance = distance;
     }
-#define WHOLE_GAME_EVENTS(X)                                                                             \
-    X(UnicornJumped, "jump")                                                                             \
-    X(UnicornDashed, "dash")                                                                             \
-    X(FairyCollected, "fairy")                                                                           \
-    X(HoopJumped, "hoop")                                                                                \
-    X(StarDashed, "star")                                                                                \
-    X(WishEndedOnPlatform, "death_platform")                                                             \
-    X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant") \
-        X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")                            \
+#define WHOLE_GAME_EVENTS(X)                                                  \
+    X(UnicornJumped, "jump")                                                  \
+    X(UnicornDashed, "dash")                                                  \
+    X(FairyCollected, "fairy")                                                \
+    X(HoopJumped, "hoop")                                                     \
+    X(StarDashed, "star")                                                     \
+    X(WishEndedOnPlatform, "death_platform")                                  \
+    X(WishEndedByFall, "death_fall")                                          \
+    X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant")       \
+        X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started") \
             X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
 #define WHOLE_GAME_HANDLER(member, name) \
     void On##member() {                  \
