@@ -8,10 +8,10 @@
 //   - start-up step: QirApplication::InitialiseApplication /
 //     PostInitialiseApplication in shell/QirApplication.cpp, at the "LATER:"
 //     line naming the subsystem;
-//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, at the
-//     "LATER:" lines in the order the phases list;
+//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
+//     the phases list;
 //   - life-cycle reaction: OnFrameworkMessage, per state;
-//   - shutdown step: QirApplication::ShutdownApplication, at its "LATER:" lines (the
+//   - shutdown step: QirApplication::ShutdownApplication, at its "LATER:" line (the
 //     fixed teardown order; see the note at the top of QirApplication.cpp).
 // Add the member pointer below, in the documented declaration order.
 
@@ -208,7 +208,7 @@ public:
     // from post-initialisation (after the online manager) to shutdown.
     QirSocial* m_socialNetworks[2] = {nullptr, nullptr};
     QirAdvertisingManager* m_advertising = nullptr;
-    QirAdPageWindow* m_adPage = nullptr;  // what the ad packages draw their pages with
+    QirAdPageWindow* m_adPage = nullptr;          // what the ad packages draw their pages with
     QirActivitySheet* m_activitySheet = nullptr;  // this platform's share sheet
     SocialScreenshot* m_socialScreenshot = nullptr;
     QirSocialShareScore* m_socialShareScore = nullptr;

@@ -8,6 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
       libleveldb-dev libsqlite3-dev libcpp-httplib-dev rapidjson-dev nlohmann-json3-dev libpugixml-dev libtinyxml2-dev libexpat1-dev libzip-dev libsnappy-dev)
 # The smoke runs give themselves a network link of their own (tests/support/offline-run.sh).
 pkgs+=(iproute2)
+# CI's format check and its clang front-end pass (scripts/format.sh, scripts/clang-check.sh).
+pkgs+=(clang-format clang)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -24,11 +24,12 @@ else
 fi
 [ ${#files[@]} -eq 0 ] && { echo "nothing to format"; exit 0; }
 if [ "$check" = 1 ]; then
-  bad=0
-  for f in "${files[@]}"; do
-    clang-format --dry-run "$f" 2>&1 | grep -q warning && { echo "$f"; bad=1; }
-  done
-  exit $bad
+  # The files that need formatting, checked in parallel batches.
+  report="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 40 clang-format --dry-run --Werror 2>&1 || true)"
+  bad="$(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)"
+  [ -z "$bad" ] && exit 0
+  echo "$bad"
+  exit 1
 fi
 clang-format -i "${files[@]}"
 echo "formatted ${#files[@]} file(s)"

@@ -143,7 +143,7 @@
 //     PostInitialise (window system, store, advertising, game profile, social
 //     and cross-promotion objects, music);
 //   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
-//     their "LATER:" lines give;
+//     the phases list;
 //   - life-cycle reaction: OnFrameworkMessage, per state;
 //   - shutdown position: ShutdownApplication, at its "LATER:" line (the
 //     documented teardown order, not simply the reverse of creation); the
@@ -314,11 +314,10 @@ int QirApplication::InitialiseApplication() {
     NuvUIRegisterValueTypes(m_typeRegistry);
     NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
     NuvUIAnimationLibrary::RegisterType(m_typeRegistry, m_objectFactory);
-    // LATER: the rest of the second node group (list box, buttons, sliders,
-    //        panes, text field). The framework's UI classes register with the
-    //        window system.
+    // (The list box, buttons, sliders, panes and text field are among the node
+    // classes above; the framework's UI classes register with the window
+    // system.)
     RegisterGoalTypes(m_typeRegistry);
-    // LATER: virality classes.
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreManager::RegisterScriptFunctions(m_typeRegistry);
@@ -511,7 +510,8 @@ int QirApplication::PostInitialiseApplication() {
                                       "goto_store_interstitial", "rank_4_lavaworld"})
             m_advertising->PreloadInterstitial(NuvString(placement), 0);
     }
-    // LATER: "advertising_disabled"; social platforms.
+    // "advertising_disabled" is the advertising manager's own (no preload
+    // while it is set); the social platforms were made above.
     m_rewardMomentPending = false;
     if (m_advertising && m_advertising->GetMomentProvider())
         m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);
@@ -830,7 +830,6 @@ void QirApplication::StartAdvertising() {
 
 int QirApplication::ShutdownApplication() {
     if (m_eventsManager) m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
-    // LATER: unsubscribe the reward-closed handler.
     if (m_daysActiveCounter) {
         m_daysActiveCounter->Shutdown();
         delete m_daysActiveCounter;

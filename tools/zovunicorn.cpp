@@ -71,7 +71,7 @@ enum AnimId : uint32_t {
     kTailMove,
     kWingMove,
     kHornMove,
-    kBlink = 30,  // the eyelids' morph weight (component 1), body models only
+    kBlink = 30,  // the eyelids' morph weight (component 1); no morph in models without lids
 };
 
 enum Node {
@@ -269,7 +269,17 @@ bool WriteModel(const fs::path& path, const std::string& stem,
         const int mesh = w.AddMesh(shapes[i].second.Build(name));
         w.AddPart(name, mesh, material, shapes[i].first);
     }
-    if (eyelids) AddEyelids(w, stem, material, *eyelids);
+    if (eyelids) {
+        AddEyelids(w, stem, material, *eyelids);
+    } else {
+        // The clips drive the lids of every part model they play on: a part
+        // without lids takes the track on a weight that moves nothing.
+        GryContainerWriter::AnimatableDesc weights;
+        weights.type = 9;
+        weights.name = stem + "_blink";
+        weights.id = kBlink;
+        w.AddAnimatable(weights);
+    }
     fs::create_directories(path.parent_path());
     if (!w.WriteFile(path.string())) {
         std::fprintf(stderr, "zovunicorn: cannot write %s\n", path.string().c_str());

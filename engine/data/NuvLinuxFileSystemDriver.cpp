@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "NuvLog.h"
@@ -67,12 +68,36 @@ void SyncParentFolder(const char* path) {
 }  // namespace
 
 NuvLinuxFileSystemDriver::NuvLinuxFileSystemDriver(const char* bundleFolder) {
-    if (bundleFolder && bundleFolder[0] != '\0') {
-        if (chdir(bundleFolder) != 0) {
-            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
-                   "NuvLinuxFileSystemDriver - Unable to enter bundle folder %s", bundleFolder);
+    if (!bundleFolder || bundleFolder[0] == '\0') {
+        return;
+    }
+    // A relative root names a folder below the working directory of now; it
+    // is made absolute so that a later change of directory does not move it.
+    if (bundleFolder[0] != '/') {
+        if (char* cwd = getcwd(nullptr, 0)) {
+            m_root = cwd;
+            free(cwd);
+            if (m_root.back() != '/') {
+                m_root += '/';
+            }
         }
     }
+    m_root += bundleFolder;
+    if (m_root.back() != '/') {
+        m_root += '/';
+    }
+    struct stat st;
+    if (stat(m_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR,
+               "NuvLinuxFileSystemDriver - Unable to enter bundle folder %s", bundleFolder);
+    }
+}
+
+NuvString NuvLinuxFileSystemDriver::Resolve(const char* path) const {
+    if (m_root.empty() || path[0] == '/') {
+        return NuvString(path);
+    }
+    return m_root + path;
 }
 
 NuvLinuxFileSystemDriver::~NuvLinuxFileSystemDriver() = default;
@@ -81,7 +106,7 @@ void* NuvLinuxFileSystemDriver::Open(const char* path, const char* mode) {
     if (!path || !mode) {
         return nullptr;
     }
-    return fopen(path, mode);
+    return fopen(Resolve(path).c_str(), mode);
 }
 
 int NuvLinuxFileSystemDriver::Close(void* handle) {
@@ -142,7 +167,7 @@ int64_t NuvLinuxFileSystemDriver::GetSize(void* handle) {
 
 bool NuvLinuxFileSystemDriver::GetFileInfo(const char* path, NuvFileInfo* info) {
     struct stat st;
-    if (!path || stat(path, &st) != 0) {
+    if (!path || stat(Resolve(path).c_str(), &st) != 0) {
         return false;
     }
     if (info) {
@@ -163,16 +188,16 @@ bool NuvLinuxFileSystemDriver::ListFiles(const char* path, NuvVector<NuvString>&
     if (!path || path[0] == '\0') {
         return false;
     }
-    ListRecursive(NuvString(path), NuvString(), files, nullptr);
+    ListRecursive(Resolve(path), NuvString(), files, nullptr);
     return true;
 }
 
 bool NuvLinuxFileSystemDriver::Delete(const char* path) {
-    return path && unlink(path) == 0;
+    return path && unlink(Resolve(path).c_str()) == 0;
 }
 
 bool NuvLinuxFileSystemDriver::MakeDirectory(const char* path) {
-    return path && mkdir(path, 0755) == 0;
+    return path && mkdir(Resolve(path).c_str(), 0755) == 0;
 }
 
 bool NuvLinuxFileSystemDriver::RemoveDirectory(const char* path) {
@@ -180,7 +205,7 @@ bool NuvLinuxFileSystemDriver::RemoveDirectory(const char* path) {
         return false;
     }
     // Entries are named by appending to the folder, so it must end in '/'.
-    NuvString folder(path);
+    NuvString folder = Resolve(path);
     if (folder.back() != '/') {
         folder += '/';
     }
@@ -188,7 +213,7 @@ bool NuvLinuxFileSystemDriver::RemoveDirectory(const char* path) {
     NuvVector<NuvString> folders;
     ListRecursive(folder, NuvString(), files, &folders);
     for (const NuvString& file : files) {
-        Delete((folder + file).c_str());
+        unlink((folder + file).c_str());
     }
     for (const NuvString& sub : folders) {
         rmdir((folder + sub).c_str());
@@ -200,7 +225,7 @@ bool NuvLinuxFileSystemDriver::DirectoryExists(const char* path) {
     if (!path || path[0] == '\0') {
         return false;
     }
-    DIR* dir = opendir(path);
+    DIR* dir = opendir(Resolve(path).c_str());
     if (!dir) {
         return false;
     }
@@ -209,14 +234,18 @@ bool NuvLinuxFileSystemDriver::DirectoryExists(const char* path) {
 }
 
 void NuvLinuxFileSystemDriver::GetPlatformPath(NuvString& out, const char* path) {
-    out = path ? path : "";
+    out = Resolve(path ? path : "");
 }
 
 bool NuvLinuxFileSystemDriver::Rename(const char* destination, const char* source) {
-    if (!destination || !source || rename(source, destination) != 0) {
+    if (!destination || !source) {
         return false;
     }
-    SyncParentFolder(destination);
+    const NuvString to = Resolve(destination);
+    if (rename(Resolve(source).c_str(), to.c_str()) != 0) {
+        return false;
+    }
+    SyncParentFolder(to.c_str());
     return true;
 }
 

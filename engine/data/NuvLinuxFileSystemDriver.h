@@ -1,14 +1,16 @@
 // The folder driver over the C library's stream files and POSIX calls. A
-// driver handle is a FILE*. Relative paths resolve against the working
-// directory, which the constructor may set to the application's bundle folder.
+// driver handle is a FILE*. Relative paths resolve against the driver's root
+// (the working directory when it has none); absolute paths are used as given.
+// The process's working directory is never changed.
 #pragma once
 
 #include "NuvFileSystemDriver.h"
 
 class NuvLinuxFileSystemDriver : public NuvFileSystemDriver {
 public:
-    // Changes the working directory to bundleFolder when it is given and not
-    // empty, so that relative paths name files of the bundle.
+    // bundleFolder, when given and not empty, becomes the root relative paths
+    // name files in (a relative bundleFolder is taken from the working
+    // directory of the moment).
     explicit NuvLinuxFileSystemDriver(const char* bundleFolder = nullptr);
     ~NuvLinuxFileSystemDriver() override;
 
@@ -33,4 +35,10 @@ public:
     bool Rename(const char* destination, const char* source) override;
     // fflush then fsync.
     int Sync(void* handle) override;
+
+private:
+    // The path the C library is handed for a driver path.
+    NuvString Resolve(const char* path) const;
+
+    NuvString m_root;  // empty, or absolute and ending in '/'
 };

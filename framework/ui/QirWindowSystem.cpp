@@ -149,17 +149,10 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     QirWindowResourceInstancer::RegisterUIManager("ui_manager", m_uiManager, true);
     m_populatorManager = new QirUIPopulatorManager();
     m_populatorManager->Register("system_popup", new QirUIPopUpButtonPopulator());
+    // The game's populators (status bar, currencies, boosts, ranks, goals,
+    // leaderboard, community, daily rewards...) come from the registrars the
+    // application added (AddPopulatorRegistrar), in the order it added them.
     for (PopulatorRegistrar registrar : PopulatorRegistrars()) registrar(m_populatorManager);
-    // LATER: each populator below registers here, in this order, as its class
-    //        lands: "community_status_menu_populator", "hud_currency_populator",
-    //        "store_currency_populator", "status_bar_populator",
-    //        "boosts_populator", "active_boosts_populator",
-    //        "wish_score_populator", "single_microgoal_populator",
-    //        "leaderboard_populator", "consumables_session_populator",
-    //        "loading_tip_populator", "popup_currency_populator",
-    //        "rank_box_populator", "rank_up_populator", "rank_up_info_populator",
-    //        "change_teams_populator", "community_reward_populator",
-    //        "daily_rewards_populator".
     m_luaEventHandler = new QirUILuaEventHandler(m_menuLua, m_nodeTypeUpdater);
     m_uiManager->SetEventHandler(m_luaEventHandler);
     m_animationManager->SetAnimationEventHandler(m_luaEventHandler);

@@ -27,16 +27,17 @@ void QirTarvelDelegate::RequestDidGetContent(NuvSandboxContentRequest*) {
     NuvAdvertising::OnInterstitialReady(ProviderName());
 }
 
-void QirTarvelDelegate::ContentWillDisplay(NuvSandboxContentRequest*) {
+void QirTarvelDelegate::ContentWillDisplay(NuvSandboxContentRequest* request) {
     showing = true;
+    shown = request;
 }
 
 void QirTarvelDelegate::ContentDidDisplay(NuvSandboxContentRequest*) {
     NuvAdvertising::OnInterstitialStarted(ProviderName());
 }
 
-void QirTarvelDelegate::ContentDidDismiss(NuvSandboxContentRequest*, int dismissType) {
-    if (!showing) {
+void QirTarvelDelegate::ContentDidDismiss(NuvSandboxContentRequest* request, int dismissType) {
+    if (!showing || request != shown) {
         NuvAdvertising::OnInterstitialNotFilled(ProviderName());
         return;
     }
@@ -44,6 +45,7 @@ void QirTarvelDelegate::ContentDidDismiss(NuvSandboxContentRequest*, int dismiss
     if (!currentPurchase) NuvAdvertising::OnInterstitialFinished(name, 0);
     if (dismissType == DISMISS_CONTENT_UNIT_TRIGGERED) NuvAdvertising::OnInterstitialClickThrough(name);
     showing = false;
+    shown = nullptr;
     if (g_provider) g_provider->ClearPurchasePending();
 }
 
@@ -52,7 +54,10 @@ void QirTarvelDelegate::RequestDidFail(NuvSandboxContentRequest* request, int) {
     NuvAdvertising::OnInterstitialError(name, 0);
     if (request && request->GetState() == NuvSandboxContentRequest::STATE_DISPLAYING)
         NuvAdvertising::OnInterstitialFinished(name, 0);
-    showing = false;
+    if (request == shown || !request) {
+        showing = false;
+        shown = nullptr;
+    }
 }
 
 void QirTarvelDelegate::MakePurchase(const std::shared_ptr<NuvSandboxAdPurchase>& purchase) {
@@ -105,9 +110,10 @@ NuvSandboxContentRequest* TarvelInterstitialProvider::FindRequest(const NuvStrin
 
 void TarvelInterstitialProvider::Preload(const NuvString& placement, uint32_t flags) {
     if (IsReady(placement, flags)) return;
-    NuvSandboxContentRequest* request = FindRequest(placement);
-    if (!request)
-        request = NuvSandboxAdNetwork::Get().CreateRequest(m_token, m_secret, placement, m_delegate.get());
+    // The network outlives a provider: a request an earlier one made is taken
+    // over with this provider's delegate, or its display would go unreported.
+    NuvSandboxContentRequest* request =
+        NuvSandboxAdNetwork::Get().CreateRequest(m_token, m_secret, placement, m_delegate.get());
     request->SetShowsOverlayImmediately(false);
     request->Preload();
 }

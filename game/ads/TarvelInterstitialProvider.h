@@ -34,6 +34,9 @@ public:
     NuvString closeImageName;
     std::shared_ptr<NuvSandboxAdPurchase> currentPurchase;
     bool showing = false;
+    // The request on screen while showing: the dismissal of another (a
+    // placement without fill) does not end it.
+    const NuvSandboxContentRequest* shown = nullptr;
 };
 
 class TarvelInterstitialProvider : public NuvInterstitialProvider {

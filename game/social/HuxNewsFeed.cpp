@@ -252,8 +252,8 @@ void HuxNewsFeed::AttachBadgeToLayer(NuvUINode* layer, int position) {
     if (!badge) return;
     const bool left = position == 0 || position == 1;
     const bool bottom = position == 1 || position == 3;
-    badge->SetAnchor(NuvVector3(left ? 0.0f : 1.0f, bottom ? 1.0f : 0.0f, 0.0f));
-    badge->SetDrawPoint(NuvVector3(0.5f, 0.5f, 0.0f));
+    badge->SetAnchor(NuvVector3{left ? 0.0f : 1.0f, bottom ? 1.0f : 0.0f, 0.0f});
+    badge->SetDrawPoint(NuvVector3{0.5f, 0.5f, 0.0f});
     UpdateBadge();
 }
 

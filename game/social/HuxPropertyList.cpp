@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "NuvLog.h"
 
@@ -114,8 +115,15 @@ bool ReadValue(Reader& reader, const std::string& tag, int depth, Value& out) {
             if (next != "key" || !reader.TextUntil("key", key)) return false;
             const std::string valueTag = reader.NextTag();
             if (valueTag.empty()) return false;
-            out.dict.emplace_back(key, Value());
-            if (!ReadValue(reader, valueTag, depth + 1, out.dict.back().second)) return false;
+            Value member;
+            if (!ReadValue(reader, valueTag, depth + 1, member)) return false;
+            // No lookup can name a key holding a NUL (keys are looked up by C
+            // string): the member is left out, the rest of the document kept.
+            if (key.find('\0') != std::string::npos) {
+                NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "HuxPropertyList: a key holding a NUL is left out");
+                continue;
+            }
+            out.dict.push_back(Value::Member{std::move(key), std::move(member)});
         }
         return true;
     }
@@ -184,10 +192,20 @@ std::string Value::GetString(const char* key) const {
 bool Value::operator==(const Value& other) const {
     if (kind != other.kind || text != other.text || array != other.array || dict.size() != other.dict.size())
         return false;
-    for (const auto& [key, value] : dict) {
-        const Value* match = other.Find(key.c_str());
-        if (!match || *match != value) return false;
-    }
+    // Entry by entry, in key order; a repeated key keeps its document order
+    // among its namesakes (Find answers the first of them).
+    const auto byKey = [](const std::vector<Member>& members) {
+        std::vector<const Member*> sorted;
+        sorted.reserve(members.size());
+        for (const Member& member : members) sorted.push_back(&member);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Member* a, const Member* b) { return a->key < b->key; });
+        return sorted;
+    };
+    const std::vector<const Member*> mine = byKey(dict);
+    const std::vector<const Member*> theirs = byKey(other.dict);
+    for (size_t i = 0; i < mine.size(); ++i)
+        if (mine[i]->key != theirs[i]->key || mine[i]->value != theirs[i]->value) return false;
     return true;
 }
 

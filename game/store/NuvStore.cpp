@@ -220,7 +220,7 @@ void NuvStore::OnServerListFailed() {
 }
 
 void NuvStore::SaveProductCatalogueToDisk() {
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "Executing NuvStore::SaveProductCatalogueToDisk() ...");
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Executing NuvStore::SaveProductCatalogueToDisk() ...");
     NuvString text;
     text += "{\"products\":[";
     for (size_t i = 0; i < m_products.size(); ++i) {
@@ -234,11 +234,11 @@ void NuvStore::SaveProductCatalogueToDisk() {
                path.c_str());
         return;
     }
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore::SaveProductCatalogueToDisk() finished.");
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore::SaveProductCatalogueToDisk() finished.");
 }
 
 void NuvStore::OnProductInfoLoaded() {
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "Executing NuvStore::OnProductInfoLoaded() ...");
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Executing NuvStore::OnProductInfoLoaded() ...");
     for (NuvStoreProduct* product : m_products) {
         const NuvIAPProductInfo info = m_priceCatalogue->GetProductInfo(product->GetAppStoreId());
         if (!info.available) continue;
@@ -250,12 +250,12 @@ void NuvStore::OnProductInfoLoaded() {
     }
     m_state = NUVSTORE_STATE_PRICES_APPLIED;
     if (m_storeDelegate) {
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN,
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO,
                "NuvStore::OnProductInfoLoaded() calling store_delegate->OnCatalogueUpdated().");
         m_storeDelegate->OnCatalogueUpdated();
     }
     SaveProductCatalogueToDisk();
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore::OnProductInfoLoaded() finished.");
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore::OnProductInfoLoaded() finished.");
 }
 
 void NuvStore::OnPriceUpdateFailed(const NuvString& error) {

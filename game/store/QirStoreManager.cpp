@@ -415,9 +415,10 @@ void QirStoreManager::OnCatalogueUpdated() {
 }
 
 void QirStoreManager::OnStorePayloadInstalled(NuvStoreProduct*) {
+    // Nothing the catalogue file holds changes with a store payload: it is
+    // not written again for each one.
     StartNextStorePayloadDownload();
     SendStoreUpdatedMessage();
-    if (m_store) m_store->SaveProductCatalogueToDisk();
 }
 
 void QirStoreManager::OnStorePayloadFailed(NuvStoreProduct*, const NuvString&) {

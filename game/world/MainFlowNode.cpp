@@ -299,7 +299,8 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
 void MainFlowNode::RunStep() {
     ++m_stepCount;
     if (m_hud) m_hud->Step(m_world ? m_world->GetContext() : nullptr, kStep);
-    // LATER: the results updater and the community status menu (game screens).
+    // The results updater works from the hub's events and the community status
+    // menu refreshes its time text once a frame (Update): neither steps here.
     if (m_terrain) m_terrain->Update(kStep);
     if (m_background) m_background->Update();
     if (!m_pendingWorld && !IsFrozen() && m_state != STATE_CONTINUE) {
@@ -685,7 +686,7 @@ void MainFlowNode::EnterWishResults() {
 
 void MainFlowNode::StartGame() {
     if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
-    // LATER: the music player.
+    // The game's music starts with play (EnterPlay).
     ResetRun();
     SetGameState(STATE_GAME_LOADING);
 }

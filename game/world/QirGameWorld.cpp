@@ -57,7 +57,6 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<QirDaxonRenderableComponent>("QirDaxonRenderableComponent", 512, 27, 1),
         QirPoolRow::Of<QirDaxonAnimationComponent>("QirDaxonAnimationComponent", 512, 4, 0),
         QirPoolRow::Of<QirBox2DPhysicsComponent>("QirBox2DPhysicsComponent", 128, 1, 0),
-        // LATER: the gameplay components still pending, each as its class lands.
         QirPoolRow::Of<UnicornComponent>("UnicornComponent", 1, 2, 0),
         QirPoolRow::Of<OffscreenDestroyComponent>("OffscreenDestroyComponent", 128, 5, 0),
         QirPoolRow::Of<OffscreenDestroyComponent2>("OffscreenDestroyComponent2", 16, 6, 0),

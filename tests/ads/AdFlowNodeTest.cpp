@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ApplicationForegroundedInterstitial.h"
+#include "NuvAnalyticsSink.h"
 #include "NuvFlowControlManager.h"
 #include "NuvSandboxAdNetwork.h"
 #include "NuvSandboxRewardMoments.h"
@@ -163,6 +164,50 @@ TEST_F(AdFlowNodeTest, ForegroundInterstitialShowsAndPreloadsAfterItsEnd) {
     ads->Update(0.0f);
     EXPECT_FALSE(foreground->IsPreloadPending());
     EXPECT_NE(RequestState("goto_mainmenu_initial_load"), NuvSandboxContentRequest::STATE_IDLE);
+}
+
+// Every ad shown reports its start and its end once: also one shown by a
+// provider made after an earlier one had gone (the network is the process's,
+// and so are its requests), and one on screen while another placement's load
+// ends without fill.
+TEST_F(AdFlowNodeTest, EveryShownAdReportsItsStartAndEnd) {
+    NuvAnalyticsSink::SetRecording(true);
+    const auto Count = [](const char* name) {
+        int n = 0;
+        for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) n += record.name == name;
+        return n;
+    };
+    NuvSandboxAdNetwork::Get().GetConfig().placements["goto_mainmenu_interstitial"] =
+        NuvSandboxAdConfig::NO_FILL;
+    NuvSandboxAdNetwork::Get().GetConfig().loadSeconds = 0.5f;
+    const NuvString store("goto_store_interstitial"), menu("goto_mainmenu_interstitial");
+    ads->SetInitialLoad(false);
+    ads->PreloadInterstitial(store, 0);
+    ads->Update(0.5f);
+    // The game starts again in this process: a new manager, a new provider.
+    QirAdvertisingManager::Services services;
+    services.hub = &hub;
+    services.reachable = [] { return true; };
+    QirAdCredentials credentials;
+    credentials.networkToken = kToken;
+    credentials.networkSecret = kSecret;
+    ads.reset();
+    ads = std::make_unique<QirAdvertisingManager>(services);  // the flow node is not entered here
+    ads->SetupProviders(credentials);
+    ads->SetInitialLoad(false);
+    ads->PreloadInterstitial(store, 0);
+    ads->Update(0.5f);
+    ads->PreloadInterstitial(menu, 0);
+    ads->Update(0.25f);
+    ASSERT_TRUE(ads->ShowInterstitial(store, 0));
+    ads->Update(0.25f);  // the menu placement's load ends without fill meanwhile
+    EXPECT_EQ(Count("ad_display_finished"), 0);
+    NuvSandboxAdNetwork::Get().DismissShowing(false);
+    EXPECT_EQ(Count("ad_display_started"), 1);
+    EXPECT_EQ(Count("ad_display_finished"), 1);
+    EXPECT_EQ(Count("ad_not_filled"), 1);
+    NuvSandboxAdNetwork::Get().Reset();
+    NuvAnalyticsSink::SetRecording(false);
 }
 
 }  // namespace

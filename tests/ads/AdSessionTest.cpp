@@ -184,14 +184,16 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
     EXPECT_GE(NuvSandboxRewardVideo::Get().GetStarts().size(), 2u);
     // Every interstitial shown was logged under "ads", start and finish.
     int started = 0, finished = 0;
+    std::string logged;
     for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) {
         if (record.kind != "event" || record.Get("st1") != "ads") continue;
         started += record.name == "ad_display_started";
         finished += record.name == "ad_display_finished";
+        logged += record.name + " " + record.Get("data") + "\n";
         EXPECT_NE(record.Get("data").find("\"ad_type\":\"Interstitial\""), std::string::npos);
     }
-    EXPECT_EQ(started, 3);
-    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(started, 3) << logged;
+    EXPECT_EQ(finished, 3) << logged;
     NuvAnalyticsSink::SetRecording(false);
 }
 

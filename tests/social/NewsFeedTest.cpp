@@ -101,6 +101,49 @@ TEST(HuxPropertyListTest, ReadsWritesAndRefuses) {
     }
 }
 
+// A dictionary that repeats a key, or whose key holds a NUL, still equals
+// itself read again and written and read back; order counts only among a
+// repeated key's members.
+TEST(HuxPropertyListTest, DictionariesCompareEntryByEntry) {
+    using namespace std::string_literals;
+    const auto Dict = [](const std::string& members) {
+        return "<plist><dict>" + members + "</dict></plist>";
+    };
+    const std::string a1 = "<key>a</key><string>1</string>", a2 = "<key>a</key><string>2</string>",
+                      b1 = "<key>b</key><string>1</string>", nul = "<key>a\0x</key><string>3</string>"s;
+    struct Case {
+        std::string left, right;
+        bool equal;
+    };
+    const Case cases[] = {
+        {Dict(a1 + a2), Dict(a1 + a2), true},
+        {Dict(a1 + b1), Dict(b1 + a1), true},
+        {Dict(a1 + a2 + b1), Dict(b1 + a1 + a2), true},
+        {Dict(a1 + a2), Dict(a2 + a1), false},  // Find("a") answers differently
+        {Dict(a1 + a1), Dict(a1 + a2), false},
+        {Dict(a1 + nul), Dict(a1 + nul), true},
+        {Dict(a1 + nul), Dict(a1), true},  // the NUL key is left out
+    };
+    for (const Case& c : cases) {
+        Value left, right, again;
+        ASSERT_TRUE(HuxPropertyList::Parse(c.left, left)) << c.left;
+        ASSERT_TRUE(HuxPropertyList::Parse(c.right, right)) << c.right;
+        EXPECT_EQ(left == right, c.equal) << c.left << " / " << c.right;
+        ASSERT_TRUE(HuxPropertyList::Parse(HuxPropertyList::Write(left), again));
+        EXPECT_TRUE(again == left) << c.left;
+    }
+}
+
+TEST_F(NewsFeedTest, ReadItemsOfAFeedThatRepeatsAKeyStayRead) {
+    std::vector<std::string> items = Items(0, 2);
+    items.push_back("<dict><key>title</key><string>one</string><key>title</key><string>two</string></dict>");
+    Feed()->ParseNewsFeed(Document(items));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 3);
+    Feed()->MarkItemsAsRead();
+    Feed()->ParseNewsFeed(Document(items));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
+}
+
 TEST_F(NewsFeedTest, ItemsAreFilteredForThisDeviceAndGame) {
     struct Case {
         const char* model;

@@ -226,18 +226,27 @@ public:
 
 private:
     void On(const char* name) { events.push_back(name); }
-#define UNICORN_EVENTS(X)                                                                                 \
-    X(UnicornDashed, "dash")                                                                              \
-    X(UnicornDashStarted, "mega_dash")                                                                    \
-    X(UnicornDied, "died")                                                                                \
-    X(UnicornJumped, "jumped")                                                                            \
-    X(StarDashed, "star")                                                                                 \
-    X(HangingStarDashed, "hanging_star")                                                                  \
-    X(CaveEntranceDashed, "cave") X(GiantDashed, "giant") X(GiantType3Dashed, "giant_small")              \
-        X(GiantType4Dashed, "giant_medium") X(GiantType5Dashed, "giant_large") X(UnicornLanded, "landed") \
-            X(PickupKind7Collected, "barrier") X(WishEndedOnPlatform, "death_platform")                   \
-                X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star")                         \
-                    X(WishEndedByGiant, "death_giant") X(WishEndedByGiantLaser, "death_laser")
+// clang-format off (one event a line; the formatter reflows such lists anew on every pass)
+#define UNICORN_EVENTS(X)                    \
+    X(UnicornDashed, "dash")                 \
+    X(UnicornDashStarted, "mega_dash")       \
+    X(UnicornDied, "died")                   \
+    X(UnicornJumped, "jumped")               \
+    X(StarDashed, "star")                    \
+    X(HangingStarDashed, "hanging_star")     \
+    X(CaveEntranceDashed, "cave")            \
+    X(GiantDashed, "giant")                  \
+    X(GiantType3Dashed, "giant_small")       \
+    X(GiantType4Dashed, "giant_medium")      \
+    X(GiantType5Dashed, "giant_large")       \
+    X(UnicornLanded, "landed")               \
+    X(PickupKind7Collected, "barrier")       \
+    X(WishEndedOnPlatform, "death_platform") \
+    X(WishEndedByFall, "death_fall")         \
+    X(WishEndedOnStar, "death_star")         \
+    X(WishEndedByGiant, "death_giant")       \
+    X(WishEndedByGiantLaser, "death_laser")
+// clang-format on
 #define UNICORN_HANDLER(member, name) \
     void On##member() {               \
         On(name);                     \

@@ -245,16 +245,22 @@ private:
         gameEndedScore = score;
         gameEndedDistance = distance;
     }
-#define WHOLE_GAME_EVENTS(X)                                                                             \
-    X(UnicornJumped, "jump")                                                                             \
-    X(UnicornDashed, "dash")                                                                             \
-    X(FairyCollected, "fairy")                                                                           \
-    X(HoopJumped, "hoop")                                                                                \
-    X(StarDashed, "star")                                                                                \
-    X(WishEndedOnPlatform, "death_platform")                                                             \
-    X(WishEndedByFall, "death_fall") X(WishEndedOnStar, "death_star") X(WishEndedByGiant, "death_giant") \
-        X(WishEndedByGiantLaser, "death_laser") X(RunStarted, "game_started")                            \
-            X(RunPlayStarted, "game_intro") X(UnicornLanded, "landed")
+// clang-format off (one event a line; the formatter reflows such lists anew on every pass)
+#define WHOLE_GAME_EVENTS(X)                 \
+    X(UnicornJumped, "jump")                 \
+    X(UnicornDashed, "dash")                 \
+    X(FairyCollected, "fairy")               \
+    X(HoopJumped, "hoop")                    \
+    X(StarDashed, "star")                    \
+    X(WishEndedOnPlatform, "death_platform") \
+    X(WishEndedByFall, "death_fall")         \
+    X(WishEndedOnStar, "death_star")         \
+    X(WishEndedByGiant, "death_giant")       \
+    X(WishEndedByGiantLaser, "death_laser")  \
+    X(RunStarted, "game_started")            \
+    X(RunPlayStarted, "game_intro")          \
+    X(UnicornLanded, "landed")
+// clang-format on
 #define WHOLE_GAME_HANDLER(member, name) \
     void On##member() {                  \
         Count(name);                     \

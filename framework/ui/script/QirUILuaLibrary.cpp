@@ -478,8 +478,10 @@ void RegisterUILuaFunctions() {
 }
 
 void RegisterLuaFunctionGroups() {
-    // LATER: each group's owner hands its functions over (SetLuaFunctionGroup)
-    //        in place of its NoFunctions entry as it lands.
+    // A NoFunctions group registers what its owner handed over
+    // (SetLuaFunctionGroup: the application hands over GA and analytics);
+    // the other owners (store, leaderboards, daily rewards, debug, Facebook,
+    // Twitter...) register their functions themselves when they are made.
     const Group groups[] = {
         {"UI", &RegisterUILuaFunctions},
         {"UIFX", &RegisterUIFXLuaFunctions},

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks that the tree also compiles with clang: every C and C++ file of the
+# build (libraries, game, tools, benchmarks, tests) goes through clang's
+# front end only (-fsyntax-only), so no object is written and nothing links.
+# The folder build/clang is configured for it (clang as the compiler), never
+# built. Exits non-zero and prints clang's errors when a file does not compile.
+#   scripts/clang-check.sh            # every file
+#   scripts/clang-check.sh game/ ...  # only files under these folders
+set -euo pipefail
+cd "$(dirname "$0")/.."
+command -v clang++ >/dev/null || { echo "clang-check: clang++ is not installed" >&2; exit 1; }
+CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DZOV_BUILD_BENCH=ON >/dev/null
+python3 - "$PWD" "$(nproc)" "$@" <<'EOF'
+import json, shlex, subprocess, sys
+from concurrent.futures import ThreadPoolExecutor
+
+root, jobs, folders = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+entries = json.load(open(f"{root}/build/clang/compile_commands.json"))
+
+
+def syntax_only(entry):
+    args = shlex.split(entry["command"])
+    out = []
+    i = 0
+    while i < len(args):
+        a = args[i]
+        if a == "-o":  # no object
+            i += 2
+            continue
+        # The tests' precompiled header is not built here: its header is
+        # read as a plain include instead (the -include that follows stays).
+        if a == "-Xclang" and i + 3 < len(args) and args[i + 1] == "-include-pch":
+            i += 4
+            continue
+        if a == "-Winvalid-pch":
+            i += 1
+            continue
+        out.append(a)
+        i += 1
+    return out + ["-fsyntax-only"]
+
+
+todo = []
+for entry in entries:
+    if "-emit-pch" in entry["command"]:
+        continue
+    rel = entry["file"][len(root) + 1:]
+    if folders and not any(rel.startswith(f.rstrip("/") + "/") for f in folders):
+        continue
+    todo.append(entry)
+
+
+def run(entry):
+    r = subprocess.run(syntax_only(entry), cwd=entry["directory"], capture_output=True, text=True)
+    return entry["file"], r.returncode, r.stderr
+
+
+failed = 0
+with ThreadPoolExecutor(max_workers=jobs) as pool:
+    for name, rc, err in pool.map(run, todo):
+        if rc != 0:
+            failed += 1
+            sys.stderr.write(err)
+            sys.stderr.flush()
+print(f"clang-check: {len(todo)} files, {failed} that do not compile")
+sys.exit(1 if failed else 0)
+EOF
