@@ -22,10 +22,10 @@
 #include "QirGoal.h"
 #include "QirMicroGoalsManager.h"
 #include "ObjectKindDefinition.h"
-#include "WholeAppBackend.h"
 #include "WholeAppHarness.h"
 #include "WholeGameHarness.h"
 #include "ZovLogCapture.h"
+#include "ZovServerStorage.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -93,37 +93,57 @@ std::string LocalLists(const std::vector<int>& wishScores) {
     return out + "; the single-wish list holds the wishes' scores: " + (single == ended ? "yes" : "no");
 }
 
-// What the loopback backend received: whether the device logged in, then each
-// leaderboard post (path, board, the wish whose score it carries and the
-// session). Posts of one wish go out together and may arrive in either order,
-// so they are listed by wish and board.
-std::string BackendSummary(wholeapp::WholeAppBackend& backend, const std::vector<int>& wishScores) {
-    using wholeapp::WholeAppBackend;
-    std::vector<std::tuple<int, std::string, std::string>> posts;
-    int logins = 0;
-    for (const vtest::Received& request : backend.Server().Requests()) {
-        logins += WholeAppBackend::EndsWith(request.path, "/user/login");
-        if (!WholeAppBackend::EndsWith(request.path, "/leaderboards/post")) continue;
-        const std::string score = WholeAppBackend::Member(request.body, "score").value_or("none");
-        int wish = 0;
-        for (size_t i = 0; i < wishScores.size() && !wish; ++i)
-            if (std::to_string(wishScores[i]) == score) wish = int(i) + 1;
-        int total = 0;
-        for (int s : wishScores) total += s;
-        posts.push_back({wish, WholeAppBackend::Member(request.body, "name").value_or("none"),
-                         request.path + ": " +
-                             WholeAppBackend::Member(request.body, "name").value_or("none") + ", score " +
-                             (wish                             ? "of wish " + std::to_string(wish)
-                              : score == std::to_string(total) ? "the wishes' total"
-                                                               : score) +
-                             ", session " +
-                             WholeAppBackend::Member(request.body, "session_id").value_or("none")});
+// What the game's own server (embedded, so it has rivals) keeps after the
+// game: whether the player signed in, the boards the player's scores went to
+// (the best single wish and the wishes' total), and whether a community day
+// has been settled (opening today settles the days before it).
+std::string ServerSummary(const std::string& home, const std::vector<int>& wishScores) {
+    ZovServerStorage storage;
+    if (!storage.Open(home + "/Library/Server/server.sqlite")) return "server: no database\n";
+    ZovStatement players = storage.Prepare(
+        "SELECT COUNT(*) FROM users u JOIN sessions s ON s.user_id = u.id WHERE u.is_rival = 0");
+    const bool signedIn = players.Step() && players.ColumnInt64(0) > 0;
+    int total = 0, best = 0;
+    for (int score : wishScores) {
+        total += score;
+        best = std::max(best, score);
     }
-    std::sort(posts.begin(), posts.end());
-    std::string out = std::string("backend: logged in ") + (logins > 0 ? "yes" : "no") + ", " +
-                      std::to_string(posts.size()) + " posts\n";
-    for (const auto& post : posts) out += "  post " + std::get<2>(post) + "\n";
+    std::string out = std::string("server: signed in ") + (signedIn ? "yes" : "no") + "\n";
+    ZovStatement scores = storage.Prepare(
+        "SELECT o.board, o.score FROM online_scores o JOIN users u ON u.id = o.user_id "
+        "WHERE u.is_rival = 0 AND o.board NOT LIKE '%\\_Daily' ESCAPE '\\' "
+        "AND o.board NOT LIKE '%\\_Weekly' ESCAPE '\\' ORDER BY o.board");
+    while (scores.Step()) {
+        const int64_t score = scores.ColumnInt64(1);
+        out += "  board " + scores.ColumnText(0) + ": " +
+               (score == total  ? "the wishes' total"
+                : score == best ? "the best wish"
+                                : std::to_string(score)) +
+               "\n";
+    }
+    ZovStatement settled = storage.Prepare("SELECT COUNT(*) FROM community_settlements");
+    out += std::string("  a community day settled: ") +
+           (settled.Step() && settled.ColumnInt64(0) > 0 ? "yes" : "no") + "\n";
     return out;
+}
+
+// The leaderboard popup's list as the player reads it: whether the player's
+// own row is there and whether other players are.
+std::string BoardAsShown(QirWindow* window) {
+    using wholeapp::WholeApp;
+    NuvUINode* list = WholeApp::FindNode(window, "list");
+    int others = 0;
+    bool player = false;
+    std::function<void(NuvUINode*)> walk = [&](NuvUINode* node) {
+        if (!node || !node->IsVisible()) return;
+        const NuvString name = node->GetNodeName();
+        if (name == NuvString("PlayerMe")) player = true;
+        if (name == NuvString("PlayerRival") || name == NuvString("PlayerGeneric")) ++others;
+        for (int i = 0; i < node->GetNumChildren(); ++i) walk(node->GetChildByIndex(i));
+    };
+    walk(list);
+    return std::string("board shown: the player ") + (player ? "yes" : "no") + ", other players " +
+           (others > 0 ? "yes" : "no");
 }
 
 // The player's record after the goals: coins and stars (and whether the goals
@@ -295,9 +315,10 @@ TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
 // menu, resume counts down and play goes on, settings keep the music volume,
 // both answers to the continue offer close it, the results go on with NEXT,
 // and quitting from the pause menu leads back to the main menu. The game is
-// online against a loopback backend and logged in as a test user: each ended
-// wish enters the local lists and is posted to the played world's board and
-// to "AllWorlds".
+// online against its own embedded server, as a player's is: each ended wish
+// enters the local lists and is posted to the played world's board and to
+// "AllWorlds", the leaderboard popup shows the player among the server's
+// rivals, and the server has settled the community's past day.
 TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
     using wholeapp::WholeApp;
     WholeApp app;
@@ -402,6 +423,16 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
              return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetCountdown() <= 0.0f;
          },
          results, 10, 3600},
+        // The leaderboards from the results: everyone's board of the game's
+        // own server, the player among the rivals.
+        {"leaderboards", nullptr, tapCurrent("btn_leaderboards"), 4},
+        {"board read",
+         [] {
+             return WholeApp::IsCurrent("popup_leaderboards") &&
+                    BoardAsShown(WholeApp::Current()).find("the player yes") != std::string::npos;
+         },
+         [&] { app.Note(BoardAsShown(WholeApp::Current())); }, 4, 1200},
+        {"back to the results", nullptr, tapCurrent("btn_close"), 10},
         {"NEXT to the goals", nullptr, tapCurrent("btn_next"), 4},
         {"goals screen",
          [&] {
@@ -428,10 +459,8 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
          [&] { app.Note(LocalLists(wishScores)); }, 10},
     };
     zovtest::TempDir home("wholeapp");
-    wholeapp::WholeAppBackend backend(zovtest::BundleDir());
-    std::string summary = app.Run(backend.Bundle(), home.path(), steps,
-                                  {"--skip_tutorial", wholeapp::WholeAppBackend::ServerOption()});
-    summary += BackendSummary(backend, wishScores);
+    std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    summary += ServerSummary(home.path(), wishScores);
     const std::string goldenPath = DataPath("whole_app_golden.txt");
     if (std::getenv("ZOV_UPDATE_GOLDEN")) std::ofstream(goldenPath) << summary;
     EXPECT_EQ(summary, wholegame::ReadFile(goldenPath));
