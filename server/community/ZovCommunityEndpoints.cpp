@@ -96,8 +96,18 @@ bool Refused(ZovCommunity::Status status, ZovRawReply& reply) {
     return status != ZovCommunity::Status::kOk;
 }
 
+// Days go out numbered from the community's first day (2000-01-01 is day 1),
+// so that the level names the game makes of them stay short.
+constexpr int64_t kFirstDay = 10957;  // days since 1970 of 2000-01-01
+int64_t ToDayId(int64_t day) {
+    return day - kFirstDay + 1;
+}
+int64_t FromDayId(int64_t id) {
+    return id + kFirstDay - 1;
+}
+
 void WriteDayFields(NuvDataTree& object, const ZovCommunityDay& day) {
-    object.GetOrAddChild("id").SetInt64(day.id);
+    object.GetOrAddChild("id").SetInt64(ToDayId(day.id));
     object.GetOrAddChild("date").SetValue(day.date.c_str());
     object.GetOrAddChild("rainbow_score").SetInt64(day.scores[ZovCommunityDays::kRainbow]);
     object.GetOrAddChild("metal_score").SetInt64(day.scores[ZovCommunityDays::kMetal]);
@@ -109,6 +119,7 @@ void AnswerDay(ZovServerContext& context, const ZovGetCall& call, ZovRawReply& r
     if (!OpenQuery(context, call, fields, reply)) return;
     int64_t last = 0;
     if (!ReadNumber(fields, "last_participation_id", INT32_MIN, INT32_MAX, last, reply)) return;
+    if (last > 0) last = FromDayId(last);
     ZovCommunityPost post;
     const bool posting = fields.count("faction") != 0;
     if (posting) {
@@ -118,9 +129,10 @@ void AnswerDay(ZovServerContext& context, const ZovGetCall& call, ZovRawReply& r
             return;
         }
         post.team = faction == "metal" ? ZovCommunityDays::kMetal : ZovCommunityDays::kRainbow;
-        if (!ReadNumber(fields, "id", 0, INT32_MAX, post.day, reply) ||
+        if (!ReadNumber(fields, "id", 1, INT32_MAX - kFirstDay, post.day, reply) ||
             !ReadNumber(fields, "score", 0, kMaxCount, post.score, reply))
             return;
+        post.day = FromDayId(post.day);
         post.query = std::string(call.rawQuery);
     }
     ZovDayAnswer answer;

@@ -26,6 +26,8 @@ using namespace commtest;
 namespace {
 
 constexpr int64_t kToday = 1700000000 / 86400;  // 2023-11-14; the clock is 6400 s before its end
+// The id the server gives that day: days are numbered from 2000-01-01 (day 1).
+constexpr int64_t kTodayId = kToday - 10957 + 1;
 
 class CommunityServerTest : public CommunityTest {
 protected:
@@ -116,7 +118,7 @@ TEST_F(CommunityServerTest, TodayOnAnEmbeddedServerHasTheRivalsOnBothTeams) {
     StartWith(true);
     ASSERT_TRUE(RefreshAll()) << m_failures;
 
-    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kToday));
+    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kTodayId));
     EXPECT_STREQ(Daily().GetDate().c_str(), "2023-11-14");
     EXPECT_EQ(Daily().GetSeed(), ZovCommunityDays::SeedOf(kToday));
     EXPECT_EQ(Daily().GetRemainingSeconds(), 6400);
@@ -126,7 +128,7 @@ TEST_F(CommunityServerTest, TodayOnAnEmbeddedServerHasTheRivalsOnBothTeams) {
         EXPECT_GT(Daily().GetTeamTotal(team), 0) << team;
     }
     // Yesterday was played by the rivals too, and is settled.
-    EXPECT_EQ(Daily().GetYesterday().id, kToday - 1);
+    EXPECT_EQ(Daily().GetYesterday().id, kTodayId - 1);
     EXPECT_GT(Daily().GetYesterday().teamScores[0] + Daily().GetYesterday().teamScores[1], 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM community_settlements"), 1);
 
@@ -183,9 +185,9 @@ TEST_F(CommunityServerTest, PostsMoveTheTeamOnceAndTheSettledDayPaysOnce) {
     // The next day: metal won 90 to 0; the reward is paid once.
     g_now += 86400;
     ASSERT_TRUE(RefreshAll()) << m_failures;
-    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kToday + 1));
+    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kTodayId + 1));
     EXPECT_TRUE(Daily().IsRewardPending());
-    EXPECT_EQ(Daily().GetLastParticipation().id, kToday);
+    EXPECT_EQ(Daily().GetLastParticipation().id, kTodayId);
     EXPECT_EQ(Daily().GetLastParticipation().teamScores[1], 90);
     EXPECT_EQ(Daily().GetLastParticipationWinner(), 1);
     EXPECT_EQ(Daily().GetYesterdaysWinner(), 1);
@@ -200,12 +202,12 @@ TEST_F(CommunityServerTest, PostsMoveTheTeamOnceAndTheSettledDayPaysOnce) {
 
     // A game that ends after its day is over counts no more: the answer is
     // today's record and the settled day stays as it was.
-    const httplib::Result late =
-        Get("/get/day?" + Sign("id=" + std::to_string(kToday) +
-                               "&faction=rainbow&score=500&last_participation_id=" + std::to_string(kToday)));
+    const httplib::Result late = Get(
+        "/get/day?" + Sign("id=" + std::to_string(kTodayId) +
+                           "&faction=rainbow&score=500&last_participation_id=" + std::to_string(kTodayId)));
     ASSERT_TRUE(late);
     EXPECT_EQ(late->status, 200);
-    EXPECT_NE(late->body.find("\"id\":\"" + std::to_string(kToday + 1) + "\""), std::string::npos)
+    EXPECT_NE(late->body.find("\"id\":\"" + std::to_string(kTodayId + 1) + "\""), std::string::npos)
         << late->body;
     EXPECT_EQ(Count("SELECT rainbow_score FROM community_settlements"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM community_posts"), 3);
@@ -237,7 +239,7 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
     httplib::SSLClient client("127.0.0.1", m_server->GetPort());
     client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
     client.set_url_encode(false);  // the game sends the signature as it is
-    const std::string day = std::to_string(kToday);
+    const std::string day = std::to_string(kTodayId);
     auto sign = [](const std::string& text, const char* key = CommunityRequestSigner::kBuildKey) {
         return std::string(
             CommunityRequestSigner::Sign(NuvString(text.c_str()), CommunityRequestSigner::kBuildSalt, key)
@@ -265,7 +267,7 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
          "/get/day?" + sign("id=" + day + "&faction=metal&score=4294967295&last_participation_id=-1"), 400},
         {"a day not begun",
          "/get/day?" +
-             sign("id=" + std::to_string(kToday + 1) + "&faction=metal&score=5&last_participation_id=-1"),
+             sign("id=" + std::to_string(kTodayId + 1) + "&faction=metal&score=5&last_participation_id=-1"),
          400},
         {"contribution unsigned", "/get/challenge?id=1&score=5", 403},
         {"goal id not a number", "/get/challenge?" + sign("id=c1&score=5"), 400},
