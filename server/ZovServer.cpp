@@ -22,8 +22,13 @@
 
 namespace {
 
-// Threads that answer requests; the handlers themselves run one at a time.
-constexpr size_t kRequestThreads = 4;
+// Threads that hold connections; the handlers themselves run one at a time. A
+// game opens many at once (a friend list's pictures), and a connection kept
+// alive holds its thread until it idles out, so there are plenty and the idle
+// wait is short: otherwise the online client's requests queue behind
+// pictures until they time out.
+constexpr size_t kRequestThreads = 16;
+constexpr time_t kKeepAliveSeconds = 1;
 // Nonces are remembered this long; an older envelope replayed is still
 // refused by its session or its natural key.
 constexpr int64_t kNonceLifetime = 2 * 86400;
@@ -115,6 +120,7 @@ public:
         m_http.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
         m_http.set_payload_max_length(options.maxBodyBytes);
         m_http.set_read_timeout(10, 0);
+        m_http.set_keep_alive_timeout(kKeepAliveSeconds);
         m_http.set_write_timeout(10, 0);
         m_http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.body.empty())

@@ -95,7 +95,7 @@ std::string ZovContentPages::EscapeMarkup(const std::string& text) {
                 out += "&quot;";
                 break;
             case '\'':
-                out += "&#39;";
+                out += "&apos;";
                 break;
             default:
                 out += c;

@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -122,6 +123,25 @@ TEST_F(ServerCore, OnlineCommandsAreCheckedBeforeTheirHandler) {
         EXPECT_NE(result->body.find(c.answer), std::string::npos) << c.what << ": " << result->body;
         if (c.status != 200) EXPECT_EQ(result->body.rfind("{\"error\":{\"code\":", 0), 0u) << c.what;
     }
+}
+
+// A game opens many connections at once (a friend list's pictures) and keeps
+// them alive; a request of the online client must not wait behind them until
+// it times out.
+TEST_F(ServerCore, ConnectionsKeptAliveDoNotHoldUpOtherRequests) {
+    std::vector<std::unique_ptr<httplib::SSLClient>> idle;
+    for (int i = 0; i < 24; ++i) {
+        auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_server->GetPort());
+        client->set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+        client->set_keep_alive(true);
+        ASSERT_TRUE(client->Get("/picture"));
+        idle.push_back(std::move(client));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto result = Post("/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\"}"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {
