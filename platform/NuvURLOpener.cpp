@@ -59,18 +59,23 @@ bool OpenerAvailable() {
 }
 
 // Starts the opener with the address as its only argument; does not wait
-// for it beyond reaping a child that has already finished.
-void StartOpener(const NuvString& escaped) {
+// for it beyond reaping a child that has already finished. False when it
+// could not be started or has already failed.
+bool StartOpener(const NuvString& escaped) {
     char* argv[] = {const_cast<char*>(kOpener), const_cast<char*>(escaped.c_str()), nullptr};
     pid_t child = 0;
     const int error = posix_spawnp(&child, kOpener, nullptr, nullptr, argv, environ);
     if (error != 0) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "OpenURL() cannot start %s: %s", kOpener,
                std::strerror(error));
-        return;
+        return false;
     }
     int status = 0;
-    waitpid(child, &status, WNOHANG);
+    if (waitpid(child, &status, WNOHANG) == child && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "OpenURL() %s failed for '%s'", kOpener, escaped.c_str());
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -106,24 +111,23 @@ bool IsDesktopOpenerEnabled() {
     return value && std::strcmp(value, "1") == 0;
 }
 
-void OpenURL(const NuvString& url) {
-    OpenEscapedURL(EscapeURL(url));
+bool OpenURL(const NuvString& url) {
+    return OpenEscapedURL(EscapeURL(url));
 }
 
-void OpenEscapedURL(const NuvString& escaped) {
+bool OpenEscapedURL(const NuvString& escaped) {
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "OpenURL() %s", escaped.c_str());
     if (g_urlHandler) {
         Opened().push_back(escaped);
-        g_urlHandler(escaped, true);
-        return;
+        return g_urlHandler(escaped, true);
     }
     if (!HasScheme(escaped)) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "OpenURL() no scheme in '%s', nothing opened",
                escaped.c_str());
-        return;
+        return false;
     }
     Opened().push_back(escaped);
-    if (IsDesktopOpenerEnabled()) StartOpener(escaped);
+    return IsDesktopOpenerEnabled() && StartOpener(escaped);
 }
 
 bool CanOpenURL(const NuvString& url) {

@@ -19,10 +19,12 @@
 
 #include "NuvString.h"
 
-// Asks the desktop to open the address; reports nothing (a failure is logged).
-void OpenURL(const NuvString& url);
+// Asks the desktop to open the address. True when a page was really handed to
+// a browser (the desktop opener started, or the handler said so); false where
+// the address is only recorded or nothing could open it (a failure is logged).
+bool OpenURL(const NuvString& url);
 // The same for an address that is already escaped (it is not escaped again).
-void OpenEscapedURL(const NuvString& escapedUrl);
+bool OpenEscapedURL(const NuvString& escapedUrl);
 // True when the address has a scheme and it can be handed on: with the
 // desktop opener enabled, when "xdg-open" is on the PATH; otherwise always
 // (the address is recorded).
@@ -40,7 +42,7 @@ void ClearOpenedURLs();
 bool IsDesktopOpenerEnabled();
 
 // Replaces the desktop opener: called with the escaped address and open =
-// true for OpenURL (the result is ignored) or false for CanOpenURL (the result
-// is the answer). Null restores the desktop opener.
+// true for OpenURL (the result: whether a page opened) or false for CanOpenURL
+// (the result is the answer). Null restores the desktop opener.
 typedef bool (*URLHandler)(const NuvString& escapedUrl, bool open);
 void SetURLHandler(URLHandler handler);

@@ -1103,6 +1103,7 @@ void QirLinuxSoundEngine::MixS16(int16_t* out, int frames) {
     static thread_local std::vector<float> buffer;
     buffer.resize(size_t(frames) * kOutputChannels);
     Mix(buffer.data(), frames);
+    m_limiter.Process(buffer.data(), frames);
     for (size_t i = 0; i < size_t(frames) * kOutputChannels; ++i)
         out[i] = int16_t(std::lrint(std::clamp(buffer[i], -1.0f, 1.0f) * 32767.0f));
 }

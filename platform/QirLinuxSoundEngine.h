@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+#include "QirSoundLimiter.h"
+
 // Result codes. 0 is success; QirSoundErrorString gives each code's text.
 enum QirSoundResult : int {
     QIR_SOUND_OK = 0,
@@ -235,6 +237,8 @@ public:
 
     // Mixes frames of interleaved stereo into out (overwrites).
     void Mix(float* out, int frames);
+    // The device's format: the mix through a limiter (loud moments are turned
+    // down smoothly, never clipped), delayed by its look-ahead.
     void MixS16(int16_t* out, int frames);
 
     size_t GetSampleBudget() const { return m_budget; }
@@ -281,4 +285,6 @@ private:
     // Banks handed out by LoadBank and not yet released.
     std::set<QirSoundBank*> m_callerBanks;
     std::vector<Voice> m_voices;
+    // Only MixS16 (the device's thread) touches it.
+    QirSoundLimiter m_limiter{kSampleRate, kOutputChannels};
 };

@@ -79,8 +79,11 @@ bool QirAdCredentials::Load() {
 
 QirAdvertisingManager::QirAdvertisingManager(const Services& services) : m_services(services) {
     g_manager = this;
-    if (m_services.hub)
+    if (m_services.hub) {
         m_services.hub->ProfileDeclareKeys.AddMethod(this, &QirAdvertisingManager::RegisterProfileKeys);
+        m_services.hub->ApplicationDidBecomeActive.AddMethod(this, &QirAdvertisingManager::OnBecameActive);
+        m_services.hub->ApplicationWillResignActive.AddMethod(this, &QirAdvertisingManager::OnResignedActive);
+    }
     m_foreground = std::make_unique<ApplicationForegroundedInterstitial>(this, m_services.hub);
     QirSponsorPromotion::SetSource(this);
 }
@@ -89,6 +92,9 @@ QirAdvertisingManager::~QirAdvertisingManager() {
     if (QirSponsorPromotion::GetSource() == this) QirSponsorPromotion::SetSource(nullptr);
     if (m_services.hub) {
         m_services.hub->ProfileDeclareKeys.RemoveMethod(this, &QirAdvertisingManager::RegisterProfileKeys);
+        m_services.hub->ApplicationDidBecomeActive.RemoveMethod(this, &QirAdvertisingManager::OnBecameActive);
+        m_services.hub->ApplicationWillResignActive.RemoveMethod(this,
+                                                                 &QirAdvertisingManager::OnResignedActive);
         if (m_setUp) {
             m_services.hub->PurchaseStarted.RemoveMethod(m_tarvel,
                                                          &TarvelInterstitialProvider::OnPurchaseStarted);
@@ -201,6 +207,10 @@ void QirAdvertisingManager::Update(float seconds) {
     NuvSandboxAdNetwork::Get().Tick(seconds);
     NuvSandboxRewardVideo::Get().Tick(seconds);
     if (m_foreground) m_foreground->Update();
+    if (m_sponsorPageOpen && !m_sponsorPageFocused) {
+        m_sponsorPageWait += seconds;
+        if (m_sponsorPageWait >= kSponsorFocusWait) OnBecameActive();
+    }
 }
 
 int64_t QirAdvertisingManager::NowMicros() const {
@@ -389,13 +399,28 @@ void QirAdvertisingManager::OpenSponsorPage() {
     store->SetBool(kSponsorClaimed, true);
     store->Save();
     if (m_sponsorPageUrl.empty() || !CanOpenURL(m_sponsorPageUrl)) return;
-    SetMutes(true, true);
     if (!claimed && Profile()) {
         Profile()->AddPremiumCurrency(2);
         SaveProfile();
         GAUpdateStatusBar();
     }
-    OpenURL(m_sponsorPageUrl);
+    // The browser takes the player away: silence until the game is active
+    // again. Where the address is only recorded nothing leaves the game.
+    if (!OpenURL(m_sponsorPageUrl)) return;
+    SetMutes(true, true);
+    m_sponsorPageOpen = true;
+    m_sponsorPageFocused = false;
+    m_sponsorPageWait = 0.0f;
+}
+
+void QirAdvertisingManager::OnResignedActive() {
+    if (m_sponsorPageOpen) m_sponsorPageFocused = true;
+}
+
+void QirAdvertisingManager::OnBecameActive() {
+    if (!m_sponsorPageOpen) return;
+    m_sponsorPageOpen = false;
+    RestoreMuteSettings();
 }
 
 // ---- handler interfaces -----------------------------------------------------

@@ -69,6 +69,7 @@ public:
 
     static constexpr int kDefaultVideoLimit = 10;
     static constexpr int kConfigurationMessageType = 110;
+    static constexpr float kSponsorFocusWait = 5.0f;
 
     explicit QirAdvertisingManager(const Services& services);
     ~QirAdvertisingManager() override;
@@ -98,7 +99,12 @@ public:
     bool IsSponsorPromotionEnabled() const override { return m_sponsorPromotion; }
     void SetSponsorPromotionEnabled(bool enabled);
     bool IsSponsorRewardClaimed();
+    // Mutes music and effects only while the page is really open in a
+    // browser (not where the address is only recorded); the settings come
+    // back when the game is active again, or after kSponsorFocusWait seconds
+    // of play when the browser never took the focus.
     void OpenSponsorPage();
+    bool IsSponsorPageOpen() const { return m_sponsorPageOpen; }
     void RestoreMuteSettings();
 
     bool IsInitialLoad() const { return m_initialLoad; }
@@ -118,6 +124,9 @@ public:
     void OnVideoReady(bool available);
     void OnProductPurchased(const NuvStoreProduct* product);
     void OnConfigurationLoaded(const std::shared_ptr<VantryMessage>& message);
+    // The game lost the focus / has it again (a page it opened was left).
+    void OnResignedActive();
+    void OnBecameActive();
 
     NuvEvent<> InterstitialFinishedEvent;
     // The sponsor source's change event under the advertising name.
@@ -155,5 +164,8 @@ private:
     QirMolloInterstitialProvider* m_mollo = nullptr;
     std::unique_ptr<QirZendra> m_video;
     NuvString m_sponsorPageUrl;
+    bool m_sponsorPageOpen = false;
+    bool m_sponsorPageFocused = false;  // the browser took the focus
+    float m_sponsorPageWait = 0.0f;
     bool m_setUp = false;
 };

@@ -289,23 +289,8 @@ void GameProfile::RegisterProfileKeys() {
 
 void GameProfile::OnProfileLoaded() {
     if (!m_store) return;
-    for (const KeySpec& spec : GetKeyTable()) {
-        if (!spec.copied) continue;
-        switch (spec.kind) {
-            case KeySpec::INT:
-                this->*spec.intField = m_store->GetInt(spec.key);
-                break;
-            case KeySpec::BOOL:
-                this->*spec.boolField = m_store->GetBool(spec.key);
-                break;
-            case KeySpec::STRING:
-                this->*spec.stringField = m_store->GetString(spec.key);
-                break;
-            case KeySpec::INT64:
-                this->*spec.int64Field = m_store->GetInt64(spec.key);
-                break;
-        }
-    }
+    for (const KeySpec& spec : GetKeyTable())
+        if (spec.copied) CopyFromStore(spec);
     for (int i = 0; i < kPreviousScores; ++i)
         m_previousScores[i] = m_store->GetInt(IndexedKey("previous_score_%d", i));
     for (int i = 0; i < kBoostSlots; ++i) m_boostSlots[i] = m_store->GetInt(IndexedKey("boost_%d", i));
@@ -396,25 +381,64 @@ void GameProfile::MergeTeam(const NuvString&, NuvVariant& result, const NuvVaria
         result = NuvVariant(localTeam != TEAM_NONE && remoteTeam == TEAM_NONE ? localTeam : remoteTeam);
 }
 
+const GameProfile::KeySpec* GameProfile::FindCopiedKey(const NuvString& key) {
+    for (const KeySpec& spec : GetKeyTable())
+        if (spec.copied && key == spec.key) return &spec;
+    return nullptr;
+}
+
+void GameProfile::CopyToStore(const KeySpec& spec, bool quiet) {
+    switch (spec.kind) {
+        case KeySpec::INT:
+            m_store->SetInt(spec.key, this->*spec.intField, quiet);
+            break;
+        case KeySpec::BOOL:
+            m_store->SetBool(spec.key, this->*spec.boolField, quiet);
+            break;
+        case KeySpec::STRING:
+            m_store->SetString(spec.key, this->*spec.stringField, quiet);
+            break;
+        case KeySpec::INT64:
+            m_store->SetInt64(spec.key, this->*spec.int64Field, quiet);
+            break;
+    }
+}
+
+void GameProfile::CopyFromStore(const KeySpec& spec) {
+    switch (spec.kind) {
+        case KeySpec::INT:
+            this->*spec.intField = m_store->GetInt(spec.key);
+            break;
+        case KeySpec::BOOL:
+            this->*spec.boolField = m_store->GetBool(spec.key);
+            break;
+        case KeySpec::STRING:
+            this->*spec.stringField = m_store->GetString(spec.key);
+            break;
+        case KeySpec::INT64:
+            this->*spec.int64Field = m_store->GetInt64(spec.key);
+            break;
+    }
+}
+
+bool GameProfile::ExportKey(const NuvString& key) {
+    const KeySpec* spec = FindCopiedKey(key);
+    if (!spec || !m_store) return false;
+    CopyToStore(*spec, true);
+    return true;
+}
+
+bool GameProfile::ImportKey(const NuvString& key) {
+    const KeySpec* spec = FindCopiedKey(key);
+    if (!spec || !m_store) return false;
+    CopyFromStore(*spec);
+    return true;
+}
+
 void GameProfile::Save() {
     if (!m_store || !m_store->IsLoaded()) return;
-    for (const KeySpec& spec : GetKeyTable()) {
-        if (!spec.copied) continue;
-        switch (spec.kind) {
-            case KeySpec::INT:
-                m_store->SetInt(spec.key, this->*spec.intField);
-                break;
-            case KeySpec::BOOL:
-                m_store->SetBool(spec.key, this->*spec.boolField);
-                break;
-            case KeySpec::STRING:
-                m_store->SetString(spec.key, this->*spec.stringField);
-                break;
-            case KeySpec::INT64:
-                m_store->SetInt64(spec.key, this->*spec.int64Field);
-                break;
-        }
-    }
+    for (const KeySpec& spec : GetKeyTable())
+        if (spec.copied) CopyToStore(spec, false);
     for (int i = 0; i < kPreviousScores; ++i)
         m_store->SetInt(IndexedKey("previous_score_%d", i), m_previousScores[i]);
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);

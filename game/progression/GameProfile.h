@@ -94,6 +94,14 @@ public:
     // Writes the record and the managers and saves the store; nothing before
     // the store has finished loading.
     void Save();
+    // The keys this record keeps a copy of ("currency", "team",
+    // "rate_popup_counter", ...) are the record's between loads and saves:
+    // whoever reads or writes them in the store directly (the scripts) goes
+    // through these. Export writes the record's value into the store (not
+    // marked changed); Import takes the store's value into the record. Both
+    // answer false, doing nothing, for a key the record does not keep.
+    bool ExportKey(const NuvString& key);
+    bool ImportKey(const NuvString& key);
     void SaveIfDirty();
     void ResetProgress();
     void SetFirstBoot(bool firstBoot);
@@ -269,6 +277,9 @@ private:
     // The keys this record declares itself, in declaration order.
     struct KeySpec;
     static const std::vector<KeySpec>& GetKeyTable();
+    static const KeySpec* FindCopiedKey(const NuvString& key);
+    void CopyToStore(const KeySpec& spec, bool quiet);
+    void CopyFromStore(const KeySpec& spec);
 
     QirEventsManager* m_hub;
     QirProfileStore* m_store;

@@ -235,16 +235,23 @@ const char* GAGetSelectedLanguagePrefix() {
 template <class T, T (QirProfileStore::*Get)(const NuvString&)>
 T GetProfileValue(const char* key) {
     QirProfileStore* store = ProfileStore();
-    return store && key && store->HasKey(key) ? (store->*Get)(key) : T();
+    if (!store || !key || !store->HasKey(key)) return T();
+    // A key the game profile keeps (coins, team, ...) is read as it holds it now.
+    if (GameProfile* profile = Profile()) profile->ExportKey(key);
+    return (store->*Get)(key);
 }
 
 template <class T, void (QirProfileStore::*Set)(const NuvString&, T, bool)>
 void SetProfileValue(const char* key, T value) {
-    if (QirProfileStore* store = ProfileStore(); store && key) (store->*Set)(key, value, false);
+    QirProfileStore* store = ProfileStore();
+    if (!store || !key) return;
+    (store->*Set)(key, value, false);
+    // ...and written into it, or its next save would write the old value back.
+    if (GameProfile* profile = Profile()) profile->ImportKey(key);
 }
 
 void GASetProfileString(const char* key, const NuvString& value) {
-    if (QirProfileStore* store = ProfileStore(); store && key) store->SetString(key, value, false);
+    SetProfileValue<const NuvString&, &QirProfileStore::SetString>(key, value);
 }
 
 void GASaveProfile() {

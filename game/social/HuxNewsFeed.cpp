@@ -7,6 +7,7 @@
 
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
+#include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
@@ -77,6 +78,7 @@ void HuxNewsFeed::ConfigureNewsFeed(const NuvString& url, const NuvString& appId
 void HuxNewsFeed::PullFeed() {
     if (m_loading) return;
     m_loading = true;
+    m_failed = false;
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "about to load feed");
     m_newsFeedData.clear();
     m_tooLarge = false;
@@ -104,7 +106,19 @@ void HuxNewsFeed::OnHttpData(const char* bytes, size_t count) {
 
 void HuxNewsFeed::OnHttpFailed(const NuvString& description, const NuvString&) {
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (%s)", description.c_str());
+    OnPullFailed();
+}
+
+void HuxNewsFeed::OnPullFailed() {
     m_loading = false;
+    m_failed = true;
+    if (m_pageShown) FillPage();
+}
+
+const char* HuxNewsFeed::GetStatusText() const {
+    if (!m_items.empty()) return nullptr;
+    if (m_loading) return "[ID_SOCIAL_LOADING]";
+    return m_failed ? "[ID_FEATURE_OFFLINE]" : nullptr;
 }
 
 void HuxNewsFeed::OnHttpFinished() {
@@ -117,13 +131,13 @@ void HuxNewsFeed::OnHttpFinished() {
         // An error page is a failed download: nothing changes.
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (status %ld)", m_status);
         m_newsFeedData.clear();
-        m_loading = false;
+        OnPullFailed();
         return;
     }
     const std::string bytes = std::move(m_newsFeedData);
     m_newsFeedData.clear();
-    ParseNewsFeed(bytes);
     m_loading = false;
+    ParseNewsFeed(bytes);
 }
 
 int HuxNewsFeed::SetupDataSource() {
@@ -270,7 +284,15 @@ void HuxNewsFeed::InitializeNewsFeedVC() {
 void HuxNewsFeed::FillPage() {
     NuvUINode* root = WindowRoot(kPageWindow);
     if (!root) return;
-    if (NuvUINode* loading = Tagged(root, "NewsFeedLoading")) loading->SetVisible(m_items.empty());
+    if (NuvUINode* status = Tagged(root, "NewsFeedLoading")) {
+        const char* text = GetStatusText();
+        status->SetVisible(text != nullptr);
+        if (text) {
+            NuvString translated;
+            NuvTranslationManager::Translate(translated, nullptr, text);
+            SetText(status, translated.c_str());
+        }
+    }
     for (int row = 0; row < kPageRows; ++row) {
         char tag[32];
         std::snprintf(tag, sizeof tag, "NewsItem%d", row);

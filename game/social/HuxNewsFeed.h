@@ -47,6 +47,12 @@ public:
 
     void PullFeed();
     bool IsLoading() const { return m_loading; }
+    // The last pull failed (no answer, an error page); the next pull clears it.
+    bool HasFailed() const { return m_failed; }
+    // The page's status line as a string-table reference while the page has
+    // no items: loading during a pull, the offline text after a failed one
+    // (reopening the page pulls again); null otherwise.
+    const char* GetStatusText() const;
     // Parses the received bytes as the new document and counts its new items.
     void ParseNewsFeed(const std::string& bytes);
     // Filters the document's items; returns how many are kept.
@@ -87,6 +93,7 @@ private:
     void WriteArchive(const char* name, const std::string& bytes) const;
     void ArchiveNewItemsAmount() const;
     void FillPage();
+    void OnPullFailed();
 
     NuvString m_newsFeedUrl;
     NuvString m_appId;
@@ -99,6 +106,7 @@ private:
     int m_newItemsAmount = 0;
     std::vector<HuxPropertyList::Value> m_items;
     bool m_loading = false;
+    bool m_failed = false;
     bool m_pageShown = false;
     std::unique_ptr<NuvHttpTransfer> m_transfer;
     std::unique_ptr<UrlPictureView> m_pictures[kPageRows];  // the page rows' pictures

@@ -318,6 +318,11 @@ void QirWebView::OnPageLoaded(const std::string& body) {
 void QirWebView::OnPageFailed() {
     m_error = true;
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "QirWebView: the page %s did not load", m_url.c_str());
+    if (m_visible) FillWindow();
+}
+
+bool QirWebView::IsSpinning() const {
+    return m_navigating || (IsLoading() && !m_error);
 }
 
 bool QirWebView::IsLoading() const {
@@ -339,7 +344,10 @@ void QirWebView::FillWindow() {
     NuvUINode* root = window ? window->GetRootNode() : nullptr;
     if (!root) return;
     SetText(Tagged(root, "WebPageTitle"), m_title);
-    SetText(Tagged(root, "WebPageText"), m_text);
+    // A page that did not load says so (showing the page again loads it again).
+    NuvString text = m_text;
+    if (m_error && !m_navigating) NuvTranslationManager::Translate(text, nullptr, "[ID_FEATURE_OFFLINE]");
+    SetText(Tagged(root, "WebPageText"), text);
     for (int i = 0; i < kMaxLinks; ++i) {
         char tag[32];
         std::snprintf(tag, sizeof tag, "WebPageLink%d", i);
@@ -351,7 +359,7 @@ void QirWebView::FillWindow() {
         if (label.empty()) NuvTranslationManager::Translate(label, nullptr, "[ID_SOCIAL_OPEN_LINK]");
         SetText(Tagged(root, tag), label);
     }
-    if (NuvUINode* spinner = Tagged(root, "WebPageSpinner")) spinner->SetVisible(m_navigating || IsLoading());
+    if (NuvUINode* spinner = Tagged(root, "WebPageSpinner")) spinner->SetVisible(IsSpinning());
 }
 
 void QirWebView::Hide() {

@@ -46,6 +46,9 @@ public:
     bool IsLoading() const;
     bool IsVisible() const { return m_visible; }
     bool HasError() const { return m_error; }
+    // The loading line shows: loading or following a link, not after a failed page
+    // (whose text then says it could not be reached).
+    bool IsSpinning() const;
     bool IsNavigating() const { return m_navigating; }
     int GetLoadingCount() const { return m_loading; }
     // The page's address, later the address of the last redirect of a link.

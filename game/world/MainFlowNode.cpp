@@ -808,6 +808,11 @@ void MainFlowNode::RetryWish() {
     // The retried wish is counted on the wish that is played again.
     ++m_continues[w - 1];
     if (m_score) m_score->ClearWish(w - 1);
+    // From the results the wish plays again at once, as NEXT starts a wish.
+    if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS) {
+        if (m_resultsWish) m_resultsWish->Finish();
+        ContinueGame();
+    }
 }
 
 void MainFlowNode::PlayFourthWish() {

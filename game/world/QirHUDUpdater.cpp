@@ -157,6 +157,9 @@ void QirHUDUpdater::Step(QirGameWorldContext*, float dt) {
         if (locator && m_node) m_node->SpawnEffect(kScoreBurstEffect, m_node->ProjectNodeToWorld(locator));
     }
     PlaceGiantWarnings();
+    // Gems spent during a game (a paid continue) show at once.
+    const GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
+    if (profile && profile->GetPremiumCurrency() != m_shownPremium) RefreshCurrencyTexts();
 }
 
 void QirHUDUpdater::PlaceGiantWarnings() {
@@ -196,13 +199,15 @@ void QirHUDUpdater::RefreshCurrencyTexts() {
     const GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
     const int coins = (m_node ? m_node->GetWishCoins() : 0) + (profile ? profile->GetCurrency() : 0);
     m_coinsText = QirLocaliseCurrency(coins);
+    m_shownPremium = profile ? profile->GetPremiumCurrency() : 0;
+    m_premiumText = QirLocaliseCurrency(m_shownPremium);
     if (NuvUINode* root = Root()) {
         if (auto* text =
                 dynamic_cast<NuvUITextInterface*>(root->GetFirstChildWithTag(NuvString("currency_text"))))
             text->SetText(m_coinsText);
         if (auto* text = dynamic_cast<NuvUITextInterface*>(
                 root->GetFirstChildWithTag(NuvString("premium_currency_text"))))
-            text->SetText(QirLocaliseCurrency(profile ? profile->GetPremiumCurrency() : 0));
+            text->SetText(m_premiumText);
     }
 }
 

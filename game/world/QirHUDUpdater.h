@@ -39,6 +39,7 @@ public:
     // Texts as last written, for inspection: score, coins, premium, pickup.
     const NuvString& GetScoreText() const { return m_scoreText; }
     const NuvString& GetCoinsText() const { return m_coinsText; }
+    const NuvString& GetPremiumText() const { return m_premiumText; }
     const NuvString& GetPickupText() const { return m_pickupText; }
     const NuvString& GetPickupMultiplierText() const { return m_pickupMultiplierText; }
     const NuvString& GetLastPopup() const { return m_lastPopup; }
@@ -87,6 +88,7 @@ private:
     float m_burstTimer = 0.0f;
     bool m_promptsShown = true;
     int m_promptsScoreMark = 0;
-    NuvString m_scoreText, m_coinsText, m_pickupText, m_pickupMultiplierText, m_lastPopup;
+    NuvString m_scoreText, m_coinsText, m_premiumText, m_pickupText, m_pickupMultiplierText, m_lastPopup;
+    int m_shownPremium = -1;  // the gem count the texts show
     QirGameObjectHandle m_warnings[kWarnings];
 };

@@ -16,6 +16,9 @@
 #include "NuvSandboxRewardMoments.h"
 #include "NuvSandboxRewardVideo.h"
 #include "NuvURLOpener.h"
+#include "NuvPlatformServices.h"
+#include "QirAudio.h"
+#include "QirLinuxSoundEngine.h"
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
 #include "TarvelInterstitialProvider.h"
@@ -44,11 +47,19 @@ protected:
         NuvAnalyticsSink::SetRecording(true);
         Open(storetest::FixtureCatalogue(
             "," + storetest::Product("cash_offer_fixed", "VideoOffer", R"("payload_currency_value":"250")")));
+        profileStore->RegisterBool(NuvString("unlock_lavaworld"), false, 4);
+        profileStore->RegisterInt64(NuvString("day_video_watched"), 0, 4);
+        MakeAds(nullptr);
+    }
+    // (Re)creates the manager over the fixture's store, with the given audio.
+    void MakeAds(QirAudio* audio) {
+        ads.reset();
         QirAdvertisingManager::Services services;
         services.hub = hub.get();
         services.store = profileStore.get();
         services.profile = profile.get();
         services.storeManager = manager.get();
+        services.audio = audio;
         services.nowMicros = [this] { return m_now * 1000000; };
         services.reachable = [this] { return m_reachable; };
         ads = std::make_unique<QirAdvertisingManager>(services);
@@ -59,8 +70,6 @@ protected:
         credentials.videoSecurityToken = "7bc0e45a1f8d39e2c6b04a7f15e9d38c";
         credentials.sponsorPageUrl = "https://sponsor.zovrun2.example/promotion";
         ads->SetupProviders(credentials);
-        profileStore->RegisterBool(NuvString("unlock_lavaworld"), false, 4);
-        profileStore->RegisterInt64(NuvString("day_video_watched"), 0, 4);
         ads->RegisterProfileKeys();
         ads->InterstitialFinishedEvent.AddMethod(this, &AdvertisingManagerTest::OnFinished);
         ClearOpenedURLs();
@@ -230,6 +239,63 @@ TEST_F(AdvertisingManagerTest, SponsorPagePaysTwoPremiumOnce) {
     EXPECT_TRUE(ads->IsSponsorRewardClaimed());
     EXPECT_EQ(GetOpenedURLs().size(), 2u);
     ads->SponsorPromotionChangedEvent.RemoveMethod(&listener, &Listener::On);
+}
+
+// The sponsor visit and back: sound goes off only while a browser really
+// shows the page and comes back as the player left it (here: music on,
+// effects off) once the game is active again, or when the browser never took
+// the focus; where the address is only recorded the sound stays as it was.
+bool g_browserOpens = false;
+bool SponsorBrowser(const NuvString&, bool open) {
+    return !open || g_browserOpens;
+}
+
+TEST_F(AdvertisingManagerTest, SponsorVisitMutesOnlyWhileThePageIsOpen) {
+    filetest::WriteText(
+        bundle + "/game.fev",
+        R"(<soundproject name="Game"><category name="music"/><category name="sfx"/></soundproject>)");
+    NuvSetOtherAudioIdle(true);
+    QirAudio audio;
+    ASSERT_TRUE(audio.Initialise(0, kQirAudioInitParams));
+    QirSoundProject* project = nullptr;
+    ASSERT_EQ(audio.GetEngine()->LoadProject("game.fev", &project), QIR_SOUND_OK);
+    MakeAds(&audio);
+    for (const char* key : {"mute_music", "mute_sfx"}) profileStore->RegisterBool(NuvString(key), false, 4);
+    profileStore->SetBool(NuvString("mute_sfx"), true);
+    audio.SetCategoryMute("sfx", true);
+    ads->SetSponsorPromotionEnabled(true);
+    SetURLHandler(&SponsorBrowser);
+    auto sound = [&] {
+        return std::string(audio.IsCategoryMuted("music") ? "music off" : "music on") +
+               (audio.IsCategoryMuted("sfx") ? ", sfx off" : ", sfx on");
+    };
+
+    g_browserOpens = false;  // only recorded: nothing leaves the game
+    ads->OpenSponsorPage();
+    EXPECT_EQ(GetOpenedURLs().size(), 1u);
+    EXPECT_FALSE(ads->IsSponsorPageOpen());
+    EXPECT_EQ(sound(), "music on, sfx off");
+
+    g_browserOpens = true;
+    ads->OpenSponsorPage();
+    EXPECT_EQ(sound(), "music off, sfx off");
+    hub->ApplicationWillResignActive.Fire();  // the browser takes the focus
+    Tick(60.0f);
+    EXPECT_EQ(sound(), "music off, sfx off") << "silent while the page is in front";
+    hub->ApplicationDidBecomeActive.Fire();
+    EXPECT_EQ(sound(), "music on, sfx off");
+    EXPECT_FALSE(ads->IsSponsorPageOpen());
+
+    // A browser that opens behind the game: the sound comes back by itself.
+    ads->OpenSponsorPage();
+    Tick(QirAdvertisingManager::kSponsorFocusWait / 2);
+    EXPECT_EQ(sound(), "music off, sfx off");
+    Tick(QirAdvertisingManager::kSponsorFocusWait / 2);
+    EXPECT_EQ(sound(), "music on, sfx off");
+
+    SetURLHandler(nullptr);
+    ads.reset();
+    audio.GetEngine()->ReleaseProject(project);
 }
 
 TEST_F(AdvertisingManagerTest, RewardMomentsQueueTheNewestPopupAndDoNotEndTheWait) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "QirLinuxSoundBank.h"
 #include "QirLinuxSoundEngine.h"
+#include "QirSoundLimiter.h"
 #include "ZovLogCapture.h"
 
 namespace {
@@ -475,3 +477,64 @@ TEST(SoundBankFormat, ReadsSixteenBitWave) {
 }
 
 }  // namespace
+
+// A loud moment (music, several effects at once, more starting as the player
+// jumps and dashes) reaches the device below full scale: the limiter turns it
+// down instead of clipping, and the music before and after keeps its level.
+TEST_F(SoundEngineTest, LoudSceneNeverReachesFullScale) {
+    ASSERT_EQ(Group("Game/ui")->LoadEventData(), QIR_SOUND_OK);
+    ASSERT_EQ(Group("Game/tracks")->LoadEventData(), QIR_SOUND_OK);
+    std::vector<int16_t> out;
+    int peak = 0, fullScale = 0;
+    // Mixes `frames` in the device's block size; answers the last frame's left sample.
+    auto device = [&](int frames) {
+        out.assign(size_t(frames) * 2, 0);
+        for (int done = 0; done < frames; done += 512)
+            engine->MixS16(out.data() + size_t(done) * 2, std::min(512, frames - done));
+        for (int16_t s : out) {
+            peak = std::max(peak, std::abs(int(s)));
+            if (s >= 32767 || s <= -32767) ++fullScale;
+        }
+        return out[out.size() - 2];
+    };
+    Play("Game/tracks/theme");  // 0.25 of full scale
+    EXPECT_NEAR(device(4096), 8192, 1) << "the music alone passes unchanged";
+
+    std::vector<QirSoundEvent> effects;
+    for (int step = 0; step < 6; ++step) {
+        effects.push_back(Play("Game/ui/buzz"));  // +-0.5 each, in phase
+        Play("Game/ui/short");
+        device(2048);
+    }
+    EXPECT_EQ(fullScale, 0) << "peak " << peak;
+    EXPECT_LE(peak, int(QirSoundLimiter::kCeiling * 32767.0f) + 1);
+    EXPECT_GT(peak, 26000) << "a loud scene stays loud";
+
+    for (QirSoundEvent e : effects) engine->StopEvent(e, true);
+    EXPECT_NEAR(device(44100 / 2), 8192, 82) << "the gain comes back after the release";
+}
+
+TEST(SoundLimiter, TurnsDownSmoothlyAndRecovers) {
+    QirSoundLimiter limiter(44100, 1);
+    std::vector<float> signal(44100, 0.5f);
+    for (size_t i = 4000; i < 8000; ++i) signal[i] = 2.0f;  // four times over the ceiling
+    std::vector<float> out = signal;
+    limiter.Process(out.data(), int(out.size()));
+    const int delay = QirSoundLimiter::kLookAheadFrames;
+    float largestStep = 0.0f;
+    for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_LE(std::fabs(out[i]), QirSoundLimiter::kCeiling) << i;
+        if (i >= size_t(delay)) {
+            const float gain = out[i] / signal[i - delay];
+            if (i > size_t(delay))
+                largestStep = std::max(largestStep, std::fabs(gain - out[i - 1] / signal[i - 1 - delay]));
+        }
+    }
+    EXPECT_EQ(out[3000], 0.5f) << "under the ceiling nothing changes";
+    EXPECT_NEAR(out[6000], QirSoundLimiter::kCeiling, 1e-4f);
+    // The gain falls over the look-ahead, never in one step...
+    EXPECT_LT(largestStep, 1.0f / float(delay));
+    // ...and rises back within a few release times.
+    EXPECT_NEAR(out[44099], 0.5f, 0.005f);
+    EXPECT_NEAR(limiter.GetGain(), 1.0f, 0.01f);
+}

@@ -28,6 +28,7 @@
 #include "QirApplication.h"
 #include "QirLinuxReachability.h"
 #include "QirMenuLua.h"
+#include "QirProfileStore.h"
 #include "QirReachabilityObserver.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
@@ -118,7 +119,7 @@ public:
         return shown && shown->GetRootNode() ? shown->GetRootNode()->GetNodeName().c_str() : "(none)";
     }
     std::string requestedAfterBadWorld, requestedAfterCurrentWorld, notification, iceMusicFirst,
-        iceMusicSecond, premiumAfterOverflow, offlinePopup, loadingPopup, currencyNotifications;
+        iceMusicSecond, premiumAfterOverflow, offlinePopup, loadingPopup, currencyNotifications, scriptKeys;
     int coinsBefore = -1, coinsAfter = -1, queuedPopups = -1, worldAfter = -1;
     bool iceUnlocked = true, iceStillNew = true, reachableOffline = true;
     int usdCents = -1, otherCurrencyCents = -1;
@@ -191,6 +192,20 @@ public:
             doubler->m_currencyCode = "EUR";
             otherCurrencyCents = QirAnalytics::GetProductPriceCents(NuvString("coin_doubler"));
         }
+
+        // Keys the game profile keeps: a script reads its current value, and a
+        // script's write survives the next save.
+        profile->AddCurrency(7);
+        const std::string coins = std::to_string(profile->GetCurrency());
+        Lua(("if GAGetProfileInt('currency') ~= " + coins + " then error('stale coins') end").c_str());
+        Lua("GASetProfileInt('rate_popup_counter', 37)  GASetProfileInt('team', 1)\n"
+            "GASetProfileBool('daily_standings_tooltip_viewed', true)  GASaveProfile()");
+        QirProfileStore* store = m_profileStore;
+        scriptKeys = std::to_string(store->GetInt(NuvString("rate_popup_counter"))) + " " +
+                     std::to_string(store->GetInt(NuvString("team"))) + " " +
+                     std::to_string(store->GetBool(NuvString("daily_standings_tooltip_viewed"))) + " " +
+                     std::to_string(profile->GetRatePopupCounter()) + " " +
+                     std::to_string(profile->GetTeam());
 
         Lua("GAChangeLevel(-1)");
         requestedAfterCurrentWorld = Requested();
@@ -342,6 +357,7 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
         result.usdCents = game.usdCents;
         result.otherCurrencyCents = game.otherCurrencyCents;
         result.worldAfter = game.worldAfter;
+        result.scriptKeys = game.scriptKeys;
     });
     ASSERT_EQ(0, status);
     ASSERT_TRUE(result.finished);
@@ -363,6 +379,7 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
     EXPECT_EQ(result.otherCurrencyCents, 499);
     EXPECT_EQ(result.requestedAfterCurrentWorld, "MainLoadingFlowNode") << "-1 re-enters the current world";
     EXPECT_EQ(result.worldAfter, 1);
+    EXPECT_EQ(result.scriptKeys, "37 1 1 37 1") << "stored, and held by the game profile";
 }
 
 TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {

@@ -240,6 +240,24 @@ TEST_F(NewsFeedTest, PulledFeedFromTheServer) {
     EXPECT_EQ(Feed()->GetItems().size(), 4u);
 }
 
+// The page's status line: loading during a pull, the offline text once it
+// failed (not loading for ever), nothing once a retried pull brings items.
+TEST_F(NewsFeedTest, AFailedPullSaysSoAndAPullAgainRetries) {
+    socialtest::LoopbackPageServer server;
+    Feed()->ConfigureNewsFeed(NuvString((server.Base() + "/news.plist").c_str()), NuvString("ZOV2"));
+    Feed()->PullFeed();
+    EXPECT_STREQ(Feed()->GetStatusText(), "[ID_SOCIAL_LOADING]");
+    ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
+    EXPECT_TRUE(Feed()->HasFailed());
+    EXPECT_STREQ(Feed()->GetStatusText(), "[ID_FEATURE_OFFLINE]");
+    server.Serve("/news.plist", Document(Items(0, 2)));
+    Feed()->PullFeed();
+    EXPECT_FALSE(Feed()->HasFailed());
+    ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
+    EXPECT_EQ(Feed()->GetStatusText(), nullptr);
+    EXPECT_EQ(Feed()->GetItems().size(), 2u);
+}
+
 // A feed that trickles in a byte at a time fails at the time limit: the feed
 // stops loading instead of waiting for ever.
 TEST_F(NewsFeedTest, ATricklingFeedFailsAtTheTimeLimit) {

@@ -73,12 +73,20 @@ TEST_F(WebViewTest, PageLoadsAndTheCounterReturnsToZero) {
     EXPECT_EQ(QirWebView::GetVisible(), nullptr);
 }
 
-TEST_F(WebViewTest, AFailedPageKeepsLoadingAndSetsTheError) {
+TEST_F(WebViewTest, AFailedPageKeepsLoadingSetsTheErrorAndStopsTheLoadingLine) {
     QirWebView view(NuvString((m_server.Base() + "/absent").c_str()));
     view.Preload();
+    EXPECT_TRUE(view.IsSpinning());
     ASSERT_TRUE(PumpUntil([&] { return view.HasError(); }));
     for (int i = 0; i < 20; ++i) NuvMainRunLoop::RunOnce();  // nothing more comes
     EXPECT_TRUE(view.IsLoading());
+    EXPECT_FALSE(view.IsSpinning()) << "the page says it failed instead of loading for ever";
+    // Loading again retries.
+    m_server.Serve("/absent", kPage);
+    view.Preload();
+    ASSERT_TRUE(PumpUntil([&] { return !view.IsLoading(); }));
+    EXPECT_FALSE(view.HasError());
+    EXPECT_EQ(view.GetTitle(), "Zovrun & friends");
 }
 
 TEST_F(WebViewTest, ALinkRedirectedToTheStoreHostOpensOutsideAndCloses) {

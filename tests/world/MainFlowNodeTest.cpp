@@ -11,6 +11,8 @@
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "QirHUDUpdater.h"
+#include "QirLocaliseCurrency.h"
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
@@ -99,6 +101,19 @@ TEST_F(MainFlowNodeTest, ResumeWithoutACountDownToWaitForEndsTheFreeze) {
     game.node.ResumeGame();
     EXPECT_EQ(game.node.GetResumeFreeze(), 0.0f);
     EXPECT_GT(Frame(0.1f), 0);
+}
+
+// Gems spent during play (a paid continue) show on the HUD at once.
+TEST_F(MainFlowNodeTest, TheHudShowsGemsSpentDuringPlay) {
+    Play();
+    GameProfile& profile = game.course.profile;
+    profile.AddPremiumCurrency(5);
+    Frame(MainFlowNode::kStep);
+    const int gems = profile.GetPremiumCurrency();
+    EXPECT_EQ(game.node.GetHUD()->GetPremiumText(), QirLocaliseCurrency(gems));
+    profile.SpendPremiumCurrency(2);
+    Frame(MainFlowNode::kStep);
+    EXPECT_EQ(game.node.GetHUD()->GetPremiumText(), QirLocaliseCurrency(gems - 2));
 }
 
 // A window the bundle lacks is skipped, and said so once.
@@ -237,6 +252,20 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 0);
     EXPECT_EQ(game.node.GetTotalContinues(), 3);
+
+    // From the wish's results a paid retry plays the wish again at once.
+    profile.AddCurrency(1000);
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+        Frame(MainFlowNode::kStep);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+    const int wish = game.node.GetActiveWish();
+    game.node.RetryWish();
+    EXPECT_EQ(game.node.GetActiveWish(), wish - 1);
+    EXPECT_NE(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS) << "not left at the results";
+    for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+        Frame(MainFlowNode::kStep);
+    EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
 }
 
 TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {

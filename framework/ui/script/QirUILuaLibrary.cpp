@@ -336,7 +336,7 @@ void UIClearPopulatedNode(NuvObject* object) {
 
 // ---- the rest ----------------------------------------------------------------------
 
-void (*g_webBrowserOpener)(const NuvString& address) = nullptr;
+bool (*g_webBrowserOpener)(const NuvString& address) = nullptr;
 
 void UIOpenWebBrowser(const char* address) {
     if (g_webBrowserOpener) g_webBrowserOpener(NuvString(address ? address : ""));
@@ -400,7 +400,7 @@ void SetCurrentMenuWindow(const char* name) {
     UI()->SetCurrentWindow(window, 1);
 }
 
-void SetWebBrowserOpener(void (*opener)(const NuvString& address)) {
+void SetWebBrowserOpener(bool (*opener)(const NuvString& address)) {
     g_webBrowserOpener = opener;
 }
 

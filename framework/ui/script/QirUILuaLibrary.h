@@ -36,7 +36,7 @@ void SetLuaFunctionGroup(const char* name, void (*registerFunctions)());
 void SetCreditsClassRegistrar(void (*registrar)(QirWindowSystem* windowSystem, NuvTypeRegistry* registry));
 // What "UIOpenWebBrowser" hands its address to (the game's URL opener, set at
 // start-up); without one the call does nothing.
-void SetWebBrowserOpener(void (*opener)(const NuvString& address));
+void SetWebBrowserOpener(bool (*opener)(const NuvString& address));
 
 // The node a script's "UIGetNode" finds: a path below the current window's
 // root, else a full path from a root window; null without a window system.
