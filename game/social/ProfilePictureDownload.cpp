@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "GryContext.h"
+#include "GryResourceManager.h"
 #include "GryTextureOGLES2.h"
+#include "GryTextureResourceLoader.h"
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
 #include "NuvResourceSet.h"
@@ -13,23 +16,32 @@
 
 namespace {
 
-// Decodes the cache file into a new texture; null when the file is not a
-// picture of an acceptable size.
-std::shared_ptr<GryTextureOGLES2> DecodeCacheFile(const NuvString& path) {
+// Decodes the cache file into a texture that the renderer's resource manager
+// holds under the cache id (so whatever asks the renderer for the texture by
+// the picture's name gets this one, and a lost GL context can upload it again
+// from the kept pixels); null when the file is not a picture of an acceptable
+// size.
+std::shared_ptr<GryTextureOGLES2> DecodeCacheFile(const NuvString& path, const NuvString& cacheId) {
     NuvFileInfo info;
     if (!NuvFileSystem::GetFileInfo(path.c_str(), &info) ||
         int64_t(info.size) > ProfilePictureDownload::kMaxFileBytes)
         return nullptr;
+    GryContext* root = GryContext::GetInstance();
+    GryResourceManager* manager = root ? root->GetResourceManager() : nullptr;
+    if (!manager) return nullptr;
     QirPlatformImage* image = QirPlatformImage::Create(path.c_str());
     std::shared_ptr<GryTextureOGLES2> texture;
     if (image->Load() && image->GetWidth() > 0 && image->GetHeight() > 0 &&
         image->GetWidth() <= ProfilePictureDownload::kMaxPictureSide &&
         image->GetHeight() <= ProfilePictureDownload::kMaxPictureSide) {
         // The loader gives four bytes a pixel.
-        texture = std::make_shared<GryTextureOGLES2>();
-        if (!texture->CreateFromMemory(GRY_TEXTURE_RGBA8888, uint32_t(image->GetWidth()),
-                                       uint32_t(image->GetHeight()), image->GetPixels().GetBuffer(), 0))
-            texture.reset();
+        GryTextureSourceDesc desc;
+        desc.format = GRY_TEXTURE_RGBA8888;
+        desc.width = uint32_t(image->GetWidth());
+        desc.height = uint32_t(image->GetHeight());
+        desc.pixels = image->GetPixels().GetBuffer();
+        desc.keep = 1;
+        texture = manager->Load<GryTextureOGLES2>(GryHashedString(cacheId.c_str(), 1), desc);
     }
     QirPlatformImage::Release(image);
     return texture;
@@ -69,7 +81,7 @@ void ProfilePictureDownload::Start() {
         StartDownload();
         return;
     }
-    std::shared_ptr<GryTextureOGLES2> texture = DecodeCacheFile(m_cacheFile);
+    std::shared_ptr<GryTextureOGLES2> texture = DecodeCacheFile(m_cacheFile, m_cacheId);
     if (!texture) {
         // An error page or a damaged file: gone, so a later request fetches it again.
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "ProfilePictureDownload: %s is no picture, deleted",

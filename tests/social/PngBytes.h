@@ -3,12 +3,13 @@
 
 #include <png.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// A width x height RGBA picture as PNG bytes.
-inline std::string Png(int width, int height) {
+// A width x height RGBA picture of one colour as PNG bytes.
+inline std::string Png(int width, int height, std::array<uint8_t, 4> rgba = {200, 200, 200, 200}) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -21,7 +22,8 @@ inline std::string Png(int width, int height) {
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4, 200);
+    std::vector<uint8_t> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), rgba.begin(), rgba.end());
     for (int y = 0; y < height; ++y) png_write_row(png, row.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

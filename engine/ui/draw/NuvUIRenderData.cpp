@@ -60,6 +60,11 @@ std::shared_ptr<GryTextureSampler> MakeSampler(const NuvTextureResource& resourc
     desc.resourceName = resource.GetName();
     std::shared_ptr<GryTextureSampler> sampler(loader->Load(desc));
     if (!sampler) return sampler;
+    // The texture the resource holds is the one to draw, even when the
+    // renderer knows none (or another) under the resource's name, as for a
+    // texture made from pixels in memory.
+    if (resource.GetTexture() && sampler->GetTexture() != resource.GetTexture())
+        sampler->SetTexture(resource.GetTexture());
     sampler->m_wrapS = 1;
     sampler->m_wrapT = 1;
     sampler->ComputeHash();
