@@ -55,11 +55,24 @@ public:
         m_file = path;
     }
 
+    // Waits for what was queued so far and lets the writer thread end (the
+    // next line starts another): a shut-down application leaves no thread.
     void Flush() {
-        std::unique_lock<std::mutex> guard(m_lock);
-        if (!m_thread || m_owner != getpid()) return;
-        const uint64_t target = m_queued;
-        m_done.wait(guard, [&] { return m_written >= target; });
+        std::thread* thread = nullptr;
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            if (!m_thread || m_owner != getpid()) return;
+            const uint64_t target = m_queued;
+            m_done.wait(guard, [&] { return m_written >= target; });
+            m_stop = true;
+            thread = m_thread;
+            m_thread = nullptr;
+        }
+        m_wake.notify_all();
+        thread->join();
+        delete thread;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = false;
     }
 
     void SetLimit(size_t bytes) {
