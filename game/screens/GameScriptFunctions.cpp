@@ -2,7 +2,6 @@
 #include "SocialScriptFunctions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -153,12 +152,6 @@ NuvString TextProperty(const NuvUINode* node, const char* name) {
     const NuvAny* value = node ? node->GetProperty(name) : nullptr;
     const NuvString* text = value ? value->Get<NuvString>() : nullptr;
     return text ? *text : NuvString();
-}
-
-// Adds to a currency, the total held to the range of an int.
-int SaturatedDelta(int current, int amount) {
-    const long long total = std::clamp<long long>(static_cast<long long>(current) + amount, INT_MIN, INT_MAX);
-    return static_cast<int>(total - current);
 }
 
 // ---- game flow ----------------------------------------------------------------
@@ -645,8 +638,7 @@ int GAGetCurrency() {
 }
 
 void GAIncreaseCurrency(int amount) {
-    if (GameProfile* profile = Profile())
-        profile->AddCurrency(SaturatedDelta(profile->GetCurrency(), amount));
+    if (Profile()) Profile()->AddCurrency(amount);
 }
 
 void GADecreaseCurrency(int amount) {
@@ -662,8 +654,7 @@ int GAGetPremiumCurrency() {
 }
 
 void GAIncreasePremiumCurrency(int amount) {
-    if (GameProfile* profile = Profile())
-        profile->AddPremiumCurrency(SaturatedDelta(profile->GetPremiumCurrency(), amount));
+    if (Profile()) Profile()->AddPremiumCurrency(amount);
 }
 
 void GADecreasePremiumCurrency(int amount) {

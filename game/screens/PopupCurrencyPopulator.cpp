@@ -45,10 +45,16 @@ void OnListScrolled(float fraction) {
     down->SetVisible(fraction < 1.0f);
 }
 
-// The row holding the tagged node (its grandparent) goes to the list's end.
-void MoveRowToEnd(NuvUIListBox* list, NuvUINode* node, const char* tag) {
+// A fixed row is marked by an empty node, tagged, inside its "holder": the
+// row is the marker's grandparent.
+NuvUINode* MarkedRow(NuvUINode* node, const char* tag) {
     NuvUINode* tagged = Tagged(node, tag);
-    NuvUINode* row = tagged && tagged->GetParent() ? tagged->GetParent()->GetParent() : nullptr;
+    return tagged && tagged->GetParent() ? tagged->GetParent()->GetParent() : nullptr;
+}
+
+// The row holding the tagged node goes to the list's end.
+void MoveRowToEnd(NuvUIListBox* list, NuvUINode* node, const char* tag) {
+    NuvUINode* row = MarkedRow(node, tag);
     if (!row || row->GetParent() != list) return;
     list->RemoveChild(row);
     list->AddChild(row);
@@ -136,13 +142,13 @@ void PopupCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
         if (NuvUINode* row = Tagged(node, tag.c_str())) FillProductRow(row, *product, m_store);
     }
     if (m_store) {
-        if (NuvUINode* row = Tagged(node, "FourthWish")) {
+        if (NuvUINode* row = MarkedRow(node, "FourthWish")) {
             const bool owned = m_store->IsProductOwned(NuvString("feature_fourth_wish"));
             ShowOwned(row, owned);
             const QirStoreProduct* wish = m_store->GetProduct(NuvString("feature_fourth_wish"));
             if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), PriceText(*wish));
         }
-        if (NuvUINode* row = Tagged(node, "ItemCoinDoubler")) {
+        if (NuvUINode* row = MarkedRow(node, "ItemCoinDoubler")) {
             const bool owned = m_store->IsProductOwned(NuvString("coin_doubler"));
             SetVisible(Tagged(row, "UnpurchasedContent"), !owned);
             SetVisible(Tagged(row, "PurchasedLabel"), owned);

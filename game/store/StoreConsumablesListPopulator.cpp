@@ -1,8 +1,5 @@
 #include "StoreConsumablesListPopulator.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "NuvAny.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
@@ -16,11 +13,8 @@ namespace {
 // A text id is written bare ("BOOST_VACUUM_NAME") or, as in the catalogue's
 // name and description strings, already as a key ("[ID_BOOST_VACUUM_NAME]").
 NuvString TranslatedId(const NuvString& id) {
-    char key[256];
-    const bool isKey = id.size() > 5 && std::strncmp(id.c_str(), "[ID_", 4) == 0 && id[id.size() - 1] == ']';
-    std::snprintf(key, sizeof key, isKey ? "%s" : "[ID_%s]", id.c_str());
     NuvString out;
-    NuvTranslationManager::Translate(out, nullptr, key);
+    NuvTranslationManager::Translate(out, nullptr, NuvTranslationManager::MakeKey(id));
     return out;
 }
 
