@@ -409,6 +409,15 @@ QirGameFlowNode* GetActiveGameFlowNode() {
 
 void PurchaseStoreProduct(const char* productId) {
     QirStoreManager* store = QirStoreManager::Get();
+    // A product priced in coins is no payment: a boost is paid and equipped
+    // as the boosts screen does it.
+    const QirStoreProduct* product = store && productId ? store->GetProduct(NuvString(productId)) : nullptr;
+    if (product && !product->IsSoldThroughAppStore() && product->m_costCurrency > 0) {
+        if (!BuyBoostForCoins(product->m_productId))
+            NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "PurchaseStoreProduct: %s is sold for coins elsewhere",
+                   productId);
+        return;
+    }
     if (!store || !store->IsStoreAvailable()) {
         ShowStoreConnectionErrorAlert();
         return;

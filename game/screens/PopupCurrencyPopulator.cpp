@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kBuiltRows = 5;  // a list holding more rows was built before
 
-NuvString PriceText(const QirStoreProduct& product) {
-    return product.m_localisedPriceString.empty() ? NuvString("[ID_STORE_BUTTON_BUY]")
-                                                  : product.m_localisedPriceString;
-}
-
 void ShowOwned(NuvUINode* row, bool owned) {
     NuvUINode* unpurchased = Tagged(row, "UnpurchasedContent");
     NuvUINode* purchased = Tagged(row, "PurchasedContent");
@@ -74,7 +69,7 @@ void PopupCurrencyPopulator::FillProductRow(NuvUINode* row, const QirStoreProduc
     SetNodeText(Tagged(row, "ItemValue"),
                 FormatText(premium ? "[ID_IAP_PREMIUM_CURRENCY]" : "[ID_IAP_CURRENCY_PLACEHOLDER_REAL]",
                            QirLocaliseCurrency(product.m_payloadCurrencyValue)));
-    SetNodeText(Tagged(row, "ItemCost"), PriceText(product));
+    SetNodeText(Tagged(row, "ItemCost"), ProductPriceText(product));
     if (NuvUINode* sticker = Tagged(row, "promo_sticker")) {
         sticker->SetVisible(false);
         const char* baseId = premium ? "premium_coin_pack_1" : "coin_pack_1";
@@ -146,7 +141,7 @@ void PopupCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
             const bool owned = m_store->IsProductOwned(NuvString("feature_fourth_wish"));
             ShowOwned(row, owned);
             const QirStoreProduct* wish = m_store->GetProduct(NuvString("feature_fourth_wish"));
-            if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), PriceText(*wish));
+            if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), ProductPriceText(*wish));
         }
         if (NuvUINode* row = MarkedRow(node, "ItemCoinDoubler")) {
             const bool owned = m_store->IsProductOwned(NuvString("coin_doubler"));
@@ -154,7 +149,7 @@ void PopupCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
             SetVisible(Tagged(row, "PurchasedLabel"), owned);
             SetVisible(Tagged(row, "UnpurchasedLabel"), !owned);
             const QirStoreProduct* doubler = m_store->GetProduct(NuvString("coin_doubler"));
-            if (!owned && doubler) SetNodeText(Tagged(row, "ItemCost"), PriceText(*doubler));
+            if (!owned && doubler) SetNodeText(Tagged(row, "ItemCost"), ProductPriceText(*doubler));
         }
     }
     FillSocialAndSponsorItems(node);

@@ -35,8 +35,8 @@ void StoreConsumablesListPopulator::FillNode(NuvUINode* node, uint32_t) {
         m_storeManager->GetConsumableProducts(products);
         for (size_t i = 0; i < products.size(); ++i) {
             const QirStoreProduct* p = products[i];
-            m_rows.push_back({p->m_productId, p->m_nameString, p->m_descriptionString, int(i),
-                              QirLocaliseCurrency(p->m_costCurrency)});
+            m_rows.push_back(
+                {p->m_productId, p->m_nameString, p->m_descriptionString, int(i), ProductPriceText(*p)});
         }
     }
     m_listNode = node;
