@@ -26,6 +26,7 @@
 #include "QirApplicationParameters.h"
 
 class QirActivitySheet;
+class QirPaymentSheet;
 class QirSocialShareScore;
 class QirViralityManager;
 class SocialScreenshot;
@@ -210,6 +211,7 @@ public:
     QirAdvertisingManager* m_advertising = nullptr;
     QirAdPageWindow* m_adPage = nullptr;          // what the ad packages draw their pages with
     QirActivitySheet* m_activitySheet = nullptr;  // this platform's share sheet
+    QirPaymentSheet* m_paymentSheet = nullptr;    // this platform's purchase sheet
     SocialScreenshot* m_socialScreenshot = nullptr;
     QirSocialShareScore* m_socialShareScore = nullptr;
     QirViralityManager* m_virality = nullptr;

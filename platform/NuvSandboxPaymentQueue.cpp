@@ -6,6 +6,7 @@
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
+#include "NuvPriceFormatter.h"
 #include "NuvStreamMemory.h"
 
 NuvSandboxPaymentQueue& NuvSandboxPaymentQueue::Default() {
@@ -21,6 +22,8 @@ void NuvSandboxPaymentQueue::Reset() {
     m_observers.clear();
     m_jobs.clear();
     m_finishHook = nullptr;
+    m_presenter = nullptr;
+    m_pending.clear();
 }
 
 void NuvSandboxPaymentQueue::EnsureLoaded() {
@@ -49,6 +52,7 @@ void NuvSandboxPaymentQueue::LoadLedger() {
         transaction.originalTransactionId = record.FindChild(NuvString("original_transaction_id")).GetValue();
         record.FindChild(NuvString("state")).GetInt(transaction.state);
         record.FindChild(NuvString("finished")).GetBool(transaction.finished);
+        record.FindChild(NuvString("awaiting_confirmation")).GetBool(transaction.awaitingConfirmation);
         record.FindChild(NuvString("error_code")).GetInt(transaction.errorCode);
         transaction.errorMessage = record.FindChild(NuvString("error_message")).GetValue();
         if (transaction.transactionId.empty()) continue;
@@ -69,6 +73,8 @@ void NuvSandboxPaymentQueue::SaveLedger() {
         record.AddChild(NuvString("app_store_id")).SetValue(transaction.appStoreId);
         record.AddChild(NuvString("state")).SetInt(transaction.state);
         record.AddChild(NuvString("finished")).SetValue(transaction.finished ? "true" : "false");
+        if (transaction.awaitingConfirmation)
+            record.AddChild(NuvString("awaiting_confirmation")).SetValue("true");
         if (!transaction.originalTransactionId.empty())
             record.AddChild(NuvString("original_transaction_id")).SetValue(transaction.originalTransactionId);
         if (transaction.state == STATE_FAILED) {
@@ -118,11 +124,43 @@ void NuvSandboxPaymentQueue::AddPayment(const NuvString& appStoreId) {
     transaction.transactionId = NextTransactionId();
     transaction.appStoreId = appStoreId;
     transaction.state = STATE_PURCHASING;
+    transaction.awaitingConfirmation = bool(m_presenter);
     m_ledger.push_back(transaction);
     SaveLedger();
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvSandboxPaymentQueue: payment %s for %s",
            transaction.transactionId.c_str(), appStoreId.c_str());
-    Schedule(Job{Job::PAYMENT, transaction.transactionId, nullptr});
+    if (!transaction.awaitingConfirmation) {
+        Schedule(Job{Job::PAYMENT, transaction.transactionId, nullptr});
+        return;
+    }
+    NuvSandboxPaymentRequest request;
+    request.transactionId = transaction.transactionId;
+    request.appStoreId = appStoreId;
+    const NuvSandboxPriceTable::Row* row = m_prices.Find(appStoreId);
+    request.title = row && !row->title.empty() ? row->title : appStoreId;
+    if (row && row->hasPrice && !row->currencyCode.empty())
+        NuvPriceFormatter::Format(request.price, row->price, row->currencyCode);
+    m_pending.push_back(request);
+    m_presenter(request);
+}
+
+void NuvSandboxPaymentQueue::AnswerConfirmation(const NuvString& transactionId, bool confirmed) {
+    EnsureLoaded();
+    auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&](const NuvSandboxPaymentRequest& r) {
+        return r.transactionId == transactionId;
+    });
+    NuvSandboxTransaction* transaction = Find(transactionId);
+    if (pending == m_pending.end() || !transaction || !transaction->awaitingConfirmation) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvSandboxPaymentQueue: no payment %s waits for an answer",
+               transactionId.c_str());
+        return;
+    }
+    m_pending.erase(pending);
+    transaction->awaitingConfirmation = false;
+    SaveLedger();
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvSandboxPaymentQueue: payment %s %s", transactionId.c_str(),
+           confirmed ? "confirmed" : "cancelled");
+    Schedule(Job{Job::PAYMENT, transactionId, nullptr, !confirmed});
 }
 
 void NuvSandboxPaymentQueue::RestoreCompletedTransactions() {
@@ -171,8 +209,25 @@ const NuvVector<NuvSandboxTransaction>& NuvSandboxPaymentQueue::GetLedger() {
     return m_ledger;
 }
 
+void NuvSandboxPaymentQueue::Cancel(NuvSandboxTransaction& transaction) {
+    transaction.awaitingConfirmation = false;
+    transaction.state = STATE_FAILED;
+    transaction.errorCode = ERROR_PAYMENT_CANCELLED;
+    transaction.errorMessage = "Cancelled";
+}
+
 bool NuvSandboxPaymentQueue::Resolve(NuvSandboxTransaction& transaction) {
     if (transaction.state != STATE_PURCHASING) return false;
+    if (transaction.awaitingConfirmation) {
+        // Still on show in this run: it waits. Left from an earlier run: the
+        // sheet went with that process and nothing was paid.
+        const bool onShow = std::any_of(
+            m_pending.begin(), m_pending.end(),
+            [&](const NuvSandboxPaymentRequest& r) { return r.transactionId == transaction.transactionId; });
+        if (onShow) return false;
+        Cancel(transaction);
+        return true;
+    }
     if (!m_prices.Find(transaction.appStoreId)) {
         transaction.state = STATE_FAILED;
         transaction.errorCode = ERROR_PRODUCT_NOT_AVAILABLE;
@@ -190,9 +245,7 @@ bool NuvSandboxPaymentQueue::Resolve(NuvSandboxTransaction& transaction) {
             transaction.errorMessage = answer.message;
             break;
         case NuvSandboxStoreConfig::OUTCOME_CANCEL:
-            transaction.state = STATE_FAILED;
-            transaction.errorCode = ERROR_PAYMENT_CANCELLED;
-            transaction.errorMessage = "Cancelled";
+            Cancel(transaction);
             break;
         case NuvSandboxStoreConfig::OUTCOME_DEFER:
             transaction.state = STATE_DEFERRED;
@@ -270,7 +323,10 @@ void NuvSandboxPaymentQueue::Pump() {
     for (const Job& job : jobs) {
         if (job.kind == Job::PAYMENT) {
             NuvSandboxTransaction* transaction = Find(job.transactionId);
-            if (!transaction || !Resolve(*transaction)) continue;
+            if (transaction && job.cancelled && transaction->state == STATE_PURCHASING)
+                Cancel(*transaction);
+            else if (!transaction || !Resolve(*transaction))
+                continue;
             SaveLedger();
             NuvVector<NuvSandboxTransaction> update;
             update.push_back(*transaction);

@@ -18,6 +18,14 @@
 //     queue.AddPayment("coins_small");       // answered on the next turn
 //     ... OnTransactionsUpdated: grant, then queue.FinishTransaction(id)
 //
+// Like the platform's own purchase sheet, a payment is first shown to the
+// player with the product's title and price: with a confirmation presenter
+// set (the game's sheet), the transaction waits, purchasing, until the
+// player's answer (AnswerConfirmation); confirmed, it is answered as
+// configured; refused, it fails as cancelled. A payment left unanswered when
+// the process ended is cancelled on the next start. Without a presenter
+// (nothing on screen to ask with) payments are answered as configured.
+//
 // Main thread only.
 
 #include <functional>
@@ -33,8 +41,17 @@ struct NuvSandboxTransaction {
     NuvString originalTransactionId;  // restored transactions: the purchase they restore
     int state = 0;                    // NuvSandboxPaymentQueue::STATE_*
     bool finished = false;
-    int errorCode = 0;  // failed transactions: NuvSandboxPaymentQueue::ERROR_*
+    bool awaitingConfirmation = false;  // on show to the player, not answered yet
+    int errorCode = 0;                  // failed transactions: NuvSandboxPaymentQueue::ERROR_*
     NuvString errorMessage;
+};
+
+// A payment waiting for the player's answer.
+struct NuvSandboxPaymentRequest {
+    NuvString transactionId;
+    NuvString appStoreId;
+    NuvString title;  // the price table's title, else the App Store id
+    NuvString price;  // formatted in the price's currency; empty without one
 };
 
 class NuvSandboxPaymentObserver {
@@ -76,6 +93,15 @@ public:
     // Opens a transaction (purchasing) and answers it on the next turn.
     void AddPayment(const NuvString& appStoreId);
     void RestoreCompletedTransactions();
+
+    // Shows payments to the player before they are answered (null: none).
+    using ConfirmationPresenter = std::function<void(const NuvSandboxPaymentRequest&)>;
+    void SetConfirmationPresenter(ConfirmationPresenter presenter) { m_presenter = std::move(presenter); }
+    // The player's answer to a payment on show; answered on the next turn.
+    // An unknown or answered transaction is ignored (logged).
+    void AnswerConfirmation(const NuvString& transactionId, bool confirmed);
+    // The payments on show, oldest first.
+    const NuvVector<NuvSandboxPaymentRequest>& GetPendingConfirmations() const { return m_pending; }
     // Marks the transaction finished; it leaves the queue. A transaction that
     // is still purchasing cannot be finished (logged).
     void FinishTransaction(const NuvString& transactionId);
@@ -102,6 +128,7 @@ private:
         enum Kind { PAYMENT, RESTORE, REDELIVER } kind;
         NuvString transactionId;
         NuvSandboxPaymentObserver* observer = nullptr;
+        bool cancelled = false;  // a payment the player refused
     };
 
     void EnsureLoaded();
@@ -109,6 +136,8 @@ private:
     void SaveLedger();
     void Schedule(const Job& job);
     void Pump();
+    // Fails the transaction as cancelled by the player.
+    static void Cancel(NuvSandboxTransaction& transaction);
     // Answers a purchasing transaction as configured; true when it changed.
     bool Resolve(NuvSandboxTransaction& transaction);
     void RunRestore();
@@ -125,4 +154,6 @@ private:
     NuvVector<NuvSandboxPaymentObserver*> m_observers;
     NuvVector<Job> m_jobs;
     std::function<void(const NuvSandboxTransaction&)> m_finishHook;
+    ConfirmationPresenter m_presenter;
+    NuvVector<NuvSandboxPaymentRequest> m_pending;
 };

@@ -97,6 +97,7 @@
 #include "QirUIPopupDefinitionResource.h"
 #include "StoreFlowNode.h"
 #include "QirActivitySheet.h"
+#include "QirPaymentSheet.h"
 #include "QirSocialShareScore.h"
 #include "QirViralityManager.h"
 #include "SocialScreenshot.h"
@@ -377,8 +378,9 @@ int QirApplication::InitialiseApplication() {
     // The social network of this platform is the game's server's local
     // accounts: this installation signs in with an account of its own.
     if (!QirServiceEndpoints::GetBaseAddress().empty())
-        m_facebookProvider->SetServer(QirServiceEndpoints::GetBaseAddress(), QirServiceEndpoints::GetTrustFile(),
-                                      NuvGetIdentifierForVendor(), "Player");
+        m_facebookProvider->SetServer(QirServiceEndpoints::GetBaseAddress(),
+                                      QirServiceEndpoints::GetTrustFile(), NuvGetIdentifierForVendor(),
+                                      "Player");
     m_facebook = new QirFacebook(QIR_SOCIAL_APPLICATION_ID, m_facebookProvider, m_eventsManager);
     QirFacebook::RegisterLuaFunctions();
 
@@ -467,6 +469,10 @@ int QirApplication::PostInitialiseApplication() {
     }
     m_activitySheet = new QirActivitySheet(m_windowSystem);
     QirActivitySheet::RegisterLuaFunctions();
+    // After the store, so that the store answers a payment before the sheet
+    // says what came of it.
+    m_paymentSheet = new QirPaymentSheet(m_windowSystem);
+    QirPaymentSheet::RegisterLuaFunctions();
     m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);
@@ -875,6 +881,8 @@ int QirApplication::ShutdownApplication() {
     if (m_gameProfile) m_gameProfile->SetVirality(nullptr);
     delete m_virality;
     m_virality = nullptr;
+    delete m_paymentSheet;
+    m_paymentSheet = nullptr;
     delete m_activitySheet;
     m_activitySheet = nullptr;
     // The online manager goes with the glue it listens to, before the hub

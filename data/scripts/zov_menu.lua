@@ -433,6 +433,16 @@ function ZovShareSheetMail(node, values) ShareSheetChoose("mail") end
 function ZovShareSheetSaveToCameraRoll(node, values) ShareSheetChoose("save_to_camera_roll") end
 function ZovShareSheetCancel(node, values) ShareSheetChoose("") end
 
+-- The platform's purchase sheet (popup_payment_sheet): the answer goes to
+-- the payment waiting for it.
+function ZovPaymentSheetBuy(node, values)
+    PaymentSheetAnswer(true)
+end
+
+function ZovPaymentSheetCancel(node, values)
+    PaymentSheetAnswer(false)
+end
+
 -- The game's score shared from the results of the last wish.
 function ZovResultsTweet(node, values)
     QirApplication.SocialShareScore:TwitterShareScore(GAGetTotalScoreInt())

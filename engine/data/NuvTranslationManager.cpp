@@ -1,6 +1,7 @@
 #include "NuvTranslationManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -82,6 +83,17 @@ struct NuvTranslationManager::Expansion {
     bool cycleLogged = false;
     bool limitLogged = false;
 };
+
+NuvString NuvTranslationManager::MakeKey(const NuvString& id) {
+    if (id.empty()) return NuvString();
+    if (id.size() >= 2 && id[0] == '[' && id[id.size() - 1] == ']') return id;
+    const bool prefixed = id.size() > 3 && std::strncmp(id.c_str(), "ID_", 3) == 0;
+    NuvString key("[");
+    if (!prefixed) key += "ID_";
+    key += id;
+    key += ']';
+    return key;
+}
 
 void NuvTranslationManager::Translate(NuvString& output, NuvTranslationManager* manager,
                                       const NuvString& input) {

@@ -41,6 +41,11 @@ public:
     static void Translate(NuvString& output, NuvTranslationManager* manager, const NuvString& input);
     static void Translate(NuvString& output, NuvTranslationManager* manager, const char* input);
 
+    // The string key of a text id: "BOOST_VACUUM_NAME" and "ID_BOOST_VACUUM_NAME"
+    // give "[ID_BOOST_VACUUM_NAME]"; an id that is a key already ("[...]")
+    // stays as it is; an empty id gives an empty text.
+    static NuvString MakeKey(const NuvString& id);
+
     // The translators of a group in the order added, or null when the group is unknown.
     const std::vector<NuvTranslator*>* FindGroup(const std::string& group) const;
 

@@ -23,6 +23,10 @@ void QirUIPopUpButtonPopulator::Populate(NuvUINode* node, uint32_t) {
     Populate(node, static_cast<const QirUIPopupRecord*>(nullptr));
 }
 
+namespace {
+constexpr float kButtonGap = 24.0f;  // between two buttons of a popup
+}  // namespace
+
 void QirUIPopUpButtonPopulator::Refresh(NuvUINode* node, uint32_t) {
     Refresh(node, static_cast<const QirUIPopupRecord*>(nullptr));
 }
@@ -49,7 +53,16 @@ void QirUIPopUpButtonPopulator::Populate(NuvUINode* node, const QirUIPopupRecord
                                     count, &callback);
         }
     }
-    node->SetVisible(node->GetNumChildren() > 0);
+    // Several buttons stand side by side, centred where one would stand.
+    const int built = node->GetNumChildren();
+    const float width = node->GetDimensions().x;
+    for (int i = 0; built > 1 && width > 0.0f && i < built; ++i) {
+        NuvUINode* button = node->GetChildByIndex(i);
+        NuvVector3 anchor = button->GetAnchor();
+        anchor.x += (float(i) - float(built - 1) * 0.5f) * (button->GetDimensions().x + kButtonGap) / width;
+        button->SetAnchor(anchor);
+    }
+    node->SetVisible(built > 0);
 }
 
 void QirUIPopUpButtonPopulator::QirPopUpButtonPopulatorCallbackObject::NodeCreated(NuvUINode* node) {

@@ -142,8 +142,9 @@ NuvString DailyLevelService::GetTeamScoreText(int team) const {
 }
 
 float DailyLevelService::GetRainbowFraction() const {
-    const float rainbow = float(m_teamScores[0]);
-    const float metal = float(m_teamScores[1]);
+    // A negative score (a damaged answer or record) counts as none.
+    const float rainbow = float(std::max<int64_t>(m_teamScores[0], 0));
+    const float metal = float(std::max<int64_t>(m_teamScores[1], 0));
     if (rainbow + metal == 0.0f) return 0.5f;
     return rainbow / (rainbow + metal);
 }

@@ -109,10 +109,12 @@ public:
     bool IsTutorialViewed() const;
 
     // --- Currencies
-    void AddCurrency(int amount) { m_coins += amount; }
+    // A grant stops at the largest int; a negative grant or spend is refused
+    // (logged); a spend never takes the balance below 0.
+    void AddCurrency(int amount);
     void SpendCurrency(int amount);
     bool CanAfford(int amount) const { return m_coins >= amount; }
-    void AddPremiumCurrency(int amount) { m_premium += amount; }
+    void AddPremiumCurrency(int amount);
     void SpendPremiumCurrency(int amount);
     bool CanAffordProduct(const NuvString& productId) const;
     bool CanAffordProductNamed(const char* productId) const { return CanAffordProduct(NuvString(productId)); }

@@ -1,6 +1,7 @@
 // The operations on the record: currencies, stars and ranks, boosts and the
 // rating popup.
 #include <algorithm>
+#include <climits>
 
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
@@ -51,12 +52,34 @@ void GameProfile::GrantProductUnlocks(const NuvString& productId) {
     }
 }
 
+namespace {
+// The balance after a grant (sign 1) or a spend (sign -1) of a non-negative
+// amount, held to [0, INT_MAX]; a negative amount leaves it as it is.
+int MovedBalance(int balance, int amount, int sign, const char* what) {
+    if (amount < 0) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "GameProfile: refused to %s a negative amount (%d)", what,
+               amount);
+        return balance;
+    }
+    const long long moved = static_cast<long long>(balance) + static_cast<long long>(sign) * amount;
+    return static_cast<int>(std::clamp<long long>(moved, 0, INT_MAX));
+}
+}  // namespace
+
+void GameProfile::AddCurrency(int amount) {
+    m_coins = MovedBalance(m_coins, amount, 1, "add");
+}
+
 void GameProfile::SpendCurrency(int amount) {
-    m_coins = std::max(0, m_coins - amount);
+    m_coins = MovedBalance(m_coins, amount, -1, "spend");
+}
+
+void GameProfile::AddPremiumCurrency(int amount) {
+    m_premium = MovedBalance(m_premium, amount, 1, "add");
 }
 
 void GameProfile::SpendPremiumCurrency(int amount) {
-    m_premium = std::max(0, m_premium - amount);
+    m_premium = MovedBalance(m_premium, amount, -1, "spend");
 }
 
 bool GameProfile::CanAffordProduct(const NuvString& productId) const {
@@ -100,13 +123,13 @@ bool GameProfile::SpendProductCost(const NuvString& productId) {
                m_coins, productId.c_str(), product->m_costCurrency);
         return false;
     }
-    m_coins -= product->m_costCurrency;
+    SpendCurrency(product->m_costCurrency);
     return true;
 }
 
 void GameProfile::RefundProductCost(const NuvString& productId) {
     m_dirty = true;
-    if (const QirStoreProduct* product = FindProduct(productId)) m_coins += product->m_costCurrency;
+    if (const QirStoreProduct* product = FindProduct(productId)) AddCurrency(product->m_costCurrency);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,11 +192,8 @@ NuvString GameProfile::GetRankTitle() const {
     NuvString title;
     const int count = m_ranks ? m_ranks->GetCount() : 0;
     NuvString name;
-    if (count > 0) {
-        NuvString key;
-        NuvString::Format(key, "[ID_%s]", m_ranks->GetRank(m_rank % count)->stringId.c_str());
-        name = Translate(key.c_str());
-    }
+    if (count > 0)
+        name = Translate(NuvTranslationManager::MakeKey(m_ranks->GetRank(m_rank % count)->stringId).c_str());
     NuvString::Format(title, "%d. %s", m_rank + 1, name.c_str());
     return title;
 }

@@ -5,6 +5,7 @@
 #include "NuvStore.h"
 #include "QirGoalFactory.h"
 #include "QirStoreProduct.h"
+#include "NuvTranslationManager.h"
 #include "TranslatedFormat.h"
 
 // ---------------------------------------------------------------------------
@@ -26,14 +27,11 @@ void GoalBuyBoost::OnBoostBought(int boostIndex) {
 }
 
 NuvString GoalBuyBoost::FillProductName(const char* suffix) const {
-    NuvString name;
     const NuvString modifier = m_definition ? m_definition->typeModifier : NuvString();
     const NuvStore* store = m_profile ? m_profile->GetProductStore() : nullptr;
     const QirStoreProduct* product = store ? NuvCast<QirStoreProduct>(store->FindProduct(modifier)) : nullptr;
-    if (product)
-        NuvString::Format(name, "[ID_%s]", product->m_nameString.c_str());
-    else
-        NuvString::Format(name, "[ID_%s]", NuvString::ToUpperKeepMarkup(modifier).c_str());
+    const NuvString name = NuvTranslationManager::MakeKey(product ? product->m_nameString
+                                                                  : NuvString::ToUpperKeepMarkup(modifier));
     return FormatTranslatedText(TranslateKey(suffix), {name});
 }
 

@@ -93,6 +93,32 @@ void PlayOnSlot(int slot, const char* animation) {
     RunMenuAnimation(equip, animation, true);
 }
 
+// Pays the boost's coin cost and puts it in a free slot; not enough coins
+// opens the buy-coins popup. False (after the error feedback) when the boost
+// cannot go with those equipped.
+bool EquipForCoins(GameProfile* profile, int boost, const QirStoreProduct* product) {
+    if (!profile->IsBoostCompatible(boost)) {
+        if (NuvUINode* popup = Tagged(CurrentRoot(), "popup_boost_unequippable")) {
+            SetNodeText(Tagged(popup, "description"), profile->GetBoostDescription(boost));
+            StopMenuAnimations(popup);
+            RunMenuAnimation(popup, "popup_boost_unequippable", true);
+        }
+        PlaySoundId(kSoundError);
+        return false;
+    }
+    if (profile->CanAfford(product->m_costCurrency)) {
+        profile->SpendProductCost(product->m_productId);
+        profile->AddBoostCost(product->m_productId);
+        const int slot = profile->FindFreeBoostSlot();
+        profile->SetBoostSlot(slot, boost);
+        PlayOnSlot(slot, "boost_equip_anim");
+        PlaySoundId(kSoundSelect);
+    } else {
+        ShowBuyCoins();
+    }
+    return true;
+}
+
 }  // namespace
 
 void GABoostsOnClickBoost(NuvObject* object) {
@@ -112,25 +138,7 @@ void GABoostsOnClickBoost(NuvObject* object) {
     if (!unlocked || equipped) {
         if (equipped) Unequip(profile, boost, product);
     } else if (profile->GetEquippedBoostCount() <= 2) {
-        if (!profile->IsBoostCompatible(boost)) {
-            if (NuvUINode* popup = Tagged(CurrentRoot(), "popup_boost_unequippable")) {
-                SetNodeText(Tagged(popup, "description"), profile->GetBoostDescription(boost));
-                StopMenuAnimations(popup);
-                RunMenuAnimation(popup, "popup_boost_unequippable", true);
-            }
-            PlaySoundId(kSoundError);
-            return;
-        }
-        if (profile->CanAfford(product->m_costCurrency)) {
-            profile->SpendProductCost(product->m_productId);
-            profile->AddBoostCost(product->m_productId);
-            const int slot = profile->FindFreeBoostSlot();
-            profile->SetBoostSlot(slot, boost);
-            PlayOnSlot(slot, "boost_equip_anim");
-            PlaySoundId(kSoundSelect);
-        } else {
-            ShowBuyCoins();
-        }
+        if (!EquipForCoins(profile, boost, product)) return;
     } else if (!(boost == GameProfile::BOOST_MEGA_DASH && IsMegaDashBlocked(product))) {
         NuvUINode* root = CurrentRoot();
         bool all = true;
@@ -145,6 +153,21 @@ void GABoostsOnClickBoost(NuvObject* object) {
         }
     }
     RefreshBoostScreen();
+}
+
+bool BuyBoostForCoins(const NuvString& productId) {
+    const int boost = GetBoostIdByName(productId);
+    GameProfile* profile = Profile();
+    const QirStoreProduct* product = boost >= 0 ? BoostProduct(boost) : nullptr;
+    if (!product || !profile) return false;
+    if (!IsUnlocked(product) || profile->IsBoostEquipped(boost) || profile->GetEquippedBoostCount() > 2) {
+        PlaySoundId(kSoundError);
+        return true;
+    }
+    EquipForCoins(profile, boost, product);
+    profile->Save();
+    GAUpdateStatusBar();
+    return true;
 }
 
 void GABoostsOnClickActiveBoostSlot(int slot) {

@@ -18,5 +18,10 @@ void GABoostsOnClickBoost(NuvObject* item);
 void GABoostsOnClickActiveBoostSlot(int slot);
 void GABoostsChargeForActiveBoosts();
 void GABoostsClearSelection();
+// A boost bought from a store list: paid in coins and equipped for the next
+// game as a touch in the boosts screen's grid does (refused with the error
+// sound while locked, equipped already or with every slot taken). False when
+// the product is not a boost.
+bool BuyBoostForCoins(const NuvString& productId);
 NuvString GAGetBoostDescription(int boost);
 void GABoostSetDefaultDescription();

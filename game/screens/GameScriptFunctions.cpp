@@ -2,7 +2,6 @@
 #include "SocialScriptFunctions.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -153,12 +152,6 @@ NuvString TextProperty(const NuvUINode* node, const char* name) {
     const NuvAny* value = node ? node->GetProperty(name) : nullptr;
     const NuvString* text = value ? value->Get<NuvString>() : nullptr;
     return text ? *text : NuvString();
-}
-
-// Adds to a currency, the total held to the range of an int.
-int SaturatedDelta(int current, int amount) {
-    const long long total = std::clamp<long long>(static_cast<long long>(current) + amount, INT_MIN, INT_MAX);
-    return static_cast<int>(total - current);
 }
 
 // ---- game flow ----------------------------------------------------------------
@@ -423,6 +416,15 @@ QirGameFlowNode* GetActiveGameFlowNode() {
 
 void PurchaseStoreProduct(const char* productId) {
     QirStoreManager* store = QirStoreManager::Get();
+    // A product priced in coins is no payment: a boost is paid and equipped
+    // as the boosts screen does it.
+    const QirStoreProduct* product = store && productId ? store->GetProduct(NuvString(productId)) : nullptr;
+    if (product && !product->IsSoldThroughAppStore() && product->m_costCurrency > 0) {
+        if (!BuyBoostForCoins(product->m_productId))
+            NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "PurchaseStoreProduct: %s is sold for coins elsewhere",
+                   productId);
+        return;
+    }
     if (!store || !store->IsStoreAvailable()) {
         ShowStoreConnectionErrorAlert();
         return;
@@ -652,8 +654,7 @@ int GAGetCurrency() {
 }
 
 void GAIncreaseCurrency(int amount) {
-    if (GameProfile* profile = Profile())
-        profile->AddCurrency(SaturatedDelta(profile->GetCurrency(), amount));
+    if (Profile()) Profile()->AddCurrency(amount);
 }
 
 void GADecreaseCurrency(int amount) {
@@ -669,8 +670,7 @@ int GAGetPremiumCurrency() {
 }
 
 void GAIncreasePremiumCurrency(int amount) {
-    if (GameProfile* profile = Profile())
-        profile->AddPremiumCurrency(SaturatedDelta(profile->GetPremiumCurrency(), amount));
+    if (Profile()) Profile()->AddPremiumCurrency(amount);
 }
 
 void GADecreasePremiumCurrency(int amount) {

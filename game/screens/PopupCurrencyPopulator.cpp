@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kBuiltRows = 5;  // a list holding more rows was built before
 
-NuvString PriceText(const QirStoreProduct& product) {
-    return product.m_localisedPriceString.empty() ? NuvString("[ID_STORE_BUTTON_BUY]")
-                                                  : product.m_localisedPriceString;
-}
-
 void ShowOwned(NuvUINode* row, bool owned) {
     NuvUINode* unpurchased = Tagged(row, "UnpurchasedContent");
     NuvUINode* purchased = Tagged(row, "PurchasedContent");
@@ -45,10 +40,16 @@ void OnListScrolled(float fraction) {
     down->SetVisible(fraction < 1.0f);
 }
 
-// The row holding the tagged node (its grandparent) goes to the list's end.
-void MoveRowToEnd(NuvUIListBox* list, NuvUINode* node, const char* tag) {
+// A fixed row is marked by an empty node, tagged, inside its "holder": the
+// row is the marker's grandparent.
+NuvUINode* MarkedRow(NuvUINode* node, const char* tag) {
     NuvUINode* tagged = Tagged(node, tag);
-    NuvUINode* row = tagged && tagged->GetParent() ? tagged->GetParent()->GetParent() : nullptr;
+    return tagged && tagged->GetParent() ? tagged->GetParent()->GetParent() : nullptr;
+}
+
+// The row holding the tagged node goes to the list's end.
+void MoveRowToEnd(NuvUIListBox* list, NuvUINode* node, const char* tag) {
+    NuvUINode* row = MarkedRow(node, tag);
     if (!row || row->GetParent() != list) return;
     list->RemoveChild(row);
     list->AddChild(row);
@@ -68,7 +69,7 @@ void PopupCurrencyPopulator::FillProductRow(NuvUINode* row, const QirStoreProduc
     SetNodeText(Tagged(row, "ItemValue"),
                 FormatText(premium ? "[ID_IAP_PREMIUM_CURRENCY]" : "[ID_IAP_CURRENCY_PLACEHOLDER_REAL]",
                            QirLocaliseCurrency(product.m_payloadCurrencyValue)));
-    SetNodeText(Tagged(row, "ItemCost"), PriceText(product));
+    SetNodeText(Tagged(row, "ItemCost"), ProductPriceText(product));
     if (NuvUINode* sticker = Tagged(row, "promo_sticker")) {
         sticker->SetVisible(false);
         const char* baseId = premium ? "premium_coin_pack_1" : "coin_pack_1";
@@ -136,19 +137,19 @@ void PopupCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
         if (NuvUINode* row = Tagged(node, tag.c_str())) FillProductRow(row, *product, m_store);
     }
     if (m_store) {
-        if (NuvUINode* row = Tagged(node, "FourthWish")) {
+        if (NuvUINode* row = MarkedRow(node, "FourthWish")) {
             const bool owned = m_store->IsProductOwned(NuvString("feature_fourth_wish"));
             ShowOwned(row, owned);
             const QirStoreProduct* wish = m_store->GetProduct(NuvString("feature_fourth_wish"));
-            if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), PriceText(*wish));
+            if (!owned && wish) SetNodeText(Tagged(row, "ItemCost"), ProductPriceText(*wish));
         }
-        if (NuvUINode* row = Tagged(node, "ItemCoinDoubler")) {
+        if (NuvUINode* row = MarkedRow(node, "ItemCoinDoubler")) {
             const bool owned = m_store->IsProductOwned(NuvString("coin_doubler"));
             SetVisible(Tagged(row, "UnpurchasedContent"), !owned);
             SetVisible(Tagged(row, "PurchasedLabel"), owned);
             SetVisible(Tagged(row, "UnpurchasedLabel"), !owned);
             const QirStoreProduct* doubler = m_store->GetProduct(NuvString("coin_doubler"));
-            if (!owned && doubler) SetNodeText(Tagged(row, "ItemCost"), PriceText(*doubler));
+            if (!owned && doubler) SetNodeText(Tagged(row, "ItemCost"), ProductPriceText(*doubler));
         }
     }
     FillSocialAndSponsorItems(node);

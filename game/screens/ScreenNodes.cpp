@@ -1,8 +1,5 @@
 #include "ScreenNodes.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "AppGameProfile.h"
 #include "GameProfile.h"
 #include "NuvTranslationManager.h"
@@ -56,11 +53,7 @@ NuvString Translate(const char* id) {
 }
 
 NuvString TextKey(const NuvString& id) {
-    const bool isKey = id.size() > 5 && std::strncmp(id.c_str(), "[ID_", 4) == 0 && id[id.size() - 1] == ']';
-    if (isKey) return id;
-    NuvString key;
-    NuvString::Format(key, "[ID_%s]", id.c_str());
-    return key;
+    return NuvTranslationManager::MakeKey(id);
 }
 
 NuvString FormatInt(const char* id, int value) {

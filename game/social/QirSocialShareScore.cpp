@@ -31,10 +31,8 @@ NuvString Translate(const NuvString& id) {
     return TranslateShareText(id);
 }
 
-// A bare string id ("ID_X") is looked up as "[ID_X]".
 NuvString TranslateId(const NuvString& id) {
-    if (id.empty() || id.c_str()[0] == '[') return Translate(id);
-    return Translate(NuvString(int(id.length()) + 4, "[%s]", id.c_str()));
+    return Translate(NuvTranslationManager::MakeKey(id));
 }
 
 GameProfile* Profile() {
@@ -57,10 +55,8 @@ NuvString UnlockText(const NuvString& unlockId) {
     if (!entry) return NuvString();
     QirStoreManager* store = QirStoreManager::Get();
     QirStoreProduct* product = store ? store->FindProductByUnlockPrerequisite(unlockId) : nullptr;
-    if (entry->type == "Boost" && product)
-        return Translate(
-            NuvString(int(product->m_nameString.length()) + 8, "[ID_%s]", product->m_nameString.c_str()));
-    if (entry->type == "CustomisationUnlock" && product) return TranslateId(product->m_nameString);
+    if ((entry->type == "Boost" || entry->type == "CustomisationUnlock") && product)
+        return TranslateId(product->m_nameString);
     return TranslateId(entry->unlockString);
 }
 

@@ -1,8 +1,5 @@
 #include "StoreConsumablesListPopulator.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "NuvAny.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
@@ -16,11 +13,8 @@ namespace {
 // A text id is written bare ("BOOST_VACUUM_NAME") or, as in the catalogue's
 // name and description strings, already as a key ("[ID_BOOST_VACUUM_NAME]").
 NuvString TranslatedId(const NuvString& id) {
-    char key[256];
-    const bool isKey = id.size() > 5 && std::strncmp(id.c_str(), "[ID_", 4) == 0 && id[id.size() - 1] == ']';
-    std::snprintf(key, sizeof key, isKey ? "%s" : "[ID_%s]", id.c_str());
     NuvString out;
-    NuvTranslationManager::Translate(out, nullptr, key);
+    NuvTranslationManager::Translate(out, nullptr, NuvTranslationManager::MakeKey(id));
     return out;
 }
 
@@ -41,8 +35,8 @@ void StoreConsumablesListPopulator::FillNode(NuvUINode* node, uint32_t) {
         m_storeManager->GetConsumableProducts(products);
         for (size_t i = 0; i < products.size(); ++i) {
             const QirStoreProduct* p = products[i];
-            m_rows.push_back({p->m_productId, p->m_nameString, p->m_descriptionString, int(i),
-                              QirLocaliseCurrency(p->m_costCurrency)});
+            m_rows.push_back(
+                {p->m_productId, p->m_nameString, p->m_descriptionString, int(i), ProductPriceText(*p)});
         }
     }
     m_listNode = node;

@@ -1,5 +1,7 @@
 #include "StoreListSupport.h"
 
+#include "QirStoreProduct.h"
+
 #include "NuvUIAnimationManager.h"
 
 #include <cstdio>
@@ -104,4 +106,12 @@ void RunMenuAnimation(NuvUINode* node, const char* name, bool forwards) {
 void StopMenuAnimations(NuvUINode* node) {
     if (NuvUIAnimationManager* animations = node ? MenuAnimations() : nullptr)
         animations->StopAllAnimations(node);
+}
+
+NuvString ProductPriceText(const QirStoreProduct& product) {
+    if (product.IsSoldThroughAppStore() && !product.m_localisedPriceString.empty())
+        return product.m_localisedPriceString;
+    if (!product.IsSoldThroughAppStore() && product.m_costCurrency > 0)
+        return QirLocaliseCurrency(product.m_costCurrency);
+    return NuvString("[ID_STORE_BUTTON_BUY]");
 }

@@ -15,6 +15,12 @@
 
 class NuvUINode;
 class NuvUIPopulator;
+class QirStoreProduct;
+
+// The price a list shows for a product: its App Store price when it is sold
+// there ("[ID_STORE_BUTTON_BUY]" until the price has arrived), else its coin
+// cost; "[ID_STORE_BUTTON_BUY]" for a product that costs nothing.
+NuvString ProductPriceText(const QirStoreProduct& product);
 
 // Clones count rows of the global template resource named templateName (a
 // memory-stream resource of UI object XML) with the application's type

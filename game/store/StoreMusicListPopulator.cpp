@@ -61,11 +61,6 @@ void ResetButtons(NuvUINode* row) {
     }
 }
 
-NuvString PriceText(const QirStoreProduct* product) {
-    return product->m_localisedPriceString.empty() ? NuvString("[ID_STORE_BUTTON_BUY]")
-                                                   : product->m_localisedPriceString;
-}
-
 }  // namespace
 
 StoreMusicListPopulator& StoreMusicListPopulator::Get() {
@@ -219,7 +214,7 @@ void StoreMusicListPopulator::FillTrack(NuvUINode* row, QirStoreProduct* track) 
     const char* lockedText = LockedWorldText(track);
     SetTaggedText(row, "ItemDescription",
                   lockedText ? Translated(NuvString(lockedText)) : track->m_descriptionString);
-    SetTaggedText(row, "ItemPrice", PriceText(track));
+    SetTaggedText(row, "ItemPrice", ProductPriceText(*track));
     char amount[16];
     std::snprintf(amount, sizeof amount, "%d", track->m_payloadCurrencyValue);
     SetTaggedText(row, "Amount", NuvString(amount));
@@ -269,7 +264,7 @@ void StoreMusicListPopulator::FillAlbum(NuvUINode* row, QirStoreProduct* album) 
         names += line;
     }
     SetTaggedText(row, "ItemName", names);
-    SetTaggedText(row, "ItemPrice", PriceText(album));
+    SetTaggedText(row, "ItemPrice", ProductPriceText(*album));
     FillReward(row, album);
 
     const bool expanded = row == m_expandedItem;

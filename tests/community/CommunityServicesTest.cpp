@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "CommunityFixture.h"
 #include "CommunityGoalService.h"
 #include "DailyGoalService.h"
@@ -204,6 +206,71 @@ TEST_F(DailyLevelTest, WinnersLeadersAndThePendingReward) {
     EXPECT_EQ(Daily().GetLastRewardClaimedId(), 300);
     ASSERT_TRUE(Answer(Day("301", 5, 5, Record(300, 1, 9, 250))));
     EXPECT_FALSE(Daily().IsRewardPending()) << "claimed already";
+}
+
+// Amounts from the backend and the scripts: a balance stays in [0, INT_MAX],
+// a negative grant or spend changes nothing, and the rainbow team's share of
+// the day's score stays a fraction whatever the scores say.
+TEST_F(DailyLevelTest, AmountsSaturateAndTheRainbowShareStaysAFraction) {
+    enum Op { ADD, SPEND, ADD_PREMIUM, SPEND_PREMIUM, COMMUNITY_REWARD };
+    struct Case {
+        const char* name;
+        Op op;
+        int start, amount, expected;
+    };
+    const Case cases[] = {
+        {"a plain grant", ADD, 10, 5, 15},
+        {"a community reward of INT_MAX on coins held", COMMUNITY_REWARD, 100, INT_MAX, INT_MAX},
+        {"a grant past the top", ADD, INT_MAX - 1, 1000, INT_MAX},
+        {"a negative grant", ADD, 10, -5, 10},
+        {"a plain spend", SPEND, 10, 4, 6},
+        {"a spend past zero", SPEND, 10, 50, 0},
+        {"a negative spend adds nothing", SPEND, 10, -5, 10},
+        {"a spend of INT_MIN", SPEND, 10, INT_MIN, 10},
+        {"a spend of INT_MAX", SPEND, INT_MAX, INT_MAX, 0},
+        {"premium past the top", ADD_PREMIUM, INT_MAX, INT_MAX, INT_MAX},
+        {"a premium spend of INT_MIN", SPEND_PREMIUM, 3, INT_MIN, 3},
+        {"a negative community reward", COMMUNITY_REWARD, 100, -250, 100},
+    };
+    Profile().SetTeam(GameProfile::TEAM_RAINBOW);
+    for (const Case& c : cases) {
+        GameProfile& p = Profile();
+        const bool premium = c.op == ADD_PREMIUM || c.op == SPEND_PREMIUM;
+        premium ? p.SpendPremiumCurrency(p.GetPremiumCurrency()) : p.SpendCurrency(p.GetCurrency());
+        premium ? p.AddPremiumCurrency(c.start) : p.AddCurrency(c.start);
+        switch (c.op) {
+            case ADD:
+                p.AddCurrency(c.amount);
+                break;
+            case SPEND:
+                p.SpendCurrency(c.amount);
+                break;
+            case ADD_PREMIUM:
+                p.AddPremiumCurrency(c.amount);
+                break;
+            case SPEND_PREMIUM:
+                p.SpendPremiumCurrency(c.amount);
+                break;
+            case COMMUNITY_REWARD:
+                // Day 300 played as rainbow and won, its reward collected.
+                ASSERT_TRUE(Answer(Day("300", 0, 0))) << c.name;
+                m_hub->RunCommunityScore.Fire(10);
+                ASSERT_TRUE(Answer(Day("301", 0, 0, Record(300, 9, 1, c.amount)))) << c.name;
+                Daily().CollectParticipationReward();
+                break;
+        }
+        EXPECT_EQ(premium ? p.GetPremiumCurrency() : p.GetCurrency(), c.expected) << c.name;
+    }
+
+    struct Share {
+        long long rainbow, metal;
+        float fraction;
+    };
+    const Share shares[] = {{-5, 0, 0.5f}, {-5, 5, 0.0f}, {5, -5, 1.0f}, {-5, -5, 0.5f}, {3, 1, 0.75f}};
+    for (const Share& s : shares) {
+        ASSERT_TRUE(Answer(Day("302", s.rainbow, s.metal)));
+        EXPECT_FLOAT_EQ(Daily().GetRainbowFraction(), s.fraction) << s.rainbow << " to " << s.metal;
+    }
 }
 
 TEST_F(DailyLevelTest, LevelNamesWrapEveryHundredLevels) {

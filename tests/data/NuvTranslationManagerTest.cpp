@@ -186,3 +186,18 @@ TEST(NuvTranslatorBasic, PassesArgumentsToCallback) {
 }
 
 }  // namespace
+
+// One key for a text id however the tables write it: bare, prefixed or a key
+// already (never wrapped twice).
+TEST(NuvTranslationManagerKey, AnIdBecomesOneKey) {
+    const char* const cases[][2] = {
+        {"BOOST_VACUUM_NAME", "[ID_BOOST_VACUUM_NAME]"},
+        {"ID_UNLOCK_BODY_CAMP", "[ID_UNLOCK_BODY_CAMP]"},
+        {"[ID_BOOST_VACUUM_NAME]", "[ID_BOOST_VACUUM_NAME]"},
+        {"[UI_OK]", "[UI_OK]"},
+        {"RANK_00", "[ID_RANK_00]"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(NuvTranslationManager::MakeKey(NuvString(c[0])).c_str(), c[1]) << c[0];
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "QirPaymentSheet.h"
 #include "GameProfile.h"
 #include "GameVantryHooks.h"
 #include "../platform/GameRunSupport.h"
@@ -220,6 +221,8 @@ public:
 class PurchaseGame : public ScriptedGame {
 public:
     bool lavaUnlocked = false;
+    std::string sheetBeforeGrant;  // the purchase sheet's text, seen before the world was granted
+    bool noticeShown = false;
     int worldAfter = -1;
     std::string analytics;
 
@@ -228,6 +231,12 @@ public:
         if (finished) return;
         ++m_frames;
         UnlockManager* unlocks = m_gameProfile ? m_gameProfile->GetUnlockManager() : nullptr;
+        // The word on the purchase, whenever it comes.
+        NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
+        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup) {
+            noticeShown = true;
+            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+        }
         switch (m_step) {
             case 0:
                 if (!InMenu()) return;
@@ -236,9 +245,15 @@ public:
                 Lua("GAUnlockWorld('lava_world')");
                 ++m_step;
                 break;
-            case 1:  // the purchase grants the world; the waiting popup goes
-                if (!unlocks->IsUnlocked(NuvString("lavaworld")) || !InMenu() ||
-                    m_windowSystem->GetCurrentPopUp()) {
+            case 1: {  // the player confirms on the sheet; the purchase grants the world
+                NuvUINode* popup = m_windowSystem->GetCurrentPopUp();
+                const NuvString name = popup ? popup->GetNodeName() : NuvString();
+                if (name == QirPaymentSheet::kSheetPopup && sheetBeforeGrant.empty()) {
+                    if (!unlocks->IsUnlocked(NuvString("lavaworld"))) sheetBeforeGrant = PopupSummary(popup);
+                    Lua("ZovPaymentSheetBuy(nil, nil)");
+                    return;
+                }
+                if (!unlocks->IsUnlocked(NuvString("lavaworld")) || !InMenu() || popup) {
                     if (m_frames > 2400) Done();
                     return;
                 }
@@ -248,6 +263,7 @@ public:
                 Lua("ZovWorldLava(nil, nil)");  // the world's button, now open
                 ++m_step;
                 break;
+            }
             case 2:  // through the loading node and back to the menu
                 if (m_flowControlManager->GetActiveNode() != Main()) m_reloading = true;
                 if (!m_reloading || !InMenu()) {
@@ -385,18 +401,25 @@ TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {
 TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
     bool unlocked = false;
     int world = -1;
-    std::string analytics;
+    std::string analytics, sheet;
+    bool notice = false;
     std::vector<std::string> log;
     const int status =
         zovtest::RunGameInProcess<PurchaseGame>("script_purchase", 3000, [&](PurchaseGame& game) {
             unlocked = game.lavaUnlocked;
             world = game.worldAfter;
+            sheet = game.sheetBeforeGrant;
+            notice = game.noticeShown;
             analytics = game.analytics;
             log = game.log;
         });
     ASSERT_EQ(0, status);
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
     ASSERT_TRUE(unlocked);
+    // The sheet named the world and its price before anything was paid, and
+    // a word said it went through.
+    EXPECT_NE(sheet.find("$1.99"), std::string::npos) << sheet;
+    EXPECT_TRUE(notice);
     EXPECT_EQ(world, 2);
     // The world's price in US cents, under the world purchases' path.
     EXPECT_NE(analytics.find("{\"kind\":\"revenue\",\"name\":\"\",\"amount\":199,\"params\":{\"st1\":\"iap\","

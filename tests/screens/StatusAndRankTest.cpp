@@ -373,6 +373,30 @@ TEST_F(StatusAndRankTest, SponsorRowFollowsThePromotionAndTheClaim) {
     }
 }
 
+// The fourth wish and the coin doubler are real-money rows of the shipped
+// popup: each shows its App Store price until it is owned.
+TEST_F(StatusAndRankTest, ShippedCurrencyPopupPricesTheFourthWishAndTheCoinDoubler) {
+    OpenShipped();
+    const std::string popup = filetest::ReadText(zovtest::SourcePath("data/ui/popup_currency.xml"));
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owned" : "not owned");
+        for (const char* unlock : {"feature_fourth_wish", "purchased_coin_doubler"})
+            profile->GetUnlockManager()->SetUnlocked(NuvString(unlock), owned);
+        std::unique_ptr<NuvUINode> node(ui.ReadNode(popup));
+        ASSERT_TRUE(node);
+        PopupCurrencyPopulator populator;
+        populator.Refresh(node.get(), 0);
+        for (auto [marker, price] :
+             {std::pair{"FourthWish", "$1.99"}, std::pair{"ItemCoinDoubler", "$2.99"}}) {
+            NuvUINode* tagged = node->GetFirstChildWithTag(NuvString(marker));
+            ASSERT_TRUE(tagged && tagged->GetParent()) << marker;
+            NuvUINode* row = tagged->GetParent()->GetParent();
+            if (!owned) EXPECT_EQ(Text(row, "ItemCost"), price) << marker;
+            EXPECT_EQ(Shown(row, "UnpurchasedContent"), !owned) << marker;
+        }
+    }
+}
+
 // Every boost the store sells is a boost unlock in the shipped tables, so the
 // rank-up popup names it by its store name in the boost colour.
 TEST_F(StatusAndRankTest, ShippedBoostUnlocksShowAsBoosts) {

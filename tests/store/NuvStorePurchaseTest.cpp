@@ -279,3 +279,50 @@ TEST_F(PurchaseTest, StopBetweenPurchaseEventAndFinishGrantsOnce) {
     Turns(1);
     EXPECT_EQ(fresh.Count("PurchaseCompleted coins"), 1);
 }
+
+// With a sheet on screen the player sees the product and its price before
+// anything is charged: a refused payment ends as cancelled, a confirmed one
+// is answered as configured, and one left on show when the process ended is
+// cancelled at the next start (nothing was paid).
+TEST_F(PurchaseTest, ThePlayerConfirmsEveryPaymentOnTheSheetFirst) {
+    RecordingDelegate delegate;
+    auto store = OpenStore(&delegate);
+    NuvSandboxPaymentQueue& queue = NuvSandboxPaymentQueue::Default();
+    std::vector<std::string> shown;
+    queue.SetConfirmationPresenter([&](const NuvSandboxPaymentRequest& r) {
+        shown.push_back(std::string(r.title.c_str()) + " " + r.price.c_str());
+    });
+    delegate.calls.clear();
+    store->Purchase("doubler");
+    store->Purchase("coins");
+    Turns(3);
+    EXPECT_TRUE(delegate.calls.empty()) << "nothing is charged before the answer";
+    EXPECT_EQ(shown, (std::vector<std::string>{"doubler $1.99", "com.zov.coins $0.99"}));
+    ASSERT_EQ(queue.GetPendingConfirmations().size(), 2u);
+    const NuvString doubler = queue.GetPendingConfirmations()[0].transactionId;
+
+    queue.AnswerConfirmation(doubler, false);
+    queue.AnswerConfirmation(doubler, true);  // answered already: ignored
+    Turns(1);
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"PurchaseCancelled doubler"});
+    EXPECT_FALSE(store->FindProductById("doubler")->m_isUnlocked);
+
+    // The process ends with the coins still on show.
+    queue.Reset();
+    store.reset();
+    RecordingDelegate next;
+    store = OpenStore(&next);
+    Turns(2);
+    EXPECT_EQ(next.Count("PurchaseCancelled coins"), 1);
+    EXPECT_EQ(next.Count("PurchaseCompleted"), 0);
+    EXPECT_EQ(Unfinished(), 0);
+
+    queue.SetConfirmationPresenter([](const NuvSandboxPaymentRequest&) {});
+    next.calls.clear();
+    store->Purchase("doubler");
+    ASSERT_EQ(queue.GetPendingConfirmations().size(), 1u);
+    queue.AnswerConfirmation(queue.GetPendingConfirmations()[0].transactionId, true);
+    Turns(1);
+    EXPECT_EQ(next.calls, (std::vector<std::string>{"PurchaseSucceeded doubler held",
+                                                    "PurchaseCompleted doubler unlocked"}));
+}

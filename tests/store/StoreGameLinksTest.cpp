@@ -104,7 +104,7 @@ TEST_F(StoreLinksTest, TheStatusBarShowsTheCoinsAndAPartTooDearRaisesTheNotEnoug
     EXPECT_EQ(text("gems"), std::to_string(profile->GetPremiumCurrency()));
 
     // A metal body costs more than an empty purse: only the window opens.
-    profile->AddCurrency(-profile->GetCurrency());
+    profile->SpendCurrency(profile->GetCurrency());
     StoreFlowNode node("StoreFlowNode");
     node.SetGameProfile(profile.get());
     node.SetStoreManager(manager.get());

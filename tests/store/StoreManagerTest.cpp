@@ -4,7 +4,10 @@
 #include "StoreManagerFixture.h"
 
 #include "NuvIAPImpl.h"
+#include "GoalDefinition.h"
+#include "GoalTypes.h"
 #include "NuvIAPSystemiOS.h"
+#include "QirGoalFactory.h"
 #include "ZovLogCapture.h"
 
 using storetest::StoreManagerTest;
@@ -263,4 +266,26 @@ TEST_F(StoreManagerTest, ShippedCatalogueSellsAndRestoresEveryAppStoreProductTyp
          {"purchased_coin_doubler", "feature_fourth_wish", "purchased_lavaworld", "purchased_music_sky_01"})
         EXPECT_TRUE(Unlocked(id)) << id;
     EXPECT_TRUE(profile->HasCoinDoubler());
+}
+
+// Nothing sold for money is owned before it is paid for, and a "buy boost"
+// goal names its boost by the catalogue's key, wrapped once.
+TEST_F(StoreManagerTest, ShippedPaidProductsStartUnownedAndBoostGoalsNameThemOnce) {
+    OpenShippedStore();
+    for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
+        const QirStoreProduct* p = P(manager->GetStore()->GetProductAt(i)->m_productId.c_str());
+        if (p->IsSoldThroughAppStore() && !p->m_isConsumable)
+            EXPECT_FALSE(manager->IsProductOwned(p->m_productId)) << p->m_productId.c_str();
+    }
+    QirGoalFactory factory;
+    RegisterGoalInstancers(factory);
+    GoalDefinition definition;
+    definition.type = "BuyBoost";
+    definition.typeModifier = "boost_vacuum";
+    std::unique_ptr<QirGoal> goal(factory.CreateGoal(&definition, hub.get(), 1));
+    ASSERT_TRUE(goal);
+    goal->SetProfile(profile.get());
+    for (const NuvString& title : {goal->GetTitle(), goal->GetShortTitle()}) {
+        EXPECT_EQ(std::string(title.c_str()).find("[ID_["), std::string::npos) << title.c_str();
+    }
 }
