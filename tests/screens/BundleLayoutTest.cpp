@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -256,6 +258,9 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     std::vector<std::string> faults;
     std::set<std::string> checked;
     int covered = 0;
+    // The game moves into its home folder, which goes with the run.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     const int status = zovtest::RunGameInProcess<LayoutGame>("layout", 4000, [&](LayoutGame& game) {
         faults = game.faults;
         checked = game.checked;
@@ -263,6 +268,7 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     });
     unsetenv("LANG");
     unsetenv("LC_ALL");
+    EXPECT_EQ(0, chdir(cwd));
     EXPECT_EQ(0, status);
     for (const std::string& name : windows)
         if (name.find("Splash") == std::string::npos)
