@@ -1,5 +1,6 @@
 #include "QirApplication.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -637,7 +638,11 @@ void QirApplication::ComputeScreenMetrics() {
     const float h = float(p.m_framebufferHeight);
     if (w <= 0.0f || h <= 0.0f) return;
     p.m_aspectRatio = w / h;
-    const float scale = h / 768.0f;
+    // The interface is laid out on a 1024 x 768 safe zone: a wide window
+    // shows it at the window's height with room at the sides, a window
+    // narrower than 4:3 at the window's width with room above and below, so
+    // a window of any shape shows all of it.
+    const float scale = std::min(h / 768.0f, w / 1024.0f);
     p.m_uiScaleX = p.m_uiScaleY = scale;
 
     float resolutionWidth = 1024.0f, resolutionHeight = 768.0f;
@@ -649,14 +654,16 @@ void QirApplication::ComputeScreenMetrics() {
     const int virtualHeight = p.m_virtualScreen.bottom;
     const int virtualWidth = p.m_virtualScreen.right;
     const int virtualLeft = p.m_virtualScreen.left;
+    const int virtualTop = p.m_virtualScreen.top;
 
-    const float margin = float(virtualWidth - virtualLeft - 1024) * 0.5f;
-    p.m_safeRect.top = p.m_virtualScreen.top;
-    p.m_safeRect.bottom = virtualHeight;
+    const float margin = std::max(0.0f, float(virtualWidth - virtualLeft - 1024) * 0.5f);
+    const float marginY = std::max(0.0f, float(virtualHeight - virtualTop - 768) * 0.5f);
+    p.m_safeRect.top = virtualTop + int(std::ceil(marginY));
+    p.m_safeRect.bottom = virtualHeight - int(std::floor(marginY));
     p.m_safeRect.left = virtualLeft + int(std::ceil(margin));
     p.m_safeRect.right = virtualWidth - int(std::floor(margin));
     p.m_pixelOffsetX = std::ceil(scale * margin);
-    p.m_pixelOffsetY = 0.0f;
+    p.m_pixelOffsetY = std::ceil(scale * marginY);
 }
 
 // ---------------------------------------------------------------------------

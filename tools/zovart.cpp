@@ -8,9 +8,11 @@
 //   stars    64 x 64    a few soft stars on transparency (tiled over the sky)
 //   panel    32 x 32    rounded panel: light rim, translucent dark fill
 //                       (a nine-grid with 8-texel corners)
+//   popup_panel 32 x 32 the same panel with an opaque fill, for popups and
+//                       the windows shown over others: nothing behind
+//                       shows through it
 //   bar      32 x 32    rounded bar filled with a rainbow-gold gradient
 //   logo     512 x 256  the game's title over a rainbow arc and a moon
-//   loading  256 x 32   the word "LOADING" in outlined capitals
 //   ribbon   64 x 128   the unicorn's trail: rainbow bands across the
 //                       height, fading out at both edges, with a few
 //                       sparkles along the width
@@ -24,6 +26,11 @@
 //   icon_boost
 //            64 x 64    store icons: a stack of coins, a cut gem, a note, two
 //                       notes, a star, a ringed planet, a lightning bolt
+//   icon_boost_<boost>  (auto_dash_star, auto_dash_giant, beam_immunity,
+//            64 x 64    extra_jump, fast_lane, flight_always, head_start,
+//                       mega_dash, past_life_trail, rainbow_saviour,
+//                       slow_lane, super_vacuum, vacuum): each boost's own
+//                       sign on a disc of its own colours
 //   team_camp, team_metal, team_none
 //            64 x 64    the player's team on the leaderboards: a star on a
 //                       rainbow-pink, a steel or a grey disc
@@ -157,7 +164,7 @@ void Stars(Canvas& c) {
     for (const auto& s : stars) Star(c, s[0], s[1], s[2], s[3]);
 }
 
-void Panel(Canvas& c, bool bar) {
+void Panel(Canvas& c, bool bar, bool opaque = false) {
     const float size = float(c.Width());
     for (int y = 0; y < c.Height(); ++y)
         for (int x = 0; x < c.Width(); ++x) {
@@ -169,7 +176,7 @@ void Panel(Canvas& c, bool bar) {
                 c.Blend(x, y, fill, Coverage(d));
                 c.Blend(x, y, {1, 1, 1, 0.45f}, Coverage(d) * (py < size * 0.4f ? 1.0f : 0.0f));
             } else {
-                c.Blend(x, y, {0.08f, 0.05f, 0.18f, 0.72f}, Coverage(d));
+                c.Blend(x, y, {0.08f, 0.05f, 0.18f, opaque ? 1.0f : 0.72f}, Coverage(d));
                 c.Blend(x, y, {1.0f, 0.92f, 1.0f, 0.95f}, Coverage(std::fabs(d + 1.0f) - 1.0f));
             }
         }
@@ -180,16 +187,13 @@ const uint8_t* Glyph(char ch) {
     static const struct {
         char ch;
         uint8_t rows[7];
-    } kFont[] = {{'A', {14, 17, 17, 31, 17, 17, 17}}, {'D', {30, 17, 17, 17, 17, 17, 30}},
-                 {'G', {14, 17, 16, 23, 17, 17, 15}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
-                 {'L', {16, 16, 16, 16, 16, 16, 31}}, {'N', {17, 25, 21, 19, 17, 17, 17}},
-                 {'O', {14, 17, 17, 17, 17, 17, 14}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
-                 {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
-                 {'Z', {31, 1, 2, 4, 8, 16, 31}},     {'2', {14, 17, 1, 2, 4, 8, 31}},
-                 {' ', {0, 0, 0, 0, 0, 0, 0}}};
+    } kFont[] = {{'N', {17, 25, 21, 19, 17, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
+                 {'R', {30, 17, 17, 30, 20, 18, 17}}, {'U', {17, 17, 17, 17, 17, 17, 14}},
+                 {'V', {17, 17, 17, 17, 17, 10, 4}},  {'Z', {31, 1, 2, 4, 8, 16, 31}},
+                 {'2', {14, 17, 1, 2, 4, 8, 31}},     {' ', {0, 0, 0, 0, 0, 0, 0}}};
     for (const auto& g : kFont)
         if (g.ch == ch) return g.rows;
-    return kFont[12].rows;
+    return kFont[7].rows;
 }
 
 // Text with cells of `scale` pixels, rounded blocks, a dark outline and a
@@ -252,10 +256,6 @@ void Logo(Canvas& c) {
     Star(c, 70, 60, 2.5f, 1.0f);
     Star(c, 460, 170, 2.0f, 0.9f);
     Star(c, 120, 215, 1.5f, 0.8f);
-}
-
-void Loading(Canvas& c) {
-    Text(c, "LOADING", 128.0f, 16.0f, 3.0f, {1, 1, 1, 1}, {1.0f, 0.86f, 0.95f, 1});
 }
 
 // Colour bands across the height of a trail texture, opaque in the middle
@@ -416,19 +416,133 @@ void Planet(Canvas& c) {
         }
 }
 
-void Bolt(Canvas& c) {
-    Disc(c, 32.0f, 32.0f, 29.0f, {0.35f, 0.75f, 1.0f, 1}, {0.10f, 0.30f, 0.70f, 1});
-    const float pts[7][2] = {{36, 8}, {18, 36}, {30, 36}, {26, 56}, {46, 26}, {34, 26}, {36, 8}};
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
+// Fills the polygon (pixel coordinates of the 64 x 64 icon, even-odd rule).
+void FillPolygon(Canvas& c, const float (*pts)[2], int count, Colour fill) {
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
             const float px = float(x) + 0.5f, py = float(y) + 0.5f;
             bool inside = false;
-            for (int i = 0, j = 5; i < 6; j = i++)
+            for (int i = 0, j = count - 1; i < count; j = i++)
                 if ((pts[i][1] > py) != (pts[j][1] > py) &&
                     px < (pts[j][0] - pts[i][0]) * (py - pts[i][1]) / (pts[j][1] - pts[i][1]) + pts[i][0])
                     inside = !inside;
-            if (inside) c.Blend(x, y, {1.0f, 0.95f, 0.45f, 1}, 1.0f);
+            if (inside) c.Blend(x, y, fill, 1.0f);
         }
+}
+
+void Bolt(Canvas& c) {
+    Disc(c, 32.0f, 32.0f, 29.0f, {0.35f, 0.75f, 1.0f, 1}, {0.10f, 0.30f, 0.70f, 1});
+    const float pts[6][2] = {{36, 8}, {18, 36}, {30, 36}, {26, 56}, {46, 26}, {34, 26}};
+    FillPolygon(c, pts, 6, {1.0f, 0.95f, 0.45f, 1});
+}
+
+// The boosts' icons: a disc of the boost's colours with its own sign.
+enum BoostSign {
+    SIGN_STAR,
+    SIGN_ARROW,
+    SIGN_SHIELD,
+    SIGN_UP,
+    SIGN_CHEVRONS,
+    SIGN_WING,
+    SIGN_FLAG,
+    SIGN_BOLT,
+    SIGN_WAVE,
+    SIGN_HEART,
+    SIGN_PAUSE,
+    SIGN_MAGNET
+};
+
+void BoostIcon(Canvas& c, BoostSign sign, Colour inner, Colour outer) {
+    Disc(c, 32.0f, 32.0f, 29.0f, inner, outer);
+    const Colour ink{1.0f, 0.97f, 0.85f, 1};
+    switch (sign) {
+        case SIGN_STAR: {
+            float pts[10][2];
+            for (int i = 0; i < 10; ++i) {
+                const float angle = float(i) * float(M_PI) / 5.0f - float(M_PI) / 2.0f;
+                const float r = i % 2 ? 9.0f : 21.0f;
+                pts[i][0] = 32.0f + r * std::cos(angle);
+                pts[i][1] = 33.0f + r * std::sin(angle);
+            }
+            FillPolygon(c, pts, 10, ink);
+            break;
+        }
+        case SIGN_ARROW: {
+            const float pts[7][2] = {{12, 25}, {32, 25}, {32, 13}, {53, 32}, {32, 51}, {32, 39}, {12, 39}};
+            FillPolygon(c, pts, 7, ink);
+            break;
+        }
+        case SIGN_SHIELD: {
+            const float pts[6][2] = {{32, 9}, {51, 16}, {49, 35}, {32, 55}, {15, 35}, {13, 16}};
+            FillPolygon(c, pts, 6, ink);
+            break;
+        }
+        case SIGN_UP: {
+            const float pts[7][2] = {{32, 9}, {51, 30}, {39, 30}, {39, 54}, {25, 54}, {25, 30}, {13, 30}};
+            FillPolygon(c, pts, 7, ink);
+            break;
+        }
+        case SIGN_CHEVRONS: {
+            const float a[6][2] = {{12, 16}, {22, 16}, {36, 32}, {22, 48}, {12, 48}, {26, 32}};
+            const float b[6][2] = {{28, 16}, {38, 16}, {52, 32}, {38, 48}, {28, 48}, {42, 32}};
+            FillPolygon(c, a, 6, ink);
+            FillPolygon(c, b, 6, ink);
+            break;
+        }
+        case SIGN_WING: {
+            const float pts[9][2] = {{12, 42}, {20, 24}, {34, 14}, {54, 11}, {46, 23},
+                                     {53, 25}, {42, 34}, {47, 37}, {28, 47}};
+            FillPolygon(c, pts, 9, ink);
+            break;
+        }
+        case SIGN_FLAG: {
+            const float pole[4][2] = {{17, 10}, {22, 10}, {22, 56}, {17, 56}};
+            const float flag[5][2] = {{22, 11}, {50, 14}, {42, 23}, {50, 32}, {22, 31}};
+            FillPolygon(c, pole, 4, ink);
+            FillPolygon(c, flag, 5, ink);
+            break;
+        }
+        case SIGN_BOLT: {
+            const float pts[6][2] = {{36, 8}, {18, 36}, {30, 36}, {26, 56}, {46, 26}, {34, 26}};
+            FillPolygon(c, pts, 6, ink);
+            break;
+        }
+        case SIGN_WAVE: {
+            float pts[24][2];
+            for (int i = 0; i < 12; ++i) {
+                const float x = 10.0f + float(i) * 4.0f, y = 32.0f + 9.0f * std::sin(float(i) * 0.75f);
+                pts[i][0] = x;
+                pts[i][1] = y - 5.0f;
+                pts[23 - i][0] = x;
+                pts[23 - i][1] = y + 5.0f;
+            }
+            FillPolygon(c, pts, 24, ink);
+            break;
+        }
+        case SIGN_HEART: {
+            const float pts[8][2] = {{32, 54}, {12, 33}, {12, 20}, {20, 12},
+                                     {32, 19}, {44, 12}, {52, 20}, {52, 33}};
+            FillPolygon(c, pts, 8, ink);
+            break;
+        }
+        case SIGN_PAUSE: {
+            const float a[4][2] = {{19, 14}, {28, 14}, {28, 50}, {19, 50}};
+            const float b[4][2] = {{36, 14}, {45, 14}, {45, 50}, {36, 50}};
+            FillPolygon(c, a, 4, ink);
+            FillPolygon(c, b, 4, ink);
+            break;
+        }
+        case SIGN_MAGNET: {
+            const float pts[10][2] = {{13, 12}, {25, 12}, {25, 36}, {32, 42}, {39, 36},
+                                      {39, 12}, {51, 12}, {51, 39}, {32, 55}, {13, 39}};
+            FillPolygon(c, pts, 10, ink);
+            const float tipA[4][2] = {{13, 12}, {25, 12}, {25, 19}, {13, 19}};
+            const float tipB[4][2] = {{39, 12}, {51, 12}, {51, 19}, {39, 19}};
+            FillPolygon(c, tipA, 4, {0.85f, 0.25f, 0.30f, 1});
+            FillPolygon(c, tipB, 4, {0.85f, 0.25f, 0.30f, 1});
+            break;
+        }
+    }
 }
 
 // Loading-tip pictures, 64 x 64: a falling tear, a hoop, a wishing star and a
@@ -482,62 +596,81 @@ int main(int argc, char** argv) {
         const char* name;
         int width, height;
         void (*draw)(Canvas&);
-    } const pictures[] = {{"sky", 64, 256, Sky},
-                          {"stars", 64, 64, Stars},
-                          {"panel", 32, 32, [](Canvas& c) { Panel(c, false); }},
-                          {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
-                          {"logo", 512, 256, Logo},
-                          {"loading", 256, 32, Loading},
-                          {"ribbon", 64, 128, Ribbon},
-                          {"trail_camp", 64, 128, TrailCamp},
-                          {"trail_metal", 64, 128, TrailMetal},
-                          {"trail_crystal", 64, 128, TrailCrystal},
-                          {"shadow_sky", 64, 32,
-                           [](Canvas& c) {
-                               Shadow(c, {0.16f, 0.08f, 0.26f, 1});
-                           }},
-                          {"shadow_ice", 64, 32,
-                           [](Canvas& c) {
-                               Shadow(c, {0.06f, 0.12f, 0.26f, 1});
-                           }},
-                          {"shadow_lava", 64, 32,
-                           [](Canvas& c) {
-                               Shadow(c, {0.22f, 0.06f, 0.04f, 1});
-                           }},
-                          {"icon_coins", 64, 64, Coins},
-                          {"icon_gems", 64, 64, Gem},
-                          {"icon_music", 64, 64, [](Canvas& c) { Note(c, false); }},
-                          {"icon_album", 64, 64, [](Canvas& c) { Note(c, true); }},
-                          {"icon_feature", 64, 64,
-                           [](Canvas& c) {
-                               StarIcon(c, {1.0f, 0.80f, 0.95f, 1});
-                           }},
-                          {"icon_world", 64, 64, Planet},
-                          {"icon_boost", 64, 64, Bolt},
-                          {"team_camp", 64, 64,
-                           [](Canvas& c) {
-                               TeamBadge(c, {1.0f, 0.62f, 0.86f, 1}, {0.55f, 0.22f, 0.70f, 1});
-                           }},
-                          {"team_metal", 64, 64,
-                           [](Canvas& c) {
-                               TeamBadge(c, {0.86f, 0.90f, 0.95f, 1}, {0.36f, 0.42f, 0.50f, 1});
-                           }},
-                          {"team_none", 64, 64,
-                           [](Canvas& c) {
-                               TeamBadge(c, {0.62f, 0.62f, 0.66f, 1}, {0.30f, 0.30f, 0.34f, 1});
-                           }},
-                          {"white", 8, 8,
-                           [](Canvas& c) {
-                               for (int y = 0; y < c.Height(); ++y)
-                                   for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
-                           }},
-                          {"tip_tears", 64, 64, Tear},
-                          {"tip_hoop", 64, 64, Hoop},
-                          {"tip_hopes", 64, 64,
-                           [](Canvas& c) {
-                               StarIcon(c, {1.0f, 0.95f, 0.55f, 1});
-                           }},
-                          {"tip_generic", 64, 64, Sparkle}};
+    } const pictures[] = {
+        {"sky", 64, 256, Sky},
+        {"stars", 64, 64, Stars},
+        {"panel", 32, 32, [](Canvas& c) { Panel(c, false); }},
+        {"popup_panel", 32, 32, [](Canvas& c) { Panel(c, false, true); }},
+        {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
+        {"logo", 512, 256, Logo},
+        {"ribbon", 64, 128, Ribbon},
+        {"trail_camp", 64, 128, TrailCamp},
+        {"trail_metal", 64, 128, TrailMetal},
+        {"trail_crystal", 64, 128, TrailCrystal},
+        {"shadow_sky", 64, 32,
+         [](Canvas& c) {
+             Shadow(c, {0.16f, 0.08f, 0.26f, 1});
+         }},
+        {"shadow_ice", 64, 32,
+         [](Canvas& c) {
+             Shadow(c, {0.06f, 0.12f, 0.26f, 1});
+         }},
+        {"shadow_lava", 64, 32,
+         [](Canvas& c) {
+             Shadow(c, {0.22f, 0.06f, 0.04f, 1});
+         }},
+        {"icon_coins", 64, 64, Coins},
+        {"icon_gems", 64, 64, Gem},
+        {"icon_music", 64, 64, [](Canvas& c) { Note(c, false); }},
+        {"icon_album", 64, 64, [](Canvas& c) { Note(c, true); }},
+        {"icon_feature", 64, 64,
+         [](Canvas& c) {
+             StarIcon(c, {1.0f, 0.80f, 0.95f, 1});
+         }},
+        {"icon_world", 64, 64, Planet},
+        {"icon_boost", 64, 64, Bolt},
+#define ZOV_BOOST_ICON(name, sign, r0, g0, b0, r1, g1, b1)                                                  \
+    {                                                                                                       \
+        "icon_boost_" name, 64, 64, [](Canvas& c) { BoostIcon(c, sign, {r0, g0, b0, 1}, {r1, g1, b1, 1}); } \
+    }
+        ZOV_BOOST_ICON("auto_dash_star", SIGN_STAR, 1.0f, 0.70f, 0.30f, 0.75f, 0.35f, 0.10f),
+        ZOV_BOOST_ICON("auto_dash_giant", SIGN_ARROW, 0.95f, 0.40f, 0.40f, 0.60f, 0.12f, 0.18f),
+        ZOV_BOOST_ICON("beam_immunity", SIGN_SHIELD, 0.35f, 0.85f, 0.80f, 0.08f, 0.45f, 0.45f),
+        ZOV_BOOST_ICON("extra_jump", SIGN_UP, 0.50f, 0.88f, 0.45f, 0.15f, 0.50f, 0.20f),
+        ZOV_BOOST_ICON("fast_lane", SIGN_CHEVRONS, 1.0f, 0.62f, 0.25f, 0.70f, 0.30f, 0.05f),
+        ZOV_BOOST_ICON("flight_always", SIGN_WING, 0.65f, 0.80f, 1.0f, 0.25f, 0.40f, 0.80f),
+        ZOV_BOOST_ICON("head_start", SIGN_FLAG, 0.55f, 0.90f, 0.65f, 0.10f, 0.50f, 0.35f),
+        ZOV_BOOST_ICON("mega_dash", SIGN_BOLT, 0.35f, 0.75f, 1.0f, 0.10f, 0.30f, 0.70f),
+        ZOV_BOOST_ICON("past_life_trail", SIGN_WAVE, 0.95f, 0.60f, 0.95f, 0.55f, 0.20f, 0.65f),
+        ZOV_BOOST_ICON("rainbow_saviour", SIGN_HEART, 1.0f, 0.50f, 0.65f, 0.70f, 0.15f, 0.35f),
+        ZOV_BOOST_ICON("slow_lane", SIGN_PAUSE, 0.70f, 0.70f, 0.90f, 0.30f, 0.30f, 0.55f),
+        ZOV_BOOST_ICON("super_vacuum", SIGN_MAGNET, 0.80f, 0.55f, 1.0f, 0.40f, 0.15f, 0.70f),
+        ZOV_BOOST_ICON("vacuum", SIGN_MAGNET, 0.45f, 0.70f, 0.95f, 0.15f, 0.35f, 0.65f),
+#undef ZOV_BOOST_ICON
+        {"team_camp", 64, 64,
+         [](Canvas& c) {
+             TeamBadge(c, {1.0f, 0.62f, 0.86f, 1}, {0.55f, 0.22f, 0.70f, 1});
+         }},
+        {"team_metal", 64, 64,
+         [](Canvas& c) {
+             TeamBadge(c, {0.86f, 0.90f, 0.95f, 1}, {0.36f, 0.42f, 0.50f, 1});
+         }},
+        {"team_none", 64, 64,
+         [](Canvas& c) {
+             TeamBadge(c, {0.62f, 0.62f, 0.66f, 1}, {0.30f, 0.30f, 0.34f, 1});
+         }},
+        {"white", 8, 8,
+         [](Canvas& c) {
+             for (int y = 0; y < c.Height(); ++y)
+                 for (int x = 0; x < c.Width(); ++x) c.At(x, y) = Colour{1, 1, 1, 1};
+         }},
+        {"tip_tears", 64, 64, Tear},
+        {"tip_hoop", 64, 64, Hoop},
+        {"tip_hopes", 64, 64,
+         [](Canvas& c) {
+             StarIcon(c, {1.0f, 0.95f, 0.55f, 1});
+         }},
+        {"tip_generic", 64, 64, Sparkle}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

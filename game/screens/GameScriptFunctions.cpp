@@ -208,8 +208,11 @@ QirProfileStore* ProfileStore() {
     return App() ? App()->m_profileStore : nullptr;
 }
 
+// The string tables of a language load at the start: a language chosen in
+// the settings takes effect at the next start, so nothing on screen changes
+// before (not the numbers and names alone, which would mix two languages).
 void GASetLanguage(const char* code) {
-    QirMenuLua::SetLanguage(code);
+    QirMenuLua::StoreLanguageChoice(code);
 }
 
 const char* GAGetCurrentLanguageName() {

@@ -24,6 +24,14 @@ ScreenMetrics GetScreenMetrics() {
     return metrics;
 }
 
+float LetterboxVerticalFov(float verticalDegrees, float aspect) {
+    constexpr float kNarrowestAspect = 4.0f / 3.0f;
+    constexpr float kDegrees = 3.14159265358979f / 180.0f;
+    if (!(aspect > 0.0f) || aspect >= kNarrowestAspect) return verticalDegrees;
+    const float half = std::tan(verticalDegrees * kDegrees * 0.5f) * (kNarrowestAspect / aspect);
+    return 2.0f * std::atan(half) / kDegrees;
+}
+
 bool LoadCameraFromModel(GryCamera& camera, const char* modelName) {
     ModelCamera pose;
     if (!ReadModelCamera(modelName, kCameraModelHeap, pose)) return false;
@@ -33,8 +41,11 @@ bool LoadCameraFromModel(GryCamera& camera, const char* modelName) {
     camera.m_target = pose.target;
     camera.m_up = pose.up;
     camera.m_dirty = 1;
-    camera.SetPerspective(pose.nearPlane, pose.farPlane, pose.fieldOfView, pose.fieldOfView,
-                          screen.height > 0.0f ? screen.width / screen.height : 1.0f);
+    // The horizontal slot keeps the model's angle: the vertical one is widened
+    // from it on narrow screens (FollowScreenAspect).
+    const float aspect = screen.height > 0.0f ? screen.width / screen.height : 1.0f;
+    camera.SetPerspective(pose.nearPlane, pose.farPlane, pose.fieldOfView,
+                          LetterboxVerticalFov(pose.fieldOfView, aspect), aspect);
     camera.Update();
     return true;
 }
@@ -46,6 +57,7 @@ void FollowScreenAspect(GryCamera& camera) {
     const float aspect = screen.width / screen.height;
     if (camera.m_aspect == aspect) return;
     camera.m_aspect = aspect;
+    camera.m_verticalFov = LetterboxVerticalFov(camera.GetHorizontalFov(), aspect);
     camera.m_dirty = 1;
     camera.Update();
 }

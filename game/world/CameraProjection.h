@@ -22,6 +22,11 @@ bool LoadCameraFromModel(GryCamera& camera, const char* modelName);
 // window changes it); matrices rebuilt when it changed. Orthographic cameras
 // are left alone.
 void FollowScreenAspect(GryCamera& camera);
+// The vertical angle (degrees) a perspective camera made for verticalDegrees
+// takes on a screen of the given aspect: the same on screens of 4:3 and
+// wider, widened on narrower ones so that they still show as much across as
+// a 4:3 screen (the scene is letterboxed like the interface, never cropped).
+float LetterboxVerticalFov(float verticalDegrees, float aspect);
 // Pixels; (0, 0) for an orthographic camera or a point in the eye's plane.
 NuvVector2 ProjectToScreen(GryCamera& camera, const NuvVector3& point);
 // Perspective cameras only: origin = the eye, direction normalised (zero when

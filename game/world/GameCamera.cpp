@@ -82,7 +82,7 @@ void GameCamera::Reset() {
 }
 
 float GameCamera::HalfHeightAt(float distance) const {
-    return std::tan(m_fieldOfView * kDegrees * 0.5f) * distance;
+    return std::tan(LetterboxVerticalFov(m_fieldOfView, m_aspect) * kDegrees * 0.5f) * distance;
 }
 
 void GameCamera::Update(float dt) {
@@ -187,7 +187,8 @@ void GameCamera::ApplyTo(GryCamera& camera) const {
     camera.m_eye = Add(m_eye, s);
     camera.m_target = Add(m_target, s);
     camera.m_dirty = 1;
-    camera.SetPerspective(m_near, m_far, m_fieldOfView, m_fieldOfView, m_aspect);
+    camera.SetPerspective(m_near, m_far, m_fieldOfView, LetterboxVerticalFov(m_fieldOfView, m_aspect),
+                          m_aspect);
     camera.Update();
 }
 

@@ -70,6 +70,32 @@ TEST(BundleStringTables, EveryWindowIdHasARowInEachLanguage) {
     }
 }
 
+// A key written in two tables of one language with two texts answers with
+// whichever table loaded first, so a window may show another window's text.
+TEST(BundleStringTables, AKeyInTwoTablesOfALanguageHasOneText) {
+    for (const char* language : {"en", "fr", "de"}) {
+        std::map<std::string, std::pair<std::string, std::string>> owner;  // key: table, text
+        const std::regex row("^([A-Z0-9_]+) = (.+)$");
+        const std::string suffix = std::string(language) + ".strtab.txt";
+        for (const auto& entry : fs::directory_iterator(zovtest::SourcePath("data/strings"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() < suffix.size() ||
+                name.compare(name.size() - suffix.size(), std::string::npos, suffix) != 0 ||
+                (name != suffix && name[name.size() - suffix.size() - 1] != '_'))
+                continue;
+            std::istringstream lines(ReadText(entry.path()));
+            std::smatch match;
+            for (std::string line; std::getline(lines, line);) {
+                if (!std::regex_match(line, match, row)) continue;
+                const auto [it, added] = owner.emplace(match[1].str(), std::pair(name, match[2].str()));
+                EXPECT_TRUE(added || it->second.second == match[2].str())
+                    << match[1].str() << ": '" << it->second.second << "' in " << it->second.first << ", '"
+                    << match[2].str() << "' in " << name;
+            }
+        }
+    }
+}
+
 class BundleTranslationTest : public fwtest::FrameworkResourceTest {
 protected:
     void SetUp() override {

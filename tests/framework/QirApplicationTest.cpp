@@ -340,6 +340,38 @@ TEST_F(ApplicationTest, ScreenMetrics) {
     }
 }
 
+// A window narrower than 4:3 shows the whole 1024 x 768 safe zone at its
+// width, centred with room above and below (the interface is letterboxed).
+TEST_F(ApplicationTest, NarrowWindowsLetterboxTheSafeZone) {
+    struct Case {
+        int w, h;
+        int virtualH, safeTop;
+        float offsetY;
+    };
+    const Case cases[] = {
+        {640, 720, 1152, 192, 120.0f}, {640, 900, 1440, 336, 210.0f}, {768, 768, 1024, 128, 96.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        app->m_parameters.m_framebufferWidth = c.w;
+        app->m_parameters.m_framebufferHeight = c.h;
+        app->ComputeScreenMetrics();
+        const QirApplicationParameters& p = app->m_parameters;
+        const float scale = float(c.w) / 1024.0f;
+        EXPECT_FLOAT_EQ(p.m_uiScaleX, scale);
+        EXPECT_FLOAT_EQ(p.m_uiScaleY, scale);
+        EXPECT_EQ(p.m_virtualScreen.right, 1024);
+        EXPECT_EQ(p.m_virtualScreen.bottom, c.virtualH);
+        EXPECT_EQ(p.m_safeRect.left, 0);
+        EXPECT_EQ(p.m_safeRect.right, 1024);
+        EXPECT_EQ(p.m_safeRect.top, c.safeTop);
+        EXPECT_EQ(p.m_safeRect.bottom - p.m_safeRect.top, 768);
+        EXPECT_FLOAT_EQ(p.m_pixelOffsetX, 0.0f);
+        EXPECT_FLOAT_EQ(p.m_pixelOffsetY, c.offsetY);
+        // The safe zone lies inside the window.
+        EXPECT_LE(p.m_pixelOffsetY + 768.0f * scale, float(c.h));
+    }
+}
+
 TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     const char* cases[][2] = {{"en", "uk"},    {"fr", "fr"},    {"de", "de"}, {"it", "it"},    {"pt", "pr"},
                               {"pt-PT", "pr"}, {"pt-BR", "uk"}, {"es", "sp"}, {"en-GB", "uk"}, {"ja", "uk"}};

@@ -485,7 +485,7 @@ TEST(NuvUIDraw, SharedQuadGoesWithTheLastImage) {
 TEST(NuvUIDraw, SplashWindowTreeFromTheBundle) {
     UIScene scene;
     scene.files.renderer.Parameters().m_virtualScreen = {0, kHeight, 0, kWidth};
-    for (const char* name : {"ui_sky", "ui_stars", "ui_panel", "ui_bar", "loading_text", "splash_logo"}) {
+    for (const char* name : {"ui_sky", "ui_stars", "ui_panel", "ui_bar", "splash_logo"}) {
         const std::string rel = std::string("textures/ui/") + name + ".png";
         std::ifstream in(std::string(zovtest::BundleDir()) + "/" + rel, std::ios::binary);
         ASSERT_TRUE(in) << rel << " is made by the build";

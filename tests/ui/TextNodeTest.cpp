@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "NuvAny.h"
 #include "NuvTranslationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
 #include "NuvTranslatorBasic.h"
@@ -176,10 +177,27 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
     font->SetScale(1.0f, 2.0f, 1.0f);
     auto* block = Add(new NuvUITextBlock(), 40, 50);
     block->SetUseEllipsis(true);
+    // A text a little too long for the block is laid out smaller, whole.
     block->SetText("ab ab ab ab");
     ui.SyncUpdate();
-    EXPECT_EQ(Lines(*block), (std::vector<std::string>{"ab", "ab..."}));
+    EXPECT_EQ(Lines(*block), (std::vector<std::string>{"abab", "abab"}));
+    EXPECT_TRUE(block->AllLinesFit());
+    EXPECT_LT(block->GetFitScale(), 1.0f);
+    EXPECT_LE(block->GetTextHeight(), 50.0f);
+    EXPECT_LE(block->GetTextWidth(), 40.0f);
+    // One too long even at the smallest size is cut, with the ellipsis.
+    block->SetText("ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab");
+    ui.SyncUpdate();
     EXPECT_FALSE(block->AllLinesFit());
+    EXPECT_FLOAT_EQ(block->GetFitScale(), 0.6f);
+    ASSERT_FALSE(Lines(*block).empty());
+    const std::string last = Lines(*block).back();
+    EXPECT_EQ(last.substr(last.size() - 3), "...");
+    // Text that fits keeps its size.
+    block->SetText("ab");
+    ui.SyncUpdate();
+    EXPECT_FLOAT_EQ(block->GetFitScale(), 1.0f);
+    block->SetText("ab ab ab ab");
 
     block->SetNoTruncateOnVertical(true);
     ui.SyncUpdate();
@@ -197,6 +215,28 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
     block->SetFont(nullptr);
     ui.SyncUpdate();
     EXPECT_TRUE(Lines(*block).empty());
+}
+
+// A line wider than its frame is drawn smaller to fill it, unless it is cut
+// (truncated) or autosized ("max_text_width"); one that fits keeps its size.
+TEST_F(TextScene, LineWiderThanItsFrameShrinksToFit) {
+    auto* line = Add(new NuvUITextLine(), 30, 20);
+    line->SetText("abcdefgh");
+    ui.SyncUpdate();
+    ASSERT_GT(line->GetTextWidth(), 30.0f);
+    EXPECT_FLOAT_EQ(line->GetTextWidth() * line->GetFitScale(), 30.0f);
+    line->SetText("a");
+    ui.SyncUpdate();
+    EXPECT_FLOAT_EQ(line->GetFitScale(), 1.0f);
+    line->SetText("abcdefgh");
+    line->SetProperty("max_text_width", NuvAny(NuvString("30")));
+    ui.SyncUpdate();
+    EXPECT_FLOAT_EQ(line->GetFitScale(), 1.0f);
+    auto* cut = Add(new NuvUITextLine(), 30, 20);
+    cut->SetTruncateText(true);
+    cut->SetText("abcdefgh");
+    ui.SyncUpdate();
+    EXPECT_FLOAT_EQ(cut->GetFitScale(), 1.0f);
 }
 
 TEST_F(TextScene, BlockLinesEndOnNarrowWidthsAndLineBreaks) {

@@ -223,3 +223,17 @@ TEST(CameraProjection, LoadsTheModelCameraAndLeavesALoadedModelLoaded) {
     EXPECT_FALSE(LoadCameraFromModel(camera, "characters/unicorn/body_camp")) << "a model without a camera";
     model->RemoveReference();  // the global set deletes it with the environment
 }
+
+// A screen narrower than 4:3 widens the vertical angle so that the view
+// across stays as wide as a 4:3 screen's; 4:3 and wider keep the angle.
+TEST(CameraProjection, NarrowScreensKeepTheViewAcrossOfA43Screen) {
+    const float kRadians = 3.14159265f / 180.0f;
+    const float across43 = std::tan(40.0f * kRadians * 0.5f) * (4.0f / 3.0f);
+    for (float aspect : {4.0f / 3.0f, 16.0f / 9.0f, 2.0f})
+        EXPECT_FLOAT_EQ(LetterboxVerticalFov(40.0f, aspect), 40.0f);
+    for (float aspect : {1.0f, 640.0f / 900.0f, 0.5f}) {
+        const float fov = LetterboxVerticalFov(40.0f, aspect);
+        EXPECT_GT(fov, 40.0f);
+        EXPECT_NEAR(std::tan(fov * kRadians * 0.5f) * aspect, across43, 1e-4f) << aspect;
+    }
+}

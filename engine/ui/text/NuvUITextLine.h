@@ -56,6 +56,11 @@ public:
     virtual const NuvTextLayout& GetLayout() const { return m_layout; }
     // The node's width when a left or right side clips and the width is above 0.
     virtual float GetDisplayWidth();
+    // A line wider than its frame (the node's width) is drawn smaller, about
+    // its justification point, to fill the frame: 1 when it fits. Lines laid
+    // out by a text block, truncated lines and lines that a "max_text_width"
+    // autosizes are drawn as laid out.
+    float GetFitScale() const;
 
     const NuvTextFormatParams& GetFormatParams() const { return m_params; }
     const NuvTextContinuation& GetContinuation() const { return m_continuation; }
@@ -95,4 +100,5 @@ private:
     NuvTextPSRenderData* m_renderData = nullptr;  // owned
     bool m_renderDataMasked = false;              // the mask setting it was made for
     bool m_textEmpty = true;
+    float m_drawnFitScale = 1.0f;  // the fit the render data was last given
 };

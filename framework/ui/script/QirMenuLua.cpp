@@ -137,13 +137,18 @@ const char* QirMenuLua::GetLanguageName() {
     return s_locale ? s_locale->GetName().c_str() : "";
 }
 
-void QirMenuLua::SetLanguage(const char* code) {
+void QirMenuLua::StoreLanguageChoice(const char* code) {
     const NuvString language(code ? code : "");
     QirApplication* application = QirApplication::Get();
     if (QirProfileStore* store = application ? application->m_profileStore : nullptr) {
         if (!store->HasKey("language")) store->RegisterString("language", language, 4, nullptr);
         store->SetString("language", language, false);
     }
+}
+
+void QirMenuLua::SetLanguage(const char* code) {
+    StoreLanguageChoice(code);
+    const NuvString language(code ? code : "");
     NuvLocaleFactory factory(2);
     s_locale.reset();
     s_locale.reset(factory.Create(2, language.c_str(), ""));

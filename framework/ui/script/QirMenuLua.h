@@ -53,6 +53,9 @@ public:
     static const char* GetLanguagePrefix();
     static const char* GetLanguageName();
     static const char* GetDefaultLanguage() { return "uk"; }
+    // Keeps the chosen language in the profile for the next start; the texts,
+    // numbers and names on screen stay in the language the game started in.
+    static void StoreLanguageChoice(const char* code);
     // Stores the code under "language" in the profile store (when it exists)
     // and makes the code's locale current (none for an unknown code).
     static void SetLanguage(const char* code);
