@@ -114,7 +114,8 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     // The game's server is checked against its own authority (the one its
     // embedded copy made, or the one configured for it).
-    const NuvString trustFile = m_trustFile.empty() ? QirServiceEndpoints::TrustFileFor(url.c_str()) : m_trustFile;
+    const NuvString trustFile =
+        m_trustFile.empty() ? QirServiceEndpoints::TrustFileFor(url.c_str()) : m_trustFile;
     if (!trustFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, trustFile.c_str());
     if (trusted) {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);

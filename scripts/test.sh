@@ -21,7 +21,7 @@ scripts/format.sh --all --check || { echo "these files differ from .clang-format
 echo "== clang (front end only)"
 # The libraries, the game and the tools; the tests' files (gtest makes each
 # several times dearer) are left to a developer's scripts/clang-check.sh.
-scripts/clang-check.sh engine platform framework renderer online game shell tools bench
+scripts/clang-check.sh engine platform framework renderer signing online server game shell tools bench
 for preset in asan tsan; do
   echo "== build ($preset)"
   scripts/build.sh "$preset"
