@@ -248,7 +248,7 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     game.course.hub.UnicornDied.Fire();
     EXPECT_EQ(game.node.GetRetryWishCost(), 200);
     // Spending never goes below zero.
-    profile.AddCurrency(50 - profile.GetCurrency());
+    profile.SpendCurrency(profile.GetCurrency() - 50);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 0);
     EXPECT_EQ(game.node.GetTotalContinues(), 3);
