@@ -55,6 +55,12 @@ function ZovLeaderboardsInvite(node, values)
     FBSendPlayAppRequests("[ID_LEADERBOARDS_INVITE_TITLE]", "[ID_LEADERBOARDS_INVITE_MESSAGE]")
 end
 
+-- A tap on a name of the player services' board: the player picks the name
+-- the game's server shows on the boards.
+function ZovLeaderboardsRename(node, values)
+    UILaunchPopUpByName("PopupEnterVantryName")
+end
+
 function ZovLeaderboardsClose(node, values)
     UISetCurrentWindow(ZovLeaderboards.returnTo)
 end
