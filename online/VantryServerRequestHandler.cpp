@@ -101,35 +101,8 @@ void VantryServerRequestHandler::OnAsyncReceivedError(int64_t code, const char* 
 }
 
 bool VantryServerRequestHandler::IsCompleteJSONObject(const uint8_t* bytes, size_t count) {
-    size_t i = 0;
-    while (i < count && std::isspace(bytes[i])) ++i;
-    if (i == count || bytes[i] != '{') return false;
-    int depth = 0;
-    bool inString = false;
-    for (; i < count; ++i) {
-        const uint8_t c = bytes[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth == 0) {
-                ++i;
-                break;
-            }
-        }
-    }
-    if (depth != 0 || inString) return false;
-    while (i < count && std::isspace(bytes[i])) ++i;
-    return i == count;
+    return VantrySignedEnvelope::IsOneJSONObject(
+        std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
 void VantryServerRequestHandler::OnAsyncReceivedSuccess() {

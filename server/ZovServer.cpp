@@ -52,41 +52,8 @@ bool IsHex(const std::string& text, size_t length) {
     return true;
 }
 
-// True when the bytes are one JSON object and nothing else but blanks.
-bool IsOneObject(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == text.size() || text[i] != '{') return false;
-    int depth = 0;
-    bool inString = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (--depth < 0) return false;
-            if (depth == 0) {
-                ++i;
-                break;
-            }
-        }
-    }
-    if (depth != 0 || inString) return false;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    return i == text.size();
-}
-
 bool ParseMessage(std::string_view text, NuvDataTreeListener& tree) {
-    if (!IsOneObject(text)) return false;
+    if (!VantrySignedEnvelope::IsOneJSONObject(text)) return false;
     NuvStreamMemory stream(text.size() + 1, -1);
     stream.Write(text.data(), text.size());
     stream.Rewind();

@@ -1,5 +1,7 @@
 #include "VantrySignedEnvelope.h"
 
+#include <cctype>
+
 namespace {
 
 // Reads "<text>" at the front of rest (no escapes) and the given text after it.
@@ -37,4 +39,36 @@ bool VantrySignedEnvelope::Open(std::string_view body, std::string& key, std::st
     if (rest.size() < 3 || rest.back() != '}' || rest.front() != '{') return false;
     message = rest.substr(0, rest.size() - 1);
     return true;
+}
+
+bool VantrySignedEnvelope::IsOneJSONObject(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == text.size() || text[i] != '{') return false;
+    int depth = 0;
+    bool inString = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0) return false;
+            if (depth == 0) {
+                ++i;
+                break;
+            }
+        }
+    }
+    if (depth != 0 || inString) return false;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    return i == text.size();
 }

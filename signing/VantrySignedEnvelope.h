@@ -26,4 +26,8 @@ public:
     // Splits an envelope the client wrote; false when the body has another
     // shape (the key and the hash must be plain quoted texts without escapes).
     static bool Open(std::string_view body, std::string& key, std::string& hash, std::string_view& message);
+    // True when the bytes are one JSON object and nothing else but blanks
+    // (brackets balanced outside strings): what either side accepts as a
+    // message or an answer before parsing it.
+    static bool IsOneJSONObject(std::string_view text);
 };

@@ -121,7 +121,9 @@ TEST_F(ServerCore, OnlineCommandsAreCheckedBeforeTheirHandler) {
         ASSERT_TRUE(result) << c.what;
         EXPECT_EQ(result->status, c.status) << c.what;
         EXPECT_NE(result->body.find(c.answer), std::string::npos) << c.what << ": " << result->body;
-        if (c.status != 200) EXPECT_EQ(result->body.rfind("{\"error\":{\"code\":", 0), 0u) << c.what;
+        if (c.status != 200) {
+            EXPECT_EQ(result->body.rfind("{\"error\":{\"code\":", 0), 0u) << c.what;
+        }
     }
 }
 
