@@ -51,6 +51,25 @@ public:
         if (m_done || !node) return;
         ++m_frame;
         const int state = node->GetGameState();
+        if (state != m_lastState) {
+            log.push_back("frame " + std::to_string(m_frame) + " t=" + std::to_string(SDL_GetTicks()) +
+                          ": state " + std::to_string(state) + " (step " + std::to_string(m_step) + ")");
+            m_lastState = state;
+        }
+        // A run that ends before its sounds were taken, or a game that never
+        // gets there, ends the test with what it saw instead of waiting.
+        if (!m_start) m_start = SDL_GetTicks();
+        if (m_step >= 1 && m_step <= 2 && m_playFrames > 0 && state > MainFlowNode::STATE_PLAY &&
+            !collectAt) {
+            log.push_back("the run ended before the pickup");
+            Done();
+            return;
+        }
+        if (SDL_GetTicks() - m_start > 180000) {
+            log.push_back("gave up after 180 s at step " + std::to_string(m_step));
+            Done();
+            return;
+        }
         switch (m_step) {
             case 0:  // the menu: into a game, music off
                 if (m_flowControlManager->GetActiveNode() != node || state != 0) return;
@@ -59,10 +78,12 @@ public:
                 m_menuLua->RunString("GAStartGame()");
                 ++m_step;
                 break;
-            case 1:  // through the boosts, then a few frames of running
+            case 1:  // through the boosts, then a few frames of running (few: a
+                     // slow machine's frames are long, and the course is not
+                     // endless for a unicorn that never jumps)
                 if (state == MainFlowNode::STATE_BOOSTS) m_menuLua->RunString("GABoostsContinue()");
                 if (state != MainFlowNode::STATE_PLAY) return;
-                if (++m_playFrames < 60) return;
+                if (++m_playFrames < 10) return;
                 if (UnicornComponent* unicorn = Unicorn(node); unicorn && unicorn->CanJump()) {
                     unicorn->Jump();
                     jumpAt = CaptureBytes();
@@ -115,8 +136,8 @@ private:
         SDL_PushEvent(&quit);
     }
 
-    int m_step = 0, m_frame = 0, m_playFrames = 0;
-    uint32_t m_wait = 0;
+    int m_step = 0, m_frame = 0, m_playFrames = 0, m_lastState = -1;
+    uint32_t m_wait = 0, m_start = 0;
     bool m_done = false;
 };
 
@@ -138,13 +159,15 @@ TEST(GameSoundRecording, JumpsAndPickupsAreHeardInAPlayedGame) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", g_capture.c_str(), 1);
     uintmax_t jumpAt = 0, collectAt = 0;
+    std::string trace;
     zovtest::RunGameInProcess<PlayedGame>("sound_recording_home", 100000, [&](PlayedGame& game) {
         jumpAt = game.jumpAt;
         collectAt = game.collectAt;
+        for (const std::string& line : game.log) trace += line + "\n";
     });
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_GT(jumpAt, 0u) << "the unicorn never jumped";
-    ASSERT_GT(collectAt, 0u) << "no pickup was collected";
+    ASSERT_GT(jumpAt, 0u) << "the unicorn never jumped\n" << trace;
+    ASSERT_GT(collectAt, 0u) << "no pickup was collected\n" << trace;
 
     std::ifstream in(g_capture, std::ios::binary);
     std::vector<int16_t> samples((std::filesystem::file_size(g_capture) + 1) / 2);
