@@ -53,7 +53,6 @@ protected:
         zovtest::SetUpUICamera(m_renderer, m_camera, kWidth, kHeight);
         m_renderer.Device().SetClearColour(kBackground[0] / 255.0f, kBackground[1] / 255.0f,
                                            kBackground[2] / 255.0f, 1.0f);
-        m_root = uitest::MakeNode("root", kWidth, kHeight);
     }
     void TearDown() override {
         m_ui.DeleteAllRoots();
@@ -89,6 +88,7 @@ protected:
     // The row's picture as the leaderboard shows it: 52 x 52, masked, given
     // its texture once the tree has been laid out.
     NuvUIImage* ShowAsRow(NuvTextureResource* picture) {
+        m_root = uitest::MakeNode("root", kWidth, kHeight);
         Add("mask", 50, 200)->SetTextureResource(Cache("fb_8", Png(4, 4, {255, 255, 255, 255})));
         NuvUIImage* image = Add("masked", 100, 52);
         m_ui.AddRoot(m_root);
