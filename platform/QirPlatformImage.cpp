@@ -29,20 +29,6 @@ void QirPlatformImage::Release(QirPlatformImage* image) {
 }
 
 namespace {
-// Colours drawn over a cleared area with no alpha kept: weighted by their
-// alpha, and the fourth byte carries nothing.
-void FlattenAlpha(NuvVector<uint8_t>& pixels) {
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        const unsigned alpha = pixels[i + 3];
-        if (alpha != 255) {
-            pixels[i + 0] = (uint8_t)((pixels[i + 0] * alpha + 127) / 255);
-            pixels[i + 1] = (uint8_t)((pixels[i + 1] * alpha + 127) / 255);
-            pixels[i + 2] = (uint8_t)((pixels[i + 2] * alpha + 127) / 255);
-        }
-        pixels[i + 3] = 255;
-    }
-}
-
 // Row pointers for a bottom-up image: the image's first row goes last.
 NuvVector<uint8_t*> BottomUpRows(NuvVector<uint8_t>& pixels, uint32_t width, uint32_t height) {
     NuvVector<uint8_t*> rows;
@@ -156,7 +142,7 @@ bool JpegReadRows(jpeg_decompress_struct& info, JpegError& error, uint8_t** rows
 }
 
 // Reads the header, then the rows into a bottom-up buffer, and hands the
-// flattened pixels out only when both succeeded.
+// pixels out only when both succeeded.
 template <class Header, class Rows>
 bool ReadImage(Header readHeader, Rows readRows, int& width, int& height, NuvVector<uint8_t>& pixels) {
     uint32_t w = 0, h = 0;
@@ -165,7 +151,6 @@ bool ReadImage(Header readHeader, Rows readRows, int& width, int& height, NuvVec
     decoded.resize(size_t(w) * 4 * h);
     NuvVector<uint8_t*> rows = BottomUpRows(decoded, w, h);
     if (!readRows(rows.data())) return false;
-    FlattenAlpha(decoded);
     width = int(w);
     height = int(h);
     pixels.swap(decoded);

@@ -1,6 +1,7 @@
 #pragma once
-// An image file (PNG or JPEG) decoded into 32-bit pixels (R, G, B and an unused byte),
-// bottom row first, four bytes per pixel.
+// An image file (PNG or JPEG) decoded into 32-bit pixels (R, G, B and A, the
+// colour not multiplied by the alpha; 255 where the file has no alpha), bottom
+// row first, four bytes per pixel.
 
 #include "NuvStreamMemory.h"
 #include "NuvString.h"

@@ -37,13 +37,14 @@ TEST_F(PlatformImageTest, DecodesBottomRowFirst) {
     ASSERT_EQ(image->GetPixels().GetLength(), 24u);
     const uint8_t* p = image->GetPixels().GetBuffer();
     // Bottom row (white, (10,20,30), grey) comes first, then the top row
-    // (red, green, blue); the fourth byte carries nothing.
+    // (red, green, blue); a file without alpha is opaque.
     const uint8_t expected[2][3][3] = {{{255, 255, 255}, {10, 20, 30}, {128, 128, 128}},
                                        {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
     for (int row = 0; row < 2; ++row)
         for (int x = 0; x < 3; ++x)
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(p[row * 12 + x * 4 + c], expected[row][x][c]) << row << "," << x << "," << c;
+    for (int i = 3; i < 24; i += 4) EXPECT_EQ(p[i], 255) << i;
     QirPlatformImage::Release(image);
 }
 
@@ -66,7 +67,7 @@ TEST_F(PlatformImageTest, FailureKeepsTheEarlierImage) {
     QirPlatformImage::Release(image);
 }
 
-TEST(PlatformImageDecodeTest, TranslucentPixelsAreWeightedByAlpha) {
+TEST(PlatformImageDecodeTest, TranslucentPixelsKeepTheirColourAndAlpha) {
     // 1x1 RGBA (200, 100, 50, 128), made in memory.
     const uint8_t png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
                            0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
@@ -78,9 +79,10 @@ TEST(PlatformImageDecodeTest, TranslucentPixelsAreWeightedByAlpha) {
     NuvVector<uint8_t> pixels;
     ASSERT_TRUE(QirPlatformImage::DecodePNG(png, sizeof(png), width, height, pixels));
     ASSERT_EQ(pixels.size(), 4u);
-    EXPECT_EQ(pixels[0], 100);
-    EXPECT_EQ(pixels[1], 50);
-    EXPECT_EQ(pixels[2], 25);
+    EXPECT_EQ(pixels[0], 200);
+    EXPECT_EQ(pixels[1], 100);
+    EXPECT_EQ(pixels[2], 50);
+    EXPECT_EQ(pixels[3], 128);
     EXPECT_FALSE(QirPlatformImage::DecodePNG(png, 20, width, height, pixels));
     EXPECT_EQ(pixels.size(), 4u);
 }
@@ -182,9 +184,9 @@ std::vector<uint8_t> WritePng(const PngCase& c) {
     return out;
 }
 
-// What the decoder must give for (x, y): the file's colour in 8 bits,
-// weighted by its alpha.
-void Expected(const PngCase& c, int x, int y, int rgb[3]) {
+// What the decoder must give for (x, y): the file's colour and alpha in 8
+// bits, the colour as it is (not weighted by the alpha).
+void Expected(const PngCase& c, int x, int y, int rgba[4]) {
     const int channels = Channels(c.colour);
     const double max = double((1u << c.depth) - 1);
     double colour[3], alpha = 1.0;
@@ -199,7 +201,8 @@ void Expected(const PngCase& c, int x, int y, int rgb[3]) {
         if (channels == 2) alpha = Sample(x, y, 1, c.depth) / max;
         if (channels == 4) alpha = Sample(x, y, 3, c.depth) / max;
     }
-    for (int i = 0; i < 3; ++i) rgb[i] = int(colour[i] * alpha * 255.0 + 0.5);
+    for (int i = 0; i < 3; ++i) rgba[i] = int(colour[i] * 255.0 + 0.5);
+    rgba[3] = int(alpha * 255.0 + 0.5);
 }
 
 }  // namespace
@@ -235,9 +238,9 @@ TEST(PlatformImageDecodeTest, EveryKindOfPngDecodesToTheWrittenPixels) {
         for (int y = 0; y < kH; ++y) {
             const uint8_t* row = &pixels[size_t(kH - 1 - y) * kW * 4];  // bottom row first
             for (int x = 0; x < kW; ++x) {
-                int rgb[3];
-                Expected(c, x, y, rgb);
-                for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(row[x * 4 + i] - rgb[i]));
+                int rgba[4];
+                Expected(c, x, y, rgba);
+                for (int i = 0; i < 4; ++i) worst = std::max(worst, std::abs(row[x * 4 + i] - rgba[i]));
             }
         }
         EXPECT_LE(worst, 8);

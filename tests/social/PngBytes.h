@@ -29,3 +29,19 @@ inline std::string Png(int width, int height, std::array<uint8_t, 4> rgba = {200
     png_destroy_write_struct(&png, &info);
     return out;
 }
+
+// Pixel (x, y) of PNG bytes, top row first, as RGBA that is not premultiplied;
+// all zero when the bytes are no PNG.
+inline std::array<uint8_t, 4> PngPixel(const std::string& bytes, int x, int y) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::array<uint8_t, 4> out{};
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return out;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) && x >= 0 && y >= 0 &&
+        png_uint_32(x) < image.width && png_uint_32(y) < image.height)
+        for (int c = 0; c < 4; ++c)
+            out[size_t(c)] = pixels[(size_t(y) * image.width + size_t(x)) * 4 + size_t(c)];
+    return out;
+}
