@@ -176,6 +176,9 @@ char* NuvStringDuplicate(const char* text, int heap = -1);
 void NuvStrNCopy(char* destination, int size, const char* source, int sourceLength = -1);
 // The engine's 32-bit name hash; 0 for the empty text.
 uint32_t NuvHashString(const char* text);
+// The text made safe inside XML and HTML elements and attribute values:
+// & < > " ' become their entities, every other byte (a NUL too) is kept.
+std::string NuvEscapeMarkup(std::string_view text);
 
 template <>
 struct std::hash<NuvString> {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "NuvLog.h"
+#include "NuvString.h"
 
 namespace HuxPropertyList {
 
@@ -130,26 +131,6 @@ bool ReadValue(Reader& reader, const std::string& tag, int depth, Value& out) {
     return false;
 }
 
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 void WriteValue(const Value& value, std::string& out) {
     static const char* const kNames[] = {"string", "integer", "real", "", "date", "data"};
     switch (value.kind) {
@@ -164,13 +145,13 @@ void WriteValue(const Value& value, std::string& out) {
         case Value::DICT:
             out += "<dict>";
             for (const auto& [key, item] : value.dict) {
-                out += "<key>" + Escape(key) + "</key>";
+                out += "<key>" + NuvEscapeMarkup(key) + "</key>";
                 WriteValue(item, out);
             }
             out += "</dict>";
             break;
         default:
-            out += std::string("<") + kNames[value.kind] + ">" + Escape(value.text) + "</" +
+            out += std::string("<") + kNames[value.kind] + ">" + NuvEscapeMarkup(value.text) + "</" +
                    kNames[value.kind] + ">";
     }
 }

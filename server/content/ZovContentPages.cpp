@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "NuvString.h"
+
 namespace {
 
 struct Article {
@@ -53,7 +55,7 @@ constexpr int kNewsCount = int(sizeof kNews / sizeof kNews[0]);
 constexpr int kPromotionCount = int(sizeof kPromotions / sizeof kPromotions[0]);
 
 std::string Element(const char* name, const std::string& text) {
-    return std::string("<") + name + ">" + ZovContentPages::EscapeMarkup(text) + "</" + name + ">";
+    return std::string("<") + name + ">" + NuvEscapeMarkup(text) + "</" + name + ">";
 }
 
 std::string Html(const std::string& title, const std::vector<std::string>& paragraphs,
@@ -62,8 +64,7 @@ std::string Html(const std::string& title, const std::vector<std::string>& parag
                        "</head>\n<body>" + Element("h1", title) + "\n";
     for (const std::string& paragraph : paragraphs) html += Element("p", paragraph) + "\n";
     for (const auto& [text, address] : links)
-        html += "<p><a href=\"" + ZovContentPages::EscapeMarkup(address) + "\">" +
-                ZovContentPages::EscapeMarkup(text) + "</a></p>\n";
+        html += "<p><a href=\"" + NuvEscapeMarkup(address) + "\">" + NuvEscapeMarkup(text) + "</a></p>\n";
     return html + "</body></html>\n";
 }
 
@@ -75,33 +76,6 @@ int ZovContentPages::NewsCount() {
 
 int ZovContentPages::PromotionCount() {
     return kPromotionCount;
-}
-
-std::string ZovContentPages::EscapeMarkup(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 std::string ZovContentPages::NewsFeed(const std::string& base) {

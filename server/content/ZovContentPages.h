@@ -27,7 +27,4 @@ int NextPromotion(int lastId);
 std::string PromotionPage(const std::string& base, int id);
 std::string MoreGamesPage(const std::string& base);
 
-// Text made safe inside XML and HTML elements and attributes.
-std::string EscapeMarkup(const std::string& text);
-
 }  // namespace ZovContentPages

@@ -73,16 +73,17 @@ ZovAccounts::Result ZovAccounts::LoginDevice(const std::string& guid, ZovAccount
     return done && opened ? kOk : kStorageFailed;
 }
 
-bool ZovAccounts::FindSocialByToken(const std::string& token, std::string& socialId, std::string& name,
-                                    int64_t& userId) {
-    ZovStatement find = m_context.storage.Prepare(
-        "SELECT social_id, name, COALESCE(user_id, 0) FROM social_accounts WHERE access_token = ?");
-    find.Bind(1, token);
-    if (!find.Step()) return false;
-    socialId = find.ColumnText(0);
-    name = find.ColumnText(1);
-    userId = find.ColumnInt64(2);
-    return true;
+ZovAccounts::Result ZovAccounts::OnSocialAccount(const std::string& token, const SocialWork& work) {
+    bool unknown = false;
+    const bool done = m_context.storage.Transaction([&] {
+        ZovStatement find = m_context.storage.Prepare(
+            "SELECT social_id, name, COALESCE(user_id, 0) FROM social_accounts WHERE access_token = ?");
+        find.Bind(1, token);
+        unknown = !find.Step();
+        return !unknown && work(find.ColumnText(0), find.ColumnText(1), find.ColumnInt64(2));
+    });
+    if (done) return kOk;
+    return unknown ? kUnknownToken : kStorageFailed;
 }
 
 int64_t ZovAccounts::EnsureSocialUser(const std::string& socialId, const std::string& name, int64_t linkTo) {
@@ -105,45 +106,23 @@ int64_t ZovAccounts::EnsureSocialUser(const std::string& socialId, const std::st
 
 ZovAccounts::Result ZovAccounts::LoginSocial(const std::string& token, ZovAccount& out) {
     if (!ZovIsIdentityText(token, kMaxIdentityBytes)) return kInvalid;
-    Result result = kStorageFailed;
-    m_context.storage.Transaction([&] {
-        std::string socialId, name;
-        int64_t userId = 0;
-        if (!FindSocialByToken(token, socialId, name, userId)) {
-            result = kUnknownToken;
-            return false;
-        }
+    return OnSocialAccount(token, [&](const std::string& socialId, const std::string& name, int64_t userId) {
         if (userId == 0) userId = EnsureSocialUser(socialId, name, 0);
-        if (userId == 0 || !OpenSession(userId, out)) return false;
-        result = kOk;
-        return true;
+        return userId != 0 && OpenSession(userId, out);
     });
-    return result;
 }
 
 ZovAccounts::Result ZovAccounts::BindSocial(int64_t userId, const std::string& sessionId,
                                             const std::string& token, ZovAccount& out) {
     if (userId <= 0 || !ZovIsIdentityText(token, kMaxIdentityBytes)) return kInvalid;
-    Result result = kStorageFailed;
-    m_context.storage.Transaction([&] {
-        std::string socialId, name;
-        int64_t linked = 0;
-        if (!FindSocialByToken(token, socialId, name, linked)) {
-            result = kUnknownToken;
-            return false;
-        }
-        if (linked != 0 && linked != userId) {
-            // The social account is another player's: that player signs in.
-            if (!OpenSession(linked, out)) return false;
-        } else {
-            if (linked == 0 && EnsureSocialUser(socialId, name, userId) == 0) return false;
-            if (!Find(userId, out)) return false;
-            out.sessionId = sessionId;
-        }
-        result = kOk;
+    return OnSocialAccount(token, [&](const std::string& socialId, const std::string& name, int64_t linked) {
+        // The social account is another player's: that player signs in.
+        if (linked != 0 && linked != userId) return OpenSession(linked, out);
+        if (linked == 0 && EnsureSocialUser(socialId, name, userId) == 0) return false;
+        if (!Find(userId, out)) return false;
+        out.sessionId = sessionId;
         return true;
     });
-    return result;
 }
 
 ZovAccounts::Result ZovAccounts::SetAlias(int64_t userId, const std::string& alias, std::string& out) {

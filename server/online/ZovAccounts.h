@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,8 +94,13 @@ public:
 private:
     int64_t CreateUser(const std::string& userKey, const std::string& name);
     bool OpenSession(int64_t userId, ZovAccount& out);
-    bool FindSocialByToken(const std::string& token, std::string& socialId, std::string& name,
-                           int64_t& userId);
+    using SocialWork =
+        std::function<bool(const std::string& socialId, const std::string& name, int64_t userId)>;
+    // Runs work on the social account that holds the token (userId 0 while
+    // it is linked to none) in one transaction: kOk once committed,
+    // kUnknownToken when no account holds the token, else kStorageFailed
+    // (work returned false or the commit failed; nothing changed).
+    Result OnSocialAccount(const std::string& token, const SocialWork& work);
     // The social account's user, made when the account has none yet.
     int64_t EnsureSocialUser(const std::string& socialId, const std::string& name, int64_t linkTo);
 

@@ -17,8 +17,6 @@
 #include "LoopbackHttpsServer.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
-#include "QirLinuxReachability.h"
-#include "QirReachabilityObserver.h"
 
 using namespace commtest;
 
@@ -94,61 +92,24 @@ private:
     int m_challenge = 900;
 };
 
-class CommunityDayCycleTest : public CommunityTest {
+class CommunityDayCycleTest : public CommunityOnlineTest {
 protected:
     void SetUp() override {
         ProfileTest::SetUp();
         m_pki = std::make_unique<vtest::TestPki>(m_tmp.path());
         m_server = std::make_unique<vtest::LoopbackHttpsServer>(*m_pki);
         m_server->SetResponder([this](const vtest::Received& request) { return m_backend.Answer(request); });
-        g_now = 1700000000;
-        CommunityService::SetWallClock(&TestClock);
-        CommunityConfig config;
-        config.baseAddress = m_server->Base().c_str();
-        config.salt = kSalt;
-        config.key = kKey;
-        CommunityConfig::Set(config);
-        WriteBundleFile("progression/unlockables.xml", Unlockables());
-        Start();
-        Services().GetTrustedHosts().push_back(NuvString("127.0.0.1"));
-        QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
-        QirCreateReachabilityObserver(m_hub.get());
-        m_hub->CommunityRequestCompleted.AddMethod(this, &CommunityDayCycleTest::OnCompleted);
-        m_hub->CommunityRequestFailed.AddMethod(this, &CommunityDayCycleTest::OnFailed);
+        StartOnline(m_server->Base(), kSalt, kKey);
     }
     void TearDown() override {
-        m_hub->CommunityRequestCompleted.RemoveMethod(this, &CommunityDayCycleTest::OnCompleted);
-        m_hub->CommunityRequestFailed.RemoveMethod(this, &CommunityDayCycleTest::OnFailed);
-        QirReleaseReachabilityObserver();
-        QirLinuxReachability::ClearMachineOverride();
-        Close();
+        StopOnline();
         m_server.reset();
         CommunityTest::TearDown();
-    }
-    void OnCompleted(CommunityService*) { ++m_completed; }
-    void OnFailed(CommunityService* service, const NuvString& message) {
-        m_failures += std::string(service->GetName().c_str()) + ":" + message.c_str() + ";";
-    }
-    // Runs the main loop until count more answers were taken (or 10 s passed).
-    bool AwaitAnswers(int count) {
-        const int target = m_completed + count;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_completed < target && m_failures.empty() && std::chrono::steady_clock::now() < end)
-            NuvMainRunLoop::RunOnce();
-        return m_completed == target;
-    }
-    void PlayGame(int communityScore, int hoops) {
-        m_hub->RunStarted.Fire();
-        for (int i = 0; i < hoops; ++i) m_hub->HoopJumped.Fire();
-        m_hub->RunCommunityScore.Fire(communityScore);
-        m_hub->RunScore.Fire(communityScore * 10);
     }
 
     std::unique_ptr<vtest::TestPki> m_pki;
     std::unique_ptr<vtest::LoopbackHttpsServer> m_server;
     CommunityBackend m_backend;
-    int m_completed = 0;
-    std::string m_failures;
 };
 
 }  // namespace

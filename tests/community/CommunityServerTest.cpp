@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <memory>
 
 #include "CommunityFixture.h"
@@ -15,9 +14,6 @@
 #include "CommunityRequestSigner.h"
 #include "DailyGoalService.h"
 #include "DailyLevelService.h"
-#include "NuvMainRunLoop.h"
-#include "QirLinuxReachability.h"
-#include "QirReachabilityObserver.h"
 #include "ZovCommunityDays.h"
 #include "ZovServer.h"
 
@@ -29,7 +25,7 @@ constexpr int64_t kToday = 1700000000 / 86400;  // 2023-11-14; the clock is 6400
 // The id the server gives that day: days are numbered from 2000-01-01 (day 1).
 constexpr int64_t kTodayId = kToday - 10957 + 1;
 
-class CommunityServerTest : public CommunityTest {
+class CommunityServerTest : public CommunityOnlineTest {
 protected:
     void SetUp() override {}  // each test starts its server (embedded or not) first
 
@@ -42,54 +38,24 @@ protected:
         options.clock = [] { return g_now; };
         m_server = std::make_unique<ZovServer>(options);
         ASSERT_TRUE(m_server->Start());
-        CommunityService::SetWallClock(&TestClock);
-        CommunityConfig config;
-        config.baseAddress = m_server->GetBaseAddress().c_str();
-        config.salt = CommunityRequestSigner::kBuildSalt;
-        config.key = CommunityRequestSigner::kBuildKey;
-        CommunityConfig::Set(config);
-        WriteBundleFile("progression/unlockables.xml", Unlockables());
-        Start();
-        Services().GetTrustedHosts().push_back(NuvString("127.0.0.1"));
-        QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
-        QirCreateReachabilityObserver(m_hub.get());
-        m_hub->CommunityRequestCompleted.AddMethod(this, &CommunityServerTest::OnCompleted);
-        m_hub->CommunityRequestFailed.AddMethod(this, &CommunityServerTest::OnFailed);
+        StartOnline(m_server->GetBaseAddress(), CommunityRequestSigner::kBuildSalt,
+                    CommunityRequestSigner::kBuildKey);
     }
     void TearDown() override {
         if (!m_server) return;
-        m_hub->CommunityRequestCompleted.RemoveMethod(this, &CommunityServerTest::OnCompleted);
-        m_hub->CommunityRequestFailed.RemoveMethod(this, &CommunityServerTest::OnFailed);
-        QirReleaseReachabilityObserver();
-        QirLinuxReachability::ClearMachineOverride();
-        Close();
+        StopOnline();
         m_server.reset();
         CommunityTest::TearDown();
     }
-    void OnCompleted(CommunityService*) { ++m_completed; }
-    void OnFailed(CommunityService* service, const NuvString& message) {
-        m_failures += std::string(service->GetName().c_str()) + ":" + message.c_str() + ";";
-    }
-    // Runs the main loop until count more answers were taken (or 10 s passed).
+    // As the fixture's, and the finished requests are deleted after.
     bool AwaitAnswers(int count) {
-        const int target = m_completed + count;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_completed < target && m_failures.empty() && std::chrono::steady_clock::now() < end)
-            NuvMainRunLoop::RunOnce();
+        const bool answered = CommunityOnlineTest::AwaitAnswers(count);
         Services().DeleteFinishedRequests();
-        return m_completed == target;
+        return answered;
     }
     bool RefreshAll() {
         Services().RefreshAll();
         return AwaitAnswers(3);
-    }
-    // A game as the main flow ends it: its community score (posted for the
-    // player's team) and the hoops that count for the community goal.
-    void PlayGame(int communityScore, int hoops) {
-        m_hub->RunStarted.Fire();
-        for (int i = 0; i < hoops; ++i) m_hub->HoopJumped.Fire();
-        m_hub->RunCommunityScore.Fire(communityScore);
-        m_hub->RunScore.Fire(communityScore * 10);
     }
     int64_t Count(const char* sql) {
         ZovStatement count = m_server->GetContext().storage.Prepare(sql);
@@ -110,8 +76,6 @@ protected:
     CommunityGoalService& Goal() { return *Services().GetCommunityGoalService(); }
 
     std::unique_ptr<ZovServer> m_server;
-    int m_completed = 0;
-    std::string m_failures;
 };
 
 TEST_F(CommunityServerTest, TodayOnAnEmbeddedServerHasTheRivalsOnBothTeams) {

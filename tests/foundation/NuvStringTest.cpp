@@ -144,6 +144,11 @@ TEST(NuvString, JoinTrimEscapeReplace) {
 
     NuvString::EscapeQuotes(out, "say \"hi\"");
     EXPECT_EQ(out, "say \\\"hi\\\"");
+    // Markup: the five entities, an entity already there escaped again, other bytes kept.
+    EXPECT_EQ(NuvEscapeMarkup("<a href=\"x?a=1&b=2\">it's</a>"),
+              "&lt;a href=&quot;x?a=1&amp;b=2&quot;&gt;it&apos;s&lt;/a&gt;");
+    EXPECT_EQ(NuvEscapeMarkup("&amp; caf\xC3\xA9"), "&amp;amp; caf\xC3\xA9");
+    EXPECT_EQ(NuvEscapeMarkup(std::string_view("a\0b", 3)), std::string("a\0b", 3));
 
     struct ReplaceCase {
         const char* text;

@@ -1,6 +1,7 @@
 // The server's core: what every online command meets before its handler (the
 // envelope, the nonce, the JSON, the session, the size), the storage's
-// migrations and the certificate authority kept in the data folder.
+// migrations, the certificate authority kept in the data folder, and a
+// sign-in whose commit fails.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -15,6 +16,7 @@
 #include "VantrySignedEnvelope.h"
 #include "VantrySigningKey.h"
 #include "QirVantryBuildKeys.h"
+#include "ZovAccounts.h"
 #include "ZovServer.h"
 #include "ZovTestSupport.h"
 
@@ -173,6 +175,33 @@ TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {
     ZovServer damaged(options);
     EXPECT_FALSE(damaged.Start());
     EXPECT_EQ(ReadFile(folder + "/ca.pem"), authority) << "a damaged authority is not replaced";
+}
+
+// A sign-in whose commit fails (a deferred check that only the commit meets)
+// reports the storage failure and leaves no session or link behind.
+TEST_F(ServerCore, ASignInWhoseCommitFailsSaysSo) {
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    ASSERT_TRUE(storage.Execute(
+        "INSERT INTO social_accounts(social_id, access_token, name, user_id, created_at) "
+        "VALUES('5550001', 'token-1', 'Ann', NULL, 0);"
+        "CREATE TABLE commit_guard(user_id INTEGER REFERENCES users(id) DEFERRABLE INITIALLY DEFERRED);"
+        "CREATE TRIGGER guard_sessions AFTER INSERT ON sessions BEGIN INSERT INTO commit_guard VALUES(-1); "
+        "END;"
+        "CREATE TRIGGER guard_links AFTER UPDATE ON social_accounts "
+        "BEGIN INSERT INTO commit_guard VALUES(-1); END;"));
+    ZovAccounts accounts(m_server->GetContext());
+    ZovAccount out;
+    EXPECT_EQ(accounts.LoginDevice("device-1", out), ZovAccounts::kStorageFailed);
+    EXPECT_EQ(accounts.LoginSocial("token-1", out), ZovAccounts::kStorageFailed);
+    EXPECT_EQ(accounts.BindSocial(7, "live-session", "token-1", out), ZovAccounts::kStorageFailed);
+    EXPECT_EQ(accounts.LoginSocial("token-2", out), ZovAccounts::kUnknownToken);
+    const auto Count = [&](const char* sql) {
+        ZovStatement count = storage.Prepare(sql);
+        return count.Step() ? count.ColumnInt64(0) : -1;
+    };
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM social_accounts WHERE user_id IS NULL"), 1);
 }
 
 }  // namespace

@@ -82,6 +82,12 @@ TEST(HuxPropertyListTest, ReadsWritesAndRefuses) {
     Value again;
     ASSERT_TRUE(HuxPropertyList::Parse(HuxPropertyList::Write(root), again));
     EXPECT_TRUE(again == root);
+    // Markup characters in keys and texts come back as they were.
+    Value marked;
+    marked.kind = Value::DICT;
+    marked.dict.push_back(Value::Member{"a<&>\"'", Value{Value::STRING, "Tom & \"Jerry's\" <b>"}});
+    ASSERT_TRUE(HuxPropertyList::Parse(HuxPropertyList::Write(marked), again));
+    EXPECT_EQ(again.GetString("a<&>\"'"), "Tom & \"Jerry's\" <b>");
 
     std::string deep = "<plist>";
     for (int i = 0; i < HuxPropertyList::kMaxDepth + 1; ++i) deep += "<array>";
