@@ -54,6 +54,7 @@ protected:
         renderer.Root().GetTextureLoaders()->Register("pvr", &pvr);
         renderer.Root().GetRenderQueue()->SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
         DaxonModelResource::RegisterResourceType(game.course.env.services.registry);
+        DaxonAnimationDataResource::RegisterResourceType(game.course.env.services.registry);
         environment = loader.Load(0, 2, "fs:resourcesets/qirenvironment_sky.xml", 1);
         clear = renderer.ClearedFrame();
         IGameFlow::SetActive(nullptr);
