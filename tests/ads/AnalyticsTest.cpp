@@ -217,7 +217,9 @@ TEST_F(AnalyticsTest, TheFileIsMovedAsideAtItsLimitAndFlushedWhole) {
     int expected = -1;
     for (size_t at = both.find("\"n\":\""); at != std::string::npos; at = both.find("\"n\":\"", at + 1)) {
         const int n = std::stoi(both.substr(at + 5));
-        if (expected >= 0) EXPECT_EQ(n, expected);
+        if (expected >= 0) {
+            EXPECT_EQ(n, expected);
+        }
         expected = n + 1;
     }
     EXPECT_EQ(expected, kEvents);

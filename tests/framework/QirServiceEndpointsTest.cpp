@@ -120,8 +120,9 @@ TEST_P(ServiceSettingsTest, ReadsFileThenOptions) {
     EXPECT_EQ(settings.trustFile, c.trustFile);
     if (c.warning) {
         EXPECT_TRUE(log.Contains(c.warning)) << "no warning saying " << c.warning;
-        if (c.file && c.options.empty())
+        if (c.file && c.options.empty()) {
             EXPECT_TRUE(log.Contains("/bundle/definitions/services.json")) << "the warning names the file";
+        }
     } else {
         EXPECT_FALSE(log.Contains("services.json")) << "no warning expected";
     }

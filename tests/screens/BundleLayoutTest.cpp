@@ -276,8 +276,9 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     EXPECT_EQ(0, chdir(cwd));
     EXPECT_EQ(0, status);
     for (const std::string& name : windows)
-        if (name.find("Splash") == std::string::npos)
+        if (name.find("Splash") == std::string::npos) {
             EXPECT_TRUE(checked.count(name)) << name << " not laid out";
+        }
     EXPECT_GT(covered, 15) << "windows shown over the menu";
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }

@@ -391,7 +391,9 @@ TEST_F(StatusAndRankTest, ShippedCurrencyPopupPricesTheFourthWishAndTheCoinDoubl
             NuvUINode* tagged = node->GetFirstChildWithTag(NuvString(marker));
             ASSERT_TRUE(tagged && tagged->GetParent()) << marker;
             NuvUINode* row = tagged->GetParent()->GetParent();
-            if (!owned) EXPECT_EQ(Text(row, "ItemCost"), price) << marker;
+            if (!owned) {
+                EXPECT_EQ(Text(row, "ItemCost"), price) << marker;
+            }
             EXPECT_EQ(Shown(row, "UnpurchasedContent"), !owned) << marker;
         }
     }

@@ -85,7 +85,9 @@ TEST(HuxPropertyListTest, ReadsWritesAndRefuses) {
     // Markup characters in keys and texts come back as they were.
     Value marked;
     marked.kind = Value::DICT;
-    marked.dict.push_back(Value::Member{"a<&>\"'", Value{Value::STRING, "Tom & \"Jerry's\" <b>"}});
+    Value text;
+    text.text = "Tom & \"Jerry's\" <b>";
+    marked.dict.push_back(Value::Member{"a<&>\"'", text});
     ASSERT_TRUE(HuxPropertyList::Parse(HuxPropertyList::Write(marked), again));
     EXPECT_EQ(again.GetString("a<&>\"'"), "Tom & \"Jerry's\" <b>");
 

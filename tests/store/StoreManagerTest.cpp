@@ -274,8 +274,9 @@ TEST_F(StoreManagerTest, ShippedPaidProductsStartUnownedAndBoostGoalsNameThemOnc
     OpenShippedStore();
     for (int i = 0; i < manager->GetStore()->GetProductCount(); ++i) {
         const QirStoreProduct* p = P(manager->GetStore()->GetProductAt(i)->m_productId.c_str());
-        if (p->IsSoldThroughAppStore() && !p->m_isConsumable)
+        if (p->IsSoldThroughAppStore() && !p->m_isConsumable) {
             EXPECT_FALSE(manager->IsProductOwned(p->m_productId)) << p->m_productId.c_str();
+        }
     }
     QirGoalFactory factory;
     RegisterGoalInstancers(factory);
