@@ -437,7 +437,9 @@ Mix MixFor(int difficulty, int variant) {
     if (variant == 3) return {46, 22, 0, 7, 0, 0, 0};
     switch (difficulty) {
         case 0:
-            return {17, 7, 0.5f, 3, 0, 0, 0};
+            // A new player rarely runs past the first sections: they bring
+            // the first giants and eruptors.
+            return {17, 7, 0.5f, 3, 0.6f, 0, 0.6f};
         case 1:
             return {19, 8, 2.7f, 4, 0.4f, 0, 0.5f};
         case 2:
@@ -737,6 +739,14 @@ std::vector<Section> NamedLevels() {
         // before the first star, the double jump before the first gap after
         // that star and the jump dash before the second star; collecting and
         // the end follow.
+        // The third star would come after the last lesson, with nothing to
+        // say that it must be dashed: it becomes a gem for the collecting
+        // stretch.
+        ObjectEntry* last = nullptr;
+        for (ObjectEntry& o : s.objects)
+            if (o.kind == kKindStar && (!last || o.x > last->x)) last = &o;
+        last->kind = kKindCrystal;
+        last->y += 2.5f;
         std::vector<float> gaps, stars;
         for (size_t i = 0; i + 1 < s.platforms.size(); ++i)
             if (s.platforms[i + 1].left > s.platforms[i].right + 1.0f && s.platforms[i].right > sp[0])

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -78,8 +79,12 @@ inline std::vector<ScriptEvent> ParseScript(const std::string& text) {
     return events;
 }
 
+class WholeGame;
+
 struct Options {
     std::vector<ScriptEvent> script;
+    // Called before every frame (a player that looks at the game and touches).
+    std::function<void(WholeGame&)> player;
     unsigned seed = 1234;
     bool tutorialViewed = false;
     bool takeFirstContinue = false;
@@ -131,6 +136,7 @@ public:
         for (int frame = 0; frame < options.maxFrames && !finished; ++frame) {
             while (next < options.script.size() && options.script[next].step <= node.GetStepCount())
                 Touch(options.script[next++]);
+            if (options.player) options.player(*this);
             node.Update(NuvTimeStep{});
             ++frames;
             switch (node.GetGameState()) {
@@ -138,9 +144,11 @@ public:
                     node.AcceptBoosts();
                     break;
                 case MainFlowNode::STATE_PLAY:
+                    ++playSteps;
                     if (options.reportCourse) WatchCourse();
                     break;
                 case MainFlowNode::STATE_CONTINUE:
+                    ++continueOffers;
                     if ((options.takeFirstContinue && node.GetTotalContinues() == 0) ||
                         node.GetTotalContinues() < options.continuesToTake)
                         node.ContinueYes();
@@ -212,6 +220,12 @@ public:
     int maxStage = -1;
     int giantWarnings = 0;
     std::set<QirGameObject*> giants, eruptors;
+    // Steps of play over every game this harness played, and the play step
+    // at which the first giant warned and the first eruptor came on screen
+    // (-1: not yet).
+    int playSteps = 0;
+    int continueOffers = 0;
+    int firstGiantStep = -1, firstEruptorStep = -1;
     int frames = 0;
 
 private:
@@ -221,7 +235,13 @@ private:
         maxStage = std::max(maxStage, terrain->GetStage());
         for (QirGameObject* object : terrain->GetLevelObjects()) {
             if (object->GetComponent<GiantComponent>()) giants.insert(object);
-            if (object->GetComponent<EruptorComponent>()) eruptors.insert(object);
+            if (object->GetComponent<EruptorComponent>()) {
+                eruptors.insert(object);
+                const QirGameObject* unicorn = node.GetUnicornObject();
+                if (firstEruptorStep < 0 && unicorn &&
+                    object->GetPosition().x < unicorn->GetPosition().x + 40.0f)
+                    firstEruptorStep = playSteps;
+            }
         }
     }
     void ReadCollision() {
@@ -277,6 +297,7 @@ private:
     }
     void OnGiantWarning(QirGameObject*) {
         ++giantWarnings;
+        if (firstGiantStep < 0) firstGiantStep = playSteps;
     }
     void OnScore(int, int, int, bool) {
         Count("score_changed");
