@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QirPaymentSheet.h"
+#include "QirPlatformNotice.h"
 #include "GameProfile.h"
 #include "GameVantryHooks.h"
 #include "../platform/GameRunSupport.h"
@@ -233,9 +234,9 @@ public:
         UnlockManager* unlocks = m_gameProfile ? m_gameProfile->GetUnlockManager() : nullptr;
         // The word on the purchase, whenever it comes.
         NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
-        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup) {
+        if (shown && shown->GetNodeName() == QirPlatformNotice::kPopup) {
             noticeShown = true;
-            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+            m_windowSystem->DismissPopUp(QirPlatformNotice::kPopup);
         }
         switch (m_step) {
             case 0:
