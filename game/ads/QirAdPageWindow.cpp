@@ -28,6 +28,8 @@ NuvUINode* Search(NuvUINode* node, const char* name) {
 // Seconds of one sway of the rainbow and of one crossing of the coin.
 constexpr float kSwaySeconds = 3.2f;
 constexpr float kCrossingSeconds = 4.75f;
+// The most one frame adds to the page's time, in seconds.
+constexpr float kLongestFrame = 0.25f;
 
 void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
@@ -127,7 +129,9 @@ void QirAdPageWindow::Finish(bool tapped) {
 
 void QirAdPageWindow::Update(float seconds) {
     if (!m_open) return;
-    m_time += seconds;
+    // A stalled frame (the screen behind still loading) counts as a short
+    // one: every second of the count is on screen for the player to read.
+    m_time += std::clamp(seconds, 0.0f, kLongestFrame);
     Refresh();
     // A video at its end and an interstitial whose count-down has run out go
     // by themselves, as if closed by the player.

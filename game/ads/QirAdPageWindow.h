@@ -10,7 +10,7 @@
 // (file "splines/ad_scene.xds", read from its XML twin).
 //
 //     QirAdPageWindow page;                 // registers itself as the packages' screen
-//     page.Update(seconds);                 // every late update
+//     page.Update(seconds);                 // every late update (a frame counts at most 0.25 s)
 //     // the window's buttons: "GAAdPageClose", "GAAdPageTap"
 //
 // Main thread only.

@@ -113,6 +113,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 0},
         {"store interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2, 900,
          [&] {
+             // A stalled frame of two seconds counts as a short one.
+             Page()->Update(2.0f);
              return flowAndPage() + ", coin on its curve " + std::to_string(CoinOnItsCurve()) + ", " +
                     CloseButtonShown() + ", \"" + CountShown() + "\"";
          }},
