@@ -291,6 +291,61 @@ private:
     bool m_reloading = false;
 };
 
+// The coin doubler bought from the open buy-coins popup: once the purchase
+// completes, the popup's own row says it is owned, without opening it again.
+class CurrencyPopupPurchaseGame : public ScriptedGame {
+public:
+    bool offeredBefore = false;  // the row showed its price before the purchase
+    bool granted = false;
+    bool ownedInOpenPopup = false;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        ++m_frames;
+        NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
+        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup)
+            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+        if (m_step == 0) {
+            if (!InMenu()) return;
+            QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+            QirPollReachabilityObserver();
+            Lua("GARaiseBuyCurrencyPopup()");
+            offeredBefore = DoublerContentShown("UnpurchasedContent");
+            Lua("GABuyCoinDoubler()");
+            ++m_step;
+            return;
+        }
+        NuvUINode* popup = m_windowSystem->GetCurrentPopUp();
+        if (popup && popup->GetNodeName() == QirPaymentSheet::kSheetPopup) {
+            Lua("ZovPaymentSheetBuy(nil, nil)");
+            return;
+        }
+        granted = m_gameProfile->GetUnlockManager()->IsUnlocked(NuvString("purchased_coin_doubler"));
+        if (!granted || popup) {
+            if (m_frames > 2400) Done();
+            return;
+        }
+        ownedInOpenPopup =
+            DoublerContentShown("PurchasedLabel") && !DoublerContentShown("UnpurchasedContent");
+        QirLinuxReachability::ClearMachineOverride();
+        Done();
+    }
+
+private:
+    // Whether the coin doubler row of the open buy-coins popup shows the tagged part.
+    bool DoublerContentShown(const char* tag) const {
+        QirWindow* window = m_windowSystem->GetNotificationWindow();
+        NuvUINode* root = window ? window->GetRootNode() : nullptr;
+        NuvUINode* marker = root ? root->GetFirstChildWithTag(NuvString("ItemCoinDoubler")) : nullptr;
+        NuvUINode* row = marker && marker->GetParent() ? marker->GetParent()->GetParent() : nullptr;
+        NuvUINode* part = row ? row->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+        return part && part->IsVisible();
+    }
+    int m_step = 0;
+    int m_frames = 0;
+};
+
 // World select from the main menu: once the camera has panned up, the world
 // buttons sit over their planets.
 class WorldSelectGame : public ScriptedGame {
@@ -427,6 +482,23 @@ TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
               std::string::npos)
         << analytics;
     EXPECT_NE(analytics.find("\"name\":\"feature_lava_world\""), std::string::npos) << analytics;
+}
+
+TEST(GameScriptFlowTest, TheOpenBuyCoinsPopupShowsTheCoinDoublerOwnedOnceBought) {
+    bool before = false, granted = false, owned = false;
+    std::vector<std::string> log;
+    const int status = zovtest::RunGameInProcess<CurrencyPopupPurchaseGame>(
+        "script_currency_popup", 3000, [&](CurrencyPopupPurchaseGame& game) {
+            before = game.offeredBefore;
+            granted = game.granted;
+            owned = game.ownedInOpenPopup;
+            log = game.log;
+        });
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    EXPECT_TRUE(before);
+    ASSERT_TRUE(granted);
+    EXPECT_TRUE(owned);
 }
 
 TEST(GameScriptFlowTest, WorldButtonsSitOverThePlanets) {
