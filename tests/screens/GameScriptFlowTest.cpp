@@ -295,9 +295,11 @@ private:
 // completes, the popup's own row says it is owned, without opening it again.
 class CurrencyPopupPurchaseGame : public ScriptedGame {
 public:
-    bool offeredBefore = false;  // the row showed its price before the purchase
-    bool granted = false;
-    bool ownedInOpenPopup = false;
+    struct Outcome {
+        bool offeredBefore = false;  // the row showed its price before the purchase
+        bool granted = false;
+        bool ownedInOpenPopup = false;
+    } outcome;
 
     void Tick() override {
         QirApplication::Tick();
@@ -311,7 +313,7 @@ public:
             QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
             QirPollReachabilityObserver();
             Lua("GARaiseBuyCurrencyPopup()");
-            offeredBefore = DoublerContentShown("UnpurchasedContent");
+            outcome.offeredBefore = DoublerContentShown("UnpurchasedContent");
             Lua("GABuyCoinDoubler()");
             ++m_step;
             return;
@@ -321,12 +323,12 @@ public:
             Lua("ZovPaymentSheetBuy(nil, nil)");
             return;
         }
-        granted = m_gameProfile->GetUnlockManager()->IsUnlocked(NuvString("purchased_coin_doubler"));
-        if (!granted || popup) {
+        outcome.granted = m_gameProfile->GetUnlockManager()->IsUnlocked(NuvString("purchased_coin_doubler"));
+        if (!outcome.granted || popup) {
             if (m_frames > 2400) Done();
             return;
         }
-        ownedInOpenPopup =
+        outcome.ownedInOpenPopup =
             DoublerContentShown("PurchasedLabel") && !DoublerContentShown("UnpurchasedContent");
         QirLinuxReachability::ClearMachineOverride();
         Done();
@@ -485,20 +487,17 @@ TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
 }
 
 TEST(GameScriptFlowTest, TheOpenBuyCoinsPopupShowsTheCoinDoublerOwnedOnceBought) {
-    bool before = false, granted = false, owned = false;
+    CurrencyPopupPurchaseGame::Outcome seen;
     std::vector<std::string> log;
-    const int status = zovtest::RunGameInProcess<CurrencyPopupPurchaseGame>(
-        "script_currency_popup", 3000, [&](CurrencyPopupPurchaseGame& game) {
-            before = game.offeredBefore;
-            granted = game.granted;
-            owned = game.ownedInOpenPopup;
-            log = game.log;
-        });
-    ASSERT_EQ(0, status);
+    ASSERT_EQ(0, zovtest::RunGameInProcess<CurrencyPopupPurchaseGame>("script_currency_popup", 3000,
+                                                                      [&](CurrencyPopupPurchaseGame& game) {
+                                                                          seen = game.outcome;
+                                                                          log = game.log;
+                                                                      }));
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
-    EXPECT_TRUE(before);
-    ASSERT_TRUE(granted);
-    EXPECT_TRUE(owned);
+    EXPECT_TRUE(seen.offeredBefore);
+    ASSERT_TRUE(seen.granted);
+    EXPECT_TRUE(seen.ownedInOpenPopup);
 }
 
 TEST(GameScriptFlowTest, WorldButtonsSitOverThePlanets) {
