@@ -738,16 +738,22 @@ void QirApplication::RenderPhase() {
         if (gameNode && gameNode->GetWorld() && node->CastByName("MainFlowNode"))
             gameNode->GetWorld()->WarmUpQueuedModels();
     }
-    if (m_flowControlManager) m_flowControlManager->Render();
     // A requested screenshot draws its own window this frame and reads the
     // frame back before it is presented.
     const bool capture = m_socialScreenshot && m_socialScreenshot->IsCaptureRequested();
-    if (capture) m_socialScreenshot->PrepareCapture();
-    if (m_windowSystem) m_windowSystem->Render();
+    // The world is drawn whole before the UI, which lies over all of it.
+    auto scene = [&] {
+        if (m_flowControlManager) m_flowControlManager->Render();
+    };
+    auto overlay = [&] {
+        if (capture) m_socialScreenshot->PrepareCapture();
+        if (m_windowSystem) m_windowSystem->Render();
+    };
     if (queue) {
-        queue->Sort();
-        queue->Flush();
-        queue->Clear();
+        queue->DrawSceneThenOverlay(scene, overlay);
+    } else {
+        scene();
+        overlay();
     }
     if (capture) {
         m_socialScreenshot->OnFrameRendered(true, 0);

@@ -30,6 +30,8 @@ public:
     virtual void SetColourWriteMask(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     virtual void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     virtual void Clear() {}
+    // Clears depth and stencil only, keeping the colour drawn so far.
+    virtual void ClearDepthStencil() {}
     // The base has no frame to read: an empty pointer.
     virtual std::shared_ptr<GryBufferCaptureOGLES> CaptureFrameBuffer() { return {}; }
     virtual void ApplyDepthStencilState(const GryCompiledDepthStencilState& state) = 0;

@@ -180,6 +180,14 @@ void GryRenderInterfaceOGLES2::Clear() {
     GryGL::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+void GryRenderInterfaceOGLES2::ClearDepthStencil() {
+    // The clear obeys the write masks the last draw left.
+    GryGL::DepthMask(GL_TRUE);
+    GryGL::StencilMask(0xFF);
+    GryGL::Clear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    m_lastDepthStencilHash = 0;
+}
+
 void GryRenderInterfaceOGLES2::PrepareClear() {
     GryGL::ClearDepthf(m_clearDepth);
     GryGL::ClearColor(m_clearColour[0], m_clearColour[1], m_clearColour[2], m_clearColour[3]);

@@ -20,6 +20,7 @@ public:
 
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void Clear() override;
+    void ClearDepthStencil() override;
     std::shared_ptr<GryBufferCaptureOGLES> CaptureFrameBuffer() override;
     void ApplyDepthStencilState(const GryCompiledDepthStencilState& state) override;
     void ApplyBlendState(const GryCompiledBlendState& state) override;

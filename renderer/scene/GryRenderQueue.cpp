@@ -110,3 +110,14 @@ void GryRenderQueue::Flush() {
         }
     }
 }
+
+void GryRenderQueue::DrawSceneThenOverlay(const std::function<void()>& submitScene,
+                                          const std::function<void()>& submitOverlay) {
+    for (const std::function<void()>* submit : {&submitScene, &submitOverlay}) {
+        if (submit == &submitOverlay && m_renderInterface) m_renderInterface->ClearDepthStencil();
+        if (*submit) (*submit)();
+        Sort();
+        Flush();
+        Clear();
+    }
+}

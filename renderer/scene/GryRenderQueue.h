@@ -4,6 +4,7 @@
 // renderable and camera until Clear.
 
 #include <cstdint>
+#include <functional>
 
 #include "GryRenderKey.h"
 #include "NuvVector.h"
@@ -40,6 +41,11 @@ public:
     // Draws the opaque pass (bit 31 of word 1), then the blended pass (bit 30).
     void Flush();
     void Clear() { m_entries.clear(); }
+    // One frame: the scene's items sorted and drawn, then the overlay's (the
+    // UI) over a cleared depth and stencil buffer. Nothing of the scene, in
+    // any layer or bucket, draws over the overlay or fails its depth test.
+    void DrawSceneThenOverlay(const std::function<void()>& submitScene,
+                              const std::function<void()>& submitOverlay);
 
     const NuvVector<Entry>& GetEntries() const { return m_entries; }
 
