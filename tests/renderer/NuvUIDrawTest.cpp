@@ -174,6 +174,44 @@ TEST(NuvUIDraw, MaskedSiblingDrawsOnlyInsideTheMask) {
     UIScene::Expect(*frame, 125, 250, kBlack);
 }
 
+// The unicorn's shadow over the menu: a half-dark item of the 3D scene in a
+// higher layer (4) than a popup's image (0). Sorted in one queue with the UI
+// it dims the popup; drawn as the scene before the overlay it lies below.
+TEST(NuvUIDraw, TheSceneLiesBelowTheUIWhateverItsLayer) {
+    UIScene scene;
+    scene.Show(Image(""));
+    NuvUIManager world(0, 8);
+    NuvUINode* worldRoot = uitest::MakeNode("world", kWidth, kHeight);
+    NuvUINode* shadow = scene.types.ReadNode(Image("<colour>0,0,0,153</colour>"));
+    ASSERT_NE(shadow, nullptr);
+    shadow->SetRenderLayer(4);
+    worldRoot->AddChild(shadow);
+    world.AddRoot(worldRoot);
+    world.SyncUpdate();
+    scene.ui.SyncUpdate();
+
+    zovtest::HeadlessRenderer& renderer = scene.files.renderer;
+    GryRenderQueue& queue = *renderer.Root().GetRenderQueue();
+    auto drawScene = [&] { world.Draw(0); };
+    auto drawUI = [&] { scene.ui.Draw(0); };
+    auto oneQueue = renderer.QueuedFrame([&] {
+        drawScene();
+        drawUI();
+    });
+    ASSERT_TRUE(oneQueue && oneQueue->GetData());
+    EXPECT_LT(zovtest::PixelAt(*oneQueue, 275, kHeight - 1 - 150)[0], 128) << "the fixture shows the dimming";
+
+    renderer.Device().BeginFrame();
+    renderer.Device().Clear();
+    queue.DrawSceneThenOverlay(drawScene, drawUI);
+    auto frame = renderer.Device().CaptureFrameBuffer();
+    renderer.Device().EndFrame();
+    ASSERT_TRUE(frame && frame->GetData());
+    for (int x : {0, 1, 2, 3}) UIScene::Expect(*frame, 125 + 50 * x, 150, kTop[x]);
+    UIScene::Expect(*frame, 125, 250, kBottom[0]);
+    world.DeleteAllRoots();
+}
+
 TEST(NuvUIDraw, ImageRenderData) {
     UIScene scene;
     auto* image = static_cast<NuvUIImage*>(
