@@ -661,7 +661,7 @@ int main(int argc, char** argv) {
     ok = ok && WriteCamera(bundle / "ui_camera", 0, 0, 40, 0, 0, 40);
     fs::create_directories(bundle / "ui" / "cameras");
     ok = ok && WriteCamera(bundle / "ui" / "cameras" / "ui_camera.bin", 0, 0, 40, 0, 0, 40);
-    ok = ok && WriteCamera(bundle / "ui" / "cameras" / "customisation_camera.bin", 4, 2.2f, 8, 27, -6, 40);
+    ok = ok && WriteCamera(bundle / "ui" / "cameras" / "customisation_camera.bin", 4, 2.2f, 8, 42, -6, 40);
     for (int id = 0; id < kEffectCount; ++id) {
         const EffectDefinition& effect = GetEffectDefinition(id);
         // The results' lightning has clips of its own (tools/zovprops.cpp).
