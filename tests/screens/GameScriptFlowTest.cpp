@@ -7,9 +7,12 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "QirPaymentSheet.h"
@@ -350,15 +353,15 @@ private:
     int m_frames = 0;
 };
 
-// A music track bought in the store: the player confirms on the sheet, and
-// the word that the payment went through is still on show when the track's
-// payload has downloaded; once the player taps its OK no store popup is left
+// A music track bought: the player confirms on the sheet, and the word that the payment went through is still
+// on show when the track's payload has downloaded; once the player taps its OK no store popup is left
 // waiting.
 class MusicTrackPurchaseGame : public ScriptedGame {
 public:
     struct Outcome {
         bool installed = false;
         int noticesAnswered = 0;
+        std::string sheet;                  // the purchase sheet's text
         std::string leftOnShow = "(none)";  // the popup on show a second after the install
     } outcome;
 
@@ -381,6 +384,7 @@ public:
             return;
         }
         if (name == QirPaymentSheet::kSheetPopup) {
+            outcome.sheet = PopupSummary(popup);
             Lua("ZovPaymentSheetBuy(nil, nil)");
             return;
         }
@@ -556,15 +560,26 @@ TEST(GameScriptFlowTest, TheOpenBuyCoinsPopupShowsTheCoinDoublerOwnedOnceBought)
     EXPECT_TRUE(seen.ownedInOpenPopup);
 }
 
-TEST(GameScriptFlowTest, NoStorePopupIsLeftOnceABoughtTracksDownloadEnds) {
+TEST(GameScriptFlowTest, ATrackBoughtInGermanLeavesNoStorePopupOnceDownloaded) {
     MusicTrackPurchaseGame::Outcome seen;
     std::vector<std::string> log;
-    ASSERT_EQ(0, zovtest::RunGameInProcess<MusicTrackPurchaseGame>("script_music_purchase", 3000,
-                                                                   [&](MusicTrackPurchaseGame& game) {
-                                                                       seen = game.outcome;
-                                                                       log = game.log;
-                                                                   }));
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);  // the game moves into its home folder
+    const int status = zovtest::RunGameInProcess<MusicTrackPurchaseGame>("script_music_purchase", 3000,
+                                                                         [&](MusicTrackPurchaseGame& game) {
+                                                                             seen = game.outcome;
+                                                                             log = game.log;
+                                                                         });
+    unsetenv("LANG");
+    unsetenv("LC_ALL");
+    EXPECT_EQ(0, chdir(cwd));
+    ASSERT_EQ(0, status);
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    // Away from the store screens the store's texts are not loaded: the
+    // sheet names the track by the price table, never by a text key.
+    EXPECT_NE(seen.sheet.find("Cloud Gallop für"), std::string::npos) << seen.sheet;
     ASSERT_TRUE(seen.installed);
     EXPECT_GE(seen.noticesAnswered, 1);
     EXPECT_EQ(seen.leftOnShow, "(none)");
