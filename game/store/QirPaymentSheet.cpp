@@ -2,8 +2,11 @@
 
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
+#include "NuvStore.h"
 #include "NuvTranslationManager.h"
 #include "QirPlatformNotice.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
 #include "QirWindowSystem.h"
 #include "TranslatedFormat.h"
 
@@ -18,6 +21,20 @@ NuvString Translated(const char* key) {
     NuvString text;
     NuvTranslationManager::Translate(text, nullptr, key);
     return text;
+}
+
+// The product's name in the player's language, from the game's catalogue
+// and the store's texts; the price table's title (English) when the
+// catalogue has no name for it or the store's texts are not loaded (away
+// from the store screens).
+NuvString ProductName(const NuvSandboxPaymentRequest& request) {
+    QirStoreManager* manager = QirStoreManager::Get();
+    NuvStore* store = manager ? manager->GetStore() : nullptr;
+    const QirStoreProduct* product =
+        store ? NuvCast<QirStoreProduct>(store->FindProductByAppStoreId(request.appStoreId)) : nullptr;
+    if (!product || product->m_nameString.empty()) return request.title;
+    const NuvString name = Translated(product->m_nameString.c_str());
+    return name.empty() || name == product->m_nameString ? request.title : name;
 }
 }  // namespace
 
@@ -51,10 +68,9 @@ void QirPaymentSheet::ShowNext() {
 void QirPaymentSheet::Present(const NuvSandboxPaymentRequest& request) {
     m_shown = request.transactionId;
     const NuvString price = request.price.empty() ? Translated("[ID_STORE_BUTTON_BUY]") : request.price;
-    const NuvString text =
-        FormatTranslatedText(Translated("[ID_PAYMENT_SHEET_MESSAGE]"), {request.title, price});
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Purchase sheet: %s for %s", request.title.c_str(),
-           price.c_str());
+    const NuvString title = ProductName(request);
+    const NuvString text = FormatTranslatedText(Translated("[ID_PAYMENT_SHEET_MESSAGE]"), {title, price});
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Purchase sheet: %s for %s", title.c_str(), price.c_str());
     if (QirWindowSystem* windows = Windows()) windows->LaunchPopUpWithText(kSheetPopup, text.c_str());
 }
 

@@ -2,7 +2,9 @@
 // This platform's purchase sheet over the sandbox payment queue: before a
 // payment is charged the popup "popup_payment_sheet" names the product and
 // its price and asks the player, whose answer (Buy or Cancel) goes back to
-// the queue; a cancelled payment ends as cancelled. Afterwards, as the
+// the queue; a cancelled payment ends as cancelled. The product is named
+// as the game's catalogue names it, in the player's language, where the
+// store's texts are loaded. Afterwards, as the
 // platform's own sheets do, the platform notice (QirPlatformNotice) says what
 // happened to a payment that went through and to a restore (a failed payment
 // is the store's own "popup_store_offline", a cancelled one says nothing).

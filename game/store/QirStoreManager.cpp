@@ -22,6 +22,7 @@
 #include "QirStorePlatform.h"
 #include "QirStoreProduct.h"
 #include "QirSystemEvents.h"
+#include "QirUIPopupWindow.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
@@ -324,22 +325,27 @@ void QirStoreManager::ShowContactingPopup(bool downloading) {
 
 void QirStoreManager::CloseStorePopups() {
     QirWindowSystem* windows = Windows();
-    if (!windows) {
+    QirUIPopupWindow* popups = windows ? windows->GetPopupWindow() : nullptr;
+    if (!popups) {
         ShowActivityIndicator(false, kSpinnerFraction);
         return;
     }
-    NuvUINode* current = windows->GetCurrentPopUp();
-    if (IsStorePopupName(current)) {
-        const NuvString name(current->GetNodeName());  // the dismissal may free the node
-        windows->DismissPopUp(name.c_str());
-        ShowActivityIndicator(false, kSpinnerFraction);
+    // Every store popup goes, also one kept beneath a popup of higher
+    // priority (a platform notice that came in while a download ran): it
+    // would show again, with nothing to close it, once that one is answered.
+    bool closed = false;
+    for (NuvUINode* child : popups->GetChildren()) {
+        if (!IsStorePopupName(child)) continue;
+        popups->DismissPopUpNode(child);
+        closed = true;
     }
-    NuvUINode* last = windows->GetLastLaunchedPopUp();
+    NuvUINode* last = popups->GetLastLaunchedPopUp();
     if (IsStorePopupName(last)) {
-        const NuvString name(last->GetNodeName());  // the dismissal may free the node
-        windows->DismissPopUp(name.c_str());
-        ShowActivityIndicator(false, kSpinnerFraction);
+        const NuvString name(last->GetNodeName());
+        popups->DismissPopUp(name.c_str());
+        closed = true;
     }
+    if (closed) ShowActivityIndicator(false, kSpinnerFraction);
 }
 
 void QirStoreManager::SendSystemEvent(const char* value) {

@@ -7,9 +7,12 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "QirPaymentSheet.h"
@@ -20,6 +23,7 @@
 #include "ScriptedGame.h"
 #include "MainFlowNode.h"
 #include "NuvAnalyticsSink.h"
+#include "MusicStore.h"
 #include "MusicTrackIds.h"
 #include "NuvFlowControlManager.h"
 #include "NuvAny.h"
@@ -307,8 +311,8 @@ public:
         if (finished) return;
         ++m_frames;
         NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
-        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup)
-            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+        if (shown && shown->GetNodeName() == QirPlatformNotice::kPopup)
+            m_windowSystem->DismissPopUp(QirPlatformNotice::kPopup);
         if (m_step == 0) {
             if (!InMenu()) return;
             QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
@@ -347,6 +351,61 @@ private:
     }
     int m_step = 0;
     int m_frames = 0;
+};
+
+// A music track bought: the player confirms on the sheet, and the word that the payment went through is still
+// on show when the track's payload has downloaded; once the player taps its OK no store popup is left
+// waiting.
+class MusicTrackPurchaseGame : public ScriptedGame {
+public:
+    struct Outcome {
+        bool installed = false;
+        int noticesAnswered = 0;
+        std::string sheet;                  // the purchase sheet's text
+        std::string leftOnShow = "(none)";  // the popup on show a second after the install
+    } outcome;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        ++m_frames;
+        NuvUINode* popup = m_windowSystem->GetCurrentPopUp();
+        const NuvString name = popup ? popup->GetNodeName() : NuvString();
+        if (name == QirPlatformNotice::kPopup && outcome.installed) {
+            ++outcome.noticesAnswered;
+            Lua("ZovPopupDismiss(nil, nil)");
+        }
+        if (m_step == 0) {
+            if (!InMenu()) return;
+            QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+            QirPollReachabilityObserver();
+            MusicStore::Get()->PurchaseTrack(NuvString(kTrack));
+            ++m_step;
+            return;
+        }
+        if (name == QirPaymentSheet::kSheetPopup) {
+            outcome.sheet = PopupSummary(popup);
+            Lua("ZovPaymentSheetBuy(nil, nil)");
+            return;
+        }
+        const QirStoreProduct* track = QirStoreManager::Get()->GetProduct(NuvString(kTrack));
+        if (!outcome.installed) {
+            outcome.installed = track && track->m_payload.m_isDownloaded;
+            m_installedAt = m_frames;
+            if (m_frames > 2400) Done();
+            return;
+        }
+        if (m_frames - m_installedAt < 60) return;
+        outcome.leftOnShow = PopupSummary(popup);
+        QirLinuxReachability::ClearMachineOverride();
+        Done();
+    }
+
+private:
+    static constexpr const char* kTrack = "music_sky_01";
+    int m_step = 0;
+    int m_frames = 0;
+    int m_installedAt = 0;
 };
 
 // World select from the main menu: once the camera has panned up, the world
@@ -499,6 +558,31 @@ TEST(GameScriptFlowTest, TheOpenBuyCoinsPopupShowsTheCoinDoublerOwnedOnceBought)
     EXPECT_TRUE(seen.offeredBefore);
     ASSERT_TRUE(seen.granted);
     EXPECT_TRUE(seen.ownedInOpenPopup);
+}
+
+TEST(GameScriptFlowTest, ATrackBoughtInGermanLeavesNoStorePopupOnceDownloaded) {
+    MusicTrackPurchaseGame::Outcome seen;
+    std::vector<std::string> log;
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);  // the game moves into its home folder
+    const int status = zovtest::RunGameInProcess<MusicTrackPurchaseGame>("script_music_purchase", 3000,
+                                                                         [&](MusicTrackPurchaseGame& game) {
+                                                                             seen = game.outcome;
+                                                                             log = game.log;
+                                                                         });
+    unsetenv("LANG");
+    unsetenv("LC_ALL");
+    EXPECT_EQ(0, chdir(cwd));
+    ASSERT_EQ(0, status);
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    // Away from the store screens the store's texts are not loaded: the
+    // sheet names the track by the price table, never by a text key.
+    EXPECT_NE(seen.sheet.find("Cloud Gallop für"), std::string::npos) << seen.sheet;
+    ASSERT_TRUE(seen.installed);
+    EXPECT_GE(seen.noticesAnswered, 1);
+    EXPECT_EQ(seen.leftOnShow, "(none)");
 }
 
 TEST(GameScriptFlowTest, WorldButtonsSitOverThePlanets) {
