@@ -577,9 +577,8 @@ TEST(GameScriptFlowTest, ATrackBoughtInGermanLeavesNoStorePopupOnceDownloaded) {
     EXPECT_EQ(0, chdir(cwd));
     ASSERT_EQ(0, status);
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
-    // Away from the store screens the store's texts are not loaded: the
-    // sheet names the track by the price table, never by a text key.
-    EXPECT_NE(seen.sheet.find("Cloud Gallop für"), std::string::npos) << seen.sheet;
+    // The sheet names the track in the player's language, never by a text key.
+    EXPECT_NE(seen.sheet.find("Wolkengalopp für"), std::string::npos) << seen.sheet;
     ASSERT_TRUE(seen.installed);
     EXPECT_GE(seen.noticesAnswered, 1);
     EXPECT_EQ(seen.leftOnShow, "(none)");
