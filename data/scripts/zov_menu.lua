@@ -226,16 +226,17 @@ function ZovMenuWorlds(node, values)
     GAShowWorldSelectScreen()
 end
 
+-- coins: the world's unlock is sold for coins (the lava world's for money).
 local kWorlds = {
     {button = "btn_sky", name = "sky_world"},
-    {button = "btn_ice", name = "ice_world", unlock = "iceworld"},
+    {button = "btn_ice", name = "ice_world", unlock = "iceworld", coins = true},
     {button = "btn_lava", name = "lava_world", unlock = "lavaworld"},
 }
 
 -- The world buttons show over their planets once the camera's pan up (one
 -- second) has brought the planets into view. Under each: the world played
 -- now, or for a locked world the rank that unlocks it (else "locked"); "!"
--- marks a locked world the player's coins can buy.
+-- marks a locked coin world the player's coins can buy.
 function ZovWorldSelectEnter(node, values)
     local current = GAGetCurrentLevel()
     for index, world in ipairs(kWorlds) do
@@ -252,7 +253,7 @@ function ZovWorldSelectEnter(node, values)
             end
         end
         local affordable = node:GetChildByContext(world.button .. "/affordable")
-        if affordable then affordable.visible = not open and GACanAffordWorld(world.name) end
+        if affordable then affordable.visible = world.coins == true and not open and GACanAffordWorld(world.name) end
     end
     UIAutosizeTextNodeRecursive(node)
     UISetTimer("world_select_pan", node, 1.0)
