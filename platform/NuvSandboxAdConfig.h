@@ -9,7 +9,9 @@
 //       "video": { "offers": "true", "offer_seconds": "0.5", "play_seconds": "4" } }
 //
 // A placement's interstitial is "fill" (loads and shows), "no_fill" (the
-// request ends without content) or "error" (the request fails). A moment
+// request ends without content) or "error" (the request fails). A shown
+// interstitial counts "close_after_seconds" down and then closes itself; the
+// player may close it sooner. A moment
 // listed under "moments" is answered with a reward popup of that content and
 // quantity; others get no answer. Without the file every placement fills and
 // videos are offered.
@@ -49,8 +51,9 @@ struct NuvSandboxAdPage {
     enum Kind { KIND_INTERSTITIAL, KIND_REWARD_POPUP, KIND_VIDEO };
     Kind kind = KIND_INTERSTITIAL;
     NuvString placement;
-    // Seconds before the close button appears (interstitials, popups) or the
-    // video's length (the page closes itself at the end).
+    // An interstitial's count-down, a popup's wait before its close button
+    // appears, or the video's length. Interstitials and videos close
+    // themselves when their seconds run out.
     float seconds = 3.0f;
 };
 

@@ -99,6 +99,7 @@
 #include "StoreFlowNode.h"
 #include "QirActivitySheet.h"
 #include "QirPaymentSheet.h"
+#include "QirPlatformNotice.h"
 #include "QirSocialShareScore.h"
 #include "QirViralityManager.h"
 #include "SocialScreenshot.h"
@@ -474,6 +475,8 @@ int QirApplication::PostInitialiseApplication() {
     // says what came of it.
     m_paymentSheet = new QirPaymentSheet(m_windowSystem);
     QirPaymentSheet::RegisterLuaFunctions();
+    // A notice left by an earlier application of this process is not this one's.
+    QirPlatformNotice::Get().Drop();
     m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);
     {
         NuvMemScopedTag twitterTag(TAG_TWITTER);

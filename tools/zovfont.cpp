@@ -12,6 +12,8 @@
 //     strings=../strings/ui_en.strtab.txt every character of these files gets a glyph (repeatable;
 //                                         relative to the description)
 //     chars=0123456789                    only these (and the strings') instead of printable ASCII
+//     also=\u00A0€                        these as well, whichever of the two sets is taken
+//                                         (in chars and also, "\uXXXX" is the code point XXXX)
 //     atlas=512                           atlas width in texels (height grows to fit, up to 2048)
 //     directory=fonts/                    put before each atlas name in the image
 //
@@ -24,6 +26,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,7 +52,8 @@ struct Description {
     std::string font;
     std::vector<PageSpec> pages;
     std::vector<std::string> stringFiles;
-    std::string chars;
+    std::set<uint32_t> chars;
+    std::set<uint32_t> also;
     bool charsGiven = false;
     int atlasWidth = 512;
     std::string directory = "fonts/";
@@ -67,6 +71,24 @@ std::string Trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+// Every code point of the UTF-8 text, control characters left out; with
+// escapes, "\uXXXX" (four hexadecimal digits) stands for code point XXXX.
+void AddCodePoints(std::set<uint32_t>& out, const std::string& text, bool escapes = false) {
+    for (int position = 0; position < (int)text.size();) {
+        if (escapes && text.compare((size_t)position, 2, "\\u") == 0 && position + 6 <= (int)text.size() &&
+            std::all_of(text.begin() + position + 2, text.begin() + position + 6,
+                        [](char c) { return std::isxdigit((unsigned char)c) != 0; })) {
+            out.insert((uint32_t)std::stoul(text.substr((size_t)position + 2, 4), nullptr, 16));
+            position += 6;
+            continue;
+        }
+        int next = position + 1;
+        const uint32_t c = NuvUTF8DecodeAt(text.data(), (int)text.size(), position, next);
+        if (c >= 32 && c != 127) out.insert(c);
+        position = next > position ? next : position + 1;
+    }
 }
 
 bool ReadDescription(const std::filesystem::path& path, Description& d) {
@@ -95,8 +117,10 @@ bool ReadDescription(const std::filesystem::path& path, Description& d) {
         } else if (key == "strings") {
             d.stringFiles.push_back((path.parent_path() / value).string());
         } else if (key == "chars") {
-            d.chars += value;
+            AddCodePoints(d.chars, value, true);
             d.charsGiven = true;
+        } else if (key == "also") {
+            AddCodePoints(d.also, value, true);
         } else if (key == "atlas") {
             d.atlasWidth = std::max(64, std::atoi(value.c_str()));
         } else if (key == "directory") {
@@ -121,16 +145,6 @@ std::string FindFont(const std::string& font) {
         if (std::filesystem::exists(candidate)) return candidate;
     }
     return font;
-}
-
-// Every code point of the UTF-8 text, control characters left out.
-void AddCodePoints(std::set<uint32_t>& out, const std::string& text) {
-    for (int position = 0; position < (int)text.size();) {
-        int next = position + 1;
-        const uint32_t c = NuvUTF8DecodeAt(text.data(), (int)text.size(), position, next);
-        if (c >= 32 && c != 127) out.insert(c);
-        position = next > position ? next : position + 1;
-    }
 }
 
 struct Bitmap {
@@ -221,10 +235,11 @@ bool WritePNG(const std::string& path, const Bitmap& bitmap) {
 bool Build(const Description& d, const std::filesystem::path& outDir) {
     std::set<uint32_t> codes;
     if (d.charsGiven) {
-        AddCodePoints(codes, d.chars);
+        codes = d.chars;
     } else {
         for (uint32_t c = 32; c < 127; ++c) codes.insert(c);
     }
+    codes.insert(d.also.begin(), d.also.end());
     for (const std::string& file : d.stringFiles) {
         std::ifstream in(file, std::ios::binary);
         if (!in) return Fail("cannot read " + file);

@@ -345,6 +345,15 @@ function ZovCurrencyEnter(node, values)
     UIRefreshPopulatedNode(node)
 end
 
+-- A purchase completed while the popup is open ("store_updated"): its rows
+-- show the new owned state at once.
+function ZovCurrencyEvent(node, values)
+    if values.system_event == "store_updated" then
+        UIRefreshPopulatedNode(node)
+    end
+    return false
+end
+
 function ZovCurrencyBuy(node, values)
     GABuyCoinIAP(node)
 end

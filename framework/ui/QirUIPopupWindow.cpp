@@ -141,9 +141,10 @@ NuvUINode* QirUIPopupWindow::LaunchPopUp(const char* name) {
     return popup;
 }
 
-NuvUINode* QirUIPopupWindow::LaunchPopUpWithText(const char* name, const char* text) {
+NuvUINode* QirUIPopupWindow::LaunchPopUpWithText(const char* name, const char* text, const char* help) {
     NuvUINode* popup = LaunchPopUp(name);
     if (popup) SetContextText(popup, "main_text_context", text ? text : "");
+    if (popup && help) SetContextText(popup, "help_text_context", help);
     return popup;
 }
 

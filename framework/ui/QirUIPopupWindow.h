@@ -44,8 +44,9 @@ public:
     // under this window. Null when no definition has the name, or (logged)
     // when its template resource is missing or holds no node tree.
     NuvUINode* LaunchPopUp(const char* name);
-    // LaunchPopUp, then the text goes into the popup's main text context.
-    NuvUINode* LaunchPopUpWithText(const char* name, const char* text);
+    // LaunchPopUp, then the text goes into the popup's main text context (and
+    // help, when given, into its help text context).
+    NuvUINode* LaunchPopUpWithText(const char* name, const char* text, const char* help = nullptr);
     void DismissPopUp(const char* name);
     void DismissPopUpNode(NuvUINode* popup);
     // Dismisses every other child with a lower priority than the popup's.

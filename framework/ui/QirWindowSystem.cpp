@@ -608,8 +608,10 @@ NuvUINode* QirWindowSystem::LaunchPopUp(const char* name) {
     return m_popupWindow ? m_popupWindow->LaunchPopUp(name) : nullptr;
 }
 
-NuvUINode* QirWindowSystem::LaunchPopUpWithText(const char* name, const char* text) {
-    return m_popupWindow ? m_popupWindow->LaunchPopUpWithText(name, text) : nullptr;
+NuvUINode* QirWindowSystem::LaunchPopUpWithText(const char* name, const char* text, const char* help) {
+    NuvUINode* popup = m_popupWindow ? m_popupWindow->LaunchPopUpWithText(name, text, help) : nullptr;
+    AutosizeTextNodeRecursive(popup);
+    return popup;
 }
 
 void QirWindowSystem::DismissPopUp(const char* name) {

@@ -137,7 +137,9 @@ public:
 
     // ---- popups -----------------------------------------------------------
     NuvUINode* LaunchPopUp(const char* name);
-    NuvUINode* LaunchPopUpWithText(const char* name, const char* text);
+    // The popup's texts shrink into their frames where its text nodes carry
+    // "max_text_width"; help, when given, is the popup's second line.
+    NuvUINode* LaunchPopUpWithText(const char* name, const char* text, const char* help = nullptr);
     void DismissPopUp(const char* name);
     NuvUINode* GetCurrentPopUp() const;
     NuvUINode* GetLastLaunchedPopUp() const;

@@ -28,6 +28,8 @@ NuvUINode* Search(NuvUINode* node, const char* name) {
 // Seconds of one sway of the rainbow and of one crossing of the coin.
 constexpr float kSwaySeconds = 3.2f;
 constexpr float kCrossingSeconds = 4.75f;
+// The most one frame adds to the page's time, in seconds.
+constexpr float kLongestFrame = 0.25f;
 
 void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
@@ -99,7 +101,15 @@ void QirAdPageWindow::Close() {
 }
 
 bool QirAdPageWindow::CanClose() const {
-    return m_open && m_page.kind != NuvSandboxAdPage::KIND_VIDEO && m_time >= m_page.seconds;
+    if (!m_open) return false;
+    switch (m_page.kind) {
+        case NuvSandboxAdPage::KIND_INTERSTITIAL:
+            return true;
+        case NuvSandboxAdPage::KIND_REWARD_POPUP:
+            return m_time >= m_page.seconds;
+        default:
+            return false;
+    }
 }
 
 void QirAdPageWindow::CloseByPlayer(bool tapped) {
@@ -107,6 +117,10 @@ void QirAdPageWindow::CloseByPlayer(bool tapped) {
     // The ad itself takes taps at once; the close button only once it shows.
     if (!tapped && !CanClose()) return;
     if (tapped && m_page.kind != NuvSandboxAdPage::KIND_INTERSTITIAL) return;
+    Finish(tapped);
+}
+
+void QirAdPageWindow::Finish(bool tapped) {
     Closed closed = m_closed;
     void* context = m_context;
     Close();
@@ -115,22 +129,25 @@ void QirAdPageWindow::CloseByPlayer(bool tapped) {
 
 void QirAdPageWindow::Update(float seconds) {
     if (!m_open) return;
-    m_time += seconds;
+    // A stalled frame (the screen behind still loading) counts as a short
+    // one: every second of the count is on screen for the player to read.
+    m_time += std::clamp(seconds, 0.0f, kLongestFrame);
     Refresh();
-    if (m_page.kind == NuvSandboxAdPage::KIND_VIDEO && m_time >= m_page.seconds) {
-        Closed closed = m_closed;
-        void* context = m_context;
-        Close();
-        if (closed) closed(context, false);
-    }
+    // A video at its end and an interstitial whose count-down has run out go
+    // by themselves, as if closed by the player.
+    if (m_page.kind != NuvSandboxAdPage::KIND_REWARD_POPUP && m_time >= m_page.seconds) Finish(false);
 }
 
 void QirAdPageWindow::Refresh() {
     const bool video = m_page.kind == NuvSandboxAdPage::KIND_VIDEO;
-    const float left = std::max(0.0f, m_page.seconds - m_time);
+    const int left = int(std::ceil(std::max(0.0f, m_page.seconds - m_time)));
     NuvString count;
-    if (!CanClose()) NuvString::Format(count, "%d", int(std::ceil(left)));
+    if (m_page.kind == NuvSandboxAdPage::KIND_INTERSTITIAL)
+        count = screens::FormatInt("[ID_AD_CLOSES_IN]", std::max(1, left));
+    else if (m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP && !CanClose())
+        NuvString::Format(count, "%d", left);
     SetText(Node("count"), count);
+    if (NuvUINode* panel = Node("count_panel")) panel->SetVisible(!count.empty());
     if (NuvUINode* close = Node("btn_close")) {
         close->SetVisible(CanClose());
         close->SetTouchable(CanClose());

@@ -1,15 +1,16 @@
 #pragma once
 // The local ad packages' pages on screen: the bundle window "AdPage" at the
 // notification level, over whatever the game shows. An interstitial shows the
-// "AD" page whose close button appears after a short count; a reward popup
-// shows its reward with a close button; a video plays a few seconds of an
-// animated scene and closes itself at the end. The scene (stars drifting by,
+// "AD" page with its close button and a count-down ("Closes in 3"), and closes
+// itself when the count-down ends; a reward popup shows its reward with a close
+// button after a short wait; a video plays a few seconds of an animated scene
+// and closes itself at the end. The scene (stars drifting by,
 // a rainbow and a coin on their way across) moves in Update; the rainbow and
 // the coin follow the curves of the bundle's spline resource "ad_scene_splines"
 // (file "splines/ad_scene.xds", read from its XML twin).
 //
 //     QirAdPageWindow page;                 // registers itself as the packages' screen
-//     page.Update(seconds);                 // every late update
+//     page.Update(seconds);                 // every late update (a frame counts at most 0.25 s)
 //     // the window's buttons: "GAAdPageClose", "GAAdPageTap"
 //
 // Main thread only.
@@ -43,7 +44,8 @@ public:
 
     bool IsOpen() const { return m_open; }
     const NuvSandboxAdPage& GetPage() const { return m_page; }
-    // Whether the close button is up (the count has run out).
+    // Whether the close button is up: at once on an interstitial, once the
+    // wait has run out on a popup, never on a video.
     bool CanClose() const;
     // The player's close button (tapped false) or a tap on the ad itself.
     void CloseByPlayer(bool tapped);
@@ -51,6 +53,8 @@ public:
 private:
     NuvUINode* Node(const char* name) const;
     void Refresh();
+    // Takes the page away and tells its package (tapped: a tap on the ad).
+    void Finish(bool tapped);
 
     NuvSandboxAdPage m_page;
     Closed m_closed = nullptr;

@@ -4,6 +4,7 @@
 #include "NuvLog.h"
 #include "NuvTranslationManager.h"
 #include "QirEventsManager.h"
+#include "QirLocaliseCurrency.h"
 #include "TranslatedFormat.h"
 
 QirGoal::QirGoal(const GoalDefinition* definition, QirEventsManager* hub, int ownerId)
@@ -30,6 +31,10 @@ NuvString QirGoal::TranslateKey(const char* suffix) const {
 
 NuvString QirGoal::GetTitle() const {
     return TranslateKey("_TITLE");
+}
+
+NuvString QirGoal::GetTargetTitle() const {
+    return FormatTranslatedText(GetTitle(), {QirLocaliseCurrency(GetTargetValue())});
 }
 
 NuvString QirGoal::GetShortTitle() const {

@@ -37,6 +37,9 @@ public:
     virtual NuvString GetTitle() const;
     virtual NuvString GetProgressDescription() const;
     virtual NuvString GetShortTitle() const;
+    // The title with the target written into it as the locale writes numbers:
+    // the sentence the goal cards and the completion notice show.
+    NuvString GetTargetTitle() const;
     // Sets the count whatever the flags; at or above the target it completes:
     // silently when restoring (a reloaded goal), else with notification.
     virtual void SetProgress(int value, bool restoring);

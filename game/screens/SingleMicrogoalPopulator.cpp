@@ -145,7 +145,7 @@ void FillMicroGoalCard(NuvUINode* card) {
     ResetChildren(card);
     ShowStars(card, slot == 3 ? 3 : goals->GetSlotStarValue(slot));
     const int target = goal->GetTargetValue();
-    const NuvString title = FormatTranslatedText(goal->GetTitle(), {QirLocaliseCurrency(target)});
+    const NuvString title = goal->GetTargetTitle();
     ForEachTagged(card, "text_description", [&](NuvUINode* text) { SetNodeText(text, title); });
     SetNodeText(Tagged(card, "text_completion"),
                 FormatText("[ID_GOAL_TO_GO]", QirLocaliseCurrency(target - goal->GetProgress())));

@@ -340,7 +340,12 @@ void LeaderboardPopulator::RequestLeaderboard(int context) {
     std::shared_ptr<VantryUserService> users = m_sources.users();
     std::shared_ptr<VantryLeaderboardService> service = boards ? boards->GetService() : nullptr;
     if (!users || !users->IsLoggedIn() || !service) {
-        FillRows({}, kNotLoggedIn);
+        // Everyone's board without the backend is the local one, as offline:
+        // an empty list would leave the popup blank.
+        if (context == LeaderboardManager::CONTEXT_GLOBAL)
+            FillLocal();
+        else
+            FillRows({}, kNotLoggedIn);
         return;
     }
     const NuvString name = boards->BuildSelectedWorldLeaderboardId(state->scoreType, context,

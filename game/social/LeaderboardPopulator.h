@@ -2,8 +2,9 @@
 // Fills the leaderboard popup's list ("leaderboard_populator") with one row
 // per entry of the selected board (the leaderboard manager's selection):
 //   context 0: everyone's top board from the backend; without the backend
-//     (offline or signed out of the player services), the player's best local
-//     score among ten named placeholder rivals;
+//     (offline, signed out of the player services, or the backend user not
+//     signed in), the player's best local score among ten named placeholder
+//     rivals;
 //   context 1: the player services' rows around the player;
 //   context 2: the player and friends from the backend; offline, the
 //     offline text.

@@ -9,15 +9,39 @@
 #include "NuvLog.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
+#include "NuvTranslationManager.h"
 #include "NuvUINode.h"
+#include "QirPlatformNotice.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "TranslatedFormat.h"
 
 namespace {
 QirActivitySheet* s_instance = nullptr;
 
 void ScriptChoose(const char* activity) {
     if (s_instance) s_instance->Choose(NuvString(activity ? activity : ""));
+}
+
+NuvString Translated(const char* key) {
+    NuvString text;
+    NuvTranslationManager::Translate(text, nullptr, key);
+    return text;
+}
+
+// The label of the channel's button on the sheet.
+const char* ChannelLabel(const NuvString& activity) {
+    static const struct {
+        const char* activity;
+        const char* label;
+    } kLabels[] = {{QirActivitySheet::kPostToTwitter, "[ID_SHARE_SHEET_TWITTER]"},
+                   {QirActivitySheet::kPostToFacebook, "[ID_SHARE_SHEET_FACEBOOK]"},
+                   {QirActivitySheet::kPostToWeibo, "[ID_SHARE_SHEET_WEIBO]"},
+                   {QirActivitySheet::kMessage, "[ID_SHARE_SHEET_MESSAGE]"},
+                   {QirActivitySheet::kMail, "[ID_SHARE_SHEET_MAIL]"}};
+    for (const auto& entry : kLabels)
+        if (activity == entry.activity) return entry.label;
+    return nullptr;
 }
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -115,9 +139,29 @@ void QirActivitySheet::Choose(const NuvString& activity) {
     QirWindowSystem* windows = Windows();
     QirWindow* sheet = windows ? QirWindowSystem::FindWindow(kWindow) : nullptr;
     if (windows && sheet && windows->GetForegroundWindow() == sheet) windows->SetForegroundWindow(nullptr, 1);
+    const bool completed = !activity.empty() && Complete(activity);
     Completion completion = std::move(m_completion);
     m_completion = nullptr;
-    if (completion) completion(activity, !activity.empty());
+    if (completion) completion(activity, completed);
+}
+
+bool QirActivitySheet::Complete(const NuvString& activity) {
+    if (activity == kSaveToCameraRoll) {
+        if (m_savedPath.empty()) {
+            QirPlatformNotice::Get().Post(Translated("[ID_SHARE_SHEET_NOT_SAVED]"), NuvString(), m_windows);
+            return false;
+        }
+        NuvString where;
+        NuvFileSystem::GetPlatformPath(where, m_savedPath.c_str());
+        QirPlatformNotice::Get().Post(Translated("[ID_SHARE_SHEET_SAVED]"), where, m_windows);
+        return true;
+    }
+    // No other channel has a service on this platform: nothing goes out.
+    const char* label = ChannelLabel(activity);
+    QirPlatformNotice::Get().Post(
+        FormatTranslatedText(Translated("[ID_SHARE_SHEET_UNAVAILABLE]"), {Translated(label ? label : "")}),
+        NuvString(), m_windows);
+    return false;
 }
 
 const NuvString& QirActivitySheet::TextFor(const NuvString& activity) const {

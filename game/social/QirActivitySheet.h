@@ -3,7 +3,10 @@
 // foreground root) lists the channels a picture and its texts can go to. The
 // player's choice comes back as the activity type ("" when cancelled), and
 // the picture is kept as a PNG in "cache:screenshots/" where the player can
-// find it. One sheet at a time; main thread only.
+// find it. Only saving the picture completes here (no other channel has a
+// service on this platform); the platform notice (QirPlatformNotice) says
+// where the picture went, or that the channel chosen sent nothing. One sheet
+// at a time; main thread only.
 //
 //     sheet.Present(items, {QirActivitySheet::kMessage}, [](const NuvString& activity, bool done) { ... });
 //     -- Lua (the window's buttons): ShareSheetChoose("mail")
@@ -55,7 +58,8 @@ public:
     // Saves the picture, shows the window with the excluded channels hidden.
     void Present(const Items& items, const std::vector<NuvString>& excluded, Completion completion);
     // The player's choice: an activity type, or "" to cancel. Closes the
-    // window and runs the completion once.
+    // window, says what came of it and runs the completion once (completed
+    // only for a picture saved).
     void Choose(const NuvString& activity);
     bool IsPresented() const { return m_presented; }
     // The text the chosen channel receives.
@@ -70,6 +74,8 @@ public:
 
 private:
     QirWindowSystem* Windows() const;
+    // Says what came of the channel chosen; true when it went through.
+    bool Complete(const NuvString& activity);
 
     QirWindowSystem* m_windows;
     bool m_presented = false;

@@ -7,6 +7,7 @@
 #include "NuvJSONFlexParser.h"
 #include "NuvLog.h"
 #include "NuvStreamMemory.h"
+#include "QirPlatformNotice.h"
 
 namespace {
 const char* const kLogTag = "QirFacebookProvider";
@@ -24,6 +25,18 @@ bool ParseJson(std::string body, NuvDataTreeListener& tree) {
     NuvStreamMemory stream(body.data(), body.size(), body.size(), -1);
     tree.Parse(&NuvJSONFlexParser::Parse, &stream);
     return tree.GetChildCount() > 0;
+}
+
+// What the package's login sheet would have left on screen: signed in, or
+// not. A silent open shows no sheet and says nothing.
+void SayLogin(bool allowLoginUI, bool open) {
+    if (allowLoginUI)
+        QirPlatformNotice::Get().PostKey(open ? "[ID_FACEBOOK_SIGNED_IN]" : "[ID_FACEBOOK_SIGNIN_FAILED]");
+}
+
+// What a dialog that was never on screen came to.
+void SayDialog(bool completed, const char* doneKey) {
+    QirPlatformNotice::Get().PostKey(completed ? doneKey : "[ID_FACEBOOK_NOT_SENT]");
 }
 }  // namespace
 
@@ -115,7 +128,7 @@ void QirFacebookProvider::SignIn(const SessionPtr& session, const std::vector<Nu
     NuvString query;
     NuvString::Format(query, "/social/signin?key=%s&name=%s&create=%d", Encoded(m_server.key).c_str(),
                       Encoded(m_server.name).c_str(), create ? 1 : 0);
-    Get(query, [this, session, permissions, handler](long status, const std::string& body) {
+    Get(query, [this, session, permissions, create, handler](long status, const std::string& body) {
         NuvDataTreeListener answer;
         NuvString error;
         if (status == 200 && ParseJson(body, answer) && !answer.FindChild("id").GetValue().empty() &&
@@ -130,6 +143,7 @@ void QirFacebookProvider::SignIn(const SessionPtr& session, const std::vector<Nu
         }
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "%s: server sign-in status %ld, session state %d", kLogTag,
                status, int(session->m_state));
+        SayLogin(create, session->IsOpen());
         handler(session, session->m_state, error);
     });
 }
@@ -201,6 +215,7 @@ void QirFacebookProvider::OpenSession(const SessionPtr& session, const std::vect
         }
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "%s: session state %d%s%s", kLogTag, int(session->m_state),
                error.empty() ? "" : ", ", error.c_str());
+        SayLogin(allowLoginUI, session->IsOpen());
         handler(session, session->m_state, error);
     });
 }
@@ -283,7 +298,7 @@ void QirFacebookProvider::PresentRequestsDialog(const NuvString& message, const 
     recorded.emplace_back("title", title);
     RecordDialog("requests", recorded);
     QueueDialogAnswer(m_script.requestsDialog, NuvString("fbconnect://success?request=") + m_script.requestId,
-                      handler);
+                      "[ID_FACEBOOK_REQUEST_SENT]", handler);
 }
 
 bool QirFacebookProvider::CanPresentShareDialog(const Parameters&) const {
@@ -294,6 +309,7 @@ void QirFacebookProvider::PresentShareDialog(const Parameters& parameters, Share
     RecordDialog("share", parameters);
     Queue([this, handler] {
         Parameters results;
+        SayDialog(m_script.shareDialog == DIALOG_COMPLETED, "[ID_FACEBOOK_POSTED]");
         if (m_script.shareDialog == DIALOG_ERROR) {
             handler(results, "the share failed");
             return;
@@ -306,12 +322,13 @@ void QirFacebookProvider::PresentShareDialog(const Parameters& parameters, Share
 
 void QirFacebookProvider::PresentFeedDialog(const Parameters& parameters, DialogHandler handler) {
     RecordDialog("feed", parameters);
-    QueueDialogAnswer(m_script.feedDialog, "fbconnect://success?post_id=1", handler);
+    QueueDialogAnswer(m_script.feedDialog, "fbconnect://success?post_id=1", "[ID_FACEBOOK_POSTED]", handler);
 }
 
 void QirFacebookProvider::QueueDialogAnswer(DialogOutcome outcome, const NuvString& successUrl,
-                                            DialogHandler handler) {
-    Queue([outcome, successUrl, handler] {
+                                            const char* doneKey, DialogHandler handler) {
+    Queue([outcome, successUrl, doneKey, handler] {
+        SayDialog(outcome == DIALOG_COMPLETED, doneKey);
         switch (outcome) {
             case DIALOG_COMPLETED:
                 handler(true, successUrl, NuvString());

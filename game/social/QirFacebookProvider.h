@@ -21,6 +21,10 @@
 //
 //     provider.SetServer("https://127.0.0.1:47900", caFile, installationKey, "Ada");
 //
+// As the package's own sheets would, the platform notice (QirPlatformNotice)
+// says how an interactive login and every dialog ended: signed in or not,
+// posted or sent, or nothing sent as there is no Facebook service here.
+//
 // Every call is logged; the last dialog's parameters are kept for tests.
 #pragma once
 
@@ -147,8 +151,10 @@ private:
     void Opened(Session& session, const std::vector<NuvString>& permissions);
     void Queue(std::function<void()> answer);
     void RecordDialog(const char* kind, const Parameters& parameters);
-    // The outcome as the script has it when the dialog is presented.
-    void QueueDialogAnswer(DialogOutcome outcome, const NuvString& successUrl, DialogHandler handler);
+    // The outcome as the script has it when the dialog is presented; the
+    // platform notice says it (doneKey: the text of a completed dialog).
+    void QueueDialogAnswer(DialogOutcome outcome, const NuvString& successUrl, const char* doneKey,
+                           DialogHandler handler);
 
     Script m_script;
     SessionPtr m_active;

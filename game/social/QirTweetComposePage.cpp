@@ -1,6 +1,7 @@
 #include "QirTweetComposePage.h"
 
 #include "NuvLog.h"
+#include "QirPlatformNotice.h"
 
 void QirTweetComposePage::Present(const NuvString& initialText, Completion completion) {
     m_presented = true;
@@ -8,7 +9,11 @@ void QirTweetComposePage::Present(const NuvString& initialText, Completion compl
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QirTweetComposePage: compose \"%s\" (no Twitter account here)",
            initialText.c_str());
     const Result result = m_result;
-    m_answers.push_back([completion, result] { completion(result); });
+    m_answers.push_back([completion, result] {
+        // What the sheet would have shown: the tweet gone, or no account to send it.
+        QirPlatformNotice::Get().PostKey(result == DONE ? "[ID_TWEET_SENT]" : "[ID_TWEET_NO_ACCOUNT]");
+        completion(result);
+    });
 }
 
 void QirTweetComposePage::Dismiss() {

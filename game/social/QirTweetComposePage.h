@@ -1,7 +1,8 @@
 // This platform's tweet compose sheet. There is no Twitter account on this
 // platform, so the sheet's result follows a script (cancelled unless told
 // otherwise). The result arrives on the next Pump (main thread, once per
-// frame), like the platform sheet's completion.
+// frame), like the platform sheet's completion, and the platform notice
+// (QirPlatformNotice) says it: the tweet sent, or no account to send it.
 #pragma once
 
 #include <deque>

@@ -12,8 +12,10 @@
 #include "QirApplication.h"
 #include "QirCrossPromo.h"
 #include "QirFacebook.h"
+#include "QirLocaliseCurrency.h"
 #include "QirMenuLua.h"
 #include "QirMoreGames.h"
+#include "QirPlatformNotice.h"
 #include "QirReachabilityObserver.h"
 #include "QirServiceConfig.h"
 #include "QirUIPopulatorManager.h"
@@ -21,11 +23,15 @@
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "ScreenNodes.h"
+#include "TranslatedFormat.h"
 
 namespace {
 
 // The coins the online manager grants once when Facebook is first linked.
 constexpr int kVantryConnectReward = 200;
+// The coins a like and a follow pay once.
+constexpr int kLikeReward = 0;
+constexpr int kFollowReward = 80;
 
 GameProfile* g_profile = nullptr;
 
@@ -40,19 +46,22 @@ void LaunchOfflinePopup() {
 }
 
 // The native profile link when the platform takes it, else the web page.
-void OpenSocialPage(const char* profileLink, const char* webPage) {
+// True when a page was handed to a browser.
+bool OpenSocialPage(const char* profileLink, const char* webPage) {
     const NuvString native(profileLink);
-    OpenURL(CanOpenURL(native) ? native : NuvString(webPage));
+    return OpenURL(CanOpenURL(native) ? native : NuvString(webPage));
 }
 
-void Grant(bool (GameProfile::*isSet)() const, void (GameProfile::*set)(bool), int coins) {
+// True when this call set the flag (and paid the coins).
+bool Grant(bool (GameProfile::*isSet)() const, void (GameProfile::*set)(bool), int coins) {
     GameProfile* profile = Profile();
-    if (!profile || (profile->*isSet)()) return;
+    if (!profile || (profile->*isSet)()) return false;
     (profile->*set)(true);
     profile->AddCurrency(coins);
     profile->SetDirty();
     GAUpdateStatusBar();
     RefreshSocialRewardNodes();
+    return true;
 }
 
 void OnFacebookSignInForInvite(bool open);
@@ -88,14 +97,21 @@ void OnFacebookSignInForInvite(bool open) {
             lua->RunString("if GARefreshLeaderboard then GARefreshLeaderboard() end");
 }
 
-void LikeOrFollow(const char* profileLink, const char* webPage, void (*grant)(), const char* event,
-                  int value) {
-    if (profileLink)
-        OpenSocialPage(profileLink, webPage);
-    else
-        OpenURL(NuvString(webPage));
-    grant();
+// Opens the page and pays the reward once. A page the browser shows is its
+// own answer; the rest is said by the platform notice: the coins earned, and
+// a page that could not be opened here.
+void LikeOrFollow(const char* profileLink, const char* webPage, bool (GameProfile::*isSet)() const,
+                  void (GameProfile::*set)(bool), int coins, const char* event, int value) {
+    const bool opened = profileLink ? OpenSocialPage(profileLink, webPage) : OpenURL(NuvString(webPage));
+    const bool paid = Grant(isSet, set, coins) && coins > 0;
     QirAnalytics::LogEvent(NuvString("virality"), NuvString(event), value, QirAnalytics::ANALYTICS_RANK);
+    const NuvString notOpened = opened ? NuvString() : screens::Translate("[ID_PAGE_NOT_OPENED]");
+    if (paid)
+        QirPlatformNotice::Get().Post(
+            FormatTranslatedText(screens::Translate("[ID_FOLLOW_REWARD]"), {QirLocaliseCurrency(coins)}),
+            notOpened);
+    else if (!opened)
+        QirPlatformNotice::Get().Post(notOpened);
 }
 
 }  // namespace
@@ -105,11 +121,11 @@ void SetSocialRewardProfile(GameProfile* profile) {
 }
 
 void GrantFacebookLikeReward() {
-    Grant(&GameProfile::IsFacebookLiked, &GameProfile::SetFacebookLiked, 0);
+    Grant(&GameProfile::IsFacebookLiked, &GameProfile::SetFacebookLiked, kLikeReward);
 }
 
 void GrantMakerFacebookLikeReward() {
-    Grant(&GameProfile::IsMakerFacebookLiked, &GameProfile::SetMakerFacebookLiked, 0);
+    Grant(&GameProfile::IsMakerFacebookLiked, &GameProfile::SetMakerFacebookLiked, kLikeReward);
 }
 
 void GrantFacebookInviteReward() {
@@ -119,11 +135,11 @@ void GrantFacebookInviteReward() {
 }
 
 void GrantTwitterFollowReward() {
-    Grant(&GameProfile::IsTwitterLiked, &GameProfile::SetTwitterLiked, 80);
+    Grant(&GameProfile::IsTwitterLiked, &GameProfile::SetTwitterLiked, kFollowReward);
 }
 
 void GrantMakerTwitterFollowReward() {
-    Grant(&GameProfile::IsMakerTwitterLiked, &GameProfile::SetMakerTwitterLiked, 80);
+    Grant(&GameProfile::IsMakerTwitterLiked, &GameProfile::SetMakerTwitterLiked, kFollowReward);
 }
 
 void RefreshSocialRewardNodes() {
@@ -168,22 +184,23 @@ void FBInviteSpecificFriend(const char* friendId) {
 }
 
 void FBLike() {
-    LikeOrFollow(QIR_PUBLISHER_SOCIAL_PROFILE, QIR_PUBLISHER_SOCIAL_PAGE, &GrantFacebookLikeReward,
-                 "facebook_like", 0);
+    LikeOrFollow(QIR_PUBLISHER_SOCIAL_PROFILE, QIR_PUBLISHER_SOCIAL_PAGE, &GameProfile::IsFacebookLiked,
+                 &GameProfile::SetFacebookLiked, kLikeReward, "facebook_like", 0);
 }
 
 void QuenloFBLike() {
-    LikeOrFollow(QIR_STUDIO_SOCIAL_PROFILE, QIR_STUDIO_SOCIAL_PAGE, &GrantMakerFacebookLikeReward,
-                 "facebook_like_quenlo", 0);
+    LikeOrFollow(QIR_STUDIO_SOCIAL_PROFILE, QIR_STUDIO_SOCIAL_PAGE, &GameProfile::IsMakerFacebookLiked,
+                 &GameProfile::SetMakerFacebookLiked, kLikeReward, "facebook_like_quenlo", 0);
 }
 
 void TWFollowHux() {
-    LikeOrFollow(nullptr, QIR_PUBLISHER_SHORT_MESSAGE_PAGE, &GrantTwitterFollowReward, "twitter_follow", 80);
+    LikeOrFollow(nullptr, QIR_PUBLISHER_SHORT_MESSAGE_PAGE, &GameProfile::IsTwitterLiked,
+                 &GameProfile::SetTwitterLiked, kFollowReward, "twitter_follow", kFollowReward);
 }
 
 void TWFollowQuenlo() {
-    LikeOrFollow(nullptr, QIR_STUDIO_SHORT_MESSAGE_PAGE, &GrantMakerTwitterFollowReward,
-                 "twitter_follow_quenlo", 80);
+    LikeOrFollow(nullptr, QIR_STUDIO_SHORT_MESSAGE_PAGE, &GameProfile::IsMakerTwitterLiked,
+                 &GameProfile::SetMakerTwitterLiked, kFollowReward, "twitter_follow_quenlo", kFollowReward);
 }
 
 bool IsFacebookLiked() {

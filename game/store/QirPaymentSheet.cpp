@@ -2,8 +2,8 @@
 
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
-#include "NuvMainRunLoop.h"
 #include "NuvTranslationManager.h"
+#include "QirPlatformNotice.h"
 #include "QirWindowSystem.h"
 #include "TranslatedFormat.h"
 
@@ -31,7 +31,6 @@ QirPaymentSheet::QirPaymentSheet(QirWindowSystem* windows, NuvSandboxPaymentQueu
 QirPaymentSheet::~QirPaymentSheet() {
     m_queue->RemoveObserver(this);
     m_queue->SetConfirmationPresenter(nullptr);
-    NuvMainRunLoop::RemoveSource(this);
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -69,16 +68,7 @@ void QirPaymentSheet::Answer(bool confirmed) {
 }
 
 void QirPaymentSheet::Notify(const char* textId) {
-    m_notices.push_back(Translated(textId));
-    if (NuvMainRunLoop::HasSource(this)) return;
-    NuvMainRunLoop::AddSource(this, [this] {
-        NuvMainRunLoop::RemoveSource(this);
-        NuvVector<NuvString> notices;
-        std::swap(notices, m_notices);
-        QirWindowSystem* windows = Windows();
-        // One popup of the name at a time: the newest notice is the one shown.
-        if (windows && !notices.empty()) windows->LaunchPopUpWithText(kNoticePopup, notices.back().c_str());
-    });
+    QirPlatformNotice::Get().Post(Translated(textId), NuvString(), m_windows);
 }
 
 void QirPaymentSheet::OnTransactionsUpdated(const NuvVector<NuvSandboxTransaction>& transactions) {

@@ -3,10 +3,10 @@
 // payment is charged the popup "popup_payment_sheet" names the product and
 // its price and asks the player, whose answer (Buy or Cancel) goes back to
 // the queue; a cancelled payment ends as cancelled. Afterwards, as the
-// platform's own sheets do, "popup_payment_notice" says what happened to a
-// payment that went through and to a restore (a failed payment is the
-// store's own "popup_store_offline", a cancelled one says nothing). One sheet
-// per process; main thread only.
+// platform's own sheets do, the platform notice (QirPlatformNotice) says what
+// happened to a payment that went through and to a restore (a failed payment
+// is the store's own "popup_store_offline", a cancelled one says nothing).
+// One sheet per process; main thread only.
 //
 //     QirPaymentSheet sheet(windows);        // joins the default queue
 //     -- Lua (the popup's buttons): PaymentSheetAnswer(true)
@@ -19,7 +19,6 @@ class QirWindowSystem;
 class QirPaymentSheet : public NuvSandboxPaymentObserver {
 public:
     static constexpr const char* kSheetPopup = "popup_payment_sheet";
-    static constexpr const char* kNoticePopup = "popup_payment_notice";
 
     // windows: null takes the application's. queue: null takes the default.
     explicit QirPaymentSheet(QirWindowSystem* windows = nullptr, NuvSandboxPaymentQueue* queue = nullptr);
@@ -43,11 +42,10 @@ private:
     QirWindowSystem* Windows() const;
     void Present(const NuvSandboxPaymentRequest& request);
     void ShowNext();
-    // Launched on the next turn, once the store has closed its own popups.
+    // Shown on the next turn, once the store has closed its own popups.
     void Notify(const char* textId);
 
     QirWindowSystem* m_windows;
     NuvSandboxPaymentQueue* m_queue;
     NuvString m_shown;
-    NuvVector<NuvString> m_notices;
 };

@@ -1038,7 +1038,7 @@ void MainFlowNode::OnMicroGoalCompleted(int goalId) {
     }
     if (auto* text = dynamic_cast<NuvUITextInterface*>(
             notice->GetChildByContext(NuvString("btn_square_small/Text_Complete"))))
-        text->SetText(goal->GetTitle());
+        text->SetText(goal->GetTargetTitle());
     // Shown at once during play; otherwise the window shows it when it comes back.
     const bool playing = IsCurrentWindow("GameWindow");
     root->SetProperty("show_microgoal", NuvAny(NuvString(playing ? "0" : "1")));

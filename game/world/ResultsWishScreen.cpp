@@ -55,6 +55,14 @@ void ResultsWishScreen::Start() {
     UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
     const bool fourth = unlocks && unlocks->IsUnlocked(NuvString("fourthwish"));
     m_fourthCountText = nullptr;
+    // The share buttons belong to the game they were offered for: before its
+    // third wish a game has none, and its Twitter reward is still to earn.
+    if (active < 3) {
+        NuvUINode* twitter = Tagged(m_root, "TwitterButton");
+        Show(twitter, false);
+        Show(Tagged(twitter, "value"), true);
+        Show(Tagged(m_root, "FacebookButton"), false);
+    }
     if (active != 3) return;
     if (fourth) {
         m_fourthCountText = Tagged(WishRow(m_wishList, 3), "CountdownText");

@@ -5,7 +5,9 @@
 // and untouchable at 0, and at the end the scores committed to the
 // leaderboards, the leaderboards button shown and, after the third wish, the
 // share buttons. The main flow makes it when the game resources load and
-// deletes it when they unload; a node the window lacks is skipped.
+// deletes it when they unload; a node the window lacks is skipped. The share
+// buttons shown after a game's third wish are hidden again at the results of
+// the next game's first wishes.
 //
 //     ResultsWishScreen results(flowNode);   // borrowed node
 //     results.Start();                       // the window's script starts the clock

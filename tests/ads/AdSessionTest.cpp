@@ -1,6 +1,6 @@
 // A player's session with the shipped bundle and the local ad packages as the
 // bundle's sandbox configuration sets them: STORE passes the store
-// interstitial (its page closes after the count), a rewarded video from the
+// interstitial (its page counts down and closes itself), a rewarded video from the
 // store pays its coins into the status bar and the saved profile, a Lua
 // handler can refuse a video's reward, BACK leads to the main menu, a script's
 // interstitial calls the results' finish handler, and minimising and
@@ -22,6 +22,7 @@
 #include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
 #include "QirAdvertisingManager.h"
+#include "QirAudio.h"
 #include "NuvAny.h"
 #include "NuvNURBSSpline.h"
 #include "QirMenuLua.h"
@@ -65,6 +66,18 @@ bool CoinOnItsCurve() {
     return std::fabs(on.x - at.x) < 0.1f && std::fabs(on.y - at.y) < 0.1f;
 }
 
+// The interstitial's count-down as the page shows it, and its close button.
+std::string CountShown() {
+    auto* count = dynamic_cast<NuvUITextInterface*>(
+        WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), "count"));
+    return count ? count->GetText().c_str() : "-";
+}
+
+std::string CloseButtonShown() {
+    NuvUINode* close = WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), "btn_close");
+    return close && close->IsVisible() && close->IsTouchable() ? "close button" : "no close button";
+}
+
 void PushWindowEvent(Uint8 event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -88,6 +101,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         if (!Page() || !Page()->IsOpen()) return line + "-";
         return line + std::to_string(int(Page()->GetPage().kind)) + " " + Page()->GetPage().placement.c_str();
     };
+    std::string counted;
     auto coins = [] {
         return "coins shown " + CoinsShown() + ", saved " + std::to_string(Store()->GetInt("currency")) +
                ", videos today " + std::to_string(Store()->GetInt("vids_watched_today"));
@@ -98,11 +112,29 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
          nullptr, 30},
         {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 0},
         {"store interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2, 900,
-         [&] { return flowAndPage() + ", coin on its curve " + std::to_string(CoinOnItsCurve()); }},
-        // The flow leaves the ad node a moment after the page closes (how many
-        // frames that is depends on the frame rate): the next step waits for it.
-        {"close button after the count", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
-         [] { return std::string("page ") + (Page()->IsOpen() ? "open" : "-"); }},
+         [&] {
+             // A stalled frame of two seconds counts as a short one.
+             Page()->Update(2.0f);
+             return flowAndPage() + ", coin on its curve " + std::to_string(CoinOnItsCurve()) + ", " +
+                    CloseButtonShown() + ", \"" + CountShown() + "\"";
+         }},
+        // Left alone, the page counts down and closes itself; the game's
+        // sound is as it was. The flow leaves the ad node a moment after the
+        // page closes (how many frames that is depends on the frame rate):
+        // the next step waits for it.
+        {"closed by itself after the count",
+         [&] {
+             const std::string shown = Page()->IsOpen() ? CountShown() : "";
+             if (!shown.empty() && counted.rfind(shown) == std::string::npos)
+                 counted += (counted.empty() ? "" : ", ") + shown;
+             return !Page()->IsOpen();
+         },
+         nullptr, 4, 900,
+         [&] {
+             QirAudio* audio = QirAudio::Get();
+             return "counted " + counted + "; music " +
+                    (audio && !audio->IsCategoryMuted("music") ? "on" : "muted");
+         }},
         {"store", [] { return WholeApp::IsCurrent("StoreMain"); }, nullptr, 10, 900, flowAndPage},
         {"free coins", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
          [&] { app.Tap(WholeApp::Current(), "btn_video"); }, 4, 900, flowAndPage},
@@ -162,8 +194,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "STORE: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
         "store interstitial: flow goto_store_interstitial, page 0 goto_store_interstitial, coin on its curve "
-        "1\n"
-        "close button after the count: page -\n"
+        "1, close button, \"Closes in 3\"\n"
+        "closed by itself after the count: counted Closes in 3, Closes in 2, Closes in 1; music on\n"
         "store: flow StoreFlowNode, page -\n"
         "free coins: flow StoreFlowNode, page 2 video\n"
         "video over: coins shown 250, saved 250, videos today 1\n"

@@ -1,7 +1,10 @@
 // Every window of the bundle laid out in English, French and German at the
 // game's own window size: no text line is drawn wider than its frame, no text
-// block leaves lines out, and no text shows a string key that has no string.
-// The main phase's windows are read at the main menu, the store's in the store.
+// block leaves lines out, and no text shows a string key that has no string
+// or a format's unfilled "%s". The main phase's windows are read at the main
+// menu, the store's in the store. Texts the game fills as it runs are filled
+// by the game's own code: every micro-goal's sentence on a goal card and on
+// the notice of a completed goal during play.
 // Each window shown over the main menu (the foreground and notification
 // windows) lies on an opaque panel that nothing of the menu draws over.
 #include <gtest/gtest.h>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "../platform/GameRunSupport.h"
+#include "AppGameProfile.h"
+#include "GameProfile.h"
 #include "NuvAny.h"
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
@@ -33,27 +38,44 @@
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirMenuLua.h"
+#include "QirMicroGoalsManager.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "SingleMicrogoalPopulator.h"
 #include "ZovTestSupport.h"
 #include "ZovUITestSupport.h"
 
 namespace {
 
+// The first group of every match of the pattern in a file of the source tree.
+void CollectMatches(const std::string& file, const std::regex& pattern, std::vector<std::string>& out) {
+    std::ifstream in(zovtest::SourcePath(file.c_str()));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), pattern); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str());
+}
+
 // The window resources the bundle's resource sets name.
 std::vector<std::string> BundleWindows() {
     std::vector<std::string> names;
-    for (const char* set : {"qirglobal", "zov2maingameglobal", "zov2leaderboards", "qirstore"}) {
-        std::ifstream in(zovtest::SourcePath((std::string("data/resourcesets/") + set + ".xml").c_str()));
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string xml = text.str();
-        const std::regex window(R"(<QirWindowResource>\s*<name>([^<]+)</name>)");
-        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), window); it != std::sregex_iterator();
-             ++it)
-            names.push_back((*it)[1].str());
-    }
+    for (const char* set : {"qirglobal", "zov2maingameglobal", "zov2leaderboards", "qirstore"})
+        CollectMatches(std::string("data/resourcesets/") + set + ".xml",
+                       std::regex(R"(<QirWindowResource>\s*<name>([^<]+)</name>)"), names);
     return names;
+}
+
+// The ids of the bundle's micro-goal definitions.
+std::vector<std::string> MicroGoalIds() {
+    std::vector<std::string> ids;
+    CollectMatches("data/progression/microgoals.xml", std::regex(R"re(<MicroGoal id="(\d+)")re"), ids);
+    return ids;
+}
+
+std::string TextOf(NuvUINode* node) {
+    auto* text = NuvCast<NuvUITextInterface>(node);
+    return text ? text->GetDisplayText().c_str() : "";
 }
 
 std::string PathOf(NuvUINode* node) {
@@ -67,16 +89,19 @@ std::string PathOf(NuvUINode* node) {
 // window shows them as it goes).
 void CheckTree(NuvUINode* node, std::vector<std::string>& faults) {
     if (!node) return;
+    if (auto* text = NuvCast<NuvUITextInterface>(node)) {
+        const std::string shown = text->GetDisplayText().c_str();
+        if (shown.find("[ID_") != std::string::npos)
+            faults.push_back(PathOf(node) + ": raw key in '" + shown + "'");
+        if (shown.find("%s") != std::string::npos || shown.find("%d") != std::string::npos)
+            faults.push_back(PathOf(node) + ": unfilled format in '" + shown + "'");
+    }
     if (auto* block = NuvCast<NuvUITextBlock>(node)) {
         const std::string text = block->GetDisplayText().c_str();
-        if (text.find("[ID_") != std::string::npos)
-            faults.push_back(PathOf(node) + ": raw key in '" + text + "'");
         if (!text.empty() && block->GetDimensions().y > 0.0f && !block->AllLinesFit())
             faults.push_back(PathOf(node) + ": lines left out of '" + text + "'");
     } else if (auto* line = NuvCast<NuvUITextLine>(node)) {
         const std::string text = line->GetDisplayText().c_str();
-        if (text.find("[ID_") != std::string::npos)
-            faults.push_back(PathOf(node) + ": raw key in '" + text + "'");
         const float frame = line->GetDimensions().x;
         float width = line->GetTextWidth() * line->GetFitScale();
         float room = frame;
@@ -172,6 +197,7 @@ public:
     std::vector<std::string> faults;
     std::set<std::string> checked;
     int covered = 0;
+    int goalsFilled = 0;
 
     void Tick() override {
         QirApplication::Tick();
@@ -181,6 +207,7 @@ public:
         if (m_step == 0 && name == "MainFlowNode" && MenuShows() && ++m_frames > 10) {
             CheckLoadedWindows();
             CheckWindowsOverTheMenu();
+            CheckGoalTexts();
             m_menuLua->RunString("ZovMenuStore(nil, nil)");
             m_step = 1;
             m_frames = 0;
@@ -246,6 +273,42 @@ private:
         }
     }
 
+    // Every micro-goal dealt into the first goal card, filled, then completed
+    // (a skip), which fills the game window's goal notice.
+    void CheckGoalTexts() {
+        GameProfile* profile = AppGameProfile();
+        QirMicroGoalsManager* goals = profile ? profile->GetMicroGoalsManager() : nullptr;
+        QirWindow* screen = QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen");
+        QirWindow* game = QirWindowSystem::FindWindow("RootMenuWindow/GameWindow");
+        NuvUINode* card = screen ? screen->GetRootNode()->GetFirstChildWithTag(NuvString("Goal0")) : nullptr;
+        NuvUINode* notice =
+            game ? game->GetRootNode()->GetFirstChildWithTag(NuvString("Microgoals")) : nullptr;
+        if (!goals || !card || !notice) {
+            faults.push_back("no micro-goals, goal card or goal notice");
+            return;
+        }
+        for (const std::string& id : MicroGoalIds()) {
+            goals->AssignGoal(std::stoi(id), 0);
+            if (!goals->GetGoal(0)) {
+                faults.push_back("micro-goal " + id + " was not dealt");
+                continue;
+            }
+            FillGoalCard(card);
+            const std::string sentence = TextOf(zovtest::FindShown(card, "description"));
+            goals->CompleteGoal(0);
+            m_windowSystem->LateUpdate();
+            std::vector<std::string> found;
+            CheckTree(card, found);
+            CheckTree(notice, found);
+            const std::string noticed = TextOf(zovtest::FindShown(notice, "Text_Complete"));
+            if (sentence.empty() || noticed != sentence)
+                found.push_back("the card says '" + sentence + "', the notice '" + noticed + "'");
+            for (const std::string& fault : found) faults.push_back("micro-goal " + id + ": " + fault);
+            ++goalsFilled;
+        }
+        goals->RefillSlots();
+    }
+
     int m_step = 0;
     int m_frames = 0;
     bool m_done = false;
@@ -263,6 +326,7 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     std::vector<std::string> faults;
     std::set<std::string> checked;
     int covered = 0;
+    int goalsFilled = 0;
     // The game moves into its home folder, which goes with the run.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
@@ -270,6 +334,7 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
         faults = game.faults;
         checked = game.checked;
         covered = game.covered;
+        goalsFilled = game.goalsFilled;
     });
     unsetenv("LANG");
     unsetenv("LC_ALL");
@@ -280,6 +345,8 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
             EXPECT_TRUE(checked.count(name)) << name << " not laid out";
         }
     EXPECT_GT(covered, 15) << "windows shown over the menu";
+    EXPECT_EQ(goalsFilled, int(MicroGoalIds().size())) << "micro-goals filled in";
+    EXPECT_GT(goalsFilled, 20);
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 

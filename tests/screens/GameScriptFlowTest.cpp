@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "QirPaymentSheet.h"
+#include "QirPlatformNotice.h"
 #include "GameProfile.h"
 #include "GameVantryHooks.h"
 #include "../platform/GameRunSupport.h"
@@ -233,9 +234,9 @@ public:
         UnlockManager* unlocks = m_gameProfile ? m_gameProfile->GetUnlockManager() : nullptr;
         // The word on the purchase, whenever it comes.
         NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
-        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup) {
+        if (shown && shown->GetNodeName() == QirPlatformNotice::kPopup) {
             noticeShown = true;
-            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+            m_windowSystem->DismissPopUp(QirPlatformNotice::kPopup);
         }
         switch (m_step) {
             case 0:
@@ -289,6 +290,63 @@ private:
     int m_step = 0;
     int m_frames = 0;
     bool m_reloading = false;
+};
+
+// The coin doubler bought from the open buy-coins popup: once the purchase
+// completes, the popup's own row says it is owned, without opening it again.
+class CurrencyPopupPurchaseGame : public ScriptedGame {
+public:
+    struct Outcome {
+        bool offeredBefore = false;  // the row showed its price before the purchase
+        bool granted = false;
+        bool ownedInOpenPopup = false;
+    } outcome;
+
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished) return;
+        ++m_frames;
+        NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
+        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup)
+            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+        if (m_step == 0) {
+            if (!InMenu()) return;
+            QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
+            QirPollReachabilityObserver();
+            Lua("GARaiseBuyCurrencyPopup()");
+            outcome.offeredBefore = DoublerContentShown("UnpurchasedContent");
+            Lua("GABuyCoinDoubler()");
+            ++m_step;
+            return;
+        }
+        NuvUINode* popup = m_windowSystem->GetCurrentPopUp();
+        if (popup && popup->GetNodeName() == QirPaymentSheet::kSheetPopup) {
+            Lua("ZovPaymentSheetBuy(nil, nil)");
+            return;
+        }
+        outcome.granted = m_gameProfile->GetUnlockManager()->IsUnlocked(NuvString("purchased_coin_doubler"));
+        if (!outcome.granted || popup) {
+            if (m_frames > 2400) Done();
+            return;
+        }
+        outcome.ownedInOpenPopup =
+            DoublerContentShown("PurchasedLabel") && !DoublerContentShown("UnpurchasedContent");
+        QirLinuxReachability::ClearMachineOverride();
+        Done();
+    }
+
+private:
+    // Whether the coin doubler row of the open buy-coins popup shows the tagged part.
+    bool DoublerContentShown(const char* tag) const {
+        QirWindow* window = m_windowSystem->GetNotificationWindow();
+        NuvUINode* root = window ? window->GetRootNode() : nullptr;
+        NuvUINode* marker = root ? root->GetFirstChildWithTag(NuvString("ItemCoinDoubler")) : nullptr;
+        NuvUINode* row = marker && marker->GetParent() ? marker->GetParent()->GetParent() : nullptr;
+        NuvUINode* part = row ? row->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+        return part && part->IsVisible();
+    }
+    int m_step = 0;
+    int m_frames = 0;
 };
 
 // World select from the main menu: once the camera has panned up, the world
@@ -427,6 +485,20 @@ TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
               std::string::npos)
         << analytics;
     EXPECT_NE(analytics.find("\"name\":\"feature_lava_world\""), std::string::npos) << analytics;
+}
+
+TEST(GameScriptFlowTest, TheOpenBuyCoinsPopupShowsTheCoinDoublerOwnedOnceBought) {
+    CurrencyPopupPurchaseGame::Outcome seen;
+    std::vector<std::string> log;
+    ASSERT_EQ(0, zovtest::RunGameInProcess<CurrencyPopupPurchaseGame>("script_currency_popup", 3000,
+                                                                      [&](CurrencyPopupPurchaseGame& game) {
+                                                                          seen = game.outcome;
+                                                                          log = game.log;
+                                                                      }));
+    EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    EXPECT_TRUE(seen.offeredBefore);
+    ASSERT_TRUE(seen.granted);
+    EXPECT_TRUE(seen.ownedInOpenPopup);
 }
 
 TEST(GameScriptFlowTest, WorldButtonsSitOverThePlanets) {

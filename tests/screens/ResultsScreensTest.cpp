@@ -10,6 +10,7 @@
 #include "QirLocaliseCurrency.h"
 #include "QirUIPopulatorManager.h"
 #include "ResultsUpdater.h"
+#include "ResultsWishScreen.h"
 #include "WishScorePopulator.h"
 
 namespace {
@@ -161,6 +162,23 @@ TEST_F(ResultsUpdaterTest, TheTwitterRewardLabelGoesFromTheWindowOnTop) {
     updater = nullptr;
     hub->TwitterScoreShared.Fire();
     hub->CurrencyBarRefresh.Fire();
+}
+
+TEST_F(ResultsUpdaterTest, ANewGamesResultsDropTheLastGamesShareButtons) {
+    QirWindow* results = AddWindow("RootMenuWindow", "ResultsWish",
+                                   Node("ResultsWish", {},
+                                        Tagged("twitter", "TwitterButton", Tagged("value", "value")) +
+                                            Tagged("facebook", "FacebookButton")));
+    ResultsWishScreen screen(nullptr, ui);
+    // As the last game left them: both offered, the tweet's reward paid.
+    Label(results, "twitter")->SetVisible(true);
+    Label(results, "twitter/value")->SetVisible(false);
+    Label(results, "facebook")->SetVisible(true);
+    screen.Start();  // the first wish of the next game
+    EXPECT_FALSE(Label(results, "twitter")->IsVisible());
+    EXPECT_FALSE(Label(results, "facebook")->IsVisible());
+    EXPECT_TRUE(Label(results, "twitter/value")->IsVisible());  // its reward is to earn again
+    EXPECT_TRUE(screen.IsRunning());
 }
 
 TEST_F(ResultsUpdaterTest, TheCurrencyBarIsFilledAgainOnRequest) {

@@ -1,7 +1,7 @@
-// The leaderboard popup's list: the local board among the placeholder rivals,
-// the offline and no-results texts, backend pages with the player's row
-// appended, answers of an earlier refresh dropped, the no-friends message, and
-// the percentile line.
+// The leaderboard popup's list: the local board among the placeholder rivals
+// (also when only the backend user is missing), the offline and no-results
+// texts, backend pages with the player's row appended, answers of an earlier
+// refresh dropped, the no-friends message, and the percentile line.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -184,6 +184,26 @@ TEST_F(LeaderboardPopulatorTest, OfflineTheGlobalBoardPlacesTheLocalBestAmongThe
         EXPECT_FALSE(m_loading->IsVisible());
     }
     EXPECT_EQ(Rows()[1], "#2 Cloudy Dream 500000 -");
+}
+
+TEST_F(LeaderboardPopulatorTest, EveryoneWithThePlayerServicesButNoBackendUserShowsTheLocalBoard) {
+    // Signed in to the player services, but the backend sign-in failed or is
+    // still under way: the global board falls back to the placeholder rivals.
+    m_gameCenter = true;
+    m_boards.SubmitScore(LM::SCORE_THREE_WISHES, 180000);
+    m_boards.CommitScores(LM::SCORE_THREE_WISHES);
+    for (bool online : {false, true}) {
+        m_online = online;
+        m_populator->Refresh(m_list, 0);
+        const std::vector<std::string> rows = Rows();
+        ASSERT_EQ(rows.size(), 11u) << online;
+        EXPECT_EQ(rows[2], "#3 Prairie Stud 200000 rival");
+        EXPECT_EQ(rows[3], "#4 [ID_LEADERBOARDS_YOU] 180000 me");
+        EXPECT_TRUE(m_list->IsVisible());
+        EXPECT_FALSE(m_loading->IsVisible());
+        EXPECT_EQ(m_populator->GetPendingRequestCount(), 0u);
+    }
+    EXPECT_TRUE(m_server->RequestsFor("/leaderboards/get").empty());
 }
 
 TEST_F(LeaderboardPopulatorTest, OfflineTheFriendsBoardShowsTheOfflineTextAndNoRows) {

@@ -12,10 +12,12 @@
 #include "NuvAnalyticsSink.h"
 #include "NuvFileSystem.h"
 #include "NuvLinuxFileSystemDriver.h"
+#include "NuvMainRunLoop.h"
 #include "NuvMem.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "QirActivitySheet.h"
+#include "QirPlatformNotice.h"
 #include "QirSocialShareScore.h"
 #include "QirWindow.h"
 #include "SocialScreenshot.h"
@@ -137,7 +139,11 @@ TEST_F(SocialScreenshotTest, TheSheetOffersThePictureAndReportsTheChannel) {
     EXPECT_EQ(bytes[19], 2);  // width
     EXPECT_EQ(bytes[23], 2);  // height
 
-    sheet->Choose(NuvString("mail"));
+    // Saved: the one channel that goes through here, and the notice says where.
+    sheet->Choose(NuvString("save_to_camera_roll"));
+    NuvMainRunLoop::RunOnce();
+    const std::string where = QirPlatformNotice::Get().GetShownDetail().c_str();
+    EXPECT_EQ(where, caches.path() + "/" + saved.substr(6));
     EXPECT_FALSE(sheet->IsPresented());
     EXPECT_EQ(ui->GetForegroundWindow(), nullptr);
     EXPECT_TRUE(Snap()->IsEnabled());
@@ -145,7 +151,7 @@ TEST_F(SocialScreenshotTest, TheSheetOffersThePictureAndReportsTheChannel) {
     ASSERT_EQ(events.size(), 1u);
     bool channel = false, type = false;
     for (const auto& [key, value] : events[0].parameters) {
-        channel |= value.find("\"Channel\":\"Mail\"") != std::string::npos;
+        channel |= value.find("\"Channel\":\"Camera Roll\"") != std::string::npos;
         type |= value.find("\"Type\":\"MainMenu Post\"") != std::string::npos;
     }
     EXPECT_TRUE(channel && type);

@@ -1,6 +1,7 @@
 // The fonts the build renders into the bundle: every character of every
-// string table has a glyph on both pages, and the digits font has digits of
-// one advance.
+// string table has a glyph on both pages, the digits font has digits of
+// one advance, and every font draws the prices and counts the game writes in
+// English, French and German.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 
 #include "NuvFont.h"
 #include "NuvFontImage.h"
+#include "NuvLocaleInterface.h"
+#include "NuvPriceFormatter.h"
 #include "NuvUTF8.h"
+#include "QirLocaliseCurrency.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -62,6 +66,37 @@ TEST(ProjectFonts, CoverEveryStringTable) {
     ASSERT_TRUE(digits.font);
     const float advance = digits.font->GetAdvance('0', 0);
     for (uint32_t c = '0'; c <= '9'; ++c) EXPECT_FLOAT_EQ(digits.font->GetAdvance(c, 0), advance);
+}
+
+// Prices and counts may land in any of the three fonts (the digits font's
+// counters, the buttons' bold price labels, the rows' regular values).
+TEST(ProjectFonts, DrawEveryPriceAndCount) {
+    std::vector<std::string> texts;
+    for (const char* currency : {"USD", "GBP", "EUR"}) {
+        NuvString price;
+        NuvPriceFormatter::Format(price, 1234.99f, NuvString(currency));
+        texts.push_back(price.c_str());
+    }
+    const NuvLocaleEnglishUS english;
+    const NuvLocaleFrench french;
+    const NuvLocaleGerman german;
+    for (const NuvLocaleInterface* locale :
+         {(const NuvLocaleInterface*)&english, (const NuvLocaleInterface*)&french,
+          (const NuvLocaleInterface*)&german})
+        texts.push_back(QirLocaliseCurrency(-1234567, locale).c_str());
+    for (const char* name : {"digits", "regular", "bold"}) {
+        BundleFont file(name);
+        ASSERT_TRUE(file.font) << name;
+        for (const std::string& text : texts)
+            for (int position = 0; position < (int)text.size();) {
+                int next = position + 1;
+                const uint32_t c = NuvUTF8DecodeAt(text.data(), (int)text.size(), position, next);
+                position = next > position ? next : position + 1;
+                for (int page = 0; page < 2; ++page)
+                    EXPECT_NE(file.font->FindGlyph(c, page), nullptr)
+                        << name << " page " << page << " lacks U+" << std::hex << c << " of '" << text << "'";
+            }
+    }
 }
 
 }  // namespace

@@ -45,6 +45,17 @@ std::string PlayScripted() {
 // The wish rows of the results window as the player sees them ("A" the
 // ended wish with its score, "i" another wish, "-" a hidden row) and the
 // local single-wish list (entry count, committed ones).
+// The digits of the resume count-down that show now (more than half opaque).
+std::string ResumeDigitsShown() {
+    NuvUINode* popup = wholeapp::WholeApp::FindNode(wholeapp::WholeApp::Current(), "resume_countdown");
+    std::string shown;
+    if (!popup || !popup->IsVisible()) return shown;
+    for (NuvUINode* child : popup->GetChildren())
+        if (auto* text = dynamic_cast<NuvUITextInterface*>(child); text && child->GetAlpha() > 0.5f)
+            shown += text->GetText().c_str();
+    return shown;
+}
+
 std::string WishRowsAndLocalList() {
     using wholeapp::WholeApp;
     std::string rows;
@@ -324,6 +335,8 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
     WholeApp app;
     float storeX = 0.0f, storeY = 0.0f;
     int stepsWhilePaused = -1;
+    std::string counted;
+    int stepsCounting = -1;
     int waited = 0;
     auto tapCurrent = [&app](const char* name, float fx = 0.5f) {
         return [&app, name, fx] { app.Tap(WholeApp::Current(), name, fx); };
@@ -384,7 +397,21 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
              app.Tap(WholeApp::Current(), "btn_resume");
          },
          2},
-        {"count-down over", [] { return !WholeApp::Frozen(); }, nullptr, 10, 600},
+        // The count-down shows 3, 2 and 1 one at a time while play waits.
+        {"count-down over",
+         [&] {
+             const std::string shown = WholeApp::Frozen() ? ResumeDigitsShown() : "";
+             if (!shown.empty() && (counted.empty() || counted.substr(counted.rfind(' ') + 1) != shown)) {
+                 counted += (counted.empty() ? "" : " ") + shown;
+                 stepsCounting = WholeApp::Game()->GetStepCount() - stepsWhilePaused;
+             }
+             return !WholeApp::Frozen();
+         },
+         [&] {
+             app.Note("count-down shown: " + counted +
+                      ", steps while it counted: " + std::to_string(stepsCounting));
+         },
+         10, 600},
         {"pause button", nullptr, tapCurrent("btn_pause"), 10},
         {"settings", nullptr, tapCurrent("btn_settings"), 10},
         {"music slider at a quarter", nullptr, [&] { app.Tap(WholeApp::Current(), "slider_music", 0.25f); },
