@@ -22,7 +22,7 @@ local kWorldTitles = {"[ID_UI_SKY_WORLD]", "[ID_UI_ICE_WORLD]", "[ID_UI_LAVA_WOR
 -- the menu's top corner (ui/main_menu.xml places it). After a change of world the menu
 -- names the world just reached. The first menu since the menus loaded (the
 -- game's start, a change of world) plays the full intro and, once the
--- player knows the game, announces the music store (once in a profile's
+-- player has played a game, announces the music store (once in a profile's
 -- life). True when a popup was queued.
 function ZovMenuWorldEnter(node)
     GAShowChangeLevelOnAnim()
@@ -39,7 +39,7 @@ function ZovMenuWorldEnter(node)
     end
     if not GAShouldShowFullIntro() then return false end
     GAClearShouldShowFullIntro()
-    if not GAGetTutorialComplete() then return false end
+    if not GAGetTutorialComplete() or GAGetProfileInt("games_played") < 1 then return false end
     GAQueueMusicStorePopup(true)
     return true
 end

@@ -1,10 +1,11 @@
 // The menus' worlds and the music store's announcement as a player meets
-// them in the whole game: the first menu announces the music store once, its
-// MUSIC button opens the store at the music store and back returns to the
-// menu; the current world's planet grows in at the menu's locator and shrinks
-// away as WORLDS pans up to the world select, which says where the player is
-// and what unlocks the others; picking an open world goes through the loading
-// popup to the new world's menu, which names it and brings its planet in.
+// them in the whole game: the current world's planet grows in at the menu's
+// locator and shrinks away as WORLDS pans up to the world select, which says
+// where the player is and what unlocks the others; picking an open world goes
+// through the loading popup to the new world's menu, which names it, brings
+// its planet in and, for a player who has played, announces the music store
+// once: its MUSIC button opens the store at the music store and back returns
+// to the menu.
 
 #include <gtest/gtest.h>
 
@@ -56,41 +57,29 @@ bool InMainMenu() {
     return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
 }
 
-TEST(WorldChange, MusicStoreAnnouncementAndAChangeOfWorldWithItsPlanet) {
+// A player who has reached the ice world's rank has played games.
+void PlayedGamesAndReachedTheIceWorld() {
+    GameProfile* profile = Profile();
+    QirApplication::Get()->m_profileStore->SetInt(NuvString("games_played"), 3, false);
+    profile->ImportKey(NuvString("games_played"));
+    profile->GetUnlockManager()->SetUnlocked(NuvString("iceworld"), true);
+}
+
+std::string Arrival() {
+    NuvUINode* arrival = WholeApp::FindNode(WholeApp::Current(), "world_arrival");
+    return arrival && arrival->IsVisible() ? "\"" + Text(WholeApp::Current(), "world_arrival") + "\""
+                                           : std::string("hidden");
+}
+
+TEST(WorldChange, AChangeOfWorldWithItsPlanetAndTheMusicStoreAnnouncement) {
     WholeApp app;
     int waited = 0;
     const std::vector<wholeapp::Step> steps = {
-        {"main menu announces the music store", [] { return InMainMenu() && WholeApp::Foreground(); },
-         [&] {
-             QirWindow* popup = WholeApp::Foreground();
-             NuvUINode* music = WholeApp::FindNode(popup, "btn_music");
-             app.Note(WholeApp::NameOf(popup) + ", music button " +
-                      (music && music->IsVisible() ? "shown" : "hidden"));
-             app.Tap(popup, "btn_music");
-         },
-         10, 900, [] { return WholeApp::ActiveFlowNode(); }},
-        {"music store",
-         [&] {
-             // The way into the store may show an interstitial: closed once it may be.
-             QirAdPageWindow* ad = QirAdPageWindow::Get();
-             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
-                 app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
-             return WholeApp::IsCurrent("MusicStore");
-         },
-         nullptr, 20, 1800,
+        {"main menu", InMainMenu, PlayedGamesAndReachedTheIceWorld, 30, 1800,
          [] {
-             // Announced from the menu: its own visit asks nothing more.
-             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground());
-         }},
-        {"back from the music store", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 4},
-        {"main menu again", [] { return InMainMenu() && !WholeApp::Foreground(); },
-         [] {
-             // A player who has reached the ice world's rank.
-             Profile()->GetUnlockManager()->SetUnlocked(NuvString("iceworld"), true);
-         },
-         30, 1800,
-         [] {
-             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground()) + ", " + Planet();
+             // No game played yet: nothing announced.
+             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground()) + ", " + Planet() +
+                    ", caption " + Arrival();
          }},
         {"WORLDS", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_worlds"); }, 40, 900,
          [] {
@@ -110,29 +99,51 @@ TEST(WorldChange, MusicStoreAnnouncementAndAChangeOfWorldWithItsPlanet) {
              NuvUINode* popup = windows ? windows->GetCurrentPopUp() : nullptr;
              return std::string("popup ") + (popup ? popup->GetNodeName().c_str() : "-");
          }},
-        {"the ice world's menu", [] { return InMainMenu() && Profile()->GetWorld() == 1; }, nullptr, 40, 1800,
+        {"the ice world's menu",
+         [] { return InMainMenu() && Profile()->GetWorld() == 1 && WholeApp::Foreground(); }, nullptr, 40, 1800,
          [] {
-             NuvUINode* arrival = WholeApp::FindNode(WholeApp::Current(), "world_arrival");
-             return std::string("world ") + std::to_string(Profile()->GetWorld()) + ", " + Planet() +
-                    ", caption " +
-                    (arrival && arrival->IsVisible()
-                         ? "\"" + Text(WholeApp::Current(), "world_arrival") + "\""
-                         : std::string("hidden"));
+             QirWindow* popup = WholeApp::Foreground();
+             NuvUINode* music = WholeApp::FindNode(popup, "btn_music");
+             return std::string("world ") + std::to_string(Profile()->GetWorld()) + ", " + Planet() + ", caption " +
+                    Arrival() + ", foreground " + WholeApp::NameOf(popup) + " with its music button " +
+                    (music && music->IsVisible() ? "shown" : "hidden");
+         }},
+        {"MUSIC", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_music"); }, 10, 900,
+         [] { return WholeApp::ActiveFlowNode(); }},
+        {"music store",
+         [&] {
+             // The way into the store may show an interstitial: closed once it may be.
+             QirAdPageWindow* ad = QirAdPageWindow::Get();
+             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
+                 app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+             return WholeApp::IsCurrent("MusicStore");
+         },
+         nullptr, 20, 1800,
+         [] {
+             // Announced from the menu: its own visit asks nothing more.
+             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground());
+         }},
+        {"back from the music store", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 4},
+        {"main menu again", [] { return InMainMenu() && !WholeApp::Foreground(); }, nullptr, 30, 1800,
+         [] {
+             // Announced once in a profile's life; the world was named on arrival only.
+             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground()) + ", world " +
+                    std::to_string(Profile()->GetWorld()) + ", " + Planet() + ", caption " + Arrival();
          }},
     };
     zovtest::TempDir home("worldchange");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
     std::cout << summary;
     const std::vector<std::string> expected = {
-        "popup_morvessa, music button shown",
-        "main menu announces the music store: Store",
-        "music store: foreground -",
-        "main menu again: foreground -, planet change_world_sky shown, at the locator",
+        "main menu: foreground -, planet change_world_sky shown, at the locator, caption hidden",
         "WORLDS: WorldSelect, planet change_world_sky hidden",
         "sky \"[ID_UI_WORLD_CURRENT]\", ice \"\", lava \"[ID_UI_LOCKED]\"",
         "ice picked: popup popup_loading_change_world",
         "the ice world's menu: world 1, planet change_world_ice shown, at the locator, caption "
-        "\"[ID_UI_ICE_WORLD]\"",
+        "\"[ID_UI_ICE_WORLD]\", foreground popup_morvessa with its music button shown",
+        "MUSIC: StoreLoadingFlowNode",
+        "music store: foreground -",
+        "main menu again: foreground -, world 1, planet change_world_ice shown, at the locator, caption hidden",
     };
     for (const std::string& line : expected)
         EXPECT_NE(summary.find(line), std::string::npos) << line << "\n" << summary;
