@@ -89,7 +89,12 @@ struct QirApplicationPlatform {
     bool PostInitialise() const { return true; }
     void Tick() {}
     void LateTick() {}
-    void RequestExit() {}
+    // Ends the run loop as closing the window does (a quit event for the
+    // shell, which then saves through the life-cycle states and shuts down).
+    void RequestExit();
+    bool IsExitRequested() const { return m_exitRequested; }
+
+    bool m_exitRequested = false;
 };
 
 class QirApplication : public NuvObject, public NuvFramework, public NuvObserver<NUV_FRAMEWORK_MESSAGE> {

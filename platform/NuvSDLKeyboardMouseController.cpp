@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "NuvLog.h"
@@ -79,6 +80,11 @@ void NuvSDLKeyboardMouseController::Release(int button, uint32_t source) {
     m_held[button] &= ~source;
 }
 
+void NuvSDLKeyboardMouseController::AddUIAction(UIAction action) {
+    if (m_uiActions.size() >= kMaxUIActions) m_uiActions.erase(m_uiActions.begin());
+    m_uiActions.push_back(action);
+}
+
 int NuvSDLKeyboardMouseController::HalfOf(const SDL_Event& event) const {
     int width = m_viewWidth;
     if (width <= 0) {
@@ -94,9 +100,17 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
         case SDL_KEYUP: {
             if (event.key.repeat) return;
             if (event.key.keysym.sym == SDLK_ESCAPE) {
-                if (event.type == SDL_KEYDOWN) ++m_backPresses;
+                if (event.type == SDL_KEYDOWN) {
+                    ++m_backPresses;
+                    AddUIAction(UI_ACTION_BACK);
+                }
                 return;
             }
+            if (event.key.keysym.sym == SDLK_DOWN) {
+                if (event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_DOWN);
+                return;
+            }
+            if (event.key.keysym.sym == SDLK_UP && event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_UP);
             int button = BUTTON_JUMP;
             uint32_t source = 0;
             switch (event.key.keysym.sym) {
@@ -137,6 +151,15 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
             if (m_mouseButton >= 0) Release(m_mouseButton, SOURCE_MOUSE);
             m_mouseButton = -1;
             return;
+        case SDL_MOUSEWHEEL: {
+            // One action a notch; a flipped wheel reports its turns reversed.
+            int notches = event.wheel.y;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            notches = std::clamp(notches, -int(kMaxUIActions), int(kMaxUIActions));
+            for (; notches > 0; --notches) AddUIAction(UI_ACTION_UP);
+            for (; notches < 0; ++notches) AddUIAction(UI_ACTION_DOWN);
+            return;
+        }
         case SDL_WINDOWEVENT:
             // Keys released while another window has focus never arrive.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

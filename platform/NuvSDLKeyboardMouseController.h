@@ -6,9 +6,13 @@
 // half. It hangs under the touch controller (controller 0) as the input
 // "keyboard_mouse", and its own mapping binds SP_JUMP and SP_DASH to it.
 // Escape is the desktop's back key: its presses are counted for the game to
-// take (it pauses a run).
+// take (it pauses a run). The same keys and the mouse wheel also make the UI
+// input actions the window system offers to the focused nodes: Up and the
+// wheel turned away from the player step up, Down and the wheel turned
+// towards the player step down, Escape goes back.
 
 #include <cstdint>
+#include <vector>
 
 #include "NuvControlActionManager.h"
 #include "NuvController.h"
@@ -22,7 +26,15 @@ public:
         BUTTON_JUMP = 0,
         BUTTON_DASH = 1,
     };
+    // UI input actions, in the order they happened.
+    enum UIAction {
+        UI_ACTION_UP = 0,
+        UI_ACTION_DOWN = 1,
+        UI_ACTION_BACK = 2,
+    };
     static constexpr int32_t kHeldValue = 1000;
+    // UI actions kept until taken; older ones go first when more arrive.
+    static constexpr size_t kMaxUIActions = 32;
     static constexpr const char* kInputName = "keyboard_mouse";
     static constexpr const char* kMappingName = "SDL_KEYBOARD_MOUSE";
 
@@ -49,6 +61,13 @@ public:
         return presses;
     }
 
+    // The UI actions since the last call, oldest first.
+    std::vector<UIAction> TakeUIActions() {
+        std::vector<UIAction> actions;
+        actions.swap(m_uiActions);
+        return actions;
+    }
+
     // previous := current; current := held, or pressed since the last update
     // (a press and release between two frames still counts once).
     void Update(float dt) override;
@@ -70,6 +89,7 @@ private:
     void Press(int button, uint32_t source);
     void Release(int button, uint32_t source);
     int HalfOf(const SDL_Event& event) const;
+    void AddUIAction(UIAction action);
 
     // The mapping as input action set files lay it out (self-relative offsets).
     struct MappingImage {
@@ -89,6 +109,7 @@ private:
     uint32_t m_held[2] = {0, 0};
     bool m_pressedSinceUpdate[2] = {false, false};
     int m_backPresses = 0;
+    std::vector<UIAction> m_uiActions;
     int m_mouseButton = -1;  // the button the held mouse press holds
     int m_viewWidth = 0;
     MappingImage m_image{};

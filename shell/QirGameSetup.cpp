@@ -1,14 +1,17 @@
 #include "QirGameSetup.h"
 
+#include "DebugMenuOpener.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
 #include "GameProfile.h"
 #include "QirAppTime.h"
 #include "QirApplication.h"
+#include "QirCommandLine.h"
 #include "MainFlowNode.h"
 #include "QirAdFlowNode.h"
 #include "QirAdvertisingManager.h"
 #include "QirAnalytics.h"
+#include "QirExitFlowNode.h"
 #include "QirLoadingFlowNode.h"
 #include "StoreFlowNode.h"
 #include "WorldEnvironment.h"
@@ -103,8 +106,6 @@ void QirGameSetup::RegisterFlow(int quality) {
                                      QirResourcePhaseManager::KEEP_ALWAYS);
     }
 
-    // The exit node is added with its subsystem; until then a request for it
-    // is refused.
     if (m_flowControl) {
         MainFlowNode* mainFlow = new MainFlowNode(m_appTime, nullptr);
         MainFlowNode::Services services;
@@ -119,6 +120,8 @@ void QirGameSetup::RegisterFlow(int quality) {
             m_flowControl->AddNode(loading);
         }
         m_flowControl->AddNode(new StoreFlowNode("StoreFlowNode"));
+        // Leaving the game (GAExitApp) ends the application.
+        m_flowControl->AddNode(new QirExitFlowNode("ExitFlowNode"));
         for (const AdNode& node : kAdNodes)
             m_flowControl->AddNode(new QirAdFlowNode(node.name, node.window, node.target,
                                                      QirAdvertisingManager::Get(), m_flowControl));
@@ -129,5 +132,14 @@ void QirGameSetup::RegisterFlow(int quality) {
 }
 
 void QirGameSetup::Start() {
+    QirCommandLine* commandLine = QirCommandLine::Get();
+    QirApplication* application = QirApplication::Get();
+    if (!m_debugMenu && commandLine && commandLine->HasOption(DebugMenuOpener::kOption) && application)
+        m_debugMenu = new DebugMenuOpener(application->m_eventsManager);
     if (m_flowControl) m_flowControl->SetActiveNode("MainFromBootLoadingFlowNode");
+}
+
+void QirGameSetup::Shutdown() {
+    delete m_debugMenu;
+    m_debugMenu = nullptr;
 }

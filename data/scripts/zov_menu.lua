@@ -103,6 +103,11 @@ function ZovMusicStorePopupGo(node, values)
     GASetFlowNode("StoreLoadingFlowNode")
 end
 
+-- Leaving the game from the main menu (the application ends through its exit node).
+function ZovMenuQuit(node, values)
+    GAExitApp()
+end
+
 function ZovMenuCredits(node, values)
     GAStartCreditsSequence()
     UISetCurrentWindow("Credits")
@@ -117,8 +122,21 @@ end
 
 function ZovCreditsEvent(node, values)
     if values.system_event == "credits_end" then
-        GAEndCreditsSequence()
-        UISetCurrentWindow("MainMenu")
+        ZovCreditsLeave(node, values)
+        return true
+    end
+    return false
+end
+
+-- A tap on the credits, or Escape, leaves them before their end.
+function ZovCreditsLeave(node, values)
+    GAEndCreditsSequence()
+    UISetCurrentWindow("MainMenu")
+end
+
+function ZovCreditsAction(node, values)
+    if values.action_event == "ACTION_TYPE_BACK" then
+        ZovCreditsLeave(node, values)
         return true
     end
     return false

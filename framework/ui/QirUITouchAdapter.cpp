@@ -1,10 +1,8 @@
 #include "QirUITouchAdapter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
-#include "NuvApplicationParameters.h"
 #include "NuvControllerManager.h"
 #include "NuvTimeSource.h"
 #include "NuvUIManager.h"
@@ -17,11 +15,6 @@ constexpr uint32_t kTouchHitFlags =
 constexpr uint32_t kTouchDescendFlags = NuvUINode::HIT_VISIBLE | NuvUINode::HIT_ENABLED;
 // More than 5 pixels from the start before a drag can change hands.
 constexpr int32_t kHandOverSquaredDistance = 25;
-
-NuvRect<int> ScreenRect() {
-    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-    return parameters ? parameters->m_virtualScreen : NuvRect<int>{0, 480, 0, 640};
-}
 
 NuvTouchController* ProcessTouchController() {
     NuvControllerManager* controllers = NuvControllerManager::Get();
@@ -61,7 +54,7 @@ QirUITouchAdapter::~QirUITouchAdapter() {
 }
 
 void QirUITouchAdapter::Update(const NuvTimeStep& step) {
-    if (m_swipe.m_active) m_swipe.m_elapsed += step.delta.ToSeconds();
+    m_swipe.Update(step.delta.ToSeconds());
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +223,7 @@ void QirUITouchAdapter::OnTouchesEnded(const NuvTouchEventList& touches) {
     if (!m_candidates.empty()) {
         const NuvUIPoint position = PositionOf(*touch);
         m_swipe.End(NuvVector2{float(position.x), float(position.y)});
-        if (m_swipe.IsFlick()) {
+        if (m_swipe.IsSwipe()) {
             m_event.m_type = NuvUITouchEvent::FLICK;
             SetPoint(m_event.m_current, position);
             if (NuvUINode* owner = Candidate(0)) owner->ProcessTouch(m_event);
@@ -258,33 +251,4 @@ void QirUITouchAdapter::SendFinal(int32_t type, const NuvTouchEvent& touch) {
     Claim(touch);
     m_event.m_touchId = 0;
     m_candidates.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Flicks
-
-void QirUITouchAdapter::SwipeDetector::Begin(const NuvVector2& point) {
-    m_start = point;
-    m_elapsed = 0.0f;
-    m_active = true;
-}
-
-void QirUITouchAdapter::SwipeDetector::End(const NuvVector2& point) {
-    m_end = point;
-    m_active = false;
-}
-
-bool QirUITouchAdapter::SwipeDetector::IsFlick() const {
-    // Worked out once the screen is known, then kept.
-    static float s_minDistance = 0.0f;
-    static float s_minSpeed = 0.0f;
-    if (s_minDistance == 0.0f) s_minDistance = 0.05f * float(ScreenRect().left);
-    const float dx = m_end.x - m_start.x;
-    const float dy = m_end.y - m_start.y;
-    const float square = dx * dx + dy * dy;
-    const float distance = square < 3e-38f ? 0.0f : std::sqrt(square);
-    if (distance < s_minDistance) return false;
-    if (m_elapsed < 1e-6f) return false;
-    if (s_minSpeed == 0.0f) s_minSpeed = 0.2f * float(ScreenRect().right);  // per second
-    return distance / m_elapsed >= s_minSpeed;
 }

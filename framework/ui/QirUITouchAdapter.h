@@ -21,6 +21,7 @@
 #include "NuvTouchController.h"
 #include "NuvUINode.h"
 #include "NuvVector.h"
+#include "TouchSwipeRecord.h"
 
 class NuvUIManager;
 struct NuvTimeStep;
@@ -57,18 +58,6 @@ public:
     NuvVector<NuvUINode*> GetCandidates() const;
 
 private:
-    // Decides whether a release is a flick: distance over the time held.
-    struct SwipeDetector {
-        NuvVector2 m_start;
-        NuvVector2 m_end;
-        float m_elapsed = 0.0f;  // seconds
-        bool m_active = false;
-
-        void Begin(const NuvVector2& point);
-        void End(const NuvVector2& point);
-        bool IsFlick() const;
-    };
-
     void CollectCandidates(const NuvUIPoint& point);
     void AddCandidate(NuvUINode* node);
     NuvUINode* Candidate(size_t index) const;
@@ -89,5 +78,5 @@ private:
     bool m_ownController;  // the process's touch controller, looked up at construction
     NuvUITouchEvent m_event;
     NuvVector<NuvHandle> m_candidates;
-    SwipeDetector m_swipe;
+    TouchSwipeRecord m_swipe;  // decides whether a release is a flick
 };

@@ -10,12 +10,14 @@
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryRenderInterfaceOGLES2.h"
+#include "INuvUIEventHandler.h"
 #include "NuvAny.h"
 #include "NuvFont.h"
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
+#include "NuvSDLKeyboardMouseController.h"
 #include "NuvTimeSource.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
@@ -326,6 +328,45 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
         updatable->Update(clamped);
         ++i;
     }
+    TakeKeyboardActions();
+}
+
+void QirWindowSystem::TakeKeyboardActions() {
+    NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get();
+    if (!keys) return;
+    NuvUIActionList list;
+    list.m_controller = 0;
+    for (NuvSDLKeyboardMouseController::UIAction action : keys->TakeUIActions()) {
+        NuvUIAction entry;
+        switch (action) {
+            case NuvSDLKeyboardMouseController::UI_ACTION_UP:
+                entry.m_type = ACTION_TYPE_UP;
+                break;
+            case NuvSDLKeyboardMouseController::UI_ACTION_DOWN:
+                entry.m_type = ACTION_TYPE_DOWN;
+                break;
+            case NuvSDLKeyboardMouseController::UI_ACTION_BACK:
+                entry.m_type = ACTION_TYPE_BACK;
+                break;
+        }
+        entry.m_state = 0;  // pressed
+        // One press a list: each is its own step (two presses, two steps).
+        list.m_actions.clear();
+        list.m_actions.push_back(entry);
+        ProcessActions(list);
+    }
+}
+
+bool QirWindowSystem::ProcessActions(const NuvUIActionList& actions) {
+    if (actions.m_actions.empty()) return false;
+    // A handler may move the focus: the chain is walked as it was, by handle.
+    NuvVector<NuvHandle> chain;
+    for (NuvUINode* node : m_uiManager->GetFocusChain()) chain.push_back(node->GetHandle());
+    for (size_t i = chain.size(); i-- > 0;) {
+        NuvUINode* node = NuvCast<NuvUINode>(m_uiManager->GetHandleTable()->Resolve(chain[i]));
+        if (node && node->ProcessActions(actions)) return true;
+    }
+    return false;
 }
 
 void QirWindowSystem::AddUpdatableNode(QirUIUpdatableNode* updatable) {

@@ -28,6 +28,7 @@
 class GryCamera;
 class NuvNamedValueList;
 class NuvUIAnimationManager;
+struct NuvUIActionList;
 class NuvObject;
 class NuvTypeRegistry;
 class NuvUIManager;
@@ -80,8 +81,12 @@ public:
     void OnWindowContentChanged() {}
 
     // ---- frame ---------------------------------------------------------
-    // Timers and the UI's per-frame work, with the frame clamped to 1/12 s.
+    // Timers and the UI's per-frame work, with the frame clamped to 1/12 s;
+    // the keyboard's UI actions since the last frame go to ProcessActions.
     void Update(const NuvTimeStep& step);
+    // Offers one controller's actions to the focus chain, its deepest node
+    // first and then each ancestor, until one handles them; true when one did.
+    bool ProcessActions(const NuvUIActionList& actions);
     // The UI manager's sync pass (also for code that needs changes applied now).
     void LateUpdate();
     // The UI camera becomes the render interface's camera; every root's draw
@@ -163,6 +168,8 @@ public:
     void SetUIObjectFactory(UIObjectFactory* factory) { m_uiObjectFactory = factory; }
 
 private:
+    // The keyboard controller's UI actions, one list each, to ProcessActions.
+    void TakeKeyboardActions();
     void CreateRootWindows();
     NuvUINode* FindRoot(const char* name) const;
     // "RootEmptyWindow" exists and is on the focus chain.

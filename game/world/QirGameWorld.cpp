@@ -155,6 +155,8 @@ QirGameWorld::~QirGameWorld() {
     m_destroyList.clear();
     m_releaseList.clear();
     m_warmUp.clear();
+    // What the world leaves loaded (developer log only).
+    NuvLogListResources();
 }
 
 void QirGameWorld::TearDownPools() {

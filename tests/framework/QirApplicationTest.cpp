@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "NuvCore.h"
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvControllerManager.h"
 #include "NuvMem.h"
 #include "NuvPlatformFolders.h"
@@ -261,6 +263,25 @@ TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {
     app->RequestExit();
     EXPECT_FALSE(app->IsPostStarted());
     EXPECT_TRUE(app->IsInitialised());
+}
+
+TEST_F(ApplicationTest, LeavingTheGameGoesThroughTheExitNodeToAQuitEvent) {
+    StartUp();
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    NuvLuaTypeDatabase::Function* exitApp = NuvLuaTypeDatabase::FindFunction("GAExitApp");
+    ASSERT_NE(exitApp, nullptr);
+    exitApp->Invoke(0, nullptr, nullptr, 0, nullptr);
+    app->m_flowControlManager->ProcessNodeChange(NuvTimeStep{});
+    NuvFlowNode* active = app->m_flowControlManager->GetActiveNode();
+    ASSERT_NE(active, nullptr);
+    EXPECT_STREQ(active->GetClassName(), "QirExitFlowNode");
+    EXPECT_TRUE(app->m_platform.IsExitRequested());
+    EXPECT_FALSE(app->IsPostStarted());
+    // The shell's run loop sees the same event as a closed window.
+    SDL_Event event;
+    EXPECT_EQ(SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT), 1);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(ApplicationTest, DeviceInformationInOrderWithWideMemoryFigures) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "NuvPlatformFolders.h"
 #include "NuvPlatformMain.h"
@@ -12,25 +13,28 @@
 
 namespace zovtest {
 
-// read(game) runs after the shell returned, before the game object goes.
-// Returns the shell's exit status.
+// read(game) runs after the shell returned, before the game object goes;
+// extra arguments follow the home, bundle and frame options. Returns the
+// shell's exit status.
 template <class Game, class Read>
-int RunGameInProcess(const char* homeTag, int frames, Read read) {
+int RunGameInProcess(const char* homeTag, int frames, Read read, std::vector<std::string> extra = {}) {
     TempDir home(homeTag);
-    std::string homeArg = "--home=" + home.path();
-    std::string bundleArg = std::string("--bundle=") + BundleDir();
-    std::string framesArg = "--frames=" + std::to_string(frames);
-    char program[] = "zovrun2";
-    char* argv[] = {program, homeArg.data(), bundleArg.data(), framesArg.data(), nullptr};
-    const int argc = 4;
+    std::vector<std::string> arguments = {"zovrun2", "--home=" + home.path(),
+                                          std::string("--bundle=") + BundleDir(),
+                                          "--frames=" + std::to_string(frames)};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = int(arguments.size());
 
-    NuvPlatformFolders::Configure(argc, argv);
+    NuvPlatformFolders::Configure(argc, argv.data());
     int status = -1;
     {
         Game game;
         QirCommandLine::Create(0, 32);
-        QirCommandLine::Get()->Parse(nullptr, argc, argv);
-        status = NuvApplicationMain(argc, argv);
+        QirCommandLine::Get()->Parse(nullptr, argc, argv.data());
+        status = NuvApplicationMain(argc, argv.data());
         QirCommandLine::Destroy();
         read(game);
     }

@@ -135,4 +135,34 @@ TEST_F(KeyboardMouseTest, SecondAttachAndInactiveSetBindNothing) {
     game->Enable(0);  // the game's set is off outside a game
     EXPECT_FALSE(game->GetActionValue(0, game->FindAction("SP_JUMP")).IsPressed());
 }
+
+TEST_F(KeyboardMouseTest, ArrowsWheelAndEscapeMakeUIActionsInOrder) {
+    using K = NuvSDLKeyboardMouseController;
+    auto wheel = [](int y, bool flipped) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        return e;
+    };
+    for (const SDL_Event& e :
+         {Key(SDL_KEYDOWN, SDLK_UP), Key(SDL_KEYUP, SDLK_UP), Key(SDL_KEYDOWN, SDLK_DOWN),
+          Key(SDL_KEYDOWN, SDLK_DOWN, true), Key(SDL_KEYDOWN, SDLK_ESCAPE), wheel(2, false), wheel(-1, false),
+          wheel(1, true), Key(SDL_KEYDOWN, SDLK_SPACE)})
+        keys->HandleEvent(e);
+    const std::vector<K::UIAction> expected = {K::UI_ACTION_UP,  K::UI_ACTION_DOWN, K::UI_ACTION_BACK,
+                                               K::UI_ACTION_UP,  K::UI_ACTION_UP,   K::UI_ACTION_DOWN,
+                                               K::UI_ACTION_DOWN};
+    EXPECT_EQ(keys->TakeUIActions(), expected);
+    EXPECT_TRUE(keys->TakeUIActions().empty()) << "taken once";
+    EXPECT_EQ(keys->TakeBackPresses(), 1) << "Escape still pauses a run";
+
+    // Nobody taking them: only the newest are kept, and a wild wheel is bounded.
+    keys->HandleEvent(wheel(1000000, false));
+    keys->HandleEvent(Key(SDL_KEYDOWN, SDLK_DOWN));
+    const std::vector<K::UIAction> kept = keys->TakeUIActions();
+    ASSERT_EQ(kept.size(), K::kMaxUIActions);
+    EXPECT_EQ(kept.back(), K::UI_ACTION_DOWN);
+}
 }  // namespace

@@ -1,6 +1,7 @@
 // The debug script functions driven by a test script in the running game
 // (currency grants in the menu and in the store, high scores, the virality
-// button), the credits opened from the main menu's script until they return
+// button), the debug menu of the developer's switch with the main menu's quit
+// button, the credits opened from the main menu's script until they return
 // to the menu, and the music bundle's track list.
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "QirMenuLua.h"
 #include "QirMusicTrack.h"
 #include "QirUICreditsObject.h"
+#include "QirUILuaEventHandler.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "StoreFlowNode.h"
@@ -124,7 +126,88 @@ private:
     int m_endFrame = 0;
 };
 
+// Started with the developer's switch: the debug menu stands over the main
+// menu, its buttons call the nine debug functions, Close takes it away, and
+// the main menu's quit button then ends the game through the exit node.
+class DebugMenuGame : public ScriptedGame {
+public:
+    int frames = 0;
+
+    void Tick() override {
+        QirApplication::Tick();
+        ++frames;
+        if (m_quitPressed || !InMenu()) return;
+        QirWindow* shown = m_windowSystem->GetForegroundWindow();
+        NuvUINode* menu = shown ? shown->GetRootNode() : nullptr;
+        if (!m_clicked) {
+            if (!menu) return;
+            log.push_back(std::string("shown ") + menu->GetNodeName().c_str());
+            // Each debug function records its name when called.
+            Lua("ZovDebugCalls = {}\n"
+                "for _, name in ipairs({'IsCheatingEnabled', 'DebugAddCurrency', 'DebugAddPremiumCurrency',\n"
+                "    'DebugResetProfile', 'DebugUnlockAll', 'DebugForceKill', 'DebugConsumeButton',\n"
+                "    'DebugResetHighscores', 'DebugEnableVirality'}) do\n"
+                "  local f = _G[name]\n"
+                "  _G[name] = function(...) table.insert(ZovDebugCalls, name) return f(...) end\n"
+                "end\n"
+                "ZovDebugMenuEnter(UIGetNode('RootForegroundMenuWindow/DebugMenu'))");
+            NuvUINode* frame = menu->GetChildByContext(NuvString("frame"));
+            std::string buttons;
+            for (NuvUINode* child : frame->GetChildren()) {
+                if (!NuvString::StartsWith(child->GetNodeName(), NuvString("btn_")) ||
+                    child->GetNodeName() == "btn_close")
+                    continue;
+                m_windowSystem->GetLuaEventHandler()->OnClick(child, 0);
+                buttons += " " + std::string(child->GetNodeName().c_str());
+            }
+            log.push_back("clicked" + buttons);
+            Lua("local calls = table.concat(ZovDebugCalls, ' ')\n"
+                "assert(calls == 'IsCheatingEnabled DebugAddCurrency DebugAddPremiumCurrency "
+                "DebugResetProfile "
+                "DebugResetHighscores DebugUnlockAll DebugForceKill DebugConsumeButton DebugEnableVirality', "
+                "calls)");
+            m_windowSystem->GetLuaEventHandler()->OnClick(frame->GetChildByContext(NuvString("btn_close")),
+                                                          0);
+            m_clicked = true;
+            return;
+        }
+        if (menu) return;
+        log.push_back("closed");
+        NuvUINode* quit =
+            m_windowSystem->GetCurrentWindow()->GetRootNode()->GetChildByContext(NuvString("btn_quit"));
+        m_windowSystem->GetLuaEventHandler()->OnClick(quit, 0);
+        m_quitPressed = true;
+    }
+
+private:
+    bool m_clicked = false;
+    bool m_quitPressed = false;
+};
+
 }  // namespace
+
+TEST(DebugScriptFunctionsTest, TheDebugMenuSwitchShowsTheMenuAndTheQuitButtonEndsTheGame) {
+    std::vector<std::string> log;
+    bool exitRequested = false;
+    int frames = 0;
+    const int status = zovtest::RunGameInProcess<DebugMenuGame>("debug_menu", 9000,
+                                                                [&](DebugMenuGame& game) {
+                                                                    log = game.log;
+                                                                    exitRequested =
+                                                                        game.m_platform.IsExitRequested();
+                                                                    frames = game.frames;
+                                                                },
+                                                                {"--debug-menu"});
+    ASSERT_EQ(0, status);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"shown DebugMenu",
+                                        "clicked btn_add_currency btn_add_premium_currency btn_reset_profile "
+                                        "btn_reset_highscores btn_unlock_all btn_force_kill btn_consume "
+                                        "btn_virality",
+                                        "closed"}));
+    EXPECT_TRUE(exitRequested);
+    EXPECT_LT(frames, 9000) << "the quit button ended the run, not the frame limit";
+}
 
 TEST(DebugScriptFunctionsTest, ATestScriptDrivesTheDebugFunctionsAndTheCredits) {
     std::vector<std::string> log;

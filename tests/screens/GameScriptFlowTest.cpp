@@ -307,8 +307,8 @@ public:
         if (finished) return;
         ++m_frames;
         NuvUINode* shown = m_windowSystem->GetCurrentPopUp();
-        if (shown && shown->GetNodeName() == QirPaymentSheet::kNoticePopup)
-            m_windowSystem->DismissPopUp(QirPaymentSheet::kNoticePopup);
+        if (shown && shown->GetNodeName() == QirPlatformNotice::kPopup)
+            m_windowSystem->DismissPopUp(QirPlatformNotice::kPopup);
         if (m_step == 0) {
             if (!InMenu()) return;
             QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);

@@ -3,6 +3,7 @@
 // recycling of the 60 pooled lines both ways, the speed steps and the single
 // "credits_end". Lines have no font here, so only the gaps take room.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "../framework/WindowSystemTestSupport.h"
 #include "INuvUIEventHandler.h"
+#include "NuvSDLKeyboardMouseController.h"
 #include "NuvTimeSource.h"
 #include "NuvUITextLine.h"
 #include "QirUICreditsObject.h"
@@ -122,14 +124,16 @@ protected:
             "<QirUICreditsObject><name>credits</name><dimensions>800,600,0</dimensions>"
             "<starting_position>0,100,0</starting_position><text_top>0,0,0</text_top>"
             "<text_bottom>0,600,0</text_bottom><display_time>60</display_time></QirUICreditsObject>";
-        QirWindow* window = AddWindow("RootMenuWindow", "Credits",
-                                      Node("Credits", {{"onsystemevent", "CreditsEvent"}}, credits));
+        QirWindow* window = AddWindow(
+            "RootMenuWindow", "Credits",
+            Node("Credits", {{"onsystemevent", "CreditsEvent"}, {"onaction", "CreditsAction"}}, credits));
         ASSERT_TRUE(window);
         node = NuvCast<QirUICreditsObject>(window->GetRootNode()->GetChildByContext(NuvString("credits")));
         ASSERT_TRUE(node);
         ui->SetCurrentWindow(window, 0);
         ui->LateUpdate();
         Run("function CreditsEvent(node, values) Trace(values.system_event) return true end");
+        Run("function CreditsAction(node, values) Trace(values.action_event) return true end");
     }
     void TearDown() override {
         WindowSystemTest::TearDown();
@@ -200,6 +204,41 @@ TEST_F(CreditsTest, SpeedStepsAndScrollingBack) {
     other.m_actions.push_back(NuvUIAction{ACTION_TYPE_BACK, 0, 0});
     node->ProcessActions(other);
     EXPECT_FLOAT_EQ(node->GetSpeedFactor(), 1.0f);
+}
+
+TEST_F(CreditsTest, ArrowKeysAndTheWheelChangeTheSpeedBothWaysAndEscapeReachesTheWindow) {
+    Load(Uniform(3, 50.0f));
+    NuvSDLKeyboardMouseController keys;
+    auto key = [&keys](SDL_Keycode sym) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        keys.HandleEvent(e);
+    };
+    NuvTimeStep frame{};
+    for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
+    ui->Update(frame);
+    EXPECT_FLOAT_EQ(node->GetSpeedFactor(), -1.0f);
+    const float before = Tops()[0];
+    Frame(0.5f);
+    EXPECT_GT(Tops()[0], before) << "Down arrows scroll the credits back";
+    SDL_Event wheel;
+    SDL_zero(wheel);
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 3;
+    keys.HandleEvent(wheel);
+    key(SDLK_UP);
+    ui->Update(frame);
+    EXPECT_FLOAT_EQ(node->GetSpeedFactor(), 1.0f);
+    const float after = Tops()[0];
+    Frame(0.5f);
+    EXPECT_LT(Tops()[0], after) << "and Up (or the wheel) forward again";
+    EXPECT_TRUE(TakeTraces().empty()) << "the speed steps stop at the credits node";
+    // Escape is no speed step: it goes on up to the window's own handler.
+    key(SDLK_ESCAPE);
+    ui->Update(frame);
+    EXPECT_EQ(TakeTraces(), Traced{"ACTION_TYPE_BACK"});
 }
 
 TEST_F(CreditsTest, SixtyPooledLinesRecycleForwardAndBack) {

@@ -208,7 +208,12 @@ TEST_F(GameWorldTest, DeletingTheWorldDestroysEveryObject) {
     QirGameObject* grouped = QirCreateObject(other->GetContext());
     other->GetObjectGroups()->Add("g", grouped);
     other->ReleaseObject(a, 0);
-    delete other;
+    {
+        zovtest::LogCapture log;
+        delete other;
+        // The developer log lists what the world leaves loaded.
+        EXPECT_TRUE(log.Has("Listing all resources currently allocated:"));
+    }
     EXPECT_EQ(destroyed.size(), 2u);
     EXPECT_EQ(ProbeLog(), std::vector<std::string>{"a:release"});
 }

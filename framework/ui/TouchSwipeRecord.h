@@ -1,13 +1,25 @@
 #pragma once
-// One touch followed from its start to its end, for the UI touch adapter's
-// swipe recognition.
+// One touch followed from its start to its end, with which the UI touch
+// adapter recognises a swipe.
 //
 //   record.Begin(touchPoint);           // touch began
 //   record.Update(dt);                  // every adapter update, dt in seconds
 //   record.End(endPoint);               // touch ended
 //   if (record.IsSwipe()) ...           // IsSwipeMotion(end - start, time)
+//
+// Points are screen pixels; main thread only.
 
 #include "NuvMath.h"
+
+// The swipe test: displacement in logical screen units, time in seconds. A
+// displacement shorter than 0.05 × the logical screen's left bound, or a time
+// below 1e-6, is not a swipe; otherwise the speed must be at least 0.2 × the
+// logical screen's right bound. Both limits are computed once per process
+// from the application parameters (while they are still 0, again on every
+// call).
+bool IsSwipeMotion(const NuvVector2& displacement, float time);
+// Forgets both cached limits (the next test computes them again).
+void ResetSwipeLimits();
 
 class TouchSwipeRecord {
 public:
