@@ -20,6 +20,8 @@
 #include "QirApplication.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirWindowSystem.h"
+#include "StoreFlowNode.h"
+#include "UnicornRenderableComponent.h"
 #include "UnlockManager.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
@@ -100,13 +102,14 @@ TEST(WorldChange, AChangeOfWorldWithItsPlanetAndTheMusicStoreAnnouncement) {
              return std::string("popup ") + (popup ? popup->GetNodeName().c_str() : "-");
          }},
         {"the ice world's menu",
-         [] { return InMainMenu() && Profile()->GetWorld() == 1 && WholeApp::Foreground(); }, nullptr, 40, 1800,
+         [] { return InMainMenu() && Profile()->GetWorld() == 1 && WholeApp::Foreground(); }, nullptr, 40,
+         1800,
          [] {
              QirWindow* popup = WholeApp::Foreground();
              NuvUINode* music = WholeApp::FindNode(popup, "btn_music");
-             return std::string("world ") + std::to_string(Profile()->GetWorld()) + ", " + Planet() + ", caption " +
-                    Arrival() + ", foreground " + WholeApp::NameOf(popup) + " with its music button " +
-                    (music && music->IsVisible() ? "shown" : "hidden");
+             return std::string("world ") + std::to_string(Profile()->GetWorld()) + ", " + Planet() +
+                    ", caption " + Arrival() + ", foreground " + WholeApp::NameOf(popup) +
+                    " with its music button " + (music && music->IsVisible() ? "shown" : "hidden");
          }},
         {"MUSIC", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_music"); }, 10, 900,
          [] { return WholeApp::ActiveFlowNode(); }},
@@ -120,8 +123,15 @@ TEST(WorldChange, AChangeOfWorldWithItsPlanetAndTheMusicStoreAnnouncement) {
          },
          nullptr, 20, 1800,
          [] {
-             // Announced from the menu: its own visit asks nothing more.
-             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground());
+             // Announced from the menu: its own visit asks nothing more, and
+             // no unicorn stands over the list.
+             StoreFlowNode* store = GetActiveStoreFlowNode();
+             QirGameObject* unicorn = store ? store->GetPreviewUnicorn() : nullptr;
+             auto* body = unicorn ? unicorn->GetComponent<UnicornRenderableComponent>() : nullptr;
+             return std::string("foreground ") + WholeApp::NameOf(WholeApp::Foreground()) + ", unicorn " +
+                    (!body             ? "none"
+                     : body->m_visible ? "shown"
+                                       : "hidden");
          }},
         {"back from the music store", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 4},
         {"main menu again", [] { return InMainMenu() && !WholeApp::Foreground(); }, nullptr, 30, 1800,
@@ -142,8 +152,9 @@ TEST(WorldChange, AChangeOfWorldWithItsPlanetAndTheMusicStoreAnnouncement) {
         "the ice world's menu: world 1, planet change_world_ice shown, at the locator, caption "
         "\"[ID_UI_ICE_WORLD]\", foreground popup_morvessa with its music button shown",
         "MUSIC: StoreLoadingFlowNode",
-        "music store: foreground -",
-        "main menu again: foreground -, world 1, planet change_world_ice shown, at the locator, caption hidden",
+        "music store: foreground -, unicorn hidden",
+        "main menu again: foreground -, world 1, planet change_world_ice shown, at the locator, caption "
+        "hidden",
     };
     for (const std::string& line : expected)
         EXPECT_NE(summary.find(line), std::string::npos) << line << "\n" << summary;
