@@ -334,12 +334,20 @@ function ZovWorldLava(node, values)
     ZovPickWorld("lava_world", 2, "lavaworld")
 end
 
+-- A world bought for coins is travelled to at once; the menu that opens
+-- there names it as after any change of world.
+local function ZovBuyWorld(name, unlockId)
+    GASetShouldShowWorldSelect(true)
+    GAUnlockWorld(name)
+    if not GAIsUnlockableUnlocked(unlockId) then GASetShouldShowWorldSelect(false) end
+end
+
 function ZovWorldBuyIce(node, values)
-    GAUnlockWorld("ice_world")
+    ZovBuyWorld("ice_world", "iceworld")
 end
 
 function ZovWorldBuyLava(node, values)
-    GAUnlockWorld("lava_world")
+    ZovBuyWorld("lava_world", "lavaworld")
 end
 
 function ZovForegroundClose(node, values)
