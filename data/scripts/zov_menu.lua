@@ -7,10 +7,41 @@
 
 function ZovMenuEnter(node, values)
     GAUpdateStatusBar()
+    local queued = ZovMenuWorldEnter(node)
     if DRHasPendingReward() then
         UIQueueForegroundWindow("PopupDailyReward")
-        UIShowForegroundWindowQueueWindow()
+        queued = true
     end
+    if queued then UIShowForegroundWindowQueueWindow() end
+end
+
+-- The worlds' names, by world index + 1.
+local kWorldTitles = {"[ID_UI_SKY_WORLD]", "[ID_UI_ICE_WORLD]", "[ID_UI_LAVA_WORLD]"}
+
+-- The menu's world as it opens: the current world's planet grows in at
+-- the menu's top corner (ui/main_menu.xml places it). After a change of world the menu
+-- names the world just reached. The first menu since the menus loaded (the
+-- game's start, a change of world) plays the full intro and, once the
+-- player has played a game, announces the music store (once in a profile's
+-- life). True when a popup was queued.
+function ZovMenuWorldEnter(node)
+    GAShowChangeLevelOnAnim()
+    local arrival = node:GetChildByContext("world_arrival")
+    if GAShouldShowWorldSelect() then
+        GASetShouldShowWorldSelect(false)
+        if arrival then
+            arrival.text_string = kWorldTitles[GAGetCurrentLevel() + 1] or ""
+            arrival.visible = true
+            UIAutosizeTextNodeRecursive(arrival)
+        end
+    elseif arrival then
+        arrival.visible = false
+    end
+    if not GAShouldShowFullIntro() then return false end
+    GAClearShouldShowFullIntro()
+    if not GAGetTutorialComplete() or GAGetProfileInt("games_played") < 1 then return false end
+    GAQueueMusicStorePopup(true)
+    return true
 end
 
 -- The daily reward (ui/popup_daily_reward.xml): its calendar and count-down
@@ -60,6 +91,15 @@ function ZovMenuPlay(node, values)
 end
 
 function ZovMenuStore(node, values)
+    GASetFlowNode("StoreLoadingFlowNode")
+end
+
+-- The music store's announcement (ui/popup_morvessa.xml): its music button
+-- opens the store at the music store (scripts/zov_store.lua), whose back
+-- button then returns to the menu.
+function ZovMusicStorePopupGo(node, values)
+    UIClearForegroundWindow()
+    ZovStoreOpenMusic = true
     GASetFlowNode("StoreLoadingFlowNode")
 end
 
@@ -198,13 +238,42 @@ end
 
 -- World select: the camera pans up to the planets; a world that is open is
 -- played next, a locked one offers its unlock popup.
+-- The current world's planet shrinks away as the camera pans up.
 function ZovMenuWorlds(node, values)
+    GAShowChangeLevelOffAnim()
     GAShowWorldSelectScreen()
 end
 
+-- coins: the world's unlock is sold for coins (the lava world's for money).
+local kWorlds = {
+    {button = "btn_sky", name = "sky_world"},
+    {button = "btn_ice", name = "ice_world", unlock = "iceworld", coins = true},
+    {button = "btn_lava", name = "lava_world", unlock = "lavaworld"},
+}
+
 -- The world buttons show over their planets once the camera's pan up (one
--- second) has brought the planets into view.
+-- second) has brought the planets into view. Under each: the world played
+-- now, or for a locked world the rank that unlocks it (else "locked"); "!"
+-- marks a locked coin world the player's coins can buy.
 function ZovWorldSelectEnter(node, values)
+    local current = GAGetCurrentLevel()
+    for index, world in ipairs(kWorlds) do
+        local open = world.unlock == nil or GAIsUnlockableUnlocked(world.unlock)
+        local status = node:GetChildByContext(world.button .. "/status")
+        if status then
+            if index - 1 == current then
+                status.text_string = "[ID_UI_WORLD_CURRENT]"
+            elseif open then
+                status.text_string = ""
+            else
+                status.text_string = "[ID_UI_LOCKED]"
+                GASetWorldRankUnlockText(status, world.name)
+            end
+        end
+        local affordable = node:GetChildByContext(world.button .. "/affordable")
+        if affordable then affordable.visible = world.coins == true and not open and GACanAffordWorld(world.name) end
+    end
+    UIAutosizeTextNodeRecursive(node)
     UISetTimer("world_select_pan", node, 1.0)
 end
 
@@ -216,12 +285,41 @@ function ZovWorldSelectBack(node, values)
     GAWorldSelectFadeOut()
 end
 
-local function ZovPickWorld(name, index, unlockId)
-    if unlockId == nil or GAIsUnlockableUnlocked(unlockId) then
+-- A change of world: the loading popup answers the tap and, once on
+-- screen, starts the change (ZovWorldLoadingStart). The menu that opens
+-- after the load names the new world.
+local function ZovTravelTo(index)
+    GASetShouldShowWorldSelect(true)
+    local popup = GAShowLoadingPopup("popup_loading_change_world", "[ID_POPUP_LOADING_CHANGE_WORLD]",
+        "GAChangeLevel")
+    if popup then
+        UINodeSetPropertyInt(popup, "world", index)
+    else
         GAChangeLevel(index)
+    end
+end
+
+-- The world played now goes back to its menu (nothing to load); another
+-- open world is travelled to; a locked one offers its unlock popup.
+local function ZovPickWorld(name, index, unlockId)
+    if index == GAGetCurrentLevel() then
+        GAWorldSelectFadeOut()
+    elseif unlockId == nil or GAIsUnlockableUnlocked(unlockId) then
+        ZovTravelTo(index)
     else
         GAShowUnlockWorldPopup(name)
     end
+end
+
+function ZovWorldLoadingEnter(node, values)
+    UISetTimer("world_loading", node, 0.1)
+end
+
+function ZovWorldLoadingStart(node, values)
+    local world = UINodeGetPropertyInt(node, "world")
+    local start = UINodeGetProperty(node, "start_loading")
+    UIDismissPopUpByName("popup_loading_change_world")
+    if start == "GAChangeLevel" then GAChangeLevel(world) end
 end
 
 function ZovWorldSky(node, values)
@@ -236,12 +334,20 @@ function ZovWorldLava(node, values)
     ZovPickWorld("lava_world", 2, "lavaworld")
 end
 
+-- A world bought for coins is travelled to at once; the menu that opens
+-- there names it as after any change of world.
+local function ZovBuyWorld(name, unlockId)
+    GASetShouldShowWorldSelect(true)
+    GAUnlockWorld(name)
+    if not GAIsUnlockableUnlocked(unlockId) then GASetShouldShowWorldSelect(false) end
+end
+
 function ZovWorldBuyIce(node, values)
-    GAUnlockWorld("ice_world")
+    ZovBuyWorld("ice_world", "iceworld")
 end
 
 function ZovWorldBuyLava(node, values)
-    GAUnlockWorld("lava_world")
+    ZovBuyWorld("lava_world", "lavaworld")
 end
 
 function ZovForegroundClose(node, values)

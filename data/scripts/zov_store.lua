@@ -6,10 +6,18 @@
 -- ways between them and back to the main menu, and the not-enough-coins
 -- window.
 
+-- ZovStoreOpenMusic: the store was opened for its music store (the music
+-- store's announcement, scripts/zov_menu.lua); its back button then leaves
+-- the store.
 function ZovStoreEnter(node, values)
     STOnWindowEnter()
     STSetUnicornEnabled(true)
     GAUpdateStatusBar()
+    if ZovStoreOpenMusic then
+        ZovStoreOpenMusic = false
+        ZovMusicStoreLeavesStore = true
+        GAGoToMusicStore()
+    end
 end
 
 function ZovStoreCategory(node, values)
@@ -53,10 +61,20 @@ function ZovStoreToConsumables(node, values)
 end
 
 function ZovStoreToMusic(node, values)
-    UISetCurrentWindow("MusicStore")
+    ZovMusicStoreLeavesStore = false
+    GAGoToMusicStore()
 end
 
+-- The music store's back button: the preview ends and the menu music
+-- plays again, back to the customisation screen or, when the store was
+-- opened for its music, to the main menu.
 function ZovStoreToCustomisation(node, values)
+    if ZovMusicStoreLeavesStore then
+        ZovMusicStoreLeavesStore = false
+        GAExitMusicStore()
+        GASetFlowNode("MainLoadingFlowNode")
+        return
+    end
     STEndPreviewMusic()
     UISetCurrentWindow("StoreMain")
 end
@@ -89,6 +107,10 @@ function ZovMusicStoreEnter(node, values)
     STSetUnicornEnabled(false)
     UIRefreshPopulatedNode(UIGetNode("MusicList"))
     GAUpdateStatusBar()
+    -- A first visit not announced from the menu explains the music store
+    -- (the popup without its music button: the player is there).
+    GAQueueMusicStorePopup(false)
+    UIShowForegroundWindowQueueWindow()
 end
 
 function ZovMusicItemClick(node, values)

@@ -275,7 +275,12 @@ void StoreFlowNode::OnEnter() {
             CreatePreviewTrail(trail ? trail->resourceName : NuvString());
         }
     }
-    if (m_windowName == "MusicStore") SetUnicornEnabled(false);
+    // The music store shows no unicorn, also when the store's window went
+    // straight on to it as it entered (its script hid a unicorn not made yet).
+    QirWindow* shown = QirWindowSystem::Get() ? QirWindowSystem::Get()->GetCurrentWindow() : nullptr;
+    NuvUINode* shownRoot = shown ? shown->GetRootNode() : nullptr;
+    if (m_windowName == "MusicStore" || (shownRoot && shownRoot->GetNodeName() == "MusicStore"))
+        SetUnicornEnabled(false);
     if (g_preview)
         g_preview->LoadCameras(m_previewWorld, "ui/cameras/customisation_camera.bin",
                                "ui/cameras/ui_camera.bin");

@@ -316,6 +316,8 @@ void MainFlowNode::RunStep() {
             ShowPauseButton(true);
         else if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS)
             UpdateScoreLightning();
+        else if (m_state == STATE_MAIN_MENU)
+            UpdateChangeWorldProp();
     }
     ReleaseFinishedSlots();
     if (m_coinTrail) m_coinTrail->Update(kStep);
@@ -1353,6 +1355,9 @@ void MainFlowNode::PlayChangeWorldIntro() {
     if (!world) return;
     const std::string model = std::string("change_world_") + world->shortName;
     PlayTransitionModel(1, model.c_str(), true, true, {"anim", 0.0f, true}, {"intro", 0.0f, false});
+    m_phase = 0;
+    // It stands at its locator from its first frame, not at the origin.
+    UpdateChangeWorldProp();
 }
 
 void MainFlowNode::PlayChangeWorldOutro() {
@@ -1362,6 +1367,29 @@ void MainFlowNode::PlayChangeWorldOutro() {
     if (!world || !animation) return;
     const std::string set = std::string("change_world_") + world->shortName + "_defanim";
     animation->PlayAnimationOnLayer(set.c_str(), "outro", 1, 0.0f, false, false);
+    m_phase = -1;
+}
+
+void MainFlowNode::UpdateChangeWorldProp() {
+    QirGameObject* prop = GetTransitionSlot(1);
+    if (!prop) return;
+    auto* animation = prop->GetComponent<QirDaxonAnimationComponent>();
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    const bool layerDone = animation && animation->GetController() && animation->GetLayerCount() > 1 &&
+                           animation->IsLayerFinished(1);
+    if (m_phase == 0 && layerDone && world) {
+        // The intro has played: the planet settles into its looping set-up.
+        const std::string set = std::string("change_world_") + world->shortName + "_defanim";
+        animation->PlayAnimationOnLayer(set.c_str(), "setup", 1, 0.0f, true, false);
+        m_phase = 1;
+    } else if (m_phase == -1 && layerDone) {
+        if (auto* renderable = prop->GetComponent<QirDaxonRenderableComponent>())
+            renderable->m_visible = false;
+        m_phase = 1;
+    }
+    if (NuvUINode* root = CurrentRoot())
+        if (NuvUINode* locator = root->GetFirstChildWithTag(NuvString("ChangeLevelModelLocator")))
+            prop->GetPositionForWrite() = ProjectNodeToWorld(locator);
 }
 
 void MainFlowNode::ShowCommonBackground() {

@@ -261,6 +261,10 @@ private:
     bool IsSlotDone(int slot) const;
     void ReleaseFinishedSlots();
     void UpdateScoreLightning();
+    // The world-change prop (slot 1) in the main menu: settles after its
+    // intro, hides after its outro and stands at the current window's
+    // "ChangeLevelModelLocator" node.
+    void UpdateChangeWorldProp();
     void CreateMenuProps();
     void DestroyMenuProps();
     void PrepareEffectPools();
