@@ -123,7 +123,36 @@ function ZovResultsEnter(node, values)
     end
     -- Prices in long languages shrink into their buttons.
     if list then UIAutosizeTextNodeRecursive(list) end
+    -- A game that set a new high score may ask for a rating; it is asked
+    -- before the count-down commits the game's scores (the count-down holds
+    -- while the prompt is up).
+    if wish == 3 and GAShouldShowRatePopup() then
+        UIQueueForegroundWindow("popup_rate_game")
+        UIShowForegroundWindowQueueWindow()
+    end
     GAStartWishTimer()
+end
+
+-- The rating prompt (ui/popup_rate_game.xml): rating opens the game's page
+-- and thanks the player; later asks again after a later high score; no
+-- thanks never asks again.
+function ZovRateGameEnter(node, values)
+    UIAutosizeTextNodeRecursive(node)
+end
+
+function ZovRateGameYes(node, values)
+    GARateGameYes()
+    UILaunchPopUpByName("popup_rate_thanks")
+end
+
+function ZovRateGameLater(node, values)
+    GARateGameLater()
+    GASaveProfile()
+end
+
+function ZovRateGameNo(node, values)
+    GARateGameNo()
+    GASaveProfile()
 end
 
 function ZovResultsRetry(node, values)
@@ -332,12 +361,43 @@ function ZovPauseQuit(node, values)
 end
 
 -- The settings reached from the pause menu (ui/game_settings.xml): the
--- sliders show and set the profile's volumes, the buttons the language.
+-- sliders show and set the profile's volumes, the buttons the language, and
+-- the rate button opens the game's page.
+ZovSettings = { startLanguage = nil }
+
+-- Under the language buttons: the language the texts are in, or, once
+-- another one is picked, that it shows from the next start.
+local function ZovShowLanguage()
+    local note = UIGetNode("RootMenuWindow/GameSettings/panel/txt_language_note")
+    if not note then return end
+    local shown = GAHasLanguageSelected()
+    note.visible = shown
+    if not shown then return end
+    if GAGetSelectedLanguagePrefix() == ZovSettings.startLanguage then
+        note.text_string = GAGetCurrentLanguageName()
+    else
+        note.text_string = "[ID_UI_LANGUAGE_NEXT_START]"
+    end
+end
+
 function ZovSettingsEnter(node, values)
     local music = UIGetNode("RootMenuWindow/GameSettings/panel/slider_music")
     if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
     local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
     if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
+    -- Nothing changes the language before the settings first open: the
+    -- language then is the one the texts were loaded in.
+    if ZovSettings.startLanguage == nil and GAHasLanguageSelected() then
+        ZovSettings.startLanguage = GAGetSelectedLanguagePrefix()
+    end
+    ZovShowLanguage()
+    UIAutosizeTextNodeRecursive(node)
+end
+
+function ZovSettingsRateGame(node, values)
+    GARateGame()
+    GASaveProfile()
+    UILaunchPopUpByName("popup_rate_thanks")
 end
 
 local function ZovSetVolume(key, values)
@@ -356,17 +416,17 @@ end
 
 function ZovSettingsLanguageEn(node, values)
     GASetLanguage("en")
-    GASaveProfile()
+    GASaveProfile()    ZovShowLanguage()
 end
 
 function ZovSettingsLanguageFr(node, values)
     GASetLanguage("fr")
-    GASaveProfile()
+    GASaveProfile()    ZovShowLanguage()
 end
 
 function ZovSettingsLanguageDe(node, values)
     GASetLanguage("de")
-    GASaveProfile()
+    GASaveProfile()    ZovShowLanguage()
 end
 
 function ZovSettingsBack(node, values)
