@@ -17,7 +17,7 @@ function ZovGoalsEnter(node, values)
         local button = skip:GetFirstChildWithTag("SkipRankButton")
         local cost = skip:GetFirstChildWithTag("SkipRankCost")
         if button and cost then
-            cost.text_string = GALocaliseCurrency(UINodeGetPropertyInt(button, "cost"))
+            cost.text_string = GALocaliseCurrency(tonumber(UINodeGetProperty(button, "cost")) or 0)
         end
         UIAutosizeTextNodeRecursive(skip)
     end
@@ -55,7 +55,7 @@ end
 -- A rank bought with gems: the next rank at once, with its coins, its unlocks
 -- and what follows a rank-up. The gems are paid only when the rank rose.
 function ZovGoalsSkipRank(node, values)
-    local cost = UINodeGetPropertyInt(node, "cost")
+    local cost = tonumber(UINodeGetProperty(node, "cost")) or 0
     if GAGetPremiumCurrency() < cost then
         GARaiseNotEnoughPremiumCurrencyPopup()
         return
