@@ -81,21 +81,25 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
         {"later", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_later"); }, 10, 900,
          [] {
              GameProfile* p = Profile();
-             return WholeApp::Stack() + ", counter " + std::to_string(p->GetRatePopupCounter()) + ", hidden " +
-                    (p->IsRatePopupHidden() ? "yes" : "no");
+             return WholeApp::Stack() + ", counter " + std::to_string(p->GetRatePopupCounter()) +
+                    ", hidden " + (p->IsRatePopupHidden() ? "yes" : "no");
          }},
         {"NEXT to the goals", [] { return WholeApp::Game()->GetCountdown() <= 0.0f; },
          [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 4},
         {"goals settled",
          [&] {
+             // The game-end ad closes once it may, and the promotion page
+             // the game shows once the game is over is closed as a player
+             // would: both lie over the goals screen and take its taps.
              QirAdPageWindow* ad = QirAdPageWindow::Get();
-             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
-                 app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+             QirWindow* notice = QirWindowSystem::Get()->GetNotificationWindow();
+             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1) app.Tap(notice, "btn_close");
+             if (WholeApp::NameOf(notice) == "WebPage" && ++waited % 30 == 1) app.Tap(notice, "btn_close");
              QirWindow* popup = WholeApp::Foreground();
              if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1)
                  app.Tap(popup, "btn_continue");
              NuvUINode* skip = WholeApp::FindNode(WholeApp::Current(), "skip_rank");
-             return WholeApp::IsCurrent("GoalsScreen") && skip && skip->IsVisible() && !popup;
+             return WholeApp::IsCurrent("GoalsScreen") && skip && skip->IsVisible() && !popup && !notice;
          },
          [&] {
              gemsBefore = Profile()->GetPremiumCurrency();
@@ -106,8 +110,8 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
          [&] {
              GameProfile* p = Profile();
              return WholeApp::Stack() + ", rank up " + (p->GetRank() == rankBefore + 1 ? "yes" : "no") +
-                    ", gems paid " + std::to_string(gemsBefore - p->GetPremiumCurrency()) + ", needs a team " +
-                    (p->GetTeam() == GameProfile::TEAM_NONE ? "yes" : "no");
+                    ", gems paid " + std::to_string(gemsBefore - p->GetPremiumCurrency()) +
+                    ", needs a team " + (p->GetTeam() == GameProfile::TEAM_NONE ? "yes" : "no");
          }},
         {"rainbow chosen", [] { return ForegroundIs("TeamSelect"); },
          [&] { app.Tap(WholeApp::Foreground(), "btn_rainbow"); }, 30, 900,
@@ -128,7 +132,8 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
     zovtest::TempDir home("menumoments");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
     std::cout << summary;
-    EXPECT_NE(summary.find("rating prompt: window ResultsWish, foreground popup_rate_game"), std::string::npos)
+    EXPECT_NE(summary.find("rating prompt: window ResultsWish, foreground popup_rate_game"),
+              std::string::npos)
         << summary;
     EXPECT_NE(summary.find("later: window ResultsWish, foreground -"), std::string::npos) << summary;
     EXPECT_NE(summary.find("counter 20, hidden no"), std::string::npos) << summary;
