@@ -2,12 +2,14 @@
 -- the team-change popup, the reward of the last daily level).
 
 -- The player's first team (0 rainbow, 1 metal): its customisation parts are
--- worn, the team is kept and its effects load behind the loading popup.
+-- worn, the team is kept and its effects load behind the loading popup; the
+-- status bar shows the team at once.
 local function ZovChooseTeam(team)
     GAChooseTeam(team == 0 and "rainbow" or "metal")
     GASetTeam(team)
     GASaveProfile()
     GARefreshCommunityStatus()
+    GAUpdateStatusBar()
 end
 
 -- The panel's join buttons: the first team is chosen at once; a change of

@@ -363,20 +363,21 @@ end
 -- The settings reached from the pause menu (ui/game_settings.xml): the
 -- sliders show and set the profile's volumes, the buttons the language, and
 -- the rate button opens the game's page.
-ZovSettings = { startLanguage = nil }
 
 -- Under the language buttons: the language the texts are in, or, once
--- another one is picked, that it shows from the next start.
+-- another one is picked (kept in the profile's "language" and loaded at the
+-- next start), that it shows from the next start.
 local function ZovShowLanguage()
     local note = UIGetNode("RootMenuWindow/GameSettings/panel/txt_language_note")
     if not note then return end
     local shown = GAHasLanguageSelected()
     note.visible = shown
     if not shown then return end
-    if GAGetSelectedLanguagePrefix() == ZovSettings.startLanguage then
-        note.text_string = GAGetCurrentLanguageName()
-    else
+    local chosen = GAGetProfileString("language")
+    if chosen ~= "" and chosen ~= string.sub(GAGetSelectedLanguagePrefix(), 1, #chosen) then
         note.text_string = "[ID_UI_LANGUAGE_NEXT_START]"
+    else
+        note.text_string = GAGetCurrentLanguageName()
     end
 end
 
@@ -385,11 +386,6 @@ function ZovSettingsEnter(node, values)
     if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
     local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
     if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
-    -- Nothing changes the language before the settings first open: the
-    -- language then is the one the texts were loaded in.
-    if ZovSettings.startLanguage == nil and GAHasLanguageSelected() then
-        ZovSettings.startLanguage = GAGetSelectedLanguagePrefix()
-    end
     ZovShowLanguage()
     UIAutosizeTextNodeRecursive(node)
 end
@@ -416,17 +412,20 @@ end
 
 function ZovSettingsLanguageEn(node, values)
     GASetLanguage("en")
-    GASaveProfile()    ZovShowLanguage()
+    GASaveProfile()
+    ZovShowLanguage()
 end
 
 function ZovSettingsLanguageFr(node, values)
     GASetLanguage("fr")
-    GASaveProfile()    ZovShowLanguage()
+    GASaveProfile()
+    ZovShowLanguage()
 end
 
 function ZovSettingsLanguageDe(node, values)
     GASetLanguage("de")
-    GASaveProfile()    ZovShowLanguage()
+    GASaveProfile()
+    ZovShowLanguage()
 end
 
 function ZovSettingsBack(node, values)

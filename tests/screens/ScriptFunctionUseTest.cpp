@@ -243,7 +243,6 @@ const std::set<std::string> kNotYetCalled = {
     "GAGetProfileInt",
     "GASetProfileBool",
     "GASetProfileInt",
-    "GAGetProfileString",
     "GASetProfileString",
     "GAIsUserScoreImprovedOnFriends",
     "GAGetVantryConnectReward",
