@@ -364,17 +364,27 @@ end
 -- sliders show and set the profile's volumes, the buttons the language, and
 -- the rate button opens the game's page.
 
+ZovSettings = { startLanguage = nil }
+
+-- The language the texts load in at the next start: the profile's
+-- "language" once one was picked (English by the game's code "uk"), else the
+-- device's, which the loaded locale names.
+local function ZovChosenLanguage()
+    local chosen = GAGetProfileString("language")
+    if chosen == "" then return GAGetSelectedLanguagePrefix() end
+    if chosen == "en" then return "uk" end
+    return chosen
+end
+
 -- Under the language buttons: the language the texts are in, or, once
--- another one is picked (kept in the profile's "language" and loaded at the
--- next start), that it shows from the next start.
+-- another one is picked, that it shows from the next start.
 local function ZovShowLanguage()
     local note = UIGetNode("RootMenuWindow/GameSettings/panel/txt_language_note")
     if not note then return end
     local shown = GAHasLanguageSelected()
     note.visible = shown
     if not shown then return end
-    local chosen = GAGetProfileString("language")
-    if chosen ~= "" and chosen ~= string.sub(GAGetSelectedLanguagePrefix(), 1, #chosen) then
+    if ZovChosenLanguage() ~= ZovSettings.startLanguage then
         note.text_string = "[ID_UI_LANGUAGE_NEXT_START]"
     else
         note.text_string = GAGetCurrentLanguageName()
@@ -386,6 +396,11 @@ function ZovSettingsEnter(node, values)
     if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
     local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
     if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
+    -- Only these settings pick a language: when they first open, the texts
+    -- are in the one chosen then.
+    if ZovSettings.startLanguage == nil and GAHasLanguageSelected() then
+        ZovSettings.startLanguage = ZovChosenLanguage()
+    end
     ZovShowLanguage()
     UIAutosizeTextNodeRecursive(node)
 end

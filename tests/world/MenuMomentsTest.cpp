@@ -1,6 +1,7 @@
-// The menu moments a player meets after a game, played through the real
-// start-up and the shipped windows: the rating prompt after a game that set a
-// new high score, a rank bought off on the goals screen, and the team choice
+// The menu moments a player meets around a game, played through the real
+// start-up and the shipped windows: the settings' language line while a
+// language is picked, the rating prompt after a game that set a new high
+// score, a rank bought off on the goals screen, and the team choice
 // that rank opens, with the team's effects loaded behind the loading popup.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "GameProfile.h"
 #include "LeaderboardUpdater.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirProfileStore.h"
@@ -44,6 +46,11 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
             ++waited % 30 == 1)
             app.Tap(WholeApp::Current(), "btn_go");
     };
+    auto languageNote = [] {
+        auto* note =
+            dynamic_cast<NuvUITextInterface*>(WholeApp::FindNode(WholeApp::Current(), "txt_language_note"));
+        return WholeApp::Stack() + ", language note " + (note ? note->GetText().c_str() : "-");
+    };
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
@@ -60,6 +67,22 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
          },
          30},
         {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
+        // The settings from the pause menu: a language picked shows from the
+        // next start, and says so until the loaded one is picked again.
+        {"first wish plays",
+         [&] {
+             playOn();
+             return WholeApp::Playing();
+         },
+         nullptr, 10},
+        {"pause button", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_pause"); }, 10},
+        {"settings", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_settings"); }, 10, 900, languageNote},
+        {"French picked", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_lang_fr"); }, 6, 900,
+         languageNote},
+        {"English picked again", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_lang_en"); }, 6, 900,
+         languageNote},
+        {"back to the pause menu", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 10},
+        {"resumed", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_resume"); }, 2},
         {"first results",
          [&] {
              playOn();
@@ -134,6 +157,21 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
     std::cout << summary;
     EXPECT_NE(summary.find("rating prompt: window ResultsWish, foreground popup_rate_game"),
               std::string::npos)
+        << summary;
+    EXPECT_NE(
+        summary.find("settings: window GameSettings, foreground -, flow MainFlowNode, state 8, frozen 1, "
+                     "wishes ended 0, continues 0, language note English (UK)"),
+        std::string::npos)
+        << summary;
+    EXPECT_NE(
+        summary.find("French picked: window GameSettings, foreground -, flow MainFlowNode, state 8, frozen "
+                     "1, wishes ended 0, continues 0, language note [ID_UI_LANGUAGE_NEXT_START]"),
+        std::string::npos)
+        << summary;
+    EXPECT_NE(
+        summary.find("English picked again: window GameSettings, foreground -, flow MainFlowNode, state 8, "
+                     "frozen 1, wishes ended 0, continues 0, language note English (UK)"),
+        std::string::npos)
         << summary;
     EXPECT_NE(summary.find("later: window ResultsWish, foreground -"), std::string::npos) << summary;
     EXPECT_NE(summary.find("counter 20, hidden no"), std::string::npos) << summary;
