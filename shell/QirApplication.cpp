@@ -74,6 +74,7 @@
 #include "QirFacebook.h"
 #include "QirFacebookProvider.h"
 #include "LeaderboardPopulator.h"
+#include "LeaderboardUpdater.h"
 #include "QirGooglePlay.h"
 #include "QirSocialFacebook.h"
 #include "QirSocialGooglePlay.h"
@@ -504,6 +505,7 @@ int QirApplication::PostInitialiseApplication() {
     }
     m_gameProfile = GameProfile::Create();
     if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
+    if (m_gameProfile) m_gameProfile->SetRatePopupQualifier(&LeaderboardUpdater::GameQualifiesForRating);
     m_virality =
         new QirViralityManager(m_eventsManager, m_facebook, m_twitter, m_profileStore, m_gameProfile);
     if (m_gameProfile) m_gameProfile->SetVirality(m_virality);

@@ -1,13 +1,23 @@
 -- The community screens: the main menu's community panel (joining a team,
 -- the team-change popup, the reward of the last daily level).
 
+-- The player's first team (0 rainbow, 1 metal): its customisation parts are
+-- worn, the team is kept and its effects load behind the loading popup; the
+-- status bar shows the team at once.
+local function ZovChooseTeam(team)
+    GAChooseTeam(team == 0 and "rainbow" or "metal")
+    GASetTeam(team)
+    GASaveProfile()
+    GARefreshCommunityStatus()
+    GAUpdateStatusBar()
+end
+
 -- The panel's join buttons: the first team is chosen at once; a change of
 -- team asks first (ui/popup_change_teams.xml).
 local function ZovCommunityJoin(team)
-    if GAGetProfileInt("team") == 2 then
-        GASetTeam(team)
-        GASaveProfile()
-        GARefreshCommunityStatus()
+    local current = GAGetTeam()
+    if current ~= 0 and current ~= 1 then
+        ZovChooseTeam(team)
     else
         UISetCurrentForegroundWindow("PopupChangeTeams")
     end
@@ -43,16 +53,34 @@ function ZovChangeTeamsConfirm(node, values)
     GARefreshCommunityStatus()
 end
 
--- The team-change loading popup runs the game's loading function once it is
--- on screen.
+-- The team choice offered by a rank-up (ui/team_select.xml).
+function ZovTeamSelectEnter(node, values)
+    UIAutosizeTextNodeRecursive(node)
+end
+
+function ZovTeamSelectRainbow(node, values)
+    UIClearForegroundWindow()
+    ZovChooseTeam(0)
+end
+
+function ZovTeamSelectMetal(node, values)
+    UIClearForegroundWindow()
+    ZovChooseTeam(1)
+end
+
+-- The team-change loading popup runs the loading function the game names in
+-- its "start_loading" property once it is on screen.
 function ZovTeamLoadingEnter(node, values)
     UISetTimer("team_loading", node, 0.1)
 end
 
 function ZovTeamLoadingStart(node, values)
     local name = UINodeGetProperty(node, "start_loading")
-    local start = _G[name]
-    if start then start(node, node) end
+    if name == "GALoadTeamAssets" then
+        GALoadTeamAssets(node, nil)
+    else
+        UIDismissPopUpByName("popup_loading_change_teams")
+    end
 end
 
 -- The reward of the last daily level the player took part in, offered when

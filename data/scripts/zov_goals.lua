@@ -11,6 +11,16 @@ function ZovGoalsEnter(node, values)
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/DailyGoal"))
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/CommunityGoal"))
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/rank_node"))
+    -- The rank skip's price (shown once the sequence has settled the rank).
+    local skip = UIGetNode("RootMenuWindow/GoalsScreen/skip_rank")
+    if skip then
+        local button = skip:GetFirstChildWithTag("SkipRankButton")
+        local cost = skip:GetFirstChildWithTag("SkipRankCost")
+        if button and cost then
+            cost.text_string = GALocaliseCurrency(tonumber(UINodeGetProperty(button, "cost")) or 0)
+        end
+        UIAutosizeTextNodeRecursive(skip)
+    end
     GAStartGoalsSequence()
 end
 
@@ -31,6 +41,38 @@ function ZovGoalSkip(node, values)
     end
 end
 
+-- What a rank-up brings besides its popups: the team choice when the rank
+-- opened the daily level's teams, and the info about the last unlock.
+local function ZovAfterRankUp()
+    if GAShouldShowRankUpTeamSelectPopup() and GANeedsToChooseTeam() then
+        GAShowRankUpTeamSelectPopup()
+    end
+    if GAGetRankUpInfoUnlock() ~= "" then
+        GAShowRankUpInfoPopup()
+    end
+end
+
+-- A rank bought with gems: the next rank at once, with its coins, its unlocks
+-- and what follows a rank-up. The gems are paid only when the rank rose.
+function ZovGoalsSkipRank(node, values)
+    local cost = tonumber(UINodeGetProperty(node, "cost")) or 0
+    if GAGetPremiumCurrency() < cost then
+        GARaiseNotEnoughPremiumCurrencyPopup()
+        return
+    end
+    local rank = GAGetRank()
+    GASkipRank(node)
+    if GAGetRank() <= rank then return end
+    GADecreasePremiumCurrency(cost)
+    GASaveProfile()
+    GAUpdateStatusBar()
+    GARefreshRankNode(UIGetNode("RootMenuWindow/GoalsScreen/rank_node"))
+    FMODPlaySoundEvent("ZOV2Audio/master/sfx/store/spend_cash")
+    ZovAfterRankUp()
+    local skip = UIGetNode("RootMenuWindow/GoalsScreen/skip_rank")
+    if skip and GAGetRank() > 9998 then skip.visible = false end
+end
+
 -- The reward popup and the rank-up popup go on to the next queued popup;
 -- once the last one closes the goals sequence goes on.
 function ZovRankUpContinue(node, values)
@@ -39,10 +81,8 @@ end
 
 function ZovRankUpEnter(node, values)
     UIRefreshPopulatedNode(node)
-    -- What the rank unlocked is told about once the popups close.
-    if GAGetRankUpInfoUnlock() ~= "" then
-        UIQueueForegroundWindow("PopupRankUpInfo")
-    end
+    -- What the rank brought is told about once the popups close.
+    ZovAfterRankUp()
 end
 
 function ZovRankUpBuy(node, values)

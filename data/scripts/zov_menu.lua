@@ -181,7 +181,36 @@ function ZovResultsEnter(node, values)
     end
     -- Prices in long languages shrink into their buttons.
     if list then UIAutosizeTextNodeRecursive(list) end
+    -- A game that set a new high score may ask for a rating; it is asked
+    -- before the count-down commits the game's scores (the count-down holds
+    -- while the prompt is up).
+    if wish == 3 and GAShouldShowRatePopup() then
+        UIQueueForegroundWindow("popup_rate_game")
+        UIShowForegroundWindowQueueWindow()
+    end
     GAStartWishTimer()
+end
+
+-- The rating prompt (ui/popup_rate_game.xml): rating opens the game's page
+-- and thanks the player; later asks again after a later high score; no
+-- thanks never asks again.
+function ZovRateGameEnter(node, values)
+    UIAutosizeTextNodeRecursive(node)
+end
+
+function ZovRateGameYes(node, values)
+    GARateGameYes()
+    UILaunchPopUpByName("popup_rate_thanks")
+end
+
+function ZovRateGameLater(node, values)
+    GARateGameLater()
+    GASaveProfile()
+end
+
+function ZovRateGameNo(node, values)
+    GARateGameNo()
+    GASaveProfile()
 end
 
 function ZovResultsRetry(node, values)
@@ -465,12 +494,57 @@ function ZovPauseQuit(node, values)
 end
 
 -- The settings reached from the pause menu (ui/game_settings.xml): the
--- sliders show and set the profile's volumes, the buttons the language.
+-- sliders show and set the profile's volumes, the buttons the language, and
+-- the rate button opens the game's page.
+
+ZovSettings = { startLanguage = nil }
+
+-- The language the texts load in at the next start: the profile's
+-- "language" once one was picked (English by the game's code "uk"), else the
+-- device's, which the loaded locale names.
+local function ZovChosenLanguage()
+    local chosen = GAGetProfileString("language")
+    if chosen == "" then return GAGetSelectedLanguagePrefix() end
+    if chosen == "en" then return "uk" end
+    return chosen
+end
+
+-- Under the language buttons: the language the texts are in, or, once
+-- another one is picked, that it shows from the next start.
+local function ZovShowLanguage()
+    local note = UIGetNode("RootMenuWindow/GameSettings/panel/txt_language_note")
+    if not note then return end
+    local shown = GAHasLanguageSelected()
+    note.visible = shown
+    if not shown then return end
+    if ZovChosenLanguage() ~= ZovSettings.startLanguage then
+        note.text_string = "[ID_UI_LANGUAGE_NEXT_START]"
+    elseif ZovSettings.startLanguage == GAGetSelectedLanguagePrefix() then
+        note.text_string = GAGetCurrentLanguageName()
+    else
+        -- The locale follows the device; the texts follow the pick.
+        note.text_string = "[ID_UI_LANGUAGE_NAME]"
+    end
+end
+
 function ZovSettingsEnter(node, values)
     local music = UIGetNode("RootMenuWindow/GameSettings/panel/slider_music")
     if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
     local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
     if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
+    -- Only these settings pick a language: when they first open, the texts
+    -- are in the one chosen then.
+    if ZovSettings.startLanguage == nil and GAHasLanguageSelected() then
+        ZovSettings.startLanguage = ZovChosenLanguage()
+    end
+    ZovShowLanguage()
+    UIAutosizeTextNodeRecursive(node)
+end
+
+function ZovSettingsRateGame(node, values)
+    GARateGame()
+    GASaveProfile()
+    UILaunchPopUpByName("popup_rate_thanks")
 end
 
 local function ZovSetVolume(key, values)
@@ -490,16 +564,19 @@ end
 function ZovSettingsLanguageEn(node, values)
     GASetLanguage("en")
     GASaveProfile()
+    ZovShowLanguage()
 end
 
 function ZovSettingsLanguageFr(node, values)
     GASetLanguage("fr")
     GASaveProfile()
+    ZovShowLanguage()
 end
 
 function ZovSettingsLanguageDe(node, values)
     GASetLanguage("de")
     GASaveProfile()
+    ZovShowLanguage()
 end
 
 function ZovSettingsBack(node, values)

@@ -186,6 +186,12 @@ void ShowNode(NuvUINode* node) {
     SetVisible(node, true);
 }
 
+// The rank skip is offered once the sequence has settled the rank, unless
+// there is no rank above.
+void ShowRankSkip(NuvUINode* node) {
+    SetVisible(node, Profile() && !Profile()->IsMaxRank());
+}
+
 void RestoreBuyButton(NuvUINode* bar) {
     SetVisible(Tagged(bar, "BuyCurrencyButton"), true);
     if (bar) bar->SetProperty("hide_currency_button", NuvAny(NuvString("0")));
@@ -241,6 +247,8 @@ bool GoalsSequence::Start(NuvUINode* root, QirGameWorld* world, UIAnimationSeque
     show.m_cards[0].partner = 1;
     show.m_cards[1].partner = 0;
     SetVisible(next, false);
+    NuvUINode* rankSkip = Tagged(root, "SkipRank");
+    SetVisible(rankSkip, false);
     UpdateSkipButton(show.m_cards[0].node, true);
     UpdateSkipButton(show.m_cards[1].node, true);
     SetVisible(Tagged(bar, "BuyCurrencyButton"), false);
@@ -277,6 +285,7 @@ bool GoalsSequence::Start(NuvUINode* root, QirGameWorld* world, UIAnimationSeque
     // screen has no other way out.
     s->AddEventStep(&ShowNode, next);
     s->AddAnimationStep("tooltip_popin", next, false, 0.0f);
+    s->AddEventStep(&ShowRankSkip, rankSkip);
     s->AddEventStep(&RestoreBuyButton, bar);
     s->AddEventStep(&Finished, nullptr);
     s->Start();

@@ -84,6 +84,11 @@ int GAGetHighScore() {
 
 }  // namespace
 
+bool LeaderboardUpdater::GameQualifiesForRating() {
+    MainFlowNode* node = NuvCast<MainFlowNode>(GetActiveGameFlowNode());
+    return node && node->GetActiveWish() >= 3 && GAIsNewHighScore();
+}
+
 LeaderboardUpdater::LeaderboardUpdater(QirEventsManager* hub) : m_hub(hub) {
     if (!m_hub) return;
     m_hub->LeaderboardUpdated.AddMethod(this, &LeaderboardUpdater::OnLeaderboardUpdated);

@@ -39,6 +39,12 @@ public:
     // else the string id and the number it formats.
     static bool PercentileText(int total, int rank, int entryCount, const char*& id, int& value);
 
+    // Whether the game that just ended may ask for a rating: the main flow
+    // node is active, at least three wishes were made and the game's total
+    // beats the best committed score of every type (asked before the game's
+    // scores are committed). The game profile's rating qualifier.
+    static bool GameQualifiesForRating();
+
 private:
     QirEventsManager* m_hub;
 };
