@@ -146,10 +146,16 @@ function ZovMenuBanner(node, values)
     GABannerButtonClicked()
 end
 
+-- The next wish starts once the wish-start transition has closed over the
+-- results (ZovResultsNextWish); a second tap meanwhile does nothing.
 function ZovMenuNext(node, values)
+    if ZovResults.starting then return end
     GAStopWishTimer()
     if GACanContinueGame() then
-        GAContinueGame()
+        ZovResults.starting = true
+        GAPlayNextWish()
+        GAStartWishStartAnimation()
+        UISetTimer("results_next_wish", node, 0.5)
     elseif not GAShowInterstitial("game_end_interstitial", 0) then
         GAGoToGoalScreen()
         UISetCurrentWindow("GoalsScreen")
@@ -162,7 +168,9 @@ end
 -- count-down that commits the wish's scores; going on before it ends
 -- commits them at once.
 function ZovResultsEnter(node, values)
+    ZovResults.starting = false
     GAStartWishEndAnimation()
+    ZovResultsSummary(node)
     local list = UIGetNode("RootMenuWindow/ResultsWish/wish_list")
     UIRefreshPopulatedNode(list)
     -- The ended wish (before the third) can be played again for coins; after
@@ -189,6 +197,91 @@ function ZovResultsEnter(node, values)
         UIShowForegroundWindowQueueWindow()
     end
     GAStartWishTimer()
+end
+
+function ZovResultsNextWish(node, values)
+    ZovResults.starting = false
+    GAContinueGame()
+end
+
+-- The summary beside the wishes (ui/results_wish.xml, "ResultsSummary"): a
+-- word of praise for a wish that scored, the game's total so far, its best
+-- wish, and the boosts it was played with (tapping them names them). After
+-- the game's last wish the store callout shows once in a profile's life.
+ZovResults = { starting = false }
+
+function ZovResultsSummary(node)
+    local summary = node:GetChildByContext("Carousel/ResultsSummary")
+    if not summary then return end
+    local wish = GAGetActiveWish()
+    local spiel = summary:GetChildByContext("spiel")
+    if spiel then
+        local scored = wish >= 1 and GAGetWishScoreInt(wish - 1) > 0
+        spiel.text_string = scored and GARandomiseResultsSpiel() or ""
+    end
+    local total = summary:GetChildByContext("total_score")
+    if total then total.text_string = GAGetTotalScore() end
+    local best = -1
+    for i = 0, math.min(wish, GAGetMaxWishes()) - 1 do
+        if best < 0 or GAGetWishScoreInt(i) > GAGetWishScoreInt(best) then best = i end
+    end
+    local bestWish = summary:GetChildByContext("best_wish")
+    if bestWish then bestWish.text_string = best >= 0 and ("[ID_RESULTS_WISH_" .. (best + 1) .. "]") or "" end
+    local bestScore = summary:GetChildByContext("best_score")
+    if bestScore then bestScore.text_string = best >= 0 and GAGetWishScore(best) or "" end
+    local icons = summary:GetChildByContext("container_consumableicons")
+    if icons then
+        UIRefreshPopulatedNode(icons)
+        local tooltip = icons:GetChildByContext("consumable_tooltip_0")
+        if tooltip then tooltip.visible = false end
+    end
+    ZovResultsSummaryRows(summary, true)
+    UIAutosizeTextNodeRecursive(summary)
+    local store = node:GetChildByContext("Buttons_GameOver/popup_store")
+    if store then
+        store.visible = wish >= 3 and not GAGetProfileBool("store_callout_tooltip_viewed")
+        if store.visible then UIAutosizeTextNodeRecursive(store) end
+    end
+end
+
+-- The boosts of the game by name in the tooltip over their icons; after the
+-- fourth wish the tap offers boosts for the next game instead.
+function ZovResultsBoosts(node, values)
+    local icons = UIGetNode("RootMenuWindow/ResultsWish/Carousel/ResultsSummary/container_consumableicons")
+    local tooltip = icons and icons:GetChildByContext("consumable_tooltip_0")
+    if tooltip and not tooltip.visible then
+        local any = false
+        for slot = 0, 2 do
+            local line = tooltip:GetChildByContext("boost_" .. slot)
+            local panel = icons:GetChildByContext("ActiveBoost" .. slot)
+            local boost = panel and tonumber(UINodeGetProperty(panel, "boost")) or -1
+            if line then
+                line.text_string = GAGetBoostDescription(boost)
+                any = any or line.text_string ~= ""
+            end
+        end
+        local none = tooltip:GetChildByContext("no_boosts")
+        if none then none.visible = not any end
+        UIAutosizeTextNodeRecursive(tooltip)
+    end
+    GABoostsTooltip()
+    -- The tooltip stands where the total and best wish are: they step aside
+    -- while it shows.
+    if icons and tooltip then ZovResultsSummaryRows(icons:GetParent(), not tooltip.visible) end
+end
+
+function ZovResultsSummaryRows(summary, shown)
+    if not summary then return end
+    for _, name in ipairs({"total_label", "total_score", "best_label", "best_wish", "best_score"}) do
+        local row = summary:GetChildByContext(name)
+        if row then row.visible = shown end
+    end
+end
+
+function ZovResultsStoreCalloutClose(node, values)
+    GADismissStorePopup()
+    GASetProfileBool("store_callout_tooltip_viewed", true)
+    GASaveProfile()
 end
 
 -- The rating prompt (ui/popup_rate_game.xml): rating opens the game's page
@@ -243,6 +336,8 @@ end
 GameContinue = {}
 
 function GameContinue.Enter(node, values)
+    GameContinue.shopping = false
+    GAPauseContinueTimer(false)
     local cost = UIGetNode("RootForegroundMenuWindow/GameContinue/button_yes/graphics/label")
     GASetContinueButtonCost(cost)
     UIAutosizeTextNodeRecursive(cost)
@@ -252,7 +347,14 @@ end
 function GameContinue.ContinueYes(node, values)
     local cost = GAGetContinueButtonCost()
     if GAGetPremiumCurrency() < cost then
-        GARaiseNotEnoughPremiumCurrencyPopup()
+        -- Too few gems: the gem shop opens and the offer waits for the
+        -- player through it (its purchase sheet and notices too) until the
+        -- shop is closed. Offline the shop cannot open (the store's offline
+        -- notice says so) and the count-down goes on.
+        GAPauseContinueTimer(true)
+        GARaiseBuyCurrencyPopup()
+        GameContinue.shopping = UIGetCurrentNotificationWindow() ~= nil
+        if not GameContinue.shopping then GAPauseContinueTimer(false) end
         return
     end
     GAStopContinueTimer()
@@ -392,6 +494,10 @@ end
 function ZovCurrencyPopupClose(node, values)
     GAPopupCloseSound()
     GAHideBuyCurrencyPopup()
+    if GameContinue.shopping then
+        GameContinue.shopping = false
+        GAPauseContinueTimer(false)
+    end
 end
 
 -- The currency popup (ui/popup_currency.xml): its offers are filled as it
