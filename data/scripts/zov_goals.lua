@@ -21,11 +21,26 @@ function ZovGoalsEnter(node, values)
         end
         UIAutosizeTextNodeRecursive(skip)
     end
+    ZovGoalsBindDailyTimers(UIGetNode("RootMenuWindow/GoalsScreen/DailyGoal"))
     GAStartGoalsSequence()
 end
 
+-- The daily goal's card counts down: the time left while the goal runs, and
+-- the next goal's arrival in place of the expired text. Bound once: the
+-- window and its card stay from game to game.
+function ZovGoalsBindDailyTimers(card)
+    if card == nil or UINodeGetProperty(card, "timers_bound") == "1" then return end
+    local timer = card:GetFirstChildWithTag("DailyGoalTimer")
+    local expired = card:GetFirstChildWithTag("text_expired")
+    if timer then GABindDailyGoalTimerNode(timer) end
+    if expired then GABindDailyGoalExpiredNode(expired) end
+    UINodeSetProperty(card, "timers_bound", "1")
+end
+
+-- Leaving the goals screen: the new marks of the goals just seen go.
 function ZovGoalsNext(node, values)
     GAClearMicrogoalsNewGoalFlag()
+    GAClearCommunityNewGoalFlag()
     GAExitGame()
 end
 

@@ -30,7 +30,23 @@ local function PickCurrent()
     Pick("type_buttons", root:GetChildByContext("type_buttons/type_" .. GAGetLeaderboardType()))
 end
 
+-- What asking friends in brings: the coins of the first Facebook sign-in
+-- while they are still to be paid, and a hint on the invite button until
+-- the player has invited a friend once.
+local function ShowSocialRewards(root)
+    local reward = root:GetFirstChildWithTag("ConnectReward")
+    if reward then
+        reward.visible = not GAGetProfileBool("quenlo_vantry_fb_authed")
+        reward.text_string = "[ID_LEADERBOARDS_CONNECT_REWARD] " ..
+            GALocaliseCurrency(GAGetVantryConnectReward()) .. " [ID_UI_COINS]"
+    end
+    local hint = root:GetFirstChildWithTag("FacebookInviteReward")
+    if hint then hint.visible = not IsFacebookInvited() end
+    UIAutosizeTextNodeRecursive(root)
+end
+
 function ZovLeaderboardsEnter(node, values)
+    ShowSocialRewards(node)
     PickCurrent()
     GARefreshLeaderboard()
 end
@@ -51,8 +67,9 @@ function ZovLeaderboardsConnect(node, values)
     FBAuthenticate()
 end
 
+-- Signs in first when needed; the first invite sent hides the hint.
 function ZovLeaderboardsInvite(node, values)
-    FBSendPlayAppRequests("[ID_LEADERBOARDS_INVITE_TITLE]", "[ID_LEADERBOARDS_INVITE_MESSAGE]")
+    FBInviteFriend()
 end
 
 -- A tap on a name of the player services' board: the player picks the name

@@ -10,12 +10,27 @@ function ZovMenuMoreGames(node, values)
     GADisplayMoreGames()
 end
 
+-- The like and follow buttons say when the player has already liked or
+-- followed (and been paid for it); a tap opens the page again either way.
+function ZovSocialMenuEnter(node, values)
+    local like = node:GetFirstChildWithTag("LikeLabel")
+    local follow = node:GetFirstChildWithTag("FollowLabel")
+    if like then like.text_string = IsFacebookLiked() and "[ID_SOCIAL_LIKED]" or "[ID_SOCIAL_LIKE]" end
+    if follow then
+        follow.text_string = IsTwitterLiked() and "[ID_SOCIAL_FOLLOWED]" or "[ID_SOCIAL_FOLLOW]"
+    end
+    if like then UIAutosizeTextNodeRecursive(like) end
+    if follow then UIAutosizeTextNodeRecursive(follow) end
+end
+
 function ZovMenuLike(node, values)
     FBLike()
+    ZovSocialMenuEnter(UIGetCurrentWindow(), values)
 end
 
 function ZovMenuFollow(node, values)
     TWFollowHux()
+    ZovSocialMenuEnter(UIGetCurrentWindow(), values)
 end
 
 function ZovWebPageClose(node, values)

@@ -91,6 +91,8 @@ void QirDaxonAnimationComponent::PlayAnimationByIndex(const char* setName, int c
 }
 
 ColladaAnimationBlendNode* QirDaxonAnimationComponent::GetLayer(int layer, const char* operation) const {
+    // A component of one layer plays on its controller, the animation root.
+    if (m_layers.empty() && layer == 0 && m_controller) return m_controller;
     if (layer < 0 || size_t(layer) >= m_layers.size()) {
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "QirDaxonAnimationComponent::%s() - no layer %d of %d",
                operation, layer, (int)m_layers.size());

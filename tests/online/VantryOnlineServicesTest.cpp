@@ -238,13 +238,15 @@ TEST_F(OnlineClientTest, RetriesBackOffAndResetAfterSuccess) {
     ASSERT_TRUE(PumpUntil([&] { return outcome.errors.size() == 5; }));
     EXPECT_EQ(outcome.errors, (std::vector<int>{503, 503, 503, 502, 0}));
     // Re-sent after 1, 2, 4 and 8 seconds. The worker starts it within a tick or two,
-    // and a busy machine can hold the completion back by a few more ticks of the worker's
-    // clock, so the upper bound is loose (the lower bounds still tell each step from the last).
+    // but the worker's clock runs on while a reply is on its way, and a busy machine
+    // holds a reply back by many of its ticks (a gap of 14 s for the 8 s step was seen
+    // under load), so the upper bound only catches a back-off that runs away; the lower
+    // bounds tell each step from the last.
     const double expected[] = {1, 2, 4, 8};
     for (int i = 0; i < 4; ++i) {
         double gap = outcome.times[size_t(i) + 1] - outcome.times[size_t(i)];
         EXPECT_GE(gap, expected[i] - 1.01) << i;
-        EXPECT_LE(gap, expected[i] + 2.5) << i;
+        EXPECT_LE(gap, 2 * expected[i] + 2.5) << i;
     }
     EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);
 

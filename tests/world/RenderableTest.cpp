@@ -145,6 +145,12 @@ TEST_F(WorldRenderables, AnimationPlaysSetsTimesAndLayers) {
     world.Update(0.0f);
     EXPECT_EQ(anim->GetQueuedCount(), 0);
     EXPECT_FLOAT_EQ(StreamTime(anim), 0.5f);
+    // Layer 0 of a one-layer component is its root (the store's preview
+    // models play their clip so).
+    anim->PlayAnimationOnLayer(kAnims, "slide", 0, 0.0f, true, false);
+    EXPECT_FALSE(log.Contains("no layer 0"));
+    EXPECT_FLOAT_EQ(StreamTime(anim), 0.0f);
+    EXPECT_FALSE(anim->IsLayerFinished(0));
 
     QirGameObject* layered = Fairy(world);
     auto* layers = QirCreateComponent<QirDaxonAnimationComponent>(layered, 2);

@@ -1,0 +1,111 @@
+// The social moments of the menus, played through the real start-up and the
+// shipped windows: the main menu's follow button pays once and then says so,
+// the leaderboard popup names the first connection's coins and the first
+// invite's hint, and the daily goal's card counts down once bound.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "GameProfile.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "QirApplication.h"
+#include "QirMenuLua.h"
+#include "QirWindowSystem.h"
+#include "WholeAppHarness.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using wholeapp::WholeApp;
+
+GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+void Lua(const char* text) {
+    QirMenuLua* lua = QirWindowSystem::Get()->GetMenuLua();
+    ASSERT_TRUE(lua && lua->RunString(text)) << text;
+}
+
+// The node's text and whether it and all its parents are shown.
+std::string Shown(NuvUINode* root, const char* tag) {
+    NuvUINode* node = root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+    if (!node) return std::string(tag) + " missing";
+    auto* text = dynamic_cast<NuvUITextInterface*>(node);
+    return std::string(tag) + (node->IsVisible() ? " shown" : " hidden") +
+           (text ? " \"" + std::string(text->GetText().c_str()) + "\"" : "");
+}
+
+NuvUINode* RootOf(QirWindow* window) {
+    return window ? window->GetRootNode() : nullptr;
+}
+
+TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
+    WholeApp app;
+    int coinsBefore = 0;
+    auto menu = [] {
+        return Shown(RootOf(WholeApp::Current()), "LikeLabel") + ", " +
+               Shown(RootOf(WholeApp::Current()), "FollowLabel");
+    };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [&] { coinsBefore = Profile()->GetCurrency(); }, 30, 900, menu},
+        {"followed", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_follow"); }, 10, 900,
+         [&] {
+             return menu() + ", followed " + (Profile()->IsTwitterLiked() ? "yes" : "no") + ", coins +" +
+                    std::to_string(Profile()->GetCurrency() - coinsBefore);
+         }},
+        {"leaderboards", nullptr, [] { Lua("ZovLeaderboardsOpen('MainMenu')"); }, 20, 900,
+         [] {
+             NuvUINode* root = RootOf(WholeApp::Current());
+             return WholeApp::NameOf(WholeApp::Current()) + ", " + Shown(root, "ConnectReward") + ", " +
+                    Shown(root, "FacebookInviteReward");
+         }},
+        {"invited once", nullptr,
+         [] {
+             Profile()->SetFacebookInvited(true);
+             Lua("ZovLeaderboardsClose()");
+             Lua("ZovLeaderboardsOpen('MainMenu')");
+         },
+         20, 900, [] { return Shown(RootOf(WholeApp::Current()), "FacebookInviteReward"); }},
+        {"daily goal timer", nullptr,
+         [] {
+             Lua("ZovLeaderboardsClose()");
+             Lua("ZovGoalsBindDailyTimers(UIGetNode('RootMenuWindow/GoalsScreen/DailyGoal'))");
+         },
+         5, 900,
+         [] {
+             NuvUINode* goals = RootOf(QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen"));
+             NuvUINode* card = goals ? goals->GetFirstChildWithTag(NuvString("DailyGoal")) : nullptr;
+             return Shown(card, "DailyGoalTimer") + ", " + Shown(card, "text_expired");
+         }},
+    };
+    zovtest::TempDir home("socialmoments");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    EXPECT_NE(summary.find("main menu: LikeLabel shown \"[ID_SOCIAL_LIKE]\", FollowLabel shown "
+                           "\"[ID_SOCIAL_FOLLOW]\""),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("followed: LikeLabel shown \"[ID_SOCIAL_LIKE]\", FollowLabel shown "
+                           "\"[ID_SOCIAL_FOLLOWED]\", followed yes, coins +80"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("leaderboards: popup_leaderboards, ConnectReward shown "
+                           "\"[ID_LEADERBOARDS_CONNECT_REWARD] 200 [ID_UI_COINS]\", FacebookInviteReward "
+                           "shown"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("invited once: FacebookInviteReward hidden"), std::string::npos) << summary;
+    // The game's own server runs today's daily goal: both count down to its end.
+    EXPECT_NE(summary.find("daily goal timer: DailyGoalTimer shown \"Ends in "), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("text_expired shown \"Next goal in "), std::string::npos) << summary;
+}
+
+}  // namespace
