@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one preset (dev by default); further arguments name the
-# targets to build (all of them when none are given).
+# targets to build (all of them when none are given). ZOV_JOBS caps the jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-dev}"
@@ -14,4 +14,4 @@ fi
 targets=()
 [ "$#" -gt 0 ] && targets=(--target "$@")
 cmake --preset "$preset" "${launcher[@]}" >/dev/null
-cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"
+cmake --build --preset "$preset" -j "${ZOV_JOBS:-$(nproc)}" "${targets[@]}"
