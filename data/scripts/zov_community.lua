@@ -114,3 +114,26 @@ function ZovCommunityRewardCollect(node, values)
     UIClearForegroundWindow()
     GAUpdateStatusBar()
 end
+
+-- The main menu's community panel as the menu opens: a day's level not yet
+-- played is marked new (a game started views it, scripts/zov_events.lua),
+-- and the standings' meaning is told over the bar until the player has
+-- read it once.
+function ZovCommunityMenuEnter(node, values)
+    local badge = node:GetFirstChildWithTag("DailyLevelNew")
+    if badge then
+        badge.visible = not GAIsDailyLevelViewed()
+        UIAutosizeTextNodeRecursive(badge)
+    end
+    local tooltip = node:GetFirstChildWithTag("StandingsTooltip")
+    if tooltip then
+        tooltip.visible = not GAGetProfileBool("daily_standings_tooltip_viewed")
+        UIAutosizeTextNodeRecursive(tooltip)
+    end
+end
+
+function ZovCommunityStandingsTooltipClose(node, values)
+    GADailyStandingsTooltipViewed()
+    GASaveProfile()
+    node.visible = false
+end

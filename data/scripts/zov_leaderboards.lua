@@ -81,3 +81,10 @@ end
 function ZovLeaderboardsClose(node, values)
     UISetCurrentWindow(ZovLeaderboards.returnTo)
 end
+
+-- A friend's row: the invite goes to that friend alone (signed out, the
+-- sign-in comes first and then invites any friend).
+function ZovLeaderboardsInviteFriend(node, values)
+    local friend = UINodeGetProperty(node, "friend_id")
+    if friend ~= "" then FBInviteSpecificFriend(friend) end
+end

@@ -242,6 +242,12 @@ function ZovResultsSummary(node)
         store.visible = wish >= 3 and not GAGetProfileBool("store_callout_tooltip_viewed")
         if store.visible then UIAutosizeTextNodeRecursive(store) end
     end
+    -- In the store callout's place: the friend the game's total overtook.
+    local friend = node:GetChildByContext("friend_beaten")
+    if friend then
+        friend.visible = wish >= 3 and not (store and store.visible) and GAIsUserScoreImprovedOnFriends(friend)
+        if friend.visible then UIAutosizeTextNodeRecursive(friend) end
+    end
 end
 
 -- The boosts of the game by name in the tooltip over their icons; after the
@@ -316,6 +322,12 @@ function ZovResultsRetry(node, values)
 end
 
 function ZovResultsFourthWish(node, values)
+    -- A reward moment's swarm that began since the list was filled takes
+    -- the fourth wish's place: its row goes instead.
+    if GAMolloSwarmActive() then
+        UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsWish/wish_list"))
+        return
+    end
     if not GACanAfford4thWish() then
         GARaiseNotEnoughCurrencyPopup()
         return
@@ -506,14 +518,8 @@ function ZovCurrencyEnter(node, values)
     UIRefreshPopulatedNode(node)
 end
 
--- A purchase completed while the popup is open ("store_updated"): its rows
--- show the new owned state at once.
-function ZovCurrencyEvent(node, values)
-    if values.system_event == "store_updated" then
-        UIRefreshPopulatedNode(node)
-    end
-    return false
-end
+-- A purchase completed while the popup is open refreshes its rows
+-- (ZovOnProductPurchased, scripts/zov_events.lua).
 
 function ZovCurrencyBuy(node, values)
     GABuyCoinIAP(node)

@@ -36,10 +36,20 @@ function ZovStoreEquip(node, values)
     EquipButtonOnClick()
 end
 
--- A rewarded video pays coins (up to the day's limit).
+-- A rewarded video pays coins (up to the day's limit); once the day's
+-- videos are used up, a note over the button says how many a day there are.
 function ZovStoreVideo(node, values)
     if STIsApplifierAvailable() then
         STShowApplifierImpact()
+    elseif STIsVideoReady() then
+        local window = UIGetCurrentWindow()
+        local note = window and window:GetFirstChildWithTag("VideoNote")
+        local text = note and note:GetChildByContext("text")
+        if text then
+            text.text_string = GAGetVideoText()
+            note.visible = true
+            UIAutosizeTextNodeRecursive(note)
+        end
     end
 end
 

@@ -194,6 +194,15 @@ float CustomisationManager::GetStat(int index) const {
     return value;
 }
 
+NuvString CustomisationManager::GetCompanionModel() const {
+    for (const CustomisationPart* part : m_chosen) {
+        if (!part) continue;
+        auto found = part->attributes.find("companion_model");
+        if (found != part->attributes.end() && !found->second.empty()) return found->second;
+    }
+    return NuvString();
+}
+
 NuvString CustomisationManager::GetTrailParticlesName() const {
     const CustomisationPart* trail = m_displayed[SLOT_TRAIL];
     return trail ? trail->particlesName : NuvString();

@@ -59,6 +59,10 @@ public:
     // The unclamped sum.
     float GetStatSum(int index) const { return index >= 0 && index < STAT_COUNT ? m_stats[index] : 0.0f; }
     NuvString GetTrailParticlesName() const;
+    // The model of the companion that follows the unicorn: the first chosen
+    // part (body, horn, trail, mane, wings) whose "companion_model" names
+    // one; empty when none does.
+    NuvString GetCompanionModel() const;
     void RecomputeStats();
 
     const CustomisationPart* GetChosenPart(int slot) const {

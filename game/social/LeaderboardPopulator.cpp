@@ -469,6 +469,13 @@ void LeaderboardPopulator::FillRows(const std::vector<VantryLeaderboardEntry>& e
             row->SetProperty(
                 "user", NuvAny(std::make_shared<QirSocialFriend>(person->m_authServiceName,
                                                                  person->m_authServiceId, person->m_alias)));
+            // A Facebook friend's row invites that friend by the network's id.
+            NuvUINode* invite = Tagged(row, "InviteFriendButton");
+            if (invite && !isMe && person->m_authServiceName == "facebook" &&
+                !person->m_authServiceId.empty()) {
+                invite->SetProperty("friend_id", NuvAny(person->m_authServiceId));
+                invite->SetVisible(true);
+            }
             break;
         }
         list->AddChild(row);

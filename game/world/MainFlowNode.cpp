@@ -72,6 +72,7 @@
 #include "UnicornComponent.h"
 #include "UnicornFactory.h"
 #include "UnicornInputManager.h"
+#include "UnicornRenderableComponent.h"
 #include "UnlockManager.h"
 #include "WorldEnvironment.h"
 
@@ -520,6 +521,7 @@ void MainFlowNode::EnterCredits() {
     CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->StartRunning();
+    CreateCompanion();
     if (m_camera) {
         m_camera->SetAnimated(false, 0);
         m_camera->SetTarget(m_unicorn);
@@ -645,6 +647,7 @@ void MainFlowNode::EnterPlay(int oldState) {
     SetFlags(0, 33);
     if (m_trails) m_trails->BeginWish();
     EnableUnicornTrail();
+    CreateCompanion();
     CreatePastLifeTrail();
     CreateLastDeathBarrier();
     if (unicorn) {
@@ -752,6 +755,7 @@ void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
 }
 
 void MainFlowNode::DestroyUnicorn() {
+    RemoveCompanion();
     if (m_input) m_input->Bind(nullptr);
     if (m_unicorn && m_world) m_world->ReleaseObject(m_unicorn, 0);
     m_unicorn = nullptr;
@@ -945,6 +949,7 @@ int MainFlowNode::GetTotalContinues() const {
 // ---- hub handlers -----------------------------------------------------------
 
 void MainFlowNode::OnUnicornDied() {
+    RemoveCompanion();
     m_unicorn = nullptr;
     if (m_input) m_input->Bind(nullptr);
     if (m_camera) m_camera->SetTarget(nullptr);
@@ -1216,6 +1221,31 @@ void MainFlowNode::CreateLastDeathBarrier() {
 }
 
 // ---- transitions and effects --------------------------------------------------
+
+void MainFlowNode::CreateCompanion() {
+    RemoveCompanion();
+    const CustomisationManager* customisation =
+        m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
+    if (!m_unicorn || !customisation) return;
+    const NuvString model = customisation->GetCompanionModel();
+    if (model.empty()) return;
+    QirGameObject* companion = CreateModelObject(model.c_str(), false, false);
+    if (!companion) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "Companion model '%s' is missing", model.c_str());
+        return;
+    }
+    const auto* renderable = m_unicorn->GetComponent<UnicornRenderableComponent>();
+    const int tail = renderable ? renderable->GetRibbonTailNode() : -1;
+    companion->GetPositionForWrite() = m_unicorn->GetPosition();
+    QirCreateComponent<ObjectFollowComponent>(companion, m_unicorn, NuvVector3{}, tail);
+    m_companion.Set(companion);
+}
+
+void MainFlowNode::RemoveCompanion() {
+    QirGameObject* companion = m_companion.Get();
+    m_companion.Reset();
+    if (companion && m_world) m_world->ReleaseObject(companion, 0);
+}
 
 QirGameObject* MainFlowNode::CreateModelObject(const char* model, bool uiCamera, bool animated) {
     if (!m_world || !ModelExists(model)) return nullptr;

@@ -171,8 +171,11 @@ public:
     // IGameFlow.
     QirGameObject* SpawnEffect(int effectId, const NuvVector3& position) override;
     void OfferContinue() override;
-    void CreateCompanion() override {}
-    void RemoveCompanion() override {}
+    // The object that rides on the unicorn's tail for the equipped
+    // customisation; none when no chosen part names a companion model.
+    void CreateCompanion() override;
+    void RemoveCompanion() override;
+    QirGameObject* GetCompanion() const { return m_companion.Get(); }
     GameCamera* GetGameCamera() override { return m_camera; }
     TerrainManager* GetTerrainManager() override { return m_terrain; }
 
@@ -361,6 +364,7 @@ private:
     static constexpr size_t kFirstPlanetProp = 2;
     int m_stepCount = 0;
     QirGameObjectHandle m_uiEffects[3];
+    QirGameObjectHandle m_companion;
     QirUIParticleAnimation* m_coinTrail = nullptr;
     std::unique_ptr<InGameServices> m_inGameServices;
     std::unique_ptr<GameContinuePopup> m_continuePopup;

@@ -16,6 +16,7 @@
 #include "QirEventsManager.h"
 #include "QirGameWorld.h"
 #include "QirLocaliseCurrency.h"
+#include "QirUIPopulatorManager.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "UIAnimationSequence.h"
@@ -27,6 +28,7 @@ const char* const kWindow = "RootMenuWindow/GameWindow";
 const char* const kResumePopup = "Node_Popups/popups/resume_countdown";
 const char* const kLeftPrompt = "Node_Screen/Node_LeftPrompt";
 const char* const kRightPrompt = "Node_Screen/Node_RightPrompt";
+const char* const kBoostIcons = "Node_Popups/popups/start/container_consumableicons";
 const int kScoreBurstEffect = 20;  // "hud_score_burst"
 
 // The screen's size in pixels.
@@ -66,6 +68,13 @@ NuvString Format(const char* format, int value) {
 QirHUDUpdater::QirHUDUpdater(MainFlowNode* node, QirEventsManager* hub, QirWindowSystem* windows)
     : m_node(node), m_hub(hub), m_windows(windows) {
     Subscribe(true);
+    RefreshBoostIcons();
+}
+
+// The start popup's icons of the boosts equipped for the wish.
+void QirHUDUpdater::RefreshBoostIcons() {
+    QirUIPopulatorManager* populators = m_windows ? m_windows->GetPopulatorManager() : nullptr;
+    if (NuvUINode* icons = Find(kBoostIcons); icons && populators) populators->PopulateNode(icons, 0);
 }
 
 QirHUDUpdater::~QirHUDUpdater() {
@@ -268,6 +277,7 @@ void QirHUDUpdater::OnWishStarted(int wish) {
         SetVisible(kRightPrompt, false);
         m_promptsShown = false;
     }
+    RefreshBoostIcons();
 }
 
 void QirHUDUpdater::OnWishOver(int wish) {

@@ -30,6 +30,7 @@ public:
     void RefreshCurrencyTexts();
     void RefreshScoreText();
     void PulseCurrency();
+    void RefreshBoostIcons();
     void SetPauseButtonShown(bool shown);
     // The resume count-down is playing (its end ends the game's freeze).
     bool IsResumeCountdownPlaying() const;

@@ -1,0 +1,113 @@
+// What a wish's start shows, played through the real start-up and the
+// shipped windows: the start popup's icons name the boosts equipped for the
+// wish, and a customisation part that names a companion model puts that
+// model on the unicorn's tail for the play, gone with the unicorn's death.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "CustomisationManager.h"
+#include "GameProfile.h"
+#include "NuvUINode.h"
+#include "QirApplication.h"
+#include "QirGameObject.h"
+#include "WholeAppHarness.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using wholeapp::WholeApp;
+
+GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+// "shown" or "hidden" for the icon of each of the start popup's three slots.
+std::string Icons() {
+    NuvUINode* icons = WholeApp::FindNode(WholeApp::Current(), "container_consumableicons");
+    if (!icons) return "icons -";
+    std::string text = "icons";
+    for (const char* slot : {"ActiveBoost0", "ActiveBoost1", "ActiveBoost2"}) {
+        NuvUINode* panel = icons->GetChildByContext(NuvString(slot));
+        NuvUINode* icon = panel ? panel->GetFirstChildWithTag(NuvString("ActiveBoostIcon")) : nullptr;
+        text += icon ? (icon->IsVisible() ? " shown" : " hidden") : " -";
+    }
+    return text;
+}
+
+std::string Companion() {
+    MainFlowNode* game = WholeApp::Game();
+    QirGameObject* companion = game ? game->GetCompanion() : nullptr;
+    QirGameObject* unicorn = game ? game->GetUnicornObject() : nullptr;
+    if (!companion) return "no companion";
+    if (!unicorn) return "companion without unicorn";
+    const NuvVector3 a = companion->GetPosition(), b = unicorn->GetPosition();
+    const float gap = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+    return std::string("companion ") + (gap < 10.0f ? "with the unicorn" : "far away");
+}
+
+std::string Record() {
+    return WholeApp::Stack() + ", " + Icons() + ", " + Companion();
+}
+
+TEST(WishStart, BoostIconsAndCompanion) {
+    WholeApp app;
+    int waited = 0;
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [] {
+             GameProfile* p = Profile();
+             p->AddCurrency(5000);
+             p->SetBoostSlot(0, 2);
+             p->SetBoostSlot(1, -1);
+             p->SetBoostSlot(2, -1);
+             p->SetTutorialViewed(true);
+             // No shipped part names a companion: the equipped body is made
+             // to name one of the bundle's models.
+             CustomisationManager* customisation = p->GetCustomisationManager();
+             auto* body = const_cast<CustomisationPart*>(customisation->GetChosenPart(SLOT_BODY));
+             body->attributes["companion_model"] = NuvString("score_sparkles");
+         },
+         30, 900, [] { return WholeApp::Stack() + ", " + Companion(); }},
+        {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
+        {"playing",
+         [&] {
+             if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
+                 ++waited % 30 == 1)
+                 app.Tap(WholeApp::Current(), "btn_go");
+             return WholeApp::Playing();
+         },
+         nullptr, 20, 5400, Record},
+        {"died",
+         [&] {
+             if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
+                 ++waited % 30 == 1)
+                 app.Tap(WholeApp::Foreground(), "btn_no");
+             return WholeApp::GameIn(MainFlowNode::STATE_WISH_OVER);
+         },
+         nullptr, 1, 5400, Record},
+    };
+    zovtest::TempDir home("wishstart");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    // The line a step recorded.
+    auto line = [&summary](const std::string& label) {
+        const size_t at = summary.find(label + ":");
+        return at == std::string::npos ? std::string() : summary.substr(at, summary.find('\n', at) - at);
+    };
+    EXPECT_NE(line("main menu").find("no companion"), std::string::npos) << summary;
+    const std::string playing = line("playing");
+    EXPECT_NE(playing.find("window GameWindow"), std::string::npos) << summary;
+    EXPECT_NE(playing.find("icons shown hidden hidden, companion with the unicorn"), std::string::npos)
+        << summary;
+    const std::string died = line("died");
+    EXPECT_NE(died.find("state 9"), std::string::npos) << summary;
+    EXPECT_NE(died.find("no companion"), std::string::npos) << summary;
+}
+
+}  // namespace
