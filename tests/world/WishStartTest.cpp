@@ -1,7 +1,10 @@
-// What a wish's start shows, played through the real start-up and the
-// shipped windows: the start popup's icons name the boosts equipped for the
-// wish, and a customisation part that names a companion model puts that
-// model on the unicorn's tail for the play, gone with the unicorn's death.
+// What a game's and a wish's start show, played through the real start-up
+// and the shipped windows: the day's level, marked new on the main menu, is
+// viewed once a game starts (the menu scripts follow the game's start
+// through the event hub); the start popup's icons name the boosts equipped
+// for the wish, and a customisation part that names a companion model puts
+// that model on the unicorn's tail for the play, gone with the unicorn's
+// death.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CommunityServiceManager.h"
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "NuvUINode.h"
@@ -50,8 +54,20 @@ std::string Companion() {
     return std::string("companion ") + (gap < 10.0f ? "with the unicorn" : "far away");
 }
 
+std::string DailyLevel() {
+    GameProfile* p = Profile();
+    CommunityServiceManager* community = p ? p->GetCommunityServices() : nullptr;
+    return std::string("daily level ") + (community && community->IsDailyLevelViewed() ? "viewed" : "new");
+}
+
+// The main menu's community panel shows the day's level once its data came.
+bool DailyLevelShown() {
+    NuvUINode* online = WholeApp::FindNode(WholeApp::Current(), "online");
+    return online && online->IsVisible();
+}
+
 std::string Record() {
-    return WholeApp::Stack() + ", " + Icons() + ", " + Companion();
+    return WholeApp::Stack() + ", " + DailyLevel() + ", " + Icons() + ", " + Companion();
 }
 
 TEST(WishStart, BoostIconsAndCompanion) {
@@ -59,7 +75,10 @@ TEST(WishStart, BoostIconsAndCompanion) {
     int waited = 0;
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [] {
+             return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                    DailyLevelShown();
+         },
          [] {
              GameProfile* p = Profile();
              p->AddCurrency(5000);
@@ -73,7 +92,7 @@ TEST(WishStart, BoostIconsAndCompanion) {
              auto* body = const_cast<CustomisationPart*>(customisation->GetChosenPart(SLOT_BODY));
              body->attributes["companion_model"] = NuvString("score_sparkles");
          },
-         30, 900, [] { return WholeApp::Stack() + ", " + Companion(); }},
+         30, 900, [] { return WholeApp::Stack() + ", " + DailyLevel() + ", " + Companion(); }},
         {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
         {"playing",
          [&] {
@@ -100,7 +119,7 @@ TEST(WishStart, BoostIconsAndCompanion) {
         const size_t at = summary.find(label + ":");
         return at == std::string::npos ? std::string() : summary.substr(at, summary.find('\n', at) - at);
     };
-    EXPECT_NE(line("main menu").find("no companion"), std::string::npos) << summary;
+    EXPECT_NE(line("main menu").find("daily level new, no companion"), std::string::npos) << summary;
     const std::string playing = line("playing");
     EXPECT_NE(playing.find("window GameWindow"), std::string::npos) << summary;
     EXPECT_NE(playing.find("icons shown hidden hidden, companion with the unicorn"), std::string::npos)
