@@ -213,9 +213,6 @@ const std::set<std::string> kNotYetCalled = {
     "GAResumeGame",
     "GAPauseGame",
     "GARefreshInputScheme",
-    "GAAddEffectAtNode",
-    "GAStartUISparkleEffect",
-    "GARemoveAllEffects",
     "GADailyStandingsTooltipViewed",
     "GASetProfileInt",
     "GASetProfileString",
@@ -226,16 +223,14 @@ const std::set<std::string> kNotYetCalled = {
     "IsPC",
     "IsIPhone",
     "IsAndroid",
+    // No window's script pays a reward of its own: the daily reward, a rank,
+    // the ads and the social rewards are paid by the game code that grants
+    // them, and a script paying as well would pay twice.
     "GAIncreaseCurrency",
     "GAIncreasePremiumCurrency",
     "GAShowCommonBackground",
     "GAOpenHux",
     "GAOpenQuenloMoreGames",
-    "GAIsUnlockableNewlyUnlocked",
-    "GAClearUnlockableNewlyUnlocked",
-    "GACanAffordAnyCustomisation",
-    "GAAnyNewCustomisations",
-    "GAClearNewCustomisations",
     "TWFollowQuenlo",
     "FBInviteSpecificFriend",
     "QuenloFBLike",
@@ -243,12 +238,10 @@ const std::set<std::string> kNotYetCalled = {
     "SetGamesSinceUpsellShown",
     "GetUpsellGameDelayCount",
     "SetUpsellGameDelayCount",
-    "GAPreloadInterstitial",
     "GAMolloSwarmActive",
     "GAGetVideoText",
     "GAPauseCrossPromo",
     "GAResumeCrossPromo",
-    "GAUpdateBannerButton",
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
