@@ -201,6 +201,13 @@ function ZovResultsEnter(node, values)
     ZovResults.starting = false
     GAStartWishEndAnimation()
     ZovResultsSummary(node)
+    -- A wish that scored sparkles at its score (ZovResultsExit takes the
+    -- sparkles away with the window).
+    local locator = node:GetFirstChildWithTag("ScoreParticleLocator")
+    if locator then
+        local wishDone = GAGetActiveWish()
+        GAStartUISparkleEffect(locator, 0, wishDone >= 1 and GAGetWishScoreInt(wishDone - 1) > 0)
+    end
     local list = UIGetNode("RootMenuWindow/ResultsWish/wish_list")
     UIRefreshPopulatedNode(list)
     -- The ended wish (before the third) can be played again for coins; after
@@ -257,12 +264,7 @@ function ZovResultsSummary(node)
         spiel.text_string = scored and GARandomiseResultsSpiel() or ""
     end
     local total = summary:GetChildByContext("total_score")
-    if total then
-        total.text_string = GAGetTotalScore()
-        -- The game's total sparkles while the results show it
-        -- (ZovResultsExit takes the sparkles away).
-        GAStartUISparkleEffect(total, 0, GAGetTotalScoreInt() > 0)
-    end
+    if total then total.text_string = GAGetTotalScore() end
     local best = -1
     for i = 0, math.min(wish, GAGetMaxWishes()) - 1 do
         if best < 0 or GAGetWishScoreInt(i) > GAGetWishScoreInt(best) then best = i end
