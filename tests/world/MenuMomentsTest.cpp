@@ -31,6 +31,11 @@ GameProfile* Profile() {
     return application ? application->m_gameProfile : nullptr;
 }
 
+// The score sparkles of the results (the game's first UI effect slot).
+std::string Sparkles() {
+    return std::string("sparkles ") + (WholeApp::Game()->GetUIEffectSlot(0) ? "on" : "off");
+}
+
 bool ForegroundIs(const char* name) {
     return WholeApp::NameOf(WholeApp::Foreground()) == name;
 }
@@ -101,7 +106,7 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
              playOn();
              return atResults() && WholeApp::Game()->GetActiveWish() == 3 && ForegroundIs("popup_rate_game");
          },
-         nullptr, 20, 5400},
+         nullptr, 20, 5400, [] { return WholeApp::Stack() + ", " + Sparkles(); }},
         {"later", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_later"); }, 10, 900,
          [] {
              GameProfile* p = Profile();
@@ -129,7 +134,7 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
              gemsBefore = Profile()->GetPremiumCurrency();
              rankBefore = Profile()->GetRank();
          },
-         10, 1800},
+         10, 1800, [] { return WholeApp::Stack() + ", " + Sparkles(); }},
         {"rank skipped", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_skip_rank"); }, 20, 900,
          [&] {
              GameProfile* p = Profile();
@@ -179,6 +184,13 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
     std::cout << summary;
     EXPECT_NE(summary.find("rating prompt: window ResultsWish, foreground popup_rate_game"),
               std::string::npos)
+        << summary;
+    // The wish's score sparkles on its results and not beyond them.
+    EXPECT_NE(summary.find("continues 0, sparkles on\nlater:"), std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find("goals settled: window GoalsScreen, foreground -, flow MainFlowNode, state 10, frozen "
+                     "0, wishes ended 3, continues 0, sparkles off"),
+        std::string::npos)
         << summary;
     EXPECT_NE(
         summary.find("settings: window GameSettings, foreground -, flow MainFlowNode, state 8, frozen 1, "
