@@ -23,17 +23,23 @@ std::shared_ptr<NuvSandboxMomentPopup> NuvSandboxRewardMoments::SaveMoment(const
     return popup;
 }
 
-void NuvSandboxRewardMoments::ShowPopup(const std::shared_ptr<NuvSandboxMomentPopup>& popup) {
-    if (!popup || m_showing) return;
+bool NuvSandboxRewardMoments::ShowPopup(const std::shared_ptr<NuvSandboxMomentPopup>& popup) {
+    if (!popup || m_showing) return false;
     m_showing = popup;
-    if (m_delegate) m_delegate->PopupWillPresent();
     if (NuvSandboxAdScreen* screen = NuvSandboxAdScreen::Get()) {
         NuvSandboxAdPage page;
         page.kind = NuvSandboxAdPage::KIND_REWARD_POPUP;
         page.placement = popup->momentId;
         page.seconds = 1.0f;
-        screen->Open(page, &NuvSandboxRewardMoments::OnPageClosed, this);
+        // Another page holds the screen: this one would never close, and its
+        // reward never be paid.
+        if (!screen->Open(page, &NuvSandboxRewardMoments::OnPageClosed, this)) {
+            m_showing.reset();
+            return false;
+        }
     }
+    if (m_delegate) m_delegate->PopupWillPresent();
+    return true;
 }
 
 void NuvSandboxRewardMoments::OnPageClosed(void* context, bool) {

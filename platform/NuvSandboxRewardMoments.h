@@ -45,7 +45,9 @@ public:
     bool IsStarted() const { return m_delegate != nullptr; }
     // Recorded; answered with a popup when the configuration lists the moment.
     std::shared_ptr<NuvSandboxMomentPopup> SaveMoment(const NuvString& momentId, double value);
-    void ShowPopup(const std::shared_ptr<NuvSandboxMomentPopup>& popup);
+    // False when nothing was put on screen (no popup, one already showing, or
+    // the screen taken by another page).
+    bool ShowPopup(const std::shared_ptr<NuvSandboxMomentPopup>& popup);
     const NuvSandboxMomentPopup* GetShowingPopup() const { return m_showing.get(); }
     // The player closed the popup on screen: its content is granted.
     void CloseShowingPopup();

@@ -37,10 +37,20 @@ function ZovGoalsBindDailyTimers(card)
     UINodeSetProperty(card, "timers_bound", "1")
 end
 
+-- A rank reached is a reward moment the game reports to the reward
+-- package, which may answer with a reward: it shows once the rank's popups
+-- have closed (or as the player leaves the goals screen), and closing it
+-- pays its coins (the package's reward, paid by the game once).
+function ZovShowWaitingReward()
+    if UIGetCurrentForegroundWindow() then return end
+    GAShowInterstitial("reward_slot", 0)
+end
+
 -- Leaving the goals screen: the new marks of the goals just seen go.
 function ZovGoalsNext(node, values)
     GAClearMicrogoalsNewGoalFlag()
     GAClearCommunityNewGoalFlag()
+    ZovShowWaitingReward()
     GAExitGame()
 end
 
@@ -92,6 +102,7 @@ end
 -- once the last one closes the goals sequence goes on.
 function ZovRankUpContinue(node, values)
     UIClearForegroundWindow()
+    ZovShowWaitingReward()
 end
 
 function ZovRankUpEnter(node, values)
@@ -124,4 +135,5 @@ end
 function ZovRankUpInfoContinue(node, values)
     GAClearRankUpInfoUnlock()
     UIClearForegroundWindow()
+    ZovShowWaitingReward()
 end

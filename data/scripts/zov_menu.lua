@@ -7,6 +7,11 @@
 
 function ZovMenuEnter(node, values)
     GAUpdateStatusBar()
+    ZovMenuStoreMarks(node)
+    -- The newest inbox message's banner, while it is current.
+    local banner = node:GetFirstChildWithTag("adbanner_button")
+    local image = node:GetFirstChildWithTag("banner_image")
+    if banner and image then GAUpdateBannerButton(banner, image) end
     local queued = ZovMenuWorldEnter(node)
     if DRHasPendingReward() then
         UIQueueForegroundWindow("PopupDailyReward")
@@ -63,9 +68,20 @@ function ZovDailyRewardClaim(node, values)
     if DRHasPendingReward() then
         DRClaimReward()
         GASaveProfile()
+        ZovCoinsToCounter(node)
     end
     GAUpdateStatusBar()
     UIClearForegroundWindow()
+    ZovMenuStoreMarks(UIGetCurrentWindow())
+end
+
+-- Coins just paid on the main menu burst out where they were won and fly
+-- to the menu's coin counter.
+function ZovCoinsToCounter(from)
+    if not from then return end
+    GAAddEffectAtNode(from, "ui_ring_burst_expand")
+    local counter = UIGetNode("RootMenuWindow/MainMenu/StatusBar/Currency")
+    if counter then UIFXStartCoinTrailAnimation(from, counter) end
 end
 
 -- The interface's motion (ui/game_animations.xml): windows slide in as they open
@@ -88,6 +104,20 @@ end
 
 function ZovMenuPlay(node, values)
     GAStartGame()
+end
+
+-- The store button's marks (ui/main_menu.xml): NEW while a customisation
+-- waits in the store unseen (leaving the store clears them,
+-- scripts/zov_store.lua), else "!" while the coins buy a part.
+function ZovMenuStoreMarks(node)
+    local new = node:GetChildByContext("btn_store/new")
+    local affordable = node:GetChildByContext("btn_store/affordable")
+    local anyNew = GAAnyNewCustomisations()
+    if new then
+        new.visible = anyNew
+        if anyNew then UIAutosizeTextNodeRecursive(new) end
+    end
+    if affordable then affordable.visible = not anyNew and GACanAffordAnyCustomisation() end
 end
 
 function ZovMenuStore(node, values)
@@ -171,6 +201,13 @@ function ZovResultsEnter(node, values)
     ZovResults.starting = false
     GAStartWishEndAnimation()
     ZovResultsSummary(node)
+    -- A wish that scored sparkles at its score (ZovResultsExit takes the
+    -- sparkles away with the window).
+    local locator = node:GetFirstChildWithTag("ScoreParticleLocator")
+    if locator then
+        local wishDone = GAGetActiveWish()
+        GAStartUISparkleEffect(locator, 0, wishDone >= 1 and GAGetWishScoreInt(wishDone - 1) > 0)
+    end
     local list = UIGetNode("RootMenuWindow/ResultsWish/wish_list")
     UIRefreshPopulatedNode(list)
     -- The ended wish (before the third) can be played again for coins; after
@@ -192,11 +229,18 @@ function ZovResultsEnter(node, values)
     -- A game that set a new high score may ask for a rating; it is asked
     -- before the count-down commits the game's scores (the count-down holds
     -- while the prompt is up).
+    -- The game's end may bring an ad: it is fetched while the game goes on.
+    if wish >= 1 and wish < 3 then GAPreloadInterstitial("game_end_interstitial", 0) end
     if wish == 3 and GAShouldShowRatePopup() then
         UIQueueForegroundWindow("popup_rate_game")
         UIShowForegroundWindowQueueWindow()
     end
     GAStartWishTimer()
+end
+
+function ZovResultsExit(node, values)
+    GAStartUISparkleEffect(nil, 0, false)
+    GARemoveAllEffects()
 end
 
 function ZovResultsNextWish(node, values)

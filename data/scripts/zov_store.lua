@@ -13,6 +13,7 @@ function ZovStoreEnter(node, values)
     STOnWindowEnter()
     STSetUnicornEnabled(true)
     GAUpdateStatusBar()
+    ZovStoreMusicMark(node)
     if ZovStoreOpenMusic then
         ZovStoreOpenMusic = false
         ZovMusicStoreLeavesStore = true
@@ -53,8 +54,41 @@ function ZovStoreVideo(node, values)
     end
 end
 
-function ZovStoreBack(node, values)
+-- The music tracks' unlocks (data/progression/unlockables.xml): a track a
+-- world or a purchase brought is new until the music store has shown it.
+local kMusicUnlocks = {
+    "music_sky_01", "music_sky_02", "music_sky_03", "music_sky_04",
+    "music_ice_01", "music_ice_02", "music_ice_03",
+    "music_lava_01", "music_lava_02", "music_lava_03",
+}
+
+-- The music button's NEW (ui/store_main.xml) while such a track waits.
+function ZovStoreMusicMark(node)
+    local mark = node:GetChildByContext("btn_music/new")
+    if not mark then return end
+    local any = false
+    for _, id in ipairs(kMusicUnlocks) do
+        any = any or GAIsUnlockableNewlyUnlocked(id)
+    end
+    mark.visible = any
+    if any then UIAutosizeTextNodeRecursive(mark) end
+end
+
+local function ZovMusicSeen()
+    for _, id in ipairs(kMusicUnlocks) do
+        if GAIsUnlockableNewlyUnlocked(id) then GAClearUnlockableNewlyUnlocked(id) end
+    end
+end
+
+-- Leaving the store: the player has seen what it offers, so the new marks
+-- of the parts go (the main menu's store button no longer calls).
+local function ZovStoreLeave()
+    GAClearNewCustomisations()
     GASetFlowNode("MainLoadingFlowNode")
+end
+
+function ZovStoreBack(node, values)
+    ZovStoreLeave()
 end
 
 -- The ways from the customisation screen to the other windows and back.
@@ -79,10 +113,15 @@ end
 -- plays again, back to the customisation screen or, when the store was
 -- opened for its music, to the main menu.
 function ZovStoreToCustomisation(node, values)
+    -- Tracks bought or shown in the music store are seen.
+    if ZovInMusicStore then
+        ZovInMusicStore = false
+        ZovMusicSeen()
+    end
     if ZovMusicStoreLeavesStore then
         ZovMusicStoreLeavesStore = false
         GAExitMusicStore()
-        GASetFlowNode("MainLoadingFlowNode")
+        ZovStoreLeave()
         return
     end
     STEndPreviewMusic()
@@ -114,6 +153,8 @@ end
 -- The music store: a click on a track selects it (and previews it), and the
 -- selected track's buttons buy, download or equip it.
 function ZovMusicStoreEnter(node, values)
+    ZovInMusicStore = true
+    ZovMusicSeen()
     STSetUnicornEnabled(false)
     UIRefreshPopulatedNode(UIGetNode("MusicList"))
     GAUpdateStatusBar()

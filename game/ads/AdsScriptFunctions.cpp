@@ -18,6 +18,16 @@ namespace {
 // ad ends.
 NuvString g_lastPlacement;
 int g_lastFlags = 0;
+
+// Whether an ad shown for the placement ends on InterstitialFinishedEvent. A
+// reward popup does not (its end is no interstitial's): a delegate waiting
+// for it would run at the next interstitial's end instead, on another screen
+// (taking the player to the goals screen, or out of a paused game).
+bool EndsOnFinishedEvent(QirAdvertisingManager& ads, const NuvString& placement) {
+    for (NuvInterstitialProvider* provider : NuvAdvertising::GetPlacementProviders(placement))
+        if (provider != ads.GetMomentProvider()) return true;
+    return false;
+}
 }  // namespace
 
 void GAPreloadInterstitial(const char* placement, int flags) {
@@ -31,7 +41,8 @@ bool GAShowInterstitial(const char* placement, int flags) {
     QirAdvertisingManager* ads = QirAdvertisingManager::Get();
     if (!ads) return false;
     const bool shown = ads->ShowInterstitial(g_lastPlacement, uint32_t(flags));
-    if (shown) ads->InterstitialFinishedEvent.AddFunction(&OnScriptInterstitialFinished);
+    if (shown && EndsOnFinishedEvent(*ads, g_lastPlacement))
+        ads->InterstitialFinishedEvent.AddFunction(&OnScriptInterstitialFinished);
     return shown;
 }
 

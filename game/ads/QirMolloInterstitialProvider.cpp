@@ -44,16 +44,17 @@ bool QirMolloInterstitialProvider::IsReady(const NuvString&, uint32_t flags) {
 
 bool QirMolloInterstitialProvider::Show(const NuvString& placement, uint32_t flags) {
     if (!IsReady(placement, flags)) return false;
-    std::shared_ptr<NuvSandboxMomentPopup> popup;
-    if (flags & m_swarmRequestBit) {
-        popup = m_delegate->swarmPoptart;
+    const bool swarm = (flags & m_swarmRequestBit) != 0;
+    const std::shared_ptr<NuvSandboxMomentPopup> popup =
+        swarm ? m_delegate->swarmPoptart : m_delegate->poptartList.front();
+    // A popup the package could not put on screen stays for the next ask.
+    if (!NuvSandboxRewardMoments::Get().ShowPopup(popup)) return false;
+    if (swarm) {
         m_delegate->swarmPoptart.reset();
         m_delegate->poptartList.clear();
     } else {
-        popup = m_delegate->poptartList.front();
         m_delegate->poptartList.erase(m_delegate->poptartList.begin());
     }
-    NuvSandboxRewardMoments::Get().ShowPopup(popup);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../store/StoreManagerFixture.h"
+#include "AdsScriptFunctions.h"
 #include "NuvAnalyticsSink.h"
 #include "NuvDataTree.h"
 #include "NuvSandboxAdNetwork.h"
@@ -319,6 +320,35 @@ TEST_F(AdvertisingManagerTest, RewardMomentsQueueTheNewestPopupAndDoNotEndTheWai
     mollo->SaveScoreMoment(1200);
     EXPECT_FALSE(mollo->IsSwarmPending());
     EXPECT_TRUE(ads->IsInterstitialReady(slot, mollo->GetSwarmRequestBit()));
+}
+
+// A script asks for "reward_slot" as for any interstitial: the reward is
+// paid once, when the popup closes, and no end delegate is left waiting (it
+// would take the next interstitial's end for the reward's); a scripted
+// interstitial still gets its delegate, which leaves with that ad's end.
+TEST_F(AdvertisingManagerTest, ScriptedRewardSlotPaysOnceAndLeavesNoEndDelegate) {
+    ads->GetMomentProvider()->SaveMoment(NuvString("rank_up"), 2);
+    const size_t delegates = ads->InterstitialFinishedEvent.GetCount();
+    const int coins = profile->GetCurrency();
+    // While another page holds the screen the popup is not shown, and waits.
+    struct BusyScreen : NuvSandboxAdScreen {
+        bool Open(const NuvSandboxAdPage&, Closed, void*) override { return false; }
+        void Close() override {}
+    } busy;
+    NuvSandboxAdScreen::Set(&busy);
+    EXPECT_FALSE(GAShowInterstitial("reward_slot", 0));
+    NuvSandboxAdScreen::Set(nullptr);
+    ASSERT_TRUE(GAShowInterstitial("reward_slot", 0));
+    EXPECT_FALSE(GAShowInterstitial("reward_slot", 0));  // the one popup is on screen
+    EXPECT_EQ(ads->InterstitialFinishedEvent.GetCount(), delegates);
+    NuvSandboxRewardMoments::Get().CloseShowingPopup();
+    NuvSandboxRewardMoments::Get().CloseShowingPopup();
+    EXPECT_EQ(profile->GetCurrency(), coins + 25);
+    Tick();
+    ASSERT_TRUE(GAShowInterstitial("game_end_interstitial", 0));
+    EXPECT_EQ(ads->InterstitialFinishedEvent.GetCount(), delegates + 1);
+    Network().DismissShowing(false);
+    EXPECT_EQ(ads->InterstitialFinishedEvent.GetCount(), delegates);
 }
 
 TEST_F(AdvertisingManagerTest, PurchaseInsideAnAdEndToEnd) {

@@ -1,8 +1,9 @@
 // The menu moments a player meets around a game, played through the real
 // start-up and the shipped windows: the settings' language line while a
 // language is picked, the rating prompt after a game that set a new high
-// score, a rank bought off on the goals screen, and the team choice
-// that rank opens, with the team's effects loaded behind the loading popup.
+// score, a rank bought off on the goals screen, the team choice that rank
+// opens, with the team's effects loaded behind the loading popup, and the
+// reward that the rank's moment brings.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -30,13 +31,18 @@ GameProfile* Profile() {
     return application ? application->m_gameProfile : nullptr;
 }
 
+// The score sparkles of the results (the game's first UI effect slot).
+std::string Sparkles() {
+    return std::string("sparkles ") + (WholeApp::Game()->GetUIEffectSlot(0) ? "on" : "off");
+}
+
 bool ForegroundIs(const char* name) {
     return WholeApp::NameOf(WholeApp::Foreground()) == name;
 }
 
 TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
     WholeApp app;
-    int gemsBefore = 0, rankBefore = 0, waited = 0;
+    int gemsBefore = 0, rankBefore = 0, coinsBefore = 0, waited = 0;
     auto atResults = [] { return WholeApp::IsCurrent("ResultsWish"); };
     // Continues are turned down; the results of the first two wishes go on.
     auto playOn = [&app, &waited] {
@@ -100,7 +106,7 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
              playOn();
              return atResults() && WholeApp::Game()->GetActiveWish() == 3 && ForegroundIs("popup_rate_game");
          },
-         nullptr, 20, 5400},
+         nullptr, 20, 5400, [] { return WholeApp::Stack() + ", " + Sparkles(); }},
         {"later", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_later"); }, 10, 900,
          [] {
              GameProfile* p = Profile();
@@ -128,7 +134,7 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
              gemsBefore = Profile()->GetPremiumCurrency();
              rankBefore = Profile()->GetRank();
          },
-         10, 1800},
+         10, 1800, [] { return WholeApp::Stack() + ", " + Sparkles(); }},
         {"rank skipped", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_skip_rank"); }, 20, 900,
          [&] {
              GameProfile* p = Profile();
@@ -146,17 +152,45 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
          }},
         {"what the rank brought", [] { return ForegroundIs("PopupRankUpInfo"); },
          [&] { app.Tap(WholeApp::Foreground(), "btn_continue"); }, 10},
+        // The rank reached is a reward moment: its reward shows once the
+        // rank's popups have gone, and closing it pays its coins once.
+        {"the rank's reward",
+         [] {
+             QirAdPageWindow* ad = QirAdPageWindow::Get();
+             return ad && ad->IsOpen() && ad->GetPage().kind == NuvSandboxAdPage::KIND_REWARD_POPUP &&
+                    ad->CanClose();
+         },
+         [&] {
+             coinsBefore = Profile()->GetCurrency();
+             app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+         },
+         30, 900,
+         [&] {
+             return WholeApp::Stack() + ", page " + (QirAdPageWindow::Get()->IsOpen() ? "open" : "closed") +
+                    ", reward paid " + std::to_string(Profile()->GetCurrency() - coinsBefore);
+         }},
         {"NEXT from the goals", [] { return !WholeApp::Foreground(); },
          [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
         {"main menu again",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
-         nullptr, 10},
+         nullptr, 10, 900,
+         [&] {
+             return WholeApp::Stack() + ", paid since " +
+                    std::to_string(Profile()->GetCurrency() - coinsBefore);
+         }},
     };
     zovtest::TempDir home("menumoments");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
     std::cout << summary;
     EXPECT_NE(summary.find("rating prompt: window ResultsWish, foreground popup_rate_game"),
               std::string::npos)
+        << summary;
+    // The wish's score sparkles on its results and not beyond them.
+    EXPECT_NE(summary.find("continues 0, sparkles on\nlater:"), std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find("goals settled: window GoalsScreen, foreground -, flow MainFlowNode, state 10, frozen "
+                     "0, wishes ended 3, continues 0, sparkles off"),
+        std::string::npos)
         << summary;
     EXPECT_NE(
         summary.find("settings: window GameSettings, foreground -, flow MainFlowNode, state 8, frozen 1, "
@@ -181,7 +215,11 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
     EXPECT_NE(summary.find("team 0, saved 0, loading popup gone"), std::string::npos) << summary;
     EXPECT_NE(summary.find("what the rank brought: window GoalsScreen, foreground -"), std::string::npos)
         << summary;
+    EXPECT_NE(summary.find("the rank's reward: window GoalsScreen, foreground -"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("page closed, reward paid 25"), std::string::npos) << summary;
     EXPECT_NE(summary.find("main menu again: window MainMenu"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("paid since 25"), std::string::npos) << summary;
 }
 
 }  // namespace

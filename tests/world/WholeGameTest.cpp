@@ -463,11 +463,15 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         {"NEXT to the goals", nullptr, tapCurrent("btn_next"), 4},
         {"goals screen",
          [&] {
-             // The game-end ad closes once it may; rank-up popups are read
-             // and closed as they come.
+             // The game-end ad and the rank's reward close once they may;
+             // rank-up popups are read and closed as they come; all lie over
+             // the goals screen and take its taps.
              QirAdPageWindow* ad = QirAdPageWindow::Get();
-             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
-                 app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+             QirWindow* notice = QirWindowSystem::Get()->GetNotificationWindow();
+             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1) app.Tap(notice, "btn_close");
+             // The promotion page the game shows once the game is over is
+             // closed as a player would.
+             if (WholeApp::NameOf(notice) == "WebPage" && ++waited % 30 == 1) app.Tap(notice, "btn_close");
              QirWindow* popup = WholeApp::Foreground();
              if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1) {
                  // A popup with a status bar shows the record as it is now.
@@ -477,7 +481,8 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
                  app.Tap(popup, "btn_continue");
              }
              NuvUINode* next = WholeApp::FindNode(WholeApp::Current(), "NextButton");
-             return WholeApp::IsCurrent("GoalsScreen") && next && next->IsVisible() && !popup;
+             return WholeApp::IsCurrent("GoalsScreen") && next && next->IsVisible() && !popup &&
+                    !QirWindowSystem::Get()->GetNotificationWindow();
          },
          [&] { app.Note(RecordAfterGoals()); }, 10, 1800},
         {"NEXT from the goals", nullptr, tapCurrent("NextButton"), 2},
