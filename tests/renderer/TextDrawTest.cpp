@@ -194,33 +194,37 @@ TEST(NuvTextDraw, LineAndBlockPixels) {
     TextDrawScene::Expect(*frame, 305, 105, 0, 255, 0);
 }
 
-// Glyphs draw inside their node's clip rectangle only: a line shorter than
-// its glyphs loses their lower part, wherever the line moves.
+// Glyphs draw inside their node's clip rectangle only: a line whose text is
+// pushed past its frame's right side loses what lies beyond, wherever the
+// line moves; a frame shorter than its text keeps the whole line.
 TEST(NuvTextDraw, GlyphsStayInsideTheClipRectangle) {
     TextDrawScene scene;
     auto* line = new NuvUITextLine();
     line->SetPosition({100, 100, 0});
     line->SetDimensions({40, 5, 0});
     line->SetFont(scene.Font());
-    line->SetText("a");
+    line->SetText("ab");
+    line->SetTextOffset({30, 0, 0});  // "a" from 130 to 140, "b" from 140 to 150
     scene.root->AddChild(line);
     auto* unclipped = new NuvUITextLine();  // no size: no clip
     unclipped->SetPosition({500, 100, 0});
     unclipped->SetFont(scene.Font());
-    unclipped->SetText("a");
+    unclipped->SetText("ab");
+    unclipped->SetTextOffset({30, 0, 0});
     scene.root->AddChild(unclipped);
 
     auto frame = scene.Frame();
-    TextDrawScene::Expect(*frame, 105, 102, 255, 255, 255);
-    TextDrawScene::Expect(*frame, 105, 107, 0, 0, 0);
-    TextDrawScene::Expect(*frame, 505, 107, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 135, 102, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 135, 108, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 145, 102, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 545, 102, 255, 255, 255);
 
     // Moved, the clip goes with the node.
     line->SetPosition({100, 200, 0});
     frame = scene.Frame();
-    TextDrawScene::Expect(*frame, 105, 202, 255, 255, 255);
-    TextDrawScene::Expect(*frame, 105, 207, 0, 0, 0);
-    TextDrawScene::Expect(*frame, 105, 102, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 135, 202, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 145, 202, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 135, 102, 0, 0, 0);
 }
 
 TEST(NuvTextDraw, MaskedLinesDrawWithMaskedMaterials) {
