@@ -178,6 +178,10 @@ void Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     Rec("glViewport", {x, y, width, height});
     glViewport(x, y, width, height);
 }
+void Scissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    Rec("glScissor", {x, y, width, height});
+    glScissor(x, y, width, height);
+}
 void ClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     Rec("glClearColor", {});
     glClearColor(r, g, b, a);

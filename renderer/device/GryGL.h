@@ -94,6 +94,7 @@ void StencilOpSeparate(GLenum face, GLenum sfail, GLenum dpfail, GLenum dppass);
 void StencilMask(GLuint mask);
 void CullFace(GLenum mode);
 void Viewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void Scissor(GLint x, GLint y, GLsizei width, GLsizei height);
 void ClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void ClearDepthf(GLfloat depth);
 void ClearStencil(GLint s);

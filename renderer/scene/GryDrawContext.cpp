@@ -1,5 +1,7 @@
 #include "GryDrawContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "GryCamera.h"
@@ -345,6 +347,8 @@ void GryDrawContext::BindVertexStreams() {
 
 void GryDrawContext::Draw() {
     if (!m_mesh) return;
+    const bool scissor = m_renderable->m_scissorEnabled != 0;
+    if (scissor) ApplyScissor();
     const GLenum primitive = GLPrimitive(m_mesh->m_primitiveType);
     if (m_mesh->m_indexStream) {
         GryGL::DrawElements(primitive, GLsizei(m_mesh->m_indexStream->count),
@@ -352,4 +356,25 @@ void GryDrawContext::Draw() {
     } else {
         GryGL::DrawArrays(primitive, 0, VertexCount(m_mesh->m_primitiveType, m_mesh->m_primitiveCount));
     }
+    if (scissor) GryGL::Disable(GL_SCISSOR_TEST);
+}
+
+void GryDrawContext::ApplyScissor() {
+    GLint viewport[4] = {0, 0, 0, 0};
+    GryGL::GetIntegerv(GL_VIEWPORT, viewport);
+    const float* box = m_renderable->m_scissor;
+    float x[2] = {0.0f, 0.0f}, y[2] = {0.0f, 0.0f};
+    for (int corner = 0; corner < 2; ++corner) {
+        NuvVector4 clip;
+        NuvMatrix4::TransformPoint(clip, m_viewProjection, {box[2 * corner], box[2 * corner + 1], 0.0f});
+        const float w = std::fabs(clip.w) > 1e-12f ? clip.w : 1.0f;
+        x[corner] = float(viewport[0]) + (clip.x / w + 1.0f) * 0.5f * float(viewport[2]);
+        y[corner] = float(viewport[1]) + (clip.y / w + 1.0f) * 0.5f * float(viewport[3]);
+    }
+    const GLint left = GLint(std::floor(std::min(x[0], x[1]) + 0.5f));
+    const GLint right = GLint(std::floor(std::max(x[0], x[1]) + 0.5f));
+    const GLint bottom = GLint(std::floor(std::min(y[0], y[1]) + 0.5f));
+    const GLint top = GLint(std::floor(std::max(y[0], y[1]) + 0.5f));
+    GryGL::Enable(GL_SCISSOR_TEST);
+    GryGL::Scissor(left, bottom, std::max(0, right - left), std::max(0, top - bottom));
 }

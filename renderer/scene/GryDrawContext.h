@@ -49,6 +49,8 @@ private:
     void UploadMaterial(const GryMaterial& material);
     void BindSampler(const GryShaderParameter& entry, int32_t location, const GryMaterial& material);
     void DisableAttributes(uint32_t keep);
+    // Limits drawing to the renderable's scissor box as the camera shows it.
+    void ApplyScissor();
 
     std::shared_ptr<GryMaterial> m_material;
     std::shared_ptr<GryShaderOGLES2> m_program;

@@ -83,8 +83,8 @@ bool GryParticleEmitter::IsExpired() const {
     return m_time - m_lastEmission > life;
 }
 
-void GryParticleEmitter::GetTranslationDelta(float out[3]) const {
-    for (int k = 0; k < 3; ++k) out[k] = m_current[k] - m_previous[k];
+void GryParticleEmitter::GetTranslation(float out[3]) const {
+    for (int k = 0; k < 3; ++k) out[k] = m_current[k];
 }
 
 void GryParticleEmitter::ReadWorld() {

@@ -48,8 +48,8 @@ public:
     // Finished, and the time since the last emission exceeds the longest
     // particle life of the system.
     bool IsExpired() const;
-    // Current minus previous node translation.
-    void GetTranslationDelta(float out[3]) const;
+    // The node's translation as of the emitter's last update.
+    void GetTranslation(float out[3]) const;
 
     const GryHashedString& GetName() const { return m_name; }
     const std::shared_ptr<GryParticleSystem>& GetSystem() const { return m_system; }

@@ -218,6 +218,10 @@ bool GryParticleSystem::Spawn(const GryParticleSpawn& spawn) {
         SetFrame(p, 0);
     }
     p.emitter = spawn.emitter;
+    if (p.emitter)
+        p.emitter->GetTranslation(p.followed);
+    else
+        std::memset(p.followed, 0, sizeof p.followed);
     ++m_liveCount;
     return true;
 }
@@ -367,9 +371,12 @@ void GryParticleSystem::UpdateTexCoords(uint8_t* out, const GryCamera&) {
 
 void GryParticleSystem::FollowEmitter(GryParticle& p) const {
     if (!m_followsEmitter || !p.emitter) return;
-    float delta[3];
-    p.emitter->GetTranslationDelta(delta);
-    for (int k = 0; k < 3; ++k) p.position[k] += delta[k];
+    float now[3];
+    p.emitter->GetTranslation(now);
+    for (int k = 0; k < 3; ++k) {
+        p.position[k] += now[k] - p.followed[k];
+        p.followed[k] = now[k];
+    }
 }
 
 void GryParticleSystem::UpdateFacingPositions(uint8_t* out, const GryCamera& camera) {

@@ -45,6 +45,10 @@ struct GryParticle {
     int32_t startFrame;
     // The emitter that spawned the particle; cleared when the emitter goes.
     GryParticleEmitter* emitter;
+    // The emitter's translation the particle last moved with: a follower
+    // moves by the emitter's travel since then, whichever of the two
+    // updates first in a frame.
+    float followed[3];
 };
 
 struct GryParticleSpawn {

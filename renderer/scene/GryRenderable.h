@@ -62,6 +62,11 @@ public:
     float m_lightDirection[3] = {0.0f, -1.0f, 0.0f};
     std::vector<uint8_t> m_partRecords;
     uint8_t m_rebind = 0;
+    // When set, the renderable draws only inside its scissor box: two
+    // opposite corners (x0, y0, x1, y1) of a rectangle in the plane z = 0 of
+    // world space, which the camera it is drawn with projects onto the view.
+    uint8_t m_scissorEnabled = 0;
+    float m_scissor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const uint8_t* m_partRecord = nullptr;
     GryVertexBindingCache m_bindings;
     std::weak_ptr<GryShaderParameterList> m_objectList;

@@ -1,6 +1,6 @@
 // A name-entry field in the running game: the real shell loop pumps SDL text
 // input and the Return key into the text box that has the keyboard, and the
-// field takes the typed name.
+// field takes the typed name, Latin-1 letters and all.
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,9 @@ public:
                 break;
             case 1:
                 Push(TextInput("a"));
-                Push(TextInput("\xE2\x98\x83"));  // a snowman: no glyph in the font
+                // Latin-1 letters a name may hold, then a snowman: no glyph in the font.
+                for (const char* letter : {"\xC3\xB1", "\xC3\x9F", "\xC3\xBF", "\xE2\x98\x83"})
+                    Push(TextInput(letter));
                 break;
             case 2:
                 Push(KeyDown(SDLK_RETURN));
@@ -115,7 +117,7 @@ TEST(NameEntryGameTest, TypedNameReachesTheFieldThroughSDLTextInput) {
     });
     ASSERT_EQ(0, status);
     EXPECT_TRUE(active) << "the keyboard (SDL text input) comes up with editing";
-    EXPECT_EQ(typed, "Ada");
+    EXPECT_EQ(typed, "Ada\xC3\xB1\xC3\x9F\xC3\xBF");  // "Adañßÿ"
     EXPECT_FALSE(editing) << "Return is Done";
     EXPECT_FALSE(activeAfter);
 }

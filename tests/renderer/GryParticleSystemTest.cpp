@@ -266,6 +266,38 @@ TEST_F(Emitter, ParticlesOutliveTheirEmitterAndStopFollowingIt) {
     EXPECT_FLOAT_EQ(system->GetParticle(0).position[0], 0.0f);
 }
 
+// A follower moves with its emitter's travel whether the emitters or the
+// system update first in a frame (the system first sees it a frame late).
+TEST_F(Emitter, FollowersMoveWithTheirEmitterInEitherUpdateOrder) {
+    for (const bool emittersFirst : {true, false}) {
+        ParticleSystemDesc d;
+        d.name = emittersFirst ? "follow_a" : "follow_b";
+        d.counts[0] = 10;
+        d.lifetime = 50.0f;
+        d.followsEmitter = 1;
+        GryContainerWriter w = ParticleWriter();
+        w.AddParticleSystem(d);
+        w.AddEmitter(LoopingEmitter(d.name, 0.5f, 0.0f));
+        UseModel("models/" + d.name + ".gry", w);
+        auto system = Registry().Find(d.name);
+        GryCamera camera;
+        FrontCamera(camera);
+        instance->UpdateParticleEmitters(0.1f, 1.0f);
+        ASSERT_EQ(system->GetLiveCount(), 1u);
+        float x = 0.0f;
+        for (int frame = 0; frame < 6; ++frame) {
+            if (frame < 5) x += 2.0f;
+            instance->UpdateNodes(NuvMatrix4::Translation({x, 0.0f, 0.0f}), true);
+            if (emittersFirst) instance->UpdateParticleEmitters(0.1f, 1.0f);
+            system->Update(0.1f, &camera);
+            if (!emittersFirst) instance->UpdateParticleEmitters(0.1f, 1.0f);
+            const float expected = emittersFirst || frame == 5 ? x : x - 2.0f;
+            EXPECT_NEAR(system->GetParticle(0).position[0], expected, 1e-4f)
+                << (emittersFirst ? "emitters first" : "system first") << ", frame " << frame;
+        }
+    }
+}
+
 TEST_F(Emitter, ARateMultiplierOfZeroEmitsNothing) {
     auto system = LoadWithEmitter(LoopingEmitter("zero", 10.0f, 0.0f));
     for (int k = 0; k < 10; ++k) instance->UpdateParticleEmitters(0.1f, 0.0f);

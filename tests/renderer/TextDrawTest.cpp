@@ -194,6 +194,39 @@ TEST(NuvTextDraw, LineAndBlockPixels) {
     TextDrawScene::Expect(*frame, 305, 105, 0, 255, 0);
 }
 
+// Glyphs draw inside their node's clip rectangle only: a line whose text is
+// pushed past its frame's right side loses what lies beyond, wherever the
+// line moves; a frame shorter than its text keeps the whole line.
+TEST(NuvTextDraw, GlyphsStayInsideTheClipRectangle) {
+    TextDrawScene scene;
+    auto* line = new NuvUITextLine();
+    line->SetPosition({100, 100, 0});
+    line->SetDimensions({40, 5, 0});
+    line->SetFont(scene.Font());
+    line->SetText("ab");
+    line->SetTextOffset({30, 0, 0});  // "a" from 130 to 140, "b" from 140 to 150
+    scene.root->AddChild(line);
+    auto* unclipped = new NuvUITextLine();  // no size: no clip
+    unclipped->SetPosition({500, 100, 0});
+    unclipped->SetFont(scene.Font());
+    unclipped->SetText("ab");
+    unclipped->SetTextOffset({30, 0, 0});
+    scene.root->AddChild(unclipped);
+
+    auto frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 135, 102, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 135, 108, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 145, 102, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 545, 102, 255, 255, 255);
+
+    // Moved, the clip goes with the node.
+    line->SetPosition({100, 200, 0});
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 135, 202, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 145, 202, 0, 0, 0);
+    TextDrawScene::Expect(*frame, 135, 102, 0, 0, 0);
+}
+
 TEST(NuvTextDraw, MaskedLinesDrawWithMaskedMaterials) {
     TextDrawScene scene;
     auto* line = new NuvUITextLine();
@@ -244,6 +277,12 @@ TEST(NuvTextDraw, EditedTextBoxOverTheGame) {
     TextDrawScene::Expect(*frame, 600, 200, 66, 66, 66);     // blocker and box
     TextDrawScene::Expect(*frame, 405, 176, 255, 255, 255);  // the box's "a"
     TextDrawScene::Expect(*frame, 105, 405, 102, 102, 102);  // the field's own "a", behind
+    // The caret after "ab" (8 + 20 points in), then the off half of its blink.
+    TextDrawScene::Expect(*frame, 424, 192, 255, 255, 255);
+    field->GetEditor()->Tick(0.6f);
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 424, 192, 66, 66, 66);
+    TextDrawScene::Expect(*frame, 405, 176, 255, 255, 255);
 
     // Done: nothing of the box is left.
     field->GetEditor()->GetTextField()->Return();
@@ -258,7 +297,16 @@ TEST(NuvTextDraw, EditedTextBoxOverTheGame) {
     frame = scene.Frame();
     TextDrawScene::Expect(*frame, 350, 160, 255, 255, 255);
     TextDrawScene::Expect(*frame, 600, 200, 255, 255, 255);
-    EXPECT_EQ(field->GetEditor()->GetOverlay(), nullptr);
+    // Only the caret, after the field's own "ab"; typing shows it again at once.
+    TextDrawScene::Expect(*frame, 121, 404, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 125, 404, 0, 0, 0);
+    field->GetEditor()->Tick(0.6f);
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 121, 404, 0, 0, 0);
+    field->GetEditor()->ShouldChangeCharacters(2, 0, "a");
+    frame = scene.Frame();
+    TextDrawScene::Expect(*frame, 121, 404, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 131, 404, 255, 255, 255);
 }
 
 // A line whose alpha is 0 changes no pixel: it is not queued. Colour tags

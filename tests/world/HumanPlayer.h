@@ -10,6 +10,9 @@
 //
 //     wholegame::HumanPlayer player(seed);
 //     options.player = [&player](wholegame::WholeGame& game) { player.Step(game); };
+//
+// Any game with a `node` (the MainFlowNode) and a `Touch(ScriptEvent)` that
+// presses or lifts one side will do: the whole-app runs press keys instead.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -43,7 +46,8 @@ public:
     float forgetting = 0.03f;
 
     // One simulation step: presses that are due, then what the player sees.
-    void Step(WholeGame& game) {
+    template <class Game>
+    void Step(Game& game) {
         const int step = game.node.GetStepCount();
         for (size_t i = 0; i < m_due.size();) {
             if (m_due[i].step <= step) {
@@ -86,7 +90,8 @@ private:
         return ground.hit;
     }
 
-    void Look(WholeGame& game, UnicornComponent& unicorn, int step) {
+    template <class Game>
+    void Look(Game& game, UnicornComponent& unicorn, int step) {
         QirGameWorldContext* context = unicorn.GetOwner()->GetContext();
         if (!context || !context->physicsWorld) return;
         const NuvVector3 p = unicorn.GetPosition();
@@ -164,7 +169,8 @@ private:
         m_due.push_back({up, false, left});
     }
 
-    void Lift(WholeGame& game) {
+    template <class Game>
+    void Lift(Game& game) {
         m_due.clear();
         m_answered.clear();
         m_busyUntil[0] = m_busyUntil[1] = 0;

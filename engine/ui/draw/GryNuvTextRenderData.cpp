@@ -181,6 +181,7 @@ void GryNuvTextRenderData::SetClip(const NuvVector3& p, const NuvVector3& q, con
     right = std::clamp(right, 0.0f, 1.0f);
     m_clipRect = NuvRect<int32_t>{(int32_t)(top * h), (int32_t)(bottom * h), (int32_t)(left * w),
                                   (int32_t)(right * w)};
+    m_clipScreenHeight = h;
 }
 
 void GryNuvTextRenderData::Submit(const NuvString& nodeName, int32_t renderLayer, int32_t subOrder) {
@@ -197,6 +198,13 @@ void GryNuvTextRenderData::Submit(const NuvString& nodeName, int32_t renderLayer
         if (renderable.m_name.GetHash() != name.GetHash() || !renderable.m_name.HasText())
             renderable.m_name = GryHashedString(nodeName.c_str(), 1);
         GryRenderable::SetSortOrder(renderLayer, &renderable);
+        // The glyphs draw inside the clip rectangle only: its corners back in
+        // the UI's units (y down), which the UI camera projects.
+        renderable.m_scissorEnabled = m_clipEnabled;
+        renderable.m_scissor[0] = float(m_clipRect.left);
+        renderable.m_scissor[1] = m_clipScreenHeight - float(m_clipRect.top);
+        renderable.m_scissor[2] = float(m_clipRect.right);
+        renderable.m_scissor[3] = m_clipScreenHeight - float(m_clipRect.bottom);
         root->GetRenderQueue()->SubmitWithOrder(&renderable, device, device->GetCamera(), renderLayer,
                                                 subOrder);
     }

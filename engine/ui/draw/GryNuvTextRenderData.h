@@ -58,12 +58,14 @@ public:
     const NuvVector<Page>& GetPages() const { return m_pages; }
     const NuvMatrix4& GetWorldTransform() const { return m_worldTransform; }
     const NuvRect<int32_t>& GetClipRect() const { return m_clipRect; }
+    // Drawing keeps the glyphs inside the clip rectangle while it is enabled.
     bool IsClipEnabled() const { return m_clipEnabled != 0; }
 
 private:
     NuvVector<Page> m_pages;
     NuvMatrix4 m_worldTransform;
     NuvRect<int32_t> m_clipRect;
+    float m_clipScreenHeight = 0.0f;  // the screen height the clip rectangle was made for
     uint8_t m_clipEnabled = 0;
     int m_heap;
 };

@@ -1,6 +1,7 @@
 #include "NuvUIEditableTextField.h"
 
 #include "NuvLuaMethodPtr.h"
+#include "NuvTimeSource.h"
 #include "NuvTypeRegistry.h"
 #include "NuvUIEditableTextFieldImp.h"
 #include "NuvUIManager.h"
@@ -114,6 +115,11 @@ bool NuvUIEditableTextField::ProcessTouch(const NuvUITouchEvent& touch) {
 void NuvUIEditableTextField::Draw(NuvUIDrawArguments& arguments) {
     NuvUITextLine::Draw(arguments);
     m_editor->Draw(arguments);
+}
+
+void NuvUIEditableTextField::Update(const NuvTimeStep& step) {
+    NuvUITextLine::Update(step);
+    m_editor->Tick(step.delta.ToSeconds());
 }
 
 void NuvUIEditableTextField::CopyFrom(const NuvUINode& other) {

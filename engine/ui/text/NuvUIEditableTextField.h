@@ -63,8 +63,10 @@ public:
     bool ProcessActions(const NuvUIActionList& actions) override;
     bool ProcessMouse(const NuvUIMouseEvent& event) override;
     bool ProcessTouch(const NuvUITouchEvent& touch) override;
-    // The line, then the editor's box while it is shown.
+    // The line, then the editor's box (or in place its caret) while editing.
     void Draw(NuvUIDrawArguments& arguments) override;
+    // Runs the caret's blink.
+    void Update(const NuvTimeStep& step) override;
     void CopyFrom(const NuvUINode& other) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "NuvUIEditableTextFieldImp.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +29,7 @@ NuvUIEditableTextFieldImp::~NuvUIEditableTextFieldImp() {
 void NuvUIEditableTextFieldImp::StartEditing() {
     if (m_editing) return;
     m_editing = true;
+    m_caretClock = 0.0f;
     NuvTextEntryLayer* layer = NuvTextEntryLayer::Get();
     float viewWidth = 0.0f, viewHeight = 0.0f;
     layer->GetViewFrameSize(viewWidth, viewHeight);
@@ -110,10 +112,49 @@ void NuvUIEditableTextFieldImp::StopEditing() {
 }
 
 void NuvUIEditableTextFieldImp::Draw(NuvUIDrawArguments& arguments) {
-    if (!m_editing || !m_textField || m_textField->IsHidden()) return;
+    if (!m_editing || !m_textField) return;
     if (!m_overlay) m_overlay = new NuvUITextEntryOverlay();
+    if (m_textField->IsHidden()) {
+        if (m_node->GetEditInPlace() && IsCaretOn()) DrawCaretInPlace(arguments);
+        return;
+    }
     m_overlay->Draw(m_blocker, *m_textField, m_node->GetFont(), NuvTextEntryLayer::Get()->GetContentScale(),
-                    arguments);
+                    IsCaretOn(), arguments);
+}
+
+void NuvUIEditableTextFieldImp::Tick(float seconds) {
+    if (m_editing && seconds > 0.0f)
+        m_caretClock = std::fmod(m_caretClock + seconds, 2.0f * kCaretBlinkSeconds);
+}
+
+bool NuvUIEditableTextFieldImp::IsCaretOn() const {
+    return m_editing && m_caretClock < kCaretBlinkSeconds;
+}
+
+void NuvUIEditableTextFieldImp::DrawCaretInPlace(NuvUIDrawArguments& arguments) {
+    if (!m_node->IsVisible() || !m_node->GetFont()) return;
+    // Where the node's line ends, in the node's space: after the laid-out
+    // glyphs, or at the justification point of an empty line.
+    const float frame = m_node->GetDimensions().x;
+    const NuvUITypes::TextHorizontalJustification justification = m_node->GetHorizontalJustification();
+    float pivot = 0.0f;
+    if (justification == NuvUITypes::NUV_TEXT_HORI_JUSTIFY_CENTER)
+        pivot = frame * 0.5f;
+    else if (justification == NuvUITypes::NUV_TEXT_HORI_JUSTIFY_RIGHT)
+        pivot = frame;
+    float end = pivot;
+    if (!m_node->GetDisplayText().empty()) {
+        const NuvTextLayout& layout = m_node->GetLayout();
+        end = layout.origin.x + layout.width;
+        // A line wider than its frame is drawn shrunk about the pivot.
+        end = pivot + (end - pivot) * m_node->GetFitScale();
+    }
+    const float height = m_node->GetTextHeight();
+    const NuvMatrix4& world = m_node->GetWorldTransform();
+    NuvVector3 top, bottom;
+    NuvMatrix4::TransformPoint(top, world, {end, 0.0f, 0.0f});
+    NuvMatrix4::TransformPoint(bottom, world, {end, height, 0.0f});
+    m_overlay->DrawCaret(top, bottom.y - top.y, m_node->GetFinalColour(), arguments);
 }
 
 bool NuvUIEditableTextFieldImp::ShouldChangeCharacters(size_t start, size_t length, const char* replacement) {
@@ -124,6 +165,7 @@ bool NuvUIEditableTextFieldImp::ShouldChangeCharacters(size_t start, size_t leng
     // Compared as unsigned: a negative limit lets any length through.
     const bool fits = (uint32_t)candidate.size() <= (uint32_t)m_node->GetMaxCharacters();
     const NuvString& taken = fits && CanDisplayText(candidate) ? candidate : before;
+    m_caretClock = 0.0f;
     m_node->SetText(taken);
     // The node's handler may have stopped editing.
     if (m_textField) m_textField->SetText(taken);

@@ -25,8 +25,13 @@ public:
     void StartEditing();
     void StopEditing();
     bool IsEditing() const { return m_editing; }
-    // Draws the box and its blocker while they are shown (not in place).
+    // Draws the box and its blocker while they are shown, and the caret
+    // where typing adds (after the box's text, or in place after the node's).
     void Draw(NuvUIDrawArguments& arguments);
+    // Runs the caret's blink: shown for kCaretBlinkSeconds, hidden as long,
+    // shown again at once whenever the text changes.
+    void Tick(float seconds);
+    bool IsCaretOn() const;
 
     // The change filter: the box's text with [start, start + length) replaced
     // is taken by node and box when it fits the byte limit and the font can
@@ -48,9 +53,11 @@ public:
     static constexpr const char* kFontName = "Helvetica";
     static constexpr float kFontSize = 32.0f;
     static constexpr const char* kSizingText = "WWWWWWWWWWWWWWWWWW";
+    static constexpr float kCaretBlinkSeconds = 0.5f;
 
 private:
     void PlaceTextField(float viewWidth, float viewHeight);
+    void DrawCaretInPlace(NuvUIDrawArguments& arguments);
 
     NuvUIEditableTextField* m_node;                        // borrowed: the owner
     NuvTextEntryField* m_textField = nullptr;              // owned while editing
@@ -59,4 +66,5 @@ private:
     NuvUITextEntryOverlay* m_overlay = nullptr;            // owned while the box is drawn
     bool m_editing = false;
     bool m_backgroundBlockerEnabled = true;
+    float m_caretClock = 0.0f;  // seconds since editing started or the text changed
 };

@@ -222,8 +222,12 @@ void NuvUITextLine::UpdatePosition(bool resetHitRect) {
     NuvUINode::UpdatePosition(resetHitRect);
     if (!m_params.clipCornersSupplied) {
         const NuvMatrix4& world = GetWorldTransform();
+        // A frame shorter than its line's text keeps the whole line: the
+        // bottom of the clip comes no higher than the text's height.
+        NuvVector3 extent = GetDimensions();
+        if (extent.y > 0.0f) extent.y = std::max(extent.y, TextHeight());
         NuvMatrix4::TransformPoint(m_layout.clipMin, world, NuvVector3{});
-        NuvMatrix4::TransformPoint(m_layout.clipMax, world, GetDimensions());
+        NuvMatrix4::TransformPoint(m_layout.clipMax, world, extent);
         m_layout.changed[NuvTextLayout::CHANGED_CLIP] = 1;
     }
     m_layout.changed[NuvTextLayout::CHANGED_POSITION] = 1;

@@ -1,0 +1,163 @@
+// A new player's first games through the real start-up and the shipped
+// windows, from a fresh home and without skipping anything: the ordinary
+// player of HumanPlayer.h runs with the keys (Space jumps, Right dashes) and
+// answers every screen as a player would (PLAY, GO, NEXT, no thanks to a
+// continue, the obvious button of a popup). Within ten games the tutorial
+// ends, the boosts screen opens before a game and a death offers a continue.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "GameProfile.h"
+#include "HumanPlayer.h"
+#include "QirApplication.h"
+#include "QirWindowSystem.h"
+#include "WholeAppHarness.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using wholeapp::WholeApp;
+
+// The player's hands on the keyboard: the left side is the jump key, the
+// right side the dash key.
+struct Keys {
+    MainFlowNode& node;
+    void Touch(const wholegame::ScriptEvent& e) const {
+        SDL_Event event{};
+        event.type = e.down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = e.down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = e.left ? SDLK_SPACE : SDLK_RIGHT;
+        SDL_PushEvent(&event);
+    }
+};
+
+// What a player taps on a popup to go on, in the order it looks for them.
+constexpr const char* kPopupButtons[] = {"btn_claim", "btn_ok", "btn_close", "btn_later", "btn_no", "Button"};
+
+class NewPlayer {
+public:
+    explicit NewPlayer(WholeApp& app) : m_app(app), m_player(7) {}
+
+    int games = 0;
+    int tutorialGames = -1;  // games started when the tutorial was over
+    int boostsGame = -1;     // the game before which the boosts screen opened
+    int continueGame = -1;   // the game in which a continue was offered
+    std::vector<std::string> popups;
+
+    bool Done() const { return boostsGame > 0 && continueGame > 0; }
+
+    // Once a frame: plays, or answers the screen in front of it. True once
+    // both moments came, or after the tenth game.
+    bool Frame() {
+        if (Done() || games > 10) return true;
+        MainFlowNode* game = WholeApp::Game();
+        if (!game) return false;
+        if (tutorialGames < 0 && Profile() && Profile()->IsTutorialViewed()) tutorialGames = games;
+        Keys keys{*game};
+        if (WholeApp::Playing()) {
+            m_player.Step(keys);
+            return false;
+        }
+        m_player.Step(keys);  // lifts whatever it held
+        // A screen gets a moment to settle before the player answers it.
+        const std::string screen = WholeApp::Stack();
+        if (screen != m_screen) {
+            m_screen = screen;
+            m_wait = 20;
+            if (std::getenv("ZOV_NEWPLAYER_DEBUG"))
+                std::fprintf(stderr, "game %d: %s, popup %s\n", games, screen.c_str(),
+                             WholeApp::NameOf(Popup()).c_str());
+        }
+        if (m_wait-- > 0) return false;
+        m_wait = 30;
+        if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground()) {
+            if (continueGame < 0) continueGame = games;
+            if (Done()) return true;
+            m_app.Tap(WholeApp::Foreground(), "btn_no");
+        } else if (QirWindow* top = Popup()) {
+            const std::string name = WholeApp::NameOf(top);
+            if (popups.empty() || popups.back() != name) popups.push_back(name);
+            bool tapped = false;
+            for (const char* button : kPopupButtons)
+                if (NuvUINode* node = WholeApp::FindNode(top, button); node && node->IsVisible()) {
+                    m_app.Tap(top, button);
+                    tapped = true;
+                    break;
+                }
+            // A popup the player finds no button on is closed with Escape.
+            if (!tapped || ++m_taps % 4 == 0) m_app.Key(SDLK_ESCAPE);
+        } else if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS)) {
+            if (boostsGame < 0) boostsGame = games;
+            if (Done()) return true;
+            m_app.Tap(WholeApp::Current(), "btn_go");
+        } else if (WholeApp::IsCurrent("ResultsWish") && WholeApp::GameIn(MainFlowNode::STATE_WISH_RESULTS)) {
+            m_app.Tap(WholeApp::Current(), "btn_next");
+        } else if (WholeApp::IsCurrent("ResultsWish") &&
+                   WholeApp::GameIn(MainFlowNode::STATE_FINAL_RESULTS)) {
+            m_app.Tap(WholeApp::Current(), "btn_next");
+        } else if (WholeApp::IsCurrent("GoalsScreen")) {
+            m_app.Tap(WholeApp::Current(), "NextButton");
+        } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU)) {
+            ++games;
+            m_app.Tap(WholeApp::Current(), "btn_play");
+        }
+        return false;
+    }
+
+private:
+    static GameProfile* Profile() {
+        QirApplication* application = QirApplication::Get();
+        return application ? application->m_gameProfile : nullptr;
+    }
+    static QirWindow* Popup() {
+        QirWindowSystem* windows = QirWindowSystem::Get();
+        if (!windows) return nullptr;
+        if (windows->GetNotificationWindow()) return windows->GetNotificationWindow();
+        return windows->GetForegroundWindow();
+    }
+
+    WholeApp& m_app;
+    wholegame::HumanPlayer m_player;
+    std::string m_screen;
+    int m_wait = 0;
+    int m_taps = 0;
+};
+
+// Not run yet: an ordinary player's games through the windows take about two
+// and a half minutes each here, and the boosts screen opens only once the
+// first rank's three stars unlock "boosts"; the goals that rank deals at
+// random were not met within four games (the tutorial ended in the second,
+// a continue was offered in the third). ZOV_NEWPLAYER_DEBUG=1 prints each
+// screen the player meets.
+TEST(NewPlayerApp, DISABLED_ReachesTheBoostsScreenAndAContinueWithinTenGames) {
+    WholeApp app;
+    NewPlayer player(app);
+    const std::vector<wholeapp::Step> steps = {
+        {"first games", [&player] { return player.Frame(); }, nullptr, 2, 60 * 60 * 30,
+         [&player] {
+             std::string line = "games " + std::to_string(player.games) + ", tutorial over after " +
+                                std::to_string(player.tutorialGames) + ", boosts before game " +
+                                std::to_string(player.boostsGame) + ", continue in game " +
+                                std::to_string(player.continueGame) + ", popups";
+             for (const std::string& popup : player.popups) line += " " + popup;
+             return line + "; " + WholeApp::Stack();
+         }},
+    };
+    zovtest::TempDir home("newplayerapp");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps);
+    std::cout << summary;
+    EXPECT_GE(player.tutorialGames, 1) << summary;
+    EXPECT_GT(player.boostsGame, 0) << summary;
+    EXPECT_LE(player.boostsGame, 10) << summary;
+    EXPECT_GT(player.continueGame, 0) << summary;
+    EXPECT_LE(player.continueGame, 10) << summary;
+}
+
+}  // namespace
