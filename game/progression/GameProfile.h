@@ -119,6 +119,9 @@ public:
     bool CanAffordProduct(const NuvString& productId) const;
     bool CanAffordProductNamed(const char* productId) const { return CanAffordProduct(NuvString(productId)); }
     bool CanBuyProduct(const QirStoreProduct* product) const;
+    // Unlocks every non-empty payload unlock of the product (a purchase, a
+    // restore, a part granted at a team choice).
+    void GrantProductUnlocks(const QirStoreProduct& product);
     bool CanBuyAnyUnicornPart() const;
     bool CanBuyAnyUnicornPartOfType(int partType) const;
     // Coins -= the product's cost; refused (false, coins kept) when the

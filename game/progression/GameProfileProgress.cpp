@@ -45,9 +45,11 @@ const QirStoreProduct* GameProfile::FindProduct(const NuvString& productId) cons
 }
 
 void GameProfile::GrantProductUnlocks(const NuvString& productId) {
-    const QirStoreProduct* product = FindProduct(productId);
-    if (!product) return;
-    for (const NuvString& unlock : product->m_payloadUnlock) {
+    if (const QirStoreProduct* product = FindProduct(productId)) GrantProductUnlocks(*product);
+}
+
+void GameProfile::GrantProductUnlocks(const QirStoreProduct& product) {
+    for (const NuvString& unlock : product.m_payloadUnlock) {
         if (!unlock.empty()) m_unlocks->SetUnlocked(unlock, true);
     }
 }
