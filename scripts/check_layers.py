@@ -11,6 +11,11 @@ checked too: a symbol a library needs but does not define must come from the
 libraries below it (a static archive alone would let an upward call link when
 the caller happens to pull the higher object in first).
 
+Every library owns its top-level folders alone: a folder of one library
+inside another library's top-level folder is reported, except for a tools-only
+library (one that no library links, such as the renderer's asset writers),
+which may live inside the library it extends.
+
     scripts/check_layers.py build/dev/layers.txt [source root] [--archives build/dev]
 """
 import os
@@ -58,6 +63,33 @@ def owner_of(path, libraries):
             if path.startswith(folder + '/') and len(folder) > best_length:
                 best, best_length = name, len(folder)
     return best
+
+
+def check_folders(libraries):
+    """Reports each folder that lies in another library's top-level folder."""
+    linked = {below for _, _, _, links in libraries for below in links}
+    folders_of = {name: folders for name, folders, _, _ in libraries}
+
+    def extends(name, folders, links):
+        # A tools-only library (no library links it) whose folders all lie
+        # inside folders of a library it links.
+        return name not in linked and all(
+            any(folder.startswith(inner + '/') for below in links for inner in folders_of.get(below, ()))
+            for folder in folders)
+
+    tops = {}  # top-level folder -> the libraries with a folder in it
+    checked = [(name, folders) for name, folders, _, links in libraries if not extends(name, folders, links)]
+    for name, folders in checked:
+        for folder in folders:
+            tops.setdefault(folder.split('/')[0], set()).add(name)
+    faults = 0
+    for name, folders in checked:
+        for folder in folders:
+            others = sorted(tops[folder.split('/')[0]] - {name})
+            if others:
+                faults += 1
+                print(f'{folder} (library {name}) lies in the top-level folder of {", ".join(others)}')
+    return faults
 
 
 def symbols(archive, *options):
@@ -123,6 +155,9 @@ def main(argv):
         if path.endswith(('.h', '.hpp')):
             headers.setdefault(os.path.basename(path), set()).add(owner)
 
+    misplaced = check_folders(libraries)
+    if misplaced:
+        print(f'{misplaced} folder(s) lie in another library\'s top-level folder', file=sys.stderr)
     faults = 0
     for path in sorted(files):
         owner = files[path]
@@ -148,7 +183,7 @@ def main(argv):
         if calls:
             print(f'{calls} symbol(s) needed from up the layers', file=sys.stderr)
         faults += calls
-    return 1 if faults else 0
+    return 1 if faults or misplaced else 0
 
 
 if __name__ == '__main__':

@@ -125,7 +125,7 @@ TEST_F(BundleNamesTest, WindowsTheGameAndTheInGameFunctionsOpenAreInTheBundle) {
     std::vector<std::string> names =
         Matches(flow, R"re((?:OpenWindow|IsCurrentWindow|CloseForegroundWindow)\("(\w+)")re");
     for (const std::string& name :
-         Matches(Source("framework/ui/script/QirIGLuaLibrary.cpp"), R"re(SetCurrentMenuWindow\("(\w+)"\))re"))
+         Matches(Source("uiwindows/script/QirIGLuaLibrary.cpp"), R"re(SetCurrentMenuWindow\("(\w+)"\))re"))
         names.push_back(name);
     for (const std::string& name : Matches(scripts, R"re(UI\w*Window\w*\("(\w+)"\))re"))
         names.push_back(name);
@@ -176,7 +176,7 @@ TEST_F(BundleNamesTest, NodesAndTagsTheHUDAndTheFlowLookUpAreInTheirWindows) {
 TEST_F(BundleNamesTest, NamedUIAnimationsAreInTheBundlesLibraries) {
     const std::string code = Source("game/world/QirHUDUpdater.cpp") + Source("game/world/QirHUDUpdater.h") +
                              Source("game/world/MainFlowNode.cpp") +
-                             Source("framework/ui/script/QirIGLuaLibrary.cpp");
+                             Source("uiwindows/script/QirIGLuaLibrary.cpp");
     std::vector<std::string> names =
         Matches(code, R"re((?:ShowPopup|PlayAnimation)\([^;]*?,\s*"(\w+)"(?:, true)?\))re");
     for (const char* pattern : {R"re(AddAnimationStep\("(\w+)")re", R"re(PlayOnCurrentWindow\("(\w+)"\))re"})
