@@ -144,6 +144,10 @@ public:
     // number of rank-ups; at most 9 stars remain.
     int AddStars(int stars);
     bool RankUp();
+    // Told of every rank reached (the new rank): the advertising manager
+    // listens while it lives. Null stops it.
+    typedef void (*RankUpListener)(int rank);
+    static void SetRankUpListener(RankUpListener listener);
     bool IsMaxRank() const { return m_rank > kMaxRank - 1; }
     int GetStarRequirement() const { return GetStarRequirementForRank(m_rank); }
     int GetStarRequirementForRank(int rank) const;
