@@ -202,7 +202,7 @@ TEST_F(BundleNamesTest, HandlersTheWindowsNameAndFunctionsTheScriptsCallExist) {
     }
     // The game's and the toolkit's functions are registered by their names.
     std::string sources;
-    for (const char* folder : {"game", "framework", "online"})
+    for (const char* folder : {"game", "framework", "uiwindows", "online"})
         for (const auto& entry : std::filesystem::recursive_directory_iterator(zovtest::SourcePath(folder)))
             if (entry.path().extension() == ".cpp") sources += Read(entry.path().string());
     for (const std::string& name : Matches(scripts, R"re(\b((?:GA|IG|UI|FMOD)[A-Z]\w*)\s*\()re"))
