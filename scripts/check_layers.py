@@ -72,6 +72,16 @@ def owner_of(path, libraries):
     return best
 
 
+def includes(root, path):
+    """(line number, included name, the path the name has beside the file) of each project include."""
+    with open(os.path.join(root, path), errors='replace') as source:
+        for number, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if match:
+                name = match.group(1)
+                yield number, name, os.path.normpath(os.path.join(os.path.dirname(path), name))
+
+
 GAME_ROOT = 'game'
 GAME_ORDER = (('progression', 'world'), ('store',), ('community', 'social', 'ads'), ('screens',), ('online',))
 KNOWN_UPWARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'game_order_known.txt')
@@ -109,23 +119,17 @@ def check_game_order(root, files, known_path):
             faults += 1
             print(f'{path}: its folder has no place in the game\'s order (check_layers.py GAME_ORDER)')
             continue
-        with open(os.path.join(root, path), errors='replace') as source:
-            for number, line in enumerate(source, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                name = match.group(1)
-                beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
-                targets = [beside] if beside in files else headers.get(os.path.basename(name), [])
-                above = [target for target in targets if (game_step(target) or 0) > step]
-                if not above:
-                    continue
-                if (path, os.path.basename(name)) in known:
-                    seen.add((path, os.path.basename(name)))
-                    continue
-                faults += 1
-                print(f'{path}:{number}: "{name}" lies in {os.path.dirname(above[0])}, above '
-                      f'{os.path.dirname(path)} in the game\'s order (tell it through a hub event or an interface)')
+        for number, name, beside in includes(root, path):
+            targets = [beside] if beside in files else headers.get(os.path.basename(name), [])
+            above = [target for target in targets if (game_step(target) or 0) > step]
+            if not above:
+                continue
+            if (path, os.path.basename(name)) in known:
+                seen.add((path, os.path.basename(name)))
+                continue
+            faults += 1
+            print(f'{path}:{number}: "{name}" lies in {os.path.dirname(above[0])}, above '
+                  f'{os.path.dirname(path)} in the game\'s order (tell it through a hub event or an interface)')
     for path, name in sorted(known - seen):
         faults += 1
         print(f'{os.path.relpath(known_path, root)}: "{path} {name}" no longer runs up: take it off the list')
@@ -228,21 +232,15 @@ def main(argv):
     faults = 0
     for path in sorted(files):
         owner = files[path]
-        with open(os.path.join(root, path), errors='replace') as source:
-            for number, line in enumerate(source, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                name = match.group(1)
-                beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
-                if beside in files:
-                    holders = {files[beside]}
-                else:
-                    holders = headers.get(os.path.basename(name), set())
-                if holders and not holders & allowed[owner]:
-                    faults += 1
-                    print(f'{path}:{number}: "{name}" lies in {", ".join(sorted(holders))}, '
-                          f'above or beside {owner} (it may use {", ".join(sorted(allowed[owner]))})')
+        for number, name, beside in includes(root, path):
+            if beside in files:
+                holders = {files[beside]}
+            else:
+                holders = headers.get(os.path.basename(name), set())
+            if holders and not holders & allowed[owner]:
+                faults += 1
+                print(f'{path}:{number}: "{name}" lies in {", ".join(sorted(holders))}, '
+                      f'above or beside {owner} (it may use {", ".join(sorted(allowed[owner]))})')
     if faults:
         print(f'{faults} include(s) run up the layers', file=sys.stderr)
     known = argv[3] if len(argv) > 3 else KNOWN_UPWARD
