@@ -81,6 +81,7 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     m_pending.clear();
     m_responded = false;
     m_done = false;
+    m_redirect.clear();
     m_result = CURLE_OK;
     m_error[0] = '\0';
 
@@ -110,7 +111,7 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
     // A trusted host's certificate is taken as it is; its redirects are not
     // followed, so the relaxed check never reaches another host.
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, trusted ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, trusted || !m_followRedirects ? 0L : 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     // The game's server is checked against its own authority (the one its
     // embedded copy made, or the one configured for it).
@@ -207,6 +208,8 @@ void NuvHttpTransfer::Dispatch() {
     }
     if (!m_done) return;
     const int result = m_result;
+    char* location = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) m_redirect = location;
     NuvString description = m_error[0] ? NuvString(m_error) : NuvString(curl_easy_strerror(CURLcode(result)));
     Cancel();
     if (result == CURLE_OK)

@@ -56,6 +56,11 @@ public:
     // data arrives (a file download needs longer than its stall time-out);
     // 0 (the default) takes Start's timeoutSeconds.
     void SetTimeLimit(float seconds) { m_timeLimit = seconds; }
+    // Whether later Starts follow redirects (the default) or end at the first
+    // answer, a redirect too; RedirectLocation then names where it points.
+    void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
+    // The address the last finished answer redirects to (empty for none).
+    const NuvString& RedirectLocation() const { return m_redirect; }
     // Shortens every later transfer's total time to at most seconds (0, the
     // default, leaves them as their owners chose): tests of the owners use
     // it to see a slow reply fail quickly.
@@ -77,7 +82,9 @@ private:
     void* m_headers = nullptr;  // curl_slist*
     NuvString m_url;
     NuvString m_trustFile;
+    NuvString m_redirect;
     float m_timeLimit = 0.0f;
+    bool m_followRedirects = true;
     std::string m_pending;  // bytes received since the last dispatch (binary: not a NuvString)
     bool m_responded = false;
     bool m_done = false;

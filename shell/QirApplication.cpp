@@ -106,6 +106,7 @@
 #include "SocialScreenshot.h"
 #include "StoreGameLinks.h"
 #include "StatusBarPopulator.h"
+#include "StatusBarRefresh.h"
 #include "WishScorePopulator.h"
 #include "UIAnimationSequenceManager.h"
 #include "QirStoreProduct.h"
@@ -470,6 +471,7 @@ int QirApplication::PostInitialiseApplication() {
         m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
         m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
     }
+    SetStatusBarRefresher(&GAUpdateStatusBar);
     m_activitySheet = new QirActivitySheet(m_windowSystem);
     QirActivitySheet::RegisterLuaFunctions();
     // After the store, so that the store answers a payment before the sheet

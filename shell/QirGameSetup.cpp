@@ -1,6 +1,7 @@
 #include "QirGameSetup.h"
 
 #include "DebugMenuOpener.h"
+#include "FlowReporting.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
 #include "GameProfile.h"
@@ -10,7 +11,6 @@
 #include "MainFlowNode.h"
 #include "QirAdFlowNode.h"
 #include "QirAdvertisingManager.h"
-#include "QirAnalytics.h"
 #include "QirExitFlowNode.h"
 #include "QirLoadingFlowNode.h"
 #include "StoreFlowNode.h"
@@ -109,7 +109,7 @@ void QirGameSetup::RegisterFlow(int quality) {
     if (m_flowControl) {
         MainFlowNode* mainFlow = new MainFlowNode(m_appTime, nullptr);
         MainFlowNode::Services services;
-        services.reporting = QirAnalytics::GetGameReporting();
+        services.reporting = FlowReporting::Get();
         mainFlow->SetServices(services);
         m_flowControl->AddNode(mainFlow);
         QirLoadingFlowNode::SetProfileAccess(MakeProfileAccess());

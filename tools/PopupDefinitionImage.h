@@ -1,6 +1,6 @@
 #pragma once
 // The compiled form of popup definitions (the layout the popup definitions
-// resource loads, framework/ui/QirUIPopupDefinition.h), written from plain
+// resource loads, uiwindows/QirUIPopupDefinition.h), written from plain
 // records: the popup tool (tools/zovpopups.cpp) and the popup tests share it.
 //
 //     popupdef::Popup offline;

@@ -1,5 +1,5 @@
 // zovpopups: compiles a readable popup definitions source into the image a
-// popup definitions resource loads (layout in framework/ui/QirUIPopupDefinition.h).
+// popup definitions resource loads (layout in uiwindows/QirUIPopupDefinition.h).
 //
 //   usage: zovpopups <source.pdef.txt> <output.pdef>
 //

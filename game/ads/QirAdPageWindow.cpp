@@ -11,7 +11,7 @@
 #include "NuvUITextInterface.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
-#include "ScreenNodes.h"
+#include "TranslatedFormat.h"
 
 namespace {
 
@@ -79,11 +79,11 @@ bool QirAdPageWindow::Open(const NuvSandboxAdPage& page, Closed closed, void* co
     const char* title = page.kind == NuvSandboxAdPage::KIND_VIDEO          ? "[ID_AD_VIDEO_TITLE]"
                         : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_TITLE]"
                                                                            : "[ID_AD_TITLE]";
-    SetText(Node("title"), screens::Translate(title));
+    SetText(Node("title"), TranslatedText(title));
     const char* caption = page.kind == NuvSandboxAdPage::KIND_VIDEO          ? "[ID_AD_VIDEO_CAPTION]"
                           : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_CAPTION]"
                                                                              : "[ID_AD_CAPTION]";
-    SetText(Node("caption"), screens::Translate(caption));
+    SetText(Node("caption"), TranslatedText(caption));
     Refresh();
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirAdPageWindow: page %d for %s", int(page.kind),
            page.placement.c_str());
@@ -143,7 +143,7 @@ void QirAdPageWindow::Refresh() {
     const int left = int(std::ceil(std::max(0.0f, m_page.seconds - m_time)));
     NuvString count;
     if (m_page.kind == NuvSandboxAdPage::KIND_INTERSTITIAL)
-        count = screens::FormatInt("[ID_AD_CLOSES_IN]", std::max(1, left));
+        count = FormatTranslatedText(TranslatedText("[ID_AD_CLOSES_IN]"), {std::max(1, left)});
     else if (m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP && !CanClose())
         NuvString::Format(count, "%d", left);
     SetText(Node("count"), count);

@@ -8,7 +8,7 @@
 
 #include "ApplicationForegroundedInterstitial.h"
 #include "GameProfile.h"
-#include "GameScriptFunctions.h"
+#include "StatusBarRefresh.h"
 #include "NuvAnalytics.h"
 #include "NuvDataTree.h"
 #include "NuvLog.h"
@@ -77,8 +77,18 @@ bool QirAdCredentials::Load() {
     return true;
 }
 
+namespace {
+// A rank the player reached is a reward moment.
+void SaveRankUpMoment(int rank) {
+    if (g_manager)
+        if (QirMolloInterstitialProvider* moments = g_manager->GetMomentProvider())
+            moments->SaveMoment(NuvString("rank_up"), rank);
+}
+}  // namespace
+
 QirAdvertisingManager::QirAdvertisingManager(const Services& services) : m_services(services) {
     g_manager = this;
+    GameProfile::SetRankUpListener(&SaveRankUpMoment);
     if (m_services.hub) {
         m_services.hub->ProfileDeclareKeys.AddMethod(this, &QirAdvertisingManager::RegisterProfileKeys);
         m_services.hub->ApplicationDidBecomeActive.AddMethod(this, &QirAdvertisingManager::OnBecameActive);
@@ -126,7 +136,10 @@ QirAdvertisingManager::~QirAdvertisingManager() {
     m_mollo = nullptr;
     m_foreground.reset();
     m_video.reset();
-    if (g_manager == this) g_manager = nullptr;
+    if (g_manager == this) {
+        g_manager = nullptr;
+        GameProfile::SetRankUpListener(nullptr);
+    }
 }
 
 QirAdvertisingManager* QirAdvertisingManager::Get() {
@@ -342,7 +355,7 @@ void QirAdvertisingManager::SaveProfile() {
 void QirAdvertisingManager::PayCoins(int amount, bool save) {
     if (Profile()) Profile()->AddCurrency(amount);
     if (save) SaveProfile();
-    GAUpdateStatusBar();
+    RefreshStatusBars();
 }
 
 void QirAdvertisingManager::OnAdPurchaseRequest(const NuvString& productId) {
@@ -364,7 +377,7 @@ void QirAdvertisingManager::OnMolloReward(const NuvString&, int quantity) {
     if (Profile()) Profile()->AddCurrency(quantity);
     QirAnalytics::LogEvent(NuvString("virtual_currency"), NuvString("mollo"), quantity,
                            QirAnalytics::ANALYTICS_RANK);
-    GAUpdateStatusBar();
+    RefreshStatusBars();
 }
 
 void QirAdvertisingManager::OnProductPurchased(const NuvStoreProduct* product) {
@@ -402,7 +415,7 @@ void QirAdvertisingManager::OpenSponsorPage() {
     if (!claimed && Profile()) {
         Profile()->AddPremiumCurrency(2);
         SaveProfile();
-        GAUpdateStatusBar();
+        RefreshStatusBars();
     }
     // The browser takes the player away: silence until the game is active
     // again. Where the address is only recorded nothing leaves the game.

@@ -4,13 +4,10 @@
 #include <memory>
 
 #include "GameProfile.h"
-#include "GameReporting.h"
-#include "LeaderboardManager.h"
-#include "MainFlowNode.h"
+#include "IGameFlow.h"
 #include "MusicTrackIds.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
-#include "NuvFlowControlManager.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
@@ -95,42 +92,10 @@ GameProfile* Profile() {
     return application ? application->m_gameProfile : nullptr;
 }
 
-// The main flow node while it is the active flow node.
-MainFlowNode* ActiveMainFlowNode() {
-    QirApplication* application = QirApplication::Get();
-    NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
-    return flow ? NuvCast<MainFlowNode>(flow->GetActiveNode()) : nullptr;
-}
-
 QirEventsManager* Hub() {
     QirApplication* application = QirApplication::Get();
     return application ? application->m_eventsManager : nullptr;
 }
-
-// The main flow node's analytics go out as game events; its scores go to the
-// profile's leaderboards.
-class FlowReporting : public GameReporting {
-    static LeaderboardManager* Boards() {
-        GameProfile* profile = Profile();
-        return profile ? profile->GetLeaderboardManager() : nullptr;
-    }
-
-public:
-    void SubmitScore(int board, int score) override {
-        if (LeaderboardManager* boards = Boards()) boards->SubmitScore(board, score);
-    }
-    void RemoveUncommittedScores() override {
-        if (LeaderboardManager* boards = Boards())
-            for (int type = 0; type < LeaderboardManager::SCORE_TYPE_COUNT; ++type)
-                boards->RemoveUncommittedScores(type);
-    }
-    void RequestTopScores(int) override {
-        if (LeaderboardManager* boards = Boards()) boards->RequestTopScores();
-    }
-    void LogEvent(const char* name, const char* parameter, float value, int parameterSet) override {
-        QirAnalytics::LogEvent(NuvString(name), NuvString(parameter), int(value), unsigned(parameterSet));
-    }
-};
 
 // The event trackers: made by Initialise, listening from Start to Shutdown.
 std::unique_ptr<ZOV2AnalyticsEventTracker> g_tracker;
@@ -197,7 +162,7 @@ void LogEvent(const NuvString& path, const NuvString& eventName, int value, unsi
     NuvNamedValueList values;
     values.SetValue("v", value);
     GameProfile* profile = Profile();
-    MainFlowNode* game = ActiveMainFlowNode();
+    const IGameFlow* game = IGameFlow::GetActive();
     if ((flags & ANALYTICS_RANK) && profile) values.SetValue("l", profile->GetRank() + 1);
     if ((flags & ANALYTICS_WISH_NUMBER) && game) values.SetValue("l", game->GetActiveWish());
     if ((flags & ANALYTICS_CURRENCY) && profile) values.SetValue("current_num_coins", profile->GetCurrency());
@@ -250,11 +215,6 @@ void RegisterLuaFunctions() {
 
 const std::map<std::string, int>& GetPriceTable() {
     return PriceTable();
-}
-
-GameReporting* GetGameReporting() {
-    static FlowReporting reporting;
-    return &reporting;
 }
 
 }  // namespace QirAnalytics

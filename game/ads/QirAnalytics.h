@@ -17,7 +17,6 @@
 
 #include "NuvString.h"
 
-class GameReporting;
 class QirStoreManager;
 
 namespace QirAnalytics {
@@ -56,7 +55,5 @@ void RegisterLuaFunctions();
 
 // The price table as filled by Initialise (44 rows).
 const std::map<std::string, int>& GetPriceTable();
-// What the main flow node reports through (its analytics events).
-GameReporting* GetGameReporting();
 
 }  // namespace QirAnalytics

@@ -6,8 +6,7 @@
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "GoalDefinition.h"
-#include "MainFlowNode.h"
-#include "NuvFlowControlManager.h"
+#include "IGameFlow.h"
 #include "NuvTime.h"
 #include "NuvUINode.h"
 #include "QirAchievement.h"
@@ -182,9 +181,7 @@ void ZOV2AnalyticsEventTracker::OnRankUp() {
 }
 
 void ZOV2AnalyticsEventTracker::LogDeath(const char* cause) {
-    QirApplication* application = QirApplication::Get();
-    NuvFlowControlManager* flow = application ? application->m_flowControlManager : nullptr;
-    MainFlowNode* game = flow ? NuvCast<MainFlowNode>(flow->GetActiveNode()) : nullptr;
+    const IGameFlow* game = IGameFlow::GetActive();
     if (!game || !game->IsInGame()) return;
     Log("game_plays/game_end_gameplay", NuvString(cause), game->GetWishScore(game->GetActiveWish() - 1),
         QirAnalytics::ANALYTICS_RANK | QirAnalytics::ANALYTICS_SESSION_CURRENCY);

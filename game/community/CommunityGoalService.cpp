@@ -4,7 +4,7 @@
 
 #include "CommunityServiceManager.h"
 #include "GameProfile.h"
-#include "GameScriptFunctions.h"
+#include "QirLocaliseCurrency.h"
 #include "NuvParseTree.h"
 #include "NuvTranslationManager.h"
 #include "PropComponent.h"
@@ -181,7 +181,7 @@ NuvString CommunityGoalService::GetShortDescription(const CommunityGoalRecord& r
     NuvString::Format(id, "[ID_GOAL_%s_GLOBAL_X_SHORT]", GetStatKey(record.stat));
     NuvString format;
     NuvTranslationManager::Translate(format, nullptr, id.c_str());
-    return FormatTranslatedText(format, {GALocaliseCurrency(record.target)});
+    return FormatTranslatedText(format, {QirLocaliseCurrency(record.target)});
 }
 
 int CommunityGoalService::GetCurrentValue() const {

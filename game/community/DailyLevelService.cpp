@@ -4,8 +4,8 @@
 
 #include "CommunityServiceManager.h"
 #include "GameProfile.h"
-#include "GameScriptFunctions.h"
-#include "LoadingTips.h"
+#include "QirLocaliseCurrency.h"
+#include "TeamTable.h"
 #include "NuvParseTree.h"
 #include "NuvTranslationManager.h"
 #include "OnlineServicesRequest.h"
@@ -138,7 +138,7 @@ int64_t DailyLevelService::GetTeamScore(int team) const {
 }
 
 NuvString DailyLevelService::GetTeamScoreText(int team) const {
-    return GALocaliseCurrency(static_cast<int>(static_cast<uint32_t>(GetTeamScore(team))));
+    return QirLocaliseCurrency(static_cast<int>(static_cast<uint32_t>(GetTeamScore(team))));
 }
 
 float DailyLevelService::GetRainbowFraction() const {
@@ -208,7 +208,7 @@ NuvString DailyLevelService::GetRemainingTimeText() const {
 
 NuvString DailyLevelService::GetRewardText() const {
     return FormatTranslatedText(TranslateId("[ID_COMMUNITY_REWARD_PLACEHOLDER]"),
-                                {GALocaliseCurrency(m_reward)});
+                                {QirLocaliseCurrency(m_reward)});
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,9 @@ public:
     bool CanAffordProduct(const NuvString& productId) const;
     bool CanAffordProductNamed(const char* productId) const { return CanAffordProduct(NuvString(productId)); }
     bool CanBuyProduct(const QirStoreProduct* product) const;
+    // Unlocks every non-empty payload unlock of the product (a purchase, a
+    // restore, a part granted at a team choice).
+    void GrantProductUnlocks(const QirStoreProduct& product);
     bool CanBuyAnyUnicornPart() const;
     bool CanBuyAnyUnicornPartOfType(int partType) const;
     // Coins -= the product's cost; refused (false, coins kept) when the
@@ -141,6 +144,10 @@ public:
     // number of rank-ups; at most 9 stars remain.
     int AddStars(int stars);
     bool RankUp();
+    // Told of every rank reached (the new rank): the advertising manager
+    // listens while it lives. Null stops it.
+    typedef void (*RankUpListener)(int rank);
+    static void SetRankUpListener(RankUpListener listener);
     bool IsMaxRank() const { return m_rank > kMaxRank - 1; }
     int GetStarRequirement() const { return GetStarRequirementForRank(m_rank); }
     int GetStarRequirementForRank(int rank) const;

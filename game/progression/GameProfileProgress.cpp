@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "QirAdvertisingManager.h"
-#include "QirMolloInterstitialProvider.h"
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "NuvLog.h"
@@ -18,6 +16,8 @@
 #include "UnlockManager.h"
 
 namespace {
+GameProfile::RankUpListener s_rankUpListener = nullptr;
+
 NuvString Translate(const char* text) {
     NuvString out;
     NuvTranslationManager::Translate(out, nullptr, text);
@@ -45,9 +45,11 @@ const QirStoreProduct* GameProfile::FindProduct(const NuvString& productId) cons
 }
 
 void GameProfile::GrantProductUnlocks(const NuvString& productId) {
-    const QirStoreProduct* product = FindProduct(productId);
-    if (!product) return;
-    for (const NuvString& unlock : product->m_payloadUnlock) {
+    if (const QirStoreProduct* product = FindProduct(productId)) GrantProductUnlocks(*product);
+}
+
+void GameProfile::GrantProductUnlocks(const QirStoreProduct& product) {
+    for (const NuvString& unlock : product.m_payloadUnlock) {
         if (!unlock.empty()) m_unlocks->SetUnlocked(unlock, true);
     }
 }
@@ -162,6 +164,10 @@ int GameProfile::AddStars(int stars) {
     return rankUps;
 }
 
+void GameProfile::SetRankUpListener(RankUpListener listener) {
+    s_rankUpListener = listener;
+}
+
 bool GameProfile::RankUp() {
     if (m_rank > kMaxRank - 1) return false;
     if (const RankDefinition* row = GetRankRow(m_rank)) {
@@ -169,9 +175,7 @@ bool GameProfile::RankUp() {
         GrantRankUnlocks(*row);
     }
     ++m_rank;
-    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get())
-        if (QirMolloInterstitialProvider* moments = ads->GetMomentProvider())
-            moments->SaveMoment(NuvString("rank_up"), m_rank);
+    if (s_rankUpListener) s_rankUpListener(m_rank);
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "GameProfile::RankUp() rank=%d", m_rank);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "NuvTranslationManager.h"
+
 namespace {
 // Widths and precisions of up to this many digits are honoured.
 const size_t kMaxFieldDigits = 3;
@@ -30,6 +32,12 @@ size_t SpecLength(const char* spec) {
     return i + 1;
 }
 }  // namespace
+
+NuvString TranslatedText(const char* id) {
+    NuvString text;
+    NuvTranslationManager::Translate(text, nullptr, id);
+    return text;
+}
 
 NuvString FormatTranslatedText(const NuvString& format, std::initializer_list<TranslatedFormatArg> args) {
     std::string out;

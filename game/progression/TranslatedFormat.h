@@ -12,6 +12,9 @@
 
 #include "NuvString.h"
 
+// The translation of a text id ("[ID_X]").
+NuvString TranslatedText(const char* id);
+
 struct TranslatedFormatArg {
     TranslatedFormatArg(int value) : number(value) {}
     TranslatedFormatArg(const char* value) : text(value ? value : ""), isText(true) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The loading tips of the loading screens (29: ten with their own picture,
-// then nineteen generic ones) with their populator "loading_tip_populator",
-// and the table of the daily community level's teams.
+// then nineteen generic ones) with their populator "loading_tip_populator"
+// (the teams' table, which the tips' screens use too, is TeamTable.h).
 //
 //     int tip = GetRandomLoadingTip();
 //     NuvString text = GetLoadingTipStringId(tip);   // "[ID_LOADING_TIP_...]"
@@ -10,18 +10,7 @@
 
 #include "NuvString.h"
 #include "NuvUIPopulator.h"
-
-struct TeamDefinition {
-    int id;
-    const char* shortName;
-    const char* displayKey;
-    const char* nodeName;
-};
-
-// Rows for 0 rainbow, 1 metal, 2 none; any other id gives the "none" row.
-const TeamDefinition& GetTeamDefinition(int team);
-// The display key of a team: "rainbow", "metal" or "none".
-NuvString GetTeamName(int team);
+#include "TeamTable.h"
 
 int GetLoadingTipCount();
 int GetRandomLoadingTip();

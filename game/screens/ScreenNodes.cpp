@@ -47,9 +47,7 @@ void SetImage(NuvUINode* node, const NuvString& textureName) {
 }
 
 NuvString Translate(const char* id) {
-    NuvString text;
-    NuvTranslationManager::Translate(text, nullptr, id);
-    return text;
+    return TranslatedText(id);
 }
 
 NuvString TextKey(const NuvString& id) {

@@ -1,7 +1,8 @@
 #include "QirSocialShareScore.h"
 
 #include "GameProfile.h"
-#include "GameScriptFunctions.h"
+#include "StatusBarRefresh.h"
+#include "QirLocaliseCurrency.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvTranslationManager.h"
@@ -61,7 +62,7 @@ NuvString UnlockText(const NuvString& unlockId) {
 }
 
 NuvString ScoreMessage(const char* id, int score) {
-    return FormatTranslatedText(Translate(id), {GALocaliseCurrency(score)});
+    return FormatTranslatedText(Translate(id), {QirLocaliseCurrency(score)});
 }
 
 NuvString RankUpMessage(const char* id) {
@@ -216,7 +217,7 @@ void QirSocialShareScore::OnFacebookShareResult(int result) {
         m_facebookAlreadyShared = true;
         if (m_facebookContext != kNoContext)
             QirAnalytics::LogEvent("virality/fb_post_to_wall", m_facebookContext, 0, 1);
-        GAUpdateStatusBar();
+        RefreshStatusBars();
         m_facebookContext = kNoContext;
     }
     SetResultsButtonsEnabled(true);
@@ -229,7 +230,7 @@ void QirSocialShareScore::OnFacebookBragResult(int result) {
     m_bragShared = true;
     if (m_facebookContext != kNoContext)
         QirAnalytics::LogEvent("virality/fb_post_to_wall", m_facebookContext, 0, 1);
-    GAUpdateStatusBar();
+    RefreshStatusBars();
     m_facebookContext = kNoContext;
 }
 
@@ -270,7 +271,7 @@ void QirSocialShareScore::OnTweetSent() {
     } else if (context) {
         QirAnalytics::LogEvent("virality/twitter_post_to_wall", m_twitterContext, 0, 1);
     }
-    GAUpdateStatusBar();
+    RefreshStatusBars();
     m_twitterContext = kNoContext;
     SetResultsButtonsEnabled(true);
 }

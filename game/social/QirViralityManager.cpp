@@ -1,7 +1,8 @@
 #include "QirViralityManager.h"
 
 #include "GameProfile.h"
-#include "GameScriptFunctions.h"
+#include "StatusBarRefresh.h"
+#include "QirLocaliseCurrency.h"
 #include "NuvAny.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
@@ -139,7 +140,7 @@ void QirViralityManager::SaveToProfile() {
 }
 
 NuvString QirViralityManager::RewardText(int coins) {
-    return FormatTranslatedText(Translate("[ID_COMMON_COIN_REWARD]"), {GALocaliseCurrency(coins)});
+    return FormatTranslatedText(Translate("[ID_COMMON_COIN_REWARD]"), {QirLocaliseCurrency(coins)});
 }
 
 void QirViralityManager::OnGameEnded(int) {
@@ -174,7 +175,7 @@ NuvString QirViralityManager::FormatContextText(const char* pattern) const {
     if (m_pending < 0 || m_pending >= kContextCount) return NuvString();
     const NuvString text = Translate(NuvString(128, pattern, kContexts[m_pending].name));
     if (m_pending > 4) return text;
-    return FormatTranslatedText(text, {GALocaliseCurrency(m_score)});
+    return FormatTranslatedText(text, {QirLocaliseCurrency(m_score)});
 }
 
 NuvString QirViralityManager::GetCurrentPopupText() const {
@@ -279,7 +280,7 @@ void QirViralityManager::OnTweetSent() {
     if (m_rewardArmed) {
         m_rewardArmed = false;
         if (GameProfile* profile = Profile()) profile->AddCurrency(kTwitterReward);
-        GAUpdateStatusBar();
+        RefreshStatusBars();
         QirAnalytics::LogEvent("virality/twitter_post_to_wall", m_twitterName, kTwitterReward, 1);
         QirWindowSystem* windows = QirWindowSystem::Get();
         QirWindow* top = windows ? windows->GetForegroundWindow() : nullptr;

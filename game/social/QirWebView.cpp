@@ -1,7 +1,5 @@
 #include "QirWebView.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -9,7 +7,6 @@
 #include "NuvHttpTransfer.h"
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
-#include "NuvMainRunLoop.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -23,7 +20,7 @@ namespace {
 
 constexpr const char* kWindow = "RootNotificationWindow/WebPage";
 constexpr float kPageTimeout = 20.0f;
-constexpr long kLinkTimeoutSeconds = 20;
+constexpr float kLinkTimeoutSeconds = 20.0f;
 constexpr int kMaxRedirects = 10;
 
 NuvString& StoreHost() {
@@ -60,13 +57,6 @@ std::string HostOf(const std::string& url) {
 bool EndsWithHost(const std::string& host, const std::string& suffix) {
     if (suffix.empty() || host.size() < suffix.size()) return false;
     return host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool IsTrusted(const std::string& url) {
-    const std::string host = HostOf(url);
-    for (const NuvString& trusted : TrustedHosts())
-        if (host == trusted.c_str()) return true;
-    return false;
 }
 
 NuvUINode* Tagged(NuvUINode* root, const char* tag) {
@@ -194,89 +184,54 @@ private:
 };
 
 // A clicked link, resolved one redirect at a time without following any.
-class QirWebView::LinkConnection {
+class QirWebView::LinkConnection : public NuvHttpTransferListener {
 public:
-    LinkConnection(QirWebView* owner, const std::string& url) : m_owner(owner), m_next(url) {}
-    ~LinkConnection() {
-        NuvMainRunLoop::RemoveSource(this);
-        Close();
-        if (m_multi) curl_multi_cleanup(m_multi);
+    LinkConnection(QirWebView* owner, const std::string& url) : m_owner(owner), m_transfer(this), m_next(url) {
+        m_transfer.SetFollowRedirects(false);
     }
-    bool Start() {
-        m_multi = curl_multi_init();
-        if (!m_multi || !Request(m_next)) return false;
-        NuvMainRunLoop::AddSource(this, [this] { Pump(); });
-        return true;
-    }
+    bool Start() { return Request(m_next); }
     // The last redirect's address; without one, the link's own address
     // unless only redirects count.
     std::string GetFinalURL(bool redirectsOnly) const {
         return m_redirected || !redirectsOnly ? m_final : std::string();
     }
 
-private:
-    static size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
-    bool Request(const std::string& url) {
-        Close();
-        m_easy = curl_easy_init();
-        if (!m_easy) return false;
-        curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, kLinkTimeoutSeconds);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &LinkConnection::Discard);
-        if (IsTrusted(url)) {
-            curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L);
-            curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L);
-        } else if (!QirWebDownloader::GetTrustFile().empty()) {
-            curl_easy_setopt(m_easy, CURLOPT_CAINFO, QirWebDownloader::GetTrustFile().c_str());
-        }
-        m_current = url;
-        return curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
-    }
-    void Close() {
-        if (!m_easy) return;
-        curl_multi_remove_handle(m_multi, m_easy);
-        curl_easy_cleanup(m_easy);
-        m_easy = nullptr;
-    }
-    void Pump() {
-        int running = 0;
-        curl_multi_perform(m_multi, &running);
-        int left = 0;
-        CURLMsg* message = curl_multi_info_read(m_multi, &left);
-        if (!message || message->msg != CURLMSG_DONE) return;
-        if (message->data.result != CURLE_OK) return Finish(false);
-        long status = 0;
-        char* location = nullptr;
-        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location);
-        if (status >= 300 && status < 400 && location && *location) {
+    void OnHttpResponse(long status, int64_t) override { m_status = status; }
+    void OnHttpData(const char*, size_t) override {}  // only the answer's head counts
+    void OnHttpFailed(const NuvString&, const NuvString&) override { Finish(false); }
+    void OnHttpFinished() override {
+        const std::string location(m_transfer.RedirectLocation().c_str());
+        if (m_status >= 300 && m_status < 400 && !location.empty()) {
             // The redirect's address is the view's address from now on.
             m_final = location;
             m_redirected = true;
-            m_owner->m_url = NuvString(location);
+            m_owner->m_url = NuvString(location.c_str());
             if (EndsWithHost(HostOf(m_final), StoreHost().c_str()) || ++m_redirects > kMaxRedirects)
                 return Finish(true);
             if (!Request(m_final)) Finish(false);
             return;
         }
         if (m_final.empty()) m_final = m_current;
-        Finish(status > 0);  // any answer, an error status too, ends the load
+        Finish(m_status > 0);  // any answer, an error status too, ends the load
+    }
+
+private:
+    bool Request(const std::string& url) {
+        m_current = url;
+        m_status = 0;
+        return StartTransfer(m_transfer, NuvString(url.c_str()), kLinkTimeoutSeconds, false);
     }
     void Finish(bool ok) {
-        NuvMainRunLoop::RemoveSource(this);
-        Close();
+        m_transfer.Cancel();
         m_owner->OnLinkFinished(ok);  // may delete this
     }
 
     QirWebView* m_owner;
-    CURLM* m_multi = nullptr;
-    CURL* m_easy = nullptr;
+    NuvHttpTransfer m_transfer;
     std::string m_next;
     std::string m_current;
     std::string m_final;
+    long m_status = 0;
     int m_redirects = 0;
     bool m_redirected = false;
 };

@@ -138,10 +138,7 @@ bool QirStoreManager::IsProductOwned(const NuvString& id) const {
 void QirStoreManager::GrantProductUnlocks(const NuvString& id) {
     const QirStoreProduct* product = GetProduct(id);
     GameProfile* profile = GetGameProfile();
-    UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
-    if (!product || !unlocks) return;
-    for (const NuvString& unlock : product->m_payloadUnlock)
-        if (!unlock.empty()) unlocks->SetUnlocked(unlock, true);
+    if (product && profile) profile->GrantProductUnlocks(*product);
 }
 
 void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId) {

@@ -34,4 +34,13 @@ public:
 
     // The course, or null.
     virtual TerrainManager* GetTerrainManager() = 0;
+
+    // The wish being played and what it has earned so far, for the reports of
+    // higher folders (analytics); a double answers 0.
+    virtual int GetActiveWish() const { return 0; }
+    virtual int GetWishScore(int wish) const {
+        (void)wish;
+        return 0;
+    }
+    virtual int GetWishCoins() const { return 0; }
 };

@@ -9,13 +9,8 @@ check=("python3" "$src/scripts/check_layers.py" "$build/layers.txt")
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# A copy of the layer folders made of links, with one real file added.
-while IFS='|' read -r _ folders _ _; do
-  for folder in ${folders//,/ }; do
-    mkdir -p "$work/$(dirname "$folder")"
-    [ -e "$work/$folder" ] || cp -rs "$src/$folder" "$work/$folder"
-  done
-done <"$build/layers.txt"
+source "$src/tests/support/layer-tree.sh"
+make_layer_tree "$src" "$build" "$work"
 printf '#include "NuvString.h"\n#include "QirWindowSystem.h"\n' >"$work/engine/foundation/NuvUpwardProbe.cpp"
 
 if out="$("${check[@]}" "$work" 2>&1)"; then

@@ -121,11 +121,11 @@ protected:
 }  // namespace
 
 TEST_F(BundleNamesTest, WindowsTheGameAndTheInGameFunctionsOpenAreInTheBundle) {
-    const std::string flow = Source("game/world/MainFlowNode.cpp");
+    const std::string flow = Source("game/screens/MainFlowNode.cpp");
     std::vector<std::string> names =
         Matches(flow, R"re((?:OpenWindow|IsCurrentWindow|CloseForegroundWindow)\("(\w+)")re");
     for (const std::string& name :
-         Matches(Source("framework/ui/script/QirIGLuaLibrary.cpp"), R"re(SetCurrentMenuWindow\("(\w+)"\))re"))
+         Matches(Source("uiwindows/script/QirIGLuaLibrary.cpp"), R"re(SetCurrentMenuWindow\("(\w+)"\))re"))
         names.push_back(name);
     for (const std::string& name : Matches(scripts, R"re(UI\w*Window\w*\("(\w+)"\))re"))
         names.push_back(name);
@@ -134,7 +134,7 @@ TEST_F(BundleNamesTest, WindowsTheGameAndTheInGameFunctionsOpenAreInTheBundle) {
 }
 
 TEST_F(BundleNamesTest, NodesAndTagsTheHUDAndTheFlowLookUpAreInTheirWindows) {
-    const std::string hud = Source("game/world/QirHUDUpdater.cpp") + Source("game/world/QirHUDUpdater.h");
+    const std::string hud = Source("game/screens/QirHUDUpdater.cpp") + Source("game/screens/QirHUDUpdater.h");
     ASSERT_TRUE(windows.count("RootMenuWindow/GameWindow"));
     const WindowTree& game = windows["RootMenuWindow/GameWindow"];
     int checked = 0;
@@ -149,7 +149,7 @@ TEST_F(BundleNamesTest, NodesAndTagsTheHUDAndTheFlowLookUpAreInTheirWindows) {
         }
     }
     EXPECT_GT(checked, 20);
-    const std::string flow = Source("game/world/MainFlowNode.cpp");
+    const std::string flow = Source("game/screens/MainFlowNode.cpp");
     for (const std::string& tag : Matches(hud + flow, R"re(WithTag\(NuvString\("(\w+)"\))re"))
         EXPECT_TRUE(allTags.count(tag)) << "tag " << tag;
     // Script paths below the windows: "RootMenuWindow/<window>/<path>"; a bare
@@ -174,9 +174,9 @@ TEST_F(BundleNamesTest, NodesAndTagsTheHUDAndTheFlowLookUpAreInTheirWindows) {
 }
 
 TEST_F(BundleNamesTest, NamedUIAnimationsAreInTheBundlesLibraries) {
-    const std::string code = Source("game/world/QirHUDUpdater.cpp") + Source("game/world/QirHUDUpdater.h") +
-                             Source("game/world/MainFlowNode.cpp") +
-                             Source("framework/ui/script/QirIGLuaLibrary.cpp");
+    const std::string code =
+        Source("game/screens/QirHUDUpdater.cpp") + Source("game/screens/QirHUDUpdater.h") +
+        Source("game/screens/MainFlowNode.cpp") + Source("uiwindows/script/QirIGLuaLibrary.cpp");
     std::vector<std::string> names =
         Matches(code, R"re((?:ShowPopup|PlayAnimation)\([^;]*?,\s*"(\w+)"(?:, true)?\))re");
     for (const char* pattern : {R"re(AddAnimationStep\("(\w+)")re", R"re(PlayOnCurrentWindow\("(\w+)"\))re"})
@@ -202,7 +202,7 @@ TEST_F(BundleNamesTest, HandlersTheWindowsNameAndFunctionsTheScriptsCallExist) {
     }
     // The game's and the toolkit's functions are registered by their names.
     std::string sources;
-    for (const char* folder : {"game", "framework", "online"})
+    for (const char* folder : {"game", "framework", "uiwindows", "online"})
         for (const auto& entry : std::filesystem::recursive_directory_iterator(zovtest::SourcePath(folder)))
             if (entry.path().extension() == ".cpp") sources += Read(entry.path().string());
     for (const std::string& name : Matches(scripts, R"re(\b((?:GA|IG|UI|FMOD)[A-Z]\w*)\s*\()re"))

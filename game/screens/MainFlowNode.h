@@ -139,11 +139,11 @@ public:
     void StartCoinTrail(NuvUINode* from, NuvUINode* to);
     // The effects of the team (0 camp, 1 metal, 2 none) replace those of the old.
     void SwitchTeamEffects(int oldTeam, int newTeam);
-    int GetActiveWish() const { return m_wishesEnded; }
+    int GetActiveWish() const override { return m_wishesEnded; }
     // 1: the wish's end (death transition and the score's lightning); 2, 3,
     // 4, 6: the death transition's intro, outro, anim and centred outro.
     void PlayWishTransition(int kind);
-    int GetWishScore(int wish) const;
+    int GetWishScore(int wish) const override;
     int GetTotalScore(int n) const;
     int GetRetryWishCost() const;
     int GetTotalContinues() const;
@@ -216,7 +216,7 @@ public:
     BackgroundManager* GetBackground() const { return m_background; }
     TrailManager* GetTrails() const { return m_trails; }
     int GetContinues(int wish) const { return wish >= 0 && wish < 4 ? m_continues[wish] : 0; }
-    int GetWishCoins() const { return m_coinsThisWish; }
+    int GetWishCoins() const override { return m_coinsThisWish; }
     int GetWishPremium() const { return m_premiumThisWish; }
     float GetAccumulator() const { return m_accumulator; }
     float GetCountdown() const { return m_countdown; }
