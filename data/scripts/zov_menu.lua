@@ -5,14 +5,27 @@
 -- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
 -- ui/game_continue.xml); windows name their opening in "onwindowenter".
 
+-- The main menu as it opens: its popups first (the world's, the daily
+-- reward, else the makers' popup after a few games, scripts/zov_upsell.lua);
+-- the makers' promotion page may show over the menu only while no popup
+-- covers it. QUIT is a desktop's button.
 function ZovMenuEnter(node, values)
     GAUpdateStatusBar()
+    local quit = node:GetChildByContext("btn_quit")
+    if quit then quit.visible = IsPC() end
+    ZovUpsellCountGames()
     local queued = ZovMenuWorldEnter(node)
     if DRHasPendingReward() then
         UIQueueForegroundWindow("PopupDailyReward")
         queued = true
     end
-    if queued then UIShowForegroundWindowQueueWindow() end
+    if not queued then queued = ZovUpsellQueue() end
+    if queued then
+        GAPauseCrossPromo()
+        UIShowForegroundWindowQueueWindow()
+    else
+        GAResumeCrossPromo()
+    end
 end
 
 -- The worlds' names, by world index + 1.
@@ -66,6 +79,7 @@ function ZovDailyRewardClaim(node, values)
     end
     GAUpdateStatusBar()
     UIClearForegroundWindow()
+    GAResumeCrossPromo()
 end
 
 -- The interface's motion (ui/game_animations.xml): windows slide in as they open
@@ -86,7 +100,9 @@ function ZovPopupOpen(node, values)
     UIFXNodeRunNamedAnimation(node, "popup_open")
 end
 
+-- No promotion page over a game: it waits for the game's end.
 function ZovMenuPlay(node, values)
+    GAPauseCrossPromo()
     GAStartGame()
 end
 
