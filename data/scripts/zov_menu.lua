@@ -28,6 +28,12 @@ function ZovMenuEnter(node, values)
     end
 end
 
+-- The splash (ui/splash_screen.xml): its star field is made as wide as the
+-- screen and as tall as wide.
+function ZovSplashEnter(node, values)
+    GAResizeSplashScreen(node)
+end
+
 -- The worlds' names, by world index + 1.
 local kWorldTitles = {"[ID_UI_SKY_WORLD]", "[ID_UI_ICE_WORLD]", "[ID_UI_LAVA_WORLD]"}
 
@@ -660,7 +666,28 @@ function ZovSettingsEnter(node, values)
         ZovSettings.startLanguage = ZovChosenLanguage()
     end
     ZovShowLanguage()
+    ZovShowControls()
     UIAutosizeTextNodeRecursive(node)
+end
+
+-- The controls line: which side of the screen jumps and which dashes (a
+-- phone's player taps, a desktop's clicks); a press swaps them, and a game
+-- under the pause menu takes the new sides at once.
+function ZovShowControls()
+    local label = UIGetNode("RootMenuWindow/GameSettings/panel/btn_controls/bg/label")
+    if not label then return end
+    local swapped = not GAGetProfileBool("input_scheme_regular")
+    local key = swapped and "[ID_UI_CONTROLS_SWAPPED" or "[ID_UI_CONTROLS_REGULAR"
+    if IsIPhone() or IsAndroid() then key = key .. "_TOUCH" end
+    label.text_string = key .. "]"
+    UIAutosizeTextNodeRecursive(label)
+end
+
+function ZovSettingsControls(node, values)
+    GASetProfileBool("input_scheme_regular", not GAGetProfileBool("input_scheme_regular"))
+    GASaveProfile()
+    if GAIsInGame() then GARefreshInputScheme() end
+    ZovShowControls()
 end
 
 function ZovSettingsRateGame(node, values)
