@@ -40,6 +40,8 @@ QirActivityIndicator::QirActivityIndicator(NuvUINode* root) : m_image(new NuvUII
     m_image->SetDrawPoint({0.5f, 0.5f, 0.0f});
     m_image->SetDimensions({kSide, kSide, 0.0f});
     m_image->SetRenderLayer(kRenderLayer);
+    m_image->SetColour({1.0f, 1.0f, 1.0f, 1.0f});
+    m_image->SetAlpha(1.0f);
     m_image->SetVisible(false);
     root->AddChild(m_image);
 }
@@ -53,7 +55,9 @@ void QirActivityIndicator::Update(float seconds) {
         return;
     }
     if (!m_image->GetTextureResource()) m_image->SetTextureResourceByName("ui_spinner");
-    m_image->SetAnchor({0.5f, state.fraction, 0.0f});
+    // Placed again every frame: the root's size may change (a resize).
+    const NuvVector3 screen = m_image->GetParent() ? m_image->GetParent()->GetDimensions() : NuvVector3{};
+    m_image->SetPosition({screen.x * 0.5f, screen.y * state.fraction, 0.0f});
     m_turning = std::fmod(m_turning + seconds, 1.0f);
     m_image->SetRotationDegreesZ(std::floor(m_turning * kStepsPerSecond) * kStepDegrees);
     if (!m_image->IsVisible()) m_image->SetVisible(true);

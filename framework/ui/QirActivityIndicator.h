@@ -35,7 +35,8 @@ public:
     QirActivityIndicator(const QirActivityIndicator&) = delete;
     QirActivityIndicator& operator=(const QirActivityIndicator&) = delete;
 
-    // Follows Show: visible or not, placed, and turned by seconds.
+    // Follows Show: visible or not, placed in its root (the screen's safe
+    // zone, as every window), and turned by seconds.
     void Update(float seconds);
     NuvUIImage* GetNode() const { return m_image; }
     // Lets go of the picture (hidden, or before the textures are unloaded);
