@@ -6,9 +6,8 @@
 -- ui/game_continue.xml); windows name their opening in "onwindowenter".
 
 -- The main menu as it opens: its popups first (the world's, the daily
--- reward, else the makers' popup after a few games, scripts/zov_upsell.lua);
--- the makers' promotion page may show over the menu only while no popup
--- covers it. QUIT is a desktop's button.
+-- reward, else the makers' popup after a few games, scripts/zov_upsell.lua).
+-- QUIT is a desktop's button.
 function ZovMenuEnter(node, values)
     GAUpdateStatusBar()
     local quit = node:GetChildByContext("btn_quit")
@@ -20,12 +19,7 @@ function ZovMenuEnter(node, values)
         queued = true
     end
     if not queued then queued = ZovUpsellQueue() end
-    if queued then
-        GAPauseCrossPromo()
-        UIShowForegroundWindowQueueWindow()
-    else
-        GAResumeCrossPromo()
-    end
+    if queued then UIShowForegroundWindowQueueWindow() end
 end
 
 -- The splash (ui/splash_screen.xml): its star field is made as wide as the
@@ -85,7 +79,6 @@ function ZovDailyRewardClaim(node, values)
     end
     GAUpdateStatusBar()
     UIClearForegroundWindow()
-    GAResumeCrossPromo()
 end
 
 -- The interface's motion (ui/game_animations.xml): windows slide in as they open
@@ -106,7 +99,8 @@ function ZovPopupOpen(node, values)
     UIFXNodeRunNamedAnimation(node, "popup_open")
 end
 
--- No promotion page over a game: it waits for the game's end.
+-- No promotion page over a game: it waits for the game's end, which lets
+-- it show again.
 function ZovMenuPlay(node, values)
     GAPauseCrossPromo()
     GAStartGame()

@@ -24,6 +24,9 @@ function ZovUpsellQueue()
     if GetGamesSinceUpsellShown() < GetUpsellGameDelayCount() then return false end
     SetGamesSinceUpsellShown(0)
     GASaveProfile()
+    -- A game has ended since the start, so the makers' promotion page may
+    -- show: it waits until the popup is answered.
+    GAPauseCrossPromo()
     UIQueueForegroundWindow("PopupUpsell")
     return true
 end
@@ -36,6 +39,7 @@ end
 local function ZovUpsellDone()
     GAPopupCloseSound()
     UIClearForegroundWindow()
+    GAResumeCrossPromo()
 end
 
 function ZovUpsellLike(node, values)
@@ -62,5 +66,4 @@ function ZovUpsellClose(node, values)
     SetUpsellGameDelayCount(math.min(GetUpsellGameDelayCount() * 2, kUpsellLongestDelay))
     GASaveProfile()
     ZovUpsellDone()
-    GAResumeCrossPromo()
 end
