@@ -13,6 +13,7 @@
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirWindowSystem.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
 
@@ -44,26 +45,28 @@ TEST(MenuUpsell, ShownOnceTheGamesAreCountedAndNotNowWaitsLonger) {
         QirApplication::Get()->m_eventsManager->RunStarted.Fire();
         Profile()->Save();
     };
+    // The menu opens again as after the world select (its planets' screen).
+    auto reopenMenu = [] {
+        QirWindowSystem* windows = QirWindowSystem::Get();
+        windows->SetCurrentWindowByName("RootMenuWindow/WorldSelect", 0);
+        windows->SetCurrentWindowByName("RootMenuWindow/MainMenu", 0);
+    };
     const std::vector<wholeapp::Step> steps = {
         {"main menu", atMenu, [&] { Profile()->SetGamesSinceUpsell(Profile()->GetUpsellGameDelay() - 2); },
          30, 900, Counters},
         // One game short of the wait: the menu only counts it.
-        {"worlds", nullptr,
+        {"one game counted", nullptr,
          [&] {
              finishGame();
-             app.Tap(WholeApp::Current(), "btn_worlds");
+             reopenMenu();
          },
-         30},
-        {"back, one game counted", [] { return WholeApp::IsCurrent("WorldSelect"); },
-         [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 60, 900, Counters},
-        {"worlds again", atMenu,
+         30, 900, Counters},
+        {"the wait is over", nullptr,
          [&] {
              finishGame();
-             app.Tap(WholeApp::Current(), "btn_worlds");
+             reopenMenu();
          },
-         30},
-        {"back, the wait is over", [] { return WholeApp::IsCurrent("WorldSelect"); },
-         [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 60, 900, Counters},
+         30, 900, Counters},
         {"not now", [] { return WholeApp::NameOf(WholeApp::Foreground()) == "PopupUpsell"; },
          [&] { app.Tap(WholeApp::Foreground(), "btn_close"); }, 30, 900, Counters},
     };
@@ -72,11 +75,9 @@ TEST(MenuUpsell, ShownOnceTheGamesAreCountedAndNotNowWaitsLonger) {
     std::cout << summary;
     EXPECT_NE(summary.find("main menu: window MainMenu, foreground -"), std::string::npos) << summary;
     EXPECT_NE(summary.find("since 1, delay 3, quit shown"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("back, one game counted: window MainMenu, foreground -"), std::string::npos)
-        << summary;
+    EXPECT_NE(summary.find("one game counted: window MainMenu, foreground -"), std::string::npos) << summary;
     EXPECT_NE(summary.find("since 2, delay 3"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("back, the wait is over: window MainMenu, foreground PopupUpsell"),
-              std::string::npos)
+    EXPECT_NE(summary.find("the wait is over: window MainMenu, foreground PopupUpsell"), std::string::npos)
         << summary;
     EXPECT_NE(summary.find("since 0, delay 3"), std::string::npos) << summary;
     EXPECT_NE(summary.find("not now: window MainMenu, foreground -"), std::string::npos) << summary;
