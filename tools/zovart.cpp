@@ -12,6 +12,8 @@
 //                       the windows shown over others: nothing behind
 //                       shows through it
 //   bar      32 x 32    rounded bar filled with a rainbow-gold gradient
+//   spinner  64 x 64    the activity spinner: twelve dots round a ring,
+//                       faint to bright clockwise, dark-rimmed
 //   logo     512 x 256  the game's title over a rainbow arc and a moon
 //   ribbon   64 x 128   the unicorn's trail: rainbow bands across the
 //                       height, fading out at both edges, with a few
@@ -162,6 +164,24 @@ void Stars(Canvas& c) {
                               {54, 37, 1.0f, 0.8f}, {13, 50, 0.9f, 0.6f}, {36, 55, 1.3f, 0.9f},
                               {58, 20, 0.7f, 0.5f}};
     for (const auto& s : stars) Star(c, s[0], s[1], s[2], s[3]);
+}
+
+// Twelve dots round a ring, from faint to bright clockwise (y down), each
+// with a dark rim that keeps it seen on light screens; turned a dot a step,
+// the brightest leads.
+void Spinner(Canvas& c) {
+    const float centre = float(c.Width()) * 0.5f, ring = centre * 0.70f, dot = centre * 0.15f;
+    for (int i = 0; i < 12; ++i) {
+        const float angle = float(i) * 3.14159265f / 6.0f;
+        const float x = centre + ring * std::cos(angle), y = centre + ring * std::sin(angle);
+        const float alpha = 0.15f + 0.85f * float(i) / 11.0f;
+        for (int py = int(y - dot - 2); py <= int(y + dot + 2); ++py)
+            for (int px = int(x - dot - 2); px <= int(x + dot + 2); ++px) {
+                const float d = std::hypot(float(px) + 0.5f - x, float(py) + 0.5f - y) - dot;
+                c.Blend(px, py, {0.08f, 0.05f, 0.18f, 0.6f * alpha}, Coverage(d - 1.5f));
+                c.Blend(px, py, {1.0f, 0.92f, 1.0f, alpha}, Coverage(d));
+            }
+    }
 }
 
 void Panel(Canvas& c, bool bar, bool opaque = false) {
@@ -602,6 +622,7 @@ int main(int argc, char** argv) {
         {"panel", 32, 32, [](Canvas& c) { Panel(c, false); }},
         {"popup_panel", 32, 32, [](Canvas& c) { Panel(c, false, true); }},
         {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
+        {"spinner", 64, 64, Spinner},
         {"logo", 512, 256, Logo},
         {"ribbon", 64, 128, Ribbon},
         {"trail_camp", 64, 128, TrailCamp},

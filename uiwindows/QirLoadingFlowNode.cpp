@@ -4,6 +4,7 @@
 
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "QirActivityIndicator.h"
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
 #include "QirApplication.h"
@@ -99,8 +100,9 @@ void QirLoadingFlowNode::OnEnter() {
     m_finished = false;
     m_setIndex = -1;
     m_resourceIndex = -1;
-    // The activity indicator and the reward-video request join with their
-    // subsystems.
+    // The spinner turns below the splash's title, lower on the other loading
+    // screens' middle. The reward-video request joins with its subsystem.
+    QirActivityIndicator::Show(true, m_windowName == "SplashScreen" ? 0.9f : 0.66f);
 }
 
 void QirLoadingFlowNode::OnExit() {
@@ -109,6 +111,7 @@ void QirLoadingFlowNode::OnExit() {
         if (QirResourceSetLoader* loader = Loader()) loader->Unload(m_splashSet.c_str());
         m_splashSet.clear();
     }
+    QirActivityIndicator::Show(false);
 }
 
 void QirLoadingFlowNode::LoadOnePiece() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GryCamera.h"
+#include "QirActivityIndicator.h"
 #include "GryContext.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "INuvUIEventHandler.h"
@@ -163,6 +164,7 @@ QirWindowSystem::QirWindowSystem(QirMenuLua* menuLua, NuvTypeRegistry* registry)
     RegisterLuaFunctionGroups();
     m_timers = new QirUITimers();
     CreateRootWindows();
+    m_activityIndicator = new QirActivityIndicator(FindRoot(kCursorRoot));
     m_foregroundQueue = new QirUIForegroundWindowQueue(this);
 
     // y grows downwards and one unit is one pixel.
@@ -188,6 +190,7 @@ void QirWindowSystem::LayOutScreen() {
 
 void QirWindowSystem::Shutdown() {
     m_currentWindow = m_foregroundWindow = m_notificationWindow = m_backgroundWindow = nullptr;
+    if (m_activityIndicator) m_activityIndicator->ReleaseTexture();
     QirWindowResource::ReleaseWindowsOf(m_uiManager);
 }
 
@@ -197,6 +200,9 @@ QirWindowSystem::~QirWindowSystem() {
     m_foregroundQueue = nullptr;
     delete m_timers;
     m_timers = nullptr;
+    // Its ring belongs to the top root, deleted with the roots.
+    delete m_activityIndicator;
+    m_activityIndicator = nullptr;
     for (QirUIUpdatableNode* updatable : m_updatableNodes) delete updatable;
     m_updatableNodes.clear();
     if (m_popupWindow) {
@@ -328,6 +334,7 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
         updatable->Update(clamped);
         ++i;
     }
+    m_activityIndicator->Update(seconds);
     TakeKeyboardActions();
 }
 

@@ -32,6 +32,7 @@ struct NuvUIActionList;
 class NuvObject;
 class NuvTypeRegistry;
 class NuvUIManager;
+class QirActivityIndicator;
 class NuvUINode;
 class QirEventsManager;
 class QirMenuLua;
@@ -151,6 +152,8 @@ public:
     void RemoveAllPopUps();
 
     NuvUIManager* GetUIManager() const { return m_uiManager; }
+    // The activity spinner drawn above every window.
+    QirActivityIndicator* GetActivityIndicator() const { return m_activityIndicator; }
     QirUILuaEventHandler* GetLuaEventHandler() const { return m_luaEventHandler; }
     QirMenuLua* GetMenuLua() const { return m_menuLua; }
     QirUIPopupWindow* GetPopupWindow() const { return m_popupWindow; }
@@ -193,6 +196,7 @@ private:
     static TextMeasure s_textMeasure;
 
     NuvUIManager* m_uiManager = nullptr;
+    QirActivityIndicator* m_activityIndicator = nullptr;
     NuvUIAnimationManager* m_animationManager = nullptr;
     QirUIPopulatorManager* m_populatorManager = nullptr;
     NuvTypeRegistry* m_typeRegistry = nullptr;  // borrowed

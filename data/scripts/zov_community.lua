@@ -69,8 +69,12 @@ function ZovTeamSelectMetal(node, values)
 end
 
 -- The team-change loading popup runs the loading function the game names in
--- its "start_loading" property once it is on screen.
+-- its "start_loading" property once it is on screen; the spinner turns under
+-- its text until the loading is done.
+local kLoadingSpinnerHeight = 0.6
+
 function ZovTeamLoadingEnter(node, values)
+    GASetActivityIndicatorVisible(true, kLoadingSpinnerHeight)
     UISetTimer("team_loading", node, 0.1)
 end
 
@@ -81,6 +85,7 @@ function ZovTeamLoadingStart(node, values)
     else
         UIDismissPopUpByName("popup_loading_change_teams")
     end
+    GASetActivityIndicatorVisible(false, kLoadingSpinnerHeight)
 end
 
 -- The reward of the last daily level the player took part in, offered when

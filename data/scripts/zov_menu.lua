@@ -5,6 +5,9 @@
 -- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
 -- ui/game_continue.xml); windows name their opening in "onwindowenter".
 
+-- The main menu as it opens: its popups first (the world's, the daily
+-- reward, else the makers' popup after a few games, scripts/zov_upsell.lua).
+-- QUIT is a desktop's button.
 function ZovMenuEnter(node, values)
     GAUpdateStatusBar()
     ZovMenuStoreMarks(node)
@@ -12,12 +15,22 @@ function ZovMenuEnter(node, values)
     local banner = node:GetFirstChildWithTag("adbanner_button")
     local image = node:GetFirstChildWithTag("banner_image")
     if banner and image then GAUpdateBannerButton(banner, image) end
+    local quit = node:GetChildByContext("btn_quit")
+    if quit then quit.visible = IsPC() end
+    ZovUpsellCountGames()
     local queued = ZovMenuWorldEnter(node)
     if DRHasPendingReward() then
         UIQueueForegroundWindow("PopupDailyReward")
         queued = true
     end
+    if not queued then queued = ZovUpsellQueue() end
     if queued then UIShowForegroundWindowQueueWindow() end
+end
+
+-- The splash (ui/splash_screen.xml): its star field is made as wide as the
+-- screen and as tall as wide.
+function ZovSplashEnter(node, values)
+    GAResizeSplashScreen(node)
 end
 
 -- The worlds' names, by world index + 1.
@@ -102,7 +115,10 @@ function ZovPopupOpen(node, values)
     UIFXNodeRunNamedAnimation(node, "popup_open")
 end
 
+-- No promotion page over a game: it waits for the game's end, which lets
+-- it show again.
 function ZovMenuPlay(node, values)
+    GAPauseCrossPromo()
     GAStartGame()
 end
 
@@ -694,7 +710,28 @@ function ZovSettingsEnter(node, values)
         ZovSettings.startLanguage = ZovChosenLanguage()
     end
     ZovShowLanguage()
+    ZovShowControls()
     UIAutosizeTextNodeRecursive(node)
+end
+
+-- The controls line: which side of the screen jumps and which dashes (a
+-- phone's player taps, a desktop's clicks); a press swaps them, and a game
+-- under the pause menu takes the new sides at once.
+function ZovShowControls()
+    local label = UIGetNode("RootMenuWindow/GameSettings/panel/btn_controls/bg/label")
+    if not label then return end
+    local swapped = not GAGetProfileBool("input_scheme_regular")
+    local key = swapped and "[ID_UI_CONTROLS_SWAPPED" or "[ID_UI_CONTROLS_REGULAR"
+    if IsIPhone() or IsAndroid() then key = key .. "_TOUCH" end
+    label.text_string = key .. "]"
+    UIAutosizeTextNodeRecursive(label)
+end
+
+function ZovSettingsControls(node, values)
+    GASetProfileBool("input_scheme_regular", not GAGetProfileBool("input_scheme_regular"))
+    GASaveProfile()
+    if GAIsInGame() then GARefreshInputScheme() end
+    ZovShowControls()
 end
 
 function ZovSettingsRateGame(node, values)

@@ -180,12 +180,14 @@ void GASetActivityIndicatorVisible(bool visible, float height) {
     ShowActivityIndicator(visible, height);
 }
 
+// This platform is a desktop computer: scripts that branch on the device
+// (touch words against click words, the quit button) take the desktop's way.
 bool IsPC() {
-    return false;
+    return true;
 }
 
 bool IsIPhone() {
-    return true;
+    return false;
 }
 
 bool IsAndroid() {

@@ -3,36 +3,18 @@
 #include "NuvAlertView.h"
 #include "NuvLog.h"
 #include "NuvTranslationManager.h"
-
-namespace {
-
-struct Spinner {
-    bool shown = false;
-    float fraction = 0.0f;
-};
-
-Spinner& TheSpinner() {
-    static Spinner spinner;
-    return spinner;
-}
-
-}  // namespace
+#include "QirActivityIndicator.h"
 
 void ShowActivityIndicator(bool show, float heightFraction) {
-    Spinner& spinner = TheSpinner();
-    if (spinner.shown == show && (!show || spinner.fraction == heightFraction)) return;
-    spinner.shown = show;
-    if (show) spinner.fraction = heightFraction;
-    NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "ShowActivityIndicator() %s at %.2f", show ? "on" : "off",
-           spinner.fraction);
+    QirActivityIndicator::Show(show, heightFraction);
 }
 
 bool IsActivityIndicatorShown() {
-    return TheSpinner().shown;
+    return QirActivityIndicator::IsShown();
 }
 
 float GetActivityIndicatorFraction() {
-    return TheSpinner().fraction;
+    return QirActivityIndicator::GetFraction();
 }
 
 void ShowStoreConnectionErrorAlert() {

@@ -1,6 +1,6 @@
 #pragma once
 // The store screens' few platform services on this platform: the activity
-// spinner (an overlay state of the window system, logged) and the store's
+// spinner (QirActivityIndicator, drawn by the window system) and the store's
 // connection-error alert. Whether the network is reachable comes from the
 // shared reachability observer (QirReachabilityObserver.h).
 //

@@ -208,33 +208,16 @@ const std::vector<std::string> kGameScriptFunctions = {
 // Still to be wired by the game's windows: each waits for the window or
 // script that meets its moment. The goal is an empty list.
 const std::set<std::string> kNotYetCalled = {
-    "GAResizeSplashScreen",
-    "GAIsInGame",
     "GAResumeGame",
     "GAPauseGame",
-    "GARefreshInputScheme",
     "GASetProfileInt",
     "GASetProfileString",
-    "GASetActivityIndicatorVisible",
-    "IsPC",
-    "IsIPhone",
-    "IsAndroid",
     // No window's script pays a reward of its own: the daily reward, a rank,
     // the ads and the social rewards are paid by the game code that grants
     // them, and a script paying as well would pay twice.
     "GAIncreaseCurrency",
     "GAIncreasePremiumCurrency",
     "GAShowCommonBackground",
-    "GAOpenHux",
-    "GAOpenQuenloMoreGames",
-    "TWFollowQuenlo",
-    "QuenloFBLike",
-    "GetGamesSinceUpsellShown",
-    "SetGamesSinceUpsellShown",
-    "GetUpsellGameDelayCount",
-    "SetUpsellGameDelayCount",
-    "GAPauseCrossPromo",
-    "GAResumeCrossPromo",
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
