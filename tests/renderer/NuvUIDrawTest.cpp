@@ -9,6 +9,7 @@
 
 #include "../ui/UITestSupport.h"
 #include "GryCamera.h"
+#include "GryGL.h"
 #include "GryMaterial.h"
 #include "GryMesh.h"
 #include "GryPVRFormat.h"
@@ -210,6 +211,72 @@ TEST(NuvUIDraw, TheSceneLiesBelowTheUIWhateverItsLayer) {
     for (int x : {0, 1, 2, 3}) UIScene::Expect(*frame, 125 + 50 * x, 150, kTop[x]);
     UIScene::Expect(*frame, 125, 250, kBottom[0]);
     world.DeleteAllRoots();
+}
+
+// A plain image of an opaque texture at full alpha over the whole screen
+// hides what was drawn before it: those draws are left out (a mask's stencil
+// writes are kept for what follows), the picture stays the same, and the UI
+// says it covers the screen (the application then leaves the world undrawn).
+TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
+    struct Case {
+        const char* what;
+        const char* texture;
+        std::string cover;  // attributes of the full-screen image
+        std::string size;
+        bool covers;
+    } cases[] = {
+        {"opaque over the whole screen", "stripes", "", "1136,640,0", true},
+        {"larger than the screen", "stripes", "", "1200,700,0", true},
+        {"a pixel short", "stripes", "", "1135,640,0", false},
+        {"at half alpha", "stripes", "<alpha>0.5</alpha>", "1136,640,0", false},
+        {"a texture with a see-through texel", "holes", "", "1136,640,0", false},
+        {"masked", "stripes",
+         "<properties><property><name>mask_type</name><type>string</type><val>masked</val></property>"
+         "</properties>",
+         "1136,640,0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        scene.files.renderer.Parameters().m_virtualScreen = {0, kHeight, 0, kWidth};
+        std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(8, 255));
+        rows[1][7] = 0;
+        scene.files.WritePNG("ui/holes.png", 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+        new NuvTextureResourceFile(0, "holes", "ui/holes.png", false, false, false, 32);
+        NuvUINode* group = scene.Show("<NuvUINode><name>group</name></NuvUINode>");
+        group->AddChild(scene.types.ReadNode(Image("", "100,100,0")));
+        auto* mask = new NuvUIImage();
+        mask->SetProperty("mask_type", NuvAny(NuvString("mask")));
+        mask->SetPosition({500, 100, 0});
+        mask->SetDimensions({100, 100, 0});
+        mask->SetTextureResourceByName("stripes");
+        group->AddChild(mask);
+        group->AddChild(scene.types.ReadNode("<NuvUIImage><name>cover</name><dimensions>" + c.size +
+                                             "</dimensions><texture_resource>" + c.texture +
+                                             "</texture_resource>" + c.cover + "</NuvUIImage>"));
+        // Drawn where the mask wrote the stencil only.
+        auto* masked = new NuvUIImage();
+        masked->SetProperty("mask_type", NuvAny(NuvString("masked")));
+        masked->SetPosition({450, 100, 0});
+        masked->SetDimensions({200, 200, 0});
+        masked->SetTextureResourceByName("stripes");
+        group->AddChild(masked);
+
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        auto frame = scene.Frame();
+        GryGL::SetRecorder(nullptr);
+        ASSERT_TRUE(frame && frame->GetData());
+        EXPECT_EQ(scene.ui.CoversScreen(), c.covers);
+        EXPECT_EQ(calls.Count("glDrawArrays") + calls.Count("glDrawElements"), c.covers ? 3 : 4);
+        if (c.covers) {
+            // The cover's stretched stripes where the first image was; the
+            // masked image inside the mask only.
+            UIScene::Expect(*frame, 125, 150, kTop[0]);
+            UIScene::Expect(*frame, 470, 150, kTop[1]);
+            UIScene::Expect(*frame, 575, 150, kTop[2]);
+        }
+    }
 }
 
 TEST(NuvUIDraw, ImageRenderData) {
