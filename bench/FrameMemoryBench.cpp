@@ -1,10 +1,11 @@
 // The game's resident memory over many frames: the real game (shipped bundle,
-// a fresh home) runs ZOV_BENCH_FRAMES frames (20,000 by default) back to back
-// (no 60 Hz pacing), the first half in the main menu, then in play (the
-// runner jumps now and then and takes every continue, paid with gems given
-// at the start; a game that ends goes on through the results and the goals
-// into a new one). Printed: the process's resident set at frame 1,000, every
-// 5,000 frames and at the end, and its growth after frame 1,000.
+// a fresh home) runs ZOV_BENCH_FRAMES frames (20,000 by default) from the
+// main menu's first one on, back to back (no 60 Hz pacing): the first half
+// in the main menu, then in play (the runner jumps now and then and takes
+// every continue, paid with gems given at the start; a game that ends goes on
+// through the results and the goals into a new one). Printed: the process's
+// resident set at frame 1,000, every 5,000 frames and at the end, and its
+// growth after frame 1,000.
 //
 //     SDL_VIDEODRIVER=offscreen GALLIUM_NOOP=1 build/dev/bench/bench_FrameMemoryBench   # Mesa's no-op driver
 //     SDL_VIDEODRIVER=offscreen build/dev/bench/bench_FrameMemoryBench                  # llvmpipe
@@ -51,6 +52,7 @@ int TotalFrames() {
 }
 
 struct Samples {
+    bool counting = false;  // from the main menu's first frame on
     int frame = 0;
     double at1000 = 0.0, last = 0.0;
     std::vector<std::string> lines;
@@ -58,6 +60,7 @@ struct Samples {
 Samples g_samples;
 
 void OnFrame(uint32_t, bool&) {
+    if (!g_samples.counting) return;
     const int frame = ++g_samples.frame;
     if (frame != 1000 && frame % 5000 != 0 && frame != TotalFrames()) return;
     const double mb = ResidentMB();
@@ -115,8 +118,10 @@ void BM_GameFrameMemory(benchmark::State& state) {
              },
              [] {
                  if (GameProfile* p = Profile()) p->AddPremiumCurrency(1000000);
+                 g_samples.counting = true;
              },
-             0},
+             // Loading takes its time, not a number of frames.
+             0, 100000000},
             {"menu frames", [&] { return g_samples.frame >= total / 2; }, nullptr, 0, total},
             {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
             {"play frames",

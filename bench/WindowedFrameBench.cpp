@@ -8,9 +8,10 @@
 //  - whole frames: the bare program, then the real game (shipped bundle,
 //    models and animations, window system, a fresh home) on its screens, each
 //    paced by the shell's 60 Hz frame pacer for ZOV_BENCH_SECONDS seconds
-//    (10 by default): the main menu once it has settled, a wish in play
-//    (only frames in play count; the runner jumps now and then and takes
-//    every continue, paid with gems given at the start), the game-end
+//    (10 by default): the main menu once it has settled, the game in play
+//    (only frames in play count; the runner jumps now and then, takes every
+//    continue, paid with gems given at the start, and goes on to the next
+//    wish: a game that ends first gives fewer frames), the game-end
 //    interstitial over the last wish's results, the goals screen and the
 //    store. Printed per screen: frames per second, median and p95 frame time
 //    (frame start to frame start), the process's CPU per frame (every thread:
@@ -280,16 +281,23 @@ bool Shown(QirWindow* window, const char* name) {
     return node && node->IsVisible();
 }
 
+// The results of a wish (last: of the game's last wish) shown and settled.
+bool LastResults(bool last) {
+    MainFlowNode* game = WholeApp::Game();
+    return WholeApp::IsCurrent("ResultsWish") && game && game->GetCountdown() <= 0.0f &&
+           !WholeApp::Foreground() && (game->GetActiveWish() == 3) == last;
+}
+
 // The GL calls of one frame: recorded from one mark to the next.
 GryGL::CallLog g_calls;
 
 // A step condition that marks the frames of one screen while `counts` holds
-// (other frames leave a gap) until enough are marked, or (untilGone) until
-// the screen goes by itself; `each` runs first on every frame (the player's
-// hand). The 30th counted frame's GL calls are counted.
+// (other frames leave a gap) until enough are marked, or until `over` says
+// the screen will not come back; `each` runs first on every frame (the
+// player's hand). The 30th counted frame's GL calls are counted.
 std::function<bool()> Measure(Screen& screen, std::function<bool()> counts, std::function<void()> each = {},
-                              bool untilGone = false) {
-    return [&screen, counts = std::move(counts), each = std::move(each), untilGone] {
+                              std::function<bool()> over = {}) {
+    return [&screen, counts = std::move(counts), each = std::move(each), over = std::move(over)] {
         if (each) each();
         FrameLog& log = screen.log;
         const int recordAt = 30;
@@ -301,7 +309,7 @@ std::function<bool()> Measure(Screen& screen, std::function<bool()> counts, std:
         if (!counts()) {
             if (log.Frames() == recordAt) GryGL::SetRecorder(nullptr);
             log.Gap();
-            return untilGone && log.glCalls > 0;
+            return over && over() && log.glCalls > 0;
         }
         log.Mark();
         if (log.Frames() == recordAt) {
@@ -360,24 +368,23 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  play, [] { return WholeApp::Playing(); },
                  [&] {
                      boostsGo();
-                     // Every continue taken; a jump now and then.
+                     // Every continue taken, the next wish started; a jump
+                     // now and then.
                      if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
                          throttled())
                          app.Tap(WholeApp::Foreground(), "Button");
+                     if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
                      if (WholeApp::Playing() && ++frame % 40 == 0) app.TapAt(200.0f, float(kHeight) / 2.0f);
-                 }),
+                 },
+                 [] { return LastResults(true); }),
              nullptr, 0, timeout},
             {"last wish's results",
              [&] {
                  boostsGo();
                  if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() && throttled())
                      app.Tap(WholeApp::Foreground(), "btn_no");
-                 MainFlowNode* game = WholeApp::Game();
-                 const bool results = WholeApp::IsCurrent("ResultsWish") && game &&
-                                      game->GetCountdown() <= 0.0f && !WholeApp::Foreground();
-                 if (results && game->GetActiveWish() < 3 && throttled())
-                     app.Tap(WholeApp::Current(), "btn_next");
-                 return results && game->GetActiveWish() == 3;
+                 if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
+                 return LastResults(true);
              },
              nullptr, 30, 30000},
             {"store callout closed", nullptr,
@@ -387,7 +394,8 @@ void BM_GameFramesPaced(benchmark::State& state) {
              20},
             {"NEXT", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 4},
             // The interstitial closes itself after its count-down.
-            {"interstitial measured", Measure(interstitial, AdOpen, {}, true), nullptr, 0, timeout},
+            {"interstitial measured", Measure(interstitial, AdOpen, {}, [] { return !AdOpen(); }), nullptr, 0,
+             timeout},
             {"interstitial closed",
              [&] {
                  closeAd();

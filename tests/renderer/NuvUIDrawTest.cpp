@@ -221,19 +221,17 @@ TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
     struct Case {
         const char* what;
         const char* texture;
-        std::string cover;  // attributes of the full-screen image
-        std::string size;
+        float alpha;
+        const char* maskType;
+        NuvVector3 size;
         bool covers;
     } cases[] = {
-        {"opaque over the whole screen", "stripes", "", "1136,640,0", true},
-        {"larger than the screen", "stripes", "", "1200,700,0", true},
-        {"a pixel short", "stripes", "", "1135,640,0", false},
-        {"at half alpha", "stripes", "<alpha>0.5</alpha>", "1136,640,0", false},
-        {"a texture with a see-through texel", "holes", "", "1136,640,0", false},
-        {"masked", "stripes",
-         "<properties><property><name>mask_type</name><type>string</type><val>masked</val></property>"
-         "</properties>",
-         "1136,640,0", false},
+        {"opaque over the whole screen", "stripes", 1.0f, "", {kWidth, kHeight, 0}, true},
+        {"larger than the screen", "stripes", 1.0f, "", {1200, 700, 0}, true},
+        {"a pixel short", "stripes", 1.0f, "", {kWidth - 1, kHeight, 0}, false},
+        {"at half alpha", "stripes", 0.5f, "", {kWidth, kHeight, 0}, false},
+        {"a texture with a see-through texel", "holes", 1.0f, "", {kWidth, kHeight, 0}, false},
+        {"masked", "stripes", 1.0f, "masked", {kWidth, kHeight, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,22 +243,20 @@ TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
         new NuvTextureResourceFile(0, "holes", "ui/holes.png", false, false, false, 32);
         NuvUINode* group = scene.Show("<NuvUINode><name>group</name></NuvUINode>");
         group->AddChild(scene.types.ReadNode(Image("", "100,100,0")));
-        auto* mask = new NuvUIImage();
-        mask->SetProperty("mask_type", NuvAny(NuvString("mask")));
-        mask->SetPosition({500, 100, 0});
-        mask->SetDimensions({100, 100, 0});
-        mask->SetTextureResourceByName("stripes");
-        group->AddChild(mask);
-        group->AddChild(scene.types.ReadNode("<NuvUIImage><name>cover</name><dimensions>" + c.size +
-                                             "</dimensions><texture_resource>" + c.texture +
-                                             "</texture_resource>" + c.cover + "</NuvUIImage>"));
+        // The mask type is read when the texture arrives.
+        auto add = [&](const char* maskType, NuvVector3 position, NuvVector3 size, const char* texture) {
+            auto* image = new NuvUIImage();
+            if (*maskType) image->SetProperty("mask_type", NuvAny(NuvString(maskType)));
+            image->SetPosition(position);
+            image->SetDimensions(size);
+            image->SetTextureResourceByName(texture);
+            group->AddChild(image);
+            return image;
+        };
+        add("mask", {500, 100, 0}, {100, 100, 0}, "stripes");
+        add(c.maskType, {0, 0, 0}, c.size, c.texture)->SetAlpha(c.alpha);
         // Drawn where the mask wrote the stencil only.
-        auto* masked = new NuvUIImage();
-        masked->SetProperty("mask_type", NuvAny(NuvString("masked")));
-        masked->SetPosition({450, 100, 0});
-        masked->SetDimensions({200, 200, 0});
-        masked->SetTextureResourceByName("stripes");
-        group->AddChild(masked);
+        add("masked", {450, 100, 0}, {200, 200, 0}, "stripes");
 
         GryGL::CallLog calls;
         GryGL::SetRecorder(&calls);
