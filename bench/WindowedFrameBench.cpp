@@ -294,13 +294,13 @@ GryGL::CallLog g_calls;
 // A step condition that marks the frames of one screen while `counts` holds
 // (other frames leave a gap) until enough are marked, or until `over` says
 // the screen will not come back; `each` runs first on every frame (the
-// player's hand). The 30th counted frame's GL calls are counted.
+// player's hand). The 5th counted frame's GL calls are counted.
 std::function<bool()> Measure(Screen& screen, std::function<bool()> counts, std::function<void()> each = {},
                               std::function<bool()> over = {}) {
     return [&screen, counts = std::move(counts), each = std::move(each), over = std::move(over)] {
         if (each) each();
         FrameLog& log = screen.log;
-        const int recordAt = 30;
+        const int recordAt = 5;
         if (log.Frames() == recordAt + 1 && log.glCalls == 0) {
             GryGL::SetRecorder(nullptr);
             log.draws = g_calls.Count("glDrawElements") + g_calls.Count("glDrawArrays");
