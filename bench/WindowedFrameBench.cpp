@@ -6,22 +6,25 @@
 //    a bare clear and swap of a window of the same size (Google Benchmark's
 //    own figures, CPU time beside wall time);
 //  - whole frames: the bare program, then the real game (shipped bundle,
-//    models and animations, window system) in its main menu and in a game in
-//    progress, each paced by the shell's 60 Hz frame pacer for
-//    ZOV_BENCH_SECONDS seconds (30 by default). Printed per run: frames per
-//    second, median and p95 frame time (frame start to frame start) and the
-//    main thread's CPU time per frame; then the game's figures over the bare
-//    program's. The bare program does no game work: the difference is the
-//    whole cost of the game's frame on the main thread.
-// Both sides run with the GL driver set up as the game's view sets it up
-// (NuvView::RequestDriverThread): where the driver works on a thread of its
-// own, that thread's CPU per frame is printed beside the main thread's.
+//    models and animations, window system, a fresh home) on its screens, each
+//    paced by the shell's 60 Hz frame pacer for ZOV_BENCH_SECONDS seconds
+//    (10 by default): the main menu once it has settled, the game in play
+//    (only frames in play count; the runner jumps now and then, takes every
+//    continue, paid with gems given at the start, and goes on to the next
+//    wish: a game that ends first gives fewer frames), the game-end
+//    interstitial over the last wish's results, the goals screen and the
+//    store. Printed per screen: frames per second, median and p95 frame time
+//    (frame start to frame start), the process's CPU per frame (every thread:
+//    the driver's rasteriser threads, the in-process server) beside the main
+//    thread's, the draws and GL calls of one frame, and the ratios to the
+//    bare program.
+// Goals: every screen at most 4x the bare program's process CPU per frame;
+// the menu and play at least 0.95x its frames per second.
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,25 +33,19 @@
 #include <string>
 #include <vector>
 
-#include "GLDriverThread.h"
+#include "GameProfile.h"
 #include "GryContext.h"
 #include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "NuvApplicationParameters.h"
 #include "NuvFramePacer.h"
-#include "NuvMath.h"
 #include "NuvPlatformEvents.h"
-#include "NuvPlatformFolders.h"
-#include "NuvPlatformMain.h"
-#include "NuvUIManager.h"
-#include "NuvUINode.h"
 #include "NuvView.h"
+#include "QirAdPageWindow.h"
 #include "QirApplication.h"
-#include "QirCommandLine.h"
-#include "QirEventsManager.h"
 #include "QirWindowSystem.h"
+#include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
-#include "ZovUITestSupport.h"
 
 namespace {
 
@@ -61,6 +58,14 @@ double ThreadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Every thread of the process, those that ended included.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double WallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -68,96 +73,98 @@ double WallMs() {
 
 double MeasureSeconds() {
     const char* text = std::getenv("ZOV_BENCH_SECONDS");
-    const double seconds = text ? std::atof(text) : 30.0;
-    return seconds > 0.0 ? seconds : 30.0;
+    const double seconds = text ? std::atof(text) : 10.0;
+    return seconds > 0.0 ? seconds : 10.0;
 }
 
-// The scheduler statistics of the GL driver's own thread, open for reading;
-// -1 when the driver runs none.
-int OpenDriverThreadStats() {
-    const std::string folder = zovtest::GLDriverThreadFolder();
-    return folder.empty() ? -1 : open((folder + "/schedstat").c_str(), O_RDONLY);
+int MeasureFrames() {
+    return int(MeasureSeconds() * 60.0);
 }
 
-// The CPU time the thread has run, from its open statistics.
-double StatsCpuMs(int fd) {
-    char text[128] = {};
-    if (fd < 0 || pread(fd, text, sizeof text - 1, 0) <= 0) return 0.0;
-    return std::strtod(text, nullptr) / 1e6;
-}
-
-// Frame starts and the main thread's (and the GL driver thread's) CPU time
-// at each, for one stretch.
+// Frame starts with the main thread's and the process's CPU time at each, for
+// one stretch; a gap (frames that do not count) starts a new run of marks.
 struct FrameLog {
-    std::vector<double> starts, cpu, driverCpu;
-    int driverStats = -2;
-    ~FrameLog() {
-        if (driverStats >= 0) close(driverStats);
-    }
+    std::vector<double> gaps;  // frame start to frame start, counted frames only
+    double mainCpu = 0.0, processCpu = 0.0;
+    int draws = 0, glCalls = 0;
+    bool marked = false;
+    double lastWall = 0.0, lastMain = 0.0, lastProcess = 0.0;
+
     void Mark() {
-        if (driverStats == -2) driverStats = OpenDriverThreadStats();
-        starts.push_back(WallMs());
-        cpu.push_back(ThreadCpuMs());
-        driverCpu.push_back(StatsCpuMs(driverStats));
+        const double wall = WallMs(), main = ThreadCpuMs(), process = ProcessCpuMs();
+        if (marked) {
+            gaps.push_back(wall - lastWall);
+            mainCpu += main - lastMain;
+            processCpu += process - lastProcess;
+        }
+        marked = true;
+        lastWall = wall;
+        lastMain = main;
+        lastProcess = process;
     }
-    bool HasDriverThread() const { return driverStats >= 0; }
-    double DriverCpuPerFrame() const {
-        return Empty() ? 0.0 : (driverCpu.back() - driverCpu.front()) / double(starts.size() - 1);
+    void Gap() { marked = false; }
+    int Frames() const { return int(gaps.size()); }
+    bool Empty() const { return gaps.empty(); }
+    double Span() const {
+        double total = 0.0;
+        for (double g : gaps) total += g;
+        return total;
     }
-    bool Empty() const { return starts.size() < 2; }
-    double Span() const { return starts.back() - starts.front(); }
-    double FramesPerSecond() const { return Empty() ? 0.0 : 1000.0 * double(starts.size() - 1) / Span(); }
+    double FramesPerSecond() const { return Empty() ? 0.0 : 1000.0 * double(gaps.size()) / Span(); }
     double Percentile(double p) const {
-        std::vector<double> d;
-        for (size_t i = 1; i < starts.size(); ++i) d.push_back(starts[i] - starts[i - 1]);
-        if (d.empty()) return 0.0;
+        if (gaps.empty()) return 0.0;
+        std::vector<double> d = gaps;
         std::sort(d.begin(), d.end());
         return d[std::min(d.size() - 1, size_t(p * double(d.size())))];
     }
-    double CpuPerFrame() const {
-        return Empty() ? 0.0 : (cpu.back() - cpu.front()) / double(starts.size() - 1);
-    }
+    double MainCpuPerFrame() const { return Empty() ? 0.0 : mainCpu / double(gaps.size()); }
+    double ProcessCpuPerFrame() const { return Empty() ? 0.0 : processCpu / double(gaps.size()); }
+};
+
+struct Screen {
+    const char* name;
+    FrameLog log;
+    bool fpsGoal;  // frames per second held against the bare program's
 };
 
 struct Report {
-    FrameLog bare, menu, play;
-    // GL calls of one frame of the main menu.
-    int menuDraws = 0, menuBufferBinds = 0, menuUploads = 0, menuAttributePointers = 0, menuUniforms = 0;
+    FrameLog bare;
+    std::vector<Screen> screens = {{"main menu", {}, true},
+                                   {"in play", {}, true},
+                                   {"interstitial", {}, false},
+                                   {"goals screen", {}, false},
+                                   {"store", {}, false}};
+    std::vector<std::string> notes;
     static std::string Line(const char* name, const FrameLog& log) {
         char text[320];
-        int used = std::snprintf(
-            text, sizeof text,
-            "%-22s %6.1f frames/s, frame time median %.2f ms, p95 %.2f ms, main-thread CPU %.3f ms per frame",
-            name, log.FramesPerSecond(), log.Percentile(0.5), log.Percentile(0.95), log.CpuPerFrame());
-        if (log.HasDriverThread() && used > 0 && size_t(used) < sizeof text)
-            used += std::snprintf(text + used, sizeof text - size_t(used), " (GL driver thread %.3f ms)",
-                                  log.DriverCpuPerFrame());
-        if (used > 0 && size_t(used) < sizeof text)
-            std::snprintf(text + used, sizeof text - size_t(used), " (%zu frames)", log.starts.size());
+        std::snprintf(text, sizeof text,
+                      "%-18s %5.1f frames/s, frame median %5.2f ms, p95 %5.2f ms, CPU per frame: process "
+                      "%6.2f ms, main thread %5.2f ms (%d frames)",
+                      name, log.FramesPerSecond(), log.Percentile(0.5), log.Percentile(0.95),
+                      log.ProcessCpuPerFrame(), log.MainCpuPerFrame(), log.Frames());
         return text;
     }
     ~Report() {
         if (bare.Empty()) return;
-        std::printf("\nwindowed frames, %dx%d, paced at 60 Hz:\n%s\n", kWidth, kHeight,
-                    Line("bare clear+present", bare).c_str());
-        if (menuDraws > 0)
+        std::printf("\nwindowed frames, %dx%d, paced at 60 Hz, in one process and one display:\n%s\n", kWidth,
+                    kHeight, Line("bare clear+present", bare).c_str());
+        for (const Screen& screen : screens) {
+            if (screen.log.Empty()) {
+                std::printf("%-18s not measured\n", screen.name);
+                continue;
+            }
+            std::printf("%s\n", Line(screen.name, screen.log).c_str());
+            const double cpuRatio = screen.log.ProcessCpuPerFrame() / bare.ProcessCpuPerFrame();
+            const double fpsRatio = screen.log.FramesPerSecond() / bare.FramesPerSecond();
             std::printf(
-                "one main menu frame: %d draws, %d buffer binds (one before each of %d buffer uploads), "
-                "%d vertex attribute pointers, %d uniform uploads\n",
-                menuDraws, menuBufferBinds, menuUploads, menuAttributePointers, menuUniforms);
-        for (const auto& [name, log] :
-             {std::pair{"game main menu", &menu}, std::pair{"game in play", &play}}) {
-            if (log->Empty()) continue;
-            std::printf("%s\n", Line(name, *log).c_str());
-            std::printf(
-                "%-22s frame rate ratio %.2f, main-thread CPU per frame %+.3f ms over the bare program", "",
-                log->FramesPerSecond() / bare.FramesPerSecond(), log->CpuPerFrame() - bare.CpuPerFrame());
-            if (log->HasDriverThread())
-                std::printf(" (main and GL driver threads together %+.3f ms)",
-                            log->CpuPerFrame() + log->DriverCpuPerFrame() -
-                                (bare.CpuPerFrame() + bare.DriverCpuPerFrame()));
+                "%-18s %d draws, %d GL calls a frame; to the bare program: process CPU x%.2f (goal "
+                "<= 4: %s), frames/s x%.2f",
+                "", screen.log.draws, screen.log.glCalls, cpuRatio, cpuRatio <= 4.0 ? "met" : "missed",
+                fpsRatio);
+            if (screen.fpsGoal) std::printf(" (goal >= 0.95: %s)", fpsRatio >= 0.95 ? "met" : "missed");
             std::printf("\n");
         }
+        for (const std::string& note : notes) std::printf("%s\n", note.c_str());
         std::fflush(stdout);
     }
 };
@@ -257,126 +264,179 @@ void BM_BareFramesPaced(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFramesPaced)->Iterations(1)->Unit(benchmark::kSecond);
 
-using zovtest::FindShown;
+using wholeapp::WholeApp;
 
-// The real game: the frames of its main menu are logged once the play button
-// shows, then the button is clicked and the frames of the game in progress
-// are logged (a tap on the left half, a jump, every 40 frames), then it quits.
-class MeasuredGame : public QirApplication {
-public:
-    void Tick() override {
-        const double now = WallMs();
-        switch (m_phase) {
-            case Phase::Loading:
-                if (FindPlay()) {
-                    m_phase = Phase::Menu;
-                    m_phaseEnd = now + MeasureSeconds() * 1000.0;
-                }
-                break;
-            case Phase::Menu:
-                g_report.menu.Mark();
-                if (++m_frame == 30) {
-                    CountOneFrame();
-                    return;
-                }
-                if (now >= m_phaseEnd) {
-                    m_frame = 0;
-                    Click(m_playX, m_playY);
-                    m_phase = Phase::Starting;
-                    m_phaseEnd = now + 3000.0;  // the course loads and the run starts
-                }
-                break;
-            case Phase::Starting:
-                if (now >= m_phaseEnd) {
-                    m_phase = Phase::Play;
-                    m_phaseEnd = now + MeasureSeconds() * 1000.0;
-                }
-                break;
-            case Phase::Play:
-                g_report.play.Mark();
-                if (++m_frame % 40 == 0) Click(200, kHeight / 2);
-                if (now >= m_phaseEnd) {
-                    SDL_Event quit{};
-                    quit.type = SDL_QUIT;
-                    SDL_PushEvent(&quit);
-                    m_phase = Phase::Done;
-                }
-                break;
-            case Phase::Done:
-                break;
+GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+bool AdOpen() {
+    QirAdPageWindow* ad = QirAdPageWindow::Get();
+    return ad && ad->IsOpen();
+}
+
+bool Shown(QirWindow* window, const char* name) {
+    NuvUINode* node = WholeApp::FindNode(window, name);
+    return node && node->IsVisible();
+}
+
+// The results of a wish (last: of the game's last wish) shown and settled.
+bool LastResults(bool last) {
+    MainFlowNode* game = WholeApp::Game();
+    return WholeApp::IsCurrent("ResultsWish") && game && game->GetCountdown() <= 0.0f &&
+           !WholeApp::Foreground() && (game->GetActiveWish() == 3) == last;
+}
+
+// The GL calls of one frame: recorded from one mark to the next.
+GryGL::CallLog g_calls;
+
+// A step condition that marks the frames of one screen while `counts` holds
+// (other frames leave a gap) until enough are marked, or until `over` says
+// the screen will not come back; `each` runs first on every frame (the
+// player's hand). The 5th counted frame's GL calls are counted.
+std::function<bool()> Measure(Screen& screen, std::function<bool()> counts, std::function<void()> each = {},
+                              std::function<bool()> over = {}) {
+    return [&screen, counts = std::move(counts), each = std::move(each), over = std::move(over)] {
+        if (each) each();
+        FrameLog& log = screen.log;
+        const int recordAt = 5;
+        if (log.Frames() == recordAt + 1 && log.glCalls == 0) {
+            GryGL::SetRecorder(nullptr);
+            log.draws = g_calls.Count("glDrawElements") + g_calls.Count("glDrawArrays");
+            log.glCalls = int(g_calls.GetCalls().size());
         }
-        QirApplication::Tick();
-    }
-
-private:
-    enum class Phase { Loading, Menu, Starting, Play, Done };
-
-    void CountOneFrame() {
-        GryGL::CallLog calls;
-        GryGL::SetRecorder(&calls);
-        QirApplication::Tick();
-        GryGL::SetRecorder(nullptr);
-        g_report.menuDraws = calls.Count("glDrawElements") + calls.Count("glDrawArrays");
-        g_report.menuBufferBinds = calls.Count("glBindBuffer");
-        g_report.menuUploads = calls.Count("glBufferSubData");
-        g_report.menuAttributePointers = calls.Count("glVertexAttribPointer");
-        for (const GryGL::Call& call : calls.GetCalls())
-            g_report.menuUniforms += std::string(call.name).rfind("glUniform", 0) == 0;
-    }
-
-    bool FindPlay() {
-        if (!m_windowSystem) return false;
-        NuvUIManager* ui = m_windowSystem->GetUIManager();
-        for (int i = 0; i < ui->GetRootCount(); ++i) {
-            NuvUINode* play = FindShown(ui->GetRoot(i), "btn_play");
-            if (!play) continue;
-            const NuvRect<int32_t>& hit = play->GetHitRect();
-            NuvVector3 centre;
-            NuvMatrix4::TransformPoint(
-                centre, play->GetWorldTransform(),
-                NuvVector3{float(hit.left + hit.right) * 0.5f, float(hit.top + hit.bottom) * 0.5f, 0.0f});
-            m_playX = int(centre.x);
-            m_playY = int(centre.y);
-            return true;
+        if (!counts()) {
+            if (log.Frames() == recordAt) GryGL::SetRecorder(nullptr);
+            log.Gap();
+            return over && over() && log.glCalls > 0;
         }
-        return false;
-    }
-    static void Click(int x, int y) {
-        for (Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.timestamp = SDL_GetTicks();
-            e.button.x = x;
-            e.button.y = y;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.clicks = 1;
-            SDL_PushEvent(&e);
+        log.Mark();
+        if (log.Frames() == recordAt) {
+            g_calls.Reset();
+            GryGL::SetRecorder(&g_calls);
         }
-    }
+        return log.Frames() >= MeasureFrames() && log.glCalls > 0;
+    };
+}
 
-    Phase m_phase = Phase::Loading;
-    double m_phaseEnd = 0.0;
-    int m_playX = 0, m_playY = 0;
-    int m_frame = 0;
-};
-
+// The real game from a fresh home: its screens one after another, as a player
+// reaches them.
 void BM_GameFramesPaced(benchmark::State& state) {
     for (auto _ : state) {
+        WholeApp app;
+        app.UseRealClock();
+        int waited = 0, frame = 0, inStore = 0;
+        auto throttled = [&waited] { return ++waited % 30 == 1; };
+        Screen& menu = g_report.screens[0];
+        Screen& play = g_report.screens[1];
+        Screen& interstitial = g_report.screens[2];
+        Screen& goals = g_report.screens[3];
+        Screen& store = g_report.screens[4];
+        const int timeout = MeasureFrames() * 4 + 3600;
+        auto boostsGo = [&] {
+            if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
+                throttled())
+                app.Tap(WholeApp::Current(), "btn_go");
+        };
+        auto closeAd = [&] {
+            QirAdPageWindow* ad = QirAdPageWindow::Get();
+            if (ad && ad->IsOpen() && ad->CanClose() && throttled())
+                app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+        };
+        auto closePopups = [&] {
+            QirWindow* popup = WholeApp::Foreground();
+            if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled())
+                app.Tap(popup, "btn_continue");
+        };
+        const std::vector<wholeapp::Step> steps = {
+            {"main menu",
+             [] {
+                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                        !WholeApp::Foreground();
+             },
+             [] {
+                 // Gems for every continue in play.
+                 if (GameProfile* p = Profile()) p->AddPremiumCurrency(100000);
+             },
+             120},
+            {"menu measured", Measure(menu, [] { return WholeApp::IsCurrent("MainMenu"); }), nullptr, 0,
+             timeout},
+            {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
+            {"play measured",
+             Measure(
+                 play, [] { return WholeApp::Playing(); },
+                 [&] {
+                     boostsGo();
+                     // Every continue taken, the next wish started; a jump
+                     // now and then.
+                     if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
+                         throttled())
+                         app.Tap(WholeApp::Foreground(), "Button");
+                     if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
+                     if (WholeApp::Playing() && ++frame % 40 == 0) app.TapAt(200.0f, float(kHeight) / 2.0f);
+                 },
+                 [] { return LastResults(true); }),
+             nullptr, 0, timeout},
+            {"last wish's results",
+             [&] {
+                 boostsGo();
+                 if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() && throttled())
+                     app.Tap(WholeApp::Foreground(), "btn_no");
+                 if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
+                 return LastResults(true);
+             },
+             nullptr, 30, 30000},
+            {"store callout closed", nullptr,
+             [&] {
+                 if (Shown(WholeApp::Current(), "popup_store")) app.Tap(WholeApp::Current(), "btn_close");
+             },
+             20},
+            {"NEXT", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 4},
+            // The interstitial closes itself after its count-down.
+            {"interstitial measured", Measure(interstitial, AdOpen, {}, [] { return !AdOpen(); }), nullptr, 0,
+             timeout},
+            {"interstitial closed",
+             [&] {
+                 closeAd();
+                 return !AdOpen();
+             },
+             nullptr, 10, 3600},
+            {"goals measured",
+             Measure(
+                 goals,
+                 [] {
+                     return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton") &&
+                            !WholeApp::Foreground() && !AdOpen();
+                 },
+                 closePopups),
+             nullptr, 0, timeout},
+            {"NEXT from the goals", nullptr, [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
+            {"main menu again",
+             [&] {
+                 closePopups();
+                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                        !WholeApp::Foreground();
+             },
+             nullptr, 30, 3600},
+            {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
+            {"store measured",
+             Measure(
+                 store,
+                 [&] {
+                     const bool in = WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
+                                     !WholeApp::Foreground() && !AdOpen();
+                     inStore = in ? inStore + 1 : 0;
+                     return inStore > 60;
+                 },
+                 closeAd),
+             nullptr, 0, timeout},
+        };
         zovtest::TempDir home("windowed_frames");
-        std::string homeArg = "--home=" + home.path();
-        std::string bundleArg = std::string("--bundle=") + zovtest::BundleDir();
-        char program[] = "zovrun2";
-        char* argv[] = {program, homeArg.data(), bundleArg.data(), nullptr};
-        const int argc = 3;
-        NuvPlatformFolders::Configure(argc, argv);
-        {
-            MeasuredGame game;
-            QirCommandLine::Create(0, 32);
-            QirCommandLine::Get()->Parse(nullptr, argc, argv);
-            if (NuvApplicationMain(argc, argv) != 0) state.SkipWithError("the game did not run");
-            QirCommandLine::Destroy();
-        }
-        NuvPlatformFolders::Reset();
+        std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        GryGL::SetRecorder(nullptr);
+        g_report.notes.push_back("the game's steps:\n" + summary);
+        if (summary.find("timed out") != std::string::npos) state.SkipWithError("a screen was not reached");
     }
 }
 BENCHMARK(BM_GameFramesPaced)->Iterations(1)->Unit(benchmark::kSecond);

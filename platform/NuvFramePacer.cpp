@@ -8,10 +8,16 @@ int64_t SteadyMicroseconds() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+NuvFramePacer::Clock g_defaultClock = nullptr;
 }  // namespace
 
+void NuvFramePacer::SetDefaultClock(Clock clock) {
+    g_defaultClock = clock;
+}
+
 NuvFramePacer::NuvFramePacer(Clock clock, double refreshRate)
-    : m_clock(clock ? clock : &SteadyMicroseconds), m_refreshRate(refreshRate > 0.0 ? refreshRate : 60.0) {
+    : m_clock(clock ? clock : (g_defaultClock ? g_defaultClock : &SteadyMicroseconds)),
+      m_refreshRate(refreshRate > 0.0 ? refreshRate : 60.0) {
     m_next = Now();
 }
 

@@ -9,6 +9,9 @@ public:
     typedef int64_t (*Clock)();  // microseconds
 
     explicit NuvFramePacer(Clock clock = nullptr, double refreshRate = 60.0);
+    // The clock of pacers made without one from now on (null: the steady
+    // clock); a measuring tool that runs frames back to back gives its own.
+    static void SetDefaultClock(Clock clock);
 
     void SetFrameInterval(int interval);
     int GetFrameInterval() const { return m_interval; }

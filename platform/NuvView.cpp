@@ -160,13 +160,24 @@ bool NuvView::PreparePresenter() {
     }
     m_presentProgram = program;
     m_presentSamplerLocation = glGetUniformLocation(program, "frame");
+    // The quad lives in a buffer of its own: a client-side array would be
+    // copied by the driver at every draw (and Mesa keeps some of each copy).
+    static const float kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    GLint previous = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    glGenBuffers(1, &m_presentQuad);
+    glBindBuffer(GL_ARRAY_BUFFER, m_presentQuad);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(previous));
     return true;
 }
 
 void NuvView::ReleasePresenter() {
     ReleaseColourTexture();
     if (m_presentProgram) glDeleteProgram(m_presentProgram);
+    if (m_presentQuad) glDeleteBuffers(1, &m_presentQuad);
     m_presentProgram = 0;
+    m_presentQuad = 0;
     m_presentSamplerLocation = -1;
 }
 
@@ -209,16 +220,16 @@ void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    static const float kQuad[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_colourTexture);
     glUseProgram(m_presentProgram);
     glUniform1i(m_presentSamplerLocation, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, m_presentQuad);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisableVertexAttribArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     SDL_GL_SwapWindow(m_window);

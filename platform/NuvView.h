@@ -68,5 +68,6 @@ private:
     // the window as one quad.
     uint32_t m_colourTexture = 0;
     uint32_t m_presentProgram = 0;
+    uint32_t m_presentQuad = 0;
     int m_presentSamplerLocation = -1;
 };

@@ -745,9 +745,11 @@ void QirApplication::RenderPhase() {
     // A requested screenshot draws its own window this frame and reads the
     // frame back before it is presented.
     const bool capture = m_socialScreenshot && m_socialScreenshot->IsCaptureRequested();
-    // The world is drawn whole before the UI, which lies over all of it.
+    // The world is drawn whole before the UI, which lies over all of it: not
+    // at all while a window covers the whole screen opaquely.
+    const bool covered = !capture && m_windowSystem && m_windowSystem->GetUIManager()->CoversScreen();
     auto scene = [&] {
-        if (m_flowControlManager) m_flowControlManager->Render();
+        if (m_flowControlManager && !covered) m_flowControlManager->Render();
     };
     auto overlay = [&] {
         if (capture) m_socialScreenshot->PrepareCapture();

@@ -63,6 +63,7 @@ public:
     // ---- node operations ---------------------------------------------------------
     void Draw(NuvUIDrawArguments& arguments) override;
     void PrepareForRender() override;
+    bool CoversScreen() const override;
     // Premultiplies the final colour by its alpha for premultiplied textures.
     void UpdateColour() override;
     void UpdateWorldTransform() override;

@@ -175,6 +175,14 @@ bool NuvUIManager::Draw(int32_t drawArgument) {
     return true;
 }
 
+bool NuvUIManager::CoversScreen() const {
+    if (m_drawListsStale) return false;
+    for (const RootEntry& entry : m_roots)
+        for (size_t i = 0; i < entry.m_drawList.size(); ++i)
+            if (entry.m_drawList[i]->CoversScreen()) return true;
+    return false;
+}
+
 bool NuvUIManager::DrawRootComponent(int32_t drawArgument, const NuvString& rootName) {
     if (m_drawListsStale) BuildDrawLists();
     NuvUIDrawArguments arguments{drawArgument, -1};

@@ -55,6 +55,9 @@ public:
     // Rebuilds the draw lists first when a node left since they were built.
     virtual bool Draw(int32_t drawArgument);
     virtual bool DrawRootComponent(int32_t drawArgument, const NuvString& rootName);
+    // True when a node of the draw lists covers the whole screen opaquely (as
+    // last prepared for render): nothing drawn before the UI can show.
+    bool CoversScreen() const;
 
     // kind: NuvUINode::UpdateKind. Queued once until the sync pass takes it.
     void QueueUpdate(int kind, NuvUINode* node);

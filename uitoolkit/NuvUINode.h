@@ -77,6 +77,9 @@ public:
     virtual void Draw(NuvUIDrawArguments& arguments);
     virtual void Update(const NuvTimeStep& step);
     virtual void PrepareForRender();
+    // True when, as last prepared for render, the node draws opaquely over
+    // the whole screen.
+    virtual bool CoversScreen() const { return false; }
     virtual void SetRenderLayer(int layer);
     // child must not be null; a child of another parent moves here (to the end).
     // The node itself or one of its ancestors is refused (logged).

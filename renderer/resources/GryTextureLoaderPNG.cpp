@@ -111,6 +111,12 @@ bool GryTextureLoaderPNG::Load(int heap, const char* path, GryTextureOGLES2* tex
     desc.width = width;
     desc.height = height;
     desc.format = format;
+    if (format == GRY_TEXTURE_RGBA8888 || format == GRY_TEXTURE_LA88) {
+        // Alpha is the last byte of each pixel.
+        bool opaque = true;
+        for (size_t i = bytes - 1; i < size && opaque; i += bytes) opaque = d.pixels[i] == 0xFF;
+        if (opaque) desc.flags |= GryTextureDesc::kOpaque;
+    }
     GryTextureLevel level;
     level.data = d.pixels;
     level.size = uint32_t(size);

@@ -35,6 +35,8 @@ enum GryTextureFormat : int32_t {
 
 struct GryTextureDesc {
     static constexpr uint8_t kPremultipliedAlpha = 0x20;
+    // Every texel has full alpha (set by loaders that saw the pixels).
+    static constexpr uint8_t kOpaque = 0x40;
     static constexpr int32_t kType2D = 2;
     static constexpr int32_t kTypeCube = 4;
 
@@ -49,6 +51,23 @@ struct GryTextureDesc {
     uint8_t flags = 0;
     int32_t type = kType2D;
     int32_t format = 0;
+
+    // True when no texel can be less than fully opaque: the format has no
+    // alpha, or the loader found none below full.
+    bool IsOpaque() const {
+        switch (format) {
+            case GRY_TEXTURE_L8:
+            case GRY_TEXTURE_RGB888:
+            case GRY_TEXTURE_RGB565:
+            case GRY_TEXTURE_PVRTC_2BPP_RGB:
+            case GRY_TEXTURE_PVRTC_4BPP_RGB:
+            case GRY_TEXTURE_ETC1:
+            case GRY_TEXTURE_ATC_RGB:
+                return true;
+            default:
+                return (flags & kOpaque) != 0;
+        }
+    }
 };
 
 // One face of one mip level; arrays of these are mip-major.

@@ -98,10 +98,23 @@ void GryRenderQueue::Submit(GryRenderable* renderable, GryRenderInterface*, GryC
 }
 
 void GryRenderQueue::Flush() {
-    for (uint32_t bit : {0x80000000u, 0x40000000u}) {
+    static constexpr uint32_t kPasses[] = {0x80000000u, 0x40000000u};
+    // The last draw that covers the view opaquely hides every draw before it
+    // (a cover writes depth over the whole view; stencil writers still draw).
+    size_t first = 0, position = 0;
+    for (uint32_t bit : kPasses) {
+        for (const Entry& entry : m_entries) {
+            if (!(entry.key.word1 & bit)) continue;
+            if (entry.renderable->m_coversView) first = position;
+            ++position;
+        }
+    }
+    position = 0;
+    for (uint32_t bit : kPasses) {
         GryDrawContext context(m_renderInterface);
         for (const Entry& entry : m_entries) {
             if (!(entry.key.word1 & bit)) continue;
+            if (position++ < first && !entry.renderable->m_writesStencil) continue;
             context.SetRenderable(entry.renderable);
             if (context.SetMaterial(entry.renderable->m_material, entry.camera)) {
                 context.BindVertexStreams();

@@ -48,6 +48,12 @@ public:
 
     GryHashedString m_name;
     std::shared_ptr<GryMesh> m_mesh;
+    // Opaque over the whole view: nothing the queue draws before it shows,
+    // so the queue leaves those draws out.
+    bool m_coversView = false;
+    // Writes the stencil (a mask): drawn even where something covers it, as
+    // draws after the cover may test what it wrote.
+    bool m_writesStencil = false;
     int16_t m_layer = 0;
     const uint16_t* m_nodeIndexList = nullptr;
     uint8_t m_enabled = 1;

@@ -1,5 +1,6 @@
 // The game's window as the renderer's surface: the frame buffer's colour is
-// the view's RGB565 texture, presenting shows it unchanged with no read-back,
+// the view's RGB565 texture, presenting shows it unchanged with no read-back
+// (one quad from a buffer),
 // and a resize rebuilds it at the window's new size.
 #include <gtest/gtest.h>
 
@@ -83,6 +84,11 @@ TEST_F(ViewPresentTest, WindowShowsTheFrameBufferExactlyWithoutReadingItBack) {
     EXPECT_EQ(type, GL_TEXTURE);
     auto frame = BandedFrame(320, 200);
     ASSERT_TRUE(frame);
+    // The present quad comes from a buffer: a client-side array would be
+    // copied by the driver at every frame.
+    GLint quadBuffer = 0;
+    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &quadBuffer);
+    EXPECT_NE(quadBuffer, 0);
     const std::vector<uint8_t> window = WindowPixels(320, 200);
     ASSERT_EQ(window.size(), frame->GetDataSize());
     size_t differing = 0;

@@ -9,6 +9,7 @@
 
 #include "../ui/UITestSupport.h"
 #include "GryCamera.h"
+#include "GryGL.h"
 #include "GryMaterial.h"
 #include "GryMesh.h"
 #include "GryPVRFormat.h"
@@ -210,6 +211,68 @@ TEST(NuvUIDraw, TheSceneLiesBelowTheUIWhateverItsLayer) {
     for (int x : {0, 1, 2, 3}) UIScene::Expect(*frame, 125 + 50 * x, 150, kTop[x]);
     UIScene::Expect(*frame, 125, 250, kBottom[0]);
     world.DeleteAllRoots();
+}
+
+// A plain image of an opaque texture at full alpha over the whole screen
+// hides what was drawn before it: those draws are left out (a mask's stencil
+// writes are kept for what follows), the picture stays the same, and the UI
+// says it covers the screen (the application then leaves the world undrawn).
+TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
+    struct Case {
+        const char* what;
+        const char* texture;
+        float alpha;
+        const char* maskType;
+        NuvVector3 size;
+        bool covers;
+    } cases[] = {
+        {"opaque over the whole screen", "stripes", 1.0f, "", {kWidth, kHeight, 0}, true},
+        {"larger than the screen", "stripes", 1.0f, "", {1200, 700, 0}, true},
+        {"a pixel short", "stripes", 1.0f, "", {kWidth - 1, kHeight, 0}, false},
+        {"at half alpha", "stripes", 0.5f, "", {kWidth, kHeight, 0}, false},
+        {"a texture with a see-through texel", "holes", 1.0f, "", {kWidth, kHeight, 0}, false},
+        {"masked", "stripes", 1.0f, "masked", {kWidth, kHeight, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        scene.files.renderer.Parameters().m_virtualScreen = {0, kHeight, 0, kWidth};
+        std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(8, 255));
+        rows[1][7] = 0;
+        scene.files.WritePNG("ui/holes.png", 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+        new NuvTextureResourceFile(0, "holes", "ui/holes.png", false, false, false, 32);
+        NuvUINode* group = scene.Show("<NuvUINode><name>group</name></NuvUINode>");
+        group->AddChild(scene.types.ReadNode(Image("", "100,100,0")));
+        // The mask type is read when the texture arrives.
+        auto add = [&](const char* maskType, NuvVector3 position, NuvVector3 size, const char* texture) {
+            auto* image = new NuvUIImage();
+            if (*maskType) image->SetProperty("mask_type", NuvAny(NuvString(maskType)));
+            image->SetPosition(position);
+            image->SetDimensions(size);
+            image->SetTextureResourceByName(texture);
+            group->AddChild(image);
+            return image;
+        };
+        add("mask", {500, 100, 0}, {100, 100, 0}, "stripes");
+        add(c.maskType, {0, 0, 0}, c.size, c.texture)->SetAlpha(c.alpha);
+        // Drawn where the mask wrote the stencil only.
+        add("masked", {450, 100, 0}, {200, 200, 0}, "stripes");
+
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        auto frame = scene.Frame();
+        GryGL::SetRecorder(nullptr);
+        ASSERT_TRUE(frame && frame->GetData());
+        EXPECT_EQ(scene.ui.CoversScreen(), c.covers);
+        EXPECT_EQ(calls.Count("glDrawArrays") + calls.Count("glDrawElements"), c.covers ? 3 : 4);
+        if (c.covers) {
+            // The cover's stretched stripes where the first image was; the
+            // masked image inside the mask only.
+            UIScene::Expect(*frame, 125, 150, kTop[0]);
+            UIScene::Expect(*frame, 470, 150, kTop[1]);
+            UIScene::Expect(*frame, 575, 150, kTop[2]);
+        }
+    }
 }
 
 TEST(NuvUIDraw, ImageRenderData) {

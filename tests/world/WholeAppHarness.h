@@ -162,6 +162,9 @@ public:
         m_stepsAtSeed = Game() ? Game()->GetStepCount() : 0;
         std::srand(seed);
     }
+    // The game keeps its own clock (a step for each 1/60 s that passed)
+    // instead of the fixed frame; call before Run.
+    void UseRealClock() { m_fixedFrameOn = false; }
     // A line of its own in the summary.
     void Note(const std::string& line) { m_lines.push_back("  " + line); }
 
@@ -220,7 +223,7 @@ private:
     void Frame() {
         ++m_frame;
         if (MainFlowNode* game = Game()) {
-            game->SetFrameClock(&m_fixedFrame);
+            if (m_fixedFrameOn) game->SetFrameClock(&m_fixedFrame);
             if (m_seeded) std::srand(m_seed + unsigned(game->GetStepCount() - m_stepsAtSeed));
         }
         for (size_t i = 0; i < m_later.size();) {
@@ -290,6 +293,7 @@ private:
 
     static inline WholeApp* s_running = nullptr;
     FixedFrame m_fixedFrame;
+    bool m_fixedFrameOn = true;
     unsigned m_seed = 0;
     bool m_seeded = false;
     int m_stepsAtSeed = 0;

@@ -9,6 +9,7 @@
 #include "GryMesh.h"
 #include "GryRenderable.h"
 #include "GryShaderOGLES2.h"
+#include "GryTextureOGLES2.h"
 #include "GryTextureSampler.h"
 #include "NuvTextureResource.h"
 #include "NuvUIImage.h"
@@ -100,6 +101,8 @@ void NuvUIImage::UpdateMaterial() {
     if (!data.material) return;
     if (m_texture) data.material->SetSampler(data.baseMapHandle, data.sampler);
     data.clearAtZeroAlpha = NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
+    data.plain = type == NuvUIRender::MASK_PLAIN;
+    data.renderable->m_writesStencil = type == NuvUIRender::MASK_MASK || type == NuvUIRender::MASK_REVERSE;
     const NuvString& name = GetNodeName();
     data.renderable->m_name = GryHashedString(name.empty() ? "UnnamedUIImage" : name.c_str(), 1);
 }
@@ -147,6 +150,16 @@ void NuvUIImage::PrepareForRender() {
         data.materialDirty = false;
     }
     GryRenderable::SetSortOrder(GetRenderLayer(), data.renderable.get());
+    // An opaque texture drawn plainly at full alpha with a blend that keeps
+    // the source as it is hides everything under it.
+    const GryTextureOGLES2* texture = m_texture ? m_texture->GetTexture().get() : nullptr;
+    data.renderable->m_coversView = texture && texture->GetDesc().IsOpaque() && data.texturedMaterial &&
+                                    data.plain && data.clearAtZeroAlpha && GetFinalColour().a >= 1.0f &&
+                                    NuvUIRender::QuadCoversScreen(data.worldMatrix);
+}
+
+bool NuvUIImage::CoversScreen() const {
+    return m_renderData && m_renderData->renderable->m_coversView;
 }
 
 void NuvUIImage::Draw(NuvUIDrawArguments& arguments) {

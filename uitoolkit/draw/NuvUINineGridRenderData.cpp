@@ -71,6 +71,7 @@ void NuvUINineGrid::UpdateMaterial() {
     data.baseMapHandle = data.material->GetParameterHandle("BaseMap");
     data.material->SetSampler(data.baseMapHandle, data.sampler);
     data.clearAtZeroAlpha = NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
+    data.renderable->m_writesStencil = type == NuvUIRender::MASK_MASK || type == NuvUIRender::MASK_REVERSE;
     data.material->SetValue(data.material->GetParameterHandle("BaseMapTransform"), kIdentity3);
     data.colourHandle = data.material->GetParameterHandle("colour");
     data.renderable->m_name = GryHashedString(GetNodeName().c_str(), 1);

@@ -1,5 +1,6 @@
 #include "NuvUIRenderData.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "GryContext.h"
@@ -14,6 +15,7 @@
 #include "GryTextureResourceLoader.h"
 #include "GryTextureSampler.h"
 #include "NuvAny.h"
+#include "NuvApplicationParameters.h"
 #include "NuvTextureResource.h"
 #include "NuvUINode.h"
 
@@ -115,6 +117,17 @@ void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments
                                                 node.GetRenderLayer(), arguments.m_order);
     }
     --arguments.m_order;
+}
+
+bool QuadCoversScreen(const float m[16]) {
+    if (m[1] != 0.0f || m[4] != 0.0f) return false;
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    if (!parameters) return false;
+    const NuvRect<int>& screen = parameters->m_virtualScreen;
+    const float left = std::min(m[12], m[12] + m[0]), right = std::max(m[12], m[12] + m[0]);
+    const float top = std::min(m[13], m[13] + m[5]), bottom = std::max(m[13], m[13] + m[5]);
+    return left <= float(screen.left) && right >= float(screen.right) && top <= float(screen.top) &&
+           bottom >= float(screen.bottom);
 }
 
 }  // namespace NuvUIRender

@@ -42,6 +42,8 @@ struct NuvUIImageRenderData {
     bool texturedMaterial = false;
     // The blend leaves the picture as it is where the colour's alpha is 0.
     bool clearAtZeroAlpha = false;
+    // Drawn plainly (no mask type): it may cover what lies under it.
+    bool plain = true;
 };
 
 struct NuvUINineGridRenderData {
@@ -98,5 +100,8 @@ void BuildWorldMatrix(float out[16], NuvUINode& node, bool subPixel);
 // 0 only takes its sub-order: drawing it would change no pixel.
 void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments& arguments,
             bool clearAtZeroAlpha = false);
+// True when the unit quad placed by the world matrix lies square to the
+// screen and covers the whole virtual screen.
+bool QuadCoversScreen(const float world[16]);
 
 }  // namespace NuvUIRender
