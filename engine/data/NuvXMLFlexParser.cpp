@@ -60,7 +60,8 @@ inline bool Is(unsigned char c, uint8_t cls) {
 }
 
 // Whole input pulled from the stream in blocks of at most 8192 bytes. The
-// buffer doubles from 16 KiB as it fills; a zero byte ends the input.
+// buffer doubles from 16 KiB as it fills; a zero byte ends the input, and one
+// always follows it.
 class InputBuffer {
 public:
     explicit InputBuffer(int heap) : m_heap(heap) {}
@@ -88,6 +89,9 @@ public:
         }
         const void* zero = std::memchr(m_data, 0, m_size);
         if (zero) m_size = (size_t)(static_cast<const char*>(zero) - m_data);
+        // The loop above leaves room past the input: a zero there ends every
+        // run of a character class, so the scanner's runs need no bounds test.
+        m_data[m_size] = '\0';
     }
 
     const char* Data() const { return m_data; }
@@ -236,18 +240,23 @@ private:
             m_p = stop;
             return;
         }
-        if (size_t n = MatchComment()) {
-            m_p += n;
-            return;
-        }
-        if (size_t n = MatchProcessing()) {
-            m_p += n;
-            return;
-        }
-        if (StartsWith(m_p, "<![CDATA[")) {
-            m_p += 9;
-            m_state = kCData;
-            return;
+        // Comments and CDATA start "<!", declarations "<?" (the byte after
+        // the input is a zero, so m_p[1] is always there to read).
+        if (m_p[1] == '!') {
+            if (size_t n = MatchComment()) {
+                m_p += n;
+                return;
+            }
+            if (StartsWith(m_p, "<![CDATA[")) {
+                m_p += 9;
+                m_state = kCData;
+                return;
+            }
+        } else if (m_p[1] == '?') {
+            if (size_t n = MatchProcessing()) {
+                m_p += n;
+                return;
+            }
         }
         const char* q = m_p + 1;
         while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
@@ -266,7 +275,7 @@ private:
     // A name at m_p (caller checked the first character); advances past it.
     std::string_view ReadName() {
         const char* start = m_p++;
-        while (m_p < m_end && Is((unsigned char)*m_p, kNameChar)) ++m_p;
+        while (Is((unsigned char)*m_p, kNameChar)) ++m_p;
         return std::string_view(start, (size_t)(m_p - start));
     }
 
@@ -291,6 +300,21 @@ private:
         if (Is(c, kNameStart)) {
             std::string_view name = ReadName();
             m_attributes.push_back(NuvXMLAttributeView{name, std::string_view()});
+            // The usual form, name="value" of plain characters and the spaces
+            // after it, is taken at once: the states give the same result
+            // byte by byte. Anything else goes through them.
+            if (m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\'')) {
+                const char quote = m_p[1];
+                const uint8_t allowed = quote == '"' ? kDoubleValue : kSingleValue;
+                const char* start = m_p + 2;
+                const char* q = start;
+                while (Is((unsigned char)*q, allowed)) ++q;
+                if (*q == quote) {
+                    if (q > start) m_attributes.back().value = std::string_view(start, (size_t)(q - start));
+                    m_p = q + 1;
+                    while (Is((unsigned char)*m_p, kSpace)) ++m_p;
+                }
+            }
             return;
         }
         if (c == '=') {
@@ -334,7 +358,7 @@ private:
             return;
         }
         const char* start = m_p;
-        while (m_p < m_end && Is((unsigned char)*m_p, allowed)) ++m_p;
+        while (Is((unsigned char)*m_p, allowed)) ++m_p;
         // Each run replaces the value; only the last run survives.
         if (!m_attributes.empty()) m_attributes.back().value = std::string_view(start, (size_t)(m_p - start));
     }
