@@ -1,14 +1,13 @@
 #include "NuvXMLFlexParser.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "NuvInputBuffer.h"
 #include "NuvLog.h"
-#include "NuvMem.h"
 #include "NuvParseListener.h"
 #include "NuvParseTree.h"
 #include "NuvStream.h"
@@ -59,55 +58,15 @@ inline bool Is(unsigned char c, uint8_t cls) {
     return (s_table.bits[c] & cls) != 0;
 }
 
-// Whole input pulled from the stream in blocks of at most 8192 bytes. The
-// buffer doubles from 16 KiB as it fills; a zero byte ends the input, and one
-// always follows it.
-class InputBuffer {
-public:
-    explicit InputBuffer(int heap) : m_heap(heap) {}
-    ~InputBuffer() { NuvMemFree(m_data); }
-
-    void Fill(NuvStream* stream) {
-        // Size the buffer for the whole remaining input when the stream knows
-        // it, so that the bytes are copied only once.
-        m_capacity = 16384;
-        int64_t remaining = stream->GetSize() - stream->Tell();
-        if (remaining > 0 && (uint64_t)remaining + 8193 > m_capacity) m_capacity = (size_t)remaining + 8193;
-        m_data = static_cast<char*>(NuvMemAlloc(m_capacity, m_heap));
-        if (!m_data) Fatal();
-        for (;;) {
-            if (m_capacity - m_size < 8192) {
-                size_t grown = m_capacity * 2;
-                char* data = static_cast<char*>(NuvMemRealloc(m_data, grown, m_heap));
-                if (!data) Fatal();
-                m_data = data;
-                m_capacity = grown;
-            }
-            long got = (long)stream->Read(m_data + m_size, 8192);
-            if (got <= 0) break;
-            m_size += (size_t)got;
-        }
-        const void* zero = std::memchr(m_data, 0, m_size);
-        if (zero) m_size = (size_t)(static_cast<const char*>(zero) - m_data);
-        // The loop above leaves room past the input: a zero there ends every
-        // run of a character class, so the scanner's runs need no bounds test.
-        m_data[m_size] = '\0';
-    }
-
-    const char* Data() const { return m_data; }
-    size_t Size() const { return m_size; }
-
-private:
-    [[noreturn]] static void Fatal() {
-        std::fputs("NuvXMLFlexParser: out of memory\n", stderr);
-        std::exit(2);
-    }
-
-    int m_heap;
-    char* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
+// The whole input: a zero byte ends it, and one always follows it, so that
+// a zero ends every run of a character class and the scanner's runs need no
+// bounds test.
+void ReadInput(NuvStream* stream, NuvInputBuffer& input) {
+    input.Fill(stream);
+    const void* zero = std::memchr(input.Data(), 0, input.Size());
+    if (zero) input.Truncate((size_t)(static_cast<const char*>(zero) - input.Data()));
+    input.Data()[input.Size()] = '\0';
+}
 
 // Runs the rules over the whole input and hands each event to a Sink:
 //     Start(name, attribute views, count), End(name), Text(text)
@@ -471,8 +430,8 @@ void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int 
 void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap,
                              const char* sourceName) {
     if (!stream || !listener) return;
-    InputBuffer input(heap);
-    input.Fill(stream);
+    NuvInputBuffer input(heap);
+    ReadInput(stream, input);
     ListenerSink sink(listener);
     Scanner<ListenerSink> scanner(input.Data(), input.Size(), sink, sourceName);
     scanner.Run();
@@ -480,8 +439,8 @@ void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int 
 
 void NuvXMLFlexParser::ParseTree(NuvStream* stream, NuvParseTree* tree, int heap, const char* sourceName) {
     if (!stream || !tree) return;
-    InputBuffer input(heap);
-    input.Fill(stream);
+    NuvInputBuffer input(heap);
+    ReadInput(stream, input);
     NuvXMLTreeSink sink(tree);
     Scanner<NuvXMLTreeSink> scanner(input.Data(), input.Size(), sink, sourceName);
     scanner.Run();
