@@ -228,7 +228,7 @@ Token JSONScanner::ScanString(std::string_view& text) {
     }
 }
 
-Token JSONScanner::Next(std::string_view& text) {
+inline Token JSONScanner::Next(std::string_view& text) {
     for (;;) {
         if (m_pos >= m_len) return TOKEN_END;
         const char* buffer = m_buffer;
