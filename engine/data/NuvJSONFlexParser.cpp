@@ -9,6 +9,7 @@
 #include "NuvDataTree.h"
 #include "NuvInputBuffer.h"
 #include "NuvParseListener.h"
+#include "NuvParseListenerSink.h"
 #include "NuvString.h"
 
 namespace {
@@ -427,27 +428,13 @@ bool JSONParser<Sink>::Run(JSONScanner& scanner) {
     return true;
 }
 
-// Hands the events on to a listener as engine strings.
-class ListenerSink {
+// Hands the events on to a listener (no element has attributes).
+class ListenerSink : public NuvParseListenerSink {
 public:
-    explicit ListenerSink(NuvParseListener* listener) : m_listener(listener) {}
-    void Start(std::string_view name) {
-        m_name.assign(name.data(), name.size());
-        m_listener->OnStartElement(m_name, m_noAttributes);
-    }
-    void End(std::string_view name) {
-        m_name.assign(name.data(), name.size());
-        m_listener->OnEndElement(m_name);
-    }
-    void Text(std::string_view text) {
-        m_text.assign(text.data(), text.size());
-        m_listener->OnText(m_text);
-    }
+    using NuvParseListenerSink::NuvParseListenerSink;
+    void Start(std::string_view name) { NuvParseListenerSink::Start(name, m_noAttributes); }
 
 private:
-    NuvParseListener* m_listener;
-    NuvString m_name;
-    NuvString m_text;
     NuvParseAttributeList m_noAttributes;
 };
 

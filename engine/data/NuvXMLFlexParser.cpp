@@ -9,6 +9,7 @@
 #include "NuvInputBuffer.h"
 #include "NuvLog.h"
 #include "NuvParseListener.h"
+#include "NuvParseListenerSink.h"
 #include "NuvParseTree.h"
 #include "NuvStream.h"
 
@@ -376,9 +377,9 @@ private:
 
 // Hands the events on to a listener as engine strings. The attribute lists
 // are kept by count and refilled, so strings are not made anew for each tag.
-class ListenerSink {
+class ListenerSink : public NuvParseListenerSink {
 public:
-    explicit ListenerSink(NuvParseListener* listener) : m_listener(listener) {}
+    using NuvParseListenerSink::NuvParseListenerSink;
 
     void Start(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
         if (m_lists.size() <= count) m_lists.resize(count + 1);
@@ -388,22 +389,10 @@ public:
             list[i].first.assign(attributes[i].name.data(), attributes[i].name.size());
             list[i].second.assign(attributes[i].value.data(), attributes[i].value.size());
         }
-        m_name.assign(name.data(), name.size());
-        m_listener->OnStartElement(m_name, list);
-    }
-    void End(std::string_view name) {
-        m_name.assign(name.data(), name.size());
-        m_listener->OnEndElement(m_name);
-    }
-    void Text(std::string_view text) {
-        m_text.assign(text.data(), text.size());
-        m_listener->OnText(m_text);
+        NuvParseListenerSink::Start(name, list);
     }
 
 private:
-    NuvParseListener* m_listener;
-    NuvString m_name;
-    NuvString m_text;
     std::vector<NuvParseAttributeList> m_lists;
 };
 
