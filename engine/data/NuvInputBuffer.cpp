@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "NuvMem.h"
 #include "NuvStream.h"
@@ -20,7 +21,7 @@ NuvInputBuffer::~NuvInputBuffer() {
     NuvMemFree(m_data);
 }
 
-void NuvInputBuffer::Fill(NuvStream* stream) {
+void NuvInputBuffer::Fill(NuvStream* stream, bool findZero) {
     m_capacity = 16384;
     int64_t remaining = stream ? stream->GetSize() - stream->Tell() : 0;
     if (remaining > 0 && (uint64_t)remaining + kReadBlock + 1 > m_capacity)
@@ -28,6 +29,8 @@ void NuvInputBuffer::Fill(NuvStream* stream) {
     m_data = static_cast<char*>(NuvMemAlloc(m_capacity, m_heap));
     if (!m_data) OutOfMemory();
     m_size = 0;
+    const size_t kNone = ~size_t(0);
+    size_t zeroAt = kNone;
     while (stream) {
         // A read of a whole block always leaves a byte after the input.
         if (m_capacity - m_size <= kReadBlock) {
@@ -39,6 +42,11 @@ void NuvInputBuffer::Fill(NuvStream* stream) {
         }
         long got = (long)stream->Read(m_data + m_size, kReadBlock);
         if (got <= 0) break;
+        if (findZero && zeroAt == kNone) {
+            const void* zero = std::memchr(m_data + m_size, 0, (size_t)got);
+            if (zero) zeroAt = (size_t)(static_cast<const char*>(zero) - m_data);
+        }
         m_size += (size_t)got;
     }
+    m_firstZero = zeroAt == kNone ? m_size : zeroAt;
 }

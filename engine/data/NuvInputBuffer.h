@@ -17,17 +17,23 @@ public:
     NuvInputBuffer(const NuvInputBuffer&) = delete;
     NuvInputBuffer& operator=(const NuvInputBuffer&) = delete;
 
-    // Reads the stream to its end (nothing for a null stream).
-    void Fill(NuvStream* stream);
+    // Reads the stream to its end (nothing for a null stream). With
+    // findZero, notes where the first zero byte is, each block searched as it
+    // arrives (while it is in the cache).
+    void Fill(NuvStream* stream, bool findZero = false);
 
     char* Data() { return m_data; }
     size_t Size() const { return m_size; }
     // Keeps the first size bytes only (size at most Size()).
     void Truncate(size_t size) { m_size = size; }
+    // Offset of the first zero byte Fill found, or Size() when none (or when
+    // it was not asked to look).
+    size_t GetFirstZero() const { return m_firstZero; }
 
 private:
     int m_heap;
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    size_t m_firstZero = 0;
 };

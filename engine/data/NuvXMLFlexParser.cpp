@@ -63,9 +63,8 @@ inline bool Is(unsigned char c, uint8_t cls) {
 // a zero ends every run of a character class and the scanner's runs need no
 // bounds test.
 void ReadInput(NuvStream* stream, NuvInputBuffer& input) {
-    input.Fill(stream);
-    const void* zero = std::memchr(input.Data(), 0, input.Size());
-    if (zero) input.Truncate((size_t)(static_cast<const char*>(zero) - input.Data()));
+    input.Fill(stream, true);
+    input.Truncate(input.GetFirstZero());
     input.Data()[input.Size()] = '\0';
 }
 
