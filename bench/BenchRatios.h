@@ -20,9 +20,13 @@
 // The header supplies the benchmark program's main(), which installs the
 // reporter; a program with a main of its own defines ZOV_BENCH_OWN_MAIN
 // before including it and ends in zovbench::RunBenchmarks.
+//
+// A program that compares work which frees what it allocates declares one
+// zovbench::SteadyHeap at namespace scope: see there.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -108,6 +112,25 @@ private:
     std::vector<Pair> m_pairs;
     std::string m_pendingName;
     double m_pendingScale = 1.0;
+};
+
+// Keeps the heap as a long-running game has it: freed memory stays in the
+// process, so that repeated work reuses warm pages instead of paying page
+// faults for fresh ones. Made before main (at namespace scope), it sets
+// glibc's malloc options: blocks up to 32 MiB (the largest the mmap threshold
+// takes) come from the heap rather than from mappings of their own, and the
+// heap's free top is never given back. Without it, a library that frees one
+// large block per iteration pays the kernel's page faults on each, and that
+// cost hides the difference in the work compared.
+struct SteadyHeap {
+    static constexpr int kMmapThreshold = 32 << 20;
+    static constexpr int kTrimThreshold = 1 << 30;
+    SteadyHeap() {
+        mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+        mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+        std::printf("heap kept: mallopt M_MMAP_THRESHOLD=%d M_TRIM_THRESHOLD=%d\n", kMmapThreshold,
+                    kTrimThreshold);
+    }
 };
 
 // Names the running benchmark's figure; scale divides it (time per

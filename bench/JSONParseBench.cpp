@@ -25,6 +25,9 @@
 
 namespace {
 
+// Freed memory stays in the process, as in a long-running game.
+zovbench::SteadyHeap s_steadyHeap;
+
 // A reply of the size the online protocol sends: a list of records.
 const std::string& Document() {
     static std::string s_doc;

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Freed memory stays in the process, as in a long-running game.
+zovbench::SteadyHeap s_steadyHeap;
+
 int AddInts(int a, int b) {
     return a + b;
 }

@@ -22,6 +22,9 @@
 
 namespace {
 
+// Freed memory stays in the process, as in a long-running game.
+zovbench::SteadyHeap s_steadyHeap;
+
 // A level description: sections of placed objects with transforms,
 // properties and a few text blocks, about 8 MB.
 const std::string& LevelXml() {

@@ -537,7 +537,7 @@ const size_t kSharedIndexNames = 4096;
 // itself as its child array.
 const size_t kHandOverRecords = 1024;
 
-bool IsRootName(const NuvString& name) {
+bool IsRootName(std::string_view name) {
     return name.size() == 4 && std::memcmp(name.data(), "ROOT", 4) == 0;
 }
 
@@ -695,6 +695,18 @@ void NuvDataTreeListener::CloseAll() {
 }
 
 void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAttributeList&) {
+    StartElement(name.view());
+}
+
+void NuvDataTreeListener::OnEndElement(const NuvString& name) {
+    EndElement(name.view());
+}
+
+void NuvDataTreeListener::OnText(const NuvString& text) {
+    AddText(text.view());
+}
+
+void NuvDataTreeListener::StartElement(std::string_view name) {
     if (IsRootName(name)) return;
     Follow();
     if (m_dropped > 0 || (int)m_open.size() >= kMaxDepth) {
@@ -707,7 +719,7 @@ void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAt
     if (m_open.empty()) {
         // A top-level node lives in the root at once.
         const char* indexName = byIndex ? IndexName(GetChildCount()) : nullptr;
-        NuvDataTree& found = FindChild(byIndex ? NuvString(indexName) : name);
+        NuvDataTree& found = FindChild(byIndex ? NuvString(indexName) : NuvString(name.data(), name.size()));
         if (found.IsValid()) {
             Reopen(&found, 0);
             return;
@@ -730,7 +742,7 @@ void NuvDataTreeListener::OnStartElement(const NuvString& name, const NuvParseAt
         return;
     }
     const char* indexName = byIndex ? IndexName(count) : nullptr;
-    const std::string_view wanted = byIndex ? std::string_view(indexName, TextSize(indexName)) : name.view();
+    const std::string_view wanted = byIndex ? std::string_view(indexName, TextSize(indexName)) : name;
     for (size_t i = parent.childrenStart; i < m_records.size(); ++i) {
         if (SameText(m_records[i].name, wanted.data(), wanted.size())) {
             Reopen(nullptr, i);
@@ -750,7 +762,7 @@ void NuvDataTreeListener::AddRecord(Open& parent, const char* name) {
     m_open.push_back(Open{nullptr, m_records.size() - 1, m_records.size(), true});
 }
 
-void NuvDataTreeListener::OnEndElement(const NuvString& name) {
+void NuvDataTreeListener::EndElement(std::string_view name) {
     if (IsRootName(name)) return;
     Follow();
     if (m_dropped > 0) {
@@ -765,7 +777,7 @@ void NuvDataTreeListener::OnEndElement(const NuvString& name) {
     Close();
 }
 
-void NuvDataTreeListener::OnText(const NuvString& text) {
+void NuvDataTreeListener::AddText(std::string_view text) {
     Follow();
     if (m_dropped > 0) return;
     if (m_open.empty() || m_open.back().topLevel) {

@@ -168,6 +168,14 @@ public:
     static const int kMaxDepth = 512;
 
 private:
+    friend class NuvJSONTreeSink;
+
+    // The building steps behind the listener operations, which the JSON
+    // parser also calls directly.
+    void StartElement(std::string_view name);
+    void EndElement(std::string_view name);
+    void AddText(std::string_view text);
+
     // One open element: a top-level node (held by the root) or a record,
     // where its own children start among the records, and whether every
     // child so far is named by its own index ("0", "1", ...), so that the

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <utility>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
+#include "NuvDataTree.h"
+#include "NuvInputBuffer.h"
 #include "NuvParseListener.h"
-#include "NuvStream.h"
+#include "NuvParseListenerSink.h"
 #include "NuvString.h"
 
 namespace {
@@ -43,47 +45,20 @@ struct StringStops {
 };
 constexpr StringStops kStringStop;
 
-const size_t kInitialBuffer = 16384;
-const size_t kReadBlock = 8192;
-
-// Splits the stream into JSON tokens.
+// Splits the whole input into JSON tokens, in place: a token's text is a view
+// of the input, and a string with escapes is decoded over its own bytes (a
+// decoded string is never longer than its escaped form), so every text stays
+// valid for the whole parse.
 class JSONScanner {
 public:
-    explicit JSONScanner(NuvStream* stream)
-        : m_stream(stream),
-          m_buffer(kInitialBuffer),
-          m_pos(0),
-          m_len(0),
-          m_eof(stream == nullptr),
-          m_highSurrogate(0) {}
+    JSONScanner(char* data, size_t size) : m_buffer(data), m_pos(0), m_len(size), m_highSurrogate(0) {}
 
-    Token Next(NuvString& text);
+    Token Next(std::string_view& text);
 
 private:
     // The byte at offset ahead of the read position, or -1 at the end.
-    int Peek(size_t ahead) {
-        if (m_pos + ahead < m_len) return (unsigned char)m_buffer[m_pos + ahead];
-        while (m_pos + ahead >= m_len) {
-            if (!Fill()) return -1;
-        }
-        return (unsigned char)m_buffer[m_pos + ahead];
-    }
-
-    bool Fill() {
-        if (m_eof) return false;
-        if (m_pos > 0) {
-            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_len - m_pos);
-            m_len -= m_pos;
-            m_pos = 0;
-        }
-        if (m_buffer.size() - m_len < kReadBlock) m_buffer.resize(m_buffer.size() * 2);
-        size_t got = m_stream->Read(m_buffer.data() + m_len, kReadBlock);
-        if (got == 0) {
-            m_eof = true;
-            return false;
-        }
-        m_len += got;
-        return true;
+    int Peek(size_t ahead) const {
+        return m_pos + ahead < m_len ? (unsigned char)m_buffer[m_pos + ahead] : -1;
     }
 
     static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -95,115 +70,140 @@ private:
     }
 
     size_t MatchNumber();
-    // The rest of a string whose end is not in the buffer or that holds escapes.
-    Token ScanString(NuvString& text);
-    void AppendCodePoint(NuvString& text, uint32_t cp);
+    size_t MatchWord() const;
+    // The rest of a string that holds escapes or has no end.
+    Token ScanString(std::string_view& text);
+    // Writes the code point's UTF-8 bytes at out; returns the end of them.
+    static char* AppendCodePoint(char* out, uint32_t cp);
 
-    NuvStream* m_stream;
-    std::vector<char> m_buffer;
+    char* m_buffer;
     size_t m_pos;
     size_t m_len;
-    bool m_eof;
     uint32_t m_highSurrogate;  // held high surrogate of a \u escape, 0 when none
 };
 
 // Length of the number at the read position (0 when none starts there).
 size_t JSONScanner::MatchNumber() {
-    size_t i = 0;
-    if (Peek(0) == '-') i = 1;
-    if (!IsDigit(Peek(i))) return 0;
-    while (IsDigit(Peek(i))) ++i;
-    if (Peek(i) == '.' && IsDigit(Peek(i + 1))) {
-        i += 1;
-        while (IsDigit(Peek(i))) ++i;
+    const char* const start = m_buffer + m_pos;
+    const char* const end = m_buffer + m_len;
+    const char* p = start;
+    if (p < end && *p == '-') ++p;
+    if (p == end || !IsDigit(*p)) return 0;
+    while (p < end && IsDigit(*p)) ++p;
+    if (end - p >= 2 && *p == '.' && IsDigit(p[1])) {
+        ++p;
+        while (p < end && IsDigit(*p)) ++p;
     }
-    int e = Peek(i);
-    if (e == 'e' || e == 'E') {
-        size_t j = i + 1;
-        int sign = Peek(j);
-        if (sign == '+' || sign == '-') ++j;
-        if (IsDigit(Peek(j))) {
-            while (IsDigit(Peek(j))) ++j;
-            i = j;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-')) ++q;
+        if (q < end && IsDigit(*q)) {
+            while (q < end && IsDigit(*q)) ++q;
+            p = q;
         }
     }
-    return i;
+    return (size_t)(p - start);
 }
 
-void JSONScanner::AppendCodePoint(NuvString& text, uint32_t cp) {
-    char out[4];
-    size_t n = 0;
-    if (cp == 0) return;
-    if (cp < 0x80) {
-        out[n++] = (char)cp;
-    } else if (cp < 0x800) {
-        out[n++] = (char)(0xC0 | (cp >> 6));
-        out[n++] = (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out[n++] = (char)(0xE0 | (cp >> 12));
-        out[n++] = (char)(0x80 | ((cp >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (cp & 0x3F));
-    } else {
-        out[n++] = (char)(0xF0 | ((cp >> 18) & 0x07));
-        out[n++] = (char)(0x80 | ((cp >> 12) & 0x3F));
-        out[n++] = (char)(0x80 | ((cp >> 6) & 0x3F));
-        out[n++] = (char)(0x80 | (cp & 0x3F));
+// Length of the word true, false or null at the read position, or 0.
+size_t JSONScanner::MatchWord() const {
+    const char* word;
+    switch (m_buffer[m_pos]) {
+        case 't':
+            word = "true";
+            break;
+        case 'f':
+            word = "false";
+            break;
+        case 'n':
+            word = "null";
+            break;
+        default:
+            return 0;
     }
-    text.append(out, n);
+    const size_t length = std::strlen(word);
+    return m_len - m_pos >= length && std::memcmp(m_buffer + m_pos, word, length) == 0 ? length : 0;
 }
 
-Token JSONScanner::ScanString(NuvString& text) {
-    text.clear();
+char* JSONScanner::AppendCodePoint(char* out, uint32_t cp) {
+    if (cp == 0) return out;
+    if (cp < 0x80) {
+        *out++ = (char)cp;
+    } else if (cp < 0x800) {
+        *out++ = (char)(0xC0 | (cp >> 6));
+        *out++ = (char)(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = (char)(0xE0 | (cp >> 12));
+        *out++ = (char)(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = (char)(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = (char)(0xF0 | ((cp >> 18) & 0x07));
+        *out++ = (char)(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = (char)(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = (char)(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+Token JSONScanner::ScanString(std::string_view& text) {
+    // The decoded bytes are written from the string's start; the write
+    // position never passes the read position.
+    char* const begin = m_buffer + m_pos;
+    char* out = begin;
     for (;;) {
         // A run of plain bytes is taken at once.
         size_t run = m_pos;
         while (run < m_len && !kStringStop[(unsigned char)m_buffer[run]]) ++run;
         if (run > m_pos) {
-            text.append(m_buffer.data() + m_pos, run - m_pos);
+            if (out != m_buffer + m_pos) std::memmove(out, m_buffer + m_pos, run - m_pos);
+            out += run - m_pos;
             m_pos = run;
         }
         int c = Peek(0);
         if (c < 0) return TOKEN_END;
         ++m_pos;
-        if (c == '"') return TOKEN_VALUE;
+        if (c == '"') {
+            text = std::string_view(begin, (size_t)(out - begin));
+            return TOKEN_VALUE;
+        }
         if (c == '\n') continue;
         if (c != '\\') {
-            text += (char)c;
+            *out++ = (char)c;
             continue;
         }
         int e = Peek(0);
-        const char* simple = nullptr;
+        char simple = 0;
         switch (e) {
             case '"':
-                simple = "\"";
+                simple = '"';
                 break;
             case '\\':
-                simple = "\\";
+                simple = '\\';
                 break;
             case '/':
-                simple = "/";
+                simple = '/';
                 break;
             case 'b':
-                simple = "\b";
+                simple = '\b';
                 break;
             case 'f':
-                simple = "\f";
+                simple = '\f';
                 break;
             case 'n':
-                simple = "\n";
+                simple = '\n';
                 break;
             case 'r':
-                simple = "\r";
+                simple = '\r';
                 break;
             case 't':
-                simple = "\t";
+                simple = '\t';
                 break;
             default:
                 break;
         }
         if (simple) {
             ++m_pos;
-            text.append(simple, 1);
+            *out++ = simple;
             continue;
         }
         if (e == 'u') {
@@ -215,24 +215,24 @@ Token JSONScanner::ScanString(NuvString& text) {
                 if (m_highSurrogate != 0) {
                     cp = 0x10000 + ((m_highSurrogate & 0x3FF) << 10) + (cp & 0x3FF);
                     m_highSurrogate = 0;
-                    AppendCodePoint(text, cp);
+                    out = AppendCodePoint(out, cp);
                 } else if (cp >= 0xD800 && cp <= 0xDBFF) {
                     m_highSurrogate = cp;
                 } else {
-                    AppendCodePoint(text, cp);
+                    out = AppendCodePoint(out, cp);
                 }
                 continue;
             }
         }
         // Any other escape keeps its backslash; what follows reads normally.
-        text += '\\';
+        *out++ = '\\';
     }
 }
 
-Token JSONScanner::Next(NuvString& text) {
+inline Token JSONScanner::Next(std::string_view& text) {
     for (;;) {
-        if (m_pos >= m_len && !Fill()) return TOKEN_END;
-        const char* buffer = m_buffer.data();
+        if (m_pos >= m_len) return TOKEN_END;
+        const char* buffer = m_buffer;
         switch (buffer[m_pos]) {
             case '\b':
             case '\t':
@@ -268,7 +268,7 @@ Token JSONScanner::Next(NuvString& text) {
                 const char* at = begin;
                 while (at < end && !kStringStop[(unsigned char)*at]) ++at;
                 if (at < end && *at == '"') {
-                    text.assign(begin, (size_t)(at - begin));
+                    text = std::string_view(begin, (size_t)(at - begin));
                     m_pos += (size_t)(at - begin) + 1;
                     return TOKEN_VALUE;
                 }
@@ -278,32 +278,24 @@ Token JSONScanner::Next(NuvString& text) {
                 break;
         }
         size_t n = MatchNumber();
-        if (n == 0) {
-            static const char* const kWords[3] = {"true", "false", "null"};
-            for (const char* word : kWords) {
-                size_t len = std::strlen(word);
-                size_t i = 0;
-                while (i < len && Peek(i) == (unsigned char)word[i]) ++i;
-                if (i == len) {
-                    n = len;
-                    break;
-                }
-            }
-        }
+        if (n == 0) n = MatchWord();
         if (n == 0) {
             ++m_pos;
             return TOKEN_ERROR;
         }
-        Peek(n - 1);
-        text.assign(m_buffer.data() + m_pos, n);
+        text = std::string_view(m_buffer + m_pos, n);
         m_pos += n;
         return TOKEN_VALUE;
     }
 }
 
+// Runs the grammar over the tokens and hands each event to a Sink:
+//     Start(name), End(name), Text(text)
+// with texts as views that stay valid for the whole parse.
+template <class Sink>
 class JSONParser {
 public:
-    explicit JSONParser(NuvParseListener* listener) : m_listener(listener) {}
+    explicit JSONParser(Sink& sink) : m_sink(sink) {}
 
     bool Run(JSONScanner& scanner);
 
@@ -327,46 +319,33 @@ private:
         const int state = m_states[--m_stateCount];
         if (state == STATE_OBJECT || state == STATE_ARRAY) --m_depth;
     }
-    // The name stack holds strings of its own. A key is scanned into the
-    // token string, which then takes its place on the stack, and the string
-    // it replaces becomes the token string: no name is copied.
-    NuvString*& NextName() {
-        if (m_nameCount == m_names.size()) {
-            m_nameStrings.emplace_back();
-            m_names.push_back(&m_nameStrings.back());
-        }
-        return m_names[m_nameCount++];
-    }
+    // The names of the open elements, innermost last: views of the input.
     void StartElement() {
-        m_listener->OnStartElement(*m_token, m_noAttributes);
-        std::swap(NextName(), m_token);
+        m_sink.Start(m_token);
+        m_names.push_back(m_token);
     }
     void StartArrayElement() {
-        NuvString& name = *NextName();
-        name.clear();
-        m_listener->OnStartElement(name, m_noAttributes);
+        m_names.push_back(std::string_view());
+        m_sink.Start(std::string_view());
     }
     void EndElement() {
-        if (m_nameCount == 0) return;
-        m_listener->OnEndElement(*m_names[m_nameCount - 1]);
-        --m_nameCount;
+        if (m_names.empty()) return;
+        m_sink.End(m_names.back());
+        m_names.pop_back();
     }
     void Handle(Token token);
 
-    NuvParseListener* m_listener;
+    Sink& m_sink;
     int m_states[kMaxStates];
     int m_stateCount = 0;
-    std::deque<NuvString> m_nameStrings;
-    std::vector<NuvString*> m_names;
-    size_t m_nameCount = 0;
-    NuvString m_firstToken;
-    NuvString* m_token = &m_firstToken;
-    NuvParseAttributeList m_noAttributes;
+    std::vector<std::string_view> m_names;
+    std::string_view m_token;
     int m_depth = 0;
     bool m_tooDeep = false;
 };
 
-void JSONParser::Handle(Token token) {
+template <class Sink>
+void JSONParser<Sink>::Handle(Token token) {
     switch (m_states[m_stateCount - 1]) {
         case STATE_ROOT:
             if (token == TOKEN_OPEN_OBJECT) {
@@ -394,7 +373,7 @@ void JSONParser::Handle(Token token) {
             break;
         case STATE_VALUE:
             if (token == TOKEN_VALUE) {
-                m_listener->OnText(*m_token);
+                m_sink.Text(m_token);
                 EndElement();
                 Pop();
             } else if (token == TOKEN_OPEN_OBJECT) {
@@ -433,12 +412,13 @@ void JSONParser::Handle(Token token) {
     }
 }
 
-bool JSONParser::Run(JSONScanner& scanner) {
+template <class Sink>
+bool JSONParser<Sink>::Run(JSONScanner& scanner) {
     Push(STATE_ROOT);
-    m_token->assign("ROOT", 4);
+    m_token = std::string_view("ROOT", 4);
     StartElement();
     while (m_stateCount > 0) {
-        Token token = scanner.Next(*m_token);
+        Token token = scanner.Next(m_token);
         if (token == TOKEN_END) return true;
         if (token == TOKEN_ERROR) return false;
         Handle(token);
@@ -448,11 +428,48 @@ bool JSONParser::Run(JSONScanner& scanner) {
     return true;
 }
 
+// Hands the events on to a listener (no element has attributes).
+class ListenerSink : public NuvParseListenerSink {
+public:
+    using NuvParseListenerSink::NuvParseListenerSink;
+    void Start(std::string_view name) { NuvParseListenerSink::Start(name, m_noAttributes); }
+
+private:
+    NuvParseAttributeList m_noAttributes;
+};
+
+template <class Sink>
+bool Run(NuvStream* stream, Sink& sink, int heap) {
+    NuvInputBuffer input(heap);
+    input.Fill(stream);
+    JSONScanner scanner(input.Data(), input.Size());
+    JSONParser<Sink> parser(sink);
+    return parser.Run(scanner);
+}
+
 }  // namespace
 
-bool NuvJSONFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int) {
+// Builds a data tree straight from the parser: the same steps as the
+// listener operations, without engine strings or virtual calls.
+class NuvJSONTreeSink {
+public:
+    explicit NuvJSONTreeSink(NuvDataTreeListener* tree) : m_tree(tree) {}
+    void Start(std::string_view name) { m_tree->StartElement(name); }
+    void End(std::string_view name) { m_tree->EndElement(name); }
+    void Text(std::string_view text) { m_tree->AddText(text); }
+
+private:
+    NuvDataTreeListener* m_tree;
+};
+
+bool NuvJSONFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap) {
     if (listener == nullptr) return false;
-    JSONScanner scanner(stream);
-    JSONParser parser(listener);
-    return parser.Run(scanner);
+    // A plain data tree is built directly; a listener of any other class
+    // (a class derived from the tree included) gets its operations called.
+    if (typeid(*listener) == typeid(NuvDataTreeListener)) {
+        NuvJSONTreeSink sink(static_cast<NuvDataTreeListener*>(listener));
+        return Run(stream, sink, heap);
+    }
+    ListenerSink sink(listener);
+    return Run(stream, sink, heap);
 }

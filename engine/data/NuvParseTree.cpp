@@ -28,6 +28,16 @@ uint32_t HashName(const char* text, size_t length) {
     return (uint32_t)(mixed >> 32) ^ (uint32_t)mixed;
 }
 
+// Copies length bytes and a terminating zero.
+inline void CopyBytes(char* to, const char* text, size_t length) {
+    if (length <= 16) {
+        for (size_t i = 0; i < length; ++i) to[i] = text[i];  // short: no call
+    } else {
+        std::memcpy(to, text, length);
+    }
+    to[length] = '\0';
+}
+
 bool SameName(const NuvString& name, const char* text, size_t length) {
     if (name.size() != length) return false;
     const char* own = name.data();
@@ -164,12 +174,7 @@ void* NuvParseTree::Allocate(size_t bytes) {
 const char* NuvParseTree::CopyText(const char* text, size_t length) {
     if (length == 0) return "";
     char* copy = static_cast<char*>(Allocate(length + 1));
-    if (length <= 16) {
-        for (size_t i = 0; i < length; ++i) copy[i] = text[i];  // short: no call
-    } else {
-        std::memcpy(copy, text, length);
-    }
-    copy[length] = '\0';
+    CopyBytes(copy, text, length);
     return copy;
 }
 
@@ -214,17 +219,31 @@ void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView
     Name* elementName = m_open.empty() ? RecentName(m_topNames, kRecentChildren, m_nextTopName, name)
                                        : RecentName(m_open.back().name->children, kRecentChildren,
                                                     m_open.back().name->nextChild, name);
-    NuvParseTreeNode* node =
-        new (Allocate(sizeof(NuvParseTreeNode))) NuvParseTreeNode(&elementName->text, parent);
+    // The node, its attribute array and the attribute values' texts take
+    // one piece of the tree's bytes, in that order.
+    size_t valueBytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (!attributes[i].value.empty()) valueBytes += attributes[i].value.size() + 1;
+    char* bytes = static_cast<char*>(
+        Allocate(sizeof(NuvParseTreeNode) + sizeof(NuvParseTreeAttribute) * count + valueBytes));
+    NuvParseTreeNode* node = new (bytes) NuvParseTreeNode(&elementName->text, parent);
     if (count > 0) {
         NuvParseTreeAttribute* copy =
-            static_cast<NuvParseTreeAttribute*>(Allocate(sizeof(NuvParseTreeAttribute) * count));
+            reinterpret_cast<NuvParseTreeAttribute*>(bytes + sizeof(NuvParseTreeNode));
+        char* values = reinterpret_cast<char*>(copy + count);
         for (size_t i = 0; i < count; ++i) {
             const Name*& last = elementName->attributes[i % kRecentAttributes];
             if (!last || !SameName(last->text, attributes[i].name.data(), attributes[i].name.size()))
                 last = InternName(attributes[i].name.data(), attributes[i].name.size());
             copy[i].name = last->text.c_str();
-            copy[i].value = CopyText(attributes[i].value.data(), attributes[i].value.size());
+            const size_t length = attributes[i].value.size();
+            if (length == 0) {
+                copy[i].value = "";
+                continue;
+            }
+            CopyBytes(values, attributes[i].value.data(), length);
+            copy[i].value = values;
+            values += length + 1;
         }
         node->m_attributes = copy;
         node->m_attributeCount = (int)count;

@@ -1,15 +1,15 @@
 #include "NuvXMLFlexParser.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "NuvInputBuffer.h"
 #include "NuvLog.h"
-#include "NuvMem.h"
 #include "NuvParseListener.h"
+#include "NuvParseListenerSink.h"
 #include "NuvParseTree.h"
 #include "NuvStream.h"
 
@@ -59,51 +59,14 @@ inline bool Is(unsigned char c, uint8_t cls) {
     return (s_table.bits[c] & cls) != 0;
 }
 
-// Whole input pulled from the stream in blocks of at most 8192 bytes. The
-// buffer doubles from 16 KiB as it fills; a zero byte ends the input.
-class InputBuffer {
-public:
-    explicit InputBuffer(int heap) : m_heap(heap) {}
-    ~InputBuffer() { NuvMemFree(m_data); }
-
-    void Fill(NuvStream* stream) {
-        // Size the buffer for the whole remaining input when the stream knows
-        // it, so that the bytes are copied only once.
-        m_capacity = 16384;
-        int64_t remaining = stream->GetSize() - stream->Tell();
-        if (remaining > 0 && (uint64_t)remaining + 8193 > m_capacity) m_capacity = (size_t)remaining + 8193;
-        m_data = static_cast<char*>(NuvMemAlloc(m_capacity, m_heap));
-        if (!m_data) Fatal();
-        for (;;) {
-            if (m_capacity - m_size < 8192) {
-                size_t grown = m_capacity * 2;
-                char* data = static_cast<char*>(NuvMemRealloc(m_data, grown, m_heap));
-                if (!data) Fatal();
-                m_data = data;
-                m_capacity = grown;
-            }
-            long got = (long)stream->Read(m_data + m_size, 8192);
-            if (got <= 0) break;
-            m_size += (size_t)got;
-        }
-        const void* zero = std::memchr(m_data, 0, m_size);
-        if (zero) m_size = (size_t)(static_cast<const char*>(zero) - m_data);
-    }
-
-    const char* Data() const { return m_data; }
-    size_t Size() const { return m_size; }
-
-private:
-    [[noreturn]] static void Fatal() {
-        std::fputs("NuvXMLFlexParser: out of memory\n", stderr);
-        std::exit(2);
-    }
-
-    int m_heap;
-    char* m_data = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
+// The whole input: a zero byte ends it, and one always follows it, so that
+// a zero ends every run of a character class and the scanner's runs need no
+// bounds test.
+void ReadInput(NuvStream* stream, NuvInputBuffer& input) {
+    input.Fill(stream, true);
+    input.Truncate(input.GetFirstZero());
+    input.Data()[input.Size()] = '\0';
+}
 
 // Runs the rules over the whole input and hands each event to a Sink:
 //     Start(name, attribute views, count), End(name), Text(text)
@@ -236,18 +199,23 @@ private:
             m_p = stop;
             return;
         }
-        if (size_t n = MatchComment()) {
-            m_p += n;
-            return;
-        }
-        if (size_t n = MatchProcessing()) {
-            m_p += n;
-            return;
-        }
-        if (StartsWith(m_p, "<![CDATA[")) {
-            m_p += 9;
-            m_state = kCData;
-            return;
+        // Comments and CDATA start "<!", declarations "<?" (the byte after
+        // the input is a zero, so m_p[1] is always there to read).
+        if (m_p[1] == '!') {
+            if (size_t n = MatchComment()) {
+                m_p += n;
+                return;
+            }
+            if (StartsWith(m_p, "<![CDATA[")) {
+                m_p += 9;
+                m_state = kCData;
+                return;
+            }
+        } else if (m_p[1] == '?') {
+            if (size_t n = MatchProcessing()) {
+                m_p += n;
+                return;
+            }
         }
         const char* q = m_p + 1;
         while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
@@ -266,7 +234,7 @@ private:
     // A name at m_p (caller checked the first character); advances past it.
     std::string_view ReadName() {
         const char* start = m_p++;
-        while (m_p < m_end && Is((unsigned char)*m_p, kNameChar)) ++m_p;
+        while (Is((unsigned char)*m_p, kNameChar)) ++m_p;
         return std::string_view(start, (size_t)(m_p - start));
     }
 
@@ -291,6 +259,21 @@ private:
         if (Is(c, kNameStart)) {
             std::string_view name = ReadName();
             m_attributes.push_back(NuvXMLAttributeView{name, std::string_view()});
+            // The usual form, name="value" of plain characters and the spaces
+            // after it, is taken at once: the states give the same result
+            // byte by byte. Anything else goes through them.
+            if (m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\'')) {
+                const char quote = m_p[1];
+                const uint8_t allowed = quote == '"' ? kDoubleValue : kSingleValue;
+                const char* start = m_p + 2;
+                const char* q = start;
+                while (Is((unsigned char)*q, allowed)) ++q;
+                if (*q == quote) {
+                    if (q > start) m_attributes.back().value = std::string_view(start, (size_t)(q - start));
+                    m_p = q + 1;
+                    while (Is((unsigned char)*m_p, kSpace)) ++m_p;
+                }
+            }
             return;
         }
         if (c == '=') {
@@ -334,7 +317,7 @@ private:
             return;
         }
         const char* start = m_p;
-        while (m_p < m_end && Is((unsigned char)*m_p, allowed)) ++m_p;
+        while (Is((unsigned char)*m_p, allowed)) ++m_p;
         // Each run replaces the value; only the last run survives.
         if (!m_attributes.empty()) m_attributes.back().value = std::string_view(start, (size_t)(m_p - start));
     }
@@ -393,9 +376,9 @@ private:
 
 // Hands the events on to a listener as engine strings. The attribute lists
 // are kept by count and refilled, so strings are not made anew for each tag.
-class ListenerSink {
+class ListenerSink : public NuvParseListenerSink {
 public:
-    explicit ListenerSink(NuvParseListener* listener) : m_listener(listener) {}
+    using NuvParseListenerSink::NuvParseListenerSink;
 
     void Start(std::string_view name, const NuvXMLAttributeView* attributes, size_t count) {
         if (m_lists.size() <= count) m_lists.resize(count + 1);
@@ -405,22 +388,10 @@ public:
             list[i].first.assign(attributes[i].name.data(), attributes[i].name.size());
             list[i].second.assign(attributes[i].value.data(), attributes[i].value.size());
         }
-        m_name.assign(name.data(), name.size());
-        m_listener->OnStartElement(m_name, list);
-    }
-    void End(std::string_view name) {
-        m_name.assign(name.data(), name.size());
-        m_listener->OnEndElement(m_name);
-    }
-    void Text(std::string_view text) {
-        m_text.assign(text.data(), text.size());
-        m_listener->OnText(m_text);
+        NuvParseListenerSink::Start(name, list);
     }
 
 private:
-    NuvParseListener* m_listener;
-    NuvString m_name;
-    NuvString m_text;
     std::vector<NuvParseAttributeList> m_lists;
 };
 
@@ -447,8 +418,8 @@ void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int 
 void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int heap,
                              const char* sourceName) {
     if (!stream || !listener) return;
-    InputBuffer input(heap);
-    input.Fill(stream);
+    NuvInputBuffer input(heap);
+    ReadInput(stream, input);
     ListenerSink sink(listener);
     Scanner<ListenerSink> scanner(input.Data(), input.Size(), sink, sourceName);
     scanner.Run();
@@ -456,8 +427,8 @@ void NuvXMLFlexParser::Parse(NuvStream* stream, NuvParseListener* listener, int 
 
 void NuvXMLFlexParser::ParseTree(NuvStream* stream, NuvParseTree* tree, int heap, const char* sourceName) {
     if (!stream || !tree) return;
-    InputBuffer input(heap);
-    input.Fill(stream);
+    NuvInputBuffer input(heap);
+    ReadInput(stream, input);
     NuvXMLTreeSink sink(tree);
     Scanner<NuvXMLTreeSink> scanner(input.Data(), input.Size(), sink, sourceName);
     scanner.Run();

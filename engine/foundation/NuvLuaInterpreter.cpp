@@ -255,16 +255,16 @@ struct PathEnd {
 // could consult a metamethod is refused instead (the globals' resolver, a
 // table's __index, any value that is not a table).
 PathResult PushPath(lua_State* L, const char* given, int base, bool raw, PathEnd* found) {
-    // At most kPathSize - 1 characters count; the first ':' reads as '.'.
-    const char* const end = given + strnlen(given, kPathSize - 1);
-    const char* const colon = static_cast<const char*>(std::memchr(given, ':', size_t(end - given)));
-    const bool method = colon != nullptr;
-    found->selfIndex = 0;
+    // At most kPathSize - 1 characters count; the first ':' reads as '.'. The
+    // path is read once: the self value is known when the path ends.
+    const char* const limit = given + (kPathSize - 1);
+    bool method = false;
+    int lastNonFunction = 0;
     const char* name = given;
     int type = LUA_TNONE;
     for (int n = 0;; ++n) {
         const char* stop = name;
-        while (stop < end && *stop != '.' && stop != colon) ++stop;
+        while (stop < limit && *stop && *stop != '.' && (method || *stop != ':')) ++stop;
         if (n >= kPathRoom) lua_checkstack(L, 2);
         if (n > 0 && type == LUA_TNIL) return PATH_BROKEN;
         if (raw && n > 0 && type != LUA_TTABLE) return PATH_NEEDS_METAMETHODS;
@@ -276,12 +276,14 @@ PathResult PushPath(lua_State* L, const char* given, int base, bool raw, PathEnd
             lua_rawget(L, container);
         type = lua_type(L, -1);
         if (raw && type == LUA_TNIL && (n == 0 || lua_getmetatable(L, -2))) return PATH_NEEDS_METAMETHODS;
-        if (method && type != LUA_TFUNCTION) found->selfIndex = base + n + 1;
-        if (stop == end) {
+        if (type != LUA_TFUNCTION) lastNonFunction = base + n + 1;
+        if (stop == limit || !*stop) {
+            found->selfIndex = method ? lastNonFunction : 0;
             found->top = base + n + 1;
             found->type = type;
             return PATH_PUSHED;
         }
+        if (*stop == ':') method = true;
         name = stop + 1;
     }
 }

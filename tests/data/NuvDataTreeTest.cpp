@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,32 @@ TEST(DataTree, ListenerBuildsObjectsFromArraysAndJoinsRepeatedKeys) {
     EXPECT_TRUE(tree.FindChild("s").GetInt(n));
     EXPECT_FALSE(tree.FindChild("t").GetInt(n));
     EXPECT_EQ(ToJSON(tree).substr(ToJSON(tree).find("\"t\"")), "\"t\":\"true\",\"n\":\"12\",\"s\":\"12\"}");
+}
+
+// A listener of a derived class gets the listener operations; a plain tree
+// is built by the parser directly. Both must give the same tree.
+class DerivedTree : public NuvDataTreeListener {};
+
+TEST(DataTree, DirectBuildMatchesListenerOperations) {
+    const char* docs[] = {
+        "{\"list\":[10,\"x\",{\"k\":true}],\"dup\":\"ab\",\"dup\":\"cd\",\"empty\":{}}",
+        "{\"e\":\"\\u00e9\\\"q\\\" \\ud83d\\ude00\\x\\n\",\"k\\u0041\":\"\\ud83d\",\"l\":\"\\ude00\"}",
+        "{\"ROOT\":{\"a\":1},\"b\":[[1,2],[3,[4]]],\"c\":{\"d\":{\"e\":null}},\"c\":{\"d\":{\"f\":-1.5e3}}}",
+        "{\"open\":{\"a\":[1,\"tw",  // ends inside a string
+        "{\"bad\":1,\"x\":tru}",     // stops at a byte that starts no token
+    };
+    for (const char* doc : docs) {
+        NuvDataTreeListener direct;
+        DerivedTree derived;
+        NuvStreamMemory first((void*)doc, std::strlen(doc), std::strlen(doc), -1);
+        NuvStreamMemory second((void*)doc, std::strlen(doc), std::strlen(doc), -1);
+        EXPECT_EQ(NuvJSONFlexParser::Parse(&first, &direct, 0),
+                  NuvJSONFlexParser::Parse(&second, &derived, 0))
+            << doc;
+        direct.Parse(&NuvJSONFlexParser::Parse, nullptr);  // closes what the document left open
+        derived.Parse(&NuvJSONFlexParser::Parse, nullptr);
+        EXPECT_EQ(ToJSON(direct), ToJSON(derived)) << doc;
+    }
 }
 
 TEST(DataTree, InvalidNodeIgnoresChangesAndFailsGetters) {

@@ -102,6 +102,21 @@ TEST(NuvXMLFlexParser, LargeInputAcrossBlocks) {
     EXPECT_EQ(tree.GetRoot()->FindChild("big")->GetTextLength(), 40000);
 }
 
+TEST(NuvXMLFlexParser, ZeroByteEndsTheInput) {
+    const std::string pad(9000, ' ');  // past the first read block
+    struct Case {
+        std::string xml;
+        std::string events;
+    } cases[] = {
+        {std::string("<a>x</a>\0<b/>", 13), "S(a)T(x)E(a)"},
+        {std::string("\0<a/>", 5), ""},
+        {std::string("<a x=\"1\0\"/>", 11), ""},
+        {"<a x=\"1", ""},
+        {pad + "<a/>" + std::string(1, '\0') + "<b/>", "T(" + pad + ")S(a)E(a)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Scan(c.xml), c.events) << c.xml.size();
+}
+
 TEST(NuvParseTree, BuildsNodesWithTrimmedText) {
     NuvParseTree tree;
     ParseInto(tree,

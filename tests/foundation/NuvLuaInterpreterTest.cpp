@@ -217,6 +217,24 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures) {
         r->Reset();
     }
 
+    // The self value is the last value on the path that is not a function;
+    // only the first ':' separates; at most 63 characters of a path count.
+    const std::string key(58, 'x');
+    ASSERT_TRUE(lua->RunString(
+        ("Outer = { Inner = { Self = function(t, n) return t == Outer.Inner and n == 3 end } }\n"
+         "Outer['a:b'] = { f = function(t, n) return t == Outer['a:b'] and n == 3 end }\n"
+         "Long = { ['" +
+         key + "'] = function(n) return n == 3 end }\n")
+            .c_str()));
+    const std::string longPath = "Long." + key + "yyyy";
+    const char* paths[] = {"Outer.Inner:Self", "Outer:a:b.f", longPath.c_str()};
+    for (const char* path : paths) {
+        r = lua->CallFunction(nullptr, path, "bool", "int", 3);
+        EXPECT_FALSE(r->IsFailed()) << path;
+        EXPECT_EQ(r->GetResultAs<uint32_t>(), 1u) << path;
+        r->Reset();
+    }
+
     // A 30-character entry is accepted.
     ASSERT_EQ(NuvLuaTypeDatabase::RegisterAlias("abcdefghijklmnopqrstuvwxyz1234", "int"), 1);
     r = lua->CallFunction(nullptr, "Echo", "int", "abcdefghijklmnopqrstuvwxyz1234", 9);
