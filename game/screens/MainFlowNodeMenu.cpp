@@ -1,0 +1,225 @@
+#include "MainFlowNode.h"
+
+#include <string>
+
+#include "BackgroundManager.h"
+#include "QirMicroGoalsManager.h"
+#include "CameraProjection.h"
+#include "GameCamera.h"
+#include "GameMusic.h"
+#include "GameProfile.h"
+#include "NuvFlowControlManager.h"
+#include "NuvUINode.h"
+#include "ModelUtilities.h"
+#include "QirDaxonAnimationComponent.h"
+#include "QirDaxonRenderableComponent.h"
+#include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirGameWorld.h"
+#include "QirProfileStore.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
+#include "TerrainManager.h"
+#include "TrailComponent.h"
+#include "UnicornComponent.h"
+#include "UnicornInputManager.h"
+#include "WorldEnvironment.h"
+
+void MainFlowNode::EnterMainMenu(int oldState) {
+    if (m_services.profile) m_services.profile->RefundBoostCost();
+    if (m_input) m_input->SetEnabled(false);
+    m_resumeFreeze = 0.0f;
+    StopRun();
+    if (m_terrain) m_terrain->LoadMenuLevel();
+    CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+    if (m_camera) {
+        m_camera->SetAnimated(true, m_showFullIntro ? 1 : 0);
+        m_camera->SetTarget(m_unicorn);
+    }
+    EmptySlots();
+    if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
+        const std::string logo = std::string("main_menu_logo_") + world->shortName;
+        // Looping: the logo stays for as long as the menu does.
+        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, true});
+    }
+    CreateMenuProps();
+    ShowBackgroundLayer(false);
+    if (GameMusic* music = GameMusic::Current()) music->PlayMenuMusic();
+    if (QirGameObject* logo = GetTransitionSlot(0); logo && m_unicorn)
+        logo->GetPositionForWrite().x = m_unicorn->GetPosition().x;
+    if (oldState == STATE_CREDITS) {
+        if (Hub()) Hub()->CreditsEnded.Fire();
+        m_timeScale = 1.0f;
+        if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+            u->Idle();
+    } else {
+        if (m_services.windows) m_services.windows->LateUpdate();
+        OpenWindow("MainMenu", false, 1);
+        if (m_services.profile) m_services.profile->SaveIfDirty();
+    }
+    if (IsTutorialViewed() && m_services.store &&
+        m_services.store->GetBool(NuvString("advertising_disabled")))
+        m_services.store->SetBool(NuvString("advertising_disabled"), false);
+}
+
+void MainFlowNode::EnterCredits() {
+    StopRun();
+    if (m_terrain) {
+        m_terrain->LoadCreditsLevel();
+        m_terrain->m_chaining = true;
+    }
+    ShowBackgroundLayer(true);
+    CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->StartRunning();
+    CreateCompanion();
+    if (m_camera) {
+        m_camera->SetAnimated(false, 0);
+        m_camera->SetTarget(m_unicorn);
+    }
+    EnableUnicornTrail();
+    m_timeScale = 0.5f;
+    if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
+        trail->SetEmitInterval(0.5f);
+    if (Hub()) Hub()->CreditsStarted.Fire();
+}
+
+void MainFlowNode::StartCredits() {
+    if (QirMicroGoalsManager* goals =
+            m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr)
+        goals->SetGoalsBlocked(true);
+    SetGameState(STATE_CREDITS);
+}
+
+void MainFlowNode::EndCredits() {
+    if (QirMicroGoalsManager* goals =
+            m_services.profile ? m_services.profile->GetMicroGoalsManager() : nullptr)
+        goals->SetGoalsBlocked(false);
+    SetGameState(STATE_MAIN_MENU);
+}
+
+void MainFlowNode::ShowWorldSelect() {
+    if (m_camera) m_camera->PlayMenuPanUp(false);
+}
+
+void MainFlowNode::WorldSelectFadeOut() {
+    if (m_camera) m_camera->PlayMenuPanUp(true);
+}
+
+void MainFlowNode::WorldSelectFadeIn() {
+    QirWindowSystem* windows = m_services.windows;
+    if (!IsCurrentWindow("WorldSelect") || !windows->GetCurrentWindow()->GetRootNode()) return;
+    NuvUINode* root = windows->GetCurrentWindow()->GetRootNode();
+    // Each world's button sits over its planet: the prop's "locator" node seen
+    // by the world camera, as a fraction of the UI's part of the screen (the
+    // whole screen unless the UI is letterboxed on a wider one).
+    const char* const tags[] = {"sky_select_button", "ice_select_button", "inferno_select_button"};
+    const ScreenMetrics screen = GetScreenMetrics();
+    const float width = screen.width - 2.0f * screen.offsetX, height = screen.height - 2.0f * screen.offsetY;
+    GryCamera* camera = m_world ? m_world->GetMainCamera() : nullptr;
+    for (int i = 0; i < 3; ++i) {
+        NuvUINode* button = root->GetFirstChildWithTag(NuvString(tags[i]));
+        if (!button) continue;
+        const size_t slot = kFirstPlanetProp + size_t(i);
+        QirGameObject* prop = slot < m_menuProps.size() ? m_menuProps[slot].Get() : nullptr;
+        auto* renderable = prop ? prop->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+        if (camera && renderable && renderable->GetModel() && width > 0.0f && height > 0.0f) {
+            const NuvVector2 at =
+                ProjectToScreen(*camera, GetModelNodePosition(*renderable->GetModel(), "locator"));
+            button->SetAnchor(
+                NuvVector3{(at.x - screen.offsetX) / width, (at.y - screen.offsetY) / height, 0.0f});
+        }
+        button->SetVisible(true);
+    }
+}
+
+void MainFlowNode::PlayChangeWorldIntro() {
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    if (!world) return;
+    const std::string model = std::string("change_world_") + world->shortName;
+    PlayTransitionModel(1, model.c_str(), true, true, {"anim", 0.0f, true}, {"intro", 0.0f, false});
+    m_phase = 0;
+    // It stands at its locator from its first frame, not at the origin.
+    UpdateChangeWorldProp();
+}
+
+void MainFlowNode::PlayChangeWorldOutro() {
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    QirGameObject* object = GetTransitionSlot(1);
+    auto* animation = object ? object->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    if (!world || !animation) return;
+    const std::string set = std::string("change_world_") + world->shortName + "_defanim";
+    animation->PlayAnimationOnLayer(set.c_str(), "outro", 1, 0.0f, false, false);
+    m_phase = -1;
+}
+
+void MainFlowNode::UpdateChangeWorldProp() {
+    QirGameObject* prop = GetTransitionSlot(1);
+    if (!prop) return;
+    auto* animation = prop->GetComponent<QirDaxonAnimationComponent>();
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    const bool layerDone = animation && animation->GetController() && animation->GetLayerCount() > 1 &&
+                           animation->IsLayerFinished(1);
+    if (m_phase == 0 && layerDone && world) {
+        // The intro has played: the planet settles into its looping set-up.
+        const std::string set = std::string("change_world_") + world->shortName + "_defanim";
+        animation->PlayAnimationOnLayer(set.c_str(), "setup", 1, 0.0f, true, false);
+        m_phase = 1;
+    } else if (m_phase == -1 && layerDone) {
+        if (auto* renderable = prop->GetComponent<QirDaxonRenderableComponent>())
+            renderable->m_visible = false;
+        m_phase = 1;
+    }
+    if (NuvUINode* root = CurrentRoot())
+        if (NuvUINode* locator = root->GetFirstChildWithTag(NuvString("ChangeLevelModelLocator")))
+            prop->GetPositionForWrite() = ProjectNodeToWorld(locator);
+}
+
+void MainFlowNode::ShowCommonBackground() {
+    PlayTransitionModel(1, "tron_background", false, false, {"anim", 0.0f, true});
+    // The common background stands alone: the world's scenery and course go.
+    if (m_background) m_background->ReleaseAll();
+    if (m_terrain) m_terrain->ClearObjects();
+}
+
+void MainFlowNode::ChangeLevel(int world) {
+    if (GameProfile* profile = m_services.profile) {
+        profile->SetWorld(world);
+        profile->Save();
+    }
+    if (QirApplication* application = QirApplication::Get())
+        if (application->m_flowControlManager)
+            application->m_flowControlManager->SetActiveNode("MainLoadingFlowNode");
+}
+
+void MainFlowNode::CreateMenuProps() {
+    DestroyMenuProps();
+    const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
+    if (!m_world || !world) return;
+    struct Prop {
+        std::string model;
+        const char* clip;
+        float fade;
+    };
+    const Prop props[] = {{"starry_sky", "stary_sky_idle", 0.0f},
+                          {std::string("transition_") + world->shortName, nullptr, 0.0f},
+                          {"change_world_sky", "planet_sky_anim", 0.5f},
+                          {"change_world_ice", "ice_world_anim", 0.5f},
+                          {"change_world_lava", "lava_lava_world_anim", 0.5f}};
+    for (const Prop& prop : props) {
+        // A prop whose model is missing keeps its place (empty).
+        QirGameObject* object = CreateModelObject(prop.model.c_str(), false, prop.clip != nullptr);
+        m_menuProps.push_back(QirGameObjectHandle(object));
+        if (!object) continue;
+        auto* animation = object->GetComponent<QirDaxonAnimationComponent>();
+        if (prop.clip && animation && animation->GetController())
+            animation->PlayAnimationOnLayer((prop.model + "_defanim").c_str(), prop.clip, 0, prop.fade, true,
+                                            false);
+    }
+}
+
+void MainFlowNode::DestroyMenuProps() {
+    for (QirGameObjectHandle& prop : m_menuProps)
+        if (QirGameObject* object = prop.Get(); object && m_world) m_world->ReleaseObject(object, 1);
+    m_menuProps.clear();
+}

@@ -1,0 +1,469 @@
+#include "MainFlowNode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "MainFlowNodeShared.h"
+#include "QirAdvertisingManager.h"
+#include "BackgroundManager.h"
+#include "BarrierComponent.h"
+#include "CustomisationManager.h"
+#include "CustomisationResource.h"
+#include "GameCamera.h"
+#include "GameMusic.h"
+#include "GameProfile.h"
+#include "GameReporting.h"
+#include "GhostTrailComponent.h"
+#include "NuvApplicationParameters.h"
+#include "NuvLog.h"
+#include "NuvUIAnimationManager.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "ModelUtilities.h"
+#include "ObjectFollowComponent.h"
+#include "ObjectKindDefinition.h"
+#include "PropComponent.h"
+#include "QirEventsManager.h"
+#include "QirGameWorld.h"
+#include "QirHUDUpdater.h"
+#include "QirProfileStore.h"
+#include "QirWindowSystem.h"
+#include "ScoreTracker.h"
+#include "ShadowComponent.h"
+#include "TerrainManager.h"
+#include "TrailComponent.h"
+#include "TrailManager.h"
+#include "UnicornComponent.h"
+#include "UnicornFactory.h"
+#include "UnicornInputManager.h"
+#include "UnicornRenderableComponent.h"
+
+namespace {
+
+// The equipped trail part's texture while its file is there, else the plain ribbon.
+NuvString TrailTexture(const CustomisationManager* customisation) {
+    const CustomisationPart* part = customisation ? customisation->GetChosenPart(SLOT_TRAIL) : nullptr;
+    if (part && !PartTextureFile(part->hiTexture.c_str()).empty()) return part->hiTexture;
+    return NuvString("trail_ribbon_01");
+}
+}  // namespace
+
+void MainFlowNode::UpdateIntro() {
+    if (m_countdown > 0.0f) return;
+    if (m_phase == 0) {
+        PlayDeathTransition("anim_intro");
+        m_phase = 1;
+        return;
+    }
+    if (!IsSlotDone(0)) return;
+    const bool outro = m_playTutorial || !IsBoostsUnlocked() || m_wishesEnded > 0 || m_continues[0] > 0;
+    PlayDeathTransition(outro ? "anim_outro" : "anim_center_outro");
+    m_phase = 2;
+    SetGameState(STATE_WISH_START);
+}
+
+void MainFlowNode::UpdateLoading() {
+    switch (m_loadingPhase) {
+        case 0:
+            PlayDeathTransition("anim_intro");
+            m_loadingPhase = 1;
+            break;
+        case 1:
+            if (GetTransitionSlot(0)) break;
+            PlayDeathTransition("anim_center_outro");
+            if (m_terrain) {
+                m_terrain->Reset(true);
+                if (m_playTutorial)
+                    m_terrain->LoadTutorialLevel();
+                else
+                    m_terrain->LoadFirstLevel();
+                if (m_background) m_background->SetVisible(true);
+                m_terrain->ApplySponsorLook();
+                m_terrain->m_chaining = true;
+            }
+            // The menu's unicorn goes on into the game from the course's start.
+            if (m_unicorn) {
+                m_unicorn->GetPositionForWrite() = m_terrain ? m_terrain->m_startPoint : NuvVector3{};
+                m_startX = m_unicorn->GetPosition().x;
+            } else {
+                CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+            }
+            OpenWindow("LoadingScreen", false, 1);
+            if (m_state == STATE_LOADING_TO_PLAY && m_camera) {
+                m_camera->Reset();
+                m_camera->SetAnimated(false, 0);
+                m_camera->SetTarget(m_unicorn);
+            }
+            if (m_state == STATE_LOADING_TO_BOOSTS)
+                PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
+            m_loadingPhase = 2;
+            break;
+        case 2:
+            if (GetTransitionSlot(0)) break;
+            m_loadingPhase = 3;
+            break;
+        default:
+            DestroyMenuProps();
+            SwitchToGameResources();
+            SetGameState(m_state == STATE_LOADING_TO_PLAY ? STATE_PLAY : STATE_BOOSTS);
+            break;
+    }
+}
+
+void MainFlowNode::EnterGameLoading() {
+    if (GameMusic* music = GameMusic::Current()) music->SetFilter(false);
+    m_playTutorial = !IsTutorialViewed();
+    OpenWindow("GameLoading", false, 1);
+    if (NuvUINode* root = CurrentRoot()) {
+        if (auto* text =
+                dynamic_cast<NuvUITextInterface*>(root->GetFirstChildWithTag(NuvString("intro_text")))) {
+            char id[40];
+            std::snprintf(id, sizeof(id), "[ID_INTRO_FLAVOUR_TEXT_%d]", std::rand() % 14 + 1);
+            text->SetText(NuvString(id));
+        }
+        NuvUINode* intro = root->GetFirstChildWithTag(NuvString("intro_node"));
+        if (intro && m_services.windows->GetAnimationManager())
+            m_services.windows->GetAnimationManager()->PlayAnimation(intro, "popup_intro", true);
+    }
+    EmptySlots();
+    m_countdown = 0.8f;
+    m_phase = 0;
+    if (m_terrain) m_terrain->ApplySponsorLook();
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->StartIntro();
+    if (m_camera) {
+        m_camera->PlayTransition();
+        m_camera->Shake(m_introShake[0], m_introShake[1], m_introShake[2], m_introShake[3], m_introShake[4]);
+    }
+    if (Hub()) Hub()->RunPlayStarted.Fire();  // the game's intro started
+}
+
+void MainFlowNode::EnterWishStart(int oldState) {
+    m_resumeFreeze = 0.0f;
+    m_playTutorial = !IsTutorialViewed();
+    m_coinsThisWish = m_premiumThisWish = 0;
+    if (Hub()) Hub()->RunCurrencyChanged.Fire(0);
+    const bool boostsWanted = !m_playTutorial && IsBoostsUnlocked();
+    ShowBackgroundLayer(true);
+    if (oldState != STATE_GAME_LOADING) {
+        StopRun();
+        const bool centred = boostsWanted && m_wishesEnded == 0 && m_continues[0] == 0;
+        PlayDeathTransition(centred ? "anim_center_outro" : "anim_outro");
+        if (m_terrain) {
+            if (m_playTutorial)
+                m_terrain->LoadTutorialLevel();
+            else
+                m_terrain->LoadFirstLevel();
+            m_terrain->m_chaining = true;
+        }
+        CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
+        if (m_camera) {
+            m_camera->SetAnimated(false, 0);
+            m_camera->SetTarget(m_unicorn);
+        }
+    }
+    ShowPauseButton(false);
+    m_loadingPhase = 0;
+    if (m_restartRequest && boostsWanted) {
+        PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
+        SetGameState(STATE_BOOSTS);
+    } else if (m_restartRequest || m_wishesEnded > 0 || m_continues[0] > 0)
+        SetGameState(STATE_PLAY);
+    else
+        SetGameState(boostsWanted ? STATE_LOADING_TO_BOOSTS : STATE_LOADING_TO_PLAY);
+}
+
+void MainFlowNode::EnterBoosts() {
+    OpenWindow("GameBoosts", false, 1);
+    if (m_terrain) m_terrain->SetObjectsVisible(false);
+    if (m_background) m_background->SetVisible(false);
+    if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
+        u->SetVisible(false);
+    EnableUnicornShadow(false);
+}
+
+void MainFlowNode::AcceptBoosts() {
+    if (m_state != STATE_BOOSTS) return;
+    int count = 0;
+    if (GameProfile* profile = m_services.profile) {
+        for (int slot = 0; slot < 3; ++slot) {
+            const int boost = profile->GetBoostSlot(slot);
+            if (boost == -1) continue;
+            if (Hub()) Hub()->BoostBought.Fire(boost);
+            ++count;
+        }
+    }
+    char parameter[32];
+    std::snprintf(parameter, sizeof(parameter), "boosts_%d", count);
+    LogEvent("boosts", parameter, 1.0f, 5);
+    if (Hub()) Hub()->RunCurrencyChanged.Fire(m_coinsThisWish);
+    SetGameState(STATE_BOOSTS_ACCEPTED);
+}
+
+void MainFlowNode::EnterPlay(int oldState) {
+    UnicornComponent* unicorn = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr;
+    if (oldState == STATE_BOOSTS_ACCEPTED) {
+        if (m_camera) {
+            m_camera->Reset();
+            m_camera->SetAnimated(false, 0);
+            m_camera->SetTarget(m_unicorn);
+        }
+        ReleaseSlot(1);
+        PlayDeathTransition("anim_outro");
+        if (unicorn) unicorn->SetVisible(true);
+        if (m_terrain) m_terrain->SetObjectsVisible(true);
+        if (m_background) m_background->SetVisible(true);
+    }
+    if (GameMusic* music = GameMusic::Current()) {
+        music->SetFilter(false);
+        music->PlayGameMusic();
+    }
+    if (oldState == STATE_CONTINUE) return;
+    if (m_services.profile) m_services.profile->ClearBoostCost();
+    OpenWindow("GameWindow", false, 1);
+    SetFlags(0, 33);
+    if (m_trails) m_trails->BeginWish();
+    EnableUnicornTrail();
+    CreateCompanion();
+    CreatePastLifeTrail();
+    CreateLastDeathBarrier();
+    if (unicorn) {
+        unicorn->ApplyBoosts();
+        if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
+            unicorn->StartHeadStart();
+        else
+            unicorn->StartRunning();
+    }
+    EnableUnicornShadow(true);
+    if (Hub()) {
+        Hub()->RunCurrencyChanged.Fire(m_coinsThisWish);
+        Hub()->WishEnded.Fire(m_wishesEnded);  // the play of the wish begins
+    }
+}
+
+void MainFlowNode::StartGame() {
+    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
+    // The game's music starts with play (EnterPlay).
+    ResetRun();
+    SetGameState(STATE_GAME_LOADING);
+}
+
+void MainFlowNode::ResetRun() {
+    m_wishesEnded = 0;
+    for (int& c : m_continues) c = 0;
+    if (m_score) m_score->Reset();
+    if (Hub()) {
+        Hub()->RunStarted.Fire();
+        Hub()->GameStarted.Fire();  // the menu scripts' name for it
+    }
+    if (m_services.reporting) m_services.reporting->RequestTopScores(GameReporting::BOARD_THREE_WISHES);
+}
+
+void MainFlowNode::StopRun() {
+    EmptySlots();
+    if (m_camera) m_camera->Reset();
+    DestroyUnicorn();
+    if (m_world) m_world->Clear();
+    if (m_terrain) m_terrain->Reset(false);
+    if (m_background) m_background->Reset(m_state > STATE_CREDITS);
+    if (m_score) m_score->ResetMultiplier();
+}
+
+void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
+    if (!m_world) return;
+    DestroyUnicorn();
+    // The equipped parts, drawn with their animation layers.
+    UnicornDescription description;
+    description.withAnimation = true;
+    const CustomisationManager* customisation =
+        m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
+    if (customisation) {
+        description.bodyPath = customisation->GetChosenAsset(SLOT_BODY);
+        description.hornPath = customisation->GetChosenAsset(SLOT_HORN);
+        description.manePath = customisation->GetChosenAsset(SLOT_MANE);
+        description.wingsPath = customisation->GetChosenAsset(SLOT_WINGS);
+    }
+    QirGameObject* object = CreateUnicornObject(kWorldHeap, m_world, description);
+    if (!object) return;
+    object->GetPositionForWrite() = position;
+    UnicornComponent* unicorn = QirCreateComponent<UnicornComponent>(object, m_services.profile);
+    if (!unicorn) return;
+    TrailParameters ribbon;
+    ribbon.texture = TrailTexture(customisation);
+    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
+    if (parameters && parameters->m_framebufferHeight > 0 &&
+        float(parameters->m_framebufferWidth) / float(parameters->m_framebufferHeight) > 1.5f)
+        ribbon.points = 26;
+    QirCreateComponent<TrailComponent>(object, ribbon);
+    if (auto* shadow = QirCreateComponent<ShadowComponent>(object)) shadow->SetEnabled(true);
+    unicorn->Reset();
+    m_unicorn = object;
+    if (m_trails) m_trails->SetTarget(object);
+    if (m_input) {
+        m_input->LoadInputScheme(m_services.store);
+        m_input->Bind(object);
+    }
+    m_startX = position.x;
+}
+
+void MainFlowNode::DestroyUnicorn() {
+    RemoveCompanion();
+    if (m_input) m_input->Bind(nullptr);
+    if (m_unicorn && m_world) m_world->ReleaseObject(m_unicorn, 0);
+    m_unicorn = nullptr;
+}
+
+void MainFlowNode::ResumeGame() {
+    SetFlags(0, 1);
+    if (!m_restartRequest) {
+        m_resumeFreeze = 1.9f;
+        if (Hub()) Hub()->RunResumed.Fire();
+        // The HUD's count-down ends the freeze; a HUD that cannot play it
+        // must not leave the game frozen for good.
+        if (!m_hud || !m_hud->IsResumeCountdownPlaying()) m_resumeFreeze = 0.0f;
+    }
+    ShowPauseButton(true);
+}
+
+void MainFlowNode::EndResumeFreeze() {
+    m_resumeFreeze = 0.0f;
+}
+
+void MainFlowNode::SetFlags(int mode, int bits) {
+    QirGameFlowNode::SetFlags(mode, bits);
+    if (mode == 1 && (bits & 1)) m_resumeFreeze = 1.9f;
+}
+
+void MainFlowNode::Pause() {
+    if (m_state != STATE_PLAY || !IsCurrentWindow("GameWindow")) return;
+    ReleaseSlot(0);
+    OpenWindow("GamePause", false, 0);
+    SetFlags(1, 1);
+}
+
+void MainFlowNode::Resume() {
+    ReleaseSlot(0);
+    ShowPauseButton(true);
+}
+
+void MainFlowNode::OnUnicornDied() {
+    RemoveCompanion();
+    m_unicorn = nullptr;
+    if (m_input) m_input->Bind(nullptr);
+    if (m_camera) m_camera->SetTarget(nullptr);
+    if (m_state == STATE_CREDITS) return;
+    ++m_wishesEnded;
+    if (Hub()) Hub()->WishLost.Fire(m_wishesEnded - 1);
+    SetGameState(STATE_WISH_OVER);
+}
+
+void MainFlowNode::OnPickupCollected(QirGameObject* object) {
+    if (m_state == STATE_CREDITS || !object) return;
+    const int kind = GetObjectKindOf(object);
+    const ObjectKindDefinition* definition = GetObjectKindDefinition(kind);
+    const int value = definition ? definition->value : 0;
+    QirEventsManager* hub = Hub();
+    switch (kind) {
+        case kKindFairy:
+            if (hub) hub->FairyCollected.Fire();
+            break;
+        case kKindCrystal: {
+            const bool doubler = m_services.profile && m_services.profile->HasCoinDoubler();
+            const int coins = value << (doubler ? 1 : 0);
+            m_coinsThisWish += coins;
+            if (hub) {
+                hub->RunCurrencyChanged.Fire(m_coinsThisWish);
+                hub->CurrencyCollected.Fire(coins);
+            }
+            break;
+        }
+        case kKindHoop:
+            if (hub) hub->HoopJumped.Fire();
+            break;
+        case kKindBarrier:
+            if (hub) hub->PickupKind7Collected.Fire();
+            break;
+        case kKindPremiumCrystal:
+            m_premiumThisWish += value;
+            if (m_services.profile) {
+                m_services.profile->AddPremiumCurrency(value);
+                m_services.profile->SetDirty();
+            }
+            if (hub) {
+                hub->RunPremiumCurrencyChanged.Fire(m_premiumThisWish);
+                hub->PremiumCurrencyCollected.Fire(value);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFlowNode::OnTutorialCompleted(int kind) {
+    if (kind != kKindTutorialComplete) return;
+    if (m_services.profile) m_services.profile->SetTutorialViewed(true);
+    if (m_services.store) m_services.store->SetBool(NuvString("advertising_disabled"), false);
+}
+
+void MainFlowNode::EnableUnicornShadow(bool enabled) {
+    if (ShadowComponent* shadow = m_unicorn ? m_unicorn->GetComponent<ShadowComponent>() : nullptr)
+        shadow->SetEnabled(enabled);
+}
+
+void MainFlowNode::EnableUnicornTrail() {
+    if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
+        trail->SetEnabled(true);
+}
+
+void MainFlowNode::CreatePastLifeTrail() {
+    // From the second wish on (or a continued first one), with the boost and a recorded path.
+    if (!m_unicorn || !m_trails || (m_wishesEnded == 0 && m_continues[0] == 0)) return;
+    if (!IsBoostActive(GameProfile::BOOST_PAST_LIFE_TRAIL) || m_trails->GetPreviousPath().size() < 2) return;
+    TrailParameters ghost;
+    ghost.texture =
+        TrailTexture(m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr);
+    ghost.width = 1.0f;
+    ghost.points = 48;
+    ghost.additive = false;
+    ghost.evenTexture = false;
+    ghost.flag2 = false;
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) ghost.colour[i] = red[i];
+    if (auto* trail = QirCreateComponent<GhostTrailComponent>(m_unicorn, ghost))
+        trail->SetPath(m_trails->GetPreviousPath());
+}
+
+void MainFlowNode::CreateLastDeathBarrier() {
+    // Where the previous life ended, from the second wish on (or a continued first one).
+    if (!m_terrain || !m_trails || (m_wishesEnded == 0 && m_continues[0] == 0)) return;
+    const std::vector<NuvVector3>& path = m_trails->GetPreviousPath();
+    if (path.empty()) return;
+    if (QirGameObject* barrier = m_terrain->SpawnObject(path.back(), NuvQuaternion{}, kKindBarrier))
+        QirCreateComponent<BarrierComponent>(barrier);
+}
+
+void MainFlowNode::CreateCompanion() {
+    RemoveCompanion();
+    const CustomisationManager* customisation =
+        m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
+    if (!m_unicorn || !customisation) return;
+    const NuvString model = customisation->GetCompanionModel();
+    if (model.empty()) return;
+    QirGameObject* companion = CreateModelObject(model.c_str(), false, false);
+    if (!companion) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "Companion model '%s' is missing", model.c_str());
+        return;
+    }
+    const auto* renderable = m_unicorn->GetComponent<UnicornRenderableComponent>();
+    const int tail = renderable ? renderable->GetRibbonTailNode() : -1;
+    companion->GetPositionForWrite() = m_unicorn->GetPosition();
+    QirCreateComponent<ObjectFollowComponent>(companion, m_unicorn, NuvVector3{}, tail);
+    m_companion.Set(companion);
+}
+
+void MainFlowNode::RemoveCompanion() {
+    QirGameObject* companion = m_companion.Get();
+    m_companion.Reset();
+    if (companion && m_world) m_world->ReleaseObject(companion, 0);
+}
