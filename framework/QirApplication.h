@@ -5,14 +5,14 @@
 //
 // Where later subsystems join (each manager is a member pointer, null until its
 // start-up step has run, and every use checks it):
-//   - start-up step: QirApplication::InitialiseApplication /
-//     PostInitialiseApplication in shell/QirApplication.cpp, at the "LATER:"
-//     line naming the subsystem;
-//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
-//     the phases list;
+//   - start-up step: QirApplication::InitialiseApplication (QirApplication.cpp)
+//     / PostInitialiseApplication (QirApplicationPostInitialise.cpp), both in
+//     shell/, at the "LATER:" line naming the subsystem;
+//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase
+//     (QirApplicationFrames.cpp), in the order the phases list;
 //   - life-cycle reaction: OnFrameworkMessage, per state;
-//   - shutdown step: QirApplication::ShutdownApplication, at its "LATER:" line (the
-//     fixed teardown order; see the note at the top of QirApplication.cpp).
+//   - shutdown step: ShutdownApplication (QirApplicationLifecycle.cpp), at its
+//     "LATER:" line (fixed teardown order; see the top of QirApplication.cpp).
 // Add the member pointer below, in the documented declaration order.
 
 #include <pthread.h>

@@ -1,0 +1,250 @@
+#include "QirApplication.h"
+
+#include "NuvCoreTypes.h"
+#include "NuvEVDS.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLog.h"
+#include "NuvLuaTypeDatabase.h"
+#include "NuvObjectFactory.h"
+#include "NuvStringPool.h"
+#include "NuvTypeRegistry.h"
+#include "NuvUIManager.h"
+#include "NuvGLSurface.h"
+#include "GryContext.h"
+#include "GryTextureLoaderPNG.h"
+#include "GryTextureLoaderPVRT.h"
+#include "GryTextureLoaderRegistry.h"
+#include "DaysActiveCounter.h"
+#include "QirAppTime.h"
+#include "QirAudio.h"
+#include "QirConsoleSettings.h"
+#include "QirEventsManager.h"
+#include "QirProfileStore.h"
+#include "QirGameFlowNode.h"
+#include "QirGameSetup.h"
+#include "QirGameSettings.h"
+#include "QirInputActionSetResource.h"
+#include "QirMenuLua.h"
+#include "QirAnalytics.h"
+#include "QirResourcePhaseManager.h"
+#include "QirResourceSetLoader.h"
+#include "QirFacebook.h"
+#include "QirFacebookProvider.h"
+#include "QirGooglePlay.h"
+#include "QirSocial.h"
+#include "QirGameServer.h"
+#include "HuxNewsFeed.h"
+#include "QirTweetComposePage.h"
+#include "QirTwitter.h"
+#include "QirVantryManager.h"
+#include "MusicPlayer.h"
+#include "MusicStore.h"
+#include "QirStoreManager.h"
+#include "QirSystemEvents.h"
+#include "UIAnimationSequenceManager.h"
+#include "QirActivitySheet.h"
+#include "QirPaymentSheet.h"
+#include "QirSocialShareScore.h"
+#include "QirViralityManager.h"
+#include "SocialScreenshot.h"
+#include "QirWindowSystem.h"
+#include "GameProfile.h"
+#include "QirGameCenter.h"
+#include "QirAdPageWindow.h"
+#include "QirAdvertisingManager.h"
+#include "QirMolloInterstitialProvider.h"
+#include "QirApplicationShared.h"
+
+using namespace qirapp;
+
+// ---------------------------------------------------------------------------
+// Messages and events
+
+int QirApplication::OnApplicationMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>*,
+                                         const NUV_FRAMEWORK_MESSAGE& message) {
+    if (message.type != NUV_FRAMEWORK_MESSAGE_APPSTATE || !message.data) return 0;
+    const int state = *static_cast<const int*>(message.data);
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: application state %d", state);
+    switch (state) {
+        case NUV_APPSTATE_DID_ENTER_BACKGROUND:
+            QirAnalytics::LogQuit();
+            m_renderEnabled = false;
+            break;
+        case NUV_APPSTATE_DID_BECOME_ACTIVE:
+            if (m_daysActiveCounter) m_daysActiveCounter->OnBecomeActive();
+            if (m_audio && !m_audio->IsInitialised()) m_audio->Initialise(0, kQirAudioInitParams);
+            break;
+        case NUV_APPSTATE_WILL_ENTER_FOREGROUND:
+            QirAnalytics::StartSession();
+            m_renderEnabled = true;
+            break;
+        default:
+            break;
+    }
+    if (m_profileStore && m_profileStore->IsLoaded()) {
+        if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND)
+            m_profileStore->Save();
+        else if (state == NUV_APPSTATE_WILL_ENTER_FOREGROUND) {
+            m_profileStore->SetInt("sessions_count", m_profileStore->GetInt("sessions_count") + 1);
+            m_profileStore->Save();
+        }
+    }
+    if (state == NUV_APPSTATE_DID_ENTER_BACKGROUND || state == NUV_APPSTATE_WILL_RESIGN_ACTIVE) {
+        if (QirGameFlowNode* node = FindMainFlowNode()) node->SetPaused(1);
+        if (state == NUV_APPSTATE_WILL_RESIGN_ACTIVE && m_daysActiveCounter)
+            m_daysActiveCounter->OnResignActive();
+        if (m_gameProfile) m_gameProfile->Save();
+    } else if (state == NUV_APPSTATE_WILL_ENTER_FOREGROUND) {
+        if (QirGameFlowNode* node = FindMainFlowNode()) node->SetPaused(0);
+    }
+    return 0;
+}
+
+// The main game node, once the game world's flow has added it (null before,
+// and when a node of that name is not a game node).
+QirGameFlowNode* QirApplication::FindMainFlowNode() const {
+    if (!m_flowControlManager) return nullptr;
+    return NuvCast<QirGameFlowNode>(m_flowControlManager->FindNode("MainFlowNode"));
+}
+
+void QirApplication::OnScoreEvent(int score) {
+    if (QirMolloInterstitialProvider* moments = m_advertising ? m_advertising->GetMomentProvider() : nullptr)
+        moments->SaveScoreMoment(score);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+int QirApplication::ShutdownApplication() {
+    if (m_eventsManager) m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
+    if (m_daysActiveCounter) {
+        m_daysActiveCounter->Shutdown();
+        delete m_daysActiveCounter;
+        m_daysActiveCounter = nullptr;
+    }
+    if (m_gameSetup) m_gameSetup->Shutdown();
+    delete m_flowControlManager;
+    m_flowControlManager = nullptr;
+    delete m_gameSetup;
+    m_gameSetup = nullptr;
+    delete m_animationSequenceManager;
+    m_animationSequenceManager = nullptr;
+    QirAnalytics::Shutdown();
+    delete m_advertising;
+    m_advertising = nullptr;
+    delete m_adPage;
+    m_adPage = nullptr;
+    g_outsidePages = OutsidePages();
+    HuxNewsFeed::Release();
+    // The settings give their container back to the EVDS manager first.
+    delete m_gameSettings;
+    m_gameSettings = nullptr;
+    delete m_evds;
+    m_evds = nullptr;
+    delete m_musicStore;
+    m_musicStore = nullptr;
+    delete m_musicPlayer;
+    m_musicPlayer = nullptr;
+    delete m_consoleSettings;
+    m_consoleSettings = nullptr;
+    if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);
+    delete m_storeManager;
+    m_storeManager = nullptr;
+    // The friend lists go before the glue they listen to.
+    for (QirSocial*& social : m_socialNetworks) {
+        delete social;
+        social = nullptr;
+    }
+    delete m_socialScreenshot;
+    m_socialScreenshot = nullptr;
+    delete m_socialShareScore;
+    m_socialShareScore = nullptr;
+    if (m_gameProfile) m_gameProfile->SetVirality(nullptr);
+    delete m_virality;
+    m_virality = nullptr;
+    delete m_paymentSheet;
+    m_paymentSheet = nullptr;
+    delete m_activitySheet;
+    m_activitySheet = nullptr;
+    // The online manager goes with the glue it listens to, before the hub
+    // and the player's record it uses.
+    delete m_vantryManager;
+    m_vantryManager = nullptr;
+    delete m_facebook;
+    m_facebook = nullptr;
+    delete m_facebookProvider;
+    m_facebookProvider = nullptr;
+    delete m_twitter;
+    m_twitter = nullptr;
+    delete m_tweetComposePage;
+    m_tweetComposePage = nullptr;
+    delete m_googlePlay;
+    m_googlePlay = nullptr;
+    // The player's record leaves the hub before the hub goes.
+    delete m_gameProfile;
+    m_gameProfile = nullptr;
+    delete m_eventsManager;
+    m_eventsManager = nullptr;
+    if (m_windowSystem) {
+        m_windowSystem->RemoveAllPopUps();
+        m_windowSystem->Shutdown();
+    }
+    delete m_resourcePhaseManager;
+    m_resourcePhaseManager = nullptr;
+    delete m_resourceSetLoader;
+    m_resourceSetLoader = nullptr;
+    // LATER: debug camera.
+    NuvUIManager::ShutdownTextSystem();
+    QirSystemEvents::SetReceiver(nullptr);
+    delete m_windowSystem;
+    m_windowSystem = nullptr;
+    delete m_menuLua;
+    m_menuLua = nullptr;
+    QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
+    ShutdownInput();
+    delete m_platform.m_gameCenter;
+    m_platform.m_gameCenter = nullptr;
+    if (m_renderer && m_renderer->GetTextureLoaders()) {
+        m_renderer->GetTextureLoaders()->Unregister("png");
+        m_renderer->GetTextureLoaders()->Unregister("pvr");
+    }
+    delete m_pngLoader;
+    m_pngLoader = nullptr;
+    delete m_pvrLoader;
+    m_pvrLoader = nullptr;
+    delete m_platform.m_pushNotificationManager;
+    m_platform.m_pushNotificationManager = nullptr;
+
+    if (m_typeRegistry) {
+        NuvUnregisterCentralTypes();
+        delete m_typeRegistry;
+        m_typeRegistry = nullptr;
+    }
+    delete m_objectFactory;
+    m_objectFactory = nullptr;
+    NuvLuaBindingShutdown();
+    ShutdownOnline();
+    delete m_appTime;
+    m_appTime = nullptr;
+    if (m_audio) {
+        m_audio->Shutdown();
+        delete m_audio;
+        m_audio = nullptr;
+    }
+    NuvFramework::Shutdown();
+    if (m_layoutSurface && NuvGLSurface::GetMain() == m_layoutSurface)
+        m_layoutSurface->OnLayout.RemoveMethod(this, &QirApplication::OnScreenLayout);
+    m_layoutSurface = nullptr;
+    delete m_renderer;
+    m_renderer = nullptr;
+    // Every owner of a request to the server has gone.
+    QirGameServer::Stop();
+    ShutdownCore();
+    m_parameters.m_sessionParameters.Clear();
+    // The profile store goes last: everything before may still save through it.
+    delete m_profileStore;
+    m_profileStore = nullptr;
+    NuvStringPool::DestroyGlobal();
+    SetInitialised(false);
+    return 0;
+}

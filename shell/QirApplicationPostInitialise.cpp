@@ -1,0 +1,231 @@
+#include "QirApplication.h"
+
+#include <memory>
+
+#include "GameVantryHooks.h"
+#include "NuvEVDS.h"
+#include "NuvFlowControlManager.h"
+#include "NuvLuaInterpreter.h"
+#include "NuvMem.h"
+#include "NuvResourceSet.h"
+#include "NuvStoreProduct.h"
+#include "NuvUIManager.h"
+#include "QirUICreditsObject.h"
+#include "DaysActiveCounter.h"
+#include "QirAudio.h"
+#include "QirConsoleSettings.h"
+#include "QirProfileStore.h"
+#include "QirGameSetup.h"
+#include "QirGameSettings.h"
+#include "QirMenuLua.h"
+#include "QirUILuaLibrary.h"
+#include "QirAnalytics.h"
+#include "GameScriptFunctions.h"
+#include "QirResourcePhaseManager.h"
+#include "QirResourceSetLoader.h"
+#include "QirEventsManager.h"
+#include "QirFacebook.h"
+#include "QirFacebookProvider.h"
+#include "LeaderboardUpdater.h"
+#include "QirGooglePlay.h"
+#include "QirSocialFacebook.h"
+#include "QirSocialGooglePlay.h"
+#include "QirServiceConfig.h"
+#include "QirServiceEndpoints.h"
+#include "QirTweetComposePage.h"
+#include "QirTwitter.h"
+#include "QirVantryManager.h"
+#include "MusicPlayer.h"
+#include "MusicStore.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
+#include "QirSystemEvents.h"
+#include "QirActivitySheet.h"
+#include "QirPaymentSheet.h"
+#include "QirPlatformNotice.h"
+#include "QirSocialShareScore.h"
+#include "QirViralityManager.h"
+#include "SocialScreenshot.h"
+#include "StoreGameLinks.h"
+#include "StatusBarRefresh.h"
+#include "UIAnimationSequenceManager.h"
+#include "QirWindowSystem.h"
+#include "GameProfile.h"
+#include "QirGameCenter.h"
+#include "QirAdPageWindow.h"
+#include "QirBannerInbox.h"
+#include "VantryMessagingService.h"
+#include "VantryOnlineServices.h"
+#include "QirAdvertisingManager.h"
+#include "QirMolloInterstitialProvider.h"
+#include "NuvSandboxAdNetwork.h"
+#include "NuvSandboxRewardMoments.h"
+#include "NuvSandboxRewardVideo.h"
+#include "QirApplicationShared.h"
+
+using namespace qirapp;
+
+int QirApplication::PostInitialiseApplication() {
+    NuvMemScopedTag tag(TAG_POST_INITIALISE);
+    m_mainThread = pthread_self();
+    if (!m_platform.PostInitialise()) return 0;
+    m_googlePlay = new QirGooglePlay();
+    m_profileStore = new QirProfileStore();
+    m_profileStore->Synchronise();
+    m_consoleSettings = new QirConsoleSettings();
+    m_consoleSettings->Register();
+    ComputeScreenMetrics();
+    NuvUIManager::InitialiseTextSystem(nullptr);
+    QirAnalytics::Start();
+    SetLuaFunctionGroup("GA", &RegisterGameScriptFunctions);
+    SetCreditsClassRegistrar(&QirUICreditsObject::Register);
+    SetLuaFunctionGroup("analytics", &QirAnalytics::RegisterLuaFunctions);
+    m_windowSystem = new QirWindowSystem(m_menuLua, m_typeRegistry);
+    // System events of the store and the online glue reach the menu scripts.
+    QirSystemEvents::SetReceiver([](const NuvNamedValueList& event) {
+        NuvNamedValueList copy(event);
+        if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->OnSystemEvent(&copy);
+    });
+    if (m_eventsManager) m_eventsManager->RunScore.AddMethod(this, &QirApplication::OnScoreEvent);
+    if (m_audio) m_audio->Initialise(0, kQirAudioInitParams);
+    m_resourceSetLoader = new QirResourceSetLoader();
+    m_resourcePhaseManager = new QirResourcePhaseManager(m_resourceSetLoader);
+    m_storeManager = new QirStoreManager(nullptr, m_eventsManager);
+    StoreGameLinks::Install(m_storeManager);
+    if (m_storeManager) {
+        // The store changes worlds and refreshes coin displays as the menu scripts do.
+        m_storeManager->GetHooks().changeLevel = &GAChangeLevel;
+        m_storeManager->GetHooks().updateStatusBar = &GAUpdateStatusBar;
+    }
+    SetStatusBarRefresher(&GAUpdateStatusBar);
+    m_activitySheet = new QirActivitySheet(m_windowSystem);
+    QirActivitySheet::RegisterLuaFunctions();
+    // After the store, so that the store answers a payment before the sheet
+    // says what came of it.
+    m_paymentSheet = new QirPaymentSheet(m_windowSystem);
+    QirPaymentSheet::RegisterLuaFunctions();
+    // A notice left by an earlier application of this process is not this one's.
+    QirPlatformNotice::Get().Drop();
+    m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);
+    {
+        NuvMemScopedTag twitterTag(TAG_TWITTER);
+        m_tweetComposePage = new QirTweetComposePage();
+        m_twitter = new QirTwitter(m_tweetComposePage);
+        QirTwitter::RegisterLuaFunctions();
+    }
+    NuvObject* self = this;
+    m_menuLua->GetInterpreter()->SetGlobal("QirApplication", "NuvObject", &self);
+    StartAdvertising();
+    SetupGame();
+    // No bundle is required to carry the common menu script.
+    if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
+    m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
+    m_gameSettings = new QirGameSettings(m_evds);
+    m_animationSequenceManager = new UIAnimationSequenceManager();
+    m_musicPlayer = new MusicPlayer(m_audio);
+    GameMusic::SetCurrent(m_musicPlayer);
+    m_musicStore = new MusicStore();
+    if (m_storeManager) {
+        MusicStore* musicStore = m_musicStore;
+        m_storeManager->GetHooks().trackInstalled = [musicStore](NuvStoreProduct* product) {
+            musicStore->OnTrackInstalled(NuvCast<QirStoreProduct>(product));
+        };
+    }
+    m_gameProfile = GameProfile::Create();
+    if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
+    if (m_gameProfile) m_gameProfile->SetRatePopupQualifier(&LeaderboardUpdater::GameQualifiesForRating);
+    m_virality =
+        new QirViralityManager(m_eventsManager, m_facebook, m_twitter, m_profileStore, m_gameProfile);
+    if (m_gameProfile) m_gameProfile->SetVirality(m_virality);
+    m_socialShareScore = new QirSocialShareScore(m_eventsManager, m_facebook, m_twitter);
+    g_outsidePages.crossPromo = std::make_unique<QirCrossPromo>(m_eventsManager, m_profileStore,
+                                                                QirServiceEndpoints::GetBaseAddress());
+    // Every declarer exists and has subscribed: the profile's first load.
+    m_daysActiveCounter = new DaysActiveCounter();
+    m_daysActiveCounter->Initialise();
+    m_profileStore->Load();
+    m_daysActiveCounter->OnStart();
+    if (m_advertising) {
+        for (const char* placement : {"game_end_interstitial", "goto_mainmenu_interstitial",
+                                      "goto_store_interstitial", "rank_4_lavaworld"})
+            m_advertising->PreloadInterstitial(NuvString(placement), 0);
+    }
+    // "advertising_disabled" is the advertising manager's own (no preload
+    // while it is set); the social platforms were made above.
+    m_rewardMomentPending = false;
+    if (m_advertising && m_advertising->GetMomentProvider())
+        m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);
+    if (m_gameSetup) m_gameSetup->Start();
+    // LATER: unicorn animation cache.
+    g_outsidePages.moreGames = std::make_unique<QirMoreGames>();
+    g_outsidePages.moreGames->SetPageData(
+        QirMoreGames::MakeParameters(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE));
+    g_outsidePages.crossPromo->SetDevice(&m_parameters.m_sessionParameters, m_parameters.m_framebufferWidth,
+                                         m_parameters.m_framebufferHeight);
+    g_outsidePages.crossPromo->OnSessionStart();
+    g_outsidePages.crossPromo->Pause();
+    g_outsidePages.news = std::make_unique<HuxNewsWrapper>(
+        m_eventsManager, QirServiceEndpoints::GetBaseAddress() + QIR_NEWS_FEED_PATH);
+    m_platform.m_pushNotificationManager = new PushNotificationManager();
+    if (m_advertising) m_advertising->PreloadInterstitial(NuvString("goto_mainmenu_initial_load"), 0);
+    if (m_vantryManager) {
+        m_vantryManager->SetGameHooks(&GameVantryHooks::Instance());
+        m_vantryManager->Initialise(m_eventsManager, m_gameProfile);
+        if (m_advertising && m_vantryManager->GetClient())
+            m_advertising->SetMessaging(m_vantryManager->GetClient()->GetService<VantryMessagingService>());
+    }
+    if (QirBannerInbox* inbox = QirBannerInbox::Get()) {
+        QirAdvertisingManager* ads = m_advertising;
+        inbox->GetBanner().GetHooks().enableSponsorPromotion = [ads] {
+            if (ads) ads->SetSponsorPromotionEnabled(true);
+        };
+    }
+    {
+        std::shared_ptr<VantryKeyValueStorage> storage =
+            m_vantryManager ? m_vantryManager->GetKeyValueStorage() : nullptr;
+        QirFacebookProvider* provider = m_facebookProvider;
+        // Friends' pictures come from the game's server unless a script of the
+        // stand-in names a host of its own.
+        m_socialNetworks[0] = new QirSocialFacebook(m_facebook, storage, [provider] {
+            const NuvString scripted = provider ? provider->GetScript().pictureHost : NuvString();
+            return scripted.empty() ? QirServiceEndpoints::GetBaseAddress() : scripted;
+        });
+        m_socialNetworks[1] = new QirSocialGooglePlay(m_googlePlay, storage);
+    }
+    if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
+    // The player services sign the local player in (answered on a later turn).
+    m_platform.m_gameCenter = new QirGameCenter();
+    if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
+    return 1;
+}
+
+int QirApplication::SetupGame() {
+    NuvMemScopedTag tag(TAG_SETUP_GAME);
+    m_flowControlManager = new NuvFlowControlManager();
+    m_gameSetup =
+        new QirGameSetup(m_appTime, m_resourcePhaseManager, m_flowControlManager, m_resourceSetLoader);
+    m_gameSetup->RegisterFlow(m_consoleSettings ? m_consoleSettings->GetQuality() : -1);
+    return 1;
+}
+
+// The advertising manager with the three local ad packages (answering as the
+// bundle's sandbox configuration says) and the page they draw with.
+void QirApplication::StartAdvertising() {
+    NuvSandboxAdConfig config;
+    config.Load();
+    NuvSandboxAdNetwork::Get().GetConfig() = config;
+    NuvSandboxRewardMoments::Get().GetConfig() = config;
+    NuvSandboxRewardVideo::Get().GetConfig() = config;
+    m_adPage = new QirAdPageWindow();
+    QirAdvertisingManager::Services services;
+    services.hub = m_eventsManager;
+    services.store = m_profileStore;
+    services.storeManager = m_storeManager;
+    services.audio = m_audio;
+    m_advertising = new QirAdvertisingManager(services);
+    QirAdCredentials credentials;
+    credentials.Load();
+    m_advertising->SetupProviders(credentials);
+    if (credentials.sponsorPromotion) m_advertising->SetSponsorPromotionEnabled(true);
+    m_advertising->RequestRewardVideo();
+}
