@@ -2,8 +2,11 @@
 // The game's script API: the global "GA" functions (and their kin) through
 // which the menu scripts start, pause, resume, restart and leave games,
 // change and unlock worlds, open the music store and loading popups, read and
-// change the two currencies and format every number the player sees.
-// RegisterGameScriptFunctions adds them once, in their fixed order, to the
+// change the two currencies and format every number the player sees. They
+// are kept by group: flow (FlowScriptFunctions), wishes and results
+// (WishScriptFunctions), settings (SettingsScriptFunctions), currencies and
+// the store (CurrencyScriptFunctions). RegisterGameScriptFunctions adds each
+// group's once, in a fixed order, and then the other screens' groups, to the
 // Lua type database; a name that is already registered keeps its first
 // registration.
 //

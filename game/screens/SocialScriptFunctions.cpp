@@ -23,6 +23,7 @@
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "ScreenNodes.h"
+#include "SocialScreenshot.h"
 #include "TranslatedFormat.h"
 
 namespace {
@@ -223,6 +224,15 @@ void GAResumeCrossPromo() {
     if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Resume();
 }
 
+void GATakeSocialScreenshot(NuvObject* button) {
+    if (SocialScreenshot* screenshot = SocialScreenshot::GetInstance())
+        screenshot->RequestScreenshot(NuvCast<NuvUINode>(button));
+}
+
+void GAFlashAnimFinished() {
+    if (SocialScreenshot* screenshot = SocialScreenshot::GetInstance()) screenshot->ShareScreenshot();
+}
+
 void RegisterSocialScriptFunctions() {
     NuvLuaRegisterFunction("GAGetVantryConnectReward", "int", "void", &GAGetVantryConnectReward);
     NuvLuaRegisterFunction("GADisplayMoreGames", "void", "void", &GADisplayMoreGames);
@@ -240,6 +250,8 @@ void RegisterSocialScriptFunctions() {
     NuvLuaRegisterFunction("IsTwitterLiked", "bool", "void", &IsTwitterLiked);
     NuvLuaRegisterFunction("GAPauseCrossPromo", "void", "void", &GAPauseCrossPromo);
     NuvLuaRegisterFunction("GAResumeCrossPromo", "void", "void", &GAResumeCrossPromo);
+    NuvLuaRegisterFunction("GATakeSocialScreenshot", "void", "NuvObject", &GATakeSocialScreenshot);
+    NuvLuaRegisterFunction("GAFlashAnimFinished", "void", "void", &GAFlashAnimFinished);
     QirWebView::RegisterLuaFunctions();
     HuxNewsWrapper::RegisterLuaFunctions();
 }

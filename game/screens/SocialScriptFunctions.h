@@ -2,12 +2,14 @@
 // The menu scripts' social and outside-page functions: invites, likes and
 // follows with their one-time rewards, the more-games page, the publisher's
 // pages and news feed (each only with a network; otherwise the popup
-// "popup_feature_offline"), and pausing the cross-promotion.
+// "popup_feature_offline"), pausing the cross-promotion, and sharing a
+// screenshot of the menu.
 //
 //     RegisterSocialScriptFunctions();   // with the GA group
 //     -- Lua: FBLike()  GADisplayMoreGames()  GAPauseCrossPromo()
 
 class GameProfile;
+class NuvObject;
 
 void RegisterSocialScriptFunctions();
 // The record the rewards and the Is... functions read: the application's
@@ -43,3 +45,5 @@ bool IsFacebookInvited();
 bool IsTwitterLiked();
 void GAPauseCrossPromo();
 void GAResumeCrossPromo();
+void GATakeSocialScreenshot(NuvObject* button);
+void GAFlashAnimFinished();
