@@ -209,7 +209,8 @@ void NuvHttpTransfer::Dispatch() {
     if (!m_done) return;
     const int result = m_result;
     char* location = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) m_redirect = location;
+    if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        m_redirect = location;
     NuvString description = m_error[0] ? NuvString(m_error) : NuvString(curl_easy_strerror(CURLcode(result)));
     Cancel();
     if (result == CURLE_OK)

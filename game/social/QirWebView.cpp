@@ -186,7 +186,8 @@ private:
 // A clicked link, resolved one redirect at a time without following any.
 class QirWebView::LinkConnection : public NuvHttpTransferListener {
 public:
-    LinkConnection(QirWebView* owner, const std::string& url) : m_owner(owner), m_transfer(this), m_next(url) {
+    LinkConnection(QirWebView* owner, const std::string& url)
+        : m_owner(owner), m_transfer(this), m_next(url) {
         m_transfer.SetFollowRedirects(false);
     }
     bool Start() { return Request(m_next); }
