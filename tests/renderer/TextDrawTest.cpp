@@ -212,12 +212,23 @@ TEST(NuvTextDraw, GlyphsStayInsideTheClipRectangle) {
     unclipped->SetText("ab");
     unclipped->SetTextOffset({30, 0, 0});
     scene.root->AddChild(unclipped);
+    // A frame narrower than its own text (a longer translation, say) keeps
+    // the whole text: "b" stands past the frame's right side.
+    auto* narrow = new NuvUITextLine();
+    narrow->SetPosition({300, 100, 0});
+    narrow->SetDimensions({15, 5, 0});
+    narrow->SetFont(scene.Font());
+    narrow->SetText("ab");
+    narrow->SetProperty("max_text_width", NuvAny(NuvString("100")));  // not shrunk to fit
+    scene.root->AddChild(narrow);
 
     auto frame = scene.Frame();
     TextDrawScene::Expect(*frame, 135, 102, 255, 255, 255);
     TextDrawScene::Expect(*frame, 135, 108, 255, 255, 255);
     TextDrawScene::Expect(*frame, 145, 102, 0, 0, 0);
     TextDrawScene::Expect(*frame, 545, 102, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 305, 102, 255, 255, 255);
+    TextDrawScene::Expect(*frame, 318, 102, 255, 255, 255);
 
     // Moved, the clip goes with the node.
     line->SetPosition({100, 200, 0});

@@ -226,7 +226,16 @@ void NuvUITextLine::UpdatePosition(bool resetHitRect) {
         // bottom of the clip comes no higher than the text's height.
         NuvVector3 extent = GetDimensions();
         if (extent.y > 0.0f) extent.y = std::max(extent.y, TextHeight());
-        NuvMatrix4::TransformPoint(m_layout.clipMin, world, NuvVector3{});
+        // Likewise a frame narrower than its text: the text may stand out
+        // on either side (its alignment decides which), so the clip grows
+        // by the overhang on both.
+        NuvVector3 origin{};
+        const float overhang = GetTextWidth() - extent.x;
+        if (extent.x > 0.0f && overhang > 0.0f) {
+            origin.x = -overhang;
+            extent.x += overhang;
+        }
+        NuvMatrix4::TransformPoint(m_layout.clipMin, world, origin);
         NuvMatrix4::TransformPoint(m_layout.clipMax, world, extent);
         m_layout.changed[NuvTextLayout::CHANGED_CLIP] = 1;
     }
