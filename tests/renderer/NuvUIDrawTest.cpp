@@ -229,6 +229,12 @@ TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
         {"opaque over the whole screen", "stripes", 1.0f, "", {kWidth, kHeight, 0}, true},
         {"larger than the screen", "stripes", 1.0f, "", {1200, 700, 0}, true},
         {"a pixel short", "stripes", 1.0f, "", {kWidth - 1, kHeight, 0}, false},
+        {"short of the edge by less than half a pixel",
+         "stripes",
+         1.0f,
+         "",
+         {kWidth - 0.2f, kHeight, 0},
+         true},
         {"at half alpha", "stripes", 0.5f, "", {kWidth, kHeight, 0}, false},
         {"a texture with a see-through texel", "holes", 1.0f, "", {kWidth, kHeight, 0}, false},
         {"masked", "stripes", 1.0f, "masked", {kWidth, kHeight, 0}, false},
@@ -236,7 +242,9 @@ TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UIScene scene;
-        scene.files.renderer.Parameters().m_virtualScreen = {0, kHeight, 0, kWidth};
+        // The game's virtual screen at this height (a UI scale of 640 / 768):
+        // a cover is judged in frame buffer pixels, not in these units.
+        scene.files.renderer.Parameters().m_virtualScreen = {0, 768, 0, 1363};
         std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(8, 255));
         rows[1][7] = 0;
         scene.files.WritePNG("ui/holes.png", 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);

@@ -123,11 +123,15 @@ bool QuadCoversScreen(const float m[16]) {
     if (m[1] != 0.0f || m[4] != 0.0f) return false;
     const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
     if (!parameters) return false;
-    const NuvRect<int>& screen = parameters->m_virtualScreen;
+    // The world matrix is in frame buffer pixels (the UI camera's extents),
+    // not in the virtual screen's units, which the UI scale stretches. A
+    // quad covers a pixel when it covers the pixel's centre: one sized from
+    // the virtual screen may end a fraction of a pixel short of the edge.
+    const float width = float(parameters->m_framebufferWidth),
+                height = float(parameters->m_framebufferHeight);
     const float left = std::min(m[12], m[12] + m[0]), right = std::max(m[12], m[12] + m[0]);
     const float top = std::min(m[13], m[13] + m[5]), bottom = std::max(m[13], m[13] + m[5]);
-    return left <= float(screen.left) && right >= float(screen.right) && top <= float(screen.top) &&
-           bottom >= float(screen.bottom);
+    return left < 0.5f && right > width - 0.5f && top < 0.5f && bottom > height - 0.5f;
 }
 
 }  // namespace NuvUIRender

@@ -101,7 +101,7 @@ void BuildWorldMatrix(float out[16], NuvUINode& node, bool subPixel);
 void Submit(GryRenderable* renderable, const NuvUINode& node, NuvUIDrawArguments& arguments,
             bool clearAtZeroAlpha = false);
 // True when the unit quad placed by the world matrix lies square to the
-// screen and covers the whole virtual screen.
+// screen and covers the centre of every frame buffer pixel.
 bool QuadCoversScreen(const float world[16]);
 
 }  // namespace NuvUIRender
