@@ -1,10 +1,12 @@
 #pragma once
 // The GL surface the renderer draws on: a GL ES 2.0 context and a drawable of
-// some pixel size. The renderer makes its own frame buffer (an FBO) and asks
-// the surface to show the FBO's colour when a frame is done. A surface that
-// shows frames on screen gives the FBO its colour storage (an RGB565 texture
-// it draws straight into the window); one that does not leaves the renderer
-// an RGB565 renderbuffer of its own.
+// some pixel size. A surface whose own frame buffer has the depth and stencil
+// the renderer needs and no alpha is drawn into directly (GL name 0), and
+// presenting a frame is a swap. Otherwise the renderer makes its own frame
+// buffer (an FBO) and asks the surface to show the FBO's colour when a frame
+// is done: a surface that shows frames on screen gives the FBO its colour
+// storage (an RGB565 texture it draws into the window); one that does not
+// leaves the renderer an RGB565 renderbuffer of its own.
 //
 //     NuvEGLSurfacelessView surface(1136, 640);   // tests: no window at all
 //     NuvGLSurface::SetMain(&surface);
@@ -41,6 +43,9 @@ public:
         return 0;
     }
     virtual void ReleaseColourTexture() {}
+    // True when the renderer draws into the surface's own frame buffer (GL
+    // name 0) and PresentFrame(0, ...) shows it; asked once the context exists.
+    virtual bool DrawsDirectly() const { return false; }
     // The renderer lets go of the surface; the context stays with its owner.
     virtual void ReleaseContext() {}
 

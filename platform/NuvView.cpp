@@ -69,8 +69,11 @@ bool NuvView::Create(const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The renderer draws into its own frame buffer: the window needs colour only.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // The renderer draws straight into the window: depth and stencil as its
+    // own frame buffer has them, and no alpha (a read-back reads 255).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -92,6 +95,15 @@ bool NuvView::Create(const char* title, int width, int height) {
     SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
     // The frame pacer decides when frames run; presenting never blocks on it.
     SDL_GL_SetSwapInterval(0);
+    GLint depth = 0, stencil = 0, alpha = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    m_drawsDirectly = depth >= 24 && stencil >= 8 && alpha == 0;
+    NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO, "NuvView: window frame buffer depth %d, stencil %d, alpha %d: %s",
+           int(depth), int(stencil), int(alpha),
+           m_drawsDirectly ? "drawn into directly" : "shown through a texture");
     SDL_AddEventWatch(&NuvView::WatchEvents, this);
     if (!g_mainView) g_mainView = this;
     if (!NuvGLSurface::GetMain()) NuvGLSurface::SetMain(this);
@@ -208,6 +220,10 @@ void NuvView::ReleaseColourTexture() {
 // window as one quad, stretched to the window's drawable (the renderer
 // rebuilds the frame buffer at the drawable's size on every resize).
 void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
+    if (m_window && m_drawsDirectly && frameBuffer == 0) {
+        SDL_GL_SwapWindow(m_window);
+        return;
+    }
     if (!m_window || !m_colourTexture || width <= 0 || height <= 0) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     int windowWidth = 0, windowHeight = 0;

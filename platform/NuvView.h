@@ -2,8 +2,11 @@
 // The game's view: one SDL window with an OpenGL ES 2.0 context, and the GL
 // surface the renderer draws on. The window can be resized: each new size is
 // a layout of the surface (the renderer rebuilds its frame buffer). The
-// frame buffer's colour is an RGB565 texture of the view's; presenting draws
-// it into the window as one quad (no copy through the CPU) and swaps.
+// renderer draws straight into the window's frame buffer, which carries depth
+// and stencil, and presenting swaps. Where the window gets no depth, stencil
+// or an alpha channel, the renderer's frame buffer takes an RGB565 texture of
+// the view's as its colour, and presenting draws it into the window as one
+// quad and swaps.
 
 #include <cstdint>
 
@@ -31,6 +34,7 @@ public:
     void PresentFrame(uint32_t frameBuffer, int width, int height) override;
     uint32_t CreateColourTexture(int width, int height) override;
     void ReleaseColourTexture() override;
+    bool DrawsDirectly() const override { return m_drawsDirectly; }
     float GetNativeScale() const override;
 
     // Presents the back buffer.
@@ -70,4 +74,7 @@ private:
     uint32_t m_presentProgram = 0;
     uint32_t m_presentQuad = 0;
     int m_presentSamplerLocation = -1;
+    // The window's frame buffer has depth, stencil and no alpha: the renderer
+    // draws into it and presenting is a swap.
+    bool m_drawsDirectly = false;
 };

@@ -14,9 +14,14 @@ struct ViewState {
     GLuint depthStencil = 0;
     int width = 0;
     int height = 0;
+    // The renderer draws into the surface's own frame buffer (name 0).
+    bool direct = false;
 };
 ViewState g_view;
 GryFrameBufferEvents g_events;
+
+// Records the frame buffer's size where the engine reads it and announces it.
+void PublishFrameBuffer(int w, int h);
 
 void OnGraphicsSuspended(const NuvPlatform::Graphics&) {
     DestroyFrameBuffer();
@@ -68,6 +73,13 @@ void CreateFrameBuffer() {
     if (!g_view.surface) return;
     int width = 0, height = 0;
     g_view.surface->GetDrawableSize(width, height);
+    g_view.direct = g_view.surface->DrawsDirectly();
+    if (g_view.direct) {
+        GryGL::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        GryGL::Viewport(0, 0, width, height);
+        PublishFrameBuffer(width, height);
+        return;
+    }
     GryGL::GenFramebuffers(1, &g_view.frameBuffer);
     // A surface that shows frames gives the colour storage (a texture it draws
     // into the window); otherwise it is a renderbuffer of the drawable's size.
@@ -96,6 +108,11 @@ void CreateFrameBuffer() {
     GryGL::Viewport(0, 0, w, h);
     if (GryGL::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         NuvLogPrintf("Failed to make complete framebuffer object");
+    PublishFrameBuffer(w, h);
+}
+
+namespace {
+void PublishFrameBuffer(int w, int h) {
     g_view.width = w;
     g_view.height = h;
     if (NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal()) {
@@ -106,15 +123,17 @@ void CreateFrameBuffer() {
            int(h));
     g_events.created.Fire(g_view.frameBuffer);
 }
+}  // namespace
 
 void DestroyFrameBuffer() {
-    if (!g_view.frameBuffer && !g_view.colour && !g_view.depthStencil) return;
+    if (!g_view.frameBuffer && !g_view.colour && !g_view.depthStencil && !g_view.direct) return;
     g_events.destroyed.Fire(g_view.frameBuffer);
     if (g_view.colour) GryGL::DeleteRenderbuffers(1, &g_view.colour);
     if (g_view.depthStencil) GryGL::DeleteRenderbuffers(1, &g_view.depthStencil);
     if (g_view.frameBuffer) GryGL::DeleteFramebuffers(1, &g_view.frameBuffer);
     g_view.colour = g_view.depthStencil = g_view.frameBuffer = 0;
     g_view.width = g_view.height = 0;
+    g_view.direct = false;
     if (g_view.surface) g_view.surface->ReleaseColourTexture();
 }
 
@@ -129,11 +148,14 @@ void PresentFrameBuffer() {
     bool discardDepth = true;
     g_events.beforePresent.Fire(g_view.frameBuffer, discardDepth);
     GryGL::BindFramebuffer(GL_FRAMEBUFFER, g_view.frameBuffer);
+    // The default frame buffer names its attachments apart.
+    const GLenum depth = g_view.direct ? GL_DEPTH_EXT : GL_DEPTH_ATTACHMENT;
+    const GLenum stencil = g_view.direct ? GL_STENCIL_EXT : GL_STENCIL_ATTACHMENT;
     if (discardDepth) {
-        const GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+        const GLenum attachments[] = {depth, stencil};
         GryGL::DiscardFramebuffer(GL_FRAMEBUFFER, 2, attachments);
     } else {
-        const GLenum attachments[] = {GL_STENCIL_ATTACHMENT};
+        const GLenum attachments[] = {stencil};
         GryGL::DiscardFramebuffer(GL_FRAMEBUFFER, 1, attachments);
     }
     GryGL::BindRenderbuffer(GL_RENDERBUFFER, g_view.colour);
@@ -146,8 +168,8 @@ void GetFrameBufferSize(int& width, int& height) {
     if (g_view.colour) {
         GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
         GryGL::GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
-    } else if (g_view.frameBuffer) {
-        // The colour is the surface's texture, made at the recorded size.
+    } else if (g_view.frameBuffer || g_view.direct) {
+        // The colour is the surface's texture or its own, at the recorded size.
         w = g_view.width;
         h = g_view.height;
     }

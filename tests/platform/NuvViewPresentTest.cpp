@@ -1,7 +1,8 @@
-// The game's window as the renderer's surface: the frame buffer's colour is
-// the view's RGB565 texture, presenting shows it unchanged with no read-back
-// (one quad from a buffer),
-// and a resize rebuilds it at the window's new size.
+// The game's window as the renderer's surface: where the window has depth,
+// stencil and no alpha, the renderer draws straight into it and presenting is
+// a swap; otherwise the frame buffer's colour is the view's RGB565 texture,
+// shown unchanged with no read-back (one quad from a buffer). Either way a
+// resize rebuilds it at the window's new size.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
@@ -76,19 +77,31 @@ protected:
 };
 
 TEST_F(ViewPresentTest, WindowShowsTheFrameBufferExactlyWithoutReadingItBack) {
-    // The frame buffer draws straight into the texture the window shows.
-    glBindFramebuffer(GL_FRAMEBUFFER, GetFrameBufferName());
-    GLint type = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    EXPECT_EQ(type, GL_TEXTURE);
+    if (view.DrawsDirectly()) {
+        // The window's own frame buffer, drawn into: presenting only swaps.
+        EXPECT_EQ(GetFrameBufferName(), 0u);
+        GLint depth = 0, stencil = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        EXPECT_GE(depth, 24);
+        EXPECT_GE(stencil, 8);
+    } else {
+        // The frame buffer draws straight into the texture the window shows.
+        glBindFramebuffer(GL_FRAMEBUFFER, GetFrameBufferName());
+        GLint type = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        EXPECT_EQ(type, GL_TEXTURE);
+    }
     auto frame = BandedFrame(320, 200);
     ASSERT_TRUE(frame);
-    // The present quad comes from a buffer: a client-side array would be
-    // copied by the driver at every frame.
-    GLint quadBuffer = 0;
-    glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &quadBuffer);
-    EXPECT_NE(quadBuffer, 0);
+    if (!view.DrawsDirectly()) {
+        // The present quad comes from a buffer: a client-side array would be
+        // copied by the driver at every frame.
+        GLint quadBuffer = 0;
+        glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &quadBuffer);
+        EXPECT_NE(quadBuffer, 0);
+    }
     const std::vector<uint8_t> window = WindowPixels(320, 200);
     ASSERT_EQ(window.size(), frame->GetDataSize());
     size_t differing = 0;
