@@ -56,7 +56,13 @@ bool GryBufferOGLES::Create(int32_t usage, int32_t kind, uint32_t size, const vo
     m_kind = kind;
     for (uint8_t i = 0; i < m_copyCount; ++i) {
         m_copies[i] = static_cast<uint8_t*>(NuvMemAllocAligned(NuvMemGetCurrentHeap(), size ? size : 1, 4));
-        if (m_copies[i] && data) std::memcpy(m_copies[i], data, size);
+        // A copy is uploaded whole at every commit: bytes never written are zero.
+        if (m_copies[i]) {
+            if (data)
+                std::memcpy(m_copies[i], data, size);
+            else
+                std::memset(m_copies[i], 0, size ? size : 1);
+        }
     }
     for (uint8_t i = 0; i < m_bufferCount; ++i) {
         GryGL::BindBuffer(Target(), m_names[i]);
@@ -87,8 +93,6 @@ void* GryBufferOGLES::Lock(int32_t lockMode, uint32_t offset, uint32_t size) {
     const bool lockable = m_copyCount || (lockMode == 1 && m_source);
     if (m_size == 0 || m_locked || !lockable) return nullptr;
     if (offset >= m_size || (size && size > m_size - offset)) return nullptr;
-    m_lockOffset = offset;
-    m_lockSize = size ? size : m_size;
     m_lockMode = lockMode;
     m_locked = 1;
     if (m_copyCount) return m_copies[m_current] + offset;
@@ -97,15 +101,19 @@ void* GryBufferOGLES::Lock(int32_t lockMode, uint32_t offset, uint32_t size) {
 
 bool GryBufferOGLES::Unlock(int commit) {
     // A source-backed lock is for reading: there is no copy to upload from.
+    // Each copy mirrors its GL buffer whole, so the commit uploads the whole
+    // copy, not only the locked range: a partial rewrite of a buffer that a
+    // queued draw still reads is staged by a threaded driver (Mesa's no-op
+    // driver corrupts its heap on that path), while a whole one lets any
+    // driver give the buffer fresh storage.
     // The buffer stays bound after the upload: every draw binds the buffers it
     // reads, and whatever draws from client memory binds 0 itself.
     if (commit == 1 && m_locked && m_copyCount) {
         GryGL::BindBuffer(Target(), m_names[m_current]);
-        GryGL::BufferSubData(Target(), m_lockOffset, m_lockSize, m_copies[m_current] + m_lockOffset);
+        GryGL::BufferSubData(Target(), 0, m_size, m_copies[m_current]);
         m_lastCommitted = m_current;
         m_current = (m_current + 1) % m_copyCount;
     }
-    m_lockOffset = m_lockSize = 0;
     m_locked = 0;
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // One GL vertex or index buffer with zero, one or two CPU copies of its bytes.
 // Writers lock a range of the current copy, write, and unlock with commit,
-// which uploads the range; with two copies consecutive commits alternate GL
+// which uploads the whole copy (the bytes outside the range are what its GL
+// buffer already holds); with two copies consecutive commits alternate GL
 // buffers, so the copy being written is never the one last drawn from.
 //
 //     GryBufferOGLES b;
@@ -67,8 +68,6 @@ private:
     uint8_t m_bufferCount = 0;
     int32_t m_usage = 0;
     int32_t m_kind = KIND_VERTEX;
-    uint32_t m_lockOffset = 0;
-    uint32_t m_lockSize = 0;
     int32_t m_lockMode = 1;
     uint32_t m_size = 0;
     uint8_t* m_copies[2] = {nullptr, nullptr};

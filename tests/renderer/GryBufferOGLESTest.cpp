@@ -39,6 +39,29 @@ TEST(GryBufferOGLES, DoubleBufferedCommitsAlternate) {
     EXPECT_EQ(c[0].args[1], int64_t(buffer.GetGLName(1)));
 }
 
+// A commit uploads the whole copy, whatever range was locked: a partial
+// rewrite of a buffer a queued draw still reads sends some threaded drivers
+// down a path that corrupts their heap. Bytes never written are zero.
+TEST(GryBufferOGLES, PartialLocksCommitTheWholeCopy) {
+    HeadlessRenderer renderer;
+    for (int32_t usage : {1, 6}) {
+        GryBufferOGLES buffer;
+        ASSERT_TRUE(buffer.Create(usage, GryBufferOGLES::KIND_VERTEX, 16, nullptr)) << usage;
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        const uint8_t* written = buffer.GetCurrentCopy();
+        auto* p = static_cast<uint8_t*>(buffer.Lock(2, 8, 4));
+        ASSERT_EQ(p, written + 8) << usage;
+        std::memset(p, 0xAB, 4);
+        EXPECT_TRUE(buffer.Unlock(1));
+        GryGL::SetRecorder(nullptr);
+        ASSERT_EQ(calls.Count("glBufferSubData"), 1) << usage;
+        EXPECT_EQ(calls.GetCalls().back().args, (std::vector<int64_t>{GL_ARRAY_BUFFER, 0, 16})) << usage;
+        const uint8_t expected[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xAB, 0xAB, 0xAB, 0xAB, 0, 0, 0, 0};
+        EXPECT_EQ(std::memcmp(written, expected, 16), 0) << usage;
+    }
+}
+
 TEST(GryBufferOGLES, BuffersWithoutCopies) {
     HeadlessRenderer renderer;
     zovtest::LogCapture log;
