@@ -24,3 +24,10 @@ function(zov_unity_skip_listed)
       PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
 endfunction()
+
+# In a batch every source but the batch file counts as a header to g++, which
+# then warns about each test fixture kept in an anonymous namespace; the
+# developer build still gives that warning where it means something.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
