@@ -4,15 +4,19 @@
 # front end only (-fsyntax-only), so no object is written and nothing links.
 # The folder build/clang is configured for it (clang as the compiler), never
 # built. Exits non-zero and prints clang's errors when a file does not compile.
+# Like the sanitizer builds, it reads the sources in batches (unity build,
+# cmake/UnityBuild.cmake): each batch is one front-end run, and a folder given
+# takes every batch that holds one of its files.
 #   scripts/clang-check.sh            # every file
 #   scripts/clang-check.sh game/ ...  # only files under these folders
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { echo "clang-check: clang++ is not installed" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DZOV_BUILD_BENCH=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" -DCMAKE_C_FLAGS_DEBUG="-O0 -g0" -DZOV_BUILD_BENCH=ON \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
 python3 - "$PWD" "$(nproc)" "$@" <<'EOF'
-import json, shlex, subprocess, sys
+import json, re, shlex, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
 
 root, jobs, folders = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
@@ -41,14 +45,26 @@ def syntax_only(entry):
     return out + ["-fsyntax-only"]
 
 
+def sources(entry):
+    """The files an entry compiles: a batch's members, or the file itself."""
+    if "/Unity/" not in entry["file"]:
+        return [entry["file"]]
+    with open(entry["file"]) as batch:
+        return re.findall(r'^#include "([^"]+)"', batch.read(), re.M)
+
+
 todo = []
+count = 0
 for entry in entries:
     if "-emit-pch" in entry["command"]:
         continue
-    rel = entry["file"][len(root) + 1:]
-    if folders and not any(rel.startswith(f.rstrip("/") + "/") for f in folders):
+    rels = [f[len(root) + 1:] for f in sources(entry)]
+    if folders:
+        rels = [r for r in rels if any(r.startswith(f.rstrip("/") + "/") for f in folders)]
+    if not rels:
         continue
     todo.append(entry)
+    count += len(rels)
 
 
 def run(entry):
@@ -63,6 +79,6 @@ with ThreadPoolExecutor(max_workers=jobs) as pool:
             failed += 1
             sys.stderr.write(err)
             sys.stderr.flush()
-print(f"clang-check: {len(todo)} files, {failed} that do not compile")
+print(f"clang-check: {count} files in {len(todo)} runs, {failed} runs that do not compile")
 sys.exit(1 if failed else 0)
 EOF
