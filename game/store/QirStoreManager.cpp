@@ -4,7 +4,6 @@
 
 #include "AppGameProfile.h"
 #include "GameProfile.h"
-#include "QirAnalytics.h"
 #include "NuvFileSystem.h"
 #include "NuvIAPTransaction.h"
 #include "NuvLog.h"
@@ -26,6 +25,7 @@
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
+#include "StoreAds.h"
 #include "StoreFlowNode.h"
 #include "UnlockManager.h"
 
@@ -468,20 +468,21 @@ void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
 }
 
 void QirStoreManager::LogRevenue(QirStoreProduct* product) {
-    const int cents = QirAnalytics::GetProductPriceCents(product->m_productId, this);
+    StoreAds* ads = StoreAds::Get();
+    const int cents = ads ? ads->GetProductPriceCents(product->m_productId, this) : 0;
     if (cents <= 0) return;
     const NuvString& type = product->m_type;
     if (type == "CoinPurchase" || type == "PremiumCoinPurchase" || type == "MusicPurchase" ||
         type == "AlbumPurchase")
-        QirAnalytics::LogRevenue(NuvString("iap/purchases"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases"), product->m_productId, cents, 1);
     else if (type == "WorldPurchase")
-        QirAnalytics::LogRevenue(NuvString("iap/purchases/world"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases/world"), product->m_productId, cents, 1);
     else if (product->m_productId == "feature_fourth_wish")
-        QirAnalytics::LogRevenue(NuvString("iap/purchases"), NuvString("permanent_4th_wish"), cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases"), NuvString("permanent_4th_wish"), cents, 1);
     else if (std::strstr(type.c_str(), "Promo"))
-        QirAnalytics::LogRevenue(NuvString("iap/purchases/promos"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases/promos"), product->m_productId, cents, 1);
     else
-        QirAnalytics::LogRevenue(NuvString("iap/purchases/other"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases/other"), product->m_productId, cents, 1);
 }
 
 void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {

@@ -11,6 +11,7 @@
 #include "GameProfile.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
+#include "QirAnalytics.h"
 #include "QirLinuxReachability.h"
 #include "QirReachabilityObserver.h"
 #include "QirApplication.h"
@@ -138,6 +139,7 @@ inline void ReleaseTestApplication(QirApplication*& app) {
 class RecordingAnalytics {
 public:
     RecordingAnalytics() {
+        QirAnalytics::RegisterStoreAds();  // as the application's start-up does
         NuvAnalytics::SetConfiguration("", false, "RevenueEvent");
         NuvAnalyticsSink::SetRecording(true);
     }
