@@ -126,7 +126,8 @@ public:
     void LogEvent(const NuvString& path, const NuvString& eventName, int value, unsigned flags) override {
         QirAnalytics::LogEvent(path, eventName, value, flags);
     }
-    void LogRevenue(const NuvString& path, const NuvString& eventName, int amountCents, unsigned flags) override {
+    void LogRevenue(const NuvString& path, const NuvString& eventName, int amountCents,
+                    unsigned flags) override {
         QirAnalytics::LogRevenue(path, eventName, amountCents, flags);
     }
     int GetProductPriceCents(const NuvString& productId, const QirStoreManager* store) override {

@@ -62,6 +62,12 @@ LeaderboardManager::~LeaderboardManager() {
     Unsubscribe();
 }
 
+void LeaderboardManager::RegisterWithProfile() {
+    GameProfile::SetLeaderboardMaker([](GameProfile* profile, QirEventsManager* hub, QirProfileStore* store) {
+        return OwnedProfilePart<LeaderboardManager>(new LeaderboardManager(profile, hub, store));
+    });
+}
+
 LeaderboardManager* LeaderboardManager::Get() {
     QirApplication* application = QirApplication::Get();
     GameProfile* profile = application ? application->m_gameProfile : nullptr;

@@ -22,9 +22,9 @@ public:
     virtual ~OnlineAccess() = default;
 
     // The registered glue, or null.
-    static OnlineAccess* Get();
+    static OnlineAccess* Get() { return s_online; }
     // The glue, from its construction to its destruction (null ends it).
-    static void Set(OnlineAccess* online);
+    static void Set(OnlineAccess* online) { s_online = online; }
 
     virtual VantryOnlineServices* GetClient() const = 0;
     virtual const std::shared_ptr<VantryUserService>& GetUserService() const = 0;
@@ -32,4 +32,7 @@ public:
     virtual NuvTextureResource* GetProfileImage(const NuvString& userId) const = 0;
     virtual bool IsFacebookProfileBound() const = 0;
     virtual bool Online() const = 0;
+
+private:
+    static inline OnlineAccess* s_online = nullptr;
 };

@@ -69,6 +69,7 @@ QirStoreManager::QirStoreManager(void* factoryContext, QirEventsManager* hub, co
     // the payloads from the bundle's content folder.
     const NuvString url = catalogueURL.empty() ? NuvString(kCataloguePath) : catalogueURL;
     m_store = new NuvStore(factoryContext, 2, url, this, &CreateQirStoreProduct);
+    m_catalogue = QirStoreCatalogue(m_store);
     m_store->UpdateFromServer();
     if (m_hub) m_hub->NetworkReachabilityChanged.AddMethod(this, &QirStoreManager::OnAppEvent);
 }
@@ -78,6 +79,7 @@ QirStoreManager::~QirStoreManager() {
         NuvResourceBase* set = NuvResourceSet::FindGlobal(name.c_str());
         if (set && set->GetReferenceCount() > 0) set->RemoveReference();
     }
+    m_catalogue = QirStoreCatalogue(nullptr);
     delete m_store;
     m_store = nullptr;
     if (m_hub) m_hub->NetworkReachabilityChanged.RemoveMethod(this, &QirStoreManager::OnAppEvent);
@@ -138,7 +140,7 @@ bool QirStoreManager::IsProductOwned(const NuvString& id) const {
 void QirStoreManager::GrantProductUnlocks(const NuvString& id) {
     const QirStoreProduct* product = GetProduct(id);
     GameProfile* profile = GetGameProfile();
-    if (product && profile) profile->GrantProductUnlocks(*product);
+    if (product && profile) profile->GrantProductUnlocks(QirStoreCatalogue::TermsOf(*product));
 }
 
 void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId) {

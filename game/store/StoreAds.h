@@ -18,9 +18,9 @@ public:
     virtual ~StoreAds() = default;
 
     // The registered side, or null.
-    static StoreAds* Get();
+    static StoreAds* Get() { return s_ads; }
     // Borrowed; null ends it.
-    static void Set(StoreAds* ads);
+    static void Set(StoreAds* ads) { s_ads = ads; }
 
     // The analytics' event and revenue (flags: the analytics' own bits).
     virtual void LogEvent(const NuvString& path, const NuvString& eventName, int value, unsigned flags) = 0;
@@ -35,4 +35,7 @@ public:
     virtual bool IsRewardVideoAvailable() = 0;
     virtual bool ShowRewardVideo() = 0;
     virtual void OpenSponsorPage() = 0;
+
+private:
+    static inline StoreAds* s_ads = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameProfileParts.h"
 #include "GameProfile.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
@@ -203,13 +204,14 @@ protected:
         profileStore.reset(new QirProfileStore(
             new QirLinuxRemoteNamedValueStorage((m_tmp.path() + "/player.prefs").c_str(), nullptr, "dev")));
         profileStore->SetEventsManager(hub.get());
+        zovtest::RegisterGameProfileParts();
         profile.reset(new GameProfile(hub.get(), profileStore.get()));
         profileStore->Load();
         manager.reset(new QirStoreManager(
             nullptr, hub.get(), bundleList ? NuvString() : NuvString(server.Url("/list.json").c_str())));
         manager->SetGameProfile(profile.get());
         manager->GetHooks().updateStatusBar = [this] { ++statusBarUpdates; };
-        profile->SetProductStore(manager->GetStore());
+        profile->SetProductCatalogue(manager->GetCatalogue());
         hub->ProductPurchased.AddMethod(this, &StoreManagerTest::OnPurchased);
         hub->PurchaseFailed.AddMethod(this, &StoreManagerTest::OnFailed);
         hub->PurchaseCancelled.AddMethod(this, &StoreManagerTest::OnCancelled);
