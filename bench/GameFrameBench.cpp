@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CommunityServiceManager.h"
 #include "DaxonResources.h"
 #include "GameProfile.h"
 #include "GryContext.h"
@@ -29,6 +30,7 @@
 #include "NuvPlatformEvents.h"
 #include "QirResourceSetLoader.h"
 #include "IGameFlow.h"
+#include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "NuvFilePath.h"
 #include "NuvTouchController.h"
@@ -79,6 +81,8 @@ struct Game {
         settings = new QirGameSettings(services.evds, "fs:game_settings/qir_game_settings.xml");
         const std::string prefs = tmp.path() + "/bench.prefs";
         store = new QirProfileStore(new QirLinuxRemoteNamedValueStorage(prefs.c_str(), nullptr, "dev"));
+        LeaderboardManager::RegisterWithProfile();  // the profile owns them, as in the game
+        CommunityServiceManager::RegisterWithProfile();
         profile = new GameProfile(&hub, store);
         store->SetEventsManager(&hub);
         store->Load();

@@ -147,7 +147,7 @@ int QirApplication::ShutdownApplication() {
     m_musicPlayer = nullptr;
     delete m_consoleSettings;
     m_consoleSettings = nullptr;
-    if (m_gameProfile) m_gameProfile->SetProductStore(nullptr);
+    if (m_gameProfile) m_gameProfile->SetProductCatalogue(nullptr);
     delete m_storeManager;
     m_storeManager = nullptr;
     // The friend lists go before the glue they listen to.

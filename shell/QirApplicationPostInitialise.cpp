@@ -11,6 +11,7 @@
 #include "NuvStoreProduct.h"
 #include "NuvUIManager.h"
 #include "QirUICreditsObject.h"
+#include "CommunityServiceManager.h"
 #include "DaysActiveCounter.h"
 #include "QirAudio.h"
 #include "QirConsoleSettings.h"
@@ -26,6 +27,7 @@
 #include "QirEventsManager.h"
 #include "QirFacebook.h"
 #include "QirFacebookProvider.h"
+#include "LeaderboardManager.h"
 #include "LeaderboardUpdater.h"
 #include "QirGooglePlay.h"
 #include "QirSocialFacebook.h"
@@ -131,8 +133,11 @@ int QirApplication::PostInitialiseApplication() {
             musicStore->OnTrackInstalled(NuvCast<QirStoreProduct>(product));
         };
     }
+    // The profile owns the leaderboards and the community services.
+    LeaderboardManager::RegisterWithProfile();
+    CommunityServiceManager::RegisterWithProfile();
     m_gameProfile = GameProfile::Create();
-    if (m_gameProfile && m_storeManager) m_gameProfile->SetProductStore(m_storeManager->GetStore());
+    if (m_gameProfile && m_storeManager) m_gameProfile->SetProductCatalogue(m_storeManager->GetCatalogue());
     if (m_gameProfile) m_gameProfile->SetRatePopupQualifier(&LeaderboardUpdater::GameQualifiesForRating);
     m_virality =
         new QirViralityManager(m_eventsManager, m_facebook, m_twitter, m_profileStore, m_gameProfile);

@@ -14,10 +14,12 @@
 #include "NuvPlatformFolders.h"
 #include "NuvTime.h"
 #include "NuvVector.h"
+#include "QirAdvertisingManager.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
+#include "StoreAds.h"
 #include "ZOV2AnalyticsEventTracker.h"
 #include "ZOV2AnalyticsIAPTriggers.h"
 
@@ -117,11 +119,48 @@ void ScriptLogEventWithWish(const NuvString& path, const NuvString& event, int v
     QirAnalytics::LogEvent(path, event, value, QirAnalytics::ANALYTICS_WISH_NUMBER);
 }
 
+// The store's analytics and advertising: this namespace's and the live
+// advertising manager's.
+class StoreAdsLink : public StoreAds {
+public:
+    void LogEvent(const NuvString& path, const NuvString& eventName, int value, unsigned flags) override {
+        QirAnalytics::LogEvent(path, eventName, value, flags);
+    }
+    void LogRevenue(const NuvString& path, const NuvString& eventName, int amountCents,
+                    unsigned flags) override {
+        QirAnalytics::LogRevenue(path, eventName, amountCents, flags);
+    }
+    int GetProductPriceCents(const NuvString& productId, const QirStoreManager* store) override {
+        return QirAnalytics::GetProductPriceCents(productId, store);
+    }
+    bool CanShowRewardVideo() override {
+        QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+        return ads && ads->CanShowRewardVideo();
+    }
+    bool IsRewardVideoAvailable() override {
+        QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+        return ads && ads->IsRewardVideoAvailable();
+    }
+    bool ShowRewardVideo() override {
+        QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+        return ads && ads->ShowRewardVideo();
+    }
+    void OpenSponsorPage() override {
+        if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->OpenSponsorPage();
+    }
+};
+
 }  // namespace
 
 namespace QirAnalytics {
 
+void RegisterStoreAds() {
+    static StoreAdsLink s_link;
+    StoreAds::Set(&s_link);
+}
+
 void Initialise() {
+    RegisterStoreAds();
     NuvAnalytics::SetConfiguration(kApiKey, false, kRevenueEvent);
     FillPriceTable();
     const std::string library = NuvPlatformFolders::GetLibraryFolder();

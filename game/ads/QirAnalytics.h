@@ -32,9 +32,13 @@ enum Flags : unsigned {
 };
 
 // Configures the package, fills the price table, makes the event tracker (its
-// load timer starts) and points the sink at
-// "analytics.jsonl" in the caches folder (when there is a home folder).
+// load timer starts), points the sink at "analytics.jsonl" in the caches
+// folder (when there is a home folder) and registers the store's side
+// (RegisterStoreAds).
 void Initialise();
+// Lets the store log through this namespace and reach the advertising
+// manager (StoreAds).
+void RegisterStoreAds();
 // Logs the load start and lets the event tracker and the purchase triggers
 // listen to the hub.
 void Start();

@@ -5,9 +5,11 @@
 #include "CommunityGoalService.h"
 #include "DailyGoalService.h"
 #include "DailyLevelService.h"
+#include "GameProfile.h"
 #include "OnlineServicesRequest.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirMicroGoalsManager.h"
 
 CommunityServiceManager::CommunityServiceManager(QirEventsManager* hub, QirProfileStore* store,
                                                  GameProfile* profile)
@@ -24,6 +26,22 @@ CommunityServiceManager::CommunityServiceManager(QirEventsManager* hub, QirProfi
     m_services.push_back(m_dailyLevel);
     m_services.push_back(m_dailyGoal);
     m_services.push_back(m_communityGoal);
+}
+
+void CommunityServiceManager::RegisterWithProfile() {
+    GameProfile::SetCommunityMaker([](GameProfile* profile, QirEventsManager* hub, QirProfileStore* store) {
+        auto* manager = new CommunityServiceManager(hub, store, profile);
+        DailyLevelService* daily = manager->GetDailyLevelService();
+        profile->SetDailyLevelStatus([daily](int& yesterdaysWinner) {
+            if (!daily->HasData()) return false;
+            yesterdaysWinner = daily->GetYesterdaysWinner();
+            return true;
+        });
+        DailyGoalService* dailyGoal = manager->GetDailyGoalService();
+        profile->GetMicroGoalsManager()->SetDailyGoalService(
+            dailyGoal, [dailyGoal](DailyGoalInfo& info) { return dailyGoal->Describe(info); });
+        return OwnedProfilePart<CommunityServiceManager>(manager);
+    });
 }
 
 CommunityServiceManager::~CommunityServiceManager() {

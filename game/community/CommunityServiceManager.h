@@ -11,6 +11,7 @@
 
 #include "NuvString.h"
 #include "NuvVector.h"
+#include "ProfilePart.h"
 
 class CommunityGoalService;
 class CommunityService;
@@ -21,17 +22,21 @@ class OnlineServicesRequestBase;
 class QirEventsManager;
 class QirProfileStore;
 
-class CommunityServiceManager {
+class CommunityServiceManager : public ProfilePart {
 public:
     // Hub, store and profile: the given ones (the application's when null).
     CommunityServiceManager(QirEventsManager* hub = nullptr, QirProfileStore* store = nullptr,
                             GameProfile* profile = nullptr);
-    virtual ~CommunityServiceManager();
+    ~CommunityServiceManager() override;
     CommunityServiceManager(const CommunityServiceManager&) = delete;
     CommunityServiceManager& operator=(const CommunityServiceManager&) = delete;
+    // Lets every game profile made from now on own its community services,
+    // the daily level's status and the daily goal's slot wired to them
+    // (start-up).
+    static void RegisterWithProfile();
 
     void RefreshAll();
-    void SaveToProfile();
+    void SaveToProfile() override;
     void DeleteFinishedRequests();
     // A request in flight is the manager's from its start; once finished it
     // waits for the next DeleteFinishedRequests.

@@ -100,6 +100,7 @@ QirVantryManager::QirVantryManager(const NuvString& baseAddress, const NuvString
     m_client = std::make_unique<VantryOnlineServices>(configuration);
     std::memset(digestSource, 0, sizeof(digestSource));
     g_instance = this;
+    OnlineAccess::Set(this);
     RegisterScriptFunctions();
     QirBannerInbox::RegisterScriptFunctions();
 }
@@ -125,6 +126,7 @@ QirVantryManager::~QirVantryManager() {
     m_profileImages.clear();
     FacebookLinked.Clear();
     if (g_instance == this) g_instance = nullptr;
+    if (OnlineAccess::Get() == this) OnlineAccess::Set(nullptr);
 }
 
 QirVantryManager* QirVantryManager::GetInstance() {

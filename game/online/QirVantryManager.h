@@ -18,6 +18,7 @@
 #include "NuvEvent.h"
 #include "NuvObject.h"
 #include "NuvString.h"
+#include "OnlineAccess.h"
 #include "VantryConfiguration.h"
 #include "VantryUserService.h"
 
@@ -31,7 +32,8 @@ class VantryAuthServiceFacebook;
 class VantryKeyValueStorage;
 class VantryOnlineServices;
 
-class QirVantryManager : public NuvObject {
+// Registered as the game's OnlineAccess while it lives.
+class QirVantryManager : public NuvObject, public OnlineAccess {
     NUV_RUNTIME_TYPE(QirVantryManager, NuvObject)
 public:
     static constexpr uint64_t kEnabledServices = 0x0000000082A0E00Bull;
@@ -53,10 +55,10 @@ public:
     QirVantryGameHooks* GetGameHooks() const { return m_hooks; }
 
     std::shared_ptr<VantryKeyValueStorage> GetKeyValueStorage() const;
-    NuvTextureResource* GetProfileImage(const NuvString& userId) const;
-    bool IsFacebookProfileBound() const;
+    NuvTextureResource* GetProfileImage(const NuvString& userId) const override;
+    bool IsFacebookProfileBound() const override;
     bool IsGoogleProfileBound() const;
-    bool Online() const;
+    bool Online() const override;
     bool IsAuthenticated() const;
     void Logout();
     void FacebookLoginClick(NuvObject* sender, NuvObject* parameters);
@@ -64,10 +66,10 @@ public:
     void SyncUserState() {}
     bool IsFacebookSignInPending() const { return m_facebookPending; }
 
-    VantryOnlineServices* GetClient() const { return m_client.get(); }
+    VantryOnlineServices* GetClient() const override { return m_client.get(); }
     // The main menu's banner from the inbox; null before Initialise.
     QirBannerInbox* GetBannerInbox() const { return m_bannerInbox.get(); }
-    const std::shared_ptr<VantryUserService>& GetUserService() const { return m_users; }
+    const std::shared_ptr<VantryUserService>& GetUserService() const override { return m_users; }
 
     // The class "QirVantryManager" and its script methods.
     static void RegisterLuaMethods(NuvTypeRegistry* registry);

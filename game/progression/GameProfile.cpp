@@ -13,11 +13,6 @@
 #include "QirEventsManager.h"
 #include "DailyRewards.h"
 #include "GoalTypes.h"
-#include "LeaderboardManager.h"
-#include "QirViralityManager.h"
-#include "CommunityServiceManager.h"
-#include "DailyGoalService.h"
-#include "DailyLevelService.h"
 #include "QirAchievementManager.h"
 #include "QirAchievementsResource.h"
 #include "QirGoalFactory.h"
@@ -142,6 +137,18 @@ NuvString IndexedKey(const char* format, int index) {
 // ---------------------------------------------------------------------------
 // Construction
 
+namespace {
+GameProfile::LeaderboardMaker& LeaderboardMakerSlot() {
+    static GameProfile::LeaderboardMaker s_maker;
+    return s_maker;
+}
+
+GameProfile::CommunityMaker& CommunityMakerSlot() {
+    static GameProfile::CommunityMaker s_maker;
+    return s_maker;
+}
+}  // namespace
+
 template <class R>
 R* GameProfile::FindOrLoadResource(const char* name, const char* path) {
     if (R* found = NuvCast<R>(NuvResourceSet::FindGlobal(name))) {
@@ -186,18 +193,11 @@ GameProfile::GameProfile(QirEventsManager* hub, QirProfileStore* store) : m_hub(
         FindOrLoadResource<QirAchievementsResource>("achievements", "progression/achievements.xml");
     m_achievements = new QirAchievementManager(4, m_hub, m_goalFactory, achievements, goals, m_store);
     m_achievements->CreateAchievements();
-    m_leaderboards = new LeaderboardManager(this, m_hub, m_store);
+    if (LeaderboardMaker& maker = LeaderboardMakerSlot()) m_leaderboards = maker(this, m_hub, m_store);
     m_dailyRewards = new DailyRewards(this, m_hub, m_store);
-    m_communityServices = new CommunityServiceManager(m_hub, m_store, this);
-    DailyLevelService* daily = m_communityServices->GetDailyLevelService();
-    SetDailyLevelStatus([daily](int& yesterdaysWinner) {
-        if (!daily->HasData()) return false;
-        yesterdaysWinner = daily->GetYesterdaysWinner();
-        return true;
-    });
-    DailyGoalService* dailyGoal = m_communityServices->GetDailyGoalService();
-    m_microGoals->SetDailyGoalService(dailyGoal,
-                                      [dailyGoal](DailyGoalInfo& info) { return dailyGoal->Describe(info); });
+    // The community maker also wires the daily level's status and the daily
+    // goal's slot to the services it made.
+    if (CommunityMaker& maker = CommunityMakerSlot()) m_communityServices = maker(this, m_hub, m_store);
     Subscribe(true);
 }
 
@@ -205,12 +205,20 @@ GameProfile* GameProfile::Create() {
     return new GameProfile();
 }
 
+void GameProfile::SetLeaderboardMaker(LeaderboardMaker maker) {
+    LeaderboardMakerSlot() = std::move(maker);
+}
+
+void GameProfile::SetCommunityMaker(CommunityMaker maker) {
+    CommunityMakerSlot() = std::move(maker);
+}
+
 GameProfile::~GameProfile() {
     Subscribe(false);
     // The goals go before their factory and the tables they point into.
     delete m_dailyRewards;
-    delete m_communityServices;
-    delete m_leaderboards;
+    delete m_communityServices.part;
+    delete m_leaderboards.part;
     delete m_achievements;
     delete m_microGoals;
     delete m_goalFactory;
@@ -279,7 +287,7 @@ void GameProfile::RegisterProfileKeys() {
 
     // Then the owned managers, in their fixed order (daily rewards and
     // virality join here when they exist).
-    m_leaderboards->DeclareProfileValues();
+    if (m_leaderboards.part) m_leaderboards.part->DeclareProfileValues();
     if (m_virality) m_virality->DeclareProfileValues();
     m_customisation->RegisterProfileKeys();
     m_unlocks->RegisterProfileKeys();
@@ -301,7 +309,7 @@ void GameProfile::OnProfileLoaded() {
         if (commandLine->HasOption("environment_2")) m_world = WORLD_ICE;
     }
 
-    m_leaderboards->LoadFromProfile();
+    if (m_leaderboards.part) m_leaderboards.part->LoadFromProfile();
     if (m_virality) m_virality->LoadFromProfile();
     m_customisation->Load();
     m_unlocks->Load();
@@ -444,9 +452,9 @@ void GameProfile::Save() {
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
     m_dailyRewards->SaveClaims();
-    m_leaderboards->SaveToProfile();
+    if (m_leaderboards.part) m_leaderboards.part->SaveToProfile();
     if (m_virality) m_virality->SaveToProfile();
-    m_communityServices->SaveToProfile();
+    if (m_communityServices.part) m_communityServices.part->SaveToProfile();
     m_customisation->Save();
     m_unlocks->Save();
     m_microGoals->Save();

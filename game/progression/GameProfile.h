@@ -10,15 +10,22 @@
 //   int rankUps = profile->AddStars(5);
 //   profile->Save();                      // callers save after changes that must last
 //
-// The share prompt's counter (virality) is borrowed and skipped while absent. Product lookups go
-// through the engine store when one is set (SetProductStore); without one every product is unknown.
+// The leaderboards and the community services live in folders above this one:
+// the profile owns them through the makers those folders register at start-up
+// (SetLeaderboardMaker, SetCommunityMaker) and goes without one whose maker is
+// missing. The share prompt's counter (virality) is borrowed and skipped while
+// absent. Product lookups go through the store's catalogue when one is set
+// (SetProductCatalogue); without one every product is unknown.
 // Main thread only.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "NuvString.h"
+#include "ProductCatalogue.h"
+#include "ProfilePart.h"
 
 class CommunityServiceManager;
 class CustomisationManager;
@@ -26,18 +33,15 @@ class CustomisationResource;
 class LeaderboardManager;
 class DailyRewards;
 class NuvResourceBase;
-class NuvStore;
 class NuvVariant;
 class QirAchievementManager;
 class QirEventsManager;
 class QirGoalFactory;
 class QirMicroGoalsManager;
 class QirProfileStore;
-class QirStoreProduct;
 class RanksResource;
 class UnlockManager;
 class UnlockableResource;
-class QirViralityManager;
 struct RankDefinition;
 
 class GameProfile {
@@ -78,6 +82,16 @@ public:
     ~GameProfile();
     // The application's profile over its hub and store (kept for the process).
     static GameProfile* Create();
+    // Makers of the owned managers that live above progression, called once
+    // per profile in its fixed creation order (leaderboards after the
+    // achievements, community services after the daily rewards); the profile
+    // deletes what they made. A profile made while one is unset goes without.
+    using LeaderboardMaker = std::function<OwnedProfilePart<LeaderboardManager>(
+        GameProfile*, QirEventsManager*, QirProfileStore*)>;
+    using CommunityMaker = std::function<OwnedProfilePart<CommunityServiceManager>(
+        GameProfile*, QirEventsManager*, QirProfileStore*)>;
+    static void SetLeaderboardMaker(LeaderboardMaker maker);
+    static void SetCommunityMaker(CommunityMaker maker);
     GameProfile(const GameProfile&) = delete;
     GameProfile& operator=(const GameProfile&) = delete;
 
@@ -118,10 +132,9 @@ public:
     void SpendPremiumCurrency(int amount);
     bool CanAffordProduct(const NuvString& productId) const;
     bool CanAffordProductNamed(const char* productId) const { return CanAffordProduct(NuvString(productId)); }
-    bool CanBuyProduct(const QirStoreProduct* product) const;
     // Unlocks every non-empty payload unlock of the product (a purchase, a
     // restore, a part granted at a team choice).
-    void GrantProductUnlocks(const QirStoreProduct& product);
+    void GrantProductUnlocks(const ProductTerms& product);
     bool CanBuyAnyUnicornPart() const;
     bool CanBuyAnyUnicornPartOfType(int partType) const;
     // Coins -= the product's cost; refused (false, coins kept) when the
@@ -182,8 +195,9 @@ public:
     void AnswerRatePopup(bool accepted);
 
     // --- Seams to services that join later
-    void SetProductStore(NuvStore* store) { m_productStore = store; }
-    NuvStore* GetProductStore() const { return m_productStore; }
+    // The store's products (borrowed; null: none).
+    void SetProductCatalogue(const ProductCatalogue* products) { m_products = products; }
+    const ProductCatalogue* GetProductCatalogue() const { return m_products; }
     // Answers whether the daily level has its data and, if so, yesterday's
     // winner (0 rainbow, 1 metal, 2 tie). None: no data.
     void SetDailyLevelStatus(std::function<bool(int& yesterdaysWinner)> status) {
@@ -261,12 +275,11 @@ public:
     QirGoalFactory* GetGoalFactory() const { return m_goalFactory; }
     QirMicroGoalsManager* GetMicroGoalsManager() const { return m_microGoals; }
     QirAchievementManager* GetAchievementManager() const { return m_achievements; }
-    LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards; }
+    LeaderboardManager* GetLeaderboardManager() const { return m_leaderboards.manager; }
     DailyRewards* GetDailyRewards() const { return m_dailyRewards; }
     // The share prompt's play counter joins the profile's keys (borrowed; null: none).
-    void SetVirality(QirViralityManager* virality) { m_virality = virality; }
-    QirViralityManager* GetVirality() const { return m_virality; }
-    CommunityServiceManager* GetCommunityServices() const { return m_communityServices; }
+    void SetVirality(ProfilePart* virality) { m_virality = virality; }
+    CommunityServiceManager* GetCommunityServices() const { return m_communityServices.manager; }
 
 private:
     // Hub handlers of the game.
@@ -274,7 +287,8 @@ private:
     void OnAppActivated();
     void OnLaneDistance(int distance);
 
-    const QirStoreProduct* FindProduct(const NuvString& productId) const;
+    std::optional<ProductTerms> FindProduct(const NuvString& productId) const;
+    bool CanBuyProduct(const ProductTerms& product) const;
     const RankDefinition* GetRankRow(int rank) const;
     // Unlocks every non-empty unlock of the row.
     void GrantRankUnlocks(const RankDefinition& row);
@@ -298,17 +312,17 @@ private:
     QirGoalFactory* m_goalFactory = nullptr;
     QirMicroGoalsManager* m_microGoals = nullptr;
     QirAchievementManager* m_achievements = nullptr;
-    LeaderboardManager* m_leaderboards = nullptr;
+    OwnedProfilePart<LeaderboardManager> m_leaderboards;
     DailyRewards* m_dailyRewards = nullptr;
-    QirViralityManager* m_virality = nullptr;
-    CommunityServiceManager* m_communityServices = nullptr;
+    ProfilePart* m_virality = nullptr;
+    OwnedProfilePart<CommunityServiceManager> m_communityServices;
     // Tables the profile holds (released with it; deleted when it made them).
     struct HeldResource {
         NuvResourceBase* resource;
         bool created;
     };
     std::vector<HeldResource> m_heldResources;
-    NuvStore* m_productStore = nullptr;
+    const ProductCatalogue* m_products = nullptr;
     std::function<bool(int&)> m_dailyLevelStatus;
     std::function<bool()> m_ratePopupQualifier;
 

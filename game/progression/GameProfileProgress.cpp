@@ -2,16 +2,16 @@
 // rating popup.
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "NuvLog.h"
-#include "NuvStore.h"
 #include "NuvTranslationManager.h"
 #include "PlatformUtilities.h"
+#include "ProductCatalogue.h"
 #include "QirEventsManager.h"
 #include "QirServiceConfig.h"
-#include "QirStoreProduct.h"
 #include "RanksResource.h"
 #include "UnlockManager.h"
 
@@ -39,17 +39,18 @@ NuvString ExclusionText(const char* first, const char* second) {
 // ---------------------------------------------------------------------------
 // Products
 
-const QirStoreProduct* GameProfile::FindProduct(const NuvString& productId) const {
-    if (!m_productStore) return nullptr;
-    return NuvCast<QirStoreProduct>(m_productStore->FindProduct(productId));
+std::optional<ProductTerms> GameProfile::FindProduct(const NuvString& productId) const {
+    ProductTerms terms;
+    if (!m_products || !m_products->FindProduct(productId, terms)) return std::nullopt;
+    return terms;
 }
 
 void GameProfile::GrantProductUnlocks(const NuvString& productId) {
-    if (const QirStoreProduct* product = FindProduct(productId)) GrantProductUnlocks(*product);
+    if (const std::optional<ProductTerms> product = FindProduct(productId)) GrantProductUnlocks(*product);
 }
 
-void GameProfile::GrantProductUnlocks(const QirStoreProduct& product) {
-    for (const NuvString& unlock : product.m_payloadUnlock) {
+void GameProfile::GrantProductUnlocks(const ProductTerms& product) {
+    for (const NuvString& unlock : product.payloadUnlock) {
         if (!unlock.empty()) m_unlocks->SetUnlocked(unlock, true);
     }
 }
@@ -85,16 +86,16 @@ void GameProfile::SpendPremiumCurrency(int amount) {
 }
 
 bool GameProfile::CanAffordProduct(const NuvString& productId) const {
-    const QirStoreProduct* product = FindProduct(productId);
-    return product && m_coins >= product->m_costCurrency;
+    const std::optional<ProductTerms> product = FindProduct(productId);
+    return product && m_coins >= product->costCurrency;
 }
 
-bool GameProfile::CanBuyProduct(const QirStoreProduct* product) const {
-    if (!product || m_coins < product->m_costCurrency) return false;
-    const NuvString& prerequisite = product->m_unlockPrerequisite;
+bool GameProfile::CanBuyProduct(const ProductTerms& product) const {
+    if (m_coins < product.costCurrency) return false;
+    const NuvString& prerequisite = product.unlockPrerequisite;
     if (!prerequisite.empty() && !m_unlocks->IsUnlocked(prerequisite)) return false;
     // Owned: its first payload unlock is held.
-    const NuvString& ownership = product->m_payloadUnlock[0];
+    const NuvString& ownership = product.payloadUnlock[0];
     return ownership.empty() || !m_unlocks->IsUnlocked(ownership);
 }
 
@@ -103,12 +104,12 @@ bool GameProfile::CanBuyAnyUnicornPart() const {
 }
 
 bool GameProfile::CanBuyAnyUnicornPartOfType(int partType) const {
-    if (!m_productStore) return false;
-    for (int i = 0; i < m_productStore->GetProductCount(); ++i) {
-        const QirStoreProduct* product = NuvCast<QirStoreProduct>(m_productStore->GetProductAt(i));
-        if (!product || product->m_type != "UnicornPurchase") continue;
+    if (!m_products) return false;
+    for (int i = 0; i < m_products->GetProductCount(); ++i) {
+        ProductTerms product;
+        if (!m_products->GetProductAt(i, product) || product.type != "UnicornPurchase") continue;
         if (partType >= 0) {
-            const CustomisationPart* part = m_customisation->FindPart(product->m_productId);
+            const CustomisationPart* part = m_customisation->FindPart(product.productId);
             if (!part || part->type != partType) continue;
         }
         if (CanBuyProduct(product)) return true;
@@ -118,20 +119,21 @@ bool GameProfile::CanBuyAnyUnicornPartOfType(int partType) const {
 
 bool GameProfile::SpendProductCost(const NuvString& productId) {
     m_dirty = true;
-    const QirStoreProduct* product = FindProduct(productId);
+    const std::optional<ProductTerms> product = FindProduct(productId);
     if (!product) return false;
-    if (m_coins < product->m_costCurrency) {
+    if (m_coins < product->costCurrency) {
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "GameProfile::SpendProductCost() %d coins do not cover %s (%d)",
-               m_coins, productId.c_str(), product->m_costCurrency);
+               m_coins, productId.c_str(), product->costCurrency);
         return false;
     }
-    SpendCurrency(product->m_costCurrency);
+    SpendCurrency(product->costCurrency);
     return true;
 }
 
 void GameProfile::RefundProductCost(const NuvString& productId) {
     m_dirty = true;
-    if (const QirStoreProduct* product = FindProduct(productId)) AddCurrency(product->m_costCurrency);
+    if (const std::optional<ProductTerms> product = FindProduct(productId))
+        AddCurrency(product->costCurrency);
 }
 
 // ---------------------------------------------------------------------------
@@ -227,8 +229,8 @@ int GameProfile::GetEquippedBoostsCost() const {
     int cost = 0;
     for (int id : m_boostSlots) {
         if (id < 0 || id >= BOOST_COUNT) continue;
-        if (const QirStoreProduct* product = FindProduct(kBoostProductIds[id]))
-            cost += product->m_costCurrency;
+        if (const std::optional<ProductTerms> product = FindProduct(kBoostProductIds[id]))
+            cost += product->costCurrency;
     }
     return cost;
 }
@@ -265,9 +267,9 @@ bool GameProfile::IsBoostCompatible(int boostId) const {
 bool GameProfile::IsBoostAvailable(int boostId) const {
     if (boostId == BOOST_RAINBOW_SAVIOUR) return false;
     if (boostId >= 0 && boostId < BOOST_COUNT) {
-        const QirStoreProduct* product = FindProduct(kBoostProductIds[boostId]);
-        if (product && !product->m_unlockPrerequisite.empty() &&
-            !m_unlocks->IsUnlocked(product->m_unlockPrerequisite))
+        const std::optional<ProductTerms> product = FindProduct(kBoostProductIds[boostId]);
+        if (product && !product->unlockPrerequisite.empty() &&
+            !m_unlocks->IsUnlocked(product->unlockPrerequisite))
             return false;
     }
     if (boostId == BOOST_MEGA_DASH) {
@@ -303,16 +305,16 @@ NuvString GameProfile::GetBoostDescription(int boostId) const {
 }
 
 void GameProfile::AddBoostCost(const NuvString& productId) {
-    const QirStoreProduct* product = FindProduct(productId);
+    const std::optional<ProductTerms> product = FindProduct(productId);
     if (!product) return;
-    m_boostCost += product->m_costCurrency;
+    m_boostCost += product->costCurrency;
     Save();
 }
 
 void GameProfile::RemoveBoostCost(const NuvString& productId) {
-    const QirStoreProduct* product = FindProduct(productId);
+    const std::optional<ProductTerms> product = FindProduct(productId);
     if (!product) return;
-    m_boostCost -= product->m_costCurrency;
+    m_boostCost -= product->costCurrency;
     Save();
 }
 

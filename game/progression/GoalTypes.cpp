@@ -2,9 +2,8 @@
 
 #include "GameProfile.h"
 #include "GoalDefinition.h"
-#include "NuvStore.h"
+#include "ProductCatalogue.h"
 #include "QirGoalFactory.h"
-#include "QirStoreProduct.h"
 #include "NuvTranslationManager.h"
 #include "TranslatedFormat.h"
 
@@ -28,10 +27,11 @@ void GoalBuyBoost::OnBoostBought(int boostIndex) {
 
 NuvString GoalBuyBoost::FillProductName(const char* suffix) const {
     const NuvString modifier = m_definition ? m_definition->typeModifier : NuvString();
-    const NuvStore* store = m_profile ? m_profile->GetProductStore() : nullptr;
-    const QirStoreProduct* product = store ? NuvCast<QirStoreProduct>(store->FindProduct(modifier)) : nullptr;
-    const NuvString name = NuvTranslationManager::MakeKey(product ? product->m_nameString
-                                                                  : NuvString::ToUpperKeepMarkup(modifier));
+    const ProductCatalogue* products = m_profile ? m_profile->GetProductCatalogue() : nullptr;
+    ProductTerms product;
+    const bool found = products && products->FindProduct(modifier, product);
+    const NuvString name =
+        NuvTranslationManager::MakeKey(found ? product.nameString : NuvString::ToUpperKeepMarkup(modifier));
     return FormatTranslatedText(TranslateKey(suffix), {name});
 }
 

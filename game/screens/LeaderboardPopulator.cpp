@@ -19,7 +19,7 @@
 #include "QirSocialProfile.h"
 #include "QirStorePlatform.h"
 #include "QirUIPopulatorManager.h"
-#include "QirVantryManager.h"
+#include "OnlineAccess.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "StoreListSupport.h"
@@ -129,12 +129,12 @@ LeaderboardPopulator::LeaderboardPopulator(Sources sources)
     if (!s.boards) s.boards = [] { return LeaderboardManager::Get(); };
     if (!s.users)
         s.users = [] {
-            QirVantryManager* online = QirVantryManager::GetInstance();
+            OnlineAccess* online = OnlineAccess::Get();
             return online ? online->GetUserService() : nullptr;
         };
     if (!s.online)
         s.online = [] {
-            QirVantryManager* online = QirVantryManager::GetInstance();
+            OnlineAccess* online = OnlineAccess::Get();
             return online && online->Online();
         };
     if (!s.gameCenterSignedIn) s.gameCenterSignedIn = [] { return IGIsGameCenterAuthenticated(); };
@@ -145,7 +145,7 @@ LeaderboardPopulator::LeaderboardPopulator(Sources sources)
         };
     if (!s.facebookProfileBound)
         s.facebookProfileBound = [] {
-            QirVantryManager* online = QirVantryManager::GetInstance();
+            OnlineAccess* online = OnlineAccess::Get();
             return online && online->IsFacebookProfileBound();
         };
     if (!s.facebookFriends)

@@ -16,7 +16,7 @@
 #include "QirAudio.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
-#include "QirVantryManager.h"
+#include "OnlineAccess.h"
 #include "ResultsUpdater.h"
 #include "ResultsWishScreen.h"
 #include "ScreenNodes.h"
@@ -167,7 +167,7 @@ void FillFriendRow(NuvUINode* row, int rank, const NuvString& alias, int64_t sco
     SetNodeText(Tagged(row, "ItemScore"), GALocaliseCurrency(int(score)));
     auto* image = dynamic_cast<NuvUIImage*>(Tagged(row->GetParent(), "leaderboard_display_image"));
     if (!image) return;
-    QirVantryManager* online = QirVantryManager::GetInstance();
+    OnlineAccess* online = OnlineAccess::Get();
     NuvTextureResource* picture =
         online ? online->GetProfileImage(NuvString(32, "%lld", static_cast<long long>(userId))) : nullptr;
     if (picture) image->SetTextureResource(picture);
@@ -180,7 +180,7 @@ bool GAIsUserScoreImprovedOnFriends(NuvObject* panelObject) {
     if (!ActiveMainFlowNode() || !boards) return false;
     const std::vector<VantryLeaderboardEntry>& board = boards->GetFriendsBoard();
     if (board.size() < 2) return false;
-    QirVantryManager* online = QirVantryManager::GetInstance();
+    OnlineAccess* online = OnlineAccess::Get();
     const std::shared_ptr<VantryUser> user =
         online && online->GetUserService() ? online->GetUserService()->GetCurrentUser() : nullptr;
     int64_t userId = -1;

@@ -8,7 +8,7 @@
 #include "QirGameCenter.h"
 #include "QirGameCenterLeaderboards.h"
 #include "QirProfileStore.h"
-#include "QirVantryManager.h"
+#include "OnlineAccess.h"
 #include "VantryOnlineServices.h"
 
 namespace {
@@ -47,7 +47,7 @@ struct TopScores : VantryLeaderboardResults {
 LeaderboardManager::LeaderboardManager(GameProfile* profile, QirEventsManager* hub, QirProfileStore* store)
     : m_profile(profile), m_hub(hub), m_store(store), m_self(std::make_shared<LeaderboardManager*>(this)) {
     m_serviceSource = [] {
-        QirVantryManager* online = QirVantryManager::GetInstance();
+        OnlineAccess* online = OnlineAccess::Get();
         VantryOnlineServices* client = online ? online->GetClient() : nullptr;
         return client ? client->GetService<VantryLeaderboardService>() : nullptr;
     };
@@ -60,6 +60,12 @@ LeaderboardManager::LeaderboardManager(GameProfile* profile, QirEventsManager* h
 LeaderboardManager::~LeaderboardManager() {
     *m_self = nullptr;
     Unsubscribe();
+}
+
+void LeaderboardManager::RegisterWithProfile() {
+    GameProfile::SetLeaderboardMaker([](GameProfile* profile, QirEventsManager* hub, QirProfileStore* store) {
+        return OwnedProfilePart<LeaderboardManager>(new LeaderboardManager(profile, hub, store));
+    });
 }
 
 LeaderboardManager* LeaderboardManager::Get() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NuvString.h"
+#include "ProfilePart.h"
 #include "VantryLeaderboardService.h"
 
 class GameProfile;
@@ -25,7 +26,7 @@ class QirEventsManager;
 class QirGameCenter;
 class QirProfileStore;
 
-class LeaderboardManager {
+class LeaderboardManager : public ProfilePart {
 public:
     enum ScoreType {
         SCORE_SINGLE_WISH = 0,
@@ -53,7 +54,9 @@ public:
     LeaderboardManager(GameProfile* profile, QirEventsManager* hub, QirProfileStore* store);
     // The application's (its game profile's), or null.
     static LeaderboardManager* Get();
-    ~LeaderboardManager();
+    // Lets every game profile made from now on own its leaderboards (start-up).
+    static void RegisterWithProfile();
+    ~LeaderboardManager() override;
     LeaderboardManager(const LeaderboardManager&) = delete;
     LeaderboardManager& operator=(const LeaderboardManager&) = delete;
 
@@ -63,9 +66,9 @@ public:
     std::shared_ptr<VantryLeaderboardService> GetService() const { return Service(); }
 
     void ResetToDefaults() {}
-    void DeclareProfileValues();
-    void LoadFromProfile();
-    void SaveToProfile();
+    void DeclareProfileValues() override;
+    void LoadFromProfile() override;
+    void SaveToProfile() override;
 
     void SubmitScore(int type, int score);
     void RemoveUncommittedScores(int type);

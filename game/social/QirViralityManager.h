@@ -14,6 +14,7 @@
 
 #include "NuvObject.h"
 #include "NuvString.h"
+#include "ProfilePart.h"
 
 class GameProfile;
 class NuvTypeRegistry;
@@ -22,7 +23,7 @@ class QirFacebook;
 class QirProfileStore;
 class QirTwitter;
 
-class QirViralityManager : public NuvObject {
+class QirViralityManager : public NuvObject, public ProfilePart {
     NUV_RUNTIME_TYPE(QirViralityManager, NuvObject)
 public:
     static constexpr int kContextCount = 14;
@@ -43,9 +44,9 @@ public:
 
     // Profile hooks.
     void ResetToDefaults() {}
-    void DeclareProfileValues();
-    void LoadFromProfile();
-    void SaveToProfile();
+    void DeclareProfileValues() override;
+    void LoadFromProfile() override;
+    void SaveToProfile() override;
 
     void ShowPopup();
     void HidePopup();

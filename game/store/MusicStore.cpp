@@ -2,7 +2,6 @@
 
 #include "AppGameProfile.h"
 #include "GameProfile.h"
-#include "QirAnalytics.h"
 #include "MusicPlayer.h"
 #include "NuvFileSystem.h"
 #include "NuvLog.h"
@@ -17,6 +16,7 @@
 #include "QirStoreProduct.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "StoreAds.h"
 #include "StoreListSupport.h"
 #include "StoreMusicListPopulator.h"
 
@@ -29,7 +29,7 @@ void PlaySound(const char* path) {
 }
 
 void LogMusicEvent(const char* event, const NuvString& id, int value) {
-    QirAnalytics::LogEvent(NuvString(event), id, value, 17);
+    if (StoreAds* ads = StoreAds::Get()) ads->LogEvent(NuvString(event), id, value, 17);
 }
 
 // A track's row unfolds its extras; an album's row has its own animation.
@@ -109,8 +109,8 @@ void MusicStore::BuySelectedTrack() {
     const NuvString id = SelectedIdWhenOnline();
     if (id.empty()) return;
     PurchaseTrack(id);
-    QirAnalytics::LogEvent(NuvString("customize/music/purchased"), id, QirAnalytics::GetProductPriceCents(id),
-                           17);
+    if (StoreAds* ads = StoreAds::Get())
+        ads->LogEvent(NuvString("customize/music/purchased"), id, ads->GetProductPriceCents(id, nullptr), 17);
 }
 
 QirStoreManager* MusicStore::BeginStoreRequest(const NuvString& id, const char* popup) {

@@ -4,7 +4,6 @@
 
 #include "AppGameProfile.h"
 #include "GameProfile.h"
-#include "QirAnalytics.h"
 #include "NuvFileSystem.h"
 #include "NuvIAPTransaction.h"
 #include "NuvLog.h"
@@ -26,6 +25,7 @@
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "QirWorldDefinition.h"
+#include "StoreAds.h"
 #include "StoreFlowNode.h"
 #include "UnlockManager.h"
 
@@ -69,6 +69,7 @@ QirStoreManager::QirStoreManager(void* factoryContext, QirEventsManager* hub, co
     // the payloads from the bundle's content folder.
     const NuvString url = catalogueURL.empty() ? NuvString(kCataloguePath) : catalogueURL;
     m_store = new NuvStore(factoryContext, 2, url, this, &CreateQirStoreProduct);
+    m_catalogue = QirStoreCatalogue(m_store);
     m_store->UpdateFromServer();
     if (m_hub) m_hub->NetworkReachabilityChanged.AddMethod(this, &QirStoreManager::OnAppEvent);
 }
@@ -78,6 +79,7 @@ QirStoreManager::~QirStoreManager() {
         NuvResourceBase* set = NuvResourceSet::FindGlobal(name.c_str());
         if (set && set->GetReferenceCount() > 0) set->RemoveReference();
     }
+    m_catalogue = QirStoreCatalogue(nullptr);
     delete m_store;
     m_store = nullptr;
     if (m_hub) m_hub->NetworkReachabilityChanged.RemoveMethod(this, &QirStoreManager::OnAppEvent);
@@ -138,7 +140,7 @@ bool QirStoreManager::IsProductOwned(const NuvString& id) const {
 void QirStoreManager::GrantProductUnlocks(const NuvString& id) {
     const QirStoreProduct* product = GetProduct(id);
     GameProfile* profile = GetGameProfile();
-    if (product && profile) profile->GrantProductUnlocks(*product);
+    if (product && profile) profile->GrantProductUnlocks(QirStoreCatalogue::TermsOf(*product));
 }
 
 void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId) {
@@ -468,20 +470,21 @@ void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
 }
 
 void QirStoreManager::LogRevenue(QirStoreProduct* product) {
-    const int cents = QirAnalytics::GetProductPriceCents(product->m_productId, this);
+    StoreAds* ads = StoreAds::Get();
+    const int cents = ads ? ads->GetProductPriceCents(product->m_productId, this) : 0;
     if (cents <= 0) return;
     const NuvString& type = product->m_type;
     if (type == "CoinPurchase" || type == "PremiumCoinPurchase" || type == "MusicPurchase" ||
         type == "AlbumPurchase")
-        QirAnalytics::LogRevenue(NuvString("iap/purchases"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases"), product->m_productId, cents, 1);
     else if (type == "WorldPurchase")
-        QirAnalytics::LogRevenue(NuvString("iap/purchases/world"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases/world"), product->m_productId, cents, 1);
     else if (product->m_productId == "feature_fourth_wish")
-        QirAnalytics::LogRevenue(NuvString("iap/purchases"), NuvString("permanent_4th_wish"), cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases"), NuvString("permanent_4th_wish"), cents, 1);
     else if (std::strstr(type.c_str(), "Promo"))
-        QirAnalytics::LogRevenue(NuvString("iap/purchases/promos"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases/promos"), product->m_productId, cents, 1);
     else
-        QirAnalytics::LogRevenue(NuvString("iap/purchases/other"), product->m_productId, cents, 1);
+        ads->LogRevenue(NuvString("iap/purchases/other"), product->m_productId, cents, 1);
 }
 
 void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {

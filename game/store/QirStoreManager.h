@@ -23,6 +23,7 @@
 #include "NuvStoreDelegate.h"
 #include "NuvString.h"
 #include "NuvVector.h"
+#include "QirStoreCatalogue.h"
 
 class GameProfile;
 class NuvResourceBase;
@@ -70,6 +71,8 @@ public:
     QirEventsManager* GetEventsManager() const { return m_hub; }
 
     NuvStore* GetStore() const { return m_store; }
+    // The store's products as the game profile reads them (SetProductCatalogue).
+    const ProductCatalogue* GetCatalogue() const { return &m_catalogue; }
     QirStoreProduct* GetProduct(const NuvString& id) const;
     bool IsProductOwned(const NuvString& id) const;
     void GrantProductUnlocks(const NuvString& id);
@@ -145,6 +148,7 @@ private:
     QirWindowSystem* Windows() const;
 
     NuvStore* m_store = nullptr;
+    QirStoreCatalogue m_catalogue{nullptr};
     bool m_catalogueUpdated = false;
     NuvVector<NuvString> m_mountedResourceSets;
     std::deque<NuvString> m_storePayloadQueue;

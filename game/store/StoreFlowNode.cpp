@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "QirAdvertisingManager.h"
 #include "AppGameProfile.h"
 #include "CustomisationListPopulator.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
 #include "GameProfile.h"
-#include "QirAnalytics.h"
 #include "MusicPlayer.h"
 #include "MusicStore.h"
 #include "NuvAny.h"
@@ -31,6 +29,7 @@
 #include "QirStoreProduct.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "StoreAds.h"
 #include "StoreGameLinks.h"
 #include "StoreListSupport.h"
 #include "UnlockManager.h"
@@ -53,7 +52,7 @@ void PlaySound(const char* path) {
 }
 
 void LogEvent(const char* event, const NuvString& subject, int value, int flags) {
-    QirAnalytics::LogEvent(NuvString(event), subject, value, unsigned(flags));
+    if (StoreAds* ads = StoreAds::Get()) ads->LogEvent(NuvString(event), subject, value, unsigned(flags));
 }
 
 NuvUINode* Child(NuvUINode* node, const char* path) {
@@ -149,19 +148,19 @@ bool ScriptIsMusicStoreViewed() {
 }
 // Rewarded videos and the sponsor page belong to the advertising manager.
 bool ScriptIsApplifierAvailable() {
-    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    StoreAds* ads = StoreAds::Get();
     return ads && ads->CanShowRewardVideo();
 }
 bool ScriptIsVideoReady() {
-    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    StoreAds* ads = StoreAds::Get();
     return ads && ads->IsRewardVideoAvailable();
 }
 bool ScriptShowApplifierImpact() {
-    QirAdvertisingManager* ads = QirAdvertisingManager::Get();
+    StoreAds* ads = StoreAds::Get();
     return ads && ads->ShowRewardVideo();
 }
 void ScriptShowDDPerk() {
-    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->OpenSponsorPage();
+    if (StoreAds* ads = StoreAds::Get()) ads->OpenSponsorPage();
 }
 
 }  // namespace

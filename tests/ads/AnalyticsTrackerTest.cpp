@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameProfileParts.h"
 #include "GameProfile.h"
 #include "NuvAnalyticsSink.h"
 #include "NuvPlatformFolders.h"
@@ -179,6 +180,7 @@ TEST_F(AnalyticsTrackerTest, UpsellWindowsBeforeAPurchase) {
         {{"PopupCurrency"}, "boost_vacuum", "ConsumablePurchase", nullptr},
         {{"PopupSettings"}, "coin_pack_2", "CoinPurchase", nullptr},
     };
+    zovtest::RegisterGameProfileParts();
     GameProfile profile(nullptr, nullptr);
     profile.SetHasPurchasedProduct(true);
     ZOV2AnalyticsIAPTriggers triggers(&m_hub);
@@ -214,6 +216,7 @@ TEST_F(AnalyticsTrackerTest, FirstPurchaseIsLoggedOncePerProfile) {
     NuvAnalyticsSink::SetFile("");
     NuvPlatformFolders::Reset();
     QirAnalytics::Shutdown();
+    zovtest::RegisterGameProfileParts();
     GameProfile profile(nullptr, nullptr);
     ZOV2AnalyticsIAPTriggers triggers(&m_hub);
     triggers.SetProfile(&profile);

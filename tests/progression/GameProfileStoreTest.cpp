@@ -6,6 +6,7 @@
 #include "NuvRelativeFileSystemDriver.h"
 #include "NuvStore.h"
 #include "ProgressionFixture.h"
+#include "QirStoreCatalogue.h"
 #include "QirStoreProduct.h"
 
 namespace {
@@ -31,15 +32,18 @@ protected:
         ASSERT_TRUE(NuvFileSystem::Mount("storage", new NuvRelativeFileSystemDriver(fs, docs.c_str())));
         m_products.reset(new NuvStore(nullptr, 0, "", nullptr, CreateQirStoreProduct));
         ASSERT_EQ(m_products->GetProductCount(), 3);
+        m_catalogue = std::make_unique<QirStoreCatalogue>(m_products.get());
         Start();
-        Profile().SetProductStore(m_products.get());
+        Profile().SetProductCatalogue(m_catalogue.get());
     }
     void TearDown() override {
         Close();
+        m_catalogue.reset();
         m_products.reset();
         progtest::ProfileTest::TearDown();
     }
     std::unique_ptr<NuvStore> m_products;
+    std::unique_ptr<QirStoreCatalogue> m_catalogue;
 };
 }  // namespace
 

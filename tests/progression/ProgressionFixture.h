@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "GameProfileParts.h"
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "NuvFilePath.h"
@@ -130,6 +131,7 @@ protected:
         m_store.reset(
             new QirProfileStore(new QirLinuxRemoteNamedValueStorage(m_prefs.c_str(), nullptr, "dev")));
         m_store->SetEventsManager(m_hub.get());
+        zovtest::RegisterGameProfileParts();
         m_profile.reset(new GameProfile(m_hub.get(), m_store.get()));
         if (m_beforeLoad) m_beforeLoad();
         m_store->Load();

@@ -3,6 +3,7 @@
 // shares, cancelled tweets and the offline case.
 #include <gtest/gtest.h>
 
+#include "GameProfileParts.h"
 #include "GameProfile.h"
 #include "NuvAnalyticsSink.h"
 #include "QirEventsManager.h"
@@ -22,6 +23,7 @@ protected:
         QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
         QirCreateReachabilityObserver(&hub);
         NuvAnalyticsSink::SetRecording(true);
+        zovtest::RegisterGameProfileParts();
         profile = new GameProfile(&hub, nullptr);
         facebook = new QirFacebook("381946205718364", &provider, &hub);
         twitter = new QirTwitter(&page);

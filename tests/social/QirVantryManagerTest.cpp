@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "GameProfileParts.h"
 #include "GameProfile.h"
+#include "LeaderboardManager.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvTypeRegistry.h"
+#include "OnlineAccess.h"
 #include "OnlineClientFixture.h"
 #include "PlatformUtilities.h"
 #include "QirEventsManager.h"
@@ -75,6 +78,7 @@ protected:
         NuvLuaClassBinder::Begin<NuvObject>(m_registry, nullptr);
         QirVantryManager::RegisterLuaMethods(m_registry);
         m_hub = new QirEventsManager(nullptr);
+        zovtest::RegisterGameProfileParts();
         m_profile = new GameProfile(m_hub, nullptr);
         m_provider.GetScript().login = QirFacebookProvider::LOGIN_OPENS;
         m_provider.GetScript().userId = "fb7";
@@ -169,6 +173,22 @@ protected:
     RecordingHooks m_hooks;
     std::vector<int> m_statuses;
 };
+
+// The screens and the profile's leaderboards reach the online client through
+// the glue only while it lives.
+TEST_F(VantryManagerTest, TheGlueIsTheGamesOnlineAccessWhileItLives) {
+    LeaderboardManager* boards = m_profile->GetLeaderboardManager();
+    ASSERT_NE(boards, nullptr);
+    EXPECT_EQ(OnlineAccess::Get(), nullptr);
+    EXPECT_EQ(boards->GetService(), nullptr);
+    StartGame();
+    EXPECT_EQ(OnlineAccess::Get(), static_cast<OnlineAccess*>(m_manager));
+    ASSERT_NE(boards->GetService(), nullptr);
+    EXPECT_EQ(boards->GetService(), Client().GetService<VantryLeaderboardService>());
+    StopGame();
+    EXPECT_EQ(OnlineAccess::Get(), nullptr);
+    EXPECT_EQ(boards->GetService(), nullptr);
+}
 
 TEST_F(VantryManagerTest, ScriptedRunFromFirstStartToLogout) {
     // First start, offline: the device account waits; the cached Facebook

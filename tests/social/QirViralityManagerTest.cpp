@@ -3,6 +3,7 @@
 // from the prompt pays once per showing.
 #include <gtest/gtest.h>
 
+#include "GameProfileParts.h"
 #include "GameProfile.h"
 #include "QirEventsManager.h"
 #include "QirFacebook.h"
@@ -17,6 +18,7 @@ namespace {
 class ViralityTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        zovtest::RegisterGameProfileParts();
         profile = new GameProfile(&hub, nullptr);
         facebook = new QirFacebook("381946205718364", &provider, &hub);
         twitter = new QirTwitter(&page);

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "GameProfileParts.h"
 #include "GameProfile.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
+#include "QirAnalytics.h"
 #include "QirLinuxReachability.h"
 #include "QirReachabilityObserver.h"
 #include "QirApplication.h"
@@ -138,6 +140,7 @@ inline void ReleaseTestApplication(QirApplication*& app) {
 class RecordingAnalytics {
 public:
     RecordingAnalytics() {
+        QirAnalytics::RegisterStoreAds();  // as the application's start-up does
         NuvAnalytics::SetConfiguration("", false, "RevenueEvent");
         NuvAnalyticsSink::SetRecording(true);
     }
@@ -201,13 +204,14 @@ protected:
         profileStore.reset(new QirProfileStore(
             new QirLinuxRemoteNamedValueStorage((m_tmp.path() + "/player.prefs").c_str(), nullptr, "dev")));
         profileStore->SetEventsManager(hub.get());
+        zovtest::RegisterGameProfileParts();
         profile.reset(new GameProfile(hub.get(), profileStore.get()));
         profileStore->Load();
         manager.reset(new QirStoreManager(
             nullptr, hub.get(), bundleList ? NuvString() : NuvString(server.Url("/list.json").c_str())));
         manager->SetGameProfile(profile.get());
         manager->GetHooks().updateStatusBar = [this] { ++statusBarUpdates; };
-        profile->SetProductStore(manager->GetStore());
+        profile->SetProductCatalogue(manager->GetCatalogue());
         hub->ProductPurchased.AddMethod(this, &StoreManagerTest::OnPurchased);
         hub->PurchaseFailed.AddMethod(this, &StoreManagerTest::OnFailed);
         hub->PurchaseCancelled.AddMethod(this, &StoreManagerTest::OnCancelled);

@@ -17,7 +17,7 @@
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
-#include "WholeGameHarness.h"
+#include "../world/WholeGameHarness.h"
 #include "ZovLogCapture.h"
 
 namespace {
