@@ -10,6 +10,8 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache
 pkgs+=(iproute2)
 # CI's format check and its clang front-end pass (scripts/format.sh, scripts/clang-check.sh).
 pkgs+=(clang-format clang)
+# The CI builds link with lld (the sanitizer builds link some fifty programs).
+pkgs+=(lld)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
