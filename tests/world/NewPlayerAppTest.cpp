@@ -39,7 +39,8 @@ struct Keys {
 };
 
 // What a player taps on a popup to go on, in the order it looks for them.
-constexpr const char* kPopupButtons[] = {"btn_claim", "btn_ok", "btn_close", "btn_later", "btn_no", "Button"};
+constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", "btn_close",
+                                         "btn_later", "btn_no",       "Button"};
 
 class NewPlayer {
 public:
