@@ -131,11 +131,12 @@ private:
     int m_taps = 0;
 };
 
-// Kept out of the default run: an ordinary player's games through the
-// windows take about two and a half minutes each here, with the software
-// renderer busy on every core, so the four or so games it needs cost far more
-// than a test run may. NewPlayer's first-rank test checks the same path on
-// the course alone in seconds. Run it by hand with
+// Kept out of the default run: the four games it takes (the tutorial ends
+// in the second, which offers a continue; the boosts screen opens before the
+// fourth) cost about three and a half minutes of CPU, most of it the software
+// renderer's, and nine minutes on a busy machine: more than a test run may.
+// NewPlayer's first-rank test checks the same path on the course alone in
+// seconds. Run it by hand with
 // build/dev/tests/test_world --gtest_also_run_disabled_tests
 // --gtest_filter='NewPlayerApp.*' (ZOV_NEWPLAYER_DEBUG=1 prints each screen
 // the player meets).
