@@ -39,7 +39,8 @@ struct Keys {
 };
 
 // What a player taps on a popup to go on, in the order it looks for them.
-constexpr const char* kPopupButtons[] = {"btn_claim", "btn_ok", "btn_close", "btn_later", "btn_no", "Button"};
+constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", "btn_close",
+                                         "btn_later", "btn_no",       "Button"};
 
 class NewPlayer {
 public:
@@ -130,12 +131,15 @@ private:
     int m_taps = 0;
 };
 
-// Not run yet: an ordinary player's games through the windows take about two
-// and a half minutes each here, and the boosts screen opens only once the
-// first rank's three stars unlock "boosts"; the goals that rank deals at
-// random were not met within four games (the tutorial ended in the second,
-// a continue was offered in the third). ZOV_NEWPLAYER_DEBUG=1 prints each
-// screen the player meets.
+// Kept out of the default run: the four games it takes (the tutorial ends
+// in the second, which offers a continue; the boosts screen opens before the
+// fourth) cost about three and a half minutes of CPU, most of it the software
+// renderer's, and nine minutes on a busy machine: more than a test run may.
+// NewPlayer's first-rank test checks the same path on the course alone in
+// seconds. Run it by hand with
+// build/dev/tests/test_world --gtest_also_run_disabled_tests
+// --gtest_filter='NewPlayerApp.*' (ZOV_NEWPLAYER_DEBUG=1 prints each screen
+// the player meets).
 TEST(NewPlayerApp, DISABLED_ReachesTheBoostsScreenAndAContinueWithinTenGames) {
     WholeApp app;
     NewPlayer player(app);

@@ -466,14 +466,18 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
              // The game-end ad and the rank's reward close once they may;
              // rank-up popups are read and closed as they come; all lie over
              // the goals screen and take its taps.
+             // One beat for all of them: a count advanced by each would let
+             // one window's taps fall between another's.
+             const bool beat = ++waited % 30 == 1;
              QirAdPageWindow* ad = QirAdPageWindow::Get();
              QirWindow* notice = QirWindowSystem::Get()->GetNotificationWindow();
-             if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1) app.Tap(notice, "btn_close");
+             if (ad && ad->IsOpen() && ad->CanClose() && beat) app.Tap(notice, "btn_close");
              // The promotion page the game shows once the game is over is
              // closed as a player would.
-             if (WholeApp::NameOf(notice) == "WebPage" && ++waited % 30 == 1) app.Tap(notice, "btn_close");
+             else if (WholeApp::NameOf(notice) == "WebPage" && beat)
+                 app.Tap(notice, "btn_close");
              QirWindow* popup = WholeApp::Foreground();
-             if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1) {
+             if (popup && WholeApp::FindNode(popup, "btn_continue") && beat) {
                  // A popup with a status bar shows the record as it is now.
                  auto* rank = dynamic_cast<NuvUITextInterface*>(WholeApp::FindNode(popup, "CurrentRank"));
                  app.Note("popup " + WholeApp::NameOf(popup) +
