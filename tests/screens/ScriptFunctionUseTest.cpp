@@ -1,9 +1,10 @@
 // Every game script function (the game's own and the banner's pair the
 // online glue registers) is called by the shipped menu content: a Lua
 // call in data/scripts, or a window's handler name in data/ui. A function
-// that nothing calls is a moment of the game a player never meets. The few
-// still waiting for their window are listed below, each by name; a listed
-// function that has since been wired must leave the list.
+// that nothing calls is a moment of the game a player never meets. A
+// function a library calls by name on a script's behalf counts when the
+// script calls that library function. Any exception is listed below by name
+// (none today); a listed function that has since been wired must leave it.
 
 #include <gtest/gtest.h>
 
