@@ -1,8 +1,20 @@
 -- The developer's debug menu (ui/debug_menu.xml), shown over the main menu
 -- when the game starts with --debug-menu. Each button runs one of the debug
--- functions; the status bar shows the new coins at once.
+-- functions or sets a profile value; the status bar shows the new coins at
+-- once, and the line under the cheats what the last press did.
+
+-- What the last press of the buttons below did, under the cheats line.
+local function ZovDebugSay(text)
+    local root = UIGetCurrentForegroundWindow()
+    local status = root and root:GetFirstChildWithTag("DebugStatus")
+    if status then
+        status.text_string = text
+        UIAutosizeTextNodeRecursive(status)
+    end
+end
 
 function ZovDebugMenuEnter(node, values)
+    ZovDebugSay("")
     local cheats = node:GetFirstChildWithTag("CheatsText")
     if cheats then
         if IsCheatingEnabled() then
@@ -21,6 +33,41 @@ end
 function ZovDebugAddPremiumCurrency(node, values)
     DebugAddPremiumCurrency()
     GAUpdateStatusBar()
+end
+
+-- Single steps for trying a price's edge (a boost, a skip, a continue),
+-- which the thousands above jump over.
+function ZovDebugCoinStep(node, values)
+    GAIncreaseCurrency(10)
+    GASaveProfile()
+    GAUpdateStatusBar()
+    ZovDebugSay("[ID_DEBUG_COIN_STEP_DONE]")
+end
+
+function ZovDebugGemStep(node, values)
+    GAIncreasePremiumCurrency(1)
+    GASaveProfile()
+    GAUpdateStatusBar()
+    ZovDebugSay("[ID_DEBUG_GEM_STEP_DONE]")
+end
+
+-- The rate prompt comes at every fourth game that beats every high score
+-- and never again once answered: the count goes to one short of the next
+-- fourth and the answer is forgotten.
+function ZovDebugRatePrompt(node, values)
+    local count = GAGetProfileInt("new_high_scores_count")
+    GASetProfileInt("new_high_scores_count", count - count % 4 + 3)
+    GASetProfileBool("rate_popup_hide", false)
+    GASaveProfile()
+    ZovDebugSay("[ID_DEBUG_RATE_PROMPT_DONE]")
+end
+
+-- Forgets the language picked in the settings: from the next start the
+-- texts follow the device's language again.
+function ZovDebugDeviceLanguage(node, values)
+    GASetProfileString("language", "")
+    GASaveProfile()
+    ZovDebugSay("[ID_DEBUG_DEVICE_LANGUAGE_DONE]")
 end
 
 function ZovDebugResetProfile(node, values)

@@ -1,9 +1,12 @@
 -- The goals screen after a game (ui/goals_screen.xml) and the rank-up popups
 -- (ui/popup_reward.xml, ui/popup_rank_up.xml, ui/popup_rank_up_info.xml).
 
--- The cards and the rank box show the record as it is now; then the goals
+-- The game is over: the menus' common background takes the place of its
+-- course (leaving for the main menu builds the menu's world again). The
+-- cards and the rank box show the record as it is now; then the goals
 -- sequence flies the stars of the goals completed in the game.
 function ZovGoalsEnter(node, values)
+    GAShowCommonBackground()
     ZovWindowIn(node, values)
     GAUpdateStatusBar()
     UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/Goal0"))

@@ -51,6 +51,18 @@ function ZovLeaderboardsEnter(node, values)
     GARefreshLeaderboard()
 end
 
+-- A Facebook sign-in (or the online account's login that follows it) while
+-- the boards are open: the friends' board and the rewards shown follow at
+-- once, without the player switching tabs.
+function ZovLeaderboardsEvent(node, values)
+    local event = values.system_event
+    if event ~= "facebook_state" and event ~= "vantry_login" then return false end
+    local root = UIGetNode(kWindow)
+    if root then ShowSocialRewards(root) end
+    GARefreshLeaderboard()
+    return false
+end
+
 function ZovLeaderboardsContext(node, values)
     GASelectLeaderboardContext(UINodeGetPropertyInt(node, "index"))
     PickCurrent()

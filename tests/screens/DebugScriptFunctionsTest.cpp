@@ -22,6 +22,7 @@
 #include "QirApplication.h"
 #include "QirMenuLua.h"
 #include "QirMusicTrack.h"
+#include "QirProfileStore.h"
 #include "QirUICreditsObject.h"
 #include "QirUILuaEventHandler.h"
 #include "QirWindow.h"
@@ -151,16 +152,27 @@ public:
                 "  _G[name] = function(...) table.insert(ZovDebugCalls, name) return f(...) end\n"
                 "end\n"
                 "ZovDebugMenuEnter(UIGetNode('RootForegroundMenuWindow/DebugMenu'))");
+            // A language picked and a rate prompt answered, for the menu to undo.
+            Lua("GASetProfileString('language', 'fr') GASetProfileBool('rate_popup_hide', true)");
             NuvUINode* frame = menu->GetChildByContext(NuvString("frame"));
+            auto* status = dynamic_cast<NuvUITextInterface*>(frame->GetChildByContext(NuvString("status")));
             std::string buttons;
             for (NuvUINode* child : frame->GetChildren()) {
                 if (!NuvString::StartsWith(child->GetNodeName(), NuvString("btn_")) ||
                     child->GetNodeName() == "btn_close")
                     continue;
+                const int coins = m_gameProfile->GetCurrency(), premium = m_gameProfile->GetPremiumCurrency();
                 m_windowSystem->GetLuaEventHandler()->OnClick(child, 0);
                 buttons += " " + std::string(child->GetNodeName().c_str());
+                // The buttons past the debug functions' answer on the menu itself.
+                if (status && status->GetText().size())
+                    buttons += " (+" + std::to_string(m_gameProfile->GetCurrency() - coins) + " +" +
+                               std::to_string(m_gameProfile->GetPremiumCurrency() - premium) + ")";
             }
             log.push_back("clicked" + buttons);
+            log.push_back(std::string("language '") + m_profileStore->GetString("language").c_str() +
+                          "' count " + std::to_string(m_gameProfile->GetNewHighScoresCount() % 4) +
+                          " hidden " + std::to_string(m_gameProfile->IsRatePopupHidden()));
             Lua("local calls = table.concat(ZovDebugCalls, ' ')\n"
                 "assert(calls == 'IsCheatingEnabled DebugAddCurrency DebugAddPremiumCurrency "
                 "DebugResetProfile "
@@ -203,8 +215,9 @@ TEST(DebugScriptFunctionsTest, TheDebugMenuSwitchShowsTheMenuAndTheQuitButtonEnd
               (std::vector<std::string>{"shown DebugMenu",
                                         "clicked btn_add_currency btn_add_premium_currency btn_reset_profile "
                                         "btn_reset_highscores btn_unlock_all btn_force_kill btn_consume "
-                                        "btn_virality",
-                                        "closed"}));
+                                        "btn_virality btn_coin_step (+10 +0) btn_gem_step (+0 +1) "
+                                        "btn_rate_prompt (+0 +0) btn_device_language (+0 +0)",
+                                        "language '' count 3 hidden 0", "closed"}));
     EXPECT_TRUE(exitRequested);
     EXPECT_LT(frames, 9000) << "the quit button ended the run, not the frame limit";
 }

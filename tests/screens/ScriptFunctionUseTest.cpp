@@ -1,9 +1,10 @@
 // Every game script function (the game's own and the banner's pair the
 // online glue registers) is called by the shipped menu content: a Lua
 // call in data/scripts, or a window's handler name in data/ui. A function
-// that nothing calls is a moment of the game a player never meets. The few
-// still waiting for their window are listed below, each by name; a listed
-// function that has since been wired must leave the list.
+// that nothing calls is a moment of the game a player never meets. A
+// function a library calls by name on a script's behalf counts when the
+// script calls that library function. Any exception is listed below by name
+// (none today); a listed function that has since been wired must leave it.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "NuvObject.h"
 #include "NuvTypeRegistry.h"
 #include "QirBannerInbox.h"
+#include "QirIGLuaLibrary.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -205,20 +207,20 @@ const std::vector<std::string> kGameScriptFunctions = {
     "GABannerButtonClicked",
 };
 
+// Functions a library calls on a script's behalf: the pause menu's raise and
+// dismiss pause and resume the game by these script names, so a script that
+// opens or closes the pause menu calls them. The caller must itself be called
+// by shipped content; CalledOnBehalfThroughTheirLibrary checks the table.
+const std::vector<std::pair<std::string, std::string>> kCalledOnBehalfBy = {
+    {"GAPauseGame", "IGRaisePauseMenu"},
+    {"GAResumeGame", "IGDismissPauseMenu"},
+};
+
 // Still to be wired by the game's windows: each waits for the window or
 // script that meets its moment. The goal is an empty list.
-const std::set<std::string> kNotYetCalled = {
-    "GAResumeGame",
-    "GAPauseGame",
-    "GASetProfileInt",
-    "GASetProfileString",
-    // No window's script pays a reward of its own: the daily reward, a rank,
-    // the ads and the social rewards are paid by the game code that grants
-    // them, and a script paying as well would pay twice.
-    "GAIncreaseCurrency",
-    "GAIncreasePremiumCurrency",
-    "GAShowCommonBackground",
-};
+const std::set<std::string> kNotYetCalled = {};
+
+std::vector<std::string> s_recorded;
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -312,7 +314,9 @@ TEST(ScriptFunctionUse, EveryGameFunctionIsRegisteredAndCalledByShippedContent) 
     QirBannerInbox::RegisterScriptFunctions();
     const std::string content = ShippedContent();
     ASSERT_FALSE(content.empty());
-    const std::set<std::string> calledNames = CalledNames(content);
+    std::set<std::string> calledNames = CalledNames(content);
+    for (const auto& [callee, caller] : kCalledOnBehalfBy)
+        if (calledNames.count(caller)) calledNames.insert(callee);
     std::vector<std::string> missing, uncalled, wired;
     for (const std::string& name : kGameScriptFunctions) {
         if (!NuvLuaTypeDatabase::FindFunction(name.c_str())) missing.push_back(name);
@@ -335,6 +339,29 @@ TEST(ScriptFunctionUse, EveryGameFunctionIsRegisteredAndCalledByShippedContent) 
     EXPECT_TRUE(missing.empty()) << "not registered:" << join(missing);
     EXPECT_TRUE(uncalled.empty()) << "called by no shipped script or window:" << join(uncalled);
     EXPECT_TRUE(wired.empty()) << "called now, to take off the list of exceptions:" << join(wired);
+}
+
+void RecordCall(const char* name) {
+    s_recorded.push_back(name);
+}
+
+// Each caller of the table really calls its function by that script name.
+TEST(ScriptFunctionUse, CalledOnBehalfThroughTheirLibrary) {
+    NuvLuaBindingInitialise(0);
+    // Registered first, the recorders stand in for the game's functions.
+    NuvLuaTypeDatabase::RegisterFunction("GAPauseGame", "void", "void",
+                                         NuvLuaMakeInvoker(+[] { RecordCall("GAPauseGame"); }), "");
+    NuvLuaTypeDatabase::RegisterFunction("GAResumeGame", "void", "void",
+                                         NuvLuaMakeInvoker(+[] { RecordCall("GAResumeGame"); }), "");
+    RegisterIGLuaFunctions();
+    for (const auto& [callee, caller] : kCalledOnBehalfBy) {
+        s_recorded.clear();
+        NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::FindFunction(caller.c_str());
+        ASSERT_NE(function, nullptr) << caller;
+        function->Invoke(0, nullptr, nullptr, 0, nullptr);
+        EXPECT_EQ(s_recorded, std::vector<std::string>{callee}) << caller;
+    }
+    NuvLuaBindingShutdown();
 }
 
 // The scan itself: calls and handler names count, comments and longer names

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GameProfile.h"
+#include "NuvNamedValueList.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
@@ -73,6 +74,25 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
              Lua("ZovLeaderboardsOpen('MainMenu')");
          },
          20, 900, [] { return Shown(RootOf(WholeApp::Current()), "FacebookInviteReward"); }},
+        // Signed out, the friends' board asks for the sign-in. A sign-in's
+        // event while it is open fills the board again at once (still signed
+        // out here, so the request comes back).
+        {"friends board", nullptr,
+         [] {
+             Lua("ZovLeaderboardsContext(UIGetNode('RootMenuWindow/popup_leaderboards/context_buttons/"
+                 "context_2'))");
+         },
+         20, 900, [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
+        {"sign-in event", nullptr,
+         [] {
+             RootOf(WholeApp::Current())
+                 ->GetFirstChildWithTag(NuvString("no_friends_popup"))
+                 ->SetVisible(false);
+             NuvNamedValueList event(3, 2);
+             event.SetValue("system_event", "facebook_state");
+             QirWindowSystem::Get()->OnSystemEvent(&event);
+         },
+         60, 900, [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
         {"daily goal timer", nullptr,
          [] {
              Lua("ZovLeaderboardsClose()");
@@ -102,6 +122,8 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("invited once: FacebookInviteReward hidden"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("friends board: no_friends_popup shown"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("sign-in event: no_friends_popup shown"), std::string::npos) << summary;
     // The game's own server runs today's daily goal: both count down to its end.
     EXPECT_NE(summary.find("daily goal timer: DailyGoalTimer shown \"Ends in "), std::string::npos)
         << summary;
