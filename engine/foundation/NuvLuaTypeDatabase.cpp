@@ -588,7 +588,18 @@ int NuvLuaTypeDatabase::CallMethod(lua_State* L) {
 }
 
 int NuvLuaTypeDatabase::CallGlobal(lua_State* L) {
-    return CallNative(L, static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1))));
+    Function* function = static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1)));
+    // The common call first, without CallNative's room for a message; a call
+    // that is not well formed is found and reported there.
+    if (function && !function->IsMethod() && function->HasPlainArguments()) {
+        const int results = DispatchPlain(L, function);
+        if (results >= 0) return results;
+        if (results == kThrew) {
+            lua_pushfstring(L, "native function '%s' failed", function->GetName());
+            return lua_error(L);
+        }
+    }
+    return CallNative(L, function);
 }
 
 // Object userdata --------------------------------------------------------
