@@ -3,7 +3,9 @@
 // reports its final runs (never the probing runs that choose the iteration
 // count), and at exit one line per compared pair is printed from the medians
 // over the repetitions:
-//     <what>: project <wall> (CPU <cpu>), <reference> <wall> (CPU <cpu>), ratio <wall> (CPU <cpu>)
+//     <what>: project <wall> (CPU <cpu>), <reference> <wall> (CPU <cpu>), ratio <wall> (CPU <cpu>);
+//         fastest CPU <cpu> vs <cpu>, ratio <cpu>
+// (the last part from the fastest repetition of each side).
 // Wall time counts work done on other threads; CPU time is the benchmark
 // thread's own (unless the benchmark measures the process). Stretches between
 // Pause and Resume count in neither.
@@ -19,7 +21,8 @@
 //
 // The header supplies the benchmark program's main(), which installs the
 // reporter; a program with a main of its own defines ZOV_BENCH_OWN_MAIN
-// before including it and ends in zovbench::RunBenchmarks.
+// before including it, starts with zovbench::Initialize and ends in
+// zovbench::RunBenchmarks.
 //
 // A program that compares work which frees what it allocates declares one
 // zovbench::SteadyHeap at namespace scope: see there.
@@ -59,23 +62,32 @@ public:
     }
     // Median wall (or CPU) time recorded under name, or a negative value when none.
     double Median(const std::string& name, bool cpu = false) const {
-        auto it = m_samples.find(name);
-        if (it == m_samples.end() || it->second.empty()) return -1;
-        std::vector<double> v;
-        for (const Sample& s : it->second) v.push_back(cpu ? s.cpu : s.wall);
-        std::sort(v.begin(), v.end());
+        std::vector<double> v = Sorted(name, cpu);
+        if (v.empty()) return -1;
         const size_t n = v.size();
         return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
+    // The fastest sample's time: on a shared machine other work only ever
+    // adds time, so the fastest repetition is the one least disturbed.
+    double Fastest(const std::string& name, bool cpu = false) const {
+        std::vector<double> v = Sorted(name, cpu);
+        return v.empty() ? -1 : v.front();
+    }
 
+    // One line per pair from the medians, and the CPU times of the fastest
+    // repetitions beside them (those move least with the machine's load).
     void Print() const {
         for (const Pair& pair : m_pairs) {
             const double a = Median(pair.ours), b = Median(pair.reference);
             const double ac = Median(pair.ours, true), bc = Median(pair.reference, true);
             if (a < 0 || b <= 0) continue;
-            std::printf("%s: project %s (CPU %s), %s %s (CPU %s), ratio %.2f (CPU %.2f)\n", pair.what.c_str(),
-                        Figure(a).c_str(), Figure(ac).c_str(), pair.reference.c_str(), Figure(b).c_str(),
-                        Figure(bc).c_str(), a / b, bc > 0 ? ac / bc : 0.0);
+            const double af = Fastest(pair.ours, true), bf = Fastest(pair.reference, true);
+            std::printf(
+                "%s: project %s (CPU %s), %s %s (CPU %s), ratio %.2f (CPU %.2f); fastest CPU %s vs %s, "
+                "ratio %.2f\n",
+                pair.what.c_str(), Figure(a).c_str(), Figure(ac).c_str(), pair.reference.c_str(),
+                Figure(b).c_str(), Figure(bc).c_str(), a / b, bc > 0 ? ac / bc : 0.0, Figure(af).c_str(),
+                Figure(bf).c_str(), bf > 0 ? af / bf : 0.0);
         }
         std::fflush(stdout);
     }
@@ -98,6 +110,14 @@ private:
     struct Sample {
         double wall, cpu;
     };
+    std::vector<double> Sorted(const std::string& name, bool cpu) const {
+        std::vector<double> v;
+        auto it = m_samples.find(name);
+        if (it == m_samples.end()) return v;
+        for (const Sample& s : it->second) v.push_back(cpu ? s.cpu : s.wall);
+        std::sort(v.begin(), v.end());
+        return v;
+    }
     static std::string Figure(double ns) {
         char text[64];
         if (ns >= 1e6)
@@ -125,7 +145,9 @@ private:
 struct SteadyHeap {
     static constexpr int kMmapThreshold = 32 << 20;
     static constexpr int kTrimThreshold = 1 << 30;
+    static inline bool s_made = false;
     SteadyHeap() {
+        s_made = true;
         mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
         mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
         std::printf("heap kept: mallopt M_MMAP_THRESHOLD=%d M_TRIM_THRESHOLD=%d\n", kMmapThreshold,
@@ -172,8 +194,37 @@ public:
     }
 };
 
-// Runs the benchmarks the command line selects (after benchmark::Initialize)
-// and prints the ratios.
+// benchmark::Initialize, with the defaults of a program that compares work
+// against a reference (one that declares a SteadyHeap): unless the command
+// line says otherwise, each benchmark runs kRepetitions times and the
+// repetitions of all of them are interleaved in random order, so that both
+// sides of a pair meet the machine's load alike. Run under `taskset -c N`
+// to keep both on one core.
+constexpr int kRepetitions = 15;
+
+inline void Initialize(int* argc, char*** argv) {
+    static std::vector<char*> s_args;
+    static std::string s_repetitions = "--benchmark_repetitions=" + std::to_string(kRepetitions);
+    static std::string s_interleaving = "--benchmark_enable_random_interleaving=true";
+    s_args.assign(*argv, *argv + *argc);
+    if (SteadyHeap::s_made) {
+        bool repetitions = false, interleaving = false;
+        for (int i = 1; i < *argc; ++i) {
+            const std::string arg = (*argv)[i];
+            repetitions |= arg.rfind("--benchmark_repetitions", 0) == 0;
+            interleaving |= arg.rfind("--benchmark_enable_random_interleaving", 0) == 0;
+        }
+        if (!repetitions) s_args.push_back(s_repetitions.data());
+        if (!interleaving) s_args.push_back(s_interleaving.data());
+    }
+    *argc = int(s_args.size());
+    s_args.push_back(nullptr);
+    *argv = s_args.data();
+    benchmark::Initialize(argc, *argv);
+}
+
+// Runs the benchmarks the command line selects (after Initialize) and prints
+// the ratios.
 inline int RunBenchmarks(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
@@ -187,7 +238,7 @@ inline int RunBenchmarks(int argc, char** argv) {
 
 #ifndef ZOV_BENCH_OWN_MAIN
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    zovbench::Initialize(&argc, &argv);
     return zovbench::RunBenchmarks(argc, argv);
 }
 #endif

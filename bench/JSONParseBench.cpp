@@ -1,7 +1,7 @@
 // JSON parsing, like with like: the data tree beside RapidJSON's DOM and
 // nlohmann-json, the event scan beside RapidJSON's SAX reader (when their
 // headers are installed), and a flat array of 1 MB and of 10 MB, whose cost per
-// byte must stay the same. Run with --benchmark_repetitions=5; the closing
+// byte must stay the same. Repeated and interleaved by default (see BenchRatios.h); the closing
 // lines give the ratios from the medians.
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Parses a large generated level-like XML document into the engine's parse
 // tree and, when the reference libraries are installed, into pugixml's and
 // tinyxml2's documents, and through expat's event scan; the closing lines give
-// the ratios from the medians (run with --benchmark_repetitions=5).
+// the ratios (repeated and interleaved by default: see BenchRatios.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -155,7 +155,7 @@ BENCHMARK(BM_expat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    zovbench::Initialize(&argc, &argv);
     std::printf("document: %.2f MB\n", double(LevelXml().size()) / 1e6);
 #ifndef ZOV_BENCH_REFS
     std::printf("(reference libraries not found: no ratios)\n");

@@ -10,8 +10,38 @@
 namespace {
 const size_t kByteBlock = 64 * 1024;
 
-bool IsTrimmed(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The bytes a text is trimmed of: space, tab, line feed, vertical tab, form
+// feed and carriage return.
+struct TrimTable {
+    bool trimmed[256] = {};
+    TrimTable() {
+        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) trimmed[c] = true;
+    }
+};
+const TrimTable s_trim;
+
+inline bool IsTrimmed(char c) {
+    return s_trim.trimmed[(unsigned char)c];
+}
+
+// The first and last bytes of a short text as two words: for texts of one
+// length up to 16 bytes, equal words mean equal texts. Reads only the
+// text's own bytes.
+inline void NameWords(const char* text, size_t length, uint64_t& head, uint64_t& tail) {
+    head = tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else if (length >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, text, 4);
+        std::memcpy(&b, text + length - 4, 4);
+        head = a;
+        tail = b;
+    } else if (length > 0) {
+        head = (unsigned char)text[0] | (unsigned)(unsigned char)text[length / 2] << 8 |
+               (unsigned)(unsigned char)text[length - 1] << 16;
+    }
 }
 
 // Names are short and few: a hash of the length and the first and last eight
@@ -28,24 +58,42 @@ uint32_t HashName(const char* text, size_t length) {
     return (uint32_t)(mixed >> 32) ^ (uint32_t)mixed;
 }
 
-// Copies length bytes and a terminating zero.
+// Copies length bytes and a terminating zero; a short text in two
+// overlapping moves of a fixed size, without a call.
 inline void CopyBytes(char* to, const char* text, size_t length) {
-    if (length <= 16) {
-        for (size_t i = 0; i < length; ++i) to[i] = text[i];  // short: no call
+    if (length >= 8 && length <= 16) {
+        uint64_t head, tail;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4 && length < 8) {
+        uint32_t head, tail;
+        std::memcpy(&head, text, 4);
+        std::memcpy(&tail, text + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length < 4) {
+        for (size_t i = 0; i < length; ++i) to[i] = text[i];
     } else {
         std::memcpy(to, text, length);
     }
     to[length] = '\0';
 }
 
-bool SameName(const NuvString& name, const char* text, size_t length) {
-    if (name.size() != length) return false;
-    const char* own = name.data();
-    for (size_t i = 0; i < length; ++i)
-        if (own[i] != text[i]) return false;
-    return true;
-}
 }  // namespace
+
+NuvParseTree::Name::Name(const char* text, size_t length) : text(text, length) {
+    NameWords(text, length, head, tail);
+}
+
+inline bool NuvParseTree::Name::Is(const char* other, size_t length) const {
+    if (text.size() != length) return false;
+    if (length > 16) return std::memcmp(text.data(), other, length) == 0;
+    uint64_t otherHead, otherTail;
+    NameWords(other, length, otherHead, otherTail);
+    return otherHead == head && otherTail == tail;
+}
 
 NuvParseTreeNode* NuvParseTreeNode::FindChild(const NuvString& name) const {
     for (NuvParseTreeNode* child = m_firstChild; child; child = child->m_nextSibling)
@@ -136,7 +184,7 @@ NuvParseTree::Name* NuvParseTree::InternName(const char* text, size_t length) {
     size_t i = hash & mask;
     for (; m_nameIndex[i].name; i = (i + 1) & mask) {
         Name* name = m_nameIndex[i].name;
-        if (m_nameIndex[i].hash == hash && SameName(name->text, text, length)) return name;
+        if (m_nameIndex[i].hash == hash && name->Is(text, length)) return name;
     }
     m_names.emplace_back(text, length);
     m_nameIndex[i] = NameSlot{hash, &m_names.back()};
@@ -146,29 +194,33 @@ NuvParseTree::Name* NuvParseTree::InternName(const char* text, size_t length) {
 NuvParseTree::Name* NuvParseTree::RecentName(const Name** recent, int count, int& next,
                                              std::string_view text) {
     for (int i = 0; i < count; ++i)
-        if (recent[i] && SameName(recent[i]->text, text.data(), text.size()))
-            return const_cast<Name*>(recent[i]);
+        if (recent[i] && recent[i]->Is(text.data(), text.size())) return const_cast<Name*>(recent[i]);
     Name* name = InternName(text.data(), text.size());
     recent[next] = name;
     next = (next + 1) % count;
     return name;
 }
 
-void* NuvParseTree::Allocate(size_t bytes) {
+inline void* NuvParseTree::Allocate(size_t bytes) {
     bytes = (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1);
-    if (m_bytesSize - m_bytesUsed < bytes) {
-        size_t size = bytes > kByteBlock / 4 ? bytes : kByteBlock;
-        char* block = static_cast<char*>(NuvMemAlloc(size, m_heap));
-        if (!block) NuvMemOutOfMemory(size);
-        m_byteBlocks.push_back(block);
-        if (size != kByteBlock) return block;  // a large text gets a block of its own
-        m_bytes = block;
-        m_bytesUsed = 0;
-        m_bytesSize = size;
+    if (m_bytesSize - m_bytesUsed >= bytes) {
+        void* result = m_bytes + m_bytesUsed;
+        m_bytesUsed += bytes;
+        return result;
     }
-    void* result = m_bytes + m_bytesUsed;
-    m_bytesUsed += bytes;
-    return result;
+    return AllocateBlock(bytes);
+}
+
+void* NuvParseTree::AllocateBlock(size_t bytes) {
+    size_t size = bytes > kByteBlock / 4 ? bytes : kByteBlock;
+    char* block = static_cast<char*>(NuvMemAlloc(size, m_heap));
+    if (!block) NuvMemOutOfMemory(size);
+    m_byteBlocks.push_back(block);
+    if (size != kByteBlock) return block;  // a large text gets a block of its own
+    m_bytes = block;
+    m_bytesUsed = bytes;
+    m_bytesSize = size;
+    return block;
 }
 
 const char* NuvParseTree::CopyText(const char* text, size_t length) {
@@ -233,7 +285,7 @@ void NuvParseTree::BeginElement(std::string_view name, const NuvXMLAttributeView
         char* values = reinterpret_cast<char*>(copy + count);
         for (size_t i = 0; i < count; ++i) {
             const Name*& last = elementName->attributes[i % kRecentAttributes];
-            if (!last || !SameName(last->text, attributes[i].name.data(), attributes[i].name.size()))
+            if (!last || !last->Is(attributes[i].name.data(), attributes[i].name.size()))
                 last = InternName(attributes[i].name.data(), attributes[i].name.size());
             copy[i].name = last->text.c_str();
             const size_t length = attributes[i].value.size();

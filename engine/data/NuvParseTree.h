@@ -115,6 +115,7 @@ private:
     // Bytes for nodes, texts, attributes and child indexes, aligned for
     // pointers.
     void* Allocate(size_t bytes);
+    void* AllocateBlock(size_t bytes);  // Allocate, when the current block is full
     const char* CopyText(const char* text, size_t length);
     // The tree's one copy of a name, with the names last met beside it: the
     // names of an element's children and of its attributes mostly repeat
@@ -122,8 +123,13 @@ private:
     static const int kRecentChildren = 4;
     static const int kRecentAttributes = 16;
     struct Name {
-        explicit Name(const char* text, size_t length) : text(text, length) {}
+        Name(const char* text, size_t length);
+        // True when the text is this name.
+        bool Is(const char* other, size_t length) const;
         NuvString text;
+        // The first and last eight bytes (overlapping, zero-padded when
+        // shorter): with the length, they tell a name of up to 16 bytes.
+        uint64_t head = 0, tail = 0;
         const Name* children[kRecentChildren] = {};
         int nextChild = 0;
         const Name* attributes[kRecentAttributes] = {};

@@ -220,15 +220,18 @@ private:
         const char* q = m_p + 1;
         while (q < m_end && Is((unsigned char)*q, kSpace)) ++q;
         m_tagStart = m_p;
+        // A tag is read on at once, in the states the loop would run next.
         if (q < m_end && *q == '/') {
             DeliverText();
             m_p = q + 1;
             m_state = kEndTag;
+            EndTag();
             return;
         }
         DeliverText();
         ++m_p;
         m_state = kTagName;
+        if (m_p < m_end) TagName();
     }
 
     // A name at m_p (caller checked the first character); advances past it.
@@ -248,6 +251,7 @@ private:
         if (Is((unsigned char)*m_p, kNameStart)) {
             m_name = ReadName();
             m_state = kAttributes;
+            if (m_p < m_end) Attributes();
             return;
         }
         if (*m_p == '<') WarnUnclosedTag();
@@ -257,24 +261,12 @@ private:
     void Attributes() {
         unsigned char c = (unsigned char)*m_p;
         if (Is(c, kNameStart)) {
-            std::string_view name = ReadName();
-            m_attributes.push_back(NuvXMLAttributeView{name, std::string_view()});
             // The usual form, name="value" of plain characters and the spaces
-            // after it, is taken at once: the states give the same result
-            // byte by byte. Anything else goes through them.
-            if (m_p[0] == '=' && (m_p[1] == '"' || m_p[1] == '\'')) {
-                const char quote = m_p[1];
-                const uint8_t allowed = quote == '"' ? kDoubleValue : kSingleValue;
-                const char* start = m_p + 2;
-                const char* q = start;
-                while (Is((unsigned char)*q, allowed)) ++q;
-                if (*q == quote) {
-                    if (q > start) m_attributes.back().value = std::string_view(start, (size_t)(q - start));
-                    m_p = q + 1;
-                    while (Is((unsigned char)*m_p, kSpace)) ++m_p;
-                }
-            }
-            return;
+            // after it, is taken at once, one attribute after another: the
+            // states give the same result byte by byte. Anything else goes
+            // through them.
+            if (!PlainAttributes()) return;
+            c = (unsigned char)*m_p;
         }
         if (c == '=') {
             const char* q = m_p + 1;
@@ -306,6 +298,27 @@ private:
         ++m_p;
     }
 
+    // Reads attributes of the usual form from m_p (at a name) while they
+    // come; false when one is not of it (its name is then read, and the
+    // states go on from after it).
+    bool PlainAttributes() {
+        do {
+            std::string_view name = ReadName();
+            m_attributes.push_back(NuvXMLAttributeView{name, std::string_view()});
+            if (m_p[0] != '=' || (m_p[1] != '"' && m_p[1] != '\'')) return false;
+            const char quote = m_p[1];
+            const uint8_t allowed = quote == '"' ? kDoubleValue : kSingleValue;
+            const char* start = m_p + 2;
+            const char* q = start;
+            while (Is((unsigned char)*q, allowed)) ++q;
+            if (*q != quote) return false;
+            if (q > start) m_attributes.back().value = std::string_view(start, (size_t)(q - start));
+            m_p = q + 1;
+            while (Is((unsigned char)*m_p, kSpace)) ++m_p;
+        } while (Is((unsigned char)*m_p, kNameStart));
+        return m_p < m_end;
+    }
+
     void Value(char quote, uint8_t allowed) {
         if (*m_p == quote) {
             ++m_p;
@@ -323,17 +336,19 @@ private:
     }
 
     void EndTag() {
-        unsigned char c = (unsigned char)*m_p;
-        if (Is(c, kNameStart)) {
-            m_name = ReadName();
-            return;
-        }
-        ++m_p;
-        if (c == '>') {
-            m_sink.End(m_name);
-            m_state = kContent;
-        } else if (c == '<') {
-            WarnUnclosedTag();
+        while (m_p < m_end) {
+            unsigned char c = (unsigned char)*m_p;
+            if (Is(c, kNameStart)) {
+                m_name = ReadName();
+                continue;
+            }
+            ++m_p;
+            if (c == '>') {
+                m_sink.End(m_name);
+                m_state = kContent;
+                return;
+            }
+            if (c == '<') WarnUnclosedTag();
         }
     }
 

@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include "NuvLuaNumbers.h"
 #include "NuvMem.h"
 #include "NuvNamedValueList.h"
 #include "NuvString.h"
@@ -33,29 +34,19 @@ int NuvLuaConverterInt::Construct(void* buffer, int& room) {
 
 int NuvLuaConverterInt::Read(lua_State* L, int index, void* buffer, int& room) {
     if (!CheckRoom(room, 8)) return 0;
-    const double d = lua_tonumber(L, index);
-    if (d == 0 && !lua_isnumber(L, index)) return 0;  // lua_tonumber gives 0 for a non-number too
-    int64_t v = 0;
-    if (d >= 9.2e18)
-        v = INT64_MAX;
-    else if (d <= -9.2e18)
-        v = INT64_MIN;
-    else if (d == d)
-        v = int64_t(d);  // truncates toward zero
+    int64_t v;
+    if (!NuvLuaReadInteger(L, index, v)) return 0;
     std::memcpy(buffer, &v, 8);
     return 8;
 }
 
 int NuvLuaConverterInt::Push(lua_State* L, const void* value) {
-    int32_t v;
-    std::memcpy(&v, value, 4);
-    lua_pushnumber(L, lua_Number(v));
+    NuvLuaPushInteger(L, value);
     return 1;
 }
 
 int NuvLuaConverterInt::PushArgument(lua_State* L, va_list* args) {
-    int32_t v = va_arg(*args, int32_t);
-    lua_pushnumber(L, lua_Number(v));
+    NuvLuaPushIntegerArgument(L, args);
     return 1;
 }
 
@@ -98,22 +89,19 @@ int NuvLuaConverterFloat::Construct(void* buffer, int& room) {
 
 int NuvLuaConverterFloat::Read(lua_State* L, int index, void* buffer, int& room) {
     if (!CheckRoom(room, 4)) return 0;
-    if (!lua_isnumber(L, index)) return 0;
-    float f = float(lua_tonumber(L, index));
+    float f;
+    if (!NuvLuaReadFloat(L, index, f)) return 0;
     std::memcpy(buffer, &f, 4);
     return 4;
 }
 
 int NuvLuaConverterFloat::Push(lua_State* L, const void* value) {
-    float f;
-    std::memcpy(&f, value, 4);
-    lua_pushnumber(L, lua_Number(f));
+    NuvLuaPushFloat(L, value);
     return 1;
 }
 
 int NuvLuaConverterFloat::PushArgument(lua_State* L, va_list* args) {
-    float f = float(va_arg(*args, double));
-    lua_pushnumber(L, lua_Number(f));
+    NuvLuaPushFloatArgument(L, args);
     return 1;
 }
 
@@ -155,8 +143,8 @@ int NuvLuaConverterBool::Construct(void* buffer, int& room) {
 
 int NuvLuaConverterBool::Read(lua_State* L, int index, void* buffer, int& room) {
     if (!CheckRoom(room, 4)) return 0;
-    if (!lua_isboolean(L, index)) return 0;
-    uint32_t v = lua_toboolean(L, index) ? 1 : 0;
+    uint32_t v;
+    if (!NuvLuaReadBoolean(L, index, v)) return 0;
     std::memcpy(buffer, &v, 4);
     return 4;
 }
@@ -169,8 +157,7 @@ int NuvLuaConverterBool::Push(lua_State* L, const void* value) {
 }
 
 int NuvLuaConverterBool::PushArgument(lua_State* L, va_list* args) {
-    int v = va_arg(*args, int);
-    lua_pushboolean(L, v & 1);
+    NuvLuaPushBooleanArgument(L, args);
     return 1;
 }
 

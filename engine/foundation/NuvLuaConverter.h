@@ -38,22 +38,32 @@ public:
     // nothing to release: a caller that reads straight into a slot may then
     // skip Construct and Destruct.
     bool IsPlain() const { return m_plain; }
+    // For a converter whose Read, Push and PushArgument are NuvLuaNumbers.h's,
+    // which of them, so that a caller may use those without a virtual call;
+    // kNotNumber for every other converter.
+    enum NumberForm : uint8_t { kNotNumber, kInteger, kFloat, kBoolean };
+    NumberForm GetNumberForm() const { return m_numberForm; }
 
 protected:
     // Room protocol: false (and room set to the size) when room is too small.
     bool CheckRoom(int& room, int needed) const;
     void SetPlain() { m_plain = true; }
+    void SetNumberForm(NumberForm form) { m_numberForm = form; }
 
 private:
     uint16_t m_sizeWord;
     uint8_t m_kind;
     bool m_plain = false;
+    NumberForm m_numberForm = kNotNumber;
     const char* m_description;
 };
 
-class NuvLuaConverterInt : public NuvLuaConverter {
+class NuvLuaConverterInt final : public NuvLuaConverter {
 public:
-    NuvLuaConverterInt() : NuvLuaConverter(8, false, 5, "Integer") { SetPlain(); }
+    NuvLuaConverterInt() : NuvLuaConverter(8, false, 5, "Integer") {
+        SetPlain();
+        SetNumberForm(kInteger);
+    }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -68,9 +78,12 @@ public:
     int PushArgument(lua_State* L, va_list* args) override;
 };
 
-class NuvLuaConverterFloat : public NuvLuaConverter {
+class NuvLuaConverterFloat final : public NuvLuaConverter {
 public:
-    NuvLuaConverterFloat() : NuvLuaConverter(4, true, 7, "Float") { SetPlain(); }
+    NuvLuaConverterFloat() : NuvLuaConverter(4, true, 7, "Float") {
+        SetPlain();
+        SetNumberForm(kFloat);
+    }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;
@@ -85,9 +98,12 @@ public:
     int PushArgument(lua_State* L, va_list* args) override;
 };
 
-class NuvLuaConverterBool : public NuvLuaConverter {
+class NuvLuaConverterBool final : public NuvLuaConverter {
 public:
-    NuvLuaConverterBool() : NuvLuaConverter(4, false, 5, "Boolean") { SetPlain(); }
+    NuvLuaConverterBool() : NuvLuaConverter(4, false, 5, "Boolean") {
+        SetPlain();
+        SetNumberForm(kBoolean);
+    }
     int Construct(void* buffer, int& room) override;
     int Read(lua_State* L, int index, void* buffer, int& room) override;
     int Push(lua_State* L, const void* value) override;

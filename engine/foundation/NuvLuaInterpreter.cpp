@@ -8,6 +8,7 @@
 #include "NuvLog.h"
 #include "NuvLuaDebugger.h"
 #include "NuvLuaConverter.h"
+#include "NuvLuaNumbers.h"
 #include "NuvLuaResource.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvMem.h"
@@ -233,6 +234,7 @@ struct Call {
     NuvLuaCallRecord* record;
     void* resultBuffer;
     NuvLuaConverter** resultConverter;  // set once the buffer holds a value to release
+    NuvLuaConverter* knownResult;       // the result type's converter when known, else null
     Stage stage;
     Failure failure;
     int failedEntry;
@@ -328,7 +330,21 @@ bool PushArgumentsParsing(lua_State* L, Call* call) {
 // the failure and returns false.
 bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
     for (int entry = 0; entry < list->count; ++entry) {
-        if (!list->converters[entry]->PushArgument(L, call.args)) {
+        NuvLuaConverter* c = list->converters[entry];
+        switch (c->GetNumberForm()) {
+            case NuvLuaConverter::kInteger:
+                NuvLuaPushIntegerArgument(L, call.args);
+                continue;
+            case NuvLuaConverter::kFloat:
+                NuvLuaPushFloatArgument(L, call.args);
+                continue;
+            case NuvLuaConverter::kBoolean:
+                NuvLuaPushBooleanArgument(L, call.args);
+                continue;
+            case NuvLuaConverter::kNotNumber:
+                break;
+        }
+        if (!c->PushArgument(L, call.args)) {
             call.failure = Call::CONVERSION;
             call.failedEntry = entry;
             return false;
@@ -351,8 +367,29 @@ NuvLuaConverter* ResultConverter(const char* type) {
 // type's converter. A taken record's buffer is zero; a plain value needs
 // nothing built in it beforehand and nothing released by Reset.
 void ReadResult(lua_State* L, Call* call, int index = -1) {
-    NuvLuaConverter* c = ResultConverter(call->resultType);
+    NuvLuaConverter* c = call->knownResult ? call->knownResult : ResultConverter(call->resultType);
     if (!c) return;
+    // The common types without a virtual call; a value of another type
+    // leaves the buffer as it was, as their Read does.
+    switch (c->GetNumberForm()) {
+        case NuvLuaConverter::kInteger: {
+            int64_t value;
+            if (NuvLuaReadInteger(L, index, value)) std::memcpy(call->resultBuffer, &value, 8);
+            return;
+        }
+        case NuvLuaConverter::kFloat: {
+            float value;
+            if (NuvLuaReadFloat(L, index, value)) std::memcpy(call->resultBuffer, &value, 4);
+            return;
+        }
+        case NuvLuaConverter::kBoolean: {
+            uint32_t value;
+            if (NuvLuaReadBoolean(L, index, value)) std::memcpy(call->resultBuffer, &value, 4);
+            return;
+        }
+        case NuvLuaConverter::kNotNumber:
+            break;
+    }
     int room = NuvLuaCallRecord::kBufferSize;
     if (!c->IsPlain() && c->Construct(call->resultBuffer, room)) *call->resultConverter = c;
     room = NuvLuaCallRecord::kBufferSize;
@@ -400,25 +437,48 @@ int ReadResultProtected(lua_State* L) {
     return 0;
 }
 
+// What a call made before with the same texts found: its path, one plain
+// global name, as a script string kept in the registry (so that it is not
+// hashed again), and the converters of its argument and result types (null:
+// none).
+struct KnownCall {
+    int nameReference;
+    const NuvLuaTypeDatabase::TypeList* arguments;
+    NuvLuaConverter* result;
+};
+
 // The call without RunCall's protected frame, when nothing before the call
 // itself can run script code: a path of plain table fields and a remembered
 // argument type list. False, with nothing done that matters (the caller
 // restores the stack), when the call needs RunCall. Otherwise fills the
 // call's failure and stage as RunCall does, and *status with the result of
 // the protected call of the function (0 when it was not called).
-bool CallDirect(lua_State* L, int height, Call& call, int* status) {
+//
+// A known call (see KnownCall) looks its function up by the kept name; a
+// global that is not a function leaves it to the steps above.
+bool CallDirect(lua_State* L, int height, Call& call, int* status, const KnownCall* known) {
     const char* types = call.argumentTypes;
     const NuvLuaTypeDatabase::TypeList* list = nullptr;
-    if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
-    const int listed = list ? list->count : 0;
-    lua_checkstack(L, kPathRoom + 4 + listed);
     PathEnd path;
-    const PathResult found = PushPath(L, call.path, height, true, &path);
-    if (found == PATH_NEEDS_METAMETHODS) return false;
-    if (found == PATH_BROKEN || path.type != LUA_TFUNCTION) {
-        call.failure = Call::MISSING_FUNCTION;
-        return true;
+    if (known) {
+        list = known->arguments;
+        lua_checkstack(L, 4 + (list ? list->count : 0));
+        lua_rawgeti(L, LUA_REGISTRYINDEX, known->nameReference);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_type(L, -1) != LUA_TFUNCTION) return false;
+        path = PathEnd{height + 1, LUA_TFUNCTION, 0};
+        call.knownResult = known->result;
+    } else {
+        if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
+        lua_checkstack(L, kPathRoom + 4 + (list ? list->count : 0));
+        const PathResult found = PushPath(L, call.path, height, true, &path);
+        if (found == PATH_NEEDS_METAMETHODS) return false;
+        if (found == PATH_BROKEN || path.type != LUA_TFUNCTION) {
+            call.failure = Call::MISSING_FUNCTION;
+            return true;
+        }
     }
+    const int listed = list ? list->count : 0;
     int arguments = listed;
     if (call.object) {
         lua_pushlightuserdata(L, call.object);
@@ -462,6 +522,66 @@ int SetGlobalValue(lua_State* L) {
 
 }  // namespace
 
+// A call by its texts: the pointers last given (tried first) and the texts
+// themselves (a caller may reuse a buffer for other texts).
+struct NuvLuaInterpreter::CallSite {
+    const char* pathGiven = nullptr;
+    const char* argumentsGiven = nullptr;
+    const char* resultGiven = nullptr;
+    char path[kPathSize] = {};
+    char result[kEntrySize] = {};
+    KnownCall known{LUA_NOREF, nullptr, nullptr};
+};
+
+NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, const char* argumentTypes,
+                                                             const char* resultType) {
+    if (m_callSiteGeneration != NuvLuaTypeDatabase::GetGeneration()) ForgetCallSites();
+    const char* arguments = argumentTypes ? argumentTypes : "";
+    for (int i = 0; i < kCallSites; ++i) {
+        CallSite& site = m_callSites[i];
+        if (site.known.nameReference == LUA_NOREF || site.pathGiven != path ||
+            site.argumentsGiven != argumentTypes || site.resultGiven != resultType)
+            continue;
+        // A remembered list may since have been replaced by another.
+        if (std::strcmp(site.path, path) == 0 && (!resultType || std::strcmp(site.result, resultType) == 0) &&
+            (site.known.arguments ? std::strcmp(site.known.arguments->text, arguments) == 0 : !*arguments))
+            return &site;
+    }
+    // Only a path that is one plain name, with types already remembered.
+    const size_t length = std::strlen(path);
+    if (length == 0 || length >= size_t(kPathSize - 1) || std::strpbrk(path, ".:")) return nullptr;
+    const NuvLuaTypeDatabase::TypeList* list = nullptr;
+    if (*arguments && !(list = NuvLuaTypeDatabase::FindTypeList(arguments))) return nullptr;
+    NuvLuaConverter* result = nullptr;
+    if (resultType) {
+        const NuvLuaTypeDatabase::TypeList* one = NuvLuaTypeDatabase::FindTypeList(resultType);
+        if (!one || one->count != 1 || std::strlen(resultType) >= size_t(kEntrySize)) return nullptr;
+        result = one->converters[0];
+    }
+    CallSite& site = m_callSites[m_nextCallSite];
+    m_nextCallSite = (m_nextCallSite + 1) % kCallSites;
+    lua_State* L = m_state;
+    luaL_unref(L, LUA_REGISTRYINDEX, site.known.nameReference);
+    lua_checkstack(L, 1);
+    lua_pushlstring(L, path, length);
+    site.known = KnownCall{luaL_ref(L, LUA_REGISTRYINDEX), list, result};
+    site.pathGiven = path;
+    site.argumentsGiven = argumentTypes;
+    site.resultGiven = resultType;
+    std::memcpy(site.path, path, length + 1);
+    if (resultType) std::strcpy(site.result, resultType);
+    return &site;
+}
+
+void NuvLuaInterpreter::ForgetCallSites() {
+    for (int i = 0; i < kCallSites; ++i) {
+        CallSite& site = m_callSites[i];
+        if (m_state) luaL_unref(m_state, LUA_REGISTRYINDEX, site.known.nameReference);
+        site = CallSite();
+    }
+    m_callSiteGeneration = NuvLuaTypeDatabase::GetGeneration();
+}
+
 // NuvLuaCallRecord ---------------------------------------------------------
 
 NuvLuaCallRecord::~NuvLuaCallRecord() {
@@ -482,7 +602,9 @@ void NuvLuaCallRecord::Reset() {
 
 NuvLuaInterpreter::NuvLuaInterpreter(int heap)
     : m_heap(heap == -1 ? NuvMemGetHeapOfPointerOrCurrent(this) : heap),
-      m_errorCallback(&DefaultErrorCallback) {
+      m_errorCallback(&DefaultErrorCallback),
+      m_callSites(new CallSite[kCallSites]),
+      m_callSiteGeneration(NuvLuaTypeDatabase::GetGeneration()) {
     for (NuvLuaCallRecord& r : m_records) r.Reset();
     m_state = lua_newstate(&NuvLuaInterpreter::Allocate, this);
     if (!m_state) {
@@ -505,6 +627,7 @@ NuvLuaInterpreter::NuvLuaInterpreter(int heap)
 
 NuvLuaInterpreter::~NuvLuaInterpreter() {
     for (NuvLuaCallRecord& r : m_records) r.Reset();
+    delete[] m_callSites;  // the registry goes with the state
     if (!m_state) return;
     {
         NuvMutexLock lock(LiveMutex());
@@ -642,11 +765,14 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
               record,
               record->m_buffer,
               &record->m_resultConverter,
+              nullptr,
               Call::PREPARING,
               Call::NONE,
               0};
     int status = 0;
-    if (!CallDirect(L, height, call, &status)) {
+    const CallSite* site = FindCallSite(path, argumentTypes, call.resultType);
+    if (!CallDirect(L, height, call, &status, site ? &site->known : nullptr)) {
+        call.knownResult = nullptr;
         lua_settop(L, height);
         lua_checkstack(L, 2);
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_callReference);

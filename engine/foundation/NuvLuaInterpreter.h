@@ -101,14 +101,25 @@ public:
     static void* Allocate(void* userData, void* block, size_t oldSize, size_t newSize);
 
 private:
+    struct CallSite;
     NuvLuaCallRecord* Fail(NuvLuaCallRecord* record, int height, const char* format, ...);
     bool Open();
+    // The remembered call with these texts, made now when it can be (the
+    // path one plain global name, the type lists remembered); else null.
+    CallSite* FindCallSite(const char* path, const char* argumentTypes, const char* resultType);
+    void ForgetCallSites();
 
     lua_State* m_state = nullptr;
     int m_heap;
     NuvLuaCallRecord m_records[kCallRecords];
     NuvLuaErrorCallback m_errorCallback;
-    int m_callReference = 0;                      // registry slot of the body of CallFunctionV
+    int m_callReference = 0;  // registry slot of the body of CallFunctionV
+    // Calls made before, remembered by their texts (see the .cpp): made
+    // with the interpreter.
+    static constexpr int kCallSites = 8;
+    CallSite* m_callSites = nullptr;
+    int m_nextCallSite = 0;
+    uint32_t m_callSiteGeneration = 0;
     NuvLuaInterpreter* m_previousLive = nullptr;  // the list SetLineHooks walks
     NuvLuaInterpreter* m_nextLive = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "NuvColour.h"
 #include "NuvLog.h"
+#include "NuvLuaNumbers.h"
 #include "NuvLuaResource.h"
 #include "NuvMath.h"
 #include "NuvNamedValueList.h"
@@ -16,6 +17,7 @@
 #include "NuvTypeRegistry.h"
 
 NuvLuaTypeDatabase* NuvLuaTypeDatabase::s_instance = nullptr;
+uint32_t NuvLuaTypeDatabase::s_generation = 0;
 
 namespace {
 
@@ -111,12 +113,6 @@ void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resu
                            a.converter->IsPlain() && a.converter->GetSize() <= kPlainSlot;
 }
 
-void* NuvLuaTypeDatabase::Function::Invoke(int resultRoom, void* result, void* object, int argumentCount,
-                                           void** arguments) {
-    if (m_invoker) m_invoker->Invoke(resultRoom, result, object, argumentCount, arguments);
-    return result;
-}
-
 // Database ---------------------------------------------------------------
 
 NuvLuaTypeDatabase::NuvLuaTypeDatabase(int heap) : m_heap(heap), m_index(&FunctionNameOf, heap) {
@@ -140,13 +136,17 @@ NuvLuaTypeDatabase::~NuvLuaTypeDatabase() {
 }
 
 int NuvLuaTypeDatabase::Create(int heap) {
-    if (!s_instance) s_instance = new NuvLuaTypeDatabase(heap);
+    if (!s_instance) {
+        s_instance = new NuvLuaTypeDatabase(heap);
+        ++s_generation;
+    }
     return 1;
 }
 
 int NuvLuaTypeDatabase::Destroy() {
     delete s_instance;
     s_instance = nullptr;
+    ++s_generation;
     return 0;
 }
 
@@ -401,7 +401,12 @@ bool InvokeNative(NuvLuaTypeDatabase::Function* f, void* object, void** pointers
 int PushResult(lua_State* L, NuvLuaTypeDatabase::Function* f, unsigned char* result) {
     NuvLuaConverter* rc = f->GetResultConverter();
     if (!rc) return 0;
-    rc->Push(L, result);
+    if (rc->GetNumberForm() == NuvLuaConverter::kInteger)
+        NuvLuaPushInteger(L, result);
+    else if (rc->GetNumberForm() == NuvLuaConverter::kFloat)
+        NuvLuaPushFloat(L, result);
+    else
+        rc->Push(L, result);
     if (!rc->IsPlain()) rc->Destruct(result);
     return 1;
 }
@@ -518,8 +523,33 @@ int DispatchPlain(lua_State* L, NuvLuaTypeDatabase::Function* f) {
     void* pointers[kMaxArguments];
     for (int i = 0; i < n; ++i) {
         void* slot = area + i * kSlot;
-        int room = kSlot;
-        if (!f->GetArgument(i).converter->Read(L, i + 1, slot, room)) return kGeneralPath;
+        NuvLuaConverter* converter = f->GetArgument(i).converter;
+        // Numbers, the most common arguments, are read without a virtual call.
+        switch (converter->GetNumberForm()) {
+            case NuvLuaConverter::kInteger: {
+                int64_t value;
+                if (!NuvLuaReadInteger(L, i + 1, value)) return kGeneralPath;
+                std::memcpy(slot, &value, 8);
+                break;
+            }
+            case NuvLuaConverter::kFloat: {
+                float value;
+                if (!NuvLuaReadFloat(L, i + 1, value)) return kGeneralPath;
+                std::memcpy(slot, &value, 4);
+                break;
+            }
+            case NuvLuaConverter::kBoolean: {
+                uint32_t value;
+                if (!NuvLuaReadBoolean(L, i + 1, value)) return kGeneralPath;
+                std::memcpy(slot, &value, 4);
+                break;
+            }
+            case NuvLuaConverter::kNotNumber: {
+                int room = kSlot;
+                if (!converter->Read(L, i + 1, slot, room)) return kGeneralPath;
+                break;
+            }
+        }
         pointers[i] = slot;
     }
     if (!InvokeNative(f, nullptr, pointers, result)) return kThrew;
@@ -558,7 +588,18 @@ int NuvLuaTypeDatabase::CallMethod(lua_State* L) {
 }
 
 int NuvLuaTypeDatabase::CallGlobal(lua_State* L) {
-    return CallNative(L, static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1))));
+    Function* function = static_cast<Function*>(lua_touserdata(L, lua_upvalueindex(1)));
+    // The common call first, without CallNative's room for a message; a call
+    // that is not well formed is found and reported there.
+    if (function && !function->IsMethod() && function->HasPlainArguments()) {
+        const int results = DispatchPlain(L, function);
+        if (results >= 0) return results;
+        if (results == kThrew) {
+            lua_pushfstring(L, "native function '%s' failed", function->GetName());
+            return lua_error(L);
+        }
+    }
+    return CallNative(L, function);
 }
 
 // Object userdata --------------------------------------------------------

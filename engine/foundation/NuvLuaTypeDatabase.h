@@ -49,7 +49,10 @@ public:
                         NuvLuaMethodPtr* invoker, const char* description, bool isMethod,
                         bool ownInvoker = true);
         // Forwards to the invoker; returns result.
-        void* Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments);
+        void* Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) {
+            if (m_invoker) m_invoker->Invoke(resultRoom, result, object, argumentCount, arguments);
+            return result;
+        }
 
         bool IsMethod() const { return m_isMethod != 0; }
         const char* GetName() const { return m_name; }
@@ -81,6 +84,9 @@ public:
     static int Create(int heap);
     static int Destroy();
     static NuvLuaTypeDatabase* Get() { return s_instance; }
+    // Changes whenever the database is made or destroyed: whoever keeps its
+    // converters or type lists keeps them for one generation.
+    static uint32_t GetGeneration() { return s_generation; }
 
     static int RegisterConverter(const char* name, NuvLuaConverter* converter);
     static int RegisterAlias(const char* newName, const char* existingName);
@@ -141,6 +147,7 @@ private:
     };
 
     static NuvLuaTypeDatabase* s_instance;
+    static uint32_t s_generation;
 
     int m_heap;
     std::map<std::string, NuvLuaConverter*, std::less<>> m_converters;  // byte order

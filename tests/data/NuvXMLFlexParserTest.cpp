@@ -254,6 +254,25 @@ TEST(NuvParseTree, DocumentReadEqualsTheTreeBuiltFromEvents) {
     }
 }
 
+// Names and values of every length are kept byte for byte: siblings, and
+// the attributes at one place of like elements, whose names differ in one
+// middle byte only stay apart.
+TEST(NuvParseTree, NamesDifferingInOneByteStayApart) {
+    for (size_t length : {1, 2, 3, 5, 8, 12, 16, 17, 30}) {
+        const std::string a(length, 'n'), value(length, 'v');
+        std::string b = a;
+        b[length / 2] = 'm';
+        const std::string xml = "<r><" + a + " " + a + "='" + value + "'/><" + b + " " + b + "=\"" + value +
+                                "\"/><" + a + " " + b + "='1'/></r>";
+        NuvParseTree tree;
+        NuvStreamMemory stream((void*)xml.data(), xml.size(), xml.size(), 0);
+        tree.ReadDocument(&stream, 0);
+        EXPECT_EQ(Dump(tree.GetRoot()), "(r ''(" + a + " " + a + "=" + value + " '')(" + b + " " + b + "=" +
+                                            value + " '')(" + a + " " + b + "=1 ''))")
+            << "names of " << length << " bytes";
+    }
+}
+
 TEST(NuvParseTree, TextBeforeAChildIsReplacedByTheTextAfterIt) {
     NuvParseTree tree;
     ParseInto(tree, "<a> one <b/> two </a>");

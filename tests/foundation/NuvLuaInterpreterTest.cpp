@@ -2,6 +2,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -250,6 +251,48 @@ TEST_F(LuaBindingTest, CallFunctionPathsResultsAndFailures) {
     EXPECT_TRUE(LastErrorHas("bad thing\n\n"));
     r->Reset();
     EXPECT_EQ(Top(), top);
+}
+
+// Repeated calls are recognised by their texts, not by where the texts are
+// kept: a buffer reused for another path or other types calls what it now
+// says, and so does a call after the type database was made anew.
+TEST_F(LuaBindingTest, RepeatedCallsFollowTheirTexts) {
+    ASSERT_TRUE(lua->RunString("function Twice(n) return n * 2 end\nfunction Negate(n) return -n end"));
+    struct Case {
+        const char* path;
+        const char* result;
+        const char* arguments;
+        double argument;
+        double expected;
+    } cases[] = {
+        {"Twice", "int", "int", 5, 10},
+        {"Negate", "int", "int", 5, -5},
+        {"Twice", "int", "float", 2.5, 5},
+        {"Twice", "float", "float", 1.25, 2.5},
+    };
+    char path[16], result[16], arguments[16];
+    auto call = [&](const Case& c) {
+        std::strcpy(path, c.path);
+        std::strcpy(result, c.result);
+        std::strcpy(arguments, c.arguments);
+        NuvLuaCallRecord* r = std::strcmp(c.arguments, "int") == 0
+                                  ? lua->CallFunction(nullptr, path, result, arguments, int(c.argument))
+                                  : lua->CallFunction(nullptr, path, result, arguments, c.argument);
+        ASSERT_NE(r, nullptr);
+        EXPECT_FALSE(r->IsFailed()) << c.path;
+        const double got = std::strcmp(c.result, "int") == 0 ? double(r->GetResultAs<int64_t>())
+                                                             : double(r->GetResultAs<float>());
+        EXPECT_EQ(got, c.expected) << c.path << " " << c.result << "(" << c.arguments << ")";
+        r->Reset();
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) call(c);
+
+    NuvLuaBindingShutdown();
+    NuvLuaBindingInitialise(0);
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) call(c);
+    EXPECT_TRUE(g_errors.empty());
 }
 
 // Paths and results that involve metamethods: the globals' resolver of native
