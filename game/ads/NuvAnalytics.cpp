@@ -43,7 +43,7 @@ void AddPathParameters(NuvAnalyticsRecord::Parameters& parameters, const NuvStri
     NuvVector<NuvString> parts;
     NuvString::Split(parts, path.c_str(), '/');
     for (int i = 0; i < int(parts.size()) && i < 3; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "st%d", i + 1);
         parameters.emplace_back(name, parts[i].c_str());
     }

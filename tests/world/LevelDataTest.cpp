@@ -314,7 +314,9 @@ TEST_F(LevelDataTest, ObjectPoolsHoldTheTwoFullestSectionsWithinOneChunk) {
         const LevelSection& row = *table.Get(r);
         std::vector<int> here(kObjectKindCount, 0);
         for (const SectionObject& object : row.objects) ++here[object.kind];
-        if (!row.objects.empty()) EXPECT_GT(row.endX - row.startX, 100.0f) << row.fileName.c_str();
+        if (!row.objects.empty()) {
+            EXPECT_GT(row.endX - row.startX, 100.0f) << row.fileName.c_str();
+        }
         for (int kind = 0; kind < kObjectKindCount; ++kind) counts[kind].push_back(here[kind]);
     }
     int total = 0;
