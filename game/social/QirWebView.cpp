@@ -105,16 +105,23 @@ std::string DecodeEntities(const std::string& text) {
     return out;
 }
 
+// Where a block element of a page begins or ends (see ReduceHtml).
+constexpr char kBlockBreak = '\x1e';
+
+// Runs of white space made one space; a run that holds a block break becomes
+// one line break (none at the start or the end).
 std::string FoldSpace(const std::string& text) {
     std::string out;
     bool space = false;
+    bool lineBreak = false;
     for (char c : text) {
-        if (std::isspace((unsigned char)c)) {
+        if (c == kBlockBreak || std::isspace((unsigned char)c)) {
             space = !out.empty();
+            lineBreak = lineBreak || (c == kBlockBreak && space);
             continue;
         }
-        if (space) out += ' ';
-        space = false;
+        if (space) out += lineBreak ? '\n' : ' ';
+        space = lineBreak = false;
         out += c;
     }
     return out;
@@ -265,6 +272,11 @@ void QirWebView::Preload() {
 void QirWebView::OnPageLoaded(const std::string& body) {
     m_title = ExtractTitle(body);
     m_text = ReduceHtml(body, kMaxTextLength);
+    // A page that opens with its title as a heading: the window's header
+    // already shows it.
+    const std::string heading = std::string(m_title.c_str()) + "\n";
+    if (!m_title.empty() && std::string(m_text.c_str()).rfind(heading, 0) == 0)
+        m_text = NuvString(m_text.c_str() + heading.size());
     m_linkTexts.clear();
     m_links = ExtractLinks(body, m_url, kMaxLinks, &m_linkTexts);
     if (--m_loading == 1) m_loading = 0;
@@ -437,9 +449,11 @@ NuvString QirWebView::ReduceHtml(const std::string& html, size_t maxLength) {
                 end = close == std::string::npos ? html.size() - 1 : lower.find('>', close);
                 if (end == std::string::npos) end = html.size() - 1;
             }
-        // Block elements break the words apart.
-        for (const char* block : {"br", "p", "div", "li", "tr", "td", "h1", "h2", "h3", "h4", "h5", "h6"})
-            if (name == block) text += ' ';
+        // Block elements put their words on lines of their own; a table's
+        // cells only break the words apart.
+        for (const char* block : {"br", "p", "div", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6"})
+            if (name == block) text += kBlockBreak;
+        if (name == "td") text += ' ';
         i = end + 1;
         if (text.size() > maxLength * 2 + 64) break;
     }

@@ -36,7 +36,7 @@ protected:
 
 TEST(WebViewHtml, PageIsReducedToItsTextTitleAndLinks) {
     EXPECT_STREQ(QirWebView::ExtractTitle(kPage).c_str(), "Zovrun & friends");
-    EXPECT_STREQ(QirWebView::ReduceHtml(kPage, 1000).c_str(), "Fly high Stars and giants. go x top");
+    EXPECT_STREQ(QirWebView::ReduceHtml(kPage, 1000).c_str(), "Fly high\nStars and giants.\ngo x top");
     std::vector<NuvString> texts;
     const std::vector<NuvString> links =
         QirWebView::ExtractLinks(kPage, NuvString("http://h:1/dir/page"), 5, &texts);
@@ -71,6 +71,13 @@ TEST_F(WebViewTest, PageLoadsAndTheCounterReturnsToZero) {
     view.Hide();
     EXPECT_TRUE(view.IsShown());
     EXPECT_EQ(QirWebView::GetVisible(), nullptr);
+
+    // A heading that repeats the title is left to the window's header.
+    m_server.Serve("/titled", "<title>Today</title><h1>Today</h1><p>A new level.</p><p>More</p>");
+    QirWebView titled(NuvString((m_server.Base() + "/titled").c_str()));
+    titled.Preload();
+    ASSERT_TRUE(PumpUntil([&] { return !titled.IsLoading(); }));
+    EXPECT_EQ(titled.GetText(), "A new level.\nMore");
 }
 
 TEST_F(WebViewTest, AFailedPageKeepsLoadingSetsTheErrorAndStopsTheLoadingLine) {
