@@ -45,6 +45,13 @@ NuvUINode* RootOf(QirWindow* window) {
     return window ? window->GetRootNode() : nullptr;
 }
 
+// The open leaderboards ask the player to sign in (their friends' board).
+bool SignInAsked() {
+    NuvUINode* root = RootOf(WholeApp::Current());
+    NuvUINode* popup = root ? root->GetFirstChildWithTag(NuvString("no_friends_popup")) : nullptr;
+    return popup && popup->IsVisible();
+}
+
 TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
     WholeApp app;
     int coinsBefore = 0;
@@ -77,13 +84,17 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
         // Signed out, the friends' board asks for the sign-in. A sign-in's
         // event while it is open fills the board again at once (still signed
         // out here, so the request comes back).
-        {"friends board", nullptr,
+        // The board's answer comes from the game's server, so each of these
+        // waits (up to its timeout) for the sign-in request to show.
+        {"friends tab", nullptr,
          [] {
              Lua("ZovLeaderboardsContext(UIGetNode('RootMenuWindow/popup_leaderboards/context_buttons/"
                  "context_2'))");
          },
-         20, 900, [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
-        {"sign-in event", nullptr,
+         1, 900, [] { return std::string("switched"); }},
+        {"friends board", SignInAsked, nullptr, 1, 900,
+         [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
+        {"sign-in sent", nullptr,
          [] {
              RootOf(WholeApp::Current())
                  ->GetFirstChildWithTag(NuvString("no_friends_popup"))
@@ -92,7 +103,9 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
              event.SetValue("system_event", "facebook_state");
              QirWindowSystem::Get()->OnSystemEvent(&event);
          },
-         60, 900, [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
+         1, 900, [] { return std::string("sent"); }},
+        {"sign-in event", SignInAsked, nullptr, 1, 900,
+         [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
         {"daily goal timer", nullptr,
          [] {
              Lua("ZovLeaderboardsClose()");
