@@ -522,12 +522,9 @@ int SetGlobalValue(lua_State* L) {
 
 }  // namespace
 
-// A call by its texts: the pointers last given (tried first) and the texts
-// themselves (a caller may reuse a buffer for other texts).
+// A call by its texts (compared as texts: callers pass the same name from
+// buffers of their own, and may reuse a buffer for other texts).
 struct NuvLuaInterpreter::CallSite {
-    const char* pathGiven = nullptr;
-    const char* argumentsGiven = nullptr;
-    const char* resultGiven = nullptr;
     char path[kPathSize] = {};
     char result[kEntrySize] = {};
     KnownCall known{LUA_NOREF, nullptr, nullptr};
@@ -539,11 +536,10 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
     const char* arguments = argumentTypes ? argumentTypes : "";
     for (int i = 0; i < kCallSites; ++i) {
         CallSite& site = m_callSites[i];
-        if (site.known.nameReference == LUA_NOREF || site.pathGiven != path ||
-            site.argumentsGiven != argumentTypes || site.resultGiven != resultType)
-            continue;
-        // A remembered list may since have been replaced by another.
-        if (std::strcmp(site.path, path) == 0 && (!resultType || std::strcmp(site.result, resultType) == 0) &&
+        if (site.known.nameReference == LUA_NOREF || std::strcmp(site.path, path) != 0) continue;
+        const bool sameResult =
+            resultType ? site.known.result && std::strcmp(site.result, resultType) == 0 : !site.known.result;
+        if (sameResult &&
             (site.known.arguments ? std::strcmp(site.known.arguments->text, arguments) == 0 : !*arguments))
             return &site;
     }
@@ -565,9 +561,6 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
     lua_checkstack(L, 1);
     lua_pushlstring(L, path, length);
     site.known = KnownCall{luaL_ref(L, LUA_REGISTRYINDEX), list, result};
-    site.pathGiven = path;
-    site.argumentsGiven = argumentTypes;
-    site.resultGiven = resultType;
     std::memcpy(site.path, path, length + 1);
     if (resultType) std::strcpy(site.result, resultType);
     return &site;
