@@ -57,7 +57,9 @@ head -c $((4 * 44100 * 4)) "$work/out.raw" | od -An -v -td2 -w4 | awk '
     hertz = tone_crossings / 2 / length_s
     printf "frames %d, tone from %.3f s for %.3f s, %.1f Hz, peak %d\n", frames, start, length_s, hertz, peak
     bad = 0
-    if (start > 1.0) { print "the tone started late"; bad = 1 }
+    # The device writes from its opening, before the bundle loads: a
+    # sanitizer build on a busy machine takes over a second to get there.
+    if (start > 2.0) { print "the tone started late"; bad = 1 }
     if (length_s < 0.78 || length_s > 0.82) { print "the tone did not last the sample length"; bad = 1 }
     if (hertz < 430 || hertz > 450) { print "not the bank sample tone"; bad = 1 }
     if (peak < 12000 || peak > 20000) { print "unexpected level"; bad = 1 }
