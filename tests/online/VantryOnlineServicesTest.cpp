@@ -264,7 +264,9 @@ TEST_F(OnlineClientTest, RetriesBackOffAndResetAfterSuccess) {
 TEST_F(OnlineClientTest, HandshakeAddressMakesServerRequestsSequential) {
     m_server->Script("/handshake", vtest::Reply{200, "{\"address\":\"" + m_server->Base() + "/moved\"}"});
     StartClient(Configuration());
-    ASSERT_TRUE(m_client->GetServer()->HasAddress());
+    // The handshake's answer is applied on a pump of the main thread, which a
+    // busy machine may not have reached when the worker is already idle.
+    ASSERT_TRUE(PumpUntil([&] { return m_client->GetServer()->HasAddress(); }));
     m_server->SetDefault(vtest::Reply{200, "{}", false, false, true, 150});
     Outcome a, b;
     Send("/one", a);
