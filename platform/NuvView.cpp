@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "NuvLog.h"
 
@@ -47,7 +48,24 @@ NuvView* NuvView::GetMain() {
     return g_mainView;
 }
 
+bool NuvView::AvoidLeakingNoOpDriver() {
+    // Mesa's no-op driver (GALLIUM_NOOP, which draws nothing) drops the
+    // reference to every constant buffer that the driver's threaded wrapper
+    // hands over, so each uniform change leaks a buffer. Nothing is drawn, so
+    // that wrapper gains nothing there: the driver runs without it.
+    const char* noop = std::getenv("GALLIUM_NOOP");
+    if (!noop || std::getenv("GALLIUM_THREAD")) return false;
+    const std::string value(noop);
+    if (value.empty() || value == "0" || value == "n" || value == "N" || value == "no" || value == "false" ||
+        value == "FALSE")
+        return false;
+    setenv("GALLIUM_THREAD", "0", 0);
+    NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO, "NuvView: no-op GL driver, run without its threaded wrapper");
+    return true;
+}
+
 void NuvView::RequestDriverThread() {
+    AvoidLeakingNoOpDriver();
     static const char* const kOption = "mesa_glthread";
     if (std::getenv(kOption)) return;
     setenv(kOption, "true", 0);

@@ -57,6 +57,11 @@ public:
     // stands. Create calls it; a program with windows of its own calls it
     // before opening any.
     static void RequestDriverThread();
+    // With Mesa's no-op driver asked for (GALLIUM_NOOP) and no choice of its
+    // threaded wrapper in the environment, turns that wrapper off: the no-op
+    // driver leaks every constant buffer the wrapper hands it. True when it
+    // did. RequestDriverThread calls it.
+    static bool AvoidLeakingNoOpDriver();
     // The size in points the application's view opens with.
     static constexpr int kDefaultWidth = 1136;
     static constexpr int kDefaultHeight = 640;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,45 @@ TEST_F(ViewPresentTest, TheGLDriverWorksOnAThreadOfItsOwn) {
     ASSERT_NE(choice, nullptr);
     if (std::string(choice) != "true") GTEST_SKIP() << "mesa_glthread=" << choice << " in the environment";
     EXPECT_FALSE(zovtest::GLDriverThreadFolder().empty());
+}
+
+// The no-op driver asked for turns its threaded wrapper off (it leaks a
+// buffer a uniform change there); any other driver, a "no" and a choice
+// already made are left alone.
+TEST(NoOpDriverTest, RunsWithoutTheThreadedWrapperUnlessTheEnvironmentChose) {
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> noop = saved("GALLIUM_NOOP"), thread = saved("GALLIUM_THREAD");
+    struct Case {
+        const char* noop;
+        const char* thread;
+        bool turnedOff;
+        const char* threadAfter;
+    };
+    const Case cases[] = {
+        {"1", nullptr, true, "0"},
+        {"true", nullptr, true, "0"},
+        {"1", "1", false, "1"},
+        {"0", nullptr, false, nullptr},
+        {"false", nullptr, false, nullptr},
+        {nullptr, nullptr, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("GALLIUM_NOOP=") + (c.noop ? c.noop : "(unset)") +
+                     " GALLIUM_THREAD=" + (c.thread ? c.thread : "(unset)"));
+        c.noop ? setenv("GALLIUM_NOOP", c.noop, 1) : unsetenv("GALLIUM_NOOP");
+        c.thread ? setenv("GALLIUM_THREAD", c.thread, 1) : unsetenv("GALLIUM_THREAD");
+        EXPECT_EQ(NuvView::AvoidLeakingNoOpDriver(), c.turnedOff);
+        const char* after = std::getenv("GALLIUM_THREAD");
+        if (c.threadAfter)
+            EXPECT_STREQ(after, c.threadAfter);
+        else
+            EXPECT_EQ(after, nullptr);
+    }
+    noop ? setenv("GALLIUM_NOOP", noop->c_str(), 1) : unsetenv("GALLIUM_NOOP");
+    thread ? setenv("GALLIUM_THREAD", thread->c_str(), 1) : unsetenv("GALLIUM_THREAD");
 }
 
 }  // namespace

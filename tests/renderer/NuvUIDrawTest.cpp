@@ -283,6 +283,62 @@ TEST(NuvUIDraw, AnOpaqueFullScreenImageLeavesOutTheDrawsUnderIt) {
     }
 }
 
+// An image of opaque texels at full alpha writes them without blending (the
+// blend would keep them as they are) and keeps its place among the blended
+// draws; a fade below full alpha blends it again.
+TEST(NuvUIDraw, OpaqueImagesDrawWithoutBlendingInTheirPlace) {
+    UIScene scene;
+    std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(8, 255));
+    rows[1][7] = 0;
+    scene.files.WritePNG("ui/holes.png", 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows);
+    new NuvTextureResourceFile(0, "holes", "ui/holes.png", false, false, false, 32);
+    NuvUINode* group = scene.Show("<NuvUINode><name>group</name></NuvUINode>");
+    auto add = [&](const char* texture, NuvVector3 position) {
+        auto* image = new NuvUIImage();
+        image->SetPosition(position);
+        image->SetDimensions({200, 200, 0});
+        image->SetTextureResourceByName(texture);
+        group->AddChild(image);
+        return image;
+    };
+    add("holes", {100, 100, 0});
+    NuvUIImage* opaque = add("stripes", {150, 150, 0});
+    add("holes", {300, 300, 0});
+    // Blending at each draw of a frame, in draw order.
+    auto frame = [&](std::shared_ptr<GryBufferCaptureOGLES>& pixels) {
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        pixels = scene.Frame();
+        GryGL::SetRecorder(nullptr);
+        std::vector<bool> blended;
+        bool on = false;
+        for (const GryGL::Call& call : calls.GetCalls()) {
+            if ((std::string(call.name) == "glEnable" || std::string(call.name) == "glDisable") &&
+                call.args.at(0) == GL_BLEND)
+                on = std::string(call.name) == "glEnable";
+            if (std::string(call.name) == "glDrawArrays" || std::string(call.name) == "glDrawElements")
+                blended.push_back(on);
+        }
+        return blended;
+    };
+    std::shared_ptr<GryBufferCaptureOGLES> pixels;
+    EXPECT_EQ(frame(pixels), (std::vector<bool>{true, false, true}));
+    ASSERT_TRUE(pixels && pixels->GetData());
+    EXPECT_EQ(opaque->GetRenderData()->material->GetBucket(), uint32_t(GryMaterial::BUCKET_BLENDED));
+    // The stripes over the first image; the last image's opaque texels over
+    // the stripes.
+    UIScene::Expect(*pixels, 160, 160, kTop[0]);
+    UIScene::Expect(*pixels, 320, 320, {255, 255, 255});
+
+    opaque->SetAlpha(0.5f);
+    EXPECT_EQ(frame(pixels), (std::vector<bool>{true, true, true}));
+    ASSERT_TRUE(pixels && pixels->GetData());
+    // Half the red stripe over the first image's white.
+    UIScene::Expect(*pixels, 160, 160, {255, 128, 128});
+    opaque->SetAlpha(1.0f);
+    EXPECT_EQ(frame(pixels), (std::vector<bool>{true, false, true}));
+}
+
 TEST(NuvUIDraw, ImageRenderData) {
     UIScene scene;
     auto* image = static_cast<NuvUIImage*>(

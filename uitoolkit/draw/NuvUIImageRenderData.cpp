@@ -100,7 +100,8 @@ void NuvUIImage::UpdateMaterial() {
     }
     if (!data.material) return;
     if (m_texture) data.material->SetSampler(data.baseMapHandle, data.sampler);
-    data.clearAtZeroAlpha = NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type);
+    data.opaque = NuvUIRender::DrawsOpaque(*this, m_texture);
+    data.clearAtZeroAlpha = NuvUIRender::ApplyBlend(*data.material, *this, m_texture, type, data.opaque);
     data.plain = type == NuvUIRender::MASK_PLAIN;
     data.renderable->m_writesStencil = type == NuvUIRender::MASK_MASK || type == NuvUIRender::MASK_REVERSE;
     const NuvString& name = GetNodeName();
@@ -116,6 +117,13 @@ void NuvUIImage::PrepareForRender() {
         const float colour[4] = {c.r, c.g, c.b, c.a};
         data.material->SetValue(data.colourHandle, colour);
         data.colourDirty = false;
+        // A fade from or to full alpha turns blending on or off.
+        const bool opaque = NuvUIRender::DrawsOpaque(*this, m_texture);
+        if (opaque != data.opaque && data.texturedMaterial) {
+            data.opaque = opaque;
+            NuvUIRender::ApplyBlend(*data.material, *this, m_texture, NuvUIRender::ReadMaskType(*this),
+                                    opaque);
+        }
     }
     if (data.textureCoordinatesDirty && data.material) {
         const float w = 1.0f - (m_scissorTL.x + m_scissorBR.x);

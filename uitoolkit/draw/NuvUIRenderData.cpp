@@ -13,6 +13,7 @@
 #include "GryRenderable.h"
 #include "GryResourceManager.h"
 #include "GryTextureResourceLoader.h"
+#include "GryTextureOGLES2.h"
 #include "GryTextureSampler.h"
 #include "NuvAny.h"
 #include "NuvApplicationParameters.h"
@@ -73,8 +74,13 @@ std::shared_ptr<GryTextureSampler> MakeSampler(const NuvTextureResource& resourc
     return sampler;
 }
 
+bool DrawsOpaque(const NuvUINode& node, const NuvTextureResource* texture) {
+    const GryTextureOGLES2* pixels = texture ? texture->GetTexture().get() : nullptr;
+    return pixels && pixels->GetDesc().IsOpaque() && node.GetFinalColour().a >= 1.0f;
+}
+
 bool ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureResource* texture,
-                MaskType type) {
+                MaskType type, bool opaque) {
     if (type == MASK_MASK || type == MASK_REVERSE || !texture) return false;
     if (node.GetColourMode() == NuvUITypes::COLOUR_PARENT_REPLACE) return false;
     GryBlendState blend;
@@ -92,6 +98,11 @@ bool ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureRe
             clearAtZeroAlpha =
                 int32_t(source) == GRY_BLEND_SRC_ALPHA && int32_t(dest) == GRY_BLEND_ONE_MINUS_SRC_ALPHA;
         }
+    }
+    if (opaque && clearAtZeroAlpha) {
+        material.SetBlendState(GryBlendState());
+        material.SetBucket(GryMaterial::BUCKET_BLENDED);
+        return true;
     }
     material.SetBlendState(blend);
     return clearAtZeroAlpha;

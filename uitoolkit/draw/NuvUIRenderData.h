@@ -44,6 +44,9 @@ struct NuvUIImageRenderData {
     bool clearAtZeroAlpha = false;
     // Drawn plainly (no mask type): it may cover what lies under it.
     bool plain = true;
+    // Drawn without blending (NuvUIRender::DrawsOpaque held when the blend
+    // was last set).
+    bool opaque = false;
 };
 
 struct NuvUINineGridRenderData {
@@ -88,9 +91,16 @@ std::shared_ptr<GryTextureSampler> MakeSampler(const NuvTextureResource& resourc
 // Blend state from the node's modes, or the premultiplied pair; nothing for
 // masks, untextured nodes and parent-replace colour. True when the blend set
 // is the premultiplied pair or plain alpha blending: a node drawn with it
-// changes no pixel while its final alpha is 0.
+// changes no pixel while its final alpha is 0. With `opaque` (see
+// DrawsOpaque) such a blend is left off, as it would keep the source as it
+// is, and the material stays among the blended draws, in their order.
 bool ApplyBlend(GryMaterial& material, const NuvUINode& node, const NuvTextureResource* texture,
-                MaskType type);
+                MaskType type, bool opaque = false);
+// True when every texel of the texture is opaque and the node's final alpha
+// is full: plain alpha blending or the premultiplied pair would write the
+// source unchanged, so the draw needs no blending (which costs a software
+// rasteriser several times the plain write).
+bool DrawsOpaque(const NuvUINode& node, const NuvTextureResource* texture);
 // M = scale(width, height, 1) x world, the translation floored unless
 // subPixel.
 void BuildWorldMatrix(float out[16], NuvUINode& node, bool subPixel);
