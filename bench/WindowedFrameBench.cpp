@@ -5,6 +5,8 @@
 //    game's window (its frame buffer drawn into the window and swapped) against
 //    a bare clear and swap of a window of the same size (Google Benchmark's
 //    own figures, CPU time beside wall time);
+//  - the floor of any screen: the bare program drawing one full-screen
+//    textured layer, blended or not (the rasteriser's cost of a background);
 //  - whole frames: the bare program, then the real game (shipped bundle,
 //    models and animations, window system, a fresh home) on its screens, each
 //    paced by the shell's 60 Hz frame pacer for ZOV_BENCH_SECONDS seconds
@@ -238,6 +240,75 @@ void BM_BareClearAndSwap(benchmark::State& state) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_BareClearAndSwap)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// What one full-screen layer costs the rasteriser, beside the clear and swap
+// above: the bare window also draws a quad over the whole window sampling a
+// 64 x 256 texture (stretched, filtered linearly, as the game's backgrounds
+// are), with alpha blending or without, from a vertex buffer.
+GLuint CompileStage(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+void BM_BareFullScreenLayer(benchmark::State& state) {
+    const bool blended = state.range(0) != 0;
+    if (!StartVideo(state)) return;
+    {
+        BareWindow bare;
+        if (!bare.context) state.SkipWithError("no window");
+        const GLuint program = glCreateProgram();
+        glAttachShader(program, CompileStage(GL_VERTEX_SHADER,
+                                             "attribute vec2 position; varying mediump vec2 uv;\n"
+                                             "void main() { uv = position * 0.5 + 0.5; "
+                                             "gl_Position = vec4(position, 0.0, 1.0); }"));
+        glAttachShader(program, CompileStage(GL_FRAGMENT_SHADER,
+                                             "precision mediump float; uniform sampler2D image; "
+                                             "varying mediump vec2 uv;\n"
+                                             "void main() { gl_FragColor = texture2D(image, uv); }"));
+        glBindAttribLocation(program, 0, "position");
+        glLinkProgram(program);
+        glUseProgram(program);
+        std::vector<uint8_t> texels(64 * 256 * 4);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i % 4 == 3 ? 255 : (i / 256) % 256);
+        GLuint texture = 0, buffer = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 256, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        if (blended) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        for (auto _ : state) {
+            glViewport(0, 0, kWidth, kHeight);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            SDL_GL_SwapWindow(bare.window);
+        }
+        glDeleteBuffers(1, &buffer);
+        glDeleteTextures(1, &texture);
+        glDeleteProgram(program);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_BareFullScreenLayer)
+    ->ArgName("blended")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The bare program's frames, paced as the game's shell paces its own.
 void BM_BareFramesPaced(benchmark::State& state) {
