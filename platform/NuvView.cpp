@@ -161,7 +161,7 @@ bool NuvView::MakeCurrent() {
 }
 
 void NuvView::Present() {
-    if (m_window) SDL_GL_SwapWindow(m_window);
+    if (m_window) Swap();
 }
 
 bool NuvView::PreparePresenter() {
@@ -239,7 +239,7 @@ void NuvView::ReleaseColourTexture() {
 // rebuilds the frame buffer at the drawable's size on every resize).
 void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
     if (m_window && m_drawsDirectly && frameBuffer == 0) {
-        SDL_GL_SwapWindow(m_window);
+        Swap();
         return;
     }
     if (!m_window || !m_colourTexture || width <= 0 || height <= 0) return;
@@ -266,11 +266,19 @@ void NuvView::PresentFrame(uint32_t frameBuffer, int width, int height) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glUseProgram(0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    SDL_GL_SwapWindow(m_window);
+    Swap();
 
     // The renderer set its viewport once for the frame buffer's size.
     glViewport(0, 0, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+}
+
+// Swapping an off-screen window (the offscreen video driver's buffer) does
+// nothing, not even hand the frame's work to the driver, which a software
+// rasteriser would then keep queued frame after frame: the flush does.
+void NuvView::Swap() {
+    SDL_GL_SwapWindow(m_window);
+    glFlush();
 }
 
 void NuvView::Clear(float r, float g, float b, float a) {

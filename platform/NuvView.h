@@ -68,6 +68,8 @@ public:
 
 private:
     static int WatchEvents(void* view, SDL_Event* event);
+    // Swaps the window's buffers and flushes the frame's GL work.
+    void Swap();
     bool PreparePresenter();
     void ReleasePresenter();
 

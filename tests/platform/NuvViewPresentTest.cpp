@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,6 +130,64 @@ TEST_F(ViewPresentTest, ResizeRebuildsTheColourAtTheWindowSize) {
         const size_t at = (size_t(150) * 400 + size_t(x)) * 4;
         for (int c = 0; c < 3; ++c) EXPECT_EQ(window[at + c], frame->GetData()[at + c]) << x << " " << c;
     }
+}
+
+// Resident set in KB, from /proc.
+long ResidentKB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A present hands the frame's work to the driver even where the swap itself
+// does nothing (the offscreen driver's window is an off-screen buffer):
+// otherwise a software rasteriser keeps every queued draw, and a game run
+// headless grew by gigabytes while loading.
+TEST_F(ViewPresentTest, PresentingHandsTheFramesWorkToTheDriver) {
+    const GLuint vertex = glCreateShader(GL_VERTEX_SHADER), fragment = glCreateShader(GL_FRAGMENT_SHADER);
+    const char* vertexSource = "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }";
+    const char* fragmentSource = "void main() { gl_FragColor = vec4(1.0); }";
+    glShaderSource(vertex, 1, &vertexSource, nullptr);
+    glShaderSource(fragment, 1, &fragmentSource, nullptr);
+    glCompileShader(vertex);
+    glCompileShader(fragment);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, 0, "p");
+    glLinkProgram(program);
+    const float triangle[] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
+    GryRenderInterfaceOGLES2& device = *root->GetRenderInterface();
+    auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            device.BeginFrame();
+            device.Clear();
+            glUseProgram(program);
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+            for (int draw = 0; draw < 200; ++draw) glDrawArrays(GL_TRIANGLES, 0, 3);
+            glDisableVertexAttribArray(0);
+            device.EndFrame();
+        }
+    };
+    frames(20);
+    const long before = ResidentKB();
+    frames(1000);
+    const long after = ResidentKB();
+    ASSERT_GT(before, 0);
+    // Left queued, these frames hold several hundred megabytes.
+    EXPECT_LT(after - before, 64 * 1024) << before << " KB before, " << after << " KB after";
+    glDeleteBuffers(1, &buffer);
+    glDeleteProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
 }
 
 // The view asks for the driver's own thread before any display opens, so a
