@@ -144,16 +144,23 @@ struct Report {
                       log.ProcessCpuPerFrame(), log.MainCpuPerFrame(), log.Frames());
         return text;
     }
+    // The game's screens print without the bare program too (a run of the
+    // game's benchmark alone), then without the ratios.
     ~Report() {
-        if (bare.Empty()) return;
-        std::printf("\nwindowed frames, %dx%d, paced at 60 Hz, in one process and one display:\n%s\n", kWidth,
-                    kHeight, Line("bare clear+present", bare).c_str());
+        if (bare.Empty() && notes.empty()) return;
+        std::printf("\nwindowed frames, %dx%d, paced at 60 Hz, in one process and one display:\n", kWidth,
+                    kHeight);
+        if (bare.Empty())
+            std::printf("%-18s not measured\n", "bare clear+present");
+        else
+            std::printf("%s\n", Line("bare clear+present", bare).c_str());
         for (const Screen& screen : screens) {
             if (screen.log.Empty()) {
                 std::printf("%-18s not measured\n", screen.name);
                 continue;
             }
             std::printf("%s\n", Line(screen.name, screen.log).c_str());
+            if (bare.Empty()) continue;
             const double cpuRatio = screen.log.ProcessCpuPerFrame() / bare.ProcessCpuPerFrame();
             const double fpsRatio = screen.log.FramesPerSecond() / bare.FramesPerSecond();
             std::printf(
@@ -276,6 +283,13 @@ bool AdOpen() {
     return ad && ad->IsOpen();
 }
 
+// The window over every other one (an ad, the promotion page), or null: it
+// takes every tap while it is up.
+QirWindow* Notice() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows ? windows->GetNotificationWindow() : nullptr;
+}
+
 bool Shown(QirWindow* window, const char* name) {
     NuvUINode* node = WholeApp::FindNode(window, name);
     return node && node->IsVisible();
@@ -339,10 +353,16 @@ void BM_GameFramesPaced(benchmark::State& state) {
                 throttled())
                 app.Tap(WholeApp::Current(), "btn_go");
         };
-        auto closeAd = [&] {
+        // An ad once it may be closed, and the promotion page the game shows
+        // once a game is over (over the goals screen, which then takes no
+        // tap): closed as a player would.
+        auto closeNotices = [&] {
             QirAdPageWindow* ad = QirAdPageWindow::Get();
-            if (ad && ad->IsOpen() && ad->CanClose() && throttled())
-                app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+            QirWindow* notice = Notice();
+            const bool closable =
+                WholeApp::NameOf(notice) == "WebPage" ||
+                (WholeApp::NameOf(notice) == "AdPage" && ad && ad->IsOpen() && ad->CanClose());
+            if (closable && throttled()) app.Tap(notice, "btn_close");
         };
         auto closePopups = [&] {
             QirWindow* popup = WholeApp::Foreground();
@@ -398,7 +418,7 @@ void BM_GameFramesPaced(benchmark::State& state) {
              timeout},
             {"interstitial closed",
              [&] {
-                 closeAd();
+                 closeNotices();
                  return !AdOpen();
              },
              nullptr, 10, 3600},
@@ -407,16 +427,21 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  goals,
                  [] {
                      return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton") &&
-                            !WholeApp::Foreground() && !AdOpen();
+                            !WholeApp::Foreground() && !Notice();
                  },
-                 closePopups),
+                 [&] {
+                     closeNotices();
+                     closePopups();
+                 }),
              nullptr, 0, timeout},
             {"NEXT from the goals", nullptr, [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
+            // Leaving the goals may bring the rank's reward page.
             {"main menu again",
              [&] {
+                 closeNotices();
                  closePopups();
                  return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground();
+                        !WholeApp::Foreground() && !Notice();
              },
              nullptr, 30, 3600},
             {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
@@ -425,11 +450,11 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  store,
                  [&] {
                      const bool in = WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
-                                     !WholeApp::Foreground() && !AdOpen();
+                                     !WholeApp::Foreground() && !Notice();
                      inStore = in ? inStore + 1 : 0;
                      return inStore > 60;
                  },
-                 closeAd),
+                 closeNotices),
              nullptr, 0, timeout},
         };
         zovtest::TempDir home("windowed_frames");
