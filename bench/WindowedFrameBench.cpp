@@ -283,13 +283,6 @@ bool AdOpen() {
     return ad && ad->IsOpen();
 }
 
-// The window over every other one (an ad, the promotion page), or null: it
-// takes every tap while it is up.
-QirWindow* Notice() {
-    QirWindowSystem* windows = QirWindowSystem::Get();
-    return windows ? windows->GetNotificationWindow() : nullptr;
-}
-
 bool Shown(QirWindow* window, const char* name) {
     NuvUINode* node = WholeApp::FindNode(window, name);
     return node && node->IsVisible();
@@ -353,21 +346,22 @@ void BM_GameFramesPaced(benchmark::State& state) {
                 throttled())
                 app.Tap(WholeApp::Current(), "btn_go");
         };
-        // An ad once it may be closed, and the promotion page the game shows
-        // once a game is over (over the goals screen, which then takes no
-        // tap): closed as a player would.
-        auto closeNotices = [&] {
+        // What lies over the screen, closed as a player would, the topmost
+        // first: an ad once it may be closed, the promotion page the game
+        // shows once a game is over (over the goals screen, which then takes
+        // no tap), then a popup by its CONTINUE. A window under another is
+        // left alone: the one on top would take the tap.
+        auto clearTop = [&] {
             QirAdPageWindow* ad = QirAdPageWindow::Get();
-            QirWindow* notice = Notice();
-            const bool closable =
-                WholeApp::NameOf(notice) == "WebPage" ||
-                (WholeApp::NameOf(notice) == "AdPage" && ad && ad->IsOpen() && ad->CanClose());
-            if (closable && throttled()) app.Tap(notice, "btn_close");
-        };
-        auto closePopups = [&] {
+            QirWindow* notice = WholeApp::Notice();
             QirWindow* popup = WholeApp::Foreground();
-            if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled())
+            if (notice) {
+                const bool closable =
+                    WholeApp::NameOf(notice) == "WebPage" || (ad && ad->IsOpen() && ad->CanClose());
+                if (closable && throttled()) app.Tap(notice, "btn_close");
+            } else if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled()) {
                 app.Tap(popup, "btn_continue");
+            }
         };
         const std::vector<wholeapp::Step> steps = {
             {"main menu",
@@ -418,7 +412,7 @@ void BM_GameFramesPaced(benchmark::State& state) {
              timeout},
             {"interstitial closed",
              [&] {
-                 closeNotices();
+                 clearTop();
                  return !AdOpen();
              },
              nullptr, 10, 3600},
@@ -427,21 +421,17 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  goals,
                  [] {
                      return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton") &&
-                            !WholeApp::Foreground() && !Notice();
+                            !WholeApp::Foreground() && !WholeApp::Notice();
                  },
-                 [&] {
-                     closeNotices();
-                     closePopups();
-                 }),
+                 clearTop),
              nullptr, 0, timeout},
             {"NEXT from the goals", nullptr, [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
             // Leaving the goals may bring the rank's reward page.
             {"main menu again",
              [&] {
-                 closeNotices();
-                 closePopups();
+                 clearTop();
                  return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground() && !Notice();
+                        !WholeApp::Foreground() && !WholeApp::Notice();
              },
              nullptr, 30, 3600},
             {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
@@ -450,11 +440,11 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  store,
                  [&] {
                      const bool in = WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
-                                     !WholeApp::Foreground() && !Notice();
+                                     !WholeApp::Foreground() && !WholeApp::Notice();
                      inStore = in ? inStore + 1 : 0;
                      return inStore > 60;
                  },
-                 closeNotices),
+                 clearTop),
              nullptr, 0, timeout},
         };
         zovtest::TempDir home("windowed_frames");
