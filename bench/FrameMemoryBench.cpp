@@ -90,27 +90,33 @@ void BM_GameFrameMemory(benchmark::State& state) {
         GetFrameBufferEvents().beforePresent.AddFunction(&OnFrame);
         WholeApp app;
         int waited = 0;
-        auto throttled = [&waited] { return ++waited % 30 == 1; };
         const int total = TotalFrames();
-        // The player's hand in play, and through the screens between games.
+        // The player's hand in play, and through the screens between games:
+        // one tap a beat, on what lies on top. One beat for all: a count
+        // advanced by every window that waits for a tap could leave one of
+        // them off every beat (two windows, one odd and one even count).
         auto playOn = [&] {
+            const bool beat = ++waited % 30 == 1;
             QirWindow* popup = WholeApp::Foreground();
-            if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
-                throttled())
+            QirAdPageWindow* ad = QirAdPageWindow::Get();
+            if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) && beat)
                 app.Tap(WholeApp::Current(), "btn_go");
-            else if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && popup && throttled())
+            else if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && popup && beat)
                 app.Tap(popup, "Button");
-            else if (WholeApp::IsCurrent("ResultsWish") && !popup && throttled())
+            else if (WholeApp::IsCurrent("ResultsWish") && !popup && beat)
                 app.Tap(WholeApp::Current(), "btn_next");
-            else if (QirAdPageWindow* ad = QirAdPageWindow::Get();
-                     ad && ad->IsOpen() && ad->CanClose() && throttled())
-                app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
-            else if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled())
+            else if (ad && ad->IsOpen() && ad->CanClose() && beat)
+                app.Tap(WholeApp::Notice(), "btn_close");
+            // The promotion page the game shows once a game is over lies over
+            // the goals screen and takes its taps.
+            else if (WholeApp::NameOf(WholeApp::Notice()) == "WebPage" && beat)
+                app.Tap(WholeApp::Notice(), "btn_close");
+            else if (popup && WholeApp::FindNode(popup, "btn_continue") && beat)
                 app.Tap(popup, "btn_continue");
-            else if (WholeApp::IsCurrent("GoalsScreen") && !popup && throttled())
+            else if (WholeApp::IsCurrent("GoalsScreen") && !popup && beat)
                 app.Tap(WholeApp::Current(), "NextButton");
             else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                     !popup && throttled())
+                     !popup && beat)
                 app.Tap(WholeApp::Current(), "btn_play");
             else if (WholeApp::Playing() && g_samples.frame % 20 == 0)
                 app.TapAt(200.0f, 320.0f);

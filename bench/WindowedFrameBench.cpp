@@ -146,16 +146,23 @@ struct Report {
                       log.ProcessCpuPerFrame(), log.MainCpuPerFrame(), log.Frames());
         return text;
     }
+    // The game's screens print without the bare program too (a run of the
+    // game's benchmark alone), then without the ratios.
     ~Report() {
-        if (bare.Empty()) return;
-        std::printf("\nwindowed frames, %dx%d, paced at 60 Hz, in one process and one display:\n%s\n", kWidth,
-                    kHeight, Line("bare clear+present", bare).c_str());
+        if (bare.Empty() && notes.empty()) return;
+        std::printf("\nwindowed frames, %dx%d, paced at 60 Hz, in one process and one display:\n", kWidth,
+                    kHeight);
+        if (bare.Empty())
+            std::printf("%-18s not measured\n", "bare clear+present");
+        else
+            std::printf("%s\n", Line("bare clear+present", bare).c_str());
         for (const Screen& screen : screens) {
             if (screen.log.Empty()) {
                 std::printf("%-18s not measured\n", screen.name);
                 continue;
             }
             std::printf("%s\n", Line(screen.name, screen.log).c_str());
+            if (bare.Empty()) continue;
             const double cpuRatio = screen.log.ProcessCpuPerFrame() / bare.ProcessCpuPerFrame();
             const double fpsRatio = screen.log.FramesPerSecond() / bare.FramesPerSecond();
             std::printf(
@@ -410,15 +417,22 @@ void BM_GameFramesPaced(benchmark::State& state) {
                 throttled())
                 app.Tap(WholeApp::Current(), "btn_go");
         };
-        auto closeAd = [&] {
+        // What lies over the screen, closed as a player would, the topmost
+        // first: an ad once it may be closed, the promotion page the game
+        // shows once a game is over (over the goals screen, which then takes
+        // no tap), then a popup by its CONTINUE. A window under another is
+        // left alone: the one on top would take the tap.
+        auto clearTop = [&] {
             QirAdPageWindow* ad = QirAdPageWindow::Get();
-            if (ad && ad->IsOpen() && ad->CanClose() && throttled())
-                app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
-        };
-        auto closePopups = [&] {
+            QirWindow* notice = WholeApp::Notice();
             QirWindow* popup = WholeApp::Foreground();
-            if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled())
+            if (notice) {
+                const bool closable =
+                    WholeApp::NameOf(notice) == "WebPage" || (ad && ad->IsOpen() && ad->CanClose());
+                if (closable && throttled()) app.Tap(notice, "btn_close");
+            } else if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled()) {
                 app.Tap(popup, "btn_continue");
+            }
         };
         const std::vector<wholeapp::Step> steps = {
             {"main menu",
@@ -469,7 +483,7 @@ void BM_GameFramesPaced(benchmark::State& state) {
              timeout},
             {"interstitial closed",
              [&] {
-                 closeAd();
+                 clearTop();
                  return !AdOpen();
              },
              nullptr, 10, 3600},
@@ -478,16 +492,17 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  goals,
                  [] {
                      return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton") &&
-                            !WholeApp::Foreground() && !AdOpen();
+                            !WholeApp::Foreground() && !WholeApp::Notice();
                  },
-                 closePopups),
+                 clearTop),
              nullptr, 0, timeout},
             {"NEXT from the goals", nullptr, [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
+            // Leaving the goals may bring the rank's reward page.
             {"main menu again",
              [&] {
-                 closePopups();
+                 clearTop();
                  return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground();
+                        !WholeApp::Foreground() && !WholeApp::Notice();
              },
              nullptr, 30, 3600},
             {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
@@ -496,11 +511,11 @@ void BM_GameFramesPaced(benchmark::State& state) {
                  store,
                  [&] {
                      const bool in = WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
-                                     !WholeApp::Foreground() && !AdOpen();
+                                     !WholeApp::Foreground() && !WholeApp::Notice();
                      inStore = in ? inStore + 1 : 0;
                      return inStore > 60;
                  },
-                 closeAd),
+                 clearTop),
              nullptr, 0, timeout},
         };
         zovtest::TempDir home("windowed_frames");

@@ -70,6 +70,12 @@ public:
         QirWindowSystem* windows = QirWindowSystem::Get();
         return windows ? windows->GetForegroundWindow() : nullptr;
     }
+    // The window over every other one (an ad page, the promotion page), or
+    // null: while it is up it takes every tap.
+    static QirWindow* Notice() {
+        QirWindowSystem* windows = QirWindowSystem::Get();
+        return windows ? windows->GetNotificationWindow() : nullptr;
+    }
     static std::string NameOf(QirWindow* window) {
         NuvUINode* root = window ? window->GetRootNode() : nullptr;
         return root ? std::string(root->GetNodeName().c_str()) : std::string("-");

@@ -476,8 +476,10 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
              // closed as a player would.
              else if (WholeApp::NameOf(notice) == "WebPage" && beat)
                  app.Tap(notice, "btn_close");
+             // A popup under the ad or the page takes no tap: it waits for
+             // them to go.
              QirWindow* popup = WholeApp::Foreground();
-             if (popup && WholeApp::FindNode(popup, "btn_continue") && beat) {
+             if (popup && !notice && WholeApp::FindNode(popup, "btn_continue") && beat) {
                  // A popup with a status bar shows the record as it is now.
                  auto* rank = dynamic_cast<NuvUITextInterface*>(WholeApp::FindNode(popup, "CurrentRank"));
                  app.Note("popup " + WholeApp::NameOf(popup) +
