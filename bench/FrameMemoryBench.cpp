@@ -7,12 +7,11 @@
 // resident set at frame 1,000, every 5,000 frames and at the end, and its
 // growth after frame 1,000.
 //
-//     SDL_VIDEODRIVER=offscreen GALLIUM_NOOP=1 GALLIUM_THREAD=0 build/dev/bench/bench_FrameMemoryBench
+//     SDL_VIDEODRIVER=offscreen GALLIUM_NOOP=1 build/dev/bench/bench_FrameMemoryBench   # no-op driver
 //     SDL_VIDEODRIVER=offscreen build/dev/bench/bench_FrameMemoryBench                  # llvmpipe
 //
-// The first is Mesa's no-op driver without its threaded wrapper: with the
-// wrapper (on by default) Mesa 22.3 keeps every uniform upload, a few KB a
-// frame whatever the program draws, which swamps the game's own growth.
+// With the no-op driver the view turns Mesa's threaded wrapper off (the no-op
+// driver leaks every constant buffer the wrapper hands it).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
