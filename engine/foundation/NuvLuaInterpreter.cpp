@@ -328,21 +328,21 @@ bool PushArgumentsParsing(lua_State* L, Call* call) {
 
 // Pushes the arguments of a remembered list; on a failed conversion records
 // the failure and returns false.
-bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
+inline bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
     for (int entry = 0; entry < list->count; ++entry) {
         NuvLuaConverter* c = list->converters[entry];
-        switch (c->GetNumberForm()) {
-            case NuvLuaConverter::kInteger:
-                NuvLuaPushIntegerArgument(L, call.args);
-                continue;
-            case NuvLuaConverter::kFloat:
-                NuvLuaPushFloatArgument(L, call.args);
-                continue;
-            case NuvLuaConverter::kBoolean:
-                NuvLuaPushBooleanArgument(L, call.args);
-                continue;
-            case NuvLuaConverter::kNotNumber:
-                break;
+        const NuvLuaConverter::NumberForm form = c->GetNumberForm();
+        if (form == NuvLuaConverter::kInteger) {
+            NuvLuaPushIntegerArgument(L, call.args);
+            continue;
+        }
+        if (form == NuvLuaConverter::kFloat) {
+            NuvLuaPushFloatArgument(L, call.args);
+            continue;
+        }
+        if (form == NuvLuaConverter::kBoolean) {
+            NuvLuaPushBooleanArgument(L, call.args);
+            continue;
         }
         if (!c->PushArgument(L, call.args)) {
             call.failure = Call::CONVERSION;
@@ -371,24 +371,9 @@ void ReadResult(lua_State* L, Call* call, int index = -1) {
     if (!c) return;
     // The common types without a virtual call; a value of another type
     // leaves the buffer as it was, as their Read does.
-    switch (c->GetNumberForm()) {
-        case NuvLuaConverter::kInteger: {
-            int64_t value;
-            if (NuvLuaReadInteger(L, index, value)) std::memcpy(call->resultBuffer, &value, 8);
-            return;
-        }
-        case NuvLuaConverter::kFloat: {
-            float value;
-            if (NuvLuaReadFloat(L, index, value)) std::memcpy(call->resultBuffer, &value, 4);
-            return;
-        }
-        case NuvLuaConverter::kBoolean: {
-            uint32_t value;
-            if (NuvLuaReadBoolean(L, index, value)) std::memcpy(call->resultBuffer, &value, 4);
-            return;
-        }
-        case NuvLuaConverter::kNotNumber:
-            break;
+    if (c->GetNumberForm() != NuvLuaConverter::kNotNumber) {
+        NuvLuaReadNumber(L, index, c->GetNumberForm(), call->resultBuffer);
+        return;
     }
     int room = NuvLuaCallRecord::kBufferSize;
     if (!c->IsPlain() && c->Construct(call->resultBuffer, room)) *call->resultConverter = c;
@@ -435,6 +420,33 @@ int RunCall(lua_State* L) {
 int ReadResultProtected(lua_State* L) {
     ReadResult(L, static_cast<Call*>(lua_touserdata(L, 2)), 1);
     return 0;
+}
+
+// A known number or boolean result type given a value of its own Lua type
+// (type) on the stack top: read as ReadResult reads it, without looking at the
+// type again. False, with nothing done, for any other case.
+inline bool ReadKnownNumber(lua_State* L, Call& call, int type) {
+    if (!call.knownResult) return false;
+    switch (call.knownResult->GetNumberForm()) {
+        case NuvLuaConverter::kInteger:
+            return type == LUA_TNUMBER &&
+                   NuvLuaReadNumber(L, -1, NuvLuaConverter::kInteger, call.resultBuffer);
+        case NuvLuaConverter::kFloat: {
+            if (type != LUA_TNUMBER) return false;
+            const float value = float(lua_tonumber(L, -1));
+            std::memcpy(call.resultBuffer, &value, 4);
+            return true;
+        }
+        case NuvLuaConverter::kBoolean: {
+            if (type != LUA_TBOOLEAN) return false;
+            const uint32_t value = lua_toboolean(L, -1) ? 1 : 0;
+            std::memcpy(call.resultBuffer, &value, 4);
+            return true;
+        }
+        case NuvLuaConverter::kNotNumber:
+            break;
+    }
+    return false;
 }
 
 // What a call made before with the same texts found: its path, one plain
@@ -494,7 +506,9 @@ bool CallDirect(lua_State* L, int height, Call& call, int* status, const KnownCa
     if (*status != 0 || !call.resultType) return true;
 
     call.stage = Call::READING;
-    if (lua_type(L, -1) == LUA_TTABLE && lua_getmetatable(L, -1)) {
+    const int type = lua_type(L, -1);
+    if (ReadKnownNumber(L, call, type)) return true;
+    if (type == LUA_TTABLE && lua_getmetatable(L, -1)) {
         // Reading a table with a metatable may run script code: protected.
         // A value that cannot be read leaves the record successful.
         lua_pop(L, 1);
@@ -528,6 +542,15 @@ struct NuvLuaInterpreter::CallSite {
     char path[kPathSize] = {};
     char result[kEntrySize] = {};
     KnownCall known{LUA_NOREF, nullptr, nullptr};
+
+    // arguments: "" for none.
+    bool Matches(const char* callPath, const char* arguments, const char* resultType) const {
+        if (known.nameReference == LUA_NOREF || std::strcmp(path, callPath) != 0) return false;
+        const bool sameResult =
+            resultType ? known.result && std::strcmp(result, resultType) == 0 : !known.result;
+        return sameResult &&
+               (known.arguments ? std::strcmp(known.arguments->text, arguments) == 0 : !*arguments);
+    }
 };
 
 NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, const char* argumentTypes,
@@ -535,13 +558,9 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
     if (m_callSiteGeneration != NuvLuaTypeDatabase::GetGeneration()) ForgetCallSites();
     const char* arguments = argumentTypes ? argumentTypes : "";
     for (int i = 0; i < kCallSites; ++i) {
-        CallSite& site = m_callSites[i];
-        if (site.known.nameReference == LUA_NOREF || std::strcmp(site.path, path) != 0) continue;
-        const bool sameResult =
-            resultType ? site.known.result && std::strcmp(site.result, resultType) == 0 : !site.known.result;
-        if (sameResult &&
-            (site.known.arguments ? std::strcmp(site.known.arguments->text, arguments) == 0 : !*arguments))
-            return &site;
+        if (!m_callSites[i].Matches(path, arguments, resultType)) continue;
+        m_lastCallSite = i;
+        return &m_callSites[i];
     }
     // Only a path that is one plain name, with types already remembered.
     const size_t length = std::strlen(path);
@@ -554,6 +573,7 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
         if (!one || one->count != 1 || std::strlen(resultType) >= size_t(kEntrySize)) return nullptr;
         result = one->converters[0];
     }
+    m_lastCallSite = m_nextCallSite;
     CallSite& site = m_callSites[m_nextCallSite];
     m_nextCallSite = (m_nextCallSite + 1) % kCallSites;
     lua_State* L = m_state;
@@ -581,14 +601,9 @@ NuvLuaCallRecord::~NuvLuaCallRecord() {
     Reset();
 }
 
-void NuvLuaCallRecord::Reset() {
-    if (m_resultConverter) m_resultConverter->Destruct(m_buffer);
+void NuvLuaCallRecord::ReleaseResult() {
+    m_resultConverter->Destruct(m_buffer);
     m_resultConverter = nullptr;
-    m_inUse = 0;
-    m_failed = 0;
-    m_result = m_buffer;
-    std::memset(m_buffer, 0, sizeof(m_buffer));
-    m_error[0] = '\0';
 }
 
 // NuvLuaInterpreter --------------------------------------------------------
@@ -763,7 +778,12 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
               Call::NONE,
               0};
     int status = 0;
-    const CallSite* site = FindCallSite(path, argumentTypes, call.resultType);
+    // A caller that repeats a call mostly repeats the last one: that one is
+    // compared before the search.
+    const CallSite* site = &m_callSites[m_lastCallSite];
+    if (m_callSiteGeneration != NuvLuaTypeDatabase::GetGeneration() ||
+        !site->Matches(path, argumentTypes ? argumentTypes : "", call.resultType))
+        site = FindCallSite(path, argumentTypes, call.resultType);
     if (!CallDirect(L, height, call, &status, site ? &site->known : nullptr)) {
         call.knownResult = nullptr;
         lua_settop(L, height);
@@ -773,6 +793,10 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
         status = lua_pcall(L, 1, 0, 0);
     }
     va_end(copy);
+    if (status == 0 && call.failure == Call::NONE) {
+        lua_settop(L, height);
+        return record;
+    }
     if (status != 0 && call.stage == Call::CALLING) {
         const char* error = lua_tostring(L, -1);
         return Fail(record, height, "Error calling function %s : %s\n\n", path, error ? error : "");

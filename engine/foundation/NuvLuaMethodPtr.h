@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "NuvLuaConverter.h"
+#include "NuvLuaNumbers.h"
 #include "NuvMem.h"
 #include "NuvRuntimeType.h"
 #include "NuvString.h"
@@ -21,6 +23,28 @@ public:
     virtual ~NuvLuaMethodPtr() = default;
     // result may be null (the result is dropped); resultRoom is its size.
     virtual void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) = 0;
+
+    // A script's call of a global function in one step: takes the arguments
+    // from the script's stack, calls, and pushes the result, exactly as the
+    // native dispatch does through argument slots and Invoke. Gives the
+    // number of results; kNotTaken, with nothing done, when the call is not
+    // well formed (a wrong count, a value that does not convert: the general
+    // dispatch then finds and reports the fault); kThrew when the native code
+    // threw.
+    static constexpr int kNotTaken = -4;
+    static constexpr int kThrew = -3;
+    typedef int (*ScriptCall)(lua_State* L, NuvLuaMethodPtr* invoker);
+    // The one-step call for a function registered with these argument and
+    // result types (their converters' number forms; hasResult false: no
+    // result converter), or null when this invoker has none for them.
+    virtual ScriptCall GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                                     NuvLuaConverter::NumberForm resultForm) const {
+        (void)forms;
+        (void)count;
+        (void)hasResult;
+        (void)resultForm;
+        return nullptr;
+    }
 
     // Shared ownership among the function records that hold the invoker.
     void AddRef() { ++m_refs; }
@@ -81,6 +105,62 @@ inline void Call(F&& f, int room, void* result, void** args, std::index_sequence
         StoreResult<R>(room, result, f(Arg<A>::Get(args[I])...));
 }
 
+// The number form whose slot a parameter or result of type T takes as its
+// own value: a bool's, an integer's of at most 8 bytes, a float's; kNotNumber
+// for any other type.
+template <class T>
+constexpr NuvLuaConverter::NumberForm NaturalForm() {
+    using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+    if constexpr (std::is_same_v<Plain, bool>)
+        return NuvLuaConverter::kBoolean;
+    else if constexpr (std::is_integral_v<Plain> && sizeof(Plain) <= 8)
+        return NuvLuaConverter::kInteger;
+    else if constexpr (std::is_same_v<Plain, float>)
+        return NuvLuaConverter::kFloat;
+    else
+        return NuvLuaConverter::kNotNumber;
+}
+
+// True when every type takes its natural number form and the result (when
+// there is one) too, so that ScriptCallOf serves.
+template <class R, class... A>
+bool TakesNaturalForms(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                       NuvLuaConverter::NumberForm resultForm) {
+    constexpr NuvLuaConverter::NumberForm natural[] = {NaturalForm<A>()..., NuvLuaConverter::kNotNumber};
+    if (count != int(sizeof...(A))) return false;
+    for (int i = 0; i < count; ++i)
+        if (natural[i] == NuvLuaConverter::kNotNumber || forms[i] != natural[i]) return false;
+    if constexpr (std::is_void_v<R>)
+        return !hasResult;
+    else
+        return !hasResult ||
+               (NaturalForm<R>() != NuvLuaConverter::kNotNumber && resultForm == NaturalForm<R>());
+}
+
+// NuvLuaMethodPtr::ScriptCall's work for a function of natural number forms:
+// the same slots, conversions and result slot as the native dispatch, with
+// the forms known here.
+template <class R, bool kPush, class F, class... A, size_t... I>
+int CallFromScript(lua_State* L, F& f, std::index_sequence<I...> sequence) {
+    constexpr int kCount = int(sizeof...(A));
+    if (lua_gettop(L) != kCount) return NuvLuaMethodPtr::kNotTaken;
+    alignas(16) unsigned char slots[kCount ? kCount : 1][16];
+    if (!(NuvLuaReadNumber(L, int(I) + 1, NaturalForm<A>(), slots[I]) && ...))
+        return NuvLuaMethodPtr::kNotTaken;
+    void* args[kCount ? kCount : 1] = {slots[I]...};
+    alignas(16) unsigned char result[16] = {};
+    try {
+        Call<R, F&, A...>(f, int(sizeof(result)), result, args, sequence);
+    } catch (...) {
+        return NuvLuaMethodPtr::kThrew;
+    }
+    if constexpr (kPush) {
+        NuvLuaPushNumber(L, NaturalForm<R>(), result);
+        return 1;
+    } else
+        return 0;
+}
+
 }  // namespace nuv_lua_detail
 
 // Over a free (static) function.
@@ -98,7 +178,24 @@ public:
                                                        std::index_sequence_for<A...>());
     }
 
+    ScriptCall GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                             NuvLuaConverter::NumberForm resultForm) const override {
+        if (!nuv_lua_detail::TakesNaturalForms<R, A...>(forms, count, hasResult, resultForm)) return nullptr;
+        if constexpr (std::is_void_v<R>)
+            return &CallFromScript<false>;
+        else
+            return hasResult ? &CallFromScript<true> : &CallFromScript<false>;
+    }
+
 private:
+    template <bool kPush>
+    static int CallFromScript(lua_State* L, NuvLuaMethodPtr* invoker) {
+        Function fn = static_cast<NuvLuaMethodInvoker*>(invoker)->m_function;
+        auto call = [fn](auto&&... v) -> R { return fn(std::forward<decltype(v)>(v)...); };
+        return nuv_lua_detail::CallFromScript<R, kPush, decltype(call), A...>(
+            L, call, std::index_sequence_for<A...>());
+    }
+
     Function m_function;
 };
 

@@ -66,6 +66,9 @@ public:
         // converter (see NuvLuaConverter::IsPlain) of at most kPlainSlot bytes.
         static constexpr int kPlainSlot = 16;
         bool HasPlainArguments() const { return m_plainArguments; }
+        // The invoker's one-step call (see NuvLuaMethodPtr::ScriptCall) for a
+        // global function with plain arguments, when it has one; else null.
+        NuvLuaMethodPtr::ScriptCall GetScriptCall() const { return m_scriptCall; }
 
     private:
         void ReleaseInvoker();
@@ -73,6 +76,7 @@ public:
         uint8_t m_isMethod = 0;
         bool m_ownsInvoker = false;
         bool m_plainArguments = true;
+        NuvLuaMethodPtr::ScriptCall m_scriptCall = nullptr;
         NuvVector<Argument> m_arguments;
         NuvLuaConverter* m_resultConverter = nullptr;
         NuvString m_resultTypeName;
