@@ -159,8 +159,7 @@ int ResolveNative(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    lua_pushlightuserdata(L, f);
-    lua_pushcclosure(L, &NuvLuaTypeDatabase::CallGlobal, 1);
+    NuvLuaTypeDatabase::PushGlobal(L, f);
     return 1;
 }
 

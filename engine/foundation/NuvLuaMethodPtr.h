@@ -24,21 +24,20 @@ public:
     // result may be null (the result is dropped); resultRoom is its size.
     virtual void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) = 0;
 
-    // A script's call of a global function in one step: takes the arguments
-    // from the script's stack, calls, and pushes the result, exactly as the
-    // native dispatch does through argument slots and Invoke. Gives the
-    // number of results; kNotTaken, with nothing done, when the call is not
-    // well formed (a wrong count, a value that does not convert: the general
-    // dispatch then finds and reports the fault); kThrew when the native code
-    // threw.
+    // A script's call of a global function in one step, as the body of a C
+    // closure whose upvalue 1 is the invoker and upvalue 2 the function's
+    // record: takes the arguments from the script's stack, calls, and pushes
+    // the result, exactly as the native dispatch does through argument slots
+    // and Invoke. A call it does not take (kNotTaken: not well formed, a
+    // wrong count or a value that does not convert; kThrew: the native code
+    // threw) it hands to NuvLuaFinishScriptCall.
     static constexpr int kNotTaken = -4;
     static constexpr int kThrew = -3;
-    typedef int (*ScriptCall)(lua_State* L, NuvLuaMethodPtr* invoker);
     // The one-step call for a function registered with these argument and
     // result types (their converters' number forms; hasResult false: no
     // result converter), or null when this invoker has none for them.
-    virtual ScriptCall GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
-                                     NuvLuaConverter::NumberForm resultForm) const {
+    virtual lua_CFunction GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                                        NuvLuaConverter::NumberForm resultForm) const {
         (void)forms;
         (void)count;
         (void)hasResult;
@@ -55,6 +54,12 @@ public:
 private:
     int m_refs = 0;
 };
+
+// Finishes a one-step script call that the invoker did not take (result
+// kNotTaken or kThrew), for the function record in the running closure's
+// upvalue 2: the general dispatch reports what is wrong with the call, or
+// the native code's failure is raised. Defined with the type database.
+int NuvLuaFinishScriptCall(lua_State* L, int result);
 
 namespace nuv_lua_detail {
 
@@ -122,7 +127,7 @@ constexpr NuvLuaConverter::NumberForm NaturalForm() {
 }
 
 // True when every type takes its natural number form and the result (when
-// there is one) too, so that ScriptCallOf serves.
+// there is one) too, so that CallFromScript serves.
 template <class R, class... A>
 bool TakesNaturalForms(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
                        NuvLuaConverter::NumberForm resultForm) {
@@ -137,7 +142,8 @@ bool TakesNaturalForms(const NuvLuaConverter::NumberForm* forms, int count, bool
                (NaturalForm<R>() != NuvLuaConverter::kNotNumber && resultForm == NaturalForm<R>());
 }
 
-// NuvLuaMethodPtr::ScriptCall's work for a function of natural number forms:
+// A one-step call's work (see NuvLuaMethodPtr::GetScriptCall) for a function
+// of natural number forms:
 // the same slots, conversions and result slot as the native dispatch, with
 // the forms known here.
 template <class R, bool kPush, class F, class... A, size_t... I>
@@ -178,8 +184,8 @@ public:
                                                        std::index_sequence_for<A...>());
     }
 
-    ScriptCall GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
-                             NuvLuaConverter::NumberForm resultForm) const override {
+    lua_CFunction GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                                NuvLuaConverter::NumberForm resultForm) const override {
         if (!nuv_lua_detail::TakesNaturalForms<R, A...>(forms, count, hasResult, resultForm)) return nullptr;
         if constexpr (std::is_void_v<R>)
             return &CallFromScript<false>;
@@ -189,11 +195,13 @@ public:
 
 private:
     template <bool kPush>
-    static int CallFromScript(lua_State* L, NuvLuaMethodPtr* invoker) {
+    static int CallFromScript(lua_State* L) {
+        NuvLuaMethodPtr* invoker = static_cast<NuvLuaMethodPtr*>(lua_touserdata(L, lua_upvalueindex(1)));
         Function fn = static_cast<NuvLuaMethodInvoker*>(invoker)->m_function;
         auto call = [fn](auto&&... v) -> R { return fn(std::forward<decltype(v)>(v)...); };
-        return nuv_lua_detail::CallFromScript<R, kPush, decltype(call), A...>(
+        const int results = nuv_lua_detail::CallFromScript<R, kPush, decltype(call), A...>(
             L, call, std::index_sequence_for<A...>());
+        return results >= 0 ? results : NuvLuaFinishScriptCall(L, results);
     }
 
     Function m_function;

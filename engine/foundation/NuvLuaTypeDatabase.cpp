@@ -545,6 +545,12 @@ int DispatchPlain(lua_State* L, NuvLuaTypeDatabase::Function* f) {
     return PushResult(L, f, result);
 }
 
+// Raises the script error for native code that threw.
+int RaiseFailure(lua_State* L, NuvLuaTypeDatabase::Function* function) {
+    lua_pushfstring(L, "native function '%s' failed", function->GetName());
+    return lua_error(L);
+}
+
 }  // namespace
 
 int NuvLuaTypeDatabase::CallNative(lua_State* L, Function* function) {
@@ -581,15 +587,28 @@ int NuvLuaTypeDatabase::CallGlobal(lua_State* L) {
     // The common call first, without CallNative's room for a message; a call
     // that is not well formed is found and reported there.
     if (function && !function->IsMethod() && function->HasPlainArguments()) {
-        const NuvLuaMethodPtr::ScriptCall call = function->GetScriptCall();
-        const int results = call ? call(L, function->GetInvoker()) : DispatchPlain(L, function);
+        const int results = DispatchPlain(L, function);
         if (results >= 0) return results;
-        if (results == kThrew) {
-            lua_pushfstring(L, "native function '%s' failed", function->GetName());
-            return lua_error(L);
-        }
+        if (results == kThrew) return RaiseFailure(L, function);
     }
     return CallNative(L, function);
+}
+
+void NuvLuaTypeDatabase::PushGlobal(lua_State* L, Function* function) {
+    if (lua_CFunction call = function->GetScriptCall()) {
+        lua_pushlightuserdata(L, function->GetInvoker());
+        lua_pushlightuserdata(L, function);
+        lua_pushcclosure(L, call, 2);
+        return;
+    }
+    lua_pushlightuserdata(L, function);
+    lua_pushcclosure(L, &CallGlobal, 1);
+}
+
+int NuvLuaFinishScriptCall(lua_State* L, int result) {
+    auto* function = static_cast<NuvLuaTypeDatabase::Function*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (result == kThrew) return RaiseFailure(L, function);
+    return NuvLuaTypeDatabase::CallNative(L, function);
 }
 
 // Object userdata --------------------------------------------------------

@@ -66,9 +66,10 @@ public:
         // converter (see NuvLuaConverter::IsPlain) of at most kPlainSlot bytes.
         static constexpr int kPlainSlot = 16;
         bool HasPlainArguments() const { return m_plainArguments; }
-        // The invoker's one-step call (see NuvLuaMethodPtr::ScriptCall) for a
-        // global function with plain arguments, when it has one; else null.
-        NuvLuaMethodPtr::ScriptCall GetScriptCall() const { return m_scriptCall; }
+        // The invoker's one-step call (see NuvLuaMethodPtr::GetScriptCall)
+        // for a global function with plain arguments, when it has one; else
+        // null (CallGlobal serves).
+        lua_CFunction GetScriptCall() const { return m_scriptCall; }
 
     private:
         void ReleaseInvoker();
@@ -76,7 +77,7 @@ public:
         uint8_t m_isMethod = 0;
         bool m_ownsInvoker = false;
         bool m_plainArguments = true;
-        NuvLuaMethodPtr::ScriptCall m_scriptCall = nullptr;
+        lua_CFunction m_scriptCall = nullptr;
         NuvVector<Argument> m_arguments;
         NuvLuaConverter* m_resultConverter = nullptr;
         NuvString m_resultTypeName;
@@ -136,6 +137,9 @@ public:
     static int CallMethod(lua_State* L);
     // Closure body for global functions (upvalue 1: the record).
     static int CallGlobal(lua_State* L);
+    // Pushes the closure that calls the global function: its one-step call
+    // when it has one, else CallGlobal.
+    static void PushGlobal(lua_State* L, Function* function);
 
 private:
     explicit NuvLuaTypeDatabase(int heap);
