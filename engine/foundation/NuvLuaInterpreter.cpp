@@ -588,7 +588,7 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
     const char* arguments = argumentTypes ? argumentTypes : "";
     for (int i = 0; i < kCallSites; ++i) {
         if (!m_callSites[i].Matches(path, arguments, resultType)) continue;
-        m_lastCallSite = i;
+        m_lastCallSite = &m_callSites[i];
         return &m_callSites[i];
     }
     // Only a path that is one plain name, with types already remembered.
@@ -602,7 +602,7 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
         if (!one || one->count != 1 || std::strlen(resultType) >= size_t(kEntrySize)) return nullptr;
         result = one->converters[0];
     }
-    m_lastCallSite = m_nextCallSite;
+    m_lastCallSite = &m_callSites[m_nextCallSite];
     CallSite& site = m_callSites[m_nextCallSite];
     m_nextCallSite = (m_nextCallSite + 1) % kCallSites;
     lua_State* L = m_state;
@@ -641,6 +641,7 @@ NuvLuaInterpreter::NuvLuaInterpreter(int heap)
     : m_heap(heap == -1 ? NuvMemGetHeapOfPointerOrCurrent(this) : heap),
       m_errorCallback(&DefaultErrorCallback),
       m_callSites(new CallSite[kCallSites]),
+      m_lastCallSite(m_callSites),
       m_callSiteGeneration(NuvLuaTypeDatabase::GetGeneration()) {
     for (NuvLuaCallRecord& r : m_records) r.Reset();
     m_state = lua_newstate(&NuvLuaInterpreter::Allocate, this);
@@ -795,7 +796,7 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
     const char* result = hasResult ? resultType : nullptr;
     // A caller that repeats a call mostly repeats the last one: that one is
     // compared before the search.
-    const CallSite* site = &m_callSites[m_lastCallSite];
+    const CallSite* site = m_lastCallSite;
     if (m_callSiteGeneration != NuvLuaTypeDatabase::GetGeneration() ||
         !site->Matches(path, argumentTypes ? argumentTypes : "", result))
         site = FindCallSite(path, argumentTypes, result);

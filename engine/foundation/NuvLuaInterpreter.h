@@ -129,7 +129,7 @@ private:
     static constexpr int kCallSites = 8;
     CallSite* m_callSites = nullptr;
     int m_nextCallSite = 0;
-    int m_lastCallSite = 0;  // the one found or made last
+    CallSite* m_lastCallSite = nullptr;  // the one found or made last (in m_callSites)
     uint32_t m_callSiteGeneration = 0;
     NuvLuaInterpreter* m_previousLive = nullptr;  // the list SetLineHooks walks
     NuvLuaInterpreter* m_nextLive = nullptr;

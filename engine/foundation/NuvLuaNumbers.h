@@ -6,6 +6,7 @@
 //     int64_t v;
 //     if (NuvLuaReadInteger(L, 1, v)) ...
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +21,7 @@
 inline bool NuvLuaReadInteger(lua_State* L, int index, int64_t& value) {
     const double d = lua_tonumber(L, index);
     if (d == 0 && !lua_isnumber(L, index)) return false;  // lua_tonumber gives 0 for a non-number too
-    if (d > -9.2e18 && d < 9.2e18)
+    if (std::fabs(d) < 9.2e18)
         value = int64_t(d);  // truncates toward zero
     else if (d >= 9.2e18)
         value = INT64_MAX;
