@@ -329,15 +329,14 @@ bool PushArgumentsParsing(lua_State* L, Call* call) {
 // whose conversion failed, or -1.
 inline int PushListed(lua_State* L, va_list* args, const NuvLuaTypeDatabase::TypeList* list) {
     for (int entry = 0; entry < list->count; ++entry) {
-        NuvLuaConverter* c = list->converters[entry];
-        const NuvLuaConverter::NumberForm form = c->GetNumberForm();
+        const NuvLuaConverter::NumberForm form = list->forms[entry];
         if (form == NuvLuaConverter::kInteger)
             NuvLuaPushIntegerArgument(L, args);
         else if (form == NuvLuaConverter::kFloat)
             NuvLuaPushFloatArgument(L, args);
         else if (form == NuvLuaConverter::kBoolean)
             NuvLuaPushBooleanArgument(L, args);
-        else if (!c->PushArgument(L, args))
+        else if (!list->converters[entry]->PushArgument(L, args))
             return entry;
     }
     return -1;

@@ -244,7 +244,10 @@ void NuvLuaTypeDatabase::RememberTypeList(const char* text, NuvLuaConverter* con
     TypeList& list = db.m_typeLists[at];
     std::strcpy(list.text, text);
     list.count = count;
-    for (int i = 0; i < count; ++i) list.converters[i] = converters[i];
+    for (int i = 0; i < count; ++i) {
+        list.converters[i] = converters[i];
+        list.forms[i] = converters[i]->GetNumberForm();
+    }
 }
 
 namespace {

@@ -114,6 +114,7 @@ public:
         char text[kTypeListText];
         int count;
         NuvLuaConverter* converters[kTypeListEntries];
+        NuvLuaConverter::NumberForm forms[kTypeListEntries];  // each converter's
     };
     // The list remembered for this text, or null. Lists are remembered by
     // RememberTypeList only, so a list that failed to parse is parsed (and its
