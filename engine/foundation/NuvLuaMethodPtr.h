@@ -118,12 +118,20 @@ constexpr NuvLuaConverter::NumberForm NaturalForm() {
     using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
     if constexpr (std::is_same_v<Plain, bool>)
         return NuvLuaConverter::kBoolean;
-    else if constexpr (std::is_integral_v<Plain> && sizeof(Plain) <= 8)
-        return NuvLuaConverter::kInteger;
+    else if constexpr (std::is_integral_v<Plain>)
+        return sizeof(Plain) <= 8 ? NuvLuaConverter::kInteger : NuvLuaConverter::kNotNumber;
     else if constexpr (std::is_same_v<Plain, float>)
         return NuvLuaConverter::kFloat;
     else
         return NuvLuaConverter::kNotNumber;
+}
+
+// True when every parameter has a natural number form, and the result too
+// unless there is none: only then can a one-step call serve.
+template <class R, class... A>
+constexpr bool HasNaturalForms() {
+    return ((NaturalForm<A>() != NuvLuaConverter::kNotNumber) && ...) &&
+           (std::is_void_v<R> || NaturalForm<R>() != NuvLuaConverter::kNotNumber);
 }
 
 // True when every type takes its natural number form and the result (when
@@ -143,9 +151,8 @@ bool TakesNaturalForms(const NuvLuaConverter::NumberForm* forms, int count, bool
 }
 
 // A one-step call's work (see NuvLuaMethodPtr::GetScriptCall) for a function
-// of natural number forms:
-// the same slots, conversions and result slot as the native dispatch, with
-// the forms known here.
+// of natural number forms: the same slots, conversions and result slot as the
+// native dispatch, with the forms known here.
 template <class R, bool kPush, class F, class... A, size_t... I>
 int CallFromScript(lua_State* L, F& f, std::index_sequence<I...> sequence) {
     constexpr int kCount = int(sizeof...(A));
@@ -186,8 +193,15 @@ public:
 
     lua_CFunction GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
                                 NuvLuaConverter::NumberForm resultForm) const override {
-        if (!nuv_lua_detail::TakesNaturalForms<R, A...>(forms, count, hasResult, resultForm)) return nullptr;
-        if constexpr (std::is_void_v<R>)
+        if constexpr (!nuv_lua_detail::HasNaturalForms<R, A...>()) {
+            (void)forms;
+            (void)count;
+            (void)hasResult;
+            (void)resultForm;
+            return nullptr;
+        } else if (!nuv_lua_detail::TakesNaturalForms<R, A...>(forms, count, hasResult, resultForm))
+            return nullptr;
+        else if constexpr (std::is_void_v<R>)
             return &CallFromScript<false>;
         else
             return hasResult ? &CallFromScript<true> : &CallFromScript<false>;
