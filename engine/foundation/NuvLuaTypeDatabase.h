@@ -111,10 +111,11 @@ public:
     static constexpr int kTypeListEntries = 16;
     static constexpr int kTypeListText = 128;
     struct TypeList {
-        char text[kTypeListText];
+        // What a call that pushes the arguments reads first, together.
         int count;
-        NuvLuaConverter* converters[kTypeListEntries];
         NuvLuaConverter::NumberForm forms[kTypeListEntries];  // each converter's
+        char text[kTypeListText];
+        NuvLuaConverter* converters[kTypeListEntries];
     };
     // The list remembered for this text, or null. Lists are remembered by
     // RememberTypeList only, so a list that failed to parse is parsed (and its
