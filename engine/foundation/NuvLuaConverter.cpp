@@ -150,9 +150,7 @@ int NuvLuaConverterBool::Read(lua_State* L, int index, void* buffer, int& room) 
 }
 
 int NuvLuaConverterBool::Push(lua_State* L, const void* value) {
-    uint8_t low;
-    std::memcpy(&low, value, 1);  // bit 0 of the little-endian word
-    lua_pushboolean(L, low & 1);
+    NuvLuaPushBoolean(L, value);
     return 1;
 }
 

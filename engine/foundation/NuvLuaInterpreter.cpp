@@ -159,8 +159,7 @@ int ResolveNative(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    lua_pushlightuserdata(L, f);
-    lua_pushcclosure(L, &NuvLuaTypeDatabase::CallGlobal, 1);
+    NuvLuaTypeDatabase::PushGlobal(L, f);
     return 1;
 }
 
@@ -326,31 +325,30 @@ bool PushArgumentsParsing(lua_State* L, Call* call) {
     return true;
 }
 
-// Pushes the arguments of a remembered list; on a failed conversion records
-// the failure and returns false.
-bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
+// Pushes the arguments of a remembered list, taken from args; the entry
+// whose conversion failed, or -1.
+inline int PushListed(lua_State* L, va_list* args, const NuvLuaTypeDatabase::TypeList* list) {
     for (int entry = 0; entry < list->count; ++entry) {
-        NuvLuaConverter* c = list->converters[entry];
-        switch (c->GetNumberForm()) {
-            case NuvLuaConverter::kInteger:
-                NuvLuaPushIntegerArgument(L, call.args);
-                continue;
-            case NuvLuaConverter::kFloat:
-                NuvLuaPushFloatArgument(L, call.args);
-                continue;
-            case NuvLuaConverter::kBoolean:
-                NuvLuaPushBooleanArgument(L, call.args);
-                continue;
-            case NuvLuaConverter::kNotNumber:
-                break;
-        }
-        if (!c->PushArgument(L, call.args)) {
-            call.failure = Call::CONVERSION;
-            call.failedEntry = entry;
-            return false;
-        }
+        const NuvLuaConverter::NumberForm form = list->forms[entry];
+        if (form == NuvLuaConverter::kInteger)
+            NuvLuaPushIntegerArgument(L, args);
+        else if (form == NuvLuaConverter::kFloat)
+            NuvLuaPushFloatArgument(L, args);
+        else if (form == NuvLuaConverter::kBoolean)
+            NuvLuaPushBooleanArgument(L, args);
+        else if (!list->converters[entry]->PushArgument(L, args))
+            return entry;
     }
-    return true;
+    return -1;
+}
+
+// PushListed for a Call: records a failed conversion and returns false.
+bool PushListed(lua_State* L, Call& call, const NuvLuaTypeDatabase::TypeList* list) {
+    const int failed = PushListed(L, call.args, list);
+    if (failed < 0) return true;
+    call.failure = Call::CONVERSION;
+    call.failedEntry = failed;
+    return false;
 }
 
 // The converter of a result type, remembered as a list of one entry.
@@ -371,24 +369,9 @@ void ReadResult(lua_State* L, Call* call, int index = -1) {
     if (!c) return;
     // The common types without a virtual call; a value of another type
     // leaves the buffer as it was, as their Read does.
-    switch (c->GetNumberForm()) {
-        case NuvLuaConverter::kInteger: {
-            int64_t value;
-            if (NuvLuaReadInteger(L, index, value)) std::memcpy(call->resultBuffer, &value, 8);
-            return;
-        }
-        case NuvLuaConverter::kFloat: {
-            float value;
-            if (NuvLuaReadFloat(L, index, value)) std::memcpy(call->resultBuffer, &value, 4);
-            return;
-        }
-        case NuvLuaConverter::kBoolean: {
-            uint32_t value;
-            if (NuvLuaReadBoolean(L, index, value)) std::memcpy(call->resultBuffer, &value, 4);
-            return;
-        }
-        case NuvLuaConverter::kNotNumber:
-            break;
+    if (c->GetNumberForm() != NuvLuaConverter::kNotNumber) {
+        NuvLuaReadNumber(L, index, c->GetNumberForm(), call->resultBuffer);
+        return;
     }
     int room = NuvLuaCallRecord::kBufferSize;
     if (!c->IsPlain() && c->Construct(call->resultBuffer, room)) *call->resultConverter = c;
@@ -437,6 +420,48 @@ int ReadResultProtected(lua_State* L) {
     return 0;
 }
 
+// A number or boolean result type (c) given a value of its own Lua type
+// (type) on the stack top: read into buffer as ReadResult reads it, without
+// looking at the type again. False, with nothing done, for any other case.
+inline bool ReadKnownNumber(lua_State* L, const NuvLuaConverter* c, int type, void* buffer) {
+    switch (c->GetNumberForm()) {
+        case NuvLuaConverter::kInteger:
+            return type == LUA_TNUMBER && NuvLuaReadNumber(L, -1, NuvLuaConverter::kInteger, buffer);
+        case NuvLuaConverter::kFloat: {
+            if (type != LUA_TNUMBER) return false;
+            const float value = float(lua_tonumber(L, -1));
+            std::memcpy(buffer, &value, 4);
+            return true;
+        }
+        case NuvLuaConverter::kBoolean: {
+            if (type != LUA_TBOOLEAN) return false;
+            const uint32_t value = lua_toboolean(L, -1) ? 1 : 0;
+            std::memcpy(buffer, &value, 4);
+            return true;
+        }
+        case NuvLuaConverter::kNotNumber:
+            break;
+    }
+    return false;
+}
+
+// Reads the result on the stack top for a call whose result converter is
+// known (or, when call.knownResult is null, found by the result type). A
+// table with a metatable is read under a protected call, as reading it may
+// run script code; a value that cannot be read leaves the record successful.
+void ReadCallResult(lua_State* L, Call& call) {
+    const int type = lua_type(L, -1);
+    if (call.knownResult && ReadKnownNumber(L, call.knownResult, type, call.resultBuffer)) return;
+    if (type == LUA_TTABLE && lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushcfunction(L, &ReadResultProtected);
+        lua_pushvalue(L, -2);
+        lua_pushlightuserdata(L, &call);
+        lua_pcall(L, 2, 0, 0);
+    } else
+        ReadResult(L, &call);
+}
+
 // What a call made before with the same texts found: its path, one plain
 // global name, as a script string kept in the registry (so that it is not
 // hashed again), and the converters of its argument and result types (null:
@@ -453,33 +478,19 @@ struct KnownCall {
 // restores the stack), when the call needs RunCall. Otherwise fills the
 // call's failure and stage as RunCall does, and *status with the result of
 // the protected call of the function (0 when it was not called).
-//
-// A known call (see KnownCall) looks its function up by the kept name; a
-// global that is not a function leaves it to the steps above.
-bool CallDirect(lua_State* L, int height, Call& call, int* status, const KnownCall* known) {
+bool CallDirect(lua_State* L, int height, Call& call, int* status) {
     const char* types = call.argumentTypes;
     const NuvLuaTypeDatabase::TypeList* list = nullptr;
+    if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
+    lua_checkstack(L, kPathRoom + 4 + (list ? list->count : 0));
     PathEnd path;
-    if (known) {
-        list = known->arguments;
-        lua_checkstack(L, 4 + (list ? list->count : 0));
-        lua_rawgeti(L, LUA_REGISTRYINDEX, known->nameReference);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        if (lua_type(L, -1) != LUA_TFUNCTION) return false;
-        path = PathEnd{height + 1, LUA_TFUNCTION, 0};
-        call.knownResult = known->result;
-    } else {
-        if (types && *types && !(list = NuvLuaTypeDatabase::FindTypeList(types))) return false;
-        lua_checkstack(L, kPathRoom + 4 + (list ? list->count : 0));
-        const PathResult found = PushPath(L, call.path, height, true, &path);
-        if (found == PATH_NEEDS_METAMETHODS) return false;
-        if (found == PATH_BROKEN || path.type != LUA_TFUNCTION) {
-            call.failure = Call::MISSING_FUNCTION;
-            return true;
-        }
+    const PathResult found = PushPath(L, call.path, height, true, &path);
+    if (found == PATH_NEEDS_METAMETHODS) return false;
+    if (found == PATH_BROKEN || path.type != LUA_TFUNCTION) {
+        call.failure = Call::MISSING_FUNCTION;
+        return true;
     }
-    const int listed = list ? list->count : 0;
-    int arguments = listed;
+    int arguments = list ? list->count : 0;
     if (call.object) {
         lua_pushlightuserdata(L, call.object);
         ++arguments;
@@ -492,19 +503,50 @@ bool CallDirect(lua_State* L, int height, Call& call, int* status, const KnownCa
     call.stage = Call::CALLING;
     *status = lua_pcall(L, arguments, call.resultType ? 1 : 0, 0);
     if (*status != 0 || !call.resultType) return true;
-
     call.stage = Call::READING;
-    if (lua_type(L, -1) == LUA_TTABLE && lua_getmetatable(L, -1)) {
-        // Reading a table with a metatable may run script code: protected.
-        // A value that cannot be read leaves the record successful.
-        lua_pop(L, 1);
-        lua_pushcfunction(L, &ReadResultProtected);
-        lua_pushvalue(L, -2);
-        lua_pushlightuserdata(L, &call);
-        lua_pcall(L, 2, 0, 0);
-    } else
-        ReadResult(L, &call);
+    ReadCallResult(L, call);
     return true;
+}
+
+// How a known call (see KnownCall) went.
+enum KnownOutcome { KNOWN_DONE, KNOWN_NOT_FUNCTION, KNOWN_CONVERSION, KNOWN_ERROR };
+
+// A known call, made straight away: its function looked up by the kept name
+// (a global that is not a function: KNOWN_NOT_FUNCTION, nothing done that
+// matters, and the general steps find out why), the object and the listed
+// arguments pushed, the function called and its result read into the
+// record's buffer. KNOWN_CONVERSION with *failedEntry set when an argument
+// did not convert; KNOWN_ERROR with the error value on the stack top when
+// the function raised one.
+KnownOutcome CallKnown(lua_State* L, const KnownCall& known, void* object, va_list* args, void* resultBuffer,
+                       NuvLuaConverter** resultConverter, int* failedEntry) {
+    const NuvLuaTypeDatabase::TypeList* list = known.arguments;
+    lua_checkstack(L, 4 + (list ? list->count : 0));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, known.nameReference);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) != LUA_TFUNCTION) return KNOWN_NOT_FUNCTION;
+    int arguments = 0;
+    if (object) {
+        lua_pushlightuserdata(L, object);
+        ++arguments;
+    }
+    if (list) {
+        *failedEntry = PushListed(L, args, list);
+        if (*failedEntry >= 0) return KNOWN_CONVERSION;
+        arguments += list->count;
+    }
+    if (lua_pcall(L, arguments, known.result ? 1 : 0, 0) != 0) return KNOWN_ERROR;
+    if (known.result) {
+        const int type = lua_type(L, -1);
+        if (!ReadKnownNumber(L, known.result, type, resultBuffer)) {
+            Call call{};
+            call.knownResult = known.result;
+            call.resultBuffer = resultBuffer;
+            call.resultConverter = resultConverter;
+            ReadCallResult(L, call);
+        }
+    }
+    return KNOWN_DONE;
 }
 
 struct GlobalValue {
@@ -528,6 +570,15 @@ struct NuvLuaInterpreter::CallSite {
     char path[kPathSize] = {};
     char result[kEntrySize] = {};
     KnownCall known{LUA_NOREF, nullptr, nullptr};
+
+    // arguments: "" for none.
+    bool Matches(const char* callPath, const char* arguments, const char* resultType) const {
+        if (known.nameReference == LUA_NOREF || std::strcmp(path, callPath) != 0) return false;
+        const bool sameResult =
+            resultType ? known.result && std::strcmp(result, resultType) == 0 : !known.result;
+        return sameResult &&
+               (known.arguments ? std::strcmp(known.arguments->text, arguments) == 0 : !*arguments);
+    }
 };
 
 NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, const char* argumentTypes,
@@ -535,13 +586,9 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
     if (m_callSiteGeneration != NuvLuaTypeDatabase::GetGeneration()) ForgetCallSites();
     const char* arguments = argumentTypes ? argumentTypes : "";
     for (int i = 0; i < kCallSites; ++i) {
-        CallSite& site = m_callSites[i];
-        if (site.known.nameReference == LUA_NOREF || std::strcmp(site.path, path) != 0) continue;
-        const bool sameResult =
-            resultType ? site.known.result && std::strcmp(site.result, resultType) == 0 : !site.known.result;
-        if (sameResult &&
-            (site.known.arguments ? std::strcmp(site.known.arguments->text, arguments) == 0 : !*arguments))
-            return &site;
+        if (!m_callSites[i].Matches(path, arguments, resultType)) continue;
+        m_lastCallSite = &m_callSites[i];
+        return &m_callSites[i];
     }
     // Only a path that is one plain name, with types already remembered.
     const size_t length = std::strlen(path);
@@ -554,6 +601,7 @@ NuvLuaInterpreter::CallSite* NuvLuaInterpreter::FindCallSite(const char* path, c
         if (!one || one->count != 1 || std::strlen(resultType) >= size_t(kEntrySize)) return nullptr;
         result = one->converters[0];
     }
+    m_lastCallSite = &m_callSites[m_nextCallSite];
     CallSite& site = m_callSites[m_nextCallSite];
     m_nextCallSite = (m_nextCallSite + 1) % kCallSites;
     lua_State* L = m_state;
@@ -581,14 +629,9 @@ NuvLuaCallRecord::~NuvLuaCallRecord() {
     Reset();
 }
 
-void NuvLuaCallRecord::Reset() {
-    if (m_resultConverter) m_resultConverter->Destruct(m_buffer);
+void NuvLuaCallRecord::ReleaseResult() {
+    m_resultConverter->Destruct(m_buffer);
     m_resultConverter = nullptr;
-    m_inUse = 0;
-    m_failed = 0;
-    m_result = m_buffer;
-    std::memset(m_buffer, 0, sizeof(m_buffer));
-    m_error[0] = '\0';
 }
 
 // NuvLuaInterpreter --------------------------------------------------------
@@ -597,6 +640,7 @@ NuvLuaInterpreter::NuvLuaInterpreter(int heap)
     : m_heap(heap == -1 ? NuvMemGetHeapOfPointerOrCurrent(this) : heap),
       m_errorCallback(&DefaultErrorCallback),
       m_callSites(new CallSite[kCallSites]),
+      m_lastCallSite(m_callSites),
       m_callSiteGeneration(NuvLuaTypeDatabase::GetGeneration()) {
     for (NuvLuaCallRecord& r : m_records) r.Reset();
     m_state = lua_newstate(&NuvLuaInterpreter::Allocate, this);
@@ -748,24 +792,43 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
     const int height = lua_gettop(L);
     const bool hasResult = resultType && !(resultType[0] == 'v' && std::strcmp(resultType, "void") == 0);
 
+    const char* result = hasResult ? resultType : nullptr;
+    // A caller that repeats a call mostly repeats the last one: that one is
+    // compared before the search.
+    const CallSite* site = m_lastCallSite;
+    if (m_callSiteGeneration != NuvLuaTypeDatabase::GetGeneration() ||
+        !site->Matches(path, argumentTypes ? argumentTypes : "", result))
+        site = FindCallSite(path, argumentTypes, result);
+    // The arguments are taken from a copy; a known call whose global is not
+    // a function takes none, and leaves the copy to the general steps.
     va_list copy;
     va_copy(copy, args);
-    Call call{path,
-              object,
-              argumentTypes,
-              &copy,
-              hasResult ? resultType : nullptr,
-              record,
-              record->m_buffer,
-              &record->m_resultConverter,
-              nullptr,
-              Call::PREPARING,
-              Call::NONE,
-              0};
+    if (site) {
+        int failedEntry = 0;
+        const KnownOutcome outcome = CallKnown(L, site->known, object, &copy, record->m_buffer,
+                                               &record->m_resultConverter, &failedEntry);
+        if (outcome != KNOWN_NOT_FUNCTION) va_end(copy);
+        switch (outcome) {
+            case KNOWN_DONE:
+                lua_settop(L, height);
+                return record;
+            case KNOWN_CONVERSION:
+                return Fail(record, height, "Failed conversion for argument %d", failedEntry);
+            case KNOWN_ERROR: {
+                const char* error = lua_tostring(L, -1);
+                return Fail(record, height, "Error calling function %s : %s\n\n", path, error ? error : "");
+            }
+            case KNOWN_NOT_FUNCTION:
+                lua_settop(L, height);
+                break;
+        }
+    }
+
+    Call call{path,    object,          argumentTypes,    &copy,
+              result,  record,          record->m_buffer, &record->m_resultConverter,
+              nullptr, Call::PREPARING, Call::NONE,       0};
     int status = 0;
-    const CallSite* site = FindCallSite(path, argumentTypes, call.resultType);
-    if (!CallDirect(L, height, call, &status, site ? &site->known : nullptr)) {
-        call.knownResult = nullptr;
+    if (!CallDirect(L, height, call, &status)) {
         lua_settop(L, height);
         lua_checkstack(L, 2);
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_callReference);
@@ -773,6 +836,10 @@ NuvLuaCallRecord* NuvLuaInterpreter::CallFunctionV(void* object, const char* pat
         status = lua_pcall(L, 1, 0, 0);
     }
     va_end(copy);
+    if (status == 0 && call.failure == Call::NONE) {
+        lua_settop(L, height);
+        return record;
+    }
     if (status != 0 && call.stage == Call::CALLING) {
         const char* error = lua_tostring(L, -1);
         return Fail(record, height, "Error calling function %s : %s\n\n", path, error ? error : "");

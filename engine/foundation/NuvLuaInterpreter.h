@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct lua_State;
 class NuvLuaConverter;
@@ -26,7 +27,14 @@ public:
     NuvLuaCallRecord& operator=(const NuvLuaCallRecord&) = delete;
 
     // Releases the result, clears the flags and the error text.
-    void Reset();
+    void Reset() {
+        if (m_resultConverter) ReleaseResult();
+        m_inUse = 0;
+        m_failed = 0;
+        m_result = m_buffer;
+        std::memset(m_buffer, 0, sizeof(m_buffer));
+        m_error[0] = '\0';
+    }
 
     bool IsInUse() const { return m_inUse != 0; }
     bool IsFailed() const { return m_failed != 0; }
@@ -41,6 +49,8 @@ public:
 
 private:
     friend class NuvLuaInterpreter;
+    // Destructs the value the buffer holds and forgets its converter.
+    void ReleaseResult();
 
     uint8_t m_inUse = 0;
     uint8_t m_failed = 0;
@@ -119,6 +129,7 @@ private:
     static constexpr int kCallSites = 8;
     CallSite* m_callSites = nullptr;
     int m_nextCallSite = 0;
+    CallSite* m_lastCallSite = nullptr;  // the one found or made last (in m_callSites)
     uint32_t m_callSiteGeneration = 0;
     NuvLuaInterpreter* m_previousLive = nullptr;  // the list SetLineHooks walks
     NuvLuaInterpreter* m_nextLive = nullptr;

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "NuvLuaConverter.h"
+#include "NuvLuaNumbers.h"
 #include "NuvMem.h"
 #include "NuvRuntimeType.h"
 #include "NuvString.h"
@@ -22,6 +24,27 @@ public:
     // result may be null (the result is dropped); resultRoom is its size.
     virtual void Invoke(int resultRoom, void* result, void* object, int argumentCount, void** arguments) = 0;
 
+    // A script's call of a global function in one step, as the body of a C
+    // closure whose upvalue 1 is the invoker and upvalue 2 the function's
+    // record: takes the arguments from the script's stack, calls, and pushes
+    // the result, exactly as the native dispatch does through argument slots
+    // and Invoke. A call it does not take (kNotTaken: not well formed, a
+    // wrong count or a value that does not convert; kThrew: the native code
+    // threw) it hands to NuvLuaFinishScriptCall.
+    static constexpr int kNotTaken = -4;
+    static constexpr int kThrew = -3;
+    // The one-step call for a function registered with these argument and
+    // result types (their converters' number forms; hasResult false: no
+    // result converter), or null when this invoker has none for them.
+    virtual lua_CFunction GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                                        NuvLuaConverter::NumberForm resultForm) const {
+        (void)forms;
+        (void)count;
+        (void)hasResult;
+        (void)resultForm;
+        return nullptr;
+    }
+
     // Shared ownership among the function records that hold the invoker.
     void AddRef() { ++m_refs; }
     void Release() {
@@ -31,6 +54,12 @@ public:
 private:
     int m_refs = 0;
 };
+
+// Finishes a one-step script call that the invoker did not take (result
+// kNotTaken or kThrew), for the function record in the running closure's
+// upvalue 2: the general dispatch reports what is wrong with the call, or
+// the native code's failure is raised. Defined with the type database.
+int NuvLuaFinishScriptCall(lua_State* L, int result);
 
 namespace nuv_lua_detail {
 
@@ -81,6 +110,70 @@ inline void Call(F&& f, int room, void* result, void** args, std::index_sequence
         StoreResult<R>(room, result, f(Arg<A>::Get(args[I])...));
 }
 
+// The number form whose slot a parameter or result of type T takes as its
+// own value: a bool's, an integer's of at most 8 bytes, a float's; kNotNumber
+// for any other type.
+template <class T>
+constexpr NuvLuaConverter::NumberForm NaturalForm() {
+    using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
+    if constexpr (std::is_same_v<Plain, bool>)
+        return NuvLuaConverter::kBoolean;
+    else if constexpr (std::is_integral_v<Plain>)
+        return sizeof(Plain) <= 8 ? NuvLuaConverter::kInteger : NuvLuaConverter::kNotNumber;
+    else if constexpr (std::is_same_v<Plain, float>)
+        return NuvLuaConverter::kFloat;
+    else
+        return NuvLuaConverter::kNotNumber;
+}
+
+// True when every parameter has a natural number form, and the result too
+// unless there is none: only then can a one-step call serve.
+template <class R, class... A>
+constexpr bool HasNaturalForms() {
+    return ((NaturalForm<A>() != NuvLuaConverter::kNotNumber) && ...) &&
+           (std::is_void_v<R> || NaturalForm<R>() != NuvLuaConverter::kNotNumber);
+}
+
+// True when every type takes its natural number form and the result (when
+// there is one) too, so that CallFromScript serves.
+template <class R, class... A>
+bool TakesNaturalForms(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                       NuvLuaConverter::NumberForm resultForm) {
+    constexpr NuvLuaConverter::NumberForm natural[] = {NaturalForm<A>()..., NuvLuaConverter::kNotNumber};
+    if (count != int(sizeof...(A))) return false;
+    for (int i = 0; i < count; ++i)
+        if (natural[i] == NuvLuaConverter::kNotNumber || forms[i] != natural[i]) return false;
+    if constexpr (std::is_void_v<R>)
+        return !hasResult;
+    else
+        return !hasResult ||
+               (NaturalForm<R>() != NuvLuaConverter::kNotNumber && resultForm == NaturalForm<R>());
+}
+
+// A one-step call's work (see NuvLuaMethodPtr::GetScriptCall) for a function
+// of natural number forms: the same slots, conversions and result slot as the
+// native dispatch, with the forms known here.
+template <class R, bool kPush, class F, class... A, size_t... I>
+int CallFromScript(lua_State* L, F& f, std::index_sequence<I...> sequence) {
+    constexpr int kCount = int(sizeof...(A));
+    if (lua_gettop(L) != kCount) return NuvLuaMethodPtr::kNotTaken;
+    alignas(16) unsigned char slots[kCount ? kCount : 1][16];
+    if (!(NuvLuaReadNumber(L, int(I) + 1, NaturalForm<A>(), slots[I]) && ...))
+        return NuvLuaMethodPtr::kNotTaken;
+    void* args[kCount ? kCount : 1] = {slots[I]...};
+    alignas(16) unsigned char result[16] = {};
+    try {
+        Call<R, F&, A...>(f, int(sizeof(result)), result, args, sequence);
+    } catch (...) {
+        return NuvLuaMethodPtr::kThrew;
+    }
+    if constexpr (kPush) {
+        NuvLuaPushNumber(L, NaturalForm<R>(), result);
+        return 1;
+    } else
+        return 0;
+}
+
 }  // namespace nuv_lua_detail
 
 // Over a free (static) function.
@@ -98,7 +191,33 @@ public:
                                                        std::index_sequence_for<A...>());
     }
 
+    lua_CFunction GetScriptCall(const NuvLuaConverter::NumberForm* forms, int count, bool hasResult,
+                                NuvLuaConverter::NumberForm resultForm) const override {
+        if constexpr (!nuv_lua_detail::HasNaturalForms<R, A...>()) {
+            (void)forms;
+            (void)count;
+            (void)hasResult;
+            (void)resultForm;
+            return nullptr;
+        } else if (!nuv_lua_detail::TakesNaturalForms<R, A...>(forms, count, hasResult, resultForm))
+            return nullptr;
+        else if constexpr (std::is_void_v<R>)
+            return &CallFromScript<false>;
+        else
+            return hasResult ? &CallFromScript<true> : &CallFromScript<false>;
+    }
+
 private:
+    template <bool kPush>
+    static int CallFromScript(lua_State* L) {
+        NuvLuaMethodPtr* invoker = static_cast<NuvLuaMethodPtr*>(lua_touserdata(L, lua_upvalueindex(1)));
+        Function fn = static_cast<NuvLuaMethodInvoker*>(invoker)->m_function;
+        auto call = [fn](auto&&... v) -> R { return fn(std::forward<decltype(v)>(v)...); };
+        const int results = nuv_lua_detail::CallFromScript<R, kPush, decltype(call), A...>(
+            L, call, std::index_sequence_for<A...>());
+        return results >= 0 ? results : NuvLuaFinishScriptCall(L, results);
+    }
+
     Function m_function;
 };
 

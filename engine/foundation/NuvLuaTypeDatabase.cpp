@@ -64,6 +64,7 @@ void NuvLuaTypeDatabase::Function::ReleaseInvoker() {
     if (m_invoker && m_ownsInvoker) m_invoker->Release();
     m_invoker = nullptr;
     m_ownsInvoker = false;
+    m_scriptCall = nullptr;
 }
 
 void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resultType,
@@ -111,6 +112,15 @@ void NuvLuaTypeDatabase::Function::Initialise(const char* name, const char* resu
     for (const Argument& a : m_arguments)
         m_plainArguments = m_plainArguments && a.mode == PASS_VALUE && a.converter &&
                            a.converter->IsPlain() && a.converter->GetSize() <= kPlainSlot;
+
+    m_scriptCall = nullptr;
+    if (!m_isMethod && m_plainArguments && m_invoker && m_arguments.size() <= size_t(kMaxArguments)) {
+        NuvLuaConverter::NumberForm forms[kMaxArguments];
+        for (size_t i = 0; i < m_arguments.size(); ++i) forms[i] = m_arguments[i].converter->GetNumberForm();
+        m_scriptCall = m_invoker->GetScriptCall(
+            forms, int(m_arguments.size()), m_resultConverter != nullptr,
+            m_resultConverter ? m_resultConverter->GetNumberForm() : NuvLuaConverter::kNotNumber);
+    }
 }
 
 // Database ---------------------------------------------------------------
@@ -234,7 +244,10 @@ void NuvLuaTypeDatabase::RememberTypeList(const char* text, NuvLuaConverter* con
     TypeList& list = db.m_typeLists[at];
     std::strcpy(list.text, text);
     list.count = count;
-    for (int i = 0; i < count; ++i) list.converters[i] = converters[i];
+    for (int i = 0; i < count; ++i) {
+        list.converters[i] = converters[i];
+        list.forms[i] = converters[i]->GetNumberForm();
+    }
 }
 
 namespace {
@@ -401,12 +414,7 @@ bool InvokeNative(NuvLuaTypeDatabase::Function* f, void* object, void** pointers
 int PushResult(lua_State* L, NuvLuaTypeDatabase::Function* f, unsigned char* result) {
     NuvLuaConverter* rc = f->GetResultConverter();
     if (!rc) return 0;
-    if (rc->GetNumberForm() == NuvLuaConverter::kInteger)
-        NuvLuaPushInteger(L, result);
-    else if (rc->GetNumberForm() == NuvLuaConverter::kFloat)
-        NuvLuaPushFloat(L, result);
-    else
-        rc->Push(L, result);
+    if (!NuvLuaPushNumber(L, rc->GetNumberForm(), result)) rc->Push(L, result);
     if (!rc->IsPlain()) rc->Destruct(result);
     return 1;
 }
@@ -506,8 +514,10 @@ int Dispatch(lua_State* L, NuvLuaTypeDatabase::Function* f, char* message) {
 
 namespace {
 
-constexpr int kGeneralPath = -4;
-constexpr int kThrew = -3;
+constexpr int kGeneralPath = NuvLuaMethodPtr::kNotTaken;
+constexpr int kThrew = NuvLuaMethodPtr::kThrew;
+static_assert(kGeneralPath < kRaised && kThrew < kRaised && kGeneralPath != kThrew,
+              "the dispatch's results stay apart");
 
 // CallNative for a global function whose arguments are all plain and passed
 // by value, as most are: each argument read straight into a fixed slot, with
@@ -525,35 +535,23 @@ int DispatchPlain(lua_State* L, NuvLuaTypeDatabase::Function* f) {
         void* slot = area + i * kSlot;
         NuvLuaConverter* converter = f->GetArgument(i).converter;
         // Numbers, the most common arguments, are read without a virtual call.
-        switch (converter->GetNumberForm()) {
-            case NuvLuaConverter::kInteger: {
-                int64_t value;
-                if (!NuvLuaReadInteger(L, i + 1, value)) return kGeneralPath;
-                std::memcpy(slot, &value, 8);
-                break;
-            }
-            case NuvLuaConverter::kFloat: {
-                float value;
-                if (!NuvLuaReadFloat(L, i + 1, value)) return kGeneralPath;
-                std::memcpy(slot, &value, 4);
-                break;
-            }
-            case NuvLuaConverter::kBoolean: {
-                uint32_t value;
-                if (!NuvLuaReadBoolean(L, i + 1, value)) return kGeneralPath;
-                std::memcpy(slot, &value, 4);
-                break;
-            }
-            case NuvLuaConverter::kNotNumber: {
-                int room = kSlot;
-                if (!converter->Read(L, i + 1, slot, room)) return kGeneralPath;
-                break;
-            }
+        const NuvLuaConverter::NumberForm form = converter->GetNumberForm();
+        if (form != NuvLuaConverter::kNotNumber) {
+            if (!NuvLuaReadNumber(L, i + 1, form, slot)) return kGeneralPath;
+        } else {
+            int room = kSlot;
+            if (!converter->Read(L, i + 1, slot, room)) return kGeneralPath;
         }
         pointers[i] = slot;
     }
     if (!InvokeNative(f, nullptr, pointers, result)) return kThrew;
     return PushResult(L, f, result);
+}
+
+// Raises the script error for native code that threw.
+int RaiseFailure(lua_State* L, NuvLuaTypeDatabase::Function* function) {
+    lua_pushfstring(L, "native function '%s' failed", function->GetName());
+    return lua_error(L);
 }
 
 }  // namespace
@@ -594,12 +592,26 @@ int NuvLuaTypeDatabase::CallGlobal(lua_State* L) {
     if (function && !function->IsMethod() && function->HasPlainArguments()) {
         const int results = DispatchPlain(L, function);
         if (results >= 0) return results;
-        if (results == kThrew) {
-            lua_pushfstring(L, "native function '%s' failed", function->GetName());
-            return lua_error(L);
-        }
+        if (results == kThrew) return RaiseFailure(L, function);
     }
     return CallNative(L, function);
+}
+
+void NuvLuaTypeDatabase::PushGlobal(lua_State* L, Function* function) {
+    if (lua_CFunction call = function->GetScriptCall()) {
+        lua_pushlightuserdata(L, function->GetInvoker());
+        lua_pushlightuserdata(L, function);
+        lua_pushcclosure(L, call, 2);
+        return;
+    }
+    lua_pushlightuserdata(L, function);
+    lua_pushcclosure(L, &CallGlobal, 1);
+}
+
+int NuvLuaFinishScriptCall(lua_State* L, int result) {
+    auto* function = static_cast<NuvLuaTypeDatabase::Function*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (result == kThrew) return RaiseFailure(L, function);
+    return NuvLuaTypeDatabase::CallNative(L, function);
 }
 
 // Object userdata --------------------------------------------------------

@@ -66,6 +66,10 @@ public:
         // converter (see NuvLuaConverter::IsPlain) of at most kPlainSlot bytes.
         static constexpr int kPlainSlot = 16;
         bool HasPlainArguments() const { return m_plainArguments; }
+        // The invoker's one-step call (see NuvLuaMethodPtr::GetScriptCall)
+        // for a global function with plain arguments, when it has one; else
+        // null (CallGlobal serves).
+        lua_CFunction GetScriptCall() const { return m_scriptCall; }
 
     private:
         void ReleaseInvoker();
@@ -73,6 +77,7 @@ public:
         uint8_t m_isMethod = 0;
         bool m_ownsInvoker = false;
         bool m_plainArguments = true;
+        lua_CFunction m_scriptCall = nullptr;
         NuvVector<Argument> m_arguments;
         NuvLuaConverter* m_resultConverter = nullptr;
         NuvString m_resultTypeName;
@@ -106,8 +111,10 @@ public:
     static constexpr int kTypeListEntries = 16;
     static constexpr int kTypeListText = 128;
     struct TypeList {
-        char text[kTypeListText];
+        // What a call that pushes the arguments reads first, together.
         int count;
+        NuvLuaConverter::NumberForm forms[kTypeListEntries];  // each converter's
+        char text[kTypeListText];
         NuvLuaConverter* converters[kTypeListEntries];
     };
     // The list remembered for this text, or null. Lists are remembered by
@@ -132,6 +139,9 @@ public:
     static int CallMethod(lua_State* L);
     // Closure body for global functions (upvalue 1: the record).
     static int CallGlobal(lua_State* L);
+    // Pushes the closure that calls the global function: its one-step call
+    // when it has one, else CallGlobal.
+    static void PushGlobal(lua_State* L, Function* function);
 
 private:
     explicit NuvLuaTypeDatabase(int heap);

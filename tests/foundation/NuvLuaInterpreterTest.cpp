@@ -59,6 +59,33 @@ NuvString Greeting(const char* name) {
     return NuvString(name ? name : "nil") + NuvString("!");
 }
 
+bool Not(bool b) {
+    return !b;
+}
+float Half(float f) {
+    return f / 2;
+}
+short Narrow(short v) {
+    return short(-v);
+}
+int64_t Wide(int64_t v) {
+    return v + 1;
+}
+
+// Forwards to another invoker without a one-step call of its own, so that
+// calls through it take the native dispatch's argument slots.
+class SlotsOnly : public NuvLuaMethodPtr {
+public:
+    explicit SlotsOnly(NuvLuaMethodPtr* inner) : m_inner(inner) { m_inner->AddRef(); }
+    ~SlotsOnly() override { m_inner->Release(); }
+    void Invoke(int room, void* result, void* object, int count, void** arguments) override {
+        m_inner->Invoke(room, result, object, count, arguments);
+    }
+
+private:
+    NuvLuaMethodPtr* m_inner;
+};
+
 class ScriptThing : public NuvObject {
     NUV_RUNTIME_TYPE(ScriptThing, NuvObject)
 public:
@@ -392,6 +419,130 @@ TEST_F(LuaBindingTest, NativeArgumentConversion) {
     lua_setglobal(lua->GetState(), "light");
     EXPECT_FALSE(lua->RunString("TakeInt(light)"));
     EXPECT_TRUE(LastErrorHas("expected Integer)"));
+}
+
+// A native function whose types are plain numbers is called in one step;
+// every call gives what the argument slots give (the same function
+// registered a second time through SlotsOnly), failures included.
+TEST_F(LuaBindingTest, OneStepNativeCallsMatchTheSlots) {
+    struct Function {
+        const char* name;
+        const char* slotsName;
+        const char* result;
+        const char* arguments;
+        NuvLuaMethodPtr* (*make)();
+    } functions[] = {
+        {"Add", "SlotsAdd", "int", "int,int", [] { return NuvLuaMakeInvoker(&AddInts); }},
+        {"Not", "SlotsNot", "bool", "bool", [] { return NuvLuaMakeInvoker(&Not); }},
+        {"Half", "SlotsHalf", "float", "float", [] { return NuvLuaMakeInvoker(&Half); }},
+        {"Narrow", "SlotsNarrow", "int", "int", [] { return NuvLuaMakeInvoker(&Narrow); }},
+        {"Wide", "SlotsWide", "int", "int", [] { return NuvLuaMakeInvoker(&Wide); }},
+        {"Big", "SlotsBig", "uint", "", [] { return NuvLuaMakeInvoker(&BigUint); }},
+        {"Take", "SlotsTake", "void", "int", [] { return NuvLuaMakeInvoker(&TakeInt); }},
+        {"Drop", "SlotsDrop", "void", "int,int", [] { return NuvLuaMakeInvoker(&AddInts); }},
+        {"Throw", "SlotsThrow", "void", "int", [] { return NuvLuaMakeInvoker(&Throws); }},
+    };
+    for (const Function& f : functions) {
+        ASSERT_TRUE(NuvLuaTypeDatabase::RegisterFunction(f.name, f.result, f.arguments, f.make(), ""));
+        ASSERT_TRUE(NuvLuaTypeDatabase::RegisterFunction(f.slotsName, f.result, f.arguments,
+                                                         new SlotsOnly(f.make()), ""));
+        EXPECT_NE(NuvLuaTypeDatabase::FindFunction(f.name)->GetScriptCall(), nullptr) << f.name;
+        EXPECT_EQ(NuvLuaTypeDatabase::FindFunction(f.slotsName)->GetScriptCall(), nullptr) << f.name;
+    }
+    // Types other than the parameters' own take the slots.
+    ASSERT_TRUE(NuvLuaTypeDatabase::RegisterFunction("AddAsFloats", "float", "float,float",
+                                                     NuvLuaMakeInvoker(&AddInts), ""));
+    EXPECT_EQ(NuvLuaTypeDatabase::FindFunction("AddAsFloats")->GetScriptCall(), nullptr);
+
+    ASSERT_TRUE(lua->RunString(
+        "local function pack(...) return { n = select('#', ...), ... } end\n"
+        "function Same(name, ...)\n"
+        "  local a, b = pack(pcall(_G[name], ...)), pack(pcall(_G['Slots' .. name], ...))\n"
+        "  if a.n ~= b.n or a[1] ~= b[1] then return false end\n"
+        "  if not a[1] then return (a[2]:gsub(name, '?')) == (b[2]:gsub('Slots' .. name, '?')) end\n"
+        "  return a[2] == b[2]\n"
+        "end\n"));
+    const char* calls[] = {
+        "'Add', 1, 2",     "'Add', 3.9, -1.2", "'Add', '7', 1", "'Add', 2^40, 1", "'Add', 2^70, 0",
+        "'Add', -2^70, 0", "'Add', 0/0, 1",    "'Add', 1",      "'Add', 1, 2, 3", "'Add', nil, 1",
+        "'Add', true, 1",  "'Add', {}, 1",     "'Not', true",   "'Not', false",   "'Not', 1",
+        "'Not'",           "'Half', 3",        "'Half', '2.5'", "'Half', 1e40",   "'Half', true",
+        "'Narrow', -1",    "'Narrow', 70000",  "'Wide', 2^40",  "'Wide', -5",     "'Big'",
+        "'Big', 1",        "'Take', 3.9",      "'Take', 'x'",   "'Drop', 1, 2",   "'Throw', 1",
+    };
+    for (const char* call : calls)
+        EXPECT_TRUE(lua->RunString((std::string("assert(Same(") + call + "))").c_str())) << call;
+    ASSERT_TRUE(
+        lua->RunString("assert(Add(3.9, -1.2) == 2) assert(Not(false) == true) assert(Half(3) == 1.5)\n"
+                       "assert(Drop(1, 2) == nil) Take(7)"));
+    EXPECT_EQ(g_lastInt, 7);
+    EXPECT_FALSE(lua->RunString("Throw(1)"));
+    EXPECT_TRUE(LastErrorHas("native function 'Throw' failed"));
+    EXPECT_FALSE(lua->RunString("Add(1)"));
+    EXPECT_TRUE(LastErrorHas("Wrong number of parameters calling native function 'Add', expected 2, got 1"));
+}
+
+// A call repeated with the same texts is made by a path of its own: its
+// result reads as the general call's does for every kind of value, and its
+// failures read the same.
+TEST_F(LuaBindingTest, RepeatedCallsReadResultsAsTheGeneralCall) {
+    ASSERT_TRUE(
+        lua->RunString("function Give(k) return ({ 3.7, '12', true, false, nil, -2^70, { x = 1 } })[k] end\n"
+                       "Holder = { Give = Give }\n"
+                       "function WithObject(o, n) return type(o) == 'userdata' and n == 2 end\n"
+                       "function Fails() error('bad thing') end\n"
+                       "function Sum(v) return v.x + v.y + v.z end\n"));
+    const int top = Top();
+    const char* results[] = {"int", "float", "bool", "NuvVector3"};
+    for (const char* result : results)
+        for (int k = 1; k <= 7; ++k)
+            for (int round = 0; round < 3; ++round) {
+                NuvLuaCallRecord* known = lua->CallFunction(nullptr, "Give", result, "int", k);
+                NuvLuaCallRecord* general = lua->CallFunction(nullptr, "Holder.Give", result, "int", k);
+                ASSERT_FALSE(known->IsFailed() || general->IsFailed()) << result << " " << k;
+                EXPECT_EQ(std::memcmp(known->GetResult(), general->GetResult(), 16), 0) << result << " " << k;
+                known->Reset();
+                general->Reset();
+            }
+    NuvLuaCallRecord* r = lua->CallFunction(nullptr, "Give", "int", "int", 1);
+    EXPECT_EQ(r->GetResultAs<int64_t>(), 3);
+    r->Reset();
+    int marker = 0;
+    for (int round = 0; round < 3; ++round) {
+        r = lua->CallFunction(&marker, "WithObject", "bool", "int", 2);
+        EXPECT_EQ(r->GetResultAs<uint32_t>(), 1u);
+        r->Reset();
+        g_errors.clear();
+        r = lua->CallFunction(nullptr, "Fails", nullptr, nullptr);
+        EXPECT_TRUE(r->IsFailed());
+        EXPECT_TRUE(LastErrorHas("Error calling function Fails : "));
+        EXPECT_TRUE(LastErrorHas("bad thing\n\n"));
+        r->Reset();
+        NuvVector3 v{1, 2, 3};
+        r = lua->CallFunction(nullptr, "Sum", "int", "NuvVector3", &v);
+        EXPECT_EQ(r->GetResultAs<int64_t>(), 6);
+        r->Reset();
+        r = lua->CallFunction(nullptr, "Sum", "int", "NuvVector3", nullptr);
+        EXPECT_TRUE(r->IsFailed());
+        EXPECT_STREQ(r->GetError(), "Failed conversion for argument 0");
+        r->Reset();
+        EXPECT_EQ(Top(), top);
+    }
+    // The global changes under a remembered call.
+    ASSERT_TRUE(lua->RunString("Give = 5"));
+    r = lua->CallFunction(nullptr, "Give", "int", "int", 1);
+    EXPECT_STREQ(r->GetError(), "Function Give does not exist");
+    r->Reset();
+    ASSERT_TRUE(lua->RunString("Give = nil"));
+    r = lua->CallFunction(nullptr, "Give", "int", "int", 1);
+    EXPECT_STREQ(r->GetError(), "Function Give does not exist");
+    r->Reset();
+    ASSERT_TRUE(lua->RunString("function Give(k) return k * 2 end"));
+    r = lua->CallFunction(nullptr, "Give", "int", "int", 4);
+    EXPECT_FALSE(r->IsFailed());
+    EXPECT_EQ(r->GetResultAs<int64_t>(), 8);
+    r->Reset();
+    EXPECT_EQ(Top(), top);
 }
 
 TEST_F(LuaBindingTest, ObjectUserdataReadsWritesAndCallsMethods) {
