@@ -9,7 +9,6 @@
 #include "GryMesh.h"
 #include "GryRenderable.h"
 #include "GryShaderOGLES2.h"
-#include "GryTextureOGLES2.h"
 #include "GryTextureSampler.h"
 #include "NuvTextureResource.h"
 #include "NuvUIImage.h"
@@ -160,9 +159,8 @@ void NuvUIImage::PrepareForRender() {
     GryRenderable::SetSortOrder(GetRenderLayer(), data.renderable.get());
     // An opaque texture drawn plainly at full alpha with a blend that keeps
     // the source as it is hides everything under it.
-    const GryTextureOGLES2* texture = m_texture ? m_texture->GetTexture().get() : nullptr;
-    data.renderable->m_coversView = texture && texture->GetDesc().IsOpaque() && data.texturedMaterial &&
-                                    data.plain && data.clearAtZeroAlpha && GetFinalColour().a >= 1.0f &&
+    data.renderable->m_coversView = NuvUIRender::DrawsOpaque(*this, m_texture) && data.texturedMaterial &&
+                                    data.plain && data.clearAtZeroAlpha &&
                                     NuvUIRender::QuadCoversScreen(data.worldMatrix);
 }
 
