@@ -146,6 +146,13 @@ long ResidentKB() {
 // otherwise a software rasteriser keeps every queued draw, and a game run
 // headless grew by gigabytes while loading.
 TEST_F(ViewPresentTest, PresentingHandsTheFramesWorkToTheDriver) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory resident (its quarantine)";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer keeps freed memory resident (its quarantine)";
+#endif
+#endif
     const GLuint vertex = glCreateShader(GL_VERTEX_SHADER), fragment = glCreateShader(GL_FRAGMENT_SHADER);
     const char* vertexSource = "attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }";
     const char* fragmentSource = "void main() { gl_FragColor = vec4(1.0); }";
