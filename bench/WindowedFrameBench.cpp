@@ -89,6 +89,7 @@ struct FrameLog {
     std::vector<double> gaps;  // frame start to frame start, counted frames only
     double mainCpu = 0.0, processCpu = 0.0;
     int draws = 0, glCalls = 0;
+    bool recording = false;  // the GL call recorder is in for this stretch
     bool marked = false;
     double lastWall = 0.0, lastMain = 0.0, lastProcess = 0.0;
 
@@ -372,27 +373,33 @@ GryGL::CallLog g_calls;
 // A step condition that marks the frames of one screen while `counts` holds
 // (other frames leave a gap) until enough are marked, or until `over` says
 // the screen will not come back; `each` runs first on every frame (the
-// player's hand). The 5th counted frame's GL calls are counted.
+// player's hand). The GL calls of one counted frame after the 5th are counted.
 std::function<bool()> Measure(Screen& screen, std::function<bool()> counts, std::function<void()> each = {},
                               std::function<bool()> over = {}) {
     return [&screen, counts = std::move(counts), each = std::move(each), over = std::move(over)] {
         if (each) each();
         FrameLog& log = screen.log;
         const int recordAt = 5;
-        if (log.Frames() == recordAt + 1 && log.glCalls == 0) {
+        // The recorder goes in at one frame's present and out at the next's:
+        // it holds one frame's calls, kept when that frame was the screen's.
+        const bool recorded = log.recording;
+        if (recorded) {
             GryGL::SetRecorder(nullptr);
-            log.draws = g_calls.Count("glDrawElements") + g_calls.Count("glDrawArrays");
-            log.glCalls = int(g_calls.GetCalls().size());
+            log.recording = false;
         }
         if (!counts()) {
-            if (log.Frames() == recordAt) GryGL::SetRecorder(nullptr);
             log.Gap();
             return over && over() && log.glCalls > 0;
         }
+        if (recorded) {
+            log.draws = g_calls.Count("glDrawElements") + g_calls.Count("glDrawArrays");
+            log.glCalls = int(g_calls.GetCalls().size());
+        }
         log.Mark();
-        if (log.Frames() == recordAt) {
+        if (!recorded && log.glCalls == 0 && log.Frames() >= recordAt) {
             g_calls.Reset();
             GryGL::SetRecorder(&g_calls);
+            log.recording = true;
         }
         return log.Frames() >= MeasureFrames() && log.glCalls > 0;
     };

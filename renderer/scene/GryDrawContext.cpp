@@ -360,8 +360,11 @@ void GryDrawContext::Draw() {
 }
 
 void GryDrawContext::ApplyScissor() {
-    GLint viewport[4] = {0, 0, 0, 0};
-    GryGL::GetIntegerv(GL_VIEWPORT, viewport);
+    if (!m_viewportKnown) {
+        GryGL::GetIntegerv(GL_VIEWPORT, m_viewport);
+        m_viewportKnown = true;
+    }
+    const int* viewport = m_viewport;
     const float* box = m_renderable->m_scissor;
     float x[2] = {0.0f, 0.0f}, y[2] = {0.0f, 0.0f};
     for (int corner = 0; corner < 2; ++corner) {

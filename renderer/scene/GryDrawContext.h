@@ -63,6 +63,10 @@ private:
     GryRenderInterface* m_renderInterface;
     NuvMatrix4 m_world, m_projection, m_view, m_viewProjection, m_worldViewProjection;
     GryCamera* m_lastCamera = nullptr;
+    // The view port, read once by the first scissored draw: draws leave it as
+    // it is, and each read would wait for the GL driver's thread.
+    int m_viewport[4] = {0, 0, 0, 0};
+    bool m_viewportKnown = false;
     GryShaderOGLES2* m_lastProgram = nullptr;
     struct Unit {
         uint32_t target = 0;

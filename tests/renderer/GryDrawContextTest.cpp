@@ -1,6 +1,8 @@
 // What the draw path sends to GL: caching, counts, samplers, bones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GryCamera.h"
 #include "GryDefaultMaterials.h"
 #include "GryDrawContext.h"
@@ -162,6 +164,53 @@ TEST(GryDrawContext, VertexCountsWithoutIndices) {
                 EXPECT_EQ(call.args[2], c.vertices) << c.primitive;
             }
     }
+}
+
+// Scissored draws place their boxes in the view port, read once per context
+// (a read waits for the GL driver's thread), and leave the test off after.
+TEST(GryDrawContext, ScissorBoxesAreReadAgainstOneViewPortRead) {
+    Scene scene;
+    auto a = scene.Triangles(1), b = scene.Triangles(1);
+    const float boxA[4] = {-1.0f, -1.0f, 0.0f, 0.0f}, boxB[4] = {0.5f, 1.0f, 0.0f, 0.5f};
+    for (auto& [r, box] : {std::pair{a, boxA}, std::pair{b, boxB}}) {
+        r->m_scissorEnabled = 1;
+        std::copy(box, box + 4, r->m_scissor);
+    }
+    auto drawBoth = [&](GLint x, GLint y) {
+        GryGL::Viewport(x, y, 200, 100);
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        {
+            GryDrawContext context(&scene.files.renderer.Device());
+            scene.Draw(context, *a);
+            scene.Draw(context, *b);
+        }
+        GryGL::SetRecorder(nullptr);
+        EXPECT_EQ(calls.Count("glGetIntegerv"), 1);
+        std::vector<std::vector<int64_t>> boxes;
+        const std::vector<GryGL::Call>& all = calls.GetCalls();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (std::string(all[i].name) == "glScissor") boxes.push_back(all[i].args);
+            if (std::string(all[i].name) == "glDrawArrays" && i + 1 < all.size()) {
+                EXPECT_STREQ(all[i + 1].name, "glDisable");
+                EXPECT_EQ(all[i + 1].args, (std::vector<int64_t>{GL_SCISSOR_TEST}));
+            }
+        }
+        return boxes;
+    };
+    // Half the camera's width and height are 100 by 50 pixels of this view port.
+    const auto atOrigin = drawBoth(0, 0);
+    ASSERT_EQ(atOrigin.size(), 2u);
+    EXPECT_EQ(atOrigin[0][2], 100);
+    EXPECT_EQ(atOrigin[0][3], 50);
+    EXPECT_EQ(atOrigin[1][2], 50);
+    EXPECT_EQ(atOrigin[1][3], 25);
+    // A view port moved by (10, 20) moves every box with it.
+    const auto moved = drawBoth(10, 20);
+    ASSERT_EQ(moved.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(moved[i], (std::vector<int64_t>{atOrigin[i][0] + 10, atOrigin[i][1] + 20, atOrigin[i][2],
+                                                  atOrigin[i][3]}));
 }
 
 TEST(GryDrawContext, SamplersBindOncePerTextureState) {
