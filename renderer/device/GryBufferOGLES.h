@@ -55,6 +55,8 @@ public:
     uint32_t GetBoundName() const { return m_names[m_lastCommitted]; }
     bool IsLocked() const { return m_locked != 0; }
     const uint8_t* GetCurrentCopy() const { return m_copyCount ? m_copies[m_current] : nullptr; }
+    // The bytes of the copy committed last (what draws read), or null.
+    const uint8_t* GetCommittedCopy() const { return m_copyCount ? m_copies[m_lastCommitted] : nullptr; }
     const GryBufferSource* GetSource() const { return m_source; }
 
 private:

@@ -5,11 +5,14 @@
 #include "GryRenderInterface.h"
 #include "GryCamera.h"
 #include "GryDrawContext.h"
+#include "GryMaterial.h"
 #include "GryMesh.h"
 #include "GryRenderable.h"
+#include "GryShaderOGLES2.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 GryRenderQueue::GryRenderQueue(GryRenderInterface* renderInterface, uint32_t capacity)
     : m_renderInterface(renderInterface) {
@@ -22,6 +25,8 @@ GryRenderQueue::GryRenderQueue(GryRenderInterface* renderInterface, uint32_t cap
         m_decode = &GryDecodeImmediateKey;
     }
 }
+
+GryRenderQueue::~GryRenderQueue() = default;
 
 void GryRenderQueue::Append(const GryRenderKeyInput& input, GryCamera* camera) {
     m_entries.push_back(Entry{m_encode(input), input.renderable, camera});
@@ -110,18 +115,204 @@ void GryRenderQueue::Flush() {
         }
     }
     position = 0;
+    size_t mergedUsed = 0;
     for (uint32_t bit : kPasses) {
-        GryDrawContext context(m_renderInterface);
+        m_draws.clear();
         for (const Entry& entry : m_entries) {
             if (!(entry.key.word1 & bit)) continue;
             if (position++ < first && !entry.renderable->m_writesStencil) continue;
-            context.SetRenderable(entry.renderable);
-            if (context.SetMaterial(entry.renderable->m_material, entry.camera)) {
+            m_draws.push_back(&entry);
+        }
+        m_taken.assign(m_draws.size(), 0);
+        m_bounds.assign(m_draws.size(), Bounds{});
+        GryDrawContext context(m_renderInterface);
+        for (size_t i = 0; i < m_draws.size(); ++i) {
+            if (m_taken[i]) continue;
+            GryRenderable* renderable = m_draws[i]->renderable;
+            if (renderable->m_mergeable)
+                if (GryRenderable* merged = Merge(i, mergedUsed)) renderable = merged;
+            context.SetRenderable(renderable);
+            if (context.SetMaterial(renderable->m_material, m_draws[i]->camera)) {
                 context.BindVertexStreams();
                 context.Draw();
             }
         }
     }
+}
+
+namespace {
+
+constexpr uint32_t kFloat3 = 2;
+
+// The vertex stride of a mesh that may merge, or 0.
+uint32_t MergeableStride(const GryMesh* mesh) {
+    if (!mesh || mesh->m_indexStream || mesh->m_primitiveType != GryMesh::PRIMITIVE_TRIANGLES ||
+        mesh->m_streams.empty())
+        return 0;
+    const GryVertexStream& position = *mesh->m_streams[0];
+    if (position.semantic != GRY_VERTEX_POSITION || position.typeId != kFloat3 || position.offset != 0 ||
+        !position.buffer || position.stride < 12 || !position.buffer->GetCommittedCopy())
+        return 0;
+    for (const auto& stream : mesh->m_streams)
+        if (stream->buffer != position.buffer || stream->stride != position.stride) return 0;
+    return position.stride;
+}
+
+// The x and y extent, in world space, of every vertex in the mesh's buffer
+// (a superset of what a draw of it covers); false when the mesh has no CPU
+// copy of float3 positions to read.
+bool PlacedBounds(const GryRenderable& renderable, float low[2], float high[2]) {
+    const GryMesh* mesh = renderable.m_mesh.get();
+    if (!mesh || mesh->m_streams.empty()) return false;
+    const GryVertexStream& position = *mesh->m_streams[0];
+    const uint32_t stride = position.stride ? position.stride : 12;
+    if (position.semantic != GRY_VERTEX_POSITION || position.typeId != kFloat3 || !position.buffer ||
+        !position.buffer->GetCommittedCopy() || stride < 12 ||
+        size_t(position.offset) + size_t(position.count) * stride > position.buffer->GetSize())
+        return false;
+    NuvMatrix4 world;
+    std::memcpy(world.m, renderable.GetPlacement(), sizeof world.m);
+    low[0] = low[1] = std::numeric_limits<float>::max();
+    high[0] = high[1] = std::numeric_limits<float>::lowest();
+    const uint8_t* vertex = position.buffer->GetCommittedCopy() + position.offset;
+    for (uint32_t k = 0; k < position.count; ++k, vertex += stride) {
+        NuvVector3 point, placed;
+        std::memcpy(&point, vertex, 12);
+        NuvMatrix4::TransformPoint(placed, world, point);
+        low[0] = std::min(low[0], placed.x);
+        low[1] = std::min(low[1], placed.y);
+        high[0] = std::max(high[0], placed.x);
+        high[1] = std::max(high[1], placed.y);
+    }
+    return true;
+}
+
+bool SameLayout(const GryMesh& a, const GryMesh& b) {
+    if (a.m_streams.size() != b.m_streams.size()) return false;
+    for (size_t k = 0; k < a.m_streams.size(); ++k) {
+        const GryVertexStream &x = *a.m_streams[k], &y = *b.m_streams[k];
+        if (x.semantic != y.semantic || x.typeId != y.typeId || x.semanticIndex != y.semanticIndex ||
+            x.offset != y.offset || x.stride != y.stride)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GryRenderQueue::Stage(const GryRenderable& renderable) {
+    const GryMesh* mesh = renderable.m_mesh.get();
+    const uint32_t stride = MergeableStride(mesh);
+    if (!stride) return false;
+    const GryBufferOGLES& buffer = *mesh->m_streams[0]->buffer;
+    const size_t bytes = size_t(mesh->m_primitiveCount) * 3 * stride;
+    if (bytes > buffer.GetSize()) return false;
+    const size_t start = m_staging.size();
+    const uint8_t* source = buffer.GetCommittedCopy();
+    m_staging.insert(m_staging.end(), source, source + bytes);
+    NuvMatrix4 world;
+    std::memcpy(world.m, renderable.GetPlacement(), sizeof world.m);
+    float low[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float high[2] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (uint8_t* vertex = m_staging.data() + start; vertex < m_staging.data() + m_staging.size();
+         vertex += stride) {
+        NuvVector3 point, placed;
+        std::memcpy(&point, vertex, 12);
+        NuvMatrix4::TransformPoint(placed, world, point);
+        std::memcpy(vertex, &placed, 12);
+        low[0] = std::min(low[0], placed.x);
+        low[1] = std::min(low[1], placed.y);
+        high[0] = std::max(high[0], placed.x);
+        high[1] = std::max(high[1], placed.y);
+    }
+    // The scissor box is in the plane z = 0 of world space: vertices inside
+    // it are not cut, and the run draws without it.
+    if (renderable.m_scissorEnabled && bytes) {
+        const float* box = renderable.m_scissor;
+        if (low[0] < std::min(box[0], box[2]) || high[0] > std::max(box[0], box[2]) ||
+            low[1] < std::min(box[1], box[3]) || high[1] > std::max(box[1], box[3])) {
+            m_staging.resize(start);
+            return false;
+        }
+    }
+    return true;
+}
+
+GryRenderable* GryRenderQueue::Merge(size_t first, size_t& mergedUsed) {
+    const Entry& head = *m_draws[first];
+    const GryMesh* headMesh = head.renderable->m_mesh.get();
+    const uint32_t stride = MergeableStride(headMesh);
+    if (!stride) return nullptr;
+    auto joins = [&](size_t k) {
+        const Entry& entry = *m_draws[k];
+        const GryRenderable& r = *entry.renderable;
+        return !m_taken[k] && r.m_mergeable && entry.camera == head.camera &&
+               r.m_material == head.renderable->m_material && MergeableStride(r.m_mesh.get()) == stride &&
+               SameLayout(*r.m_mesh, *headMesh);
+    };
+    // The run: the head, then every later entry that joins and covers none of
+    // the draws it would now come before (the entries passed over), so the
+    // picture stays as drawn in order. The search ends at a draw whose extent
+    // is unknown, that writes the stencil or has another camera.
+    static constexpr size_t kReach = 64;
+    m_staging.clear();
+    m_run.clear();
+    m_passed.clear();
+    if (!Stage(*head.renderable)) return nullptr;
+    m_run.push_back(first);
+    for (size_t k = first + 1; k < m_draws.size() && k <= first + kReach; ++k) {
+        if (m_taken[k]) continue;
+        const Entry& entry = *m_draws[k];
+        Bounds& bounds = m_bounds[k];
+        if (!bounds.known) {
+            bounds.known = true;
+            bounds.valid = PlacedBounds(*entry.renderable, bounds.box.low, bounds.box.high);
+        }
+        if (!bounds.valid || entry.renderable->m_writesStencil || entry.camera != head.camera) break;
+        const Box& box = bounds.box;
+        bool covers = false;
+        for (const Box& passed : m_passed)
+            covers = covers || (box.low[0] <= passed.high[0] && passed.low[0] <= box.high[0] &&
+                                box.low[1] <= passed.high[1] && passed.low[1] <= box.high[1]);
+        if (!covers && joins(k) && Stage(*entry.renderable))
+            m_run.push_back(k);
+        else
+            m_passed.push_back(box);
+    }
+    if (m_run.size() < 2) return nullptr;
+
+    if (mergedUsed == m_merged.size()) m_merged.emplace_back();
+    Merged& merged = m_merged[mergedUsed];
+    const uint32_t vertices = uint32_t(m_staging.size() / stride);
+    if (!merged.mesh || merged.capacity < vertices || !SameLayout(*merged.mesh, *headMesh)) {
+        std::vector<GryMesh::Element> elements;
+        for (const auto& stream : headMesh->m_streams)
+            elements.push_back({stream->semantic, stream->typeId, stream->semanticIndex});
+        const uint32_t capacity = std::max({vertices, 2 * merged.capacity, 256u});
+        std::shared_ptr<GryMesh> mesh = GryMesh::Create("MergedMesh", headMesh->m_heap);
+        if (mesh) GryMesh::AddInterleavedStreams(*mesh, elements, capacity, 6, nullptr);
+        if (!mesh || !SameLayout(*mesh, *headMesh)) return nullptr;
+        mesh->m_primitiveType = GryMesh::PRIMITIVE_TRIANGLES;
+        merged.mesh = mesh;
+        merged.capacity = capacity;
+        if (!merged.renderable) merged.renderable = std::make_unique<GryRenderable>();
+        merged.renderable->SetMesh(mesh);
+    }
+    GryBufferOGLES& buffer = *merged.mesh->m_streams[0]->buffer;
+    void* target = buffer.Lock(1, 0, 0);
+    if (!target) return nullptr;
+    std::memcpy(target, m_staging.data(), m_staging.size());
+    buffer.Unlock(1);
+    merged.mesh->m_primitiveCount = vertices / 3;
+    GryRenderable& renderable = *merged.renderable;
+    if (renderable.m_material != head.renderable->m_material)
+        renderable.SetMaterial(head.renderable->m_material);
+    renderable.m_layer = head.renderable->m_layer;
+    renderable.m_worldMatrix = nullptr;
+    renderable.m_scissorEnabled = 0;
+    ++mergedUsed;
+    for (size_t k : m_run) m_taken[k] = 1;
+    return &renderable;
 }
 
 void GryRenderQueue::DrawSceneThenOverlay(const std::function<void()>& submitScene,

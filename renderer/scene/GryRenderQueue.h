@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "GryRenderKey.h"
 #include "NuvVector.h"
 
 class GryCamera;
+class GryMesh;
 class GryRenderInterface;
 
 class GryRenderQueue {
@@ -22,6 +25,9 @@ public:
 
     // Picks the default key pair from the device's GPU type.
     GryRenderQueue(GryRenderInterface* renderInterface, uint32_t capacity);
+    ~GryRenderQueue();
+    GryRenderQueue(const GryRenderQueue&) = delete;
+    GryRenderQueue& operator=(const GryRenderQueue&) = delete;
 
     void SetKeyCallbacks(GryRenderKeyEncode encode, GryRenderKeyDecode decode) {
         m_encode = encode;
@@ -39,6 +45,8 @@ public:
                          int32_t layer, int32_t subOrder);
     void Sort();
     // Draws the opaque pass (bit 31 of word 1), then the blended pass (bit 30).
+    // A run of mergeable renderables (GryRenderable::m_mergeable) next to each
+    // other in a pass, with one material and camera, is one draw.
     void Flush();
     void Clear() { m_entries.clear(); }
     // One frame: the scene's items sorted and drawn, then the overlay's (the
@@ -50,9 +58,36 @@ public:
     const NuvVector<Entry>& GetEntries() const { return m_entries; }
 
 private:
+    // A draw made of several mergeable renderables, kept from frame to frame.
+    struct Merged {
+        std::unique_ptr<GryRenderable> renderable;
+        std::shared_ptr<GryMesh> mesh;
+        uint32_t capacity = 0;  // vertices
+    };
+
     void Append(const GryRenderKeyInput& input, GryCamera* camera);
+    // The draw for the run of mergeable entries that m_draws[first] heads (they
+    // are marked taken), or null when none joins it.
+    GryRenderable* Merge(size_t first, size_t& mergedUsed);
+    // Appends the renderable's vertices, placed, to m_staging; false (nothing
+    // appended) when its scissor box would cut them or its mesh cannot merge.
+    bool Stage(const GryRenderable& renderable);
 
     NuvVector<Entry> m_entries;
+    struct Box {
+        float low[2], high[2];
+    };
+    std::vector<const Entry*> m_draws;
+    struct Bounds {
+        Box box;
+        bool known = false, valid = false;
+    };
+    std::vector<uint8_t> m_taken;  // drawn within an earlier entry's run
+    std::vector<Bounds> m_bounds;  // each entry's extent, found when first asked
+    std::vector<size_t> m_run;
+    std::vector<Box> m_passed;
+    std::vector<Merged> m_merged;
+    std::vector<uint8_t> m_staging;
     GryRenderInterface* m_renderInterface;
     GryRenderKeyEncode m_encode;
     GryRenderKeyDecode m_decode;

@@ -54,6 +54,13 @@ public:
     // Writes the stencil (a mask): drawn even where something covers it, as
     // draws after the cover may test what it wrote.
     bool m_writesStencil = false;
+    // May be drawn in one draw with the renderables next to it in the queue
+    // that share its material and camera and are mergeable too: only its
+    // placement and scissor box set it apart from them, and its mesh is a
+    // triangle list without indices, a float3 position first in one
+    // interleaved buffer with CPU copies. The queue moves the placement into
+    // the positions; one that its scissor box would cut draws alone.
+    bool m_mergeable = false;
     int16_t m_layer = 0;
     const uint16_t* m_nodeIndexList = nullptr;
     uint8_t m_enabled = 1;

@@ -1,9 +1,17 @@
 // Sort keys and the order the queue draws in.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "GryCamera.h"
+#include "GryDefaultMaterials.h"
+#include "GryMaterial.h"
+#include "GryShaderOGLES2.h"
+#include "SceneFixture.h"
 #include "GryMesh.h"
 #include "GryRenderKey.h"
 #include "GryRenderQueue.h"
@@ -101,6 +109,142 @@ TEST(GryRenderQueue, SubmitLeavesOutMeshesWhollyOutsideTheView) {
             queue.Submit(&renderable, nullptr, &camera);
             // A camera that was never updated has no view to test against.
             EXPECT_EQ(queue.GetEntries().size(), updated && !c.drawn ? 0u : 1u) << "updated " << updated;
+        }
+    }
+}
+
+using zovtest::RendererFiles;
+
+namespace {
+// Squares of one mergeable kind (red) and plain ones (blue) queued in order
+// on a pixel camera over the whole surface (y up).
+class MergeScene {
+public:
+    MergeScene() {
+        zovtest::WriteColourShaders(files);
+        red = Material("merge_red", {1.0f, 0.0f, 0.0f, 1.0f});
+        blue = Material("merge_blue", {0.0f, 0.0f, 1.0f, 1.0f});
+        camera.SetOrthographic(1);
+        camera.m_eye = {0, 0, 1};
+        camera.m_target = {0, 0, 0};
+        camera.SetOrthographicExtents(-1.0f, 1.0f, 0.0f, 1136.0f, 0.0f, 640.0f);
+        camera.Update();
+    }
+    std::shared_ptr<GryMaterial> Material(const char* name, std::array<float, 4> rgba) {
+        GryMaterialDesc desc;
+        desc.vertexPath = "shaders/colour.vert";
+        desc.fragmentPath = "shaders/colour.frag";
+        auto material =
+            files.renderer.Root().GetResourceManager()->Load<GryMaterial>(GryHashedString(name, 1), desc);
+        material->SetValue(material->GetParameterHandle("colour"), rgba.data());
+        GryDepthStencilState depth;
+        depth.SetDepthEnable(0);
+        depth.SetDepthWriteEnable(0);
+        material->SetDepthStencilState(depth);
+        return material;
+    }
+    // A unit square of two triangles placed at (x, y) with side `size`.
+    GryRenderable& Square(float x, float y, float size, bool isRed) {
+        auto mesh = GryMesh::Create("square", 0);
+        GryMesh::AddInterleavedStreams(*mesh, {{GRY_VERTEX_POSITION, 2, 0}}, 6, 6, nullptr);
+        const float corners[18] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+        GryBufferOGLES& buffer = *mesh->m_streams[0]->buffer;
+        std::memcpy(buffer.Lock(1, 0, 0), corners, sizeof corners);
+        buffer.Unlock(1);
+        mesh->m_primitiveType = GryMesh::PRIMITIVE_TRIANGLES;
+        mesh->m_primitiveCount = 2;
+        auto& square = squares.emplace_back(std::make_unique<Square_>());
+        square->world = {size, 0, 0, 0, 0, size, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+        square->renderable.SetMesh(mesh);
+        square->renderable.SetMaterial(isRed ? red : blue);
+        square->renderable.m_worldMatrix = square->world.data();
+        square->renderable.m_mergeable = isRed;
+        return square->renderable;
+    }
+    // The frame with the squares in the order made, and its draws.
+    std::shared_ptr<GryBufferCaptureOGLES> Frame(int& draws) {
+        GryGL::CallLog calls;
+        GryGL::SetRecorder(&calls);
+        auto capture = files.renderer.QueuedFrame([&] {
+            int order = 1000;
+            for (auto& square : squares)
+                files.renderer.Root().GetRenderQueue()->SubmitWithOrder(&square->renderable, nullptr, &camera,
+                                                                        0, order--);
+        });
+        GryGL::SetRecorder(nullptr);
+        draws = calls.Count("glDrawArrays");
+        return capture;
+    }
+
+    struct Square_ {
+        std::array<float, 16> world;
+        GryRenderable renderable;
+    };
+    RendererFiles files;
+    std::shared_ptr<GryMaterial> red, blue;
+    GryCamera camera;
+    std::vector<std::unique_ptr<Square_>> squares;
+};
+}  // namespace
+
+// Mergeable squares of one material draw as one where the picture stays the
+// same: never moved before a draw they cover, nor when their scissor box cuts
+// them. Each case's frame equals the frame drawn one square at a time.
+TEST(GryRenderQueue, MergeableRunsDrawAsOneWithoutChangingThePicture) {
+    struct Case {
+        const char* what;
+        std::function<void(MergeScene&)> build;
+        int draws;
+    };
+    const Case cases[] = {
+        {"three apart, a blue one between",
+         [](MergeScene& s) {
+             s.Square(10, 10, 50, true);
+             s.Square(200, 10, 50, false);
+             s.Square(100, 100, 50, true);
+             s.Square(300, 300, 20, true);
+         },
+         2},
+        {"the last red one lies over the blue one",
+         [](MergeScene& s) {
+             s.Square(10, 10, 50, true);
+             s.Square(200, 10, 80, false);
+             s.Square(100, 100, 50, true);
+             s.Square(220, 30, 20, true);
+         },
+         3},
+        {"a scissor box cutting one, another holding one whole",
+         [](MergeScene& s) {
+             s.Square(10, 10, 50, true);
+             GryRenderable& cut = s.Square(100, 10, 50, true);
+             cut.m_scissorEnabled = 1;
+             const float half[4] = {100, 10, 125, 60};
+             std::copy(half, half + 4, cut.m_scissor);
+             GryRenderable& whole = s.Square(200, 10, 50, true);
+             whole.m_scissorEnabled = 1;
+             const float around[4] = {190, 0, 260, 70};
+             std::copy(around, around + 4, whole.m_scissor);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergeScene scene;
+        c.build(scene);
+        int merged = 0, apart = 0;
+        auto withMerging = scene.Frame(merged);
+        for (auto& square : scene.squares) square->renderable.m_mergeable = false;
+        auto oneByOne = scene.Frame(apart);
+        EXPECT_EQ(merged, c.draws);
+        EXPECT_EQ(apart, int(scene.squares.size()));
+        ASSERT_TRUE(withMerging && oneByOne);
+        EXPECT_EQ(0, std::memcmp(withMerging->GetData(), oneByOne->GetData(),
+                                 size_t(withMerging->GetWidth()) * size_t(withMerging->GetHeight()) * 4));
+        EXPECT_EQ(zovtest::PixelAt(*withMerging, 20, 30)[0], 255) << "the first square is drawn";
+        // The cut square keeps its scissor: its right half stays clear.
+        if (c.draws == 2 && scene.squares.size() == 3) {
+            EXPECT_EQ(zovtest::PixelAt(*withMerging, 110, 30)[0], 255);
+            EXPECT_NE(zovtest::PixelAt(*withMerging, 140, 30)[0], 255);
         }
     }
 }

@@ -201,6 +201,8 @@ void GryNuvTextRenderData::Submit(const NuvString& nodeName, int32_t renderLayer
         // The glyphs draw inside the clip rectangle only: its corners back in
         // the UI's units (y down), which the UI camera projects.
         renderable.m_scissorEnabled = m_clipEnabled;
+        // Lines of one font page next to each other in the queue draw as one.
+        renderable.m_mergeable = true;
         renderable.m_scissor[0] = float(m_clipRect.left);
         renderable.m_scissor[1] = m_clipScreenHeight - float(m_clipRect.top);
         renderable.m_scissor[2] = float(m_clipRect.right);
