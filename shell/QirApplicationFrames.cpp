@@ -123,12 +123,15 @@ void QirApplication::RenderPhase() {
         m_socialScreenshot->ClearRequest();
     }
     if (renderInterface) renderInterface->EndFrame();
-    // The developer log reports the GL work of every 60th frame.
+    // The developer log reports the GL work of every 60th frame: the draws
+    // and the queued items they drew (some draws draw several).
+    const uint32_t items = queue ? queue->TakeEntriesDrawn() : 0;
     if (g_developerLog && m_frameCount % 60 == 0) {
         const GryGL::FrameCounts& counts = GryGL::GetFrameCounts();
         NuvLog(LOGCHANNEL_GFX, LOGTYPE_INFO,
-               "Frame %d: %u draws, %u program switches, %u texture binds, %u states", m_frameCount,
-               counts.draws, counts.programSwitches, counts.textureBinds, counts.stateApplications);
+               "Frame %d: %u draws of %u items, %u program switches, %u texture binds, %u states",
+               m_frameCount, counts.draws, items, counts.programSwitches, counts.textureBinds,
+               counts.stateApplications);
     }
     GryGL::ResetFrameCounts();
 }

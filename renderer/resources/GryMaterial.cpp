@@ -1,5 +1,6 @@
 #include "GryMaterial.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "GryContext.h"
@@ -81,6 +82,45 @@ bool GryMaterial::SetValue(const std::shared_ptr<GryHandle>& handle, const void*
 GryTextureSampler* GryMaterial::GetSampler(const GryHandle* handle) const {
     auto found = m_samplers.find(handle);
     return found == m_samplers.end() ? nullptr : found->second.sampler.get();
+}
+
+bool GryMaterial::DrawsLike(const GryMaterial& other) const {
+    if (this == &other) return true;
+    if (m_shader != other.m_shader || m_bucket != other.m_bucket) return false;
+    auto sameState = [](const auto& a, const auto& b) { return a ? b && a->GetHash() == b->GetHash() : !b; };
+    if (!sameState(m_blend, other.m_blend) || !sameState(m_depthStencil, other.m_depthStencil) ||
+        !sameState(m_rasterizer, other.m_rasterizer))
+        return false;
+    const uint32_t size = m_values.GetSize();
+    if (size != other.m_values.GetSize() || m_samplers.size() != other.m_samplers.size()) return false;
+    // A sampler's slot among the values holds its address: compared by what
+    // it samples instead, the rest byte for byte.
+    uint8_t skip[1024] = {};
+    if (size > sizeof skip) return false;
+    for (const auto& mine : m_samplers) {
+        const GryShaderParameter* parameter = mine.second.handle ? mine.second.handle->entry : nullptr;
+        if (!parameter) continue;
+        const GryTextureSampler* theirs = nullptr;
+        bool found = false;
+        for (const auto& candidate : other.m_samplers) {
+            const GryHandle* handle = candidate.second.handle.get();
+            if (handle && handle->entry && handle->entry->offset == parameter->offset) {
+                theirs = candidate.second.sampler.get();
+                found = true;
+            }
+        }
+        const GryTextureSampler* sampler = mine.second.sampler.get();
+        if (!found || !sampler != !theirs) return false;
+        if (sampler &&
+            (sampler->GetTexture() != theirs->GetTexture() || sampler->GetHash() != theirs->GetHash()))
+            return false;
+        const uint32_t end = std::min(size, parameter->offset + parameter->GetElementSize());
+        for (uint32_t k = parameter->offset; k < end; ++k) skip[k] = 1;
+    }
+    const uint8_t *a = m_values.GetBytes(), *b = other.m_values.GetBytes();
+    for (uint32_t k = 0; k < size; ++k)
+        if (!skip[k] && a[k] != b[k]) return false;
+    return true;
 }
 
 void GryMaterial::SetBlendState(const GryBlendState& description) {

@@ -86,6 +86,10 @@ public:
     void SetRecord(const uint8_t* record) { m_record = record; }
     // The sampler bound to the handle's node, or null.
     GryTextureSampler* GetSampler(const GryHandle* handle) const;
+    // True when a draw with the other material sets the same GL state: the
+    // same program, states and bucket, the same values, and samplers of the
+    // same texture and sampling state (each material may own its sampler).
+    bool DrawsLike(const GryMaterial& other) const;
 
 private:
     struct SamplerEntry {

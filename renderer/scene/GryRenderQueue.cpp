@@ -115,7 +115,7 @@ void GryRenderQueue::Flush() {
         }
     }
     position = 0;
-    size_t mergedUsed = 0;
+    for (Merged& merged : m_merged) merged.used = false;
     for (uint32_t bit : kPasses) {
         m_draws.clear();
         for (const Entry& entry : m_entries) {
@@ -129,12 +129,17 @@ void GryRenderQueue::Flush() {
         for (size_t i = 0; i < m_draws.size(); ++i) {
             if (m_taken[i]) continue;
             GryRenderable* renderable = m_draws[i]->renderable;
+            uint32_t entries = 1;
             if (renderable->m_mergeable)
-                if (GryRenderable* merged = Merge(i, mergedUsed)) renderable = merged;
+                if (GryRenderable* merged = Merge(i)) {
+                    renderable = merged;
+                    entries = uint32_t(m_run.size());
+                }
             context.SetRenderable(renderable);
             if (context.SetMaterial(renderable->m_material, m_draws[i]->camera)) {
                 context.BindVertexStreams();
                 context.Draw();
+                m_entriesDrawn += entries;
             }
         }
     }
@@ -143,6 +148,8 @@ void GryRenderQueue::Flush() {
 namespace {
 
 constexpr uint32_t kFloat3 = 2;
+// The most vertices one merged draw holds.
+constexpr uint32_t kMostMergedVertices = 65536;
 
 // The vertex stride of a mesh that may merge, or 0.
 uint32_t MergeableStride(const GryMesh* mesh) {
@@ -158,6 +165,27 @@ uint32_t MergeableStride(const GryMesh* mesh) {
     return position.stride;
 }
 
+// Places count vertices of stride bytes (a float3 position first) by the
+// renderable's placement, into `placed` when given, and returns their x and y
+// extent in world space.
+void PlaceVertices(const GryRenderable& renderable, const uint8_t* vertices, uint32_t count, uint32_t stride,
+                   uint8_t* placed, float low[2], float high[2]) {
+    NuvMatrix4 world;
+    std::memcpy(world.m, renderable.GetPlacement(), sizeof world.m);
+    low[0] = low[1] = std::numeric_limits<float>::max();
+    high[0] = high[1] = std::numeric_limits<float>::lowest();
+    for (uint32_t k = 0; k < count; ++k) {
+        NuvVector3 point, moved;
+        std::memcpy(&point, vertices + size_t(k) * stride, 12);
+        NuvMatrix4::TransformPoint(moved, world, point);
+        if (placed) std::memcpy(placed + size_t(k) * stride, &moved, 12);
+        low[0] = std::min(low[0], moved.x);
+        low[1] = std::min(low[1], moved.y);
+        high[0] = std::max(high[0], moved.x);
+        high[1] = std::max(high[1], moved.y);
+    }
+}
+
 // The x and y extent, in world space, of every vertex in the mesh's buffer
 // (a superset of what a draw of it covers); false when the mesh has no CPU
 // copy of float3 positions to read.
@@ -170,20 +198,8 @@ bool PlacedBounds(const GryRenderable& renderable, float low[2], float high[2]) 
         !position.buffer->GetCommittedCopy() || stride < 12 ||
         size_t(position.offset) + size_t(position.count) * stride > position.buffer->GetSize())
         return false;
-    NuvMatrix4 world;
-    std::memcpy(world.m, renderable.GetPlacement(), sizeof world.m);
-    low[0] = low[1] = std::numeric_limits<float>::max();
-    high[0] = high[1] = std::numeric_limits<float>::lowest();
-    const uint8_t* vertex = position.buffer->GetCommittedCopy() + position.offset;
-    for (uint32_t k = 0; k < position.count; ++k, vertex += stride) {
-        NuvVector3 point, placed;
-        std::memcpy(&point, vertex, 12);
-        NuvMatrix4::TransformPoint(placed, world, point);
-        low[0] = std::min(low[0], placed.x);
-        low[1] = std::min(low[1], placed.y);
-        high[0] = std::max(high[0], placed.x);
-        high[1] = std::max(high[1], placed.y);
-    }
+    PlaceVertices(renderable, position.buffer->GetCommittedCopy() + position.offset, position.count, stride,
+                  nullptr, low, high);
     return true;
 }
 
@@ -210,21 +226,9 @@ bool GryRenderQueue::Stage(const GryRenderable& renderable) {
     const size_t start = m_staging.size();
     const uint8_t* source = buffer.GetCommittedCopy();
     m_staging.insert(m_staging.end(), source, source + bytes);
-    NuvMatrix4 world;
-    std::memcpy(world.m, renderable.GetPlacement(), sizeof world.m);
-    float low[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-    float high[2] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (uint8_t* vertex = m_staging.data() + start; vertex < m_staging.data() + m_staging.size();
-         vertex += stride) {
-        NuvVector3 point, placed;
-        std::memcpy(&point, vertex, 12);
-        NuvMatrix4::TransformPoint(placed, world, point);
-        std::memcpy(vertex, &placed, 12);
-        low[0] = std::min(low[0], placed.x);
-        low[1] = std::min(low[1], placed.y);
-        high[0] = std::max(high[0], placed.x);
-        high[1] = std::max(high[1], placed.y);
-    }
+    float low[2], high[2];
+    PlaceVertices(renderable, source, mesh->m_primitiveCount * 3, stride, m_staging.data() + start, low,
+                  high);
     // The scissor box is in the plane z = 0 of world space: vertices inside
     // it are not cut, and the run draws without it.
     if (renderable.m_scissorEnabled && bytes) {
@@ -238,7 +242,7 @@ bool GryRenderQueue::Stage(const GryRenderable& renderable) {
     return true;
 }
 
-GryRenderable* GryRenderQueue::Merge(size_t first, size_t& mergedUsed) {
+GryRenderable* GryRenderQueue::Merge(size_t first) {
     const Entry& head = *m_draws[first];
     const GryMesh* headMesh = head.renderable->m_mesh.get();
     const uint32_t stride = MergeableStride(headMesh);
@@ -246,8 +250,10 @@ GryRenderable* GryRenderQueue::Merge(size_t first, size_t& mergedUsed) {
     auto joins = [&](size_t k) {
         const Entry& entry = *m_draws[k];
         const GryRenderable& r = *entry.renderable;
-        return !m_taken[k] && r.m_mergeable && entry.camera == head.camera &&
-               r.m_material == head.renderable->m_material && MergeableStride(r.m_mesh.get()) == stride &&
+        const GryMaterial* material = r.m_material.get();
+        const GryMaterial* headMaterial = head.renderable->m_material.get();
+        return !m_taken[k] && r.m_mergeable && entry.camera == head.camera && material && headMaterial &&
+               material->DrawsLike(*headMaterial) && MergeableStride(r.m_mesh.get()) == stride &&
                SameLayout(*r.m_mesh, *headMesh);
     };
     // The run: the head, then every later entry that joins and covers none of
@@ -281,14 +287,23 @@ GryRenderable* GryRenderQueue::Merge(size_t first, size_t& mergedUsed) {
     }
     if (m_run.size() < 2) return nullptr;
 
-    if (mergedUsed == m_merged.size()) m_merged.emplace_back();
-    Merged& merged = m_merged[mergedUsed];
+    // A draw of its own layout kept from earlier frames, grown as needed.
     const uint32_t vertices = uint32_t(m_staging.size() / stride);
-    if (!merged.mesh || merged.capacity < vertices || !SameLayout(*merged.mesh, *headMesh)) {
+    if (vertices > kMostMergedVertices) return nullptr;
+    Merged* slot = nullptr;
+    for (Merged& candidate : m_merged)
+        if (!candidate.used && candidate.mesh && SameLayout(*candidate.mesh, *headMesh)) {
+            slot = &candidate;
+            break;
+        }
+    if (!slot) slot = &m_merged.emplace_back();
+    Merged& merged = *slot;
+    if (!merged.mesh || merged.capacity < vertices) {
         std::vector<GryMesh::Element> elements;
         for (const auto& stream : headMesh->m_streams)
             elements.push_back({stream->semantic, stream->typeId, stream->semanticIndex});
-        const uint32_t capacity = std::max({vertices, 2 * merged.capacity, 256u});
+        const uint32_t capacity =
+            std::min(std::max({vertices, 2 * merged.capacity, 256u}), kMostMergedVertices);
         std::shared_ptr<GryMesh> mesh = GryMesh::Create("MergedMesh", headMesh->m_heap);
         if (mesh) GryMesh::AddInterleavedStreams(*mesh, elements, capacity, 6, nullptr);
         if (!mesh || !SameLayout(*mesh, *headMesh)) return nullptr;
@@ -310,7 +325,7 @@ GryRenderable* GryRenderQueue::Merge(size_t first, size_t& mergedUsed) {
     renderable.m_layer = head.renderable->m_layer;
     renderable.m_worldMatrix = nullptr;
     renderable.m_scissorEnabled = 0;
-    ++mergedUsed;
+    merged.used = true;
     for (size_t k : m_run) m_taken[k] = 1;
     return &renderable;
 }

@@ -56,6 +56,13 @@ public:
                               const std::function<void()>& submitOverlay);
 
     const NuvVector<Entry>& GetEntries() const { return m_entries; }
+    // The entries drawn since the last call (a merged draw counts each of
+    // its entries), and the count starts again.
+    uint32_t TakeEntriesDrawn() {
+        const uint32_t drawn = m_entriesDrawn;
+        m_entriesDrawn = 0;
+        return drawn;
+    }
 
 private:
     // A draw made of several mergeable renderables, kept from frame to frame.
@@ -63,12 +70,13 @@ private:
         std::unique_ptr<GryRenderable> renderable;
         std::shared_ptr<GryMesh> mesh;
         uint32_t capacity = 0;  // vertices
+        bool used = false;      // by a draw of this flush
     };
 
     void Append(const GryRenderKeyInput& input, GryCamera* camera);
     // The draw for the run of mergeable entries that m_draws[first] heads (they
     // are marked taken), or null when none joins it.
-    GryRenderable* Merge(size_t first, size_t& mergedUsed);
+    GryRenderable* Merge(size_t first);
     // Appends the renderable's vertices, placed, to m_staging; false (nothing
     // appended) when its scissor box would cut them or its mesh cannot merge.
     bool Stage(const GryRenderable& renderable);
@@ -88,6 +96,7 @@ private:
     std::vector<Box> m_passed;
     std::vector<Merged> m_merged;
     std::vector<uint8_t> m_staging;
+    uint32_t m_entriesDrawn = 0;
     GryRenderInterface* m_renderInterface;
     GryRenderKeyEncode m_encode;
     GryRenderKeyDecode m_decode;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "GryMaterialResourceLoader.h"
 #include "GryRelative.h"
 #include "GryRendererSettings.h"
 #include "GryResourceManager.h"
 #include "GryShaderOGLES2.h"
+#include "GryTextureSampler.h"
 #include "GryTextureResourceLoader.h"
 #include "RendererFiles.h"
 #include "ZovLogCapture.h"
@@ -245,4 +247,58 @@ TEST(GryMaterial, TexturedQuadDraws) {
     zovtest::ExpectPixelNear(*capture, 400, 320, 255, 0, 0);    // left half of the quad
     zovtest::ExpectPixelNear(*capture, 700, 320, 0, 0, 255);    // right half
     zovtest::ExpectPixelNear(*capture, 50, 50, 128, 128, 128);  // outside: the clear
+}
+
+// Two materials draw alike when a draw would set the same GL state: samplers
+// of their own count by texture and sampling state, not by address.
+TEST(GryMaterial, DrawsLikeComparesWhatADrawSets) {
+    RendererFiles files;
+    GryResourceManager& manager = *files.renderer.Root().GetResourceManager();
+    GryTextureSourceDesc textureDesc;
+    textureDesc.format = GRY_TEXTURE_RGBA8888;
+    textureDesc.width = textureDesc.height = 1;
+    const uint8_t texel[] = {255, 255, 255, 255};
+    textureDesc.pixels = texel;
+    auto red = manager.Load<GryTextureOGLES2>(Name("alike_a"), textureDesc);
+    auto blue = manager.Load<GryTextureOGLES2>(Name("alike_b"), textureDesc);
+    ASSERT_TRUE(red && blue);
+    int made = 0;
+    // A material of its own, with a sampler of its own, on texture `texture`.
+    auto make = [&](const std::shared_ptr<GryTextureOGLES2>& texture, float alpha, bool blended, int wrap) {
+        GryMaterialDesc desc;
+        desc.vertexText = kVertex;
+        desc.fragmentText = kFragment;
+        const std::string name = "alike" + std::to_string(made++);
+        auto material = manager.Load<GryMaterial>(Name(name.c_str()), desc);
+        auto sampler = std::make_shared<GryTextureSampler>();
+        sampler->m_wrapS = wrap;
+        sampler->SetTexture(texture);
+        material->SetSampler(material->GetParameterHandle("BaseMap"), sampler);
+        const float colour[4] = {1, 1, 1, alpha};
+        material->SetValue(material->GetParameterHandle("colour"), colour);
+        GryBlendState blend;
+        if (blended) blend.SetAlphaBlending();
+        material->SetBlendState(blend);
+        return material;
+    };
+    auto base = make(red, 1.0f, true, 0);
+    ASSERT_TRUE(base && base->GetShader());
+    struct Case {
+        const char* what;
+        std::shared_ptr<GryMaterial> other;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"itself", base, true},
+        {"another with the same texture, values and states", make(red, 1.0f, true, 0), true},
+        {"another colour", make(red, 0.5f, true, 0), false},
+        {"another texture", make(blue, 1.0f, true, 0), false},
+        {"another wrap", make(red, 1.0f, true, 1), false},
+        {"without blending", make(red, 1.0f, false, 0), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.other);
+        EXPECT_EQ(base->DrawsLike(*c.other), c.alike) << c.what;
+        EXPECT_EQ(c.other->DrawsLike(*base), c.alike) << c.what;
+    }
 }

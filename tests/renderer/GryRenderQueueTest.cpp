@@ -213,6 +213,13 @@ TEST(GryRenderQueue, MergeableRunsDrawAsOneWithoutChangingThePicture) {
              s.Square(220, 30, 20, true);
          },
          3},
+        {"red ones with materials of their own that draw alike",
+         [](MergeScene& s) {
+             s.Square(10, 10, 50, true);
+             s.Square(100, 10, 50, true).SetMaterial(s.Material("merge_red_again", {1.0f, 0.0f, 0.0f, 1.0f}));
+             s.Square(200, 10, 50, true).SetMaterial(s.Material("merge_dark_red", {0.5f, 0.0f, 0.0f, 1.0f}));
+         },
+         2},
         {"a scissor box cutting one, another holding one whole",
          [](MergeScene& s) {
              s.Square(10, 10, 50, true);
@@ -242,7 +249,7 @@ TEST(GryRenderQueue, MergeableRunsDrawAsOneWithoutChangingThePicture) {
                                  size_t(withMerging->GetWidth()) * size_t(withMerging->GetHeight()) * 4));
         EXPECT_EQ(zovtest::PixelAt(*withMerging, 20, 30)[0], 255) << "the first square is drawn";
         // The cut square keeps its scissor: its right half stays clear.
-        if (c.draws == 2 && scene.squares.size() == 3) {
+        if (scene.squares[1]->renderable.m_scissorEnabled) {
             EXPECT_EQ(zovtest::PixelAt(*withMerging, 110, 30)[0], 255);
             EXPECT_NE(zovtest::PixelAt(*withMerging, 140, 30)[0], 255);
         }

@@ -5,8 +5,11 @@
 # else on SDL's offscreen driver. Every frame report of the developer log made
 # while the splash is up (from its resource set's load until the loading node
 # completes, which on a busy machine can be after only a few frames) shows the
-# six draws of the splash (sky, stars, title, caption panel, caption, version
-# text) and the three of its loading tip (panel, picture, text): nine draws.
+# six items of the splash (sky, stars, title, caption panel, caption, version
+# text) and the three of its loading tip (panel, picture, text): nine items,
+# ten once the activity indicator's spinner shows (the load it waits for goes
+# on for a second and more here: the bundle lacks the main phase's sets), in
+# as many draws or fewer (alike items may be drawn together).
 set -euo pipefail
 game="$1"
 build="$2"
@@ -31,7 +34,7 @@ awk '/Resource set QirSplashResourceSet read from .*loaded/ { up = 1; next }
      /Loading node MainFromBootLoadingFlowNode complete/ { up = 0 }
      up && /Frame [0-9]+: / { print }' "$work/out.txt" >"$work/splash.txt"
 [ -s "$work/splash.txt" ] || { echo "no frame drawn while the splash was up"; grep -E "Frame |QirSplashResourceSet|complete after" "$work/out.txt"; exit 1; }
-if grep -qv "Frame [0-9]*: 9 draws" "$work/splash.txt"; then
+if grep -qvE "Frame [0-9]+: [1-9][0-9]? draws of (9|10) items" "$work/splash.txt"; then
   echo "splash not drawn"; cat "$work/splash.txt"; exit 1
 fi
 echo "ok"

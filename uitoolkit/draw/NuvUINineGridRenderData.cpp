@@ -134,6 +134,9 @@ void NuvUINineGrid::Draw(NuvUIDrawArguments& arguments) {
     }
     data.renderable->SetMesh(data.mesh);
     data.renderable->m_worldMatrix = data.worldMatrix;
+    // Nine-grids that draw alike and lie next to each other in the queue (or
+    // apart, over nothing drawn between them) draw as one.
+    data.renderable->m_mergeable = true;
     GryRenderable::SetMaterial(data.renderable.get(), data.material);
     GryRenderable::SetSortOrder(GetRenderLayer(), data.renderable.get());
     NuvUIRender::Submit(data.renderable.get(), *this, arguments, data.clearAtZeroAlpha);
