@@ -3,9 +3,10 @@
 // main menu's first one on, back to back (no 60 Hz pacing): the first half
 // in the main menu, then in play (the runner jumps now and then and takes
 // every continue, paid with gems given at the start; a game that ends goes on
-// through the results and the goals into a new one). Printed: the process's
-// resident set at frame 1,000, every 5,000 frames and at the end, and its
-// growth after frame 1,000.
+// through the results and the goals into a new one, the pages and popups on
+// the way closed). Printed: the process's resident set at frame 1,000, every
+// 5,000 frames and at the end, its growth after frame 1,000, and the games
+// played.
 //
 //     SDL_VIDEODRIVER=offscreen GALLIUM_NOOP=1 build/dev/bench/bench_FrameMemoryBench   # no-op driver
 //     SDL_VIDEODRIVER=offscreen build/dev/bench/bench_FrameMemoryBench                  # llvmpipe
@@ -88,7 +89,7 @@ void BM_GameFrameMemory(benchmark::State& state) {
         g_samples = Samples();
         GetFrameBufferEvents().beforePresent.AddFunction(&OnFrame);
         WholeApp app;
-        int waited = 0;
+        int waited = 0, gamesBefore = -1, games = 0;
         const int total = TotalFrames();
         // The player's hand in play, and through the screens between games:
         // one tap a beat, on what lies on top. One beat for all: a count
@@ -110,8 +111,18 @@ void BM_GameFrameMemory(benchmark::State& state) {
             // the goals screen and takes its taps.
             else if (WholeApp::NameOf(WholeApp::Notice()) == "WebPage" && beat)
                 app.Tap(WholeApp::Notice(), "btn_close");
+            // Another notice over the menu (a reward) is closed too.
+            else if (!(ad && ad->IsOpen()) && WholeApp::Notice() &&
+                     WholeApp::FindNode(WholeApp::Notice(), "btn_close") && beat)
+                app.Tap(WholeApp::Notice(), "btn_close");
             else if (popup && WholeApp::FindNode(popup, "btn_continue") && beat)
                 app.Tap(popup, "btn_continue");
+            // Any other popup (the menu's offer after some games, the choice of
+            // a team) is closed or put off.
+            else if (popup && WholeApp::FindNode(popup, "btn_close") && beat)
+                app.Tap(popup, "btn_close");
+            else if (popup && WholeApp::FindNode(popup, "btn_later") && beat)
+                app.Tap(popup, "btn_later");
             else if (WholeApp::IsCurrent("GoalsScreen") && !popup && beat)
                 app.Tap(WholeApp::Current(), "NextButton");
             else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
@@ -125,8 +136,11 @@ void BM_GameFrameMemory(benchmark::State& state) {
              [] {
                  return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
              },
-             [] {
-                 if (GameProfile* p = Profile()) p->AddPremiumCurrency(1000000);
+             [&] {
+                 if (GameProfile* p = Profile()) {
+                     p->AddPremiumCurrency(1000000);
+                     gamesBefore = p->GetGamesPlayed();
+                 }
                  g_samples.counting = true;
              },
              // Loading takes its time, not a number of frames.
@@ -136,6 +150,8 @@ void BM_GameFrameMemory(benchmark::State& state) {
             {"play frames",
              [&] {
                  playOn();
+                 if (GameProfile* p = Profile(); p && gamesBefore >= 0)
+                     games = p->GetGamesPlayed() - gamesBefore;
                  return g_samples.frame >= total;
              },
              nullptr, 0, total},
@@ -145,6 +161,7 @@ void BM_GameFrameMemory(benchmark::State& state) {
         GetFrameBufferEvents().beforePresent.RemoveFunction(&OnFrame);
         NuvFramePacer::SetDefaultClock(nullptr);
         std::printf("the game's steps:\n%s", summary.c_str());
+        std::printf("games played: %d\n", games);
         if (summary.find("timed out") != std::string::npos) state.SkipWithError("the frames did not all run");
         if (g_samples.frame >= total) state.counters["growth_MB"] = g_samples.last - g_samples.at1000;
     }
