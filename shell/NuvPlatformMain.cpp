@@ -1,7 +1,6 @@
 #include "NuvPlatformMain.h"
 
 #include <SDL.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <strings.h>
@@ -41,18 +40,7 @@ long FrameLimit(int argc, char** argv) {
 }
 }  // namespace
 
-bool NuvSetHeapPolicy() {
-#if defined(__GLIBC__)
-    for (const char* name : {"GLIBC_TUNABLES", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"})
-        if (std::getenv(name)) return false;
-    return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 1024 * 1024) == 1;
-#else
-    return false;
-#endif
-}
-
 int NuvApplicationMain(int argc, char** argv) {
-    NuvSetHeapPolicy();
     const long frameLimit = FrameLimit(argc, argv);
     // Without its data the game cannot show anything: say so and stop.
     std::string problem;

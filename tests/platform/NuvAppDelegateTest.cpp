@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -253,15 +252,3 @@ TEST(Launch, URLFromTheCommandLineAndTheDesktopEntry) {
 }
 
 }  // namespace
-
-// The heap policy is set unless the environment chose the C library's
-// tunables itself.
-TEST(NuvPlatformMain, HeapPolicyYieldsToTheEnvironment) {
-    for (const char* name : {"GLIBC_TUNABLES", "MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"}) {
-        ASSERT_EQ(std::getenv(name), nullptr) << name;
-        setenv(name, "1", 1);
-        EXPECT_FALSE(NuvSetHeapPolicy()) << name;
-        unsetenv(name);
-    }
-    EXPECT_TRUE(NuvSetHeapPolicy());
-}
