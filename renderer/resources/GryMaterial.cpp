@@ -100,17 +100,15 @@ bool GryMaterial::DrawsLike(const GryMaterial& other) const {
     for (const auto& mine : m_samplers) {
         const GryShaderParameter* parameter = mine.second.handle ? mine.second.handle->entry : nullptr;
         if (!parameter) continue;
-        const GryTextureSampler* theirs = nullptr;
-        bool found = false;
+        const SamplerEntry* match = nullptr;
         for (const auto& candidate : other.m_samplers) {
             const GryHandle* handle = candidate.second.handle.get();
-            if (handle && handle->entry && handle->entry->offset == parameter->offset) {
-                theirs = candidate.second.sampler.get();
-                found = true;
-            }
+            if (handle && handle->entry && handle->entry->offset == parameter->offset)
+                match = &candidate.second;
         }
         const GryTextureSampler* sampler = mine.second.sampler.get();
-        if (!found || !sampler != !theirs) return false;
+        const GryTextureSampler* theirs = match ? match->sampler.get() : nullptr;
+        if (!match || !sampler != !theirs) return false;
         if (sampler &&
             (sampler->GetTexture() != theirs->GetTexture() || sampler->GetHash() != theirs->GetHash()))
             return false;

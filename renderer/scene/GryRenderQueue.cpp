@@ -151,18 +151,26 @@ constexpr uint32_t kFloat3 = 2;
 // The most vertices one merged draw holds.
 constexpr uint32_t kMostMergedVertices = 65536;
 
+// The mesh's first stream when it is a float3 position whose buffer has a
+// CPU copy to read, else null.
+const GryVertexStream* ReadablePositions(const GryMesh* mesh) {
+    if (!mesh || mesh->m_streams.empty()) return nullptr;
+    const GryVertexStream& position = *mesh->m_streams[0];
+    if (position.semantic != GRY_VERTEX_POSITION || position.typeId != kFloat3 || !position.buffer ||
+        !position.buffer->GetCommittedCopy())
+        return nullptr;
+    return &position;
+}
+
 // The vertex stride of a mesh that may merge, or 0.
 uint32_t MergeableStride(const GryMesh* mesh) {
-    if (!mesh || mesh->m_indexStream || mesh->m_primitiveType != GryMesh::PRIMITIVE_TRIANGLES ||
-        mesh->m_streams.empty())
-        return 0;
-    const GryVertexStream& position = *mesh->m_streams[0];
-    if (position.semantic != GRY_VERTEX_POSITION || position.typeId != kFloat3 || position.offset != 0 ||
-        !position.buffer || position.stride < 12 || !position.buffer->GetCommittedCopy())
+    const GryVertexStream* position = ReadablePositions(mesh);
+    if (!position || mesh->m_indexStream || mesh->m_primitiveType != GryMesh::PRIMITIVE_TRIANGLES ||
+        position->offset != 0 || position->stride < 12)
         return 0;
     for (const auto& stream : mesh->m_streams)
-        if (stream->buffer != position.buffer || stream->stride != position.stride) return 0;
-    return position.stride;
+        if (stream->buffer != position->buffer || stream->stride != position->stride) return 0;
+    return position->stride;
 }
 
 // Places count vertices of stride bytes (a float3 position first) by the
@@ -190,16 +198,13 @@ void PlaceVertices(const GryRenderable& renderable, const uint8_t* vertices, uin
 // (a superset of what a draw of it covers); false when the mesh has no CPU
 // copy of float3 positions to read.
 bool PlacedBounds(const GryRenderable& renderable, float low[2], float high[2]) {
-    const GryMesh* mesh = renderable.m_mesh.get();
-    if (!mesh || mesh->m_streams.empty()) return false;
-    const GryVertexStream& position = *mesh->m_streams[0];
-    const uint32_t stride = position.stride ? position.stride : 12;
-    if (position.semantic != GRY_VERTEX_POSITION || position.typeId != kFloat3 || !position.buffer ||
-        !position.buffer->GetCommittedCopy() || stride < 12 ||
-        size_t(position.offset) + size_t(position.count) * stride > position.buffer->GetSize())
+    const GryVertexStream* position = ReadablePositions(renderable.m_mesh.get());
+    const uint32_t stride = position && position->stride ? position->stride : 12;
+    if (!position || stride < 12 ||
+        size_t(position->offset) + size_t(position->count) * stride > position->buffer->GetSize())
         return false;
-    PlaceVertices(renderable, position.buffer->GetCommittedCopy() + position.offset, position.count, stride,
-                  nullptr, low, high);
+    PlaceVertices(renderable, position->buffer->GetCommittedCopy() + position->offset, position->count,
+                  stride, nullptr, low, high);
     return true;
 }
 
@@ -261,11 +266,13 @@ GryRenderable* GryRenderQueue::Merge(size_t first) {
     // picture stays as drawn in order. The search ends at a draw whose extent
     // is unknown, that writes the stencil or has another camera.
     static constexpr size_t kReach = 64;
+    // The head's vertices are staged when the first entry joins it: most
+    // heads stay alone.
     m_staging.clear();
     m_run.clear();
     m_passed.clear();
-    if (!Stage(*head.renderable)) return nullptr;
     m_run.push_back(first);
+    bool headStaged = false;
     for (size_t k = first + 1; k < m_draws.size() && k <= first + kReach; ++k) {
         if (m_taken[k]) continue;
         const Entry& entry = *m_draws[k];
@@ -280,7 +287,12 @@ GryRenderable* GryRenderQueue::Merge(size_t first) {
         for (const Box& passed : m_passed)
             covers = covers || (box.low[0] <= passed.high[0] && passed.low[0] <= box.high[0] &&
                                 box.low[1] <= passed.high[1] && passed.low[1] <= box.high[1]);
-        if (!covers && joins(k) && Stage(*entry.renderable))
+        const bool joining = !covers && joins(k);
+        if (joining && !headStaged) {
+            if (!Stage(*head.renderable)) return nullptr;
+            headStaged = true;
+        }
+        if (joining && Stage(*entry.renderable))
             m_run.push_back(k);
         else
             m_passed.push_back(box);

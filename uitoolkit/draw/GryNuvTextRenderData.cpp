@@ -91,6 +91,9 @@ GryNuvTextRenderData::GryNuvTextRenderData(int heap, NuvFont* font, bool masked)
                                      luminance, masked);
         if (page.material) page.baseMap = page.material->GetParameterHandle("BaseMap");
         page.renderable = std::make_unique<GryRenderable>();
+        // Lines of one font page draw as one where the queue finds them in a
+        // run (see GryRenderable::m_mergeable).
+        page.renderable->m_mergeable = true;
         page.renderable->m_enabled = 1;
         page.renderable->SetMaterial(page.material);
         m_pages.push_back(std::move(page));
@@ -201,8 +204,6 @@ void GryNuvTextRenderData::Submit(const NuvString& nodeName, int32_t renderLayer
         // The glyphs draw inside the clip rectangle only: its corners back in
         // the UI's units (y down), which the UI camera projects.
         renderable.m_scissorEnabled = m_clipEnabled;
-        // Lines of one font page next to each other in the queue draw as one.
-        renderable.m_mergeable = true;
         renderable.m_scissor[0] = float(m_clipRect.left);
         renderable.m_scissor[1] = m_clipScreenHeight - float(m_clipRect.top);
         renderable.m_scissor[2] = float(m_clipRect.right);

@@ -44,6 +44,9 @@ void NuvUINineGrid::InitialiseRenderData(int heap) {
     data->heap = heap;
     data->geometryDirty = true;
     data->renderable = std::make_unique<GryRenderable>();
+    // Nine-grids that draw alike draw as one where the queue finds them in a
+    // run (see GryRenderable::m_mergeable).
+    data->renderable->m_mergeable = true;
     GryRenderable::SetMaterial(data->renderable.get(), data->material);
     m_renderData = data;
 }
@@ -134,9 +137,6 @@ void NuvUINineGrid::Draw(NuvUIDrawArguments& arguments) {
     }
     data.renderable->SetMesh(data.mesh);
     data.renderable->m_worldMatrix = data.worldMatrix;
-    // Nine-grids that draw alike and lie next to each other in the queue (or
-    // apart, over nothing drawn between them) draw as one.
-    data.renderable->m_mergeable = true;
     GryRenderable::SetMaterial(data.renderable.get(), data.material);
     GryRenderable::SetSortOrder(GetRenderLayer(), data.renderable.get());
     NuvUIRender::Submit(data.renderable.get(), *this, arguments, data.clearAtZeroAlpha);
