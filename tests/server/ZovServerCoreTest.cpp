@@ -62,7 +62,7 @@ protected:
         });
         auto& storage = m_server->GetContext().storage;
         storage.Prepare("INSERT INTO users(id, user_key, created_at) VALUES(7, 'u7', 0)").Run();
-        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, 0, 0)").Run();
+        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, strftime('%s', 'now'), 0)").Run();
     }
 
     httplib::Result Post(const std::string& path, const std::string& body) {
@@ -115,6 +115,8 @@ TEST_F(ServerCore, OnlineCommandsAreCheckedBeforeTheirHandler) {
          "not a JSON object"},
         {"not an object", "/zov2/test/echo", Envelope("{\"a\":[1,2}"), 400, "not a JSON object"},
         {"too large", "/zov2/test/echo", Envelope("{\"pad\":\"" + big + "\"}"), 413, "too large"},
+        {"a NUL in a text", "/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\",\"a\":\"x\\u0000\"}"),
+         400, "NUL"},
         {"unknown command", "/zov2/test/nothing", Envelope("{}"), 404, "no such command"},
         {"another game", "/other/test/echo", Envelope("{}"), 404, "no such service"},
     };
