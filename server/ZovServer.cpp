@@ -253,7 +253,12 @@ private:
             return;
         }
         Prune(context.Now());
-        answer();
+        try {
+            answer();
+        } catch (...) {
+            context.storage.Execute("ROLLBACK");
+            throw;
+        }
         if (!context.storage.Execute("COMMIT")) {
             context.storage.Execute("ROLLBACK");
             Refuse(response, 503, 503, "storage failure");

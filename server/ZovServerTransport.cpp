@@ -488,7 +488,8 @@ void ZovServerTransport::Frame(Connection& connection) {
         }
         size_t lines = 0, lengths = 0, codings = 0;
         bool lengthValid = true;
-        std::vector<std::pair<size_t, size_t>> ranges;  // the Range lines: where, how long
+        // Lines the library is not to see (Range, Expect): where, how long.
+        std::vector<std::pair<size_t, size_t>> dropped;
         for (size_t at = head.find("\r\n") + 2; at < head.size();) {
             const size_t stop = head.find("\r\n", at);
             const std::string_view line = head.substr(at, stop - at);
@@ -518,9 +519,11 @@ void ZovServerTransport::Frame(Connection& connection) {
                     Refuse(connection, 416, "byte ranges are not served");
                     return;
                 }
-                ranges.push_back({at - line.size() - 2, line.size() + 2});
+                dropped.push_back({at - line.size() - 2, line.size() + 2});
             } else if (EqualsNoCase(name, "Expect")) {
+                // Answered here, once the head is read.
                 connection.expectsContinue = EqualsNoCase(value, "100-continue");
+                dropped.push_back({at - line.size() - 2, line.size() + 2});
             }
         }
         if (lengths > 1 || codings > 1 || (lengths && codings) || (codings && !connection.chunked) ||
@@ -530,9 +533,9 @@ void ZovServerTransport::Frame(Connection& connection) {
         }
         // One range is not served either: the answer is the whole content
         // (which the library would otherwise cut, and still call whole).
-        for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-            in.erase(range->first, range->second);
-            connection.headEnd -= range->second;
+        for (auto line = dropped.rbegin(); line != dropped.rend(); ++line) {
+            in.erase(line->first, line->second);
+            connection.headEnd -= line->second;
         }
         if (!connection.chunked && connection.bodyLength > m_maxBodyBytes) {
             Refuse(connection, 413, "the body is too large");

@@ -179,6 +179,29 @@ TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {
     EXPECT_EQ(ReadFile(folder + "/ca.pem"), authority) << "a damaged authority is not replaced";
 }
 
+// A storage that cannot grow (a full disk) is a failure of the server's, not a
+// refusal of the request.
+TEST_F(ServerCore, AFullStorageAnswers503) {
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    {
+        std::lock_guard<std::recursive_mutex> hold(storage.Lock());
+        ZovStatement pages = storage.Prepare("PRAGMA page_count");
+        ASSERT_TRUE(pages.Step());
+        const std::string cap = "PRAGMA max_page_count=" + std::to_string(pages.ColumnInt64(0));
+        ASSERT_TRUE(storage.Execute(cap.c_str()));
+        bool full = false;
+        for (int i = 0; i < 2000 && !full; ++i) {
+            ZovStatement insert = storage.Prepare("INSERT INTO nonces VALUES(?, strftime('%s', 'now'))");
+            full = !insert.Bind(1, Nonce()).Run();
+        }
+        ASSERT_TRUE(full);
+    }
+    auto result = Post("/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\"}"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 503);
+    EXPECT_NE(result->body.find("storage failure"), std::string::npos) << result->body;
+}
+
 // A sign-in whose commit fails (a deferred check that only the commit meets)
 // reports the storage failure and leaves no session or link behind.
 TEST_F(ServerCore, ASignInWhoseCommitFailsSaysSo) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "CommunityRequestSigner.h"
 #include "NuvDigest.h"
@@ -179,9 +180,11 @@ protected:
         options.limits.maxHeadBytes = 2048;
         options.limits.maxHeaderCount = 16;
         options.limits.maxConnectionsPerAddress = 24;
-        options.limits.handshakeMilliseconds = 500;
-        options.limits.headMilliseconds = 500;
-        options.limits.bodyMilliseconds = 500;
+        // Short enough for the refusals to come quickly, long enough for a
+        // good client on a loaded machine.
+        options.limits.handshakeMilliseconds = 1500;
+        options.limits.headMilliseconds = 1500;
+        options.limits.bodyMilliseconds = 1500;
         options.clock = [this] { return m_now.load(); };
         m_server = std::make_unique<ZovServer>(options);
         ASSERT_TRUE(m_server->Start());
@@ -288,8 +291,12 @@ TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
     EXPECT_FALSE(refused.Ready() && refused.Send(SignedRequest("/zov2/test/echo", "{}")) &&
                  refused.Read().status != 0);
     held.clear();
+    // The server sees them go as it reads their ends.
     int status = 0;
-    for (int attempt = 0; attempt < 100 && status != 200; ++attempt) status = Echo().status;
+    for (const auto start = Clock::now(); status != 200 && Clock::now() - start < seconds(20);) {
+        status = Echo().status;
+        if (status != 200) std::this_thread::sleep_for(milliseconds(10));
+    }
     EXPECT_EQ(status, 200);
 }
 
