@@ -4,20 +4,15 @@
 // sign-in whose commit fails.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
-#include "VantryHex.h"
-#include "VantrySecureDigest.h"
-#include "VantrySignedEnvelope.h"
-#include "VantrySigningKey.h"
-#include "QirVantryBuildKeys.h"
 #include "ZovAccounts.h"
 #include "ZovServer.h"
+#include "ZovServerTestSupport.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -29,21 +24,8 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::string Nonce() {
-    uint8_t bytes[32];
-    RAND_bytes(bytes, sizeof(bytes));
-    return VantryHexLower(bytes, sizeof(bytes)).c_str();
-}
-
-// The envelope as the online client writes it.
-std::string Envelope(const std::string& message,
-                     const std::string& key = QirVantryBuildKeys::ApplicationKey().c_str()) {
-    VantrySecureDigest signer(VantrySigningKey::FromBuild());
-    signer.Reset();
-    signer.Update(message.data(), message.size());
-    const NuvString hash = signer.FinalHex();
-    return std::string(VantrySignedEnvelope::Head(NuvString(key.c_str()), hash).c_str()) + message + "}";
-}
+using zovservertest::Envelope;
+using zovservertest::Nonce;
 
 class ServerCore : public ::testing::Test {
 protected:

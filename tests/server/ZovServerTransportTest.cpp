@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,12 +24,8 @@
 
 #include "CommunityRequestSigner.h"
 #include "NuvDigest.h"
-#include "QirVantryBuildKeys.h"
-#include "VantryHex.h"
-#include "VantrySecureDigest.h"
-#include "VantrySignedEnvelope.h"
-#include "VantrySigningKey.h"
 #include "ZovServer.h"
+#include "ZovServerTestSupport.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -40,20 +35,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using namespace std::string_literals;
 
-std::string Nonce() {
-    uint8_t bytes[32];
-    RAND_bytes(bytes, sizeof(bytes));
-    return VantryHexLower(bytes, sizeof(bytes)).c_str();
-}
-
-std::string Envelope(const std::string& message) {
-    VantrySecureDigest signer(VantrySigningKey::FromBuild());
-    signer.Reset();
-    signer.Update(message.data(), message.size());
-    const NuvString hash = signer.FinalHex();
-    return std::string(VantrySignedEnvelope::Head(QirVantryBuildKeys::ApplicationKey(), hash).c_str()) +
-           message + "}";
-}
+using zovservertest::Envelope;
+using zovservertest::Nonce;
 
 std::string SignedRequest(const std::string& path, const std::string& message) {
     const std::string body = Envelope(message);
