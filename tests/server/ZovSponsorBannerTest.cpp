@@ -25,15 +25,29 @@ constexpr int64_t kServerNow = 20000 * 86400 + 43200;
 
 class SponsorBannerTest : public vtest::OnlineClientFixture {
 public:
-    void SetUp() override {
-        vtest::OnlineClientFixture::SetUp();
+    // The server on its own authority, or with an operator's certificate (the
+    // test authority's, which the client trusts).
+    void StartBackend(bool operatorCertificate = false) {
         ZovServerOptions options;
         options.dataFolder = m_serverDir.path();
         options.clock = [] { return kServerNow; };
         options.applicationKey = vtest::kAppKey;
         options.signingKey = VantrySigningKey::FromSource(vtest::kDigestSource).c_str();
+        if (operatorCertificate) {
+            options.certificateFile = m_serverDir.path() + "/operator.pem";
+            options.keyFile = m_serverDir.path() + "/operator.key";
+            FILE* cert = fopen(options.certificateFile.c_str(), "w");
+            FILE* key = fopen(options.keyFile.c_str(), "w");
+            ASSERT_TRUE(cert && key);
+            PEM_write_X509(cert, s_pki->Cert());
+            PEM_write_PrivateKey(key, s_pki->Key(), nullptr, nullptr, 0, nullptr, nullptr);
+            fclose(cert);
+            fclose(key);
+            m_caFile = s_pki->caFile;
+        }
         m_backend = std::make_unique<ZovServer>(options);
         ASSERT_TRUE(m_backend->Start());
+        if (!operatorCertificate) m_caFile = m_backend->GetCertificateAuthorityFile();
     }
     void TearDown() override {
         StopClient();
@@ -46,8 +60,7 @@ public:
     void StartGameClient() {
         VantryConfiguration c = Configuration();
         c.baseAddress = m_backend->GetBaseAddress().c_str();
-        m_manager =
-            std::make_shared<VantryCurlRequestManager>(m_backend->GetCertificateAuthorityFile().c_str());
+        m_manager = std::make_shared<VantryCurlRequestManager>(m_caFile.c_str());
         c.requestManager = m_manager;
         m_client = std::make_unique<VantryOnlineServices>(c);
         m_client->GetService<VantryMessagingService>()->MessageReceived.AddMethod(
@@ -90,6 +103,7 @@ public:
 
     zovtest::TempDir m_serverDir{"banner-server"};
     std::unique_ptr<ZovServer> m_backend;
+    std::string m_caFile;
     std::vector<std::shared_ptr<VantryMessage>> m_messages;
 };
 
@@ -103,6 +117,7 @@ TEST_F(SponsorBannerTest, BannerIsDownloadedUnpackedStoredAndAfterARestartReplay
         return n;
     };
 
+    StartBackend();
     StartGameClient();
     // The advertising configuration at once, the banner once its archive was in.
     ASSERT_EQ(m_messages.size(), 2u);
@@ -114,7 +129,7 @@ TEST_F(SponsorBannerTest, BannerIsDownloadedUnpackedStoredAndAfterARestartReplay
     NuvString image;
     EXPECT_TRUE(banner->GetData().FindChild("banner_image").GetString(image));
     EXPECT_EQ(image, "banner.png");
-    // Its own authority's pages open in no browser: no page to click through to.
+    // Pages under its own authority open in no browser: no page to open.
     EXPECT_FALSE(banner->GetData().FindChild("click_url").IsValid());
 
     // The server serves the archive it keeps in its data folder; the client
@@ -172,6 +187,26 @@ TEST_F(SponsorBannerTest, BannerIsDownloadedUnpackedStoredAndAfterARestartReplay
     EXPECT_EQ(Occurrences(Read(m_dir.dir() + "vantry.storage"),
                           "&3\n%3\nBSS\n%6\nmsgs:r\n%32\n" + std::string(guid.c_str()) + "\n"),
               1u);
+}
+
+TEST_F(SponsorBannerTest, AServerWithAnOperatorsCertificateGivesTheBannerItsMoreGamesPage) {
+    StartBackend(true);
+    StartGameClient();
+    ASSERT_TRUE(Banner());
+    NuvString page;
+    EXPECT_TRUE(Banner()->GetData().FindChild("click_url").GetString(page));
+    EXPECT_EQ(std::string(page.c_str()), m_backend->GetBaseAddress() + "/moregames/ios");
+    EXPECT_TRUE(Banner()->IsReady());
+}
+
+TEST_F(SponsorBannerTest, ADataFolderThatCannotTakeTheArchiveCostsTheBannerNotTheInbox) {
+    std::ofstream(m_serverDir.path() + "/payloads") << "a file where the folder should be";
+    StartBackend();
+    zovtest::LogCapture log;
+    StartGameClient();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0]->GetType(), 110);
+    EXPECT_TRUE(log.Contains("ZovBannerPayload: cannot write"));
 }
 
 }  // namespace
