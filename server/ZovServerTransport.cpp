@@ -33,6 +33,7 @@ constexpr size_t kReadBudget = 64 * 1024;
 constexpr int kDrainMilliseconds = 1000;
 constexpr size_t kDrainBytes = 1024 * 1024;
 constexpr size_t kMaxChunkLine = 1024;
+constexpr size_t kKeptBuffer = 64 * 1024;
 // Requests one connection may carry before it is closed.
 constexpr int kMaxRequestsPerConnection = 1000;
 
@@ -124,8 +125,12 @@ struct ZovServerTransport::Connection {
         started = false;
         headEnd = scanned = bodyLength = chunkAt = decoded = trailerLines = 0;
         chunked = trailers = expectsContinue = false;
-        out.clear();
         sent = 0;
+        // A large request or answer leaves no large buffer behind on a
+        // connection kept alive.
+        if (out.capacity() > kKeptBuffer) std::string().swap(out);
+        out.clear();
+        if (in.capacity() > kKeptBuffer && in.size() <= kKeptBuffer) std::string(in).swap(in);
     }
 };
 
