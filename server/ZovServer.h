@@ -95,6 +95,8 @@ public:
     // serves on a thread of its own. False, with the reason logged, when any
     // step fails (nothing is left listening then).
     bool Start();
+    // Closes every open connection whatever its client is doing, waits for
+    // the requests being answered, and closes the database.
     void Stop();
     bool IsRunning() const;
 
