@@ -12,7 +12,7 @@
 
 namespace {
 
-void Refuse(NuvString& result, const NuvString& why) {
+void RefuseCall(NuvString& result, const NuvString& why) {
     result = "null, ";
     NuvDataTree::AppendQuoted(result, why);
 }
@@ -72,17 +72,17 @@ void AppendValue(lua_State* L, NuvString& result) {
 void NuvLuaRemoteCallHandler::Answer(const NuvRemoteCall& call, NuvString& result) {
     result.clear();
     if (std::strcmp(call.method.c_str(), kGetGlobal) != 0) {
-        Refuse(result, NuvString(0, "unknown method \"%s\" (known: GetGlobal)", call.method.c_str()));
+        RefuseCall(result, NuvString(0, "unknown method \"%s\" (known: GetGlobal)", call.method.c_str()));
         return;
     }
     NuvString name;
     if (!FirstText(call.arguments, name)) {
-        Refuse(result, NuvString("GetGlobal wants the global's name"));
+        RefuseCall(result, NuvString("GetGlobal wants the global's name"));
         return;
     }
     lua_State* L = m_interpreter ? m_interpreter->GetState() : nullptr;
     if (!L) {
-        Refuse(result, NuvString("no script state"));
+        RefuseCall(result, NuvString("no script state"));
         return;
     }
     // A raw look-up: a global table that guards its reads runs no script here.

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool IsSpace(char c) {
+bool IsLineSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
@@ -41,11 +41,11 @@ bool FindRawArguments(const char* text, size_t length, NuvString& out) {
         if (c == '"') {
             const size_t end = SkipString(text, length, i);
             size_t next = end;
-            while (next < length && IsSpace(text[next])) ++next;
+            while (next < length && IsLineSpace(text[next])) ++next;
             const bool key = depth == 1 && next < length && text[next] == ':';
             if (key && end - i == 6 && std::memcmp(text + i, "\"args\"", 6) == 0) {
                 size_t open = next + 1;
-                while (open < length && IsSpace(text[open])) ++open;
+                while (open < length && IsLineSpace(text[open])) ++open;
                 if (open >= length || text[open] != '[') return false;
                 int inner = 0;
                 for (size_t j = open; j < length;) {
@@ -56,8 +56,8 @@ bool FindRawArguments(const char* text, size_t length, NuvString& out) {
                     if (text[j] == '[' || text[j] == '{') ++inner;
                     if ((text[j] == ']' || text[j] == '}') && --inner == 0) {
                         size_t from = open + 1, to = j;
-                        while (from < to && IsSpace(text[from])) ++from;
-                        while (to > from && IsSpace(text[to - 1])) --to;
+                        while (from < to && IsLineSpace(text[from])) ++from;
+                        while (to > from && IsLineSpace(text[to - 1])) --to;
                         out = NuvString(text + from, to - from);
                         return true;
                     }
@@ -126,7 +126,15 @@ void NuvRemoteChannelServer::Pump(float seconds) {
 }
 
 void NuvRemoteChannelServer::Update(float) {
-    for (Peer& peer : m_peers) peer.connection->FlushQueue();
+    for (size_t i = m_peers.size(); i-- > 0;) {
+        NuvRemoteChannelConnection* connection = m_peers[i].connection;
+        connection->FlushQueue();
+        if (connection->GetQueuedCount() > kMaxQueuedReplies) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                   "Script debugger: %d replies left unread; the connection is closed", kMaxQueuedReplies);
+            Close(i);
+        }
+    }
 }
 
 void NuvRemoteChannelServer::Accept() {
@@ -183,7 +191,7 @@ bool NuvRemoteChannelServer::Read(Peer& peer) {
 }
 
 void NuvRemoteChannelServer::HandleLine(Peer& peer, const char* line, size_t length) {
-    while (length > 0 && IsSpace(line[length - 1])) --length;
+    while (length > 0 && IsLineSpace(line[length - 1])) --length;
     if (length == 0) return;  // blank lines say nothing
     NuvRemoteCall call;
     if (!ParseLine(line, length, call)) {
@@ -208,7 +216,7 @@ void NuvRemoteChannelServer::Close(size_t index) {
 
 bool NuvRemoteChannelServer::ParseLine(const char* line, size_t length, NuvRemoteCall& call) {
     size_t first = 0;
-    while (first < length && IsSpace(line[first])) ++first;
+    while (first < length && IsLineSpace(line[first])) ++first;
     if (first >= length || line[first] != '{') return false;
     NuvDataTreeListener tree;
     NuvStreamMemory stream(const_cast<char*>(line), length, length, -1);

@@ -11,8 +11,8 @@
 //
 // Everything runs in Pump, on the caller's thread: the sockets never block.
 // A line that is not a message object is answered with an "Error" message
-// (no id, channel 0) saying so; a line longer than kMaxLineBytes closes its
-// connection.
+// (no id, channel 0) saying so; a line longer than kMaxLineBytes, or a peer
+// that leaves its replies unread, closes its connection.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,8 @@ class NuvRemoteChannelServer : public NuvRemoteChannelListener {
 public:
     static constexpr size_t kMaxLineBytes = 64 * 1024;
     static constexpr int kMaxConnections = 8;
+    // Replies a peer has left unread; more close its connection.
+    static constexpr int kMaxQueuedReplies = 1024;
     static constexpr const char* kErrorMethod = "Error";
 
     // handler answers every call read (not owned; must outlive the server).
@@ -50,7 +52,8 @@ public:
     NuvRemoteChannelHub& GetHub() { return m_hub; }
     int GetConnectionCount() const { return int(m_peers.size()); }
 
-    // The hub's listener update: sends what the connections have queued.
+    // The hub's listener update: sends what the connections have queued, and
+    // closes a connection whose peer has left more than kMaxQueuedReplies unread.
     void Update(float seconds) override;
 
     // Reads one message line into call; false when it is not a JSON object
