@@ -1,8 +1,8 @@
 #pragma once
 // The debug menu's script functions: currency grants, resetting the profile
-// and the local high scores, the virality test mode and the free-fly camera. They are global
-// script functions like the game's own (registered with them), for debug
-// menus and test scripts; no shipped window calls them.
+// and the local high scores, the virality test mode and the free-fly camera.
+// They are global script functions like the game's own (registered with
+// them), for the debug menu (--debug-menu) and test scripts.
 //
 //     DebugAddCurrency()                 -- 1000 coins; leaves the store
 //     DebugEnableVirality(button)        -- toggles, relabels "ButtonText"
