@@ -421,6 +421,7 @@ bool ZovServer::Start() {
                                        ":" + std::to_string(port)
                                  : options.publicAddress;
     m_caFile = ownCertificate ? std::string() : certificates.AuthorityFile();
+    m_router.SetMinimumClientVersion(options.minClientVersion);
     ZovRegisterOnlineEndpoints(*m_context, m_router);
     ZovRegisterCommunityEndpoints(*m_context, m_router);
     ZovRegisterContentEndpoints(*m_context, m_router);

@@ -61,6 +61,10 @@ struct ZovServerOptions {
     // The game's server on a player's machine: seeds a deterministic
     // population of rival players each day. Never on a shared server.
     bool embedded = false;
+    // Online commands from a game whose "app_version" is below this
+    // ("X.Y", compared number by number) are answered with error 1150, the
+    // upgrade demand; empty: every version is served.
+    std::string minClientVersion;
     size_t maxBodyBytes = 256 * 1024;
     ZovServerLimits limits;
     // Wall clock in seconds since 1970; empty: the system's. Tests move it.

@@ -22,6 +22,7 @@
 #include "QirVantryManager.h"
 #include "UIAnimationSequenceManager.h"
 #include "SocialScreenshot.h"
+#include "QirPlatformAlert.h"
 #include "QirWindowSystem.h"
 #include "QirSocial.h"
 #include "GameProfile.h"
@@ -117,6 +118,8 @@ void QirApplication::LateUpdatePhase() {
     if (m_facebookProvider) m_facebookProvider->Pump();
     if (m_tweetComposePage) m_tweetComposePage->Pump();
     if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
+    // The platform's alerts (an upgrade demand, the store unreachable) over every popup.
+    QirPlatformAlert::Update(m_windowSystem);
     if (m_windowSystem) m_windowSystem->LateUpdate();
     // The ad packages' clocks, their page and the foreground interstitial.
     if (m_advertising) m_advertising->Update(step.delta.ToSeconds());

@@ -48,7 +48,14 @@ class ServerOnlineTest : public vtest::OnlineClientFixture {
 public:
     void SetUp() override {
         vtest::OnlineClientFixture::SetUp();
+        StartBackend();
+    }
+
+    // A server on the fixture's data folder; minClientVersion as the option.
+    void StartBackend(const std::string& minClientVersion = "") {
+        m_backend.reset();
         ZovServerOptions options;
+        options.minClientVersion = minClientVersion;
         options.dataFolder = m_serverDir.path();
         options.embedded = true;
         options.maxBodyBytes = 16 * 1024;
@@ -67,8 +74,9 @@ public:
         vtest::OnlineClientFixture::TearDown();
     }
 
-    // A client of a fresh device, online, its device account signed in.
-    void StartServerClient() {
+    // A client of a fresh device, online, its device account signed in
+    // (with signIn; else only started and online).
+    void StartServerClient(const char* appVersion = "2.5", bool signIn = true) {
         VantryConfiguration c;
         c.gameId = "zov2";
         c.applicationKey = vtest::kAppKey;
@@ -79,7 +87,11 @@ public:
         c.requestManager = m_manager;
         c.storagePassword = "0123456789abcdef";
         c.enabledServices = 0x82A0E00Bull;
-        c.applicationParameters.SetValue("app_version", NuvString("2.5"));
+        c.applicationParameters.SetValue("app_version", NuvString(appVersion));
+        c.upgradeAlertTitle = "Upgrade";
+        c.upgradeAlertMessage = "Please upgrade";
+        c.upgradeAlertButton = "Update";
+        c.upgradeAddress = "https://example.invalid/app";
         c.applicationParameters.SetValue("locale", NuvString("GB"));
         m_client = std::make_unique<VantryOnlineServices>(c);
         m_messaging = m_client->GetService<VantryMessagingService>();
@@ -88,6 +100,7 @@ public:
         m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
             QirLinuxReachability::kReachable);
         m_client->Pump();
+        if (!signIn) return;
         ASSERT_TRUE(PumpUntil([&] { return Users()->GetLoginStatus() == VantryUserService::LOGGED_IN; }));
         Settle();
     }
@@ -165,6 +178,36 @@ TEST_F(ServerOnlineTest, HandshakeDeviceSignInReportAndInboxDeliveredOnce) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_messages WHERE user_id = ?", me), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_message_deliveries WHERE user_id = ?", me), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_auths"), 1);
+}
+
+// A server started with a minimum version answers an older game's commands
+// with the upgrade demand: the game's upgrade alert comes up, once, and
+// nobody is signed in. The same version as the minimum is served.
+TEST_F(ServerOnlineTest, AGameBelowTheMinimumVersionIsAskedToUpgrade) {
+    StartBackend("2.10");
+    StartServerClient("2.9", false);
+    int demands = 0;
+    struct Counter {
+        int* demands;
+        void On() { ++*demands; }
+    } counter{&demands};
+    m_client->UpgradeRequired.AddMethod(&counter, &Counter::On);
+    ASSERT_TRUE(PumpUntil([&] { return demands > 0; }));
+    Settle();
+    ASSERT_EQ(NuvAlertPresenter::GetVisibleAlerts().size(), 1u);
+    EXPECT_STREQ(NuvAlertPresenter::GetFront()->GetTitle().c_str(), "Upgrade");
+    EXPECT_STREQ(NuvAlertPresenter::GetFront()->GetButtonTitle().c_str(), "Update");
+    EXPECT_NE(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_auths"), 0);
+    m_client->UpgradeRequired.RemoveMethod(&counter, &Counter::On);
+    m_messaging->MessageReceived.RemoveMethod(this, &ServerOnlineTest::OnMessage);
+    m_messaging.reset();
+    m_client.reset();
+    EXPECT_TRUE(NuvAlertPresenter::GetVisibleAlerts().empty());
+
+    StartServerClient("2.10");
+    EXPECT_EQ(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN);
+    EXPECT_TRUE(NuvAlertPresenter::GetVisibleAlerts().empty());
 }
 
 TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {

@@ -1,7 +1,7 @@
 // The server's core: what every online command meets before its handler (the
 // envelope, the nonce, the JSON, the session, the size), the storage's
-// migrations, the certificate authority kept in the data folder, and a
-// sign-in whose commit fails.
+// migrations, the certificate authority kept in the data folder, a
+// sign-in whose commit fails, and the minimum game version.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 
 #include "ZovAccounts.h"
 #include "ZovServer.h"
+#include "ZovServerCommandLine.h"
 #include "ZovServerTestSupport.h"
 #include "ZovTestSupport.h"
 
@@ -212,3 +213,64 @@ TEST_F(ServerCore, ASignInWhoseCommitFailsSaysSo) {
 }
 
 }  // namespace
+
+// The minimum game version: read from the command line, compared number by
+// number, and a game below it (or naming none) gets the upgrade demand
+// before any handler runs.
+TEST(ServerVersion, TheMinimumIsReadComparedAndEnforced) {
+    struct Order {
+        const char *a, *b;
+        int order;
+    };
+    for (const Order& c :
+         {Order{"2.10", "2.9", 1}, Order{"1.0", "1", 0}, Order{"0.1", "0.1.1", -1}, Order{"007.2", "7.2", 0},
+          Order{"", "0.1", -1}, Order{"abc", "0", -1}, Order{"1..2", "0", -1},
+          Order{"99999999999999999999.1", "99999999999999999999", 1}})
+        EXPECT_EQ(ZovCompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+
+    struct Line {
+        std::vector<std::string> args;
+        bool ok;
+        const char* version;
+    };
+    const Line lines[] = {{{"--min-client-version=1.2"}, true, "1.2"},
+                          {{"--min-client-version", "3"}, true, "3"},
+                          {{"--min-client-version=1.x"}, false, ""},
+                          {{"--min-client-version=.1"}, false, ""},
+                          {{"--min-client-version"}, false, ""}};
+    for (const Line& line : lines) {
+        std::vector<char*> argv{const_cast<char*>("zovrun2-server")};
+        for (const std::string& arg : line.args) argv.push_back(const_cast<char*>(arg.c_str()));
+        ZovServerOptions options;
+        std::string problem;
+        EXPECT_EQ(ZovParseServerCommandLine(int(argv.size()), argv.data(), options, problem), line.ok)
+            << line.args[0] << ": " << problem;
+        if (line.ok) EXPECT_EQ(options.minClientVersion, line.version);
+    }
+
+    zovtest::TempDir dir{"server-version"};
+    ZovServerOptions options;
+    options.dataFolder = dir.path();
+    options.minClientVersion = "1.2";
+    ZovServer server(options);
+    ASSERT_TRUE(server.Start());
+    int handled = 0;
+    server.GetRouter().Online("/test/version", ZovServerRouter::kUnsignedAllowed,
+                              [&](ZovOnlineCall&) { ++handled; });
+    httplib::SSLClient client("127.0.0.1", server.GetPort());
+    client.set_ca_cert_path(server.GetCertificateAuthorityFile().c_str());
+    client.enable_server_certificate_verification(true);
+    struct Call {
+        const char* body;
+        bool served;
+    };
+    for (const Call& c : {Call{R"({"app_version":"1.1"})", false}, Call{"{}", false},
+                          Call{R"({"app_version":"1.2"})", true}, Call{R"({"app_version":"1.10"})", true}}) {
+        const int before = handled;
+        auto result = client.Post("/zov2/test/version", c.body, "application/json");
+        ASSERT_TRUE(result) << c.body;
+        EXPECT_EQ(result->status, 200) << c.body << ": the client reads the code from a 200 answer";
+        EXPECT_EQ(result->body.find("\"code\":\"1150\"") == std::string::npos, c.served) << c.body;
+        EXPECT_EQ(handled - before, c.served ? 1 : 0) << c.body;
+    }
+}
