@@ -72,6 +72,9 @@ public:
             return m_client->GetService<VantryUserService>()->GetLoginStatus() ==
                    VantryUserService::LOGGED_IN;
         }));
+        // The inbox's fetch follows the sign-in: wait for its first message,
+        // not for a moment when the client looks idle.
+        ASSERT_TRUE(PumpUntil([&] { return !m_messages.empty(); }));
         Settle();
     }
     void StopClient() {
@@ -120,6 +123,8 @@ TEST_F(SponsorBannerTest, BannerIsDownloadedUnpackedStoredAndAfterARestartReplay
     StartBackend();
     StartGameClient();
     // The advertising configuration at once, the banner once its archive was in.
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= 2; }));
+    Settle();
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[0]->GetType(), 110);
     const std::shared_ptr<VantryMessage> banner = Banner();
@@ -192,7 +197,7 @@ TEST_F(SponsorBannerTest, BannerIsDownloadedUnpackedStoredAndAfterARestartReplay
 TEST_F(SponsorBannerTest, AServerWithAnOperatorsCertificateGivesTheBannerItsMoreGamesPage) {
     StartBackend(true);
     StartGameClient();
-    ASSERT_TRUE(Banner());
+    ASSERT_TRUE(PumpUntil([&] { return Banner() != nullptr; }));
     NuvString page;
     EXPECT_TRUE(Banner()->GetData().FindChild("click_url").GetString(page));
     EXPECT_EQ(std::string(page.c_str()), m_backend->GetBaseAddress() + "/moregames/ios");
