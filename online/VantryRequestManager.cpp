@@ -10,6 +10,11 @@ VantryRequestManager::~VantryRequestManager() {
 
 void VantryRequestManager::Add(const VantryHandlerPtr& handler) {
     if (!handler) return;
+    ++m_outstanding;
+    Enqueue(handler);
+}
+
+void VantryRequestManager::Enqueue(const VantryHandlerPtr& handler) {
     if (handler->GetError() != 0) {
         NuvMutexLock guard(m_completedLock);
         m_completed.push_back(handler);
@@ -40,7 +45,7 @@ void VantryRequestManager::Tick() {
         m_pending.pop_front();
     }
     if (!handler->IsReady()) {
-        Add(handler);  // to the back: the handlers behind it get their turn
+        Enqueue(handler);  // to the back: the handlers behind it get their turn
         return;
     }
     {
@@ -88,7 +93,29 @@ void VantryRequestManager::Deliver() {
         VantryHandlerPtr handler = m_completed.front();
         m_completed.pop_front();
         handler->OnComplete();
+        --m_outstanding;
     }
+}
+
+void VantryRequestManager::DropAll() {
+    std::deque<VantryHandlerPtr> pending, completed;
+    std::list<VantryHandlerPtr> inFlight;
+    {
+        NuvMutexLock guard(m_pendingLock);
+        pending.swap(m_pending);
+    }
+    {
+        NuvMutexLock guard(m_inFlightLock);
+        inFlight.swap(m_inFlight);
+    }
+    {
+        NuvMutexLock guard(m_completedLock);
+        completed.swap(m_completed);
+    }
+    m_finishing.clear();
+    m_outstanding = 0;
+    // The handlers go here, outside the locks (a request's last owner may be
+    // one of them).
 }
 
 std::vector<VantryHandlerPtr> VantryRequestManager::GetInFlight() {
