@@ -28,7 +28,8 @@ public:
     // completed queue.
     void Add(const VantryHandlerPtr& handler);
     // Worker: continues the completion steps of succeeded handlers, then
-    // starts at most one pending handler.
+    // starts at most one pending handler: the first one ready, in the order
+    // they were added.
     virtual void Tick();
     // Main thread: progress of the handlers in flight, then OnComplete of every
     // finished one (also of those finished during the loop).
@@ -58,8 +59,6 @@ protected:
 
 private:
     void Finish(const VantryHandlerPtr& handler);
-    // Add without counting: a handler not ready goes back to the queue.
-    void Enqueue(const VantryHandlerPtr& handler);
 
     NuvSemaphore m_pendingSignal;
     NuvMutex m_pendingLock;
