@@ -1,6 +1,9 @@
 #include "QirServiceEndpoints.h"
 
+#include <curl/curl.h>
+
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -71,6 +74,41 @@ bool ParseOrigin(const std::string& text, Origin& origin) {
     return origin.port > 0 && origin.port < 65536;
 }
 
+// The address as a log line may show it: bytes outside printable ASCII and
+// the double quote as \xNN.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '"') {
+            out += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+// An http(s) address the transfers can use: ours to read (ParseOrigin) and
+// libcurl's (its URL parser refuses what no transfer could reach, such as a
+// host with a space, a quote or a control character). False with the fault.
+bool IsUsableAddress(const std::string& text, std::string& fault) {
+    Origin origin;
+    if (!ParseOrigin(text, origin)) {
+        fault = "neither \"embedded\" nor an http(s) address";
+        return false;
+    }
+    CURLU* url = curl_url();
+    const CURLUcode code = url ? curl_url_set(url, CURLUPART_URL, text.c_str(), 0) : CURLUE_OUT_OF_MEMORY;
+    curl_url_cleanup(url);
+    if (code != CURLUE_OK) {
+        fault = std::string("an address no transfer can use (") + curl_url_strerror(code) + ")";
+        return false;
+    }
+    return true;
+}
+
 void Warn(const std::string& source, const std::string& fault) {
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "%s: %s; the game's own server is started instead",
            source.c_str(), fault.c_str());
@@ -133,9 +171,9 @@ QirServiceSettings QirServiceEndpoints::ParseSettings(const std::string& text, c
                    source.c_str());
         return embedded;
     }
-    Origin origin;
-    if (!ParseOrigin(server, origin)) {
-        Warn(source, "\"server\" is neither \"embedded\" nor an http(s) address: \"" + server + "\"");
+    std::string addressFault;
+    if (!IsUsableAddress(server, addressFault)) {
+        Warn(source, "\"server\" is " + addressFault + ": \"" + Printable(server) + "\"");
         return embedded;
     }
     QirServiceSettings settings;
@@ -153,19 +191,17 @@ void QirServiceEndpoints::ApplyOptions(const QirCommandLine* commandLine, QirSer
     const char* caText = ca ? ca->GetText() : nullptr;
     if (server) {
         const std::string value = serverText ? serverText : "";
-        Origin origin;
+        std::string fault;
         if (value == "embedded") {
             settings = QirServiceSettings();
-        } else if (ParseOrigin(value, origin)) {
+        } else if (IsUsableAddress(value, fault)) {
             settings.embedded = false;
             settings.address = StripSlash(value);
             settings.trustFile.clear();
         } else {
-            NuvLog(
-                LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-                "--server: \"%s\" is neither \"embedded\" nor an http(s) address; the game's own server is "
-                "started instead",
-                value.c_str());
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                   "--server: \"%s\" is %s; the game's own server is started instead",
+                   Printable(value).c_str(), fault.c_str());
             settings = QirServiceSettings();
         }
     }

@@ -29,14 +29,27 @@ VantryCurlRequestManager::VantryCurlRequestManager(const NuvString& caFile) : m_
 }
 
 VantryCurlRequestManager::~VantryCurlRequestManager() {
+    EndTransfers();
     NuvMutexLock guard(m_lock);
-    for (auto& [easy, transfer] : m_transfers) {
-        if (m_multi) curl_multi_remove_handle(m_multi, easy);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(transfer.headers);
-    }
-    m_transfers.clear();
     if (m_multi) curl_multi_cleanup(m_multi);
+}
+
+void VantryCurlRequestManager::EndTransfers() {
+    std::map<CURL*, Transfer> ended;
+    {
+        NuvMutexLock guard(m_lock);
+        for (auto& [easy, transfer] : m_transfers) {
+            if (m_multi) curl_multi_remove_handle(m_multi, easy);
+            curl_easy_cleanup(easy);
+            curl_slist_free_all(transfer.headers);
+        }
+        ended.swap(m_transfers);
+    }
+}
+
+void VantryCurlRequestManager::DropAll() {
+    EndTransfers();
+    VantryRequestManager::DropAll();
 }
 
 void VantryCurlRequestManager::SetLowSpeedLimit(long bytesPerSecond, long seconds) {

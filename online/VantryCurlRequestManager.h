@@ -33,6 +33,8 @@ public:
     ~VantryCurlRequestManager() override;
 
     void Tick() override;
+    // Also ends the transfers still running.
+    void DropAll() override;
 
     // A transfer slower than bytesPerSecond for seconds is aborted (default 1
     // byte a second over 30 seconds).
@@ -51,6 +53,8 @@ private:
     };
 
     void FinishTransfer(CURL* easy, CURLcode result);
+    // Removes and frees every running transfer (their handlers let go).
+    void EndTransfers();
     static size_t WriteCallback(char* data, size_t size, size_t count, void* handler);
     static size_t ReadCallback(char* data, size_t size, size_t count, void* handler);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* handler);

@@ -192,6 +192,9 @@ VantryOnlineServices::~VantryOnlineServices() {
     m_running = false;
     NuvThread::Join(m_worker);
     NuvThread::Destroy(m_worker);
+    // The requests still queued or running go with the client, even when the
+    // manager is shared and lives on.
+    if (m_requestManager) m_requestManager->DropAll();
     if (m_networkState)
         m_networkState->NetworkStateChanged.RemoveMethod(this, &VantryOnlineServices::OnNetworkState);
     m_networkState.reset();

@@ -1,5 +1,7 @@
 #include "VantryRequestManager.h"
 
+#include <algorithm>
+
 VantryRequestManager::VantryRequestManager() {
     NuvSemaphore::Create(m_pendingSignal, 0);
 }
@@ -10,6 +12,7 @@ VantryRequestManager::~VantryRequestManager() {
 
 void VantryRequestManager::Add(const VantryHandlerPtr& handler) {
     if (!handler) return;
+    ++m_outstanding;
     if (handler->GetError() != 0) {
         NuvMutexLock guard(m_completedLock);
         m_completed.push_back(handler);
@@ -32,16 +35,29 @@ void VantryRequestManager::Tick() {
         }
     }
     if (!NuvSemaphore::TryWait(m_pendingSignal)) return;
-    VantryHandlerPtr handler;
+    // The first ready handler in the order they were added: one waiting out
+    // its retry time lets those behind it pass, while handlers held back
+    // together (the server busy) still go out in their order.
+    std::deque<VantryHandlerPtr> waiting;
     {
         NuvMutexLock guard(m_pendingLock);
-        if (m_pending.empty()) return;
-        handler = m_pending.front();
-        m_pending.pop_front();
+        waiting = m_pending;
     }
-    if (!handler->IsReady()) {
-        Add(handler);  // to the back: the handlers behind it get their turn
+    VantryHandlerPtr handler;
+    for (const VantryHandlerPtr& candidate : waiting) {
+        if (candidate->IsReady()) {
+            handler = candidate;
+            break;
+        }
+    }
+    if (!handler) {
+        if (!waiting.empty()) NuvSemaphore::Signal(m_pendingSignal);  // asked again next tick
         return;
+    }
+    {
+        // Only this thread takes handlers out, so the one found is still there.
+        NuvMutexLock guard(m_pendingLock);
+        m_pending.erase(std::find(m_pending.begin(), m_pending.end(), handler));
     }
     {
         NuvMutexLock guard(m_inFlightLock);
@@ -88,7 +104,29 @@ void VantryRequestManager::Deliver() {
         VantryHandlerPtr handler = m_completed.front();
         m_completed.pop_front();
         handler->OnComplete();
+        --m_outstanding;
     }
+}
+
+void VantryRequestManager::DropAll() {
+    std::deque<VantryHandlerPtr> pending, completed;
+    std::list<VantryHandlerPtr> inFlight;
+    {
+        NuvMutexLock guard(m_pendingLock);
+        pending.swap(m_pending);
+    }
+    {
+        NuvMutexLock guard(m_inFlightLock);
+        inFlight.swap(m_inFlight);
+    }
+    {
+        NuvMutexLock guard(m_completedLock);
+        completed.swap(m_completed);
+    }
+    m_finishing.clear();
+    m_outstanding = 0;
+    // The handlers go here, outside the locks (a request's last owner may be
+    // one of them).
 }
 
 std::vector<VantryHandlerPtr> VantryRequestManager::GetInFlight() {

@@ -3,6 +3,7 @@
 // thread in Deliver.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <list>
 #include <memory>
@@ -27,7 +28,8 @@ public:
     // completed queue.
     void Add(const VantryHandlerPtr& handler);
     // Worker: continues the completion steps of succeeded handlers, then
-    // starts at most one pending handler.
+    // starts at most one pending handler: the first one ready, in the order
+    // they were added.
     virtual void Tick();
     // Main thread: progress of the handlers in flight, then OnComplete of every
     // finished one (also of those finished during the loop).
@@ -37,6 +39,15 @@ public:
     std::vector<VantryHandlerPtr> GetInFlight();
     size_t GetInFlightCount();
     size_t GetPendingCount();
+    // The client is going away (its worker has stopped): every handler held
+    // here is let go in whatever state it is, and with it its request, the
+    // request's user and body; nothing is delivered. The count is 0 after.
+    virtual void DropAll();
+    // Any thread: the handlers added and not yet handed back by Deliver
+    // (waiting, in flight, or finished and about to be delivered). A handler
+    // added by another's OnComplete is counted before that one leaves, so the
+    // count never passes through 0 while a chain of requests goes on.
+    size_t GetOutstandingCount() const { return m_outstanding.load(); }
 
 protected:
     // Worker: begins the transfer; the subclass later reports its end.
@@ -59,4 +70,5 @@ private:
     std::list<VantryHandlerPtr> m_finishing;
     NuvMutex m_completedLock;
     std::deque<VantryHandlerPtr> m_completed;
+    std::atomic<size_t> m_outstanding{0};
 };

@@ -67,7 +67,7 @@ int64_t ZovRivalRoster::EnsureUser(const ZovRival& rival) {
     find.Bind(1, rival.userKey);
     if (find.Step()) return find.ColumnInt64(0);
     int64_t userId = 0;
-    storage.Transaction([&] {
+    const bool stored = storage.Transaction([&] {
         ZovStatement user = storage.Prepare(
             "INSERT INTO users(user_key, name, alias, is_rival, created_at) VALUES(?, ?, ?, 1, ?)");
         user.Bind(1, rival.userKey).Bind(2, rival.name).Bind(3, rival.name).Bind(4, m_context.Now());
@@ -85,5 +85,6 @@ int64_t ZovRivalRoster::EnsureUser(const ZovRival& rival) {
             .Bind(5, m_context.Now());
         return !token.empty() && account.Run();
     });
-    return userId;
+    // A rolled-back insert leaves no user: its id would name nothing.
+    return stored ? userId : 0;
 }

@@ -47,7 +47,8 @@ public:
     // The whole population with the given day's play; empty when the server
     // is not embedded.
     std::vector<ZovRival> ForDay(int64_t day) const;
-    // The rival's user id, creating the user and its social account once.
+    // The rival's user id, creating the user and its social account once; 0
+    // when they could not be stored (nothing of them is then kept).
     int64_t EnsureUser(const ZovRival& rival);
 
 private:

@@ -6,6 +6,7 @@
 extern const char* const kZovOnlineSchema;
 extern const char* const kZovCommunitySchema;
 extern const char* const kZovContentSchema;
+extern const char* const kZovSocialFriendsSchema;
 
 namespace {
 
@@ -58,7 +59,7 @@ END;
 const std::vector<ZovServerStorage::Migration>& ZovServerStorage::Migrations() {
     static const std::vector<Migration> migrations = {
         {1, kCoreSchema},       {2, kZovOnlineSchema}, {3, kZovCommunitySchema},
-        {4, kZovContentSchema}, {5, kRetireSessions},
+        {4, kZovContentSchema}, {5, kRetireSessions},  {6, kZovSocialFriendsSchema},
     };
     return migrations;
 }

@@ -7,6 +7,7 @@
 #include "CommunityRequestSigner.h"
 #include "CommunityServiceManager.h"
 #include "NuvDigest.h"
+#include "NuvLog.h"
 #include "NuvParseTree.h"
 #include "NuvTime.h"
 #include "OnlineServicesRequest.h"
@@ -113,6 +114,11 @@ void CommunityService::OnRequestFinished(OnlineServicesRequestBase* request, con
                                          const NuvString& error, const NuvString& detail) {
     QirEventsManager* hub = Hub();
     if (!error.empty()) {
+        // A refused post or contribution is a game that did not count: said
+        // on stderr as well as on the hub.
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+               "%s: the community backend did not take the request (%s: %s)", m_name.c_str(), error.c_str(),
+               detail.c_str());
         if (hub) hub->CommunityRequestFailed.Fire(this, detail);
     } else if (!tree || !HandleResponse(*tree)) {
         if (hub) hub->CommunityRequestFailed.Fire(this, NuvString());

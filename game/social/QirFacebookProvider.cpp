@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CommunityRequestSigner.h"
 #include "NuvDataTree.h"
 #include "NuvHttpTransfer.h"
 #include "NuvJSONFlexParser.h"
@@ -128,6 +129,14 @@ void QirFacebookProvider::SignIn(const SessionPtr& session, const std::vector<Nu
     NuvString query;
     NuvString::Format(query, "/social/signin?key=%s&name=%s&create=%d", Encoded(m_server.key).c_str(),
                       Encoded(m_server.name).c_str(), create ? 1 : 0);
+    if (create) {
+        // The server makes an account only for an installation's signed sign-in.
+        NuvString text;
+        NuvString::Format(text, "key=%s&name=%s&create=1", m_server.key.c_str(), m_server.name.c_str());
+        query += NuvString("&signature=") +
+                 Encoded(CommunityRequestSigner::Sign(text, CommunityRequestSigner::kBuildSalt,
+                                                      CommunityRequestSigner::kBuildKey));
+    }
     Get(query, [this, session, permissions, create, handler](long status, const std::string& body) {
         NuvDataTreeListener answer;
         NuvString error;
@@ -139,7 +148,11 @@ void QirFacebookProvider::SignIn(const SessionPtr& session, const std::vector<Nu
         } else {
             // 404: no account yet for a silent sign-in, as without a cached token.
             session->m_state = CLOSED_LOGIN_FAILED;
-            if (status != 404) error = "the sign-in failed";
+            if (status != 404) {
+                error = "the sign-in failed";
+                NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "%s: the server refused the sign-in (%s)", kLogTag,
+                       status ? NuvHttpTransfer::StatusText(status) : "no answer");
+            }
         }
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "%s: server sign-in status %ld, session state %d", kLogTag,
                status, int(session->m_state));

@@ -12,12 +12,14 @@
 //
 // With a server (SetServer: the game's own), the login, the me request and
 // the friend list go to the server's local accounts instead of the script: an
-// interactive login signs in with the installation's account key (the server
-// makes the account the first time), a silent one opens only an account the
-// server already has for the key (the server keeps the token, as a token cache
-// would), the me request answers the account's social id, the friend list is
-// the server's other players and friends' pictures are the server's. The
-// dialogs still follow the script.
+// interactive login signs in with the installation's account key, signed with
+// the community pair (the server makes the account the first time, a few an
+// hour at most), a silent one opens only an account the server already has
+// for the key (the server keeps the token, as a token cache would), the me
+// request answers the account's social id, the friend list is the account's
+// friends there (the embedded server's rivals and the accounts that added each
+// other) and friends' pictures are the server's. The dialogs still follow the
+// script.
 //
 //     provider.SetServer("https://127.0.0.1:47900", caFile, installationKey, "Ada");
 //

@@ -50,13 +50,6 @@ bool ZovCommunityDays::Open(int64_t day, int64_t now) {
     return insert.Changes() == 1;
 }
 
-bool ZovCommunityIsRetry(ZovServerStorage& storage, const char* sql, const std::string& query, int64_t now) {
-    if (query.empty()) return false;
-    ZovStatement find = storage.Prepare(sql);
-    find.Bind(1, query).Bind(2, now - ZovCommunityDays::kRetrySeconds);
-    return find.Step();
-}
-
 void ZovCommunityBindOrigin(ZovStatement& statement, int first, int rivalIndex, const std::string& query,
                             int64_t now) {
     if (rivalIndex >= 0)
@@ -73,9 +66,6 @@ void ZovCommunityBindOrigin(ZovStatement& statement, int first, int rivalIndex, 
 ZovCommunityDays::PostResult ZovCommunityDays::Post(const ZovCommunityPost& post, int64_t today,
                                                     int64_t now) {
     if (post.day != today) return PostResult::kDayOver;
-    if (ZovCommunityIsRetry(m_storage, "SELECT 1 FROM community_posts WHERE query = ? AND received_at >= ?",
-                            post.query, now))
-        return PostResult::kRepeated;
     ZovStatement insert = m_storage.Prepare(
         "INSERT OR IGNORE INTO community_posts(day, team, score, games, rival_index, query, received_at) "
         "VALUES(?, ?, ?, ?, ?, ?, ?)");

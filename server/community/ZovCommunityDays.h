@@ -27,8 +27,25 @@ struct ZovCommunityDay {
     int winner = 2;  // once settled: 0, 1, or 2 for a tie
 };
 
-// One post of a team's score to a day: a game's (with its signed text, which
-// tells a retry) or a rival's day of play (rivalIndex >= 0, once per day).
+// What one day of play can reach, by the game's own rules: its world steps
+// 60 times a second of play and never faster (the main flow's fixed step;
+// no time scale above 1), a step scores at most one dash (a contact a step:
+// a star, a giant or a cave entrance) and moves the unicorn at most 90 units
+// (the head start's speed, the fastest of the game settings; the gears top
+// out at 60). A post or a share beyond these is no game's.
+struct ZovPlayLimits {
+    static constexpr int64_t kStepsPerSecond = 60;
+    static constexpr int64_t kFastestUnitsPerSecond = 90;
+    static constexpr int64_t kSecondsOfPlay = 86400;
+    // The community score of a game is its dashes.
+    static constexpr int64_t kCommunityScore = kStepsPerSecond * kSecondsOfPlay;
+    // A share of a community goal: a count of events (hoops, dashes,
+    // pickups) or a distance, whichever can be the larger.
+    static constexpr int64_t kGoalShare = kFastestUnitsPerSecond * kSecondsOfPlay;
+};
+
+// One post of a team's score to a day: a game's (with its signed text) or a
+// rival's day of play (rivalIndex >= 0, once per day).
 struct ZovCommunityPost {
     int64_t day = 0;
     int team = 0;
@@ -44,9 +61,6 @@ public:
     enum class PostResult { kAdded, kRepeated, kDayOver, kFailed };
 
     static constexpr int kDayReward = 250;
-    // The same signed text again within this many seconds is the same post
-    // sent twice: no game ends twice that fast.
-    static constexpr int64_t kRetrySeconds = 20;
 
     explicit ZovCommunityDays(ZovServerStorage& storage) : m_storage(storage) {}
 
@@ -57,7 +71,9 @@ public:
     // existed already or could not be written).
     bool Open(int64_t day, int64_t now);
     // Adds a post to an open day that is today; a day before today is over
-    // (settled or about to be) and takes no more scores.
+    // (settled or about to be) and takes no more scores. Every game's post
+    // counts as it arrives (two players may well post the same text); a
+    // rival's day counts once (kRepeated after).
     PostResult Post(const ZovCommunityPost& post, int64_t today, int64_t now);
     // Settles every open day before today that has no settlement yet: its
     // scores and games frozen, its winner decided. The day is the
@@ -71,9 +87,6 @@ private:
     ZovServerStorage& m_storage;
 };
 
-// True when a row with the same signed text arrived within the retry window:
-// sql selects from the table by (query, received_at >= since).
-bool ZovCommunityIsRetry(ZovServerStorage& storage, const char* sql, const std::string& query, int64_t now);
 // Binds where a post or a share came from, from parameter first on: the
 // rival's index (NULL for a game's), the game's signed text (NULL for a
 // rival's) and the time it arrived.

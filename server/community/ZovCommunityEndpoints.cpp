@@ -22,7 +22,6 @@
 namespace {
 
 constexpr const char* kApiPath = "/api-v1/ZOV2";
-constexpr int64_t kMaxCount = 2147483647;  // a score or share: the game's int, never negative
 
 using Fields = std::map<std::string, std::string>;
 
@@ -130,7 +129,7 @@ void AnswerDay(ZovServerContext& context, const ZovGetCall& call, ZovRawReply& r
         }
         post.team = faction == "metal" ? ZovCommunityDays::kMetal : ZovCommunityDays::kRainbow;
         if (!ReadNumber(fields, "id", 1, INT32_MAX - kFirstDay, post.day, reply) ||
-            !ReadNumber(fields, "score", 0, kMaxCount, post.score, reply))
+            !ReadNumber(fields, "score", 0, ZovPlayLimits::kCommunityScore, post.score, reply))
             return;
         post.day = FromDayId(post.day);
         post.query = std::string(call.rawQuery);
@@ -172,7 +171,7 @@ void AnswerChallenge(ZovServerContext& context, const ZovGetCall& call, ZovRawRe
         Fields fields;
         if (!OpenQuery(context, call, fields, reply) ||
             !ReadNumber(fields, "id", 1, INT32_MAX, contribution.goal, reply) ||
-            !ReadNumber(fields, "score", 0, kMaxCount, contribution.amount, reply))
+            !ReadNumber(fields, "score", 0, ZovPlayLimits::kGoalShare, contribution.amount, reply))
             return;
         contribution.query = call.rawQuery;
     }

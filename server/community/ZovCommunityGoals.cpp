@@ -111,10 +111,6 @@ ZovCommunityGoals::Result ZovCommunityGoals::Contribute(const ZovGoalContributio
     ZovCommunityGoal goal;
     if (!Current(now, goal)) return Result::kFailed;
     if (goal.id != contribution.goal) return Result::kNotCurrent;
-    if (ZovCommunityIsRetry(m_storage,
-                            "SELECT 1 FROM community_contributions WHERE query = ? AND received_at >= ?",
-                            contribution.query, now))
-        return Result::kRepeated;
     // The last share counts up to the target; the rest would belong to no goal.
     const int64_t amount = std::min(contribution.amount, goal.target - goal.score);
     ZovStatement insert = m_storage.Prepare(

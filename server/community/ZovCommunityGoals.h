@@ -34,8 +34,8 @@ struct ZovCommunityGoal {
     bool completed = false;
 };
 
-// A share of a goal: a game's (with its signed text, which tells a retry) or a
-// rival's day of play (rivalIndex >= 0, once per day).
+// A share of a goal: a game's (with its signed text) or a rival's day of play
+// (rivalIndex >= 0, once per day).
 struct ZovGoalContribution {
     int64_t goal = 0;
     int64_t amount = 0;
@@ -53,8 +53,9 @@ public:
 
     // The running goal; the first one starts when none exists.
     bool Current(int64_t now, ZovCommunityGoal& out);
-    // Adds to the goal when it is the running one; a contribution that
-    // reaches the target completes it and starts the next.
+    // Adds to the goal when it is the running one (every game's share as it
+    // arrives, a rival's once a day); a contribution that reaches the target
+    // completes it and starts the next.
     Result Contribute(const ZovGoalContribution& contribution, int64_t day, int64_t now);
     // A goal by id (the running one or a finished one).
     bool Find(int64_t id, ZovCommunityGoal& out);

@@ -7,10 +7,16 @@
 //   /moregames/ios?games[]=<code>     the more-games page
 // and the social network's local accounts, as the game's social stand-in
 // uses them:
-//   /social/signin?key=<key>&name=<name>&create=1
+//   /social/signin?key=<key>&name=<name>[&signature=<s>]
 //                                     {"id","name","access_token"}; 404 for an
-//                                     unknown key without create
+//                                     unknown key without a signature; with
+//                                     one (the community pair's over
+//                                     "key=<key>&name=<name>&create=1") the
+//                                     key's account is made, 403 when it does
+//                                     not hold, 429 past the hour's new accounts
 //   /social/friends?access_token=<t>  {"data":[{"id","name","picture"}]}
+//   /social/friends/add?access_token=<t>&id=<id>
+//                                     {"added":"<id>"}: friends once both added
 //   /social/<id>/picture              the account's picture (PNG)
 #include <cstdlib>
 #include <map>
@@ -151,14 +157,20 @@ void RegisterSocial(ZovServerContext& context, ZovServerRouter& router,
     router.Get("/social/signin", [&context](const ZovGetCall& call, ZovRawReply& reply) {
         ZovSocialAccounts accounts(context);
         ZovSocialAccount account;
+        if (QueryValue(call, "create") == "1" && QueryValue(call, "signature").empty())
+            return reply.Fail(403, 403, "an account is made only by a signed sign-in");
         switch (accounts.SignIn(QueryValue(call, "key"), QueryValue(call, "name"),
-                                QueryValue(call, "create") == "1", account)) {
+                                QueryValue(call, "signature"), account)) {
             case ZovSocialAccounts::kSignedIn:
                 break;
             case ZovSocialAccounts::kUnknownKey:
                 return reply.Fail(404, 404, "no account for this key");
             case ZovSocialAccounts::kBadKey:
                 return reply.Fail(400, 400, "the key is 1 to 128 letters, digits, '.', '_' or '-'");
+            case ZovSocialAccounts::kNotSigned:
+                return reply.Fail(403, 403, "the sign-in's signature does not hold");
+            case ZovSocialAccounts::kTooMany:
+                return reply.Fail(429, 429, "too many new accounts this hour; sign in again later");
             case ZovSocialAccounts::kFailed:
                 return reply.Fail(500, 500, "the account could not be stored");
         }
@@ -181,6 +193,26 @@ void RegisterSocial(ZovServerContext& context, ZovServerRouter& router,
             entry.GetOrAddChild("name").SetValue(mate.name.c_str());
             entry.GetOrAddChild("picture").SetValue(PicturePath(context.baseAddress, mate.socialId).c_str());
         }
+        SendJson(reply, answer);
+    });
+    router.Get("/social/friends/add", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+        ZovSocialAccounts accounts(context);
+        ZovSocialAccount me;
+        if (!accounts.FindByToken(QueryValue(call, "access_token"), me))
+            return reply.Fail(401, 401, "unknown access token");
+        const std::string id = QueryValue(call, "id");
+        switch (accounts.AddFriend(me, id)) {
+            case ZovSocialAccounts::kAdded:
+                break;
+            case ZovSocialAccounts::kNoSuchAccount:
+                return reply.Fail(404, 404, "no other account has this id");
+            case ZovSocialAccounts::kTooManyAdds:
+                return reply.Fail(429, 429, "this account has added as many as it may");
+            case ZovSocialAccounts::kAddFailed:
+                return reply.Fail(500, 500, "the friend could not be stored");
+        }
+        NuvDataTree answer;
+        answer.GetOrAddChild("added").SetValue(id.c_str());
         SendJson(reply, answer);
     });
     router.Get("/social/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {

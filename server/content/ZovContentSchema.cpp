@@ -1,5 +1,6 @@
-// The tables of the content endpoints (migration of the server's schema).
+// The tables of the content endpoints (migrations of the server's schema).
 extern const char* const kZovContentSchema;
+extern const char* const kZovSocialFriendsSchema;
 const char* const kZovContentSchema = R"SQL(
 -- Which local social account a sign-in key opens: one account per key, made
 -- by the key's first sign-in.
@@ -8,4 +9,16 @@ CREATE TABLE social_signins (
     social_id TEXT NOT NULL UNIQUE REFERENCES social_accounts(social_id),
     created_at INTEGER NOT NULL
 );
+)SQL";
+
+const char* const kZovSocialFriendsSchema = R"SQL(
+-- Which accounts an account added; two accounts that added each other are
+-- friends.
+CREATE TABLE social_friend_adds (
+    social_id TEXT NOT NULL REFERENCES social_accounts(social_id),
+    friend_id TEXT NOT NULL REFERENCES social_accounts(social_id),
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (social_id, friend_id)
+);
+CREATE INDEX social_friend_adds_by_friend ON social_friend_adds(friend_id, social_id);
 )SQL";

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <random>
 
+#include "CommunityRequestSigner.h"
 #include "NuvLog.h"
 #include "ZovRivalRoster.h"
 #include "ZovServer.h"
@@ -70,9 +71,22 @@ bool ZovSocialAccounts::FindById(const std::string& socialId, ZovSocialAccount& 
     return !socialId.empty() && Find("social_id", socialId, out);
 }
 
+std::string ZovSocialAccounts::SignedText(const std::string& key, const std::string& name) {
+    return "key=" + key + "&name=" + name + "&create=1";
+}
+
 ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, const std::string& name,
-                                                    bool create, ZovSocialAccount& out) {
+                                                    const std::string& signature, ZovSocialAccount& out) {
     if (!IsValidKey(key)) return kBadKey;
+    const bool create = !signature.empty();
+    if (create) {
+        NuvString text;
+        if (!CommunityRequestSigner::Verify(NuvString(signature.c_str()),
+                                            m_context.options.communitySalt.c_str(),
+                                            m_context.options.communityKey.c_str(), text) ||
+            std::string(text.c_str(), text.size()) != SignedText(key, name))
+            return kNotSigned;
+    }
     const std::string cleanName = CleanName(name);
     ZovServerStorage& storage = m_context.storage;
     Result result = kFailed;
@@ -96,6 +110,13 @@ ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, cons
         if (known.IsError()) return false;
         if (!create) {
             result = kUnknownKey;
+            return true;
+        }
+        ZovStatement recent = storage.Prepare("SELECT COUNT(*) FROM social_signins WHERE created_at > ?");
+        recent.Bind(1, m_context.Now() - 3600);
+        if (!recent.Step()) return false;
+        if (recent.ColumnInt64(0) >= kMaxNewAccountsPerHour) {
+            result = kTooMany;
             return true;
         }
         std::random_device random;
@@ -129,6 +150,22 @@ ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, cons
     return result;
 }
 
+ZovSocialAccounts::AddResult ZovSocialAccounts::AddFriend(const ZovSocialAccount& account,
+                                                          const std::string& friendId) {
+    ZovSocialAccount other;
+    if (friendId == account.socialId || !FindById(friendId, other)) return kNoSuchAccount;
+    ZovServerStorage& storage = m_context.storage;
+    std::lock_guard<std::recursive_mutex> lock(storage.Lock());
+    ZovStatement added = storage.Prepare("SELECT COUNT(*) FROM social_friend_adds WHERE social_id = ?");
+    added.Bind(1, account.socialId);
+    if (!added.Step()) return kAddFailed;
+    if (added.ColumnInt64(0) >= int64_t(kMaxFriends)) return kTooManyAdds;
+    ZovStatement add = storage.Prepare(
+        "INSERT OR IGNORE INTO social_friend_adds(social_id, friend_id, created_at) VALUES(?, ?, ?)");
+    add.Bind(1, account.socialId).Bind(2, friendId).Bind(3, m_context.Now());
+    return add.Run() ? kAdded : kAddFailed;
+}
+
 std::vector<ZovSocialAccount> ZovSocialAccounts::FriendsOf(const ZovSocialAccount& account) {
     ZovRivalRoster roster(m_context);
     for (const ZovRival& rival : roster.ForDay(ZovRivalRoster::DayOf(m_context.Now())))
@@ -136,9 +173,10 @@ std::vector<ZovSocialAccount> ZovSocialAccounts::FriendsOf(const ZovSocialAccoun
     std::vector<ZovSocialAccount> friends;
     ZovServerStorage& storage = m_context.storage;
     std::lock_guard<std::recursive_mutex> lock(storage.Lock());
-    ZovStatement list = storage.Prepare(
-        "SELECT social_id, name FROM social_accounts WHERE social_id <> ? "
-        "ORDER BY is_rival, created_at, social_id LIMIT ?");
+    ZovStatement list =
+        storage.Prepare(std::string("SELECT a.social_id, a.name FROM social_accounts a "
+                                    "WHERE a.social_id <> ?1 AND ") +
+                        kFriendOfFirst + " ORDER BY a.is_rival, a.created_at, a.social_id LIMIT ?2");
     list.Bind(1, account.socialId).Bind(2, int64_t(kMaxFriends));
     while (list.Step()) friends.push_back({list.ColumnText(0), std::string(), list.ColumnText(1)});
     return friends;

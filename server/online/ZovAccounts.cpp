@@ -5,6 +5,7 @@
 #include "ZovOnlineText.h"
 #include "ZovRivalRoster.h"
 #include "ZovServer.h"
+#include "ZovSocialAccounts.h"
 
 std::string ZovAccounts::DisplayName(const std::string& alias, const std::string& name) {
     return alias.empty() ? name : alias;
@@ -149,13 +150,16 @@ std::vector<ZovFriend> ZovAccounts::Friends(int64_t userId) {
     ZovRivalRoster roster(m_context);
     for (const ZovRival& rival : roster.ForDay(ZovRivalRoster::DayOf(m_context.Now())))
         roster.EnsureUser(rival);
-    ZovStatement own = m_context.storage.Prepare("SELECT 1 FROM social_accounts WHERE user_id = ?");
+    ZovStatement own = m_context.storage.Prepare("SELECT social_id FROM social_accounts WHERE user_id = ?");
     own.Bind(1, userId);
     if (!own.Step()) return friends;
+    const std::string socialId = own.ColumnText(0);
+    // The friends of the player's social account that are players too.
     ZovStatement list = m_context.storage.Prepare(
-        "SELECT u.id, u.alias, u.name, s.social_id FROM social_accounts s JOIN users u ON u.id = s.user_id "
-        "WHERE s.user_id <> ? ORDER BY u.id LIMIT ?");
-    list.Bind(1, userId).Bind(2, kMaxFriends);
+        std::string("SELECT u.id, u.alias, u.name, a.social_id FROM social_accounts a "
+                    "JOIN users u ON u.id = a.user_id WHERE a.social_id <> ?1 AND u.id <> ?2 AND ") +
+        ZovSocialAccounts::kFriendOfFirst + " ORDER BY u.id LIMIT ?3");
+    list.Bind(1, socialId).Bind(2, userId).Bind(3, kMaxFriends);
     while (list.Step()) {
         ZovFriend entry;
         entry.userId = list.ColumnInt64(0);

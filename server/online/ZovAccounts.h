@@ -76,8 +76,9 @@ public:
     // Sets the user's alias; out is the alias stored. kInvalid for an empty or
     // overlong alias.
     Result SetAlias(int64_t userId, const std::string& alias, std::string& out);
-    // The players linked to social accounts, the user excepted; none when the
-    // user has no social account of its own.
+    // The players linked to the social accounts that are friends of the
+    // user's (ZovSocialAccounts: the rivals and the accounts that added each
+    // other); none when the user has no social account of its own.
     std::vector<ZovFriend> Friends(int64_t userId);
     // Keeps the device's latest report.
     Result ReportDevice(int64_t userId, const ZovDeviceReport& report);

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "ZovAccounts.h"
-#include "ZovOnlineText.h"
 #include "ZovRivalRoster.h"
 #include "ZovServer.h"
 
@@ -47,6 +46,19 @@ int64_t RivalScore(const ZovRival& rival, const std::string& board) {
 }
 
 }  // namespace
+
+bool ZovLeaderboards::IsGameBoard(const std::string& name) {
+    // The game names its boards "ZOV2_<type>_<world>", and reads their
+    // "_Daily" and "_Weekly" variants too.
+    static const char* const kTypes[] = {"SingleWish", "ThreeWishes", "FourWishes"};
+    static const char* const kWorlds[] = {"SkyWorld", "IceWorld", "LavaWorld", "AllWorlds"};
+    static const char* const kPeriods[] = {"", kDaily, kWeekly};
+    for (const char* type : kTypes)
+        for (const char* world : kWorlds)
+            for (const char* period : kPeriods)
+                if (name == std::string("ZOV2_") + type + "_" + world + period) return true;
+    return false;
+}
 
 bool ZovLeaderboards::KindFromText(const std::string& text, Kind& out) {
     if (text == "all")
@@ -146,8 +158,7 @@ void ZovLeaderboards::EnsureRivals(const std::string& base) {
 
 ZovLeaderboards::Result ZovLeaderboards::Post(int64_t userId, const std::string& board, int64_t score,
                                               ZovScorePosted& out) {
-    if (userId <= 0 || !ZovIsIdentityText(board, kMaxNameBytes) || score < 0 || score > kMaxScore)
-        return kInvalid;
+    if (userId <= 0 || !IsGameBoard(board) || score < 0 || score > kMaxScore) return kInvalid;
     std::string base;
     const Period period = PeriodOf(board, base);
     EnsureRivals(base);
@@ -174,8 +185,7 @@ ZovLeaderboards::Result ZovLeaderboards::Post(int64_t userId, const std::string&
 
 ZovLeaderboards::Result ZovLeaderboards::Page(int64_t userId, const std::string& board, Kind kind,
                                               int maxResults, ZovBoardPage& out) {
-    if (userId <= 0 || !ZovIsIdentityText(board, kMaxNameBytes) || maxResults < 1 || maxResults > kMaxResults)
-        return kInvalid;
+    if (userId <= 0 || !IsGameBoard(board) || maxResults < 1 || maxResults > kMaxResults) return kInvalid;
     std::string base;
     const Period period = PeriodOf(board, base);
     EnsureRivals(base);

@@ -48,17 +48,19 @@ public:
     };
     enum Result { kOk, kInvalid, kStorageFailed };
 
-    static constexpr size_t kMaxNameBytes = 96;
     static constexpr int64_t kMaxScore = 1000000000000LL;
     static constexpr int kMaxResults = 100;
 
     explicit ZovLeaderboards(ZovServerContext& context) : m_context(context) {}
 
-    // kInvalid for a malformed board name or a score outside 0..kMaxScore.
+    // kInvalid for a board the game does not have or a score outside 0..kMaxScore.
     Result Post(int64_t userId, const std::string& board, int64_t score, ZovScorePosted& out);
-    // maxResults outside 1..kMaxResults is kInvalid.
+    // kInvalid for a board the game does not have or maxResults outside 1..kMaxResults.
     Result Page(int64_t userId, const std::string& board, Kind kind, int maxResults, ZovBoardPage& out);
 
+    // One of the game's boards: "ZOV2_<type>_<world>" of its three types and
+    // four worlds, or its "_Daily" or "_Weekly" variant.
+    static bool IsGameBoard(const std::string& name);
     // The text of a kind ("all", "user_and_friends", "all_top"); false when unknown.
     static bool KindFromText(const std::string& text, Kind& out);
 

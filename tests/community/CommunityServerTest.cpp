@@ -1,8 +1,9 @@
 // The community backend of the game's server, met by the game's own community
 // services (daily level, daily goal, community goal) over HTTPS: today's
 // record with both teams (rivals on an embedded server), score posts and
-// contributions with their retries, the settlement of a day and its reward,
-// and the refusals of queries that are not signed or not sound.
+// contributions (each counted as it arrives), the settlement of a day and its
+// reward, and the refusals of queries that are not signed, not sound or
+// beyond what a day of play can reach.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -14,6 +15,7 @@
 #include "CommunityRequestSigner.h"
 #include "DailyGoalService.h"
 #include "DailyLevelService.h"
+#include "ZovLogCapture.h"
 #include "ZovCommunityDays.h"
 #include "ZovServer.h"
 
@@ -130,20 +132,22 @@ TEST_F(CommunityServerTest, PostsMoveTheTeamOnceAndTheSettledDayPaysOnce) {
     EXPECT_EQ(Daily().GetTeamTotal(1), 1);
     EXPECT_EQ(Goal().GetActive().currentValue, 3);
 
-    // The same post and the same contribution twice (a retried request):
-    // counted once.
+    // Two players of the same team post the same score to the same day two
+    // seconds apart (the same signed texts, as the requests name no player):
+    // both games count, and both shares.
     PlayGame(25, 2);
     ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
-    PlayGame(25, 2);
-    ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
-    EXPECT_EQ(Daily().GetTeamScore(1), 65);
-    EXPECT_EQ(Daily().GetTeamTotal(1), 2);
-    EXPECT_EQ(Goal().GetActive().currentValue, 5);
-    // ... while the same game later is a game of its own.
-    g_now += ZovCommunityDays::kRetrySeconds + 1;
-    PlayGame(25, 2);
-    ASSERT_TRUE(AwaitAnswers(2)) << m_failures;
+    g_now += 2;
+    const std::string last = std::to_string(kTodayId);
+    const httplib::Result other =
+        Get("/get/day?" + Sign("id=" + last + "&faction=metal&score=25" + "&last_participation_id=" + last));
+    const httplib::Result share = Get("/get/challenge?" + Sign("id=1&score=2"));
+    ASSERT_TRUE(other && share);
+    EXPECT_EQ(other->status, 200) << other->body;
+    EXPECT_EQ(share->status, 200) << share->body;
+    ASSERT_TRUE(RefreshAll()) << m_failures;
     EXPECT_EQ(Daily().GetTeamScore(1), 90);
+    EXPECT_EQ(Daily().GetTeamTotal(1), 3);
     EXPECT_EQ(Goal().GetActive().currentValue, 7);
 
     // The next day: metal won 90 to 0; the reward is paid once.
@@ -229,6 +233,14 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
          "/get/day?" + sign("id=" + day + "&faction=metal&score=-5&last_participation_id=-1"), 400},
         {"score beyond an int",
          "/get/day?" + sign("id=" + day + "&faction=metal&score=4294967295&last_participation_id=-1"), 400},
+        {"score beyond a day of play",
+         "/get/day?" + sign("id=" + day + "&faction=metal&score=" +
+                            std::to_string(ZovPlayLimits::kCommunityScore + 1) + "&last_participation_id=-1"),
+         400},
+        {"the most an int holds",
+         "/get/day?" + sign("id=" + day + "&faction=metal&score=2147483647&last_participation_id=-1"), 400},
+        {"share beyond a day of play",
+         "/get/challenge?" + sign("id=1&score=" + std::to_string(ZovPlayLimits::kGoalShare + 1)), 400},
         {"a day not begun",
          "/get/day?" +
              sign("id=" + std::to_string(kTodayId + 1) + "&faction=metal&score=5&last_participation_id=-1"),
@@ -247,6 +259,14 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
     EXPECT_EQ(Count("SELECT COUNT(*) FROM community_posts"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM community_contributions"), 0);
 
+    // The most a day of play reaches still counts.
+    const httplib::Result most =
+        Get("/get/day?" + sign("id=" + day + "&faction=rainbow&score=" +
+                               std::to_string(ZovPlayLimits::kCommunityScore) + "&last_participation_id=-1"));
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->status, 200) << most->body;
+    EXPECT_EQ(Count("SELECT SUM(score) FROM community_posts"), ZovPlayLimits::kCommunityScore);
+
     // The game signing with another key is refused too: its refresh fails.
     CommunityConfig config = CommunityConfig::Get();
     config.key = "Zz9Yy8Xx7Ww6Vv5Uu4Tt3Ss2Rr1Qq0Pp";
@@ -254,6 +274,29 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
     Services().GetDailyLevelService()->RequestUpdate();
     EXPECT_FALSE(AwaitAnswers(1));
     EXPECT_NE(m_failures.find("daily_level_service:"), std::string::npos);
+}
+
+// A game whose score no day of play reaches: the post is refused with a 4xx,
+// the game reports the failed update and keeps the day's record it had.
+TEST_F(CommunityServerTest, AScoreNoDayReachesIsRefusedAndTheGameKeepsItsRecord) {
+    StartWith(true);
+    Profile().SetTeam(GameProfile::TEAM_RAINBOW);
+    ASSERT_TRUE(RefreshAll()) << m_failures;
+    const int64_t rainbow = Daily().GetTeamScore(0), metal = Daily().GetTeamScore(1);
+    const int games = Daily().GetTeamTotal(0);
+
+    zovtest::LogCapture log;
+    m_hub->RunCommunityScore.Fire(int(ZovPlayLimits::kCommunityScore + 1));
+    EXPECT_FALSE(AwaitAnswers(1));
+    EXPECT_EQ(m_failures.rfind("daily_level_service:", 0), 0u) << m_failures;
+    EXPECT_NE(m_failures.find("bad request"), std::string::npos)
+        << "the failure names the refusal: " << m_failures;
+    EXPECT_TRUE(log.Contains("daily_level_service: the community backend did not take the request"));
+    EXPECT_EQ(Daily().GetTeamScore(0), rainbow);
+    EXPECT_EQ(Daily().GetTeamScore(1), metal);
+    EXPECT_EQ(Daily().GetTeamTotal(0), games);
+    EXPECT_EQ(std::string(Daily().GetId().c_str()), std::to_string(kTodayId));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_posts WHERE rival_index IS NULL"), 0);
 }
 
 }  // namespace

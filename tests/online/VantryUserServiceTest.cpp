@@ -360,3 +360,22 @@ TEST_F(VantryAccountsTest, DeviceReportMembersAndWhenItIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client destroyed with a device report still queued: the report, its
+// user and its body go with it, even though the request manager is shared
+// (the fixture keeps it) and lives on.
+TEST_F(VantryAccountsTest, TheClientLetsGoOfItsQueuedRequestsWhenDestroyed) {
+    Start();
+    LogInDevice();
+    std::weak_ptr<VantryUser> user = Users()->GetCurrentUser();
+    m_client->GetService<VantryDeviceInformationService>()->GetImplementation().SendDeviceInformation();
+    EXPECT_GT(m_manager->GetOutstandingCount(), 0u);
+    m_client.reset();
+    EXPECT_TRUE(user.expired()) << "the queued report kept its user";
+    EXPECT_EQ(m_manager->GetOutstandingCount(), 0u);
+    EXPECT_EQ(m_manager->GetPendingCount() + m_manager->GetInFlightCount(), 0u);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "VantrySignedEnvelope.h"
 #include "VantrySigningKey.h"
 #include "ZovAccounts.h"
+#include "ZovLeaderboards.h"
 #include "ZovRivalRoster.h"
 #include "ZovServer.h"
 
@@ -221,13 +222,18 @@ TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {
     facebook->TokenRejected.AddMethod(this, &ServerOnlineTest::OnRejected);
 
     // An unknown token is rejected with the code the client handles: back to
-    // the device account.
+    // the device account (waited for as the state it is, however long the
+    // fall-back's sign-in takes on a busy machine).
     std::shared_ptr<VantryUser> stranger = facebook->MakeUser("not-a-token");
     Users()->LoginUser(stranger);
     ASSERT_TRUE(PumpUntil([&] { return !m_rejected.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Users()->GetLoginStatus() == VantryUserService::LOGGED_IN && Users()->GetCurrentUser() &&
+               Users()->GetCurrentUser()->m_authServiceName == "auth_guid";
+    })) << "login status "
+        << int(Users()->GetLoginStatus());
     Settle();
     EXPECT_EQ(m_rejected, std::vector<std::string>{"not-a-token"});
-    ASSERT_EQ(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN);
     EXPECT_EQ(MyId(), me);
 
     // The local account's token binds it to the signed-in player.
@@ -331,9 +337,15 @@ TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
         return std::string(text);
     };
     const std::string key = VantrySigningKey::FromSource(vtest::kDigestSource).c_str();
-    auto post = [&](const std::string& score, const std::string& sessionId) {
-        return "{\"leaderboards\":{\"name\":\"" + std::string(kBoard) + "\",\"score\":\"" + score +
+    auto post = [&](const std::string& score, const std::string& sessionId,
+                    const std::string& board = kBoard) {
+        return "{\"leaderboards\":{\"name\":\"" + board + "\",\"score\":\"" + score +
                "\"},\"session_id\":\"" + sessionId + "\",\"nonce\":\"" + nonce() + "\"}";
+    };
+    auto page = [&](const std::string& board) {
+        return "{\"leaderboards\":{\"name\":\"" + board +
+               "\",\"type\":\"all_top\",\"max_results\":\"10\"},\"session_id\":\"" + session +
+               "\",\"nonce\":\"" + nonce() + "\"}";
     };
     struct Case {
         const char* what;
@@ -351,6 +363,12 @@ TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
         {"score beyond range", "/leaderboards/post", signedBody(post("99999999999999999", session), key),
          400},
         {"score not a number", "/leaderboards/post", signedBody(post("12abc", session), key), 400},
+        {"a board the game does not have", "/leaderboards/post",
+         signedBody(post("5", session, "ZOV2_ThreeWishes_MoonWorld"), key), 400},
+        {"a period the game does not have", "/leaderboards/post",
+         signedBody(post("5", session, std::string(kBoard) + "_Monthly"), key), 400},
+        {"a page of a board the game does not have", "/leaderboards/get",
+         signedBody(page("attacker-board-1"), key), 400},
         {"page too long", "/leaderboards/get",
          signedBody("{\"leaderboards\":{\"name\":\"B\",\"type\":\"all\",\"max_results\":\"100000\"},"
                     "\"session_id\":\"" +
@@ -368,6 +386,33 @@ TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
             << c.what << ": " << answer->body;
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_scores"), scores);
+}
+
+// A rival whose social account cannot be stored: the user's insert is rolled
+// back with it and no id comes out, so no board row ever names a user that is
+// not there; once the account can be stored the rival is made whole.
+TEST_F(ServerOnlineTest, ARolledBackRivalYieldsNoId) {
+    ZovServerContext& context = m_backend->GetContext();
+    ASSERT_TRUE(Storage().Execute(
+        "CREATE TEMP TRIGGER refuse_rivals BEFORE INSERT ON social_accounts WHEN NEW.is_rival = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ZovRivalRoster roster(context);
+    const ZovRival rival = roster.ForDay(kServerDay).at(0);
+    EXPECT_EQ(roster.EnsureUser(rival), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM users WHERE is_rival = 1"), 0);
+
+    // The boards' rivals skip it, and what they wrote holds together.
+    ZovBoardPage page;
+    ASSERT_EQ(ZovLeaderboards(context).Page(1, kBoard, ZovLeaderboards::kTop, 10, page),
+              ZovLeaderboards::kOk);
+    EXPECT_TRUE(page.rows.empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_scores WHERE user_id NOT IN (SELECT id FROM users)"), 0);
+
+    ASSERT_TRUE(Storage().Execute("DROP TRIGGER refuse_rivals"));
+    const int64_t id = roster.EnsureUser(rival);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(roster.EnsureUser(rival), id);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM social_accounts WHERE user_id = ?", id), 1);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The game's own server, started in the game's process (run without a network
 # by the test set-up): by default it listens on loopback with its state and
 # authority under the home folder, and counts as reachable; a named server
-# starts nothing, and one whose name does not resolve counts as unreachable.
+# starts nothing, and one whose name does not resolve counts as unreachable;
+# an address no transfer can use starts the game's own server instead.
 set -euo pipefail
 game="$1"
 home="$(mktemp -d)"
@@ -20,6 +21,11 @@ expect "QirGameServer: embedded server at https://127.0.0.1:"
 expect "QirReachabilityObserver: reachable"
 [ -s "$home/embedded/Library/Server/ca.pem" ] && [ -s "$home/embedded/Library/Server/server.sqlite" ] || {
   echo "no server state under Library/Server"; ls -R "$home/embedded/Library"; exit 1; }
+
+# An address no transfer could use is reported, and the game's own server runs.
+run --home="$home/unusable" "--server=https://zovrun2 nowhere:4443"
+expect '--server: "https://zovrun2 nowhere:4443" is an address no transfer can use (Bad hostname)'
+expect "QirGameServer: embedded server at https://127.0.0.1:"
 
 run --home="$home/remote" --server=https://zovrun2-nowhere.invalid:4443
 expect "QirGameServer: the server at https://zovrun2-nowhere.invalid:4443"

@@ -16,6 +16,7 @@
 #include "QirGameCenterLeaderboards.h"
 #include "QirLocalPlayerServices.h"
 #include "QirProfileStore.h"
+#include "ZovLeaderboards.h"
 
 namespace {
 using namespace vtest;
@@ -156,6 +157,26 @@ TEST(LeaderboardNames, FollowFormWorldAndPeriod) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(LM::BuildLeaderboardId(c.type, c.form, c.world, c.period, c.allTime).c_str(), c.name);
+}
+
+// The game's server takes posts and pages only for the boards the game names:
+// every one the game builds, and none it does not.
+TEST(LeaderboardNames, EveryBoardTheGameNamesIsOneTheServerTakes) {
+    int names = 0;
+    for (int type = 0; type < LM::SCORE_TYPE_COUNT; ++type)
+        for (int world = 0; world < LM::WORLD_COUNT; ++world)
+            for (int period : {LM::PERIOD_DAILY, LM::PERIOD_WEEKLY, LM::PERIOD_ALL_TIME})
+                for (bool allTime : {false, true}) {
+                    const NuvString name =
+                        LM::BuildLeaderboardId(type, LM::FORM_BACKEND, world, period, allTime);
+                    EXPECT_TRUE(ZovLeaderboards::IsGameBoard(name.c_str())) << name.c_str();
+                    ++names;
+                }
+    EXPECT_EQ(names, 72);
+    for (const char* other :
+         {"ZOV2_FourWishes", "ZOV2_ThreeWishes_SkyWorld_AllTime", "ZOV2_ThreeWishes_SkyWorld_",
+          "zov2_ThreeWishes_SkyWorld", "ZOV2_ThreeWishes_SkyWorld_Daily_Daily", "B", ""})
+        EXPECT_FALSE(ZovLeaderboards::IsGameBoard(other)) << other;
 }
 
 TEST(FriendsBoard, TheTotalOvertakesFriendsAboveThePlayersRowOnly) {

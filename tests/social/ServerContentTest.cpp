@@ -1,10 +1,12 @@
 // The content the game fetches, from a real server on loopback through the
 // game's own classes: the news feed and its pictures, the cross-promotion
 // answer and page, the more-games page, and the social stand-in signing in to
-// a local account and listing the server's players with pictures.
+// a local account (made only by a signed sign-in, a bounded number an hour)
+// and listing its friends with pictures.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "../data/FileSystemFixture.h"
 #include "../renderer/HeadlessRenderer.h"
+#include "CommunityRequestSigner.h"
 #include "HuxNewsFeed.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
@@ -32,7 +35,9 @@
 #include "QirWebView.h"
 #include "VantryKeyValueStorage.h"
 #include "VantryStorage.h"
+#include "ZovRivalRoster.h"
 #include "ZovServer.h"
+#include "ZovSocialAccounts.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -120,6 +125,35 @@ protected:
         return fetched;
     }
 
+    // A sign-in that makes the key's account, as the stand-in sends it.
+    static std::string SignedSignIn(const std::string& key, const std::string& name) {
+        const NuvString signature = CommunityRequestSigner::Sign(
+            NuvString(ZovSocialAccounts::SignedText(key, name).c_str()), CommunityRequestSigner::kBuildSalt,
+            CommunityRequestSigner::kBuildKey);
+        NuvString encoded;
+        NuvString::UrlEncode(encoded, signature.c_str(), int(signature.size()));
+        return Base() + "/social/signin?key=" + key + "&name=" + name +
+               "&create=1&signature=" + encoded.c_str();
+    }
+    // The names in an account's friends list.
+    static std::vector<std::string> FriendNames(const std::string& token) {
+        const Fetched list = Fetch(Base() + "/social/friends?access_token=" + token);
+        EXPECT_EQ(list.status, 200) << list.body;
+        std::vector<std::string> names;
+        for (size_t at = list.body.find("\"name\":\""); at != std::string::npos;
+             at = list.body.find("\"name\":\"", at + 1)) {
+            const size_t start = at + 8;
+            names.push_back(list.body.substr(start, list.body.find('"', start) - start));
+        }
+        return names;
+    }
+    static std::string TokenOf(const Fetched& signIn) {
+        const size_t at = signIn.body.find("\"access_token\":\"");
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + 16;
+        return signIn.body.substr(start, signIn.body.find('"', start) - start);
+    }
+
     static inline zovtest::TempDir* s_dir = nullptr;
     static inline ZovServer* s_server = nullptr;
     QirEventsManager m_hub{nullptr};
@@ -196,7 +230,7 @@ TEST_F(ContentTest, CrossPromotionPageAndMoreGamesPageComeOverHttps) {
     moreGames.GetView()->Hide();
 }
 
-TEST_F(ContentTest, SocialStandInSignsInAndListsTheServersPlayersWithPictures) {
+TEST_F(ContentTest, SocialStandInSignsInAndListsItsFriendsWithPictures) {
     zovtest::HeadlessRenderer renderer;
     auto storage = std::make_shared<VantryKeyValueStorage>(std::make_shared<VantryStorage>());
     storage->Open("friends.db", "0123456789abcdef", "0123456789abcdef", true);
@@ -227,15 +261,24 @@ TEST_F(ContentTest, SocialStandInSignsInAndListsTheServersPlayersWithPictures) {
         [&] { return provider.GetActiveSession()->GetState() != QirFacebookProvider::OPENING; }, turn));
     EXPECT_FALSE(facebook.IsAuthenticated());
 
+    // Accounts are made only by a signed sign-in: unsigned, signed with
+    // another key or for another name, nothing is made.
+    EXPECT_EQ(Fetch(Base() + "/social/signin?key=install-two&name=Bea&create=1").status, 403);
+    std::string forged = SignedSignIn("install-two", "Bea");
+    forged.replace(forged.find("name=Bea"), 8, "name=Eve");
+    EXPECT_EQ(Fetch(forged).status, 403);
+    EXPECT_EQ(Fetch(Base() + "/social/signin?key=install-two&signature=AAAA").status, 403);
+    EXPECT_EQ(Fetch(Base() + "/social/signin?key=install-two").status, 404);
     // Another player of the server, signed in first.
-    const Fetched other = Fetch(Base() + "/social/signin?key=install-two&name=Bea&create=1");
-    ASSERT_EQ(other.status, 200);
+    const Fetched other = Fetch(SignedSignIn("install-two", "Bea"));
+    ASSERT_EQ(other.status, 200) << other.body;
 
     facebook.Authenticate(true);
     ASSERT_TRUE(PumpUntil([&] { return facebook.IsAuthenticated() && !social.GetFriends().empty(); }, turn));
     EXPECT_EQ(heard.opened, 1);
-    ASSERT_EQ(social.GetFriends().size(), size_t(1 + 24));  // the other player, then the rivals
-    EXPECT_STREQ(social.GetFriends()[0].m_name.c_str(), "Bea");
+    // Friends are the rivals alone: the other player is no friend yet.
+    ASSERT_EQ(social.GetFriends().size(), size_t(ZovRivalRoster::kPopulation));
+    for (const auto& mate : social.GetFriends()) EXPECT_STRNE(mate.m_name.c_str(), "Bea");
     facebook.RequestMe();
     ASSERT_TRUE(PumpUntil([&] { return !heard.me.empty(); }, turn));
     EXPECT_EQ(std::string(heard.me.c_str()).find_first_not_of("0123456789"), std::string::npos);
@@ -247,6 +290,26 @@ TEST_F(ContentTest, SocialStandInSignsInAndListsTheServersPlayersWithPictures) {
               std::string::npos);
     EXPECT_NE(again.body.find(std::string("\"id\":\"") + heard.me.c_str() + "\""), std::string::npos);
 
+    // Friends once both added each other: one add is not enough.
+    const std::string bea = TokenOf(other);
+    const std::string beaId = other.body.substr(other.body.find("\"id\":\"") + 6, 15);
+    EXPECT_EQ(
+        Fetch(Base() + "/social/friends/add?access_token=" + heard.token.c_str() + "&id=" + beaId).status,
+        200);
+    for (const std::string& token : {bea, std::string(heard.token.c_str())}) {
+        const std::vector<std::string> names = FriendNames(token);
+        EXPECT_EQ(names.size(), size_t(ZovRivalRoster::kPopulation)) << "an add one way lists nobody";
+        EXPECT_EQ(
+            std::count(names.begin(), names.end(), "Ada") + std::count(names.begin(), names.end(), "Bea"), 0);
+    }
+    EXPECT_EQ(Fetch(Base() + "/social/friends/add?access_token=" + bea + "&id=" + heard.me.c_str()).status,
+              200);
+    EXPECT_EQ(FriendNames(bea)[0], "Ada");
+    EXPECT_EQ(FriendNames(heard.token.c_str())[0], "Bea");
+    EXPECT_EQ(FriendNames(bea).size(), size_t(ZovRivalRoster::kPopulation) + 1);
+    EXPECT_EQ(Fetch(Base() + "/social/friends/add?access_token=" + bea + "&id=999").status, 404);
+    EXPECT_EQ(Fetch(Base() + "/social/friends/add?access_token=nothing&id=" + beaId).status, 401);
+
     int done = 0;
     NuvTextureResource* picture = nullptr;
     social.RequestProfilePicture(social.GetFriends()[1], 50, new PictureAnswer(&done, &picture));
@@ -256,9 +319,18 @@ TEST_F(ContentTest, SocialStandInSignsInAndListsTheServersPlayersWithPictures) {
     // Refusals: an unknown token, a bad key, a picture nobody has.
     EXPECT_EQ(Fetch(Base() + "/social/friends?access_token=nothing").status, 401);
     EXPECT_EQ(Fetch(Base() + "/social/friends").status, 401);
-    EXPECT_EQ(Fetch(Base() + "/social/signin?key=a%20b&create=1").status, 400);
+    EXPECT_EQ(Fetch(SignedSignIn("a%20b", "x")).status, 400);
     EXPECT_EQ(Fetch(Base() + "/social/signin?key=install-three").status, 404);
     EXPECT_EQ(Fetch(Base() + "/social/123/picture").status, 404);
     const Fetched drawn = Fetch(Base() + "/social/" + heard.me.c_str() + "/picture");
     EXPECT_TRUE(IsPng(drawn.body, 128, 128));
+
+    // New accounts come at a bounded rate: past the hour's number the
+    // server refuses with 429 and makes nothing; a known key still signs in.
+    int made = 2;
+    for (int i = 0; made < ZovSocialAccounts::kMaxNewAccountsPerHour; ++i, ++made)
+        ASSERT_EQ(Fetch(SignedSignIn("burst-" + std::to_string(i), "Sam")).status, 200) << made;
+    EXPECT_EQ(Fetch(SignedSignIn("burst-last", "Sam")).status, 429);
+    EXPECT_EQ(Fetch(Base() + "/social/signin?key=burst-last").status, 404);
+    EXPECT_EQ(Fetch(SignedSignIn("install-two", "Bea")).status, 200);
 }

@@ -188,23 +188,13 @@ protected:
         NuvString value;
         return m_client->GetKeyValueStorage()->GetString(key, value) ? value.c_str() : kNone;
     }
-    // Until nothing is queued, in flight or waiting for delivery (a delivery
-    // may send the next request). A finished transfer leaves the in-flight
-    // list a moment before it waits for delivery, so the client must stay idle
-    // over a few pumps.
+    // Until every request sent has been delivered: the manager counts a
+    // request from its Add to the end of its delivery, and a request sent by
+    // a delivery (a fall-back, a retry, the next of a chain) before that
+    // delivery ends, so the count reaches 0 only when the chain is over.
     void Settle() {
-        auto idle = [&] { return m_manager->GetInFlightCount() == 0 && m_manager->GetPendingCount() == 0; };
-        for (int round = 0; round < 50; ++round) {
-            ASSERT_TRUE(PumpUntil(idle));
-            bool stayed = true;
-            for (int check = 0; check < 3 && stayed; ++check) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                m_client->Pump();
-                stayed = idle();
-            }
-            if (stayed) return;
-        }
-        FAIL() << "the client never settled";
+        ASSERT_TRUE(PumpUntil([&] { return m_manager->GetOutstandingCount() == 0; }))
+            << m_manager->GetOutstandingCount() << " requests never delivered";
     }
     // Waits until the backend answered count requests for the path.
     void WaitFor(const char* path, size_t count) {
