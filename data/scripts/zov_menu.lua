@@ -448,21 +448,36 @@ function ZovMenuWorlds(node, values)
 end
 
 -- coins: the world's unlock is sold for coins (the lava world's for money).
+-- page: the world's page in the carousel; marker: the name over its planet.
 local kWorlds = {
-    {button = "btn_sky", name = "sky_world"},
-    {button = "btn_ice", name = "ice_world", unlock = "iceworld", coins = true},
-    {button = "btn_lava", name = "lava_world", unlock = "lavaworld"},
+    {page = "sky_world", marker = "marker_sky", name = "sky_world"},
+    {page = "ice_world", marker = "marker_ice", name = "ice_world", unlock = "iceworld", coins = true},
+    {page = "lava_world", marker = "marker_lava", name = "lava_world", unlock = "lavaworld"},
 }
 
--- The world buttons show over their planets once the camera's pan up (one
--- second) has brought the planets into view. Under each: the world played
--- now, or for a locked world the rank that unlocks it (else "locked"); "!"
--- marks a locked coin world the player's coins can buy.
+local kWorldCarousel = "RootMenuWindow/WorldSelect/worlds"
+
+-- The card at rest in the middle (its context, e.g. ".../worlds/ice_world")
+-- lights up its planet's marker.
+local function ZovLightPlanetMarker(root, shown)
+    for _, world in ipairs(kWorlds) do
+        local marker = root:GetChildByContext(world.marker)
+        local page = "/" .. world.page
+        if marker then marker.alpha = (shown:sub(-#page) == page) and 1.0 or 0.45 end
+    end
+end
+
+-- The carousel comes to rest on the world played now. On each world's card
+-- its status: the world played now, or for a locked world the rank that
+-- unlocks it (else "locked"); "!" marks a locked coin world the player's
+-- coins can buy. The markers, the carousel and its dots show over the
+-- planets once the camera's pan up (one second) has brought them into view.
 function ZovWorldSelectEnter(node, values)
     local current = GAGetCurrentLevel()
     for index, world in ipairs(kWorlds) do
         local open = world.unlock == nil or GAIsUnlockableUnlocked(world.unlock)
-        local status = node:GetChildByContext(world.button .. "/status")
+        local card = "worlds/" .. world.page .. "/card/bg/"
+        local status = node:GetChildByContext(card .. "status")
         if status then
             if index - 1 == current then
                 status.text_string = "[ID_UI_WORLD_CURRENT]"
@@ -473,11 +488,35 @@ function ZovWorldSelectEnter(node, values)
                 GASetWorldRankUnlockText(status, world.name)
             end
         end
-        local affordable = node:GetChildByContext(world.button .. "/affordable")
+        local affordable = node:GetChildByContext(card .. "affordable")
         if affordable then affordable.visible = world.coins == true and not open and GACanAffordWorld(world.name) end
+    end
+    local carousel = node:GetChildByContext("worlds")
+    if carousel then
+        local shown = carousel:GetChildByIndex(current)
+        if shown then carousel:SelectNode(shown, false, false) end
+        local selected = carousel:GetSelectedNode()
+        if selected then ZovLightPlanetMarker(node, selected:GetContext()) end
     end
     UIAutosizeTextNodeRecursive(node)
     UISetTimer("world_select_pan", node, 1.0)
+end
+
+-- A card still moving names none and leaves the markers as they are.
+function ZovWorldSelectShown(node, values)
+    local shown = values.selected_node
+    if shown == nil or shown == "" then return end
+    ZovLightPlanetMarker(node:GetParent(), shown)
+end
+
+function ZovWorldSelectNext(node, values)
+    local carousel = UIGetNode(kWorldCarousel)
+    if carousel then carousel:SwipeNext() end
+end
+
+function ZovWorldSelectPrevious(node, values)
+    local carousel = UIGetNode(kWorldCarousel)
+    if carousel then carousel:SwipePrevious() end
 end
 
 function ZovWorldSelectPanned(node, values)

@@ -29,6 +29,27 @@ function ZovStoreItemClick(node, values)
     OnClickCustomisationButton(node)
 end
 
+-- The unlock states of the part and product lists' rows: a part's is the
+-- name of its badge ("Locked", "Equipped", "Purchased", "New", "Affordable"
+-- or none), a product's "loading" (its store art not in yet), "owned" or
+-- "for_sale". The lists ask for them whenever what unlocks might have changed.
+function ZovStorePartUnlockUpdate(node, values)
+    node:GetParent():SetMemberUnlockState(node, STGetPartUnlockState(node))
+end
+
+function ZovStoreProductUnlockUpdate(node, values)
+    node:GetParent():SetMemberUnlockState(node, STGetProductUnlockState(node))
+end
+
+-- A locked part or a product still loading is passed over by the list's
+-- selection (keys and pads); a click on a locked part still shows what
+-- unlocks it.
+function ZovStoreUnlockChanged(node, values)
+    local state = values.new_unlockable_state
+    local closed = state == "Locked" or state == "loading"
+    node:GetParent():SetMemberUnlockAvailability(node, closed and "unselectable" or "selectable")
+end
+
 function ZovStoreBuy(node, values)
     BuyButtonOnClick()
 end

@@ -110,27 +110,31 @@ void MainFlowNode::WorldSelectFadeIn() {
     QirWindowSystem* windows = m_services.windows;
     if (!IsCurrentWindow("WorldSelect") || !windows->GetCurrentWindow()->GetRootNode()) return;
     NuvUINode* root = windows->GetCurrentWindow()->GetRootNode();
-    // Each world's button sits over its planet: the prop's "locator" node seen
+    // Each world's marker sits over its planet: the prop's "locator" node seen
     // by the world camera, as a fraction of the UI's part of the screen (the
     // whole screen unless the UI is letterboxed on a wider one).
-    const char* const tags[] = {"sky_select_button", "ice_select_button", "inferno_select_button"};
+    const char* const tags[] = {"sky_planet_marker", "ice_planet_marker", "inferno_planet_marker"};
     const ScreenMetrics screen = GetScreenMetrics();
     const float width = screen.width - 2.0f * screen.offsetX, height = screen.height - 2.0f * screen.offsetY;
     GryCamera* camera = m_world ? m_world->GetMainCamera() : nullptr;
     for (int i = 0; i < 3; ++i) {
-        NuvUINode* button = root->GetFirstChildWithTag(NuvString(tags[i]));
-        if (!button) continue;
+        NuvUINode* marker = root->GetFirstChildWithTag(NuvString(tags[i]));
+        if (!marker) continue;
         const size_t slot = kFirstPlanetProp + size_t(i);
         QirGameObject* prop = slot < m_menuProps.size() ? m_menuProps[slot].Get() : nullptr;
         auto* renderable = prop ? prop->GetComponent<QirDaxonRenderableComponent>() : nullptr;
         if (camera && renderable && renderable->GetModel() && width > 0.0f && height > 0.0f) {
             const NuvVector2 at =
                 ProjectToScreen(*camera, GetModelNodePosition(*renderable->GetModel(), "locator"));
-            button->SetAnchor(
+            marker->SetAnchor(
                 NuvVector3{(at.x - screen.offsetX) / width, (at.y - screen.offsetY) / height, 0.0f});
         }
-        button->SetVisible(true);
+        marker->SetVisible(true);
     }
+    // The world carousel with its arrows and dots.
+    NuvVector<NuvUINode*> shown;
+    root->GetChildrenWithTag(NuvString("WorldsShown"), shown);
+    for (NuvUINode* node : shown) node->SetVisible(true);
 }
 
 void MainFlowNode::PlayChangeWorldIntro() {

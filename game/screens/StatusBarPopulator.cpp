@@ -8,6 +8,7 @@
 #include "NuvFlowControlManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "PageDotsPopulator.h"
 #include "QirApplication.h"
 #include "QirLocaliseCurrency.h"
 #include "QirUIPopulatorManager.h"
@@ -109,4 +110,5 @@ void RegisterScreenPopulators(QirUIPopulatorManager* populators) {
     populators->Register(DailyRewardsPopulator::kName, new DailyRewardsPopulator());
     populators->Register(PopupCurrencyPopulator::kName, new PopupCurrencyPopulator());
     populators->Register(SingleMicrogoalPopulator::kName, new SingleMicrogoalPopulator());
+    populators->Register(PageDotsPopulator::kName, new PageDotsPopulator());
 }

@@ -14,6 +14,7 @@
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
 #include "QirSystemEvents.h"
+#include "QirUIUnlockableListBox.h"
 #include "StoreListSupport.h"
 
 namespace {
@@ -126,6 +127,8 @@ void QirUIStoreMainPopulator::FillNode(NuvUINode* node, uint32_t) {
             button->SetProperty("product_id", NuvAny(products[size_t(i)]->m_productId));  // what it buys
         FillRow(products[size_t(i)], row);
     }
+    // The rows' unlock states follow what they now show.
+    if (auto* list = NuvCast<QirUIUnlockableListBox>(node)) list->UpdateUnlockablesState();
     QirSystemEvents::Offer("qir_store_list_updated");
 }
 

@@ -27,6 +27,7 @@
 #include "QirStoreManager.h"
 #include "QirStorePlatform.h"
 #include "QirStoreProduct.h"
+#include "QirUIUnlockableListBox.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "StoreAds.h"
@@ -117,6 +118,27 @@ void ScriptClickCategoryButton(NuvObject* object) {
     if (StoreFlowNode* node = GetActiveStoreFlowNode())
         node->OnClickCategoryButton(NuvCast<NuvUINode>(object));
 }
+// The unlock state of the part whose row (or item) is given.
+NuvString ScriptGetPartUnlockState(NuvObject* object) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    NuvUINode* item = node && !node->GetProperty("product_id")
+                          ? node->GetFirstChildWithTag(NuvString("MainContent"))
+                          : node;
+    StoreFlowNode* store = GetActiveStoreFlowNode();
+    return store && item ? store->GetCustomisationItemState(GetTextProperty(item, "product_id"))
+                         : NuvString();
+}
+// The unlock state of the product a product list's row shows: "loading"
+// until its store art is in, then "owned" or "for_sale".
+NuvString ScriptGetProductUnlockState(NuvObject* object) {
+    NuvUINode* row = NuvCast<NuvUINode>(object);
+    QirStoreManager* store = QirStoreManager::Get();
+    QirStoreProduct* product = row && store ? store->GetProduct(GetTextProperty(row, "product_id")) : nullptr;
+    if (!product) return NuvString();
+    const NuvStoreProductPayload& art = product->m_storePayload;
+    if (!art.m_hasPayload || !art.m_isDownloaded) return NuvString("loading");
+    return NuvString(product->m_isUnlocked && !product->m_isConsumable ? "owned" : "for_sale");
+}
 void ScriptClickCustomisationButton(NuvObject* object) {
     if (StoreFlowNode* node = GetActiveStoreFlowNode())
         node->OnClickCustomisationButton(NuvCast<NuvUINode>(object));
@@ -197,6 +219,8 @@ void StoreFlowNode::RegisterStoreScriptFunctions() {
         {"CancelDownload", "void", "void", NuvLuaMakeInvoker(&ScriptCancelDownload)},
         {"STRestorePurchases", "void", "void", NuvLuaMakeInvoker(&ScriptRestorePurchases)},
         {"STClickCategoryButton", "void", "NuvObject", NuvLuaMakeInvoker(&ScriptClickCategoryButton)},
+        {"STGetPartUnlockState", "string", "NuvObject", NuvLuaMakeInvoker(&ScriptGetPartUnlockState)},
+        {"STGetProductUnlockState", "string", "NuvObject", NuvLuaMakeInvoker(&ScriptGetProductUnlockState)},
         {"OnClickCustomisationButton", "void", "NuvObject",
          NuvLuaMakeInvoker(&ScriptClickCustomisationButton)},
         {"STSetUnicornEnabled", "void", "bool", NuvLuaMakeInvoker(&ScriptSetUnicornEnabled)},
@@ -393,6 +417,20 @@ NuvString StoreFlowNode::UpdateCustomisationItems() {
     return equipped;
 }
 
+NuvString StoreFlowNode::GetCustomisationItemState(const NuvString& id) const {
+    QirStoreManager* store = Store();
+    GameProfile* profile = Profile();
+    CustomisationManager* parts = Parts();
+    if (id.empty() || !store || !profile || !parts) return NuvString();
+    const char* state = !store->IsPrerequisiteMet(id)   ? "Locked"
+                        : parts->IsPartEquipped(id)     ? "Equipped"
+                        : store->IsProductOwned(id)     ? "Purchased"
+                        : store->IsProductNew(id)       ? "New"
+                        : profile->CanAffordProduct(id) ? "Affordable"
+                                                        : "";
+    return NuvString(state);
+}
+
 void StoreFlowNode::UpdateCustomisationItem(NuvUINode* item) {
     const NuvString id = GetTextProperty(item, "product_id");
     QirStoreManager* store = Store();
@@ -402,12 +440,21 @@ void StoreFlowNode::UpdateCustomisationItem(NuvUINode* item) {
     const bool prerequisite = store->IsPrerequisiteMet(id);
     const bool owned = store->IsProductOwned(id);
     const bool equipped = parts->IsPartEquipped(id);
-    const bool affordable = profile->CanAffordProduct(id);
-    const bool isNew = store->IsProductNew(id);
     const bool selected = item == m_selectedItem;
 
     if (equipped || selected) store->SetProductNew(id, false);  // seen
     if (equipped && !(prerequisite && owned)) profile->GetUnlockManager()->OnItemViewed();
+
+    // The part list's rows carry their state, brought up to date through the
+    // menu script's handlers; a row elsewhere (in the storage) asks directly.
+    NuvUINode* row = item->GetParent();
+    NuvString state;
+    if (auto* list = NuvCast<QirUIUnlockableListBox>(row ? row->GetParent() : nullptr)) {
+        list->UpdateUnlockablesState();
+        state = QirUIUnlockableListBox::GetMemberUnlockState(row);
+    } else {
+        state = GetCustomisationItemState(id);
+    }
 
     HideChildren(item);
     SetVisible(Child(item, "Button"), true);
@@ -440,13 +487,7 @@ void StoreFlowNode::UpdateCustomisationItem(NuvUINode* item) {
     NuvUINode* states = Tagged(item, "PurchaseStates");
     SetVisible(states, true);
     HideChildren(states);
-    const char* state = !prerequisite ? "Locked"
-                        : equipped    ? "Equipped"
-                        : owned       ? "Purchased"
-                        : isNew       ? "New"
-                        : affordable  ? "Affordable"
-                                      : nullptr;
-    if (state) SetVisible(Tagged(states, state), true);
+    if (!state.empty()) SetVisible(Tagged(states, state.c_str()), true);
 }
 
 bool StoreFlowNode::CategoryHasNewPart(int slot) const {

@@ -97,6 +97,11 @@ public:
     void OnClickCustomisationButton(NuvUINode* node);
     void ShowPart(const NuvString& productId);
     void UpdateCustomisationItem(NuvUINode* item);
+    // The part's unlock state, named as its badge in the item template:
+    // "Locked" (its rank not reached), "Equipped", "Purchased", "New",
+    // "Affordable", or "" (none of these). The part list's rows carry it as
+    // their "unlockable_state" (set by the menu script's unlock handler).
+    NuvString GetCustomisationItemState(const NuvString& productId) const;
     NuvString UpdateCustomisationItems();
     void UpdateCategoryBadges();
     void RefreshScreen();

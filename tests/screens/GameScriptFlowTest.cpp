@@ -409,7 +409,7 @@ private:
 };
 
 // World select from the main menu: once the camera has panned up, the world
-// buttons sit over their planets.
+// markers sit over their planets.
 class WorldSelectGame : public ScriptedGame {
 public:
     std::vector<float> x, y;
@@ -429,11 +429,11 @@ public:
             // Just after the pan starts (the world select window is current
             // by now) the planets still hang above the view.
             Lua("GAWorldSelectFadeIn()");
-            if (NuvUINode* sky = Button("sky_select_button")) skyBeforePan = sky->GetAnchor().y;
+            if (NuvUINode* sky = Button("sky_planet_marker")) skyBeforePan = sky->GetAnchor().y;
         }
         if (m_frames < 90) return;  // the pan takes a second
         Lua("GAWorldSelectFadeIn()");
-        for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"}) {
+        for (const char* tag : {"sky_planet_marker", "ice_planet_marker", "inferno_planet_marker"}) {
             NuvUINode* button = Button(tag);
             if (!button) continue;
             x.push_back(button->GetAnchor().x);

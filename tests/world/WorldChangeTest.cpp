@@ -86,16 +86,24 @@ TEST(WorldChange, AChangeOfWorldWithItsPlanetAndTheMusicStoreAnnouncement) {
         {"WORLDS", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_worlds"); }, 40, 900,
          [] {
              return WholeApp::NameOf(WholeApp::Current()) + ", " + Planet() + "; sky \"" +
-                    Text(WholeApp::Current(), "btn_sky/status") + "\", ice \"" +
-                    Text(WholeApp::Current(), "btn_ice/status") + "\", lava \"" +
-                    Text(WholeApp::Current(), "btn_lava/status") + "\"";
+                    Text(WholeApp::Current(), "worlds/sky_world/card/bg/status") + "\", ice \"" +
+                    Text(WholeApp::Current(), "worlds/ice_world/card/bg/status") + "\", lava \"" +
+                    Text(WholeApp::Current(), "worlds/lava_world/card/bg/status") + "\"";
          }},
+        // The arrow beside the world carousel brings the ice world's card in.
+        {"next world",
+         [] {
+             NuvUINode* next = WholeApp::FindNode(WholeApp::Current(), "btn_next");
+             return next && next->IsVisible();
+         },
+         [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 2, 900, nullptr},
         {"ice picked",
          [] {
-             NuvUINode* ice = WholeApp::FindNode(WholeApp::Current(), "btn_ice");
-             return ice && ice->IsVisible();
+             NuvUINode* worlds = WholeApp::FindNode(WholeApp::Current(), "worlds");
+             NuvUINode* shown = worlds ? worlds->GetSelectedNode() : nullptr;
+             return shown && shown->GetNodeName() == "ice_world";
          },
-         [&] { app.Tap(WholeApp::Current(), "btn_ice"); }, 2, 900,
+         [&] { app.Tap(WholeApp::Current(), "ice_world"); }, 2, 900,
          [] {
              QirWindowSystem* windows = QirWindowSystem::Get();
              NuvUINode* popup = windows ? windows->GetCurrentPopUp() : nullptr;
