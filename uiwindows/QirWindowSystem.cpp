@@ -19,6 +19,7 @@
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
 #include "NuvSDLKeyboardMouseController.h"
+#include "NuvUIMultidirectionalNode.h"
 #include "NuvTimeSource.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
@@ -338,12 +339,28 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
     TakeKeyboardActions();
 }
 
+namespace {
+// A multidirectional node (a menu made for keys) is on the focus chain.
+bool HasKeyNavigation(const NuvVector<NuvUINode*>& focusChain) {
+    for (NuvUINode* node : focusChain)
+        if (NuvCast<NuvUIMultidirectionalNode>(node)) return true;
+    return false;
+}
+}  // namespace
+
 void QirWindowSystem::TakeKeyboardActions() {
     NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get();
     if (!keys) return;
     NuvUIActionList list;
     list.m_controller = 0;
     for (NuvSDLKeyboardMouseController::UIAction action : keys->TakeUIActions()) {
+        // Left, Right and Return go to menus made for keys only (a
+        // multidirectional node on the focus chain); elsewhere they would
+        // step or press whatever happens to be selected.
+        const bool menuKey = action == NuvSDLKeyboardMouseController::UI_ACTION_LEFT ||
+                             action == NuvSDLKeyboardMouseController::UI_ACTION_RIGHT ||
+                             action == NuvSDLKeyboardMouseController::UI_ACTION_ACCEPT;
+        if (menuKey && !HasKeyNavigation(m_uiManager->GetFocusChain())) continue;
         int32_t type = ACTION_TYPE_UP;
         switch (action) {
             case NuvSDLKeyboardMouseController::UI_ACTION_UP:

@@ -62,6 +62,26 @@ function GAEndCreditsSequence() Trace("credits left") end
 function UISetCurrentWindow(name) end
 )";
 
+// Credits data of evenly spaced lines: the entry table at 8, each entry's
+// text field pointing at its text after the table, scale 1, the gap after.
+std::vector<uint8_t> CreditsData(int lines, float gapAfter) {
+    const size_t table = 8, entrySize = 40;
+    std::vector<uint8_t> data(table + entrySize * size_t(lines), 0);
+    const int32_t header[2] = {int32_t(table), lines};
+    std::memcpy(data.data(), header, sizeof header);
+    const float scale = 1.0f;
+    for (int i = 0; i < lines; ++i) {
+        const size_t entry = table + entrySize * size_t(i);
+        const int32_t textOffset = int32_t(data.size() - entry);
+        std::memcpy(data.data() + entry, &textOffset, 4);
+        std::memcpy(data.data() + entry + 12, &scale, 4);
+        std::memcpy(data.data() + entry + 28, &gapAfter, 4);
+        for (char c : "Line " + std::to_string(i)) data.push_back(uint8_t(c));
+        data.push_back(0);
+    }
+    return data;
+}
+
 class ShippedMenuInputTest : public WindowSystemTest {
 protected:
     void SetUp() override {
@@ -147,6 +167,21 @@ TEST_F(ShippedMenuInputTest, ArrowKeysMoveThePauseMenusSelectionAndReturnPresses
     ui->SetCurrentWindow(QirWindowSystem::FindWindow("RootMenuWindow/GamePause"), 0);
     EXPECT_EQ(Selected(nav), "btn_resume");
     EXPECT_EQ(Marked(nav), std::vector<std::string>{"btn_resume"});
+
+    // A window not made for keys: Return does not press the button that
+    // happens to be selected.
+    Run("function PlainClick() Trace('plain') end");
+    QirWindow* plain =
+        AddWindow("RootMenuWindow", "Plain",
+                  "<NuvUINode><name>Plain</name><children><NuvUIButton><name>b</name>"
+                  "<properties><property><name>onclick</name><type>string</type><val>PlainClick</val>"
+                  "</property></properties></NuvUIButton></children></NuvUINode>");
+    ASSERT_TRUE(plain);
+    ui->SetCurrentWindow(plain, 0);
+    ui->LateUpdate();
+    ASSERT_EQ(Selected(plain->GetRootNode()), "b");
+    Keys({SDLK_RETURN, SDLK_LEFT, SDLK_RIGHT});
+    EXPECT_TRUE(TakeTraces().empty());
 }
 
 TEST_F(ShippedMenuInputTest, SettingsVolumesStepWithLeftAndRightAndShowTheirValue) {
@@ -204,16 +239,8 @@ TEST_F(ShippedMenuInputTest, CreditsFollowAVerticalDragAndATapStillLeavesThem) {
     ASSERT_TRUE(pane);
     auto* credits = NuvCast<QirUICreditsObject>(pane->GetChildByContext(NuvString("credits")));
     ASSERT_TRUE(credits);
-    // One line of credits data (the bundle's is not loaded here): the table
-    // at 8, one entry whose text field points 40 bytes on, scale 1.
-    std::vector<uint8_t> data(48, 0);
-    const int32_t header[2] = {8, 1}, textOffset = 40;
-    const float scale = 1.0f;
-    std::memcpy(data.data(), header, sizeof header);
-    std::memcpy(data.data() + 8, &textOffset, 4);
-    std::memcpy(data.data() + 8 + 12, &scale, 4);
-    for (char c : std::string("Thanks")) data.push_back(uint8_t(c));
-    data.push_back(0);
+    // Forty lines of credits data, 50 apart (the bundle's is not loaded here).
+    const std::vector<uint8_t> data = CreditsData(40, 50.0f);
     credits->SetData(data.data(), data.size());
     credits->ResetCreditsDisplay();
     ui->LateUpdate();
@@ -227,6 +254,30 @@ TEST_F(ShippedMenuInputTest, CreditsFollowAVerticalDragAndATapStillLeavesThem) {
     EXPECT_FLOAT_EQ(credits->GetPosition().x, home.x) << "the credits only move up and down";
     EXPECT_FLOAT_EQ(credits->GetPosition().y, home.y - 90.0f);
     EXPECT_EQ(TakeTraces(), Traced{}) << "a drag does not leave the credits";
+
+    // Scrolled on until the first lines have gone, then pulled down: the
+    // lines before come back so the top of the screen is not left empty.
+    auto frames = [credits](int count, float seconds) {
+        NuvTimeStep step{};
+        step.delta.FromSeconds(seconds);
+        for (int i = 0; i < count; ++i) {
+            credits->Update(step);
+            credits->PrepareForRender();
+        }
+    };
+    frames(300, 0.05f);
+    ASSERT_FALSE(credits->GetActiveLines().empty());
+    ASSERT_NE(std::string(credits->GetActiveLines().front()->GetText().c_str()), "Line 0")
+        << "scrolled far enough to drop lines";
+    Touch('b', 300, 100);
+    Touch('m', 300, 110);
+    Touch('m', 300, 500);
+    Touch('e', 300, 500);
+    frames(30, 0.0f);
+    const float firstTop =
+        QirUICreditsObject::LineTop(credits->GetActiveLines().front()) + credits->GetPosition().y;
+    EXPECT_LT(firstTop, 50.0f) << "the window's top is filled again after a pull down";
+    EXPECT_EQ(TakeTraces(), Traced{});
 
     Touch('b', 300, 300);
     Touch('e', 300, 300);
