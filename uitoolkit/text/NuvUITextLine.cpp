@@ -156,8 +156,6 @@ float NuvUITextLine::GetFitScale() const {
     const float frame = GetDimensions().x;
     if (m_layoutSupplied || m_params.truncate || frame <= 0.0f || m_layout.width <= frame) return 1.0f;
     if (GetProperty("max_text_width")) return 1.0f;
-    // A line cut at its sides shows part of its text at full size.
-    if (m_layout.clipSides.left || m_layout.clipSides.right) return 1.0f;
     return frame / m_layout.width;
 }
 
@@ -230,12 +228,12 @@ void NuvUITextLine::UpdatePosition(bool resetHitRect) {
         if (extent.y > 0.0f) extent.y = std::max(extent.y, TextHeight());
         // Likewise a frame narrower than its text: the text may stand out
         // on either side (its alignment decides which), so the clip grows
-        // by the overhang on both, except on a side that clips at the frame.
+        // by the overhang on both.
         NuvVector3 origin{};
         const float overhang = GetTextWidth() - extent.x;
         if (extent.x > 0.0f && overhang > 0.0f) {
-            if (!m_layout.clipSides.left) origin.x = -overhang;
-            if (!m_layout.clipSides.right) extent.x += overhang;
+            origin.x = -overhang;
+            extent.x += overhang;
         }
         NuvMatrix4::TransformPoint(m_layout.clipMin, world, origin);
         NuvMatrix4::TransformPoint(m_layout.clipMax, world, extent);

@@ -58,8 +58,8 @@ public:
     virtual float GetDisplayWidth();
     // A line wider than its frame (the node's width) is drawn smaller, about
     // its justification point, to fill the frame: 1 when it fits. Lines laid
-    // out by a text block, truncated lines, lines that a "max_text_width"
-    // autosizes and lines clipped at a side ("clip_sides") are drawn as laid out.
+    // out by a text block, truncated lines and lines that a "max_text_width"
+    // autosizes are drawn as laid out.
     float GetFitScale() const;
 
     const NuvTextFormatParams& GetFormatParams() const { return m_params; }
