@@ -15,7 +15,8 @@ bool ParsePort(const std::string& text, int& port) {
 
 const char* ZovServerUsage() {
     return "usage: zovrun2-server [--data=DIR] [--bind=ADDRESS] [--port=N] [--public=URL]\n"
-           "                      [--cert=FILE --key=FILE] [--embedded]\n";
+           "                      [--cert=FILE --key=FILE] [--embedded]\n"
+           "                      [--min-client-version=X.Y]\n";
 }
 
 bool ZovParseServerCommandLine(int argc, char** argv, ZovServerOptions& options, std::string& problem) {
@@ -54,6 +55,8 @@ bool ZovParseServerCommandLine(int argc, char** argv, ZovServerOptions& options,
             text = &options.certificateFile;
         else if (name == "key")
             text = &options.keyFile;
+        else if (name == "min-client-version")
+            text = &options.minClientVersion;
         else if (name != "port") {
             problem = "unknown option --" + name;
             return false;
@@ -75,6 +78,11 @@ bool ZovParseServerCommandLine(int argc, char** argv, ZovServerOptions& options,
     }
     if (!options.publicAddress.empty() && options.publicAddress.rfind("https://", 0) != 0) {
         problem = "--public takes an https address, not \"" + options.publicAddress + "\"";
+        return false;
+    }
+    if (!options.minClientVersion.empty() && !ZovIsVersion(options.minClientVersion)) {
+        problem =
+            "--min-client-version takes a version such as 1.2, not \"" + options.minClientVersion + "\"";
         return false;
     }
     while (!options.publicAddress.empty() && options.publicAddress.back() == '/')

@@ -11,6 +11,9 @@
 //                      in the data folder, for the listening address
 //     --embedded       seeds the rival players a lone player's server has
 //                      (off by default: never on a shared server)
+//     --min-client-version=X.Y
+//                      games older than this are asked to upgrade (error
+//                      1150 to every online command)
 //     --help           the usage text
 //
 // Both "--name=value" and "--name value" are taken.

@@ -1,5 +1,7 @@
 #include "ZovServerRouter.h"
 
+#include <algorithm>
+
 namespace {
 
 // {"error":{"code":"<code>","message":"<text>"}}
@@ -38,8 +40,45 @@ std::string ZovErrorBody(int64_t code, const std::string& message) {
     return std::string(text.data(), text.size());
 }
 
+bool ZovIsVersion(const std::string& text) {
+    if (text.empty() || text.size() > 32 || text.front() == '.' || text.back() == '.') return false;
+    if (text.find("..") != std::string::npos) return false;
+    return text.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+int ZovCompareVersions(const std::string& a, const std::string& b) {
+    const bool aValid = ZovIsVersion(a), bValid = ZovIsVersion(b);
+    if (!aValid || !bValid) return int(aValid) - int(bValid);
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        // Numbers compared as digit strings without their leading zeros: no overflow.
+        auto next = [](const std::string& text, size_t& at) {
+            const size_t end = std::min(text.find('.', at), text.size());
+            std::string number = at < end ? text.substr(at, end - at) : std::string();
+            at = end + 1;
+            const size_t first = number.find_first_not_of('0');
+            return first == std::string::npos ? std::string() : number.substr(first);
+        };
+        const std::string x = next(a, i), y = next(b, j);
+        if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+        if (const int order = x.compare(y)) return order < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+bool ZovServerRouter::AcceptsVersion(ZovOnlineCall& call) const {
+    if (m_minClientVersion.empty()) return true;
+    NuvString version;
+    call.Message().FindChild("app_version").GetString(version);
+    if (ZovCompareVersions(std::string(version.data(), version.size()), m_minClientVersion) >= 0) return true;
+    call.Error(kZovUpgradeRequired, "this server serves games from version " + m_minClientVersion);
+    return false;
+}
+
 void ZovServerRouter::Online(const std::string& command, unsigned flags, OnlineHandler handler) {
-    m_online[command] = OnlineRoute{flags, std::move(handler)};
+    m_online[command] = OnlineRoute{flags, [this, handler = std::move(handler)](ZovOnlineCall& call) {
+                                        if (AcceptsVersion(call)) handler(call);
+                                    }};
 }
 
 void ZovServerRouter::Get(const std::string& path, GetHandler handler) {

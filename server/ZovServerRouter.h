@@ -4,16 +4,23 @@
 //
 // Online commands are POSTs to "/<game id><command>" (for instance
 // "/zov2/user/login") carrying the online client's JSON body, usually in the
-// signed envelope. The router checks, before any handler runs:
-//   - the body's size (413 above ZovServerOptions::maxBodyBytes),
-//   - the envelope: the application key, the HMAC of the message and a nonce
-//     not seen before (401 otherwise), unless the command accepts unsigned
-//     bodies,
-//   - the JSON (400 when malformed),
+// signed envelope. Every request is bounded before it is read whole (its
+// size, its head, its deadlines: ZovServerTransport.h); the router checks,
+// before any handler runs:
+//   - the envelope: the application key and the HMAC of the message (401
+//     otherwise), unless the command accepts unsigned bodies,
+//   - the JSON (400 when malformed or holding a NUL),
+//   - then, under the storage lock, a nonce not seen before (401),
 //   - the session: when the message names a "session_id", it must be a live
 //     session (the user is then known to the handler); a command that needs a
-//     user refuses a call without one (401).
-// A refusal is a 4xx status with the JSON body
+//     user refuses a call without one (401),
+//   - the game's version, when a minimum is set: a message whose
+//     "app_version" is below it (or missing) gets error 1150, which makes the
+//     game ask the player to upgrade.
+// Each request (online or GET) runs in one transaction that the pipeline
+// opens; a handler's own ZovServerStorage::Transaction is a savepoint of it.
+// The answer goes out once it is committed; a storage failure is a 503.
+// A refusal is a 4xx (or 503) status with the JSON body
 // {"error":{"code":"<code>","message":"<text>"}}.
 //
 //     router.Online("/user/login", ZovServerRouter::kSigned, [&](ZovOnlineCall& call) {
@@ -95,6 +102,15 @@ struct ZovRawReply {
 // The JSON body of a refusal, as ZovRawReply::Fail writes it.
 std::string ZovErrorBody(int64_t code, const std::string& message);
 
+// The backend's upgrade demand: the game is older than the server serves.
+constexpr int64_t kZovUpgradeRequired = 1150;
+
+// Whether text is a version: numbers joined by dots ("2", "1.10", "0.1.3").
+bool ZovIsVersion(const std::string& text);
+// Compares two versions number by number (a missing number counts as 0):
+// negative, 0 or positive. A text that is not a version is below every version.
+int ZovCompareVersions(const std::string& a, const std::string& b);
+
 class ZovServerRouter {
 public:
     enum Flags : unsigned {
@@ -112,6 +128,8 @@ public:
     void Online(const std::string& command, unsigned flags, OnlineHandler handler);
     // path: exact, or a prefix when it ends in "/*" ("/pictures/*").
     void Get(const std::string& path, GetHandler handler);
+    // "X.Y" (numbers joined by dots); empty serves every version.
+    void SetMinimumClientVersion(std::string version) { m_minClientVersion = std::move(version); }
 
     struct OnlineRoute {
         unsigned flags;
@@ -122,6 +140,10 @@ public:
     const GetHandler* FindGet(const std::string& path) const;
 
 private:
+    // False, with error 1150 on the call, when the message's version is below the minimum.
+    bool AcceptsVersion(ZovOnlineCall& call) const;
+
+    std::string m_minClientVersion;
     std::map<std::string, OnlineRoute> m_online;
     std::map<std::string, GetHandler> m_get;
 };

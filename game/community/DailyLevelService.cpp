@@ -171,6 +171,8 @@ int DailyLevelService::GetYesterdaysWinner() const {
 
 void DailyLevelService::CollectParticipationReward() {
     m_rewardPending = false;
+    // A day's reward is paid once, whoever asks again.
+    if (m_lastParticipation.id < 0 || m_lastParticipation.id == m_lastRewardClaimedId) return;
     m_lastRewardClaimedId = m_lastParticipation.id;
     const int winner = GetLastParticipationWinner();
     GameProfile* profile = m_manager ? m_manager->GetProfile() : nullptr;

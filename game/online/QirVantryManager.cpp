@@ -61,10 +61,14 @@ NuvString ScriptGetCurrentUsersAlias() {
     return alias;
 }
 
+// The game's store page, where a newer version is found.
+NuvString UpgradeAddress(const NuvString& gameId) {
+    return NuvString(QIR_STUDIO_LINK_ADDRESS) + "/itunes/" + gameId;
+}
+
 void ScriptUpgradeGame() {
     if (!g_instance) return;
-    OpenURL(NuvString(QIR_STUDIO_LINK_ADDRESS) + "/itunes/" +
-            g_instance->GetClient()->GetConfiguration().gameId);
+    OpenURL(UpgradeAddress(g_instance->GetClient()->GetConfiguration().gameId));
 }
 
 // The text with each "%s" replaced by the value (the translated login message
@@ -96,6 +100,12 @@ QirVantryManager::QirVantryManager(const NuvString& baseAddress, const NuvString
     configuration.requestManager = std::make_shared<VantryCurlRequestManager>();
     configuration.storagePassword = QirVantryBuildKeys::StoragePassword();
     configuration.enabledServices = kEnabledServices;
+    // The client's own alert when the backend demands a newer game (error
+    // 1150): it stays up, and its one button opens the store page.
+    configuration.upgradeAlertTitle = "[ID_UPGRADE_GAME_TITLE]";
+    configuration.upgradeAlertMessage = "[ID_UPGRADE_GAME_MESSAGE]";
+    configuration.upgradeAlertButton = "[ID_UPGRADE_GAME_BUTTON]";
+    configuration.upgradeAddress = UpgradeAddress(gameId);
     if (adjust) adjust(configuration);
     m_client = std::make_unique<VantryOnlineServices>(configuration);
     std::memset(digestSource, 0, sizeof(digestSource));

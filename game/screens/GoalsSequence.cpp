@@ -23,6 +23,7 @@
 #include "UIAnimationSequenceManager.h"
 #include "UIForegroundWindowBlockAnimation.h"
 #include "UIMicrogoalStarAnimation.h"
+#include "UIUncoveredWindowBlockAnimation.h"
 #include "UnlockManager.h"
 
 using namespace screens;
@@ -258,6 +259,11 @@ bool GoalsSequence::Start(NuvUINode* root, QirGameWorld* world, UIAnimationSeque
     show.m_rank = profile->GetRank();
     show.m_sequence = sequences->CreateSequence(false);
     s_running = true;
+
+    // Nothing of the show plays under the interstitial, an outside page or a
+    // foreground window: it waits until the screen is uncovered.
+    show.m_customs.push_back(std::make_unique<UIUncoveredWindowBlockAnimation>());
+    show.m_sequence->AddCustomAnimationStep(show.m_customs.back().get(), nullptr, 0.0f);
 
     QirMicroGoalsManager* goals = MicroGoals();
     for (int i = 0; i < 2; ++i) {

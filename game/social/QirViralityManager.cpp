@@ -89,6 +89,7 @@ void QirViralityManager::Subscribe(bool add) {
         h->WishEndedByGiantLaser.AddMethod(this, &V::OnDeathBeam);
         h->Unlocked.AddMethod(this, &V::OnUnlock);
         h->TeamChanged.AddMethod(this, &V::OnTeamChanged);
+        h->ParticipationRewardCollected.AddMethod(this, &V::OnTeamWon);
         return;
     }
     h->GameStarted.RemoveMethod(this, &V::ClearPopup);
@@ -101,6 +102,7 @@ void QirViralityManager::Subscribe(bool add) {
     h->WishEndedByGiantLaser.RemoveMethod(this, &V::OnDeathBeam);
     h->Unlocked.RemoveMethod(this, &V::OnUnlock);
     h->TeamChanged.RemoveMethod(this, &V::OnTeamChanged);
+    h->ParticipationRewardCollected.RemoveMethod(this, &V::OnTeamWon);
 }
 
 QirEventsManager* QirViralityManager::Hub() const {

@@ -69,6 +69,8 @@ public:
     void OnDeathCause(int cause) { m_lastDeath = cause; }
     void OnUnlock(const NuvString& id);
     void OnTeamChanged(int oldTeam, int newTeam);
+    // The hub's ParticipationRewardCollected: the reward of a day the
+    // player's team won was claimed.
     void OnTeamWon(int team);
 
     int GetPending() const { return m_pending; }

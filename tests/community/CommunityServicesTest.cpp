@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "CommunityFixture.h"
 #include "CommunityGoalService.h"
@@ -206,6 +207,29 @@ TEST_F(DailyLevelTest, WinnersLeadersAndThePendingReward) {
     EXPECT_EQ(Daily().GetLastRewardClaimedId(), 300);
     ASSERT_TRUE(Answer(Day("301", 5, 5, Record(300, 1, 9, 250))));
     EXPECT_FALSE(Daily().IsRewardPending()) << "claimed already";
+}
+
+// The hub hears of a claimed reward only for a day the player's team won,
+// and only at its first claim.
+TEST_F(DailyLevelTest, AClaimedWinIsAnnouncedOnceWithThePlayersTeam) {
+    struct Listener {
+        std::vector<int> teams;
+        void OnCollected(int team) { teams.push_back(team); }
+    } listener;
+    m_hub->ParticipationRewardCollected.AddMethod(&listener, &Listener::OnCollected);
+    Profile().SetTeam(GameProfile::TEAM_METAL);
+
+    ASSERT_TRUE(Answer(Day("301", 5, 5, Record(300, 9, 1))));  // rainbow won day 300
+    Daily().CollectParticipationReward();
+    EXPECT_TRUE(listener.teams.empty()) << "a lost day";
+
+    ASSERT_TRUE(Answer(Day("302", 5, 5, Record(301, 1, 9, 400))));  // metal won day 301
+    const int coins = Profile().GetCurrency();
+    Daily().CollectParticipationReward();
+    Daily().CollectParticipationReward();
+    EXPECT_EQ(listener.teams, std::vector<int>{GameProfile::TEAM_METAL});
+    EXPECT_EQ(Profile().GetCurrency(), coins + 400) << "paid once";
+    m_hub->ParticipationRewardCollected.RemoveMethod(&listener, &Listener::OnCollected);
 }
 
 // Amounts from the backend and the scripts: a balance stays in [0, INT_MAX],

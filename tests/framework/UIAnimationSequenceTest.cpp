@@ -6,12 +6,14 @@
 #include "NuvAny.h"
 #include "QirEventsManager.h"
 #include "QirGameWorld.h"
+#include "QirUIForegroundWindowQueue.h"
 #include "QirUIParticleAnimation.h"
 #include "UIAnimationSequence.h"
 #include "UIAnimationSequenceManager.h"
 #include "UIAnimationSequenceStep.h"
 #include "UIForegroundWindowBlockAnimation.h"
 #include "UIMicrogoalStarAnimation.h"
+#include "UIUncoveredWindowBlockAnimation.h"
 
 namespace popuptest {
 namespace {
@@ -170,6 +172,32 @@ TEST_F(UIAnimationSequenceTest, ForegroundBlockHoldsUntilTheForegroundSlotIsEmpt
     for (int i = 0; i < 5; ++i) Tick(0.5f);
     EXPECT_TRUE(Calls().empty());
     ui->SetForegroundWindow(nullptr, 0);
+    Tick(0.01f);
+    EXPECT_EQ(Calls().size(), 1u);
+}
+
+// A page opened at the end of the frame the wait started in (the goals
+// screen's show and the promotion page arrive together) still holds it, and
+// so does a foreground window waiting in the queue.
+TEST_F(UIAnimationSequenceTest, UncoveredBlockHoldsWhileAPageOrAQueuedWindowCovers) {
+    QirWindow* page = AddWindow("RootNotificationWindow", "Page", wintest::Node("Page"));
+    AddWindow("RootForegroundMenuWindow", "Queued", wintest::Node("Queued"));
+    UIUncoveredWindowBlockAnimation block;
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddCustomAnimationStep(&block, nullptr, 0.0f);
+    s->AddEventStep(&RecordCall, card);
+    s->Start();
+    Tick(0.01f);
+    ui->SetNotificationWindow(page, 0);
+    for (int i = 0; i < 5; ++i) Tick(0.5f);
+    EXPECT_TRUE(Calls().empty()) << "under the page";
+    ui->GetForegroundWindowQueue()->Push("Queued");
+    ui->SetNotificationWindow(nullptr, 0);
+    for (int i = 0; i < 3; ++i) Tick(0.5f);
+    EXPECT_TRUE(Calls().empty()) << "a window waits in the queue";
+    ui->GetForegroundWindowQueue()->Clear();
+    Tick(0.01f);
+    EXPECT_TRUE(Calls().empty()) << "one clear check is not enough";
     Tick(0.01f);
     EXPECT_EQ(Calls().size(), 1u);
 }

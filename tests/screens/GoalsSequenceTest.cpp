@@ -19,6 +19,7 @@
 #include "UIAnimationSequenceStep.h"
 #include "UIForegroundWindowBlockAnimation.h"
 #include "UIMicrogoalStarAnimation.h"
+#include "UIUncoveredWindowBlockAnimation.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ protected:
     }
     // The steps that fly a star: "b" a bump on the card's star, ">" a flight
     // into the rank box, "$" a flight to the coins, "R" the rank-up's wait
-    // for the popups to close.
+    // for the popups to close, "W" the show's first wait for nothing to
+    // cover the screen.
     std::string FlightSteps(UIAnimationSequence* sequence) {
         std::string steps;
         for (int i = 0; i < sequence->GetStepCount(); ++i) {
@@ -151,7 +153,10 @@ protected:
                 step->m_animationName == "star_microgoal_bump")
                 steps += 'b';
             if (step->m_kind != UIAnimationSequenceStep::KIND_CUSTOM) continue;
-            if (dynamic_cast<UIForegroundWindowBlockAnimation*>(step->m_customAnimation)) steps += 'R';
+            if (dynamic_cast<UIUncoveredWindowBlockAnimation*>(step->m_customAnimation))
+                steps += 'W';
+            else if (dynamic_cast<UIForegroundWindowBlockAnimation*>(step->m_customAnimation))
+                steps += 'R';
             if (dynamic_cast<UIMicrogoalStarAnimation*>(step->m_customAnimation)) steps += '>';
         }
         return steps;
@@ -180,7 +185,7 @@ TEST_F(GoalsSequenceTest, TwoAndThreeStarsAtEightOfTenRankUpBetweenTheCards) {
     EXPECT_FALSE(Tagged("BuyCurrencyButton")->IsVisible());
     // The first card fills slots 8 and 9 and ranks up (the sequence waits for
     // the popups); the second flies all three stars into the new rank.
-    EXPECT_EQ(FlightSteps(GoalsSequence::RunningSequence()), "b>b>Rb>b>b>");
+    EXPECT_EQ(FlightSteps(GoalsSequence::RunningSequence()), "Wb>b>Rb>b>b>");
     Run();
     EXPECT_EQ(counts.ranksUp, 1);
     EXPECT_EQ(profile->GetRank(), 1);
@@ -204,7 +209,7 @@ TEST_F(GoalsSequenceTest, AtTheHighestRankEachStarBecomesCoins) {
     DealGoals(true, false);
     const int coins = profile->GetCurrency();
     ASSERT_TRUE(GoalsSequence::Start(window, nullptr, &sequences));
-    EXPECT_EQ(FlightSteps(GoalsSequence::RunningSequence()), ">>");  // to the coins, no bump
+    EXPECT_EQ(FlightSteps(GoalsSequence::RunningSequence()), "W>>");  // to the coins, no bump
     EXPECT_FALSE(GoalsSequence::Start(window, nullptr, &sequences)) << "one show at a time";
     Run();
     EXPECT_EQ(profile->GetCurrency(), coins + 2 * GoalsSequence::kCoinsPerStarAtTopRank + 50);
@@ -218,7 +223,7 @@ TEST_F(GoalsSequenceTest, AtTheHighestRankEachStarBecomesCoins) {
 TEST_F(GoalsSequenceTest, NoCompletedGoalOnlySavesAndShowsNext) {
     DealGoals(false, false);
     ASSERT_TRUE(GoalsSequence::Start(window, nullptr, &sequences));
-    EXPECT_EQ(FlightSteps(GoalsSequence::RunningSequence()), "");
+    EXPECT_EQ(FlightSteps(GoalsSequence::RunningSequence()), "W");
     const QirGoal* before = Goals()->GetGoal(0);
     Run();
     EXPECT_EQ(Goals()->GetGoal(0), before) << "an open goal is not replaced";

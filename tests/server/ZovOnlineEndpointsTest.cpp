@@ -48,7 +48,14 @@ class ServerOnlineTest : public vtest::OnlineClientFixture {
 public:
     void SetUp() override {
         vtest::OnlineClientFixture::SetUp();
+        StartBackend();
+    }
+
+    // A server on the fixture's data folder; minClientVersion as the option.
+    void StartBackend(const std::string& minClientVersion = "") {
+        m_backend.reset();
         ZovServerOptions options;
+        options.minClientVersion = minClientVersion;
         options.dataFolder = m_serverDir.path();
         options.embedded = true;
         options.maxBodyBytes = 16 * 1024;
@@ -67,8 +74,9 @@ public:
         vtest::OnlineClientFixture::TearDown();
     }
 
-    // A client of a fresh device, online, its device account signed in.
-    void StartServerClient() {
+    // A client of a fresh device, online, its device account signed in
+    // (with signIn; else only started and online).
+    void StartServerClient(const char* appVersion = "2.5", bool signIn = true) {
         VantryConfiguration c;
         c.gameId = "zov2";
         c.applicationKey = vtest::kAppKey;
@@ -79,7 +87,11 @@ public:
         c.requestManager = m_manager;
         c.storagePassword = "0123456789abcdef";
         c.enabledServices = 0x82A0E00Bull;
-        c.applicationParameters.SetValue("app_version", NuvString("2.5"));
+        c.applicationParameters.SetValue("app_version", NuvString(appVersion));
+        c.upgradeAlertTitle = "Upgrade";
+        c.upgradeAlertMessage = "Please upgrade";
+        c.upgradeAlertButton = "Update";
+        c.upgradeAddress = "https://example.invalid/app";
         c.applicationParameters.SetValue("locale", NuvString("GB"));
         m_client = std::make_unique<VantryOnlineServices>(c);
         m_messaging = m_client->GetService<VantryMessagingService>();
@@ -88,6 +100,7 @@ public:
         m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(
             QirLinuxReachability::kReachable);
         m_client->Pump();
+        if (!signIn) return;
         ASSERT_TRUE(PumpUntil([&] { return Users()->GetLoginStatus() == VantryUserService::LOGGED_IN; }));
         Settle();
     }
@@ -145,8 +158,9 @@ TEST_F(ServerOnlineTest, HandshakeDeviceSignInReportAndInboxDeliveredOnce) {
     // The device reported itself after the sign-in.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_devices WHERE user_id = ? AND locale = 'GB'", me), 1);
 
-    // The advertising configuration arrived, unread.
-    ASSERT_EQ(m_messages.size(), 1u);
+    // The advertising configuration arrived, unread (then the sponsor banner,
+    // ZovSponsorBannerTest.cpp).
+    ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[0]->GetType(), 110);
     EXPECT_FALSE(m_messages[0]->IsRead());
     int limit = 0;
@@ -158,12 +172,42 @@ TEST_F(ServerOnlineTest, HandshakeDeviceSignInReportAndInboxDeliveredOnce) {
     // again: the same message, now read, delivered once.
     LogInAgain();
     EXPECT_EQ(MyId(), me);
-    ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(std::string(m_messages[1]->GetGuid().c_str()), guid);
-    EXPECT_TRUE(m_messages[1]->IsRead());
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_messages WHERE user_id = ?", me), 1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_message_deliveries WHERE user_id = ?", me), 1);
+    ASSERT_EQ(m_messages.size(), 4u);
+    EXPECT_EQ(std::string(m_messages[2]->GetGuid().c_str()), guid);
+    EXPECT_TRUE(m_messages[2]->IsRead());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_messages WHERE user_id = ?", me), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_message_deliveries WHERE user_id = ?", me), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_auths"), 1);
+}
+
+// A server started with a minimum version answers an older game's commands
+// with the upgrade demand: the game's upgrade alert comes up, once, and
+// nobody is signed in. The same version as the minimum is served.
+TEST_F(ServerOnlineTest, AGameBelowTheMinimumVersionIsAskedToUpgrade) {
+    StartBackend("2.10");
+    StartServerClient("2.9", false);
+    int demands = 0;
+    struct Counter {
+        int* demands;
+        void On() { ++*demands; }
+    } counter{&demands};
+    m_client->UpgradeRequired.AddMethod(&counter, &Counter::On);
+    ASSERT_TRUE(PumpUntil([&] { return demands > 0; }));
+    Settle();
+    ASSERT_EQ(NuvAlertPresenter::GetVisibleAlerts().size(), 1u);
+    EXPECT_STREQ(NuvAlertPresenter::GetFront()->GetTitle().c_str(), "Upgrade");
+    EXPECT_STREQ(NuvAlertPresenter::GetFront()->GetButtonTitle().c_str(), "Update");
+    EXPECT_NE(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_auths"), 0);
+    m_client->UpgradeRequired.RemoveMethod(&counter, &Counter::On);
+    m_messaging->MessageReceived.RemoveMethod(this, &ServerOnlineTest::OnMessage);
+    m_messaging.reset();
+    m_client.reset();
+    EXPECT_TRUE(NuvAlertPresenter::GetVisibleAlerts().empty());
+
+    StartServerClient("2.10");
+    EXPECT_EQ(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN);
+    EXPECT_TRUE(NuvAlertPresenter::GetVisibleAlerts().empty());
 }
 
 TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {

@@ -1,23 +1,19 @@
 // The server's core: what every online command meets before its handler (the
 // envelope, the nonce, the JSON, the session, the size), the storage's
-// migrations, the certificate authority kept in the data folder, and a
-// sign-in whose commit fails.
+// migrations, the certificate authority kept in the data folder, a
+// sign-in whose commit fails, and the minimum game version.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
-#include "VantryHex.h"
-#include "VantrySecureDigest.h"
-#include "VantrySignedEnvelope.h"
-#include "VantrySigningKey.h"
-#include "QirVantryBuildKeys.h"
 #include "ZovAccounts.h"
 #include "ZovServer.h"
+#include "ZovServerCommandLine.h"
+#include "ZovServerTestSupport.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -29,21 +25,8 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::string Nonce() {
-    uint8_t bytes[32];
-    RAND_bytes(bytes, sizeof(bytes));
-    return VantryHexLower(bytes, sizeof(bytes)).c_str();
-}
-
-// The envelope as the online client writes it.
-std::string Envelope(const std::string& message,
-                     const std::string& key = QirVantryBuildKeys::ApplicationKey().c_str()) {
-    VantrySecureDigest signer(VantrySigningKey::FromBuild());
-    signer.Reset();
-    signer.Update(message.data(), message.size());
-    const NuvString hash = signer.FinalHex();
-    return std::string(VantrySignedEnvelope::Head(NuvString(key.c_str()), hash).c_str()) + message + "}";
-}
+using zovservertest::Envelope;
+using zovservertest::Nonce;
 
 class ServerCore : public ::testing::Test {
 protected:
@@ -62,7 +45,7 @@ protected:
         });
         auto& storage = m_server->GetContext().storage;
         storage.Prepare("INSERT INTO users(id, user_key, created_at) VALUES(7, 'u7', 0)").Run();
-        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, 0, 0)").Run();
+        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, strftime('%s', 'now'), 0)").Run();
     }
 
     httplib::Result Post(const std::string& path, const std::string& body) {
@@ -115,6 +98,8 @@ TEST_F(ServerCore, OnlineCommandsAreCheckedBeforeTheirHandler) {
          "not a JSON object"},
         {"not an object", "/zov2/test/echo", Envelope("{\"a\":[1,2}"), 400, "not a JSON object"},
         {"too large", "/zov2/test/echo", Envelope("{\"pad\":\"" + big + "\"}"), 413, "too large"},
+        {"a NUL in a text", "/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\",\"a\":\"x\\u0000\"}"),
+         400, "NUL"},
         {"unknown command", "/zov2/test/nothing", Envelope("{}"), 404, "no such command"},
         {"another game", "/other/test/echo", Envelope("{}"), 404, "no such service"},
     };
@@ -177,6 +162,29 @@ TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {
     EXPECT_EQ(ReadFile(folder + "/ca.pem"), authority) << "a damaged authority is not replaced";
 }
 
+// A storage that cannot grow (a full disk) is a failure of the server's, not a
+// refusal of the request.
+TEST_F(ServerCore, AFullStorageAnswers503) {
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    {
+        std::lock_guard<std::recursive_mutex> hold(storage.Lock());
+        ZovStatement pages = storage.Prepare("PRAGMA page_count");
+        ASSERT_TRUE(pages.Step());
+        const std::string cap = "PRAGMA max_page_count=" + std::to_string(pages.ColumnInt64(0));
+        ASSERT_TRUE(storage.Execute(cap.c_str()));
+        bool full = false;
+        for (int i = 0; i < 2000 && !full; ++i) {
+            ZovStatement insert = storage.Prepare("INSERT INTO nonces VALUES(?, strftime('%s', 'now'))");
+            full = !insert.Bind(1, Nonce()).Run();
+        }
+        ASSERT_TRUE(full);
+    }
+    auto result = Post("/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\"}"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 503);
+    EXPECT_NE(result->body.find("storage failure"), std::string::npos) << result->body;
+}
+
 // A sign-in whose commit fails (a deferred check that only the commit meets)
 // reports the storage failure and leaves no session or link behind.
 TEST_F(ServerCore, ASignInWhoseCommitFailsSaysSo) {
@@ -205,3 +213,64 @@ TEST_F(ServerCore, ASignInWhoseCommitFailsSaysSo) {
 }
 
 }  // namespace
+
+// The minimum game version: read from the command line, compared number by
+// number, and a game below it (or naming none) gets the upgrade demand
+// before any handler runs.
+TEST(ServerVersion, TheMinimumIsReadComparedAndEnforced) {
+    struct Order {
+        const char *a, *b;
+        int order;
+    };
+    for (const Order& c :
+         {Order{"2.10", "2.9", 1}, Order{"1.0", "1", 0}, Order{"0.1", "0.1.1", -1}, Order{"007.2", "7.2", 0},
+          Order{"", "0.1", -1}, Order{"abc", "0", -1}, Order{"1..2", "0", -1},
+          Order{"99999999999999999999.1", "99999999999999999999", 1}})
+        EXPECT_EQ(ZovCompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+
+    struct Line {
+        std::vector<std::string> args;
+        bool ok;
+        const char* version;
+    };
+    const Line lines[] = {{{"--min-client-version=1.2"}, true, "1.2"},
+                          {{"--min-client-version", "3"}, true, "3"},
+                          {{"--min-client-version=1.x"}, false, ""},
+                          {{"--min-client-version=.1"}, false, ""},
+                          {{"--min-client-version"}, false, ""}};
+    for (const Line& line : lines) {
+        std::vector<char*> argv{const_cast<char*>("zovrun2-server")};
+        for (const std::string& arg : line.args) argv.push_back(const_cast<char*>(arg.c_str()));
+        ZovServerOptions options;
+        std::string problem;
+        EXPECT_EQ(ZovParseServerCommandLine(int(argv.size()), argv.data(), options, problem), line.ok)
+            << line.args[0] << ": " << problem;
+        if (line.ok) EXPECT_EQ(options.minClientVersion, line.version);
+    }
+
+    zovtest::TempDir dir{"server-version"};
+    ZovServerOptions options;
+    options.dataFolder = dir.path();
+    options.minClientVersion = "1.2";
+    ZovServer server(options);
+    ASSERT_TRUE(server.Start());
+    int handled = 0;
+    server.GetRouter().Online("/test/version", ZovServerRouter::kUnsignedAllowed,
+                              [&](ZovOnlineCall&) { ++handled; });
+    httplib::SSLClient client("127.0.0.1", server.GetPort());
+    client.set_ca_cert_path(server.GetCertificateAuthorityFile().c_str());
+    client.enable_server_certificate_verification(true);
+    struct Call {
+        const char* body;
+        bool served;
+    };
+    for (const Call& c : {Call{R"({"app_version":"1.1"})", false}, Call{"{}", false},
+                          Call{R"({"app_version":"1.2"})", true}, Call{R"({"app_version":"1.10"})", true}}) {
+        const int before = handled;
+        auto result = client.Post("/zov2/test/version", c.body, "application/json");
+        ASSERT_TRUE(result) << c.body;
+        EXPECT_EQ(result->status, 200) << c.body << ": the client reads the code from a 200 answer";
+        EXPECT_EQ(result->body.find("\"code\":\"1150\"") == std::string::npos, c.served) << c.body;
+        EXPECT_EQ(handled - before, c.served ? 1 : 0) << c.body;
+    }
+}

@@ -64,7 +64,7 @@ TEST_F(ViralityTest, SixFinishedGamesOpenTheGateAndTheLastEventWins) {
     EXPECT_EQ(Pending(), "CHANGETOINFERNO");
     hub.TeamChanged.Fire(2, 0);
     EXPECT_EQ(Pending(), "TEAMSELECTRAINBOW");
-    virality->OnTeamWon(1);
+    hub.ParticipationRewardCollected.Fire(1);
     EXPECT_EQ(Pending(), "TEAMINFERNOWON");
     EXPECT_EQ(virality->GetCurrentPopupImage(), "virality_image_inferno");
     hub.GameStarted.Fire();
@@ -75,6 +75,18 @@ TEST_F(ViralityTest, SixFinishedGamesOpenTheGateAndTheLastEventWins) {
     hub.WishEndedByGiantLaser.Fire();
     hub.NewHighScore.Fire(2, 7000);
     EXPECT_EQ(Pending(), "HIGHSCORE_BEAM");
+}
+
+// The daily level's reward of a won day names the player's team.
+TEST_F(ViralityTest, AClaimedWinArmsTheTeamsContextOnlyWhileOpen) {
+    hub.ParticipationRewardCollected.Fire(0);
+    EXPECT_EQ(Pending(), "none") << "the gate is still closed";
+    FinishGames(6);
+    hub.ParticipationRewardCollected.Fire(0);
+    EXPECT_EQ(Pending(), "TEAMRAINBOWWON");
+    EXPECT_EQ(virality->GetCurrentPopupImage(), "virality_image_rainbow");
+    hub.ParticipationRewardCollected.Fire(2);
+    EXPECT_EQ(Pending(), "TEAMRAINBOWWON") << "no team: nothing changes";
 }
 
 TEST_F(ViralityTest, AHighScoreWithoutARecordedDeathClearsThePrompt) {
