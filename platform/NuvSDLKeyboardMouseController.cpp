@@ -110,7 +110,19 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
                 if (event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_DOWN);
                 return;
             }
-            if (event.key.keysym.sym == SDLK_UP && event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_UP);
+            if (event.key.keysym.sym == SDLK_LEFT) {
+                if (event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_LEFT);
+                return;
+            }
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                if (event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_ACCEPT);
+                return;
+            }
+            if (event.type == SDL_KEYDOWN) {
+                // Up and Right also hold the jump and the dash below.
+                if (event.key.keysym.sym == SDLK_UP) AddUIAction(UI_ACTION_UP);
+                if (event.key.keysym.sym == SDLK_RIGHT) AddUIAction(UI_ACTION_RIGHT);
+            }
             int button = BUTTON_JUMP;
             uint32_t source = 0;
             switch (event.key.keysym.sym) {

@@ -9,7 +9,8 @@
 // take (it pauses a run). The same keys and the mouse wheel also make the UI
 // input actions the window system offers to the focused nodes: Up and the
 // wheel turned away from the player step up, Down and the wheel turned
-// towards the player step down, Escape goes back.
+// towards the player step down, Left and Right step sideways, Return (or the
+// keypad's Enter) presses the selected button, Escape goes back.
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,9 @@ public:
         UI_ACTION_UP = 0,
         UI_ACTION_DOWN = 1,
         UI_ACTION_BACK = 2,
+        UI_ACTION_LEFT = 3,
+        UI_ACTION_RIGHT = 4,
+        UI_ACTION_ACCEPT = 5,
     };
     static constexpr int32_t kHeldValue = 1000;
     // UI actions kept until taken; older ones go first when more arrive.

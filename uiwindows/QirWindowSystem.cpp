@@ -19,6 +19,7 @@
 #include "NuvNamedValueList.h"
 #include "NuvResourceSet.h"
 #include "NuvSDLKeyboardMouseController.h"
+#include "NuvUIMultidirectionalNode.h"
 #include "NuvTimeSource.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
@@ -338,28 +339,55 @@ void QirWindowSystem::Update(const NuvTimeStep& step) {
     TakeKeyboardActions();
 }
 
+namespace {
+// A multidirectional node (a menu made for keys) is on the focus chain.
+bool HasKeyNavigation(const NuvVector<NuvUINode*>& focusChain) {
+    for (NuvUINode* node : focusChain)
+        if (NuvCast<NuvUIMultidirectionalNode>(node)) return true;
+    return false;
+}
+}  // namespace
+
 void QirWindowSystem::TakeKeyboardActions() {
     NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get();
     if (!keys) return;
     NuvUIActionList list;
     list.m_controller = 0;
     for (NuvSDLKeyboardMouseController::UIAction action : keys->TakeUIActions()) {
-        NuvUIAction entry;
+        // Left, Right and Return go to menus made for keys only (a
+        // multidirectional node on the focus chain); elsewhere they would
+        // step or press whatever happens to be selected.
+        const bool menuKey = action == NuvSDLKeyboardMouseController::UI_ACTION_LEFT ||
+                             action == NuvSDLKeyboardMouseController::UI_ACTION_RIGHT ||
+                             action == NuvSDLKeyboardMouseController::UI_ACTION_ACCEPT;
+        if (menuKey && !HasKeyNavigation(m_uiManager->GetFocusChain())) continue;
+        int32_t type = ACTION_TYPE_UP;
         switch (action) {
             case NuvSDLKeyboardMouseController::UI_ACTION_UP:
-                entry.m_type = ACTION_TYPE_UP;
+                type = ACTION_TYPE_UP;
                 break;
             case NuvSDLKeyboardMouseController::UI_ACTION_DOWN:
-                entry.m_type = ACTION_TYPE_DOWN;
+                type = ACTION_TYPE_DOWN;
                 break;
             case NuvSDLKeyboardMouseController::UI_ACTION_BACK:
-                entry.m_type = ACTION_TYPE_BACK;
+                type = ACTION_TYPE_BACK;
+                break;
+            case NuvSDLKeyboardMouseController::UI_ACTION_LEFT:
+                type = ACTION_TYPE_LEFT;
+                break;
+            case NuvSDLKeyboardMouseController::UI_ACTION_RIGHT:
+                type = ACTION_TYPE_RIGHT;
+                break;
+            case NuvSDLKeyboardMouseController::UI_ACTION_ACCEPT:
+                type = ACTION_TYPE_ACTION;
                 break;
         }
-        entry.m_state = 0;  // pressed
         // One press a list: each is its own step (two presses, two steps).
+        // A key press is both the press a menu's directional navigation
+        // takes (state 1) and the press the widgets and scripts take (state 0).
         list.m_actions.clear();
-        list.m_actions.push_back(entry);
+        list.m_actions.push_back(NuvUIAction{type, 1, 0});
+        list.m_actions.push_back(NuvUIAction{type, 0, 0});
         ProcessActions(list);
     }
 }

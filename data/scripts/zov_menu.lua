@@ -161,9 +161,19 @@ end
 
 -- The credits (ui/credits.xml) scroll from their start each time they open
 -- and go back to the main menu when their last line has gone.
+-- The credits start again from where the file places them, however far a
+-- drag (their NuvUIInteractionPane) had moved them the last time.
+ZovCredits = { home = nil }
+
 function ZovCreditsEnter(node, values)
-    local credits = UIGetNode("RootMenuWindow/Credits/credits")
-    if credits then credits:ResetCreditsDisplay() end
+    local credits = UIGetNode("RootMenuWindow/Credits/pane/credits")
+    if not credits then return end
+    if ZovCredits.home == nil then
+        ZovCredits.home = credits.position
+    else
+        credits.position = ZovCredits.home
+    end
+    credits:ResetCreditsDisplay()
 end
 
 function ZovCreditsEvent(node, values)
@@ -680,11 +690,39 @@ function ZovEnterNameConfirm(node, values)
     end
 end
 
+-- Key navigation in a menu (its NuvUIMultidirectionalNode "nav"): the
+-- arrow keys move the selection between the nav's buttons and sliders,
+-- Return presses the selected button; its "sel" child shows which one is.
+local function ZovNavShow(nav)
+    local selected = nav:GetSelectedNode()
+    local name = selected and selected.name or ""
+    for i = 0, nav:GetNumChildren() - 1 do
+        local child = nav:GetChildByIndex(i)
+        local mark = child and child:GetChildByContext("sel")
+        if mark then mark.visible = (child.name == name) end
+    end
+end
+
+function ZovNavSelect(node, values)
+    ZovNavShow(node)
+end
+
+-- A menu opens with its first button or slider selected.
+local function ZovNavReset(nav)
+    if not nav then return end
+    nav:SelectNodeByIndex(0, true)
+    ZovNavShow(nav)
+end
+
 -- The HUD's pause button and the pause menu (ui/game_window.xml,
 -- ui/game_pause.xml): resume runs the count-down, restart plays the game
 -- again from its first wish, quit goes back to the main menu.
 function ZovHudPause(node, values)
     IGRaisePauseMenu()
+end
+
+function ZovPauseEnter(node, values)
+    ZovNavReset(node:GetChildByContext("panel/nav"))
 end
 
 function ZovPauseResume(node, values)
@@ -705,7 +743,7 @@ function ZovPauseQuit(node, values)
 end
 
 -- The settings reached from the pause menu (ui/game_settings.xml): the
--- sliders show and set the profile's volumes, the buttons the language, and
+-- sliders show (in steps and in per cent) and set the profile's volumes, the buttons the language, and
 -- the rate button opens the game's page.
 
 ZovSettings = { startLanguage = nil }
@@ -738,11 +776,20 @@ local function ZovShowLanguage()
     end
 end
 
+-- A volume slider's value beside it, in per cent.
+local function ZovShowVolume(slider)
+    local value = slider and slider:GetChildByContext("value")
+    if value then value.text_string = string.format("%d%%", math.floor(slider.slider_value * 100 + 0.5)) end
+end
+
 function ZovSettingsEnter(node, values)
-    local music = UIGetNode("RootMenuWindow/GameSettings/panel/slider_music")
+    local music = UIGetNode("RootMenuWindow/GameSettings/panel/nav/slider_music")
     if music then music:SetSliderValue(GAGetProfileFloat("volume_music"), true) end
-    local effects = UIGetNode("RootMenuWindow/GameSettings/panel/slider_effects")
+    ZovShowVolume(music)
+    local effects = UIGetNode("RootMenuWindow/GameSettings/panel/nav/slider_effects")
     if effects then effects:SetSliderValue(GAGetProfileFloat("volume_sfx"), true) end
+    ZovShowVolume(effects)
+    ZovNavReset(node:GetChildByContext("panel/nav"))
     -- Only these settings pick a language: when they first open, the texts
     -- are in the one chosen then.
     if ZovSettings.startLanguage == nil and GAHasLanguageSelected() then
@@ -757,7 +804,7 @@ end
 -- phone's player taps, a desktop's clicks); a press swaps them, and a game
 -- under the pause menu takes the new sides at once.
 function ZovShowControls()
-    local label = UIGetNode("RootMenuWindow/GameSettings/panel/btn_controls/bg/label")
+    local label = UIGetNode("RootMenuWindow/GameSettings/panel/nav/btn_controls/bg/label")
     if not label then return end
     local swapped = not GAGetProfileBool("input_scheme_regular")
     local key = swapped and "[ID_UI_CONTROLS_SWAPPED" or "[ID_UI_CONTROLS_REGULAR"
@@ -779,18 +826,19 @@ function ZovSettingsRateGame(node, values)
     UILaunchPopUpByName("popup_rate_thanks")
 end
 
-local function ZovSetVolume(key, values)
+local function ZovSetVolume(key, node, values)
+    ZovShowVolume(node)
     GASetProfileFloat(key, values.slider_value)
     GAUpdateAudioSettings()
     GASaveProfile()
 end
 
 function ZovSettingsMusic(node, values)
-    ZovSetVolume("volume_music", values)
+    ZovSetVolume("volume_music", node, values)
 end
 
 function ZovSettingsEffects(node, values)
-    ZovSetVolume("volume_sfx", values)
+    ZovSetVolume("volume_sfx", node, values)
 end
 
 function ZovSettingsLanguageEn(node, values)

@@ -295,9 +295,17 @@ void QirUICreditsObject::PrepareForRender() {
     if (m_active.empty()) {
         if (!m_finished) SendEnd();
     } else if (m_moved) {
-        if (m_speedFactor > 0.0f) {
-            NuvUITextLine* first = m_active.front();
-            if (LineTop(first) + LineHeight(first) < m_textTop.y) {
+        // The text window stays where the parent has it when a drag moves the node.
+        const float shift = GetPosition().y;
+        const float top = m_textTop.y - shift, bottom = m_textBottom.y - shift;
+        // A drag down can bring the room of the line before the first back into the window.
+        NuvUITextLine* first = m_active.front();
+        const bool roomAbove = m_firstIndex >= 0 && LineTop(first) -
+                                                            m_entries[size_t(m_firstIndex)].gapAfter -
+                                                            m_entries[size_t(m_firstIndex + 1)].gapBefore >
+                                                        top;
+        if (m_speedFactor > 0.0f && !roomAbove) {
+            if (LineTop(first) + LineHeight(first) < top) {
                 FreeLine(first);
                 m_active.erase(m_active.begin());
                 ++m_firstIndex;
@@ -309,7 +317,7 @@ void QirUICreditsObject::PrepareForRender() {
             const float firstGap = count > 0 ? m_entries[0].gapBefore : 0.0f;
             bool removed = false;
             NuvUITextLine* last = m_active.back();
-            if (LineTop(last) > m_textBottom.y + firstGap) {
+            if (LineTop(last) > bottom + firstGap) {
                 FreeLine(last);
                 m_active.pop_back();
                 --m_nextIndex;

@@ -15,7 +15,10 @@
 //
 // Sixty text lines are pooled and recycled, so the list may be far longer
 // than the screen. A line's place is its text offset below the node's top (y)
-// and beside its anchor (x), in units of the line's scale. The node's per-frame Update comes
+// and beside its anchor (x), in units of the line's scale. The text window
+// (text_top to text_bottom) is the parent's: a drag that moves the node (the
+// credits window's pane) moves the lines through it, and a drag down brings
+// back the lines before the first. The node's per-frame Update comes
 // from the window system's node updater. Main thread only.
 //
 // Credits data (little-endian): int32 offset of the entry table (0: none),

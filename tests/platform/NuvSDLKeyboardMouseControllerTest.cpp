@@ -136,7 +136,7 @@ TEST_F(KeyboardMouseTest, SecondAttachAndInactiveSetBindNothing) {
     EXPECT_FALSE(game->GetActionValue(0, game->FindAction("SP_JUMP")).IsPressed());
 }
 
-TEST_F(KeyboardMouseTest, ArrowsWheelAndEscapeMakeUIActionsInOrder) {
+TEST_F(KeyboardMouseTest, ArrowsWheelReturnAndEscapeMakeUIActionsInOrder) {
     using K = NuvSDLKeyboardMouseController;
     auto wheel = [](int y, bool flipped) {
         SDL_Event e;
@@ -149,11 +149,14 @@ TEST_F(KeyboardMouseTest, ArrowsWheelAndEscapeMakeUIActionsInOrder) {
     for (const SDL_Event& e :
          {Key(SDL_KEYDOWN, SDLK_UP), Key(SDL_KEYUP, SDLK_UP), Key(SDL_KEYDOWN, SDLK_DOWN),
           Key(SDL_KEYDOWN, SDLK_DOWN, true), Key(SDL_KEYDOWN, SDLK_ESCAPE), wheel(2, false), wheel(-1, false),
-          wheel(1, true), Key(SDL_KEYDOWN, SDLK_SPACE)})
+          wheel(1, true), Key(SDL_KEYDOWN, SDLK_SPACE), Key(SDL_KEYDOWN, SDLK_LEFT),
+          Key(SDL_KEYUP, SDLK_LEFT), Key(SDL_KEYDOWN, SDLK_RIGHT), Key(SDL_KEYDOWN, SDLK_RETURN),
+          Key(SDL_KEYDOWN, SDLK_KP_ENTER)})
         keys->HandleEvent(e);
-    const std::vector<K::UIAction> expected = {K::UI_ACTION_UP,  K::UI_ACTION_DOWN, K::UI_ACTION_BACK,
-                                               K::UI_ACTION_UP,  K::UI_ACTION_UP,   K::UI_ACTION_DOWN,
-                                               K::UI_ACTION_DOWN};
+    const std::vector<K::UIAction> expected = {K::UI_ACTION_UP,     K::UI_ACTION_DOWN,  K::UI_ACTION_BACK,
+                                               K::UI_ACTION_UP,     K::UI_ACTION_UP,    K::UI_ACTION_DOWN,
+                                               K::UI_ACTION_DOWN,   K::UI_ACTION_LEFT,  K::UI_ACTION_RIGHT,
+                                               K::UI_ACTION_ACCEPT, K::UI_ACTION_ACCEPT};
     EXPECT_EQ(keys->TakeUIActions(), expected);
     EXPECT_TRUE(keys->TakeUIActions().empty()) << "taken once";
     EXPECT_EQ(keys->TakeBackPresses(), 1) << "Escape still pauses a run";

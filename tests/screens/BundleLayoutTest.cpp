@@ -1,6 +1,7 @@
 // Every window of the bundle laid out in English, French and German at the
 // game's own window size: no text line is drawn wider than its frame, no text
-// block leaves lines out, and no text shows a string key that has no string
+// block leaves lines out (a line that always scrolls within its clipped
+// frame may be wider), and no text shows a string key that has no string
 // or a format's unfilled "%s". The main phase's windows are read at the main
 // menu, the store's in the store. Texts the game fills as it runs are filled
 // by the game's own code: every micro-goal's sentence on a goal card and on
@@ -39,6 +40,7 @@
 #include "QirApplication.h"
 #include "QirMenuLua.h"
 #include "QirMicroGoalsManager.h"
+#include "QirUIScrollingTextLine.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "SingleMicrogoalPopulator.h"
@@ -111,7 +113,12 @@ void CheckTree(NuvUINode* node, std::vector<std::string>& faults) {
             room = value ? float(std::atof(value->c_str())) : frame;
             width *= line->GetScale().x;
         }
-        if (!text.empty() && frame > 0.0f && width > room + 1.0f)
+        // A line that scrolls all the time within its clipped frame shows
+        // the whole text in turn.
+        const auto* scrolling = NuvCast<QirUIScrollingTextLine>(node);
+        const bool scrolls = scrolling && scrolling->GetScrollAlways() && scrolling->GetClipSides().left &&
+                             scrolling->GetClipSides().right;
+        if (!text.empty() && frame > 0.0f && width > room + 1.0f && !scrolls)
             faults.push_back(PathOf(node) + ": '" + text + "' is " + std::to_string(int(width)) +
                              " wide in a frame of " + std::to_string(int(room)));
     }

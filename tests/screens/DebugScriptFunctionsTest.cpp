@@ -125,7 +125,8 @@ private:
     }
     QirUICreditsObject* Credits() const {
         NuvUINode* root = CurrentRoot();
-        return root ? NuvCast<QirUICreditsObject>(root->GetChildByContext(NuvString("credits"))) : nullptr;
+        return root ? NuvCast<QirUICreditsObject>(root->GetChildByContext(NuvString("pane/credits")))
+                    : nullptr;
     }
     int m_step = 0;
     int m_frames = 0;
