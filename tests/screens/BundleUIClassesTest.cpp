@@ -31,12 +31,6 @@ const std::map<std::string, std::string> kNotInWindows = {
     // off and its clip at the frame while it scrolls, which the text line
     // does not offer its subclasses.
     {"QirUIScrollingTextLine", "not yet: the text line shrinks and unclips a wider text"},
-    // TEMP: shipped by the store/world-select branch
-    {"QirUIUnlockableListBox", "TEMP: shipped by the store/world-select branch"},
-    {"QirUICarousel", "TEMP: shipped by the store/world-select branch"},
-    {"QirUIPageControl", "TEMP: shipped by the store/world-select branch"},
-    {"QirUIScrollBar", "TEMP: shipped by the store/world-select branch"},
-    {"NuvUI3DScene", "TEMP: shipped by the store/world-select branch"},
 };
 
 // The text of every window file and the popup definitions.
