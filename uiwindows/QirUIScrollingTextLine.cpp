@@ -52,6 +52,8 @@ float QirUIScrollingTextLine::GetVisibleWidth() {
 }
 
 void QirUIScrollingTextLine::ResetScroll() {
+    // A text just set, or just untruncated, is measured as it will be drawn.
+    LayOutPendingText();
     m_offset = GetTextWidth() > GetDimensions().x ? -JustificationOffset() : 0.0f;
     m_direction = 0;
     m_started = false;
@@ -90,11 +92,12 @@ void QirUIScrollingTextLine::Update(const NuvTimeStep& step) {
         return;
     }
     if (!m_started) {
+        // Untruncated first, so that the start position is the whole text's.
+        SetTruncateText(false);
+        SetUseEllipsis(false);
         ResetScroll();
         m_started = true;
         m_direction = -1;
-        SetTruncateText(false);
-        SetUseEllipsis(false);
     }
     if (!m_neverScrollIfShorter || GetTextWidth() > GetVisibleWidth()) {
         switch (m_scrollStyle) {

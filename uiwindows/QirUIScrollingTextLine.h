@@ -13,7 +13,8 @@
 // LEFT_RESET repeats the text with three blanks between copies and scrolls
 // the repetition endlessly. "never_scroll_if_shorter" keeps a text that fits
 // still. Speeds are text-offset units per second; Update expects one call per
-// frame with the UI's frame time.
+// frame with the UI's frame time. Unlike a plain text line, a wider text is
+// drawn at full size and clipped at the node's left and right sides.
 
 #include <cstdint>
 
@@ -63,6 +64,10 @@ public:
     int32_t GetDirection() const { return m_direction; }
     bool IsStarted() const { return m_started; }
     float GetDelayTimer() const { return m_delayTimer; }
+
+protected:
+    // The text keeps its size and is cut at the node's sides while it scrolls through.
+    bool KeepsTextAtFrame() const override { return true; }
 
 private:
     // The x of the layout's justification shift.

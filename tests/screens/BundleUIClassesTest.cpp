@@ -27,10 +27,6 @@ const std::map<std::string, std::string> kNotInWindows = {
     // A name a foreground window's root may carry; it behaves as a plain
     // node, and the foreground windows use NuvUINode.
     {"ZOV2UIForegroundWindow", "a plain node under another name"},
-    // Not yet: a scrolling line needs the text line's fit-to-frame shrink
-    // off and its clip at the frame while it scrolls, which the text line
-    // does not offer its subclasses.
-    {"QirUIScrollingTextLine", "not yet: the text line shrinks and unclips a wider text"},
 };
 
 // The text of every window file and the popup definitions.

@@ -2,7 +2,8 @@
 // the platform shell: the world select's carousel (every card comes to rest
 // whole at the same place, a click hits the card it shows, the dots under it
 // follow the card at rest), the store's product list and its scroll bar, and
-// the store's 3D scene that lets its children take clicks.
+// the store's 3D scene that lets its children take clicks; the settings'
+// controls line, which swings a label wider than its frame through the frame.
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,10 +19,12 @@
 #include "PageDotsPopulator.h"
 #include "QirUICarousel.h"
 #include "QirUIPopulatorManager.h"
+#include "QirUIScrollingTextLine.h"
 #include "QirUITouchAdapter.h"
 #include "ZovTestSupport.h"
 #include "../framework/WindowSystemTestSupport.h"
 #include "../platform/SDLEventsTestSupport.h"
+#include "TextTestSupport.h"
 
 namespace wintest {
 namespace {
@@ -284,6 +287,51 @@ TEST_F(ShellInputTest, AButtonInsideA3DSceneTakesItsClick) {
     EXPECT_EQ(TakeTraces(), (Traced{"click inside"}));
     Click(350, 250);  // inside the scene, beside the button
     EXPECT_TRUE(TakeTraces().empty());
+}
+
+// The settings' controls line with the test font, where an "a" is 10 wide.
+class SettingsControlsLineTest : public ShellInputTest {
+protected:
+    texttest::FormatterScope formatter;
+    texttest::TestFont font;
+};
+
+// A label longer than the line's 440 wide frame (as the French and German
+// ones are) is not shrunk: it keeps its size, its clip is the frame, and it
+// swings from its start at the frame's left to its end at the frame's right,
+// covering the frame all the while.
+TEST_F(SettingsControlsLineTest, AWiderLabelSwingsThroughTheFrameAtFullSizeCutAtTheFrame) {
+    Run("function ZovSettingsEnter(n, v) end\nfunction ZovNavSelect(n, v) end\n");
+    ASSERT_NE(Show("GameSettings", Shipped("data/ui/game_settings.xml")), nullptr);
+    auto* line =
+        NuvCast<QirUIScrollingTextLine>(Root("RootMenuWindow/GameSettings/panel/nav/btn_controls/bg/label"));
+    ASSERT_NE(line, nullptr);
+    line->SetFont(font.get());
+    line->SetText(std::string(60, 'a').c_str());
+    Frame();
+    const float frame = line->GetDimensions().x;
+    ASSERT_FLOAT_EQ(frame, 440.0f);
+    EXPECT_FLOAT_EQ(line->GetTextWidth(), 600.0f);
+    EXPECT_NEAR(line->GetLayout().origin.x, 0.0f, 0.01f) << "it waits with its start at the frame's left";
+    NuvVector3 left, right;
+    NuvMatrix4::TransformPoint(left, line->GetWorldTransform(), NuvVector3{});
+    NuvMatrix4::TransformPoint(right, line->GetWorldTransform(), line->GetDimensions());
+
+    float first = 1e9f, last = -1e9f;
+    for (int i = 0; i < 60 * 12; ++i) {
+        Frame();
+        ASSERT_FLOAT_EQ(line->GetFitScale(), 1.0f) << i;
+        ASSERT_NEAR(line->GetLayout().clipMin.x, left.x, 0.01f) << i;
+        ASSERT_NEAR(line->GetLayout().clipMax.x, right.x, 0.01f) << i;
+        // The text's left edge in the line: never inside the frame, nor its right edge.
+        const float start = line->GetLayout().origin.x;
+        ASSERT_LE(start, 1.0f) << i;
+        ASSERT_GE(start + 600.0f, frame - 1.0f) << i;
+        first = std::min(first, start);
+        last = std::max(last, start);
+    }
+    EXPECT_NEAR(last, 0.0f, 1.0f);
+    EXPECT_NEAR(first, frame - 600.0f, 1.0f);
 }
 
 }  // namespace

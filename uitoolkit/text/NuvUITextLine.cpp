@@ -147,6 +147,10 @@ void NuvUITextLine::Relayout() {
     ClearPendingBits(kPendingRelayout);
 }
 
+void NuvUITextLine::LayOutPendingText() {
+    if (GetPendingUpdates() & kPendingRelayout) Relayout();
+}
+
 bool NuvUITextLine::HasSomethingToDraw() const {
     return m_renderData && (m_layoutSupplied || !m_displayText.empty()) && !m_layout.quads.empty() &&
            m_params.font;
@@ -155,7 +159,7 @@ bool NuvUITextLine::HasSomethingToDraw() const {
 float NuvUITextLine::GetFitScale() const {
     const float frame = GetDimensions().x;
     if (m_layoutSupplied || m_params.truncate || frame <= 0.0f || m_layout.width <= frame) return 1.0f;
-    if (GetProperty("max_text_width")) return 1.0f;
+    if (GetProperty("max_text_width") || KeepsTextAtFrame()) return 1.0f;
     return frame / m_layout.width;
 }
 
@@ -228,10 +232,10 @@ void NuvUITextLine::UpdatePosition(bool resetHitRect) {
         if (extent.y > 0.0f) extent.y = std::max(extent.y, TextHeight());
         // Likewise a frame narrower than its text: the text may stand out
         // on either side (its alignment decides which), so the clip grows
-        // by the overhang on both.
+        // by the overhang on both (not for a line that keeps its text at the frame).
         NuvVector3 origin{};
         const float overhang = GetTextWidth() - extent.x;
-        if (extent.x > 0.0f && overhang > 0.0f) {
+        if (extent.x > 0.0f && overhang > 0.0f && !KeepsTextAtFrame()) {
             origin.x = -overhang;
             extent.x += overhang;
         }

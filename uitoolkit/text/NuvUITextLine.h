@@ -58,8 +58,8 @@ public:
     virtual float GetDisplayWidth();
     // A line wider than its frame (the node's width) is drawn smaller, about
     // its justification point, to fill the frame: 1 when it fits. Lines laid
-    // out by a text block, truncated lines and lines that a "max_text_width"
-    // autosizes are drawn as laid out.
+    // out by a text block, truncated lines, lines that a "max_text_width"
+    // autosizes and lines that keep their text at the frame are drawn as laid out.
     float GetFitScale() const;
 
     const NuvTextFormatParams& GetFormatParams() const { return m_params; }
@@ -80,6 +80,16 @@ public:
     void CopyFrom(const NuvUINode& other) override;
     NuvVector3 GetDrawPointOffset() const override;
     NuvVector3 GetRotationCentre() const override;
+
+protected:
+    // A line whose text is wider than its frame shrinks it to fit and grows
+    // its clip to hold the overhang. A subclass that shows such a text part
+    // by part (a scrolling line) answers true: its text keeps its full size
+    // and is cut at the frame's left and right sides.
+    virtual bool KeepsTextAtFrame() const { return false; }
+    // Lays the text out at once when a change waits for the next update, so
+    // that the text's width and justification are current.
+    void LayOutPendingText();
 
 private:
     // Stores a changed parameter, queues the update and marks a relayout.
