@@ -13,7 +13,7 @@
 #include "NuvMem.h"
 
 namespace {
-std::vector<uint8_t> Decode(const std::vector<uint8_t>& data, uint32_t size) {
+std::vector<uint8_t> DecodeSquare(const std::vector<uint8_t>& data, uint32_t size) {
     GryDecodedLevel out;
     EXPECT_TRUE(DecodePVRTCLevel(-1, size, size,
                                  {GRY_TEXTURE_PVRTC_4BPP_RGBA, data.data(), uint32_t(data.size())}, out));
@@ -75,7 +75,7 @@ TEST(GryPVRTCEncoder, PicturesTheFormatHoldsComeBackExactly) {
             EXPECT_EQ(Word(data, block * 8), c.modulation) << c.name << " block " << block;
             EXPECT_EQ(Word(data, block * 8 + 4), c.colour) << c.name << " block " << block;
         }
-        EXPECT_EQ(Decode(data, 8), rgba) << c.name;
+        EXPECT_EQ(DecodeSquare(data, 8), rgba) << c.name;
     }
 }
 
@@ -98,7 +98,7 @@ TEST(GryPVRTCEncoder, PictureDecodesCloseToTheOriginal) {
     EXPECT_TRUE(GryPVRTCEncoder::Encode4(rgba.data(), 4).empty()) << "below the 8 x 8 minimum";
     const std::vector<uint8_t> data = GryPVRTCEncoder::Encode4(rgba.data(), kSize);
     ASSERT_EQ(data.size(), kSize * kSize / 2);
-    const std::vector<uint8_t> decoded = Decode(data, kSize);
+    const std::vector<uint8_t> decoded = DecodeSquare(data, kSize);
     // The decoder blends the opposite edge into the outer two pixels of each
     // side (the texture wraps), where four unlike corners cannot all be held:
     // the worst error is taken inside that band, the mean over everything.
@@ -124,7 +124,7 @@ TEST(GryPVRTCEncoder, SkyGradientRowsStayEven) {
     const std::vector<uint8_t> rgba = Image(kSize, [](uint32_t, uint32_t y) {
         return std::vector<uint8_t>{uint8_t(16 + y * 3), uint8_t(11 + y), uint8_t(53 + y), 255};
     });
-    const std::vector<uint8_t> decoded = Decode(GryPVRTCEncoder::Encode4(rgba.data(), kSize), kSize);
+    const std::vector<uint8_t> decoded = DecodeSquare(GryPVRTCEncoder::Encode4(rgba.data(), kSize), kSize);
     ASSERT_EQ(decoded.size(), rgba.size());
     for (size_t i = 0; i < rgba.size(); ++i) {
         const size_t rowStart = i / (kSize * 4) * kSize * 4 + i % 4;
