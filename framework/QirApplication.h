@@ -77,6 +77,17 @@ public:
 };
 
 class QirGameCenter;
+class QirDebugFreeFlyCamera;
+class GryCamera;
+
+// A development aid the application keeps from start-up to shutdown (the
+// remote script debugger's channel): updated once a frame, deleted at
+// shutdown through this base.
+class QirDebugObject {
+public:
+    virtual ~QirDebugObject() = default;
+    virtual void Update(float seconds) = 0;
+};
 
 struct QirApplicationPlatform {
     int m_reserved = 0;
@@ -220,6 +231,13 @@ public:
     SocialScreenshot* m_socialScreenshot = nullptr;
     QirSocialShareScore* m_socialShareScore = nullptr;
     QirViralityManager* m_virality = nullptr;
+    // Development aids, each deleted at shutdown when set: the free-fly
+    // camera that the debug menu turns on, the renderer camera it steers
+    // (while it is set the world is drawn from that camera's eye), and the
+    // remote script debugger's channel (--script-debugger).
+    QirDebugFreeFlyCamera* m_debugFreeFlyCamera = nullptr;
+    GryCamera* m_debugCamera = nullptr;
+    QirDebugObject* m_debugObject = nullptr;
 
 private:
     void TickApplication();

@@ -3,8 +3,10 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -18,20 +20,19 @@
 #include "VantrySecureDigest.h"
 #include "VantrySignedEnvelope.h"
 #include "VantrySigningKey.h"
+#include "ZovAccounts.h"
 #include "ZovServerCertificates.h"
+#include "ZovServerTransport.h"
 
 namespace {
 
-// Threads that hold connections; the handlers themselves run one at a time. A
-// game opens many at once (a friend list's pictures), and a connection kept
-// alive holds its thread until it idles out, so there are plenty and the idle
-// wait is short: otherwise the online client's requests queue behind
-// pictures until they time out.
-constexpr size_t kRequestThreads = 16;
-constexpr time_t kKeepAliveSeconds = 1;
-// Nonces are remembered this long; an older envelope replayed is still
-// refused by its session or its natural key.
-constexpr int64_t kNonceLifetime = 2 * 86400;
+// Nonces are remembered this long, and at most this many of them (the newest);
+// an older envelope replayed is still refused by its session or its natural
+// key. The messages carry no time, so the nonce is all a replay meets.
+constexpr int64_t kNonceLifetime = 86400;
+constexpr int64_t kMaxNonces = 50000;
+// How often (by the server's clock) old nonces and sessions are pruned.
+constexpr int64_t kPruneInterval = 60;
 
 bool MakeFolders(const std::string& path) {
     std::string partial;
@@ -44,12 +45,53 @@ bool MakeFolders(const std::string& path) {
     return true;
 }
 
+// Renames a database file and its journals to "<file>.damaged-<UTC date and
+// time>"; the new name, or empty (logged) when the rename failed.
+std::string MoveAside(const std::string& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &utc);
+    std::string aside = file + ".damaged-" + stamp;
+    for (int n = 2; access(aside.c_str(), F_OK) == 0; ++n)
+        aside = file + ".damaged-" + stamp + "-" + std::to_string(n);
+    if (std::rename(file.c_str(), aside.c_str()) != 0) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() %s is damaged and cannot be moved: %s",
+               file.c_str(), std::strerror(errno));
+        return std::string();
+    }
+    for (const char* journal : {"-wal", "-shm"}) {
+        const std::string from = file + journal;
+        if (access(from.c_str(), F_OK) == 0) std::rename(from.c_str(), (aside + journal).c_str());
+    }
+    return aside;
+}
+
 bool IsHex(const std::string& text, size_t length) {
     if (text.size() != length) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+// True when a JSON text holds a NUL character, as a byte or as an escape:
+// the tree's texts end at the first NUL, so it would cut what was sent.
+bool HoldsNul(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return true;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!inString) {
+            inString = text[i] == '"';
+        } else if (text[i] == '"') {
+            inString = false;
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+            if (text.compare(i + 1, 5, "u0000") == 0) return true;
+            ++i;
+        }
+    }
+    return false;
 }
 
 bool ParseMessage(std::string_view text, NuvDataTreeListener& tree) {
@@ -81,14 +123,9 @@ int64_t ZovServerContext::SystemNow() {
 class ZovServer::Listener {
 public:
     Listener(ZovServer& owner, ZovServerCertificates& certificates)
-        : m_owner(owner), m_http(certificates.Certificate(), certificates.Key()) {
-        const ZovServerOptions& options = owner.m_context->options;
-        m_signer = std::make_unique<VantrySecureDigest>(NuvString(options.signingKey.c_str()));
-        m_http.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
-        m_http.set_payload_max_length(options.maxBodyBytes);
-        m_http.set_read_timeout(10, 0);
-        m_http.set_keep_alive_timeout(kKeepAliveSeconds);
-        m_http.set_write_timeout(10, 0);
+        : m_owner(owner),
+          m_http(certificates.Certificate(), certificates.Key(), owner.m_context->options.maxBodyBytes,
+                 owner.m_context->options.limits) {
         m_http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.body.empty())
                 response.set_content(
@@ -125,7 +162,7 @@ public:
     }
 
     void Stop() {
-        m_http.stop();
+        m_http.Close();
         if (m_thread.joinable()) m_thread.join();
     }
 
@@ -137,7 +174,7 @@ private:
         response.set_content(ZovErrorBody(code, message), "application/json");
     }
 
-    // Checks the envelope and remembers its nonce; the message's text on success.
+    // Checks the envelope; the message's text on success.
     bool OpenEnvelope(const std::string& body, std::string_view& message, httplib::Response& response) {
         const ZovServerOptions& options = m_owner.m_context->options;
         std::string key, hash;
@@ -149,9 +186,10 @@ private:
             Refuse(response, 401, 401, "unknown application key");
             return false;
         }
+        // A signer per request: the workers check envelopes side by side.
+        VantrySecureDigest signer(NuvString(options.signingKey.c_str()));
         NuvString expected;
-        if (m_signer->Reset() && m_signer->Update(message.data(), message.size()))
-            expected = m_signer->FinalHex();
+        if (signer.Reset() && signer.Update(message.data(), message.size())) expected = signer.FinalHex();
         if (!IsHex(hash, 40) || expected.size() != 40 ||
             CRYPTO_memcmp(expected.data(), hash.data(), 40) != 0) {
             Refuse(response, 401, 401, "bad signature");
@@ -160,43 +198,71 @@ private:
         return true;
     }
 
-    bool RememberNonce(const NuvDataTree& message, httplib::Response& response) {
+    // Drops the nonces past their lifetime (or beyond the newest kMaxNonces)
+    // and the sessions past theirs, once a kPruneInterval; inside the
+    // request's transaction.
+    void Prune(int64_t now) {
+        if (now >= m_lastPrune && now - m_lastPrune < kPruneInterval) return;
+        m_lastPrune = now;
+        ZovServerStorage& storage = m_owner.m_context->storage;
+        storage.Prepare("DELETE FROM nonces WHERE seen_at < ?").Bind(1, now - kNonceLifetime).Run();
+        storage
+            .Prepare(
+                "DELETE FROM nonces WHERE seen_at <= (SELECT seen_at FROM nonces ORDER BY seen_at DESC "
+                "LIMIT 1 OFFSET ?)")
+            .Bind(1, kMaxNonces)
+            .Run();
+        storage.Prepare("DELETE FROM sessions WHERE created_at < ?")
+            .Bind(1, now - ZovAccounts::kSessionLifetime)
+            .Run();
+    }
+
+    // Remembers the nonce; false, with the refusal written, when it was used
+    // before or the storage failed.
+    bool RememberNonce(const std::string& nonce, httplib::Response& response) {
         ZovServerContext& context = *m_owner.m_context;
-        NuvString nonce;
-        if (!message.FindChild("nonce").GetString(nonce) || !IsHex(nonce.c_str(), 64)) {
-            Refuse(response, 401, 401, "the signed request carries no nonce");
-            return false;
-        }
-        const int64_t now = context.Now();
-        if (now - m_lastPrune > 3600) {
-            context.storage.Prepare("DELETE FROM nonces WHERE seen_at < ?")
-                .Bind(1, now - kNonceLifetime)
-                .Run();
-            m_lastPrune = now;
-        }
         ZovStatement insert = context.storage.Prepare("INSERT INTO nonces(nonce, seen_at) VALUES(?, ?)");
-        insert.Bind(1, std::string_view(nonce.data(), nonce.size())).Bind(2, now);
-        if (!insert.Run()) {
-            Refuse(response, 401, 401,
-                   insert.IsConstraint() ? "the nonce was used before" : "storage failure");
-            return false;
-        }
-        return true;
+        insert.Bind(1, nonce).Bind(2, context.Now());
+        if (insert.Run()) return true;
+        if (insert.IsConstraint())
+            Refuse(response, 401, 401, "the nonce was used before");
+        else
+            Refuse(response, 503, 503, "storage failure");
+        return false;
     }
 
     // The user of the message's session: 0 without one, -1 for an unknown one.
     int64_t FindSession(const std::string& sessionId) {
         if (sessionId.empty()) return 0;
-        ZovServerContext& context = *m_owner.m_context;
-        ZovStatement find = context.storage.Prepare("SELECT user_id FROM sessions WHERE session_id = ?");
+        ZovStatement find =
+            m_owner.m_context->storage.Prepare("SELECT user_id FROM sessions WHERE session_id = ?");
         find.Bind(1, sessionId);
         if (!find.Step()) return -1;
-        const int64_t userId = find.ColumnInt64(0);
-        context.storage.Prepare("UPDATE sessions SET last_seen = ? WHERE session_id = ?")
-            .Bind(1, context.Now())
-            .Bind(2, sessionId)
-            .Run();
-        return userId;
+        return find.ColumnInt64(0);
+    }
+
+    // Runs answer inside the request's one transaction, under the storage
+    // lock: the handler's writes (its own transactions become savepoints) and
+    // the nonce are kept together, and an answer goes out only once they are.
+    template <class Answer>
+    void InTransaction(httplib::Response& response, const Answer& answer) {
+        ZovServerContext& context = *m_owner.m_context;
+        std::lock_guard<std::recursive_mutex> guard(context.storage.Lock());
+        if (!context.storage.Execute("BEGIN IMMEDIATE")) {
+            Refuse(response, 503, 503, "storage failure");
+            return;
+        }
+        Prune(context.Now());
+        try {
+            answer();
+        } catch (...) {
+            context.storage.Execute("ROLLBACK");
+            throw;
+        }
+        if (!context.storage.Execute("COMMIT")) {
+            context.storage.Execute("ROLLBACK");
+            Refuse(response, 503, 503, "storage failure");
+        }
     }
 
     void AnswerOnline(const httplib::Request& request, httplib::Response& response) {
@@ -213,7 +279,7 @@ private:
             Refuse(response, 404, 404, "no such command");
             return;
         }
-        std::lock_guard<std::recursive_mutex> guard(context.storage.Lock());
+        // Everything that needs no storage is checked before the lock.
         const unsigned flags = route->second.flags;
         const bool isSigned = request.body.compare(0, 7, "{\"key\":") == 0;
         std::string_view messageText = request.body;
@@ -223,34 +289,46 @@ private:
             Refuse(response, 401, 401, "the request is not signed");
             return;
         }
+        if (HoldsNul(messageText)) {
+            Refuse(response, 400, 400, "the JSON text holds a NUL character");
+            return;
+        }
         NuvDataTreeListener message(0);
         if (!ParseMessage(messageText, message)) {
             Refuse(response, 400, 400, "the body is not a JSON object");
             return;
         }
-        if (isSigned && !RememberNonce(message, response)) return;
+        NuvString nonceText;
+        if (isSigned && (!message.FindChild("nonce").GetString(nonceText) || !IsHex(nonceText.c_str(), 64))) {
+            Refuse(response, 401, 401, "the signed request carries no nonce");
+            return;
+        }
+        const std::string nonce(nonceText.data(), nonceText.size());
         NuvString session;
         message.FindChild("session_id").GetString(session);
         const std::string sessionId(session.data(), session.size());
-        int64_t userId = FindSession(sessionId);
-        if (userId < 0) {
-            if (!(flags & ZovServerRouter::kSessionOptional)) {
-                Refuse(response, 401, 1101, "unknown session");
+        InTransaction(response, [&] {
+            if (isSigned && !RememberNonce(nonce, response)) return;
+            int64_t userId = FindSession(sessionId);
+            if (userId < 0) {
+                if (!(flags & ZovServerRouter::kSessionOptional)) {
+                    Refuse(response, 401, 1101, "unknown session");
+                    return;
+                }
+                userId = 0;
+            }
+            if ((flags & ZovServerRouter::kNeedsUser) && userId == 0) {
+                Refuse(response, 401, 1101, "the command needs a signed-in player");
                 return;
             }
-            userId = 0;
-        }
-        if ((flags & ZovServerRouter::kNeedsUser) && userId == 0) {
-            Refuse(response, 401, 1101, "the command needs a signed-in player");
-            return;
-        }
-        ZovOnlineCall call(message, userId, userId ? sessionId : std::string(), command);
-        route->second.handler(call);
-        if (call.Failed()) {
-            Refuse(response, call.Status(), call.ErrorCode(), call.ErrorMessage());
-            return;
-        }
-        response.set_content(ToJSON(call.Reply()), "application/json");
+            ZovOnlineCall call(message, userId, userId ? sessionId : std::string(), command);
+            route->second.handler(call);
+            if (call.Failed()) {
+                Refuse(response, call.Status(), call.ErrorCode(), call.ErrorMessage());
+                return;
+            }
+            response.set_content(ToJSON(call.Reply()), "application/json");
+        });
     }
 
     void AnswerGet(const httplib::Request& request, httplib::Response& response) {
@@ -264,20 +342,18 @@ private:
         for (const auto& [name, value] : request.params) call.query[name] = value;
         call.rawQuery = QueryOf(request.target);
         call.remoteAddress = request.remote_addr;
-        ZovRawReply reply;
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_owner.m_context->storage.Lock());
+        InTransaction(response, [&] {
+            ZovRawReply reply;
             (*handler)(call, reply);
-        }
-        response.status = reply.status;
-        response.set_content(reply.body, reply.contentType.c_str());
+            response.status = reply.status;
+            response.set_content(reply.body, reply.contentType.c_str());
+        });
     }
 
     ZovServer& m_owner;
-    httplib::SSLServer m_http;
-    std::unique_ptr<VantrySecureDigest> m_signer;
+    ZovServerTransport m_http;
     std::thread m_thread;
-    int64_t m_lastPrune = 0;
+    int64_t m_lastPrune = 0;  // under the storage lock
 };
 
 ZovServer::ZovServer(ZovServerOptions options) : m_context(std::make_unique<ZovServerContext>()) {
@@ -300,7 +376,22 @@ bool ZovServer::Start() {
                options.dataFolder.c_str());
         return false;
     }
-    if (!m_context->storage.Open(options.dataFolder + "/server.sqlite")) return false;
+    // The folder holds the players' state and the authority's key: the
+    // owner's alone.
+    chmod(options.dataFolder.c_str(), 0700);
+    const std::string database = options.dataFolder + "/server.sqlite";
+    if (!m_context->storage.Open(database)) {
+        if (!m_context->storage.WasDamaged()) return false;
+        // A damaged database would keep the server off at every start: it is
+        // kept aside for inspection and the server starts anew.
+        const std::string aside = MoveAside(database);
+        if (aside.empty()) return false;
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
+               "ZovServer::Start() %s is damaged: moved aside to %s (kept for inspection); a new, empty "
+               "database is made",
+               database.c_str(), aside.c_str());
+        if (!m_context->storage.Open(database)) return false;
+    }
     ZovServerCertificates certificates;
     const bool ownCertificate = !options.certificateFile.empty();
     const bool ready = ownCertificate ? certificates.Load(options.certificateFile, options.keyFile)

@@ -23,6 +23,26 @@
 #include "ZovServerRouter.h"
 #include "ZovServerStorage.h"
 
+// The bounds every connection and request meets before any work (see
+// ZovServerTransport.h for what each refusal answers).
+struct ZovServerLimits {
+    size_t maxHeadBytes = 16 * 1024;
+    size_t maxHeaderCount = 64;
+    size_t maxConnectionsPerAddress = 64;
+    size_t maxConnections = 512;
+    int handshakeMilliseconds = 5000;
+    // From a request's first byte to the end of its head.
+    int headMilliseconds = 5000;
+    // From the end of the head to the end of the body.
+    int bodyMilliseconds = 10000;
+    // A kept-alive connection waiting for its next request.
+    int idleMilliseconds = 5000;
+    int writeMilliseconds = 10000;
+    // Threads that answer whole requests (the storage's handlers run one at
+    // a time; the checks before them do not).
+    size_t workers = 4;
+};
+
 struct ZovServerOptions {
     // Holds "server.sqlite" and, unless certificate files are given, the
     // certificate authority ("ca.pem", "ca.key") made at the first start and
@@ -42,6 +62,7 @@ struct ZovServerOptions {
     // population of rival players each day. Never on a shared server.
     bool embedded = false;
     size_t maxBodyBytes = 256 * 1024;
+    ZovServerLimits limits;
     // Wall clock in seconds since 1970; empty: the system's. Tests move it.
     std::function<int64_t()> clock;
     // The online client's keys and game id, and the community signing pair;
@@ -74,6 +95,8 @@ public:
     // serves on a thread of its own. False, with the reason logged, when any
     // step fails (nothing is left listening then).
     bool Start();
+    // Closes every open connection whatever its client is doing, waits for
+    // the requests being answered, and closes the database.
     void Stop();
     bool IsRunning() const;
 

@@ -4,16 +4,20 @@
 //
 // Online commands are POSTs to "/<game id><command>" (for instance
 // "/zov2/user/login") carrying the online client's JSON body, usually in the
-// signed envelope. The router checks, before any handler runs:
-//   - the body's size (413 above ZovServerOptions::maxBodyBytes),
-//   - the envelope: the application key, the HMAC of the message and a nonce
-//     not seen before (401 otherwise), unless the command accepts unsigned
-//     bodies,
-//   - the JSON (400 when malformed),
+// signed envelope. Every request is bounded before it is read whole (its
+// size, its head, its deadlines: ZovServerTransport.h); the router checks,
+// before any handler runs:
+//   - the envelope: the application key and the HMAC of the message (401
+//     otherwise), unless the command accepts unsigned bodies,
+//   - the JSON (400 when malformed or holding a NUL),
+//   - then, under the storage lock, a nonce not seen before (401),
 //   - the session: when the message names a "session_id", it must be a live
 //     session (the user is then known to the handler); a command that needs a
 //     user refuses a call without one (401).
-// A refusal is a 4xx status with the JSON body
+// Each request (online or GET) runs in one transaction that the pipeline
+// opens; a handler's own ZovServerStorage::Transaction is a savepoint of it.
+// The answer goes out once it is committed; a storage failure is a 503.
+// A refusal is a 4xx (or 503) status with the JSON body
 // {"error":{"code":"<code>","message":"<text>"}}.
 //
 //     router.Online("/user/login", ZovServerRouter::kSigned, [&](ZovOnlineCall& call) {

@@ -42,14 +42,23 @@ CREATE TABLE social_accounts (
 );
 )SQL";
 
+// A sign-in retires the player's older sessions: the newest four stay (a
+// player on more than one machine). sessions.last_seen is no longer written
+// after the sign-in (nothing reads it).
+constexpr const char* kRetireSessions = R"SQL(
+CREATE TRIGGER sessions_retire AFTER INSERT ON sessions BEGIN
+    DELETE FROM sessions WHERE user_id = NEW.user_id AND session_id NOT IN (
+        SELECT session_id FROM sessions WHERE user_id = NEW.user_id
+        ORDER BY created_at DESC, rowid DESC LIMIT 4);
+END;
+)SQL";
+
 }  // namespace
 
 const std::vector<ZovServerStorage::Migration>& ZovServerStorage::Migrations() {
     static const std::vector<Migration> migrations = {
-        {1, kCoreSchema},
-        {2, kZovOnlineSchema},
-        {3, kZovCommunitySchema},
-        {4, kZovContentSchema},
+        {1, kCoreSchema},       {2, kZovOnlineSchema}, {3, kZovCommunitySchema},
+        {4, kZovContentSchema}, {5, kRetireSessions},
     };
     return migrations;
 }

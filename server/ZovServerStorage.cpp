@@ -1,6 +1,9 @@
 #include "ZovServerStorage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -112,6 +115,19 @@ ZovServerStorage::~ZovServerStorage() {
 bool ZovServerStorage::Open(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     Close();
+    m_damaged = false;
+    if (path != ":memory:") {
+        // The file and its journals are the owner's alone (SQLite gives the
+        // journals the database's mode).
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const std::string file = path + suffix;
+            const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (*suffix ? 0 : O_CREAT), 0600);
+            if (fd >= 0) {
+                fchmod(fd, 0600);
+                ::close(fd);
+            }
+        }
+    }
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -123,10 +139,18 @@ bool ZovServerStorage::Open(const std::string& path) {
     sqlite3_busy_timeout(m_db, 5000);
     // The write-ahead log keeps readers and the writer apart and survives a
     // killed process; foreign keys hold the tables together.
-    if (path != ":memory:") Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA foreign_keys=ON");
-    Execute("PRAGMA synchronous=NORMAL");
-    if (!Migrate()) {
+    const bool ready = (path == ":memory:" || Execute("PRAGMA journal_mode=WAL")) &&
+                       Execute("PRAGMA foreign_keys=ON") && Execute("PRAGMA synchronous=NORMAL");
+    // A file that is no database, or whose pages do not hold together.
+    ZovStatement check = ready ? Prepare("PRAGMA quick_check(1)") : ZovStatement();
+    const bool sound = check.Step() && check.ColumnText(0) == "ok";
+    const int code = sqlite3_errcode(m_db) & 0xff;
+    m_damaged =
+        code == SQLITE_CORRUPT || code == SQLITE_NOTADB || (check.IsValid() && !check.IsError() && !sound);
+    check = ZovStatement();
+    if (!ready || !sound || !Migrate()) {
+        if (m_damaged)
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServerStorage::Open() %s is damaged", path.c_str());
         Close();
         return false;
     }
@@ -171,6 +195,15 @@ int64_t ZovServerStorage::LastInsertId() const {
 
 bool ZovServerStorage::Transaction(const std::function<bool()>& work) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_db && !sqlite3_get_autocommit(m_db)) {
+        // Inside a transaction already (the request's): a savepoint, kept or
+        // undone with the work and committed with the rest.
+        if (!Execute("SAVEPOINT work")) return false;
+        if (work() && Execute("RELEASE work")) return true;
+        Execute("ROLLBACK TO work");
+        Execute("RELEASE work");
+        return false;
+    }
     if (!Execute("BEGIN IMMEDIATE")) return false;
     if (work() && Execute("COMMIT")) return true;
     Execute("ROLLBACK");

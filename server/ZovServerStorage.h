@@ -94,6 +94,9 @@ public:
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // True after an Open that failed because the file is not a database or
+    // its pages do not hold together (not for a file it could not reach).
+    bool WasDamaged() const { return m_damaged; }
     // The schema version the file is at.
     int GetVersion();
 
@@ -104,6 +107,8 @@ public:
 
     // Runs work inside BEGIN IMMEDIATE ... COMMIT under the storage lock;
     // work returns false (or the commit fails) to roll everything back.
+    // Inside a transaction already (the server's pipeline opens one per
+    // request), the work is a savepoint of it instead, committed with it.
     bool Transaction(const std::function<bool()>& work);
     std::recursive_mutex& Lock() { return m_lock; }
 
@@ -114,5 +119,6 @@ private:
     bool Migrate();
 
     sqlite3* m_db = nullptr;
+    bool m_damaged = false;
     std::recursive_mutex m_lock;
 };

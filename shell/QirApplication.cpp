@@ -27,6 +27,7 @@
 #include "QirAudio.h"
 #include "QirAudioResource.h"
 #include "QirEventsManager.h"
+#include "QirScriptDebuggerChannel.h"
 #include "QirFontResourceInstancer.h"
 #include "QirInputActionSetResource.h"
 #include "QirMenuLua.h"
@@ -290,6 +291,8 @@ int QirApplication::InitialiseApplication() {
     // LATER: attribute "StoreManager" with its manager.
 
     m_menuLua = new QirMenuLua(0);
+    // The developer's remote script debugger, when the command line asks for it.
+    m_debugObject = QirScriptDebuggerChannel::Start(QirCommandLine::Get(), m_menuLua->GetInterpreter());
     // The game's parts of the framework and UI services, before their users.
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);

@@ -6,6 +6,7 @@
 #include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvUIManager.h"
+#include "GryCamera.h"
 #include "GryContext.h"
 #include "GryGL.h"
 #include "GryRenderInterfaceOGLES2.h"
@@ -30,6 +31,41 @@
 
 using namespace qirapp;
 
+namespace {
+
+// While the debug free-fly camera is on, the world is drawn from the eye of
+// the renderer camera it steers: the world's own camera takes that pose for
+// the render phase and gets its own back afterwards, so the game's camera
+// and everything that reads it in the update never see the aid.
+class DebugCameraView {
+public:
+    DebugCameraView(const GryCamera* debug, GryCamera* world) : m_world(debug ? world : nullptr) {
+        if (!m_world) return;
+        m_eye = m_world->m_eye;
+        m_target = m_world->m_target;
+        Pose(debug->m_eye, debug->m_target);
+    }
+    ~DebugCameraView() {
+        if (m_world) Pose(m_eye, m_target);
+    }
+    DebugCameraView(const DebugCameraView&) = delete;
+    DebugCameraView& operator=(const DebugCameraView&) = delete;
+
+private:
+    void Pose(const NuvVector3& eye, const NuvVector3& target) {
+        m_world->m_eye = eye;
+        m_world->m_target = target;
+        m_world->m_dirty = 1;
+        m_world->Update();
+    }
+
+    GryCamera* m_world;
+    NuvVector3 m_eye;
+    NuvVector3 m_target;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Frames
 
@@ -39,7 +75,13 @@ void QirApplication::TickApplication() {
     NuvMemScopedTag tag(TAG_TICK);
     UpdatePhase();
     LateUpdatePhase();
-    RenderPhase();
+    {
+        QirGameFlowNode* main = m_debugFreeFlyCamera ? FindMainFlowNode() : nullptr;
+        QirGameWorld* world = main ? main->GetWorld() : nullptr;
+        DebugCameraView view(m_debugFreeFlyCamera ? m_debugCamera : nullptr,
+                             world ? world->GetMainCamera() : nullptr);
+        RenderPhase();
+    }
     ++m_frameCount;
 }
 
@@ -59,6 +101,8 @@ void QirApplication::UpdatePhase() {
     if (m_animationSequenceManager) m_animationSequenceManager->Update(step);
     if (m_audio) m_audio->Update(step.delta.ToSeconds());
     if (m_evds) m_evds->Update(step, 0);
+    // The remote script debugger's channel answers between frames' scripts.
+    if (m_debugObject) m_debugObject->Update(step.delta.ToSeconds());
     NuvFramework::Tick();
 }
 

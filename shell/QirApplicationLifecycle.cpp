@@ -10,6 +10,7 @@
 #include "NuvTypeRegistry.h"
 #include "NuvUIManager.h"
 #include "NuvGLSurface.h"
+#include "GryCamera.h"
 #include "GryContext.h"
 #include "GryTextureLoaderPNG.h"
 #include "GryTextureLoaderPVRT.h"
@@ -18,6 +19,7 @@
 #include "QirAppTime.h"
 #include "QirAudio.h"
 #include "QirConsoleSettings.h"
+#include "QirDebugFreeFlyCamera.h"
 #include "QirEventsManager.h"
 #include "QirProfileStore.h"
 #include "QirGameFlowNode.h"
@@ -193,7 +195,15 @@ int QirApplication::ShutdownApplication() {
     m_resourcePhaseManager = nullptr;
     delete m_resourceSetLoader;
     m_resourceSetLoader = nullptr;
-    // LATER: debug camera.
+    // The development aids: the free-fly camera leaves the touch controller
+    // before its renderer camera goes; the script debugger's channel before
+    // the script state it reads.
+    delete m_debugFreeFlyCamera;
+    m_debugFreeFlyCamera = nullptr;
+    delete m_debugCamera;
+    m_debugCamera = nullptr;
+    delete m_debugObject;
+    m_debugObject = nullptr;
     NuvUIManager::ShutdownTextSystem();
     QirSystemEvents::SetReceiver(nullptr);
     delete m_windowSystem;

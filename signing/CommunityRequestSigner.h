@@ -15,8 +15,9 @@ class CommunityRequestSigner {
 public:
     static NuvString Sign(const NuvString& text, const char* salt, const char* key);
     // True when the signature decodes to a text whose digest holds; text
-    // receives the signed text. A signature of more than kMaxSignatureLength
-    // characters is refused without decoding.
+    // receives the signed text. Refused: a signature of more than
+    // kMaxSignatureLength characters (without decoding), one with any
+    // character past its base64 encoding, and a signed text holding a NUL.
     static bool Verify(const NuvString& signature, const char* salt, const char* key, NuvString& text);
 
     static constexpr size_t kMaxSignatureLength = 16384;

@@ -13,16 +13,23 @@ local function ZovDebugSay(text)
     end
 end
 
-function ZovDebugMenuEnter(node, values)
-    ZovDebugSay("")
-    local cheats = node:GetFirstChildWithTag("CheatsText")
-    if cheats then
-        if IsCheatingEnabled() then
-            cheats.text_string = "[ID_DEBUG_CHEATS_ON]"
+-- One of two texts on a line, by a switch's state.
+local function ZovDebugShowState(line, on, onText, offText)
+    if line then
+        if on then
+            line.text_string = onText
         else
-            cheats.text_string = "[ID_DEBUG_CHEATS_OFF]"
+            line.text_string = offText
         end
     end
+end
+
+function ZovDebugMenuEnter(node, values)
+    ZovDebugSay("")
+    ZovDebugShowState(node:GetChildByContext("frame/btn_free_fly/bg/label"), IsDebugFreeFlyCameraOn(),
+        "[ID_DEBUG_FREE_FLY_OFF]", "[ID_DEBUG_FREE_FLY_ON]")
+    ZovDebugShowState(node:GetFirstChildWithTag("CheatsText"), IsCheatingEnabled(),
+        "[ID_DEBUG_CHEATS_ON]", "[ID_DEBUG_CHEATS_OFF]")
 end
 
 function ZovDebugAddCurrency(node, values)
@@ -94,6 +101,17 @@ end
 -- The button's own text says what the next press does.
 function ZovDebugVirality(node, values)
     DebugEnableVirality(node)
+end
+
+-- The world is drawn from a camera that drags steer (one finger or the
+-- mouse turns it, two fingers pinch and pan) until a second press; the
+-- button's own text says what the next press does.
+function ZovDebugFreeFly(node, values)
+    if DebugFreeFlyCamera(node) then
+        ZovDebugSay("[ID_DEBUG_FREE_FLY_ON_DONE]")
+    else
+        ZovDebugSay("[ID_DEBUG_FREE_FLY_OFF_DONE]")
+    end
 end
 
 function ZovDebugClose(node, values)

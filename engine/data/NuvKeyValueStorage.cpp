@@ -143,7 +143,14 @@ NuvKeyValueStorage::~NuvKeyValueStorage() {
 
 bool NuvKeyValueStorage::Load() {
     NuvMutexLock guard(m_mutex);
-    if (!m_journal->Open()) return false;
+    if (!m_journal->Open()) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN,
+               "NuvKeyValueStorage::Load() cannot write %s: its values last until the program ends",
+               m_path.c_str());
+        return false;
+    }
+    NuvLog(LOGCHANNEL_FILE, LOGTYPE_INFO, "NuvKeyValueStorage::Load() %s: %zu keys replayed", m_path.c_str(),
+           m_values.size());
     // The journal stays open for appending either way; a failed compaction
     // only leaves the longer file in place.
     return Compact();

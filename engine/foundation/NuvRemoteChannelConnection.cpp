@@ -142,3 +142,12 @@ bool NuvRemoteChannelConnection::SendNow(const NuvRemoteMessage& message) {
     const NuvString line = FormatLine(message.id, entry->remoteChannel, message.method, message.arguments);
     return NuvSocketSend(m_socket, line.data(), line.size()) == line.size();
 }
+
+int NuvRemoteChannelConnection::FlushQueue() {
+    NuvMutexLock lock(m_mutex);
+    if (m_state != kStateConnected) return 0;
+    size_t sent = 0;
+    while (sent < m_queue.size() && SendNow(m_queue[sent])) NuvMemFree(m_queue[sent++].arguments);
+    m_queue.erase(m_queue.begin(), m_queue.begin() + long(sent));
+    return int(sent);
+}

@@ -101,6 +101,11 @@ public:
     // went to the socket.
     bool SendNow(const NuvRemoteMessage& message);
 
+    // Sends the queued messages, oldest first, while they can be sent at once
+    // (see SendNow); what could not be sent stays queued, in order. Returns
+    // the number sent.
+    int FlushQueue();
+
     // The message line of one message (see above).
     static NuvString FormatLine(int32_t id, int32_t remoteChannel, const char* method, const char* arguments);
 

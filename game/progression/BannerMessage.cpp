@@ -80,6 +80,9 @@ void BannerMessage::ShowBanner(NuvUINode* button, NuvUINode* imageNode) {
         image->SetTextureResource(texture);
     }
     button->SetVisible(true);
+    // A banner without a page to open takes no taps.
+    NuvString url;
+    button->SetTouchable(m_currentMessage->GetDataText("click_url", url));
     m_shownMessage = m_currentMessage;
 }
 

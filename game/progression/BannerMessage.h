@@ -8,8 +8,10 @@
 //     banner->ShowBanner(buttonNode, imageNode);     // "GAUpdateBannerButton"
 //     banner->OnClick();                             // "GABannerButtonClicked"
 //
-// The inbox hands its messages over through IBannerInboxMessage; until the
-// inbox is wired nothing calls OnMessage and no banner shows.
+// The inbox hands its messages over through IBannerInboxMessage
+// (QirBannerInbox, game/online); the game's server gives every player one
+// such message, whose payload holds the banner picture. A banner without a
+// "click_url" takes no taps.
 
 #include <cstdint>
 #include <functional>

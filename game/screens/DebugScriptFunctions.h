@@ -1,11 +1,12 @@
 #pragma once
 // The debug menu's script functions: currency grants, resetting the profile
-// and the local high scores, and the virality test mode. They are global
-// script functions like the game's own (registered with them), for debug
-// menus and test scripts; no shipped window calls them.
+// and the local high scores, the virality test mode and the free-fly camera.
+// They are global script functions like the game's own (registered with
+// them), for the debug menu (--debug-menu) and test scripts.
 //
 //     DebugAddCurrency()                 -- 1000 coins; leaves the store
 //     DebugEnableVirality(button)        -- toggles, relabels "ButtonText"
+//     DebugFreeFlyCamera(button)         -- toggles; true when it is on
 
 class NuvObject;
 
@@ -20,3 +21,9 @@ void DebugForceKill();
 void DebugConsumeButton();
 void DebugResetHighscores();
 void DebugEnableVirality(NuvObject* button);
+// Turns the free-fly camera on (from the pose of the world's camera; the
+// world is then drawn from its eye, steered by touches and mouse drags) or
+// off, and relabels the button's "ButtonText" with what the next press
+// does. True when it is on; it stays off without a world to fly over.
+bool DebugFreeFlyCamera(NuvObject* button);
+bool IsDebugFreeFlyCameraOn();

@@ -71,7 +71,32 @@ void QirDebugFreeFlyCamera::ComputeBasis(NuvVector3& right, NuvVector3& up, NuvV
 }
 
 void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches) {
-    const size_t n = touches.size();
+    // The platform reports each motion of a finger as it comes, so one
+    // frame's list may hold several records of one touch (each a copy taken
+    // after one motion). The gestures count touches, not records: a touch
+    // moves by the sum of its records' swipe deltas (its movement over the
+    // frame) and stands at its newest record's position.
+    struct Finger {
+        uintptr_t id;
+        NuvVector3 delta;
+        const NuvTouchEvent* newest;
+    };
+    Finger fingers[2] = {};
+    size_t n = 0;
+    for (const NuvTouchEvent& touch : touches) {
+        size_t at = 0;
+        while (at < n && at < 2 && fingers[at].id != touch.GetId()) ++at;
+        if (at == n) {
+            ++n;
+            if (n > 2) break;  // three or more: no gesture
+            fingers[at].id = touch.GetId();
+        }
+        const NuvVector3 step = touch.GetSwipeDelta();
+        fingers[at].delta.x += step.x;
+        fingers[at].delta.y += step.y;
+        fingers[at].newest = &touch;
+    }
+
     float k = 0.0f;
     NuvVector3 delta;
     if (n > 0) {
@@ -79,7 +104,7 @@ void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches) {
         const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
         const int width = parameters ? parameters->m_framebufferWidth : 0;
         k = width > 0 ? 1.0f / (float)width : 0.0f;
-        delta = touches[0].GetSwipeDelta();
+        delta = fingers[0].delta;
     }
     if (n == 1) {
         m_pitch += 100.0f * k * delta.y;
@@ -92,8 +117,8 @@ void QirDebugFreeFlyCamera::OnTouchesMoved(const NuvTouchEventList& touches) {
     ComputeBasis(right, up, forward);
 
     if (n == 2) {
-        const NuvTouchSample& a = touches[0].Front();
-        const NuvTouchSample& b = touches[1].Front();
+        const NuvTouchSample& a = fingers[0].newest->Front();
+        const NuvTouchSample& b = fingers[1].newest->Front();
         const float dx = a.x - b.x, dy = a.y - b.y;
         const float square = dx * dx + dy * dy;
         const float spacing = square < kTinySquare ? 0.0f : std::sqrt(square);

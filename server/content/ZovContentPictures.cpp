@@ -195,3 +195,47 @@ std::string ZovContentPictures::Banner(int index, const std::string& glyph) {
     canvas.Letter(Initial(glyph), cy, cy, kBannerHeight / 22, colour);
     return canvas.EncodePng();
 }
+
+std::string ZovContentPictures::SponsorBanner() {
+    constexpr int w = kSponsorWidth;
+    constexpr int h = kSponsorHeight;
+    Canvas canvas(w, h);
+    canvas.Shade({0x2a, 0x1a, 0x5e}, {0x12, 0x4a, 0x8c});
+    // Stars at fixed pseudo-random places.
+    uint32_t seed = Hash("sponsor");
+    for (int i = 0; i < 40; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = float(seed % w);
+        seed = seed * 1664525u + 1013904223u;
+        const float y = float(seed % h);
+        canvas.Disc(x, y, 1.0f + float(i % 3) * 0.6f, {0xff, 0xf4, 0xc8});
+    }
+    // A rainbow trail that fades in from the left towards the disc.
+    static constexpr Colour kBands[] = {{0xe8, 0x4a, 0x5f}, {0xf2, 0x9b, 0x38}, {0xf5, 0xd5, 0x3b},
+                                        {0x5c, 0xc2, 0x5a}, {0x3f, 0x9c, 0xe0}, {0x8e, 0x5c, 0xd6}};
+    constexpr int kBand = 9;
+    const int bandsTop = h / 2 - 3 * kBand;
+    const int trailEnd = 150;
+    for (int b = 0; b < 6; ++b)
+        for (int y = 0; y < kBand; ++y)
+            for (int x = 0; x < trailEnd; ++x)
+                canvas.Blend(x, bandsTop + b * kBand + y, kBands[b], float(x) / float(trailEnd));
+    // The badge: a white disc with a star of the trail's colours.
+    const float cx = 160.0f, cy = h / 2.0f, radius = 62.0f;
+    canvas.Disc(cx, cy, radius + 4.0f, {0xf5, 0xd5, 0x3b});
+    canvas.Disc(cx, cy, radius, kWhite);
+    canvas.Letter('Z', int(cx), int(cy), 11, {0x6b, 0x3f, 0xc9});
+    // The game's name, shadowed, centred in the space right of the badge.
+    const std::string name = "ZOVRUN 2";
+    constexpr int scale = 8;
+    constexpr int advance = 6 * scale;
+    const int left = 240;
+    const int width = int(name.size()) * advance - scale;
+    const int start = left + (w - 16 - left - width) / 2 + 5 * scale / 2;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const int x = start + int(i) * advance;
+        canvas.Letter(name[i], x + 4, h / 2 + 4, scale, {0x10, 0x08, 0x30});
+        canvas.Letter(name[i], x, h / 2, scale, kWhite);
+    }
+    return canvas.EncodePng();
+}

@@ -1,5 +1,6 @@
 #include "ZovInbox.h"
 
+#include "ZovBannerPayload.h"
 #include "ZovOnlineText.h"
 #include "ZovServer.h"
 
@@ -24,11 +25,32 @@ bool ZovInbox::Put(int64_t userId, const std::string& topic, int type, const std
     return insert.Run();
 }
 
+std::string ZovInbox::SponsorBannerData() const {
+    std::string data = std::string("{\"banner_image\":\"") + ZovBannerPayload::kImageName + "\"";
+    // Only an operator's certificate makes the server's pages open in a
+    // browser; the self-made authority is trusted by the game alone.
+    if (!m_context.options.certificateFile.empty()) {
+        data += ",\"click_url\":\"";
+        for (char c : m_context.baseAddress + kSponsorBannerPage) {
+            if (c == '"' || c == '\\') data += '\\';
+            data += c;
+        }
+        data += "\"";
+    }
+    return data + "}";
+}
+
 bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
     const int64_t now = m_context.Now();
+    // A data folder that cannot take the archive costs the banner, not the inbox.
+    ZovInboxPayload banner;
+    const bool hasBanner = ZovBannerPayload::Install(m_context.options.dataFolder, banner);
     return m_context.storage.Transaction([&] {
         const std::string configuration = "{\"video_limit\":\"" + std::to_string(kAdVideoLimit) + "\"}";
         if (!Put(userId, kAdConfigurationTopic, kAdConfigurationType, configuration, 0, nullptr))
+            return false;
+        if (hasBanner && !Put(userId, kSponsorBannerTopic, kSponsorBannerType, SponsorBannerData(),
+                              now + kSponsorBannerDays * 86400, &banner))
             return false;
         ZovStatement list = m_context.storage.Prepare(
             "SELECT m.id, m.guid, m.type, m.data_json, m.expires, m.payload_guid, m.payload_alias, "
@@ -52,6 +74,10 @@ bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
                 message.payload.fileName = list.ColumnText(7);
                 message.payload.hash = list.ColumnText(8);
                 message.payload.flags = int(list.ColumnInt64(9));
+                if (hasBanner && message.payload.guid == banner.guid) {
+                    message.payload = banner;
+                    message.dataJson = SponsorBannerData();
+                }
             }
             message.read = list.ColumnInt64(10) != 0;
             out.push_back(message);

@@ -5,6 +5,13 @@
 // fetch reports it read, so the client's consumers see it again after a
 // restart without taking it for a new one.
 //
+// Every player holds two standard messages, put in at the first fetch: the
+// advertising configuration and the sponsor banner, whose payload is the
+// banner picture's archive (ZovBannerPayload) and which expires after
+// kSponsorBannerDays. The banner message always carries the server's current
+// banner: its payload and data are those of the running server, so a changed
+// picture or a new server address reaches players who already hold it.
+//
 //     ZovInbox inbox(context);
 //     std::vector<ZovInboxMessage> messages;
 //     if (inbox.Fetch(userId, messages)) ...
@@ -44,6 +51,13 @@ public:
     static constexpr const char* kAdConfigurationTopic = "ad_configuration";
     static constexpr int kAdVideoLimit = 5;
     static constexpr int kMaxMessages = 100;
+    // The main menu's sponsor banner: its data names the picture inside the
+    // payload ("banner_image") and, on a server with an operator's
+    // certificate, the page a click opens ("click_url").
+    static constexpr int kSponsorBannerType = 100;
+    static constexpr const char* kSponsorBannerTopic = "sponsor_banner";
+    static constexpr int64_t kSponsorBannerDays = 30;
+    static constexpr const char* kSponsorBannerPage = "/moregames/ios";
 
     explicit ZovInbox(ZovServerContext& context) : m_context(context) {}
 
@@ -56,5 +70,8 @@ public:
     bool Fetch(int64_t userId, std::vector<ZovInboxMessage>& out);
 
 private:
+    // The banner message's data for the current server.
+    std::string SponsorBannerData() const;
+
     ZovServerContext& m_context;
 };

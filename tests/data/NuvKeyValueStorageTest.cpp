@@ -359,8 +359,10 @@ TEST_F(KeyValueTest, WithoutReplayOrJournalNothingIsStored) {
     }
     EXPECT_FALSE(FileExists("kv.db"));
 
-    // A journal that cannot be opened for appending: memory only.
+    // A journal that cannot be opened for appending: memory only, and said so.
+    zovtest::LogCapture log;
     NuvKeyValueStorage db("storage:missing/dir/kv.db", 1);
+    EXPECT_TRUE(log.Contains("cannot write storage:missing/dir/kv.db"));
     EXPECT_FALSE(db.Load());
     db.Set("k", Buf("v"));
     EXPECT_EQ(Str(db.GetSingle("k")->Get()), "v");

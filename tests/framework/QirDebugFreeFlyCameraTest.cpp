@@ -116,6 +116,35 @@ TEST_F(FreeFlyCameraTest, ThreeFingersChangeNothingAndEndThePinch) {
     EXPECT_FLOAT_EQ(fly.GetFocus().x, 0.0f);
 }
 
+// The platform reports each motion as it comes: one frame's list may hold
+// several records of one touch, each a copy taken after one motion. They are
+// one finger moving by all of its motions, not a pinch.
+TEST_F(FreeFlyCameraTest, RecordsOfOneTouchInAFrameAreOneFinger) {
+    QirDebugFreeFlyCamera fly(&camera, NuvVector3{}, 0.0f, 0.0f, 5.0f);
+    NuvTouchEvent mouse = Finger(1, 100, 50, 104, 50);
+    NuvTouchEventList frame = List({mouse});
+    NuvTouchSample next;
+    next.x = 110;
+    next.y = 50;
+    mouse.AddSample(next);
+    frame.push_back(mouse);
+    fly.OnTouchesMoved(frame);
+    EXPECT_FLOAT_EQ(fly.GetYaw(), 1.0f);  // 4 + 6 pixels
+    EXPECT_EQ(fly.GetPinchReference(), -1.0f);
+    EXPECT_FLOAT_EQ(fly.GetDistance(), 5.0f);
+
+    // Two fingers, the second reported twice: a pinch measured at its newest
+    // position, panned by the first finger's movement.
+    NuvTouchEvent second = Finger(2, 200, 50, 190, 50);
+    NuvTouchEventList pinch = List({Finger(1, 110, 50, 110, 50), second});
+    next.x = 160;
+    second.AddSample(next);
+    pinch.push_back(second);
+    fly.OnTouchesMoved(pinch);
+    EXPECT_FLOAT_EQ(fly.GetPinchReference(), 5.0f);  // 50 px apart
+    EXPECT_FLOAT_EQ(fly.GetYaw(), 1.0f);
+}
+
 TEST_F(FreeFlyCameraTest, FollowsTheTouchControllerUntilDestroyed) {
     NuvPlatformEvents::Create();
     NuvControllerManager* manager = NuvControllerManager::Create(0, NuvControllerManagerConfig());

@@ -12,14 +12,19 @@
 #include "../platform/GameRunSupport.h"
 #include "ScriptedGame.h"
 #include "GameProfile.h"
+#include "GryCamera.h"
 #include "INuvUIEventHandler.h"
 #include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "MusicTrackIds.h"
+#include "NuvApplicationParameters.h"
 #include "NuvFlowControlManager.h"
+#include "NuvPlatformEvents.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "QirDebugFreeFlyCamera.h"
+#include "QirGameWorld.h"
 #include "QirMenuLua.h"
 #include "QirMusicTrack.h"
 #include "QirProfileStore.h"
@@ -196,6 +201,70 @@ private:
     bool m_quitPressed = false;
 };
 
+// The free-fly camera in the main menu: turned on where the world's camera
+// is, a mouse drag (the platform's touch reports, several motions in one
+// frame) turns it, the world's own camera keeps the game's pose outside the
+// frame's drawing, and a second press gives everything back. It is left on
+// at the end, for the shutdown to delete.
+class FreeFlyGame : public ScriptedGame {
+public:
+    void Tick() override {
+        QirApplication::Tick();
+        if (finished || !InMenu()) return;
+        GryCamera* world = Main()->GetWorld()->GetMainCamera();
+        switch (m_step++) {
+            case 0: {
+                Lua("assert(IsDebugFreeFlyCameraOn() == false) assert(DebugFreeFlyCamera(nil) == true)");
+                log.push_back("on " + std::to_string(IsDebugFreeFlyCameraOn()) +
+                              " starts at the game's eye " +
+                              std::to_string(Near(m_debugCamera->m_eye, world->m_eye) &&
+                                             Near(m_debugFreeFlyCamera->GetEye(), world->m_eye)));
+                m_startYaw = m_debugFreeFlyCamera->GetYaw();
+                // Down, then two motions of 5 pixels in one frame.
+                Touch(&NuvPlatformEvents::OnTouchesBegan, 500.0f);
+                Touch(&NuvPlatformEvents::OnTouchesMoved, 505.0f);
+                Touch(&NuvPlatformEvents::OnTouchesMoved, 510.0f);
+                break;
+            }
+            case 1: {
+                const float width = float(NuvApplicationParameters::GetGlobal()->m_framebufferWidth);
+                const float turned = m_debugFreeFlyCamera->GetYaw() - m_startYaw;
+                log.push_back("turned by the whole drag " +
+                              std::to_string(std::fabs(turned - 1000.0f / width) < 1e-4f));
+                log.push_back("the world's camera kept the game's pose " +
+                              std::to_string(!Near(m_debugCamera->m_eye, world->m_eye)));
+                Touch(&NuvPlatformEvents::OnTouchesEnded, 510.0f);
+                Lua("assert(DebugFreeFlyCamera(nil) == false)");
+                log.push_back("off " + std::to_string(!m_debugFreeFlyCamera && !m_debugCamera));
+                Lua("assert(DebugFreeFlyCamera(nil) == true)");
+                Done();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+private:
+    static bool IsDebugFreeFlyCameraOn() { return QirApplication::Get()->m_debugFreeFlyCamera != nullptr; }
+    static bool Near(const NuvVector3& a, const NuvVector3& b) {
+        return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f && std::fabs(a.z - b.z) < 1e-3f;
+    }
+    // One report of the mouse's touch at (x, 300), as the shell's touch adapter makes it.
+    static void Touch(NuvEvent<const NuvPlatformEvents::TouchList&> NuvPlatformEvents::*event, float x) {
+        NuvPlatform::Touch touch;
+        touch.touch = 1;
+        touch.x = x;
+        touch.y = 300.0f;
+        touch.tapCount = 1;
+        NuvPlatformEvents::TouchList touches;
+        touches.push_back(touch);
+        (NuvPlatformEvents::Get()->*event).Fire(touches);
+    }
+    int m_step = 0;
+    float m_startYaw = 0.0f;
+};
+
 }  // namespace
 
 TEST(DebugScriptFunctionsTest, TheDebugMenuSwitchShowsTheMenuAndTheQuitButtonEndsTheGame) {
@@ -211,13 +280,13 @@ TEST(DebugScriptFunctionsTest, TheDebugMenuSwitchShowsTheMenuAndTheQuitButtonEnd
                                                                 },
                                                                 {"--debug-menu"});
     ASSERT_EQ(0, status);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"shown DebugMenu",
-                                        "clicked btn_add_currency btn_add_premium_currency btn_reset_profile "
-                                        "btn_reset_highscores btn_unlock_all btn_force_kill btn_consume "
-                                        "btn_virality btn_coin_step (+10 +0) btn_gem_step (+0 +1) "
-                                        "btn_rate_prompt (+0 +0) btn_device_language (+0 +0)",
-                                        "language '' count 3 hidden 0", "closed"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "shown DebugMenu",
+                       "clicked btn_add_currency btn_add_premium_currency btn_reset_profile "
+                       "btn_reset_highscores btn_unlock_all btn_force_kill btn_consume "
+                       "btn_virality btn_coin_step (+10 +0) btn_gem_step (+0 +1) "
+                       "btn_rate_prompt (+0 +0) btn_device_language (+0 +0) btn_free_fly (+0 +0)",
+                       "language '' count 3 hidden 0", "closed"}));
     EXPECT_TRUE(exitRequested);
     EXPECT_LT(frames, 9000) << "the quit button ended the run, not the frame limit";
 }
@@ -234,6 +303,19 @@ TEST(DebugScriptFunctionsTest, ATestScriptDrivesTheDebugFunctionsAndTheCredits) 
     EXPECT_EQ(log, (std::vector<std::string>{"menu +1000 +1000 MainFlowNode", "best -1",
                                              "[ID_DEBUG_ENABLE_VIRALITY]", "store MainLoadingFlowNode",
                                              "credits 1", "menu MainMenu"}));
+}
+
+TEST(DebugScriptFunctionsTest, TheFreeFlyCameraTurnsWithADragAndGivesTheGameItsCameraBack) {
+    std::vector<std::string> log;
+    bool finished = false;
+    const int status = zovtest::RunGameInProcess<FreeFlyGame>("debug_free_fly", 9000, [&](FreeFlyGame& game) {
+        log = game.log;
+        finished = game.finished;
+    });
+    ASSERT_EQ(0, status);
+    ASSERT_TRUE(finished) << ::testing::PrintToString(log);
+    EXPECT_EQ(log, (std::vector<std::string>{"on 1 starts at the game's eye 1", "turned by the whole drag 1",
+                                             "the world's camera kept the game's pose 1", "off 1"}));
 }
 
 TEST(MusicBundle, ListsItsTracksInOrder) {

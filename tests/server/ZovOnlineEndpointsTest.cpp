@@ -145,8 +145,9 @@ TEST_F(ServerOnlineTest, HandshakeDeviceSignInReportAndInboxDeliveredOnce) {
     // The device reported itself after the sign-in.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_devices WHERE user_id = ? AND locale = 'GB'", me), 1);
 
-    // The advertising configuration arrived, unread.
-    ASSERT_EQ(m_messages.size(), 1u);
+    // The advertising configuration arrived, unread (then the sponsor banner,
+    // ZovSponsorBannerTest.cpp).
+    ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[0]->GetType(), 110);
     EXPECT_FALSE(m_messages[0]->IsRead());
     int limit = 0;
@@ -158,11 +159,11 @@ TEST_F(ServerOnlineTest, HandshakeDeviceSignInReportAndInboxDeliveredOnce) {
     // again: the same message, now read, delivered once.
     LogInAgain();
     EXPECT_EQ(MyId(), me);
-    ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(std::string(m_messages[1]->GetGuid().c_str()), guid);
-    EXPECT_TRUE(m_messages[1]->IsRead());
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_messages WHERE user_id = ?", me), 1);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_message_deliveries WHERE user_id = ?", me), 1);
+    ASSERT_EQ(m_messages.size(), 4u);
+    EXPECT_EQ(std::string(m_messages[2]->GetGuid().c_str()), guid);
+    EXPECT_TRUE(m_messages[2]->IsRead());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_messages WHERE user_id = ?", me), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM online_message_deliveries WHERE user_id = ?", me), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM online_auths"), 1);
 }
 

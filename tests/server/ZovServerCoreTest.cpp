@@ -4,20 +4,15 @@
 // sign-in whose commit fails.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
-#include "VantryHex.h"
-#include "VantrySecureDigest.h"
-#include "VantrySignedEnvelope.h"
-#include "VantrySigningKey.h"
-#include "QirVantryBuildKeys.h"
 #include "ZovAccounts.h"
 #include "ZovServer.h"
+#include "ZovServerTestSupport.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -29,21 +24,8 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::string Nonce() {
-    uint8_t bytes[32];
-    RAND_bytes(bytes, sizeof(bytes));
-    return VantryHexLower(bytes, sizeof(bytes)).c_str();
-}
-
-// The envelope as the online client writes it.
-std::string Envelope(const std::string& message,
-                     const std::string& key = QirVantryBuildKeys::ApplicationKey().c_str()) {
-    VantrySecureDigest signer(VantrySigningKey::FromBuild());
-    signer.Reset();
-    signer.Update(message.data(), message.size());
-    const NuvString hash = signer.FinalHex();
-    return std::string(VantrySignedEnvelope::Head(NuvString(key.c_str()), hash).c_str()) + message + "}";
-}
+using zovservertest::Envelope;
+using zovservertest::Nonce;
 
 class ServerCore : public ::testing::Test {
 protected:
@@ -62,7 +44,7 @@ protected:
         });
         auto& storage = m_server->GetContext().storage;
         storage.Prepare("INSERT INTO users(id, user_key, created_at) VALUES(7, 'u7', 0)").Run();
-        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, 0, 0)").Run();
+        storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, strftime('%s', 'now'), 0)").Run();
     }
 
     httplib::Result Post(const std::string& path, const std::string& body) {
@@ -115,6 +97,8 @@ TEST_F(ServerCore, OnlineCommandsAreCheckedBeforeTheirHandler) {
          "not a JSON object"},
         {"not an object", "/zov2/test/echo", Envelope("{\"a\":[1,2}"), 400, "not a JSON object"},
         {"too large", "/zov2/test/echo", Envelope("{\"pad\":\"" + big + "\"}"), 413, "too large"},
+        {"a NUL in a text", "/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\",\"a\":\"x\\u0000\"}"),
+         400, "NUL"},
         {"unknown command", "/zov2/test/nothing", Envelope("{}"), 404, "no such command"},
         {"another game", "/other/test/echo", Envelope("{}"), 404, "no such service"},
     };
@@ -175,6 +159,29 @@ TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {
     ZovServer damaged(options);
     EXPECT_FALSE(damaged.Start());
     EXPECT_EQ(ReadFile(folder + "/ca.pem"), authority) << "a damaged authority is not replaced";
+}
+
+// A storage that cannot grow (a full disk) is a failure of the server's, not a
+// refusal of the request.
+TEST_F(ServerCore, AFullStorageAnswers503) {
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    {
+        std::lock_guard<std::recursive_mutex> hold(storage.Lock());
+        ZovStatement pages = storage.Prepare("PRAGMA page_count");
+        ASSERT_TRUE(pages.Step());
+        const std::string cap = "PRAGMA max_page_count=" + std::to_string(pages.ColumnInt64(0));
+        ASSERT_TRUE(storage.Execute(cap.c_str()));
+        bool full = false;
+        for (int i = 0; i < 2000 && !full; ++i) {
+            ZovStatement insert = storage.Prepare("INSERT INTO nonces VALUES(?, strftime('%s', 'now'))");
+            full = !insert.Bind(1, Nonce()).Run();
+        }
+        ASSERT_TRUE(full);
+    }
+    auto result = Post("/zov2/test/echo", Envelope("{\"nonce\":\"" + Nonce() + "\"}"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 503);
+    EXPECT_NE(result->body.find("storage failure"), std::string::npos) << result->body;
 }
 
 // A sign-in whose commit fails (a deferred check that only the commit meets)

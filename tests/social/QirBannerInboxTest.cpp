@@ -101,6 +101,7 @@ TEST_F(BannerInboxTest, TheNewestBannerMessageShowsItsImageAndEveryBannerMessage
     NuvUIImage image_node;
     banner.ShowBanner(&button, &image_node);
     EXPECT_TRUE(button.IsVisible());
+    EXPECT_TRUE(button.IsTouchable()) << "it has a page to open";
     EXPECT_EQ(banner.GetShownMessage(), banner.GetCurrentMessage());
     EXPECT_NE(NuvResourceSet::FindGlobal("banner_override"), nullptr);
     EXPECT_EQ(image_node.GetTextureResourceName(), NuvString("banner_override"));

@@ -1,0 +1,456 @@
+// The server's connections against abuse and faults, through the real server
+// on loopback: the bounds every request meets before any work, slow clients
+// beside good ones, a stop with clients connected (the server and the
+// zovrun2-server program), the community signature over every byte, the
+// nonces and sessions pruned as the clock moves, the database's privacy and a
+// damaged database moved aside.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CommunityRequestSigner.h"
+#include "NuvDigest.h"
+#include "ZovServer.h"
+#include "ZovServerTestSupport.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using namespace std::string_literals;
+
+using zovservertest::Envelope;
+using zovservertest::Nonce;
+
+std::string SignedRequest(const std::string& path, const std::string& message) {
+    const std::string body = Envelope(message);
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A TLS client that writes whatever bytes it is given, as slowly or as
+// wrongly as a test needs.
+class RawClient {
+public:
+    struct Answer {
+        int status = 0;  // 0: the connection closed (or timed out) first
+        std::string body;
+    };
+
+    RawClient(int port, bool handshake = true) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return;
+        timeval wait{20, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
+        if (!handshake) return;
+        m_context = SSL_CTX_new(TLS_client_method());
+        m_ssl = SSL_new(m_context);
+        SSL_set_fd(m_ssl, m_fd);
+        m_ready = SSL_connect(m_ssl) == 1;
+    }
+    ~RawClient() {
+        if (m_ssl) SSL_free(m_ssl);
+        if (m_context) SSL_CTX_free(m_context);
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    bool Ready() const { return m_ready; }
+
+    bool Send(std::string_view bytes) {
+        while (m_ready && !bytes.empty()) {
+            const int sent = SSL_write(m_ssl, bytes.data(), int(bytes.size()));
+            if (sent <= 0) return false;
+            bytes.remove_prefix(size_t(sent));
+        }
+        return m_ready;
+    }
+
+    // True when an answer (or the end of the connection) is waiting.
+    bool Answered() {
+        if (m_ssl && SSL_pending(m_ssl) > 0) return true;
+        pollfd ready{m_fd, POLLIN, 0};
+        return poll(&ready, 1, 0) > 0;
+    }
+
+    // The next answer, skipping interim ones.
+    Answer Read() {
+        Answer answer;
+        for (;;) {
+            const size_t end = m_in.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const std::string head = m_in.substr(0, end);
+                const int status = std::atoi(head.c_str() + 9);
+                if (status == 100) {
+                    m_in.erase(0, end + 4);
+                    continue;
+                }
+                size_t length = 0;
+                const size_t at = head.find("Content-Length: ");
+                if (at != std::string::npos) length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
+                if (m_in.size() >= end + 4 + length) {
+                    answer.status = status;
+                    answer.body = m_in.substr(end + 4, length);
+                    m_in.erase(0, end + 4 + length);
+                    return answer;
+                }
+            }
+            if (!Fill()) return answer;
+        }
+    }
+
+    // True once the server closed the connection (after any answer).
+    bool Closed() {
+        while (Fill()) {
+        }
+        return true;
+    }
+
+private:
+    bool Fill() {
+        char buffer[16384];
+        int count = 0;
+        if (m_ssl) {
+            if (!m_ready) return false;
+            count = SSL_read(m_ssl, buffer, sizeof(buffer));
+        } else {
+            count = int(recv(m_fd, buffer, sizeof(buffer), 0));
+        }
+        if (count <= 0) return false;
+        m_in.append(buffer, size_t(count));
+        return true;
+    }
+
+    int m_fd = -1;
+    SSL_CTX* m_context = nullptr;
+    SSL* m_ssl = nullptr;
+    bool m_ready = false;
+    std::string m_in;
+};
+
+class ServerTransport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        signal(SIGPIPE, SIG_IGN);
+        Start();
+    }
+
+    void Start() {
+        ZovServerOptions options;
+        options.dataFolder = Folder();
+        options.maxBodyBytes = 4096;
+        options.limits.maxHeadBytes = 2048;
+        options.limits.maxHeaderCount = 16;
+        options.limits.maxConnectionsPerAddress = 24;
+        // Short enough for the refusals to come quickly, long enough for a
+        // good client on a loaded machine.
+        options.limits.handshakeMilliseconds = 1500;
+        options.limits.headMilliseconds = 1500;
+        options.limits.bodyMilliseconds = 1500;
+        options.clock = [this] { return m_now.load(); };
+        m_server = std::make_unique<ZovServer>(options);
+        ASSERT_TRUE(m_server->Start());
+        m_server->GetRouter().Online("/test/echo", ZovServerRouter::kSigned, [](ZovOnlineCall& call) {
+            call.Reply().GetOrAddChild("user").SetInt64(call.UserId());
+        });
+    }
+
+    std::string Folder() const { return m_dir.path() + "/server"; }
+    int Port() const { return m_server->GetPort(); }
+
+    int64_t Count(const char* sql) {
+        ZovStatement count = m_server->GetContext().storage.Prepare(sql);
+        return count.Step() ? count.ColumnInt64(0) : -1;
+    }
+
+    // A good client's signed request, answered.
+    RawClient::Answer Echo(const std::string& members = "") {
+        RawClient client(Port());
+        client.Send(SignedRequest("/zov2/test/echo", "{" + members + "\"nonce\":\"" + Nonce() + "\"}"));
+        return client.Read();
+    }
+
+    zovtest::TempDir m_dir{"server-transport"};
+    std::atomic<int64_t> m_now{1800000000};
+    std::unique_ptr<ZovServer> m_server;
+};
+
+TEST_F(ServerTransport, RequestsAreBoundedBeforeAnyWork) {
+    const std::string echo = "POST /zov2/test/echo HTTP/1.1\r\nHost: x\r\n";
+    std::string manyHeaders = echo;
+    for (int i = 0; i < 20; ++i) manyHeaders += "X-Line-" + std::to_string(i) + ": 1\r\n";
+    struct Case {
+        const char* what;
+        std::string head;
+        // Sent after the head until the answer comes (at most 1 MiB).
+        std::string repeated;
+        int status;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"a length above the limit", echo + "Content-Length: 5000\r\n\r\n", std::string(1024, ' '), 413,
+         "too large"},
+        {"a chunk above the limit", echo + "Transfer-Encoding: chunked\r\n\r\n4000000\r\n",
+         std::string(16384, 'x'), 413, "too large"},
+        {"small chunks past the limit", echo + "Transfer-Encoding: chunked\r\n\r\n",
+         "400\r\n" + std::string(1024, 'x') + "\r\n", 413, "too large"},
+        {"too many header lines", manyHeaders + "\r\n", "", 431, "too many header"},
+        {"a head too large", echo + "X-Pad: " + std::string(3000, 'p') + "\r\n\r\n", "", 431, "too large"},
+        {"a head that never ends", echo, "X-Pad: " + std::string(200, 'p') + "\r\n", 431, "too large"},
+        {"two framings", echo + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n", "", 400,
+         "framing"},
+        {"another coding", echo + "Transfer-Encoding: gzip\r\n\r\n", "", 400, "framing"},
+        {"a NUL in the head", "GET /pictures/x?a\0b HTTP/1.1\r\nHost: x\r\n\r\n"s, "", 400, "NUL"},
+        {"many byte ranges", "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nRange: bytes=0-0,1-1,2-2\r\n\r\n", "",
+         416, "byte ranges"},
+        {"a head that stops", echo + "X-Wait: 1\r\n", "", 408, "did not arrive"},
+        {"a body that stops", echo + "Content-Length: 100\r\n\r\n{", "", 408, "did not arrive"},
+        {"a NUL in the JSON",
+         SignedRequest("/zov2/test/echo", "{\"nonce\":\"" + Nonce() + "\",\"a\":\"x\\u0000y\"}"), "", 400,
+         "NUL"},
+    };
+    for (const Case& c : cases) {
+        RawClient client(Port());
+        ASSERT_TRUE(client.Ready()) << c.what;
+        ASSERT_TRUE(client.Send(c.head)) << c.what;
+        for (size_t sent = 0; !c.repeated.empty() && sent < (1u << 20) && !client.Answered();
+             sent += c.repeated.size()) {
+            if (!client.Send(c.repeated)) break;
+        }
+        const RawClient::Answer answer = client.Read();
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_NE(answer.body.find(c.answer), std::string::npos) << c.what << ": " << answer.body;
+        EXPECT_EQ(answer.body.rfind("{\"error\":{\"code\":", 0), 0u) << c.what << ": " << answer.body;
+    }
+    // One range is ignored (the answer is whole), and a chunked body within
+    // the limit is read whole.
+    RawClient ranged(Port());
+    ranged.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nRange: bytes=0-0\r\n\r\n");
+    const RawClient::Answer whole = ranged.Read();
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.rfind("{\"ResponseObject\":{", 0), 0u) << whole.body;
+    const std::string body = Envelope("{\"nonce\":\"" + Nonce() + "\"}");
+    char size[16];
+    std::snprintf(size, sizeof(size), "%zx", body.size());
+    RawClient chunked(Port());
+    chunked.Send(echo + "Transfer-Encoding: chunked\r\n\r\n" + size + "\r\n" + body + "\r\n0\r\n\r\n");
+    const RawClient::Answer answer = chunked.Read();
+    EXPECT_EQ(answer.status, 200) << answer.body;
+}
+
+TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
+    // A connection that never starts its handshake is closed.
+    RawClient silent(Port(), false);
+    EXPECT_TRUE(silent.Closed());
+    // Beyond the connections one address may hold, a new one is closed; it
+    // is served again once one of them has gone.
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < 24; ++i) {
+        held.push_back(std::make_unique<RawClient>(Port()));
+        ASSERT_TRUE(held.back()->Ready());
+    }
+    RawClient refused(Port());
+    EXPECT_FALSE(refused.Ready() && refused.Send(SignedRequest("/zov2/test/echo", "{}")) &&
+                 refused.Read().status != 0);
+    held.clear();
+    // The server sees them go as it reads their ends.
+    int status = 0;
+    for (const auto start = Clock::now(); status != 200 && Clock::now() - start < seconds(20);) {
+        status = Echo().status;
+        if (status != 200) std::this_thread::sleep_for(milliseconds(10));
+    }
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(ServerTransport, SlowClientsDoNotStarveGoodOnes) {
+    // Sixteen clients send a request head a line at a time; a good client's
+    // request is answered meanwhile.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<RawClient>(Port()));
+        ASSERT_TRUE(slow.back()->Ready());
+        slow.back()->Send("POST /zov2/test/echo HTTP/1.1\r\n");
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& client : slow) client->Send("X-Slow: " + std::to_string(round) + "\r\n");
+        const auto start = Clock::now();
+        const RawClient::Answer answer = Echo();
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        EXPECT_LT(Clock::now() - start, seconds(2)) << "round " << round;
+    }
+    // And the server stops at once with them still connected.
+    const auto start = Clock::now();
+    m_server->Stop();
+    EXPECT_LT(Clock::now() - start, seconds(2));
+    for (auto& client : slow) EXPECT_TRUE(client->Closed());
+}
+
+// zovrun2-server exits promptly on SIGTERM whatever its clients are doing.
+TEST_F(ServerTransport, TheServerProgramStopsOnSigtermWithClientsConnected) {
+    const std::string program = std::filesystem::path(zovtest::GameExe()).parent_path() / "zovrun2-server";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+    m_server->Stop();
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = zovtest::ForkWhenOtherThreadsWait();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const std::string data = "--data=" + Folder();
+        execl(program.c_str(), program.c_str(), data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // "zovrun2-server: listening on 127.0.0.1:<port>, ..."
+    std::string printed;
+    char buffer[256];
+    while (printed.find(", serving") == std::string::npos) {
+        const ssize_t count = read(out[0], buffer, sizeof(buffer));
+        if (count <= 0) break;
+        printed.append(buffer, size_t(count));
+    }
+    close(out[0]);
+    const size_t colon = printed.find("127.0.0.1:");
+    ASSERT_NE(colon, std::string::npos) << printed;
+    const int port = std::atoi(printed.c_str() + colon + 10);
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<RawClient>(port));
+        slow.back()->Send("POST /zov2/test/echo HTTP/1.1\r\nContent-Length: 100\r\n\r\n{");
+    }
+    const auto start = Clock::now();
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_LT(Clock::now() - start, seconds(2));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(ServerTransport, TheCommunitySignatureCoversEveryByte) {
+    const char* key = CommunityRequestSigner::kBuildKey;
+    const char* salt = CommunityRequestSigner::kBuildSalt;
+    const std::string text = "id=" + std::to_string(m_now.load() / 86400 - 10957 + 1) +
+                             "&faction=metal&score=5&last_participation_id=0";
+    const std::string signature = CommunityRequestSigner::Sign(NuvString(text.c_str()), salt, key).c_str();
+    // The text with a NUL and more after it, under the digest of the text alone.
+    const auto tailed = [&](const std::string& tail) {
+        std::string plain = text + std::string(1, '\0') + tail;
+        NuvString digest;
+        NuvString salted(text.c_str());
+        salted += salt;
+        NuvMD5Hex(digest, salted.data(), salted.size());
+        NuvString scrambled(plain.data(), plain.size());
+        scrambled.append(digest);
+        NuvXorBuffer(key, scrambled, scrambled.size());
+        NuvString encoded;
+        NuvBase64Encode(encoded, scrambled.data(), scrambled.size());
+        return std::string(encoded.c_str());
+    };
+    struct Case {
+        const char* what;
+        std::string query;
+        int status;
+    };
+    const Case cases[] = {
+        {"signed", signature, 200},
+        {"a NUL and more past the signed text", tailed("again"), 403},
+        {"an escaped NUL past the signature", signature + "%00again", 403},
+        {"any byte past the signature", signature + "x", 403},
+        {"the same post again", signature, 200},
+    };
+    for (const Case& c : cases) {
+        RawClient client(Port());
+        client.Send("GET /api-v1/ZOV2/get/day?" + c.query + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const RawClient::Answer answer = client.Read();
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body;
+    }
+    NuvString text2;
+    EXPECT_FALSE(CommunityRequestSigner::Verify(NuvString(tailed("x").c_str()), salt, key, text2));
+    // The post counted once, whatever rode along.
+    RawClient client(Port());
+    client.Send("GET /api-v1/ZOV2/get/day?" +
+                std::string(CommunityRequestSigner::Sign("last_participation_id=0", salt, key).c_str()) +
+                " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const RawClient::Answer day = client.Read();
+    EXPECT_NE(day.body.find("\"metal_score\":\"5\""), std::string::npos) << day.body;
+}
+
+TEST_F(ServerTransport, NoncesAndSessionsArePrunedAsTheClockMoves) {
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    const int64_t start = m_now.load();
+    ASSERT_TRUE(storage.Execute("INSERT INTO users(id, user_key, created_at) VALUES(7, 'u7', 0)"));
+    for (int i = 0; i < 6; ++i) {
+        ZovStatement insert = storage.Prepare("INSERT INTO sessions VALUES(?, 7, ?, ?)");
+        insert.Bind(1, "s" + std::to_string(i)).Bind(2, start - 10 + i).Bind(3, start);
+        ASSERT_TRUE(insert.Run());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 4) << "a sign-in retires the older sessions";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions WHERE session_id = 's0'"), 0);
+    const std::string replayed = "{\"nonce\":\"" + Nonce() + "\"}";
+    RawClient first(Port());
+    first.Send(SignedRequest("/zov2/test/echo", replayed));
+    ASSERT_EQ(first.Read().status, 200);
+    EXPECT_EQ(Echo("\"session_id\":\"s5\",").status, 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 2);
+
+    // A day on: the nonces are gone (and the table with them), the sessions
+    // stay until they are thirty days old.
+    m_now += 86400 + 120;
+    EXPECT_EQ(Echo().status, 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 4);
+    m_now += 30 * 86400;
+    EXPECT_EQ(Echo("\"session_id\":\"s5\",").status, 401);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 0);
+}
+
+TEST_F(ServerTransport, TheDatabaseIsPrivateAndADamagedOneIsMovedAside) {
+    struct stat info {};
+    ASSERT_EQ(stat(Folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((Folder() + "/server.sqlite").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(Echo().status, 200);
+    m_server.reset();
+
+    const std::string damaged = "this is no database, whatever its name says";
+    std::filesystem::remove(Folder() + "/server.sqlite-wal");
+    std::filesystem::remove(Folder() + "/server.sqlite-shm");
+    std::ofstream(Folder() + "/server.sqlite", std::ios::trunc | std::ios::binary)
+        << damaged << std::string(8192, 'x');
+    Start();
+    EXPECT_EQ(Echo().status, 200) << "the server is back with a new database";
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+        if (entry.path().filename().string().rfind("server.sqlite.damaged-", 0) != 0) continue;
+        ++aside;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string kept;
+        std::getline(in, kept, 'x');
+        EXPECT_EQ(kept, damaged) << "kept for inspection";
+    }
+    EXPECT_EQ(aside, 1);
+}
+
+}  // namespace
