@@ -4,7 +4,8 @@
 # bank lists (*.fsb.txt: one "<entry>=<source>" a line, '#' starts a comment)
 # are packed by the bank tool into sound banks (*.fsb); a source is a WAVE file
 # beside the list or a generated tone ("tone:..."); interface pictures
-# (*.png.art: the name of a picture the art tool draws) become PNG files.
+# (*.png.art: the name of a picture the art tool draws) become PNG files, or
+# PVRTC-compressed PVR files (*.pvr.art) through the texture tool.
 # Popup definitions sources (*.pdef.txt) are compiled by the popup tool into
 # popup definitions images (*.pdef).
 # Credits sources (*.credits.txt) are compiled by the credits tool into the
@@ -49,6 +50,18 @@ foreach(rel IN LISTS bundle_files)
   elseif(rel MATCHES "\\.png\\.art$")
     string(REGEX REPLACE "\\.art$" "" out_rel "${rel}")
     zov_bundle_compile(zovart ${src} ${out_rel} "Picture")
+  elseif(rel MATCHES "\\.pvr\\.art$")
+    string(REGEX REPLACE "\\.pvr\\.art$" "" stem_rel "${rel}")
+    set(picture ${CMAKE_BINARY_DIR}/pictures/${stem_rel}.png)
+    set(out ${ZOV_BUNDLE_DIR}/${stem_rel}.pvr)
+    get_filename_component(picture_dir ${picture} DIRECTORY)
+    get_filename_component(out_dir ${out} DIRECTORY)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${picture_dir} ${out_dir}
+      COMMAND zovart ${src} ${picture}
+      COMMAND zovpvr --pvrtc ${picture} ${out}
+      DEPENDS zovart zovpvr ${src}
+      COMMENT "Compressed picture ${stem_rel}.pvr" VERBATIM)
   elseif(rel MATCHES "\\.fsb\\.txt$")
     string(REGEX REPLACE "\\.txt$" "" out_rel "${rel}")
     set(out ${ZOV_BUNDLE_DIR}/${out_rel})

@@ -166,25 +166,6 @@ int32_t ModulationAt(const Modulation& m, int32_t x, int32_t y, bool twoBit) {
     return (kRep[m.values[x][y - 1]] + kRep[m.values[x][y + 1]] + 1) / 2;
 }
 
-// Block order: bits of y and x interleaved from the lowest upward (y first)
-// for as many bits as the smaller grid side needs, then the remaining high
-// bits of the longer side.
-uint32_t Twiddle(uint32_t blocksX, uint32_t blocksY, uint32_t x, uint32_t y) {
-    const uint32_t minimum = std::min(blocksX, blocksY);
-    uint32_t rest = blocksX > blocksY ? x : y;
-    uint32_t out = 0, src = 1, dst = 1;
-    int shift = 0;
-    while (src < minimum) {
-        if (y & src) out |= dst;
-        if (x & src) out |= dst << 1;
-        src <<= 1;
-        dst <<= 2;
-        ++shift;
-    }
-    rest >>= shift;
-    return out | (rest << (2 * shift));
-}
-
 uint32_t Wrap(int32_t count, int32_t index) {
     return uint32_t(((index % count) + count) % count);
 }
@@ -200,7 +181,7 @@ void DecodePadded(const uint8_t* data, bool twoBit, uint32_t width, uint32_t hei
     const int32_t blockW = twoBit ? 8 : 4, blockH = 4;
     const int32_t blocksX = int32_t(width) / blockW, blocksY = int32_t(height) / blockH;
     auto readBlock = [&](uint32_t bx, uint32_t by) {
-        const size_t at = size_t(Twiddle(uint32_t(blocksX), uint32_t(blocksY), bx, by)) * 8;
+        const size_t at = size_t(PVRTCBlockIndex(uint32_t(blocksX), uint32_t(blocksY), bx, by)) * 8;
         Block block;
         std::memcpy(&block.modulation, data + at, 4);
         std::memcpy(&block.colour, data + at + 4, 4);
@@ -242,6 +223,22 @@ void DecodePadded(const uint8_t* data, bool twoBit, uint32_t width, uint32_t hei
         }
 }
 }  // namespace
+
+uint32_t PVRTCBlockIndex(uint32_t blocksX, uint32_t blocksY, uint32_t x, uint32_t y) {
+    const uint32_t minimum = std::min(blocksX, blocksY);
+    uint32_t rest = blocksX > blocksY ? x : y;
+    uint32_t out = 0, src = 1, dst = 1;
+    int shift = 0;
+    while (src < minimum) {
+        if (y & src) out |= dst;
+        if (x & src) out |= dst << 1;
+        src <<= 1;
+        dst <<= 2;
+        ++shift;
+    }
+    rest >>= shift;
+    return out | (rest << (2 * shift));
+}
 
 size_t PVRTCPaddedLevelBytes(bool twoBitMode, uint32_t width, uint32_t height) {
     const size_t pixels = size_t(PaddedWidth(twoBitMode, width)) * PaddedHeight(height);

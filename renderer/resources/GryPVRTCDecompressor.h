@@ -22,6 +22,12 @@ struct GryDecodedLevel {
 // format's minimum (16 x 8 pixels at 2 bpp, 8 x 8 at 4 bpp).
 size_t PVRTCPaddedLevelBytes(bool twoBitMode, uint32_t width, uint32_t height);
 
+// Where block (x, y) of a blocksX x blocksY grid (powers of two) sits in a
+// level, in blocks: the bits of y and x interleaved from the lowest upward (y
+// first) for as many bits as the smaller side needs, then the remaining high
+// bits of the longer side.
+uint32_t PVRTCBlockIndex(uint32_t blocksX, uint32_t blocksY, uint32_t x, uint32_t y);
+
 // Decodes one level into `out` (width * height * 4 bytes) and returns the
 // compressed bytes consumed. `data` must hold PVRTCPaddedLevelBytes bytes.
 uint32_t DecompressPVRTC(const void* data, bool twoBitMode, uint32_t width, uint32_t height, uint8_t* out);

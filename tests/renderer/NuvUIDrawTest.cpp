@@ -650,12 +650,14 @@ TEST(NuvUIDraw, SharedQuadGoesWithTheLastImage) {
 TEST(NuvUIDraw, SplashWindowTreeFromTheBundle) {
     UIScene scene;
     scene.files.renderer.Parameters().m_virtualScreen = {0, kHeight, 0, kWidth};
-    for (const char* name : {"ui_sky", "ui_stars", "ui_panel", "ui_bar", "splash_logo"}) {
-        const std::string rel = std::string("textures/ui/") + name + ".png";
+    // The sky ships PVRTC-compressed, decoded on load (llvmpipe samples no PVRTC).
+    for (const char* file : {"ui_sky.pvr", "ui_stars.png", "ui_panel.png", "ui_bar.png", "splash_logo.png"}) {
+        const std::string rel = std::string("textures/ui/") + file;
+        const std::string name = std::string(file).substr(0, std::string(file).find('.'));
         std::ifstream in(std::string(zovtest::BundleDir()) + "/" + rel, std::ios::binary);
         ASSERT_TRUE(in) << rel << " is made by the build";
         scene.files.Write(rel, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-        new NuvTextureResourceFile(0, name, rel.c_str(), false, false, false, 32);
+        new NuvTextureResourceFile(0, name.c_str(), rel.c_str(), false, false, false, 32);
     }
     std::ifstream tree(zovtest::SourcePath("data/ui/splash_screen.xml"));
     scene.Show(std::string(std::istreambuf_iterator<char>(tree), {}));

@@ -387,13 +387,14 @@ TEST_F(ServerTransport, TheCommunitySignatureCoversEveryByte) {
     }
     NuvString text2;
     EXPECT_FALSE(CommunityRequestSigner::Verify(NuvString(tailed("x").c_str()), salt, key, text2));
-    // The post counted once, whatever rode along.
+    // The two signed posts counted as they arrived (5 each); nothing that rode
+    // along past the signed text counted.
     RawClient client(Port());
     client.Send("GET /api-v1/ZOV2/get/day?" +
                 std::string(CommunityRequestSigner::Sign("last_participation_id=0", salt, key).c_str()) +
                 " HTTP/1.1\r\nHost: x\r\n\r\n");
     const RawClient::Answer day = client.Read();
-    EXPECT_NE(day.body.find("\"metal_score\":\"5\""), std::string::npos) << day.body;
+    EXPECT_NE(day.body.find("\"metal_score\":\"10\""), std::string::npos) << day.body;
 }
 
 TEST_F(ServerTransport, NoncesAndSessionsArePrunedAsTheClockMoves) {

@@ -197,8 +197,18 @@ TEST_F(GameContent, ResourceSetsNameFilesThatLoad) {
         SCOPED_TRACE(s.file);
         std::ifstream in(std::string(zovtest::BundleDir()) + "/" + s.file);
         ASSERT_TRUE(in) << "not staged";
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(std::string("<name>") + s.name + "</name>"), std::string::npos);
+        // A set included through a resource-set resource loads with it: its
+        // entries count as the including set's.
+        const std::regex included(R"(<NuvResourceSetResource>\s*<name>[^<]+</name>\s*<path>([^<]+)</path>)");
+        const std::string own = text;
+        for (auto it = std::sregex_iterator(own.begin(), own.end(), included); it != std::sregex_iterator();
+             ++it) {
+            std::ifstream part(std::string(zovtest::BundleDir()) + "/" + std::string((*it)[1]));
+            EXPECT_TRUE(part) << (*it)[1];
+            text.append((std::istreambuf_iterator<char>(part)), std::istreambuf_iterator<char>());
+        }
         std::set<std::string> models, data;
         for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator();
              ++it) {
