@@ -31,40 +31,45 @@ sed -i 's#^    </resources>#        <QirAudioResource>\
 grep -q LuaCommon "$set_file" || { echo "could not extend $set_file"; exit 1; }
 
 # The disk device writes in real time (its default delay), so the capture
-# covers the run: 150 frames, some 2.5 s.
+# covers the run: 360 frames, some 6 s, which leaves a slow start (a sanitizer
+# build on a busy machine) room to reach the tone and play it out.
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" ZOV_LOG=1 \
-  "$game" --frames=150 --home="$work/home" --bundle="$work/bundle" >"$work/log.txt" 2>&1 || {
+  "$game" --frames=360 --home="$work/home" --bundle="$work/bundle" >"$work/log.txt" 2>&1 || {
   echo "exit status $?"; cat "$work/log.txt"; exit 1; }
 grep -q "Running the common menu script LuaCommon" "$work/log.txt" || {
   echo "the common menu script did not run"; cat "$work/log.txt"; exit 1; }
 
-# One line per frame: left right.
-head -c $((4 * 44100 * 4)) "$work/out.raw" | od -An -v -td2 -w4 | awk '
+# One line per frame: left right. The tone is measured from its first loud
+# frame over the next 1.2 s (its 0.8 s and the silence after it): the menu's
+# music, which follows once the boot sets have loaded, starts well after.
+head -c $((10 * 44100 * 4)) "$work/out.raw" | od -An -v -td2 -w4 | awk '
   function abs(v) { return v < 0 ? -v : v }
-  {
-    l = $1; r = $2; n = NR - 1
-    if (first >= 0 && (l < 0) != (prev < 0)) crossings++
-    if (abs(l) > 1000 || abs(r) > 1000) { if (first < 0) first = n; last = n; tone_crossings = crossings }
-    if (abs(l) > peak) peak = abs(l)
-    if (l != r) unbalanced++
-    prev = l
-  }
-  BEGIN { first = -1; last = -1; peak = 0; crossings = 0; tone_crossings = 0; unbalanced = 0 }
+  { l[NR - 1] = $1; r[NR - 1] = $2 }
   END {
-    frames = NR; rate = 44100
+    frames = NR; rate = 44100; first = -1
+    for (n = 0; n < frames && first < 0; n++) if (abs(l[n]) > 1000 || abs(r[n]) > 1000) first = n
     if (first < 0) { print "the capture is silent (" frames " frames)"; exit 1 }
+    end = first + int(1.2 * rate); if (end > frames) end = frames
+    last = first; peak = 0; crossings = 0; tone_crossings = 0; unbalanced = 0; prev = l[first]
+    for (n = first; n < end; n++) {
+      if ((l[n] < 0) != (prev < 0)) crossings++
+      if (abs(l[n]) > 1000 || abs(r[n]) > 1000) { last = n; tone_crossings = crossings }
+      if (abs(l[n]) > peak) peak = abs(l[n])
+      if (l[n] != r[n]) unbalanced++
+      prev = l[n]
+    }
     start = first / rate; length_s = (last - first + 1) / rate
     hertz = tone_crossings / 2 / length_s
     printf "frames %d, tone from %.3f s for %.3f s, %.1f Hz, peak %d\n", frames, start, length_s, hertz, peak
     bad = 0
     # The device writes from its opening, before the bundle loads: a
-    # sanitizer build on a busy machine takes over a second to get there.
-    if (start > 2.0) { print "the tone started late"; bad = 1 }
+    # sanitizer build on a busy machine takes a few seconds to get there.
+    if (start > 5.0) { print "the tone started late"; bad = 1 }
     if (length_s < 0.78 || length_s > 0.82) { print "the tone did not last the sample length"; bad = 1 }
     if (hertz < 430 || hertz > 450) { print "not the bank sample tone"; bad = 1 }
     if (peak < 12000 || peak > 20000) { print "unexpected level"; bad = 1 }
     if (unbalanced > 0) { print "left and right differ in " unbalanced " frames"; bad = 1 }
-    if ((frames - 1 - last) / rate < 0.2) { print "the capture ends before the tone is over"; bad = 1 }
+    if ((end - 1 - last) / rate < 0.2) { print "the capture ends before the tone is over"; bad = 1 }
     exit bad
   }' || { tail -20 "$work/log.txt"; exit 1; }
 echo "ok"
