@@ -49,6 +49,9 @@ void DailyRewards::LoadClaims() {
     if (!m_store) return;
     for (int i = 0; i < kDays; ++i) m_days[size_t(i)] = m_store->GetInt(DayKey(i));
     m_lastClaimedDay = m_store->GetInt(NuvString(kLastClaimedKey));
+    // The streak is not stored: a reward still unclaimed when the game was
+    // left is pending again at the next start.
+    ComputeStreak();
 }
 
 void DailyRewards::SaveClaims() {

@@ -5,6 +5,7 @@
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
 #include "MainFlowNode.h"
+#include "NuvLog.h"
 #include "NuvAny.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
@@ -137,6 +138,7 @@ void ClaimMicroGoalReward(NuvUINode* card) {
 }
 
 void RaiseRankUpPopups(NuvUINode*) {
+    NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "GoalsSequence: rank up, the show waits for the reward popups");
     ShowRankUpRewardPopup();
 }
 

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "MainFlowNodeShared.h"
+#include "NuvLog.h"
 #include "QirAudio.h"
 #include "QirUIParticleAnimation.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "EffectComponent.h"
 #include "EffectDefinition.h"
 #include "LevelObjectUtilities.h"
+#include "NuvLog.h"
 #include "NuvUINode.h"
 #include "ModelUtilities.h"
 #include "ObjectFollowComponent.h"
@@ -51,6 +53,8 @@ void MainFlowNode::StartCoinTrail(NuvUINode* from, NuvUINode* to) {
     if (!m_coinTrail)
         m_coinTrail = new QirUIParticleAnimation("coin_trail", m_world, "coin_effect_trail", 0.5f);
     m_coinTrail->Start(from, to);
+    NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "MainFlowNode: a coin trail flies to %s",
+           to ? to->GetNodeName().c_str() : "nowhere");
     if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(20).c_str());
 }
 

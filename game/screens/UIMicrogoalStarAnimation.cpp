@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NuvApplicationParameters.h"
+#include "NuvLog.h"
 #include "NuvUINode.h"
 #include "QirAudio.h"
 #include "QirUIParticleAnimation.h"
@@ -45,6 +46,9 @@ void UIMicrogoalStarAnimation::Start(UIAnimationSequenceStep* step) {
         m_particles = std::make_unique<QirUIParticleAnimation>("coin_trail", m_world, "coin_effect_trail",
                                                                step ? step->m_duration : 0.0f);
     m_particles->Start(source, target);
+    NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "UIMicrogoalStarAnimation: a star flies from %.2f,%.2f to %.2f,%.2f",
+           double(m_sourceAnchor.x), double(m_sourceAnchor.y), double(m_targetAnchor.x),
+           double(m_targetAnchor.y));
     if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(kStarSound).c_str());
 }
 

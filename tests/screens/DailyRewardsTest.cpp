@@ -7,6 +7,7 @@
 
 #include "DailyRewards.h"
 #include "DailyRewardsPopulator.h"
+#include "QirProfileStore.h"
 
 TEST(DailyRewards, StreakAndRewardFollowTheDaysRecorded) {
     struct Case {
@@ -62,6 +63,20 @@ TEST(DailyRewards, ARewardIsClaimedOncePerRecordedDay) {
     rewards.RecordDay(20260312);  // the next day: the next streak's reward
     EXPECT_TRUE(rewards.HasPendingReward());
     EXPECT_EQ(rewards.GetRewardAmount(), 500);
+}
+
+TEST(DailyRewards, AnUnclaimedRewardIsStillPendingAfterARestart) {
+    QirProfileStore store;
+    DailyRewards before(nullptr, nullptr, &store);
+    before.RegisterProfileKeys();
+    before.RecordDay(20261231);
+    before.RecordDay(20270101);
+    before.SaveClaims();
+    DailyRewards after(nullptr, nullptr, &store);
+    after.LoadClaims();
+    EXPECT_EQ(after.GetStreak(), 2);
+    EXPECT_TRUE(after.HasPendingReward());
+    EXPECT_EQ(after.GetRewardAmount(), 400);
 }
 
 TEST(DailyRewards, RewardTable) {
