@@ -62,6 +62,8 @@
 #include "NuvView.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
+#include "QirMenuLua.h"
+#include "QirWindowSystem.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
 #include "GameScreenBench.h"
@@ -229,6 +231,7 @@ struct ScreenMeter {
     Screen* screen;
     std::function<bool()> on;
     std::function<void()> each;
+    std::function<bool()> gone;  // the screen will not come (or come back)
     bool marked = false;
     double lastWall = 0.0, lastMain = 0.0, lastProcess = 0.0;
     int marker = 0;     // frames with every draw cut so far
@@ -244,8 +247,8 @@ struct ScreenMeter {
         if (done) return true;
         if (!on()) {
             marked = false;
-            if (probing) Stop();
-            return false;
+            if (probing || (gone && gone())) Stop();
+            return done;
         }
         const long present = g_presents;
         Screen& s = *screen;
@@ -308,6 +311,11 @@ struct ScreenMeter {
         done = true;
     }
 };
+
+void RunMenuScript(const char* text) {
+    if (QirMenuLua* lua = QirWindowSystem::Get() ? QirWindowSystem::Get()->GetMenuLua() : nullptr)
+        lua->RunString(text);
+}
 
 bool LeaderboardsUp() {
     return WholeApp::IsCurrent("popup_leaderboards") && !WholeApp::Foreground() && !WholeApp::Notice();
@@ -379,8 +387,9 @@ void BM_GameOverdraw(benchmark::State& state) {
         auto throttled = [&hand] { return hand.Throttled(); };
         auto boostsGo = [&hand] { hand.BoostsGo(); };
         auto clearTop = [&hand] { hand.ClearTop(); };
-        auto meter = [&](int index, std::function<bool()> on, std::function<void()> each = {}) {
-            return ScreenMeter{&g_screens[size_t(index)], std::move(on), std::move(each)};
+        auto meter = [&](int index, std::function<bool()> on, std::function<void()> each = {},
+                         std::function<bool()> gone = {}) {
+            return ScreenMeter{&g_screens[size_t(index)], std::move(on), std::move(each), std::move(gone)};
         };
         const std::vector<wholeapp::Step> steps = {
             {"main menu",
@@ -426,10 +435,6 @@ void BM_GameOverdraw(benchmark::State& state) {
              },
              20},
             {"results measured", meter(2, [] { return LastResults(true); }), nullptr, 0, timeout},
-            {"LEADERBOARDS", [] { return Shown(WholeApp::Current(), "btn_leaderboards"); },
-             [&] { app.Tap(WholeApp::Current(), "btn_leaderboards"); }, 30, 600},
-            {"leaderboards measured", meter(3, LeaderboardsUp), nullptr, 0, timeout},
-            {"leaderboards closed", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_close"); }, 30},
             {"NEXT",
              [&] {
                  if (!Shown(WholeApp::Current(), "popup_store")) return LastResults(true);
@@ -438,10 +443,15 @@ void BM_GameOverdraw(benchmark::State& state) {
              },
              [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 4},
             {"interstitial measured",
-             meter(4, AdOpen,
-                   [&] {
-                       if (LastResults(true) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
-                   }),
+             meter(
+                 4, AdOpen,
+                 [&] {
+                     if (LastResults(true) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
+                 },
+                 // The goals with no ad before them.
+                 [] {
+                     return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton");
+                 }),
              nullptr, 0, timeout},
             {"interstitial closed",
              [&] {
@@ -466,6 +476,15 @@ void BM_GameOverdraw(benchmark::State& state) {
                         !WholeApp::Foreground() && !WholeApp::Notice();
              },
              nullptr, 30, 3600},
+            {"LEADERBOARDS", nullptr, [] { RunMenuScript("ZovLeaderboardsOpen('MainMenu')"); }, 30},
+            {"leaderboards measured", meter(3, LeaderboardsUp), nullptr, 0, timeout},
+            {"leaderboards closed", nullptr, [] { RunMenuScript("ZovLeaderboardsClose()"); }, 30},
+            {"main menu for the store",
+             [&] {
+                 clearTop();
+                 return WholeApp::IsCurrent("MainMenu") && !WholeApp::Foreground() && !WholeApp::Notice();
+             },
+             nullptr, 10, 3600},
             {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
             {"store measured",
              meter(
