@@ -325,6 +325,7 @@ void GameProfile::ClearBoostCost() {
 }
 
 void GameProfile::RefundBoostCost() {
+    m_boostsCharged = false;
     if (m_boostCost > 0) m_coins += m_boostCost;
     if (m_boostCost == 0) return;
     m_boostCost = 0;
