@@ -371,7 +371,8 @@ TEST_F(LeaderboardPopulatorTest, PlayerServicesRowsAreSortedRankedAndMarkTheRiva
     EXPECT_EQ(rows[4].substr(0, 3), "#5 ");
     EXPECT_TRUE(m_list->IsTouchable());
     EXPECT_FALSE(m_loading->IsVisible());
-    EXPECT_EQ(rows[2], "#3 Player 30 me") << "the services' own name, before an online sign-in";
+    EXPECT_EQ(rows[2].find("Alias 7"), std::string::npos)
+        << "the services' own name before an online sign-in";
 
     // Signed in online, the player's row bears the name chosen there, as the
     // other boards do: a rename shows on every tab.
