@@ -30,9 +30,9 @@ namespace {
 
 constexpr const char* kYou = "[ID_LEADERBOARDS_YOU]";
 
-// The name the player chose on the online service, else "You".
-NuvString NameOf(const std::shared_ptr<VantryUser>& user) {
-    return user && !user->m_alias.empty() ? user->m_alias : NuvString(kYou);
+// The name the player chose on the online service, else the one given.
+NuvString ChosenName(const std::shared_ptr<VantryUser>& user, const NuvString& otherwise) {
+    return user && !user->m_alias.empty() ? user->m_alias : otherwise;
 }
 
 std::vector<VantryLeaderboardEntry> MakeRivals(int type) {
@@ -277,7 +277,7 @@ void LeaderboardPopulator::Populate(NuvUINode* node, uint32_t) {
         SetTaggedText(row, "ItemScore", QirLocaliseCurrency(r.score));
         // The player's own row bears the name the player chose, as on the
         // other boards (the player services keep a name of their own).
-        SetTaggedText(row, "ItemName", r.kind == 1 ? NameOf(CurrentUser()) : r.name);
+        SetTaggedText(row, "ItemName", r.kind == 1 ? ChosenName(CurrentUser(), r.name) : r.name);
         SetTaggedText(row, "ItemRank", RankText(r.rank));
         // Renaming is offered on every device here (none is a phone).
         SetVisible(Tagged(row, "ChangeVantryNameBtn"), true);
@@ -390,7 +390,7 @@ void LeaderboardPopulator::FillLocal() {
     VantryLeaderboardEntry mine;
     mine.userId = MyId();
     mine.score = int64_t(best);
-    mine.alias = NameOf(CurrentUser());
+    mine.alias = kYou;
     entries.push_back(mine);
     if (SelectedContext() == LeaderboardManager::CONTEXT_GLOBAL) {
         const std::vector<VantryLeaderboardEntry>& rivals = PlaceholderRivals(type);
@@ -449,9 +449,8 @@ void LeaderboardPopulator::FillRows(const std::vector<VantryLeaderboardEntry>& e
         const bool isMe = userId == myId;
         if (isMe) {
             if (context == LeaderboardManager::CONTEXT_FRIENDS)
-                SetTaggedText(
-                    row, "ItemName",
-                    m_sources.facebookProfileBound() && user ? user->m_name : NameOf(CurrentUser()));
+                SetTaggedText(row, "ItemName",
+                              m_sources.facebookProfileBound() && user ? user->m_name : NuvString(kYou));
             if (entry.score == 0)
                 SetTaggedText(row, "ItemScore", NuvString("[ID_LEADERBOARD_USER_NO_SCORE]"));
             if (previous) {

@@ -371,6 +371,14 @@ TEST_F(LeaderboardPopulatorTest, PlayerServicesRowsAreSortedRankedAndMarkTheRiva
     EXPECT_EQ(rows[4].substr(0, 3), "#5 ");
     EXPECT_TRUE(m_list->IsTouchable());
     EXPECT_FALSE(m_loading->IsVisible());
+    EXPECT_EQ(rows[2].find("Alias 7"), std::string::npos)
+        << "the services' own name before an online sign-in";
+
+    // Signed in online, the player's row bears the name chosen there, as the
+    // other boards do: a rename shows on every tab.
+    LogIn();
+    m_populator->Refresh(m_list, 0);
+    EXPECT_EQ(Rows().at(2), "#3 Alias 7 30 me");
     m_boards.SetGameCenterSource([] { return nullptr; });
     QirLocalPlayerServices::Default().Reset();
 }
