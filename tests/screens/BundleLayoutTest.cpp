@@ -520,6 +520,11 @@ struct LayoutCase {
     int width, height;  // the window; 0: the game's own size
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.language;
+    if (c.width > 0) *out << " in a " << c.width << " x " << c.height << " window";
+}
+
 class BundleLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {

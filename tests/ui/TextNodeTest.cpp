@@ -221,14 +221,14 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
 // smallest readable size, unless it is cut (truncated) or autosized
 // ("max_text_width"); one that fits keeps its size.
 TEST_F(TextScene, LineWiderThanItsFrameShrinksToFit) {
-    auto* line = Add(new NuvUITextLine(), 30, 20);
-    line->SetText("abcdef");
+    auto* line = Add(new NuvUITextLine(), 40, 20);
+    line->SetText("abcdefgh");
     ui.SyncUpdate();
-    ASSERT_GT(line->GetTextWidth(), 30.0f);
-    ASSERT_LT(line->GetTextWidth() * NuvUITextInterface::kSmallestTextFit, 30.0f);
-    EXPECT_FLOAT_EQ(line->GetTextWidth() * line->GetFitScale(), 30.0f);
+    ASSERT_GT(line->GetTextWidth(), 40.0f);
+    ASSERT_LT(line->GetTextWidth() * NuvUITextInterface::kSmallestTextFit, 40.0f);
+    EXPECT_FLOAT_EQ(line->GetTextWidth() * line->GetFitScale(), 40.0f);
     // Far too wide: drawn at the smallest readable size, out of its frame.
-    line->SetText("abcdefghabcdefghabcdefgh");
+    line->SetText("ab ab ab ab ab ab ab ab ab ab ab ab");
     ui.SyncUpdate();
     EXPECT_FLOAT_EQ(line->GetFitScale(), NuvUITextInterface::kSmallestTextFit);
     line->SetText("a");
