@@ -672,9 +672,10 @@ void QirWindowSystem::RefreshFocus() {
 
 float QirWindowSystem::AutosizeScale(float maxWidth, float defaultScale, float width) {
     const float ratio = maxWidth / defaultScale;
-    float scale = defaultScale;
-    if (width > ratio) scale = defaultScale * (ratio / width);
-    return scale;
+    if (width <= ratio) return defaultScale;
+    // Never below the smallest readable size of the font (nor above the default).
+    const float smallest = std::min(defaultScale, NuvUITextInterface::kSmallestTextFit);
+    return std::max(smallest, defaultScale * (ratio / width));
 }
 
 void QirWindowSystem::AutosizeTextNodeRecursive(NuvUINode* node) {

@@ -31,6 +31,18 @@ size_t SpecLength(const char* spec) {
     if (!spec[i]) return 0;
     return i + 1;
 }
+
+// The count a filled text stands for: its digits read as one number ("1,000"
+// is 1000), or -1 when it has none.
+long long CountOf(const char* text) {
+    long long count = -1;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9') continue;
+        count = (count < 0 ? 0 : count) * 10 + (*text - '0');
+        if (count > 1000000000LL) return count;
+    }
+    return count;
+}
 }  // namespace
 
 NuvString TranslatedText(const char* id) {
@@ -53,6 +65,22 @@ NuvString FormatTranslatedText(const NuvString& format, std::initializer_list<Tr
             out += '%';
             i += 2;
             continue;
+        }
+        if (text[i + 1] == '{' && next != args.begin()) {
+            // A plural pick by the count filled last: "%{one|other}".
+            const char* bar = std::strchr(text + i + 2, '|');
+            const char* end = std::strchr(text + i + 2, '}');
+            const char* open = std::strchr(text + i + 2, '{');
+            if (bar && end && bar < end && (!open || open > end)) {
+                const TranslatedFormatArg& last = *(next - 1);
+                const long long count = last.isText ? CountOf(last.text) : last.number;
+                if (count == 1 || (!last.isText && count == -1))
+                    out.append(text + i + 2, bar);
+                else
+                    out.append(bar + 1, end);
+                i = size_t(end - text) + 1;
+                continue;
+            }
         }
         const size_t length = SpecLength(text + i);
         const char conversion = length ? text[i + length - 1] : '\0';

@@ -5,8 +5,13 @@
 // a number and "s" for a text (flags, width and precision allowed). "%%" is a
 // percent sign. Any other conversion, one of the wrong kind, one beyond the
 // values given, or one with "*" or a length modifier is copied as written.
+// "%{one|other}" picks a word by the count filled just before it: "one" for a
+// count of 1, else "other" (a text counts by its digits, so "1" is one and
+// "1,000" is not); without a filled value before it, or unclosed, it is
+// copied as written.
 //
 //   NuvString text = FormatTranslatedText(Translate("[ID_X_PROGRESS]"), {target, target - progress});
+//   FormatTranslatedText("Continue: %s %{gem|gems}", {"1"});   // "Continue: 1 gem"
 
 #include <initializer_list>
 

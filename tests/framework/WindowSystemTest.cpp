@@ -9,6 +9,7 @@
 #include "NuvNamedValueList.h"
 #include "NuvPlatformFolders.h"
 #include "NuvTimeSource.h"
+#include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirMenuLua.h"
@@ -282,10 +283,11 @@ TEST_F(WindowSystemTest, AutosizeScalesTextsToTheirMaximumWidth) {
         float scale;
     };
     const Case cases[] = {
-        {1.0f, "100", "50", 1.0f},   // fits
-        {1.0f, "100", "200", 0.5f},  // too wide: drawn 100 wide
-        {1.0f, "100", "80", 1.0f},   // shorter again: back to the default
-        {2.0f, "100", "100", 1.0f},  // 2 x ((100 / 2) / 100)
+        {1.0f, "100", "50", 1.0f},                                   // fits
+        {1.0f, "100", "125", 0.8f},                                  // too wide: drawn 100 wide
+        {1.0f, "100", "200", NuvUITextInterface::kSmallestTextFit},  // never below the readable size
+        {1.0f, "100", "80", 1.0f},                                   // shorter again: back to the default
+        {2.0f, "100", "100", 1.0f},                                  // 2 x ((100 / 2) / 100)
         {2.0f, "100", "40", 2.0f},
     };
     NuvUINode* text = new NuvUINode();
@@ -303,12 +305,12 @@ TEST_F(WindowSystemTest, AutosizeScalesTextsToTheirMaximumWidth) {
     // asks for autosizing but is no text node ends the walk.
     QirWindow* window = AddMenuWindow(
         "Main", {},
-        Node("label", {{"max_text_width", "50"}, {"test_width", "100"}}, "", "<scale>2,2,1</scale>") +
+        Node("label", {{"max_text_width", "150"}, {"test_width", "100"}}, "", "<scale>2,2,1</scale>") +
             Node("box", {{"max_text_width", "50"}},
                  Node("inner", {{"max_text_width", "10"}, {"test_width", "20"}})));
     ui->AutosizeTextNodeRecursive(window->GetRootNode());
     NuvUINode* label = window->GetRootNode()->GetChildByContext("label");
-    EXPECT_FLOAT_EQ(label->GetScale().x, 0.5f);  // 50 / 100
+    EXPECT_FLOAT_EQ(label->GetScale().x, 1.5f);  // 150 / 100
     EXPECT_FLOAT_EQ(*label->GetProperty("default_scale")->Get<float>(), 2.0f);
     EXPECT_FLOAT_EQ(window->GetRootNode()->GetChildByContext("box/inner")->GetScale().x, 1.0f);
     EXPECT_EQ(window->GetRootNode()->GetChildByContext("box/inner")->GetProperty("default_scale"), nullptr);

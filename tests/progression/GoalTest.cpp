@@ -285,4 +285,34 @@ TEST(TranslatedFormatTest, OnlyTheExpectedConversionsAreFilled) {
     EXPECT_STREQ(FormatTranslatedText("%d and %s", {"text"}).c_str(), "%d and text");
 }
 
+// "%{one|other}" picks by the count filled just before it: a number, or a
+// filled text's digits (a localised "1,000" is many).
+TEST(TranslatedFormatTest, PluralPicksByTheCountBeforeIt) {
+    struct Case {
+        const char* format;
+        const char* value;  // filled as a text; null: the number
+        int number;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%s %{gem|gems}", "1", 0, "1 gem"},
+        {"%s %{gem|gems}", "2", 0, "2 gems"},
+        {"%s %{gem|gems}", "1,000", 0, "1,000 gems"},
+        {"%s %{gem|gems}", "0", 0, "0 gems"},
+        {"%s %{gem|gems}", "many", 0, "many gems"},  // no digits: not one
+        {"%d %{coin|coins}", nullptr, 1, "1 coin"},
+        {"%d %{coin|coins}", nullptr, 5, "5 coins"},
+        {"%d %{Münze|Münzen}, %{x|y}", nullptr, 1, "1 Münze, x"},  // the same count again
+        {"%{gem|gems} %d", nullptr, 1, "%{gem|gems} 1"},           // nothing filled before it
+        {"%d %{gem|gems", nullptr, 1, "1 %{gem|gems"},             // unclosed
+        {"%d %{gem}", nullptr, 1, "1 %{gem}"},                     // no choice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const NuvString out =
+            c.value ? FormatTranslatedText(c.format, {c.value}) : FormatTranslatedText(c.format, {c.number});
+        EXPECT_STREQ(out.c_str(), c.expected);
+    }
+}
+
 }  // namespace

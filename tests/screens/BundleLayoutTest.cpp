@@ -2,7 +2,10 @@
 // game's own window size: no text line is drawn wider than its frame, no text
 // block leaves lines out (a line that always scrolls within its clipped
 // frame may be wider), and no text shows a string key that has no string
-// or a format's unfilled "%s". The main phase's windows are read at the main
+// or a format's unfilled "%s". What a player sees of each window at rest: no
+// text drawn over another or over a button it is not part of, none below the
+// smallest readable size, every button inside the screen; names, scores and
+// counts the game fills in are filled at their longest. The main phase's windows are read at the main
 // menu, the store's in the store. Texts the game fills as it runs are filled
 // by the game's own code: every micro-goal's sentence on a goal card and on
 // the notice of a completed goal during play.
@@ -12,6 +15,9 @@
 
 #include <SDL.h>
 #include <png.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -43,6 +49,7 @@
 #include "QirUIScrollingTextLine.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "NuvView.h"
 #include "SingleMicrogoalPopulator.h"
 #include "ZovTestSupport.h"
 #include "ZovUITestSupport.h"
@@ -65,6 +72,13 @@ std::vector<std::string> BundleWindows() {
     for (const char* set : {"qirglobal", "zov2maingameglobal", "zov2leaderboards", "qirstore"})
         CollectMatches(std::string("data/resourcesets/") + set + ".xml",
                        std::regex(R"(<QirWindowResource>\s*<name>([^<]+)</name>)"), names);
+    return names;
+}
+
+// The popups the game launches by name.
+std::vector<std::string> BundlePopups() {
+    std::vector<std::string> names;
+    CollectMatches("data/ui/popups.pdef.txt", std::regex(R"((?:^|\n)popup (\S+))"), names);
     return names;
 }
 
@@ -95,7 +109,8 @@ void CheckTree(NuvUINode* node, std::vector<std::string>& faults) {
         const std::string shown = text->GetDisplayText().c_str();
         if (shown.find("[ID_") != std::string::npos)
             faults.push_back(PathOf(node) + ": raw key in '" + shown + "'");
-        if (shown.find("%s") != std::string::npos || shown.find("%d") != std::string::npos)
+        if (shown.find("%s") != std::string::npos || shown.find("%d") != std::string::npos ||
+            shown.find("%{") != std::string::npos)
             faults.push_back(PathOf(node) + ": unfilled format in '" + shown + "'");
     }
     if (auto* block = NuvCast<NuvUITextBlock>(node)) {
@@ -199,20 +214,159 @@ void CheckCovers(const std::string& name, NuvUINode* root, NuvUINode* menu,
             faults.push_back(name + ": the menu draws in a layer above " + PathOf(cover));
 }
 
+bool Overlaps(const Rect& a, const Rect& b, float margin) {
+    return std::min(a.right, b.right) - std::max(a.left, b.left) > margin &&
+           std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > margin;
+}
+
+// Where a line's glyphs are drawn, in UI pixels, cut by its frame's sides
+// where they clip; false when it draws nothing.
+bool InkRect(NuvUITextLine* line, Rect& out) {
+    const NuvTextLayout& layout = line->GetLayout();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const NuvTextGlyphQuad& quad : layout.quads) {
+        if (quad.width <= 0.0f || quad.height <= 0.0f) continue;
+        x0 = std::min(x0, std::floor(quad.x));
+        x1 = std::max(x1, std::floor(quad.x) + quad.width);
+        y0 = std::min(y0, std::floor(-quad.yOffset));
+        y1 = std::max(y1, std::floor(-quad.yOffset) + quad.height);
+    }
+    if (x1 <= x0 || y1 <= y0) return false;
+    const NuvMatrix4 draw = line->GetDrawTransform();
+    NuvVector3 a, b;
+    NuvMatrix4::TransformPoint(a, draw, {x0, y0, 0.0f});
+    NuvMatrix4::TransformPoint(b, draw, {x1, y1, 0.0f});
+    out = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    const Rect frame = ScreenRectOf(line);
+    if (line->GetClipSides().left) out.left = std::max(out.left, frame.left);
+    if (line->GetClipSides().right) out.right = std::min(out.right, frame.right);
+    return out.right > out.left;
+}
+
+// The size a line's text is drawn at, as a part of its font's size on the
+// 1024 x 768 layout (the windows' roots carry the window's own scale).
+float DrawnSize(NuvUITextLine* line, float uiScale) {
+    float scale = line->GetFitScale() / uiScale;
+    for (NuvUINode* node = line; node; node = node->GetParent()) scale *= node->GetScale().x;
+    return scale;
+}
+
+bool IsInside(NuvUINode* node, NuvUINode* ancestor) {
+    for (; node; node = node->GetParent())
+        if (node == ancestor) return true;
+    return false;
+}
+
+struct Shown {
+    std::vector<std::pair<NuvUITextLine*, NuvUINode*>> lines;  // a line and its node (a block's own)
+    std::vector<NuvUINode*> buttons;
+};
+
+void CollectShown(NuvUINode* node, Shown& shown) {
+    if (!node || !node->IsVisible() || node->GetFinalColour().a <= 0.0f) return;
+    if (auto* block = NuvCast<NuvUITextBlock>(node)) {
+        for (NuvUITextLine* line : block->GetLines())
+            if (line->IsVisible()) shown.lines.push_back({line, node});
+    } else if (auto* line = NuvCast<NuvUITextLine>(node)) {
+        if (!line->GetDisplayText().empty()) shown.lines.push_back({line, node});
+    }
+    if (node->IsTouchable() && node->GetProperty("onclick")) shown.buttons.push_back(node);
+    for (NuvUINode* child : node->GetChildren()) CollectShown(child, shown);
+}
+
+// What a player sees of one window at rest: no text drawn over another or
+// over a button it is not part of, no text below the smallest readable size,
+// and every button inside the screen.
+void CheckShown(const std::string& name, NuvUINode* root, const Rect& screen, float uiScale,
+                std::vector<std::string>& faults) {
+    Shown shown;
+    CollectShown(root, shown);
+    std::vector<Rect> inks(shown.lines.size());
+    std::vector<bool> drawn(shown.lines.size());
+    for (size_t i = 0; i < shown.lines.size(); ++i) {
+        NuvUITextLine* line = shown.lines[i].first;
+        drawn[i] = InkRect(line, inks[i]);
+        const float size = DrawnSize(line, uiScale);
+        if (drawn[i] && size > 0.0f && size < NuvUITextInterface::kSmallestTextFit - 0.01f)
+            faults.push_back(name + ": " + PathOf(shown.lines[i].second) + " '" +
+                             line->GetDisplayText().c_str() + "' drawn at " +
+                             std::to_string(int(size * 100.0f)) + " % of its font's size");
+    }
+    for (size_t i = 0; i < shown.lines.size(); ++i) {
+        if (!drawn[i]) continue;
+        for (size_t j = i + 1; j < shown.lines.size(); ++j)
+            if (drawn[j] && shown.lines[i].second != shown.lines[j].second &&
+                Overlaps(inks[i], inks[j], 2.0f))
+                faults.push_back(name + ": '" + shown.lines[i].first->GetDisplayText().c_str() + "' (" +
+                                 PathOf(shown.lines[i].second) + ") drawn over '" +
+                                 shown.lines[j].first->GetDisplayText().c_str() + "' (" +
+                                 PathOf(shown.lines[j].second) + ")");
+        for (NuvUINode* button : shown.buttons)
+            if (!IsInside(shown.lines[i].second, button->GetParent()) &&
+                Overlaps(inks[i], ScreenRectOf(button), 2.0f))
+                faults.push_back(name + ": '" + shown.lines[i].first->GetDisplayText().c_str() + "' (" +
+                                 PathOf(shown.lines[i].second) + ") drawn over the button " + PathOf(button));
+    }
+    for (NuvUINode* button : shown.buttons) {
+        const Rect r = ScreenRectOf(button);
+        if (r.left < screen.left - 1.0f || r.top < screen.top - 1.0f || r.right > screen.right + 1.0f ||
+            r.bottom > screen.bottom + 1.0f)
+            faults.push_back(name + ": the button " + PathOf(button) + " reaches out of the screen");
+    }
+}
+
+// Texts the game fills as it runs, at their longest: a player's name of the
+// most characters the name field takes, scores, ranks and currency counts.
+void FillRunningTexts(NuvUINode* node) {
+    static const std::pair<const char*, const char*> kSamples[] = {
+        {"ItemName", "Sorrel Skye-Mayfield"},
+        {"ItemScore", "123,456"},
+        {"ItemRank", "999"},
+        {"Currency", "123,456"},
+        {"PremiumCurrency", "1,005"},
+        {"currency_text", "12,345"},
+        {"premium_currency_text", "1,005"},
+        {"CountdownText", "5"},
+    };
+    for (const auto& [tag, text] : kSamples) {
+        NuvVector<NuvUINode*> nodes;
+        node->GetChildrenWithTag(NuvString(tag), nodes);
+        for (NuvUINode* found : nodes)
+            if (auto* line = NuvCast<NuvUITextInterface>(found)) line->SetText(NuvString(text));
+    }
+}
+
+// Parts of windows that the game shows only in some states, shown for the
+// check as the game shows them: the fourth-wish offer with its count-down,
+// and the friend just overtaken.
+const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
+    {"RootMenuWindow/ResultsWish", {"wish_list/wish_3", "wish_list/wish_3/enabled", "friend_beaten"}},
+};
+
 class LayoutGame : public QirApplication {
 public:
     std::vector<std::string> faults;
     std::set<std::string> checked;
     int covered = 0;
     int goalsFilled = 0;
+    int popupsChecked = 0;
+    // The window size asked for (0: the game's own).
+    int windowWidth = s_windowWidth, windowHeight = s_windowHeight;
+    static inline int s_windowWidth = 0, s_windowHeight = 0;
 
     void Tick() override {
         QirApplication::Tick();
         if (m_done || !m_windowSystem || !m_flowControlManager) return;
         NuvFlowNode* active = m_flowControlManager->GetActiveNode();
         const std::string name = active ? active->GetName().c_str() : "";
-        if (m_step == 0 && name == "MainFlowNode" && MenuShows() && ++m_frames > 10) {
+        if (m_step == 0 && name == "MainFlowNode" && MenuShows() && m_frames == 0 && windowWidth > 0) {
+            // The window at the size asked for; the windows lay out anew.
+            SDL_SetWindowSize(NuvView::GetMain()->GetWindow(), windowWidth, windowHeight);
+            m_frames = 1;
+        } else if (m_step == 0 && name == "MainFlowNode" && MenuShows() && ++m_frames > 10 &&
+                   (windowWidth <= 0 || m_parameters.m_framebufferWidth == windowWidth)) {
             CheckLoadedWindows();
+            CheckPopups();
             CheckWindowsOverTheMenu();
             CheckGoalTexts();
             m_menuLua->RunString("ZovMenuStore(nil, nil)");
@@ -232,6 +386,11 @@ public:
     }
 
 private:
+    // The window in the UI's drawing units (its pixels).
+    Rect Screen() const {
+        return {0.0f, 0.0f, float(m_parameters.m_framebufferWidth), float(m_parameters.m_framebufferHeight)};
+    }
+
     bool MenuShows() const {
         NuvUIManager* ui = m_windowSystem->GetUIManager();
         for (int i = 0; i < ui->GetRootCount(); ++i)
@@ -247,12 +406,45 @@ private:
             NuvUINode* root = window->GetRootNode();
             const bool wasActive = root->IsVisible();
             window->SetActive(true);
+            std::vector<NuvUINode*> shown;
+            for (const auto& [windowName, paths] : kShownStates)
+                for (const char* path : paths)
+                    if (NuvUINode* part =
+                            windowName == name ? root->GetChildByContext(NuvString(path)) : nullptr)
+                        if (!part->IsVisible()) {
+                            part->SetVisible(true);
+                            shown.push_back(part);
+                        }
+            FillRunningTexts(root);
+            m_windowSystem->LateUpdate();
             m_windowSystem->AutosizeTextNodeRecursive(root);
             m_windowSystem->LateUpdate();
             CheckTree(root, faults);
+            CheckShown(name, root, Screen(), m_parameters.m_uiScaleX, faults);
+            for (NuvUINode* part : shown) part->SetVisible(false);
             if (!wasActive) window->SetActive(false);
             m_windowSystem->LateUpdate();
             checked.insert(name);
+        }
+    }
+
+    // Each popup as launched, over the menu.
+    void CheckPopups() {
+        for (const std::string& name : BundlePopups()) {
+            NuvUINode* popup = m_windowSystem->LaunchPopUp(name.c_str());
+            if (!popup) {
+                faults.push_back("popup " + name + " did not launch");
+                continue;
+            }
+            m_windowSystem->LateUpdate();
+            popup->SetVisible(true);
+            m_windowSystem->AutosizeTextNodeRecursive(popup);
+            m_windowSystem->LateUpdate();
+            CheckTree(popup, faults);
+            CheckShown("popup " + name, popup, Screen(), m_parameters.m_uiScaleX, faults);
+            m_windowSystem->DismissPopUp(name.c_str());
+            m_windowSystem->LateUpdate();
+            ++popupsChecked;
         }
     }
 
@@ -323,17 +515,30 @@ private:
 
 }  // namespace
 
-class BundleLayoutTest : public ::testing::TestWithParam<const char*> {};
+struct LayoutCase {
+    const char* language;
+    int width, height;  // the window; 0: the game's own size
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.language;
+    if (c.width > 0) *out << " in a " << c.width << " x " << c.height << " window";
+}
+
+class BundleLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     const std::vector<std::string> windows = BundleWindows();
     ASSERT_GT(windows.size(), 30u);
-    setenv("LANG", GetParam(), 1);
-    setenv("LC_ALL", GetParam(), 1);
+    setenv("LANG", GetParam().language, 1);
+    setenv("LC_ALL", GetParam().language, 1);
+    LayoutGame::s_windowWidth = GetParam().width;
+    LayoutGame::s_windowHeight = GetParam().height;
     std::vector<std::string> faults;
     std::set<std::string> checked;
     int covered = 0;
     int goalsFilled = 0;
+    int popups = 0;
     // The game moves into its home folder, which goes with the run.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
@@ -342,6 +547,7 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
         checked = game.checked;
         covered = game.covered;
         goalsFilled = game.goalsFilled;
+        popups = game.popupsChecked;
     });
     unsetenv("LANG");
     unsetenv("LC_ALL");
@@ -354,8 +560,14 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     EXPECT_GT(covered, 15) << "windows shown over the menu";
     EXPECT_EQ(goalsFilled, int(MicroGoalIds().size())) << "micro-goals filled in";
     EXPECT_GT(goalsFilled, 20);
+    EXPECT_EQ(popups, int(BundlePopups().size()));
+    EXPECT_GT(popups, 10);
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
+// The window may take any size: a narrow one (taller than 4:3) moves the
+// windows' edges apart the most.
 INSTANTIATE_TEST_SUITE_P(Languages, BundleLayoutTest,
-                         ::testing::Values("en_GB.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8"));
+                         ::testing::Values(LayoutCase{"en_GB.UTF-8", 0, 0}, LayoutCase{"fr_FR.UTF-8", 0, 0},
+                                           LayoutCase{"de_DE.UTF-8", 0, 0},
+                                           LayoutCase{"de_DE.UTF-8", 640, 720}));

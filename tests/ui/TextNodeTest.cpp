@@ -189,7 +189,7 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
     block->SetText("ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab");
     ui.SyncUpdate();
     EXPECT_FALSE(block->AllLinesFit());
-    EXPECT_FLOAT_EQ(block->GetFitScale(), 0.6f);
+    EXPECT_FLOAT_EQ(block->GetFitScale(), NuvUITextInterface::kSmallestTextFit);
     ASSERT_FALSE(Lines(*block).empty());
     const std::string last = Lines(*block).back();
     EXPECT_EQ(last.substr(last.size() - 3), "...");
@@ -217,14 +217,20 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
     EXPECT_TRUE(Lines(*block).empty());
 }
 
-// A line wider than its frame is drawn smaller to fill it, unless it is cut
-// (truncated) or autosized ("max_text_width"); one that fits keeps its size.
+// A line wider than its frame is drawn smaller to fill it, down to the
+// smallest readable size, unless it is cut (truncated) or autosized
+// ("max_text_width"); one that fits keeps its size.
 TEST_F(TextScene, LineWiderThanItsFrameShrinksToFit) {
-    auto* line = Add(new NuvUITextLine(), 30, 20);
+    auto* line = Add(new NuvUITextLine(), 40, 20);
     line->SetText("abcdefgh");
     ui.SyncUpdate();
-    ASSERT_GT(line->GetTextWidth(), 30.0f);
-    EXPECT_FLOAT_EQ(line->GetTextWidth() * line->GetFitScale(), 30.0f);
+    ASSERT_GT(line->GetTextWidth(), 40.0f);
+    ASSERT_LT(line->GetTextWidth() * NuvUITextInterface::kSmallestTextFit, 40.0f);
+    EXPECT_FLOAT_EQ(line->GetTextWidth() * line->GetFitScale(), 40.0f);
+    // Far too wide: drawn at the smallest readable size, out of its frame.
+    line->SetText("ab ab ab ab ab ab ab ab ab ab ab ab");
+    ui.SyncUpdate();
+    EXPECT_FLOAT_EQ(line->GetFitScale(), NuvUITextInterface::kSmallestTextFit);
     line->SetText("a");
     ui.SyncUpdate();
     EXPECT_FLOAT_EQ(line->GetFitScale(), 1.0f);

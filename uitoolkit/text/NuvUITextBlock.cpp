@@ -108,8 +108,8 @@ void NuvUITextBlock::RebuildLines() {
     m_colourTagsUsed = false;
 
     // A text that needs more lines than the block has room for is laid out
-    // smaller (down to kSmallestFit of its size) before any line is dropped.
-    constexpr float kSmallestFit = 0.6f;
+    // smaller (down to the smallest readable size) before any line is dropped.
+    constexpr float kSmallestFit = kSmallestTextFit;
     const bool mayShrink = m_truncateText && !m_noTruncateOnVertical && GetDimensions().y > 0.0f;
     for (float fit = 1.0f;; fit = std::max(kSmallestFit, fit - 0.05f)) {
         m_widestLine = 0.0f;

@@ -57,10 +57,15 @@ public:
     // The node's width when a left or right side clips and the width is above 0.
     virtual float GetDisplayWidth();
     // A line wider than its frame (the node's width) is drawn smaller, about
-    // its justification point, to fill the frame: 1 when it fits. Lines laid
+    // its justification point, to fill the frame, but never below
+    // kSmallestTextFit (it then stands out of its frame): 1 when it fits. Lines laid
     // out by a text block, truncated lines, lines that a "max_text_width"
     // autosizes and lines that keep their text at the frame are drawn as laid out.
     float GetFitScale() const;
+    // The transform the glyphs are drawn with: the node's world transform
+    // with the fit's shrink. A glyph quad's corners (x to x + width, -yOffset
+    // to -yOffset + height) go through it to the screen.
+    NuvMatrix4 GetDrawTransform();
 
     const NuvTextFormatParams& GetFormatParams() const { return m_params; }
     const NuvTextContinuation& GetContinuation() const { return m_continuation; }
