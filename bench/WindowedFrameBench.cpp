@@ -48,36 +48,14 @@
 #include "QirWindowSystem.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
+#include "GameScreenBench.h"
 
 namespace {
 
+using namespace gamebench;
+
 constexpr int kWidth = 1136;
 constexpr int kHeight = 640;
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Every thread of the process, those that ended included.
-double ProcessCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double WallMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-double MeasureSeconds() {
-    const char* text = std::getenv("ZOV_BENCH_SECONDS");
-    const double seconds = text ? std::atof(text) : 10.0;
-    return seconds > 0.0 ? seconds : 10.0;
-}
 
 int MeasureFrames() {
     return int(MeasureSeconds() * 60.0);
@@ -249,17 +227,6 @@ void BM_BareClearAndSwap(benchmark::State& state) {
 }
 BENCHMARK(BM_BareClearAndSwap)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// What one full-screen layer costs the rasteriser, beside the clear and swap
-// above: the bare window also draws a quad over the whole window sampling a
-// 64 x 256 texture (stretched, filtered linearly, as the game's backgrounds
-// are), with alpha blending or without, from a vertex buffer.
-GLuint CompileStage(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 void BM_BareFullScreenLayer(benchmark::State& state) {
     const bool blended = state.range(0) != 0;
     if (!StartVideo(state)) return;
@@ -345,28 +312,6 @@ BENCHMARK(BM_BareFramesPaced)->Iterations(1)->Unit(benchmark::kSecond);
 
 using wholeapp::WholeApp;
 
-GameProfile* Profile() {
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
-}
-
-bool AdOpen() {
-    QirAdPageWindow* ad = QirAdPageWindow::Get();
-    return ad && ad->IsOpen();
-}
-
-bool Shown(QirWindow* window, const char* name) {
-    NuvUINode* node = WholeApp::FindNode(window, name);
-    return node && node->IsVisible();
-}
-
-// The results of a wish (last: of the game's last wish) shown and settled.
-bool LastResults(bool last) {
-    MainFlowNode* game = WholeApp::Game();
-    return WholeApp::IsCurrent("ResultsWish") && game && game->GetCountdown() <= 0.0f &&
-           !WholeApp::Foreground() && (game->GetActiveWish() == 3) == last;
-}
-
 // The GL calls of one frame: recorded from one mark to the next.
 GryGL::CallLog g_calls;
 
@@ -411,36 +356,17 @@ void BM_GameFramesPaced(benchmark::State& state) {
     for (auto _ : state) {
         WholeApp app;
         app.UseRealClock();
-        int waited = 0, frame = 0, inStore = 0;
-        auto throttled = [&waited] { return ++waited % 30 == 1; };
+        int frame = 0, inStore = 0;
         Screen& menu = g_report.screens[0];
         Screen& play = g_report.screens[1];
         Screen& interstitial = g_report.screens[2];
         Screen& goals = g_report.screens[3];
         Screen& store = g_report.screens[4];
         const int timeout = MeasureFrames() * 4 + 3600;
-        auto boostsGo = [&] {
-            if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
-                throttled())
-                app.Tap(WholeApp::Current(), "btn_go");
-        };
-        // What lies over the screen, closed as a player would, the topmost
-        // first: an ad once it may be closed, the promotion page the game
-        // shows once a game is over (over the goals screen, which then takes
-        // no tap), then a popup by its CONTINUE. A window under another is
-        // left alone: the one on top would take the tap.
-        auto clearTop = [&] {
-            QirAdPageWindow* ad = QirAdPageWindow::Get();
-            QirWindow* notice = WholeApp::Notice();
-            QirWindow* popup = WholeApp::Foreground();
-            if (notice) {
-                const bool closable =
-                    WholeApp::NameOf(notice) == "WebPage" || (ad && ad->IsOpen() && ad->CanClose());
-                if (closable && throttled()) app.Tap(notice, "btn_close");
-            } else if (popup && WholeApp::FindNode(popup, "btn_continue") && throttled()) {
-                app.Tap(popup, "btn_continue");
-            }
-        };
+        Hand hand(app);
+        auto throttled = [&hand] { return hand.Throttled(); };
+        auto boostsGo = [&hand] { hand.BoostsGo(); };
+        auto clearTop = [&hand] { hand.ClearTop(); };
         const std::vector<wholeapp::Step> steps = {
             {"main menu",
              [] {

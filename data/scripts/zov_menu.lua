@@ -366,15 +366,18 @@ function ZovResultsStoreCalloutClose(node, values)
 end
 
 -- The rating prompt (ui/popup_rate_game.xml): rating opens the game's page
--- and thanks the player; later asks again after a later high score; no
--- thanks never asks again.
+-- and thanks the player once it opened (else says it could not open); later
+-- asks again after a later high score; no thanks never asks again.
+function ZovRateGameAnswer(opened)
+    UILaunchPopUpByName(opened and "popup_rate_thanks" or "popup_link_failed")
+end
+
 function ZovRateGameEnter(node, values)
     UIAutosizeTextNodeRecursive(node)
 end
 
 function ZovRateGameYes(node, values)
-    GARateGameYes()
-    UILaunchPopUpByName("popup_rate_thanks")
+    ZovRateGameAnswer(GARateGameYes())
 end
 
 function ZovRateGameLater(node, values)
@@ -829,9 +832,9 @@ function ZovSettingsControls(node, values)
 end
 
 function ZovSettingsRateGame(node, values)
-    GARateGame()
+    local opened = GARateGame()
     GASaveProfile()
-    UILaunchPopUpByName("popup_rate_thanks")
+    ZovRateGameAnswer(opened)
 end
 
 local function ZovSetVolume(key, node, values)

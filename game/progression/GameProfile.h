@@ -196,7 +196,8 @@ public:
     // True on every 4th qualifying new high score until the player answered.
     bool ShouldShowRatePopup();
     void PostponeRatePopup();
-    void AnswerRatePopup(bool accepted);
+    // True when the player accepted and the rating page really opened.
+    bool AnswerRatePopup(bool accepted);
 
     // --- Seams to services that join later
     // The store's products (borrowed; null: none).

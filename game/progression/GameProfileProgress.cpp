@@ -346,8 +346,9 @@ void GameProfile::PostponeRatePopup() {
     m_dirty = true;
 }
 
-void GameProfile::AnswerRatePopup(bool accepted) {
-    if (accepted) OpenURL(QIR_RATE_GAME_ADDRESS);
+bool GameProfile::AnswerRatePopup(bool accepted) {
+    const bool opened = accepted && OpenURL(QIR_RATE_GAME_ADDRESS);
     m_ratePopupHide = true;
     m_dirty = true;
+    return opened;
 }

@@ -50,7 +50,13 @@ NuvMatrix4 FromFloats(const float* m) {
 }
 
 bool g_boneListCutLogged = false;
+GryDrawContext::DrawObserver g_drawObserver = nullptr;
+
 }  // namespace
+
+void GryDrawContext::SetDrawObserver(DrawObserver observer) {
+    g_drawObserver = observer;
+}
 
 GryDrawContext::GryDrawContext(GryRenderInterface* renderInterface) : m_renderInterface(renderInterface) {
     if (GryContext* root = GryContext::GetInstance())
@@ -350,6 +356,7 @@ void GryDrawContext::Draw() {
     const bool scissor = m_renderable->m_scissorEnabled != 0;
     if (scissor) ApplyScissor();
     const GLenum primitive = GLPrimitive(m_mesh->m_primitiveType);
+    if (g_drawObserver) g_drawObserver(*m_renderable);
     if (m_mesh->m_indexStream) {
         GryGL::DrawElements(primitive, GLsizei(m_mesh->m_indexStream->count),
                             m_renderable->m_bindings.GetIndexType(), nullptr);

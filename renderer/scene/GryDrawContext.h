@@ -44,6 +44,11 @@ public:
     void BindVertexStreams();
     void Draw();
 
+    // Told of each renderable just before its draw call (a benchmark names the
+    // draws it measures by it); null, the default, tells nobody.
+    using DrawObserver = void (*)(const GryRenderable& renderable);
+    static void SetDrawObserver(DrawObserver observer);
+
 private:
     void UploadList(const GryShaderParameterList& list);
     void UploadMaterial(const GryMaterial& material);
