@@ -190,17 +190,12 @@ function ZovCreditsLeave(node, values)
     UISetCurrentWindow("MainMenu")
 end
 
--- A window's key action: Escape (the back action) leaves it through leave.
-local function ZovLeaveOnBack(node, values, leave)
+function ZovCreditsAction(node, values)
     if values.action_event == "ACTION_TYPE_BACK" then
-        leave(node, values)
+        ZovCreditsLeave(node, values)
         return true
     end
     return false
-end
-
-function ZovCreditsAction(node, values)
-    return ZovLeaveOnBack(node, values, ZovCreditsLeave)
 end
 
 function ZovMenuBanner(node, values)
@@ -902,14 +897,10 @@ function ZovBoostsSlot2(node, values)
 end
 
 -- The buy-coins popup of the boosts (ui/popup_buy_coins_boosts.xml): the
--- store's coin offers, or close (its button or Escape).
+-- store's coin offers, or close (its button or Escape, its "onback").
 function ZovBoostsBuyCoins(node, values)
     UIClearForegroundWindow()
     GARaiseBuyCurrencyPopup()
-end
-
-function ZovBoostsBuyCoinsAction(node, values)
-    return ZovLeaveOnBack(node, values, ZovForegroundClose)
 end
 
 -- "NOT ENOUGH COINS" (ui/popup_not_enough_coins.xml) offers the store's coins.

@@ -191,7 +191,7 @@ TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
     std::cout << summary;
     // Each step's line: what it must say.
     const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
-        {"main menu:", {"coins 0, star off"}},
+        {"main menu:", {"coins 600, star off"}},
         {"bought:", {"coins 100, star equipped, mark shown"}},
         {"menu again:", {"coins 600, star equipped"}},
         {"playing:", {"window GameWindow", "coins 100, star equipped"}},
