@@ -48,7 +48,7 @@ std::vector<std::string> MenuPhaseWindows() {
     return names;
 }
 
-std::string PathOf(NuvUINode* node) {
+std::string ButtonPathOf(NuvUINode* node) {
     std::string path;
     for (; node; node = node->GetParent())
         path = std::string(node->GetNodeName().c_str()) + (path.empty() ? "" : "/") + path;
@@ -122,9 +122,9 @@ private:
                 const float right = left + d.x * m.m[0], bottom = top + d.y * m.m[5];
                 if (left < -1.0f || top < -1.0f || right > float(size.width) + 1.0f ||
                     bottom > float(size.height) + 1.0f)
-                    faults.push_back(at + PathOf(button) + " lies at " + std::to_string(int(left)) + "," +
-                                     std::to_string(int(top)) + " to " + std::to_string(int(right)) + "," +
-                                     std::to_string(int(bottom)));
+                    faults.push_back(at + ButtonPathOf(button) + " lies at " + std::to_string(int(left)) +
+                                     "," + std::to_string(int(top)) + " to " + std::to_string(int(right)) +
+                                     "," + std::to_string(int(bottom)));
                 ++buttons;
             }
             if (!wasActive) window->SetActive(false);
