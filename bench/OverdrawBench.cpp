@@ -447,6 +447,8 @@ void BM_GameOverdraw(benchmark::State& state) {
                  4, AdOpen,
                  [&] {
                      if (LastResults(true) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
+                     // With no ad, the promotion page over the goals.
+                     if (!AdOpen()) clearTop();
                  },
                  // The goals with no ad before them.
                  [] {
