@@ -5,7 +5,8 @@
 // every continue, paid with gems given at the start; a game that ends goes on
 // through the results and the goals into a new one, the pages and popups on
 // the way closed). Printed: the process's resident set at frame 1,000, every
-// 5,000 frames and at the end, its growth after frame 1,000, and the games
+// 5,000 frames and at the end, its growth after frame 1,000, the main menu's
+// resident set at frame 5,000 against its ceiling (200 MB), and the games
 // played.
 //
 //     SDL_VIDEODRIVER=offscreen GALLIUM_NOOP=1 build/dev/bench/bench_FrameMemoryBench   # no-op driver
@@ -58,7 +59,7 @@ int TotalFrames() {
 struct Samples {
     bool counting = false;  // from the main menu's first frame on
     int frame = 0;
-    double at1000 = 0.0, last = 0.0;
+    double at1000 = 0.0, at5000 = 0.0, last = 0.0;
     std::vector<std::string> lines;
 };
 Samples g_samples;
@@ -69,6 +70,7 @@ void OnFrame(uint32_t, bool&) {
     if (frame != 1000 && frame % 5000 != 0 && frame != TotalFrames()) return;
     const double mb = ResidentMB();
     if (frame == 1000) g_samples.at1000 = mb;
+    if (frame == 5000) g_samples.at5000 = mb;
     g_samples.last = mb;
     char line[160];
     std::snprintf(line, sizeof line, "frame %6d: resident %7.1f MB (%+.1f MB since frame 1,000)", frame, mb,
@@ -162,6 +164,13 @@ void BM_GameFrameMemory(benchmark::State& state) {
         NuvFramePacer::SetDefaultClock(nullptr);
         std::printf("the game's steps:\n%s", summary.c_str());
         std::printf("games played: %d\n", games);
+        // The menu's frames are the first half: frame 5,000 is in the menu
+        // with the default count.
+        if (g_samples.at5000 > 0.0 && total >= 10000) {
+            std::printf("main menu at frame 5,000: resident %.1f MB (ceiling 200 MB: %s)\n", g_samples.at5000,
+                        g_samples.at5000 <= 200.0 ? "within" : "OVER");
+            state.counters["menu_MB"] = g_samples.at5000;
+        }
         if (summary.find("timed out") != std::string::npos) state.SkipWithError("the frames did not all run");
         if (g_samples.frame >= total) state.counters["growth_MB"] = g_samples.last - g_samples.at1000;
     }

@@ -1,7 +1,9 @@
 // JSON parsing, like with like: the data tree beside RapidJSON's DOM and
 // nlohmann-json, the event scan beside RapidJSON's SAX reader (when their
-// headers are installed), and a flat array of 1 MB and of 10 MB, whose cost per
-// byte must stay the same. Repeated and interleaved by default (see BenchRatios.h); the closing
+// headers are installed), a flat array of 1 MB and of 10 MB, whose cost per
+// byte must stay the same, and 1 MB of records, in one array and grouped a
+// hundred to an inner array ({"items":[[...100 records...],[...]]}), each
+// beside RapidJSON's DOM. Repeated and interleaved by default (see BenchRatios.h); the closing
 // lines give the ratios from the medians.
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,14 @@ namespace {
 // Freed memory stays in the process, as in a long-running game.
 zovbench::SteadyHeap s_steadyHeap;
 
+// One player record of a reply.
+std::string Record(int i) {
+    return "{\"id\":" + std::to_string(i) + ",\"name\":\"player \\u00e9" + std::to_string(i) +
+           "\",\"score\":" + std::to_string(i * 37) +
+           ".5,\"active\":true,\"tags\":[\"a\",\"b\",\"c\"],"
+           "\"stats\":{\"wins\":3,\"losses\":1}}";
+}
+
 // A reply of the size the online protocol sends: a list of records.
 const std::string& Document() {
     static std::string s_doc;
@@ -35,16 +45,16 @@ const std::string& Document() {
         s_doc = "{\"status\":\"ok\",\"items\":[";
         for (int i = 0; i < 500; ++i) {
             if (i > 0) s_doc += ",";
-            s_doc += "{\"id\":" + std::to_string(i) + ",\"name\":\"player \\u00e9" + std::to_string(i) +
-                     "\",\"score\":" + std::to_string(i * 37) +
-                     ".5,\"active\":true,\"tags\":[\"a\",\"b\",\"c\"],"
-                     "\"stats\":{\"wins\":3,\"losses\":1}}";
+            s_doc += Record(i);
         }
         s_doc += "]}";
         zovbench::Ratios::Get().Compare("json tree", "zov_json_tree", "rapidjson_dom");
         zovbench::Ratios::Get().Compare("json tree", "zov_json_tree", "nlohmann_json");
         zovbench::Ratios::Get().Compare("json event scan", "zov_json_events", "rapidjson_sax");
         zovbench::Ratios::Get().Compare("json flat array, time per MB", "zov_flat_10mb", "zov_flat_1mb");
+        zovbench::Ratios::Get().Compare("json flat array 1 MB", "zov_flat_1mb", "rapidjson_flat_1mb");
+        zovbench::Ratios::Get().Compare("json records 1 MB", "zov_records", "rapidjson_records");
+        zovbench::Ratios::Get().Compare("json records 1 MB grouped", "zov_grouped", "rapidjson_grouped");
     }
     return s_doc;
 }
@@ -70,9 +80,9 @@ void BM_ZovJSONEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_ZovJSONEvents);
 
-void BM_ZovJSONTree(benchmark::State& state) {
-    const std::string& doc = Document();
-    zovbench::Timer timer(state, "zov_json_tree");
+// The data tree built from doc, timed under name (scale: see zovbench::Timer).
+void TreeBench(benchmark::State& state, const std::string& doc, const char* name, double scale = 1.0) {
+    zovbench::Timer timer(state, name, scale);
     for (auto _ : state) {
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NuvDataTreeListener tree;
@@ -80,6 +90,10 @@ void BM_ZovJSONTree(benchmark::State& state) {
         benchmark::DoNotOptimize(tree.GetChildCount());
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
+}
+
+void BM_ZovJSONTree(benchmark::State& state) {
+    TreeBench(state, Document(), "zov_json_tree");
 }
 BENCHMARK(BM_ZovJSONTree);
 
@@ -100,15 +114,36 @@ void FlatArrayBench(benchmark::State& state, int megabytes, const char* name) {
     static std::string s_docs[11];
     std::string& doc = s_docs[megabytes];
     if (doc.empty()) doc = FlatArray(megabytes);
-    zovbench::Timer timer(state, name, (double)doc.size() / 1e6);
-    for (auto _ : state) {
-        NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
-        NuvDataTreeListener tree;
-        tree.Parse(&NuvJSONFlexParser::Parse, &stream);
-        benchmark::DoNotOptimize(tree.GetChildCount());
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
+    TreeBench(state, doc, name, (double)doc.size() / 1e6);
 }
+
+// About a megabyte of records: {"items":[r,r,...]}, or with group > 0
+// {"items":[[r,...],[r,...]]}, group records to an inner array.
+const std::string& Records(int group) {
+    static std::string s_docs[2];
+    std::string& doc = s_docs[group > 0];
+    if (!doc.empty()) return doc;
+    doc = "{\"items\":[";
+    for (int i = 0; doc.size() < 1000 * 1000; ++i) {
+        if (group > 0 && i % group == 0)
+            doc += i > 0 ? "],[" : "[";
+        else if (i > 0)
+            doc += ",";
+        doc += Record(i);
+    }
+    doc += group > 0 ? "]]}" : "]}";
+    return doc;
+}
+
+void BM_ZovJSONRecords(benchmark::State& state) {
+    TreeBench(state, Records(0), "zov_records");
+}
+BENCHMARK(BM_ZovJSONRecords)->Unit(benchmark::kMillisecond);
+
+void BM_ZovJSONGrouped(benchmark::State& state) {
+    TreeBench(state, Records(100), "zov_grouped");
+}
+BENCHMARK(BM_ZovJSONGrouped)->Unit(benchmark::kMillisecond);
 
 void BM_ZovJSONFlat1MB(benchmark::State& state) {
     FlatArrayBench(state, 1, "zov_flat_1mb");
@@ -152,9 +187,8 @@ void BM_RapidJSONSax(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJSONSax);
 
-void BM_RapidJSONDom(benchmark::State& state) {
-    const std::string& doc = Document();
-    zovbench::Timer timer(state, "rapidjson_dom");
+void DomBench(benchmark::State& state, const std::string& doc, const char* name, double scale = 1.0) {
+    zovbench::Timer timer(state, name, scale);
     for (auto _ : state) {
         rapidjson::Document d;
         d.Parse(doc.c_str(), doc.size());
@@ -162,7 +196,28 @@ void BM_RapidJSONDom(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)doc.size());
 }
+
+void BM_RapidJSONDom(benchmark::State& state) {
+    DomBench(state, Document(), "rapidjson_dom");
+}
 BENCHMARK(BM_RapidJSONDom);
+
+void BM_RapidJSONRecords(benchmark::State& state) {
+    DomBench(state, Records(0), "rapidjson_records");
+}
+BENCHMARK(BM_RapidJSONRecords)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJSONGrouped(benchmark::State& state) {
+    DomBench(state, Records(100), "rapidjson_grouped");
+}
+BENCHMARK(BM_RapidJSONGrouped)->Unit(benchmark::kMillisecond);
+
+// Per megabyte, as the project's flat array is recorded.
+void BM_RapidJSONFlat1MB(benchmark::State& state) {
+    static const std::string s_doc = FlatArray(1);
+    DomBench(state, s_doc, "rapidjson_flat_1mb", (double)s_doc.size() / 1e6);
+}
+BENCHMARK(BM_RapidJSONFlat1MB)->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef ZOV_HAVE_NLOHMANN

@@ -44,6 +44,7 @@
 #include "QirSystemEvents.h"
 #include "QirActivitySheet.h"
 #include "QirPaymentSheet.h"
+#include "QirPlatformAlert.h"
 #include "QirPlatformNotice.h"
 #include "QirSocialShareScore.h"
 #include "QirViralityManager.h"
@@ -106,6 +107,7 @@ int QirApplication::PostInitialiseApplication() {
     // says what came of it.
     m_paymentSheet = new QirPaymentSheet(m_windowSystem);
     QirPaymentSheet::RegisterLuaFunctions();
+    QirPlatformAlert::RegisterScriptFunctions();
     // A notice left by an earlier application of this process is not this one's.
     QirPlatformNotice::Get().Drop();
     m_socialScreenshot = new SocialScreenshot(m_activitySheet, m_windowSystem);

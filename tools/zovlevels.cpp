@@ -694,6 +694,226 @@ Section First() {
     return s;
 }
 
+// ---------------------------------------------------------------- tutorial
+
+// Distance a fresh unicorn runs in t seconds from the start point with the
+// shipped gears: 22 units a second easing to 27 over 1.5 s, held 8 s, then
+// to 32 (1.5 s, held 10 s), then to 37.
+float RunDistance(float t) {
+    const float velocity[] = {22, 27, 32, 37}, period = 1.5f, redline[] = {8, 10, 12};
+    const float dt = 1.0f / 600.0f;
+    float x = 0.0f, clock = 0.0f;
+    int gear = 0;
+    for (float at = 0.0f; at < t; at += dt) {
+        float v = velocity[gear];
+        if (gear < 3) {
+            const float from = velocity[gear], to = velocity[gear + 1];
+            v = clock >= period ? to : from + (to - from) * std::sin(clock / period * 1.5707964f);
+            clock += dt;
+            if (clock >= period + redline[gear]) ++gear, clock = 0.0f;
+        }
+        x += v * std::min(dt, t - at);
+    }
+    return x;
+}
+
+// The time at which the run reaches that distance.
+float RunTime(float distance) {
+    float lo = 0.0f, hi = 120.0f;
+    for (int i = 0; i < 40; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        (RunDistance(mid) < distance ? lo : hi) = mid;
+    }
+    return lo;
+}
+
+// The tutorial: one lesson at a time on otherwise plain ground, each prompt
+// (a trigger) a moment before what it teaches and naming what it needs. A
+// beginner who does what the prompt says anywhere from 0.2 s to 0.5 s after
+// it passes: the gaps and star walls sit where every such press works (a tap
+// of the jump carries about 0.8 s of run, a glide two seconds, a dash lasts
+// 0.4 s with its linger), and a player who does nothing falls or hits a star
+// about a second after the prompt. Lessons are placed by time from the start
+// (the gears speed the unicorn up); a gap is given as its near and far edges
+// in seconds after its prompt, with the far side's height over the near one.
+Section Tutorial() {
+    Section s;
+    s.file = s.group = "tutorial.xml";
+    s.startX = -574.54f;
+    s.endX = 406.198f;
+    const float sp[3] = {-402.886f, -6.761f, 0.0f};
+    std::copy(sp, sp + 3, s.startPoint);
+    const float start = sp[0];
+    auto at = [start](float t) { return start + RunDistance(t); };
+
+    struct Lesson {
+        int kind;
+        float time;               // of the prompt (a gap's lesson follows its pieces)
+        float nearEdge, farEdge;  // the gap, seconds after the prompt (0, 0: none)
+        float rise;               // of the ground after the gap
+        float wall;               // a star wall met this long after the prompt (0: none)
+        float wallHeight;         // of its lower star over the ground below it
+    };
+    const Lesson lessons[] = {
+        {kKindTutorialJump, 2.5f, 0.65f, 0.9f, 0.0f, 0.0f, 0.0f},
+        {kKindTutorialHoldToJump, 5.5f, 1.2f, 1.75f, 2.0f, 0.0f, 0.0f},
+        {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.75f, 2.0f, 0.0f, 0.0f},
+        {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.49f, 0.0f},
+        {kKindTutorialDoubleJump, 16.0f, 0.65f, 1.2f, 2.5f, 0.0f, 0.0f},
+        {kKindTutorialJumpDash, 19.5f, 0.55f, 0.8f, 1.75f, 0.79f, 2.0f},
+    };
+    const float collectTime = 22.5f;
+
+    // Ground: a stretch of one or two pieces end to end between the gaps,
+    // the ones nearest the length wanted; the gap's lesson moves with them.
+    const std::vector<std::string> pool = {"platform_tutorial", "platform_61", "platform_35", "platform_17",
+                                           "platform_49",       "platform_01", "platform_28", "platform_03",
+                                           "platform_37",       "platform_32", "platform_23", "platform_29"};
+    // With cover, the pieces reach at least the length (they overlap after).
+    auto lay = [&s, &pool](float left, float length, float y, bool cover = false) {
+        std::vector<std::string> best;
+        float bestWidth = 0.0f;
+        for (const std::string& a : pool)
+            for (const std::string& b : pool)
+                for (int n = 1; n <= 2; ++n) {
+                    const float w = FindPiece(a).width + (n == 2 ? FindPiece(b).width : 0.0f);
+                    if (cover && w < length) continue;
+                    // One piece where it comes within two units.
+                    const float cost = std::fabs(w - length) + (n == 2 ? 2.0f : 0.0f);
+                    if (best.empty() ||
+                        cost < std::fabs(bestWidth - length) + (best.size() == 2 ? 2.0f : 0.0f)) {
+                        best = n == 1 ? std::vector<std::string>{a} : std::vector<std::string>{a, b};
+                        bestWidth = w;
+                    }
+                }
+        for (const std::string& name : best) {
+            s.platforms.push_back(Place(name, left, y));
+            left = s.platforms.back().right;
+        }
+        return left;
+    };
+    struct Gap {
+        float left, right, y0, y1;
+    };
+    std::vector<Gap> gaps;
+    std::vector<float> times;
+    float y = std::round((sp[1] - 1.5f) * 4.0f) / 4.0f;
+    float left = 0.0f;
+    for (const Lesson& l : lessons) {
+        if (l.farEdge <= 0.0f) {
+            times.push_back(l.time);
+            continue;
+        }
+        float nearX = at(l.time + l.nearEdge);
+        if (s.platforms.empty()) {
+            // The first piece ends at the first gap.
+            s.platforms.push_back(
+                Place("platform_tutorial", nearX - FindPiece("platform_tutorial").width, y));
+        } else {
+            nearX = lay(left, nearX - left, y);
+        }
+        const float time = RunTime(nearX - start) - l.nearEdge;
+        times.push_back(time);
+        left = at(time + l.farEdge);
+        gaps.push_back({nearX, left, y, y + l.rise});
+        y += l.rise;
+    }
+    // After the last gap the ground is at the course's height to the end:
+    // pieces from the gap to the section's end, the last one ending there.
+    if (std::fabs(y) > 0.01f) {
+        std::fprintf(stderr, "zovlevels: tutorial ends at height %.2f\n", double(y));
+        std::exit(1);
+    }
+    const size_t first = s.platforms.size();
+    lay(left, s.endX - left, 0.0f, true);
+    for (size_t i = first; i < s.platforms.size(); ++i) {
+        Placed& p = s.platforms[i];
+        const float width = p.right - p.left;
+        if (p.right > s.endX || i + 1 == s.platforms.size()) p = Place(p.piece, s.endX - width, 0.0f);
+        if (p.left < left) {
+            std::fprintf(stderr, "zovlevels: tutorial: the last stretch is too short\n");
+            std::exit(1);
+        }
+    }
+    // Eleven pieces in all: the rest lie inside the longest ones.
+    std::vector<Placed> inner;
+    for (size_t i = s.platforms.size(); i < 11; ++i) {
+        const Placed* longest = nullptr;
+        for (const Placed& p : s.platforms) {
+            bool used = false;
+            for (const Placed& q : inner) used = used || q.x == p.x;
+            if (!used && (!longest || p.right - p.left > longest->right - longest->left)) longest = &p;
+        }
+        inner.push_back(PlaceAt("platform_28", longest->x, longest->y));
+    }
+    s.platforms.insert(s.platforms.end(), inner.begin(), inner.end());
+    std::sort(s.platforms.begin(), s.platforms.end(), [](const Placed& a, const Placed& b) {
+        return a.left < b.left || (a.left == b.left && a.right > b.right);
+    });
+    s.startY = s.platforms.front().leftY;
+    s.endY = 0.0f;
+    auto groundAt = [&s](float x) {
+        float top = -1e9f;
+        for (const Placed& p : s.platforms)
+            if (x >= p.left && x <= p.right) top = std::max(top, TopOf(p, x));
+        return top;
+    };
+    // Prompts, and the star walls they announce: a star at the height of the
+    // unicorn's path with one above it that no jump clears.
+    s.objects.push_back({kKindTutorialStart, start + 3.0f, groundAt(start + 3.0f) + 1.0f});
+    std::vector<ObjectEntry> stars;
+    std::vector<float> starX;
+    for (size_t i = 0; i < std::size(lessons); ++i) {
+        const Lesson& l = lessons[i];
+        const float x = at(times[i]);
+        s.objects.push_back({l.kind, x, groundAt(x) + 1.0f});
+        if (l.wall <= 0.0f) continue;
+        // A star's sensor reaches 3.3 units in front of it; over a gap the
+        // wall stands on the height of its far side.
+        const float wallX = at(times[i] + l.wall) + 3.3f;
+        float ground = groundAt(wallX);
+        for (const Gap& g : gaps)
+            if (wallX >= g.left - 1.0f && wallX <= g.right) ground = g.y1;
+        stars.push_back({kKindStar, wallX, ground + l.wallHeight});
+        stars.push_back({kKindStar, wallX, ground + l.wallHeight + 7.0f});
+        starX.push_back(wallX);
+    }
+    const float collectX = std::max(at(collectTime), left + 20.0f);
+    s.objects.push_back({kKindTutorialCollect, collectX, groundAt(collectX) + 1.0f});
+    s.objects.push_back({kKindTutorialComplete, s.endX - 10.0f, groundAt(s.endX - 10.0f) + 1.0f});
+    s.objects.insert(s.objects.end(), stars.begin(), stars.end());
+
+    // Spawn points every 50 units of ground from the start, none just before
+    // a gap or at a wall; fairies in the collecting stretch; gems for the
+    // rest: an arc over the first gap (the way the jump goes) and a line to
+    // collect.
+    for (float x = start + 10.0f; x < s.endX - 10.0f; x += 1.0f) {
+        bool clear = groundAt(x) > -1e8f;
+        for (const Gap& g : gaps) clear = clear && (x < g.left - 15.0f || x > g.right + 3.0f);
+        for (float wall : starX) clear = clear && std::fabs(wall - x) > 7.0f;
+        if (!clear) continue;
+        s.objects.push_back({kKindSpawnPoint, x, groundAt(x) + 1.0f});
+        x += 49.0f;
+    }
+    for (float x : {collectX + 25.0f, collectX + 55.0f, collectX + 85.0f})
+        s.objects.push_back({kKindFairy, x, groundAt(x) + 5.0f});
+    const size_t total = 44;
+    const Gap& jump = gaps.front();
+    for (int k = 0; k < 3; ++k) {
+        const float u = (k + 0.5f) / 3.0f;
+        const float x = jump.left - 4.0f + (jump.right - jump.left + 8.0f) * u;
+        s.objects.push_back({kKindCrystal, x, jump.y0 + 3.0f + 2.0f * (1.0f - (2 * u - 1) * (2 * u - 1))});
+    }
+    for (float x = collectX + 8.0f; s.objects.size() < total; x += 5.0f)
+        s.objects.push_back({kKindCrystal, x, groundAt(x) + 2.5f});
+    if (s.platforms.size() != 11 || s.objects.size() != total) {
+        std::fprintf(stderr, "zovlevels: tutorial: %zu pieces, %zu objects\n", s.platforms.size(),
+                     s.objects.size());
+        std::exit(1);
+    }
+    return s;
+}
+
 std::vector<Section> NamedLevels() {
     std::vector<Section> rows{Menu(), First()};
     const std::vector<std::string> wide = {"platform_17", "platform_35", "platform_49", "platform_01",
@@ -725,60 +945,7 @@ std::vector<Section> NamedLevels() {
         Spread(s, kKindFairy, 3, 5.0f, sp[0] + 20.0f);
         rows.push_back(s);
     }
-    {
-        const float sp[3] = {-402.886f, -6.761f, 0.0f};
-        const std::vector<std::string> tutorial = {"platform_tutorial", "platform_tutorial_small",
-                                                   "platform_61", "platform_35", "platform_17"};
-        Section s = Named("tutorial.xml", "tutorial.xml", -1, -574.54f, 406.198f, sp, 11, tutorial);
-        Spread(s, kKindSpawnPoint, 20, 1.0f, sp[0]);
-        Spread(s, kKindCrystal, 10, 2.5f, sp[0] + 15.0f);
-        Spread(s, kKindStar, 3, 0.0f, sp[0] + 250.0f);
-        Spread(s, kKindFairy, 2, 5.0f, sp[0] + 60.0f);
-        // Each lesson comes a second's run before what it teaches: jump before
-        // the first gap, glide (hold the jump) before the next two, the dash
-        // before the first star, the double jump before the first gap after
-        // that star and the jump dash before the second star; collecting and
-        // the end follow.
-        // The third star would come after the last lesson, with nothing to
-        // say that it must be dashed: it becomes a gem for the collecting
-        // stretch.
-        ObjectEntry* last = nullptr;
-        for (ObjectEntry& o : s.objects)
-            if (o.kind == kKindStar && (!last || o.x > last->x)) last = &o;
-        last->kind = kKindCrystal;
-        last->y += 2.5f;
-        std::vector<float> gaps, stars;
-        for (size_t i = 0; i + 1 < s.platforms.size(); ++i)
-            if (s.platforms[i + 1].left > s.platforms[i].right + 1.0f && s.platforms[i].right > sp[0])
-                gaps.push_back(s.platforms[i].right);
-        for (const ObjectEntry& o : s.objects)
-            if (o.kind == kKindStar) stars.push_back(o.x);
-        auto lesson = [&s](int kind, float x) {
-            // On the piece under x, or at the end of the piece before a gap.
-            const Placed* on = &s.platforms.front();
-            for (const Placed& p : s.platforms)
-                if (p.left - 1.0f <= x) on = &p;
-            x = std::min(x, on->right - 3.0f);
-            s.objects.push_back({kind, x, TopOf(*on, x) + 1.0f});
-        };
-        const float ahead = 25.0f;
-        lesson(kKindTutorialStart, sp[0] + 3.0f);
-        if (gaps.size() >= 3 && stars.size() >= 2) {
-            lesson(kKindTutorialJump, gaps[0] - ahead);
-            lesson(kKindTutorialHoldToJump, gaps[1] - ahead);
-            lesson(kKindTutorialHoldToJump, gaps[2] - ahead);
-            lesson(kKindTutorialDash, stars[0] - ahead);
-            for (float gap : gaps) {
-                if (gap - ahead <= stars[0] + 10.0f) continue;
-                if (gap - ahead < stars[1] - ahead - 10.0f) lesson(kKindTutorialDoubleJump, gap - ahead);
-                break;
-            }
-            lesson(kKindTutorialJumpDash, stars[1] - ahead);
-        }
-        lesson(kKindTutorialCollect, s.platforms.back().left - 40.0f);
-        lesson(kKindTutorialComplete, s.endX - 10.0f);
-        rows.push_back(s);
-    }
+    rows.push_back(Tutorial());
     return rows;
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 // The alert the popup shows (compared only, never followed).
 const NuvCustomAlertViewPlatform* s_alertOnShow = nullptr;
-uint32_t s_alertScriptGeneration = 0;
 
 const NuvString* AlertTextProperty(const NuvUINode* node, const char* name) {
     const NuvAny* value = node ? node->GetProperty(name) : nullptr;
@@ -58,12 +57,12 @@ void ScriptAlertClick(NuvObject*, NuvNamedValueList*) {
 
 }  // namespace
 
+void QirPlatformAlert::RegisterScriptFunctions() {
+    NuvLuaTypeDatabase::RegisterFunction("ZovPlatformAlertClick", "void", "NuvObject,NuvNamedValueList",
+                                         NuvLuaMakeInvoker(&ScriptAlertClick), "");
+}
+
 void QirPlatformAlert::Update(QirWindowSystem* windows) {
-    if (NuvLuaTypeDatabase::Get() && s_alertScriptGeneration != NuvLuaTypeDatabase::GetGeneration()) {
-        s_alertScriptGeneration = NuvLuaTypeDatabase::GetGeneration();
-        NuvLuaTypeDatabase::RegisterFunction("ZovPlatformAlertClick", "void", "NuvObject,NuvNamedValueList",
-                                             NuvLuaMakeInvoker(&ScriptAlertClick), "");
-    }
     if (!windows) return;
     const NuvCustomAlertViewPlatform* front = NuvAlertPresenter::GetFront();
     if (!front) {

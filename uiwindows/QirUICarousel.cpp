@@ -63,6 +63,13 @@ void QirUICarousel::SelectNode(NuvUINode* node, bool silent, bool fromFocus) {
     if (node) {
         m_targetIndex = m_settledIndex = GetChildIndex(node);
         SetChildrenActive(true);
+        // A chosen child always comes to rest exactly in place, also when it
+        // was already the selection (a window shown again over a carousel
+        // left mid-slide or mid-drag): no slide or glide goes on from before.
+        m_sliding = false;
+        SetVelocity(0.0f);
+        SetPendingBits(LAYOUT_SCROLL_TO_SELECTION);
+        MarkLayout(LAYOUT_PLACEMENTS);
     }
     NuvUINode* previous = GetSelectedNode();
     NuvUIListBox::SelectNode(node, silent, fromFocus);

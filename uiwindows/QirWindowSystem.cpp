@@ -346,6 +346,35 @@ bool HasKeyNavigation(const NuvVector<NuvUINode*>& focusChain) {
         if (NuvCast<NuvUIMultidirectionalNode>(node)) return true;
     return false;
 }
+
+// Escape closes the topmost popup: the popup on show, else the notification
+// window, else the foreground window. Its root's "onback" handlers (what its
+// close button does) run when it names them; a slot window without them is
+// cleared; a popup without them stays (a wait, or a question only its own
+// buttons answer) and takes the press all the same; a current window goes
+// back only by its "onback". True when the press was taken.
+bool BackOutOfTopPopup(QirWindowSystem* windows) {
+    QirMenuLua* menuLua = windows->GetMenuLua();
+    const auto callBack = [menuLua](NuvUINode* root) {
+        if (!menuLua || !root || !root->GetProperty("onback")) return false;
+        NuvNamedValueList values(3, 2);
+        menuLua->CallNodeHandlers(root, "onback", &values);
+        return true;
+    };
+    if (NuvUINode* popup = windows->GetCurrentPopUp()) {
+        callBack(popup);
+        return true;
+    }
+    if (QirWindow* notification = windows->GetNotificationWindow()) {
+        if (!callBack(RootOf(notification))) windows->SetNotificationWindow(nullptr, 1);
+        return true;
+    }
+    if (QirWindow* foreground = windows->GetForegroundWindow()) {
+        if (!callBack(RootOf(foreground))) windows->SetForegroundWindow(nullptr, 1);
+        return true;
+    }
+    return callBack(RootOf(windows->GetCurrentWindow()));
+}
 }  // namespace
 
 void QirWindowSystem::TakeKeyboardActions() {
@@ -388,7 +417,11 @@ void QirWindowSystem::TakeKeyboardActions() {
         list.m_actions.clear();
         list.m_actions.push_back(NuvUIAction{type, 1, 0});
         list.m_actions.push_back(NuvUIAction{type, 0, 0});
-        ProcessActions(list);
+        const bool taken = ProcessActions(list);
+        // A back press a window answered is not also the game's (the flow
+        // node's pause or back out of its menus).
+        if (action == NuvSDLKeyboardMouseController::UI_ACTION_BACK && (taken || BackOutOfTopPopup(this)))
+            keys->TakeBackPresses();
     }
 }
 

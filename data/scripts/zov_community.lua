@@ -120,11 +120,28 @@ function ZovCommunityRewardCollect(node, values)
     GAUpdateStatusBar()
 end
 
--- The main menu's community panel as the menu opens: a day's level not yet
--- played is marked new (a game started views it, scripts/zov_events.lua),
--- and the standings' meaning is told over the bar until the player has
--- read it once.
+-- The daily level is asked for as the main menu opens; after a failed
+-- request it is asked again, at most once a minute, while the menu stays
+-- open (the menu's timers end with it). The panel keeps its loading view
+-- until a request succeeds.
+local kCommunityRetrySeconds = 60
+
+local function ZovCommunityArmRetry(panel)
+    if panel then UISetTimer("community_retry", panel, kCommunityRetrySeconds) end
+end
+
+function ZovCommunityRetry(node, values)
+    if GAHasCommunityStatusFailed() then GARefreshCommunityStatus() end
+    ZovCommunityArmRetry(node)
+end
+
+-- The main menu's community panel as the menu opens: the daily level is
+-- asked for, a day's level not yet played is marked new (a game started
+-- views it, scripts/zov_events.lua), and the standings' meaning is told over
+-- the bar until the player has read it once.
 function ZovCommunityMenuEnter(node, values)
+    GARefreshCommunityStatus()
+    ZovCommunityArmRetry(node:GetChildByContext("ResultsCommunity"))
     local badge = node:GetFirstChildWithTag("DailyLevelNew")
     if badge then
         badge.visible = not GAIsDailyLevelViewed()

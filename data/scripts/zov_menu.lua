@@ -190,12 +190,17 @@ function ZovCreditsLeave(node, values)
     UISetCurrentWindow("MainMenu")
 end
 
-function ZovCreditsAction(node, values)
+-- A window's key action: Escape (the back action) leaves it through leave.
+local function ZovLeaveOnBack(node, values, leave)
     if values.action_event == "ACTION_TYPE_BACK" then
-        ZovCreditsLeave(node, values)
+        leave(node, values)
         return true
     end
     return false
+end
+
+function ZovCreditsAction(node, values)
+    return ZovLeaveOnBack(node, values, ZovCreditsLeave)
 end
 
 function ZovMenuBanner(node, values)
@@ -361,15 +366,18 @@ function ZovResultsStoreCalloutClose(node, values)
 end
 
 -- The rating prompt (ui/popup_rate_game.xml): rating opens the game's page
--- and thanks the player; later asks again after a later high score; no
--- thanks never asks again.
+-- and thanks the player once it opened (else says it could not open); later
+-- asks again after a later high score; no thanks never asks again.
+function ZovRateGameAnswer(opened)
+    UILaunchPopUpByName(opened and "popup_rate_thanks" or "popup_link_failed")
+end
+
 function ZovRateGameEnter(node, values)
     UIAutosizeTextNodeRecursive(node)
 end
 
 function ZovRateGameYes(node, values)
-    GARateGameYes()
-    UILaunchPopUpByName("popup_rate_thanks")
+    ZovRateGameAnswer(GARateGameYes())
 end
 
 function ZovRateGameLater(node, values)
@@ -729,9 +737,12 @@ function ZovPauseResume(node, values)
     IGDismissPauseMenu()
 end
 
+-- A restart is a new game: its boosts are paid again; one that cannot be
+-- paid is dropped and the buy-coins popup shows over the pause menu.
 function ZovPauseRestart(node, values)
-    GARestartGame()
-    IGDismissPauseMenu()
+    if GARestartGame() then
+        IGDismissPauseMenu()
+    end
 end
 
 function ZovPauseSettings(node, values)
@@ -821,9 +832,9 @@ function ZovSettingsControls(node, values)
 end
 
 function ZovSettingsRateGame(node, values)
-    GARateGame()
+    local opened = GARateGame()
     GASaveProfile()
-    UILaunchPopUpByName("popup_rate_thanks")
+    ZovRateGameAnswer(opened)
 end
 
 local function ZovSetVolume(key, node, values)
@@ -890,8 +901,20 @@ function ZovBoostsSlot2(node, values)
     GABoostsOnClickActiveBoostSlot(2)
 end
 
+-- The buy-coins popup of the boosts (ui/popup_buy_coins_boosts.xml): the
+-- store's coin offers, or close (its button or Escape).
 function ZovBoostsBuyCoins(node, values)
     UIClearForegroundWindow()
+    GARaiseBuyCurrencyPopup()
+end
+
+function ZovBoostsBuyCoinsAction(node, values)
+    return ZovLeaveOnBack(node, values, ZovForegroundClose)
+end
+
+-- "NOT ENOUGH COINS" (ui/popup_not_enough_coins.xml) offers the store's coins.
+function ZovNotEnoughCoinsBuy(node, values)
+    UIClearNotificationWindow()
     GARaiseBuyCurrencyPopup()
 end
 

@@ -53,6 +53,9 @@ function ZovNewsClose(node, values)
     HuxNewsFeedClose()
 end
 
+-- A news item's page opens in the desktop's browser; the player is told
+-- whether it did.
 function ZovNewsLearnMore(node, values)
-    HuxNewsFeedOpenItem(UINodeGetPropertyInt(node, "index"))
+    local opened = HuxNewsFeedOpenItem(UINodeGetPropertyInt(node, "index"))
+    UILaunchPopUpByName(opened and "popup_link_opened" or "popup_link_failed")
 end

@@ -163,8 +163,13 @@ function ZovStoreConsumablesEnter(node, values)
     GAUpdateStatusBar()
 end
 
+-- A boost bought for coins is equipped at once: its row says so.
 function ZovStoreBuyIAP(node, values)
     GABuyCoinIAP(node)
+    local list = UIGetNode("ConsumablesList")
+    if list then
+        UIRefreshPopulatedNode(list)
+    end
 end
 
 function ZovStoreRestore(node, values)
@@ -203,18 +208,22 @@ end
 
 -- The store reports "store_updated" when products change (a purchase, a
 -- restore, a download installed): the lists show it at once.
-function ZovStoreListEvent(node, values)
+local function ZovRefreshOnStoreUpdate(values, list)
     if values.system_event == "store_updated" then
-        UIRefreshPopulatedNode(UIGetNode("ProductList"))
+        UIRefreshPopulatedNode(UIGetNode(list))
         GAUpdateStatusBar()
     end
     return false
 end
 
+function ZovStoreListEvent(node, values)
+    return ZovRefreshOnStoreUpdate(values, "ProductList")
+end
+
+function ZovStoreConsumablesEvent(node, values)
+    return ZovRefreshOnStoreUpdate(values, "ConsumablesList")
+end
+
 function ZovMusicStoreEvent(node, values)
-    if values.system_event == "store_updated" then
-        UIRefreshPopulatedNode(UIGetNode("MusicList"))
-        GAUpdateStatusBar()
-    end
-    return false
+    return ZovRefreshOnStoreUpdate(values, "MusicList")
 end

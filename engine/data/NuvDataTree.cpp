@@ -105,6 +105,16 @@ public:
         return at;
     }
 
+    // A copy of a short text (a few digits), byte by byte: cheaper than a
+    // library copy for the index names of a long array.
+    const char* CopyShortText(const char* text, size_t size) {
+        char* at = static_cast<char*>(Allocate(sizeof(size_t) + size + 1)) + sizeof(size_t);
+        std::memcpy(at - sizeof(size_t), &size, sizeof(size));
+        for (size_t i = 0; i < size; ++i) at[i] = text[i];
+        at[size] = '\0';
+        return at;
+    }
+
     // A new text of first followed by the given bytes.
     const char* JoinTexts(const char* first, const char* text, size_t size) {
         const size_t firstSize = TextSize(first);
@@ -636,8 +646,21 @@ void NuvDataTreeListener::Restart() {
 
 const char* NuvDataTreeListener::IndexName(size_t index) {
     if (index < m_indexNames.size()) return m_indexNames[index];
-    char digits[24];
-    const char* text = m_store->CopyText(digits, (size_t)IndexText(digits, index));
+    // Array elements come in order: the last index's text, counted on by one.
+    if (index != m_counterIndex + 1 || m_counterSize == 0) {
+        m_counterSize = (size_t)IndexText(m_counter, index);
+    } else {
+        size_t i = m_counterSize;
+        while (i > 0 && m_counter[i - 1] == '9') m_counter[--i] = '0';
+        if (i > 0) {
+            ++m_counter[i - 1];
+        } else {
+            std::memmove(m_counter + 1, m_counter, m_counterSize++);
+            m_counter[0] = '1';
+        }
+    }
+    m_counterIndex = index;
+    const char* text = m_store->CopyShortText(m_counter, m_counterSize);
     if (index == m_indexNames.size() && index < kSharedIndexNames) m_indexNames.push_back(text);
     return text;
 }

@@ -246,6 +246,10 @@ private:
     std::vector<Open> m_open;
     Records m_records;
     std::vector<const char*> m_indexNames;
+    // The text of the last index name made past the shared ones.
+    size_t m_counterIndex = 0;
+    size_t m_counterSize = 0;
+    char m_counter[24];
     // Which store the open elements were read into.
     uint64_t m_storeSerial = 0;
     // Elements opened below the depth cap and not yet closed.

@@ -35,6 +35,9 @@ bool NuvObjectResource::Allocate(int heap, int /*flag*/) {
         m_object = nullptr;
     }
     stream.Close();
+    if (m_object)
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvObjectResource %s: %s read from %s", GetName(),
+               m_object->GetClassName(), m_path.GetFullPath().c_str());
     return m_object != nullptr;
 }
 

@@ -20,24 +20,6 @@ inline bool IsPowerOfTwo(uint32_t v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Iterator
-// ---------------------------------------------------------------------------
-
-void NuvPoolIterator::Next() {
-    if (m_pool) {
-        m_index = m_pool->NextUsedIndex(m_index);
-    }
-}
-
-bool NuvPoolIterator::IsEnd() const {
-    return !m_pool || m_index >= m_pool->GetCapacity();
-}
-
-void* NuvPoolIterator::Get() const {
-    return IsEnd() ? nullptr : m_pool->GetNodeAt(m_index);
-}
-
-// ---------------------------------------------------------------------------
 // Pool
 // ---------------------------------------------------------------------------
 
@@ -72,6 +54,7 @@ bool NuvPoolIterableMemory::Initialise(const char* name, uint32_t nodeSize, uint
     m_alignment = alignment;
     m_nodeSize = nodeSize;
     m_nodesPerChunk = nodesPerChunk;
+    m_chunkShift = uint32_t(std::countr_zero(nodesPerChunk));
     m_heap = heap;
     m_name = name ? name : "";
     m_count = 0;
@@ -161,39 +144,6 @@ int NuvPoolIterableMemory::Free(void* node) {
     m_bitmap[size_t(index) / 32] &= ~(0x80000000u >> (index % 32));
     --m_count;
     return m_count;
-}
-
-void* NuvPoolIterableMemory::GetNodeAt(uint32_t index) const {
-    if (index >= GetCapacity()) {
-        return nullptr;
-    }
-    return m_chunks[index / m_nodesPerChunk] + size_t(m_nodeSize) * (index & (m_nodesPerChunk - 1));
-}
-
-bool NuvPoolIterableMemory::IsNodeInUse(uint32_t index) const {
-    if (index >= GetCapacity()) {
-        return false;
-    }
-    return (m_bitmap[index / 32] & (0x80000000u >> (index % 32))) != 0;
-}
-
-uint32_t NuvPoolIterableMemory::NextUsedIndex(uint32_t index) const {
-    const uint32_t end = GetCapacity();
-    if (index >= end) {
-        return end;
-    }
-    size_t word = index / 32;
-    const uint32_t bit = index % 32;
-    // Keep only the bits after this index (bit 31 is the lowest index of a word).
-    uint32_t bits = bit == 31 ? 0u : (m_bitmap[word] & (0xFFFFFFFFu >> (bit + 1)));
-    while (bits == 0) {
-        if (++word >= m_bitmap.size()) {
-            return end;
-        }
-        bits = m_bitmap[word];
-    }
-    const uint32_t next = uint32_t(word * 32) + uint32_t(std::countl_zero(bits));
-    return next < end ? next : end;
 }
 
 NuvPoolIterator NuvPoolIterableMemory::Begin() const {

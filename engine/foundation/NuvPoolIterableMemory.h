@@ -17,6 +17,7 @@
 //     pool.Free(foo);
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -103,9 +104,14 @@ public:
     uint32_t GetNodesPerChunk() const { return m_nodesPerChunk; }
     const NuvString& GetName() const { return m_name; }
 
-    // Storage of the node at an index below the capacity.
-    void* GetNodeAt(uint32_t index) const;
-    bool IsNodeInUse(uint32_t index) const;
+    // Storage of the node at an index below the capacity (null at or above it).
+    void* GetNodeAt(uint32_t index) const {
+        if (index >= GetCapacity()) return nullptr;
+        return m_chunks[index >> m_chunkShift] + size_t(m_nodeSize) * (index & (m_nodesPerChunk - 1));
+    }
+    bool IsNodeInUse(uint32_t index) const {
+        return index < GetCapacity() && (m_bitmap[index / 32] & (0x80000000u >> (index % 32))) != 0;
+    }
     // Index of a node of this pool, or -1.
     int64_t GetIndexOfNode(const void* node) const;
 
@@ -121,10 +127,39 @@ private:
     void* m_freeHead = nullptr;
     uint32_t m_nodeSize = 0;
     uint32_t m_nodesPerChunk = 0;
+    uint32_t m_chunkShift = 0;  // log2 of m_nodesPerChunk
     int m_heap = -1;
     NuvString m_name;
     int m_count = 0;
 };
+
+// The walk is inline: every pooled component's update goes through it.
+inline uint32_t NuvPoolIterableMemory::NextUsedIndex(uint32_t index) const {
+    const uint32_t end = GetCapacity();
+    if (index >= end) return end;
+    size_t word = index / 32;
+    const uint32_t bit = index % 32;
+    // Keep only the bits after this index (bit 31 is the lowest index of a word).
+    uint32_t bits = bit == 31 ? 0u : (m_bitmap[word] & (0xFFFFFFFFu >> (bit + 1)));
+    while (bits == 0) {
+        if (++word >= m_bitmap.size()) return end;
+        bits = m_bitmap[word];
+    }
+    const uint32_t next = uint32_t(word * 32) + uint32_t(std::countl_zero(bits));
+    return next < end ? next : end;
+}
+
+inline void NuvPoolIterator::Next() {
+    if (m_pool) m_index = m_pool->NextUsedIndex(m_index);
+}
+
+inline bool NuvPoolIterator::IsEnd() const {
+    return !m_pool || m_index >= m_pool->GetCapacity();
+}
+
+inline void* NuvPoolIterator::Get() const {
+    return m_pool ? m_pool->GetNodeAt(m_index) : nullptr;
+}
 
 template <class T>
 void NuvPoolIterableMemory::DestroyAll() {

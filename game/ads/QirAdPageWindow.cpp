@@ -6,6 +6,7 @@
 #include "NuvLog.h"
 #include "NuvNURBSSplineResource.h"
 #include "NuvResourceSet.h"
+#include "NuvSandboxRewardMoments.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -33,6 +34,16 @@ constexpr float kLongestFrame = 0.25f;
 
 void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
+}
+
+// What the reward package pays for the popup on screen: coins, whatever its
+// content id (the game books every moment's reward as coins).
+NuvString RewardText(const NuvSandboxAdPage& page) {
+    const NuvSandboxMomentPopup* popup = NuvSandboxRewardMoments::Get().GetShowingPopup();
+    if (!popup || popup->momentId != page.placement || popup->quantity <= 0) return NuvString();
+    return FormatTranslatedText(
+        TranslatedText(popup->quantity == 1 ? "[ID_AD_REWARD_COIN]" : "[ID_AD_REWARD_COINS]"),
+        {popup->quantity});
 }
 
 }  // namespace
@@ -84,6 +95,9 @@ bool QirAdPageWindow::Open(const NuvSandboxAdPage& page, Closed closed, void* co
                           : page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? "[ID_AD_REWARD_CAPTION]"
                                                                              : "[ID_AD_CAPTION]";
     SetText(Node("caption"), TranslatedText(caption));
+    m_rewardText = page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? RewardText(page) : NuvString();
+    SetText(Node("reward_text"), m_rewardText);
+    if (NuvUINode* reward = Node("reward_panel")) reward->SetVisible(!m_rewardText.empty());
     Refresh();
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirAdPageWindow: page %d for %s", int(page.kind),
            page.placement.c_str());
@@ -133,19 +147,39 @@ void QirAdPageWindow::Update(float seconds) {
     // one: every second of the count is on screen for the player to read.
     m_time += std::clamp(seconds, 0.0f, kLongestFrame);
     Refresh();
-    // A video at its end and an interstitial whose count-down has run out go
-    // by themselves, as if closed by the player.
-    if (m_page.kind != NuvSandboxAdPage::KIND_REWARD_POPUP && m_time >= m_page.seconds) Finish(false);
+    HoldInput();
+    // A video at its end, an interstitial whose count-down has run out and a
+    // reward shown for its time go by themselves, as if closed by the player.
+    if (m_time >= ShownSeconds()) Finish(false);
+}
+
+float QirAdPageWindow::ShownSeconds() const {
+    return m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? std::max(kRewardSeconds, m_page.seconds)
+                                                              : m_page.seconds;
+}
+
+void QirAdPageWindow::HoldInput() {
+    // A window the game put up under the page (a menu's popup) waits there:
+    // the page keeps the taps and keys until it closes.
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+    if (!windows || !window || windows->GetNotificationWindow() != window) return;
+    bool taken = false;
+    for (QirWindow* under : {windows->GetCurrentWindow(), windows->GetForegroundWindow()}) {
+        if (!under || !under->GetRootNode()->IsEnabled()) continue;
+        under->GetRootNode()->SetEnabled(false);
+        taken = true;
+    }
+    if (taken) windows->RefreshFocus();
 }
 
 void QirAdPageWindow::Refresh() {
     const bool video = m_page.kind == NuvSandboxAdPage::KIND_VIDEO;
-    const int left = int(std::ceil(std::max(0.0f, m_page.seconds - m_time)));
+    const int left = int(std::ceil(std::max(0.0f, ShownSeconds() - m_time)));
     NuvString count;
-    if (m_page.kind == NuvSandboxAdPage::KIND_INTERSTITIAL)
+    if (m_page.kind != NuvSandboxAdPage::KIND_VIDEO)
         count = FormatTranslatedText(TranslatedText("[ID_AD_CLOSES_IN]"), {std::max(1, left)});
-    else if (m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP && !CanClose())
-        NuvString::Format(count, "%d", left);
+    m_countText = count;
     SetText(Node("count"), count);
     if (NuvUINode* panel = Node("count_panel")) panel->SetVisible(!count.empty());
     if (NuvUINode* close = Node("btn_close")) {

@@ -2,9 +2,12 @@
 // The local ad packages' pages on screen: the bundle window "AdPage" at the
 // notification level, over whatever the game shows. An interstitial shows the
 // "AD" page with its close button and a count-down ("Closes in 3"), and closes
-// itself when the count-down ends; a reward popup shows its reward with a close
-// button after a short wait; a video plays a few seconds of an animated scene
-// and closes itself at the end. The scene (stars drifting by,
+// itself when the count-down ends; a reward popup names its reward ("+50
+// coins" by the coin icon), shows a close button after a short wait and
+// closes itself after kRewardSeconds (counted down on the page), paying the
+// reward either way; a video plays a few seconds of an animated scene and
+// closes itself at the end. While a page is open it takes the input: a window
+// opened under it waits there until it closes. The scene (stars drifting by,
 // a rainbow and a coin on their way across) moves in Update; the rainbow and
 // the coin follow the curves of the bundle's spline resource "ad_scene_splines"
 // (file "splines/ad_scene.xds", read from its XML twin).
@@ -27,6 +30,8 @@ public:
     static constexpr const char* kSceneSplines = "ad_scene_splines";
     static constexpr const char* kHopCurve = "coin_hop";
     static constexpr const char* kSwayCurve = "rainbow_sway";
+    // How long a reward popup stays before it closes itself.
+    static constexpr float kRewardSeconds = 5.0f;
 
     // The scene's curve of that name, or null while the resource is not loaded.
     static NuvNURBSSpline* SceneCurve(const char* name);
@@ -49,10 +54,18 @@ public:
     bool CanClose() const;
     // The player's close button (tapped false) or a tap on the ad itself.
     void CloseByPlayer(bool tapped);
+    // The reward a reward popup names ("+50 coins"); empty on other pages.
+    const NuvString& GetRewardText() const { return m_rewardText; }
+    // The count-down line as shown ("Closes in 3"); empty when none shows.
+    const NuvString& GetCountText() const { return m_countText; }
 
 private:
     NuvUINode* Node(const char* name) const;
     void Refresh();
+    // How long the page stays before it closes itself.
+    float ShownSeconds() const;
+    // Keeps the windows under the page from taking input while it is open.
+    void HoldInput();
     // Takes the page away and tells its package (tapped: a tap on the ad).
     void Finish(bool tapped);
 
@@ -62,4 +75,6 @@ private:
     bool m_open = false;
     float m_time = 0.0f;
     QirWindow* m_previous = nullptr;
+    NuvString m_rewardText;
+    NuvString m_countText;
 };

@@ -37,8 +37,12 @@ bool GameVantryHooks::GetCurrentWindowName(NuvString& out) {
 }
 
 void GameVantryHooks::ShowLoginMessage(const NuvString& text) {
-    NuvUINode* login = Tagged(CurrentRoot(), "VantryLogin");
+    // The notices' window lies over every other window, popups included;
+    // it opens with its first notice.
+    QirWindow* notices = QirWindowSystem::FindWindowOrWarn("RootCursorWindow/Notices");
+    NuvUINode* login = notices ? Tagged(notices->GetRootNode(), "VantryLogin") : nullptr;
     if (!login) return;
+    notices->SetActive(true);
     if (auto* line = dynamic_cast<NuvUITextInterface*>(ChildAt(login, "Rectangle/TextLine")))
         line->SetText(text);
     RestartAnimation(QirWindowSystem::Get(), login, "VantryLoginAnimation");

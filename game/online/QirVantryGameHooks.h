@@ -13,7 +13,7 @@ public:
     // The root node name of the window system's current window; false when
     // there is no current window.
     virtual bool GetCurrentWindowName(NuvString& out) = 0;
-    // The main menu's login message: the text of "VantryLogin"'s
+    // The login notice (ui/notices.xml, over every window): the text of "VantryLogin"'s
     // "Rectangle/TextLine" and its "VantryLoginAnimation" (when the node exists).
     virtual void ShowLoginMessage(const NuvString& text) = 0;
     // The best local score of one leaderboard type (0, 1, 2) sent again.

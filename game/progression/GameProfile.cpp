@@ -352,6 +352,7 @@ void GameProfile::ResetToDefaults() {
     m_ratePopupCounter = 10;
     m_ratePopupHide = false;
     m_selectedBoost = -1;
+    m_boostsCharged = false;
     m_newHighScoresCount = 0;
     m_team = TEAM_NONE;
     m_facebookCacheTime = 0;

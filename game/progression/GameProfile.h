@@ -187,12 +187,17 @@ public:
     void ClearBoostCost();
     void RefundBoostCost();
     int GetBoostCost() const { return m_boostCost; }
+    // Whether the equipped boosts were paid for the game being started or
+    // played (not saved): a new game starts unpaid, a refund undoes the charge.
+    bool AreBoostsCharged() const { return m_boostsCharged; }
+    void SetBoostsCharged(bool charged) { m_boostsCharged = charged; }
 
     // --- Rating popup
     // True on every 4th qualifying new high score until the player answered.
     bool ShouldShowRatePopup();
     void PostponeRatePopup();
-    void AnswerRatePopup(bool accepted);
+    // True when the player accepted and the rating page really opened.
+    bool AnswerRatePopup(bool accepted);
 
     // --- Seams to services that join later
     // The store's products (borrowed; null: none).
@@ -351,6 +356,7 @@ private:
     int m_ratePopupCounter = 0;
     bool m_ratePopupHide = false;
     int m_selectedBoost = -1;
+    bool m_boostsCharged = false;
     int m_newHighScoresCount = 0;
     int m_team = -1;
     int64_t m_facebookCacheTime = 0;

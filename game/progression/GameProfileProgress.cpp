@@ -325,6 +325,7 @@ void GameProfile::ClearBoostCost() {
 }
 
 void GameProfile::RefundBoostCost() {
+    m_boostsCharged = false;
     if (m_boostCost > 0) m_coins += m_boostCost;
     if (m_boostCost == 0) return;
     m_boostCost = 0;
@@ -345,8 +346,9 @@ void GameProfile::PostponeRatePopup() {
     m_dirty = true;
 }
 
-void GameProfile::AnswerRatePopup(bool accepted) {
-    if (accepted) OpenURL(QIR_RATE_GAME_ADDRESS);
+bool GameProfile::AnswerRatePopup(bool accepted) {
+    const bool opened = accepted && OpenURL(QIR_RATE_GAME_ADDRESS);
     m_ratePopupHide = true;
     m_dirty = true;
+    return opened;
 }

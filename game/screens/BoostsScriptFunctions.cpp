@@ -4,6 +4,7 @@
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
 #include "NuvAny.h"
+#include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
 #include "QirReachabilityObserver.h"
@@ -183,10 +184,14 @@ void GABoostsOnClickActiveBoostSlot(int slot) {
     RefreshBoostScreen();
 }
 
-void GABoostsChargeForActiveBoosts() {
-    GameProfile* profile = Profile();
-    if (!profile) return;
+namespace {
+
+// Pays every equipped boost again (a boost no longer available is dropped
+// free, one the coins do not cover is dropped) and marks the game's boosts
+// paid. False when a boost went unpaid; the buy-coins popup is then shown.
+bool ChargeEquippedBoosts(GameProfile* profile) {
     bool unpaid = false;
+    int charged = 0;
     for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) {
         const int boost = profile->GetBoostSlot(slot);
         const QirStoreProduct* product = boost != -1 ? BoostProduct(boost) : nullptr;
@@ -196,13 +201,53 @@ void GABoostsChargeForActiveBoosts() {
         } else if (profile->CanAfford(product->m_costCurrency)) {
             profile->SpendProductCost(product->m_productId);
             profile->AddBoostCost(product->m_productId);
+            charged += product->m_costCurrency;
         } else {
+            NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Boosts: %s dropped, %d coins do not pay its %d",
+                   product->m_productId.c_str(), profile->GetCurrency(), product->m_costCurrency);
             profile->ClearBoostSlot(slot);
             unpaid = true;
         }
     }
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Boosts: %d coins charged for the game, %d left", charged,
+           profile->GetCurrency());
+    profile->SetBoostsCharged(true);
+    profile->Save();
     GAUpdateStatusBar();
     if (unpaid) ShowBuyCoins();
+    return !unpaid;
+}
+
+}  // namespace
+
+// Entering the boosts screen: the game's boosts are paid once, however often
+// the screen is entered.
+void GABoostsChargeForActiveBoosts() {
+    GameProfile* profile = Profile();
+    if (!profile) return;
+    if (profile->AreBoostsCharged())
+        GAUpdateStatusBar();
+    else
+        ChargeEquippedBoosts(profile);
+}
+
+bool ChargeBoostsForNewGame(GameProfile* profile, bool boostsScreenFollows) {
+    if (!profile) return true;
+    // A start refused leaves the game in hand (a restart from the pause menu)
+    // as paid as it was.
+    const bool wasCharged = profile->AreBoostsCharged();
+    profile->SetBoostsCharged(false);
+    if (boostsScreenFollows || ChargeEquippedBoosts(profile)) return true;
+    profile->RefundBoostCost();
+    profile->SetBoostsCharged(wasCharged);
+    GAUpdateStatusBar();
+    return false;
+}
+
+void ChargeBoostsBeforePlay(GameProfile* profile) {
+    if (!profile) return;
+    if (!profile->AreBoostsCharged()) ChargeEquippedBoosts(profile);
+    profile->ClearBoostCost();
 }
 
 void GABoostsClearSelection() {

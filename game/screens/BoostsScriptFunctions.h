@@ -10,6 +10,7 @@
 
 #include "NuvString.h"
 
+class GameProfile;
 class NuvObject;
 
 void RegisterBoostsScriptFunctions();
@@ -23,5 +24,15 @@ void GABoostsClearSelection();
 // sound while locked, equipped already or with every slot taken). False when
 // the product is not a boost.
 bool BuyBoostForCoins(const NuvString& productId);
+
+// The charge of a game's boosts. A game about to start is unpaid; with the
+// boosts screen to come, the screen charges them (where the player may change
+// them); without it they are charged here, and when one cannot be paid it is
+// dropped, the buy-coins popup is shown, what was charged goes back and the
+// result is false (the game does not start).
+bool ChargeBoostsForNewGame(GameProfile* profile, bool boostsScreenFollows);
+// Play begins: boosts still unpaid for this game (whatever way led here) are
+// charged now, and the charge becomes final.
+void ChargeBoostsBeforePlay(GameProfile* profile);
 NuvString GAGetBoostDescription(int boost);
 void GABoostSetDefaultDescription();

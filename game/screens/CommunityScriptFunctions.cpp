@@ -103,6 +103,12 @@ void GARefreshCommunityStatus() {
     if (Services()) Services()->RefreshAll();
 }
 
+bool GAHasCommunityStatusFailed() {
+    auto* flow = dynamic_cast<MainFlowNode*>(GetActiveGameFlowNode());
+    CommunityStatusMenu* menu = flow ? flow->GetCommunityStatusMenu() : nullptr;
+    return menu && menu->HasFailedRequest();
+}
+
 void GASetTeam(int team) {
     GameProfile* profile = Profile();
     if (!profile) return;
@@ -137,6 +143,7 @@ void RegisterCommunityScriptFunctions() {
     NuvLuaRegisterFunction("GABindDailyGoalExpiredNode", "void", "NuvObject",
                            &BindDailyGoalNode<DailyGoalExpiredUpdatableNode>);
     NuvLuaRegisterFunction("GARefreshCommunityStatus", "void", "void", &GARefreshCommunityStatus);
+    NuvLuaRegisterFunction("GAHasCommunityStatusFailed", "bool", "void", &GAHasCommunityStatusFailed);
     NuvLuaRegisterFunction("GAIsDailyLevelViewed", "bool", "void", &GAIsDailyLevelViewed);
     NuvLuaRegisterFunction("GASetDailyLevelViewed", "void", "bool", &GASetDailyLevelViewed);
     NuvLuaRegisterFunction("GASetTeam", "void", "int", &GASetTeam);

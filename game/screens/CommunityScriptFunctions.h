@@ -18,3 +18,5 @@ void ClaimDailyLevelReward();
 void GASetTeam(int team);
 void GALoadTeamAssets(NuvObject* popup, NuvObject* ignored);
 void GARefreshCommunityStatus();
+// The daily level's last request failed (the main menu asks again).
+bool GAHasCommunityStatusFailed();

@@ -75,6 +75,7 @@ void CommunityStatusMenu::OnCommunityUpdateStarted(CommunityService* service) {
     if (!m_services || service != (CommunityService*)m_services->GetDailyLevelService()) return;
     ShowLoading(true);
     m_state = STATE_LOADING;
+    m_failedRequest = false;
 }
 
 void CommunityStatusMenu::Ended(int state) {
@@ -85,11 +86,15 @@ void CommunityStatusMenu::Ended(int state) {
     Repopulate();
 }
 
-void CommunityStatusMenu::OnCommunityInfoUpdated(CommunityService*) {
+void CommunityStatusMenu::OnCommunityInfoUpdated(CommunityService* service) {
+    if (m_services && service == (CommunityService*)m_services->GetDailyLevelService())
+        m_failedRequest = false;
     Ended(STATE_UPDATED);
 }
 
-void CommunityStatusMenu::OnCommunityUpdateFailed(CommunityService*, const NuvString&) {
+void CommunityStatusMenu::OnCommunityUpdateFailed(CommunityService* service, const NuvString&) {
+    if (m_services && service == (CommunityService*)m_services->GetDailyLevelService())
+        m_failedRequest = true;
     Ended(STATE_FAILED);
 }
 

@@ -32,6 +32,9 @@ public:
     void UpdateTimeText();
     void ShowLoading(bool loading);
     int GetState() const { return m_state; }
+    // The daily level's last request failed and none has started since: the
+    // menu scripts ask again (at most once a minute while the menu is open).
+    bool HasFailedRequest() const { return m_failedRequest; }
     NuvUINode* GetMainContent() const { return m_mainContent; }
     CommunityServiceManager* GetServices() const { return m_services; }
 
@@ -48,6 +51,7 @@ private:
     CommunityServiceManager* m_services;
     NuvUINode* m_mainContent = nullptr;
     int m_state = STATE_NONE;
+    bool m_failedRequest = false;
 };
 
 // Fills the panel from the daily level service and the menu's state.

@@ -105,8 +105,9 @@ void GAStartGame() {
     CallNamed<&MainFlowNode::StartGame>();
 }
 
-void GARestartGame() {
-    if (MainFlowNode* node = NamedMainFlowNode()) node->Reset();
+bool GARestartGame() {
+    MainFlowNode* node = NamedMainFlowNode();
+    return node && node->RestartGame();
 }
 
 void GASetFlowNode(const char* name) {
@@ -283,7 +284,7 @@ void RegisterFlowScriptFunctions() {
     NuvLuaRegisterFunction("GAResizeSplashScreen", "void", "NuvObject", &GAResizeSplashScreen);
     NuvLuaRegisterFunction("GAIsInGame", "bool", "void", &GAIsInGame);
     NuvLuaRegisterFunction("GAStartGame", "void", "void", &GAStartGame);
-    NuvLuaRegisterFunction("GARestartGame", "void", "void", &GARestartGame);
+    NuvLuaRegisterFunction("GARestartGame", "bool", "void", &GARestartGame);
     NuvLuaRegisterFunction("GASetFlowNode", "void", "const char*", &GASetFlowNode);
     NuvLuaRegisterFunction("GAGoToMusicStore", "void", "void", &GAGoToMusicStore);
     NuvLuaRegisterFunction("GAQueueMusicStorePopup", "void", "bool", &GAQueueMusicStorePopup);

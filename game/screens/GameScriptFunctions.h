@@ -34,7 +34,7 @@ NuvString FormatLocalisedDate(int day, int month, int year);
 // The functions, callable from code as the scripts call them.
 bool GAIsInGame();
 void GAStartGame();
-void GARestartGame();
+bool GARestartGame();
 void GASetFlowNode(const char* name);
 void GAQueueMusicStorePopup(bool showButton);
 int GAGetCurrentLevel();

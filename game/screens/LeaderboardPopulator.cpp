@@ -30,6 +30,11 @@ namespace {
 
 constexpr const char* kYou = "[ID_LEADERBOARDS_YOU]";
 
+// The name the player chose on the online service, else "You".
+NuvString NameOf(const std::shared_ptr<VantryUser>& user) {
+    return user && !user->m_alias.empty() ? user->m_alias : NuvString(kYou);
+}
+
 std::vector<VantryLeaderboardEntry> MakeRivals(int type) {
     static const char* const kAliases[LeaderboardPopulator::kPlaceholderCount] = {
         "Cloudy Dream",  "Flaming Colt",  "Prairie Stud",    "Stormy Pony", "Gleaming Fairy",
@@ -270,7 +275,9 @@ void LeaderboardPopulator::Populate(NuvUINode* node, uint32_t) {
         const GameCenterRow& r = m_gameCenterRows[size_t(i)];
         HideChildren(row);
         SetTaggedText(row, "ItemScore", QirLocaliseCurrency(r.score));
-        SetTaggedText(row, "ItemName", r.name);
+        // The player's own row bears the name the player chose, as on the
+        // other boards (the player services keep a name of their own).
+        SetTaggedText(row, "ItemName", r.kind == 1 ? NameOf(CurrentUser()) : r.name);
         SetTaggedText(row, "ItemRank", RankText(r.rank));
         // Renaming is offered on every device here (none is a phone).
         SetVisible(Tagged(row, "ChangeVantryNameBtn"), true);
@@ -383,7 +390,7 @@ void LeaderboardPopulator::FillLocal() {
     VantryLeaderboardEntry mine;
     mine.userId = MyId();
     mine.score = int64_t(best);
-    mine.alias = kYou;
+    mine.alias = NameOf(CurrentUser());
     entries.push_back(mine);
     if (SelectedContext() == LeaderboardManager::CONTEXT_GLOBAL) {
         const std::vector<VantryLeaderboardEntry>& rivals = PlaceholderRivals(type);
@@ -442,8 +449,9 @@ void LeaderboardPopulator::FillRows(const std::vector<VantryLeaderboardEntry>& e
         const bool isMe = userId == myId;
         if (isMe) {
             if (context == LeaderboardManager::CONTEXT_FRIENDS)
-                SetTaggedText(row, "ItemName",
-                              m_sources.facebookProfileBound() && user ? user->m_name : NuvString(kYou));
+                SetTaggedText(
+                    row, "ItemName",
+                    m_sources.facebookProfileBound() && user ? user->m_name : NameOf(CurrentUser()));
             if (entry.score == 0)
                 SetTaggedText(row, "ItemScore", NuvString("[ID_LEADERBOARD_USER_NO_SCORE]"));
             if (previous) {

@@ -114,11 +114,16 @@ public:
     void LateUpdate() override {}
     void Render() override;
     void Reset() override { m_restartRequest = true; }
+    // The pause menu's restart: a new game, whose boosts are charged first
+    // (false, and no restart, when one of them cannot be paid).
+    bool RestartGame();
     void SetFlags(int mode, int bits) override;
     void Pause() override;
     void Resume() override;
 
     // Script operations.
+    // PLAY: a new game, whose boosts are charged first (no start when one of
+    // them cannot be paid: it is dropped and the buy-coins popup shown).
     void StartGame();
     void ContinueGame() { SetGameState(STATE_WISH_START); }
     void ResumeGame();
@@ -309,6 +314,8 @@ private:
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     bool IsTutorialViewed() const;
     bool IsBoostsUnlocked() const;
+    // A new game's boosts charged (ChargeBoostsForNewGame).
+    bool ChargeNewGameBoosts();
 
     // Hub handlers.
     void OnUnicornDied();

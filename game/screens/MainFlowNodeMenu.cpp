@@ -180,6 +180,11 @@ void MainFlowNode::UpdateChangeWorldProp() {
 }
 
 void MainFlowNode::ShowCommonBackground() {
+    // The results' models and effects (the death shards, the score's
+    // lightning and sparkles) go with the results: none of them draws over
+    // the screen that follows.
+    EmptySlots();
+    for (int slot = 0; slot < 3; ++slot) SetUIEffectSlot(nullptr, slot, 0);
     PlayTransitionModel(1, "tron_background", false, false, {"anim", 0.0f, true});
     // The common background stands alone: the world's scenery and course go.
     if (m_background) m_background->ReleaseAll();

@@ -8,6 +8,7 @@
 #include "QirAdvertisingManager.h"
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
+#include "BoostsScriptFunctions.h"
 #include "CustomisationManager.h"
 #include "CustomisationResource.h"
 #include "GameCamera.h"
@@ -220,7 +221,8 @@ void MainFlowNode::EnterPlay(int oldState) {
         music->PlayGameMusic();
     }
     if (oldState == STATE_CONTINUE) return;
-    if (m_services.profile) m_services.profile->ClearBoostCost();
+    // No run has a boost unpaid for its game, whichever way led to play.
+    ChargeBoostsBeforePlay(m_services.profile);
     OpenWindow("GameWindow", false, 1);
     SetFlags(0, 33);
     if (m_trails) m_trails->BeginWish();
@@ -242,11 +244,23 @@ void MainFlowNode::EnterPlay(int oldState) {
     }
 }
 
+bool MainFlowNode::ChargeNewGameBoosts() {
+    // The boosts screen comes before a game's first wish outside the tutorial.
+    return ChargeBoostsForNewGame(m_services.profile, IsTutorialViewed() && IsBoostsUnlocked());
+}
+
 void MainFlowNode::StartGame() {
+    if (!ChargeNewGameBoosts()) return;
     if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
     // The game's music starts with play (EnterPlay).
     ResetRun();
     SetGameState(STATE_GAME_LOADING);
+}
+
+bool MainFlowNode::RestartGame() {
+    if (!ChargeNewGameBoosts()) return false;
+    Reset();
+    return true;
 }
 
 void MainFlowNode::ResetRun() {

@@ -153,9 +153,10 @@ bool GAShouldShowRatePopup() {
     return Profile() && Profile()->ShouldShowRatePopup();
 }
 
-void GARateGameYes() {
+// True when the rating page opened (the scripts thank the player only then).
+bool GARateGameYes() {
     DismissForeground("popup_rate_game");
-    if (Profile()) Profile()->AnswerRatePopup(true);
+    return Profile() && Profile()->AnswerRatePopup(true);
 }
 
 void GARateGameNo() {
@@ -168,8 +169,8 @@ void GARateGameLater() {
     if (Profile()) Profile()->PostponeRatePopup();
 }
 
-void GARateGame() {
-    if (Profile()) Profile()->AnswerRatePopup(true);
+bool GARateGame() {
+    return Profile() && Profile()->AnswerRatePopup(true);
 }
 
 int GAGetTeam() {
@@ -277,10 +278,10 @@ void RegisterProgressionScriptFunctions() {
     NuvLuaRegisterFunction("GAAddEffectAtNode", "NuvObject", "NuvObject,string&", &GAAddEffectAtNode);
     NuvLuaRegisterFunction("GARemoveAllEffects", "void", "void", &GARemoveAllEffects);
     NuvLuaRegisterFunction("GAShouldShowRatePopup", "bool", "void", &GAShouldShowRatePopup);
-    NuvLuaRegisterFunction("GARateGameYes", "void", "void", &GARateGameYes);
+    NuvLuaRegisterFunction("GARateGameYes", "bool", "void", &GARateGameYes);
     NuvLuaRegisterFunction("GARateGameNo", "void", "void", &GARateGameNo);
     NuvLuaRegisterFunction("GARateGameLater", "void", "void", &GARateGameLater);
-    NuvLuaRegisterFunction("GARateGame", "void", "void", &GARateGame);
+    NuvLuaRegisterFunction("GARateGame", "bool", "void", &GARateGame);
     NuvLuaRegisterFunction("GAGetTeam", "int", "void", &GAGetTeam);
     NuvLuaRegisterFunction("GASetActivityIndicatorVisible", "void", "bool,float",
                            &GASetActivityIndicatorVisible);

@@ -324,8 +324,8 @@ void HuxNewsFeed::DismissNewsFeedVC() {
     MarkItemsAsRead();
 }
 
-void HuxNewsFeed::OpenItem(int row) {
-    if (row < 0 || row >= int(m_items.size())) return;
+bool HuxNewsFeed::OpenItem(int row) {
+    if (row < 0 || row >= int(m_items.size())) return false;
     const std::string url = m_items[row].GetString("url");
-    if (!url.empty()) OpenURL(NuvString(url.c_str()));
+    return !url.empty() && OpenURL(NuvString(url.c_str()));
 }

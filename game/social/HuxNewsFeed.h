@@ -70,8 +70,9 @@ public:
     void InitializeNewsFeedVC();
     void DismissNewsFeedVC();
     bool IsPageShown() const { return m_pageShown; }
-    // The learn-more button of a page row: opens the item's "url".
-    void OpenItem(int row);
+    // The learn-more button of a page row: opens the item's "url"; true when
+    // a page really opened.
+    bool OpenItem(int row);
 
     int GetNewItemsAmount() const { return m_newItemsAmount; }
     const std::vector<HuxPropertyList::Value>& GetItems() const { return m_items; }

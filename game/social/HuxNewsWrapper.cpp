@@ -17,8 +17,8 @@ void ScriptClose() {
     HuxNewsFeed::SharedNewsFeedManager()->DismissNewsFeedVC();
 }
 
-void ScriptOpenItem(int row) {
-    HuxNewsFeed::SharedNewsFeedManager()->OpenItem(row);
+bool ScriptOpenItem(int row) {
+    return HuxNewsFeed::SharedNewsFeedManager()->OpenItem(row);
 }
 
 }  // namespace
@@ -61,5 +61,5 @@ void HuxNewsWrapper::ShowNewsFeed() {
 
 void HuxNewsWrapper::RegisterLuaFunctions() {
     NuvLuaRegisterFunction("HuxNewsFeedClose", "void", "void", &ScriptClose);
-    NuvLuaRegisterFunction("HuxNewsFeedOpenItem", "void", "int", &ScriptOpenItem);
+    NuvLuaRegisterFunction("HuxNewsFeedOpenItem", "bool", "int", &ScriptOpenItem);
 }

@@ -179,6 +179,11 @@ void QirCrossPromo::OnResponse() {
     m_pageURL = page;
     m_lastId = std::atoi(id->GetText());
     m_webView = std::make_unique<QirWebView>(m_pageURL);
+    // The promotion's words come from the game's string tables by its id,
+    // in the player's language, where the tables know it.
+    NuvString keys;
+    NuvString::Format(keys, "XPROMO_%d", m_lastId);
+    m_webView->SetTextKeys(keys);
     m_webView->Preload();
 }
 

@@ -4,6 +4,7 @@
 #include "StatusBarRefresh.h"
 #include "QirLocaliseCurrency.h"
 #include "NuvAny.h"
+#include "NuvLog.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvTranslationManager.h"
@@ -168,9 +169,17 @@ void QirViralityManager::OnTeamChanged(int oldTeam, int newTeam) {
 }
 
 void QirViralityManager::OnTeamWon(int team) {
-    if (!Open()) return;
+    if (!Open()) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO,
+               "QirViralityManager: team %d won; no prompt before %d games (%d)", team, kGamesBeforePrompt,
+               m_playCounter);
+        return;
+    }
     if (team == 1) m_pending = 12;
     if (team == 0) m_pending = 13;
+    if (m_pending == 12 || m_pending == 13)
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirViralityManager: team %d won; context %d (%s) pending",
+               team, m_pending, kContexts[m_pending].name);
 }
 
 NuvString QirViralityManager::FormatContextText(const char* pattern) const {

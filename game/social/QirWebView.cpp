@@ -67,6 +67,39 @@ void SetText(NuvUINode* node, const NuvString& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(text);
 }
 
+// The text's lines without those that only repeat a link's words (the links
+// show as buttons of their own).
+NuvString WithoutLinkLines(const NuvString& text, const std::vector<NuvString>& linkTexts) {
+    std::string out;
+    const std::string all(text.c_str());
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        const std::string line = all.substr(start, end - start);
+        const bool repeated = std::any_of(linkTexts.begin(), linkTexts.end(), [&line](const NuvString& link) {
+            return !link.empty() && line == link.c_str();
+        });
+        if (!repeated) {
+            if (!out.empty()) out += '\n';
+            out += line;
+        }
+        start = end + 1;
+    }
+    return NuvString(out.c_str());
+}
+
+// The translation of "[ID_<prefix>_<part>]", or the fallback when the string
+// tables have none.
+NuvString LocalText(const NuvString& prefix, const char* part, const NuvString& fallback) {
+    if (prefix.empty()) return fallback;
+    NuvString key;
+    NuvString::Format(key, "[ID_%s_%s]", prefix.c_str(), part);
+    NuvString text;
+    NuvTranslationManager::Translate(text, nullptr, key);
+    return text == key || text.empty() ? fallback : text;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) c = char(std::tolower((unsigned char)c));
     return text;
@@ -279,6 +312,7 @@ void QirWebView::OnPageLoaded(const std::string& body) {
         m_text = NuvString(m_text.c_str() + heading.size());
     m_linkTexts.clear();
     m_links = ExtractLinks(body, m_url, kMaxLinks, &m_linkTexts);
+    m_text = WithoutLinkLines(m_text, m_linkTexts);
     if (--m_loading == 1) m_loading = 0;
     if (m_visible) FillWindow();
 }
@@ -311,9 +345,9 @@ void QirWebView::FillWindow() {
     QirWindow* window = QirWindowSystem::FindWindow(kWindow);
     NuvUINode* root = window ? window->GetRootNode() : nullptr;
     if (!root) return;
-    SetText(Tagged(root, "WebPageTitle"), m_title);
+    SetText(Tagged(root, "WebPageTitle"), LocalText(m_textKeys, "TITLE", m_title));
     // A page that did not load says so (showing the page again loads it again).
-    NuvString text = m_text;
+    NuvString text = LocalText(m_textKeys, "TEXT", m_text);
     if (m_error && !m_navigating) NuvTranslationManager::Translate(text, nullptr, "[ID_FEATURE_OFFLINE]");
     SetText(Tagged(root, "WebPageText"), text);
     for (int i = 0; i < kMaxLinks; ++i) {
@@ -324,6 +358,7 @@ void QirWebView::FillWindow() {
         std::snprintf(tag, sizeof tag, "WebPageLinkText%d", i);
         NuvString label;
         if (i < int(m_linkTexts.size())) label = m_linkTexts[i];
+        if (i == 0) label = LocalText(m_textKeys, "LINK", label);
         if (label.empty()) NuvTranslationManager::Translate(label, nullptr, "[ID_SOCIAL_OPEN_LINK]");
         SetText(Tagged(root, tag), label);
     }
@@ -373,16 +408,23 @@ void QirWebView::OnLinkFinished(bool ok) {
     }
     if (m_storeReferrals) {
         // Only a redirect gives the store's address.
-        if (!target.empty()) OpenURL(NuvString(target.c_str()));
+        TellOpened(!target.empty() && OpenURL(NuvString(target.c_str())));
         return;
     }
     if (!ok) {
         // The view stays; the player can close it.
         if (m_visible) FillWindow();
+        TellOpened(false);
         return;
     }
-    OpenURL(NuvString(target.c_str()));
+    const bool opened = OpenURL(NuvString(target.c_str()));
     Hide();
+    TellOpened(opened);
+}
+
+void QirWebView::TellOpened(bool opened) {
+    if (QirWindowSystem* windows = QirWindowSystem::Get())
+        windows->LaunchPopUp(opened ? "popup_link_opened" : "popup_link_failed");
 }
 
 QirWebView* QirWebView::GetVisible() {

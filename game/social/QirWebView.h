@@ -58,6 +58,10 @@ public:
     const NuvString& GetTitle() const { return m_title; }
     const NuvString& GetText() const { return m_text; }
     const std::vector<NuvString>& GetLinks() const { return m_links; }
+    // The page's texts from the game's string tables: "[ID_<prefix>_TITLE]",
+    // "[ID_<prefix>_TEXT]" and "[ID_<prefix>_LINK]" (the first link's
+    // button) replace the page's own words where the tables hold them.
+    void SetTextKeys(const NuvString& prefix) { m_textKeys = prefix; }
 
     // A link of the page was clicked: ignored while another link resolves.
     void OnLinkClicked(const NuvString& link);
@@ -100,6 +104,8 @@ private:
     void OnPageLoaded(const std::string& body);
     void OnPageFailed();
     void OnLinkFinished(bool ok);
+    // Tells the player whether a clicked link's page opened outside the game.
+    static void TellOpened(bool opened);
     void FillWindow();
 
     NuvString m_url;
@@ -107,6 +113,7 @@ private:
     NuvString m_text;
     std::vector<NuvString> m_links;
     std::vector<NuvString> m_linkTexts;
+    NuvString m_textKeys;
     int m_loading = 0;
     bool m_visible = false;
     bool m_error = false;

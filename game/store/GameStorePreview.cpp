@@ -80,7 +80,8 @@ QirGameObject* GameStorePreview::CreateUnicorn(QirGameWorld* world, const Custom
     description.hornPath = parts.GetChosenAsset(SLOT_HORN);
     description.wingsPath = parts.GetChosenAsset(SLOT_WINGS);
     description.manePath = parts.GetChosenAsset(SLOT_MANE);
-    description.tailPath = parts.GetChosenAsset(SLOT_TRAIL);
+    // No tail part: the chosen trail shows as the preview's own trail model
+    // (CreateTrail), as in a run the trail is the unicorn's ribbon alone.
     description.withAnimation = true;
     description.largeTextures = true;
     QirGameObject* unicorn = CreateUnicornObject(kPreviewHeap, world, description);

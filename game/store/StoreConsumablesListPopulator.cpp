@@ -1,6 +1,9 @@
 #include "StoreConsumablesListPopulator.h"
 
+#include "AppGameProfile.h"
+#include "GameProfile.h"
 #include "NuvAny.h"
+#include "NuvUIImage.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "QirStoreManager.h"
@@ -26,6 +29,21 @@ void SetPair(NuvUINode* row, const char* off, const char* on, const NuvString& t
     SetNodeText(b, text);
 }
 
+// "[ID_STORE_OWNED]" for a one-time product bought, "[ID_UI_LOCKED]" for one
+// whose prerequisite is still locked (a boost a rank opens), "[ID_UI_EQUIPPED]"
+// for a boost equipped for the next game, else empty (on sale).
+NuvString SaleState(const QirStoreManager& store, const QirStoreProduct& product) {
+    if (!product.m_isConsumable && !product.m_payloadUnlock[0].empty() &&
+        store.IsProductOwned(product.m_productId))
+        return NuvString("[ID_STORE_OWNED]");
+    if (!store.IsPrerequisiteMet(product.m_productId)) return NuvString("[ID_UI_LOCKED]");
+    const GameProfile* profile = AppGameProfile();
+    for (int boost = 0; profile && boost < GameProfile::BOOST_COUNT; ++boost)
+        if (product.m_productId == GameProfile::kBoostProductIds[boost] && profile->IsBoostEquipped(boost))
+            return NuvString("[ID_UI_EQUIPPED]");
+    return NuvString();
+}
+
 }  // namespace
 
 void StoreConsumablesListPopulator::FillNode(NuvUINode* node, uint32_t) {
@@ -35,38 +53,72 @@ void StoreConsumablesListPopulator::FillNode(NuvUINode* node, uint32_t) {
         m_storeManager->GetConsumableProducts(products);
         for (size_t i = 0; i < products.size(); ++i) {
             const QirStoreProduct* p = products[i];
-            m_rows.push_back(
-                {p->m_productId, p->m_nameString, p->m_descriptionString, int(i), ProductPriceText(*p)});
+            m_rows.push_back({p->m_productId, p->m_nameString, p->m_descriptionString, int(i),
+                              ProductPriceText(*p), p->m_imageResourceName, SaleState(*m_storeManager, *p)});
         }
     }
     m_listNode = node;
 }
 
+namespace {
+
+// A row's buy button: the price while the product is on sale, else its state
+// (and no touch).
+void FillSaleState(NuvUINode* row, const StoreConsumablesListPopulator::Row& data) {
+    NuvUINode* buy = row->GetChildByContext(NuvString("item_on/button_buy"));
+    if (!buy) return;
+    const bool onSale = data.state.empty();
+    buy->SetTouchable(onSale);
+    if (NuvUINode* b = buy->GetChildByContext(NuvString("Buy"))) b->SetVisible(onSale);
+    if (NuvUINode* e = buy->GetChildByContext(NuvString("Equip"))) {
+        e->SetVisible(!onSale);
+        if (!onSale) SetNodeText(e, data.state);
+    }
+    if (NuvUINode* team = buy->GetChildByContext(NuvString("team_rainbow"))) {
+        team->SetVisible(onSale);
+        SetNodeText(team->GetChildByContext(NuvString("Amount")), data.price);
+    }
+}
+
+void FillRow(NuvUINode* row, const StoreConsumablesListPopulator::Row& data) {
+    SetPair(row, "item_off/ItemName", "item_on/ItemName", TranslatedId(data.nameId));
+    SetPair(row, "item_off/Description", "item_on/Description", TranslatedId(data.descriptionId));
+    FillSaleState(row, data);
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->AutosizeTextNodeRecursive(row);
+}
+
+}  // namespace
+
 void StoreConsumablesListPopulator::Populate(NuvUINode* node, uint32_t) {
     if (!node) return;
+    // The same products in the same order (a purchase made from the list):
+    // the rows are brought up to date where they are, so the button that
+    // bought stays alive through its own handler.
+    bool same = node->GetNumChildren() == int(m_rows.size());
+    for (int i = 0; same && i < node->GetNumChildren(); ++i)
+        same = GetTextProperty(node->GetChildByIndex(i), "product_id") == m_rows[size_t(i)].productId;
+    if (same) {
+        for (int i = 0; i < node->GetNumChildren(); ++i) FillRow(node->GetChildByIndex(i), m_rows[size_t(i)]);
+        return;
+    }
     while (node->GetNumChildren() > 0) {
         NuvUINode* child = node->GetChildByIndex(node->GetNumChildren() - 1);
         node->RemoveChild(child);
         delete child;
     }
     if (m_rows.empty()) return;
-    CloneTemplateRows(
-        GetTextProperty(node, "template_resource"), int(m_rows.size()), [&](NuvUINode* row, int i) {
-            const Row& data = m_rows[size_t(i)];
-            row->SetProperty("product_id", NuvAny(data.productId));
-            row->SetProperty("index", NuvAny(data.index));
-            if (NuvUINode* buy = row->GetChildByContext(NuvString("item_on/button_buy"))) {
-                buy->SetProperty("product_id", NuvAny(data.productId));  // what the button buys
-                if (NuvUINode* b = buy->GetChildByContext(NuvString("Buy"))) b->SetVisible(true);
-                if (NuvUINode* e = buy->GetChildByContext(NuvString("Equip"))) e->SetVisible(false);
-            }
-            SetPair(row, "item_off/ItemName", "item_on/ItemName", TranslatedId(data.nameId));
-            SetPair(row, "item_off/Description", "item_on/Description", TranslatedId(data.descriptionId));
-            if (NuvUINode* team = row->GetChildByContext(NuvString("item_on/button_buy/team_rainbow")))
-                SetNodeText(team->GetChildByContext(NuvString("Amount")), data.price);
-            node->AddChild(row);
-            if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->AutosizeTextNodeRecursive(row);
-        });
+    CloneTemplateRows(GetTextProperty(node, "template_resource"), int(m_rows.size()),
+                      [&](NuvUINode* row, int i) {
+                          const Row& data = m_rows[size_t(i)];
+                          row->SetProperty("product_id", NuvAny(data.productId));
+                          row->SetProperty("index", NuvAny(data.index));
+                          if (NuvUINode* buy = row->GetChildByContext(NuvString("item_on/button_buy")))
+                              buy->SetProperty("product_id", NuvAny(data.productId));  // what the button buys
+                          auto* icon = NuvCast<NuvUIImage>(row->GetChildByContext(NuvString("item_on/Icon")));
+                          if (icon && !data.icon.empty()) icon->SetTextureResourceByName(data.icon);
+                          node->AddChild(row);
+                          FillRow(row, data);
+                      });
 }
 
 void StoreConsumablesListPopulator::Refresh(NuvUINode* node, uint32_t userValue) {

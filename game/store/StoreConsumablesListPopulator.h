@@ -1,7 +1,9 @@
 #pragma once
 // Fills the consumables list ("store_consumables_list_populator"): one row
 // per consumable product, cloned from the list's "template_resource"
-// template, with its name, description and coin price.
+// template, with its icon, name, description and price; a one-time product
+// already bought says it is owned, a boost still locked that it is locked and
+// an equipped boost that it is equipped, none with a price or a way to buy.
 
 #include "NuvString.h"
 #include "NuvUIPopulator.h"
@@ -17,6 +19,10 @@ public:
         NuvString descriptionId;
         int index;
         NuvString price;
+        NuvString icon;  // texture resource; empty: the template's
+        // What the buy button shows instead of the price (a text id); empty:
+        // the product is for sale.
+        NuvString state;
     };
 
     // Manager borrowed; null: the application's, taken on the first refresh.

@@ -9,6 +9,7 @@
 
 #include "NuvAny.h"
 #include "NuvLog.h"
+#include "NuvObjectResource.h"
 #include "NuvResourceSet.h"
 #include "NuvStreamMemory.h"
 #include "NuvStreamMemoryResource.h"
@@ -44,10 +45,25 @@ private:
 bool CloneTemplateRows(const NuvString& templateName, int count,
                        const std::function<void(NuvUINode* row, int index)>& onCreated) {
     if (count <= 0) return true;
-    NuvStreamMemoryResource* resource =
-        NuvCast<NuvStreamMemoryResource>(NuvResourceSet::FindGlobal(templateName.c_str()));
+    NuvResourceBase* found = NuvResourceSet::FindGlobal(templateName.c_str());
     QirApplication* application = QirApplication::Get();
     NuvTypeRegistry* registry = application ? application->m_typeRegistry : nullptr;
+    // A template kept as an object resource was read once, as its set loaded:
+    // its tree is cloned as it stands.
+    if (auto* object = NuvCast<NuvObjectResource>(found)) {
+        const NuvUINode* tree = NuvCast<NuvUINode>(object->GetObject());
+        if (!tree || !registry) {
+            NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "CloneTemplateRows() template '%s' holds no UI node",
+                   templateName.c_str());
+            return false;
+        }
+        RowNamer namer(onCreated);
+        for (int i = 0; i < count; ++i) {
+            if (NuvUINode* clone = tree->Clone(registry, -1, true)) namer.NodeCreated(clone);
+        }
+        return true;
+    }
+    NuvStreamMemoryResource* resource = NuvCast<NuvStreamMemoryResource>(found);
     if (!resource || !resource->GetStream() || !registry) {
         NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "CloneTemplateRows() no template '%s'", templateName.c_str());
         return false;

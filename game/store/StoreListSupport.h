@@ -22,11 +22,10 @@ class QirStoreProduct;
 // cost; "[ID_STORE_BUTTON_BUY]" for a product that costs nothing.
 NuvString ProductPriceText(const QirStoreProduct& product);
 
-// Clones count rows of the global template resource named templateName (a
-// memory-stream resource of UI object XML) with the application's type
-// registry; each row is renamed "%s%d" (its name, 0..count-1) and handed to
-// onCreated, which attaches it. False (logged) without the template or the
-// registry.
+// Clones count rows of the global template resource named templateName (an
+// object resource holding a UI node tree, or a memory-stream resource of UI
+// object XML) with the application's type registry; each row is renamed "%s%d" (its name, 0..count-1) and
+// handed to onCreated, which attaches it. False (logged) without the template or the registry.
 bool CloneTemplateRows(const NuvString& templateName, int count,
                        const std::function<void(NuvUINode* row, int index)>& onCreated);
 

@@ -51,6 +51,29 @@ const char* LockedWorldText(const QirStoreProduct* track) {
     return nullptr;
 }
 
+// The price beside a product for sale; empty while it is not known yet.
+NuvString KnownPrice(const QirStoreProduct& product) {
+    const NuvString price = ProductPriceText(product);
+    return price == "[ID_STORE_BUTTON_BUY]" ? NuvString() : price;
+}
+
+// A track with neither an App Store price nor a coin cost is the player's
+// (once its world is open).
+bool IsFree(const QirStoreProduct& product) {
+    return !product.IsSoldThroughAppStore() && product.m_costCurrency <= 0;
+}
+
+// The buy button names the price it pays ("Buy $0.99"), or just "Buy" while
+// the price has not arrived.
+void SetBuyLabel(NuvUINode* row, const NuvString& price) {
+    NuvVector<NuvUINode*> buttons;
+    row->GetChildrenWithTag(NuvString("BuyButton"), buttons);
+    const NuvString label =
+        price.empty() ? Translated(NuvString("[ID_STORE_BUY]"))
+                      : FormatTranslatedText(Translated(NuvString("[ID_STORE_BUY_PRICE]")), {price});
+    for (NuvUINode* button : buttons) SetNodeText(button->GetChildByContext(NuvString("bg/label")), label);
+}
+
 // Every descendant tagged "Buttons": children hidden, itself shown.
 void ResetButtons(NuvUINode* row) {
     NuvVector<NuvUINode*> groups;
@@ -214,14 +237,16 @@ void StoreMusicListPopulator::FillTrack(NuvUINode* row, QirStoreProduct* track) 
     const char* lockedText = LockedWorldText(track);
     SetTaggedText(row, "ItemDescription",
                   lockedText ? Translated(NuvString(lockedText)) : track->m_descriptionString);
-    SetTaggedText(row, "ItemPrice", ProductPriceText(*track));
+    QirStoreManager* store = Store();
+    const bool owned = store && (store->IsProductOwned(track->m_productId) || IsFree(*track));
+    const NuvString price = owned ? NuvString() : KnownPrice(*track);
+    SetTaggedText(row, "ItemPrice", price);
+    SetBuyLabel(row, price);
     char amount[16];
     std::snprintf(amount, sizeof amount, "%d", track->m_payloadCurrencyValue);
     SetTaggedText(row, "Amount", NuvString(amount));
     FillReward(row, track);
 
-    QirStoreManager* store = Store();
-    const bool owned = store && store->IsProductOwned(track->m_productId);
     const bool equipped = track->m_productId == EquippedId();
     const bool expanded = row == m_expandedItem;
     SetTaggedVisible(row, "Selected", expanded);
@@ -264,7 +289,10 @@ void StoreMusicListPopulator::FillAlbum(NuvUINode* row, QirStoreProduct* album) 
         names += line;
     }
     SetTaggedText(row, "ItemName", names);
-    SetTaggedText(row, "ItemPrice", ProductPriceText(*album));
+    const bool albumOwned = store && store->IsProductOwned(album->m_productId);
+    const NuvString price = albumOwned ? NuvString() : KnownPrice(*album);
+    SetTaggedText(row, "ItemPrice", price);
+    SetBuyLabel(row, price);
     FillReward(row, album);
 
     const bool expanded = row == m_expandedItem;
@@ -272,7 +300,7 @@ void StoreMusicListPopulator::FillAlbum(NuvUINode* row, QirStoreProduct* album) 
     SetTaggedVisible(row, "UnselectedExtras", !expanded);
     ResetButtons(row);
     SetTaggedVisible(row, "PurchaseStateYes", false);
-    if (store && store->IsProductOwned(album->m_productId))
+    if (albumOwned)
         SetTaggedVisible(row, "PurchaseStateYes", true);
     else
         SetTaggedVisible(row, "BuyButton", true);

@@ -43,6 +43,7 @@ void GryModel::AllocateMatrices() {
     NuvMemFree(m_block);
     NuvMemFree(m_rest);
     const size_t n = m_nodes.size();
+    ++m_matrixSerial;
     m_block = static_cast<uint8_t*>(NuvMemAlloc(n * 193 + 1, m_heap));
     m_rest = static_cast<float*>(NuvMemAllocAligned(m_heap, n * 64 + 16, 16));
     if (!m_block || !m_rest) return;
@@ -61,6 +62,8 @@ void GryModel::AllocateMatrices() {
 
 void GryModel::CopyNodesFrom(const GryModel& other) {
     m_nodes = other.m_nodes;
+    m_childStart.clear();
+    m_childIndices.clear();
     AllocateMatrices();
     const size_t n = m_nodes.size();
     if (m_block && other.m_block) std::memcpy(m_block, other.m_block, n * 193 + 1);
@@ -86,6 +89,7 @@ void GryModel::Submit(GryRenderQueue* queue, GryRenderInterface* renderInterface
 
 void GryModel::UpdateWorld() {
     if (!m_local) return;
+    ++m_matrixSerial;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const uint8_t* rest = GryResolve(m_nodes[i] + L::Node::kRestMatrix);
         std::memcpy(m_local + 16 * i, rest ? static_cast<const void*>(rest) : kIdentity, 64);
@@ -94,28 +98,40 @@ void GryModel::UpdateWorld() {
     UpdateWorldFrom(identity);
 }
 
+void GryModel::IndexChildren() {
+    m_childStart.assign(1, 0);
+    m_childIndices.clear();
+    for (const uint8_t* record : m_nodes) {
+        const GryRelativeArrayView children(record + L::Node::kChildren);
+        for (int32_t c = 0; c < children.count; ++c) {
+            const int child = IndexOf(children.PointerAt(c));
+            if (child >= 0) m_childIndices.push_back(uint32_t(child));
+        }
+        m_childStart.push_back(uint32_t(m_childIndices.size()));
+    }
+}
+
 void GryModel::Visit(size_t node, const float* parent) {
     if (!IsNodeVisible(int(node))) return;
     float* world = m_world + 16 * node;
     Multiply(world, m_local + 16 * node, parent);
-    const GryRelativeArrayView children(m_nodes[node] + L::Node::kChildren);
-    for (int32_t c = 0; c < children.count; ++c) {
-        const int child = IndexOf(children.PointerAt(c));
-        if (child >= 0) Visit(size_t(child), world);
+    for (uint32_t c = m_childStart[node]; c < m_childStart[node + 1]; ++c) Visit(m_childIndices[c], world);
+    // The children have their world matrices from this node's; the offset
+    // matrix is for what this node skins. A node not visited keeps its
+    // matrix as it was, offset and all.
+    if (const uint8_t* offset = GryResolve(m_nodes[node] + L::Node::kOffsetMatrix)) {
+        float o[16];
+        std::memcpy(o, offset, 64);
+        Multiply(world, o, world);
     }
 }
 
 void GryModel::UpdateWorldFrom(const NuvMatrix4& root) {
     if (!m_world) return;
+    ++m_matrixSerial;
+    if (m_childStart.size() != m_nodes.size() + 1) IndexChildren();
     for (size_t i = 0; i < m_nodes.size(); ++i)
         if (!GryResolve(m_nodes[i] + L::Node::kParent)) Visit(i, root.m);
-    for (size_t i = 0; i < m_nodes.size(); ++i) {
-        const uint8_t* offset = GryResolve(m_nodes[i] + L::Node::kOffsetMatrix);
-        if (!offset) continue;
-        float o[16];
-        std::memcpy(o, offset, 64);
-        Multiply(m_world + 16 * i, o, m_world + 16 * i);
-    }
 }
 
 void GryModel::SetNodeVisible(int node, bool visible) {

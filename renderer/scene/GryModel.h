@@ -36,7 +36,10 @@ public:
 
     // Building: node records of a container in container order, then the
     // matrix blocks (identity rest and secondary matrices, all nodes hidden).
-    void AddNode(const uint8_t* nodeRecord) { m_nodes.push_back(nodeRecord); }
+    void AddNode(const uint8_t* nodeRecord) {
+        m_nodes.push_back(nodeRecord);
+        m_childStart.clear();
+    }
     void AllocateMatrices();
     void AddPart(const std::shared_ptr<GryRenderable>& part) { m_parts.push_back(part); }
     void AddMaterial(const std::shared_ptr<GryMaterial>& material) { m_materials.push_back(material); }
@@ -69,8 +72,13 @@ public:
     // Local matrices from the nodes' rest matrices, then UpdateWorldFrom(identity).
     void UpdateWorld();
     // Hidden nodes and their subtrees keep last frame's world matrices; nodes
-    // with an offset matrix O end as O x world.
+    // updated that have an offset matrix O end as O x world.
     void UpdateWorldFrom(const NuvMatrix4& root);
+    // Moves on whenever the local or world matrices are rewritten here or by
+    // a caller that says so (NoteMatricesChanged), so that a model instance
+    // can tell that its last results still stand.
+    uint64_t GetMatrixSerial() const { return m_matrixSerial; }
+    void NoteMatricesChanged() { ++m_matrixSerial; }
     void SetNodeVisible(int node, bool visible);
     bool IsNodeVisible(int node) const;
     // The node's world matrix without its offset matrix. When the offset
@@ -105,6 +113,9 @@ public:
 
 private:
     void Visit(size_t node, const float* parent);
+    // Each node's children by index (from the container's child lists), made
+    // on the first world update after the node list changed.
+    void IndexChildren();
 
     std::vector<const uint8_t*> m_nodes;
     std::vector<std::shared_ptr<GryRenderable>> m_parts;
@@ -120,4 +131,8 @@ private:
     float* m_rest = nullptr;
     DaxonModelResource* m_resource = nullptr;
     int m_heap;
+    // Node n's children are m_childIndices[m_childStart[n] .. m_childStart[n + 1]).
+    std::vector<uint32_t> m_childStart;
+    std::vector<uint32_t> m_childIndices;
+    uint64_t m_matrixSerial = 0;
 };

@@ -108,6 +108,7 @@ GryModelInstance::GryModelInstance(const char* /*name*/, const std::shared_ptr<G
         }
     }
 
+    FindNodeRuns();
     if (m_container) {
         const GryRelativeArrayView morphs = m_container->Array(L::Root::kMorphs);
         for (int32_t i = 0; i < morphs.count; ++i)
@@ -215,17 +216,125 @@ void GryModelInstance::UpdateNodes(const NuvMatrix4& root, bool rootMoved) {
     for (int r : m_roots) Propagate(size_t(r), true);
     for (size_t n = 0; n < m_nodeCount; ++n) m_model->SetNodeVisible(int(n), m_nodeFlags[n] != 0);
 
-    const bool changed = Compose();
+    const bool same = SameAsComposed();
+    bool changed = m_composedChanged;
+    if (same) {
+        Compose(false);
+    } else {
+        const bool standing = m_composed && m_runsUsable && m_model->GetMatrixSerial() == m_matrixSerial;
+        changed = standing ? ComposeChanged() : Compose(true);
+        KeepComposed(changed);
+    }
     for (GryAnimatableBinding& binding : m_bindings)
         binding.live->flags &= uint8_t(~GryAnimatable::kFlagWritten);
     for (const auto& morph : m_morphs) morph->Blend();
     if (changed || rootMoved) {
-        m_model->UpdateWorldFrom(root);
+        // Same locals, flags and root: the world matrices are already these.
+        if (!same || !m_worldCurrent || std::memcmp(root.m, m_worldRoot.m, sizeof root.m) != 0) {
+            m_model->UpdateWorldFrom(root);
+            m_worldRoot = root;
+            m_worldCurrent = true;
+        }
         m_updated = 1;
+    }
+    m_matrixSerial = m_model->GetMatrixSerial();
+}
+
+bool GryModelInstance::SameAsComposed() const {
+    if (!m_composed || m_model->GetMatrixSerial() != m_matrixSerial ||
+        std::memcmp(m_composedFlags.data(), m_nodeFlags, m_nodeCount) != 0)
+        return false;
+    const float* value = m_composedValues.data();
+    for (const GryAnimatableBinding& binding : m_bindings) {
+        const GryAnimatable& a = *binding.live;
+        if (a.type > GryAnimatable::kVisibility) continue;
+        if (std::memcmp(value, a.value, sizeof a.value) != 0) return false;
+        value += 16;
+    }
+    return true;
+}
+
+void GryModelInstance::KeepComposed(bool changed) {
+    m_composedFlags.assign(m_nodeFlags, m_nodeFlags + m_nodeCount);
+    size_t count = 0;
+    for (const GryAnimatableBinding& binding : m_bindings)
+        count += binding.live->type <= GryAnimatable::kVisibility;
+    m_composedValues.resize(16 * count);
+    float* value = m_composedValues.data();
+    for (const GryAnimatableBinding& binding : m_bindings) {
+        const GryAnimatable& a = *binding.live;
+        if (a.type > GryAnimatable::kVisibility) continue;
+        std::memcpy(value, a.value, sizeof a.value);
+        value += 16;
+    }
+    m_composedChanged = changed;
+    m_composed = true;
+    // The locals were written: world matrices worked out before no longer count.
+    m_model->NoteMatricesChanged();
+    m_worldCurrent = false;
+}
+
+void GryModelInstance::FindNodeRuns() {
+    // Types and index lists are the rest image's every frame: the runs hold.
+    m_nodeRuns.clear();
+    m_runsUsable = true;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < uint32_t(m_bindings.size()); ++i) {
+        const GryAnimatable& a = *m_bindings[i].live;
+        if (a.type > GryAnimatable::kVisibility) continue;
+        const int node = a.Node();
+        if (node >= 0 && size_t(node) < m_nodeCount) {
+            if (m_nodeRuns.empty() || m_nodeRuns.back().node != node) {
+                for (const NodeRun& run : m_nodeRuns) m_runsUsable = m_runsUsable && run.node != node;
+                m_nodeRuns.push_back({node, i, i + 1, value});
+            }
+            m_nodeRuns.back().end = i + 1;
+        } else if (!m_nodeRuns.empty()) {
+            // A binding without a node inside a run: its values would be
+            // compared as the run's; such a model recomposes whole.
+            m_runsUsable = false;
+        }
+        value += 16;
     }
 }
 
-bool GryModelInstance::Compose() {
+bool GryModelInstance::ComposeChanged() {
+    float* local = m_model->GetLocalMatrices();
+    const float* rest = m_model->GetRestMatrices();
+    if (!local || !rest) return false;
+    Compose(false);
+    bool changed = false;
+    for (const NodeRun& run : m_nodeRuns) {
+        const int node = run.node;
+        const bool shown = m_nodeFlags[node] != 0;
+        changed = changed || shown;
+        // A hidden node's local matrix is its rest matrix, as composing leaves it.
+        bool same = shown == (m_composedFlags[size_t(node)] != 0);
+        const float* kept = m_composedValues.data() + run.value;
+        for (uint32_t b = run.first; same && b < run.end; ++b) {
+            const GryAnimatable& a = *m_bindings[b].live;
+            if (a.type > GryAnimatable::kVisibility) continue;
+            same = std::memcmp(kept, a.value, sizeof a.value) == 0;
+            kept += 16;
+        }
+        if (same) continue;
+        float* target = local + 16 * node;
+        std::memcpy(target, rest + 16 * node, 64);
+        if (!shown) continue;
+        for (uint32_t b = run.first; b < run.end; ++b) {
+            const GryAnimatable& a = *m_bindings[b].live;
+            if (a.type >= GryAnimatable::kVisibility) continue;
+            NuvMatrix4 m, previous, result;
+            BuildMatrix(a, m);
+            std::memcpy(previous.m, target, 64);
+            NuvMatrix4::Multiply(result, m, previous);
+            std::memcpy(target, result.m, 64);
+        }
+    }
+    return changed;
+}
+
+bool GryModelInstance::Compose(bool transforms) {
     float* local = m_model->GetLocalMatrices();
     const float* rest = m_model->GetRestMatrices();
     if (!local || !rest) return false;
@@ -244,7 +353,7 @@ bool GryModelInstance::Compose() {
                 m_morphs[size_t(a.indices[0])]->SetWeights(a.value, 16);
             continue;
         }
-        if (a.type > GryAnimatable::kVisibility) continue;
+        if (a.type > GryAnimatable::kVisibility || !transforms) continue;
         const int node = a.Node();
         if (node < 0 || size_t(node) >= m_nodeCount) continue;
         float* target = local + 16 * node;

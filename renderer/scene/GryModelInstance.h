@@ -62,8 +62,14 @@ public:
     // Node visibility from the visibility animatables (a hidden node hides
     // its subtree), local matrices composed from the transform animatables,
     // and the model's world matrices from root when anything changed or the
-    // caller says root moved.
+    // caller says root moved. When the transform and visibility values, the
+    // root and the model's matrices are what they were at the last update,
+    // the matrices that update left stand and are not worked out again (the
+    // updated flag is set as a recomposition would set it).
     void UpdateNodes(const NuvMatrix4& root, bool rootMoved = false);
+    // The next UpdateNodes composes every node and recomputes the world
+    // matrices it would, whatever changed.
+    void ForgetComposition() { m_composed = false; }
 
     // Sets each emitter's rate multiplier, deletes the emitters that finished
     // and whose particles expired, updates the rest. True when any reported
@@ -97,7 +103,20 @@ public:
 private:
     void BindMaterials(GryAnimatableBinding& binding, GryAnimatable& live);
     void Propagate(size_t node, bool inherited);
-    bool Compose();
+    // With transforms false only the material and morph-weight animatables
+    // are applied (the local matrices stand).
+    bool Compose(bool transforms);
+    // The same as Compose(true) after a composition whose matrices still
+    // stand: a node whose flag and transform values are as then keeps its
+    // local matrix.
+    bool ComposeChanged();
+    // The runs of transform and visibility bindings of one node, in binding
+    // order, when no node has more than one (else ComposeChanged is not used).
+    void FindNodeRuns();
+    // Whether the node flags and the transform and visibility values are the
+    // last composition's, and the model's matrices untouched since.
+    bool SameAsComposed() const;
+    void KeepComposed(bool changed);
 
     std::shared_ptr<GryModel> m_model;
     std::vector<GryAnimatableBinding> m_bindings;
@@ -117,4 +136,24 @@ private:
     int m_heap;
     uint8_t m_updated = 0;
     const GryContainer* m_container = nullptr;
+
+    // What the last composition read: the node flags and the values of the
+    // transform and visibility animatables (16 floats each, binding order),
+    // whether it changed anything, the model's matrix serial after this
+    // instance's last update, and the root the world matrices were last
+    // worked out from since that composition (when m_worldCurrent).
+    bool m_composed = false;
+    bool m_composedChanged = false;
+    bool m_worldCurrent = false;
+    uint64_t m_matrixSerial = 0;
+    struct NodeRun {
+        int node;
+        uint32_t first, end;  // bindings [first, end)
+        uint32_t value;       // where the first one's values are kept
+    };
+    std::vector<NodeRun> m_nodeRuns;
+    bool m_runsUsable = false;
+    std::vector<uint8_t> m_composedFlags;
+    std::vector<float> m_composedValues;
+    NuvMatrix4 m_worldRoot;
 };

@@ -194,18 +194,23 @@ void PlaceVertices(const GryRenderable& renderable, const uint8_t* vertices, uin
     }
 }
 
-// The x and y extent, in world space, of every vertex in the mesh's buffer
-// (a superset of what a draw of it covers); false when the mesh has no CPU
-// copy of float3 positions to read.
-bool PlacedBounds(const GryRenderable& renderable, float low[2], float high[2]) {
+// Whether PlacedBounds can read the mesh's extent: a CPU copy of float3
+// positions that holds every vertex the stream names.
+bool HasPlacedBounds(const GryRenderable& renderable) {
     const GryVertexStream* position = ReadablePositions(renderable.m_mesh.get());
     const uint32_t stride = position && position->stride ? position->stride : 12;
-    if (!position || stride < 12 ||
-        size_t(position->offset) + size_t(position->count) * stride > position->buffer->GetSize())
-        return false;
+    return position && stride >= 12 &&
+           size_t(position->offset) + size_t(position->count) * stride <= position->buffer->GetSize();
+}
+
+// The x and y extent, in world space, of every vertex in the mesh's buffer
+// (a superset of what a draw of it covers), for a renderable that
+// HasPlacedBounds.
+void PlacedBounds(const GryRenderable& renderable, float low[2], float high[2]) {
+    const GryVertexStream* position = ReadablePositions(renderable.m_mesh.get());
+    const uint32_t stride = position->stride ? position->stride : 12;
     PlaceVertices(renderable, position->buffer->GetCommittedCopy() + position->offset, position->count,
                   stride, nullptr, low, high);
-    return true;
 }
 
 bool SameLayout(const GryMesh& a, const GryMesh& b) {
@@ -273,21 +278,34 @@ GryRenderable* GryRenderQueue::Merge(size_t first) {
     m_passed.clear();
     m_run.push_back(first);
     bool headStaged = false;
-    for (size_t k = first + 1; k < m_draws.size() && k <= first + kReach; ++k) {
-        if (m_taken[k]) continue;
-        const Entry& entry = *m_draws[k];
+    // Extents are worked out only once an entry could join: most heads meet
+    // none, and placing every vertex is what the search costs.
+    auto boxOf = [&](size_t k) -> const Box& {
         Bounds& bounds = m_bounds[k];
         if (!bounds.known) {
             bounds.known = true;
-            bounds.valid = PlacedBounds(*entry.renderable, bounds.box.low, bounds.box.high);
+            PlacedBounds(*m_draws[k]->renderable, bounds.box.low, bounds.box.high);
         }
-        if (!bounds.valid || entry.renderable->m_writesStencil || entry.camera != head.camera) break;
-        const Box& box = bounds.box;
-        bool covers = false;
-        for (const Box& passed : m_passed)
-            covers = covers || (box.low[0] <= passed.high[0] && passed.low[0] <= box.high[0] &&
-                                box.low[1] <= passed.high[1] && passed.low[1] <= box.high[1]);
-        const bool joining = !covers && joins(k);
+        return bounds.box;
+    };
+    for (size_t k = first + 1; k < m_draws.size() && k <= first + kReach; ++k) {
+        if (m_taken[k]) continue;
+        const Entry& entry = *m_draws[k];
+        if (!HasPlacedBounds(*entry.renderable) || entry.renderable->m_writesStencil ||
+            entry.camera != head.camera)
+            break;
+        bool joining = joins(k);
+        if (joining) {
+            const Box& box = boxOf(k);
+            for (size_t p : m_passed) {
+                const Box& passed = boxOf(p);
+                if (box.low[0] <= passed.high[0] && passed.low[0] <= box.high[0] &&
+                    box.low[1] <= passed.high[1] && passed.low[1] <= box.high[1]) {
+                    joining = false;
+                    break;
+                }
+            }
+        }
         if (joining && !headStaged) {
             if (!Stage(*head.renderable)) return nullptr;
             headStaged = true;
@@ -295,7 +313,7 @@ GryRenderable* GryRenderQueue::Merge(size_t first) {
         if (joining && Stage(*entry.renderable))
             m_run.push_back(k);
         else
-            m_passed.push_back(box);
+            m_passed.push_back(k);
     }
     if (m_run.size() < 2) return nullptr;
 

@@ -88,12 +88,12 @@ private:
     std::vector<const Entry*> m_draws;
     struct Bounds {
         Box box;
-        bool known = false, valid = false;
+        bool known = false;
     };
     std::vector<uint8_t> m_taken;  // drawn within an earlier entry's run
     std::vector<Bounds> m_bounds;  // each entry's extent, found when first asked
     std::vector<size_t> m_run;
-    std::vector<Box> m_passed;
+    std::vector<size_t> m_passed;  // entries the run has gone past
     std::vector<Merged> m_merged;
     std::vector<uint8_t> m_staging;
     uint32_t m_entriesDrawn = 0;

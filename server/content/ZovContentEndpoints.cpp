@@ -148,7 +148,8 @@ void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
         Send(reply, "text/html; charset=utf-8", std::move(page));
     });
     router.Get("/moregames/ios", [&context](const ZovGetCall&, ZovRawReply& reply) {
-        Send(reply, "text/html; charset=utf-8", ZovContentPages::MoreGamesPage(context.baseAddress));
+        Send(reply, "text/html; charset=utf-8",
+             ZovContentPages::MoreGamesPage(context.baseAddress, context.options.gameId));
     });
 }
 

@@ -51,6 +51,23 @@ constexpr Promotion kPromotions[] = {
      "Read about goals", "/news/2"},
 };
 
+// The studio's games the more-games page lists (the asking game left out);
+// each links to its store page by its short code.
+struct StudioGame {
+    const char* code;
+    const char* name;
+    const char* text;
+};
+
+constexpr StudioGame kGames[] = {
+    {"zov2", "Zovrun 2",
+     "Gallop, jump and dash a flying unicorn through three worlds, with a new level every day."},
+    {"zov1", "Zovrun",
+     "Where the gallop began: one unicorn, one endless night sky and every star to collect."},
+    {"qlm", "Quillmere", "Fold paper boats and steer them down the canals of a town drawn in ink."},
+    {"twl", "Tarnwick Lanterns", "Light the lanterns of a sleepy village before the fog rolls in."},
+};
+
 constexpr int kNewsCount = int(sizeof kNews / sizeof kNews[0]);
 constexpr int kPromotionCount = int(sizeof kPromotions / sizeof kPromotions[0]);
 
@@ -119,13 +136,13 @@ std::string ZovContentPages::PromotionPage(const std::string& base, int id) {
     return Html(promotion.title, {promotion.text}, {{promotion.linkText, base + promotion.linkPath}});
 }
 
-std::string ZovContentPages::MoreGamesPage(const std::string& base) {
+std::string ZovContentPages::MoreGamesPage(const std::string& base, const std::string& askingGame) {
+    std::vector<std::string> paragraphs;
     std::vector<std::pair<std::string, std::string>> links;
-    for (int n = 1; n <= kNewsCount && int(links.size()) < 3; ++n)
-        links.emplace_back(kNews[n - 1].title, base + "/news/" + std::to_string(n));
-    return Html(
-        "More games",
-        {"Zovrun 2 is the studio's game on this server. New levels arrive every day, and the news tells "
-         "what is coming next."},
-        links);
+    for (const StudioGame& game : kGames) {
+        if (askingGame == game.code) continue;
+        paragraphs.push_back(std::string(game.name) + ": " + game.text);
+        links.emplace_back(game.name, base + "/itunes/" + game.code);
+    }
+    return Html("More games", paragraphs, links);
 }

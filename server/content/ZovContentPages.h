@@ -25,6 +25,8 @@ std::string NewsPage(const std::string& base, int n);
 // after the last the player closed, so that each visit shows another.
 int NextPromotion(int lastId);
 std::string PromotionPage(const std::string& base, int id);
-std::string MoreGamesPage(const std::string& base);
+// The studio's games but the asking one (its short code), each with its
+// store link.
+std::string MoreGamesPage(const std::string& base, const std::string& askingGame);
 
 }  // namespace ZovContentPages

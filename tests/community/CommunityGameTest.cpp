@@ -1,6 +1,7 @@
 // The community screens in the running game, offline: the main menu's panel
-// in its offline view, and a team chosen and changed through the menu
-// scripts (the loading popup, then the team-change window).
+// in its offline view, a team chosen and changed through the menu scripts
+// (the loading popup, then the team-change window), and the daily level
+// asked for again by the menu after a failed request.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 #include "../platform/GameRunSupport.h"
+#include "CommunityFixture.h"
+#include "CommunityScriptFunctions.h"
+#include "CommunityServiceManager.h"
+#include "DailyLevelService.h"
 #include "GameProfile.h"
 #include "MainFlowNode.h"
 #include "NuvFlowControlManager.h"
@@ -17,13 +22,16 @@
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirLinuxReachability.h"
+#include "QirEventsManager.h"
 #include "QirMenuLua.h"
+#include "QirUITimers.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 
 namespace {
 
-class CommunityGame : public QirApplication {
+// The game, acting on each frame of its main menu until it quits.
+class MenuGame : public QirApplication {
 public:
     std::vector<std::string> log;
 
@@ -35,6 +43,30 @@ public:
         if (m_done || !node || m_flowControlManager->GetActiveNode() != node || node->GetGameState() != 0)
             return;
         ++m_frames;
+        OnMenuFrame();
+    }
+
+protected:
+    virtual void OnMenuFrame() = 0;
+    void Lua(const char* text) {
+        if (!m_menuLua->RunString(text)) log.push_back(std::string("lua failed: ") + text);
+    }
+    void Quit() {
+        m_done = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    int m_step = 0;
+    int m_frames = 0;
+
+private:
+    bool m_done = false;
+};
+
+class CommunityGame : public MenuGame {
+protected:
+    void OnMenuFrame() override {
         switch (m_step) {
             case 0: {
                 if (m_frames < 5) return;
@@ -77,25 +109,12 @@ public:
                     "ZovChangeTeamsConfirm(w:GetFirstChildWithTag('ChangeTeamsButton'), nil)");
                 log.push_back(std::string("team ") + std::to_string(m_gameProfile->GetTeam()) + " window " +
                               (m_windowSystem->GetForegroundWindow() ? "up" : "closed"));
-                m_done = true;
-                {
-                    SDL_Event quit{};
-                    quit.type = SDL_QUIT;
-                    SDL_PushEvent(&quit);
-                }
+                Quit();
                 break;
             default:
                 break;
         }
     }
-
-private:
-    void Lua(const char* text) {
-        if (!m_menuLua->RunString(text)) log.push_back(std::string("lua failed: ") + text);
-    }
-    int m_step = 0;
-    int m_frames = 0;
-    bool m_done = false;
 };
 
 }  // namespace
@@ -113,6 +132,111 @@ TEST(CommunityGame, TheOfflinePanelAndATeamChosenThroughTheScripts) {
         "popup gone",
         "window PopupChangeTeams free",
         "team 0 window closed",
+    };
+    EXPECT_EQ(log, expected);
+}
+
+namespace {
+
+int g_requests = 0;
+// The daily level's requests (the other services ask along with it).
+void CountRequest(CommunityService* service) {
+    if (dynamic_cast<DailyLevelService*>(service)) ++g_requests;
+}
+
+// Offline, every daily-level request fails at once. The menu asks when it
+// opens and then once a minute (its "community_retry" timer, expired here
+// to stand for the minute); the loading view stays until an answer arrives,
+// and after it the timer asks no more.
+class RetryGame : public MenuGame {
+public:
+    void Stop() {
+        if (m_counting && m_eventsManager)
+            m_eventsManager->CommunityRequestStarted.RemoveFunction(&CountRequest);
+    }
+
+protected:
+    void OnMenuFrame() override {
+        if (!m_counting && m_eventsManager) {
+            m_eventsManager->CommunityRequestStarted.AddFunction(&CountRequest);
+            m_counting = true;
+        }
+        switch (m_step) {
+            case 0:  // the menu opens: it asks, and the request fails
+                if (m_frames < 5) return;
+                m_requests = g_requests;
+                Lua("ZovCommunityMenuEnter(UIGetCurrentWindow(), nil)");
+                Note("menu entered");
+                ++m_step;
+                m_frames = 0;
+                break;
+            case 1:
+                if (m_frames < 120) return;
+                Note("two seconds on");
+                m_windowSystem->GetTimers()->ExpireTimer("community_retry");
+                ++m_step;
+                m_frames = 0;
+                break;
+            case 2: {  // the minute is up: asked again, and the timer set again
+                if (m_frames < 2) return;
+                Note("a minute on");
+                // The answer arrives.
+                commtest::Json day(
+                    "{\"ResponseObject\":{\"seed\":1,\"id\":\"7\",\"date\":\"2026-12-13\",\"rainbow_score\":"
+                    "3,"
+                    "\"metal_score\":4,\"rainbow_total\":1,\"metal_total\":1,\"reward\":500,"
+                    "\"remaining_time\":600}}");
+                m_gameProfile->GetCommunityServices()->GetDailyLevelService()->HandleResponse(day.tree);
+                Note("answered");
+                m_windowSystem->GetTimers()->ExpireTimer("community_retry");
+                ++m_step;
+                m_frames = 0;
+                break;
+            }
+            case 3:
+                if (m_frames < 2) return;
+                Note("a minute after the answer");
+                Quit();
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    void Note(const char* what) {
+        QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/MainMenu");
+        NuvUINode* panel =
+            window ? window->GetRootNode()->GetChildByContext(NuvString("ResultsCommunity")) : nullptr;
+        NuvUINode* loading = panel ? panel->GetFirstChildWithTag(NuvString("Loading")) : nullptr;
+        const float left = m_windowSystem->GetTimers()->GetTimer("community_retry");
+        log.push_back(std::string(what) + ": asked " + std::to_string(g_requests - m_requests) + ", " +
+                      (GAHasCommunityStatusFailed() ? "failed" : "not failed") + ", loading " +
+                      (loading && loading->IsVisible() ? "shown" : "hidden") + ", retry " +
+                      (left > 55.0f && left <= 60.0f ? "in a minute" : std::to_string(left)));
+    }
+    int m_requests = 0;
+    bool m_counting = false;
+};
+
+}  // namespace
+
+TEST(CommunityGame, AFailedDailyLevelRequestIsAskedAgainOnceAMinuteUntilAnswered) {
+    QirLinuxReachability::OverrideMachineFlags(0);
+    g_requests = 0;
+    std::vector<std::string> log;
+    const int status = zovtest::RunGameInProcess<RetryGame>("community_retry", 3000, [&](RetryGame& game) {
+        log = game.log;
+        game.Stop();
+    });
+    QirLinuxReachability::ClearMachineOverride();
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> expected = {
+        "menu entered: asked 1, failed, loading shown, retry in a minute",
+        "two seconds on: asked 1, failed, loading shown, retry in a minute",
+        "a minute on: asked 2, failed, loading shown, retry in a minute",
+        "answered: asked 2, not failed, loading hidden, retry in a minute",
+        "a minute after the answer: asked 2, not failed, loading hidden, retry in a minute",
     };
     EXPECT_EQ(log, expected);
 }

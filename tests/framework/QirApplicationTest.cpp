@@ -16,6 +16,10 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvControllerManager.h"
 #include "NuvMem.h"
+#include "NuvObjectResource.h"
+#include "NuvResourceSet.h"
+#include "NuvResourceSetResource.h"
+#include "NuvUINode.h"
 #include "NuvPlatformFolders.h"
 #include "NuvResourceFactory.h"
 #include "NuvStringPool.h"
@@ -32,6 +36,7 @@
 #include "QirResourceSetLoader.h"
 #include "NuvTranslationManager.h"
 #include "QirUserSetting.h"
+#include "StoreListSupport.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -663,8 +668,56 @@ TEST_F(ApplicationTest, ShutdownSkipsAbsentMembersAndAllowsAFreshStart) {
 
     SetUp();
     StartUp();
+    // The fresh script type database holds the platform alert's button
+    // before any frame has run.
+    EXPECT_NE(NuvLuaTypeDatabase::FindFunction("ZovPlatformAlertClick"), nullptr);
     app->Tick();
     EXPECT_EQ(app->GetFrameCount(), 1);
+}
+
+// The shipped sets that hold other resources than files to load: the
+// leaderboards' row template is an object resource read once as its set
+// loads (its rows are cloned from the tree it holds), and each world's menu
+// set holds the shared menu set as a set resource, loaded with it.
+TEST_F(ApplicationTest, ShippedSetsHoldAnObjectAndASetResource) {
+    delete app;
+    app = new QirApplication();
+    app->m_parameters.m_bundlePath = (std::string(zovtest::BundleDir()) + "/").c_str();
+    app->m_parameters.m_privateDocumentsPath = (m_home.path() + "/private/").c_str();
+    app->m_parameters.m_cachesPath = (m_home.path() + "/caches/").c_str();
+    StartUp();
+    {
+        SCOPED_TRACE("leaderboards: the row template");
+        const NuvString set = app->m_resourceSetLoader->Load(0, 2, "resourcesets/zov2leaderboards.xml", 1);
+        ASSERT_FALSE(set.empty());
+        auto* row = NuvCast<NuvObjectResource>(NuvResourceSet::FindGlobal("leaderboard_template"));
+        ASSERT_NE(row, nullptr);
+        auto* tree = NuvCast<NuvUINode>(row->GetObject());
+        ASSERT_NE(tree, nullptr);
+        std::vector<NuvUINode*> rows;
+        EXPECT_TRUE(CloneTemplateRows(NuvString("leaderboard_template"), 3,
+                                      [&](NuvUINode* clone, int) { rows.push_back(clone); }));
+        ASSERT_EQ(rows.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(rows[size_t(i)]->GetNodeName(),
+                      tree->GetNodeName() + NuvString(std::to_string(i).c_str()));
+            for (const char* tag : {"PlayerMe", "PlayerGeneric", "ItemScore", "ItemRank"})
+                EXPECT_NE(rows[size_t(i)]->GetFirstChildWithTag(NuvString(tag)), nullptr) << tag;
+            delete rows[size_t(i)];
+        }
+        app->m_resourceSetLoader->Unload(set.c_str());
+        EXPECT_EQ(NuvResourceSet::FindGlobal("leaderboard_template"), nullptr);
+    }
+    {
+        SCOPED_TRACE("a world's menu: the shared menu set");
+        const NuvString set = app->m_resourceSetLoader->Load(0, 2, "resourcesets/qirmenu_sky.xml", 1);
+        ASSERT_FALSE(set.empty());
+        auto* shared = NuvCast<NuvResourceSetResource>(NuvResourceSet::FindGlobal("qirmenu_shared_sky"));
+        ASSERT_NE(shared, nullptr);
+        EXPECT_TRUE(shared->IsLoaded());
+        EXPECT_NE(NuvResourceSet::FindGlobal("starry_sky"), nullptr);
+        app->m_resourceSetLoader->Unload(set.c_str());
+    }
 }
 
 }  // namespace

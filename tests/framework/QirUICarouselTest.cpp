@@ -204,3 +204,49 @@ TEST_F(CarouselTest, VelocitySwipesGlideFirstThenSlideTheLastBit) {
     EXPECT_EQ(carousel->GetVelocity(), 0.0f);
     EXPECT_TRUE(Active(carousel));
 }
+
+// A window shown again picks its page while the carousel is still where the
+// last visit left it: halfway through a slide, or in a drag whose release
+// never came. The page picked comes to rest exactly in place and takes taps.
+TEST_F(CarouselTest, APickedPageComesToRestInPlaceWhateverWasGoingOn) {
+    struct Case {
+        const char* name;
+        void (*interrupt)(QirUICarousel* carousel);
+    };
+    const Case cases[] = {
+        {"mid-slide",
+         [](QirUICarousel* carousel) {
+             carousel->SwipeNext();
+             for (int i = 0; i < 5; ++i) carousel->Update(Frame());
+         }},
+        {"mid-drag",
+         [](QirUICarousel* carousel) {
+             carousel->ProcessTouch(Touch(NuvUITouchEvent::BEGAN, 100, 100, 100));
+             carousel->ProcessTouch(Touch(NuvUITouchEvent::MOVED, 100, 100, 100));
+             carousel->ProcessTouch(Touch(NuvUITouchEvent::MOVED, 100, 100, 30));
+         }},
+    };
+    for (const Case& c : cases) {
+        QirUICarousel* carousel = AddCarousel(
+            3, "<swipe_behaviour_mode>SWIPE_SINGLE</swipe_behaviour_mode><wrap_layout>true</wrap_layout>",
+            c.name);
+        ASSERT_NE(carousel, nullptr) << c.name;
+        NuvUINode* page = carousel->GetChildByIndex(1);
+        carousel->SelectNode(page, false, false);
+        ui->GetUIManager()->SyncUpdate();
+        carousel->Update(Frame());
+        c.interrupt(carousel);
+        ui->GetUIManager()->SyncUpdate();
+        EXPECT_GT(std::fabs(page->GetAnchor().x), 0.05f) << c.name << ": the page moved away first";
+
+        carousel->SelectNode(page, false, false);  // the window's entry picks it again
+        ui->GetUIManager()->SyncUpdate();
+        for (int i = 0; i < 60; ++i) {
+            carousel->Update(Frame());
+            ui->GetUIManager()->SyncUpdate();
+        }
+        EXPECT_EQ(carousel->GetSelectedNode(), page) << c.name;
+        EXPECT_NEAR(page->GetAnchor().x, 0.0f, 1e-5f) << c.name;
+        EXPECT_TRUE(Active(carousel)) << c.name;
+    }
+}

@@ -337,8 +337,13 @@ TEST_F(ProfileTest, RatePopupOnEveryFourthQualifyingHighScoreUntilAnswered) {
     }
     EXPECT_EQ(shown, (std::vector<int>{8, 13}));  // the 4th and 8th qualifying games
     g_opened.clear();
+    // The answer says whether the page really opened (the thanks depend on it).
+    SetURLHandler(+[](const NuvString&, bool) { return false; });
+    EXPECT_FALSE(Profile().AnswerRatePopup(true));
     SetURLHandler(RecordURL);
-    Profile().AnswerRatePopup(true);
+    EXPECT_FALSE(Profile().AnswerRatePopup(false));
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(Profile().AnswerRatePopup(true));
     SetURLHandler(nullptr);
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0].rfind("https://", 0), 0u);

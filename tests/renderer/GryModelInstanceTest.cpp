@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "AnimationFixture.h"
 
@@ -125,6 +127,165 @@ TEST_F(ModelInstance, IndexListsOutsideTheModelAreIgnored) {
     EXPECT_POINT_NEAR(Apply(model->GetWorldMatrices(), {0, 0, 0}), 0, 0, 0);
 }
 
+// Clip "slide" moves animatable 1 (a translation) from 0 to 0.8 along x over
+// one second; clip "spin" turns animatable 2 (a rotation about an axis) by 90
+// degrees.
+GryAnimDataWriter SlideAndSpin() {
+    GryAnimDataWriter a;
+    GryAnimDataWriter::KeyedDesc slide;
+    slide.id = 1;
+    slide.components = 3;
+    slide.times = {0, 1};
+    slide.values = {0, 0, 0, 0.8f, 0, 0};
+    const int spin = a.AddKeyed(Keys(2, 3, {{0, 0}, {1, 90}}));
+    a.AddClip("slide", 0, 1, {a.AddKeyed(slide)});
+    a.AddClip("spin", 0, 1, {spin});
+    return a;
+}
+
+// The same rig twice, each instance on a model of its own: one instance
+// keeps what its last update worked out, the other composes everything anew
+// each frame. root -> arm (offset matrix) -> hand, and a second root "tail";
+// root translates (id 1) and turns (id 2), arm translates (id 3) and has a
+// visibility (id 4), hand scales (id 5). Clip "slide" moves root along x
+// over a second, clip "spin" turns it.
+class CachedComposition : public AnimationFiles {
+protected:
+    struct Side {
+        std::shared_ptr<GryModel> model;
+        std::unique_ptr<GryModelInstance> instance;
+        ColladaAnimationBlendNode* tree = nullptr;  // owned by the instance's user
+    };
+    void SetUp() override {
+        AnimationFiles::SetUp();
+        GryContainerWriter w;
+        const float offset[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1};
+        const int root = w.AddNode("root", -1, kIdentity);
+        const int arm = w.AddNode("arm", root, kIdentity, offset);
+        const int hand = w.AddNode("hand", arm, kIdentity);
+        w.AddNode("tail", -1, kIdentity);
+        w.AddAnimatable(MakeAnimatable(0, 1, int16_t(root), {0, 0, 0}));
+        w.AddAnimatable(MakeAnimatable(1, 2, int16_t(root), {0, 0, 1, 0}));
+        w.AddAnimatable(MakeAnimatable(0, 3, int16_t(arm), {1, 0, 0}));
+        w.AddAnimatable(MakeAnimatable(7, 4, int16_t(arm), {1}));
+        w.AddAnimatable(MakeAnimatable(4, 5, int16_t(hand), {1, 1, 1}));
+        anims = LoadAnimation("anims/cached.anim", SlideAndSpin());
+        for (int k = 0; k < 2; ++k) {
+            sides[k].model = LoadModel("models/cached" + std::to_string(k) + ".gry", w);
+            sides[k].instance = std::make_unique<GryModelInstance>(sides[k].model);
+        }
+    }
+    void TearDown() override {
+        for (Side& side : sides) {
+            delete side.tree;
+            side.instance.reset();
+            side.model.reset();
+        }
+        AnimationFiles::TearDown();
+    }
+
+    DaxonAnimationDataResource* anims = nullptr;
+    Side sides[2];  // [0] keeps its composition, [1] recomposes every frame
+};
+
+TEST_F(CachedComposition, KeptResultsEqualAFullRecompositionFrameByFrame) {
+    using Step = std::function<void(Side&)>;
+    auto value = [](uint32_t id, int component, float v) {
+        return [=](Side& side) {
+            const int index = side.instance->FindAnimatable(id);
+            ASSERT_GE(index, 0);
+            side.instance->GetAnimatable(size_t(index)).value[component] = v;
+        };
+    };
+    auto play = [&](const char* clip) {
+        return [=, this](Side& side) {
+            if (!side.tree) side.tree = new ColladaAnimationBlendNode(side.instance.get());
+            ASSERT_TRUE(side.tree->PlayClipByName(anims, clip, 0.0f, true));
+        };
+    };
+    auto advance = [](float dt) {
+        return [=](Side& side) {
+            if (side.tree) side.tree->Update(dt);
+        };
+    };
+    const Step none = [](Side&) {};
+    const NuvMatrix4 still, moved = NuvMatrix4::Translation(0, 3, 0);
+    struct Frame {
+        const char* what;
+        Step before;  // before ApplyAnimation (the tree)
+        Step after;   // after it (values written as animation would)
+        const NuvMatrix4* root;
+        bool rootMoved;
+    };
+    const Frame frames[] = {
+        {"first frame", none, none, &still, false},
+        {"no change", none, none, &still, false},
+        {"no change, caller says the root moved", none, none, &still, true},
+        {"the root moves", none, none, &moved, true},
+        {"the root moves without the caller saying so", none, none, &still, false},
+        {"a transform changes", none, value(5, 0, 2.0f), &still, false},
+        {"the same changed transform again", none, value(5, 0, 2.0f), &still, false},
+        {"the parent changes: children follow", none, value(1, 1, 0.5f), &still, false},
+        {"the parent turns", none, value(2, 3, 30.0f), &still, false},
+        {"a parent hidden keeps its subtree's matrices", none, value(4, 0, 0.0f), &still, false},
+        {"hidden and the parent moves", none, value(4, 0, 0.0f), &moved, true},
+        {"hidden, nothing else changes", none, value(4, 0, 0.0f), &moved, false},
+        {"shown again", none, none, &moved, false},
+        {"an animation starts", play("slide"), none, &still, false},
+        {"animation time moves", advance(0.25f), none, &still, false},
+        {"animation time stands", advance(0.0f), none, &still, false},
+        {"animation time moves again", advance(0.5f), none, &still, false},
+        {"the animation switches", play("spin"), none, &still, false},
+        {"the switched animation moves", advance(0.3f), none, &still, false},
+        {"the switched animation stands", advance(0.0f), none, &still, true},
+    };
+    const size_t nodes = sides[0].model->GetNodeCount();
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.what);
+        for (int k = 0; k < 2; ++k) {
+            Side& side = sides[k];
+            frame.before(side);
+            side.instance->ApplyAnimation(side.tree);
+            frame.after(side);
+            if (k == 1) side.instance->ForgetComposition();
+            side.instance->UpdateNodes(*frame.root, frame.rootMoved);
+        }
+        EXPECT_EQ(sides[0].instance->WasUpdated(), sides[1].instance->WasUpdated());
+        for (Side& side : sides) side.instance->ClearUpdated();
+        EXPECT_EQ(
+            std::memcmp(sides[0].model->GetLocalMatrices(), sides[1].model->GetLocalMatrices(), nodes * 64),
+            0);
+        EXPECT_EQ(
+            std::memcmp(sides[0].model->GetWorldMatrices(), sides[1].model->GetWorldMatrices(), nodes * 64),
+            0);
+        for (size_t n = 0; n < nodes; ++n)
+            EXPECT_EQ(sides[0].model->IsNodeVisible(int(n)), sides[1].model->IsNodeVisible(int(n))) << n;
+    }
+    // The world matrices are the rig's: root slid and turned, arm 1 out with
+    // its offset (-2 in y) applied, hand under arm without it.
+    const float* world = sides[0].model->GetWorldMatrices();
+    const NuvVector3 armAt = Apply(world + 16, {0, 2, 0});
+    const NuvVector3 handAt = Apply(world + 32, {0, 0, 0});
+    EXPECT_NEAR(armAt.x, handAt.x, 1e-4f);
+    EXPECT_NEAR(armAt.y, handAt.y, 1e-4f);
+}
+
+TEST_F(CachedComposition, AHiddenNodesOffsetIsNotAppliedAgainOnEachUpdate) {
+    Side& side = sides[0];
+    side.instance->ApplyAnimation(nullptr);
+    side.instance->UpdateNodes(NuvMatrix4());
+    float before[16];
+    std::memcpy(before, side.model->GetWorldMatrices() + 16, 64);
+    for (int frame = 0; frame < 3; ++frame) {
+        side.instance->ApplyAnimation(nullptr);
+        side.instance->GetAnimatable(size_t(side.instance->FindAnimatable(4))).value[0] = 0.0f;
+        side.instance->UpdateNodes(NuvMatrix4::Translation(0, float(frame), 0), true);
+        EXPECT_TRUE(side.instance->WasUpdated());
+    }
+    EXPECT_EQ(std::memcmp(before, side.model->GetWorldMatrices() + 16, 64), 0)
+        << "the hidden arm keeps its last world matrix, offset once";
+}
+
 // A rig of a body on "root" and a blade on "blade" (0.4 out along x): root
 // translates (id 1) and turns about z (id 2). Clip "slide" moves the root
 // from 0 to 0.8 along x over one second; clip "spin" turns it 90 degrees.
@@ -147,16 +308,7 @@ protected:
         w.AddAnimatable(MakeAnimatable(0, 3, int16_t(blade), {0.4f, 0, 0}));
         model = LoadModel("models/rig.gry", w);
 
-        GryAnimDataWriter a;
-        GryAnimDataWriter::KeyedDesc slide;
-        slide.id = 1;
-        slide.components = 3;
-        slide.times = {0, 1};
-        slide.values = {0, 0, 0, 0.8f, 0, 0};
-        const int spin = a.AddKeyed(Keys(2, 3, {{0, 0}, {1, 90}}));
-        a.AddClip("slide", 0, 1, {a.AddKeyed(slide)});
-        a.AddClip("spin", 0, 1, {spin});
-        anims = LoadAnimation("anims/rig.anim", a);
+        anims = LoadAnimation("anims/rig.anim", SlideAndSpin());
     }
     void Frame(ColladaAnimationBlendNode& tree, GryModelInstance& instance, float dt) {
         tree.Update(dt);

@@ -1,6 +1,8 @@
 // The boosts screen over a small catalogue of boosts: the table, the grid's
 // order and item states, equipping, unequipping and the re-charge at the
 // start of a game, and the equipped-slots panel.
+#include <sstream>
+
 #include "../store/StoreManagerFixture.h"
 #include "../ui/UITestSupport.h"
 #include "BoostTable.h"
@@ -247,6 +249,79 @@ TEST_F(BoostsScreenTest, GameStartChargesAgainOrDropsBoosts) {
     EXPECT_EQ(Slots(), (std::vector<int>{Id("boost_extra_jump"), -1, -1}));
     EXPECT_EQ(profile->GetCurrency(), 300);
     EXPECT_EQ(profile->GetBoostCost(), 200);
+}
+
+// A game's boosts are paid once, whichever way leads to its play: the boosts
+// screen (however often entered), or a game start without it; a return to the
+// menu before play gives the coins back and the next game pays again; a run
+// reached with its charge refunded or never made pays before play; a boost
+// the coins do not cover is dropped, and a start without the boosts screen
+// then does not happen and gives back what it charged.
+TEST_F(BoostsScreenTest, AGamesBoostsArePaidOnceWhicheverWayLeadsToPlay) {
+    struct Case {
+        const char* name;
+        int coins;
+        // new: a game starts; screen: the boosts screen opens; menu; play;
+        // coins=N: the coins change between them
+        const char* steps;
+        bool screenFollows;
+        std::string starts;  // each start's answer
+        int coinsAfter;
+        std::vector<const char*> equippedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"boosts screen entered twice", 1000, "new screen screen play", true, "y", 500, {"jump", "head"}},
+        {"no boosts screen", 1000, "new play play", false, "y", 500, {"jump", "head"}},
+        {"menu before play", 1000, "new menu", false, "y", 1000, {"jump", "head"}},
+        {"menu, then a new game", 1000, "new menu new play", false, "yy", 500, {"jump", "head"}},
+        {"screen, menu, play without a charge",
+         1000,
+         "new screen menu play",
+         true,
+         "y",
+         500,
+         {"jump", "head"}},
+        {"exactly the cost", 500, "new play", false, "y", 0, {"jump", "head"}},
+        {"too few coins, no boosts screen", 400, "new", false, "n", 400, {"jump"}},
+        {"too few coins, started again", 400, "new new play", false, "ny", 200, {"jump"}},
+        {"too few coins on the boosts screen", 400, "new screen play", true, "y", 200, {"jump"}},
+        {"none affordable", 100, "new new play", false, "ny", 100, {}},
+        // A restart from the pause menu refused: the next wish of the game
+        // in hand is not charged again.
+        {"restart refused mid-game", 1000, "new play coins=250 new play", false, "yn", 250, {"jump"}},
+    };
+    Unlock("boost_head_start");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile->ClearBoostCost();
+        for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) profile->ClearBoostSlot(slot);
+        profile->SetBoostSlot(0, Id("boost_extra_jump"));  // 200
+        profile->SetBoostSlot(1, Id("boost_head_start"));  // 300
+        SetCoins(c.coins);
+        std::string starts;
+        std::istringstream steps(c.steps);
+        for (std::string step; steps >> step;) {
+            if (step == "new")
+                starts += ChargeBoostsForNewGame(profile.get(), c.screenFollows) ? "y" : "n";
+            else if (step == "screen")
+                GABoostsChargeForActiveBoosts();
+            else if (step == "menu")
+                profile->RefundBoostCost();
+            else if (step == "play")
+                ChargeBoostsBeforePlay(profile.get());
+            else if (step.rfind("coins=", 0) == 0)
+                SetCoins(std::stoi(step.substr(6)));
+        }
+        EXPECT_EQ(starts, c.starts);
+        EXPECT_EQ(profile->GetCurrency(), c.coinsAfter);
+        std::vector<int> equipped;
+        for (const char* name : c.equippedAfter)
+            equipped.push_back(Id(std::string(name) == "jump" ? "boost_extra_jump" : "boost_head_start"));
+        std::vector<int> slots;
+        for (int boost : Slots())
+            if (boost != -1) slots.push_back(boost);
+        EXPECT_EQ(slots, equipped);
+    }
 }
 
 TEST_F(BoostsScreenTest, ActiveSlotsNameTheirBoosts) {

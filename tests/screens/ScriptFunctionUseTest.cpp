@@ -126,6 +126,7 @@ const std::vector<std::string> kGameScriptFunctions = {
     "GAGetVantryConnectReward",
     "GAUpdateStatusBar",
     "GARefreshCommunityStatus",
+    "GAHasCommunityStatusFailed",
     "GAIsDailyLevelViewed",
     "GASetDailyLevelViewed",
     "GASetActivityIndicatorVisible",
@@ -309,8 +310,8 @@ TEST(ScriptFunctionUse, EveryGameFunctionIsRegisteredAndCalledByShippedContent) 
     NuvLuaRegisterObjectConverter(registry);
     NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr);
     RegisterGameScriptFunctions();
-    ASSERT_EQ(kGameScriptFunctions.size(), 174u);
-    ASSERT_EQ(std::set<std::string>(kGameScriptFunctions.begin(), kGameScriptFunctions.end()).size(), 174u);
+    ASSERT_EQ(kGameScriptFunctions.size(), 175u);
+    ASSERT_EQ(std::set<std::string>(kGameScriptFunctions.begin(), kGameScriptFunctions.end()).size(), 175u);
     QirBannerInbox::RegisterScriptFunctions();
     const std::string content = ShippedContent();
     ASSERT_FALSE(content.empty());

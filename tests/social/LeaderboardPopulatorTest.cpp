@@ -19,7 +19,7 @@
 #include "NuvMainRunLoop.h"
 #include "NuvUIImage.h"
 #include "NuvResourceSet.h"
-#include "NuvStreamMemoryResource.h"
+#include "NuvObjectResource.h"
 #include "NuvTextureResource.h"
 #include "NuvUIListBox.h"
 #include "NuvUITextInterface.h"
@@ -90,7 +90,9 @@ protected:
         OnlineClientFixture::SetUp();
         filetest::WriteText(m_dir.dir() + "/row.xml", kRow);
         NuvResourceSet::CreateGlobal(0, 16);
-        (new NuvStreamMemoryResource(0, "leaderboard_template", "storage:row.xml", false))->AddReference();
+        // As the bundle ships it: the row's tree read once, cloned per row.
+        (new NuvObjectResource(0, "leaderboard_template", "storage:row.xml", false, 0, m_ui.registry))
+            ->AddReference();
         m_app = new QirApplication();
         m_app->m_typeRegistry = m_ui.registry;
         m_popup = m_ui.ReadNode(kPopup);

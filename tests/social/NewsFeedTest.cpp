@@ -17,6 +17,7 @@
 #include "NuvFileSystem.h"
 #include "NuvHttpTransfer.h"
 #include "NuvLinuxFileSystemDriver.h"
+#include "NuvURLOpener.h"
 #include "NuvUINode.h"
 #include "QirWebView.h"
 #include "UrlPictureView.h"
@@ -239,7 +240,13 @@ TEST_F(NewsFeedTest, PulledFeedFromTheServer) {
     ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(Feed()->GetNewItemsAmount(), 4);
-    Feed()->OpenItem(0);
+    // Learn more answers whether the item's page opened.
+    SetURLHandler(+[](const NuvString&, bool) { return false; });
+    EXPECT_FALSE(Feed()->OpenItem(0));
+    SetURLHandler(+[](const NuvString&, bool) { return true; });
+    EXPECT_TRUE(Feed()->OpenItem(0));
+    EXPECT_FALSE(Feed()->OpenItem(4));
+    SetURLHandler(nullptr);
     // A failed pull changes nothing.
     Feed()->ConfigureNewsFeed(NuvString((server.Base() + "/absent").c_str()), NuvString("ZOV2"));
     Feed()->PullFeed();

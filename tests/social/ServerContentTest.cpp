@@ -226,7 +226,14 @@ TEST_F(ContentTest, CrossPromotionPageAndMoreGamesPageComeOverHttps) {
     ASSERT_TRUE(PumpUntil([&] { return !moreGames.GetView()->IsLoading(); }));
     EXPECT_FALSE(moreGames.GetView()->HasError());
     EXPECT_STREQ(moreGames.GetView()->GetTitle().c_str(), "More games");
-    EXPECT_EQ(moreGames.GetView()->GetLinks().size(), 3u);
+    // The studio's other games (not the asking one, not the news), each with
+    // its store link.
+    ASSERT_EQ(moreGames.GetView()->GetLinks().size(), 3u);
+    for (const NuvString& link : moreGames.GetView()->GetLinks())
+        EXPECT_NE(std::string(link.c_str()).find("/itunes/"), std::string::npos) << link.c_str();
+    const std::string text = moreGames.GetView()->GetText().c_str();
+    EXPECT_NE(text.find("Zovrun: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Zovrun 2"), std::string::npos) << text;
     moreGames.GetView()->Hide();
 }
 

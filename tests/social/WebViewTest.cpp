@@ -78,6 +78,14 @@ TEST_F(WebViewTest, PageLoadsAndTheCounterReturnsToZero) {
     titled.Preload();
     ASSERT_TRUE(PumpUntil([&] { return !titled.IsLoading(); }));
     EXPECT_EQ(titled.GetText(), "A new level.\nMore");
+
+    // A line that only repeats a link's words is left to the link's button.
+    m_server.Serve("/linked", "<h1>Today</h1><p>A new level.</p><p><a href=\"/read\">Read more</a></p>");
+    QirWebView linked(NuvString((m_server.Base() + "/linked").c_str()));
+    linked.Preload();
+    ASSERT_TRUE(PumpUntil([&] { return !linked.IsLoading(); }));
+    EXPECT_EQ(linked.GetText(), "Today\nA new level.");
+    ASSERT_EQ(linked.GetLinks().size(), 1u);
 }
 
 TEST_F(WebViewTest, AFailedPageKeepsLoadingSetsTheErrorAndStopsTheLoadingLine) {

@@ -53,6 +53,28 @@ const char* const kMusicRow =
     "<NuvUINode><name>equip</name><tag>EquipButton</tag></NuvUINode></children></NuvUINode>"
     "</children></NuvUINode>";
 
+// A consumable row: its icon and its buy button's price and state.
+const char* const kConsumableRow =
+    "<NuvUINode><name>row</name><children><NuvUINode><name>item_on</name><children>"
+    "<NuvUIImage><name>Icon</name></NuvUIImage>"
+    "<NuvUINode><name>button_buy</name><touchable>true</touchable><children>"
+    "<NuvUITextLine><name>Buy</name></NuvUITextLine>"
+    "<NuvUITextLine><name>Equip</name></NuvUITextLine>"
+    "<NuvUINode><name>team_rainbow</name><children><NuvUITextLine><name>Amount</name></NuvUITextLine>"
+    "</children></NuvUINode></children></NuvUINode></children></NuvUINode></children></NuvUINode>";
+
+// A track with its price and its states.
+const char* const kPricedMusicRow =
+    "<NuvUINode><name>track</name><children>"
+    "<NuvUITextLine><name>p</name><tag>ItemPrice</tag></NuvUITextLine>"
+    "<NuvUINode><name>b</name><tag>Buttons</tag><children>"
+    "<NuvUINode><name>buy</name><tag>BuyButton</tag><children><NuvUINode><name>bg</name><children>"
+    "<NuvUITextLine><name>label</name></NuvUITextLine></children></NuvUINode></children></NuvUINode>"
+    "<NuvUINode><name>equip</name><tag>EquipButton</tag></NuvUINode>"
+    "<NuvUITextLine><name>owned</name><tag>PurchaseStateYes</tag></NuvUITextLine>"
+    "<NuvUITextLine><name>equipped</name><tag>PurchaseStateEquipped</tag></NuvUITextLine>"
+    "</children></NuvUINode></children></NuvUINode>";
+
 const char* const kPartItem =
     "<NuvUINode><name>item</name><children>"
     "<NuvUINode><name>MainContent</name><tag>MainContent</tag></NuvUINode>"
@@ -68,8 +90,11 @@ protected:
         filetest::WriteText(bundle + "/ui/main_row.xml", kMainRow);
         filetest::WriteText(bundle + "/ui/music_row.xml", kMusicRow);
         filetest::WriteText(bundle + "/ui/part_item.xml", kPartItem);
+        filetest::WriteText(bundle + "/ui/consumable_row.xml", kConsumableRow);
+        filetest::WriteText(bundle + "/ui/priced_music_row.xml", kPricedMusicRow);
         NuvResourceSet::CreateGlobal(0, 16);
-        for (const char* name : {"main_row", "music_row", "music_album_template", "part_item"}) {
+        for (const char* name : {"main_row", "music_row", "music_album_template", "part_item",
+                                 "consumable_row", "priced_music_row"}) {
             const std::string file = std::string("fs:ui/") +
                                      (std::strcmp(name, "music_album_template") ? name : "music_row") +
                                      ".xml";
@@ -178,6 +203,79 @@ TEST_F(StoreListsTest, ConsumablesListHasOneRowPerConsumable) {
     ASSERT_EQ(list.GetNumChildren(), 1);  // the fourth wish; rebuilt, not added to
     EXPECT_EQ(GetTextProperty(list.GetChildByIndex(0), "product_id"), NuvString("feature_fourth_wish"));
     EXPECT_EQ(*list.GetChildByIndex(0)->GetProperty("index")->Get<int>(), 0);
+}
+
+// A consumable's buy button shows its price while it is on sale; a one-time
+// product bought says it is owned and a boost equipped for the next game that
+// it is equipped, neither with a price nor a touch. A refresh after a
+// purchase keeps the rows (the button that bought lives on).
+TEST_F(StoreListsTest, ConsumableRowsSayWhatIsOwnedOrEquipped) {
+    OpenStore("," + storetest::Product("boost_extra_jump", "ConsumablePurchase",
+                                       R"("cost_currency":"200","is_consumable":"true","category":"boosts",)"
+                                       R"("image_resource_name":"store_icon_boost_extra_jump")"));
+    NuvUINode list;
+    list.SetProperty("template_resource", NuvAny(NuvString("consumable_row")));
+    StoreConsumablesListPopulator populator(manager.get());
+    auto states = [&] {
+        std::string out;
+        for (int i = 0; i < list.GetNumChildren(); ++i) {
+            NuvUINode* buy = list.GetChildByIndex(i)->GetChildByContext(NuvString("item_on/button_buy"));
+            out += GetTextProperty(list.GetChildByIndex(i), "product_id").c_str();
+            for (const char* mark : {"Buy", "Equip", "team_rainbow"})
+                if (buy->GetChildByContext(NuvString(mark))->IsVisible()) out += std::string(" ") + mark;
+            out += " [" + Text(buy, "team_rainbow/Amount") + "|" + Text(buy, "Equip") + "]";
+            out += buy->IsTouchable() ? " touch\n" : " -\n";
+        }
+        return out;
+    };
+    populator.Refresh(&list, 0);
+    ASSERT_EQ(list.GetNumChildren(), 2);
+    NuvUINode* first = list.GetChildByIndex(0);
+    EXPECT_EQ(states(),
+              "feature_fourth_wish Buy team_rainbow [$0.99|] touch\n"
+              "boost_extra_jump Buy team_rainbow [200|] touch\n");
+
+    profile->GetUnlockManager()->SetUnlocked(NuvString("feature_fourth_wish"), true);
+    profile->SetBoostSlot(0, GameProfile::BOOST_EXTRA_JUMP);
+    populator.Refresh(&list, 0);
+    EXPECT_EQ(list.GetChildByIndex(0), first);
+    EXPECT_EQ(states(),
+              "feature_fourth_wish Equip [$0.99|[ID_STORE_OWNED]] -\n"
+              "boost_extra_jump Equip [200|[ID_UI_EQUIPPED]] -\n");
+}
+
+// A track's price is on its buy button and beside it; a track that costs
+// nothing, or is owned, shows no price and no buy button, only its state.
+TEST_F(StoreListsTest, MusicRowsPriceWhatIsForSaleAndNothingElse) {
+    std::string extra;
+    extra +=
+        "," + storetest::Product("music_free", "MusicPurchase",
+                                 R"("payload_unlock_1":"purchased_music_free","category_sort_order":"0")");
+    OpenStore(extra);
+    profile->SetMusic(NuvString("music_free"));
+    NuvUINode list;
+    list.SetProperty("template_resource", NuvAny(NuvString("priced_music_row")));
+    StoreMusicListPopulator populator(manager.get());
+    populator.Refresh(&list, nullptr);
+    auto row = [&](const char* id) -> NuvUINode* {
+        for (int i = 0; i < list.GetNumChildren(); ++i)
+            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
+                return list.GetChildByIndex(i);
+        return nullptr;
+    };
+    auto shown = [](NuvUINode* track) {
+        std::string out = Text(track, "p");
+        for (const char* name : {"b/buy", "b/equip", "b/owned", "b/equipped"})
+            if (track->GetChildByContext(NuvString(name))->IsVisible()) out += std::string(" ") + name;
+        return out;
+    };
+    ASSERT_NE(row("music_free"), nullptr);
+    ASSERT_NE(row("music_sky_03"), nullptr);
+    EXPECT_EQ(shown(row("music_free")), " b/equipped");  // playing, free: nothing to buy
+    EXPECT_EQ(shown(row("music_sky_03")), "$0.99 b/buy");
+    profile->GetUnlockManager()->SetUnlocked(NuvString("purchased_music_sky_03"), true);
+    populator.Refresh(&list, nullptr);
+    EXPECT_EQ(shown(row("music_sky_03")), " b/equip b/owned");
 }
 
 TEST_F(StoreListsTest, MusicListOffersTheAlbumUntilThreeTracksWithPayloadsAreOwned) {

@@ -1,9 +1,11 @@
 // A new player's first games through the real start-up and the shipped
-// windows, from a fresh home and without skipping anything: the ordinary
-// player of HumanPlayer.h runs with the keys (Space jumps, Right dashes) and
-// answers every screen as a player would (PLAY, GO, NEXT, no thanks to a
-// continue, the obvious button of a popup). Within ten games the tutorial
-// ends, the boosts screen opens before a game and a death offers a continue.
+// windows, from a fresh home and without skipping anything: a beginner who
+// does what each tutorial prompt says half a second after it comes up
+// (NewPlayerBeginner.h), then the ordinary player of HumanPlayer.h, runs with
+// the keys (Space jumps, Right dashes) and answers every screen as a player
+// would (PLAY, GO, NEXT, no thanks to a continue, the obvious button of a
+// popup). The tutorial ends in the first game; within five games the boosts
+// screen opens before a game and a death offers a continue.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -16,6 +18,8 @@
 
 #include "GameProfile.h"
 #include "HumanPlayer.h"
+#include "NewPlayerBeginner.h"
+#include "QirEventsManager.h"
 #include "QirApplication.h"
 #include "QirWindowSystem.h"
 #include "WholeAppHarness.h"
@@ -44,7 +48,7 @@ constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", 
 
 class NewPlayer {
 public:
-    explicit NewPlayer(WholeApp& app) : m_app(app), m_player(7) {}
+    explicit NewPlayer(WholeApp& app) : m_app(app), m_player(7) { m_player.reaction = 0.5f; }
 
     int games = 0;
     int tutorialGames = -1;  // games started when the tutorial was over
@@ -55,18 +59,18 @@ public:
     bool Done() const { return boostsGame > 0 && continueGame > 0; }
 
     // Once a frame: plays, or answers the screen in front of it. True once
-    // both moments came, or after the tenth game.
+    // both moments came, or after the fifth game.
     bool Frame() {
-        if (Done() || games > 10) return true;
+        if (Done() || games > 5) return true;
         MainFlowNode* game = WholeApp::Game();
         if (!game) return false;
-        if (tutorialGames < 0 && Profile() && Profile()->IsTutorialViewed()) tutorialGames = games;
+        QirApplication* application = QirApplication::Get();
+        m_beginner.Listen(application ? application->m_eventsManager : nullptr);
+        const bool tutorial = !Profile() || !Profile()->IsTutorialViewed();
+        if (tutorialGames < 0 && !tutorial) tutorialGames = games;
         Keys keys{*game};
-        if (WholeApp::Playing()) {
-            m_player.Step(keys);
-            return false;
-        }
-        m_player.Step(keys);  // lifts whatever it held
+        m_beginner.Play(keys, m_player, tutorial);  // lifts whatever it held off play
+        if (WholeApp::Playing()) return false;
         // A screen gets a moment to settle before the player answers it.
         const std::string screen = WholeApp::Stack();
         if (screen != m_screen) {
@@ -126,21 +130,16 @@ private:
 
     WholeApp& m_app;
     wholegame::HumanPlayer m_player;
+    wholegame::NewPlayerBeginner m_beginner;
     std::string m_screen;
     int m_wait = 0;
     int m_taps = 0;
 };
 
-// Kept out of the default run: the four games it takes (the tutorial ends
-// in the second, which offers a continue; the boosts screen opens before the
-// fourth) cost about three and a half minutes of CPU, most of it the software
-// renderer's, and nine minutes on a busy machine: more than a test run may.
-// NewPlayer's first-rank test checks the same path on the course alone in
-// seconds. Run it by hand with
-// build/dev/tests/test_world --gtest_also_run_disabled_tests
-// --gtest_filter='NewPlayerApp.*' (ZOV_NEWPLAYER_DEBUG=1 prints each screen
-// the player meets).
-TEST(NewPlayerApp, DISABLED_ReachesTheBoostsScreenAndAContinueWithinTenGames) {
+// Driven by the game's frames (two simulation steps each), not the clock:
+// the same games on a busy machine. ZOV_NEWPLAYER_DEBUG=1 prints each screen
+// the player meets.
+TEST(NewPlayerApp, EndsTheTutorialInTheFirstGameAndMeetsTheBoostsScreenAndAContinueWithinFive) {
     WholeApp app;
     NewPlayer player(app);
     const std::vector<wholeapp::Step> steps = {
@@ -157,11 +156,11 @@ TEST(NewPlayerApp, DISABLED_ReachesTheBoostsScreenAndAContinueWithinTenGames) {
     zovtest::TempDir home("newplayerapp");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps);
     std::cout << summary;
-    EXPECT_GE(player.tutorialGames, 1) << summary;
+    EXPECT_EQ(player.tutorialGames, 1) << summary;
     EXPECT_GT(player.boostsGame, 0) << summary;
-    EXPECT_LE(player.boostsGame, 10) << summary;
+    EXPECT_LE(player.boostsGame, 5) << summary;
     EXPECT_GT(player.continueGame, 0) << summary;
-    EXPECT_LE(player.continueGame, 10) << summary;
+    EXPECT_LE(player.continueGame, 5) << summary;
 }
 
 }  // namespace

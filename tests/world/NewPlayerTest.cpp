@@ -1,8 +1,9 @@
-// A new player's first games with the shipped course and tuning, played by
-// an ordinary player (HumanPlayer.h): it jumps and dashes with a human's
-// reaction time and dies now and then. The tutorial must end by playing it,
-// the course must bring a giant and an eruptor within five minutes of play,
-// and the first rank's goals must pay its stars (and so open the boosts
+// A new player's first games with the shipped course and tuning: a beginner
+// who does what the tutorial's prompts say (NewPlayerBeginner.h), then an
+// ordinary player (HumanPlayer.h) who jumps and dashes with a human's
+// reaction time and dies now and then. The tutorial must end in the first
+// game, the course must bring a giant and an eruptor within five minutes of
+// play, and the first rank's goals must pay its stars (and so open the boosts
 // screen) within the first games.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 #include "GameProfile.h"
 #include "HumanPlayer.h"
+#include "NewPlayerBeginner.h"
+#include "ObjectKindDefinition.h"
 #include "QirGoal.h"
 #include "QirMicroGoalsManager.h"
 #include "WholeGameHarness.h"
@@ -24,16 +27,21 @@ struct FirstGames {
     float giantSeconds = -1.0f, eruptorSeconds = -1.0f, playSeconds = 0.0f;
 };
 
-// Games from a fresh profile until five minutes of play (or ten games).
+// Games from a fresh profile until five minutes of play (or ten games): the
+// tutorial played by a beginner who answers its prompts half a second late.
 FirstGames PlayFirstGames(unsigned seed) {
     wholegame::WholeGame game;
+    game.holdTouches = true;
     wholegame::HumanPlayer player(seed);
+    wholegame::NewPlayerBeginner beginner(&game.course.hub);
     FirstGames out;
     wholegame::Options options;
     options.seed = seed;
     options.reportCourse = true;
     options.maxFrames = 60 * 60 * 10;
-    options.player = [&](wholegame::WholeGame& g) { player.Step(g); };
+    options.player = [&](wholegame::WholeGame& g) {
+        beginner.Play(g, player, !g.course.profile.IsTutorialViewed());
+    };
     const int fiveMinutes = int(5 * 60 / MainFlowNode::kStep);
     while (out.games < 10 && game.playSteps < fiveMinutes) {
         if (out.games > 0) game.node.OnExit();
@@ -63,8 +71,7 @@ FirstGames PlayFirstGames(unsigned seed) {
 TEST(NewPlayer, FinishesTheTutorialAndMeetsAGiantAndAnEruptorWithinFiveMinutes) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         const FirstGames first = PlayFirstGames(seed);
-        EXPECT_GE(first.tutorialGames, 1) << "seed " << seed;
-        EXPECT_LE(first.tutorialGames, 2) << "seed " << seed;
+        EXPECT_EQ(first.tutorialGames, 1) << "seed " << seed;
         EXPECT_GT(first.continues, 0) << "seed " << seed;
         EXPECT_GE(first.giantSeconds, 0.0f) << "seed " << seed;
         EXPECT_LT(first.giantSeconds, 300.0f) << "seed " << seed;
@@ -94,19 +101,23 @@ void CollectGoals(GameProfile& profile) {
 // The first rank's goals are ones an ordinary player meets without trying:
 // its three stars come within a few games, and the next game opens the boosts
 // screen. Whichever goals the first rank deals, no slot is left empty.
-TEST(NewPlayer, EarnsTheFirstRankAndMeetsTheBoostsScreenWithinTenGames) {
+TEST(NewPlayer, EarnsTheFirstRankAndMeetsTheBoostsScreenWithinFiveGames) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         wholegame::WholeGame game;
+        game.holdTouches = true;
         wholegame::HumanPlayer player(seed);
+        wholegame::NewPlayerBeginner beginner(&game.course.hub);
         GameProfile& profile = game.course.profile;
         std::srand(seed);
         profile.GetMicroGoalsManager()->RefillSlots();
         wholegame::Options options;
         options.maxFrames = 60 * 60 * 10;
-        options.player = [&player](wholegame::WholeGame& g) { player.Step(g); };
+        options.player = [&](wholegame::WholeGame& g) {
+            beginner.Play(g, player, !profile.IsTutorialViewed());
+        };
         int games = 0, boostsGame = -1;
-        while (games < 10 && boostsGame < 0) {
+        while (games < 5 && boostsGame < 0) {
             if (games > 0) game.node.OnExit();
             options.seed = seed * 100 + unsigned(games);
             const size_t reported = game.reporting.calls.size();
@@ -124,6 +135,112 @@ TEST(NewPlayer, EarnsTheFirstRankAndMeetsTheBoostsScreenWithinTenGames) {
                          profile.GetRank(), profile.GetStars());
         EXPECT_GE(profile.GetRank(), 1);
         EXPECT_GT(boostsGame, 1);
-        EXPECT_LE(boostsGame, 10);
+        EXPECT_LE(boostsGame, 5);
+    }
+}
+
+namespace {
+
+struct TutorialGame {
+    std::vector<int> prompts;  // in the order they came, over the whole game
+    std::vector<std::string> deaths;
+    bool viewed = false;  // the tutorial is over after the game
+};
+
+struct Beginner {
+    float reaction, tap, again;
+    int ignored = -1;
+};
+
+// One game from a fresh profile: the beginner follows the prompts until the
+// tutorial is over, then the ordinary player plays on.
+TutorialGame PlayTutorialGame(const Beginner& b, unsigned seed = 3) {
+    wholegame::WholeGame game;
+    game.holdTouches = true;
+    wholegame::NewPlayerBeginner beginner(&game.course.hub);
+    beginner.reaction = b.reaction;
+    beginner.tap = b.tap;
+    beginner.again = b.again;
+    beginner.ignored = b.ignored;
+    wholegame::HumanPlayer player(seed);
+    wholegame::Options options;
+    options.seed = seed;
+    options.maxFrames = 60 * 60 * 10;
+    TutorialGame out;
+    struct Deaths {
+        std::vector<std::string>& list;
+        void Platform() { list.push_back("platform"); }
+        void Fall() { list.push_back("fall"); }
+        void Star() { list.push_back("star"); }
+    } deaths{out.deaths};
+    QirEventsManager& hub = game.course.hub;
+    hub.WishEndedOnPlatform.AddMethod(&deaths, &Deaths::Platform);
+    hub.WishEndedByFall.AddMethod(&deaths, &Deaths::Fall);
+    hub.WishEndedOnStar.AddMethod(&deaths, &Deaths::Star);
+    options.player = [&](wholegame::WholeGame& g) {
+        beginner.Play(g, player, !g.course.profile.IsTutorialViewed());
+    };
+    game.Play(options);
+    hub.WishEndedOnPlatform.RemoveMethod(&deaths, &Deaths::Platform);
+    hub.WishEndedByFall.RemoveMethod(&deaths, &Deaths::Fall);
+    hub.WishEndedOnStar.RemoveMethod(&deaths, &Deaths::Star);
+    for (const auto& p : beginner.prompts) out.prompts.push_back(p.kind);
+    out.viewed = game.course.profile.IsTutorialViewed();
+    return out;
+}
+
+// The prompts of one run through the tutorial: up to its end, or to the
+// start of the next try.
+std::vector<int> FirstTry(const std::vector<int>& prompts) {
+    std::vector<int> first;
+    for (int kind : prompts) {
+        if (kind == kKindTutorialStart && !first.empty()) break;
+        first.push_back(kind);
+        if (kind == kKindTutorialComplete) break;
+    }
+    return first;
+}
+
+const std::vector<int> kLessons = {kKindTutorialStart,      kKindTutorialJump,    kKindTutorialHoldToJump,
+                                   kKindTutorialHoldToJump, kKindTutorialDash,    kKindTutorialDoubleJump,
+                                   kKindTutorialJumpDash,   kKindTutorialCollect, kKindTutorialComplete};
+
+}  // namespace
+
+// A beginner who does what each prompt says, anywhere from 0.2 s to 0.5 s
+// after it comes up (a short or a longer tap, a quick or a slower second
+// tap), meets every lesson once and ends the tutorial in the first wish of
+// the first game: each prompt comes where its action still works.
+TEST(NewPlayer, ABeginnerFollowingThePromptsEndsTheTutorialInTheFirstWish) {
+    const Beginner beginners[] = {{0.2f, 0.08f, 0.3f},  {0.2f, 0.2f, 0.35f},  {0.3f, 0.12f, 0.4f},
+                                  {0.4f, 0.08f, 0.25f}, {0.5f, 0.12f, 0.35f}, {0.5f, 0.2f, 0.3f}};
+    for (const Beginner& b : beginners) {
+        SCOPED_TRACE("reaction " + std::to_string(b.reaction) + " tap " + std::to_string(b.tap) + " again " +
+                     std::to_string(b.again));
+        const TutorialGame game = PlayTutorialGame(b);
+        EXPECT_EQ(FirstTry(game.prompts), kLessons);
+        EXPECT_TRUE(game.viewed);
+    }
+}
+
+// Each lesson needs what its prompt asks: a beginner who lets one prompt
+// pass dies at that lesson, before the next prompt, and tries again.
+TEST(NewPlayer, ALessonLetPassEndsTheWishBeforeTheNextPrompt) {
+    const struct {
+        int ignored;
+        const char* death;
+    } cases[] = {{kKindTutorialJump, "platform"},
+                 {kKindTutorialHoldToJump, "fall"},
+                 {kKindTutorialDash, "star"},
+                 {kKindTutorialDoubleJump, "fall"},
+                 {kKindTutorialJumpDash, "platform"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ignored " + std::to_string(c.ignored));
+        const TutorialGame game = PlayTutorialGame({0.35f, 0.12f, 0.35f, c.ignored});
+        const std::vector<int> first = FirstTry(game.prompts);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first.back(), c.ignored);
+        ASSERT_FALSE(game.deaths.empty());
+        EXPECT_EQ(game.deaths.front(), c.death);
     }
 }

@@ -2,7 +2,9 @@
 // windows: the main menu's store button says NEW while customisations wait
 // unseen in the store and "!" once the coins buy a part; the store's music
 // button says NEW while a track a world brought waits unseen; each mark goes
-// once the player has seen what it points to.
+// once the player has seen what it points to. A boost bought from the store's
+// boosts list says it is equipped and is paid by the game it is played in.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "GameProfile.h"
+#include "NuvAny.h"
 #include "NuvUINode.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
@@ -105,6 +108,104 @@ TEST(StoreMarks, NewAndAffordableMarksUntilSeen) {
     EXPECT_NE(summary.find("btn_store: new hidden affordable shown, part new no, track new no"),
               std::string::npos)
         << summary;
+}
+
+// Below the rank that opens the boosts screen, PLAY goes straight into the
+// run: a boost bought in the store's boosts list is paid when bought, paid
+// back on the way to the menu, paid again when the game starts; with too few
+// coins at a game start it is dropped, the buy-coins popup offers coins (and
+// goes with Escape) and the game does not start.
+TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
+    WholeApp app;
+    const char* const kStar = "boost_auto_dash_star";  // 500 coins
+    int waited = 0;
+    auto closeAds = [&app, &waited] {
+        QirAdPageWindow* ad = QirAdPageWindow::Get();
+        if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
+            app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+        return !QirWindowSystem::Get()->GetNotificationWindow();
+    };
+    auto starRow = [kStar]() -> NuvUINode* {
+        NuvUINode* list = WholeApp::FindNode(WholeApp::Current(), "ConsumablesList");
+        for (int i = 0; list && i < list->GetNumChildren(); ++i) {
+            NuvUINode* row = list->GetChildByIndex(i);
+            const NuvAny* id = row->GetProperty("product_id");
+            const NuvString* text = id ? id->Get<NuvString>() : nullptr;
+            if (text && *text == NuvString(kStar)) return row;
+        }
+        return nullptr;
+    };
+    auto boost = [] {
+        GameProfile* profile = Profile();
+        return "coins " + std::to_string(profile->GetCurrency()) + ", star " +
+               (profile->IsBoostEquipped(GameProfile::BOOST_AUTO_DASH_STAR) ? "equipped" : "off");
+    };
+    auto state = [boost] { return WholeApp::Stack() + ", " + boost(); };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [] { Profile()->AddCurrency(600); }, 10, 900, boost},
+        {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 2},
+        {"boosts list", [&] { return closeAds() && WholeApp::IsCurrent("StoreMain"); },
+         [&] { app.Tap(WholeApp::Current(), "btn_consumables"); }, 2},
+        {"bought", [&] { return WholeApp::IsCurrent("StoreConsumables") && starRow(); },
+         [&] {
+             const NuvVector3 at =
+                 WholeApp::ScreenPoint(starRow()->GetChildByContext(NuvString("item_on/button_buy")));
+             app.TapAt(at.x, at.y);
+         },
+         20, 900,
+         [&] {
+             NuvUINode* mark = starRow()->GetChildByContext(NuvString("item_on/button_buy/Equip"));
+             return boost() + ", mark " + (mark && mark->IsVisible() ? "shown" : "hidden");
+         }},
+        {"back", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
+        {"store back", [] { return WholeApp::IsCurrent("StoreMain"); },
+         [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
+        {"menu again",
+         [&] {
+             return closeAds() && WholeApp::IsCurrent("MainMenu") &&
+                    WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
+         },
+         nullptr, 10, 1800, boost},
+        {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 2},
+        {"playing", [] { return WholeApp::Playing(); }, nullptr, 2, 1800, state},
+        // The coins go (spent elsewhere) and the game is left for the menu.
+        {"quit", nullptr,
+         [] {
+             Profile()->SpendCurrency(Profile()->GetCurrency());
+             WholeApp::Game()->RequestExit();
+         },
+         2},
+        {"menu with no coins",
+         [&] {
+             return closeAds() && WholeApp::IsCurrent("MainMenu") &&
+                    WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
+         },
+         nullptr, 10, 1800, boost},
+        {"PLAY unpaid", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 30, 900, state},
+        {"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 30, 900, state},
+    };
+    zovtest::TempDir home("storeboost");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    // Each step's line: what it must say.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
+        {"main menu:", {"coins 0, star off"}},
+        {"bought:", {"coins 100, star equipped, mark shown"}},
+        {"menu again:", {"coins 600, star equipped"}},
+        {"playing:", {"window GameWindow", "coins 100, star equipped"}},
+        {"menu with no coins:", {"coins 0, star equipped"}},
+        {"PLAY unpaid:", {"window MainMenu, foreground PopupBuyCoinsBoosts", "state 0", "coins 0, star off"}},
+        {"Escape:", {"window MainMenu, foreground -", "state 0"}},
+    };
+    const std::string lines = "\n" + summary;
+    for (const auto& [label, parts] : expected) {
+        const size_t at = lines.find(std::string("\n") + label);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << summary;
+        const std::string line = lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
+        for (const char* part : parts) EXPECT_NE(line.find(part), std::string::npos) << line;
+    }
 }
 
 }  // namespace

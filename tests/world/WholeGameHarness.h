@@ -137,6 +137,7 @@ public:
             while (next < options.script.size() && options.script[next].step <= node.GetStepCount())
                 Touch(options.script[next++]);
             if (options.player) options.player(*this);
+            RestTouches();
             node.Update(NuvTimeStep{});
             ++frames;
             switch (node.GetGameState()) {
@@ -187,11 +188,19 @@ public:
         NuvTouchEventList list;
         const uintptr_t id = e.left ? 11 : 12;
         list.push_back(NuvTouchEvent(id, NuvTouchSample{0.0, e.left ? 100.0f : kWidth - 100.0f, 300.0f, 0}));
+        down[e.left ? 0 : 1] = e.down;
         if (e.down)
             touches.OnTouchesBegan.Fire(list);
         else
             touches.OnTouchesEnded.Fire(list);
     }
+
+    // A touch counts on its side for one step only: a finger resting on the
+    // screen keeps a side down through the game's input actions, as a held
+    // key or mouse button does. With holdTouches a side that is down is
+    // touched again before every step, which holds it the same way.
+    bool holdTouches = false;
+    bool down[2] = {false, false};
 
     std::string Summary(bool finished) const {
         std::ostringstream out;
@@ -229,6 +238,16 @@ public:
     int frames = 0;
 
 private:
+    void RestTouches() {
+        if (!holdTouches) return;
+        for (int side = 0; side < 2; ++side) {
+            if (!down[side]) continue;
+            NuvTouchEventList list;
+            list.push_back(NuvTouchEvent(
+                side == 0 ? 11 : 12, NuvTouchSample{0.0, side == 0 ? 100.0f : kWidth - 100.0f, 300.0f, 0}));
+            touches.OnTouchesBegan.Fire(list);
+        }
+    }
     void WatchCourse() {
         const TerrainManager* terrain = node.GetTerrainManager();
         if (!terrain) return;

@@ -1,0 +1,130 @@
+// What the main menu's pages and prompts tell the player, in the running
+// game: a reward page names its coins, counts down and closes itself, paying
+// them, and keeps the taps while a popup opens under it; the rating prompt
+// thanks only when the rating page opened, and otherwise says it could not.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../world/WholeAppHarness.h"
+#include "GameProfile.h"
+#include "NuvSandboxRewardMoments.h"
+#include "NuvURLOpener.h"
+#include "NuvUITextInterface.h"
+#include "QirAdPageWindow.h"
+#include "QirMenuLua.h"
+#include "ZovTestSupport.h"
+
+namespace {
+
+using wholeapp::WholeApp;
+
+QirAdPageWindow* Page() {
+    return QirAdPageWindow::Get();
+}
+
+int Coins() {
+    QirApplication* application = QirApplication::Get();
+    return application && application->m_gameProfile ? application->m_gameProfile->GetCurrency() : -1;
+}
+
+void RunLua(const char* text) {
+    QirApplication* application = QirApplication::Get();
+    if (application && application->m_menuLua) application->m_menuLua->RunString(text);
+}
+
+std::string PageText(const char* name) {
+    auto* text = dynamic_cast<NuvUITextInterface*>(
+        WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), name));
+    return text ? text->GetText().c_str() : "-";
+}
+
+std::string PageState() {
+    if (!Page()->IsOpen()) return "page closed";
+    return "page open, \"" + PageText("reward_text") + "\", \"" + PageText("count") + "\", " +
+           (Page()->CanClose() ? "close button" : "no close button");
+}
+
+std::string Popup() {
+    NuvUINode* popup = QirWindowSystem::Get()->GetCurrentPopUp();
+    return popup ? popup->GetNodeName().c_str() : "-";
+}
+
+bool OpensNothing(const NuvString&, bool open) {
+    return !open;
+}
+
+bool OpensPages(const NuvString&, bool) {
+    return true;
+}
+
+TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhenOpened) {
+    WholeApp app;
+    int coinsBefore = 0;
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 30},
+        {"reward", nullptr,
+         [&] {
+             coinsBefore = Coins();
+             NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
+             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+         },
+         2, 100, [] { return PageState(); }},
+        // A popup of the menu opens under the page: its button, tapped where
+        // it lies, does nothing while the page is up.
+        {"a popup under the page", nullptr,
+         [] { RunLua("UISetCurrentForegroundWindow('PopupDailyReward')"); }, 4, 100,
+         [] { return "foreground " + WholeApp::NameOf(WholeApp::Foreground()); }},
+        {"its button tapped", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_claim"); }, 10, 100,
+         [] {
+             return "foreground " + WholeApp::NameOf(WholeApp::Foreground()) + ", page " +
+                    (Page()->IsOpen() ? "open" : "closed");
+         }},
+        {"the page closed by itself", [] { return !Page()->IsOpen(); }, nullptr, 4, 900,
+         [&] {
+             return WholeApp::NameOf(WholeApp::Foreground()) + ", paid " +
+                    std::to_string(Coins() - coinsBefore);
+         }},
+        {"its button tapped again", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_claim"); }, 10, 100,
+         [] { return "foreground " + WholeApp::NameOf(WholeApp::Foreground()); }},
+        // Rating where no page can open, then where it opens.
+        {"rated, nothing opens", nullptr,
+         [] {
+             SetURLHandler(&OpensNothing);
+             RunLua("ZovRateGameAnswer(GARateGame())");
+         },
+         4, 100, [] { return Popup(); }},
+        {"rated, the page opens", nullptr,
+         [] {
+             QirWindowSystem::Get()->DismissPopUp("popup_link_failed");
+             SetURLHandler(&OpensPages);
+             RunLua("ZovRateGameAnswer(GARateGame())");
+         },
+         4, 100,
+         [] {
+             SetURLHandler(nullptr);
+             return Popup();
+         }},
+    };
+    zovtest::TempDir home("rewardpage");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    SetURLHandler(nullptr);
+    EXPECT_EQ(
+        summary,
+        "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
+        "continues 0\n"
+        "reward: page open, \"+50 coins\", \"Closes in 5\", no close button\n"
+        "a popup under the page: foreground PopupDailyReward\n"
+        "its button tapped: foreground PopupDailyReward, page open\n"
+        "the page closed by itself: PopupDailyReward, paid 50\n"
+        "its button tapped again: foreground -\n"
+        "rated, nothing opens: popup_link_failed\n"
+        "rated, the page opens: popup_rate_thanks\n"
+        "exit 0\n");
+}
+
+}  // namespace

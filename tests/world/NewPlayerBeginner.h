@@ -1,0 +1,183 @@
+// A beginner in the tutorial: it watches only the prompts and does what each
+// one says a fixed reaction time after it comes up, nothing else. The jump
+// prompt is a tap of the jump side, the glide (hold to jump) prompt a press
+// held until the unicorn is down again, the dash prompt a tap of the dash
+// side, the double jump two taps, the jump dash a tap of each side one after
+// the other, the fly prompt a long press. So the tutorial is cleared only
+// where every prompt comes early enough and asks for what the course needs.
+//
+//     wholegame::NewPlayerBeginner beginner(hub);
+//     beginner.reaction = 0.5f;
+//     options.player = [&](wholegame::WholeGame& game) { beginner.Step(game); };
+//
+// Any game with a `node` (the MainFlowNode) and a `Touch(ScriptEvent)` will
+// do, as for HumanPlayer.h. The prompts it met are kept in `prompts`.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "EventLink.h"
+#include "HumanPlayer.h"
+#include "MainFlowNode.h"
+#include "ObjectKindDefinition.h"
+#include "QirEventsManager.h"
+#include "UnicornComponent.h"
+#include "WholeGameHarness.h"
+
+namespace wholegame {
+
+class NewPlayerBeginner {
+public:
+    explicit NewPlayerBeginner(QirEventsManager* hub = nullptr) { Listen(hub); }
+    ~NewPlayerBeginner() { Listen(nullptr); }
+    NewPlayerBeginner(const NewPlayerBeginner&) = delete;
+    NewPlayerBeginner& operator=(const NewPlayerBeginner&) = delete;
+
+    // Seconds from a prompt to the first press.
+    float reaction = 0.5f;
+    // How long a tap holds its side down.
+    float tap = 0.12f;
+    // The second tap of a double jump, and the dash of a jump dash, this long
+    // after the first press.
+    float again = 0.35f;
+    float thenDash = 0.3f;
+    // How long the fly prompt's press is held.
+    float flyHold = 2.0f;
+    // While false the prompts are only noted (another player has the keys).
+    bool acting = true;
+    // A prompt of this kind is not answered (-1: every one is).
+    int ignored = -1;
+
+    struct Prompt {
+        int kind;  // the tutorial trigger's kind; kKindTutorialFly for the fly prompt
+        int step;  // the game's step when it came up
+    };
+    std::vector<Prompt> prompts;
+
+    // Listens to the prompts of a game's hub (null: to none).
+    void Listen(QirEventsManager* hub) {
+        if (m_hub == hub) return;
+        if (m_hub) Link(false);
+        m_hub = hub;
+        if (m_hub) Link(true);
+    }
+
+    bool Met(int kind) const {
+        return std::any_of(prompts.begin(), prompts.end(),
+                           [kind](const Prompt& p) { return p.kind == kind; });
+    }
+
+    // Once before every frame: answers the prompts that came since, then
+    // makes the presses that are due.
+    template <class Game>
+    void Step(Game& game) {
+        const int step = game.node.GetStepCount();
+        for (int kind : m_new) {
+            prompts.push_back({kind, step});
+            if (acting && kind != ignored) Answer(kind, step);
+        }
+        m_new.clear();
+        if (game.node.GetGameState() != MainFlowNode::STATE_PLAY) {
+            m_due.clear();
+            m_holdUntilLanded = false;
+            for (int side = 0; side < 2; ++side)
+                if (m_held[side]) Press(game, {step, false, side == 0});
+            return;
+        }
+        std::stable_sort(m_due.begin(), m_due.end(),
+                         [](const ScriptEvent& a, const ScriptEvent& b) { return a.step < b.step; });
+        while (!m_due.empty() && m_due.front().step <= step) {
+            Press(game, m_due.front());
+            m_due.erase(m_due.begin());
+        }
+        // A glide is held until the unicorn runs again (or for three seconds).
+        if (m_holdUntilLanded && m_held[0] && step > m_glideFrom) {
+            QirGameObject* object = game.node.GetUnicornObject();
+            const UnicornComponent* unicorn = object ? object->GetComponent<UnicornComponent>() : nullptr;
+            const bool landed = unicorn && unicorn->GetState() == UnicornComponent::STATE_RUNNING;
+            if (landed || step > m_glideFrom + Steps(3.0f)) {
+                Press(game, {step, false, true});
+                m_holdUntilLanded = false;
+            }
+        }
+    }
+
+    // A new player's hands: this beginner's while the tutorial lasts, the
+    // ordinary player's after it.
+    template <class Game>
+    void Play(Game& game, HumanPlayer& ordinary, bool inTutorial) {
+        acting = inTutorial;
+        Step(game);
+        if (!inTutorial) ordinary.Step(game);
+    }
+
+private:
+    static int Steps(float seconds) { return std::max(1, int(seconds / MainFlowNode::kStep + 0.5f)); }
+
+    void Answer(int kind, int step) {
+        const int at = step + Steps(reaction);
+        auto tapSide = [this](int from, bool left) {
+            m_due.push_back({from, true, left});
+            m_due.push_back({from + Steps(tap), false, left});
+        };
+        switch (kind) {
+            case kKindTutorialJump:
+                tapSide(at, true);
+                break;
+            case kKindTutorialHoldToJump:
+                m_due.push_back({at, true, true});
+                m_holdUntilLanded = true;
+                m_glideFrom = at + Steps(0.3f);
+                break;
+            case kKindTutorialDash:
+                tapSide(at, false);
+                break;
+            case kKindTutorialDoubleJump:
+                tapSide(at, true);
+                tapSide(at + Steps(again), true);
+                break;
+            case kKindTutorialJumpDash:
+                tapSide(at, true);
+                tapSide(at + Steps(thenDash), false);
+                break;
+            case kKindTutorialFly:
+                m_due.push_back({at, true, true});
+                m_due.push_back({at + Steps(flyHold), false, true});
+                break;
+            default:
+                break;
+        }
+    }
+
+    template <class Game>
+    void Press(Game& game, const ScriptEvent& e) {
+        const int side = e.left ? 0 : 1;
+        if (m_held[side] == e.down) return;
+        m_held[side] = e.down;
+        game.Touch(e);
+    }
+
+    void OnPrompt(int kind) {
+        if (kind >= kKindTutorialStart && kind <= kKindTutorialCollect) m_new.push_back(kind);
+    }
+    // The fly prompt comes with a gear in which the unicorn can fly.
+    void OnGear(int, bool canFly) {
+        if (canFly && !Met(kKindTutorialFly) &&
+            std::find(m_new.begin(), m_new.end(), kKindTutorialFly) == m_new.end())
+            m_new.push_back(kKindTutorialFly);
+    }
+    void Link(bool add) {
+        LinkEvent(add, m_hub->TutorialStep, this, &NewPlayerBeginner::OnPrompt);
+        LinkEvent(add, m_hub->MultiplierShown, this, &NewPlayerBeginner::OnGear);
+    }
+
+    QirEventsManager* m_hub = nullptr;
+    std::vector<int> m_new;
+    std::vector<ScriptEvent> m_due;
+    bool m_held[2] = {false, false};
+    bool m_holdUntilLanded = false;
+    int m_glideFrom = 0;
+};
+
+}  // namespace wholegame
