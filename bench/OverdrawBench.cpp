@@ -624,7 +624,12 @@ void RunFloor(double layers, bool depthSetUp, double& cpuPerFrame, double& fps) 
 }
 
 void BM_FloorPrograms(benchmark::State& state) {
-    if (ShotFolder()) return;
+    // Pictures only: nothing to compare with a floor (a benchmark that returns
+    // before its loop without saying why aborts the run).
+    if (ShotFolder()) {
+        state.SkipWithError("pictures only (ZOV_OVERDRAW_SHOTS): no floor programs");
+        return;
+    }
     StartPixelCounter();
     for (auto _ : state) {
         NuvView::RequestDriverThread();
