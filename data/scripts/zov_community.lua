@@ -98,12 +98,20 @@ function ZovMainMenuSystemEvent(node, values)
     return false
 end
 
+-- The panel is filled at the interface's next update, after this returns,
+-- so a won day's coins are shown a moment later, from what was filled in
+-- (read at once, they were those of the day shown before, or none).
 function ZovCommunityRewardEnter(node, values)
     local panel = node:GetFirstChildWithTag("community_reward")
     if not panel then return end
     UIRefreshPopulatedNode(panel)
-    -- A won day shows its coins.
-    local main = panel:GetFirstChildWithTag("MainContent")
+    UINodeSetProperty(panel, "ontimeout", "ZovCommunityRewardShowCoins")
+    UISetTimer("community_reward_coins", panel, 0.05)
+end
+
+-- A won day shows its coins.
+function ZovCommunityRewardShowCoins(node, values)
+    local main = node:GetFirstChildWithTag("MainContent")
     local won = main and UINodeGetProperty(main, "active_tag") or ""
     if won ~= "" and won ~= "none" then
         local result = main:GetFirstChildWithTag(won)

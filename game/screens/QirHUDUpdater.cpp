@@ -8,6 +8,7 @@
 #include "GameProfile.h"
 #include "MainFlowNode.h"
 #include "NuvApplicationParameters.h"
+#include "NuvLog.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -420,6 +421,8 @@ void QirHUDUpdater::OnTutorialCompleted(int kind) {
     for (const Step& s : kSteps)
         if (s.kind == kind) step = &s;
     if (!step) return;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "HUD: tutorial prompt %d (%s)", kind,
+           step->parameter ? step->parameter : "tutorial_fly");
     if (step->popup) ShowPopup(step->popup, "hud_popup");
     const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
     const bool swapped = input && input->IsSwapped();

@@ -209,11 +209,13 @@ private:
         NuvUINode* panel =
             window ? window->GetRootNode()->GetChildByContext(NuvString("ResultsCommunity")) : nullptr;
         NuvUINode* loading = panel ? panel->GetFirstChildWithTag(NuvString("Loading")) : nullptr;
+        // The UI counts at most 1/12 s a frame: the few frames between two
+        // notes take at most ten seconds off the minute, however slow.
         const float left = m_windowSystem->GetTimers()->GetTimer("community_retry");
         log.push_back(std::string(what) + ": asked " + std::to_string(g_requests - m_requests) + ", " +
                       (GAHasCommunityStatusFailed() ? "failed" : "not failed") + ", loading " +
                       (loading && loading->IsVisible() ? "shown" : "hidden") + ", retry " +
-                      (left > 55.0f && left <= 60.0f ? "in a minute" : std::to_string(left)));
+                      (left > 45.0f && left <= 60.0f ? "in a minute" : std::to_string(left)));
     }
     int m_requests = 0;
     bool m_counting = false;

@@ -11,8 +11,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "FrameworkResourceFixture.h"
+#include "NuvDateTime.h"
 #include "NuvTranslationManager.h"
 #include "QirStringTableResource.h"
 
@@ -67,6 +69,22 @@ TEST(BundleStringTables, EveryWindowIdHasARowInEachLanguage) {
         const std::set<std::string> keys = LanguageKeys(language);
         for (const auto& [id, window] : ids)
             EXPECT_TRUE(keys.count(id)) << language << ": " << id << " (" << window << ")";
+    }
+}
+
+// Ids the code puts together rather than a window naming them: a day's date
+// (the daily level's result) is its format with the month's own id in it.
+TEST(BundleStringTables, TheDateFormatAndEveryMonthHaveARowInEachLanguage) {
+    std::vector<std::string> ids = {"[ID_DATE_FORMAT]"};
+    for (int month = 1; month <= 12; ++month) ids.push_back(NuvDateTime::GetMonthKey(month));
+    const std::regex id("\\[ID_([A-Z0-9_]+)\\]");
+    for (const char* language : {"en", "fr", "de"}) {
+        const std::set<std::string> keys = LanguageKeys(language);
+        for (const std::string& text : ids) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(text, match, id)) << text;
+            EXPECT_TRUE(keys.count(match[1].str())) << language << ": " << text;
+        }
     }
 }
 

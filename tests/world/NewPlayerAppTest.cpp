@@ -42,6 +42,14 @@ struct Keys {
     }
 };
 
+// Six simulation steps a frame, as on a device drawing 10 frames a second:
+// a third of the frames (and so of the drawing) of the harness's own clock
+// for the same games. Set again every frame, after the harness sets its own.
+class TenFramesASecond : public MainFlowNode::FrameClock {
+public:
+    float NextFrameSeconds() override { return 6.0f * MainFlowNode::kStep + 1e-6f; }
+};
+
 // What a player taps on a popup to go on, in the order it looks for them.
 constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", "btn_close",
                                          "btn_later", "btn_no",       "Button"};
@@ -68,6 +76,7 @@ public:
         m_beginner.Listen(application ? application->m_eventsManager : nullptr);
         const bool tutorial = !Profile() || !Profile()->IsTutorialViewed();
         if (tutorialGames < 0 && !tutorial) tutorialGames = games;
+        game->SetFrameClock(&m_clock);
         Keys keys{*game};
         m_beginner.Play(keys, m_player, tutorial);  // lifts whatever it held off play
         if (WholeApp::Playing()) return false;
@@ -131,6 +140,7 @@ private:
     WholeApp& m_app;
     wholegame::HumanPlayer m_player;
     wholegame::NewPlayerBeginner m_beginner;
+    TenFramesASecond m_clock;
     std::string m_screen;
     int m_wait = 0;
     int m_taps = 0;
