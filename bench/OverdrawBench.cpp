@@ -447,6 +447,8 @@ void BM_GameOverdraw(benchmark::State& state) {
                  4, AdOpen,
                  [&] {
                      if (LastResults(true) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
+                     // With no ad, the promotion page over the goals.
+                     if (!AdOpen()) clearTop();
                  },
                  // The goals with no ad before them.
                  [] {
@@ -622,7 +624,12 @@ void RunFloor(double layers, bool depthSetUp, double& cpuPerFrame, double& fps) 
 }
 
 void BM_FloorPrograms(benchmark::State& state) {
-    if (ShotFolder()) return;
+    // Pictures only: nothing to compare with a floor (a benchmark that returns
+    // before its loop without saying why aborts the run).
+    if (ShotFolder()) {
+        state.SkipWithError("pictures only (ZOV_OVERDRAW_SHOTS): no floor programs");
+        return;
+    }
     StartPixelCounter();
     for (auto _ : state) {
         NuvView::RequestDriverThread();

@@ -108,6 +108,9 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
         return false;
     }
     const bool decode = support == 3 && pvrtc;
+    // Decoded PVRTC is RGBA: the texture is opaque when every decoded texel
+    // is, as a PNG's is (the compressed RGB formats are opaque by format).
+    bool decodedOpaque = decode;
     if (header.mipCount == 0 || header.faceCount == 0 || header.mipCount > 32 || header.faceCount > 6)
         return false;
     std::vector<GryTextureLevel> levels(size_t(header.mipCount) * header.faceCount);
@@ -137,6 +140,8 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
                 if (!DecodePVRTCLevel(-1, width, height, {row->format, entry.data, entry.size}, out))
                     return false;
                 decoded.pixels.push_back(out.pixels);
+                for (uint32_t i = 3; i < out.size && decodedOpaque; i += 4)
+                    decodedOpaque = out.pixels[i] == 0xFF;
                 entry = GryTextureLevel{out.pixels, out.size};
             }
             offset += size;
@@ -153,6 +158,7 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
     desc.depth = header.depth;
     desc.flags = (header.flags & GryPVRFormat::kFlagPremultiplied) ? GryTextureDesc::kPremultipliedAlpha : 0;
     desc.type = header.faceCount == 6 ? GryTextureDesc::kTypeCube : GryTextureDesc::kType2D;
+    if (decodedOpaque) desc.flags |= GryTextureDesc::kOpaque;
     desc.format = decode ? int32_t(GRY_TEXTURE_RGBA8888) : row->format;
     return texture->Create(desc, levels.data());
 }

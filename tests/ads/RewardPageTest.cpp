@@ -2,6 +2,8 @@
 // game: a reward page names its coins, counts down and closes itself, paying
 // them, and keeps the taps while a popup opens under it; the rating prompt
 // thanks only when the rating page opened, and otherwise says it could not.
+// While the page is up it hides the whole screen, so the world under it is
+// not drawn; once it closes, the world is drawn again.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "../world/WholeAppHarness.h"
 #include "GameProfile.h"
 #include "NuvSandboxRewardMoments.h"
+#include "NuvUIManager.h"
 #include "NuvURLOpener.h"
 #include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
@@ -52,6 +55,12 @@ std::string Popup() {
     return popup ? popup->GetNodeName().c_str() : "-";
 }
 
+// Whether a window now covers the whole screen opaquely (the frame then
+// leaves the world out).
+std::string Covered() {
+    return QirWindowSystem::Get()->GetUIManager()->CoversScreen() ? "screen covered" : "screen not covered";
+}
+
 bool OpensNothing(const NuvString&, bool open) {
     return !open;
 }
@@ -73,7 +82,7 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
              NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
              moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
          },
-         2, 100, [] { return PageState(); }},
+         2, 100, [] { return PageState() + ", " + Covered(); }},
         // A popup of the menu opens under the page: its button, tapped where
         // it lies, does nothing while the page is up.
         {"a popup under the page", nullptr,
@@ -87,7 +96,7 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         {"the page closed by itself", [] { return !Page()->IsOpen(); }, nullptr, 4, 900,
          [&] {
              return WholeApp::NameOf(WholeApp::Foreground()) + ", paid " +
-                    std::to_string(Coins() - coinsBefore);
+                    std::to_string(Coins() - coinsBefore) + ", " + Covered();
          }},
         {"its button tapped again", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_claim"); }, 10, 100,
          [] { return "foreground " + WholeApp::NameOf(WholeApp::Foreground()); }},
@@ -117,10 +126,10 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         summary,
         "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
-        "reward: page open, \"+50 coins\", \"Closes in 5\", no close button\n"
+        "reward: page open, \"+50 coins\", \"Closes in 5\", no close button, screen covered\n"
         "a popup under the page: foreground PopupDailyReward\n"
         "its button tapped: foreground PopupDailyReward, page open\n"
-        "the page closed by itself: PopupDailyReward, paid 50\n"
+        "the page closed by itself: PopupDailyReward, paid 50, screen not covered\n"
         "its button tapped again: foreground -\n"
         "rated, nothing opens: popup_link_failed\n"
         "rated, the page opens: popup_rate_thanks\n"

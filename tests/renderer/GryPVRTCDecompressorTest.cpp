@@ -178,6 +178,15 @@ TEST(GryPVRTCDecompressor, PVRTCFileLoadsAndDrawsWithoutGPUSupport) {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     glDeleteFramebuffers(1, &fbo);
     EXPECT_EQ(std::vector<uint8_t>(drawn, drawn + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+    // Every decoded texel is at full alpha: the texture is known to be opaque
+    // (a full-screen image of it hides what lies under it); with one
+    // translucent block it is not.
+    EXPECT_TRUE(texture.GetDesc().IsOpaque());
+    PutBlock(levels, 0, 0, (0x8000u << 16) | (4u << 12) | (15u << 8));
+    files.Write("faded.pvr", GryPVRFormat::Build(GryPVRFormat::PVRTC_4BPP_RGBA, 8, 8, 1, 2, 0, levels));
+    GryTextureOGLES2 faded;
+    ASSERT_TRUE(pvr.Load(0, "faded.pvr", &faded));
+    EXPECT_FALSE(faded.GetDesc().IsOpaque());
 
     // A level shorter than its padded size fails the load.
     std::vector<uint8_t> wide(32);
