@@ -324,11 +324,7 @@ bool GryModelInstance::ComposeChanged() {
         for (uint32_t b = run.first; b < run.end; ++b) {
             const GryAnimatable& a = *m_bindings[b].live;
             if (a.type >= GryAnimatable::kVisibility) continue;
-            NuvMatrix4 m, previous, result;
-            BuildMatrix(a, m);
-            std::memcpy(previous.m, target, 64);
-            NuvMatrix4::Multiply(result, m, previous);
-            std::memcpy(target, result.m, 64);
+            MultiplyInto(a, target);
         }
     }
     return changed;
@@ -364,13 +360,17 @@ bool GryModelInstance::Compose(bool transforms) {
         if (!m_nodeFlags[node]) continue;
         changed = true;
         if (a.type == GryAnimatable::kVisibility) continue;
-        NuvMatrix4 m, previous, result;
-        BuildMatrix(a, m);
-        std::memcpy(previous.m, target, 64);
-        NuvMatrix4::Multiply(result, m, previous);
-        std::memcpy(target, result.m, 64);
+        MultiplyInto(a, target);
     }
     return changed;
+}
+
+void GryModelInstance::MultiplyInto(const GryAnimatable& a, float* target) {
+    NuvMatrix4 m, previous, result;
+    BuildMatrix(a, m);
+    std::memcpy(previous.m, target, 64);
+    NuvMatrix4::Multiply(result, m, previous);
+    std::memcpy(target, result.m, 64);
 }
 
 void GryModelInstance::BuildMatrix(const GryAnimatable& a, NuvMatrix4& m) {

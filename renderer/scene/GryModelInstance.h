@@ -99,6 +99,8 @@ public:
     // The matrix of a transform animatable's value (types 0-6); identity for
     // other types.
     static void BuildMatrix(const GryAnimatable& animatable, NuvMatrix4& out);
+    // Applies one animated transform on top of the node's local matrix.
+    static void MultiplyInto(const GryAnimatable& animatable, float* target);
 
 private:
     void BindMaterials(GryAnimatableBinding& binding, GryAnimatable& live);
