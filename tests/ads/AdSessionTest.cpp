@@ -85,11 +85,6 @@ void PushWindowEvent(Uint8 event) {
     SDL_PushEvent(&e);
 }
 
-void RunLua(const char* text) {
-    QirApplication* application = QirApplication::Get();
-    if (application && application->m_menuLua) application->m_menuLua->RunString(text);
-}
-
 TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
     WholeApp app;
     NuvAnalyticsSink::SetRecording(true);
@@ -142,7 +137,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         // A script that refuses the reward keeps the coins where they are.
         {"refused video", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
          [&] {
-             RunLua(
+             WholeApp::RunMenuLua(
                  "function ZovTestVeto(n, v) if v.system_event == 'video_reward' then v.reward = false end "
                  "return true end");
              WholeApp::Current()->GetRootNode()->SetProperty("onsystemevent",
@@ -160,7 +155,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
              return QirAdvertisingManager::Get()->IsInterstitialReady(NuvString("game_end_interstitial"), 0);
          },
          [] {
-             RunLua(
+             WholeApp::RunMenuLua(
                  "function ResultsCommunity.OnIntersitialFinished(n, v) "
                  "GASetProfileInt('interstitial_last_id', 7) "
                  "end GAShowInterstitial('game_end_interstitial', 0)");

@@ -24,18 +24,9 @@ namespace {
 
 using wholeapp::WholeApp;
 
-QirAdPageWindow* Page() {
-    return QirAdPageWindow::Get();
-}
-
 int Coins() {
     QirApplication* application = QirApplication::Get();
     return application && application->m_gameProfile ? application->m_gameProfile->GetCurrency() : -1;
-}
-
-void RunLua(const char* text) {
-    QirApplication* application = QirApplication::Get();
-    if (application && application->m_menuLua) application->m_menuLua->RunString(text);
 }
 
 std::string PageText(const char* name) {
@@ -45,9 +36,9 @@ std::string PageText(const char* name) {
 }
 
 std::string PageState() {
-    if (!Page()->IsOpen()) return "page closed";
+    if (!QirAdPageWindow::Get()->IsOpen()) return "page closed";
     return "page open, \"" + PageText("reward_text") + "\", \"" + PageText("count") + "\", " +
-           (Page()->CanClose() ? "close button" : "no close button");
+           (QirAdPageWindow::Get()->CanClose() ? "close button" : "no close button");
 }
 
 std::string Popup() {
@@ -86,14 +77,14 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         // A popup of the menu opens under the page: its button, tapped where
         // it lies, does nothing while the page is up.
         {"a popup under the page", nullptr,
-         [] { RunLua("UISetCurrentForegroundWindow('PopupDailyReward')"); }, 4, 100,
+         [] { WholeApp::RunMenuLua("UISetCurrentForegroundWindow('PopupDailyReward')"); }, 4, 100,
          [] { return "foreground " + WholeApp::NameOf(WholeApp::Foreground()); }},
         {"its button tapped", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_claim"); }, 10, 100,
          [] {
              return "foreground " + WholeApp::NameOf(WholeApp::Foreground()) + ", page " +
-                    (Page()->IsOpen() ? "open" : "closed");
+                    (QirAdPageWindow::Get()->IsOpen() ? "open" : "closed");
          }},
-        {"the page closed by itself", [] { return !Page()->IsOpen(); }, nullptr, 4, 900,
+        {"the page closed by itself", [] { return !QirAdPageWindow::Get()->IsOpen(); }, nullptr, 4, 900,
          [&] {
              return WholeApp::NameOf(WholeApp::Foreground()) + ", paid " +
                     std::to_string(Coins() - coinsBefore) + ", " + Covered();
@@ -104,14 +95,14 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         {"rated, nothing opens", nullptr,
          [] {
              SetURLHandler(&OpensNothing);
-             RunLua("ZovRateGameAnswer(GARateGame())");
+             WholeApp::RunMenuLua("ZovRateGameAnswer(GARateGame())");
          },
          4, 100, [] { return Popup(); }},
         {"rated, the page opens", nullptr,
          [] {
              QirWindowSystem::Get()->DismissPopUp("popup_link_failed");
              SetURLHandler(&OpensPages);
-             RunLua("ZovRateGameAnswer(GARateGame())");
+             WholeApp::RunMenuLua("ZovRateGameAnswer(GARateGame())");
          },
          4, 100,
          [] {

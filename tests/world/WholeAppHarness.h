@@ -31,6 +31,7 @@
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "QirCommandLine.h"
+#include "QirMenuLua.h"
 #include "QirProfileStore.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -93,6 +94,11 @@ public:
     }
     static bool GameIn(int state) {
         return Game() && ActiveFlowNode() == "MainFlowNode" && Game()->GetGameState() == state;
+    }
+    // Runs a line of the menu's script, as a window's handler would.
+    static void RunMenuLua(const char* text) {
+        QirApplication* application = QirApplication::Get();
+        if (application && application->m_menuLua) application->m_menuLua->RunString(text);
     }
     static bool Frozen() { return Game() && Game()->GetResumeFreeze() != 0.0f; }
     static bool Playing() { return IsCurrent("GameWindow") && GameIn(MainFlowNode::STATE_PLAY) && !Frozen(); }
