@@ -65,6 +65,8 @@ public:
     std::vector<std::string> popups;
 
     bool Done() const { return boostsGame > 0 && continueGame > 0; }
+    // The game shut down, and its hub with it: nothing is left to unlink from.
+    void GameShutDown() { m_beginner.HubGone(); }
 
     // Once a frame: plays, or answers the screen in front of it. True once
     // both moments came, or after the fifth game.
@@ -165,6 +167,7 @@ TEST(NewPlayerApp, EndsTheTutorialInTheFirstGameAndMeetsTheBoostsScreenAndAConti
     };
     zovtest::TempDir home("newplayerapp");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps);
+    player.GameShutDown();
     std::cout << summary;
     EXPECT_EQ(player.tutorialGames, 1) << summary;
     EXPECT_GT(player.boostsGame, 0) << summary;

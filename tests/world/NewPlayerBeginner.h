@@ -63,6 +63,9 @@ public:
         if (m_hub) Link(true);
     }
 
+    // The hub was destroyed with its game: forget it without unlinking.
+    void HubGone() { m_hub = nullptr; }
+
     bool Met(int kind) const {
         return std::any_of(prompts.begin(), prompts.end(),
                            [kind](const Prompt& p) { return p.kind == kind; });
