@@ -183,9 +183,9 @@ int HighestLayer(NuvUINode* node) {
 
 // A window over the menu: its texts lie on a panel of opaque art at full
 // alpha, drawn after every node of the menu.
-void CheckCovers(const std::string& name, NuvUINode* root, NuvUINode* menu,
-                 std::vector<std::string>& faults) {
-    std::vector<NuvUINode*> panels, texts;
+// The panels of opaque art at full alpha under root, and its texts.
+std::vector<NuvUINode*> OpaquePanels(NuvUINode* root, std::vector<NuvUINode*>& texts) {
+    std::vector<NuvUINode*> panels;
     Collect(root, panels, texts);
     std::vector<NuvUINode*> covers;
     for (NuvUINode* panel : panels) {
@@ -195,6 +195,33 @@ void CheckCovers(const std::string& name, NuvUINode* root, NuvUINode* menu,
         if (!texture.empty() && panel->GetFinalColour().a >= 1.0f && MiddleIsOpaque(texture.c_str()))
             covers.push_back(panel);
     }
+    return covers;
+}
+
+// A list of a whole-screen window drawn over the menu's world lies whole on
+// opaque art: the world does not show through its rows.
+void CheckListOnOpaqueArt(const std::string& name, NuvUINode* root, const char* list,
+                          std::vector<std::string>& faults) {
+    NuvUINode* node = root->GetChildByContext(NuvString(list));
+    if (!node) {
+        faults.push_back(name + ": no " + list);
+        return;
+    }
+    std::vector<NuvUINode*> texts;
+    const Rect r = ScreenRectOf(node);
+    for (NuvUINode* cover : OpaquePanels(root, texts)) {
+        const Rect c = ScreenRectOf(cover);
+        if (r.left >= c.left - 1.0f && r.right <= c.right + 1.0f && r.top >= c.top - 1.0f &&
+            r.bottom <= c.bottom + 1.0f)
+            return;
+    }
+    faults.push_back(name + ": the world shows through " + PathOf(node));
+}
+
+void CheckCovers(const std::string& name, NuvUINode* root, NuvUINode* menu,
+                 std::vector<std::string>& faults) {
+    std::vector<NuvUINode*> texts;
+    const std::vector<NuvUINode*> covers = OpaquePanels(root, texts);
     if (covers.empty()) {
         faults.push_back(name + ": no opaque panel under its texts");
         return;
@@ -327,6 +354,10 @@ void FillRunningTexts(NuvUINode* node) {
         {"currency_text", "12,345"},
         {"premium_currency_text", "1,005"},
         {"CountdownText", "5"},
+        {"PriceText", "12,345 coins"},
+        // The longest title and description an unlock shows on the rank-up popup.
+        {"item_type_text", "Nouveau bonus Brise-géants"},
+        {"item_name_text", "[ID_PART_BODY_METAL_DESCRIPTION]"},
     };
     for (const auto& [tag, text] : kSamples) {
         NuvVector<NuvUINode*> nodes;
@@ -337,10 +368,12 @@ void FillRunningTexts(NuvUINode* node) {
 }
 
 // Parts of windows that the game shows only in some states, shown for the
-// check as the game shows them: the fourth-wish offer with its count-down,
-// and the friend just overtaken.
+// check as the game shows them: a wish's retry with its price, the retry and
+// fourth-wish offers with the count-down, and the friend just overtaken.
 const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
-    {"RootMenuWindow/ResultsWish", {"wish_list/wish_3", "wish_list/wish_3/enabled", "friend_beaten"}},
+    {"RootMenuWindow/ResultsWish",
+     {"wish_list/wish_0/retry", "wish_list/wish_2/enabled", "wish_list/wish_3", "wish_list/wish_3/enabled",
+      "friend_beaten"}},
 };
 
 class LayoutGame : public QirApplication {
@@ -421,6 +454,7 @@ private:
             m_windowSystem->LateUpdate();
             CheckTree(root, faults);
             CheckShown(name, root, Screen(), m_parameters.m_uiScaleX, faults);
+            if (name == "RootMenuWindow/popup_leaderboards") CheckListOnOpaqueArt(name, root, "list", faults);
             for (NuvUINode* part : shown) part->SetVisible(false);
             if (!wasActive) window->SetActive(false);
             m_windowSystem->LateUpdate();
