@@ -192,6 +192,10 @@ std::vector<NuvUINode*> OpaquePanels(NuvUINode* root, std::vector<NuvUINode*>& t
         NuvString texture;
         if (auto* grid = NuvCast<NuvUINineGrid>(panel)) texture = grid->GetTextureResourceName();
         if (auto* image = NuvCast<NuvUIImage>(panel)) texture = image->GetTextureResourceName();
+        // A stencil mask shapes what it masks and draws nothing itself.
+        const NuvAny* mask = panel->GetProperty("mask_type");
+        const NuvString* maskType = mask ? mask->Get<NuvString>() : nullptr;
+        if (maskType && *maskType == "mask") continue;
         if (!texture.empty() && panel->GetFinalColour().a >= 1.0f && MiddleIsOpaque(texture.c_str()))
             covers.push_back(panel);
     }
