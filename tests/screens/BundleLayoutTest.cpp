@@ -428,12 +428,7 @@ private:
         return {0.0f, 0.0f, float(m_parameters.m_framebufferWidth), float(m_parameters.m_framebufferHeight)};
     }
 
-    bool MenuShows() const {
-        NuvUIManager* ui = m_windowSystem->GetUIManager();
-        for (int i = 0; i < ui->GetRootCount(); ++i)
-            if (zovtest::FindShown(ui->GetRoot(i), "btn_play")) return true;
-        return false;
-    }
+    bool MenuShows() const { return zovtest::MainMenuShows(m_windowSystem->GetUIManager()); }
 
     void CheckLoadedWindows() {
         for (const std::string& name : BundleWindows()) {
