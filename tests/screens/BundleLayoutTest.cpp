@@ -359,6 +359,7 @@ void FillRunningTexts(NuvUINode* node) {
         {"premium_currency_text", "1,005"},
         {"CountdownText", "5"},
         {"PriceText", "12,345 coins"},
+        {"ItemPriceText", "Acheter 12 345"},
         // The longest title and description an unlock shows on the rank-up popup.
         {"item_type_text", "Nouveau bonus Brise-géants"},
         {"item_name_text", "[ID_PART_BODY_METAL_DESCRIPTION]"},
@@ -373,11 +374,13 @@ void FillRunningTexts(NuvUINode* node) {
 
 // Parts of windows that the game shows only in some states, shown for the
 // check as the game shows them: a wish's retry with its price, the retry and
-// fourth-wish offers with the count-down, and the friend just overtaken.
+// fourth-wish offers with the count-down, the friend just overtaken and a
+// rank-up's part offered for coins.
 const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
     {"RootMenuWindow/ResultsWish",
      {"wish_list/wish_0/retry", "wish_list/wish_2/enabled", "wish_list/wish_3", "wish_list/wish_3/enabled",
       "friend_beaten"}},
+    {"RootForegroundMenuWindow/PopupRankUp", {"frame/unlock_1/buttons", "frame/unlock_1/buttons/buy"}},
 };
 
 class LayoutGame : public QirApplication {
