@@ -361,7 +361,7 @@ void FillRunningTexts(NuvUINode* node) {
         {"PriceText", "12,345 coins"},
         {"ItemPriceText", "Acheter 12 345"},
         // The longest title and description an unlock shows on the rank-up popup.
-        {"item_type_text", "Nouveau bonus Brise-géants"},
+        {"item_type_text", "Nouveau monde Monde de glace"},
         {"item_name_text", "[ID_PART_BODY_METAL_DESCRIPTION]"},
     };
     for (const auto& [tag, text] : kSamples) {
