@@ -24,13 +24,15 @@ class NuvStream;
 // its tree and owns one block store. Every node below it, every child array
 // and every name and value text is carved out of that store, and all of it is
 // freed at once with the root; nodes below a root need no destruction of their
-// own. An array element read from JSON keeps its index instead of a name text;
-// the text ("0", "1", ...) is made in the store the first time someone asks
-// for the name as a view, once per index and tree. Texts never change once written (a new value is a new
-// text), and a child array that outgrows its room moves to a larger one, so the store only grows while the
-// root lives (a root given a whole other tree starts a new store); copying a subtree into another tree copies
-// its texts into that tree's store. Blocks of the usual size that a freed tree leaves (up to 1 MiB) are kept
-// by the thread for its next tree.
+// own. Texts never change once written (a new value is a new text), and a
+// child array that outgrows its room moves to a larger one, so the store only
+// grows while the root lives (a root given a whole other tree starts a new
+// store); copying a subtree into another tree copies its texts into that
+// tree's store. Blocks of the usual size that a freed tree leaves (up to 1 MiB)
+// are kept by the thread for its next tree. An array element read from JSON
+// keeps its index instead of a name text; the text ("0", "1", ...) is made in
+// the store the first time someone asks for the name as a view, once per index
+// and tree.
 //
 // The destructor is not virtual: a listener below is never deleted through a
 // pointer to this class.
