@@ -757,8 +757,8 @@ Section Tutorial() {
     };
     const Lesson lessons[] = {
         {kKindTutorialJump, 2.5f, 0.65f, 0.9f, 0.0f, 0.0f, 0.0f},
-        {kKindTutorialHoldToJump, 5.5f, 1.2f, 1.75f, 2.0f, 0.0f, 0.0f},
-        {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.75f, 2.0f, 0.0f, 0.0f},
+        {kKindTutorialHoldToJump, 5.5f, 1.2f, 1.6f, 2.0f, 0.0f, 0.0f},
+        {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.6f, 2.0f, 0.0f, 0.0f},
         {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.53f, 0.0f},
         {kKindTutorialDoubleJump, 16.0f, 0.65f, 1.2f, 2.5f, 0.0f, 0.0f},
         {kKindTutorialJumpDash, 19.5f, 0.55f, 0.8f, 1.75f, 0.85f, 2.0f},

@@ -42,6 +42,8 @@ public:
     // after the first press.
     float again = 0.35f;
     float thenDash = 0.3f;
+    // How long a glide's press is held (0: until the unicorn runs again).
+    float glideHold = 0.0f;
     // How long the fly prompt's press is held.
     float flyHold = 2.0f;
     // While false the prompts are only noted (another player has the keys).
@@ -130,6 +132,10 @@ private:
                 break;
             case kKindTutorialHoldToJump:
                 m_due.push_back({at, true, true});
+                if (glideHold > 0.0f) {
+                    m_due.push_back({at + Steps(glideHold), false, true});
+                    break;
+                }
                 m_holdUntilLanded = true;
                 m_glideFrom = at + Steps(0.3f);
                 break;

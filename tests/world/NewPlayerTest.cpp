@@ -150,6 +150,7 @@ struct TutorialGame {
 struct Beginner {
     float reaction, tap, again;
     int ignored = -1;
+    float glideHold = 0.0f;
 };
 
 // One game from a fresh profile: the beginner follows the prompts until the
@@ -162,6 +163,7 @@ TutorialGame PlayTutorialGame(const Beginner& b, unsigned seed = 3) {
     beginner.tap = b.tap;
     beginner.again = b.again;
     beginner.ignored = b.ignored;
+    beginner.glideHold = b.glideHold;
     wholegame::HumanPlayer player(seed);
     wholegame::Options options;
     options.seed = seed;
@@ -209,16 +211,26 @@ const std::vector<int> kLessons = {kKindTutorialStart,      kKindTutorialJump,  
 
 // A beginner who does what each prompt says, anywhere from 0.25 s to 0.58 s
 // after it comes up (a half-second reaction and the frames before the press
-// is seen; a short or a longer tap, a quick or a slower second tap), meets
-// every lesson once and ends the tutorial in the first wish of
+// is seen; a short or a longer tap, a quick or a slower second tap, a glide
+// held until the unicorn is down or let go after a second), meets every
+// lesson once and ends the tutorial in the first wish of
 // the first game: each prompt comes where its action still works.
 TEST(NewPlayer, ABeginnerFollowingThePromptsEndsTheTutorialInTheFirstWish) {
-    const Beginner beginners[] = {{0.25f, 0.08f, 0.3f}, {0.25f, 0.2f, 0.35f}, {0.3f, 0.12f, 0.4f},
-                                  {0.4f, 0.08f, 0.25f}, {0.5f, 0.12f, 0.35f}, {0.5f, 0.2f, 0.3f},
-                                  {0.58f, 0.12f, 0.3f}, {0.58f, 0.08f, 0.35f}};
+    const Beginner beginners[] = {{0.25f, 0.08f, 0.3f},
+                                  {0.25f, 0.2f, 0.35f},
+                                  {0.3f, 0.12f, 0.4f},
+                                  {0.4f, 0.08f, 0.25f},
+                                  {0.5f, 0.12f, 0.35f},
+                                  {0.5f, 0.2f, 0.3f},
+                                  {0.58f, 0.12f, 0.3f},
+                                  {0.58f, 0.08f, 0.35f},
+                                  // A glide's press let go after a second or a little more.
+                                  {0.3f, 0.12f, 0.35f, -1, 1.0f},
+                                  {0.58f, 0.12f, 0.35f, -1, 1.0f},
+                                  {0.25f, 0.12f, 0.3f, -1, 1.2f}};
     for (const Beginner& b : beginners) {
         SCOPED_TRACE("reaction " + std::to_string(b.reaction) + " tap " + std::to_string(b.tap) + " again " +
-                     std::to_string(b.again));
+                     std::to_string(b.again) + " glide " + std::to_string(b.glideHold));
         const TutorialGame game = PlayTutorialGame(b);
         EXPECT_EQ(FirstTry(game.prompts), kLessons);
         EXPECT_TRUE(game.viewed);
