@@ -47,6 +47,18 @@ void SetText(NuvUINode* node, const std::string& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(NuvString(text.c_str()));
 }
 
+// The language a feed is written in: its root's "language", English without.
+std::string DocumentLanguage(const HuxPropertyList::Value& document) {
+    const std::string language = document.GetString("language");
+    return language.empty() ? "en" : language;
+}
+
+// An item's link without its query: the same article in every language.
+std::string ArticleLink(const HuxPropertyList::Value& item) {
+    const std::string url = item.GetString("url");
+    return url.substr(0, url.find('?'));
+}
+
 NuvUINode* WindowRoot(const char* name) {
     QirWindow* window = QirWindowSystem::FindWindow(name);
     return window ? window->GetRootNode() : nullptr;
@@ -184,10 +196,17 @@ void HuxNewsFeed::ParseNewsFeed(const std::string& bytes) {
     } else {
         WriteArchive(kFeedArchive, HuxPropertyList::Write(document));
         const HuxPropertyList::Value* old = archived.Find("items");
+        // The player who changed the game's language gets the items already
+        // seen in the other language, each under its own link: not new.
+        const bool otherLanguage = DocumentLanguage(archived) != DocumentLanguage(document);
         int fresh = 0;
         for (const HuxPropertyList::Value& item : m_items) {
+            const std::string link = otherLanguage ? ArticleLink(item) : std::string();
             const bool seen =
-                old && std::find(old->array.begin(), old->array.end(), item) != old->array.end();
+                old &&
+                std::any_of(old->array.begin(), old->array.end(), [&](const HuxPropertyList::Value& oldItem) {
+                    return oldItem == item || (!link.empty() && ArticleLink(oldItem) == link);
+                });
             if (!seen) ++fresh;
         }
         LoadArchivedNewItemsAmount();

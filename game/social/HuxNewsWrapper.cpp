@@ -5,6 +5,7 @@
 #include "NuvUINode.h"
 #include "QirEventsManager.h"
 #include "QirServiceConfig.h"
+#include "QirWebView.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 
@@ -54,7 +55,8 @@ void HuxNewsWrapper::OnCurrentWindowChanged(const NuvUINode* root) {
 void HuxNewsWrapper::ShowNewsFeed() {
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
     feed->SetAppId(NuvString(kAppId));
-    feed->ConfigureNewsFeed(m_feedUrl, NuvString(kAppId));
+    // The items come in the player's language as it is now.
+    feed->ConfigureNewsFeed(QirWebView::InPlayersLanguage(m_feedUrl), NuvString(kAppId));
     feed->PullFeed();
     feed->InitializeNewsFeedVC();
 }

@@ -39,9 +39,10 @@ void QirMoreGames::Show() {
         m_view = std::make_unique<QirWebView>(m_parameters.pageURL);
         m_view->SetStoreReferrals(true);
     }
-    // Each show loads the page's own address again.
+    // Each show loads the page's own address again, in the player's language
+    // as it is now.
     m_view->Hide();
-    m_view->SetURL(m_parameters.pageURL);
+    m_view->SetURL(QirWebView::InPlayersLanguage(m_parameters.pageURL));
     m_view->Preload();
     m_view->Show();
 }

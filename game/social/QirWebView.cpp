@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "NuvHttpTransfer.h"
 #include "NuvLog.h"
@@ -11,6 +12,7 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
+#include "QirMenuLua.h"
 #include "QirServiceConfig.h"
 #include "QirWebDownloader.h"
 #include "QirWindow.h"
@@ -465,6 +467,20 @@ bool QirWebView::StartTransfer(NuvHttpTransfer& transfer, const NuvString& url, 
     transfer.SetTrustFile(QirWebDownloader::GetTrustFile());
     NuvVector<NuvString> trusted = TrustedHosts();
     return transfer.Start(url, timeoutSeconds, noCache, &trusted);
+}
+
+NuvString QirWebView::InPlayersLanguage(const NuvString& url) {
+    const char* prefix = QirMenuLua::GetLanguagePrefix();
+    if (!prefix || std::strlen(prefix) < 2) return url;
+    // The game's English tables go by "uk".
+    std::string code{char(std::tolower((unsigned char)prefix[0])),
+                     char(std::tolower((unsigned char)prefix[1]))};
+    if (code == "uk") code = "en";
+    if (!std::isalpha((unsigned char)code[0]) || !std::isalpha((unsigned char)code[1])) return url;
+    NuvString asked(url);
+    asked += std::strchr(url.c_str(), '?') ? "&lang=" : "?lang=";
+    asked += code.c_str();
+    return asked;
 }
 
 NuvString QirWebView::ReduceHtml(const std::string& html, size_t maxLength) {

@@ -71,6 +71,11 @@ public:
     // when it fails; every other link loads in the view.
     void SetStoreReferrals(bool on) { m_storeReferrals = on; }
 
+    // url asking for the game's content in the player's language: "lang=<code>"
+    // added ("en", "fr", "de", ...; the server answers in English where it has
+    // no such language); url itself while no language is set.
+    static NuvString InPlayersLanguage(const NuvString& url);
+
     // The view on screen (the window's buttons reach it), or null.
     static QirWebView* GetVisible();
     // "QirWebViewClose" and "QirWebViewOpenLink" (index) for the window's buttons.

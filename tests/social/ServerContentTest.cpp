@@ -16,6 +16,7 @@
 #include "../renderer/HeadlessRenderer.h"
 #include "CommunityRequestSigner.h"
 #include "HuxNewsFeed.h"
+#include "HuxNewsWrapper.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
 #include "NuvResourceSet.h"
@@ -26,6 +27,7 @@
 #include "QirFacebookProvider.h"
 #include "QirLinuxReachability.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirMenuLua.h"
 #include "QirMoreGames.h"
 #include "QirProfileStore.h"
 #include "QirReachabilityObserver.h"
@@ -235,6 +237,86 @@ TEST_F(ContentTest, CrossPromotionPageAndMoreGamesPageComeOverHttps) {
     EXPECT_NE(text.find("Zovrun: "), std::string::npos) << text;
     EXPECT_EQ(text.find("Zovrun 2"), std::string::npos) << text;
     moreGames.GetView()->Hide();
+}
+
+TEST_F(ContentTest, NewsArticlesAndMoreGamesComeInTheAskedLanguageElseEnglish) {
+    struct Case {
+        const char* query;  // after '?' (feed) or '&' (more games)
+        const char* title;  // the first news item's
+        const char* date;
+        const char* moreGames;
+        const char* articleQuery;  // what the item's link carries
+    } cases[] = {
+        {"", "Friends on the board", "12 March", "More games", ""},
+        {"lang=fr", "Vos amis au classement", "12 mars", "Plus de jeux", "?lang=fr"},
+        {"lang=DE-at", "Freunde in der Bestenliste", "12. März", "Mehr Spiele", "?lang=de"},
+        {"lang=en", "Friends on the board", "12 March", "More games", ""},
+        {"lang=it", "Friends on the board", "12 March", "More games", ""},
+        {"lang=f", "Friends on the board", "12 March", "More games", ""},
+        {"lang=french", "Friends on the board", "12 March", "More games", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const Fetched feed = Fetch(Base() + "/mobile/tools/feeds/news.plist?" + c.query);
+        ASSERT_EQ(feed.status, 200);
+        HuxPropertyList::Value document;
+        ASSERT_TRUE(HuxPropertyList::Parse(feed.body, document));
+        const HuxPropertyList::Value& first = document.Find("items")->array.at(0);
+        EXPECT_EQ(first.GetString("title"), c.title);
+        EXPECT_EQ(first.GetString("date"), c.date);
+        // An English feed is the document older games have always read.
+        EXPECT_EQ(document.Find("language") != nullptr, *c.articleQuery != 0);
+        EXPECT_EQ(first.GetString("url"), Base() + "/news/1" + c.articleQuery);
+        EXPECT_EQ(first.GetString("image"), Base() + "/news/pictures/1.png");
+        // The article and the page it links to stay in the language.
+        const Fetched article = Fetch(first.GetString("url"));
+        EXPECT_NE(article.body.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos)
+            << article.body;
+        EXPECT_NE(article.body.find(std::string("/moregames/ios") + c.articleQuery + "\">" + c.moreGames),
+                  std::string::npos)
+            << article.body;
+        const Fetched page = Fetch(Base() + "/moregames/ios?games[]=zov2&" + c.query);
+        EXPECT_NE(page.body.find(std::string("<title>") + c.moreGames + "</title>"), std::string::npos)
+            << page.body;
+    }
+}
+
+TEST_F(ContentTest, NewsAndMoreGamesShowInThePlayersLanguage) {
+    HuxNewsFeed::Release();
+    HuxNewsWrapper news(nullptr, NuvString((Base() + "/mobile/tools/feeds/news.plist").c_str()));
+    HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+    QirMoreGames moreGames;
+    moreGames.SetPageData(QirMoreGames::MakeParameters(NuvString(Base().c_str()), "zov2"));
+    struct Case {
+        const char* language;  // as the settings set it
+        const char* title;
+        const char* moreGames;
+        int newItems;
+    } cases[] = {
+        {"fr", "Deux équipes, un jour", "Plus de jeux", 4},
+        // Read in French, the same items in German are not new.
+        {"de", "Zwei Teams, ein Tag", "Mehr Spiele", 0},
+        {"uk", "Two teams, one day", "More games", 0},
+        // No language set: English.
+        {"xx", "Two teams, one day", "More games", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        QirMenuLua::SetLanguage(c.language);
+        news.ShowNewsFeed();
+        ASSERT_TRUE(PumpUntil([&] { return !feed->IsLoading(); }));
+        ASSERT_EQ(feed->GetItems().size(), 4u);
+        EXPECT_EQ(feed->GetItems()[2].GetString("title"), c.title);
+        EXPECT_EQ(feed->GetNewItemsAmount(), c.newItems);
+        feed->DismissNewsFeedVC();
+
+        moreGames.Show();
+        ASSERT_TRUE(PumpUntil([&] { return !moreGames.GetView()->IsLoading(); }));
+        EXPECT_STREQ(moreGames.GetView()->GetTitle().c_str(), c.moreGames);
+        moreGames.GetView()->Hide();
+    }
+    QirMenuLua::SetLanguage("xx");
+    HuxNewsFeed::Release();
 }
 
 TEST_F(ContentTest, SocialStandInSignsInAndListsItsFriendsWithPictures) {
