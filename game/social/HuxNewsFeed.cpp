@@ -117,7 +117,7 @@ void HuxNewsFeed::OnHttpData(const char* bytes, size_t count) {
 }
 
 void HuxNewsFeed::OnHttpFailed(const NuvString& description, const NuvString&) {
-    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (%s)", description.c_str());
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "HuxNewsFeed: no feed (%s)", description.c_str());
     OnPullFailed();
 }
 
@@ -130,7 +130,7 @@ void HuxNewsFeed::OnPullFailed() {
 const char* HuxNewsFeed::GetStatusText() const {
     if (!m_items.empty()) return nullptr;
     if (m_loading) return "[ID_SOCIAL_LOADING]";
-    return m_failed ? "[ID_FEATURE_OFFLINE]" : nullptr;
+    return m_failed ? "[ID_CONTENT_NOT_LOADED]" : nullptr;
 }
 
 void HuxNewsFeed::OnHttpFinished() {
@@ -141,7 +141,7 @@ void HuxNewsFeed::OnHttpFinished() {
     }
     if (m_status >= 400) {
         // An error page is a failed download: nothing changes.
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (status %ld)", m_status);
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "HuxNewsFeed: no feed (status %ld)", m_status);
         m_newsFeedData.clear();
         OnPullFailed();
         return;

@@ -295,6 +295,11 @@ QirWebView::~QirWebView() {
 void QirWebView::Preload() {
     m_loading = 1;
     m_error = false;
+    // Nothing of an earlier load stays (its links least of all) while this
+    // one runs or after it fails.
+    m_title = m_text = NuvString();
+    m_links.clear();
+    m_linkTexts.clear();
     m_page = std::make_unique<PageLoad>(this);
     if (m_page->Start(m_url)) {
         ++m_loading;
@@ -347,10 +352,14 @@ void QirWebView::FillWindow() {
     QirWindow* window = QirWindowSystem::FindWindow(kWindow);
     NuvUINode* root = window ? window->GetRootNode() : nullptr;
     if (!root) return;
-    SetText(Tagged(root, "WebPageTitle"), LocalText(m_textKeys, "TITLE", m_title));
     // A page that did not load says so (showing the page again loads it again).
+    const bool failed = m_error && !m_navigating;
+    NuvString title = LocalText(m_textKeys, "TITLE", m_title);
+    if (failed && title.empty())
+        NuvTranslationManager::Translate(title, nullptr, "[ID_CONTENT_NOT_LOADED_TITLE]");
+    SetText(Tagged(root, "WebPageTitle"), title);
     NuvString text = LocalText(m_textKeys, "TEXT", m_text);
-    if (m_error && !m_navigating) NuvTranslationManager::Translate(text, nullptr, "[ID_FEATURE_OFFLINE]");
+    if (failed) NuvTranslationManager::Translate(text, nullptr, "[ID_CONTENT_NOT_LOADED]");
     SetText(Tagged(root, "WebPageText"), text);
     for (int i = 0; i < kMaxLinks; ++i) {
         char tag[32];

@@ -29,42 +29,39 @@ struct Article {
 
 // Newest first, as the feed lists them.
 constexpr Article kNews[] = {
-    {{"Friends on the board", "Vos amis au classement", "Freunde in der Bestenliste"},
+    {{"Friends on the board", "Tes amis au classement", "Freunde in der Bestenliste"},
      {"Connect on the leaderboard's Friends tab and see how your friends' best runs stand against yours. "
       "Their pictures come along.",
-      "Connectez-vous dans l'onglet Amis du classement et comparez les meilleures courses de vos amis aux "
-      "vôtres. Leurs photos s'affichent aussi.",
-      "Verbinde dich im Tab Freunde der Bestenliste und sieh, wie die besten Läufe deiner Freunde gegen "
-      "deine abschneiden. Ihre Bilder kommen mit."},
+      "Connecte-toi dans l'onglet Amis du classement et compare tes meilleures courses à celles de tes amis.",
+      "Verbinde dich im Tab Freunde der Bestenliste und vergleiche deine besten Läufe mit denen deiner "
+      "Freunde."},
      {"12 March", "12 mars", "12. März"},
      "F"},
     {{"A goal for everybody", "Un objectif pour tous", "Ein Ziel für alle"},
      {"The daily goal asks something of you alone; the community goal counts what every runner does "
       "together. "
       "The main menu shows how close it is.",
-      "L'objectif du jour ne demande qu'à vous ; l'objectif communautaire compte ce que tous les coureurs "
-      "font ensemble. Le menu principal montre où il en est.",
-      "Das Tagesziel verlangt etwas nur von dir; das Gemeinschaftsziel zählt, was alle Läufer "
-      "zusammen schaffen. Das Hauptmenü zeigt, wie nah es ist."},
+      "L'objectif du jour ne dépend que de toi ; l'objectif commun compte ce que font tous les coureurs "
+      "ensemble.",
+      "Das Tagesziel gilt nur dir; das Gemeinschaftsziel zählt, was alle Läufer zusammen schaffen."},
      {"5 March", "5 mars", "5. März"},
      "G"},
     {{"Two teams, one day", "Deux équipes, un jour", "Zwei Teams, ein Tag"},
      {"Pick a team and every run of the daily level adds to its total. When the day ends the winners are "
       "named, and everyone who took part collects a reward.",
-      "Choisissez une équipe : chaque course du niveau du jour s'ajoute à son total. À la fin "
-      "de la journée, les gagnants sont annoncés et chaque participant reçoit une "
-      "récompense.",
-      "Wähle ein Team, und jeder Lauf im Tageslevel zählt zu seiner Summe. Am Ende des Tages "
-      "stehen die Gewinner fest, und alle, die mitgemacht haben, erhalten eine Belohnung."},
+      "Choisis une équipe : chaque course du niveau du jour s'ajoute à son total. À la fin, chaque "
+      "participant est récompensé.",
+      "Wähle ein Team: Jeder Lauf im Tageslevel zählt zu seiner Summe. Am Ende bekommen alle Teilnehmer eine "
+      "Belohnung."},
      {"26 February", "26 février", "26. Februar"},
      "T"},
     {{"A new level every day", "Un nouveau niveau chaque jour", "Jeden Tag ein neues Level"},
      {"Each day brings a level of its own, the same for every runner. Learn it, beat your best and climb the "
       "board before midnight.",
-      "Chaque jour apporte son propre niveau, le même pour tous les coureurs. Apprenez-le, battez votre "
-      "record et grimpez au classement avant minuit.",
-      "Jeder Tag bringt ein eigenes Level, für alle Läufer dasselbe. Lerne es, schlage deine "
-      "Bestleistung und klettere vor Mitternacht in der Bestenliste nach oben."},
+      "Chaque jour, un niveau à lui, le même pour tous. Apprends-le, bats ton record et grimpe au classement "
+      "avant minuit.",
+      "Jeden Tag ein eigenes Level, für alle gleich. Lerne es, schlag deinen Rekord und klettere vor "
+      "Mitternacht nach oben."},
      {"19 February", "19 février", "19. Februar"},
      "D"},
 };
@@ -99,25 +96,25 @@ constexpr StudioGame kGames[] = {
     {"zov2",
      "Zovrun 2",
      {"Gallop, jump and dash a flying unicorn through three worlds, with a new level every day.",
-      "Galopez, sautez et foncez avec une licorne volante à travers trois mondes, avec un nouveau niveau "
-      "chaque jour.",
+      "Galope, saute et fonce avec une licorne volante à travers trois mondes, avec un nouveau niveau chaque "
+      "jour.",
       "Galoppiere, springe und sprinte mit einem fliegenden Einhorn durch drei Welten, jeden Tag mit einem "
       "neuen Level."}},
     {"zov1",
      "Zovrun",
      {"Where the gallop began: one unicorn, one endless night sky and every star to collect.",
-      "Là où le galop a commencé : une licorne, un ciel nocturne sans fin et toutes les "
-      "étoiles à attraper.",
-      "Wo der Galopp begann: ein Einhorn, ein endloser Nachthimmel und alle Sterne zum Sammeln."}},
+      "Là où tout a commencé, avec une licorne, un ciel nocturne sans fin et toutes les étoiles à attraper.",
+      "Hier begann der Galopp, mit einem Einhorn, einem endlosen Nachthimmel und allen Sternen zum "
+      "Sammeln."}},
     {"qlm",
      "Quillmere",
      {"Fold paper boats and steer them down the canals of a town drawn in ink.",
-      "Pliez des bateaux en papier et guidez-les sur les canaux d'une ville dessinée à l'encre.",
+      "Plie des bateaux en papier et guide-les sur les canaux d'une ville dessinée à l'encre.",
       "Falte Papierboote und steuere sie durch die Kanäle einer mit Tinte gezeichneten Stadt."}},
     {"twl",
      "Tarnwick Lanterns",
      {"Light the lanterns of a sleepy village before the fog rolls in.",
-      "Allumez les lanternes d'un village endormi avant que le brouillard n'arrive.",
+      "Allume les lanternes d'un village endormi avant l'arrivée du brouillard.",
       "Zünde die Laternen eines verschlafenen Dorfs an, bevor der Nebel aufzieht."}},
 };
 

@@ -264,7 +264,7 @@ TEST_F(NewsFeedTest, AFailedPullSaysSoAndAPullAgainRetries) {
     EXPECT_STREQ(Feed()->GetStatusText(), "[ID_SOCIAL_LOADING]");
     ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
     EXPECT_TRUE(Feed()->HasFailed());
-    EXPECT_STREQ(Feed()->GetStatusText(), "[ID_FEATURE_OFFLINE]");
+    EXPECT_STREQ(Feed()->GetStatusText(), "[ID_CONTENT_NOT_LOADED]");
     server.Serve("/news.plist", Document(Items(0, 2)));
     Feed()->PullFeed();
     EXPECT_FALSE(Feed()->HasFailed());

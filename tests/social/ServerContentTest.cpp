@@ -248,7 +248,7 @@ TEST_F(ContentTest, NewsArticlesAndMoreGamesComeInTheAskedLanguageElseEnglish) {
         const char* articleQuery;  // what the item's link carries
     } cases[] = {
         {"", "Friends on the board", "12 March", "More games", ""},
-        {"lang=fr", "Vos amis au classement", "12 mars", "Plus de jeux", "?lang=fr"},
+        {"lang=fr", "Tes amis au classement", "12 mars", "Plus de jeux", "?lang=fr"},
         {"lang=DE-at", "Freunde in der Bestenliste", "12. März", "Mehr Spiele", "?lang=de"},
         {"lang=en", "Friends on the board", "12 March", "More games", ""},
         {"lang=it", "Friends on the board", "12 March", "More games", ""},
