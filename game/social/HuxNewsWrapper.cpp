@@ -25,7 +25,10 @@ bool ScriptOpenItem(int row) {
 }  // namespace
 
 HuxNewsWrapper::HuxNewsWrapper(QirEventsManager* hub, const NuvString& feedUrl)
-    : m_hub(hub), m_feedUrl(feedUrl.empty() ? NuvString(QIR_NEWS_FEED_ADDRESS) : feedUrl) {
+    : m_hub(hub),
+      // The items come in the language the game's texts loaded in.
+      m_feedUrl(QirWebView::WithLanguage(feedUrl.empty() ? NuvString(QIR_NEWS_FEED_ADDRESS) : feedUrl,
+                                         QirWebView::TextLanguage())) {
     if (!g_instance) g_instance = this;
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
     feed->ConfigureNewsFeed(m_feedUrl, NuvString(kAppId));
@@ -55,8 +58,7 @@ void HuxNewsWrapper::OnCurrentWindowChanged(const NuvUINode* root) {
 void HuxNewsWrapper::ShowNewsFeed() {
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
     feed->SetAppId(NuvString(kAppId));
-    // The items come in the player's language as it is now.
-    feed->ConfigureNewsFeed(QirWebView::InPlayersLanguage(m_feedUrl), NuvString(kAppId));
+    feed->ConfigureNewsFeed(m_feedUrl, NuvString(kAppId));
     feed->PullFeed();
     feed->InitializeNewsFeedVC();
 }

@@ -12,7 +12,7 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
-#include "QirMenuLua.h"
+#include "QirConsoleSettings.h"
 #include "QirServiceConfig.h"
 #include "QirWebDownloader.h"
 #include "QirWindow.h"
@@ -478,17 +478,23 @@ bool QirWebView::StartTransfer(NuvHttpTransfer& transfer, const NuvString& url, 
     return transfer.Start(url, timeoutSeconds, noCache, &trusted);
 }
 
-NuvString QirWebView::InPlayersLanguage(const NuvString& url) {
-    const char* prefix = QirMenuLua::GetLanguagePrefix();
-    if (!prefix || std::strlen(prefix) < 2) return url;
+NuvString QirWebView::TextLanguage() {
+    const NuvString prefix = QirConsoleSettings::GetLanguagePrefix();
+    if (prefix.size() < 2) return NuvString("en");
     // The game's English tables go by "uk".
     std::string code{char(std::tolower((unsigned char)prefix[0])),
                      char(std::tolower((unsigned char)prefix[1]))};
     if (code == "uk") code = "en";
-    if (!std::isalpha((unsigned char)code[0]) || !std::isalpha((unsigned char)code[1])) return url;
+    return NuvString(code.c_str());
+}
+
+NuvString QirWebView::WithLanguage(const NuvString& url, const NuvString& language) {
+    if (language.empty()) return url;
+    for (const char* c = language.c_str(); *c; ++c)
+        if (!std::isalpha((unsigned char)*c)) return url;
     NuvString asked(url);
     asked += std::strchr(url.c_str(), '?') ? "&lang=" : "?lang=";
-    asked += code.c_str();
+    asked += language;
     return asked;
 }
 

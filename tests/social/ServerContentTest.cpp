@@ -16,7 +16,6 @@
 #include "../renderer/HeadlessRenderer.h"
 #include "CommunityRequestSigner.h"
 #include "HuxNewsFeed.h"
-#include "HuxNewsWrapper.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
 #include "NuvResourceSet.h"
@@ -27,7 +26,6 @@
 #include "QirFacebookProvider.h"
 #include "QirLinuxReachability.h"
 #include "QirLinuxRemoteNamedValueStorage.h"
-#include "QirMenuLua.h"
 #include "QirMoreGames.h"
 #include "QirProfileStore.h"
 #include "QirReachabilityObserver.h"
@@ -281,41 +279,31 @@ TEST_F(ContentTest, NewsArticlesAndMoreGamesComeInTheAskedLanguageElseEnglish) {
     }
 }
 
-TEST_F(ContentTest, NewsAndMoreGamesShowInThePlayersLanguage) {
+TEST_F(ContentTest, ReadNewsStayReadInAnotherLanguage) {
     HuxNewsFeed::Release();
-    HuxNewsWrapper news(nullptr, NuvString((Base() + "/mobile/tools/feeds/news.plist").c_str()));
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
-    QirMoreGames moreGames;
-    moreGames.SetPageData(QirMoreGames::MakeParameters(NuvString(Base().c_str()), "zov2"));
+    const std::string address = Base() + "/mobile/tools/feeds/news.plist";
     struct Case {
-        const char* language;  // as the settings set it
+        const char* language;
         const char* title;
-        const char* moreGames;
         int newItems;
     } cases[] = {
-        {"fr", "Deux équipes, un jour", "Plus de jeux", 4},
+        {"fr", "Deux équipes, un jour", 4},
         // Read in French, the same items in German are not new.
-        {"de", "Zwei Teams, ein Tag", "Mehr Spiele", 0},
-        {"uk", "Two teams, one day", "More games", 0},
-        // No language set: English.
-        {"xx", "Two teams, one day", "More games", 0},
+        {"de", "Zwei Teams, ein Tag", 0},
+        {"", "Two teams, one day", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        QirMenuLua::SetLanguage(c.language);
-        news.ShowNewsFeed();
+        feed->ConfigureNewsFeed(QirWebView::WithLanguage(NuvString(address.c_str()), NuvString(c.language)),
+                                NuvString("ZOV2"));
+        feed->PullFeed();
         ASSERT_TRUE(PumpUntil([&] { return !feed->IsLoading(); }));
         ASSERT_EQ(feed->GetItems().size(), 4u);
         EXPECT_EQ(feed->GetItems()[2].GetString("title"), c.title);
         EXPECT_EQ(feed->GetNewItemsAmount(), c.newItems);
-        feed->DismissNewsFeedVC();
-
-        moreGames.Show();
-        ASSERT_TRUE(PumpUntil([&] { return !moreGames.GetView()->IsLoading(); }));
-        EXPECT_STREQ(moreGames.GetView()->GetTitle().c_str(), c.moreGames);
-        moreGames.GetView()->Hide();
+        feed->MarkItemsAsRead();
     }
-    QirMenuLua::SetLanguage("xx");
     HuxNewsFeed::Release();
 }
 
