@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../world/WholeAppHarness.h"
 #include "HuxNewsFeed.h"
@@ -28,37 +29,11 @@ std::string TextOf(const char* window, const char* parent, const char* tag) {
     return text ? text->GetDisplayText().c_str() : std::string("(no ") + tag + ")";
 }
 
-// The locale variables, set to one language for the test's life.
-class SystemLanguage {
-public:
-    explicit SystemLanguage(const char* lang) {
-        for (int i = 0; i < 4; ++i) {
-            const char* value = std::getenv(kNames[i]);
-            m_had[i] = value != nullptr;
-            m_saved[i] = value ? value : "";
-            unsetenv(kNames[i]);
-        }
-        setenv("LANG", lang, 1);
-    }
-    ~SystemLanguage() {
-        for (int i = 0; i < 4; ++i) {
-            if (m_had[i])
-                setenv(kNames[i], m_saved[i].c_str(), 1);
-            else
-                unsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    bool m_had[4] = {};
-    std::string m_saved[4];
-};
-
 }  // namespace
 
 TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
-    SystemLanguage german("de_DE.UTF-8");
+    zovtest::LocaleVariablesCleared cleared;
+    setenv("LANG", "de_DE.UTF-8", 1);
     WholeApp app;
     auto page = [] { return WholeApp::NameOf(QirWindowSystem::Get()->GetNotificationWindow()); };
     const std::vector<wholeapp::Step> steps = {
