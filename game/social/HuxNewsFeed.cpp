@@ -80,6 +80,9 @@ void HuxNewsFeed::Release() {
     std::lock_guard<std::mutex> guard(g_lock);
     delete g_shared;
     g_shared = nullptr;
+    // The rows' pictures are resources of the global set, which goes at
+    // shut-down: a game started again in this process loads them anew.
+    UrlPictureView::ClearCache();
 }
 
 void HuxNewsFeed::ConfigureNewsFeed(const NuvString& url, const NuvString& appId) {

@@ -34,7 +34,7 @@ public:
 
     // The shared feed, made on first use.
     static HuxNewsFeed* SharedNewsFeedManager();
-    // Drops the shared feed (shut-down and tests).
+    // Drops the shared feed and the pictures of its rows (shut-down and tests).
     static void Release();
     ~HuxNewsFeed() override;
 

@@ -221,6 +221,9 @@ public:
         }
         GetFrameBufferEvents().beforePresent.RemoveFunction(&OnFrame);
         NuvPlatformFolders::Reset();
+        // The game's locale (numbers, names) stays process-wide after it
+        // ends; tests after this one start without one, as a new process.
+        QirMenuLua::SetLanguage("");
         s_running = nullptr;
         std::ostringstream out;
         for (const std::string& line : m_lines) out << line << "\n";
