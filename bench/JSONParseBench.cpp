@@ -48,16 +48,23 @@ const std::string& Document() {
             s_doc += Record(i);
         }
         s_doc += "]}";
-        zovbench::Ratios::Get().Compare("json tree", "zov_json_tree", "rapidjson_dom");
-        zovbench::Ratios::Get().Compare("json tree", "zov_json_tree", "nlohmann_json");
-        zovbench::Ratios::Get().Compare("json event scan", "zov_json_events", "rapidjson_sax");
-        zovbench::Ratios::Get().Compare("json flat array, time per MB", "zov_flat_10mb", "zov_flat_1mb");
-        zovbench::Ratios::Get().Compare("json flat array 1 MB", "zov_flat_1mb", "rapidjson_flat_1mb");
-        zovbench::Ratios::Get().Compare("json records 1 MB", "zov_records", "rapidjson_records");
-        zovbench::Ratios::Get().Compare("json records 1 MB grouped", "zov_grouped", "rapidjson_grouped");
     }
     return s_doc;
 }
+
+// The compared pairs, whichever benchmarks the filter leaves (a pair with a
+// side that did not run prints nothing).
+const bool s_pairs = [] {
+    zovbench::Ratios& ratios = zovbench::Ratios::Get();
+    ratios.Compare("json tree", "zov_json_tree", "rapidjson_dom");
+    ratios.Compare("json tree", "zov_json_tree", "nlohmann_json");
+    ratios.Compare("json event scan", "zov_json_events", "rapidjson_sax");
+    ratios.Compare("json flat array, time per MB", "zov_flat_10mb", "zov_flat_1mb");
+    ratios.Compare("json flat array 1 MB", "zov_flat_1mb", "rapidjson_flat_1mb");
+    ratios.Compare("json records 1 MB", "zov_records", "rapidjson_records");
+    ratios.Compare("json records 1 MB grouped", "zov_grouped", "rapidjson_grouped");
+    return true;
+}();
 
 class NullListener : public NuvParseListener {
 public:

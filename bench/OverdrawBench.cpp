@@ -32,8 +32,9 @@
 //
 // With ZOV_OVERDRAW_SHOTS=<folder> it only takes pictures: the game runs on
 // its fixed frame (every run the same), and the 30th frame of each screen is
-// written as <folder>/<screen>.ppm, so that two builds' pictures can be
-// compared pixel by pixel (the language follows LANGUAGE).
+// written as <folder>/<screen>.ppm (play also every 300th frame after that
+// up to its 2,400th, as <folder>/in_play_<frame>.ppm), so that two builds'
+// pictures can be compared pixel by pixel (the language follows LANGUAGE).
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -225,6 +226,9 @@ void TakeShot(const char* screen) {
     std::fclose(file);
 }
 
+// In pictures, play's frames and how often one is taken.
+constexpr int kPlayShotFrames = 2400, kPlayShotEvery = 300;
+
 // A step condition: counts the screen's frames while `on` holds (gaps break
 // the run), then cuts its draws one at a time, and is done when both are.
 struct ScreenMeter {
@@ -253,7 +257,12 @@ struct ScreenMeter {
         const long present = g_presents;
         Screen& s = *screen;
         if (ShotFolder() && s.frames.size() == 30) TakeShot(s.name);
-        if (int(s.frames.size()) < MeasureFrames()) {
+        // Play goes on in pictures for a while: the camera rises, falls and
+        // zooms out gear by gear.
+        const bool longer = ShotFolder() && screen == &g_screens[1];
+        if (longer && s.frames.size() > 30 && s.frames.size() % kPlayShotEvery == 30)
+            TakeShot((std::string(s.name) + " " + std::to_string(s.frames.size())).c_str());
+        if (int(s.frames.size()) < (longer ? kPlayShotFrames : MeasureFrames())) {
             const double wall = WallMs(), main = ThreadCpuMs(), process = ProcessCpuMs();
             if (marked) {
                 s.frames.push_back(present);
@@ -311,15 +320,6 @@ struct ScreenMeter {
         done = true;
     }
 };
-
-void RunMenuScript(const char* text) {
-    if (QirMenuLua* lua = QirWindowSystem::Get() ? QirWindowSystem::Get()->GetMenuLua() : nullptr)
-        lua->RunString(text);
-}
-
-bool LeaderboardsUp() {
-    return WholeApp::IsCurrent("popup_leaderboards") && !WholeApp::Foreground() && !WholeApp::Notice();
-}
 
 // Lines up the driver's counts with the game's presents by the three frames
 // whose draws were all cut: the offset to add to a present's index.
@@ -381,125 +381,14 @@ void BM_GameOverdraw(benchmark::State& state) {
     for (auto _ : state) {
         WholeApp app;
         if (!ShotFolder()) app.UseRealClock();
-        int frame = 0, inStore = 0;
-        const int timeout = MeasureFrames() * 4 + 3600;
         Hand hand(app);
-        auto throttled = [&hand] { return hand.Throttled(); };
-        auto boostsGo = [&hand] { hand.BoostsGo(); };
-        auto clearTop = [&hand] { hand.ClearTop(); };
-        auto meter = [&](int index, std::function<bool()> on, std::function<void()> each = {},
-                         std::function<bool()> gone = {}) {
-            return ScreenMeter{&g_screens[size_t(index)], std::move(on), std::move(each), std::move(gone)};
-        };
-        const std::vector<wholeapp::Step> steps = {
-            {"main menu",
-             [] {
-                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground();
-             },
-             [] {
-                 if (GameProfile* p = Profile()) p->AddPremiumCurrency(100000);
-             },
-             120},
-            {"menu measured", meter(0, [] { return WholeApp::IsCurrent("MainMenu"); }), nullptr, 0, timeout},
-            {"PLAY", nullptr,
-             [&] {
-                 app.Seed(7);
-                 app.Tap(WholeApp::Current(), "btn_play");
-             },
-             4},
-            {"play measured",
-             meter(
-                 1, [] { return WholeApp::Playing(); },
-                 [&] {
-                     boostsGo();
-                     if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
-                         throttled())
-                         app.Tap(WholeApp::Foreground(), "Button");
-                     if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
-                     if (WholeApp::Playing() && ++frame % 40 == 0) app.TapAt(200.0f, float(g_height) / 2.0f);
-                 }),
-             nullptr, 0, timeout},
-            {"last wish's results",
-             [&] {
-                 boostsGo();
-                 if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() && throttled())
-                     app.Tap(WholeApp::Foreground(), "btn_no");
-                 if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
-                 return LastResults(true);
-             },
-             nullptr, 30, 30000},
-            {"store callout closed", nullptr,
-             [&] {
-                 if (Shown(WholeApp::Current(), "popup_store")) app.Tap(WholeApp::Current(), "btn_close");
-             },
-             20},
-            {"results measured", meter(2, [] { return LastResults(true); }), nullptr, 0, timeout},
-            {"NEXT",
-             [&] {
-                 if (!Shown(WholeApp::Current(), "popup_store")) return LastResults(true);
-                 if (throttled()) app.Tap(WholeApp::Current(), "btn_close");
-                 return false;
-             },
-             [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 4},
-            {"interstitial measured",
-             meter(
-                 4, AdOpen,
-                 [&] {
-                     if (LastResults(true) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
-                     // With no ad, the promotion page over the goals.
-                     if (!AdOpen()) clearTop();
-                 },
-                 // The goals with no ad before them.
-                 [] {
-                     return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton");
-                 }),
-             nullptr, 0, timeout},
-            {"interstitial closed",
-             [&] {
-                 clearTop();
-                 return !AdOpen();
-             },
-             nullptr, 10, 3600},
-            {"goals measured",
-             meter(
-                 5,
-                 [] {
-                     return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton") &&
-                            !WholeApp::Foreground() && !WholeApp::Notice();
-                 },
-                 clearTop),
-             nullptr, 0, timeout},
-            {"NEXT from the goals", nullptr, [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
-            {"main menu again",
-             [&] {
-                 clearTop();
-                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground() && !WholeApp::Notice();
-             },
-             nullptr, 30, 3600},
-            {"LEADERBOARDS", nullptr, [] { RunMenuScript("ZovLeaderboardsOpen('MainMenu')"); }, 30},
-            {"leaderboards measured", meter(3, LeaderboardsUp), nullptr, 0, timeout},
-            {"leaderboards closed", nullptr, [] { RunMenuScript("ZovLeaderboardsClose()"); }, 30},
-            {"main menu for the store",
-             [&] {
-                 clearTop();
-                 return WholeApp::IsCurrent("MainMenu") && !WholeApp::Foreground() && !WholeApp::Notice();
-             },
-             nullptr, 10, 3600},
-            {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
-            {"store measured",
-             meter(
-                 6,
-                 [&] {
-                     const bool in = WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
-                                     !WholeApp::Foreground() && !WholeApp::Notice();
-                     inStore = in ? inStore + 1 : 0;
-                     return inStore > 60;
-                 },
-                 clearTop),
-             nullptr, 0, timeout},
-        };
+        const std::vector<wholeapp::Step> steps =
+            GameScreenSteps(app, hand, float(g_height),
+                            [](GameScreen screen, std::function<bool()> on, std::function<void()> each,
+                               std::function<bool()> gone) -> std::function<bool()> {
+                                return ScreenMeter{&g_screens[size_t(screen)], std::move(on), std::move(each),
+                                                   std::move(gone)};
+                            });
         zovtest::TempDir home("overdraw");
         GryDrawContext::SetDrawObserver(&ObserveDraw);
         GetFrameBufferEvents().beforePresent.AddFunction(&CountPresent);
@@ -544,18 +433,7 @@ void RunFloor(double layers, bool depthSetUp, double& cpuPerFrame, double& fps) 
         return;
     }
     SDL_GL_SetSwapInterval(0);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, CompileStage(GL_VERTEX_SHADER,
-                                         "attribute vec2 position; varying mediump vec2 uv;\n"
-                                         "void main() { uv = position * 0.5 + 0.5; "
-                                         "gl_Position = vec4(position, 0.5, 1.0); }"));
-    glAttachShader(program, CompileStage(GL_FRAGMENT_SHADER,
-                                         "precision mediump float; uniform sampler2D image; "
-                                         "varying mediump vec2 uv;\n"
-                                         "void main() { gl_FragColor = texture2D(image, uv); }"));
-    glBindAttribLocation(program, 0, "position");
-    glLinkProgram(program);
-    glUseProgram(program);
+    const GLuint program = UseLayerProgram("0.5");
     const int tw = 100, th = 300;
     std::vector<uint8_t> texels(size_t(tw) * th * 4);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i % 4 == 3 ? 255 : (i / 97) % 256);

@@ -233,18 +233,7 @@ void BM_BareFullScreenLayer(benchmark::State& state) {
     {
         BareWindow bare;
         if (!bare.context) state.SkipWithError("no window");
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, CompileStage(GL_VERTEX_SHADER,
-                                             "attribute vec2 position; varying mediump vec2 uv;\n"
-                                             "void main() { uv = position * 0.5 + 0.5; "
-                                             "gl_Position = vec4(position, 0.0, 1.0); }"));
-        glAttachShader(program, CompileStage(GL_FRAGMENT_SHADER,
-                                             "precision mediump float; uniform sampler2D image; "
-                                             "varying mediump vec2 uv;\n"
-                                             "void main() { gl_FragColor = texture2D(image, uv); }"));
-        glBindAttribLocation(program, 0, "position");
-        glLinkProgram(program);
-        glUseProgram(program);
+        const GLuint program = UseLayerProgram("0.0");
         std::vector<uint8_t> texels(64 * 256 * 4);
         for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i % 4 == 3 ? 255 : (i / 256) % 256);
         GLuint texture = 0, buffer = 0;
@@ -356,101 +345,17 @@ void BM_GameFramesPaced(benchmark::State& state) {
     for (auto _ : state) {
         WholeApp app;
         app.UseRealClock();
-        int frame = 0, inStore = 0;
-        Screen& menu = g_report.screens[0];
-        Screen& play = g_report.screens[1];
-        Screen& interstitial = g_report.screens[2];
-        Screen& goals = g_report.screens[3];
-        Screen& store = g_report.screens[4];
-        const int timeout = MeasureFrames() * 4 + 3600;
         Hand hand(app);
-        auto throttled = [&hand] { return hand.Throttled(); };
-        auto boostsGo = [&hand] { hand.BoostsGo(); };
-        auto clearTop = [&hand] { hand.ClearTop(); };
-        const std::vector<wholeapp::Step> steps = {
-            {"main menu",
-             [] {
-                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground();
-             },
-             [] {
-                 // Gems for every continue in play.
-                 if (GameProfile* p = Profile()) p->AddPremiumCurrency(100000);
-             },
-             120},
-            {"menu measured", Measure(menu, [] { return WholeApp::IsCurrent("MainMenu"); }), nullptr, 0,
-             timeout},
-            {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
-            {"play measured",
-             Measure(
-                 play, [] { return WholeApp::Playing(); },
-                 [&] {
-                     boostsGo();
-                     // Every continue taken, the next wish started; a jump
-                     // now and then.
-                     if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
-                         throttled())
-                         app.Tap(WholeApp::Foreground(), "Button");
-                     if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
-                     if (WholeApp::Playing() && ++frame % 40 == 0) app.TapAt(200.0f, float(kHeight) / 2.0f);
-                 },
-                 [] { return LastResults(true); }),
-             nullptr, 0, timeout},
-            {"last wish's results",
-             [&] {
-                 boostsGo();
-                 if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() && throttled())
-                     app.Tap(WholeApp::Foreground(), "btn_no");
-                 if (LastResults(false) && throttled()) app.Tap(WholeApp::Current(), "btn_next");
-                 return LastResults(true);
-             },
-             nullptr, 30, 30000},
-            {"store callout closed", nullptr,
-             [&] {
-                 if (Shown(WholeApp::Current(), "popup_store")) app.Tap(WholeApp::Current(), "btn_close");
-             },
-             20},
-            {"NEXT", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_next"); }, 4},
-            // The interstitial closes itself after its count-down.
-            {"interstitial measured", Measure(interstitial, AdOpen, {}, [] { return !AdOpen(); }), nullptr, 0,
-             timeout},
-            {"interstitial closed",
-             [&] {
-                 clearTop();
-                 return !AdOpen();
-             },
-             nullptr, 10, 3600},
-            {"goals measured",
-             Measure(
-                 goals,
-                 [] {
-                     return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton") &&
-                            !WholeApp::Foreground() && !WholeApp::Notice();
-                 },
-                 clearTop),
-             nullptr, 0, timeout},
-            {"NEXT from the goals", nullptr, [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
-            // Leaving the goals may bring the rank's reward page.
-            {"main menu again",
-             [&] {
-                 clearTop();
-                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                        !WholeApp::Foreground() && !WholeApp::Notice();
-             },
-             nullptr, 30, 3600},
-            {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 4},
-            {"store measured",
-             Measure(
-                 store,
-                 [&] {
-                     const bool in = WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
-                                     !WholeApp::Foreground() && !WholeApp::Notice();
-                     inStore = in ? inStore + 1 : 0;
-                     return inStore > 60;
-                 },
-                 clearTop),
-             nullptr, 0, timeout},
-        };
+        const std::vector<wholeapp::Step> steps = GameScreenSteps(
+            app, hand, float(kHeight),
+            [](GameScreen screen, std::function<bool()> on, std::function<void()> each,
+               std::function<bool()> gone) -> std::function<bool()> {
+                // Results and the leaderboard popup are not measured here.
+                const int index[] = {0, 1, -1, -1, 2, 3, 4};
+                const int i = index[int(screen)];
+                if (i < 0) return {};
+                return Measure(g_report.screens[size_t(i)], std::move(on), std::move(each), std::move(gone));
+            });
         zovtest::TempDir home("windowed_frames");
         std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
         GryGL::SetRecorder(nullptr);

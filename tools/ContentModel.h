@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <utility>
@@ -242,6 +243,60 @@ public:
             const int tip = Point(cx, cy - pavilion, cz, Blend(d, {0, 0, 0}, 0.3f));
             Tri(p0, p1, tip);
         }
+    }
+
+    // Leaves out what lies below y: a triangle across it keeps the part
+    // above, its new corners placed and coloured along its edges, so what
+    // remains draws as before. Points kept keep their order (a shape wholly
+    // above stays as it was, to the byte); points shared by triangles stay
+    // shared.
+    void CutBelow(float y) {
+        auto above = [&](int i) { return m_vertices[size_t(i)].y >= y; };
+        auto shows = [&](size_t t) {
+            for (size_t k = 0; k < 3; ++k)
+                if (m_vertices[m_indices[t + k]].y > y) return true;
+            return false;
+        };
+        std::vector<int> kept(m_vertices.size(), -1);
+        for (size_t t = 0; t + 2 < m_indices.size(); t += 3)
+            if (shows(t))
+                for (size_t k = 0; k < 3; ++k)
+                    if (above(m_indices[t + k])) kept[m_indices[t + k]] = 0;
+        std::vector<Vertex> vertices;
+        for (size_t i = 0; i < m_vertices.size(); ++i)
+            if (kept[i] == 0) {
+                kept[i] = int(vertices.size());
+                vertices.push_back(m_vertices[i]);
+            }
+        std::map<std::pair<int, int>, int> crossings;
+        auto cross = [&](int a, int b) {
+            // From the lower index, so both triangles on an edge get the
+            // same point to the bit.
+            if (a > b) std::swap(a, b);
+            const auto found = crossings.find({a, b});
+            if (found != crossings.end()) return found->second;
+            const Vertex& va = m_vertices[size_t(a)];
+            const Vertex& vb = m_vertices[size_t(b)];
+            const float t = (y - va.y) / (vb.y - va.y);
+            vertices.push_back(
+                {va.x + (vb.x - va.x) * t, y, va.z + (vb.z - va.z) * t, Blend(va.colour, vb.colour, t)});
+            crossings[{a, b}] = int(vertices.size()) - 1;
+            return int(vertices.size()) - 1;
+        };
+        std::vector<uint16_t> indices;
+        for (size_t t = 0; t + 2 < m_indices.size(); t += 3) {
+            if (!shows(t)) continue;
+            std::vector<int> polygon;
+            for (size_t k = 0; k < 3; ++k) {
+                const int a = m_indices[t + k], b = m_indices[t + (k + 1) % 3];
+                if (above(a)) polygon.push_back(kept[size_t(a)]);
+                if (above(a) != above(b)) polygon.push_back(cross(a, b));
+            }
+            for (size_t k = 1; k + 1 < polygon.size(); ++k)
+                for (int i : {polygon[0], polygon[k], polygon[k + 1]}) indices.push_back(uint16_t(i));
+        }
+        m_vertices.swap(vertices);
+        m_indices.swap(indices);
     }
 
     GryContainerWriter::MeshDesc Build(const std::string& name) const {

@@ -729,8 +729,9 @@ float RunTime(float distance) {
 
 // The tutorial: one lesson at a time on otherwise plain ground, each prompt
 // (a trigger) a moment before what it teaches and naming what it needs. A
-// beginner who does what the prompt says anywhere from 0.2 s to 0.5 s after
-// it passes: the gaps and star walls sit where every such press works (a tap
+// beginner who does what the prompt says anywhere from 0.25 s to 0.6 s after
+// it (a half-second reaction and the frames before the press is seen)
+// passes: the gaps and star walls sit where every such press works (a tap
 // of the jump carries about 0.8 s of run, a glide two seconds, a dash lasts
 // 0.4 s with its linger), and a player who does nothing falls or hits a star
 // about a second after the prompt. Lessons are placed by time from the start
@@ -758,9 +759,9 @@ Section Tutorial() {
         {kKindTutorialJump, 2.5f, 0.65f, 0.9f, 0.0f, 0.0f, 0.0f},
         {kKindTutorialHoldToJump, 5.5f, 1.2f, 1.75f, 2.0f, 0.0f, 0.0f},
         {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.75f, 2.0f, 0.0f, 0.0f},
-        {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.49f, 0.0f},
+        {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.53f, 0.0f},
         {kKindTutorialDoubleJump, 16.0f, 0.65f, 1.2f, 2.5f, 0.0f, 0.0f},
-        {kKindTutorialJumpDash, 19.5f, 0.55f, 0.8f, 1.75f, 0.79f, 2.0f},
+        {kKindTutorialJumpDash, 19.5f, 0.55f, 0.8f, 1.75f, 0.85f, 2.0f},
     };
     const float collectTime = 22.5f;
 

@@ -31,7 +31,9 @@
 //
 // Shapes are low-poly solids and flat silhouettes with vertex colours in each
 // world's palette, drawn with the default shaders. Everything is
-// deterministic.
+// deterministic. The hill layers and the sky leave out what nearer hills hide
+// from every camera of the menu and the game (SceneryCover.h), so no pixel is
+// shaded twice for nothing there.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,7 @@
 #include <vector>
 
 #include "ContentModel.h"
+#include "SceneryCover.h"
 
 namespace fs = std::filesystem;
 
@@ -183,12 +186,15 @@ bool WriteEruptor(const fs::path& bundle, const Palette& p) {
 enum EnvironmentIds : uint32_t { kGlowTurn = 1 };
 
 bool WriteEnvironment(const fs::path& folder, const Palette& p, bool animated) {
+    const cover::World& world = cover::kWorlds[p.number - 1];
     Model m("bg_camera_" + std::string(p.name));
     // The object follows the camera's eye: the sky hangs far in front of it.
     const int root = m.Node("bg_camera", -1, 0, 0, -1500);
     Shape sky;
     sky.Panel(-2400, -300, 2400, 1100, 0, p.skyTop, p.skyBottom);
     sky.Panel(-2400, -1100, 2400, -300, 0, p.skyBottom, p.hillFar);
+    // Below the hills no eye sees it.
+    sky.CutBelow(cover::SkyHiddenBelow(world));
     m.Add(root, sky);
     const char* props[] = {"prop_sun", "prop_moon", "prop_planet"};
     for (int i = 0; i < 3; ++i) {
@@ -215,34 +221,24 @@ bool WriteEnvironment(const fs::path& folder, const Palette& p, bool animated) {
 enum LayerIds : uint32_t { kPropSway = 1 };
 
 // A hill tile of layer n (1 nearest) deep enough behind the course that two
-// tiles always cover the view.
+// tiles always cover the view (SceneryCover.h has its shape).
 bool WriteLayer(const fs::path& bundle, const Palette& p, int n, bool animated) {
     char name[32];
     std::snprintf(name, sizeof name, "bg_layer_%02d", n);
     const std::string stem = std::string(name) + "_" + p.name;
-    const float depth = -60.0f - 90.0f * float(n - 1);
-    // The view of the game camera (40 back, 40 degrees, up to 16:9) at
-    // that depth, with room to spare.
-    const float width = std::ceil((40.0f - depth) * 0.364f * 1.78f * 2.2f / 10.0f) * 10.0f;
+    const float depth = cover::LayerDepth(n);
+    const float width = cover::LayerWidth(n);
     Model m(stem);
     const int root = m.Node(name, -1, 0, 0, 0);
     m.Node("left_bounds", root, -width * 0.5f, 0, depth);
     m.Node("right_bounds", root, width * 0.5f, 0, depth);
     const float t = float(n - 1) / 6.0f;
     const Rgb top = Blend(p.hillNear, p.hillFar, t), bottom = Blend(top, p.skyTop, 0.35f);
-    std::vector<std::pair<float, float>> outline;
-    const int steps = 16;
-    const float height = 18.0f + 10.0f * float(n);
-    for (int i = 0; i <= steps; ++i) {
-        const float x = -width * 0.5f + width * float(i) / float(steps);
-        // Periodic over the tile so neighbours join without a seam.
-        const float phase = 2.0f * kPi * float(i) / float(steps);
-        const float y =
-            height * (0.55f + 0.3f * std::sin(phase * 2.0f + float(n)) + 0.15f * std::sin(phase * 5.0f));
-        outline.push_back({x, y});
-    }
+    const float height = cover::LayerHeight(n);
     Shape hills;
-    hills.Ridge(outline, -200.0f, depth, top, bottom);
+    hills.Ridge(cover::LayerOutline(n), -200.0f, depth, top, bottom);
+    // What the nearer hills always hide is not drawn.
+    hills.CutBelow(cover::LayerHiddenBelow(cover::kWorlds[p.number - 1], n));
     m.Add(root, hills);
     const char* props[] = {"prop_tree", "prop_rock", "prop_tower"};
     for (int i = 0; i < 3; ++i) {

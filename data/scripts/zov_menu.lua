@@ -243,12 +243,12 @@ function ZovResultsEnter(node, values)
         local retry = list:GetChildByContext("wish_" .. (wish - 1) .. "/retry")
         if retry then
             retry.visible = true
-            GASetRetryWishCost(retry:GetChildByContext("btn_retry/bg/label"))
+            GASetRetryWishCost(retry:GetChildByContext("btn_retry/bg/price"))
         end
     end
     if list and wish == 3 then
-        GASetRetryWishCost(list:GetChildByContext("wish_2/enabled/graphics/btn/bg/label"))
-        GASet4thWishCost(list:GetChildByContext("wish_3/enabled/graphics/btn/bg/label"))
+        GASetRetryWishCost(list:GetChildByContext("wish_2/enabled/graphics/btn/bg/price"))
+        GASet4thWishCost(list:GetChildByContext("wish_3/enabled/graphics/btn/bg/price"))
     end
     -- Prices in long languages shrink into their buttons.
     if list then UIAutosizeTextNodeRecursive(list) end

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -26,10 +27,83 @@ size_t TextLength(const char* data, size_t size) {
     return nul ? size_t(static_cast<const char*>(nul) - data) : size;
 }
 
+// The decimal digits of index; returns their count.
+int IndexText(char (&digits)[24], size_t index) {
+    char reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + index % 10);
+        index /= 10;
+    } while (index > 0);
+    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
+    return n;
+}
+
+// Whether text is the decimal text of some index (no sign, no leading zero);
+// that index in index.
+bool ParseIndex(std::string_view text, size_t& index) {
+    if (text.empty() || text.size() > 19 || (text[0] == '0' && text.size() > 1)) return false;
+    size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + size_t(c - '0');
+    }
+    index = value;
+    return true;
+}
+
+// Whether the name is the decimal text of index.
+bool IsIndexName(std::string_view name, size_t index) {
+    size_t parsed;
+    return ParseIndex(name, parsed) && parsed == index;
+}
+
+// Short texts (most keys, numbers and short strings of a JSON document) are
+// copied and compared as two overlapping words of the given type, first and
+// last, for 4 to 16 bytes, instead of through a library call.
+template <class Word>
+inline void CopyEnds(char* to, const char* from, size_t size) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+}
+
+template <class Word>
+inline bool SameEnds(const char* a, const char* b, size_t size) {
+    Word a0, a1, b0, b1;
+    std::memcpy(&a0, a, sizeof(Word));
+    std::memcpy(&b0, b, sizeof(Word));
+    std::memcpy(&a1, a + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&b1, b + size - sizeof(Word), sizeof(Word));
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
+inline void CopyBytes(char* to, const char* from, size_t size) {
+    if (size > 16)
+        std::memcpy(to, from, size);
+    else if (size >= 8)
+        CopyEnds<uint64_t>(to, from, size);
+    else if (size >= 4)
+        CopyEnds<uint32_t>(to, from, size);
+    else
+        for (size_t i = 0; i < size; ++i) to[i] = from[i];
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t size) {
+    if (size > 16) return std::memcmp(a, b, size) == 0;
+    if (size >= 8) return SameEnds<uint64_t>(a, b, size);
+    if (size >= 4) return SameEnds<uint32_t>(a, b, size);
+    for (size_t i = 0; i < size; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 bool SameText(const char* text, const char* data, size_t size) {
     size_t textSize;
     std::memcpy(&textSize, text - sizeof(size_t), sizeof(textSize));
-    return textSize == size && std::memcmp(text, data, size) == 0;
+    return textSize == size && SameBytes(text, data, size);
 }
 
 // Every block of a store starts with this header.
@@ -100,17 +174,7 @@ public:
         if (size == 0) return EmptyText();
         char* at = static_cast<char*>(Allocate(sizeof(size_t) + size + 1)) + sizeof(size_t);
         std::memcpy(at - sizeof(size_t), &size, sizeof(size));
-        std::memcpy(at, text, size);
-        at[size] = '\0';
-        return at;
-    }
-
-    // A copy of a short text (a few digits), byte by byte: cheaper than a
-    // library copy for the index names of a long array.
-    const char* CopyShortText(const char* text, size_t size) {
-        char* at = static_cast<char*>(Allocate(sizeof(size_t) + size + 1)) + sizeof(size_t);
-        std::memcpy(at - sizeof(size_t), &size, sizeof(size));
-        for (size_t i = 0; i < size; ++i) at[i] = text[i];
+        CopyBytes(at, text, size);
         at[size] = '\0';
         return at;
     }
@@ -135,9 +199,29 @@ public:
         m_blocks->next = block;
     }
 
-    // The text in this store: shared when it already is, else copied.
+    // The text in this store: shared when it already is, else copied. An
+    // index tag stands for itself in every store.
     const char* Take(const char* text, const Store* from) {
-        return from == this ? text : CopyText(text, TextSize(text));
+        return from == this || IsIndexTag(text) ? text : CopyText(text, TextSize(text));
+    }
+
+    // The text of an index name, made when first asked and then kept for the
+    // store's life. Readers of one tree may ask at the same time.
+    const char* IndexName(size_t index) {
+        std::lock_guard<std::mutex> lock(m_indexLock);
+        if (index >= m_indexNameCount) {
+            size_t count = m_indexNameCount < 16 ? 16 : m_indexNameCount * 2;
+            if (count <= index) count = index + 1;
+            const char** names = static_cast<const char**>(Allocate(sizeof(const char*) * count));
+            for (size_t i = 0; i < count; ++i) names[i] = i < m_indexNameCount ? m_indexNames[i] : nullptr;
+            m_indexNames = names;  // the old table stays behind in the store
+            m_indexNameCount = count;
+        }
+        if (!m_indexNames[index]) {
+            char digits[24];
+            m_indexNames[index] = CopyText(digits, (size_t)IndexText(digits, index));
+        }
+        return m_indexNames[index];
     }
 
     NuvDataTree* owner;
@@ -196,6 +280,9 @@ private:
     StoreBlock* m_blocks;  // the newest first
     char* m_cursor;
     char* m_end;
+    std::mutex m_indexLock;
+    const char** m_indexNames = nullptr;  // by index; null where not asked yet
+    size_t m_indexNameCount = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -203,6 +290,23 @@ private:
 
 const char* NuvDataTree::EmptyText() {
     return kEmptyText + sizeof(size_t);
+}
+
+bool NuvDataTree::NameIs(const char* name, std::string_view text) {
+    if (!IsIndexTag(name)) return SameText(name, text.data(), text.size());
+    size_t index;
+    return ParseIndex(text, index) && index == TagIndex(name);
+}
+
+std::string_view NuvDataTree::IndexNameView() const {
+    const char* text = m_store->IndexName(TagIndex(m_node.name));
+    return std::string_view(text, TextSize(text));
+}
+
+NuvString NuvDataTree::GetName() const {
+    if (!IsIndexTag(m_node.name)) return NuvString(m_node.name, TextSize(m_node.name));
+    char digits[24];
+    return NuvString(digits, (size_t)IndexText(digits, TagIndex(m_node.name)));
 }
 
 NuvDataTree& NuvDataTree::Invalid() {
@@ -322,10 +426,9 @@ NuvDataTree& NuvDataTree::Append(const char* name) {
 }
 
 NuvDataTree& NuvDataTree::FindChild(const NuvString& name) {
-    const char* data = name.data();
-    const size_t size = name.size();
+    const std::string_view wanted = name.view();
     for (uint32_t i = 0; i < m_node.childCount; ++i) {
-        if (SameText(m_node.children[i].m_node.name, data, size)) return m_node.children[i];
+        if (NameIs(m_node.children[i].m_node.name, wanted)) return m_node.children[i];
     }
     return Invalid();
 }
@@ -540,34 +643,12 @@ bool NuvDataTree::WriteJSON(NuvStream* stream) const {
 
 namespace {
 
-// Index names up to this many are made once per tree and shared.
-const size_t kSharedIndexNames = 4096;
-
 // A top-level element with this many children or more takes the record stack
 // itself as its child array.
 const size_t kHandOverRecords = 1024;
 
 bool IsRootName(std::string_view name) {
     return name.size() == 4 && std::memcmp(name.data(), "ROOT", 4) == 0;
-}
-
-int IndexText(char (&digits)[24], size_t index) {
-    char reversed[24];
-    int n = 0;
-    do {
-        reversed[n++] = char('0' + index % 10);
-        index /= 10;
-    } while (index > 0);
-    for (int i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
-    return n;
-}
-
-// Whether the name is the decimal text of index.
-bool IsIndexName(std::string_view name, size_t index) {
-    if (name.empty() || name[0] < '0' || name[0] > '9') return false;
-    char digits[24];
-    int n = IndexText(digits, index);
-    return name.size() == (size_t)n && std::memcmp(name.data(), digits, (size_t)n) == 0;
 }
 
 }  // namespace
@@ -638,31 +719,9 @@ inline void NuvDataTreeListener::Follow() {
 void NuvDataTreeListener::Restart() {
     m_open.clear();
     m_records.clear();
-    m_indexNames.clear();
     m_dropped = 0;
     m_storeSerial = GetStore().serial;
     m_records.store = m_store;
-}
-
-const char* NuvDataTreeListener::IndexName(size_t index) {
-    if (index < m_indexNames.size()) return m_indexNames[index];
-    // Array elements come in order: the last index's text, counted on by one.
-    if (index != m_counterIndex + 1 || m_counterSize == 0) {
-        m_counterSize = (size_t)IndexText(m_counter, index);
-    } else {
-        size_t i = m_counterSize;
-        while (i > 0 && m_counter[i - 1] == '9') m_counter[--i] = '0';
-        if (i > 0) {
-            ++m_counter[i - 1];
-        } else {
-            std::memmove(m_counter + 1, m_counter, m_counterSize++);
-            m_counter[0] = '1';
-        }
-    }
-    m_counterIndex = index;
-    const char* text = m_store->CopyShortText(m_counter, m_counterSize);
-    if (index == m_indexNames.size() && index < kSharedIndexNames) m_indexNames.push_back(text);
-    return text;
 }
 
 void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t record) {
@@ -670,7 +729,9 @@ void NuvDataTreeListener::Reopen(NuvDataTree* topLevel, size_t record) {
     const Fields owner = topLevel ? topLevel->GetFields() : m_records[record];
     for (uint32_t i = 0; i < owner.childCount; ++i) {
         const NuvDataTree& child = owner.children[i];
-        open.indexNames = open.indexNames && IsIndexName(child.GetNameView(), i);
+        open.indexNames =
+            open.indexNames && (IsIndexTag(child.m_node.name) ? TagIndex(child.m_node.name) == i
+                                                              : IsIndexName(child.GetNameView(), i));
         m_records.push_back(child.GetFields());
     }
     // The old child array stays behind; Close makes the new one.
@@ -741,14 +802,18 @@ void NuvDataTreeListener::StartElement(std::string_view name) {
 
     if (m_open.empty()) {
         // A top-level node lives in the root at once.
-        const char* indexName = byIndex ? IndexName(GetChildCount()) : nullptr;
-        NuvDataTree& found = FindChild(byIndex ? NuvString(indexName) : NuvString(name.data(), name.size()));
-        if (found.IsValid()) {
-            Reopen(&found, 0);
-            return;
+        char digits[24];
+        const size_t count = GetChildCount();
+        const std::string_view wanted =
+            byIndex ? std::string_view(digits, (size_t)IndexText(digits, count)) : name;
+        for (uint32_t i = 0; i < m_node.childCount; ++i) {
+            if (NameIs(m_node.children[i].m_node.name, wanted)) {
+                Reopen(&m_node.children[i], 0);
+                return;
+            }
         }
         m_node.kind = KIND_OBJECT;
-        NuvDataTree& child = Append(byIndex ? indexName : m_store->CopyText(name.data(), name.size()));
+        NuvDataTree& child = Append(byIndex ? IndexTag(count) : m_store->CopyText(name.data(), name.size()));
         if (!child.IsValid()) {  // the root holds all the children it can
             ++m_dropped;
             return;
@@ -758,30 +823,65 @@ void NuvDataTreeListener::StartElement(std::string_view name) {
     }
 
     Open& parent = m_open.back();
-    const size_t count = m_records.size() - parent.childrenStart;
-    if (byIndex && parent.indexNames) {
-        // The next index is no child's name yet.
-        AddRecord(parent, IndexName(count));
+    size_t found = 0;
+    const char* childName = NewChildName(parent, name, found);
+    if (!childName) {
+        Reopen(nullptr, found);
         return;
     }
-    const char* indexName = byIndex ? IndexName(count) : nullptr;
-    const std::string_view wanted = byIndex ? std::string_view(indexName, TextSize(indexName)) : name;
+    AddRecord(parent, childName);
+}
+
+const char* NuvDataTreeListener::NewChildName(Open& parent, std::string_view name, size_t& found) {
+    const size_t count = m_records.size() - parent.childrenStart;
+    // An array element is named by the number of children its parent has.
+    const bool byIndex = name.empty();
+    // The next index is no child's name yet.
+    if (byIndex && parent.indexNames) return IndexTag(count);
+    char digits[24];
+    const std::string_view wanted =
+        byIndex ? std::string_view(digits, (size_t)IndexText(digits, count)) : name;
     for (size_t i = parent.childrenStart; i < m_records.size(); ++i) {
-        if (SameText(m_records[i].name, wanted.data(), wanted.size())) {
-            Reopen(nullptr, i);
-            return;
+        if (NameIs(m_records[i].name, wanted)) {
+            found = i;
+            return nullptr;
         }
     }
     parent.indexNames = parent.indexNames && (byIndex || IsIndexName(wanted, count));
-    AddRecord(parent, byIndex ? indexName : m_store->CopyText(name.data(), name.size()));
+    return byIndex ? IndexTag(count) : m_store->CopyText(name.data(), name.size());
 }
 
-void NuvDataTreeListener::AddRecord(Open& parent, const char* name) {
+void NuvDataTreeListener::AddValue(std::string_view name, std::string_view text) {
+    Follow();
+    if (m_dropped == 0 && !m_open.empty() && (int)m_open.size() < kMaxDepth && !IsRootName(name)) {
+        Open& parent = m_open.back();
+        size_t found = 0;
+        // The next element of an array: no search (see NewChildName).
+        const char* childName = name.empty() && parent.indexNames
+                                    ? IndexTag(m_records.size() - parent.childrenStart)
+                                    : NewChildName(parent, name, found);
+        if (childName) {
+            PushRecord(parent, Fields{childName, m_store->CopyText(text.data(), text.size()), nullptr, 0, 0,
+                                      KIND_VALUE});
+            return;
+        }
+    }
+    // At the top level, past the depth cap, or a name met again.
+    StartElement(name);
+    AddText(text);
+    EndElement(name);
+}
+
+inline void NuvDataTreeListener::PushRecord(Open& parent, const Fields& fields) {
     if (parent.topLevel)
         parent.topLevel->m_node.kind = KIND_OBJECT;
     else
         m_records[parent.record].kind = KIND_OBJECT;
-    m_records.push_back(Fields{name, EmptyText(), nullptr, 0, 0, KIND_NONE});
+    m_records.push_back(fields);
+}
+
+void NuvDataTreeListener::AddRecord(Open& parent, const char* name) {
+    PushRecord(parent, Fields{name, EmptyText(), nullptr, 0, 0, KIND_NONE});
     m_open.push_back(Open{nullptr, m_records.size() - 1, m_records.size(), true});
 }
 

@@ -29,7 +29,10 @@ class NuvStream;
 // grows while the root lives (a root given a whole other tree starts a new
 // store); copying a subtree into another tree copies its texts into that
 // tree's store. Blocks of the usual size that a freed tree leaves (up to 1 MiB)
-// are kept by the thread for its next tree.
+// are kept by the thread for its next tree. An array element read from JSON
+// keeps its index instead of a name text; the text ("0", "1", ...) is made in
+// the store the first time someone asks for the name as a view, once per index
+// and tree.
 //
 // The destructor is not virtual: a listener below is never deleted through a
 // pointer to this class.
@@ -77,9 +80,12 @@ public:
 
     // Copies of the name and the value text; the views below read them in place
     // and stay valid as long as the tree.
-    NuvString GetName() const { return NuvString(m_node.name, TextSize(m_node.name)); }
+    NuvString GetName() const;
     NuvString GetValue() const { return NuvString(m_node.value, TextSize(m_node.value)); }
-    std::string_view GetNameView() const { return std::string_view(m_node.name, TextSize(m_node.name)); }
+    std::string_view GetNameView() const {
+        if (IsIndexTag(m_node.name)) return IndexNameView();
+        return std::string_view(m_node.name, TextSize(m_node.name));
+    }
     std::string_view GetValueView() const { return std::string_view(m_node.value, TextSize(m_node.value)); }
     int32_t GetKind() const { return m_node.kind; }
 
@@ -99,8 +105,8 @@ protected:
     // A node's fields apart from its store: what a tree builder keeps of a node
     // before the node has its place in its parent's child array.
     struct Fields {
-        const char* name;  // texts of the store (see TextSize)
-        const char* value;
+        const char* name;   // a text of the store (see TextSize) or an index tag
+        const char* value;  // a text of the store
         NuvDataTree* children;
         uint32_t childCount;
         uint32_t childCapacity;
@@ -115,6 +121,18 @@ protected:
         return size;
     }
     static const char* EmptyText();
+
+    // An array element's name as its index, in place of a text: texts are
+    // aligned to eight bytes, so a tag is told apart by its lowest bit.
+    static const char* IndexTag(size_t index) {
+        return reinterpret_cast<const char*>((uintptr_t(index) << 1) | 1u);
+    }
+    static bool IsIndexTag(const char* name) { return (reinterpret_cast<uintptr_t>(name) & 1u) != 0; }
+    static size_t TagIndex(const char* name) { return reinterpret_cast<uintptr_t>(name) >> 1; }
+    // Whether a name (text or tag) is the given bytes.
+    static bool NameIs(const char* name, std::string_view text);
+    // The text of this node's index tag, made in the store when first asked.
+    std::string_view IndexNameView() const;
 
     // A node below a root, in its tree's store.
     NuvDataTree(const Fields& fields, Store* store);
@@ -175,11 +193,14 @@ private:
     void StartElement(std::string_view name);
     void EndElement(std::string_view name);
     void AddText(std::string_view text);
+    // StartElement, AddText and EndElement in one step, for an element that
+    // holds only a text (most members and array elements).
+    void AddValue(std::string_view name, std::string_view text);
 
     // One open element: a top-level node (held by the root) or a record,
     // where its own children start among the records, and whether every
     // child so far is named by its own index ("0", "1", ...), so that the
-    // next array element's name cannot be taken yet and needs no search.
+    // next array element's index cannot be taken yet and needs no search.
     struct Open {
         NuvDataTree* topLevel;
         size_t record;
@@ -191,8 +212,12 @@ private:
     // were read into, and makes sure the tree has a store.
     void Follow();
     void Restart();
-    // The text of a decimal index, shared by every element of that index.
-    const char* IndexName(size_t index);
+    // The name of a new child of parent called name (empty: the tag of the
+    // next index), or null when parent has a child of that name already: its
+    // record is then found.
+    const char* NewChildName(Open& parent, std::string_view name, size_t& found);
+    // Adds a record below parent (which becomes an object).
+    void PushRecord(Open& parent, const Fields& fields);
     // Adds a new record below parent, with the given name, and opens it.
     void AddRecord(Open& parent, const char* name);
     // Opens an element met again: its children become records once more.
@@ -245,11 +270,6 @@ private:
     // only when the root gains a child, which happens while none is open.
     std::vector<Open> m_open;
     Records m_records;
-    std::vector<const char*> m_indexNames;
-    // The text of the last index name made past the shared ones.
-    size_t m_counterIndex = 0;
-    size_t m_counterSize = 0;
-    char m_counter[24];
     // Which store the open elements were read into.
     uint64_t m_storeSerial = 0;
     // Elements opened below the depth cap and not yet closed.

@@ -48,10 +48,13 @@ constexpr StringStops kStringStop;
 // Splits the whole input into JSON tokens, in place: a token's text is a view
 // of the input, and a string with escapes is decoded over its own bytes (a
 // decoded string is never longer than its escaped form), so every text stays
-// valid for the whole parse.
+// valid for the whole parse. The byte after the input is set to zero, which
+// ends every run of digits, so that a number is scanned without bounds checks.
 class JSONScanner {
 public:
-    JSONScanner(char* data, size_t size) : m_buffer(data), m_pos(0), m_len(size), m_highSurrogate(0) {}
+    JSONScanner(char* data, size_t size) : m_buffer(data), m_pos(0), m_len(size), m_highSurrogate(0) {
+        m_buffer[m_len] = '\0';
+    }
 
     Token Next(std::string_view& text);
 
@@ -61,7 +64,7 @@ private:
         return m_pos + ahead < m_len ? (unsigned char)m_buffer[m_pos + ahead] : -1;
     }
 
-    static bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+    static bool IsDigit(int c) { return unsigned(c - '0') < 10u; }
     static int HexValue(int c) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -84,21 +87,21 @@ private:
 
 // Length of the number at the read position (0 when none starts there).
 size_t JSONScanner::MatchNumber() {
+    // The zero after the input stops every loop below at the end.
     const char* const start = m_buffer + m_pos;
-    const char* const end = m_buffer + m_len;
     const char* p = start;
-    if (p < end && *p == '-') ++p;
-    if (p == end || !IsDigit(*p)) return 0;
-    while (p < end && IsDigit(*p)) ++p;
-    if (end - p >= 2 && *p == '.' && IsDigit(p[1])) {
-        ++p;
-        while (p < end && IsDigit(*p)) ++p;
+    if (*p == '-') ++p;
+    if (!IsDigit(*p)) return 0;
+    while (IsDigit(*p)) ++p;
+    if (*p == '.' && IsDigit(p[1])) {
+        p += 2;
+        while (IsDigit(*p)) ++p;
     }
-    if (p < end && (*p == 'e' || *p == 'E')) {
+    if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
-        if (q < end && (*q == '+' || *q == '-')) ++q;
-        if (q < end && IsDigit(*q)) {
-            while (q < end && IsDigit(*q)) ++q;
+        if (*q == '+' || *q == '-') ++q;
+        if (IsDigit(*q)) {
+            while (IsDigit(*q)) ++q;
             p = q;
         }
     }
@@ -108,20 +111,23 @@ size_t JSONScanner::MatchNumber() {
 // Length of the word true, false or null at the read position, or 0.
 size_t JSONScanner::MatchWord() const {
     const char* word;
+    size_t length;
     switch (m_buffer[m_pos]) {
         case 't':
             word = "true";
+            length = 4;
             break;
         case 'f':
             word = "false";
+            length = 5;
             break;
         case 'n':
             word = "null";
+            length = 4;
             break;
         default:
             return 0;
     }
-    const size_t length = std::strlen(word);
     return m_len - m_pos >= length && std::memcmp(m_buffer + m_pos, word, length) == 0 ? length : 0;
 }
 
@@ -290,7 +296,8 @@ inline Token JSONScanner::Next(std::string_view& text) {
 }
 
 // Runs the grammar over the tokens and hands each event to a Sink:
-//     Start(name), End(name), Text(text)
+//     Start(name), End(name), Text(text), Value(name, text)
+// (Value: an element holding one text, for Start, Text and End in turn)
 // with texts as views that stay valid for the whole parse.
 template <class Sink>
 class JSONParser {
@@ -300,6 +307,12 @@ public:
     bool Run(JSONScanner& scanner);
 
 private:
+    // The commonest runs of tokens, taken at once when the value is a text:
+    // a member ("key" : value, token being the key) and an array element
+    // after a comma. Each leaves in token the next token to handle.
+    void Member(JSONScanner& scanner, Token& token);
+    void ElementAfterComma(JSONScanner& scanner, Token& token);
+
     // Every open object or array takes two states (itself and the member or
     // element state above it), so the stack holds what the depth cap allows.
     static const int kMaxStates = 2 * NuvJSONFlexParser::kMaxDepth + 8;
@@ -324,9 +337,18 @@ private:
         m_sink.Start(m_token);
         m_names.push_back(m_token);
     }
-    void StartArrayElement() {
-        m_names.push_back(std::string_view());
-        m_sink.Start(std::string_view());
+    // A member's key, or an array element after a comma, is started only
+    // once its value shows whether it holds a text alone (delivered in one
+    // Value step) or more; whatever comes first delivers the start.
+    void DeferStart(std::string_view name) {
+        m_pending = name;
+        m_hasPending = true;
+    }
+    void DeliverPending() {
+        if (!m_hasPending) return;
+        m_hasPending = false;
+        m_sink.Start(m_pending);
+        m_names.push_back(m_pending);
     }
     void EndElement() {
         if (m_names.empty()) return;
@@ -340,6 +362,8 @@ private:
     int m_stateCount = 0;
     std::vector<std::string_view> m_names;
     std::string_view m_token;
+    std::string_view m_pending;
+    bool m_hasPending = false;
     int m_depth = 0;
     bool m_tooDeep = false;
 };
@@ -356,7 +380,7 @@ void JSONParser<Sink>::Handle(Token token) {
         case STATE_KEY:
             if (token == TOKEN_VALUE) {
                 Pop();
-                StartElement();
+                DeferStart(m_token);
                 Push(STATE_COLON);
             } else if (token == TOKEN_CLOSE_OBJECT) {
                 Pop();
@@ -373,13 +397,20 @@ void JSONParser<Sink>::Handle(Token token) {
             break;
         case STATE_VALUE:
             if (token == TOKEN_VALUE) {
-                m_sink.Text(m_token);
-                EndElement();
+                if (m_hasPending) {
+                    m_hasPending = false;
+                    m_sink.Value(m_pending, m_token);
+                } else {
+                    m_sink.Text(m_token);
+                    EndElement();
+                }
                 Pop();
             } else if (token == TOKEN_OPEN_OBJECT) {
+                DeliverPending();
                 Push(STATE_OBJECT);
                 Push(STATE_KEY);
             } else if (token == TOKEN_OPEN_ARRAY) {
+                DeliverPending();
                 Push(STATE_ARRAY);
             }
             break;
@@ -393,14 +424,17 @@ void JSONParser<Sink>::Handle(Token token) {
             }
             break;
         case STATE_ARRAY:
-            if (token == TOKEN_VALUE || token == TOKEN_OPEN_OBJECT || token == TOKEN_OPEN_ARRAY) {
+            if (token == TOKEN_VALUE && m_stateCount < kMaxStates) {
+                // An element that is a text alone: its start, text and end at once.
+                m_sink.Value(std::string_view(), m_token);
+            } else if (token == TOKEN_VALUE || token == TOKEN_OPEN_OBJECT || token == TOKEN_OPEN_ARRAY) {
                 Push(STATE_VALUE);
                 if (m_tooDeep) return;
-                StartArrayElement();
+                DeferStart(std::string_view());
                 Handle(token);
             } else if (token == TOKEN_COMMA) {
                 Push(STATE_VALUE);
-                StartArrayElement();
+                DeferStart(std::string_view());
             } else if (token == TOKEN_CLOSE_ARRAY) {
                 EndElement();
                 Pop();
@@ -413,17 +447,67 @@ void JSONParser<Sink>::Handle(Token token) {
 }
 
 template <class Sink>
+void JSONParser<Sink>::Member(JSONScanner& scanner, Token& token) {
+    const std::string_view key = m_token;
+    Pop();  // the key
+    token = scanner.Next(m_token);
+    if (token != TOKEN_COLON) {
+        DeferStart(key);
+        Push(STATE_COLON);
+        return;
+    }
+    token = scanner.Next(m_token);
+    if (token == TOKEN_VALUE) {
+        m_sink.Value(key, m_token);
+        token = scanner.Next(m_token);
+        return;
+    }
+    DeferStart(key);
+    Push(STATE_VALUE);
+}
+
+template <class Sink>
+void JSONParser<Sink>::ElementAfterComma(JSONScanner& scanner, Token& token) {
+    token = scanner.Next(m_token);
+    if (token == TOKEN_VALUE) {
+        m_sink.Value(std::string_view(), m_token);
+        token = scanner.Next(m_token);
+        return;
+    }
+    Push(STATE_VALUE);
+    DeferStart(std::string_view());
+}
+
+template <class Sink>
 bool JSONParser<Sink>::Run(JSONScanner& scanner) {
     Push(STATE_ROOT);
     m_token = std::string_view("ROOT", 4);
     StartElement();
+    Token token = scanner.Next(m_token);
     while (m_stateCount > 0) {
-        Token token = scanner.Next(m_token);
-        if (token == TOKEN_END) return true;
-        if (token == TOKEN_ERROR) return false;
+        if (token == TOKEN_END || token == TOKEN_ERROR) {
+            DeliverPending();
+            return token == TOKEN_END;
+        }
+        // Neither run pushes past the state stack's room: a member gives up
+        // its key's state first, and an element needs one free state.
+        const int state = m_states[m_stateCount - 1];
+        if (state == STATE_KEY && token == TOKEN_VALUE) {
+            Member(scanner, token);
+            continue;
+        }
+        if (state == STATE_ARRAY && token == TOKEN_COMMA && m_stateCount < kMaxStates) {
+            ElementAfterComma(scanner, token);
+            continue;
+        }
         Handle(token);
         // Nesting deeper than the cap is refused before anything deeper is delivered.
-        if (m_tooDeep) return false;
+        if (m_tooDeep) {
+            DeliverPending();
+            return false;
+        }
+        // Once the top-level object has closed, the rest is not read.
+        if (m_stateCount > 0) token = scanner.Next(m_token);
     }
     return true;
 }
@@ -433,6 +517,11 @@ class ListenerSink : public NuvParseListenerSink {
 public:
     using NuvParseListenerSink::NuvParseListenerSink;
     void Start(std::string_view name) { NuvParseListenerSink::Start(name, m_noAttributes); }
+    void Value(std::string_view name, std::string_view text) {
+        Start(name);
+        Text(text);
+        End(name);
+    }
 
 private:
     NuvParseAttributeList m_noAttributes;
@@ -457,6 +546,7 @@ public:
     void Start(std::string_view name) { m_tree->StartElement(name); }
     void End(std::string_view name) { m_tree->EndElement(name); }
     void Text(std::string_view text) { m_tree->AddText(text); }
+    void Value(std::string_view name, std::string_view text) { m_tree->AddValue(name, text); }
 
 private:
     NuvDataTreeListener* m_tree;

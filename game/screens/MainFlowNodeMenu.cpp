@@ -1,5 +1,6 @@
 #include "MainFlowNode.h"
 
+#include <cmath>
 #include <string>
 
 #include "BackgroundManager.h"
@@ -61,6 +62,36 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         m_services.store->GetBool(NuvString("advertising_disabled")))
         m_services.store->SetBool(NuvString("advertising_disabled"), false);
 }
+
+namespace {
+
+void PlaceWorldPlanets(QirGameWorld* world, const std::vector<QirGameObjectHandle>& props, size_t first) {
+    // The planets stand across the screen at fixed parts of its width,
+    // whatever the window's shape or where the menu camera stands across, so
+    // each is whole on screen and its marker lands at the same place each
+    // time the world select opens. The scene shows at least as much across as
+    // a 4:3 screen, where a planet's ring reaches up to about 0.19 of the
+    // width from its centre: the outer ones keep a little more than that from
+    // the edges. Only their x moves; height and depth stay the model's.
+    static constexpr float kAcross[3] = {0.21f, 0.5f, 0.79f};
+    const ScreenMetrics screen = GetScreenMetrics();
+    GryCamera* camera = world ? world->GetMainCamera() : nullptr;
+    if (!camera || screen.width <= 0.0f) return;
+    for (int i = 0; i < 3; ++i) {
+        const size_t slot = first + size_t(i);
+        QirGameObject* prop = slot < props.size() ? props[slot].Get() : nullptr;
+        auto* renderable = prop ? prop->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+        if (!renderable || !renderable->GetModel()) continue;
+        const NuvVector3 at = GetModelNodePosition(*renderable->GetModel(), "locator");
+        const float x = ProjectToScreen(*camera, at).x;
+        const float perUnit = ProjectToScreen(*camera, NuvVector3{at.x + 1.0f, at.y, at.z}).x - x;
+        if (std::fabs(perUnit) < 1e-3f) continue;
+        const float wanted = screen.width * kAcross[i];
+        prop->GetPositionForWrite().x += (wanted - x) / perUnit;
+    }
+}
+
+}  // namespace
 
 void MainFlowNode::EnterCredits() {
     StopRun();
@@ -158,6 +189,7 @@ void MainFlowNode::PlayChangeWorldOutro() {
 }
 
 void MainFlowNode::UpdateChangeWorldProp() {
+    PlaceWorldPlanets(m_world, m_menuProps, kFirstPlanetProp);
     QirGameObject* prop = GetTransitionSlot(1);
     if (!prop) return;
     auto* animation = prop->GetComponent<QirDaxonAnimationComponent>();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -232,6 +234,8 @@ TEST(DataTree, DirectBuildMatchesListenerOperations) {
         "{\"list\":[10,\"x\",{\"k\":true}],\"dup\":\"ab\",\"dup\":\"cd\",\"empty\":{}}",
         "{\"e\":\"\\u00e9\\\"q\\\" \\ud83d\\ude00\\x\\n\",\"k\\u0041\":\"\\ud83d\",\"l\":\"\\ude00\"}",
         "{\"ROOT\":{\"a\":1},\"b\":[[1,2],[3,[4]]],\"c\":{\"d\":{\"e\":null}},\"c\":{\"d\":{\"f\":-1.5e3}}}",
+        "{\"m\":{\"0\":\"a\",\"x\":\"b\"},\"m\":[\"c\",\"d\",[\"e\"] \"f\"],\"n\":[[1,2],[3,4]],\"n\":[[5]]}",
+        "{\"a\":[1,2,\"b\":3,\"c\":{\"ROOT\":4,\"d\":5,\"d\":6}}",
         "{\"open\":{\"a\":[1,\"tw",  // ends inside a string
         "{\"bad\":1,\"x\":tru}",     // stops at a byte that starts no token
     };
@@ -326,6 +330,43 @@ TEST(DataTree, NestedTextRoundTrips) {
     NuvDataTree copy(first);
     first.FindChild("user").FindChild("id").SetValue("7");
     EXPECT_EQ(std::string(copy.FindChild("user").FindChild("id").GetValue().c_str()), "42");
+}
+
+// Array elements read from JSON are named by their index only when asked:
+// the names still answer look-ups, stay put, and follow a copied subtree into
+// a tree that outlives the one it came from.
+TEST(DataTree, ArrayElementsAnswerToTheirIndexNames) {
+    NuvDataTree copy;
+    std::string_view copiedName;
+    {
+        NuvDataTreeListener tree;
+        ParseTree(tree, "{\"list\":[\"a\",{\"k\":[\"b\",\"c\"]},\"d\"]}");
+        const NuvDataTree& list = tree.FindChild("list");
+        ASSERT_EQ(list.GetChildCount(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(list.GetChild(i).GetNameView(), std::to_string(i));
+            EXPECT_EQ(&list.FindChild(std::to_string(i).c_str()), &list.GetChild(i));
+        }
+        // Only the exact decimal text names an element.
+        for (const char* other : {"01", "+1", "1 ", "", "3", "18446744073709551617"})
+            EXPECT_FALSE(list.FindChild(other).IsValid()) << other;
+
+        // Readers of one tree may ask for a name at once; every view is the same text.
+        const NuvDataTree& inner = list.FindChild("1").FindChild("k");
+        std::string_view seen[2];
+        std::thread reader([&] { seen[0] = inner.GetChild(1).GetNameView(); });
+        seen[1] = inner.GetChild(1).GetNameView();
+        reader.join();
+        EXPECT_EQ(seen[0].data(), seen[1].data());
+        EXPECT_EQ(seen[0], "1");
+
+        copy = list;
+        copiedName = copy.GetChild(2).GetNameView();
+        EXPECT_EQ(std::string(copy.FindChild("1").FindChild("k").GetChild(1).GetName().c_str()), "1");
+    }
+    EXPECT_EQ(copiedName, "2");
+    EXPECT_EQ(std::string(copy.FindChild("2").GetValue().c_str()), "d");
+    EXPECT_EQ(ToJSON(copy), "{\"0\":\"a\",\"1\":{\"k\":{\"0\":\"b\",\"1\":\"c\"}},\"2\":\"d\"}");
 }
 
 // Nodes below a root live in the root's storage: copies, moves and

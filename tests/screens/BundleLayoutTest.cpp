@@ -183,18 +183,49 @@ int HighestLayer(NuvUINode* node) {
 
 // A window over the menu: its texts lie on a panel of opaque art at full
 // alpha, drawn after every node of the menu.
-void CheckCovers(const std::string& name, NuvUINode* root, NuvUINode* menu,
-                 std::vector<std::string>& faults) {
-    std::vector<NuvUINode*> panels, texts;
+// The panels of opaque art at full alpha under root, and its texts.
+std::vector<NuvUINode*> OpaquePanels(NuvUINode* root, std::vector<NuvUINode*>& texts) {
+    std::vector<NuvUINode*> panels;
     Collect(root, panels, texts);
     std::vector<NuvUINode*> covers;
     for (NuvUINode* panel : panels) {
         NuvString texture;
         if (auto* grid = NuvCast<NuvUINineGrid>(panel)) texture = grid->GetTextureResourceName();
         if (auto* image = NuvCast<NuvUIImage>(panel)) texture = image->GetTextureResourceName();
+        // A stencil mask shapes what it masks and draws nothing itself.
+        const NuvAny* mask = panel->GetProperty("mask_type");
+        const NuvString* maskType = mask ? mask->Get<NuvString>() : nullptr;
+        if (maskType && *maskType == "mask") continue;
         if (!texture.empty() && panel->GetFinalColour().a >= 1.0f && MiddleIsOpaque(texture.c_str()))
             covers.push_back(panel);
     }
+    return covers;
+}
+
+// A list of a whole-screen window drawn over the menu's world lies whole on
+// opaque art: the world does not show through its rows.
+void CheckListOnOpaqueArt(const std::string& name, NuvUINode* root, const char* list,
+                          std::vector<std::string>& faults) {
+    NuvUINode* node = root->GetChildByContext(NuvString(list));
+    if (!node) {
+        faults.push_back(name + ": no " + list);
+        return;
+    }
+    std::vector<NuvUINode*> texts;
+    const Rect r = ScreenRectOf(node);
+    for (NuvUINode* cover : OpaquePanels(root, texts)) {
+        const Rect c = ScreenRectOf(cover);
+        if (r.left >= c.left - 1.0f && r.right <= c.right + 1.0f && r.top >= c.top - 1.0f &&
+            r.bottom <= c.bottom + 1.0f)
+            return;
+    }
+    faults.push_back(name + ": the world shows through " + PathOf(node));
+}
+
+void CheckCovers(const std::string& name, NuvUINode* root, NuvUINode* menu,
+                 std::vector<std::string>& faults) {
+    std::vector<NuvUINode*> texts;
+    const std::vector<NuvUINode*> covers = OpaquePanels(root, texts);
     if (covers.empty()) {
         faults.push_back(name + ": no opaque panel under its texts");
         return;
@@ -327,6 +358,11 @@ void FillRunningTexts(NuvUINode* node) {
         {"currency_text", "12,345"},
         {"premium_currency_text", "1,005"},
         {"CountdownText", "5"},
+        {"PriceText", "12,345 coins"},
+        {"ItemPriceText", "Acheter 12 345"},
+        // The longest title and description an unlock shows on the rank-up popup.
+        {"item_type_text", "Nouveau monde Monde de glace"},
+        {"item_name_text", "[ID_PART_BODY_METAL_DESCRIPTION]"},
     };
     for (const auto& [tag, text] : kSamples) {
         NuvVector<NuvUINode*> nodes;
@@ -337,10 +373,14 @@ void FillRunningTexts(NuvUINode* node) {
 }
 
 // Parts of windows that the game shows only in some states, shown for the
-// check as the game shows them: the fourth-wish offer with its count-down,
-// and the friend just overtaken.
+// check as the game shows them: a wish's retry with its price, the retry and
+// fourth-wish offers with the count-down, the friend just overtaken and a
+// rank-up's part offered for coins.
 const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
-    {"RootMenuWindow/ResultsWish", {"wish_list/wish_3", "wish_list/wish_3/enabled", "friend_beaten"}},
+    {"RootMenuWindow/ResultsWish",
+     {"wish_list/wish_0/retry", "wish_list/wish_2/enabled", "wish_list/wish_3", "wish_list/wish_3/enabled",
+      "friend_beaten"}},
+    {"RootForegroundMenuWindow/PopupRankUp", {"frame/unlock_1/buttons", "frame/unlock_1/buttons/buy"}},
 };
 
 class LayoutGame : public QirApplication {
@@ -391,12 +431,7 @@ private:
         return {0.0f, 0.0f, float(m_parameters.m_framebufferWidth), float(m_parameters.m_framebufferHeight)};
     }
 
-    bool MenuShows() const {
-        NuvUIManager* ui = m_windowSystem->GetUIManager();
-        for (int i = 0; i < ui->GetRootCount(); ++i)
-            if (zovtest::FindShown(ui->GetRoot(i), "btn_play")) return true;
-        return false;
-    }
+    bool MenuShows() const { return zovtest::MainMenuShows(m_windowSystem->GetUIManager()); }
 
     void CheckLoadedWindows() {
         for (const std::string& name : BundleWindows()) {
@@ -421,6 +456,7 @@ private:
             m_windowSystem->LateUpdate();
             CheckTree(root, faults);
             CheckShown(name, root, Screen(), m_parameters.m_uiScaleX, faults);
+            if (name == "RootMenuWindow/popup_leaderboards") CheckListOnOpaqueArt(name, root, "list", faults);
             for (NuvUINode* part : shown) part->SetVisible(false);
             if (!wasActive) window->SetActive(false);
             m_windowSystem->LateUpdate();

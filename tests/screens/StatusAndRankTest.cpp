@@ -208,10 +208,11 @@ TEST_F(StatusAndRankTest, RankUpPopupListsTheFirstTwoUnlocksOfTheRankLeft) {
     EXPECT_EQ(Text(first, "item_type_text").rfind("[ID_T]", 0), 0u) << Text(first, "item_type_text");
     EXPECT_EQ(Text(first, "item_name_text"), "[ID_RANKUP_BOOSTS_BLURB]");
     EXPECT_TRUE(second->IsVisible());
-    EXPECT_TRUE(Shown(second, "Buttons"));  // a part not owned: its coin price
+    EXPECT_TRUE(Shown(second, "Buttons"));  // a part not owned: bought for coins
     EXPECT_TRUE(Shown(second, "BuyButton"));
     EXPECT_FALSE(Shown(second, "EquipButton"));
-    EXPECT_EQ(Text(second, "ItemPriceText"), "300");
+    // "Buy %s" with the coin price (no string tables are loaded here).
+    EXPECT_EQ(Text(second, "ItemPriceText"), "[ID_STORE_BUY_PRICE]");
     EXPECT_TRUE(Shown(popup.get(), "next_unlock_1"));   // rank 1's lava world
     EXPECT_FALSE(Shown(popup.get(), "next_unlock_2"));  // rank 1 has one unlock
 }

@@ -90,12 +90,7 @@ public:
     }
 
 private:
-    bool MenuShows() const {
-        NuvUIManager* ui = m_windowSystem->GetUIManager();
-        for (int i = 0; i < ui->GetRootCount(); ++i)
-            if (zovtest::FindShown(ui->GetRoot(i), "btn_play")) return true;
-        return false;
-    }
+    bool MenuShows() const { return zovtest::MainMenuShows(m_windowSystem->GetUIManager()); }
     // The interface laid out as for a frame buffer of that size.
     void LayOut(const Size& size) {
         m_parameters.m_framebufferWidth = size.width;

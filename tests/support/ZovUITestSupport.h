@@ -1,6 +1,7 @@
 // UI helpers shared by the tests and the benchmarks that drive the real game.
 #pragma once
 
+#include "NuvUIManager.h"
 #include "NuvUINode.h"
 
 namespace zovtest {
@@ -13,6 +14,13 @@ inline NuvUINode* FindShown(NuvUINode* node, const char* name) {
     for (NuvUINode* child : node->GetChildren())
         if (NuvUINode* found = FindShown(child, name)) return found;
     return nullptr;
+}
+
+// Whether the main menu shows (its PLAY button in any root).
+inline bool MainMenuShows(NuvUIManager* ui) {
+    for (int i = 0; ui && i < ui->GetRootCount(); ++i)
+        if (FindShown(ui->GetRoot(i), "btn_play")) return true;
+    return false;
 }
 
 }  // namespace zovtest

@@ -207,13 +207,15 @@ const std::vector<int> kLessons = {kKindTutorialStart,      kKindTutorialJump,  
 
 }  // namespace
 
-// A beginner who does what each prompt says, anywhere from 0.2 s to 0.5 s
-// after it comes up (a short or a longer tap, a quick or a slower second
-// tap), meets every lesson once and ends the tutorial in the first wish of
+// A beginner who does what each prompt says, anywhere from 0.25 s to 0.58 s
+// after it comes up (a half-second reaction and the frames before the press
+// is seen; a short or a longer tap, a quick or a slower second tap), meets
+// every lesson once and ends the tutorial in the first wish of
 // the first game: each prompt comes where its action still works.
 TEST(NewPlayer, ABeginnerFollowingThePromptsEndsTheTutorialInTheFirstWish) {
-    const Beginner beginners[] = {{0.2f, 0.08f, 0.3f},  {0.2f, 0.2f, 0.35f},  {0.3f, 0.12f, 0.4f},
-                                  {0.4f, 0.08f, 0.25f}, {0.5f, 0.12f, 0.35f}, {0.5f, 0.2f, 0.3f}};
+    const Beginner beginners[] = {{0.25f, 0.08f, 0.3f}, {0.25f, 0.2f, 0.35f}, {0.3f, 0.12f, 0.4f},
+                                  {0.4f, 0.08f, 0.25f}, {0.5f, 0.12f, 0.35f}, {0.5f, 0.2f, 0.3f},
+                                  {0.58f, 0.12f, 0.3f}, {0.58f, 0.08f, 0.35f}};
     for (const Beginner& b : beginners) {
         SCOPED_TRACE("reaction " + std::to_string(b.reaction) + " tap " + std::to_string(b.tap) + " again " +
                      std::to_string(b.again));

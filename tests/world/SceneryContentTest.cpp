@@ -3,12 +3,14 @@
 // headless renderer.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "../../tools/SceneryCover.h"
 #include "../renderer/HeadlessRenderer.h"
 #include "BGTileComponent.h"
 #include "BackgroundManager.h"
@@ -24,6 +26,7 @@
 #include "QirDaxonRenderableComponent.h"
 #include "TrailRibbon.h"
 #include "UnicornFixture.h"
+#include "WorldEnvironment.h"
 
 namespace {
 
@@ -34,6 +37,22 @@ protected:
     unicorntest::Course course;
     zovtest::FakeGameplayHost host;
 };
+
+// The height of layer n's ridge at x, with a tile of it starting at tileX.
+float RidgeAt(int n, float tileX, float x) {
+    namespace cover = content::cover;
+    const std::vector<std::pair<float, float>> outline = cover::LayerOutline(n);
+    const float width = cover::LayerWidth(n);
+    float local = std::fmod(x - tileX + width * 0.5f, width);
+    if (local < 0.0f) local += width;
+    local -= width * 0.5f;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const auto [xa, ya] = outline[i];
+        const auto [xb, yb] = outline[i + 1];
+        if (local <= xb) return ya + (yb - ya) * (local - xa) / (xb - xa);
+    }
+    return outline.back().second;
+}
 
 }  // namespace
 
@@ -119,4 +138,102 @@ TEST_F(SceneryContent, TheTrailTexturesAreFoundByTheirNames) {
         EXPECT_EQ(ribbon.GetTextureHeight(), 128);
     }
     renderer.Root().GetTextureLoaders()->Unregister("png");
+}
+
+// The scenery leaves out what nearer hills hide: the hill layers below a
+// height and the sky below the hills. Seen from the game's own cameras (the
+// run's at its extremes, shaken; the menu's pose moved by its clips), with
+// the tiles where the game puts them, every ray through the edge of what was
+// left out must meet a nearer shown layer below its ridge.
+TEST_F(SceneryContent, WhatTheSceneryLeavesOutIsHiddenFromEveryCamera) {
+    namespace cover = content::cover;
+    struct View {
+        NuvVector3 eye, steadyEye;
+        float lookY;
+        bool menu;
+    };
+    std::vector<View> views;
+    UnicornComponent* u = course.Unicorn(0, 0);
+    for (float ground : {-45.0f, -20.0f, 0.0f, 20.0f, 45.0f})
+        for (int gears : {0, 4}) {
+            u->GetOwner()->GetPositionForWrite().y = ground;
+            GameCamera camera(&course.world);
+            camera.Reset();
+            camera.SetTarget(u->GetOwner());
+            for (int i = 0; i < gears; ++i) camera.StepZoom();
+            for (int i = 0; i < 12; ++i) camera.Update(1.0f);
+            for (float shake : {-3.0f, 0.0f, 3.0f}) {
+                NuvVector3 eye = camera.GetEye();
+                eye.y += shake;
+                views.push_back({eye, camera.GetEye(), camera.GetTarget().y, false});
+            }
+        }
+    {
+        GameCamera camera(&course.world);
+        camera.LoadPose("menu_camera");
+        camera.Reset();
+        // The unicorn on the menu platform; the clips move the eye about it.
+        const NuvVector3 unicorn{0.933f, 1.687f, 0.0f};
+        for (float x : {-3.0f, 4.0f})
+            for (float y : {-0.5f, 2.0f, 11.0f})
+                for (float z : {-0.5f, 8.0f, 10.0f}) {
+                    const NuvVector3 offset{unicorn.x + x, unicorn.y + y, unicorn.z + z};
+                    const NuvVector3 eye{camera.GetEye().x + offset.x, camera.GetEye().y + offset.y,
+                                         camera.GetEye().z + offset.z};
+                    views.push_back({eye, eye, camera.GetTarget().y + offset.y, true});
+                }
+    }
+    GameCamera camera(&course.world);
+    for (int index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        const WorldEnvironment* environment = GetWorldEnvironment(index);
+        const cover::World& world = cover::kWorlds[index];
+        // The tool's copy of the world table.
+        ASSERT_EQ(world.layers, environment->layerCount);
+        EXPECT_EQ(world.top, environment->parallaxTop);
+        EXPECT_EQ(world.base, environment->parallaxBase);
+        for (int n = 0; n < world.layers; ++n)
+            EXPECT_EQ(world.follows[n], environment->layerVerticalParallax[n]);
+        BackgroundManager background(index, &course.world, &camera);
+        background.Reset(false);
+        const std::vector<QirGameObject*> objects = background.GetObjects();
+        ASSERT_EQ(objects.size(), size_t(1 + 2 * world.layers));
+        int checked = 0;
+        for (const View& view : views) {
+            // Tiles placed for this view: their height and where one starts.
+            std::vector<NuvVector3> tiles(size_t(world.layers) + 1);
+            for (int n = 1; n <= world.layers; ++n) {
+                QirGameObject* tile = objects[size_t(2 * n - 1)];
+                tile->GetComponent<BGTileComponent>()->Place(-1e6f, view.lookY, 0.0f);
+                tiles[size_t(n)] = tile->GetPosition();
+            }
+            const int shown = view.menu ? world.layers - 1 : world.layers;
+            // Whether the ray from the eye through the point meets a nearer
+            // shown layer (in front of depth z) below its ridge.
+            auto hidden = [&](float x, float y, float z) {
+                for (int n = 1; n <= shown && cover::LayerDepth(n) > z; ++n) {
+                    const float t = (view.eye.z - cover::LayerDepth(n)) / (view.eye.z - z);
+                    const float hx = view.eye.x + (x - view.eye.x) * t,
+                                hy = view.eye.y + (y - view.eye.y) * t;
+                    if (hy < tiles[size_t(n)].y + RidgeAt(n, tiles[size_t(n)].x, hx)) return true;
+                }
+                return false;
+            };
+            for (int m = 2; m <= shown; ++m) {
+                const float z = cover::LayerDepth(m);
+                const float y = tiles[size_t(m)].y + cover::LayerHiddenBelow(world, m);
+                const float across = (view.eye.z - z) * 2.0f;
+                for (float x = view.eye.x - across; x <= view.eye.x + across; x += across / 64.0f, ++checked)
+                    ASSERT_TRUE(hidden(x, y, z)) << "layer " << m << " at x " << x << " from the eye "
+                                                 << view.eye.x << ", " << view.eye.y << ", " << view.eye.z;
+            }
+            const float z = view.steadyEye.z - cover::kSkyDistance;
+            const float y = view.steadyEye.y + cover::SkyHiddenBelow(world);
+            for (float x = view.eye.x - 2400.0f; x <= view.eye.x + 2400.0f; x += 37.5f, ++checked)
+                ASSERT_TRUE(hidden(x, y, z)) << "sky at x " << x << " from the eye " << view.eye.x << ", "
+                                             << view.eye.y << ", " << view.eye.z;
+        }
+        EXPECT_GT(checked, 1000);
+        background.ReleaseAll();
+    }
 }
