@@ -47,6 +47,18 @@ void SetText(NuvUINode* node, const std::string& text) {
     if (auto* textNode = dynamic_cast<NuvUITextInterface*>(node)) textNode->SetText(NuvString(text.c_str()));
 }
 
+// The language a feed is written in: its root's "language", English without.
+std::string DocumentLanguage(const HuxPropertyList::Value& document) {
+    const std::string language = document.GetString("language");
+    return language.empty() ? "en" : language;
+}
+
+// An item's link without its query: the same article in every language.
+std::string ArticleLink(const HuxPropertyList::Value& item) {
+    const std::string url = item.GetString("url");
+    return url.substr(0, url.find('?'));
+}
+
 NuvUINode* WindowRoot(const char* name) {
     QirWindow* window = QirWindowSystem::FindWindow(name);
     return window ? window->GetRootNode() : nullptr;
@@ -68,6 +80,9 @@ void HuxNewsFeed::Release() {
     std::lock_guard<std::mutex> guard(g_lock);
     delete g_shared;
     g_shared = nullptr;
+    // The rows' pictures are resources of the global set, which goes at
+    // shut-down: a game started again in this process loads them anew.
+    UrlPictureView::ClearCache();
 }
 
 void HuxNewsFeed::ConfigureNewsFeed(const NuvString& url, const NuvString& appId) {
@@ -105,7 +120,7 @@ void HuxNewsFeed::OnHttpData(const char* bytes, size_t count) {
 }
 
 void HuxNewsFeed::OnHttpFailed(const NuvString& description, const NuvString&) {
-    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (%s)", description.c_str());
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "HuxNewsFeed: no feed (%s)", description.c_str());
     OnPullFailed();
 }
 
@@ -118,7 +133,7 @@ void HuxNewsFeed::OnPullFailed() {
 const char* HuxNewsFeed::GetStatusText() const {
     if (!m_items.empty()) return nullptr;
     if (m_loading) return "[ID_SOCIAL_LOADING]";
-    return m_failed ? "[ID_FEATURE_OFFLINE]" : nullptr;
+    return m_failed ? "[ID_CONTENT_NOT_LOADED]" : nullptr;
 }
 
 void HuxNewsFeed::OnHttpFinished() {
@@ -129,7 +144,7 @@ void HuxNewsFeed::OnHttpFinished() {
     }
     if (m_status >= 400) {
         // An error page is a failed download: nothing changes.
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "HuxNewsFeed: no feed (status %ld)", m_status);
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "HuxNewsFeed: no feed (status %ld)", m_status);
         m_newsFeedData.clear();
         OnPullFailed();
         return;
@@ -184,10 +199,17 @@ void HuxNewsFeed::ParseNewsFeed(const std::string& bytes) {
     } else {
         WriteArchive(kFeedArchive, HuxPropertyList::Write(document));
         const HuxPropertyList::Value* old = archived.Find("items");
+        // The player who changed the game's language gets the items already
+        // seen in the other language, each under its own link: not new.
+        const bool otherLanguage = DocumentLanguage(archived) != DocumentLanguage(document);
         int fresh = 0;
         for (const HuxPropertyList::Value& item : m_items) {
+            const std::string link = otherLanguage ? ArticleLink(item) : std::string();
             const bool seen =
-                old && std::find(old->array.begin(), old->array.end(), item) != old->array.end();
+                old &&
+                std::any_of(old->array.begin(), old->array.end(), [&](const HuxPropertyList::Value& oldItem) {
+                    return oldItem == item || (!link.empty() && ArticleLink(oldItem) == link);
+                });
             if (!seen) ++fresh;
         }
         LoadArchivedNewItemsAmount();

@@ -34,7 +34,7 @@ public:
 
     // The shared feed, made on first use.
     static HuxNewsFeed* SharedNewsFeedManager();
-    // Drops the shared feed (shut-down and tests).
+    // Drops the shared feed and the pictures of its rows (shut-down and tests).
     static void Release();
     ~HuxNewsFeed() override;
 
@@ -50,7 +50,7 @@ public:
     // The last pull failed (no answer, an error page); the next pull clears it.
     bool HasFailed() const { return m_failed; }
     // The page's status line as a string-table reference while the page has
-    // no items: loading during a pull, the offline text after a failed one
+    // no items: loading during a pull, the not-loaded text after a failed one
     // (reopening the page pulls again); null otherwise.
     const char* GetStatusText() const;
     // Parses the received bytes as the new document and counts its new items.

@@ -5,6 +5,7 @@
 #include "NuvUINode.h"
 #include "QirEventsManager.h"
 #include "QirServiceConfig.h"
+#include "QirWebView.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 
@@ -24,7 +25,10 @@ bool ScriptOpenItem(int row) {
 }  // namespace
 
 HuxNewsWrapper::HuxNewsWrapper(QirEventsManager* hub, const NuvString& feedUrl)
-    : m_hub(hub), m_feedUrl(feedUrl.empty() ? NuvString(QIR_NEWS_FEED_ADDRESS) : feedUrl) {
+    : m_hub(hub),
+      // The items come in the language the game's texts loaded in.
+      m_feedUrl(QirWebView::WithLanguage(feedUrl.empty() ? NuvString(QIR_NEWS_FEED_ADDRESS) : feedUrl,
+                                         QirWebView::TextLanguage())) {
     if (!g_instance) g_instance = this;
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
     feed->ConfigureNewsFeed(m_feedUrl, NuvString(kAppId));

@@ -30,18 +30,20 @@ QirMoreGamesParameters QirMoreGames::MakeParameters(const NuvString& server, con
 
 void QirMoreGames::SetPageData(const QirMoreGamesParameters& parameters) {
     m_parameters = parameters;
+    // The page comes in the language the game's texts loaded in.
+    m_address = QirWebView::WithLanguage(parameters.pageURL, QirWebView::TextLanguage());
     m_valid = true;
 }
 
 void QirMoreGames::Show() {
     if (!m_valid) return;
     if (!m_view) {
-        m_view = std::make_unique<QirWebView>(m_parameters.pageURL);
+        m_view = std::make_unique<QirWebView>(m_address);
         m_view->SetStoreReferrals(true);
     }
     // Each show loads the page's own address again.
     m_view->Hide();
-    m_view->SetURL(m_parameters.pageURL);
+    m_view->SetURL(m_address);
     m_view->Preload();
     m_view->Show();
 }

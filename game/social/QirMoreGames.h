@@ -35,6 +35,7 @@ public:
 
     // The page of server for the game's short code: "/moregames/ios?games[]=<code>".
     static QirMoreGamesParameters MakeParameters(const NuvString& server, const char* shortCode);
+    // Takes the game's text language as it is now (at the start) for the page.
     void SetPageData(const QirMoreGamesParameters& parameters);
     // Nothing until the page data is set.
     void Show();
@@ -49,5 +50,6 @@ public:
 private:
     bool m_valid = false;
     QirMoreGamesParameters m_parameters;
+    NuvString m_address;  // the page URL asking for the game's language
     std::unique_ptr<QirWebView> m_view;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "NuvHttpTransfer.h"
 #include "NuvLog.h"
@@ -11,6 +12,7 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
+#include "QirConsoleSettings.h"
 #include "QirServiceConfig.h"
 #include "QirWebDownloader.h"
 #include "QirWindow.h"
@@ -293,6 +295,11 @@ QirWebView::~QirWebView() {
 void QirWebView::Preload() {
     m_loading = 1;
     m_error = false;
+    // Nothing of an earlier load stays (its links least of all) while this
+    // one runs or after it fails.
+    m_title = m_text = NuvString();
+    m_links.clear();
+    m_linkTexts.clear();
     m_page = std::make_unique<PageLoad>(this);
     if (m_page->Start(m_url)) {
         ++m_loading;
@@ -345,10 +352,14 @@ void QirWebView::FillWindow() {
     QirWindow* window = QirWindowSystem::FindWindow(kWindow);
     NuvUINode* root = window ? window->GetRootNode() : nullptr;
     if (!root) return;
-    SetText(Tagged(root, "WebPageTitle"), LocalText(m_textKeys, "TITLE", m_title));
     // A page that did not load says so (showing the page again loads it again).
+    const bool failed = m_error && !m_navigating;
+    NuvString title = LocalText(m_textKeys, "TITLE", m_title);
+    if (failed && title.empty())
+        NuvTranslationManager::Translate(title, nullptr, "[ID_CONTENT_NOT_LOADED_TITLE]");
+    SetText(Tagged(root, "WebPageTitle"), title);
     NuvString text = LocalText(m_textKeys, "TEXT", m_text);
-    if (m_error && !m_navigating) NuvTranslationManager::Translate(text, nullptr, "[ID_FEATURE_OFFLINE]");
+    if (failed) NuvTranslationManager::Translate(text, nullptr, "[ID_CONTENT_NOT_LOADED]");
     SetText(Tagged(root, "WebPageText"), text);
     for (int i = 0; i < kMaxLinks; ++i) {
         char tag[32];
@@ -465,6 +476,26 @@ bool QirWebView::StartTransfer(NuvHttpTransfer& transfer, const NuvString& url, 
     transfer.SetTrustFile(QirWebDownloader::GetTrustFile());
     NuvVector<NuvString> trusted = TrustedHosts();
     return transfer.Start(url, timeoutSeconds, noCache, &trusted);
+}
+
+NuvString QirWebView::TextLanguage() {
+    const NuvString prefix = QirConsoleSettings::GetLanguagePrefix();
+    if (prefix.size() < 2) return NuvString("en");
+    // The game's English tables go by "uk".
+    std::string code{char(std::tolower((unsigned char)prefix[0])),
+                     char(std::tolower((unsigned char)prefix[1]))};
+    if (code == "uk") code = "en";
+    return NuvString(code.c_str());
+}
+
+NuvString QirWebView::WithLanguage(const NuvString& url, const NuvString& language) {
+    if (language.empty()) return url;
+    for (const char* c = language.c_str(); *c; ++c)
+        if (!std::isalpha((unsigned char)*c)) return url;
+    NuvString asked(url);
+    asked += std::strchr(url.c_str(), '?') ? "&lang=" : "?lang=";
+    asked += language;
+    return asked;
 }
 
 NuvString QirWebView::ReduceHtml(const std::string& html, size_t maxLength) {

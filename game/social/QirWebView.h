@@ -71,6 +71,16 @@ public:
     // when it fails; every other link loads in the view.
     void SetStoreReferrals(bool on) { m_storeReferrals = on; }
 
+    // The language of the game's texts ("en", "fr", "de", ...): the one
+    // chosen in the settings, else the device's. Asked at the start it is the
+    // language the string tables loaded in (a language chosen later takes
+    // effect at the next start).
+    static NuvString TextLanguage();
+    // url asking for the game's content in language: "lang=<code>" added (the
+    // server answers in English where it has no such language); url itself
+    // for an empty language.
+    static NuvString WithLanguage(const NuvString& url, const NuvString& language);
+
     // The view on screen (the window's buttons reach it), or null.
     static QirWebView* GetVisible();
     // "QirWebViewClose" and "QirWebViewOpenLink" (index) for the window's buttons.

@@ -37,6 +37,10 @@ int UrlPictureView::GetCachedCount() {
     return int(Cache().size());
 }
 
+void UrlPictureView::ClearCache() {
+    Cache().clear();
+}
+
 void UrlPictureView::LoadImageFromURL(const NuvString& url) {
     m_transfer.reset();
     m_url = url;

@@ -37,6 +37,9 @@ public:
     // The cached picture's texture resource name for the address, or "".
     static NuvString FindCached(const NuvString& url);
     static int GetCachedCount();
+    // Forgets every cached picture (shut-down): the texture resources the
+    // entries name go with the global resource set.
+    static void ClearCache();
 
     void OnHttpResponse(long status, int64_t contentLength) override;
     void OnHttpData(const char* bytes, size_t count) override;

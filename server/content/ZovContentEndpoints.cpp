@@ -5,6 +5,8 @@
 //   /xpromo/?...&last_id=<id>&...     {"ResponseObject":{"id":"<id>","url":"<page>"}}
 //   /xpromo/<id>                      a cross-promotion page
 //   /moregames/ios?games[]=<code>     the more-games page
+// The feed, the articles and the more-games page take "lang=<code>" (en, fr,
+// de; English without it or for another).
 // and the social network's local accounts, as the game's social stand-in
 // uses them:
 //   /social/signin?key=<key>&name=<name>[&signature=<s>]
@@ -49,6 +51,10 @@ bool ReadNumber(const std::string& text, int& out) {
 std::string QueryValue(const ZovGetCall& call, const char* name) {
     auto found = call.query.find(name);
     return found == call.query.end() ? std::string() : found->second;
+}
+
+std::string AskedLanguage(const ZovGetCall& call) {
+    return ZovContentPages::Language(QueryValue(call, "lang"));
 }
 
 // The part of path between prefix and suffix ("/news/3" -> "3"); false when
@@ -101,8 +107,9 @@ std::string PicturePath(const std::string& base, const std::string& socialId) {
 
 void RegisterNews(ZovServerContext& context, ZovServerRouter& router,
                   const std::shared_ptr<PictureCache>& pictures) {
-    router.Get("/mobile/tools/feeds/news.plist", [&context](const ZovGetCall&, ZovRawReply& reply) {
-        Send(reply, "application/x-plist", ZovContentPages::NewsFeed(context.baseAddress));
+    router.Get("/mobile/tools/feeds/news.plist", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+        Send(reply, "application/x-plist",
+             ZovContentPages::NewsFeed(context.baseAddress, AskedLanguage(call)));
     });
     router.Get("/news/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {
         std::string part;
@@ -115,7 +122,7 @@ void RegisterNews(ZovServerContext& context, ZovServerRouter& router,
             return;
         }
         if (Middle(call.path, "/news/", "", part) && ReadNumber(part, n)) {
-            std::string page = ZovContentPages::NewsPage(context.baseAddress, n);
+            std::string page = ZovContentPages::NewsPage(context.baseAddress, n, AskedLanguage(call));
             if (!page.empty()) return Send(reply, "text/html; charset=utf-8", std::move(page));
         }
         reply.Fail(404, 404, "no such news item");
@@ -147,9 +154,10 @@ void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
         if (page.empty()) return reply.Fail(404, 404, "no such promotion");
         Send(reply, "text/html; charset=utf-8", std::move(page));
     });
-    router.Get("/moregames/ios", [&context](const ZovGetCall&, ZovRawReply& reply) {
-        Send(reply, "text/html; charset=utf-8",
-             ZovContentPages::MoreGamesPage(context.baseAddress, context.options.gameId));
+    router.Get("/moregames/ios", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+        Send(
+            reply, "text/html; charset=utf-8",
+            ZovContentPages::MoreGamesPage(context.baseAddress, context.options.gameId, AskedLanguage(call)));
     });
 }
 

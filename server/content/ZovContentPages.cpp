@@ -1,36 +1,69 @@
 #include "ZovContentPages.h"
 
+#include <cctype>
 #include <vector>
 
 #include "NuvString.h"
 
 namespace {
 
+// One text in each of the languages the content is written in.
+struct Words {
+    const char* en;
+    const char* fr;
+    const char* de;
+};
+
+const char* In(const Words& words, const std::string& language) {
+    if (language == "fr") return words.fr;
+    if (language == "de") return words.de;
+    return words.en;
+}
+
 struct Article {
-    const char* title;
-    const char* description;
-    const char* date;
+    Words title;
+    Words description;
+    Words date;
     const char* glyph;
 };
 
 // Newest first, as the feed lists them.
 constexpr Article kNews[] = {
-    {"Friends on the board",
-     "Connect on the leaderboard's Friends tab and see how your friends' best runs stand against yours. "
-     "Their pictures come along.",
-     "12 March", "F"},
-    {"A goal for everybody",
-     "The daily goal asks something of you alone; the community goal counts what every runner does together. "
-     "The main menu shows how close it is.",
-     "5 March", "G"},
-    {"Two teams, one day",
-     "Pick a team and every run of the daily level adds to its total. When the day ends the winners are "
-     "named, and everyone who took part collects a reward.",
-     "26 February", "T"},
-    {"A new level every day",
-     "Each day brings a level of its own, the same for every runner. Learn it, beat your best and climb the "
-     "board before midnight.",
-     "19 February", "D"},
+    {{"Friends on the board", "Tes amis au classement", "Freunde in der Bestenliste"},
+     {"Connect on the leaderboard's Friends tab and see how your friends' best runs stand against yours. "
+      "Their pictures come along.",
+      "Connecte-toi dans l'onglet Amis du classement et compare tes meilleures courses à celles de tes amis.",
+      "Verbinde dich im Tab Freunde der Bestenliste und vergleiche deine besten Läufe mit denen deiner "
+      "Freunde."},
+     {"12 March", "12 mars", "12. März"},
+     "F"},
+    {{"A goal for everybody", "Un objectif pour tous", "Ein Ziel für alle"},
+     {"The daily goal asks something of you alone; the community goal counts what every runner does "
+      "together. "
+      "The main menu shows how close it is.",
+      "L'objectif du jour ne dépend que de toi ; l'objectif commun compte ce que font tous les coureurs "
+      "ensemble.",
+      "Das Tagesziel gilt nur dir; das Gemeinschaftsziel zählt, was alle Läufer zusammen schaffen."},
+     {"5 March", "5 mars", "5. März"},
+     "G"},
+    {{"Two teams, one day", "Deux équipes, un jour", "Zwei Teams, ein Tag"},
+     {"Pick a team and every run of the daily level adds to its total. When the day ends the winners are "
+      "named, and everyone who took part collects a reward.",
+      "Choisis une équipe : chaque course du niveau du jour s'ajoute à son total. À la fin, chaque "
+      "participant est récompensé.",
+      "Wähle ein Team: Jeder Lauf im Tageslevel zählt zu seiner Summe. Am Ende bekommen alle Teilnehmer eine "
+      "Belohnung."},
+     {"26 February", "26 février", "26. Februar"},
+     "T"},
+    {{"A new level every day", "Un nouveau niveau chaque jour", "Jeden Tag ein neues Level"},
+     {"Each day brings a level of its own, the same for every runner. Learn it, beat your best and climb the "
+      "board before midnight.",
+      "Chaque jour, un niveau à lui, le même pour tous. Apprends-le, bats ton record et grimpe au classement "
+      "avant minuit.",
+      "Jeden Tag ein eigenes Level, für alle gleich. Lerne es, schlag deinen Rekord und klettere vor "
+      "Mitternacht nach oben."},
+     {"19 February", "19 février", "19. Februar"},
+     "D"},
 };
 
 struct Promotion {
@@ -56,17 +89,38 @@ constexpr Promotion kPromotions[] = {
 struct StudioGame {
     const char* code;
     const char* name;
-    const char* text;
+    Words text;
 };
 
 constexpr StudioGame kGames[] = {
-    {"zov2", "Zovrun 2",
-     "Gallop, jump and dash a flying unicorn through three worlds, with a new level every day."},
-    {"zov1", "Zovrun",
-     "Where the gallop began: one unicorn, one endless night sky and every star to collect."},
-    {"qlm", "Quillmere", "Fold paper boats and steer them down the canals of a town drawn in ink."},
-    {"twl", "Tarnwick Lanterns", "Light the lanterns of a sleepy village before the fog rolls in."},
+    {"zov2",
+     "Zovrun 2",
+     {"Gallop, jump and dash a flying unicorn through three worlds, with a new level every day.",
+      "Galope, saute et fonce avec une licorne volante à travers trois mondes, avec un nouveau niveau chaque "
+      "jour.",
+      "Galoppiere, springe und sprinte mit einem fliegenden Einhorn durch drei Welten, jeden Tag mit einem "
+      "neuen Level."}},
+    {"zov1",
+     "Zovrun",
+     {"Where the gallop began: one unicorn, one endless night sky and every star to collect.",
+      "Là où tout a commencé, avec une licorne, un ciel nocturne sans fin et toutes les étoiles à attraper.",
+      "Hier begann der Galopp, mit einem Einhorn, einem endlosen Nachthimmel und allen Sternen zum "
+      "Sammeln."}},
+    {"qlm",
+     "Quillmere",
+     {"Fold paper boats and steer them down the canals of a town drawn in ink.",
+      "Plie des bateaux en papier et guide-les sur les canaux d'une ville dessinée à l'encre.",
+      "Falte Papierboote und steuere sie durch die Kanäle einer mit Tinte gezeichneten Stadt."}},
+    {"twl",
+     "Tarnwick Lanterns",
+     {"Light the lanterns of a sleepy village before the fog rolls in.",
+      "Allume les lanternes d'un village endormi avant l'arrivée du brouillard.",
+      "Zünde die Laternen eines verschlafenen Dorfs an, bevor der Nebel aufzieht."}},
 };
+
+constexpr Words kMoreGames = {"More games", "Plus de jeux", "Mehr Spiele"};
+// Between a game's name and its text.
+constexpr Words kNameSeparator = {": ", " : ", ": "};
 
 constexpr int kNewsCount = int(sizeof kNews / sizeof kNews[0]);
 constexpr int kPromotionCount = int(sizeof kPromotions / sizeof kPromotions[0]);
@@ -76,16 +130,31 @@ std::string Element(const char* name, const std::string& text) {
 }
 
 std::string Html(const std::string& title, const std::vector<std::string>& paragraphs,
-                 const std::vector<std::pair<std::string, std::string>>& links) {
-    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" + Element("title", title) +
-                       "</head>\n<body>" + Element("h1", title) + "\n";
+                 const std::vector<std::pair<std::string, std::string>>& links,
+                 const std::string& language = "en") {
+    std::string html = "<!DOCTYPE html>\n<html lang=\"" + language + "\"><head><meta charset=\"utf-8\">" +
+                       Element("title", title) + "</head>\n<body>" + Element("h1", title) + "\n";
     for (const std::string& paragraph : paragraphs) html += Element("p", paragraph) + "\n";
     for (const auto& [text, address] : links)
         html += "<p><a href=\"" + NuvEscapeMarkup(address) + "\">" + NuvEscapeMarkup(text) + "</a></p>\n";
     return html + "</body></html>\n";
 }
 
+// The query a page's own links carry to stay in its language ("" in English).
+std::string LanguageQuery(const std::string& language) {
+    return language == "en" ? std::string() : "?lang=" + language;
+}
+
 }  // namespace
+
+const char* ZovContentPages::Language(const std::string& asked) {
+    if (asked.size() < 2 || (asked.size() > 2 && asked[2] != '-' && asked[2] != '_')) return "en";
+    const std::string code{char(std::tolower((unsigned char)asked[0])),
+                           char(std::tolower((unsigned char)asked[1]))};
+    if (code == "fr") return "fr";
+    if (code == "de") return "de";
+    return "en";
+}
 
 int ZovContentPages::NewsCount() {
     return kNewsCount;
@@ -95,19 +164,23 @@ int ZovContentPages::PromotionCount() {
     return kPromotionCount;
 }
 
-std::string ZovContentPages::NewsFeed(const std::string& base) {
+std::string ZovContentPages::NewsFeed(const std::string& base, const std::string& language) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<plist version=\"1.0\">\n<dict>\n<key>items</key>\n<array>\n";
+        "<plist version=\"1.0\">\n<dict>\n";
+    // An English feed is the document it has always been.
+    if (language != "en") xml += Element("key", "language") + Element("string", language) + "\n";
+    xml += "<key>items</key>\n<array>\n";
     for (int n = 1; n <= kNewsCount; ++n) {
         const Article& article = kNews[n - 1];
         xml += "<dict>";
-        xml += Element("key", "title") + Element("string", article.title);
-        xml += Element("key", "description") + Element("string", article.description);
-        xml += Element("key", "date") + Element("string", article.date);
+        xml += Element("key", "title") + Element("string", In(article.title, language));
+        xml += Element("key", "description") + Element("string", In(article.description, language));
+        xml += Element("key", "date") + Element("string", In(article.date, language));
         xml += Element("key", "image") +
                Element("string", base + "/news/pictures/" + std::to_string(n) + ".png");
-        xml += Element("key", "url") + Element("string", base + "/news/" + std::to_string(n));
+        xml += Element("key", "url") +
+               Element("string", base + "/news/" + std::to_string(n) + LanguageQuery(language));
         xml += Element("key", "apps") + Element("string", "zov2");
         xml += "</dict>\n";
     }
@@ -118,11 +191,11 @@ std::string ZovContentPages::NewsGlyph(int n) {
     return n >= 1 && n <= kNewsCount ? kNews[n - 1].glyph : "";
 }
 
-std::string ZovContentPages::NewsPage(const std::string& base, int n) {
+std::string ZovContentPages::NewsPage(const std::string& base, int n, const std::string& language) {
     if (n < 1 || n > kNewsCount) return std::string();
     const Article& article = kNews[n - 1];
-    return Html(article.title, {article.date, article.description},
-                {{"More games", base + "/moregames/ios"}});
+    return Html(In(article.title, language), {In(article.date, language), In(article.description, language)},
+                {{In(kMoreGames, language), base + "/moregames/ios" + LanguageQuery(language)}}, language);
 }
 
 int ZovContentPages::NextPromotion(int lastId) {
@@ -136,13 +209,14 @@ std::string ZovContentPages::PromotionPage(const std::string& base, int id) {
     return Html(promotion.title, {promotion.text}, {{promotion.linkText, base + promotion.linkPath}});
 }
 
-std::string ZovContentPages::MoreGamesPage(const std::string& base, const std::string& askingGame) {
+std::string ZovContentPages::MoreGamesPage(const std::string& base, const std::string& askingGame,
+                                           const std::string& language) {
     std::vector<std::string> paragraphs;
     std::vector<std::pair<std::string, std::string>> links;
     for (const StudioGame& game : kGames) {
         if (askingGame == game.code) continue;
-        paragraphs.push_back(std::string(game.name) + ": " + game.text);
+        paragraphs.push_back(std::string(game.name) + In(kNameSeparator, language) + In(game.text, language));
         links.emplace_back(game.name, base + "/itunes/" + game.code);
     }
-    return Html("More games", paragraphs, links);
+    return Html(In(kMoreGames, language), paragraphs, links, language);
 }

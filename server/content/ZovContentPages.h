@@ -2,8 +2,11 @@
 // property list), its articles, the cross-promotion answer and pages and the
 // more-games page. The texts are this server's own; addresses in them start
 // with the server's base address. No state: the same input, the same bytes.
+// News, articles and the more-games page come in English, French or German:
+// the language a request asks ("lang"), English when it asks none or another.
 //
-//     std::string plist = ZovContentPages::NewsFeed("https://127.0.0.1:47900");
+//     const char* lang = ZovContentPages::Language(query["lang"]);  // "fr"
+//     std::string plist = ZovContentPages::NewsFeed("https://127.0.0.1:47900", lang);
 //     int id = ZovContentPages::NextPromotion(lastId);
 #pragma once
 
@@ -11,15 +14,21 @@
 
 namespace ZovContentPages {
 
+// "en", "fr" or "de" for an asked language ("fr", "FR", "fr-CA", "de_AT");
+// "en" for anything else, an empty one included.
+const char* Language(const std::string& asked);
+
 int NewsCount();
 int PromotionCount();
 
-// The feed: "items" with title, description, date, image, url and apps.
-std::string NewsFeed(const std::string& base);
+// The feed: "language" and "items" with title, description, date, image, url
+// and apps. The items' links carry the language unless it is English (the
+// address an English feed has always had).
+std::string NewsFeed(const std::string& base, const std::string& language = "en");
 // The glyph drawn on news item n's banner (1..NewsCount()); "" outside.
 std::string NewsGlyph(int n);
 // The article page of news item n; "" outside 1..NewsCount().
-std::string NewsPage(const std::string& base, int n);
+std::string NewsPage(const std::string& base, int n, const std::string& language = "en");
 
 // The promotion after lastId in the rotation (1..PromotionCount()): the one
 // after the last the player closed, so that each visit shows another.
@@ -27,6 +36,7 @@ int NextPromotion(int lastId);
 std::string PromotionPage(const std::string& base, int id);
 // The studio's games but the asking one (its short code), each with its
 // store link.
-std::string MoreGamesPage(const std::string& base, const std::string& askingGame);
+std::string MoreGamesPage(const std::string& base, const std::string& askingGame,
+                          const std::string& language = "en");
 
 }  // namespace ZovContentPages

@@ -411,32 +411,6 @@ TEST_F(ApplicationTest, DeviceLanguageCodeAndConsoleLanguage) {
     EXPECT_FALSE(settings.Matches("language", "uk"));
 }
 
-// The locale variables unset for a test's life, then put back.
-class LocaleVariablesCleared {
-public:
-    LocaleVariablesCleared() {
-        for (int i = 0; i < 4; ++i) {
-            const char* v = std::getenv(kNames[i]);
-            m_had[i] = v != nullptr;
-            m_saved[i] = v ? v : "";
-            unsetenv(kNames[i]);
-        }
-    }
-    ~LocaleVariablesCleared() {
-        for (int i = 0; i < 4; ++i) {
-            if (m_had[i])
-                setenv(kNames[i], m_saved[i].c_str(), 1);
-            else
-                unsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string m_saved[4];
-    bool m_had[4];
-};
-
 // From the environment's locale to the string table the language proxy of the
 // shipped bundle picks.
 TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
@@ -448,7 +422,7 @@ TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
                  {"en_GB.UTF-8", "Cancel"},
                  {"ja_JP.UTF-8", "Cancel"},
                  {"C", "Cancel"}};
-    LocaleVariablesCleared cleared;
+    zovtest::LocaleVariablesCleared cleared;
     delete app;
     app = nullptr;
     for (const auto& c : cases) {
@@ -477,7 +451,7 @@ TEST_F(ApplicationTest, LocaleChoosesTheStringTable) {
 // the device's language at the next start; without a choice the device's
 // language holds, and a language without tables of its own reads English.
 TEST_F(ApplicationTest, TheProfilesLanguageChoiceChoosesTheStringTable) {
-    LocaleVariablesCleared cleared;
+    zovtest::LocaleVariablesCleared cleared;
     setenv("LANG", "fr_FR.UTF-8", 1);
     delete app;
     app = nullptr;

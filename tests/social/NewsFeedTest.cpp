@@ -218,6 +218,38 @@ TEST_F(NewsFeedTest, NewItemsAreCountedAgainstTheArchive) {
     EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
 }
 
+TEST_F(NewsFeedTest, AnotherLanguageIsMatchedByTheArticleLink) {
+    // title, its link's query, the document's language ("" none).
+    auto document = [](const std::vector<std::pair<std::string, std::string>>& items, const char* language) {
+        std::string xml = "<plist version=\"1.0\"><dict>";
+        if (*language) xml += std::string("<key>language</key><string>") + language + "</string>";
+        xml += "<key>items</key><array>";
+        for (const auto& [title, link] : items)
+            xml += "<dict><key>title</key><string>" + title +
+                   "</string><key>url</key><string>https://news.example/" + link + "</string></dict>";
+        return xml + "</array></dict></plist>";
+    };
+    Feed()->ParseNewsFeed(document({{"Friends", "1"}, {"Teams", "2"}}, ""));
+    Feed()->MarkItemsAsRead();
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> items;
+        const char* language;
+        int expected;
+    } cases[] = {
+        // The same articles in French: nothing new; a third article is.
+        {{{"Amis", "1?lang=fr"}, {"Équipes", "2?lang=fr"}}, "fr", 0},
+        {{{"Amis", "1?lang=fr"}, {"Équipes", "2?lang=fr"}, {"Niveaux", "3?lang=fr"}}, "fr", 1},
+        // In one language an item changed under the same link is new again.
+        {{{"Amis!", "1?lang=fr"}, {"Équipes", "2?lang=fr"}, {"Niveaux", "3?lang=fr"}}, "fr", 1},
+        {{{"Freunde", "1?lang=de"}, {"Teams", "2?lang=de"}, {"Level", "3?lang=de"}}, "de", 0},
+    };
+    for (const Case& c : cases) {
+        Feed()->ParseNewsFeed(document(c.items, c.language));
+        EXPECT_EQ(Feed()->GetNewItemsAmount(), c.expected) << c.items.size() << " items in " << c.language;
+        Feed()->MarkItemsAsRead();
+    }
+}
+
 TEST_F(NewsFeedTest, ABinaryOrBrokenDocumentKeepsTheArchive) {
     Feed()->ParseNewsFeed(Document(Items(0, 2)));
     ASSERT_EQ(Feed()->GetNewItemsAmount(), 2);
@@ -264,7 +296,7 @@ TEST_F(NewsFeedTest, AFailedPullSaysSoAndAPullAgainRetries) {
     EXPECT_STREQ(Feed()->GetStatusText(), "[ID_SOCIAL_LOADING]");
     ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
     EXPECT_TRUE(Feed()->HasFailed());
-    EXPECT_STREQ(Feed()->GetStatusText(), "[ID_FEATURE_OFFLINE]");
+    EXPECT_STREQ(Feed()->GetStatusText(), "[ID_CONTENT_NOT_LOADED]");
     server.Serve("/news.plist", Document(Items(0, 2)));
     Feed()->PullFeed();
     EXPECT_FALSE(Feed()->HasFailed());

@@ -237,6 +237,76 @@ TEST_F(ContentTest, CrossPromotionPageAndMoreGamesPageComeOverHttps) {
     moreGames.GetView()->Hide();
 }
 
+TEST_F(ContentTest, NewsArticlesAndMoreGamesComeInTheAskedLanguageElseEnglish) {
+    struct Case {
+        const char* query;  // after '?' (feed) or '&' (more games)
+        const char* title;  // the first news item's
+        const char* date;
+        const char* moreGames;
+        const char* articleQuery;  // what the item's link carries
+    } cases[] = {
+        {"", "Friends on the board", "12 March", "More games", ""},
+        {"lang=fr", "Tes amis au classement", "12 mars", "Plus de jeux", "?lang=fr"},
+        {"lang=DE-at", "Freunde in der Bestenliste", "12. März", "Mehr Spiele", "?lang=de"},
+        {"lang=en", "Friends on the board", "12 March", "More games", ""},
+        {"lang=it", "Friends on the board", "12 March", "More games", ""},
+        {"lang=f", "Friends on the board", "12 March", "More games", ""},
+        {"lang=french", "Friends on the board", "12 March", "More games", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const Fetched feed = Fetch(Base() + "/mobile/tools/feeds/news.plist?" + c.query);
+        ASSERT_EQ(feed.status, 200);
+        HuxPropertyList::Value document;
+        ASSERT_TRUE(HuxPropertyList::Parse(feed.body, document));
+        const HuxPropertyList::Value& first = document.Find("items")->array.at(0);
+        EXPECT_EQ(first.GetString("title"), c.title);
+        EXPECT_EQ(first.GetString("date"), c.date);
+        // An English feed is the document older games have always read.
+        EXPECT_EQ(document.Find("language") != nullptr, *c.articleQuery != 0);
+        EXPECT_EQ(first.GetString("url"), Base() + "/news/1" + c.articleQuery);
+        EXPECT_EQ(first.GetString("image"), Base() + "/news/pictures/1.png");
+        // The article and the page it links to stay in the language.
+        const Fetched article = Fetch(first.GetString("url"));
+        EXPECT_NE(article.body.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos)
+            << article.body;
+        EXPECT_NE(article.body.find(std::string("/moregames/ios") + c.articleQuery + "\">" + c.moreGames),
+                  std::string::npos)
+            << article.body;
+        const Fetched page = Fetch(Base() + "/moregames/ios?games[]=zov2&" + c.query);
+        EXPECT_NE(page.body.find(std::string("<title>") + c.moreGames + "</title>"), std::string::npos)
+            << page.body;
+    }
+}
+
+TEST_F(ContentTest, ReadNewsStayReadInAnotherLanguage) {
+    HuxNewsFeed::Release();
+    HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+    const std::string address = Base() + "/mobile/tools/feeds/news.plist";
+    struct Case {
+        const char* language;
+        const char* title;
+        int newItems;
+    } cases[] = {
+        {"fr", "Deux équipes, un jour", 4},
+        // Read in French, the same items in German are not new.
+        {"de", "Zwei Teams, ein Tag", 0},
+        {"", "Two teams, one day", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        feed->ConfigureNewsFeed(QirWebView::WithLanguage(NuvString(address.c_str()), NuvString(c.language)),
+                                NuvString("ZOV2"));
+        feed->PullFeed();
+        ASSERT_TRUE(PumpUntil([&] { return !feed->IsLoading(); }));
+        ASSERT_EQ(feed->GetItems().size(), 4u);
+        EXPECT_EQ(feed->GetItems()[2].GetString("title"), c.title);
+        EXPECT_EQ(feed->GetNewItemsAmount(), c.newItems);
+        feed->MarkItemsAsRead();
+    }
+    HuxNewsFeed::Release();
+}
+
 TEST_F(ContentTest, SocialStandInSignsInAndListsItsFriendsWithPictures) {
     zovtest::HeadlessRenderer renderer;
     auto storage = std::make_shared<VantryKeyValueStorage>(std::make_shared<VantryStorage>());

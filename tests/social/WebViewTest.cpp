@@ -102,6 +102,15 @@ TEST_F(WebViewTest, AFailedPageKeepsLoadingSetsTheErrorAndStopsTheLoadingLine) {
     ASSERT_TRUE(PumpUntil([&] { return !view.IsLoading(); }));
     EXPECT_FALSE(view.HasError());
     EXPECT_EQ(view.GetTitle(), "Zovrun & friends");
+    ASSERT_FALSE(view.GetLinks().empty());
+    // A reload that fails keeps nothing of the page before it: no title, no
+    // links still to click.
+    view.SetURL(NuvString((m_server.Base() + "/gone").c_str()));
+    view.Preload();
+    ASSERT_TRUE(PumpUntil([&] { return view.HasError(); }));
+    EXPECT_TRUE(view.GetTitle().empty());
+    EXPECT_TRUE(view.GetText().empty());
+    EXPECT_TRUE(view.GetLinks().empty());
 }
 
 TEST_F(WebViewTest, ALinkRedirectedToTheStoreHostOpensOutsideAndCloses) {

@@ -82,3 +82,33 @@ inline std::string ToolPath(const std::string& name) {
     return std::string(ToolsDir()) + "/" + name;
 }
 }  // namespace zovtest
+
+namespace zovtest {
+// The locale variables unset for a test's life, then put back.
+class LocaleVariablesCleared {
+public:
+    LocaleVariablesCleared() {
+        for (int i = 0; i < 4; ++i) {
+            const char* v = std::getenv(kNames[i]);
+            m_had[i] = v != nullptr;
+            m_saved[i] = v ? v : "";
+            unsetenv(kNames[i]);
+        }
+    }
+    ~LocaleVariablesCleared() {
+        for (int i = 0; i < 4; ++i) {
+            if (m_had[i])
+                setenv(kNames[i], m_saved[i].c_str(), 1);
+            else
+                unsetenv(kNames[i]);
+        }
+    }
+    LocaleVariablesCleared(const LocaleVariablesCleared&) = delete;
+    LocaleVariablesCleared& operator=(const LocaleVariablesCleared&) = delete;
+
+private:
+    static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string m_saved[4];
+    bool m_had[4] = {};
+};
+}  // namespace zovtest

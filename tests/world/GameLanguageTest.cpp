@@ -15,6 +15,7 @@
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirWindowSystem.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -51,15 +52,7 @@ private:
 }  // namespace
 
 TEST(GameLanguage, TheMainMenuIsInFrenchUnderAFrenchLocale) {
-    const char* names[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    std::string saved[4];
-    bool had[4];
-    for (int i = 0; i < 4; ++i) {
-        const char* v = std::getenv(names[i]);
-        had[i] = v != nullptr;
-        saved[i] = v ? v : "";
-        unsetenv(names[i]);
-    }
+    zovtest::LocaleVariablesCleared cleared;
     setenv("LANG", "fr_FR.UTF-8", 1);
     std::string play, store, worlds;
     zovtest::RunGameInProcess<FrenchGame>("french_menu", 3000, [&](FrenchGame& game) {
@@ -67,12 +60,6 @@ TEST(GameLanguage, TheMainMenuIsInFrenchUnderAFrenchLocale) {
         store = game.store;
         worlds = game.worlds;
     });
-    for (int i = 0; i < 4; ++i) {
-        if (had[i])
-            setenv(names[i], saved[i].c_str(), 1);
-        else
-            unsetenv(names[i]);
-    }
     EXPECT_EQ(play, "JOUER");
     EXPECT_EQ(store, "BOUTIQUE");
     EXPECT_EQ(worlds, "MONDES");

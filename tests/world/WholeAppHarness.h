@@ -28,6 +28,10 @@
 #include "NuvFlowControlManager.h"
 #include "NuvPlatformFolders.h"
 #include "NuvPlatformMain.h"
+#include "NuvSandboxAdNetwork.h"
+#include "NuvSandboxPaymentQueue.h"
+#include "NuvSandboxRewardMoments.h"
+#include "NuvSandboxRewardVideo.h"
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "QirCommandLine.h"
@@ -198,6 +202,13 @@ public:
         argv.push_back(nullptr);
         const int argc = int(args.size());
         s_running = this;
+        // As in a new process, the platform's local packages know nothing of
+        // an earlier run in this one: no video client or offer fetched for
+        // a game that is gone, no ledger read from another home.
+        NuvSandboxRewardVideo::Get().Reset();
+        NuvSandboxRewardMoments::Get().Reset();
+        NuvSandboxAdNetwork::Get().Reset();
+        NuvSandboxPaymentQueue::Default().Reset();
         NuvPlatformFolders::Configure(argc, argv.data());
         GetFrameBufferEvents().beforePresent.AddFunction(&OnFrame);
         int status = -1;
@@ -210,6 +221,9 @@ public:
         }
         GetFrameBufferEvents().beforePresent.RemoveFunction(&OnFrame);
         NuvPlatformFolders::Reset();
+        // The game's locale (numbers, names) stays process-wide after it
+        // ends; tests after this one start without one, as a new process.
+        QirMenuLua::SetLanguage("");
         s_running = nullptr;
         std::ostringstream out;
         for (const std::string& line : m_lines) out << line << "\n";
