@@ -47,8 +47,8 @@ constexpr Article kNews[] = {
      {"5 March", "5 mars", "5. März"},
      "G"},
     {{"Two teams, one day", "Deux équipes, un jour", "Zwei Teams, ein Tag"},
-     {"Pick a team and every run of the daily level adds to its total. When the day ends the winners are "
-      "named, and everyone who took part collects a reward.",
+     {"Pick a team and every run of the daily level adds to its total. When the day ends, everyone who took "
+      "part is rewarded.",
       "Choisis une équipe : chaque course du niveau du jour s'ajoute à son total. À la fin, chaque "
       "participant est récompensé.",
       "Wähle ein Team: Jeder Lauf im Tageslevel zählt zu seiner Summe. Am Ende bekommen alle Teilnehmer eine "
