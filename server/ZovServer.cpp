@@ -11,6 +11,10 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "CommunityRequestSigner.h"
 #include "NuvJSONFlexParser.h"
@@ -26,13 +30,22 @@
 
 namespace {
 
-// Nonces are remembered this long, and at most this many of them (the newest);
-// an older envelope replayed is still refused by its session or its natural
-// key. The messages carry no time, so the nonce is all a replay meets.
+// Every nonce is remembered (on disk, in the database) this long; an older
+// envelope replayed is still refused by its session or its natural key. The
+// messages carry no time, so the nonce is all a replay meets. The table is
+// bounded by the budget of signed requests below, never by forgetting.
 constexpr int64_t kNonceLifetime = 86400;
-constexpr int64_t kMaxNonces = 50000;
 // How often (by the server's clock) old nonces and sessions are pruned.
 constexpr int64_t kPruneInterval = 60;
+// Signed requests one client address may send: a burst, then a steady rate.
+// A game sends a few a minute (a dozen or so at its start); past the budget
+// a request is answered 429 before its nonce is stored, so one address adds
+// at most kSignedBurst + kSignedPerMinute * 1440 nonces a day.
+constexpr double kSignedBurst = 60;
+constexpr double kSignedPerMinute = 30;
+// Addresses whose budget is followed at once; a full table first forgets
+// the addresses whose budget is whole again, then the longest idle.
+constexpr size_t kMaxBudgetAddresses = 65536;
 
 bool MakeFolders(const std::string& path) {
     std::string partial;
@@ -113,6 +126,53 @@ std::string QueryOf(const std::string& target) {
     const size_t mark = target.find('?');
     return mark == std::string::npos ? std::string() : target.substr(mark + 1);
 }
+
+// The signed requests each client address has left: a bucket of
+// kSignedBurst that fills at kSignedPerMinute. Safe across the workers.
+class SignedRequestBudget {
+public:
+    // Takes one request from the address's budget; false when none is left.
+    bool Take(const std::string& address, int64_t now) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_addresses.find(address);
+        if (found == m_addresses.end()) {
+            if (m_addresses.size() >= kMaxBudgetAddresses) MakeRoom(now);
+            found = m_addresses.emplace(address, Bucket{kSignedBurst, now}).first;
+        }
+        Bucket& bucket = found->second;
+        Refill(bucket, now);
+        if (bucket.left < 1.0) return false;
+        bucket.left -= 1.0;
+        return true;
+    }
+
+private:
+    struct Bucket {
+        double left;
+        int64_t at;
+    };
+
+    static void Refill(Bucket& bucket, int64_t now) {
+        if (now > bucket.at)
+            bucket.left =
+                std::min(kSignedBurst, bucket.left + double(now - bucket.at) * kSignedPerMinute / 60.0);
+        bucket.at = std::max(bucket.at, now);
+    }
+
+    void MakeRoom(int64_t now) {
+        for (auto at = m_addresses.begin(); at != m_addresses.end();) {
+            Refill(at->second, now);
+            at = at->second.left >= kSignedBurst ? m_addresses.erase(at) : std::next(at);
+        }
+        if (m_addresses.size() < kMaxBudgetAddresses) return;
+        auto idle = std::min_element(m_addresses.begin(), m_addresses.end(),
+                                     [](const auto& a, const auto& b) { return a.second.at < b.second.at; });
+        m_addresses.erase(idle);
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<std::string, Bucket> m_addresses;
+};
 
 }  // namespace
 
@@ -198,20 +258,13 @@ private:
         return true;
     }
 
-    // Drops the nonces past their lifetime (or beyond the newest kMaxNonces)
-    // and the sessions past theirs, once a kPruneInterval; inside the
-    // request's transaction.
+    // Drops the nonces past their lifetime and the sessions past theirs, once
+    // a kPruneInterval; inside the request's transaction.
     void Prune(int64_t now) {
         if (now >= m_lastPrune && now - m_lastPrune < kPruneInterval) return;
         m_lastPrune = now;
         ZovServerStorage& storage = m_owner.m_context->storage;
         storage.Prepare("DELETE FROM nonces WHERE seen_at < ?").Bind(1, now - kNonceLifetime).Run();
-        storage
-            .Prepare(
-                "DELETE FROM nonces WHERE seen_at <= (SELECT seen_at FROM nonces ORDER BY seen_at DESC "
-                "LIMIT 1 OFFSET ?)")
-            .Bind(1, kMaxNonces)
-            .Run();
         storage.Prepare("DELETE FROM sessions WHERE created_at < ?")
             .Bind(1, now - ZovAccounts::kSessionLifetime)
             .Run();
@@ -285,6 +338,11 @@ private:
         std::string_view messageText = request.body;
         if (isSigned) {
             if (!OpenEnvelope(request.body, messageText, response)) return;
+            if (!m_signedBudget.Take(request.remote_addr, context.Now())) {
+                Refuse(response, 429, 429,
+                       "too many signed requests from this address; try again in a minute");
+                return;
+            }
         } else if (!(flags & ZovServerRouter::kUnsignedAllowed)) {
             Refuse(response, 401, 401, "the request is not signed");
             return;
@@ -332,8 +390,8 @@ private:
     }
 
     void AnswerGet(const httplib::Request& request, httplib::Response& response) {
-        const ZovServerRouter::GetHandler* handler = m_owner.m_router.FindGet(request.path);
-        if (!handler) {
+        const ZovServerRouter::GetRoute* route = m_owner.m_router.FindGet(request.path);
+        if (!route) {
             Refuse(response, 404, 404, "not found");
             return;
         }
@@ -342,17 +400,22 @@ private:
         for (const auto& [name, value] : request.params) call.query[name] = value;
         call.rawQuery = QueryOf(request.target);
         call.remoteAddress = request.remote_addr;
-        InTransaction(response, [&] {
+        const auto answer = [&] {
             ZovRawReply reply;
-            (*handler)(call, reply);
+            route->handler(call, reply);
             response.status = reply.status;
             response.set_content(reply.body, reply.contentType.c_str());
-        });
+        };
+        if (route->writes)
+            InTransaction(response, answer);
+        else
+            answer();
     }
 
     ZovServer& m_owner;
     ZovServerTransport m_http;
     std::thread m_thread;
+    SignedRequestBudget m_signedBudget;
     int64_t m_lastPrune = 0;  // under the storage lock
 };
 

@@ -82,19 +82,23 @@ void ZovServerRouter::Online(const std::string& command, unsigned flags, OnlineH
 }
 
 void ZovServerRouter::Get(const std::string& path, GetHandler handler) {
-    m_get[path] = std::move(handler);
+    m_get[path] = GetRoute{true, std::move(handler)};
 }
 
-const ZovServerRouter::GetHandler* ZovServerRouter::FindGet(const std::string& path) const {
+void ZovServerRouter::Read(const std::string& path, GetHandler handler) {
+    m_get[path] = GetRoute{false, std::move(handler)};
+}
+
+const ZovServerRouter::GetRoute* ZovServerRouter::FindGet(const std::string& path) const {
     auto exact = m_get.find(path);
     if (exact != m_get.end()) return &exact->second;
-    const GetHandler* best = nullptr;
+    const GetRoute* best = nullptr;
     size_t bestLength = 0;
-    for (const auto& [pattern, handler] : m_get) {
+    for (const auto& [pattern, route] : m_get) {
         if (pattern.size() < 2 || pattern.compare(pattern.size() - 2, 2, "/*") != 0) continue;
         const size_t prefix = pattern.size() - 1;  // keeps the slash
         if (path.compare(0, prefix, pattern, 0, prefix) == 0 && prefix > bestLength) {
-            best = &handler;
+            best = &route;
             bestLength = prefix;
         }
     }

@@ -17,9 +17,12 @@
 //   - the game's version, when a minimum is set: a message whose
 //     "app_version" is below it (or missing) gets error 1150, which makes the
 //     game ask the player to upgrade.
-// Each request (online or GET) runs in one transaction that the pipeline
-// opens; a handler's own ZovServerStorage::Transaction is a savepoint of it.
-// The answer goes out once it is committed; a storage failure is a 503.
+// Each online request and each GET registered with Get runs in one
+// transaction that the pipeline opens; a handler's own
+// ZovServerStorage::Transaction is a savepoint of it. The answer goes out
+// once it is committed; a storage failure is a 503. A GET registered with
+// Read writes nothing: it runs outside any transaction (a statement it
+// prepares takes the storage lock for itself).
 // A refusal is a 4xx (or 503) status with the JSON body
 // {"error":{"code":"<code>","message":"<text>"}}.
 //
@@ -29,6 +32,7 @@
 //         call.Reply().GetOrAddChild("login").GetOrAddChild("user_id").SetValue(...);
 //     });
 //     router.Get("/api-v1/ZOV2/DailyLevel", [&](const ZovGetCall& call, ZovRawReply& reply) {...});
+//     router.Read("/news/*", [&](const ZovGetCall& call, ZovRawReply& reply) {...});
 #pragma once
 
 #include <cstdint>
@@ -126,8 +130,11 @@ public:
 
     // command: the path after the game id, e.g. "/leaderboards/post".
     void Online(const std::string& command, unsigned flags, OnlineHandler handler);
-    // path: exact, or a prefix when it ends in "/*" ("/pictures/*").
+    // path: exact, or a prefix when it ends in "/*" ("/pictures/*"). The
+    // handler runs inside the request's transaction.
     void Get(const std::string& path, GetHandler handler);
+    // A GET whose handler writes nothing: no transaction, no write lock.
+    void Read(const std::string& path, GetHandler handler);
     // "X.Y" (numbers joined by dots); empty serves every version.
     void SetMinimumClientVersion(std::string version) { m_minClientVersion = std::move(version); }
 
@@ -136,8 +143,12 @@ public:
         OnlineHandler handler;
     };
     const std::map<std::string, OnlineRoute>& OnlineRoutes() const { return m_online; }
-    // The handler of a GET path (exact match first, then the longest prefix).
-    const GetHandler* FindGet(const std::string& path) const;
+    struct GetRoute {
+        bool writes;
+        GetHandler handler;
+    };
+    // The route of a GET path (exact match first, then the longest prefix).
+    const GetRoute* FindGet(const std::string& path) const;
 
 private:
     // False, with error 1150 on the call, when the message's version is below the minimum.
@@ -145,5 +156,5 @@ private:
 
     std::string m_minClientVersion;
     std::map<std::string, OnlineRoute> m_online;
-    std::map<std::string, GetHandler> m_get;
+    std::map<std::string, GetRoute> m_get;
 };

@@ -7,6 +7,8 @@ extern const char* const kZovOnlineSchema;
 extern const char* const kZovCommunitySchema;
 extern const char* const kZovContentSchema;
 extern const char* const kZovSocialFriendsSchema;
+extern const char* const kZovSigninAddressSchema;
+extern const char* const kZovCommunityUnusedIndexes;
 
 namespace {
 
@@ -58,8 +60,14 @@ END;
 
 const std::vector<ZovServerStorage::Migration>& ZovServerStorage::Migrations() {
     static const std::vector<Migration> migrations = {
-        {1, kCoreSchema},       {2, kZovOnlineSchema}, {3, kZovCommunitySchema},
-        {4, kZovContentSchema}, {5, kRetireSessions},  {6, kZovSocialFriendsSchema},
+        {1, kCoreSchema},
+        {2, kZovOnlineSchema},
+        {3, kZovCommunitySchema},
+        {4, kZovContentSchema},
+        {5, kRetireSessions},
+        {6, kZovSocialFriendsSchema},
+        {7, kZovSigninAddressSchema},
+        {8, kZovCommunityUnusedIndexes},
     };
     return migrations;
 }

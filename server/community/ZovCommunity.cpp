@@ -95,9 +95,10 @@ ZovCommunity::Status ZovCommunity::AnswerChallenge(const ZovGoalContribution* co
         "a community goal",
         [&](int64_t today, int64_t now) {
             ZovCommunityGoals goals(m_context.storage);
-            if (contribution &&
-                goals.Contribute(*contribution, today, now) == ZovCommunityGoals::Result::kFailed)
-                return Status::kFailed;
+            const ZovCommunityGoals::Result added = contribution ? goals.Contribute(*contribution, today, now)
+                                                                 : ZovCommunityGoals::Result::kRepeated;
+            if (added == ZovCommunityGoals::Result::kFailed) return Status::kFailed;
+            if (added == ZovCommunityGoals::Result::kBeyondOneGame) return Status::kBeyondOneGame;
             return goals.Current(now, out) ? Status::kOk : Status::kFailed;
         },
         status);

@@ -31,7 +31,8 @@ struct ZovDayAnswer {
 
 class ZovCommunity {
 public:
-    enum class Status { kOk, kBadDay, kFailed };
+    // kBeyondOneGame: a share above what one game adds to the running goal.
+    enum class Status { kOk, kBadDay, kBeyondOneGame, kFailed };
 
     explicit ZovCommunity(ZovServerContext& context) : m_context(context) {}
 

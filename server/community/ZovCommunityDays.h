@@ -27,21 +27,31 @@ struct ZovCommunityDay {
     int winner = 2;  // once settled: 0, 1, or 2 for a tie
 };
 
-// What one day of play can reach, by the game's own rules: its world steps
-// 60 times a second of play and never faster (the main flow's fixed step;
-// no time scale above 1), a step scores at most one dash (a contact a step:
-// a star, a giant or a cave entrance) and moves the unicorn at most 90 units
-// (the head start's speed, the fastest of the game settings; the gears top
-// out at 60). A post or a share beyond these is no game's.
+// What one game can reach, by the game's own rules. The game posts once a
+// game: its community score to the day and its share of the community goal.
+// Its world steps 60 times a second of play and never faster (the main
+// flow's fixed step; no time scale above 1); a step meets at most one object
+// by contact (a star, a giant, a cave entrance or a pickup) and starts at
+// most one pickup's pull (the vacuum boosts), and moves the unicorn at most
+// 90 units (the head start's speed, the fastest of the game settings; the
+// gears top out below it). A game, its wishes together, is taken to last at
+// most kLongestGameSeconds. A post or a share beyond these is no game's.
 struct ZovPlayLimits {
     static constexpr int64_t kStepsPerSecond = 60;
     static constexpr int64_t kFastestUnitsPerSecond = 90;
-    static constexpr int64_t kSecondsOfPlay = 86400;
+    static constexpr int64_t kLongestGameSeconds = 3600;
+    static constexpr int64_t kGameSteps = kStepsPerSecond * kLongestGameSeconds;
+    // Objects met by contact (stars and giants dashed): one a step.
+    static constexpr int64_t kContacts = kGameSteps;
+    // Pickups (hoops, coins, fairies): by contact, or once pulled.
+    static constexpr int64_t kPickups = 2 * kGameSteps;
+    // A distance in world units.
+    static constexpr int64_t kDistance = kFastestUnitsPerSecond * kLongestGameSeconds;
     // The community score of a game is its dashes.
-    static constexpr int64_t kCommunityScore = kStepsPerSecond * kSecondsOfPlay;
-    // A share of a community goal: a count of events (hoops, dashes,
-    // pickups) or a distance, whichever can be the larger.
-    static constexpr int64_t kGoalShare = kFastestUnitsPerSecond * kSecondsOfPlay;
+    static constexpr int64_t kCommunityScore = kContacts;
+    // The largest share of a community goal a game can send, whatever the
+    // goal counts (ZovCommunityGoals::MostOneGameAdds tells by goal).
+    static constexpr int64_t kGoalShare = kPickups;
 };
 
 // One post of a team's score to a day: a game's (with its signed text) or a

@@ -90,6 +90,8 @@ void Send(const NuvDataTree& answer, ZovRawReply& reply) {
 
 bool Refused(ZovCommunity::Status status, ZovRawReply& reply) {
     if (status == ZovCommunity::Status::kBadDay) reply.Fail(400, 400, "no such day has begun");
+    if (status == ZovCommunity::Status::kBeyondOneGame)
+        reply.Fail(400, 400, "\"score\" is beyond what one game adds to this goal");
     if (status == ZovCommunity::Status::kFailed)
         reply.Fail(500, 500, "the community state could not be read");
     return status != ZovCommunity::Status::kOk;
@@ -194,8 +196,8 @@ void ZovRegisterCommunityEndpoints(ZovServerContext& context, ZovServerRouter& r
     const std::string base = kApiPath;
     router.Get(base + "/get/day",
                [&context](const ZovGetCall& call, ZovRawReply& reply) { AnswerDay(context, call, reply); });
-    router.Get(base + "/get/goal",
-               [&context](const ZovGetCall&, ZovRawReply& reply) { AnswerGoal(context, reply); });
+    router.Read(base + "/get/goal",
+                [&context](const ZovGetCall&, ZovRawReply& reply) { AnswerGoal(context, reply); });
     router.Get(base + "/get/challenge", [&context](const ZovGetCall& call, ZovRawReply& reply) {
         AnswerChallenge(context, call, reply);
     });

@@ -64,6 +64,12 @@ ZovDailyGoal ZovCommunityGoals::DailyGoalOf(int64_t day, int64_t now) {
     return goal;
 }
 
+int64_t ZovCommunityGoals::MostOneGameAdds(const std::string& statId) {
+    if (statId.rfind("dash_", 0) == 0) return ZovPlayLimits::kContacts;
+    if (statId.rfind("distance_", 0) == 0) return ZovPlayLimits::kDistance;
+    return ZovPlayLimits::kPickups;
+}
+
 bool ZovCommunityGoals::Start(int64_t number, int64_t now) {
     const CommunityGoalRow& row =
         kCommunityGoals[PositiveModulo(number - 1, int64_t(std::size(kCommunityGoals)))];
@@ -111,6 +117,8 @@ ZovCommunityGoals::Result ZovCommunityGoals::Contribute(const ZovGoalContributio
     ZovCommunityGoal goal;
     if (!Current(now, goal)) return Result::kFailed;
     if (goal.id != contribution.goal) return Result::kNotCurrent;
+    if (contribution.rivalIndex < 0 && contribution.amount > MostOneGameAdds(goal.statId))
+        return Result::kBeyondOneGame;
     // The last share counts up to the target; the rest would belong to no goal.
     const int64_t amount = std::min(contribution.amount, goal.target - goal.score);
     ZovStatement insert = m_storage.Prepare(

@@ -45,17 +45,20 @@ struct ZovGoalContribution {
 
 class ZovCommunityGoals {
 public:
-    enum class Result { kAdded, kRepeated, kNotCurrent, kFailed };
+    enum class Result { kAdded, kRepeated, kNotCurrent, kBeyondOneGame, kFailed };
 
     explicit ZovCommunityGoals(ZovServerStorage& storage) : m_storage(storage) {}
 
     static ZovDailyGoal DailyGoalOf(int64_t day, int64_t now);
+    // The most one game adds to a goal of the statistic (ZovPlayLimits).
+    static int64_t MostOneGameAdds(const std::string& statId);
 
     // The running goal; the first one starts when none exists.
     bool Current(int64_t now, ZovCommunityGoal& out);
     // Adds to the goal when it is the running one (every game's share as it
     // arrives, a rival's once a day); a contribution that reaches the target
-    // completes it and starts the next.
+    // completes it and starts the next. A game's share above what one game
+    // adds to the goal (MostOneGameAdds) is kBeyondOneGame and adds nothing.
     Result Contribute(const ZovGoalContribution& contribution, int64_t day, int64_t now);
     // A goal by id (the running one or a finished one).
     bool Find(int64_t id, ZovCommunityGoal& out);

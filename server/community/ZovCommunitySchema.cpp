@@ -4,6 +4,7 @@
 // daily level's id. Scores and games are summed from the posts while a day
 // runs and frozen by its settlement.
 extern const char* const kZovCommunitySchema;
+extern const char* const kZovCommunityUnusedIndexes;
 const char* const kZovCommunitySchema = R"SQL(
 CREATE TABLE community_days (
     day INTEGER PRIMARY KEY,            -- days since 1970 (UTC); the level id
@@ -18,7 +19,7 @@ CREATE TABLE community_posts (
     score INTEGER NOT NULL CHECK (score >= 0),
     games INTEGER NOT NULL CHECK (games >= 0),
     rival_index INTEGER,                -- a rival's day of play; NULL: a game's post
-    query TEXT,                         -- the game's signed text (tells a retry)
+    query TEXT,                         -- the game's signed text, as it came
     received_at INTEGER NOT NULL,
     UNIQUE (day, rival_index)
 );
@@ -53,4 +54,10 @@ CREATE TABLE community_contributions (
 );
 CREATE INDEX community_contributions_by_goal ON community_contributions(goal);
 CREATE INDEX community_contributions_by_query ON community_contributions(query, received_at);
+)SQL";
+
+// Nothing looks posts or shares up by their text.
+const char* const kZovCommunityUnusedIndexes = R"SQL(
+DROP INDEX IF EXISTS community_posts_by_query;
+DROP INDEX IF EXISTS community_contributions_by_query;
 )SQL";

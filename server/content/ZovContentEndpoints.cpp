@@ -15,7 +15,9 @@
 //                                     one (the community pair's over
 //                                     "key=<key>&name=<name>&create=1") the
 //                                     key's account is made, 403 when it does
-//                                     not hold, 429 past the hour's new accounts
+//                                     not hold, 429 past the hour's new
+//                                     accounts (the caller's address's, or
+//                                     the whole server's)
 //   /social/friends?access_token=<t>  {"data":[{"id","name","picture"}]}
 //   /social/friends/add?access_token=<t>&id=<id>
 //                                     {"added":"<id>"}: friends once both added
@@ -107,11 +109,11 @@ std::string PicturePath(const std::string& base, const std::string& socialId) {
 
 void RegisterNews(ZovServerContext& context, ZovServerRouter& router,
                   const std::shared_ptr<PictureCache>& pictures) {
-    router.Get("/mobile/tools/feeds/news.plist", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+    router.Read("/mobile/tools/feeds/news.plist", [&context](const ZovGetCall& call, ZovRawReply& reply) {
         Send(reply, "application/x-plist",
              ZovContentPages::NewsFeed(context.baseAddress, AskedLanguage(call)));
     });
-    router.Get("/news/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {
+    router.Read("/news/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {
         std::string part;
         int n = 0;
         if (Middle(call.path, "/news/pictures/", ".png", part) && ReadNumber(part, n) &&
@@ -130,7 +132,7 @@ void RegisterNews(ZovServerContext& context, ZovServerRouter& router,
 }
 
 void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
-    router.Get("/xpromo/", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+    router.Read("/xpromo/", [&context](const ZovGetCall& call, ZovRawReply& reply) {
         int lastId = 0;
         int sessions = 0;
         const std::string last = QueryValue(call, "last_id");
@@ -145,7 +147,7 @@ void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
             (context.baseAddress + "/xpromo/" + std::to_string(id)).c_str());
         SendJson(reply, answer);
     });
-    router.Get("/xpromo/*", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+    router.Read("/xpromo/*", [&context](const ZovGetCall& call, ZovRawReply& reply) {
         std::string part;
         int id = 0;
         std::string page;
@@ -154,7 +156,7 @@ void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
         if (page.empty()) return reply.Fail(404, 404, "no such promotion");
         Send(reply, "text/html; charset=utf-8", std::move(page));
     });
-    router.Get("/moregames/ios", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+    router.Read("/moregames/ios", [&context](const ZovGetCall& call, ZovRawReply& reply) {
         Send(
             reply, "text/html; charset=utf-8",
             ZovContentPages::MoreGamesPage(context.baseAddress, context.options.gameId, AskedLanguage(call)));
@@ -169,7 +171,7 @@ void RegisterSocial(ZovServerContext& context, ZovServerRouter& router,
         if (QueryValue(call, "create") == "1" && QueryValue(call, "signature").empty())
             return reply.Fail(403, 403, "an account is made only by a signed sign-in");
         switch (accounts.SignIn(QueryValue(call, "key"), QueryValue(call, "name"),
-                                QueryValue(call, "signature"), account)) {
+                                QueryValue(call, "signature"), call.remoteAddress, account)) {
             case ZovSocialAccounts::kSignedIn:
                 break;
             case ZovSocialAccounts::kUnknownKey:
@@ -224,7 +226,7 @@ void RegisterSocial(ZovServerContext& context, ZovServerRouter& router,
         answer.GetOrAddChild("added").SetValue(id.c_str());
         SendJson(reply, answer);
     });
-    router.Get("/social/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {
+    router.Read("/social/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {
         std::string socialId;
         ZovSocialAccount account;
         if (!Middle(call.path, "/social/", "/picture", socialId) ||

@@ -76,7 +76,8 @@ std::string ZovSocialAccounts::SignedText(const std::string& key, const std::str
 }
 
 ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, const std::string& name,
-                                                    const std::string& signature, ZovSocialAccount& out) {
+                                                    const std::string& signature, const std::string& address,
+                                                    ZovSocialAccount& out) {
     if (!IsValidKey(key)) return kBadKey;
     const bool create = !signature.empty();
     if (create) {
@@ -112,10 +113,12 @@ ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, cons
             result = kUnknownKey;
             return true;
         }
-        ZovStatement recent = storage.Prepare("SELECT COUNT(*) FROM social_signins WHERE created_at > ?");
-        recent.Bind(1, m_context.Now() - 3600);
+        ZovStatement recent = storage.Prepare(
+            "SELECT COUNT(*), COALESCE(SUM(address = ?), 0) FROM social_signins WHERE created_at > ?");
+        recent.Bind(1, address).Bind(2, m_context.Now() - 3600);
         if (!recent.Step()) return false;
-        if (recent.ColumnInt64(0) >= kMaxNewAccountsPerHour) {
+        if (recent.ColumnInt64(0) >= kMaxNewAccountsPerHour ||
+            recent.ColumnInt64(1) >= kMaxNewAccountsPerAddress) {
             result = kTooMany;
             return true;
         }
@@ -134,8 +137,8 @@ ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, cons
                 return false;
             }
             ZovStatement signin = storage.Prepare(
-                "INSERT INTO social_signins(signin_key, social_id, created_at) VALUES(?, ?, ?)");
-            signin.Bind(1, key).Bind(2, made.socialId).Bind(3, m_context.Now());
+                "INSERT INTO social_signins(signin_key, social_id, created_at, address) VALUES(?, ?, ?, ?)");
+            signin.Bind(1, key).Bind(2, made.socialId).Bind(3, m_context.Now()).Bind(4, address);
             if (!signin.Run()) return false;
             out = made;
             result = kSignedIn;
@@ -166,18 +169,23 @@ ZovSocialAccounts::AddResult ZovSocialAccounts::AddFriend(const ZovSocialAccount
     return add.Run() ? kAdded : kAddFailed;
 }
 
-std::vector<ZovSocialAccount> ZovSocialAccounts::FriendsOf(const ZovSocialAccount& account) {
+std::vector<ZovSocialAccount> ZovSocialAccounts::FriendsOf(const ZovSocialAccount& account, size_t limit,
+                                                           bool players) {
+    ZovServerStorage& storage = m_context.storage;
+    std::lock_guard<std::recursive_mutex> lock(storage.Lock());
     ZovRivalRoster roster(m_context);
     for (const ZovRival& rival : roster.ForDay(ZovRivalRoster::DayOf(m_context.Now())))
         roster.EnsureUser(rival);
     std::vector<ZovSocialAccount> friends;
-    ZovServerStorage& storage = m_context.storage;
-    std::lock_guard<std::recursive_mutex> lock(storage.Lock());
-    ZovStatement list =
-        storage.Prepare(std::string("SELECT a.social_id, a.name FROM social_accounts a "
-                                    "WHERE a.social_id <> ?1 AND ") +
-                        kFriendOfFirst + " ORDER BY a.is_rival, a.created_at, a.social_id LIMIT ?2");
-    list.Bind(1, account.socialId).Bind(2, int64_t(kMaxFriends));
-    while (list.Step()) friends.push_back({list.ColumnText(0), std::string(), list.ColumnText(1)});
+    // Friends: a rival, or an account that this one added and that added it.
+    ZovStatement list = storage.Prepare(
+        "SELECT a.social_id, a.name, COALESCE(a.user_id, 0) FROM social_accounts a "
+        "WHERE a.social_id <> ?1 AND (?3 = 0 OR a.user_id IS NOT NULL) AND (a.is_rival = 1 OR "
+        "a.social_id IN (SELECT f.friend_id FROM social_friend_adds f JOIN social_friend_adds b "
+        "ON b.social_id = f.friend_id AND b.friend_id = f.social_id WHERE f.social_id = ?1)) "
+        "ORDER BY a.is_rival, a.created_at, a.social_id LIMIT ?2");
+    list.Bind(1, account.socialId).Bind(2, int64_t(limit)).Bind(3, players ? 1 : 0);
+    while (list.Step())
+        friends.push_back({list.ColumnText(0), std::string(), list.ColumnText(1), list.ColumnInt64(2)});
     return friends;
 }

@@ -1,9 +1,9 @@
 #include "ZovAccounts.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "ZovOnlineText.h"
-#include "ZovRivalRoster.h"
 #include "ZovServer.h"
 #include "ZovSocialAccounts.h"
 
@@ -146,27 +146,21 @@ bool ZovAccounts::EndIfExpired(const std::string& sessionId) {
 std::vector<ZovFriend> ZovAccounts::Friends(int64_t userId) {
     std::vector<ZovFriend> friends;
     std::lock_guard<std::recursive_mutex> hold(m_context.storage.Lock());
-    // On an embedded server the day's rivals are players with social accounts.
-    ZovRivalRoster roster(m_context);
-    for (const ZovRival& rival : roster.ForDay(ZovRivalRoster::DayOf(m_context.Now())))
-        roster.EnsureUser(rival);
     ZovStatement own = m_context.storage.Prepare("SELECT social_id FROM social_accounts WHERE user_id = ?");
     own.Bind(1, userId);
     if (!own.Step()) return friends;
-    const std::string socialId = own.ColumnText(0);
-    // The friends of the player's social account that are players too.
-    ZovStatement list = m_context.storage.Prepare(
-        std::string("SELECT u.id, u.alias, u.name, a.social_id FROM social_accounts a "
-                    "JOIN users u ON u.id = a.user_id WHERE a.social_id <> ?1 AND u.id <> ?2 AND ") +
-        ZovSocialAccounts::kFriendOfFirst + " ORDER BY u.id LIMIT ?3");
-    list.Bind(1, socialId).Bind(2, userId).Bind(3, kMaxFriends);
-    while (list.Step()) {
-        ZovFriend entry;
-        entry.userId = list.ColumnInt64(0);
-        entry.alias = DisplayName(list.ColumnText(1), list.ColumnText(2));
-        entry.socialId = list.ColumnText(3);
-        friends.push_back(entry);
+    ZovSocialAccount account;
+    account.socialId = own.ColumnText(0);
+    // The friends of the player's social account that are players too (on an
+    // embedded server the day's rivals among them).
+    for (const ZovSocialAccount& mate :
+         ZovSocialAccounts(m_context).FriendsOf(account, size_t(kMaxFriends), true)) {
+        ZovAccount player;
+        if (mate.userId == userId || !Find(mate.userId, player)) continue;
+        friends.push_back({mate.userId, DisplayName(player.alias, player.name), mate.socialId});
     }
+    std::sort(friends.begin(), friends.end(),
+              [](const ZovFriend& a, const ZovFriend& b) { return a.userId < b.userId; });
     return friends;
 }
 

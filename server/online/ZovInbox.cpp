@@ -42,15 +42,12 @@ std::string ZovInbox::SponsorBannerData() const {
 
 bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
     const int64_t now = m_context.Now();
-    // A data folder that cannot take the archive costs the banner, not the inbox.
-    ZovInboxPayload banner;
-    const bool hasBanner = ZovBannerPayload::Install(m_context.options.dataFolder, banner);
     return m_context.storage.Transaction([&] {
         const std::string configuration = "{\"video_limit\":\"" + std::to_string(kAdVideoLimit) + "\"}";
         if (!Put(userId, kAdConfigurationTopic, kAdConfigurationType, configuration, 0, nullptr))
             return false;
-        if (hasBanner && !Put(userId, kSponsorBannerTopic, kSponsorBannerType, SponsorBannerData(),
-                              now + kSponsorBannerDays * 86400, &banner))
+        if (m_banner && !Put(userId, kSponsorBannerTopic, kSponsorBannerType, SponsorBannerData(),
+                             now + kSponsorBannerDays * 86400, m_banner))
             return false;
         ZovStatement list = m_context.storage.Prepare(
             "SELECT m.id, m.guid, m.type, m.data_json, m.expires, m.payload_guid, m.payload_alias, "
@@ -74,8 +71,8 @@ bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
                 message.payload.fileName = list.ColumnText(7);
                 message.payload.hash = list.ColumnText(8);
                 message.payload.flags = int(list.ColumnInt64(9));
-                if (hasBanner && message.payload.guid == banner.guid) {
-                    message.payload = banner;
+                if (m_banner && message.payload.guid == m_banner->guid) {
+                    message.payload = *m_banner;
                     message.dataJson = SponsorBannerData();
                 }
             }

@@ -7,12 +7,14 @@
 //
 // Every player holds two standard messages, put in at the first fetch: the
 // advertising configuration and the sponsor banner, whose payload is the
-// banner picture's archive (ZovBannerPayload) and which expires after
-// kSponsorBannerDays. The banner message always carries the server's current
-// banner: its payload and data are those of the running server, so a changed
-// picture or a new server address reaches players who already hold it.
+// banner picture's archive (ZovBannerPayload, installed once when the server
+// starts) and which expires after kSponsorBannerDays. The banner message
+// always carries the server's current banner: its payload and data are those
+// of the running server, so a changed picture or a new server address
+// reaches players who already hold it. Without an installed archive (a data
+// folder that could not take it) there is no banner message.
 //
-//     ZovInbox inbox(context);
+//     ZovInbox inbox(context, &installedBanner);   // or nullptr
 //     std::vector<ZovInboxMessage> messages;
 //     if (inbox.Fetch(userId, messages)) ...
 #pragma once
@@ -59,7 +61,9 @@ public:
     static constexpr int64_t kSponsorBannerDays = 30;
     static constexpr const char* kSponsorBannerPage = "/moregames/ios";
 
-    explicit ZovInbox(ZovServerContext& context) : m_context(context) {}
+    // banner: the installed archive's description, or null when none is.
+    ZovInbox(ZovServerContext& context, const ZovInboxPayload* banner)
+        : m_context(context), m_banner(banner) {}
 
     // Puts a message for the user about a topic; a topic the user already
     // has a message about keeps the message it has. False on a storage error.
@@ -74,4 +78,5 @@ private:
     std::string SponsorBannerData() const;
 
     ZovServerContext& m_context;
+    const ZovInboxPayload* m_banner;
 };

@@ -3,12 +3,15 @@
 // the members the client reads. The router has checked the envelope, the JSON
 // and the session before a handler runs.
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "NuvDataTree.h"
 #include "NuvJSONFlexParser.h"
 #include "NuvStreamMemory.h"
 #include "ZovAccounts.h"
+#include "ZovBannerPayload.h"
 #include "ZovInbox.h"
 #include "ZovLeaderboards.h"
 #include "ZovOnlineText.h"
@@ -157,9 +160,9 @@ void DeviceReport(ZovServerContext& context, ZovOnlineCall& call) {
     SetText(call.Reply(), "device", "stored");
 }
 
-void Inbox(ZovServerContext& context, ZovOnlineCall& call) {
+void Inbox(ZovServerContext& context, const ZovInboxPayload* banner, ZovOnlineCall& call) {
     std::vector<ZovInboxMessage> messages;
-    if (!ZovInbox(context).Fetch(call.UserId(), messages)) {
+    if (!ZovInbox(context, banner).Fetch(call.UserId(), messages)) {
         call.Fail(500, kStorageError, "could not read the inbox");
         return;
     }
@@ -263,8 +266,8 @@ void ZovRegisterOnlineEndpoints(ZovServerContext& context, ZovServerRouter& rout
     // The player's own commands: a live session that has not outlived its
     // lifetime (an old one is answered with the code that signs the client in
     // again).
-    const auto player = [server](void (*handler)(ZovServerContext&, ZovOnlineCall&)) {
-        return [server, handler](ZovOnlineCall& call) {
+    const auto player = [server](std::function<void(ZovServerContext&, ZovOnlineCall&)> handler) {
+        return [server, handler = std::move(handler)](ZovOnlineCall& call) {
             if (ZovAccounts(*server).EndIfExpired(call.SessionId())) {
                 call.Error(kSessionExpired, "the session has expired");
                 return;
@@ -276,9 +279,15 @@ void ZovRegisterOnlineEndpoints(ZovServerContext& context, ZovServerRouter& rout
     router.Online("/user/friends", Router::kNeedsUser, player(&Friends));
     router.Online("/user/alias", Router::kNeedsUser, player(&Alias));
     router.Online("/device/set", Router::kNeedsUser, player(&DeviceReport));
-    router.Online("/inbox/get", Router::kNeedsUser, player(&Inbox));
+    // The banner's archive goes to the data folder once, here at the start; a
+    // folder that cannot take it costs the banner, not the inbox.
+    auto banner = std::make_shared<ZovInboxPayload>();
+    if (!ZovBannerPayload::Install(context.options.dataFolder, *banner)) banner.reset();
+    router.Online(
+        "/inbox/get", Router::kNeedsUser,
+        player([banner](ZovServerContext& on, ZovOnlineCall& call) { Inbox(on, banner.get(), call); }));
     router.Online("/leaderboards/post", Router::kNeedsUser, player(&PostScore));
     router.Online("/leaderboards/get", Router::kNeedsUser, player(&GetBoard));
-    router.Get("/" + context.options.gameId + "/payloads/*",
-               [server](const ZovGetCall& call, ZovRawReply& reply) { PayloadFile(*server, call, reply); });
+    router.Read("/" + context.options.gameId + "/payloads/*",
+                [server](const ZovGetCall& call, ZovRawReply& reply) { PayloadFile(*server, call, reply); });
 }

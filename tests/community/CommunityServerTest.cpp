@@ -3,7 +3,7 @@
 // record with both teams (rivals on an embedded server), score posts and
 // contributions (each counted as it arrives), the settlement of a day and its
 // reward, and the refusals of queries that are not signed, not sound or
-// beyond what a day of play can reach.
+// beyond what one game can reach.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -199,6 +199,19 @@ TEST_F(CommunityServerTest, AGoalReachedGivesWayToTheNext) {
     EXPECT_TRUE(Goal().IsCompleted());
     Goal().ActivateServerGoal(false);
     EXPECT_EQ(Goal().GetActive().stat, CommunityGoalService::FindStat(NuvString("dash_star")));
+
+    // A share of the new goal is capped by what one game dashes (a star a
+    // step at most): above it the share is refused and adds nothing.
+    const std::string above = std::to_string(ZovPlayLimits::kContacts + 1);
+    const httplib::Result refused = Get("/get/challenge?" + Sign("id=2&score=" + above));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << refused->body;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_contributions WHERE goal = 2"), 0);
+    const std::string most = std::to_string(ZovPlayLimits::kContacts);
+    const httplib::Result counted = Get("/get/challenge?" + Sign("id=2&score=" + most));
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->status, 200) << counted->body;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM community_contributions WHERE goal = 2"), 1);
 }
 
 TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing) {
@@ -233,13 +246,13 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
          "/get/day?" + sign("id=" + day + "&faction=metal&score=-5&last_participation_id=-1"), 400},
         {"score beyond an int",
          "/get/day?" + sign("id=" + day + "&faction=metal&score=4294967295&last_participation_id=-1"), 400},
-        {"score beyond a day of play",
+        {"score beyond one game",
          "/get/day?" + sign("id=" + day + "&faction=metal&score=" +
                             std::to_string(ZovPlayLimits::kCommunityScore + 1) + "&last_participation_id=-1"),
          400},
         {"the most an int holds",
          "/get/day?" + sign("id=" + day + "&faction=metal&score=2147483647&last_participation_id=-1"), 400},
-        {"share beyond a day of play",
+        {"share beyond one game",
          "/get/challenge?" + sign("id=1&score=" + std::to_string(ZovPlayLimits::kGoalShare + 1)), 400},
         {"a day not begun",
          "/get/day?" +
@@ -259,7 +272,7 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
     EXPECT_EQ(Count("SELECT COUNT(*) FROM community_posts"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM community_contributions"), 0);
 
-    // The most a day of play reaches still counts.
+    // The most one game reaches still counts.
     const httplib::Result most =
         Get("/get/day?" + sign("id=" + day + "&faction=rainbow&score=" +
                                std::to_string(ZovPlayLimits::kCommunityScore) + "&last_participation_id=-1"));
@@ -276,9 +289,9 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
     EXPECT_NE(m_failures.find("daily_level_service:"), std::string::npos);
 }
 
-// A game whose score no day of play reaches: the post is refused with a 4xx,
+// A game whose score no game reaches: the post is refused with a 4xx,
 // the game reports the failed update and keeps the day's record it had.
-TEST_F(CommunityServerTest, AScoreNoDayReachesIsRefusedAndTheGameKeepsItsRecord) {
+TEST_F(CommunityServerTest, AScoreNoGameReachesIsRefusedAndTheGameKeepsItsRecord) {
     StartWith(true);
     Profile().SetTeam(GameProfile::TEAM_RAINBOW);
     ASSERT_TRUE(RefreshAll()) << m_failures;

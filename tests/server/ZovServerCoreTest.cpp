@@ -1,11 +1,14 @@
 // The server's core: what every online command meets before its handler (the
-// envelope, the nonce, the JSON, the session, the size), the storage's
-// migrations, the certificate authority kept in the data folder, a
-// sign-in whose commit fails, and the minimum game version.
+// envelope, the nonce, the JSON, the session, the size), the nonces kept for
+// a day behind a budget of signed requests per address, the reads answered
+// without the storage's lock, the storage's migrations, the certificate
+// authority kept in the data folder, a sign-in whose commit fails, and the
+// minimum game version.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -34,6 +37,7 @@ protected:
         ZovServerOptions options;
         options.dataFolder = m_dir.path() + "/server";
         options.maxBodyBytes = 4096;
+        options.clock = [this] { return m_now.load(); };
         m_server = std::make_unique<ZovServer>(options);
         ASSERT_TRUE(m_server->Start());
         // A command that answers who called it, and one only players may use.
@@ -48,13 +52,25 @@ protected:
         storage.Prepare("INSERT INTO sessions VALUES('live-session', 7, strftime('%s', 'now'), 0)").Run();
     }
 
+    // A client whose connections come from a loopback address of its own.
+    std::unique_ptr<httplib::SSLClient> Client(const std::string& from = "127.0.0.1") {
+        auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_server->GetPort());
+        client->set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+        client->enable_server_certificate_verification(true);
+        client->set_interface(from);
+        client->set_keep_alive(true);
+        client->set_read_timeout(5, 0);
+        return client;
+    }
     httplib::Result Post(const std::string& path, const std::string& body) {
-        httplib::SSLClient client("127.0.0.1", m_server->GetPort());
-        client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
-        client.enable_server_certificate_verification(true);
-        return client.Post(path.c_str(), body, "application/json");
+        return Client()->Post(path.c_str(), body, "application/json");
+    }
+    int64_t Count(const char* sql) {
+        ZovStatement count = m_server->GetContext().storage.Prepare(sql);
+        return count.Step() ? count.ColumnInt64(0) : -1;
     }
 
+    std::atomic<int64_t> m_now{ZovServerContext::SystemNow()};
     zovtest::TempDir m_dir{"server-core"};
     std::unique_ptr<ZovServer> m_server;
 };
@@ -131,6 +147,75 @@ TEST_F(ServerCore, ConnectionsKeptAliveDoNotHoldUpOtherRequests) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// Every nonce is kept for a day, however many signed requests follow it. A
+// flood from one address runs out of its budget (429, before any nonce is
+// kept) while the game elsewhere is answered, and a captured request
+// replayed after more than 50,000 newer nonces is still refused.
+TEST_F(ServerCore, ACapturedRequestStaysRefusedForADayWhateverFollowsIt) {
+    const auto echo = [] { return Envelope("{\"nonce\":\"" + Nonce() + "\"}"); };
+    const std::string captured = Envelope("{\"nonce\":\"" + Nonce() + "\"}");
+    ASSERT_EQ(Post("/zov2/test/echo", captured)->status, 200);
+
+    auto flood = Client("127.0.0.2");
+    int answered = 0, refused = 0;
+    for (int i = 0; i < 150; ++i) {
+        const httplib::Result result = flood->Post("/zov2/test/echo", echo(), "application/json");
+        ASSERT_TRUE(result) << i;
+        answered += result->status == 200;
+        refused += result->status == 429;
+    }
+    EXPECT_EQ(answered, 60) << "the burst of one address";
+    EXPECT_EQ(refused, 90);
+    EXPECT_EQ(flood->Post("/zov2/test/echo", captured, "application/json")->status, 429);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 61) << "a refused request keeps no nonce";
+    EXPECT_EQ(Post("/zov2/test/echo", echo())->status, 200) << "another address is answered meanwhile";
+
+    // 50,100 newer nonces, as that many requests from other addresses leave
+    // them, then an hour on (the prune has run): nothing is forgotten.
+    {
+        ZovServerStorage& storage = m_server->GetContext().storage;
+        std::lock_guard<std::recursive_mutex> hold(storage.Lock());
+        ASSERT_TRUE(storage.Execute("BEGIN"));
+        ZovStatement insert = storage.Prepare("INSERT INTO nonces(nonce, seen_at) VALUES(?, ?)");
+        for (int i = 0; i < 50100; ++i) {
+            insert.Reset();
+            ASSERT_TRUE(insert.Bind(1, "newer-" + std::to_string(i)).Bind(2, m_now + 1 + i % 600).Run());
+        }
+        ASSERT_TRUE(storage.Execute("COMMIT"));
+    }
+    m_now += 3600;
+    EXPECT_EQ(flood->Post("/zov2/test/echo", echo(), "application/json")->status, 200)
+        << "its budget is back";
+    const httplib::Result replayed = flood->Post("/zov2/test/echo", captured, "application/json");
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(replayed->status, 401);
+    EXPECT_NE(replayed->body.find("used before"), std::string::npos) << replayed->body;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 61 + 2 + 50100);
+
+    // Still refused at the end of its day; a prune after that forgets it.
+    m_now += 86400 - 3600 - 1;
+    EXPECT_EQ(Post("/zov2/test/echo", captured)->status, 401);
+    m_now += 120;
+    EXPECT_EQ(Post("/zov2/test/echo", echo())->status, 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces WHERE nonce NOT LIKE 'newer-%'"), 2);
+}
+
+// Reads that write nothing (pages, pictures, payload files, the day's goal)
+// take no storage lock: they are answered while a long write holds it.
+TEST_F(ServerCore, ReadsAreAnsweredWhileTheStorageIsHeld) {
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    std::lock_guard<std::recursive_mutex> hold(storage.Lock());
+    auto client = Client();
+    client->set_read_timeout(3, 0);
+    for (const char* path :
+         {"/mobile/tools/feeds/news.plist", "/news/pictures/1.png", "/news/1", "/xpromo/?last_id=0",
+          "/moregames/ios", "/api-v1/ZOV2/get/goal", "/zov2/payloads/sponsor_banner.zip"}) {
+        const httplib::Result result = client->Get(path);
+        ASSERT_TRUE(result) << path << " waited for the storage";
+        EXPECT_EQ(result->status, 200) << path;
+    }
 }
 
 TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {

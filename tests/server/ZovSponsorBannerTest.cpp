@@ -206,8 +206,8 @@ TEST_F(SponsorBannerTest, AServerWithAnOperatorsCertificateGivesTheBannerItsMore
 
 TEST_F(SponsorBannerTest, ADataFolderThatCannotTakeTheArchiveCostsTheBannerNotTheInbox) {
     std::ofstream(m_serverDir.path() + "/payloads") << "a file where the folder should be";
-    StartBackend();
     zovtest::LogCapture log;
+    StartBackend();  // the archive is installed at the start, once
     StartGameClient();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0]->GetType(), 110);

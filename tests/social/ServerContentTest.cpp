@@ -402,10 +402,11 @@ TEST_F(ContentTest, SocialStandInSignsInAndListsItsFriendsWithPictures) {
     const Fetched drawn = Fetch(Base() + "/social/" + heard.me.c_str() + "/picture");
     EXPECT_TRUE(IsPng(drawn.body, 128, 128));
 
-    // New accounts come at a bounded rate: past the hour's number the
-    // server refuses with 429 and makes nothing; a known key still signs in.
+    // New accounts come at a bounded rate: past the hour's number for this
+    // address the server refuses with 429 and makes nothing; a known key
+    // still signs in.
     int made = 2;
-    for (int i = 0; made < ZovSocialAccounts::kMaxNewAccountsPerHour; ++i, ++made)
+    for (int i = 0; made < ZovSocialAccounts::kMaxNewAccountsPerAddress; ++i, ++made)
         ASSERT_EQ(Fetch(SignedSignIn("burst-" + std::to_string(i), "Sam")).status, 200) << made;
     EXPECT_EQ(Fetch(SignedSignIn("burst-last", "Sam")).status, 429);
     EXPECT_EQ(Fetch(Base() + "/social/signin?key=burst-last").status, 404);
