@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,18 +37,24 @@ protected:
         NuvString::UrlEncode(encoded, signature.c_str(), int(signature.size()));
         return Get(from, "/social/signin?key=" + key + "&name=Sam&create=1&signature=" + encoded.c_str());
     }
+    // A GET on the address's own kept-alive connection; 0 when unanswered.
     int Get(const std::string& from, const std::string& target) {
-        httplib::SSLClient client("127.0.0.1", m_server->GetPort());
-        client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
-        client.set_interface(from);
-        client.set_url_encode(false);
-        const httplib::Result result = client.Get(target.c_str());
+        std::unique_ptr<httplib::SSLClient>& client = m_clients[from];
+        if (!client) {
+            client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_server->GetPort());
+            client->set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
+            client->set_interface(from);
+            client->set_url_encode(false);
+            client->set_keep_alive(true);
+        }
+        const httplib::Result result = client->Get(target.c_str());
         return result ? result->status : 0;
     }
 
     std::atomic<int64_t> m_now{1700000000};
     zovtest::TempDir m_dir{"social-budgets"};
     std::unique_ptr<ZovServer> m_server;
+    std::map<std::string, std::unique_ptr<httplib::SSLClient>> m_clients;
 };
 
 TEST_F(SocialAccountBudgets, OneCallerSpendingItsBudgetLeavesTheOthersTheirs) {
