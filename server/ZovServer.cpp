@@ -38,7 +38,7 @@ constexpr int64_t kNonceLifetime = 86400;
 // How often (by the server's clock) old nonces and sessions are pruned.
 constexpr int64_t kPruneInterval = 60;
 // Signed requests one client address may send: a burst, then a steady rate.
-// A game sends a few a minute (a dozen or so at its start); past the budget
+// A game sends about six at its start, then a few a minute; past the budget
 // a request is answered 429 before its nonce is stored, so one address adds
 // at most kSignedBurst + kSignedPerMinute * 1440 nonces a day.
 constexpr double kSignedBurst = 60;
