@@ -728,15 +728,19 @@ float RunTime(float distance) {
 }
 
 // The tutorial: one lesson at a time on otherwise plain ground, each prompt
-// (a trigger) a moment before what it teaches and naming what it needs. A
-// beginner who does what the prompt says anywhere from 0.25 s to 0.6 s after
-// it (a half-second reaction and the frames before the press is seen)
-// passes: the gaps and star walls sit where every such press works (a tap
-// of the jump carries about 0.8 s of run, a glide two seconds, a dash lasts
-// 0.4 s with its linger), and a player who does nothing falls or hits a star
-// about a second after the prompt. Lessons are placed by time from the start
-// (the gears speed the unicorn up); a gap is given as its near and far edges
-// in seconds after its prompt, with the far side's height over the near one.
+// (a trigger) a moment before what it teaches and naming what it needs. Its
+// popup is readable 0.2 s after the trigger, and a beginner acts about half a
+// second after that, the key reaching the game a frame or two late on a
+// loaded machine: every lesson works for presses from 0.6 s to 0.9 s after
+// its trigger, the jump and the double jump from 0.5 s to 1.15 s. A tap of
+// the jump carries about 0.8 s of run, an air jump still works a moment after
+// the edge and the first gap's far side is lower, so a late jump still lands;
+// a glide lasts two seconds; a dash counts for contacts about 0.37 s from the
+// press (its half time and linger) and meets its star wall near its end. A
+// player who does nothing falls or hits a star a second or so after the
+// prompt. Lessons are placed by time from the start (the gears
+// speed the unicorn up); a gap is given as its near and far edges in seconds
+// after its prompt, with the far side's height over the near one.
 Section Tutorial() {
     Section s;
     s.file = s.group = "tutorial.xml";
@@ -756,12 +760,12 @@ Section Tutorial() {
         float wallHeight;         // of its lower star over the ground below it
     };
     const Lesson lessons[] = {
-        {kKindTutorialJump, 2.5f, 0.65f, 0.9f, 0.0f, 0.0f, 0.0f},
-        {kKindTutorialHoldToJump, 5.5f, 1.2f, 1.6f, 2.0f, 0.0f, 0.0f},
-        {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.6f, 2.0f, 0.0f, 0.0f},
-        {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.53f, 0.0f},
-        {kKindTutorialDoubleJump, 16.0f, 0.65f, 1.2f, 2.5f, 0.0f, 0.0f},
-        {kKindTutorialJumpDash, 19.5f, 0.55f, 0.8f, 1.75f, 0.85f, 2.0f},
+        {kKindTutorialJump, 2.5f, 0.95f, 1.25f, -2.0f, 0.0f, 0.0f},
+        {kKindTutorialHoldToJump, 5.5f, 1.2f, 1.6f, 3.0f, 0.0f, 0.0f},
+        {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.6f, 3.0f, 0.0f, 0.0f},
+        {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.86f, 0.0f},
+        {kKindTutorialDoubleJump, 16.0f, 1.15f, 1.5f, 2.5f, 0.0f, 0.0f},
+        {kKindTutorialJumpDash, 19.5f, 0.88f, 1.13f, 1.75f, 1.18f, 2.0f},
     };
     const float collectTime = 22.5f;
 

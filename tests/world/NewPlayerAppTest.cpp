@@ -1,7 +1,7 @@
 // A new player's first games through the real start-up and the shipped
 // windows, from a fresh home and without skipping anything: a beginner who
-// does what each tutorial prompt says half a second after it comes up
-// (NewPlayerBeginner.h), then the ordinary player of HumanPlayer.h, runs with
+// does what each tutorial prompt says half a second after its popup is fully
+// drawn (NewPlayerBeginner.h), then the ordinary player of HumanPlayer.h, runs with
 // the keys (Space jumps, Right dashes) and answers every screen as a player
 // would (PLAY, GO, NEXT, no thanks to a continue, the obvious button of a
 // popup). The tutorial ends in the first game; within five games the boosts

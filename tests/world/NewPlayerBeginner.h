@@ -1,5 +1,7 @@
 // A beginner in the tutorial: it watches only the prompts and does what each
-// one says a fixed reaction time after it comes up, nothing else. The jump
+// one says a fixed reaction time after its popup is fully drawn (the popup
+// fades in over kPopupDrawn from the prompt), nothing else. Its key may reach
+// the game a frame or two late, as on a loaded machine. The jump
 // prompt is a tap of the jump side, the glide (hold to jump) prompt a press
 // held until the unicorn is down again, the dash prompt a tap of the dash
 // side, the double jump two taps, the jump dash a tap of each side one after
@@ -34,8 +36,17 @@ public:
     NewPlayerBeginner(const NewPlayerBeginner&) = delete;
     NewPlayerBeginner& operator=(const NewPlayerBeginner&) = delete;
 
-    // Seconds from a prompt to the first press.
+    // The prompt's popup is fully drawn this long after the prompt ("hud_popup").
+    static constexpr float kPopupDrawn = 0.2f;
+    // Seconds from the popup fully drawn to the first press; for the jump
+    // and double jump prompts jumpReaction instead when it is not negative.
     float reaction = 0.5f;
+    float jumpReaction = -1.0f;
+    // Frames by which every press and release reaches the game late.
+    int lateFrames = 0;
+    // Simulation steps a frame of the beginner's machine lasts where each
+    // call is one step (2: it sees the game and moves at 30 frames a second).
+    int stepsPerFrame = 1;
     // How long a tap holds its side down.
     float tap = 0.12f;
     // The second tap of a double jump, and the dash of a jump dash, this long
@@ -78,13 +89,17 @@ public:
     template <class Game>
     void Step(Game& game) {
         const int step = game.node.GetStepCount();
+        const bool playing = game.node.GetGameState() == MainFlowNode::STATE_PLAY;
+        if (playing && step < m_nextFrame) return;
+        m_nextFrame = step + stepsPerFrame;
         for (int kind : m_new) {
             prompts.push_back({kind, step});
             if (acting && kind != ignored) Answer(kind, step);
         }
         m_new.clear();
-        if (game.node.GetGameState() != MainFlowNode::STATE_PLAY) {
+        if (!playing) {
             m_due.clear();
+            m_late.clear();
             m_holdUntilLanded = false;
             for (int side = 0; side < 2; ++side)
                 if (m_held[side]) Press(game, {step, false, side == 0});
@@ -92,8 +107,12 @@ public:
         }
         std::stable_sort(m_due.begin(), m_due.end(),
                          [](const ScriptEvent& a, const ScriptEvent& b) { return a.step < b.step; });
+        // A key reaches the game lateFrames frames after the hand moved.
+        for (Late& late : m_late)
+            if (late.frames-- <= 0) Press(game, late.event);
+        std::erase_if(m_late, [](const Late& late) { return late.frames < 0; });
         while (!m_due.empty() && m_due.front().step <= step) {
-            Press(game, m_due.front());
+            Move(game, m_due.front());
             m_due.erase(m_due.begin());
         }
         // A glide is held until the unicorn runs again (or for three seconds).
@@ -102,7 +121,7 @@ public:
             const UnicornComponent* unicorn = object ? object->GetComponent<UnicornComponent>() : nullptr;
             const bool landed = unicorn && unicorn->GetState() == UnicornComponent::STATE_RUNNING;
             if (landed || step > m_glideFrom + Steps(3.0f)) {
-                Press(game, {step, false, true});
+                Move(game, {step, false, true});
                 m_holdUntilLanded = false;
             }
         }
@@ -121,7 +140,8 @@ private:
     static int Steps(float seconds) { return std::max(1, int(seconds / MainFlowNode::kStep + 0.5f)); }
 
     void Answer(int kind, int step) {
-        const int at = step + Steps(reaction);
+        const bool jump = kind == kKindTutorialJump || kind == kKindTutorialDoubleJump;
+        const int at = step + Steps(kPopupDrawn + (jump && jumpReaction >= 0.0f ? jumpReaction : reaction));
         auto tapSide = [this](int from, bool left) {
             m_due.push_back({from, true, left});
             m_due.push_back({from + Steps(tap), false, left});
@@ -160,6 +180,14 @@ private:
     }
 
     template <class Game>
+    void Move(Game& game, const ScriptEvent& e) {
+        if (lateFrames > 0)
+            m_late.push_back({e, lateFrames - 1});
+        else
+            Press(game, e);
+    }
+
+    template <class Game>
     void Press(Game& game, const ScriptEvent& e) {
         const int side = e.left ? 0 : 1;
         if (m_held[side] == e.down) return;
@@ -184,9 +212,15 @@ private:
     QirEventsManager* m_hub = nullptr;
     std::vector<int> m_new;
     std::vector<ScriptEvent> m_due;
+    struct Late {
+        ScriptEvent event;
+        int frames;  // frames still to wait before it reaches the game
+    };
+    std::vector<Late> m_late;
     bool m_held[2] = {false, false};
     bool m_holdUntilLanded = false;
     int m_glideFrom = 0;
+    int m_nextFrame = 0;
 };
 
 }  // namespace wholegame

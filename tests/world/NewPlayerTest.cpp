@@ -147,8 +147,12 @@ struct TutorialGame {
     bool viewed = false;  // the tutorial is over after the game
 };
 
+// A beginner's hands: reactions from the popup fully drawn, and the frames
+// its keys take to reach the game on its machine.
 struct Beginner {
     float reaction, tap, again;
+    int fps = 60, lateFrames = 0;
+    float jumpReaction = -1.0f;  // for the jump and double jump prompts (< 0: reaction)
     int ignored = -1;
     float glideHold = 0.0f;
 };
@@ -164,10 +168,14 @@ TutorialGame PlayTutorialGame(const Beginner& b, unsigned seed = 3) {
     beginner.again = b.again;
     beginner.ignored = b.ignored;
     beginner.glideHold = b.glideHold;
+    beginner.jumpReaction = b.jumpReaction;
+    beginner.lateFrames = b.lateFrames;
+    beginner.stepsPerFrame = 60 / b.fps;
     wholegame::HumanPlayer player(seed);
     wholegame::Options options;
     options.seed = seed;
-    options.maxFrames = 60 * 60 * 10;
+    // The first wish's tutorial and a little more.
+    options.maxFrames = 60 * 60;
     TutorialGame out;
     struct Deaths {
         std::vector<std::string>& list;
@@ -209,28 +217,37 @@ const std::vector<int> kLessons = {kKindTutorialStart,      kKindTutorialJump,  
 
 }  // namespace
 
-// A beginner who does what each prompt says, anywhere from 0.25 s to 0.58 s
-// after it comes up (a half-second reaction and the frames before the press
-// is seen; a short or a longer tap, a quick or a slower second tap, a glide
-// held until the unicorn is down or let go after a second), meets every
-// lesson once and ends the tutorial in the first wish of
-// the first game: each prompt comes where its action still works.
+// A beginner who does what each prompt says 0.4 s to 0.6 s after its popup
+// is fully drawn (0.3 s to 0.9 s for the jump and double jump), with a short
+// or a long tap, a quick or a slower second tap, glides held until the
+// unicorn is down (or let go after a second), and keys that reach the game
+// one or two frames late at 30 or 60 frames a second, meets every lesson once
+// and ends the tutorial in the first wish of the first game: each lesson is
+// laid out from the moment its popup is readable.
 TEST(NewPlayer, ABeginnerFollowingThePromptsEndsTheTutorialInTheFirstWish) {
-    const Beginner beginners[] = {{0.25f, 0.08f, 0.3f},
-                                  {0.25f, 0.2f, 0.35f},
-                                  {0.3f, 0.12f, 0.4f},
-                                  {0.4f, 0.08f, 0.25f},
-                                  {0.5f, 0.12f, 0.35f},
-                                  {0.5f, 0.2f, 0.3f},
-                                  {0.58f, 0.12f, 0.3f},
-                                  {0.58f, 0.08f, 0.35f},
-                                  // A glide's press let go after a second or a little more.
-                                  {0.3f, 0.12f, 0.35f, -1, 1.0f},
-                                  {0.58f, 0.12f, 0.35f, -1, 1.0f},
-                                  {0.25f, 0.12f, 0.3f, -1, 1.2f}};
+    const Beginner beginners[] = {
+        // reaction, tap, again, fps, late frames, jump reaction, -, glide hold
+        {0.5f, 0.12f, 0.35f},
+        {0.4f, 0.08f, 0.25f, 60, 1},
+        {0.4f, 0.2f, 0.4f, 30, 2},
+        {0.6f, 0.08f, 0.3f, 60, 2},
+        {0.6f, 0.2f, 0.35f, 30, 2},
+        {0.5f, 0.12f, 0.35f, 30, 1},
+        {0.6f, 0.12f, 0.4f, 30, 1},
+        // The jumps answered early or late.
+        {0.5f, 0.08f, 0.25f, 60, 0, 0.3f},
+        {0.4f, 0.2f, 0.35f, 30, 1, 0.3f},
+        {0.5f, 0.08f, 0.4f, 30, 2, 0.9f},
+        {0.6f, 0.2f, 0.25f, 60, 2, 0.9f},
+        // A glide's press let go after a second.
+        {0.4f, 0.12f, 0.35f, 60, 1, -1.0f, -1, 1.0f},
+        {0.6f, 0.12f, 0.35f, 30, 2, -1.0f, -1, 1.0f},
+    };
     for (const Beginner& b : beginners) {
-        SCOPED_TRACE("reaction " + std::to_string(b.reaction) + " tap " + std::to_string(b.tap) + " again " +
-                     std::to_string(b.again) + " glide " + std::to_string(b.glideHold));
+        SCOPED_TRACE("reaction " + std::to_string(b.reaction) + " jump " + std::to_string(b.jumpReaction) +
+                     " tap " + std::to_string(b.tap) + " again " + std::to_string(b.again) + " at " +
+                     std::to_string(b.fps) + " fps, " + std::to_string(b.lateFrames) +
+                     " frames late, glide " + std::to_string(b.glideHold));
         const TutorialGame game = PlayTutorialGame(b);
         EXPECT_EQ(FirstTry(game.prompts), kLessons);
         EXPECT_TRUE(game.viewed);
@@ -250,7 +267,9 @@ TEST(NewPlayer, ALessonLetPassEndsTheWishBeforeTheNextPrompt) {
                  {kKindTutorialJumpDash, "platform"}};
     for (const auto& c : cases) {
         SCOPED_TRACE("ignored " + std::to_string(c.ignored));
-        const TutorialGame game = PlayTutorialGame({0.35f, 0.12f, 0.35f, c.ignored});
+        Beginner b{0.5f, 0.12f, 0.35f};
+        b.ignored = c.ignored;
+        const TutorialGame game = PlayTutorialGame(b);
         const std::vector<int> first = FirstTry(game.prompts);
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(first.back(), c.ignored);

@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""A new player's first game in the real window, from a fresh home: presses
+PLAY, then answers every tutorial prompt a reaction (0.5 s by default) after
+its popup is fully drawn (the log line "HUD: tutorial prompt N" plus 0.2 s):
+Space to jump, Right to dash, a glide held 2 s (past its landing). After the
+tutorial it stops playing: it declines a continue with Escape, goes on through
+the results with NEXT and stops at the first continue of a later wish. The
+last line says in which wish the tutorial ended, how many times it began and
+in which wishes a continue came; OUTDIR gets the game's log and screen dumps.
+
+    Xvfb :103 -screen 0 1280x720x24 &
+    new_player_xvfb.py build/dev/zovrun2 :103 fr /tmp/run-fr [REACTION]
+
+The buttons are clicked where a 1280 x 720 screen has them.
+"""
+import ctypes
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+game, display, language, out = sys.argv[1:5]
+reaction = float(sys.argv[5]) if len(sys.argv) > 5 else 0.5
+os.makedirs(out, exist_ok=True)
+home = os.path.join(out, "home")  # fresh: whatever a last run left goes
+subprocess.run(["rm", "-rf", home], check=True)
+os.makedirs(home)
+env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=home, LANGUAGE=language, LANG="C.UTF-8", ZOV_LOG="1",
+           SDL_AUDIODRIVER="dummy")
+env.pop("SDL_VIDEODRIVER", None)
+env.pop("LC_ALL", None)
+proc = subprocess.Popen([game], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, bufsize=1)
+start = time.monotonic()
+log = open(os.path.join(out, "game.log"), "w")
+events = []  # (seconds, what)
+
+
+def now():
+    return time.monotonic() - start
+
+
+def note(what):
+    events.append((now(), what))
+    print(f"{now():7.2f} {what}", flush=True)
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], env=env, check=False)
+
+
+# Keys go straight through the XTEST extension: a process per key press is
+# far too slow on a loaded machine.
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+dpy = x11.XOpenDisplay(display.encode())
+key_lock = threading.Lock()
+
+
+def key(name, down):
+    with key_lock:
+        code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(name.encode()))
+        xtst.XTestFakeKeyEvent(dpy, code, 1 if down else 0, 0)
+        x11.XFlush(dpy)
+
+
+def shot(name):
+    subprocess.run(["import", "-window", "root", os.path.join(out, name + ".png")], env=env, check=False)
+
+
+def at(delay, fn):
+    timer = threading.Timer(delay, fn)
+    timer.daemon = True
+    timer.start()
+
+
+def tap(name, hold=0.12):
+    key(name, True)
+    time.sleep(hold)
+    key(name, False)
+
+
+def answer(kind):
+    d = 0.2 + reaction  # the popup fully drawn, then the reaction
+    if kind == 10:
+        at(d, lambda: (note("jump"), tap("space")))
+    elif kind == 11:
+        at(d, lambda: (note("glide"), tap("space", 2.0), note("glide let go")))
+    elif kind == 12:
+        at(d, lambda: (note("dash"), tap("Right")))
+    elif kind == 13:
+        at(d, lambda: (note("double jump 1"), tap("space")))
+        at(d + 0.35, lambda: (note("double jump 2"), tap("space")))
+    elif kind == 14:
+        at(d, lambda: (note("jump dash: jump"), tap("space")))
+        at(d + 0.3, lambda: (note("jump dash: dash"), tap("Right")))
+
+
+state = -1
+wishes_ended = 0
+tutorial_done = False
+tutorial_starts = 0
+completed_in_wish = None
+continue_in_wish = []
+played = False
+wish = 0
+lines = iter(proc.stderr.readline, "")
+# A game that never gets there is ended after ten minutes.
+watchdog = threading.Timer(600, proc.terminate)
+watchdog.daemon = True
+watchdog.start()
+for line in lines:
+    log.write(f"{now():8.3f} {line}")
+    m = re.search(r"HUD: tutorial prompt (\d+)", line)
+    if m:
+        kind = int(m.group(1))
+        note(f"prompt {kind}")
+        if kind == 8:
+            tutorial_starts += 1
+        if kind == 9 and not tutorial_done:
+            tutorial_done = True
+            completed_in_wish = wish
+        if not tutorial_done:
+            answer(kind)
+            if kind in (10, 12, 14):
+                at(0.3 + reaction, lambda k=kind: shot(f"prompt{k}-{tutorial_starts}"))
+    m = re.search(r"Main flow: state (\d+) after (-?\d+)", line)
+    if m:
+        state = int(m.group(1))
+        note(f"state {state}")
+        if state == 0 and not played:
+            played = True
+            at(4.0, lambda: (shot("menu"), xdo("mousemove", "537", "590", "click", "1"), note("PLAY")))
+        if state == 8:
+            if int(m.group(2)) != 13:
+                wish += 1
+        if state == 13:
+            continue_in_wish.append(wish)
+            at(1.5, lambda w=wish: shot(f"continue-wish{w}"))
+            if wish >= 2:
+                at(2.0, lambda: proc.terminate())
+            else:
+                at(2.5, lambda: (tap("Escape"), note("no continue")))
+        if state in (10, 11):
+            at(3.0, lambda s=state, w=wish: shot(f"results-{s}-{w}"))
+            at(3.5, lambda: (xdo("mousemove", "640", "488", "click", "1"), note("NEXT")))
+        if state == 5:
+            at(3.0, lambda w=wish: shot(f"boosts-{w}"))
+proc.wait()
+print(f"RESULT language {language}: tutorial completed in wish {completed_in_wish}, "
+      f"tutorial tries {tutorial_starts}, continues offered in wishes {continue_in_wish}")
