@@ -37,11 +37,13 @@ constexpr size_t kKeptBuffer = 64 * 1024;
 // Requests one connection may carry; the last answer says the connection
 // closes.
 constexpr int kMaxRequestsPerConnection = 1000;
-// When the table of connections served is full, a connection kept alive
-// between requests gives its place to a newcomer whose request head is
-// whole, as does one that has waited this long for its first request (or for
-// the rest of a request) since its handshake or last answer; a younger one
-// keeps it (it may be a good client's, between its handshake and its request).
+// With the places of the connections served all taken, one kept alive
+// between requests gives its place up to a newcomer whose request head is
+// whole, as does one that has waited this long since its handshake or last
+// answer for the rest of a request. Among those in their handshakes and
+// first heads, one that has waited this long since it came or since its
+// handshake gives its place up to a newcomer beyond their bound. A younger
+// one keeps it (it may be a good client's, a moment from its request).
 constexpr auto kIdleBeforeYielding = std::chrono::milliseconds(500);
 
 const char* StatusText(int status) {
@@ -264,12 +266,11 @@ void ZovServerTransport::Adopt(int fd) {
     }
     connection->remoteAddress = AddressOf(peer, connection->remotePort);
     connection->localAddress = AddressOf(local, connection->localPort);
-    // A newcomer beyond the table's room waits among the others that do: it
-    // is served once its request head is whole and a place is free or idle,
-    // and told the server is busy otherwise. Only beyond as many waiting as
-    // may be served is it closed unanswered, unless one waiting idles.
-    Place place = HasRoom(connection->remoteAddress) ? Place::kServed : Place::kWaiting;
-    if (place == Place::kWaiting && m_waiting >= m_limits.maxConnections) {
+    // A newcomer waits among the others in their handshakes and first heads
+    // until its request head is whole. Beyond as many waiting as may be
+    // served, the longest idle of them is closed for it, or, with none idle,
+    // the newcomer is.
+    if (m_waiting >= m_limits.maxConnections) {
         Connection* idle = LongestIdle(Place::kWaiting, nullptr);
         if (!idle) {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
@@ -294,7 +295,7 @@ void ZovServerTransport::Adopt(int fd) {
     connection->id = m_nextId++;
     connection->idleSince = Clock::now();
     connection->deadline = connection->idleSince + std::chrono::milliseconds(m_limits.handshakeMilliseconds);
-    Count(*connection, place);
+    Count(*connection, Place::kWaiting);
     Connection& adopted = *connection;
     m_connections.emplace(adopted.id, std::move(connection));
     Advance(adopted);
@@ -330,9 +331,10 @@ void ZovServerTransport::Release(Connection& connection) {
 
 // The connection that has waited longest for a request (or for the rest of
 // one) among those in `place` (from `address` when given) that may give
-// their places up.
+// their places up. One whose bytes wait unread has not idled: the server has
+// not yet come round to it.
 ZovServerTransport::Connection* ZovServerTransport::LongestIdle(Place place, const std::string* address) {
-    Connection* longest = nullptr;
+    std::vector<Connection*> idle;
     const Clock::time_point now = Clock::now();
     for (auto& [id, connection] : m_connections) {
         Connection& candidate = *connection;
@@ -344,9 +346,15 @@ ZovServerTransport::Connection* ZovServerTransport::LongestIdle(Place place, con
                                !candidate.reader.Started();
         if (!keptAlive && now - candidate.idleSince < kIdleBeforeYielding) continue;
         if (address && candidate.remoteAddress != *address) continue;
-        if (!longest || candidate.idleSince < longest->idleSince) longest = &candidate;
+        idle.push_back(&candidate);
     }
-    return longest;
+    std::sort(idle.begin(), idle.end(),
+              [](const Connection* a, const Connection* b) { return a->idleSince < b->idleSince; });
+    for (Connection* candidate : idle) {
+        pollfd waiting{candidate->fd, POLLIN, 0};
+        if (poll(&waiting, 1, 0) == 0 && SSL_pending(candidate->ssl) == 0) return candidate;
+    }
+    return nullptr;
 }
 
 // Gives a connection's place up: one between requests (or still in its
@@ -366,8 +374,8 @@ void ZovServerTransport::Yield(Connection& connection) {
     Drop(connection);
 }
 
-// A place among the connections served for one whose request head is whole:
-// a free one, or the longest idle's.
+// A place among the connections served for one whose first request head is
+// whole: a free one, or the longest idle's.
 bool ZovServerTransport::Serve(Connection& connection) {
     if (connection.place == Place::kServed) return true;
     if (!HasRoom(connection.remoteAddress)) {
@@ -604,6 +612,8 @@ void ZovServerTransport::Frame(Connection& connection) {
 }
 
 void ZovServerTransport::Refuse(Connection& connection, int status, const char* message) {
+    // On its way out: its place is free for another.
+    Release(connection);
     const std::string body = ZovErrorBody(status, message);
     connection.out = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +

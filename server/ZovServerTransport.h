@@ -20,17 +20,17 @@
 // server busy (below). A TLS handshake that does not end within its deadline
 // is closed without an answer.
 //
-// No client can keep another out, whatever address they share: a newcomer
-// beyond the table of connections served (maxConnectionsPerAddress from one
-// address, maxConnections in all) waits beside it until its request head is
-// whole, then takes the place of the connection that has idled longest
-// (between requests, or in the middle of a slow one, which is told 503),
-// or, with every place busy, is answered 503. Waiting connections are
-// bounded as many (maxConnections), the longest idle of them closed for a
-// newcomer beyond that; only with all of them busy too is a newcomer closed
-// unanswered. Unfinished bodies hold at most maxHeldBytes in all (503
-// beyond). A kept-alive connection is closed after idleMilliseconds without a
-// request, and after its 1,000th answer, which says "Connection: close".
+// No client can keep another out, whatever address they share. A connection
+// is served (maxConnectionsPerAddress from one address, maxConnections in
+// all) from its first whole request head on; before that, in its handshake
+// and first head, it waits among at most maxConnections others, the one
+// idle longest closed for a newcomer beyond that (only with none idle is the
+// newcomer closed unanswered). With the places all taken, a whole head takes
+// the place of a connection kept alive between requests, or of one idle
+// longest on an unfinished request (told 503), or is answered 503.
+// Unfinished bodies hold at most maxHeldBytes in all (503 beyond). A
+// kept-alive connection is closed after idleMilliseconds without a request,
+// and after its 1,000th answer, which says "Connection: close".
 #pragma once
 
 #include <httplib.h>
@@ -63,9 +63,10 @@ public:
 
 private:
     struct Connection;
-    // Where a connection counts: in the table of connections served (at most
+    // Where a connection counts: among those served (at most
     // maxConnectionsPerAddress from one address, maxConnections in all), or
-    // among those that wait for a place there (at most maxConnections).
+    // among those in their handshakes and first heads (at most
+    // maxConnections); a connection being refused counts nowhere.
     enum class Place { kNone, kServed, kWaiting };
     struct Job {
         uint64_t id;

@@ -300,15 +300,15 @@ TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
     // A connection that never starts its handshake is closed at its deadline.
     RawClient silent(Port(), false);
     EXPECT_TRUE(silent.Closed(milliseconds(1500 + 1000)));
-    // With the connections one address may hold all open and idle, a
+    // With the connections one address may have served all kept alive, a
     // newcomer from that address takes the place of the one idle longest,
     // which is closed (it was owed nothing), and is answered.
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 24; ++i) {
         held.push_back(std::make_unique<RawClient>(Port()));
-        ASSERT_TRUE(held.back()->Ready());
+        ASSERT_TRUE(held.back()->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_EQ(held.back()->Read().status, 200);
     }
-    std::this_thread::sleep_for(milliseconds(600));
     const auto start = Clock::now();
     const RawClient::Answer answer = Echo();
     EXPECT_EQ(answer.status, 200) << answer.body;
