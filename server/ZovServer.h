@@ -28,6 +28,9 @@
 struct ZovServerLimits {
     size_t maxHeadBytes = 16 * 1024;
     size_t maxHeaderCount = 64;
+    // Connections served at a time (from their first whole request head
+    // on), from one address and in all; as many more in all may be in their
+    // handshakes and first heads.
     size_t maxConnectionsPerAddress = 64;
     size_t maxConnections = 512;
     // Bytes all unfinished request bodies may hold together (raw bytes not
