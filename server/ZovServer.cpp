@@ -470,10 +470,15 @@ bool ZovServer::Start() {
         m_context->storage.Close();
         return false;
     }
+    errno = 0;
     const int port = listener->Bind(options.bindAddress, options.port);
     if (port <= 0) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() cannot listen on %s:%d",
-               options.bindAddress.c_str(), options.port);
+        const int error = errno;
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() cannot listen on %s:%d: %s",
+               options.bindAddress.c_str(), options.port,
+               error == EADDRINUSE ? "the port is in use"
+               : error             ? std::strerror(error)
+                                   : "the address cannot be used");
         m_context->storage.Close();
         return false;
     }

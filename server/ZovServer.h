@@ -28,8 +28,14 @@
 struct ZovServerLimits {
     size_t maxHeadBytes = 16 * 1024;
     size_t maxHeaderCount = 64;
+    // Connections served at a time (from their first whole request head
+    // on), from one address and in all; as many more in all may be in their
+    // handshakes and first heads.
     size_t maxConnectionsPerAddress = 64;
     size_t maxConnections = 512;
+    // Bytes all unfinished request bodies may hold together (raw bytes not
+    // yet decoded and the body decoded so far).
+    size_t maxHeldBytes = 32 * 1024 * 1024;
     int handshakeMilliseconds = 5000;
     // From a request's first byte to the end of its head.
     int headMilliseconds = 5000;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "NuvLog.h"
 #include "ZovServerRouter.h"
@@ -32,25 +33,18 @@ constexpr size_t kReadBudget = 64 * 1024;
 // the refusal instead of a reset.
 constexpr int kDrainMilliseconds = 1000;
 constexpr size_t kDrainBytes = 1024 * 1024;
-constexpr size_t kMaxChunkLine = 1024;
 constexpr size_t kKeptBuffer = 64 * 1024;
-// Requests one connection may carry before it is closed.
+// Requests one connection may carry; the last answer says the connection
+// closes.
 constexpr int kMaxRequestsPerConnection = 1000;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
+// With the places of the connections served all taken, one kept alive
+// between requests gives its place up to a newcomer whose request head is
+// whole, as does one that has waited this long since its handshake or last
+// answer for the rest of a request. Among those in their handshakes and
+// first heads, one that has waited this long since it came or since its
+// handshake gives its place up to a newcomer beyond their bound. A younger
+// one keeps it (it may be a good client's, a moment from its request).
+constexpr auto kIdleBeforeYielding = std::chrono::milliseconds(500);
 
 const char* StatusText(int status) {
     switch (status) {
@@ -64,6 +58,8 @@ const char* StatusText(int status) {
             return "Range Not Satisfiable";
         case 431:
             return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
         default:
             return "Error";
     }
@@ -86,11 +82,11 @@ std::string AddressOf(const sockaddr_storage& address, int& port) {
 
 }  // namespace
 
-// One connection, as the connection thread sees it. The request being read is
-// framed as its bytes arrive: first the head (up to the blank line), then the
-// body its head announces, so that a request goes on only when it is whole.
+// One connection, as the connection thread sees it. Its request is read as
+// its bytes arrive, and goes on only when it is whole.
 struct ZovServerTransport::Connection {
     enum class State { kHandshake, kReading, kAnswering, kWriting, kDraining };
+    explicit Connection(ZovRequestReader requestReader) : reader(std::move(requestReader)) {}
 
     uint64_t id = 0;
     int fd = -1;
@@ -98,23 +94,18 @@ struct ZovServerTransport::Connection {
     std::string remoteAddress, localAddress;
     int remotePort = 0, localPort = 0;
     State state = State::kHandshake;
+    Place place = Place::kNone;
     bool wantsWrite = false;  // TLS needs the socket writable to go on
     bool wantsRead = false;   // ... or readable, while writing
     Clock::time_point deadline;
+    // Since when the connection waits for a request: since it came, its
+    // handshake ended or its last answer was sent.
+    Clock::time_point idleSince;
     int served = 0;
 
     std::string in;
-    // The request being framed.
-    bool started = false;  // a byte of it has arrived
-    size_t headEnd = 0;    // past the blank line; 0 while the head is incomplete
-    size_t scanned = 0;    // where the search for the blank line resumes
-    bool chunked = false;
-    size_t bodyLength = 0;  // with a length: the body's bytes
-    size_t chunkAt = 0;     // chunked: the next chunk line
-    size_t decoded = 0;     // chunked: the body's bytes so far
-    bool trailers = false;  // chunked: the last chunk was read
-    size_t trailerLines = 0;
-    bool expectsContinue = false;
+    ZovRequestReader reader;
+    size_t held = 0;  // the bytes of an unfinished body counted in m_held
 
     std::string out;
     size_t sent = 0;
@@ -122,9 +113,6 @@ struct ZovServerTransport::Connection {
     size_t drained = 0;
 
     void NextRequest() {
-        started = false;
-        headEnd = scanned = bodyLength = chunkAt = decoded = trailerLines = 0;
-        chunked = trailers = expectsContinue = false;
         sent = 0;
         // A large request or answer leaves no large buffer behind on a
         // connection kept alive.
@@ -186,6 +174,13 @@ ZovServerTransport::ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t 
                                        const ZovServerLimits& limits)
     : m_maxBodyBytes(maxBodyBytes), m_limits(limits) {
     new_task_queue = [] { return new InlineQueue(); };
+    // The port is the server's alone: SO_REUSEADDR lets it listen again at
+    // once after a restart, but not beside another listener, as the library's
+    // own choice (SO_REUSEPORT) would, sharing the clients between the two.
+    set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     set_payload_max_length(maxBodyBytes);
     // What the library tells clients of the connection's life.
     set_keep_alive_max_count(kMaxRequestsPerConnection);
@@ -194,7 +189,9 @@ ZovServerTransport::ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t 
     if (m_ssl) {
         SSL_CTX_set_min_proto_version(m_ssl, TLS1_2_VERSION);
         SSL_CTX_set_options(m_ssl, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-        SSL_CTX_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // An idle connection holds no TLS buffers.
+        SSL_CTX_set_mode(m_ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
+                                    SSL_MODE_RELEASE_BUFFERS);
         // No session tickets: clients do not resume, and a ticket is bytes
         // the client did not ask for.
         SSL_CTX_set_num_tickets(m_ssl, 0);
@@ -260,7 +257,8 @@ bool ZovServerTransport::process_and_close_socket(socket_t sock) {
 void ZovServerTransport::Adopt(int fd) {
     sockaddr_storage peer{}, local{};
     socklen_t peerLength = sizeof(peer), localLength = sizeof(local);
-    auto connection = std::make_unique<Connection>();
+    auto connection = std::make_unique<Connection>(
+        ZovRequestReader(m_limits.maxHeadBytes, m_limits.maxHeaderCount, m_maxBodyBytes));
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
         ::close(fd);
@@ -268,14 +266,20 @@ void ZovServerTransport::Adopt(int fd) {
     }
     connection->remoteAddress = AddressOf(peer, connection->remotePort);
     connection->localAddress = AddressOf(local, connection->localPort);
-    size_t& fromAddress = m_perAddress[connection->remoteAddress];
-    if (fromAddress >= m_limits.maxConnectionsPerAddress || m_connections.size() >= m_limits.maxConnections) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-               "ZovServer: a connection from %s was closed: %zu are open from there, %zu in all",
-               connection->remoteAddress.c_str(), fromAddress, m_connections.size());
-        if (fromAddress == 0) m_perAddress.erase(connection->remoteAddress);
-        ::close(fd);
-        return;
+    // A newcomer waits among the others in their handshakes and first heads
+    // until its request head is whole. Beyond as many waiting as may be
+    // served, the longest idle of them is closed for it, or, with none idle,
+    // the newcomer is.
+    if (m_waiting >= m_limits.maxConnections) {
+        Connection* idle = LongestIdle(Place::kWaiting, nullptr);
+        if (!idle) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                   "ZovServer: a connection from %s was closed: %zu are served and %zu wait, none idle",
+                   connection->remoteAddress.c_str(), m_served, m_waiting);
+            ::close(fd);
+            return;
+        }
+        Yield(*idle);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     const int on = 1;
@@ -283,18 +287,115 @@ void ZovServerTransport::Adopt(int fd) {
     connection->ssl = SSL_new(m_ssl);
     if (!connection->ssl || SSL_set_fd(connection->ssl, fd) != 1) {
         if (connection->ssl) SSL_free(connection->ssl);
-        if (fromAddress == 0) m_perAddress.erase(connection->remoteAddress);
         ::close(fd);
         return;
     }
-    ++fromAddress;
     SSL_set_accept_state(connection->ssl);
     connection->fd = fd;
     connection->id = m_nextId++;
-    connection->deadline = Clock::now() + std::chrono::milliseconds(m_limits.handshakeMilliseconds);
+    connection->idleSince = Clock::now();
+    connection->deadline = connection->idleSince + std::chrono::milliseconds(m_limits.handshakeMilliseconds);
+    Count(*connection, Place::kWaiting);
     Connection& adopted = *connection;
     m_connections.emplace(adopted.id, std::move(connection));
     Advance(adopted);
+}
+
+bool ZovServerTransport::HasRoom(const std::string& address) const {
+    const auto count = m_perAddress.find(address);
+    return m_served < m_limits.maxConnections &&
+           (count == m_perAddress.end() || count->second < m_limits.maxConnectionsPerAddress);
+}
+
+void ZovServerTransport::Count(Connection& connection, Place place) {
+    Release(connection);
+    connection.place = place;
+    if (place == Place::kServed) {
+        ++m_perAddress[connection.remoteAddress];
+        ++m_served;
+    } else if (place == Place::kWaiting) {
+        ++m_waiting;
+    }
+}
+
+void ZovServerTransport::Release(Connection& connection) {
+    if (connection.place == Place::kServed) {
+        const auto count = m_perAddress.find(connection.remoteAddress);
+        if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
+        --m_served;
+    } else if (connection.place == Place::kWaiting) {
+        --m_waiting;
+    }
+    connection.place = Place::kNone;
+}
+
+// The connection that has waited longest for a request (or for the rest of
+// one) among those in `place` (from `address` when given) that may give
+// their places up. One whose bytes wait unread has not idled: the server has
+// not yet come round to it.
+ZovServerTransport::Connection* ZovServerTransport::LongestIdle(Place place, const std::string* address) {
+    std::vector<Connection*> idle;
+    const Clock::time_point now = Clock::now();
+    for (auto& [id, connection] : m_connections) {
+        Connection& candidate = *connection;
+        if (candidate.fd < 0 || candidate.place != place) continue;
+        if (candidate.state != Connection::State::kHandshake &&
+            candidate.state != Connection::State::kReading)
+            continue;
+        const bool keptAlive = candidate.state == Connection::State::kReading && candidate.served > 0 &&
+                               !candidate.reader.Started();
+        if (!keptAlive && now - candidate.idleSince < kIdleBeforeYielding) continue;
+        if (address && candidate.remoteAddress != *address) continue;
+        idle.push_back(&candidate);
+    }
+    std::sort(idle.begin(), idle.end(),
+              [](const Connection* a, const Connection* b) { return a->idleSince < b->idleSince; });
+    for (Connection* candidate : idle) {
+        pollfd waiting{candidate->fd, POLLIN, 0};
+        if (poll(&waiting, 1, 0) == 0 && SSL_pending(candidate->ssl) == 0) return candidate;
+    }
+    return nullptr;
+}
+
+// Gives a connection's place up: one between requests (or still in its
+// handshake) is closed, one in the middle of a request is told the server is
+// busy.
+void ZovServerTransport::Yield(Connection& connection) {
+    Release(connection);
+    if (connection.state == Connection::State::kReading && connection.reader.Started()) {
+        Refuse(connection, 503, "the server is busy");
+        return;
+    }
+    if (connection.state == Connection::State::kReading) {
+        // A client between requests reads that the connection ends.
+        ERR_clear_error();
+        SSL_shutdown(connection.ssl);
+    }
+    Drop(connection);
+}
+
+// A place among the connections served for one whose first request head is
+// whole: a free one, or the longest idle's.
+bool ZovServerTransport::Serve(Connection& connection) {
+    if (connection.place == Place::kServed) return true;
+    if (!HasRoom(connection.remoteAddress)) {
+        // From the same address when that is what is full (which also frees
+        // a place in all), else from any.
+        const auto count = m_perAddress.find(connection.remoteAddress);
+        const bool addressFull =
+            count != m_perAddress.end() && count->second >= m_limits.maxConnectionsPerAddress;
+        Connection* idle = LongestIdle(Place::kServed, addressFull ? &connection.remoteAddress : nullptr);
+        if (!idle) return false;
+        Yield(*idle);
+    }
+    Count(connection, Place::kServed);
+    return true;
+}
+
+void ZovServerTransport::Hold(Connection& connection) {
+    const size_t held = connection.reader.HeadRead() ? connection.in.size() + connection.reader.Held() : 0;
+    m_held = m_held - connection.held + held;
+    connection.held = held;
 }
 
 void ZovServerTransport::Loop() {
@@ -316,7 +417,8 @@ void ZovServerTransport::Loop() {
             Connection& connection = *found->second;
             connection.out = std::move(answer.bytes);
             connection.sent = 0;
-            connection.closeAfter = answer.close || ++connection.served >= kMaxRequestsPerConnection;
+            ++connection.served;
+            connection.closeAfter = answer.close;
             connection.state = Connection::State::kWriting;
             connection.deadline = Clock::now() + std::chrono::milliseconds(m_limits.writeMilliseconds);
             Advance(connection);
@@ -384,16 +486,18 @@ void ZovServerTransport::Work() {
         }
         BufferStream stream(job);
         bool closed = false;
-        const bool answered = process_request(stream, false, closed, nullptr);
+        // The library says "Connection: close" on the last answer.
+        const bool answered = process_request(stream, job.last, closed, nullptr);
         {
             std::lock_guard<std::mutex> guard(m_mutex);
-            m_answers.push_back(Answer{job.id, std::move(stream.Out()), closed || !answered});
+            m_answers.push_back(Answer{job.id, std::move(stream.Out()), job.last || closed || !answered});
         }
         Wake();
     }
 }
 
 void ZovServerTransport::Advance(Connection& connection) {
+    if (connection.fd < 0) return;  // closed to free its place meanwhile
     switch (connection.state) {
         case Connection::State::kHandshake:
             Handshake(connection);
@@ -418,7 +522,8 @@ void ZovServerTransport::Handshake(Connection& connection) {
     if (result == 1) {
         connection.wantsWrite = false;
         connection.state = Connection::State::kReading;
-        connection.deadline = Clock::now() + std::chrono::milliseconds(m_limits.idleMilliseconds);
+        connection.idleSince = Clock::now();
+        connection.deadline = connection.idleSince + std::chrono::milliseconds(m_limits.idleMilliseconds);
         Read(connection);
         return;
     }
@@ -458,176 +563,46 @@ void ZovServerTransport::Read(Connection& connection) {
     Frame(connection);
 }
 
-// Frames the request in connection.in: hands it to a worker when it is whole,
-// refuses it as soon as it breaks a bound.
+// Reads on through the request in connection.in: hands it to a worker when
+// it is whole, refuses it as soon as it breaks a bound.
 void ZovServerTransport::Frame(Connection& connection) {
-    std::string& in = connection.in;
+    ZovRequestReader& reader = connection.reader;
+    const bool started = reader.Started(), headRead = reader.HeadRead();
+    const ZovRequestReader::Step step = reader.Read(connection.in);
+    Hold(connection);
     const auto now = Clock::now();
-    if (connection.headEnd == 0) {
-        // Blank lines before a request are allowed and skipped.
-        size_t lead = 0;
-        while (lead < in.size() && (in[lead] == '\r' || in[lead] == '\n')) ++lead;
-        if (lead > 0) {
-            in.erase(0, lead);
-            connection.scanned = 0;
-        }
-        if (in.empty()) return;
-        if (!connection.started) {
-            connection.started = true;
-            connection.deadline = now + std::chrono::milliseconds(m_limits.headMilliseconds);
-        }
-        const size_t from = connection.scanned > 3 ? connection.scanned - 3 : 0;
-        const size_t end = in.find("\r\n\r\n", from);
-        if (end == std::string::npos || end + 4 > m_limits.maxHeadBytes) {
-            connection.scanned = in.size();
-            if (in.size() > m_limits.maxHeadBytes || end != std::string::npos)
-                Refuse(connection, 431, "the request head is too large");
+    if (!started && reader.Started())
+        connection.deadline = now + std::chrono::milliseconds(m_limits.headMilliseconds);
+    if (step == ZovRequestReader::Step::kRefused) {
+        Refuse(connection, reader.Status(), reader.Problem());
+        return;
+    }
+    if (!headRead && reader.HeadRead()) {
+        if (!Serve(connection)) {
+            Refuse(connection, 503, "the server is busy");
             return;
         }
-        connection.headEnd = end + 4;
-        // The header lines: their count, and the framing of the body.
-        const std::string_view head(in.data(), end + 2);
-        if (head.find('\0') != std::string_view::npos) {
-            Refuse(connection, 400, "the request head holds a NUL byte");
-            return;
-        }
-        size_t lines = 0, lengths = 0, codings = 0;
-        bool lengthValid = true;
-        // Lines the library is not to see (Range, Expect): where, how long.
-        std::vector<std::pair<size_t, size_t>> dropped;
-        for (size_t at = head.find("\r\n") + 2; at < head.size();) {
-            const size_t stop = head.find("\r\n", at);
-            const std::string_view line = head.substr(at, stop - at);
-            at = stop + 2;
-            if (++lines > m_limits.maxHeaderCount) {
-                Refuse(connection, 431, "the request has too many header lines");
-                return;
-            }
-            const size_t colon = line.find(':');
-            if (colon == std::string_view::npos) continue;
-            const std::string_view name = line.substr(0, colon);
-            const std::string_view value = Trim(line.substr(colon + 1));
-            if (EqualsNoCase(name, "Content-Length")) {
-                ++lengths;
-                size_t length = 0;
-                lengthValid = !value.empty() && value.size() <= 18;
-                for (char c : value) {
-                    lengthValid = lengthValid && c >= '0' && c <= '9';
-                    length = length * 10 + size_t(c - '0');
-                }
-                connection.bodyLength = length;
-            } else if (EqualsNoCase(name, "Transfer-Encoding")) {
-                ++codings;
-                connection.chunked = EqualsNoCase(value, "chunked");
-            } else if (EqualsNoCase(name, "Range")) {
-                if (value.find(',') != std::string_view::npos) {
-                    Refuse(connection, 416, "byte ranges are not served");
-                    return;
-                }
-                dropped.push_back({at - line.size() - 2, line.size() + 2});
-            } else if (EqualsNoCase(name, "Expect")) {
-                // Answered here, once the head is read.
-                connection.expectsContinue = EqualsNoCase(value, "100-continue");
-                dropped.push_back({at - line.size() - 2, line.size() + 2});
-            }
-        }
-        if (lengths > 1 || codings > 1 || (lengths && codings) || (codings && !connection.chunked) ||
-            !lengthValid) {
-            Refuse(connection, 400, "the body's framing is not understood");
-            return;
-        }
-        // One range is not served either: the answer is the whole content
-        // (which the library would otherwise cut, and still call whole).
-        for (auto line = dropped.rbegin(); line != dropped.rend(); ++line) {
-            in.erase(line->first, line->second);
-            connection.headEnd -= line->second;
-        }
-        if (!connection.chunked && connection.bodyLength > m_maxBodyBytes) {
-            Refuse(connection, 413, "the body is too large");
-            return;
-        }
-        connection.chunkAt = connection.headEnd;
         connection.deadline = now + std::chrono::milliseconds(m_limits.bodyMilliseconds);
-        if (connection.expectsContinue && in.size() == connection.headEnd) {
+        if (step == ZovRequestReader::Step::kMore && reader.ExpectsContinue() && connection.in.empty()) {
             // The client waits for a word before it sends the body.
             static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
             ERR_clear_error();
             SSL_write(connection.ssl, kContinue, int(sizeof(kContinue) - 1));
         }
     }
-    size_t whole = 0;
-    if (!connection.chunked) {
-        if (in.size() < connection.headEnd + connection.bodyLength) return;
-        whole = connection.headEnd + connection.bodyLength;
-    } else {
-        // Walks the chunks that have arrived; the body's size is known from
-        // each chunk's line, before its bytes are read.
-        for (;;) {
-            const size_t stop = in.find("\r\n", connection.chunkAt);
-            if (stop == std::string::npos) {
-                if (in.size() - connection.chunkAt > kMaxChunkLine) {
-                    Refuse(connection, 400, "a chunk's line is too long");
-                    return;
-                }
-                return;
-            }
-            if (connection.trailers) {
-                // Trailer lines up to a blank one; they count with the head.
-                if (stop == connection.chunkAt) {
-                    whole = stop + 2;
-                    break;
-                }
-                connection.chunkAt = stop + 2;
-                if (++connection.trailerLines > m_limits.maxHeaderCount) {
-                    Refuse(connection, 431, "the request has too many trailer lines");
-                    return;
-                }
-                continue;
-            }
-            size_t size = 0;
-            size_t digits = 0;
-            for (size_t at = connection.chunkAt; at < stop; ++at, ++digits) {
-                const char c = in[at];
-                int value = -1;
-                if (c >= '0' && c <= '9') value = c - '0';
-                if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-                if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-                if (value < 0) break;
-                if (digits >= 8) {
-                    Refuse(connection, 413, "the body is too large");
-                    return;
-                }
-                size = size * 16 + size_t(value);
-            }
-            if (digits == 0) {
-                Refuse(connection, 400, "a chunk's size is not a number");
-                return;
-            }
-            if (size == 0) {
-                connection.trailers = true;
-                connection.chunkAt = stop + 2;
-                continue;
-            }
-            connection.decoded += size;
-            if (connection.decoded > m_maxBodyBytes ||
-                in.size() - connection.headEnd > 2 * m_maxBodyBytes + 64 * 1024) {
-                Refuse(connection, 413, "the body is too large");
-                return;
-            }
-            if (in.size() < stop + 2 + size + 2) {
-                connection.decoded -= size;  // counted again once it is whole
-                return;
-            }
-            if (in.compare(stop + 2 + size, 2, "\r\n") != 0) {
-                Refuse(connection, 400, "a chunk does not end where its size says");
-                return;
-            }
-            connection.chunkAt = stop + 2 + size + 2;
-        }
+    if (connection.held > 0 && m_held > m_limits.maxHeldBytes) {
+        Refuse(connection, 503, "the server is busy");
+        return;
     }
-    Job job{connection.id,         in.substr(0, whole),     connection.remoteAddress,
-            connection.remotePort, connection.localAddress, connection.localPort};
-    in.erase(0, whole);
+    if (step != ZovRequestReader::Step::kWhole) return;
+    Job job{connection.id,
+            reader.Take(connection.in),
+            connection.remoteAddress,
+            connection.remotePort,
+            connection.localAddress,
+            connection.localPort,
+            connection.served + 1 >= kMaxRequestsPerConnection};
+    Hold(connection);
     connection.state = Connection::State::kAnswering;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -637,13 +612,17 @@ void ZovServerTransport::Frame(Connection& connection) {
 }
 
 void ZovServerTransport::Refuse(Connection& connection, int status, const char* message) {
+    // On its way out: its place is free for another.
+    Release(connection);
     const std::string body = ZovErrorBody(status, message);
     connection.out = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                      "\r\nConnection: close\r\n\r\n" + body;
     connection.sent = 0;
     connection.closeAfter = true;
-    connection.in.clear();
+    std::string().swap(connection.in);
+    connection.reader.Clear();
+    Hold(connection);
     connection.state = Connection::State::kWriting;
     connection.deadline = Clock::now() + std::chrono::milliseconds(m_limits.writeMilliseconds);
     Write(connection);
@@ -685,7 +664,8 @@ void ZovServerTransport::Finish(Connection& connection) {
     }
     connection.NextRequest();
     connection.state = Connection::State::kReading;
-    connection.deadline = Clock::now() + std::chrono::milliseconds(m_limits.idleMilliseconds);
+    connection.idleSince = Clock::now();
+    connection.deadline = connection.idleSince + std::chrono::milliseconds(m_limits.idleMilliseconds);
     // Bytes of the next request may be here already, in the buffer or
     // decrypted inside TLS where no poll sees them.
     Read(connection);
@@ -707,10 +687,10 @@ void ZovServerTransport::Drain(Connection& connection) {
 }
 
 void ZovServerTransport::Expire(Connection& connection) {
-    if (connection.state == Connection::State::kReading && connection.started) {
+    if (connection.state == Connection::State::kReading && connection.reader.Started()) {
         Refuse(connection, 408,
-               connection.headEnd ? "the request's body did not arrive in time"
-                                  : "the request's head did not arrive in time");
+               connection.reader.HeadRead() ? "the request's body did not arrive in time"
+                                            : "the request's head did not arrive in time");
         return;
     }
     Drop(connection);
@@ -722,6 +702,8 @@ void ZovServerTransport::Drop(Connection& connection) {
     connection.ssl = nullptr;
     ::close(connection.fd);
     connection.fd = -1;
-    const auto count = m_perAddress.find(connection.remoteAddress);
-    if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
+    Release(connection);
+    std::string().swap(connection.in);
+    connection.reader.Clear();
+    Hold(connection);
 }

@@ -12,18 +12,25 @@
 //     ...
 //     http.Close();                         // closes every connection, joins
 //
-// What the library bounds itself stays with it (the request line's length,
-// one header line's length, a Content-Length above the body limit); the rest
-// is bounded here, each refusal answered with the server's JSON error body:
-//   - 413 a body (with a length or chunked) above ZovServerOptions::maxBodyBytes,
-//   - 431 a request head above maxHeadBytes or with more than maxHeaderCount
-//     header lines,
-//   - 416 more than one byte range (one is ignored: answers are whole),
-//   - 400 a body framed twice or in a coding other than chunked,
-//   - 408 a request head or body that does not arrive within its deadline;
-//   a TLS handshake that does not end within its deadline, and a connection
-//   beyond maxConnectionsPerAddress (or maxConnections) from one address,
-//   are closed without an answer.
+// A request is read here, once (ZovRequestReader: its rules and refusals),
+// and the library parses only the request rebuilt from that reading. Each
+// refusal is answered with the server's JSON error body and closes the
+// connection: 400, 413, 416 and 431 as the reader says, 408 a request head or
+// body that does not arrive within its deadline, 503 a request that finds the
+// server busy (below). A TLS handshake that does not end within its deadline
+// is closed without an answer.
+//
+// No client can keep another out, whatever address they share. A connection
+// is served (maxConnectionsPerAddress from one address, maxConnections in
+// all) from its first whole request head on; before that, in its handshake
+// and first head, it waits among at most maxConnections others, the one
+// idle longest closed for a newcomer beyond that (only with none idle is the
+// newcomer closed unanswered). With the places all taken, a whole head takes
+// the place of a connection kept alive between requests, or of one idle
+// longest on an unfinished request (told 503), or is answered 503.
+// Unfinished bodies hold at most maxHeldBytes in all (503 beyond). A
+// kept-alive connection is closed after idleMilliseconds without a request,
+// and after its 1,000th answer, which says "Connection: close".
 #pragma once
 
 #include <httplib.h>
@@ -39,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZovRequestReader.h"
 #include "ZovServer.h"
 
 class ZovServerTransport : public httplib::Server {
@@ -55,6 +63,11 @@ public:
 
 private:
     struct Connection;
+    // Where a connection counts: among those served (at most
+    // maxConnectionsPerAddress from one address, maxConnections in all), or
+    // among those in their handshakes and first heads (at most
+    // maxConnections); a connection being refused counts nowhere.
+    enum class Place { kNone, kServed, kWaiting };
     struct Job {
         uint64_t id;
         std::string request;
@@ -62,6 +75,7 @@ private:
         int remotePort;
         std::string localAddress;
         int localPort;
+        bool last;  // the connection's last request
     };
     struct Answer {
         uint64_t id;
@@ -77,6 +91,13 @@ private:
     void Work();
     void Wake();
     void Adopt(int fd);
+    bool HasRoom(const std::string& address) const;
+    void Count(Connection& connection, Place place);
+    void Release(Connection& connection);
+    Connection* LongestIdle(Place place, const std::string* address);
+    void Yield(Connection& connection);
+    bool Serve(Connection& connection);
+    void Hold(Connection& connection);
     void Advance(Connection& connection);
     void Handshake(Connection& connection);
     void Read(Connection& connection);
@@ -104,6 +125,9 @@ private:
 
     // The connection thread's own.
     std::map<uint64_t, std::unique_ptr<Connection>> m_connections;
-    std::map<std::string, size_t> m_perAddress;
+    std::map<std::string, size_t> m_perAddress;  // connections served, by address
+    size_t m_served = 0;
+    size_t m_waiting = 0;
+    size_t m_held = 0;  // bytes of unfinished request bodies
     uint64_t m_nextId = 1;
 };

@@ -51,6 +51,7 @@ class RawClient {
 public:
     struct Answer {
         int status = 0;  // 0: the connection closed (or timed out) first
+        std::string head;
         std::string body;
     };
 
@@ -111,6 +112,7 @@ public:
                 if (at != std::string::npos) length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
                 if (m_in.size() >= end + 4 + length) {
                     answer.status = status;
+                    answer.head = head;
                     answer.body = m_in.substr(end + 4, length);
                     m_in.erase(0, end + 4 + length);
                     return answer;
@@ -120,19 +122,28 @@ public:
         }
     }
 
-    // True once the server closed the connection (after any answer).
-    bool Closed() {
-        while (Fill()) {
+    // True when the server closes the connection (after any answer) within
+    // `within`; false when it is still open then.
+    bool Closed(milliseconds within) {
+        const auto end = Clock::now() + within;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now());
+            if (left.count() <= 0) return false;
+            timeval wait{time_t(left.count() / 1000000), suseconds_t(left.count() % 1000000)};
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+            errno = 0;
+            if (Fill()) continue;
+            // Timed out: still open. Anything else (an end, a reset, a
+            // broken TLS stream): closed.
+            return errno != EAGAIN && errno != EWOULDBLOCK;
         }
-        return true;
     }
 
 private:
     bool Fill() {
         char buffer[16384];
         int count = 0;
-        if (m_ssl) {
-            if (!m_ready) return false;
+        if (m_ssl && m_ready) {
             count = SSL_read(m_ssl, buffer, sizeof(buffer));
         } else {
             count = int(recv(m_fd, buffer, sizeof(buffer), 0));
@@ -156,8 +167,9 @@ protected:
         Start();
     }
 
-    void Start() {
+    void Start(size_t maxHeldBytes = ZovServerLimits().maxHeldBytes) {
         ZovServerOptions options;
+        options.limits.maxHeldBytes = maxHeldBytes;
         options.dataFolder = Folder();
         options.maxBodyBytes = 4096;
         options.limits.maxHeadBytes = 2048;
@@ -225,6 +237,11 @@ TEST_F(ServerTransport, RequestsAreBoundedBeforeAnyWork) {
         {"many byte ranges", "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nRange: bytes=0-0,1-1,2-2\r\n\r\n", "",
          416, "byte ranges"},
         {"a head that stops", echo + "X-Wait: 1\r\n", "", 408, "did not arrive"},
+        {"a bare LF hiding a range",
+         "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nX-A: b\nRange: bytes=0-0\r\nHost: x\r\n\r\n", "", 400,
+         "bare LF"},
+        {"chunk extensions past the limit", echo + "Transfer-Encoding: chunked\r\n\r\n",
+         "1;" + std::string(1000, 'e') + "\r\nx\r\n", 413, "too large"},
         {"a body that stops", echo + "Content-Length: 100\r\n\r\n{", "", 408, "did not arrive"},
         {"a NUL in the JSON",
          SignedRequest("/zov2/test/echo", "{\"nonce\":\"" + Nonce() + "\",\"a\":\"x\\u0000y\"}"), "", 400,
@@ -259,28 +276,140 @@ TEST_F(ServerTransport, RequestsAreBoundedBeforeAnyWork) {
     EXPECT_EQ(answer.status, 200) << answer.body;
 }
 
+TEST_F(ServerTransport, UnfinishedBodiesHoldABoundedAmountInAll) {
+    const std::string body = Envelope("{\"nonce\":\"" + Nonce() + "\"}");
+    m_server.reset();
+    Start(body.size() * 3 / 2);
+    char size[16];
+    std::snprintf(size, sizeof(size), "%zx", body.size());
+    const std::string unfinished = "POST /zov2/test/echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"s +
+                                   size + "\r\n" + body + "\r\n";
+    RawClient first(Port()), second(Port());
+    first.Send(unfinished);
+    std::this_thread::sleep_for(milliseconds(100));
+    second.Send(unfinished);
+    const RawClient::Answer busy = second.Read();
+    EXPECT_EQ(busy.status, 503) << busy.body;
+    EXPECT_NE(busy.body.find("busy"), std::string::npos) << busy.body;
+    first.Send("0\r\n\r\n");
+    const RawClient::Answer answer = first.Read();
+    EXPECT_EQ(answer.status, 200) << answer.body;
+}
+
 TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
-    // A connection that never starts its handshake is closed.
+    // A connection that never starts its handshake is closed at its deadline.
     RawClient silent(Port(), false);
-    EXPECT_TRUE(silent.Closed());
-    // Beyond the connections one address may hold, a new one is closed; it
-    // is served again once one of them has gone.
+    EXPECT_TRUE(silent.Closed(milliseconds(1500 + 1000)));
+    // With the connections one address may have served all kept alive, a
+    // newcomer from that address takes the place of the one idle longest,
+    // which is closed (it was owed nothing), and is answered.
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 24; ++i) {
         held.push_back(std::make_unique<RawClient>(Port()));
-        ASSERT_TRUE(held.back()->Ready());
+        ASSERT_TRUE(held.back()->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_EQ(held.back()->Read().status, 200);
     }
-    RawClient refused(Port());
-    EXPECT_FALSE(refused.Ready() && refused.Send(SignedRequest("/zov2/test/echo", "{}")) &&
-                 refused.Read().status != 0);
-    held.clear();
-    // The server sees them go as it reads their ends.
-    int status = 0;
-    for (const auto start = Clock::now(); status != 200 && Clock::now() - start < seconds(20);) {
-        status = Echo().status;
-        if (status != 200) std::this_thread::sleep_for(milliseconds(10));
+    const auto start = Clock::now();
+    const RawClient::Answer answer = Echo();
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    EXPECT_LT(Clock::now() - start, seconds(2));
+    EXPECT_TRUE(held.front()->Closed(milliseconds(1000)));
+    EXPECT_FALSE(held.back()->Closed(milliseconds(100))) << "the others keep their places";
+}
+
+// Every client of the machine shares its address: clients that hold every
+// place, kept alive with a request every so often or sending their heads a
+// line at a time and coming back after each refusal, keep no other out.
+TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> slowRefusals{0}, busyRefusals{0};
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < 24; ++i) {
+        // Kept alive: a GET every 700 ms on one connection, a new one when
+        // the server closed it.
+        attackers.emplace_back([&] {
+            std::unique_ptr<RawClient> client;
+            while (!stop) {
+                if (!client) client = std::make_unique<RawClient>(Port());
+                if (!client->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n") ||
+                    client->Read().status != 200)
+                    client.reset();
+                for (int wait = 0; wait < 7 && !stop; ++wait) std::this_thread::sleep_for(milliseconds(100));
+            }
+        });
+        // A slow head, again after each refusal.
+        attackers.emplace_back([&] {
+            while (!stop) {
+                RawClient client(Port());
+                client.Send("POST /zov2/test/echo HTTP/1.1\r\n");
+                for (int line = 0; line < 30 && !stop && !client.Answered(); ++line) {
+                    client.Send("X-Slow: 1\r\n");
+                    std::this_thread::sleep_for(milliseconds(100));
+                }
+                if (stop) break;
+                const RawClient::Answer answer = client.Read();
+                if (answer.status == 408) ++slowRefusals;
+                if (answer.status == 503) ++busyRefusals;
+            }
+        });
     }
-    EXPECT_EQ(status, 200);
+    std::this_thread::sleep_for(milliseconds(1000));
+    for (int probe = 0; probe < 8; ++probe) {
+        const auto start = Clock::now();
+        const RawClient::Answer answer = Echo();
+        EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
+        EXPECT_LT(Clock::now() - start, seconds(2)) << "probe " << probe;
+        std::this_thread::sleep_for(milliseconds(250));
+    }
+    stop = true;
+    for (std::thread& attacker : attackers) attacker.join();
+    // A slow head that gave its place up was told why.
+    EXPECT_GT(busyRefusals + slowRefusals, 0);
+}
+
+// Many good clients at once: each is answered, or told the server is busy.
+TEST_F(ServerTransport, ClientsBeyondTheTableAreAnsweredOrToldTheServerIsBusy) {
+    std::atomic<int> answered{0}, busy{0}, other{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 100; ++i) {
+        clients.emplace_back([&] {
+            RawClient client(Port());
+            client.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n");
+            const RawClient::Answer answer = client.Read();
+            if (answer.status == 200)
+                ++answered;
+            else if (answer.status == 503 && answer.body.rfind("{\"error\":{\"code\":", 0) == 0 &&
+                     answer.body.find("busy") != std::string::npos)
+                ++busy;
+            else
+                ++other;
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(other, 0) << answered << " answered, " << busy << " busy";
+    EXPECT_GE(answered, 24);
+}
+
+TEST_F(ServerTransport, TheLastAnswerOfAConnectionSaysItCloses) {
+    RawClient client(Port());
+    const std::string request = "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int i = 1; i <= 1000; ++i) {
+        ASSERT_TRUE(client.Send(request)) << i;
+        const RawClient::Answer answer = client.Read();
+        ASSERT_EQ(answer.status, 200) << i;
+        const bool closes = answer.head.find("Connection: close") != std::string::npos;
+        ASSERT_EQ(closes, i == 1000) << i << ": " << answer.head;
+    }
+    EXPECT_TRUE(client.Closed(milliseconds(2000)));
+}
+
+TEST_F(ServerTransport, ASecondServerOnATakenPortDoesNotStart) {
+    ZovServerOptions options;
+    options.dataFolder = m_dir.path() + "/second";
+    options.port = Port();
+    ZovServer second(options);
+    EXPECT_FALSE(second.Start());
+    EXPECT_EQ(Echo().status, 200) << "the first still serves";
 }
 
 TEST_F(ServerTransport, SlowClientsDoNotStarveGoodOnes) {
@@ -299,41 +428,65 @@ TEST_F(ServerTransport, SlowClientsDoNotStarveGoodOnes) {
         EXPECT_EQ(answer.status, 200) << answer.body;
         EXPECT_LT(Clock::now() - start, seconds(2)) << "round " << round;
     }
-    // And the server stops at once with them still connected.
+    // And the server stops at once with them still connected, closing them.
     const auto start = Clock::now();
     m_server->Stop();
     EXPECT_LT(Clock::now() - start, seconds(2));
-    for (auto& client : slow) EXPECT_TRUE(client->Closed());
+    for (auto& client : slow) EXPECT_TRUE(client->Closed(milliseconds(1000)));
 }
 
-// zovrun2-server exits promptly on SIGTERM whatever its clients are doing.
+// zovrun2-server exits promptly on SIGTERM whatever its clients are doing,
+// and owns its port.
 TEST_F(ServerTransport, TheServerProgramStopsOnSigtermWithClientsConnected) {
     const std::string program = std::filesystem::path(zovtest::GameExe()).parent_path() / "zovrun2-server";
     if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
     m_server->Stop();
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t child = zovtest::ForkWhenOtherThreadsWait();
+    // Runs the program with its stdout or stderr (`stream`) into a pipe whose
+    // reading end is `from`.
+    const auto launch = [&](const std::string& data, const std::string& option, int stream, int& from) {
+        int ends[2];
+        if (pipe(ends) != 0) return pid_t(-1);
+        const pid_t child = zovtest::ForkWhenOtherThreadsWait();
+        if (child == 0) {
+            dup2(ends[1], stream);
+            const std::string folder = "--data=" + data;
+            execl(program.c_str(), program.c_str(), folder.c_str(), option.empty() ? nullptr : option.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        from = ends[0];
+        return child;
+    };
+    int out = -1;
+    const pid_t child = launch(Folder(), "", STDOUT_FILENO, out);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        const std::string data = "--data=" + Folder();
-        execl(program.c_str(), program.c_str(), data.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
     // "zovrun2-server: listening on 127.0.0.1:<port>, ..."
     std::string printed;
     char buffer[256];
     while (printed.find(", serving") == std::string::npos) {
-        const ssize_t count = read(out[0], buffer, sizeof(buffer));
+        const ssize_t count = read(out, buffer, sizeof(buffer));
         if (count <= 0) break;
         printed.append(buffer, size_t(count));
     }
-    close(out[0]);
+    close(out);
     const size_t colon = printed.find("127.0.0.1:");
     ASSERT_NE(colon, std::string::npos) << printed;
     const int port = std::atoi(printed.c_str() + colon + 10);
+    // A second one on the same port exits at start, naming the port.
+    int errors = -1;
+    const pid_t second =
+        launch(m_dir.path() + "/second", "--port=" + std::to_string(port), STDERR_FILENO, errors);
+    ASSERT_GE(second, 0);
+    std::string complaint;
+    for (ssize_t count; (count = read(errors, buffer, sizeof(buffer))) > 0;)
+        complaint.append(buffer, size_t(count));
+    close(errors);
+    int secondStatus = 0;
+    ASSERT_EQ(waitpid(second, &secondStatus, 0), second);
+    EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) != 0) << secondStatus;
+    EXPECT_NE(complaint.find(":" + std::to_string(port) + ": the port is in use"), std::string::npos)
+        << complaint;
     std::vector<std::unique_ptr<RawClient>> slow;
     for (int i = 0; i < 8; ++i) {
         slow.push_back(std::make_unique<RawClient>(port));
