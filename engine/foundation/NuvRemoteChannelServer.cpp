@@ -206,7 +206,7 @@ bool NuvRemoteChannelServer::Read(Peer& peer) {
 
 void NuvRemoteChannelServer::HandleLines(Peer& peer, int& lines) {
     size_t start = 0;
-    while (lines < kMaxLinesPerPump) {
+    while (lines < kMaxLinesPerPump && start < peer.input.size()) {
         const char* data = peer.input.data();
         const void* end = std::memchr(data + start, '\n', peer.input.size() - start);
         if (!end) break;
