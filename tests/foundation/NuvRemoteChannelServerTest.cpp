@@ -201,28 +201,30 @@ bool Drain(int fd, std::string& buffer, int milliseconds) {
     return true;
 }
 
-// A peer that writes requests as fast as the socket takes them until its
-// time is up, reading (and dropping) the replies so that only its writing
+// A peer that writes requests as fast as the socket takes them until it is
+// stopped, reading (and dropping) the replies so that only its writing
 // counts, and connecting again whenever it is cut off.
 class Flooder {
 public:
-    Flooder(int port, std::chrono::steady_clock::time_point end)
-        : m_thread([this, port, end] { Run(port, end); }) {}
-    ~Flooder() { m_thread.join(); }
+    explicit Flooder(int port) : m_thread([this, port] { Run(port); }) {}
+    ~Flooder() {
+        m_stop = true;
+        m_thread.join();
+    }
     std::atomic<int> connections{0};
     std::atomic<int> cutOff{0};
 
 private:
-    void Run(int port, std::chrono::steady_clock::time_point end) {
+    void Run(int port) {
         std::string burst;
         for (int i = 0; i < 64; ++i) burst += Request(1);
-        while (std::chrono::steady_clock::now() < end) {
+        while (!m_stop) {
             Client peer(port);
             if (!peer.connected) continue;
             ++connections;
             size_t offset = 0;
             std::string replies;
-            while (std::chrono::steady_clock::now() < end) {
+            while (!m_stop) {
                 if (!Drain(peer.fd, replies, 0)) {
                     ++cutOff;
                     break;
@@ -240,10 +242,9 @@ private:
             }
         }
     }
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
-
-}  // namespace
 
 // The processor time this thread has used, in milliseconds.
 double ThreadMilliseconds() {
@@ -252,22 +253,28 @@ double ThreadMilliseconds() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+}  // namespace
+
 // A peer writing without pause neither stalls a frame nor crowds out another
 // peer: each pump takes a bounded share of it, and after kMaxBusyPumps full
 // pumps in a row it is cut off (and cut off again each time it comes back).
-// ZOV_FLOOD_SECONDS sets how long it floods (3 s by default).
+// ZOV_FLOOD_SECONDS sets how long it floods at least (3 s by default; on
+// until it has been cut off and has come back).
 TEST_F(RemoteChannelServerTest, AFloodingPeerIsCutOffAndNoPumpStalls) {
     const char* env = std::getenv("ZOV_FLOOD_SECONDS");
     const double seconds = env ? std::atof(env) : 3.0;
     Client quiet(server.GetPort());
     ASSERT_TRUE(quiet.connected);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds(int(seconds * 1000));
+    const auto giveUp = end + std::chrono::seconds(60);
     double longest = 0.0, busiest = 0.0;
     int pumps = 0;
     std::string answers;
     {
-        Flooder flooder(server.GetPort(), end);
-        while (std::chrono::steady_clock::now() < end) {
+        Flooder flooder(server.GetPort());
+        for (auto now = start; now < giveUp && (now < end || flooder.connections < 2);
+             now = std::chrono::steady_clock::now()) {
             if (pumps == 20) quiet.Write(Request(42));
             const auto before = std::chrono::steady_clock::now();
             const double work = ThreadMilliseconds();
@@ -282,12 +289,16 @@ TEST_F(RemoteChannelServerTest, AFloodingPeerIsCutOffAndNoPumpStalls) {
         EXPECT_GE(flooder.cutOff.load(), 1) << "the flooding peer was never cut off";
         EXPECT_GE(flooder.connections.load(), 2) << "it came back after it was cut off";
     }
+    const std::chrono::duration<double> flooded = std::chrono::steady_clock::now() - start;
     std::printf("[ flood    ] %.1f s, %d pumps, the longest %.2f ms (%.2f ms of processor time at most)\n",
-                seconds, pumps, longest, busiest);
+                flooded.count(), pumps, longest, busiest);
+#ifndef ZOV_SANITIZE
     // A pump's own work, which a loaded machine does not stretch as it
     // stretches the time on the clock: well under a millisecond on a quiet
-    // machine (reading until the peer paused took seconds).
+    // machine (reading until the peer paused took seconds). The sanitizers
+    // multiply it.
     EXPECT_LT(busiest, 20.0);
+#endif
     for (int i = 0; i < 50 && answers.find('\n') == std::string::npos; ++i) {
         server.Pump(0.0f);
         Drain(quiet.fd, answers, 5);
