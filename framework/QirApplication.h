@@ -3,17 +3,16 @@
 // fixed order, runs the update, late-update and render phases of each frame
 // and reacts to the platform's life-cycle messages.
 //
-// Where later subsystems join (each manager is a member pointer, null until its
-// start-up step has run, and every use checks it):
-//   - start-up step: QirApplication::InitialiseApplication (QirApplication.cpp)
-//     / PostInitialiseApplication (QirApplicationPostInitialise.cpp), both in
-//     shell/, at the "LATER:" line naming the subsystem;
-//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase
+// Where each part of it lives (every manager is a member pointer below, null
+// until its start-up step has run, and every use checks it):
+//   - start-up steps: QirApplication::InitialiseApplication (QirApplication.cpp)
+//     and PostInitialiseApplication (QirApplicationPostInitialise.cpp), both in
+//     shell/, in their fixed order (see the top of QirApplication.cpp);
+//   - frame calls: UpdatePhase / LateUpdatePhase / RenderPhase
 //     (QirApplicationFrames.cpp), in the order the phases list;
-//   - life-cycle reaction: OnFrameworkMessage, per state;
-//   - shutdown step: ShutdownApplication (QirApplicationLifecycle.cpp), at its
-//     "LATER:" line (fixed teardown order; see the top of QirApplication.cpp).
-// Add the member pointer below, in the documented declaration order.
+//   - life-cycle reactions: OnFrameworkMessage, per state;
+//   - shutdown: ShutdownApplication (QirApplicationLifecycle.cpp), in its own
+//     fixed teardown order.
 
 #include <pthread.h>
 
@@ -66,6 +65,7 @@ class QirResourceSetLoader;
 class QirTweetComposePage;
 class QirTwitter;
 class QirVantryManager;
+class UnicornAnimationCache;
 template <class T, int N>
 class NuvObjectFactory;
 
@@ -92,8 +92,8 @@ public:
 struct QirApplicationPlatform {
     int m_reserved = 0;
     // The player-services bridge: created at the end of post-initialisation,
-    // deleted at shutdown. The two texture loaders join here with their
-    // subsystem.
+    // deleted at shutdown. (The texture loaders are the application's own
+    // members, m_pngLoader and m_pvrLoader.)
     QirGameCenter* m_gameCenter = nullptr;
     PushNotificationManager* m_pushNotificationManager = nullptr;
 
@@ -207,6 +207,9 @@ public:
     // The player's record; created before the profile store's first load and
     // deleted at shutdown before the hub.
     GameProfile* m_gameProfile = nullptr;
+    // Shared animation handles of the unicorn; the main flow node empties it
+    // when it exits. From post-initialisation to shutdown.
+    UnicornAnimationCache* m_unicornAnimationCache = nullptr;
     QirStoreManager* m_storeManager = nullptr;
     MusicStore* m_musicStore = nullptr;
     MusicPlayer* m_musicPlayer = nullptr;

@@ -31,46 +31,47 @@ Endpoints& Shared() {
     return endpoints;
 }
 
-// The parts of an http(s) address; false when text is none.
+// The parts of an http(s) address as the transfers' library reads it (the
+// host with its %-escapes decoded and lower-cased, an IPv6 host without its
+// brackets, the scheme's port when none is written); false when text is none
+// or carries user information.
 struct Origin {
     std::string scheme;
     std::string host;
     int port = 0;
 };
 
+std::string TakeCurlText(char* text) {
+    std::string out = text ? text : "";
+    curl_free(text);
+    return out;
+}
+
 bool ParseOrigin(const std::string& text, Origin& origin) {
-    const size_t colon = text.find("://");
-    if (colon == std::string::npos) return false;
-    origin.scheme = text.substr(0, colon);
+    CURLU* url = curl_url();
+    if (!url) return false;
+    char *scheme = nullptr, *host = nullptr, *port = nullptr, *user = nullptr;
+    bool parsed = curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+                  curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                  curl_url_get(url, CURLUPART_HOST, &host, CURLU_URLDECODE) == CURLUE_OK &&
+                  curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    // "https://host:port@elsewhere" names elsewhere: not taken for the server.
+    if (curl_url_get(url, CURLUPART_USER, &user, 0) != CURLUE_NO_USER) parsed = false;
+    curl_url_cleanup(url);
+    origin.scheme = TakeCurlText(scheme);
+    origin.host = TakeCurlText(host);
+    const std::string portText = TakeCurlText(port);
+    curl_free(user);
+    if (!parsed) return false;
     for (char& c : origin.scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (origin.scheme != "http" && origin.scheme != "https") return false;
-    const size_t start = colon + 3;
-    const size_t end = text.find_first_of("/?#", start);
-    const std::string authority =
-        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (authority.empty() || authority.find('@') != std::string::npos) return false;
-    std::string port;
-    if (authority[0] == '[') {
-        const size_t close = authority.find(']');
-        if (close == std::string::npos) return false;
-        origin.host = authority.substr(1, close - 1);
-        if (close + 1 < authority.size()) {
-            if (authority[close + 1] != ':') return false;
-            port = authority.substr(close + 2);
-        }
-    } else {
-        const size_t portColon = authority.rfind(':');
-        origin.host = authority.substr(0, portColon);
-        if (portColon != std::string::npos) port = authority.substr(portColon + 1);
-    }
-    if (origin.host.empty()) return false;
+    if (origin.host.size() >= 2 && origin.host.front() == '[' && origin.host.back() == ']')
+        origin.host = origin.host.substr(1, origin.host.size() - 2);
     for (char& c : origin.host) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (port.empty()) {
-        origin.port = origin.scheme == "https" ? 443 : 80;
-        return true;
-    }
-    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
-    origin.port = std::stoi(port);
+    if (origin.host.empty() || portText.empty() || portText.size() > 5 ||
+        portText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    origin.port = std::stoi(portText);
     return origin.port > 0 && origin.port < 65536;
 }
 
@@ -90,12 +91,14 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-// An http(s) address the transfers can use: ours to read (ParseOrigin) and
-// libcurl's (its URL parser refuses what no transfer could reach, such as a
-// host with a space, a quote or a control character). False with the fault.
+// An http(s) address the transfers can use: one their library reads (it
+// refuses what no transfer could reach, such as a host with a space, a quote
+// or a control character) as an http(s) origin. False with the fault.
 bool IsUsableAddress(const std::string& text, std::string& fault) {
-    Origin origin;
-    if (!ParseOrigin(text, origin)) {
+    const size_t colon = text.find("://");
+    std::string scheme = text.substr(0, colon);
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (colon == std::string::npos || (scheme != "http" && scheme != "https")) {
         fault = "neither \"embedded\" nor an http(s) address";
         return false;
     }
@@ -104,6 +107,11 @@ bool IsUsableAddress(const std::string& text, std::string& fault) {
     curl_url_cleanup(url);
     if (code != CURLUE_OK) {
         fault = std::string("an address no transfer can use (") + curl_url_strerror(code) + ")";
+        return false;
+    }
+    Origin origin;
+    if (!ParseOrigin(text, origin)) {
+        fault = "neither \"embedded\" nor an http(s) address";
         return false;
     }
     return true;

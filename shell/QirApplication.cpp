@@ -28,6 +28,7 @@
 #include "QirAudioResource.h"
 #include "QirEventsManager.h"
 #include "QirScriptDebuggerChannel.h"
+#include "QirSettings.h"
 #include "QirFontResourceInstancer.h"
 #include "QirInputActionSetResource.h"
 #include "QirMenuLua.h"
@@ -74,27 +75,24 @@ using namespace qirapp;
 // InitialiseInput and PostInitialise run their steps in one fixed order (later
 // steps use what earlier ones made: the file system before the pack mount, the
 // registries before the resource types, the hub before anything that
-// subscribes to it, every key declarer before the profile's first load). A
-// step whose subsystem is not in the tree yet is a "LATER:" line in its place.
-//
-// Where a subsystem that lands adds itself, each at the "LATER:" line that
-// names it:
-//   - start-up position: Initialise (registrations and managers the others
-//     need: online manager after the registry, menu script host before the
-//     hub, UI and progression resource types around the framework ones),
-//     InitialiseRenderer (renderer, sort keys, texture loaders) or
-//     PostInitialise (window system, store, advertising, game profile, social
-//     and cross-promotion objects, music);
-//   - frame call: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
+// subscribes to it, every key declarer before the profile's first load):
+//   - Initialise: registrations and the managers the others need (online
+//     manager after the registry, menu script host before the hub, UI and
+//     progression resource types around the framework ones, the class
+//     QirSettings between the popup definitions and the ribbon types, the
+//     application's own class and its manager attributes last);
+//   - InitialiseRenderer: renderer, sort keys, texture loaders;
+//   - PostInitialise: window system, store, advertising, game profile, social
+//     and cross-promotion objects, the unicorn animation cache, music;
+//   - frame calls: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
 //     the phases list;
-//   - life-cycle reaction: OnFrameworkMessage, per state;
-//   - shutdown position: ShutdownApplication, at its "LATER:" line (the
-//     documented teardown order, not simply the reverse of creation); the
-//     game profile, cross promotion, news wrapper and unicorn animation cache
-//     are deliberately left alive there, so their allocations get a line in
-//     tests/lsan.supp saying why;
-//   - its member pointer in QirApplication.h, null until created, checked at
-//     every use.
+//   - life-cycle reactions: OnFrameworkMessage, per state;
+//   - shutdown: ShutdownApplication, in the documented teardown order (not
+//     simply the reverse of creation); the cross promotion and the news
+//     wrapper go with the outside pages, the game profile just before the
+//     hub it listens to;
+//   - each manager's member pointer in QirApplication.h, null until created,
+//     checked at every use.
 // Identifiers of outside services come from QirServiceConfig.h; the game's
 // server, which every outside service the game calls lives on, from
 // QirServiceEndpoints (started in-process first when it is the embedded one:
@@ -130,6 +128,13 @@ void RegisterResourceInstancer(NuvResourceInstancerBase* instancer) {
     const char* name = instancer->GetTypeName();
     if (!resources || resources->FindInstancer(name) || !resources->RegisterInstancer(name, instancer))
         delete instancer;
+}
+
+// The type id of a manager attribute: its class's token-derived id (the
+// attribute is then flagged as a pointer).
+template <class C>
+uint32_t PointerTypeId() {
+    return static_cast<uint32_t>(NuvTypeIdOfToken(C::GetStaticTypeToken()));
 }
 
 // A resource class description in the central type database, once.
@@ -226,7 +231,7 @@ int QirApplication::InitialiseApplication() {
     QirAudioRegisterResourceTypes(0);
     RegisterResourceDescription("NuvFontResource", "Font Resource");
     QirUIPopupDefinitionRegisterResourceType(0);
-    // LATER: "QirSettings".
+    QirSettings::RegisterClass(m_typeRegistry);
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
     QirMenuLuaScriptRegisterResourceType(0);
 
@@ -244,51 +249,41 @@ int QirApplication::InitialiseApplication() {
     // (The list box, buttons, sliders, panes and text field are among the node
     // classes above; the framework's UI classes register with the window
     // system.)
+    // Script-visible classes and fields of the other subsystems, then the
+    // application's own class with its attributes.
     RegisterGoalTypes(m_typeRegistry);
-    NuvStoreProduct::RegisterFields(m_typeRegistry);
-    QirStoreProduct::RegisterFields(m_typeRegistry);
+    QirEventsManager::RegisterClass(m_typeRegistry);
+    QirViralityManager::RegisterLuaMethods(m_typeRegistry);
+    QirSocialShareScore::RegisterLuaMethods(m_typeRegistry);
     QirStoreManager::RegisterScriptFunctions(m_typeRegistry);
     StoreFlowNode::RegisterStoreScriptFunctions();
     QirVantryManager::RegisterLuaMethods(m_typeRegistry);
+    NuvStoreProduct::RegisterFields(m_typeRegistry);
+    QirStoreProduct::RegisterFields(m_typeRegistry);
     QirGooglePlay::RegisterClass(m_typeRegistry);
-    QirEventsManager::RegisterClass(m_typeRegistry);
 
     NuvLuaTypeDatabase::RegisterAlias("QirApplication", "NuvObject");
     NuvLuaTypeDatabase::RegisterAlias("QirApplicationParameters", "NuvObject");
     NuvLuaClassBinder::Begin<QirApplication>(m_typeRegistry, "NuvObject")
-        .AddVariable("EventsManager", &QirApplication::m_eventsManager,
-                     static_cast<uint32_t>(NuvTypeIdOfToken(QirEventsManager::GetStaticTypeToken())),
+        .AddVariable("EventsManager", &QirApplication::m_eventsManager, PointerTypeId<QirEventsManager>(),
                      QirEventsManager::GetStaticClassName())
+        .AddVariable("Virality", &QirApplication::m_virality, PointerTypeId<QirViralityManager>(),
+                     QirViralityManager::GetStaticClassName())
+        .AddVariable("SocialShareScore", &QirApplication::m_socialShareScore,
+                     PointerTypeId<QirSocialShareScore>(), QirSocialShareScore::GetStaticClassName())
+        .AddVariable("GooglePlay", &QirApplication::m_googlePlay, PointerTypeId<QirGooglePlay>(),
+                     QirGooglePlay::GetStaticClassName())
+        .AddVariable("VantryManager", &QirApplication::m_vantryManager, PointerTypeId<QirVantryManager>(),
+                     QirVantryManager::GetStaticClassName())
+        .AddVariable("StoreManager", &QirApplication::m_storeManager, PointerTypeId<QirStoreManager>(),
+                     QirStoreManager::GetStaticClassName())
         .AddObjectVariable("ApplicationParameters", &QirApplication::m_parameters);
     if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
-        if (NuvTypeAttribute* a = record->FindAttribute("EventsManager")) a->pointer = 1;
-    }
-    NuvLuaClassBinder(m_typeRegistry, m_typeRegistry->FindType("QirApplication"))
-        .AddVariable("GooglePlay", &QirApplication::m_googlePlay,
-                     static_cast<uint32_t>(NuvTypeIdOfToken(QirGooglePlay::GetStaticTypeToken())),
-                     QirGooglePlay::GetStaticClassName())
-        .AddVariable("VantryManager", &QirApplication::m_vantryManager,
-                     static_cast<uint32_t>(NuvTypeIdOfToken(QirVantryManager::GetStaticTypeToken())),
-                     QirVantryManager::GetStaticClassName());
-    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
-        for (const char* name : {"GooglePlay", "VantryManager"}) {
+        for (const char* name : {"EventsManager", "Virality", "SocialShareScore", "GooglePlay",
+                                 "VantryManager", "StoreManager"}) {
             if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
         }
     }
-    QirSocialShareScore::RegisterLuaMethods(m_typeRegistry);
-    QirViralityManager::RegisterLuaMethods(m_typeRegistry);
-    NuvLuaClassBinder(m_typeRegistry, m_typeRegistry->FindType("QirApplication"))
-        .AddVariable("Virality", &QirApplication::m_virality,
-                     static_cast<uint32_t>(NuvTypeIdOfToken(QirViralityManager::GetStaticTypeToken())),
-                     QirViralityManager::GetStaticClassName())
-        .AddVariable("SocialShareScore", &QirApplication::m_socialShareScore,
-                     static_cast<uint32_t>(NuvTypeIdOfToken(QirSocialShareScore::GetStaticTypeToken())),
-                     QirSocialShareScore::GetStaticClassName());
-    if (NuvTypeRecord* record = m_typeRegistry->FindType("QirApplication")) {
-        for (const char* name : {"Virality", "SocialShareScore"})
-            if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
-    }
-    // LATER: attribute "StoreManager" with its manager.
 
     m_menuLua = new QirMenuLua(0);
     // The developer's remote script debugger, when the command line asks for it.

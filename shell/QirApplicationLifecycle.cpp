@@ -56,6 +56,7 @@
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
 #include "QirApplicationShared.h"
+#include "UnicornAnimationCache.h"
 
 using namespace qirapp;
 
@@ -129,6 +130,9 @@ int QirApplication::ShutdownApplication() {
     m_flowControlManager = nullptr;
     delete m_gameSetup;
     m_gameSetup = nullptr;
+    // The main flow node, which empties the cache, has gone with the manager.
+    delete m_unicornAnimationCache;
+    m_unicornAnimationCache = nullptr;
     delete m_animationSequenceManager;
     m_animationSequenceManager = nullptr;
     QirAnalytics::Shutdown();

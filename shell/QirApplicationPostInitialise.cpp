@@ -65,6 +65,7 @@
 #include "NuvSandboxRewardMoments.h"
 #include "NuvSandboxRewardVideo.h"
 #include "QirApplicationShared.h"
+#include "UnicornAnimationCache.h"
 
 using namespace qirapp;
 
@@ -163,7 +164,6 @@ int QirApplication::PostInitialiseApplication() {
     if (m_advertising && m_advertising->GetMomentProvider())
         m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);
     if (m_gameSetup) m_gameSetup->Start();
-    // LATER: unicorn animation cache.
     g_outsidePages.moreGames = std::make_unique<QirMoreGames>();
     g_outsidePages.moreGames->SetPageData(
         QirMoreGames::MakeParameters(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE));
@@ -173,6 +173,7 @@ int QirApplication::PostInitialiseApplication() {
     g_outsidePages.crossPromo->Pause();
     g_outsidePages.news = std::make_unique<HuxNewsWrapper>(
         m_eventsManager, QirServiceEndpoints::GetBaseAddress() + QIR_NEWS_FEED_PATH);
+    m_unicornAnimationCache = new UnicornAnimationCache();
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     if (m_advertising) m_advertising->PreloadInterstitial(NuvString("goto_mainmenu_initial_load"), 0);
     if (m_vantryManager) {

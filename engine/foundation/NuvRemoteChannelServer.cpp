@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -118,11 +119,10 @@ bool NuvRemoteChannelServer::Start(int port) {
 }
 
 void NuvRemoteChannelServer::Pump(float seconds) {
-    Accept();
-    for (size_t i = m_peers.size(); i-- > 0;) {
-        if (!Read(m_peers[i])) Close(i);
-    }
+    ReadPeers();
+    m_pumping = true;
     m_hub.Update(seconds);
+    m_pumping = false;
 }
 
 void NuvRemoteChannelServer::Update(float) {
@@ -134,6 +134,14 @@ void NuvRemoteChannelServer::Update(float) {
                    "Script debugger: %d replies left unread; the connection is closed", kMaxQueuedReplies);
             Close(i);
         }
+    }
+    if (!m_pumping) ReadPeers();
+}
+
+void NuvRemoteChannelServer::ReadPeers() {
+    Accept();
+    for (size_t i = m_peers.size(); i-- > 0;) {
+        if (!Read(m_peers[i])) Close(i);
     }
 }
 
@@ -163,31 +171,51 @@ void NuvRemoteChannelServer::Accept() {
 
 bool NuvRemoteChannelServer::Read(Peer& peer) {
     const int fd = peer.connection->GetSocket();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+    int lines = 0;
+    size_t received = 0;
+    // Lines left from the last pump go first; more is read only while the
+    // budget lasts.
+    HandleLines(peer, lines);
+    while (lines < kMaxLinesPerPump && received < kMaxReadBytesPerPump) {
+        char buffer[4096];
+        const size_t room = std::min(sizeof(buffer), kMaxReadBytesPerPump - received);
+        const ssize_t n = recv(fd, buffer, room, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0) return false;  // closed by the peer, or failed
+        received += size_t(n);
         peer.input.append(buffer, size_t(n));
-        // Whole lines go to the handler as they come.
-        size_t start = 0;
-        for (;;) {
-            const char* data = peer.input.data();
-            const void* end = std::memchr(data + start, '\n', peer.input.size() - start);
-            if (!end) break;
-            const size_t stop = size_t(static_cast<const char*>(end) - data);
-            HandleLine(peer, data + start, stop - start);
-            start = stop + 1;
-        }
-        if (start > 0) peer.input = NuvString(peer.input.data() + start, peer.input.size() - start);
-        if (peer.input.size() > kMaxLineBytes) {
+        HandleLines(peer, lines);
+        if (lines < kMaxLinesPerPump && peer.input.size() > kMaxLineBytes) {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
                    "Script debugger: a line of more than %zu bytes; the connection is closed", kMaxLineBytes);
             return false;
         }
     }
+    const bool busy = lines >= kMaxLinesPerPump || received >= kMaxReadBytesPerPump;
+    peer.busyPumps = busy ? peer.busyPumps + 1 : 0;
+    if (peer.busyPumps >= kMaxBusyPumps) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+               "Script debugger: a peer sent more than %d lines or %zu bytes a frame for %d frames; the "
+               "connection is closed",
+               kMaxLinesPerPump, kMaxReadBytesPerPump, kMaxBusyPumps);
+        return false;
+    }
     return true;
+}
+
+void NuvRemoteChannelServer::HandleLines(Peer& peer, int& lines) {
+    size_t start = 0;
+    while (lines < kMaxLinesPerPump && start < peer.input.size()) {
+        const char* data = peer.input.data();
+        const void* end = std::memchr(data + start, '\n', peer.input.size() - start);
+        if (!end) break;
+        const size_t stop = size_t(static_cast<const char*>(end) - data);
+        HandleLine(peer, data + start, stop - start);
+        start = stop + 1;
+        ++lines;
+    }
+    if (start > 0) peer.input = NuvString(peer.input.data() + start, peer.input.size() - start);
 }
 
 void NuvRemoteChannelServer::HandleLine(Peer& peer, const char* line, size_t length) {

@@ -10,6 +10,12 @@
 //     server.Pump(dt);                   // once a frame, on the script thread
 //
 // Everything runs in Pump, on the caller's thread: the sockets never block.
+// The hub's own pump (the script debugger's pause loop runs it alone) reads
+// and answers too. Every pump takes a bounded share of each peer's input (at
+// most kMaxReadBytesPerPump bytes and kMaxLinesPerPump lines), so a peer
+// that writes faster than that only waits; one that keeps the budget full
+// for kMaxBusyPumps pumps in a row is flooding, and its connection is
+// closed while the frame goes on.
 // A line that is not a message object is answered with an "Error" message
 // (no id, channel 0) saying so; a line longer than kMaxLineBytes, or a peer
 // that leaves its replies unread, closes its connection.
@@ -28,6 +34,12 @@ public:
     static constexpr int kMaxConnections = 8;
     // Replies a peer has left unread; more close its connection.
     static constexpr int kMaxQueuedReplies = 1024;
+    // What one pump takes of one peer's input, at most.
+    static constexpr size_t kMaxReadBytesPerPump = 16 * 1024;
+    static constexpr int kMaxLinesPerPump = 32;
+    // Pumps in a row that a peer keeps at its budget before it is cut off
+    // (two seconds of frames).
+    static constexpr int kMaxBusyPumps = 120;
     static constexpr const char* kErrorMethod = "Error";
 
     // handler answers every call read (not owned; must outlive the server).
@@ -43,17 +55,22 @@ public:
     bool Start(int port);
     bool IsListening() const { return m_listenSocket >= 0; }
     int GetPort() const { return m_port; }
+    // The listening socket (-1 when not listening).
+    int GetListenSocket() const { return m_listenSocket; }
     const NuvString& GetError() const { return m_error; }
 
-    // Accepts waiting connections and reads their lines into pending calls,
-    // then pumps the hub: the calls are answered and the replies sent.
+    // Accepts waiting connections and reads each one's share of lines into
+    // pending calls, then pumps the hub: the calls are answered and the
+    // replies sent.
     void Pump(float seconds);
 
     NuvRemoteChannelHub& GetHub() { return m_hub; }
     int GetConnectionCount() const { return int(m_peers.size()); }
 
     // The hub's listener update: sends what the connections have queued, and
-    // closes a connection whose peer has left more than kMaxQueuedReplies unread.
+    // closes a connection whose peer has left more than kMaxQueuedReplies
+    // unread. Pumped by the hub alone (outside Pump), it also accepts and
+    // reads, the calls read being answered at the hub's next pump.
     void Update(float seconds) override;
 
     // Reads one message line into call; false when it is not a JSON object
@@ -64,12 +81,19 @@ public:
 private:
     struct Peer {
         NuvRemoteChannelConnection* connection;
-        NuvString input;  // bytes read after the last whole line
+        NuvString input;    // bytes read and not yet handled as lines
+        int busyPumps = 0;  // pumps in a row that ended at the budget
     };
 
     void Accept();
-    // False when the peer closed, failed or sent an overlong line.
+    // Accepts, then reads every peer's share, closing the peers that end.
+    void ReadPeers();
+    // One pump's share of the peer's input; false when the peer closed,
+    // failed, sent an overlong line or kept flooding.
     bool Read(Peer& peer);
+    // Handles the whole lines at the front of the input while lines is under
+    // the budget, and drops them from the input.
+    void HandleLines(Peer& peer, int& lines);
     void HandleLine(Peer& peer, const char* line, size_t length);
     void Close(size_t index);
 
@@ -78,5 +102,6 @@ private:
     NuvVector<Peer> m_peers;
     int m_listenSocket = -1;
     int m_port = 0;
+    bool m_pumping = false;  // inside Pump: its own reading is done
     NuvString m_error;
 };

@@ -91,20 +91,20 @@ NuvString FormatTranslatedText(const NuvString& format, std::initializer_list<Tr
             continue;
         }
         const std::string spec(text + i, length);
-        char buffer[64];
-        if (wantsNumber) {
-            std::snprintf(buffer, sizeof(buffer), spec.c_str(), next->number);
-            out += buffer;
-        } else {
-            // A width or precision on a text of any length: measure first.
-            const int needed = std::snprintf(nullptr, 0, spec.c_str(), next->text);
-            if (needed > 0) {
-                std::string piece(size_t(needed) + 1, '\0');
-                std::snprintf(piece.data(), piece.size(), spec.c_str(), next->text);
-                piece.resize(size_t(needed));
-                out += piece;
-            }
-        }
+        // Measured first: a width or precision of up to three digits is
+        // honoured whatever length it gives the piece.
+        auto print = [&out, &spec](auto value) {
+            const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+            if (needed <= 0) return;
+            std::string piece(size_t(needed) + 1, '\0');
+            std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+            piece.resize(size_t(needed));
+            out += piece;
+        };
+        if (wantsNumber)
+            print(next->number);
+        else
+            print(next->text);
         ++next;
         i += length;
     }

@@ -40,9 +40,9 @@
 #include "ResultsUpdater.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
-#include "SharedResourceHolder.h"
 #include "TerrainManager.h"
 #include "TrailManager.h"
+#include "UnicornAnimationCache.h"
 #include "UnicornComponent.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
@@ -82,6 +82,7 @@ void MainFlowNode::OnEnter() {
         if (!s.windows) s.windows = application->m_windowSystem;
         if (!s.actions) s.actions = application->m_gameActions;
         if (!s.loader) s.loader = application->m_resourceSetLoader;
+        if (!s.animationCache) s.animationCache = application->m_unicornAnimationCache;
         if (!s.touches && application->m_controllerManager)
             s.touches = application->m_controllerManager->GetTouchController();
     }
@@ -162,7 +163,7 @@ void MainFlowNode::OnExit() {
     delete m_resultsUpdater;
     m_resultsUpdater = nullptr;
     m_gameResources = false;
-    SharedResourceHolder::GetApplicationHolder().Clear();
+    if (m_services.animationCache) m_services.animationCache->Clear();
     delete m_coinTrail;
     m_coinTrail = nullptr;
     for (QirGameObjectHandle& effect : m_uiEffects) effect = QirGameObjectHandle();

@@ -53,6 +53,7 @@ class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
 class TrailManager;
+class UnicornAnimationCache;
 class UnicornInputManager;
 
 class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow {
@@ -98,6 +99,8 @@ public:
         QirResourceSetLoader* loader = nullptr;
         float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
         FrameClock* clock = nullptr;  // null: the delta of the frame's time step
+        // Emptied when the node exits.
+        UnicornAnimationCache* animationCache = nullptr;
     };
 
     MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource);

@@ -13,6 +13,7 @@
 #include "NuvCore.h"
 #include "NuvFileSystem.h"
 #include "NuvFlowControlManager.h"
+#include "NuvLuaInterpreter.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvControllerManager.h"
 #include "NuvMem.h"
@@ -32,6 +33,7 @@
 #include "QirConsoleSettings.h"
 #include "QirEventsManager.h"
 #include "CountingGameNode.h"
+#include "QirMenuLua.h"
 #include "QirProfileStore.h"
 #include "QirResourceSetLoader.h"
 #include "NuvTranslationManager.h"
@@ -545,6 +547,55 @@ TEST_F(ApplicationTest, StartUpCheckpoints) {
         app->Tick();
         EXPECT_NE(app->m_flowControlManager->GetActiveNode(), nullptr);
     }
+}
+
+// What the start-up registers for scripts and object readers, as the type
+// registry holds it: the settings class (after the popup definitions, which
+// only the resource factory holds) right before the ribbon types, and the
+// application's manager attributes in their order, each reaching its manager.
+TEST_F(ApplicationTest, TypeRegistryHoldsTheSettingsClassAndTheManagerAttributes) {
+    StartUp();
+    NuvTypeRegistry* registry = app->m_typeRegistry;
+    auto indexOf = [registry](const char* name) {
+        for (int i = 0; i < registry->GetTypeCount(); ++i)
+            if (std::string(registry->GetType(i)->GetName()) == name) return i;
+        return -1;
+    };
+    const int settings = indexOf("QirSettings");
+    ASSERT_GE(settings, 0);
+    ASSERT_NE(registry->GetType(settings)->GetBase(), nullptr);
+    EXPECT_STREQ(registry->GetType(settings)->GetBase()->GetName(), "NuvObject");
+    // The renderer's resource classes come before the framework's resource
+    // types, the ribbon types right after the settings class.
+    EXPECT_GE(indexOf("DaxonAnimationDataResource"), 0);
+    EXPECT_LT(indexOf("DaxonAnimationDataResource"), settings);
+    EXPECT_EQ(indexOf("CustomisationRibbonBit"), settings + 1);
+
+    NuvTypeRecord* record = registry->FindType("QirApplication");
+    ASSERT_NE(record, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < record->GetAttributeCount(); ++i) names.push_back(record->GetAttribute(i)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"EventsManager", "Virality", "SocialShareScore", "GooglePlay",
+                                               "VantryManager", "StoreManager", "ApplicationParameters"}));
+    NuvObject* object = app;
+    const void* managers[] = {app->m_eventsManager, app->m_virality,      app->m_socialShareScore,
+                              app->m_googlePlay,    app->m_vantryManager, app->m_storeManager};
+    for (int i = 0; i < 6 && i < record->GetAttributeCount(); ++i) {
+        const NuvTypeAttribute* attribute = record->GetAttribute(i);
+        SCOPED_TRACE(attribute->name);
+        EXPECT_EQ(attribute->pointer, 1);
+        ASSERT_NE(managers[i], nullptr);
+        EXPECT_EQ(*static_cast<void**>(attribute->GetMemberAddress(object)), managers[i]);
+        EXPECT_EQ(attribute->classRecord, registry->FindType(attribute->typeName));
+    }
+    // The menu scripts reach the store manager through the application.
+    EXPECT_TRUE(
+        app->m_menuLua->GetInterpreter()->RunString("assert(QirApplication.StoreManager ~= nil and "
+                                                    "QirApplication.StoreManager.RestorePurchases ~= nil)"));
+
+    ASSERT_NE(app->m_unicornAnimationCache, nullptr);
+    app->Shutdown();
+    EXPECT_EQ(app->m_unicornAnimationCache, nullptr);
 }
 
 // A bare name resolves through the search paths in their order: the common

@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "NuvHttpTransfer.h"
+#include "NuvMainRunLoop.h"
 #include "QirCommandLine.h"
+#include "QirEventsManager.h"
+#include "QirLinuxReachability.h"
+#include "QirReachabilityObserver.h"
 #include "QirServiceEndpoints.h"
 #include "ZovLogCapture.h"
+#include "ZovServer.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -175,6 +186,76 @@ TEST(ServiceEndpointsTest, OnlyTheServersAddressesGetItsTrustFile) {
     QirServiceEndpoints::Reset();
     EXPECT_TRUE(QirServiceEndpoints::GetBaseAddress().empty());
     EXPECT_FALSE(QirServiceEndpoints::IsServiceAddress("https://games.example/"));
+}
+
+// A GET through the platform's transfer with the trust it picks by itself.
+struct Fetched : NuvHttpTransferListener {
+    long status = 0;
+    NuvString failure;
+    bool done = false;
+    void OnHttpResponse(long s, int64_t) override { status = s; }
+    void OnHttpData(const char*, size_t) override {}
+    void OnHttpFailed(const NuvString& reason, const NuvString&) override {
+        failure = reason;
+        done = true;
+    }
+    void OnHttpFinished() override { done = true; }
+};
+
+Fetched Fetch(const std::string& url) {
+    Fetched fetched;
+    NuvHttpTransfer transfer(&fetched);
+    EXPECT_TRUE(transfer.Start(NuvString(url.c_str()), 10.0f, true)) << url;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fetched.done && std::chrono::steady_clock::now() < end) {
+        NuvMainRunLoop::RunOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(fetched.done) << url;
+    return fetched;
+}
+
+// A host written with %-escapes is the host the transfers reach: reachability
+// checks that host, the trust file goes to every spelling of the server, and
+// transfers to both spellings are answered.
+TEST(ServiceEndpointsTest, AnEscapedHostNamesTheSameServerEverywhere) {
+    signal(SIGPIPE, SIG_IGN);
+    zovtest::TempDir dir("escaped-host");
+    ZovServerOptions options;
+    options.dataFolder = dir.path();
+    ZovServer server(options);
+    ASSERT_TRUE(server.Start());
+    const std::string plain = server.GetBaseAddress();  // "https://127.0.0.1:PORT"
+    const std::string port = plain.substr(plain.rfind(':') + 1);
+    const std::string escaped = "https://127.0.0.%31:" + port;
+
+    std::vector<std::string> args = {"zovrun2", "--server=" + escaped,
+                                     "--server-ca=" + server.GetCertificateAuthorityFile()};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    QirCommandLine::Create(0, 8)->Parse(nullptr, int(argv.size()), argv.data());
+    const QirServiceSettings settings = QirServiceEndpoints::LoadSettings(QirCommandLine::Get());
+    QirCommandLine::Destroy();
+    ASSERT_FALSE(settings.embedded);
+    QirServiceEndpoints::Set(settings.address, settings.trustFile, false);
+
+    EXPECT_EQ(QirServiceEndpoints::GetHost(), "127.0.0.1");
+    EXPECT_EQ(QirServiceEndpoints::GetPort(), std::stoi(port));
+    for (const std::string& url : {plain + "/moregames/ios", escaped + "/moregames/ios",
+                                   "https://127.0.0.%31:" + port + "/x", "HTTPS://127.0.0.1:" + port})
+        EXPECT_EQ(std::string(QirServiceEndpoints::TrustFileFor(url).c_str()), settings.trustFile) << url;
+    EXPECT_TRUE(QirServiceEndpoints::TrustFileFor("https://127.0.0.%32:" + port + "/").empty());
+
+    QirEventsManager hub(nullptr);
+    QirCreateReachabilityObserver(&hub);
+    EXPECT_TRUE(QirIsNetworkReachable()) << "the server answers on the host the address names";
+    QirReleaseReachabilityObserver();
+
+    for (const std::string& base : {plain, escaped}) {
+        const Fetched page = Fetch(base + "/moregames/ios?games[]=zov2");
+        EXPECT_EQ(page.status, 200) << base << ": " << page.failure.c_str();
+    }
+    QirServiceEndpoints::Reset();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GameProfile.h"
@@ -283,6 +284,11 @@ TEST(TranslatedFormatTest, OnlyTheExpectedConversionsAreFilled) {
     }
     EXPECT_STREQ(FormatTranslatedText("Buy %s (%-4s|)", {"[ID_X]", "ab"}).c_str(), "Buy [ID_X] (ab  |)");
     EXPECT_STREQ(FormatTranslatedText("%d and %s", {"text"}).c_str(), "%d and text");
+    // A number's width or precision is honoured up to three digits, however
+    // long the piece it gives.
+    EXPECT_EQ(std::string(FormatTranslatedText("[%100d]", {7}).c_str()), "[" + std::string(99, ' ') + "7]");
+    EXPECT_EQ(std::string(FormatTranslatedText("%-999i|", {-5}).c_str()), "-5" + std::string(997, ' ') + "|");
+    EXPECT_EQ(std::string(FormatTranslatedText("%.120d", {42}).c_str()), std::string(118, '0') + "42");
 }
 
 // "%{one|other}" picks by the count filled just before it: a number, or a

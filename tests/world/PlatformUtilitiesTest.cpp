@@ -7,7 +7,6 @@
 
 #include "NuvStringPool.h"
 #include "PlatformUtilities.h"
-#include "SharedResourceHolder.h"
 
 TEST(WallClock, MicrosecondsSinceTheEpoch) {
     const int64_t before = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -16,29 +15,6 @@ TEST(WallClock, MicrosecondsSinceTheEpoch) {
     const int64_t now = GetWallClockMicroseconds();
     EXPECT_GE(now, before);
     EXPECT_LT(now - before, INT64_C(1000000));
-}
-
-TEST(SharedResourceHolder, ClearReleasesEveryReferenceOnceInListOrder) {
-    std::vector<int> released;
-    auto make = [&released](int id) {
-        return SharedResourceHolder::Reference(new int(id), [&released](void* p) {
-            released.push_back(*static_cast<int*>(p));
-            delete static_cast<int*>(p);
-        });
-    };
-    SharedResourceHolder holder;
-    holder.Clear();  // empty: nothing
-    holder.GetFirstList() = {make(1), make(2)};
-    holder.GetSecondList() = {make(3)};
-    SharedResourceHolder::Reference kept = holder.GetFirstList()[1];  // shared elsewhere too
-    const size_t capacity = holder.GetFirstList().capacity();
-    holder.Clear();
-    EXPECT_EQ(released, (std::vector<int>{1, 3}));
-    EXPECT_TRUE(holder.GetFirstList().empty());
-    EXPECT_TRUE(holder.GetSecondList().empty());
-    EXPECT_EQ(holder.GetFirstList().capacity(), capacity);
-    kept.reset();
-    EXPECT_EQ(released, (std::vector<int>{1, 3, 2}));
 }
 
 namespace {

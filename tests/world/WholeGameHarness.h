@@ -28,6 +28,7 @@
 #include "QirResourceSetLoader.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
+#include "UnicornAnimationCache.h"
 #include "UnicornFixture.h"
 #include "WorldEnvironment.h"
 
@@ -111,6 +112,7 @@ public:
         services.loader = &loader;
         services.screenWidth = kWidth;
         services.clock = &clock;
+        services.animationCache = &animationCache;
         node.SetServices(services);
         Record(true);
     }
@@ -219,6 +221,9 @@ public:
     RecordingReporting reporting;
     QirResourceSetLoader loader;
     FixedClock clock;
+    // The application's cache of shared animation handles, which the node
+    // empties when it exits.
+    UnicornAnimationCache animationCache;
     MainFlowNode node{nullptr, nullptr};
     struct Wish {
         int index, score, distance, coins, premium;

@@ -1,21 +1,19 @@
 #pragma once
-// Keeps shared references alive for as long as the application wants them:
+// Keeps shared animation handles alive for as long as the game wants them:
 // two lists, emptied together by Clear (the main flow node does so when it
-// exits). Made by the application once and kept for the process.
+// exits). The application makes its one cache during post-initialisation
+// (QirApplication::m_unicornAnimationCache) and deletes it at shutdown.
 
 #include <memory>
 #include <vector>
 
-class SharedResourceHolder {
+class UnicornAnimationCache {
 public:
     typedef std::shared_ptr<void> Reference;
 
-    SharedResourceHolder() = default;
-    SharedResourceHolder(const SharedResourceHolder&) = delete;
-    SharedResourceHolder& operator=(const SharedResourceHolder&) = delete;
-
-    // The application's holder.
-    static SharedResourceHolder& GetApplicationHolder();
+    UnicornAnimationCache() = default;
+    UnicornAnimationCache(const UnicornAnimationCache&) = delete;
+    UnicornAnimationCache& operator=(const UnicornAnimationCache&) = delete;
 
     // The first list and then the second: each reference lets go of its
     // share in list order, and the list is emptied (its capacity kept).
