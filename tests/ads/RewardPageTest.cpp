@@ -78,6 +78,20 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
     WholeApp app;
     int coinsBefore = 0;
     bool shown = true;
+    // Frames drawn while a page was open but not on top (so not seen, yet
+    // keeping the taps), counted while a step waits for the page to close.
+    int notOnTop = 0;
+    auto closedWatched = [&notOnTop] {
+        QirAdPageWindow* page = QirAdPageWindow::Get();
+        if (page->IsOpen() && WholeApp::Notice() != QirWindowSystem::FindWindow(QirAdPageWindow::kWindow))
+            ++notOnTop;
+        return !page->IsOpen();
+    };
+    auto hidden = [&notOnTop] {
+        const std::string line = std::to_string(notOnTop) + " frames hidden";
+        notOnTop = 0;
+        return line;
+    };
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
@@ -128,14 +142,29 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
          },
          [&] { shown = GAShowInterstitial("game_end_interstitial", 0); }, 1, 900,
          [&] { return "shown " + std::to_string(shown) + ", " + OnTop(); }},
-        {"the second page closed by itself", [] { return !QirAdPageWindow::Get()->IsOpen(); }, nullptr, 4,
-         900,
+        {"the second page closed by itself", closedWatched, nullptr, 4, 900,
          [&] {
-             return "paid " + std::to_string(Coins() - coinsBefore) + ", on top " +
+             return "paid " + std::to_string(Coins() - coinsBefore) + ", " + hidden() + ", on top " +
                     WholeApp::NameOf(WholeApp::Notice());
          }},
         {"the popup closed", nullptr, [] { WholeApp::RunMenuLua("UIClearNotificationWindow()"); }, 4, 100,
          [] { return "on top " + WholeApp::NameOf(WholeApp::Notice()); }},
+        // The main menu reloaded (a world changed, the profile changed on
+        // another device) while a page is up: the loading screen clears the
+        // top slot, and the page stays over it until it closes.
+        {"a reward over a loading screen", nullptr,
+         [&] {
+             coinsBefore = Coins();
+             NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
+             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+             QirApplication::Get()->m_flowControlManager->SetActiveNode("MainLoadingFlowNode");
+         },
+         0, 100, [] { return "flow " + WholeApp::ActiveFlowNode() + ", " + OnTop(); }},
+        {"the third page closed by itself", closedWatched, nullptr, 0, 900,
+         [&] { return "paid " + std::to_string(Coins() - coinsBefore) + ", " + hidden(); }},
+        {"main menu reloaded",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 10, 1800},
         // Rating where no page can open, then where it opens.
         {"rated, nothing opens", nullptr,
          [] {
@@ -171,8 +200,13 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         "the top cleared: page on top, kind 1\n"
         "a popup put in its place: page on top, kind 1\n"
         "an interstitial asked: shown 0, page on top, kind 1\n"
-        "the second page closed by itself: paid 50, on top PopupCurrency\n"
+        "the second page closed by itself: paid 50, 0 frames hidden, on top PopupCurrency\n"
         "the popup closed: on top -\n"
+        "a reward over a loading screen: flow MainLoadingFlowNode, page on top, kind 1\n"
+        "the third page closed by itself: paid 50, 0 frames hidden\n"
+        "main menu reloaded: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes "
+        "ended "
+        "0, continues 0\n"
         "rated, nothing opens: popup_link_failed\n"
         "rated, the page opens: popup_rate_thanks\n"
         "exit 0\n");
