@@ -109,16 +109,18 @@ void NuvSandboxAdNetwork::Tick(float seconds) {
 
 void NuvSandboxAdNetwork::Display(NuvSandboxContentRequest* request) {
     if (GetShowingRequest()) return;
-    request->m_state = NuvSandboxContentRequest::STATE_DISPLAYING;
-    NuvSandboxAdNetworkDelegate* delegate = request->m_delegate;
-    if (delegate) delegate->ContentWillDisplay(request);
+    // Content the screen cannot take (another page is up) is not displayed:
+    // it stays loaded, and nobody waits for the end of a page never shown.
     if (NuvSandboxAdScreen* screen = NuvSandboxAdScreen::Get()) {
         NuvSandboxAdPage page;
         page.kind = NuvSandboxAdPage::KIND_INTERSTITIAL;
         page.placement = request->m_placement;
         page.seconds = m_config.closeAfterSeconds;
-        screen->Open(page, &NuvSandboxAdNetwork::OnPageClosed, this);
+        if (!screen->Open(page, &NuvSandboxAdNetwork::OnPageClosed, this)) return;
     }
+    request->m_state = NuvSandboxContentRequest::STATE_DISPLAYING;
+    NuvSandboxAdNetworkDelegate* delegate = request->m_delegate;
+    if (delegate) delegate->ContentWillDisplay(request);
     if (delegate) delegate->ContentDidDisplay(request);
 }
 

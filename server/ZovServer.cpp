@@ -210,10 +210,7 @@ public:
 
     bool IsValid() const { return m_http.is_valid(); }
 
-    int Bind(const std::string& address, int port) {
-        if (port == 0) return m_http.bind_to_any_port(address);
-        return m_http.bind_to_port(address.c_str(), port) ? port : -1;
-    }
+    int Bind(const std::string& address, int port) { return m_http.Bind(address, port); }
 
     void Run() {
         m_thread = std::thread([this] { m_http.listen_after_bind(); });

@@ -214,6 +214,18 @@ ZovServerTransport::~ZovServerTransport() {
     if (m_wake >= 0) ::close(m_wake);
 }
 
+int ZovServerTransport::Bind(const std::string& host, int port) {
+    if (port == 0)
+        port = bind_to_any_port(host);
+    else if (!bind_to_port(host, port))
+        port = -1;
+    // Listening again on the bound socket only sets its queue's depth.
+    if (port > 0 && ::listen(svr_sock_, SOMAXCONN) != 0)
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "ZovServerTransport: the listening queue stays %d deep (%s)",
+               CPPHTTPLIB_LISTEN_BACKLOG, std::strerror(errno));
+    return port;
+}
+
 bool ZovServerTransport::is_valid() const {
     return m_ssl != nullptr && m_wake >= 0;
 }

@@ -7,7 +7,7 @@
 //
 //     ZovServerTransport http(certificate, key, maxBodyBytes, limits);
 //     http.Post(".*", handler);            // httplib's routing, as ever
-//     const int port = http.bind_to_any_port("127.0.0.1");
+//     const int port = http.Bind("127.0.0.1", 0);     // 0: any free port
 //     std::thread listening([&] { http.listen_after_bind(); });
 //     ...
 //     http.Close();                         // closes every connection, joins
@@ -57,6 +57,13 @@ public:
     ZovServerTransport& operator=(const ZovServerTransport&) = delete;
 
     bool is_valid() const override;
+    // Binds and listens as the library does (port 0: any free one), with a
+    // queue of connections not yet accepted as deep as the system allows
+    // instead of the library's five: a burst of a game's requests while the
+    // listening thread waits for a core would fill that, and the kernel
+    // drops the connections beyond it until their clients try again a
+    // second later. The port, or -1.
+    int Bind(const std::string& host, int port);
     // Stops listening, closes every open connection whatever its state and
     // waits for the requests being answered; idempotent.
     void Close();

@@ -145,6 +145,11 @@ void QirAdPageWindow::Update(float seconds) {
     if (!m_open) return;
     // A stalled frame (the screen behind still loading) counts as a short
     // one: every second of the count is on screen for the player to read.
+    // A page that cannot be on screen holds nothing: it ends as if closed.
+    if (!KeepOnScreen()) {
+        Finish(false);
+        return;
+    }
     m_time += std::clamp(seconds, 0.0f, kLongestFrame);
     Refresh();
     HoldInput();
@@ -156,6 +161,20 @@ void QirAdPageWindow::Update(float seconds) {
 float QirAdPageWindow::ShownSeconds() const {
     return m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? std::max(kRewardSeconds, m_page.seconds)
                                                               : m_page.seconds;
+}
+
+bool QirAdPageWindow::KeepOnScreen() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirWindow* window = QirWindowSystem::FindWindow(kWindow);
+    if (!windows || !window) return false;
+    QirWindow* notice = windows->GetNotificationWindow();
+    if (notice == window) return true;
+    // Another window took the top slot (a popup, a web page) or a screen
+    // cleared it while the page was up: the page goes back on top, and the
+    // window that came meanwhile shows once the page has gone.
+    m_previous = notice;
+    windows->SetNotificationWindow(window, 0);
+    return windows->GetNotificationWindow() == window;
 }
 
 void QirAdPageWindow::HoldInput() {

@@ -6,8 +6,9 @@
 // coins" by the coin icon), shows a close button after a short wait and
 // closes itself after kRewardSeconds (counted down on the page), paying the
 // reward either way; a video plays a few seconds of an animated scene and
-// closes itself at the end. While a page is open it takes the input: a window
-// opened under it waits there until it closes. The scene (stars drifting by,
+// closes itself at the end. While a page is open it is on top and takes the
+// input: a window opened under it, or put in its place, waits until it
+// closes; a page that cannot be shown ends as if closed. The scene (stars drifting by,
 // a rainbow and a coin on their way across) moves in Update; the rainbow and
 // the coin follow the curves of the bundle's spline resource "ad_scene_splines"
 // (file "splines/ad_scene.xds", read from its XML twin).
@@ -64,6 +65,9 @@ private:
     void Refresh();
     // How long the page stays before it closes itself.
     float ShownSeconds() const;
+    // Puts the page back on top when another window took its place; false
+    // when it cannot be shown.
+    bool KeepOnScreen();
     // Keeps the windows under the page from taking input while it is open.
     void HoldInput();
     // Takes the page away and tells its package (tapped: a tap on the ad).

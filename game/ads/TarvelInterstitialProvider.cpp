@@ -127,7 +127,8 @@ bool TarvelInterstitialProvider::Show(const NuvString& placement, uint32_t flags
     if (!request) return false;
     request->SetShowsOverlayImmediately(true);
     request->Send();
-    return true;
+    // Shown only when it went on screen (not while another page holds it).
+    return request->GetState() == NuvSandboxContentRequest::STATE_DISPLAYING;
 }
 
 bool TarvelInterstitialProvider::IsReady(const NuvString& placement, uint32_t flags) {

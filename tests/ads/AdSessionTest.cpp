@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../world/WholeAppHarness.h"
+#include "AdsScriptFunctions.h"
 #include "NuvAnalyticsSink.h"
 #include "NuvSandboxAdNetwork.h"
 #include "NuvSandboxRewardVideo.h"
@@ -97,6 +98,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         return line + std::to_string(int(Page()->GetPage().kind)) + " " + Page()->GetPage().placement.c_str();
     };
     std::string counted;
+    bool shown = false;
+    auto tapped = [] { return std::string("tapped"); };
     auto coins = [] {
         return "coins shown " + CoinsShown() + ", saved " + std::to_string(Store()->GetInt("currency")) +
                ", videos today " + std::to_string(Store()->GetInt("vids_watched_today"));
@@ -131,8 +134,11 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
                     (audio && !audio->IsCategoryMuted("music") ? "on" : "muted");
          }},
         {"store", [] { return WholeApp::IsCurrent("StoreMain"); }, nullptr, 10, 900, flowAndPage},
+        // Each step waits for the state it records: a busy machine draws
+        // fewer frames in the same time, and the packages count in seconds.
         {"free coins", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
-         [&] { app.Tap(WholeApp::Current(), "btn_video"); }, 4, 900, flowAndPage},
+         [&] { app.Tap(WholeApp::Current(), "btn_video"); }, 0, 900, tapped},
+        {"video", [] { return PageOpen(NuvSandboxAdPage::KIND_VIDEO); }, nullptr, 0, 900, flowAndPage},
         {"video over", [] { return !Page()->IsOpen(); }, nullptr, 10, 900, coins},
         // A script that refuses the reward keeps the coins where they are.
         {"refused video", [] { return QirAdvertisingManager::Get()->CanShowRewardVideo(); },
@@ -144,24 +150,30 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
                                                              NuvAny(NuvString("ZovTestVeto")));
              app.Tap(WholeApp::Current(), "btn_video");
          },
-         4, 900, flowAndPage},
+         0, 900, tapped},
+        {"refused video playing", [] { return PageOpen(NuvSandboxAdPage::KIND_VIDEO); }, nullptr, 0, 900,
+         flowAndPage},
         {"refused video over", [] { return !Page()->IsOpen(); }, nullptr, 10, 900, coins},
         {"BACK", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 0},
         {"main menu again",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::ActiveFlowNode() == "MainFlowNode"; },
          nullptr, 10, 900, flowAndPage},
-        {"results interstitial",
+        // The results' script asks once its ad has loaded: the answer is
+        // the page, whatever the machine's load.
+        {"results interstitial asked",
          [] {
              return QirAdvertisingManager::Get()->IsInterstitialReady(NuvString("game_end_interstitial"), 0);
          },
-         [] {
+         [&] {
              WholeApp::RunMenuLua(
                  "function ResultsCommunity.OnIntersitialFinished(n, v) "
-                 "GASetProfileInt('interstitial_last_id', 7) "
-                 "end GAShowInterstitial('game_end_interstitial', 0)");
+                 "GASetProfileInt('interstitial_last_id', 7) end");
+             shown = GAShowInterstitial("game_end_interstitial", 0);
          },
-         4, 900, flowAndPage},
-        {"results interstitial closed", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
+         0, 900, [&] { return "shown " + std::to_string(shown) + ", " + flowAndPage(); }},
+        {"results interstitial close button", [] { return Page()->CanClose(); }, tapPage("btn_close"), 0, 900,
+         tapped},
+        {"results interstitial closed", [] { return !Page()->IsOpen(); }, nullptr, 0, 900,
          [] { return "finish handler ran " + std::to_string(Store()->GetInt("interstitial_last_id") == 7); }},
         // Frames stop while the game is in the background: the restore is
         // queued with the minimise.
@@ -177,8 +189,9 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
          0},
         {"foreground interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2,
          900, flowAndPage},
-        {"foreground interstitial closed", [] { return Page()->CanClose(); }, tapPage("btn_close"), 4, 900,
-         flowAndPage},
+        {"foreground interstitial close button", [] { return Page()->CanClose(); }, tapPage("btn_close"), 0,
+         900, tapped},
+        {"foreground interstitial closed", [] { return !Page()->IsOpen(); }, nullptr, 0, 900, flowAndPage},
     };
     zovtest::TempDir home("adsession");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
@@ -192,17 +205,21 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "1, close button, \"Closes in 3\"\n"
         "closed by itself after the count: counted Closes in 3, Closes in 2, Closes in 1; music on\n"
         "store: flow StoreFlowNode, page -\n"
-        "free coins: flow StoreFlowNode, page 2 video\n"
+        "free coins: tapped\n"
+        "video: flow StoreFlowNode, page 2 video\n"
         "video over: coins shown 250, saved 250, videos today 1\n"
-        "refused video: flow StoreFlowNode, page 2 video\n"
+        "refused video: tapped\n"
+        "refused video playing: flow StoreFlowNode, page 2 video\n"
         "refused video over: coins shown 250, saved 250, videos today 2\n"
         "BACK: window StoreMain, foreground -, flow StoreFlowNode\n"
         "main menu again: flow MainFlowNode, page -\n"
-        "results interstitial: flow MainFlowNode, page 0 game_end_interstitial\n"
+        "results interstitial asked: shown 1, flow MainFlowNode, page 0 game_end_interstitial\n"
+        "results interstitial close button: tapped\n"
         "results interstitial closed: finish handler ran 1\n"
         "minimised and restored: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, "
         "wishes ended 0, continues 0\n"
         "foreground interstitial: flow MainFlowNode, page 0 goto_mainmenu_initial_load\n"
+        "foreground interstitial close button: tapped\n"
         "foreground interstitial closed: flow MainFlowNode, page -\n"
         "exit 0\n");
     // The packages were asked as the game went: session reports at start and

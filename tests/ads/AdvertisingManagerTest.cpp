@@ -345,6 +345,14 @@ TEST_F(AdvertisingManagerTest, ScriptedRewardSlotPaysOnceAndLeavesNoEndDelegate)
     NuvSandboxRewardMoments::Get().CloseShowingPopup();
     EXPECT_EQ(profile->GetCurrency(), coins + 25);
     Tick();
+    // Nor is an interstitial: it is not reported started, nothing waits for
+    // its end, and it stays loaded for the next ask.
+    NuvSandboxAdScreen::Set(&busy);
+    EXPECT_FALSE(GAShowInterstitial("game_end_interstitial", 0));
+    EXPECT_EQ(ads->InterstitialFinishedEvent.GetCount(), delegates);
+    EXPECT_NE(AdEvents().back(), "ad_display_started tarvel");
+    EXPECT_TRUE(ads->IsInterstitialReady(kGameEnd, 0));
+    NuvSandboxAdScreen::Set(nullptr);
     ASSERT_TRUE(GAShowInterstitial("game_end_interstitial", 0));
     EXPECT_EQ(ads->InterstitialFinishedEvent.GetCount(), delegates + 1);
     Network().DismissShowing(false);

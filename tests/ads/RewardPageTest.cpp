@@ -1,6 +1,8 @@
 // What the main menu's pages and prompts tell the player, in the running
 // game: a reward page names its coins, counts down and closes itself, paying
-// them, and keeps the taps while a popup opens under it; the rating prompt
+// them, and keeps the taps while a popup opens under it; it stays on top
+// while it is up (a popup put in its place waits under it, an interstitial
+// asked meanwhile is not shown); the rating prompt
 // thanks only when the rating page opened, and otherwise says it could not.
 // While the page is up it hides the whole screen, so the world under it is
 // not drawn; once it closes, the world is drawn again.
@@ -11,12 +13,14 @@
 #include <vector>
 
 #include "../world/WholeAppHarness.h"
+#include "AdsScriptFunctions.h"
 #include "GameProfile.h"
 #include "NuvSandboxRewardMoments.h"
 #include "NuvUIManager.h"
 #include "NuvURLOpener.h"
 #include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
+#include "QirAdvertisingManager.h"
 #include "QirMenuLua.h"
 #include "ZovTestSupport.h"
 
@@ -52,6 +56,16 @@ std::string Covered() {
     return QirWindowSystem::Get()->GetUIManager()->CoversScreen() ? "screen covered" : "screen not covered";
 }
 
+// Whether the open page is the window on top, where it is drawn over every
+// other and takes the input.
+std::string OnTop() {
+    QirAdPageWindow* page = QirAdPageWindow::Get();
+    if (!page->IsOpen()) return "page closed";
+    const bool top = WholeApp::Notice() == QirWindowSystem::FindWindow(QirAdPageWindow::kWindow);
+    return std::string(top ? "page on top" : "page open but not on top") + ", kind " +
+           std::to_string(int(page->GetPage().kind));
+}
+
 bool OpensNothing(const NuvString&, bool open) {
     return !open;
 }
@@ -63,6 +77,21 @@ bool OpensPages(const NuvString&, bool) {
 TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhenOpened) {
     WholeApp app;
     int coinsBefore = 0;
+    bool shown = true;
+    // Frames drawn while a page was open but not on top (so not seen, yet
+    // keeping the taps), counted while a step waits for the page to close.
+    int notOnTop = 0;
+    auto closedWatched = [&notOnTop] {
+        QirAdPageWindow* page = QirAdPageWindow::Get();
+        if (page->IsOpen() && WholeApp::Notice() != QirWindowSystem::FindWindow(QirAdPageWindow::kWindow))
+            ++notOnTop;
+        return !page->IsOpen();
+    };
+    auto hidden = [&notOnTop] {
+        const std::string line = std::to_string(notOnTop) + " frames hidden";
+        notOnTop = 0;
+        return line;
+    };
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
@@ -91,6 +120,51 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
          }},
         {"its button tapped again", nullptr, [&] { app.Tap(WholeApp::Foreground(), "btn_claim"); }, 10, 100,
          [] { return "foreground " + WholeApp::NameOf(WholeApp::Foreground()); }},
+        // While it is up a page stays on top: a screen clearing the top
+        // slot, or a popup put there, waits under it; an interstitial asked
+        // meanwhile is not shown (nothing would put it on screen). One frame
+        // between the steps: the page closes itself five seconds after it
+        // opened.
+        {"another reward", nullptr,
+         [&] {
+             coinsBefore = Coins();
+             NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
+             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+         },
+         1, 100, OnTop},
+        {"the top cleared", nullptr, [] { WholeApp::RunMenuLua("UIClearNotificationWindow()"); }, 1, 100,
+         OnTop},
+        {"a popup put in its place", nullptr, [] { WholeApp::RunMenuLua("GARaiseBuyCurrencyPopup()"); }, 1,
+         100, OnTop},
+        {"an interstitial asked",
+         [] {
+             return QirAdvertisingManager::Get()->IsInterstitialReady(NuvString("game_end_interstitial"), 0);
+         },
+         [&] { shown = GAShowInterstitial("game_end_interstitial", 0); }, 1, 900,
+         [&] { return "shown " + std::to_string(shown) + ", " + OnTop(); }},
+        {"the second page closed by itself", closedWatched, nullptr, 4, 900,
+         [&] {
+             return "paid " + std::to_string(Coins() - coinsBefore) + ", " + hidden() + ", on top " +
+                    WholeApp::NameOf(WholeApp::Notice());
+         }},
+        {"the popup closed", nullptr, [] { WholeApp::RunMenuLua("UIClearNotificationWindow()"); }, 4, 100,
+         [] { return "on top " + WholeApp::NameOf(WholeApp::Notice()); }},
+        // The main menu reloaded (a world changed, the profile changed on
+        // another device) while a page is up: the loading screen clears the
+        // top slot, and the page stays over it until it closes.
+        {"a reward over a loading screen", nullptr,
+         [&] {
+             coinsBefore = Coins();
+             NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
+             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+             QirApplication::Get()->m_flowControlManager->SetActiveNode("MainLoadingFlowNode");
+         },
+         0, 100, [] { return "flow " + WholeApp::ActiveFlowNode() + ", " + OnTop(); }},
+        {"the third page closed by itself", closedWatched, nullptr, 0, 900,
+         [&] { return "paid " + std::to_string(Coins() - coinsBefore) + ", " + hidden(); }},
+        {"main menu reloaded",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 10, 1800},
         // Rating where no page can open, then where it opens.
         {"rated, nothing opens", nullptr,
          [] {
@@ -122,6 +196,17 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         "its button tapped: foreground PopupDailyReward, page open\n"
         "the page closed by itself: PopupDailyReward, paid 50, screen not covered\n"
         "its button tapped again: foreground -\n"
+        "another reward: page on top, kind 1\n"
+        "the top cleared: page on top, kind 1\n"
+        "a popup put in its place: page on top, kind 1\n"
+        "an interstitial asked: shown 0, page on top, kind 1\n"
+        "the second page closed by itself: paid 50, 0 frames hidden, on top PopupCurrency\n"
+        "the popup closed: on top -\n"
+        "a reward over a loading screen: flow MainLoadingFlowNode, page on top, kind 1\n"
+        "the third page closed by itself: paid 50, 0 frames hidden\n"
+        "main menu reloaded: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes "
+        "ended "
+        "0, continues 0\n"
         "rated, nothing opens: popup_link_failed\n"
         "rated, the page opens: popup_rate_thanks\n"
         "exit 0\n");

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,8 @@
 #include "CommunityRequestSigner.h"
 #include "NuvDigest.h"
 #include "ZovServer.h"
+#include "ZovServerCertificates.h"
+#include "ZovServerTransport.h"
 #include "ZovServerTestSupport.h"
 #include "ZovTestSupport.h"
 
@@ -294,6 +297,42 @@ TEST_F(ServerTransport, UnfinishedBodiesHoldABoundedAmountInAll) {
     first.Send("0\r\n\r\n");
     const RawClient::Answer answer = first.Read();
     EXPECT_EQ(answer.status, 200) << answer.body;
+}
+
+// Connections that come while the listening thread waits for a core queue
+// in the kernel: a burst larger than the HTTP library's own queue of five (a
+// game's requests at once, and its reachability probe's connect) completes
+// with nothing accepting yet, rather than being dropped until a retry.
+TEST(ServerListenQueue, ABurstOfConnectionsQueuesWhileNothingAccepts) {
+    signal(SIGPIPE, SIG_IGN);
+    zovtest::TempDir dir("listen-queue");
+    ZovServerCertificates certificates;
+    ASSERT_TRUE(certificates.Prepare(dir.path(), "127.0.0.1"));
+    ZovServerTransport http(certificates.Certificate(), certificates.Key(), 4096, ZovServerLimits{});
+    const int port = http.Bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> sockets;
+    int connected = 0;
+    for (int i = 0; i < 24; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        sockets.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+            ++connected;
+            continue;
+        }
+        pollfd wait{fd, POLLOUT, 0};
+        int error = -1;
+        socklen_t size = sizeof(error);
+        connected += errno == EINPROGRESS && poll(&wait, 1, 500) == 1 &&
+                     getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    EXPECT_EQ(connected, 24);
+    for (int fd : sockets) close(fd);
 }
 
 TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
