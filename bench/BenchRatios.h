@@ -4,8 +4,10 @@
 // count), and at exit one line per compared pair is printed from the medians
 // over the repetitions:
 //     <what>: project <wall> (CPU <cpu>), <reference> <wall> (CPU <cpu>), ratio <wall> (CPU <cpu>);
-//         fastest CPU <cpu> vs <cpu>, ratio <cpu>
-// (the last part from the fastest repetition of each side).
+//         fastest CPU <cpu> vs <cpu>, ratio <cpu>; slowest CPU <cpu> vs <cpu>, ratio <cpu> (<n> runs)
+// (the spread: the CPU times of each side's fastest and slowest repetitions,
+// and how many each side had). A benchmark of one iteration a repetition
+// (Iterations(1)) makes every run a sample of its own.
 // Wall time counts work done on other threads; CPU time is the benchmark
 // thread's own (unless the benchmark measures the process). Stretches between
 // Pause and Resume count in neither.
@@ -73,21 +75,32 @@ public:
         std::vector<double> v = Sorted(name, cpu);
         return v.empty() ? -1 : v.front();
     }
+    // The slowest sample's time: what a run may cost at worst.
+    double Slowest(const std::string& name, bool cpu = false) const {
+        std::vector<double> v = Sorted(name, cpu);
+        return v.empty() ? -1 : v.back();
+    }
+    size_t Samples(const std::string& name) const {
+        auto it = m_samples.find(name);
+        return it == m_samples.end() ? 0 : it->second.size();
+    }
 
     // One line per pair from the medians, and the CPU times of the fastest
-    // repetitions beside them (those move least with the machine's load).
+    // and the slowest repetitions beside them.
     void Print() const {
         for (const Pair& pair : m_pairs) {
             const double a = Median(pair.ours), b = Median(pair.reference);
             const double ac = Median(pair.ours, true), bc = Median(pair.reference, true);
             if (a < 0 || b <= 0) continue;
             const double af = Fastest(pair.ours, true), bf = Fastest(pair.reference, true);
+            const double as = Slowest(pair.ours, true), bs = Slowest(pair.reference, true);
             std::printf(
                 "%s: project %s (CPU %s), %s %s (CPU %s), ratio %.2f (CPU %.2f); fastest CPU %s vs %s, "
-                "ratio %.2f\n",
+                "ratio %.2f; slowest CPU %s vs %s, ratio %.2f (%zu runs vs %zu)\n",
                 pair.what.c_str(), Figure(a).c_str(), Figure(ac).c_str(), pair.reference.c_str(),
                 Figure(b).c_str(), Figure(bc).c_str(), a / b, bc > 0 ? ac / bc : 0.0, Figure(af).c_str(),
-                Figure(bf).c_str(), bf > 0 ? af / bf : 0.0);
+                Figure(bf).c_str(), bf > 0 ? af / bf : 0.0, Figure(as).c_str(), Figure(bs).c_str(),
+                bs > 0 ? as / bs : 0.0, Samples(pair.ours), Samples(pair.reference));
         }
         std::fflush(stdout);
     }

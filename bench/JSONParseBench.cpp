@@ -4,10 +4,15 @@
 // byte must stay the same, and 1 MB of records, in one array and grouped a
 // hundred to an inner array ({"items":[[...100 records...],[...]]}), each
 // beside RapidJSON's DOM. Repeated and interleaved by default (see BenchRatios.h); the closing
-// lines give the ratios from the medians.
+// lines give the ratios from the medians and the spread of the repetitions.
+// The grouped records are also parsed one at a time, one parse (and the
+// tree's or document's destruction) a repetition, so that slow single parses
+// show in the spread instead of being averaged over a repetition's many.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "BenchRatios.h"
@@ -63,6 +68,8 @@ const bool s_pairs = [] {
     ratios.Compare("json flat array 1 MB", "zov_flat_1mb", "rapidjson_flat_1mb");
     ratios.Compare("json records 1 MB", "zov_records", "rapidjson_records");
     ratios.Compare("json records 1 MB grouped", "zov_grouped", "rapidjson_grouped");
+    ratios.Compare("json records 1 MB grouped, one parse a run", "zov_grouped_once",
+                   "rapidjson_grouped_once");
     return true;
 }();
 
@@ -152,6 +159,51 @@ void BM_ZovJSONGrouped(benchmark::State& state) {
 }
 BENCHMARK(BM_ZovJSONGrouped)->Unit(benchmark::kMillisecond);
 
+// Single parses: enough of them for a median and a worst that mean something.
+constexpr int kSingleRuns = 41;
+
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// One parse a repetition, with the page faults it met as its "faults"
+// counter. The first parse a side makes here may meet pages the process has
+// never touched (the tree of the grouped records takes about 8 MB, three
+// times RapidJSON's DOM), and under virtualisation a fault costs tens of
+// microseconds: that parse is made once untimed, its faults printed, so that
+// the runs compare the parsing on a heap as a long-running game has it.
+template <class Parse>
+void OnceBench(benchmark::State& state, const char* name, bool& warmed, Parse parse) {
+    if (!warmed) {
+        const long before = PageFaults();
+        parse();
+        std::printf("%s: the untimed first parse met %ld page faults\n", name, PageFaults() - before);
+        warmed = true;
+    }
+    zovbench::Timer timer(state, name);
+    long faults = 0;
+    for (auto _ : state) {
+        const long before = PageFaults();
+        parse();
+        faults += PageFaults() - before;
+    }
+    state.counters["faults"] = double(faults);
+}
+
+void BM_ZovJSONGroupedOnce(benchmark::State& state) {
+    static bool s_warmed = false;
+    const std::string& doc = Records(100);
+    OnceBench(state, "zov_grouped_once", s_warmed, [&] {
+        NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
+        NuvDataTreeListener tree;
+        tree.Parse(&NuvJSONFlexParser::Parse, &stream);
+        benchmark::DoNotOptimize(tree.GetChildCount());
+    });
+}
+BENCHMARK(BM_ZovJSONGroupedOnce)->Iterations(1)->Repetitions(kSingleRuns)->Unit(benchmark::kMillisecond);
+
 void BM_ZovJSONFlat1MB(benchmark::State& state) {
     FlatArrayBench(state, 1, "zov_flat_1mb");
 }
@@ -218,6 +270,17 @@ void BM_RapidJSONGrouped(benchmark::State& state) {
     DomBench(state, Records(100), "rapidjson_grouped");
 }
 BENCHMARK(BM_RapidJSONGrouped)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJSONGroupedOnce(benchmark::State& state) {
+    static bool s_warmed = false;
+    const std::string& doc = Records(100);
+    OnceBench(state, "rapidjson_grouped_once", s_warmed, [&] {
+        rapidjson::Document d;
+        d.Parse(doc.c_str(), doc.size());
+        benchmark::DoNotOptimize(d.HasParseError());
+    });
+}
+BENCHMARK(BM_RapidJSONGroupedOnce)->Iterations(1)->Repetitions(kSingleRuns)->Unit(benchmark::kMillisecond);
 
 // Per megabyte, as the project's flat array is recorded.
 void BM_RapidJSONFlat1MB(benchmark::State& state) {

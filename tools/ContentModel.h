@@ -245,6 +245,15 @@ public:
         }
     }
 
+    // From now on the mesh is written with the bounds the shape has now,
+    // whatever is cut from it later. The renderer orders draws that are not
+    // depth-tested by their bounding sphere's centre, so a cut shape that
+    // must stay behind others drawn over it keeps its whole bounds.
+    void KeepBounds() {
+        m_keptBounds = true;
+        Bounds(m_keptLow, m_keptHigh);
+    }
+
     // Leaves out what lies below y: a triangle across it keeps the part
     // above, its new corners placed and coloured along its edges, so what
     // remains draws as before. Points kept keep their order (a shape wholly
@@ -304,7 +313,6 @@ public:
         mesh.name = name;
         mesh.vertexCount = uint32_t(m_vertices.size());
         mesh.vertexData.resize(m_vertices.size() * 16);
-        float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
         for (size_t v = 0; v < m_vertices.size(); ++v) {
             const Vertex& p = m_vertices[v];
             const float xyz[3] = {p.x, p.y, p.z};
@@ -312,10 +320,13 @@ public:
             const Rgb c = p.colour;
             const uint8_t rgba[4] = {Byte(c.r), Byte(c.g), Byte(c.b), 255};
             std::memcpy(&mesh.vertexData[v * 16 + 12], rgba, 4);
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::fmin(lo[k], xyz[k]);
-                hi[k] = std::fmax(hi[k], xyz[k]);
-            }
+        }
+        float lo[3], hi[3];
+        if (m_keptBounds) {
+            std::memcpy(lo, m_keptLow, sizeof lo);
+            std::memcpy(hi, m_keptHigh, sizeof hi);
+        } else {
+            Bounds(lo, hi);
         }
         mesh.streams.push_back({0, 2, 0, 0, 16});    // position, float3
         mesh.streams.push_back({1, 47, 0, 12, 16});  // colour, uchar4N
@@ -356,8 +367,21 @@ private:
         return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255.0f));
     }
 
+    void Bounds(float lo[3], float hi[3]) const {
+        for (int k = 0; k < 3; ++k) lo[k] = 1e9f, hi[k] = -1e9f;
+        for (const Vertex& p : m_vertices) {
+            const float xyz[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::fmin(lo[k], xyz[k]);
+                hi[k] = std::fmax(hi[k], xyz[k]);
+            }
+        }
+    }
+
     std::vector<Vertex> m_vertices;
     std::vector<uint16_t> m_indices;
+    bool m_keptBounds = false;
+    float m_keptLow[3] = {}, m_keptHigh[3] = {};
 };
 
 // ---------------------------------------------------------------- materials

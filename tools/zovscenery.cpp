@@ -193,7 +193,11 @@ bool WriteEnvironment(const fs::path& folder, const Palette& p, bool animated) {
     Shape sky;
     sky.Panel(-2400, -300, 2400, 1100, 0, p.skyTop, p.skyBottom);
     sky.Panel(-2400, -1100, 2400, -300, 0, p.skyBottom, p.hillFar);
-    // Below the hills no eye sees it.
+    // Below the hills no eye sees it. The sky is drawn first by its bounds'
+    // centre (sky, sun, moon and planet are not depth-tested): the cut sky keeps
+    // the whole panel's bounds, or its centre rises past the moon's and the
+    // sky paints over it.
+    sky.KeepBounds();
     sky.CutBelow(cover::SkyHiddenBelow(world));
     m.Add(root, sky);
     const char* props[] = {"prop_sun", "prop_moon", "prop_planet"};

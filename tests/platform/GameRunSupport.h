@@ -1,7 +1,11 @@
 // Runs the game in the test's process, on the build's bundle and a fresh
 // home, for as many frames as asked; the game object (a subclass of the
-// application that acts from its Tick) is made and read inside the run.
+// application that acts from its Tick) is made and read inside the run. The
+// game moves into its home folder, which goes with the run: the working
+// folder is put back afterwards.
 #pragma once
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +22,8 @@ namespace zovtest {
 // shell's exit status.
 template <class Game, class Read>
 int RunGameInProcess(const char* homeTag, int frames, Read read, std::vector<std::string> extra = {}) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd))) return -1;
     TempDir home(homeTag);
     std::vector<std::string> arguments = {"zovrun2", "--home=" + home.path(),
                                           std::string("--bundle=") + BundleDir(),
@@ -39,6 +45,7 @@ int RunGameInProcess(const char* homeTag, int frames, Read read, std::vector<std
         read(game);
     }
     NuvPlatformFolders::Reset();
+    if (chdir(cwd) != 0) return -1;
     return status;
 }
 

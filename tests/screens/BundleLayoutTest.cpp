@@ -52,6 +52,7 @@
 #include "NuvView.h"
 #include "SingleMicrogoalPopulator.h"
 #include "ZovTestSupport.h"
+#include "ZovMenuWindowsGame.h"
 #include "ZovUITestSupport.h"
 
 namespace {
@@ -68,11 +69,7 @@ void CollectMatches(const std::string& file, const std::regex& pattern, std::vec
 
 // The window resources the bundle's resource sets name.
 std::vector<std::string> BundleWindows() {
-    std::vector<std::string> names;
-    for (const char* set : {"qirglobal", "zov2maingameglobal", "zov2leaderboards", "qirstore"})
-        CollectMatches(std::string("data/resourcesets/") + set + ".xml",
-                       std::regex(R"(<QirWindowResource>\s*<name>([^<]+)</name>)"), names);
-    return names;
+    return zovtest::ResourceSetWindows({"qirglobal", "zov2maingameglobal", "zov2leaderboards", "qirstore"});
 }
 
 // The popups the game launches by name.
@@ -94,12 +91,7 @@ std::string TextOf(NuvUINode* node) {
     return text ? text->GetDisplayText().c_str() : "";
 }
 
-std::string PathOf(NuvUINode* node) {
-    std::string path;
-    for (; node; node = node->GetParent())
-        path = std::string(node->GetNodeName().c_str()) + (path.empty() ? "" : "/") + path;
-    return path;
-}
+using zovtest::PathOf;
 
 // What does not fit in one window's tree (hidden branches included: a
 // window shows them as it goes).
@@ -383,7 +375,7 @@ const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates
     {"RootForegroundMenuWindow/PopupRankUp", {"frame/unlock_1/buttons", "frame/unlock_1/buttons/buy"}},
 };
 
-class LayoutGame : public QirApplication {
+class LayoutGame : public zovtest::MenuWindowsGame {
 public:
     std::vector<std::string> faults;
     std::set<std::string> checked;
@@ -399,11 +391,11 @@ public:
         if (m_done || !m_windowSystem || !m_flowControlManager) return;
         NuvFlowNode* active = m_flowControlManager->GetActiveNode();
         const std::string name = active ? active->GetName().c_str() : "";
-        if (m_step == 0 && name == "MainFlowNode" && MenuShows() && m_frames == 0 && windowWidth > 0) {
+        if (m_step == 0 && InMainFlow() && MenuShows() && m_frames == 0 && windowWidth > 0) {
             // The window at the size asked for; the windows lay out anew.
             SDL_SetWindowSize(NuvView::GetMain()->GetWindow(), windowWidth, windowHeight);
             m_frames = 1;
-        } else if (m_step == 0 && name == "MainFlowNode" && MenuShows() && ++m_frames > 10 &&
+        } else if (m_step == 0 && InMainFlow() && MenuShows() && ++m_frames > 10 &&
                    (windowWidth <= 0 || m_parameters.m_framebufferWidth == windowWidth)) {
             CheckLoadedWindows();
             CheckPopups();
@@ -419,9 +411,7 @@ public:
         } else if (m_step == 1 && name == "StoreFlowNode" && ++m_frames > 30) {
             CheckLoadedWindows();
             m_done = true;
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            Quit();
         }
     }
 
@@ -431,16 +421,11 @@ private:
         return {0.0f, 0.0f, float(m_parameters.m_framebufferWidth), float(m_parameters.m_framebufferHeight)};
     }
 
-    bool MenuShows() const { return zovtest::MainMenuShows(m_windowSystem->GetUIManager()); }
-
     void CheckLoadedWindows() {
-        for (const std::string& name : BundleWindows()) {
-            if (checked.count(name)) continue;
-            QirWindow* window = QirWindowSystem::FindWindow(name.c_str());
-            if (!window || !window->GetRootNode()) continue;
-            NuvUINode* root = window->GetRootNode();
-            const bool wasActive = root->IsVisible();
-            window->SetActive(true);
+        std::vector<std::string> unchecked;
+        for (const std::string& name : BundleWindows())
+            if (!checked.count(name)) unchecked.push_back(name);
+        VisitWindows(unchecked, [&](const std::string& name, NuvUINode* root) {
             std::vector<NuvUINode*> shown;
             for (const auto& [windowName, paths] : kShownStates)
                 for (const char* path : paths)
@@ -458,10 +443,8 @@ private:
             CheckShown(name, root, Screen(), m_parameters.m_uiScaleX, faults);
             if (name == "RootMenuWindow/popup_leaderboards") CheckListOnOpaqueArt(name, root, "list", faults);
             for (NuvUINode* part : shown) part->SetVisible(false);
-            if (!wasActive) window->SetActive(false);
-            m_windowSystem->LateUpdate();
             checked.insert(name);
-        }
+        });
     }
 
     // Each popup as launched, over the menu.
@@ -490,22 +473,16 @@ private:
             faults.push_back("no main menu");
             return;
         }
-        for (const std::string& name : BundleWindows()) {
+        std::vector<std::string> over;
+        for (const std::string& name : BundleWindows())
             // The continue offer and the ad page are whole screens over the game.
-            if (name.rfind("RootMenuWindow/", 0) == 0 || name == "RootForegroundMenuWindow/GameContinue" ||
-                name == "RootNotificationWindow/AdPage")
-                continue;
-            QirWindow* window = QirWindowSystem::FindWindow(name.c_str());
-            if (!window || !window->GetRootNode()) continue;
-            NuvUINode* root = window->GetRootNode();
-            const bool wasActive = root->IsVisible();
-            window->SetActive(true);
-            m_windowSystem->LateUpdate();
+            if (name.rfind("RootMenuWindow/", 0) != 0 && name != "RootForegroundMenuWindow/GameContinue" &&
+                name != "RootNotificationWindow/AdPage")
+                over.push_back(name);
+        VisitWindows(over, [&](const std::string& name, NuvUINode* root) {
             CheckCovers(name, root, menu->GetRootNode(), faults);
             ++covered;
-            if (!wasActive) window->SetActive(false);
-            m_windowSystem->LateUpdate();
-        }
+        });
     }
 
     // Every micro-goal dealt into the first goal card, filled, then completed
@@ -575,9 +552,6 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     int covered = 0;
     int goalsFilled = 0;
     int popups = 0;
-    // The game moves into its home folder, which goes with the run.
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     const int status = zovtest::RunGameInProcess<LayoutGame>("layout", 4000, [&](LayoutGame& game) {
         faults = game.faults;
         checked = game.checked;
@@ -587,7 +561,6 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     });
     unsetenv("LANG");
     unsetenv("LC_ALL");
-    EXPECT_EQ(0, chdir(cwd));
     EXPECT_EQ(0, status);
     for (const std::string& name : windows)
         if (name.find("Splash") == std::string::npos) {

@@ -565,8 +565,6 @@ TEST(GameScriptFlowTest, ATrackBoughtInGermanLeavesNoStorePopupOnceDownloaded) {
     std::vector<std::string> log;
     setenv("LANG", "de_DE.UTF-8", 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);  // the game moves into its home folder
     const int status = zovtest::RunGameInProcess<MusicTrackPurchaseGame>("script_music_purchase", 3000,
                                                                          [&](MusicTrackPurchaseGame& game) {
                                                                              seen = game.outcome;
@@ -574,7 +572,6 @@ TEST(GameScriptFlowTest, ATrackBoughtInGermanLeavesNoStorePopupOnceDownloaded) {
                                                                          });
     unsetenv("LANG");
     unsetenv("LC_ALL");
-    EXPECT_EQ(0, chdir(cwd));
     ASSERT_EQ(0, status);
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
     // The sheet names the track in the player's language, never by a text key.

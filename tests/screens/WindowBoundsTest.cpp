@@ -6,54 +6,18 @@
 // out.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <unistd.h>
-
-#include <fstream>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../platform/GameRunSupport.h"
-#include "NuvFlowControlManager.h"
-#include "NuvFlowNode.h"
 #include "NuvUIButton.h"
 #include "NuvUIListBox.h"
-#include "NuvUIManager.h"
 #include "NuvUINode.h"
-#include "QirApplication.h"
-#include "QirWindow.h"
-#include "QirWindowSystem.h"
-#include "ZovTestSupport.h"
+#include "ZovMenuWindowsGame.h"
 #include "ZovUITestSupport.h"
 
 namespace {
-
-// The window resources of the main phase's resource sets.
-std::vector<std::string> MenuPhaseWindows() {
-    std::vector<std::string> names;
-    for (const char* set : {"qirglobal", "zov2maingameglobal", "zov2leaderboards"}) {
-        std::ifstream in(zovtest::SourcePath((std::string("data/resourcesets/") + set + ".xml").c_str()));
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string xml = text.str();
-        const std::regex pattern(R"(<QirWindowResource>\s*<name>([^<]+)</name>)");
-        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), pattern); it != std::sregex_iterator();
-             ++it)
-            names.push_back((*it)[1].str());
-    }
-    return names;
-}
-
-std::string ButtonPathOf(NuvUINode* node) {
-    std::string path;
-    for (; node; node = node->GetParent())
-        path = std::string(node->GetNodeName().c_str()) + (path.empty() ? "" : "/") + path;
-    return path;
-}
 
 // The shown buttons under node, outside lists.
 void CollectButtons(NuvUINode* node, std::vector<NuvUINode*>& out) {
@@ -62,7 +26,7 @@ void CollectButtons(NuvUINode* node, std::vector<NuvUINode*>& out) {
     for (NuvUINode* child : node->GetChildren()) CollectButtons(child, out);
 }
 
-class BoundsGame : public QirApplication {
+class BoundsGame : public zovtest::MenuWindowsGame {
 public:
     struct Size {
         int width, height;
@@ -76,38 +40,21 @@ public:
 
     void Tick() override {
         QirApplication::Tick();
-        if (done || !m_windowSystem || !m_flowControlManager) return;
-        NuvFlowNode* active = m_flowControlManager->GetActiveNode();
-        if (!active || active->GetName() != NuvString("MainFlowNode") || !MenuShows() || ++m_frames < 10)
-            return;
+        if (done || !m_windowSystem || !InMainFlow() || !MenuShows() || ++m_frames < 10) return;
         const Size own{m_parameters.m_framebufferWidth, m_parameters.m_framebufferHeight};
         for (const Size& size : kSizes) CheckAt(size);
-        LayOut(own);
+        LayOut(own.width, own.height);
         done = true;
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        Quit();
     }
 
 private:
-    bool MenuShows() const { return zovtest::MainMenuShows(m_windowSystem->GetUIManager()); }
-    // The interface laid out as for a frame buffer of that size.
-    void LayOut(const Size& size) {
-        m_parameters.m_framebufferWidth = size.width;
-        m_parameters.m_framebufferHeight = size.height;
-        OnScreenLayout();
-        m_windowSystem->LateUpdate();
-    }
     void CheckAt(const Size& size) {
-        LayOut(size);
+        LayOut(size.width, size.height);
         const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) + " ";
-        for (const std::string& name : MenuPhaseWindows()) {
-            QirWindow* window = QirWindowSystem::FindWindow(name.c_str());
-            if (!window || !window->GetRootNode()) continue;
-            NuvUINode* root = window->GetRootNode();
-            const bool wasActive = root->IsVisible();
-            window->SetActive(true);
-            m_windowSystem->LateUpdate();
+        const auto windows =
+            zovtest::ResourceSetWindows({"qirglobal", "zov2maingameglobal", "zov2leaderboards"});
+        VisitWindows(windows, [&](const std::string& name, NuvUINode* root) {
             std::vector<NuvUINode*> shown;
             CollectButtons(root, shown);
             for (NuvUINode* button : shown) {
@@ -117,15 +64,13 @@ private:
                 const float right = left + d.x * m.m[0], bottom = top + d.y * m.m[5];
                 if (left < -1.0f || top < -1.0f || right > float(size.width) + 1.0f ||
                     bottom > float(size.height) + 1.0f)
-                    faults.push_back(at + ButtonPathOf(button) + " lies at " + std::to_string(int(left)) +
+                    faults.push_back(at + zovtest::PathOf(button) + " lies at " + std::to_string(int(left)) +
                                      "," + std::to_string(int(top)) + " to " + std::to_string(int(right)) +
                                      "," + std::to_string(int(bottom)));
                 ++buttons;
             }
-            if (!wasActive) window->SetActive(false);
-            m_windowSystem->LateUpdate();
             checked.insert(name);
-        }
+        });
     }
 
     int m_frames = 0;
@@ -138,15 +83,12 @@ TEST(WindowBoundsTest, EveryButtonLiesInsideTheWindowAtTheGamesSizeAndAtANarrowO
     std::set<std::string> checked;
     int buttons = 0;
     bool done = false;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     const int status = zovtest::RunGameInProcess<BoundsGame>("bounds", 4000, [&](BoundsGame& game) {
         faults = game.faults;
         checked = game.checked;
         buttons = game.buttons;
         done = game.done;
     });
-    EXPECT_EQ(0, chdir(cwd));
     EXPECT_EQ(0, status);
     ASSERT_TRUE(done) << "the main menu never showed";
     EXPECT_TRUE(checked.count("RootMenuWindow/MainMenu"));

@@ -107,11 +107,8 @@ TEST_P(WorldSelectTest, EveryPlanetIsWholeInTheWindowAndStaysPutOnReentry) {
     WorldsGame::s_width = GetParam().width;
     WorldsGame::s_height = GetParam().height;
     std::vector<std::vector<float>> visits;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     const int status = zovtest::RunGameInProcess<WorldsGame>("worlds", 3000,
                                                              [&](WorldsGame& game) { visits = game.visits; });
-    EXPECT_EQ(0, chdir(cwd));
     EXPECT_EQ(0, status);
     ASSERT_EQ(visits.size(), 2u) << "the world select was not entered twice";
     for (size_t i = 0; i < 3; ++i) {

@@ -9,7 +9,6 @@
 #include <openssl/evp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "NuvStore.h"
 #include "NuvStoreDelegate.h"
 #include "NuvStoreProduct.h"
+#include "NuvZipWriter.h"
 
 namespace storetest {
 
@@ -120,31 +120,9 @@ private:
 
 // A ZIP archive of stored entries (names taken as given, "../x" included).
 inline std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-    auto u16 = [](std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)), s.push_back(char(v >> 8)); };
-    auto u32 = [&](std::string& s, uint32_t v) { u16(s, uint16_t(v & 0xFFFF)), u16(s, uint16_t(v >> 16)); };
-    std::string zip, central;
-    for (const auto& [name, data] : entries) {
-        const uint32_t crc =
-            uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
-        const uint32_t offset = uint32_t(zip.size());
-        u32(zip, 0x04034B50), u16(zip, 10), u16(zip, 0), u16(zip, 0), u32(zip, 0), u32(zip, crc);
-        u32(zip, uint32_t(data.size())), u32(zip, uint32_t(data.size())), u16(zip, uint16_t(name.size())),
-            u16(zip, 0);
-        zip += name + data;
-        u32(central, 0x02014B50), u16(central, 20), u16(central, 10), u16(central, 0), u16(central, 0);
-        u32(central, 0), u32(central, crc), u32(central, uint32_t(data.size())),
-            u32(central, uint32_t(data.size()));
-        u16(central, uint16_t(name.size())), u16(central, 0), u16(central, 0), u16(central, 0),
-            u16(central, 0);
-        u32(central, 0), u32(central, offset);
-        central += name;
-    }
-    const uint32_t centralOffset = uint32_t(zip.size());
-    zip += central;
-    u32(zip, 0x06054B50), u16(zip, 0), u16(zip, 0), u16(zip, uint16_t(entries.size()));
-    u16(zip, uint16_t(entries.size())), u32(zip, uint32_t(central.size())), u32(zip, centralOffset),
-        u16(zip, 0);
-    return zip;
+    NuvZipWriter zip;
+    for (const auto& [name, data] : entries) zip.Add(name, data, NuvZipWriter::kStored);
+    return zip.Finish();
 }
 
 // An HTTP/1.0 server on 127.0.0.1 (a free port) answering GETs from a table

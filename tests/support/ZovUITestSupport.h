@@ -1,6 +1,8 @@
 // UI helpers shared by the tests and the benchmarks that drive the real game.
 #pragma once
 
+#include <string>
+
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
 
@@ -14,6 +16,14 @@ inline NuvUINode* FindShown(NuvUINode* node, const char* name) {
     for (NuvUINode* child : node->GetChildren())
         if (NuvUINode* found = FindShown(child, name)) return found;
     return nullptr;
+}
+
+// The node's names from its root down, '/'-separated (for messages).
+inline std::string PathOf(NuvUINode* node) {
+    std::string path;
+    for (; node; node = node->GetParent())
+        path = std::string(node->GetNodeName().c_str()) + (path.empty() ? "" : "/") + path;
+    return path;
 }
 
 // Whether the main menu shows (its PLAY button in any root).
