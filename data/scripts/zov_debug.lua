@@ -91,8 +91,8 @@ end
 function ZovDebugUnlockAll(node, values)
     DebugUnlockAll()
     GAUpdateStatusBar()
-    local menu = UIGetNode("RootMenuWindow/MainMenu")
-    if menu then
+    local menu = UIGetCurrentWindow()
+    if menu and menu:GetChildByContext("ResultsCommunity") then
         ZovMenuStoreMarks(menu)
         ZovCommunityPanelShown(menu)
     end

@@ -23,7 +23,8 @@
 #include "ZovServer.h"
 #include "ZovTestSupport.h"
 
-namespace {
+// A namespace of its own: the unity build puts test files side by side.
+namespace teamreward {
 
 using wholeapp::WholeApp;
 
@@ -197,4 +198,4 @@ TEST(TeamRewardApp, AWonDayIsPaidToAPlayerWhoJoinedFromThePanel) {
     EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
 }
 
-}  // namespace
+}  // namespace teamreward
