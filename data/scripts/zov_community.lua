@@ -147,7 +147,16 @@ end
 -- asked for, a day's level not yet played is marked new (a game started
 -- views it, scripts/zov_events.lua), and the standings' meaning is told over
 -- the bar until the player has read it once.
+-- The panel offers the teams only once the player may choose one (a day
+-- played for a team is paid only then): until that rank the menu has no
+-- community panel.
+function ZovCommunityPanelShown(menu)
+    local panel = menu:GetChildByContext("ResultsCommunity")
+    if panel then panel.visible = GAIsUnlockableUnlocked("team_selection") end
+end
+
 function ZovCommunityMenuEnter(node, values)
+    ZovCommunityPanelShown(node)
     GARefreshCommunityStatus()
     ZovCommunityArmRetry(node:GetChildByContext("ResultsCommunity"))
     local badge = node:GetFirstChildWithTag("DailyLevelNew")

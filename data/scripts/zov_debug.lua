@@ -86,8 +86,17 @@ function ZovDebugResetHighscores(node, values)
     DebugResetHighscores()
 end
 
+-- Everything is unlocked at once; the main menu under the debug menu shows
+-- it (the store's marks, the community panel), the world select as it opens.
 function ZovDebugUnlockAll(node, values)
     DebugUnlockAll()
+    GAUpdateStatusBar()
+    local menu = UIGetCurrentWindow()
+    if menu and menu:GetChildByContext("ResultsCommunity") then
+        ZovMenuStoreMarks(menu)
+        ZovCommunityPanelShown(menu)
+    end
+    ZovDebugSay("[ID_DEBUG_UNLOCK_ALL_DONE]")
 end
 
 function ZovDebugForceKill(node, values)

@@ -20,6 +20,7 @@ public:
     virtual void SubmitBestScore(int scoreType) = 0;
     virtual void RegisterLeaderboards() = 0;
     virtual void HideActivityIndicator() = 0;
+    // Refreshes the leaderboard popup when it is the current window.
     virtual void RefreshLeaderboard() = 0;
     virtual void LaunchPopUp(const char* name) = 0;
     virtual void DismissPopUp(const char* name) = 0;

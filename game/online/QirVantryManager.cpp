@@ -269,9 +269,9 @@ void QirVantryManager::OnLoginStatus(const std::shared_ptr<VantryUser>& user,
 void QirVantryManager::OnAliasChanged(const NuvString&) {
     if (!m_hooks) return;
     m_hooks->HideActivityIndicator();
-    NuvString window;
-    if (m_hooks->GetCurrentWindowName(window) && window == "popup_leaderboards")
-        m_hooks->RefreshLeaderboard();
+    // The leaderboards show the new name when they are open (the refresh
+    // does nothing over another window).
+    m_hooks->RefreshLeaderboard();
     m_hooks->DismissPopUp("PopupEnterVantryName");
 }
 

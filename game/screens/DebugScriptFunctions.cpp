@@ -17,6 +17,8 @@
 #include "QirStoreManager.h"
 #include "QirViralityManager.h"
 #include "StoreFlowNode.h"
+#include "UnlockManager.h"
+#include "UnlockableResource.h"
 
 namespace {
 
@@ -75,7 +77,16 @@ void DebugResetProfile() {
     profile->Save();
 }
 
-void DebugUnlockAll() {}
+void DebugUnlockAll() {
+    GameProfile* profile = Profile();
+    UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    const UnlockableResource* table = unlocks ? unlocks->GetResource() : nullptr;
+    if (!table) return;
+    for (int i = 0; i < table->GetCount(); ++i) unlocks->SetUnlocked(table->GetEntry(i)->unlockId, true);
+    // Nothing was earned by a rank: no rank-up info or team choice follows.
+    unlocks->ClearLastUnlock();
+    profile->Save();
+}
 
 void DebugForceKill() {}
 

@@ -1,8 +1,9 @@
 #pragma once
-// The debug menu's script functions: currency grants, resetting the profile
-// and the local high scores, the virality test mode and the free-fly camera.
-// They are global script functions like the game's own (registered with
-// them), for the debug menu (--debug-menu) and test scripts.
+// The debug menu's script functions: currency grants, unlocking everything,
+// resetting the profile and the local high scores, the virality test mode
+// and the free-fly camera. They are global script functions like the game's
+// own (registered with them), for the debug menu (--debug-menu) and test
+// scripts.
 //
 //     DebugAddCurrency()                 -- 1000 coins; leaves the store
 //     DebugEnableVirality(button)        -- toggles, relabels "ButtonText"
@@ -16,6 +17,8 @@ bool IsCheatingEnabled();
 void DebugAddCurrency();
 void DebugAddPremiumCurrency();
 void DebugResetProfile();
+// Every unlock the unlockables define (worlds, boosts, parts, the community),
+// saved; the menus show it as they are next filled.
 void DebugUnlockAll();
 void DebugForceKill();
 void DebugConsumeButton();

@@ -276,6 +276,8 @@ private:
     // intro, hides after its outro and stands at the current window's
     // "ChangeLevelModelLocator" node.
     void UpdateChangeWorldProp();
+    // The world select's planets drawn only while its pan shows them.
+    void ShowWorldPlanets();
     void CreateMenuProps();
     void DestroyMenuProps();
     void PrepareEffectPools();
@@ -372,6 +374,14 @@ private:
     // Starry sky, transition, then the sky, ice and lava planets.
     std::vector<QirGameObjectHandle> m_menuProps;
     static constexpr size_t kFirstPlanetProp = 2;
+    // The world select's camera pan: none (the planets are not drawn), up or
+    // there, or going back down.
+    enum WorldSelectPan { PAN_NONE, PAN_UP, PAN_DOWN };
+    WorldSelectPan m_worldSelectPan = PAN_NONE;
+    // The camera's pan between the menu and the world select (its clip's
+    // length), and what is left of the pan back down.
+    static constexpr float kWorldSelectPanSeconds = 1.0f;
+    float m_worldSelectPanLeft = 0.0f;
     int m_stepCount = 0;
     QirGameObjectHandle m_uiEffects[3];
     QirGameObjectHandle m_companion;

@@ -81,7 +81,9 @@ void PlaceWorldPlanets(QirGameWorld* world, const std::vector<QirGameObjectHandl
         const size_t slot = first + size_t(i);
         QirGameObject* prop = slot < props.size() ? props[slot].Get() : nullptr;
         auto* renderable = prop ? prop->GetComponent<QirDaxonRenderableComponent>() : nullptr;
-        if (!renderable || !renderable->GetModel()) continue;
+        // A hidden planet's nodes are not brought up to date: it is placed
+        // once it shows again.
+        if (!renderable || !renderable->GetModel() || !renderable->m_visible) continue;
         const NuvVector3 at = GetModelNodePosition(*renderable->GetModel(), "locator");
         const float x = ProjectToScreen(*camera, at).x;
         const float perUnit = ProjectToScreen(*camera, NuvVector3{at.x + 1.0f, at.y, at.z}).x - x;
@@ -131,10 +133,29 @@ void MainFlowNode::EndCredits() {
 
 void MainFlowNode::ShowWorldSelect() {
     if (m_camera) m_camera->PlayMenuPanUp(false);
+    m_worldSelectPan = PAN_UP;
+    ShowWorldPlanets();
 }
 
 void MainFlowNode::WorldSelectFadeOut() {
     if (m_camera) m_camera->PlayMenuPanUp(true);
+    m_worldSelectPan = PAN_DOWN;
+    m_worldSelectPanLeft = kWorldSelectPanSeconds;
+}
+
+void MainFlowNode::ShowWorldPlanets() {
+    // The planets stand above the menu, where only the world select's pan
+    // brings the camera; a window narrower than 4:3 widens the menu camera's
+    // view upwards, which would show them cut by the window's top edge. They
+    // are drawn from the pan up until the pan back down has ended.
+    if (m_worldSelectPan == PAN_DOWN) {
+        m_worldSelectPanLeft -= kStep;
+        if (m_worldSelectPanLeft <= 0.0f) m_worldSelectPan = PAN_NONE;
+    }
+    for (size_t slot = kFirstPlanetProp; slot < kFirstPlanetProp + 3 && slot < m_menuProps.size(); ++slot)
+        if (QirGameObject* planet = m_menuProps[slot].Get())
+            if (auto* renderable = planet->GetComponent<QirDaxonRenderableComponent>())
+                renderable->m_visible = m_worldSelectPan != PAN_NONE;
 }
 
 void MainFlowNode::WorldSelectFadeIn() {
@@ -190,6 +211,7 @@ void MainFlowNode::PlayChangeWorldOutro() {
 
 void MainFlowNode::UpdateChangeWorldProp() {
     PlaceWorldPlanets(m_world, m_menuProps, kFirstPlanetProp);
+    ShowWorldPlanets();
     QirGameObject* prop = GetTransitionSlot(1);
     if (!prop) return;
     auto* animation = prop->GetComponent<QirDaxonAnimationComponent>();
@@ -235,6 +257,7 @@ void MainFlowNode::ChangeLevel(int world) {
 
 void MainFlowNode::CreateMenuProps() {
     DestroyMenuProps();
+    m_worldSelectPan = PAN_NONE;
     const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex());
     if (!m_world || !world) return;
     struct Prop {

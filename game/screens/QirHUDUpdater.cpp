@@ -281,8 +281,22 @@ void QirHUDUpdater::OnWishStarted(int wish) {
     RefreshBoostIcons();
 }
 
+void QirHUDUpdater::HideTutorialPrompts() {
+    for (const char* path : {"Node_Popups/popups/dash_now", "Node_Popups/popups/jump_now",
+                             "Node_Popups/popups/fly_now", "Node_Popups/popups/hold_to_jump_now",
+                             "Node_Popups/popups/double_jump_now", "Node_Popups/popups/jump_dash"}) {
+        NuvUINode* prompt = Find(path);
+        if (!prompt) continue;
+        if (m_windows && m_windows->GetAnimationManager())
+            m_windows->GetAnimationManager()->StopAllAnimations(prompt);
+        prompt->SetVisible(false);
+    }
+}
+
 void QirHUDUpdater::OnWishOver(int wish) {
     SetPauseButtonShown(false);
+    // The death's popup stands where the prompts do: a prompt still up goes.
+    HideTutorialPrompts();
     if (wish > 2) {
         ShowPopup("Node_Popups/popups/game_over", "hud_popup");
     } else {

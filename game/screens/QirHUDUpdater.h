@@ -73,6 +73,9 @@ private:
     void PlayAnimation(NuvUINode* node, const char* animation);
     void Burst(NuvUINode* prompt, float delay, float hold);
     void HideGiantWarnings();
+    // The tutorial's prompts over the course (jump, glide, dash...), stopped
+    // and hidden.
+    void HideTutorialPrompts();
     void PlaceGiantWarnings();
     void SetText(const char* path, const NuvString& text);
     void SetVisible(const char* path, bool visible);

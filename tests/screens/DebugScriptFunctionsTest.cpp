@@ -33,6 +33,7 @@
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "StoreFlowNode.h"
+#include "UnlockManager.h"
 
 namespace {
 
@@ -66,7 +67,19 @@ public:
                 label->SetTag(NuvString("ButtonText"));
                 Lua("DebugEnableVirality(UIGetNode('RootMenuWindow/MainMenu/btn_play'))");
                 log.push_back(dynamic_cast<NuvUITextInterface*>(label)->GetText().c_str());
-                Lua("DebugUnlockAll() DebugForceKill() DebugConsumeButton()");
+                // Unlock all, as the debug menu's button does it: the
+                // unlocks are kept and the menu under it shows them.
+                UnlockManager* unlocks = profile->GetUnlockManager();
+                NuvUINode* panel = CurrentRoot()->GetChildByContext(NuvString("ResultsCommunity"));
+                auto unlocked = [&] {
+                    return std::string("ice ") +
+                           (unlocks->IsUnlocked(NuvString("iceworld")) ? "open" : "locked") +
+                           ", teams panel " + (panel && panel->IsVisible() ? "shown" : "hidden");
+                };
+                std::string before = unlocked();
+                Lua("ZovDebugUnlockAll(nil, nil)");
+                log.push_back(before + " -> " + unlocked());
+                Lua("DebugForceKill() DebugConsumeButton()");
                 Lua("GASetFlowNode('StoreLoadingFlowNode')");
                 ++m_step;
                 break;
@@ -281,13 +294,14 @@ TEST(DebugScriptFunctionsTest, TheDebugMenuSwitchShowsTheMenuAndTheQuitButtonEnd
                                                                 },
                                                                 {"--debug-menu"});
     ASSERT_EQ(0, status);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "shown DebugMenu",
-                       "clicked btn_add_currency btn_add_premium_currency btn_reset_profile "
-                       "btn_reset_highscores btn_unlock_all btn_force_kill btn_consume "
-                       "btn_virality btn_coin_step (+10 +0) btn_gem_step (+0 +1) "
-                       "btn_rate_prompt (+0 +0) btn_device_language (+0 +0) btn_free_fly (+0 +0)",
-                       "language '' count 3 hidden 0", "closed"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  "shown DebugMenu",
+                  "clicked btn_add_currency btn_add_premium_currency btn_reset_profile "
+                  "btn_reset_highscores btn_unlock_all (+0 +0) btn_force_kill (+0 +0) btn_consume (+0 +0) "
+                  "btn_virality (+0 +0) btn_coin_step (+10 +0) btn_gem_step (+0 +1) "
+                  "btn_rate_prompt (+0 +0) btn_device_language (+0 +0) btn_free_fly (+0 +0)",
+                  "language '' count 3 hidden 0", "closed"}));
     EXPECT_TRUE(exitRequested);
     EXPECT_LT(frames, 9000) << "the quit button ended the run, not the frame limit";
 }
@@ -302,8 +316,9 @@ TEST(DebugScriptFunctionsTest, ATestScriptDrivesTheDebugFunctionsAndTheCredits) 
     ASSERT_EQ(0, status);
     ASSERT_TRUE(finished) << ::testing::PrintToString(log);
     EXPECT_EQ(log, (std::vector<std::string>{"menu +1000 +1000 MainFlowNode", "best -1",
-                                             "[ID_DEBUG_ENABLE_VIRALITY]", "store MainLoadingFlowNode",
-                                             "credits 1", "menu MainMenu"}));
+                                             "[ID_DEBUG_ENABLE_VIRALITY]",
+                                             "ice locked, teams panel hidden -> ice open, teams panel shown",
+                                             "store MainLoadingFlowNode", "credits 1", "menu MainMenu"}));
 }
 
 TEST(DebugScriptFunctionsTest, TheFreeFlyCameraTurnsWithADragAndGivesTheGameItsCameraBack) {

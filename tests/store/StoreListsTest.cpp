@@ -488,3 +488,68 @@ TEST_F(StoreListsTest, MusicRowsUnfoldWithTheBundledStoreAnimations) {
     for (int i = 0; i < 10; ++i) animations->Update(0.05f);
     EXPECT_FLOAT_EQ(trackExtras->GetAlpha(), 0.0f);
 }
+
+// The shipped track row, opened on one track after another: every row keeps
+// its own artist and description on screen, and the playing track says so,
+// whichever row is open (from the list's first filling on).
+TEST_F(StoreListsTest, ShippedMusicRowsKeepTheirOwnTextsWhicheverRowIsOpen) {
+    filetest::WriteText(bundle + "/ui/store_music_item.xml",
+                        filetest::ReadText(zovtest::SourcePath("data/ui/store_music_item.xml")));
+    (new NuvStreamMemoryResource(0, "store_music_item_template", "fs:ui/store_music_item.xml", false))
+        ->AddReference();
+    std::string extra;
+    const char* const kTracks[][3] = {
+        {"t_road", "Rainbow Road", "Cloud Band"},
+        {"t_waltz", "Frost Waltz", "Ice Quartet"},
+        {"t_ember", "Ember Run", "Lava Trio"},
+    };
+    for (int i = 0; i < 3; ++i)
+        extra += "," + storetest::Product(kTracks[i][0], "MusicPurchase",
+                                          std::string(R"("name_string":")") + kTracks[i][1] +
+                                              R"(","additional_description_string":")" + kTracks[i][2] +
+                                              R"(","description_string":"About )" + kTracks[i][1] +
+                                              R"(","category_sort_order":")" + std::to_string(10 + i) + "\"");
+    OpenStore(extra);
+    profile->SetMusic(NuvString("t_road"));  // free tracks: every one is the player's
+    NuvUINode list;
+    list.SetProperty("template_resource", NuvAny(NuvString("store_music_item_template")));
+    StoreMusicListPopulator populator(manager.get());
+
+    auto row = [&](const char* id) -> NuvUINode* {
+        for (int i = 0; i < list.GetNumChildren(); ++i)
+            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
+                return list.GetChildByIndex(i);
+        return nullptr;
+    };
+    // The texts of the row a player sees: a text node shown with every
+    // parent up to the row, and not empty.
+    auto seen = [](NuvUINode* track) {
+        std::string out;
+        NuvVector<NuvUINode*> texts;
+        for (const char* tag : {"ItemName", "ItemArtist", "ItemDescription", "PurchaseStateEquipped"}) {
+            texts.clear();
+            track->GetChildrenWithTag(NuvString(tag), texts);
+            for (NuvUINode* node : texts) {
+                bool shown = true;
+                for (NuvUINode* up = node; up && up != track; up = up->GetParent()) shown &= up->IsVisible();
+                auto* text = NuvCast<NuvUITextInterface>(node);
+                if (shown && text && !text->GetText().empty())
+                    out += std::string(out.empty() ? "" : "|") + text->GetText().c_str();
+            }
+        }
+        return out;
+    };
+    const std::string road = "Rainbow Road|Cloud Band|About Rainbow Road|[ID_STORE_EQUIPPED]";
+    const std::string waltz = "Frost Waltz|Ice Quartet|About Frost Waltz";
+    const std::string ember = "Ember Run|Lava Trio|About Ember Run";
+    populator.Refresh(&list, nullptr);
+    ASSERT_NE(row("t_road"), nullptr);
+    ASSERT_NE(row("t_waltz"), nullptr);
+    ASSERT_NE(row("t_ember"), nullptr);
+    for (const char* open : {"(none)", "t_waltz", "t_ember", "t_road", "t_waltz"}) {
+        if (row(open)) populator.Refresh(&list, row(open));
+        EXPECT_EQ(seen(row("t_road")), road) << "open: " << open;
+        EXPECT_EQ(seen(row("t_waltz")), waltz) << "open: " << open;
+        EXPECT_EQ(seen(row("t_ember")), ember) << "open: " << open;
+    }
+}

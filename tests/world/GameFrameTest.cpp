@@ -307,7 +307,9 @@ TEST_F(GameFrame, TheMenuKeepsItsLogoOverTheUnicornAndThePlanetsAboveTheView) {
             EXPECT_LT(p.y, kHeight * 0.9f) << "inside the view";
         } else {
             ++planets;
-            EXPECT_GT(p.y, kHeight * 1.1f) << "out of view until the camera pans up";
+            // Out of the menu's view on a wide screen, in it above the logo
+            // on a narrow one: drawn only once the camera pans up to them.
+            EXPECT_FALSE(renderable->m_visible) << "not drawn until the camera pans up";
         }
     }
     EXPECT_EQ(logos, 1);

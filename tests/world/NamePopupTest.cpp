@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "GameProfile.h"
+#include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "NuvUIEditableTextField.h"
+#include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirVantryManager.h"
 #include "QirWindowSystem.h"
@@ -121,6 +124,120 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
     EXPECT_NE(summary.find("typed: field \"Zed\", editing"), std::string::npos) << summary;
     EXPECT_NE(summary.find("popup closed by the service's answer: aliases sent: 1 Zed"), std::string::npos)
         << summary;
+}
+
+// The way a player meets the name popup: from a wish's results to the
+// leaderboards, the player services' board of the wish's score type, and a
+// tap on the player's own name there. The name typed reaches the online service and the board
+// shows it once the service has taken it.
+TEST(NamePopup, OpensFromThePlayersOwnRowOnTheLeaderboards) {
+    WholeApp app;
+    zovtest::TempDir home("namepopup-boards");
+    WholeAppBackend backend(zovtest::BundleDir());
+    std::vector<std::string> aliases;
+    backend.Server().SetResponder([&aliases](const vtest::Received& request) {
+        if (WholeAppBackend::EndsWith(request.path, "/user/login"))
+            return vtest::Reply{200,
+                                "{\"login\":{\"user_id\":\"u1\",\"name\":\"Test Player\",\"alias\":\"Test "
+                                "Player\",\"session_id\":\"s1\"}}"};
+        if (WholeAppBackend::EndsWith(request.path, "/user/alias")) {
+            const std::string alias = WholeAppBackend::Member(request.body, "alias").value_or("none");
+            aliases.push_back(alias);
+            return vtest::Reply{200, "{\"alias\":\"" + alias + "\"}"};
+        }
+        return vtest::Reply{};
+    });
+    int waited = 0;
+    // The player's own row of the board shown, once it is filled.
+    auto ownRow = []() -> NuvUINode* {
+        NuvUINode* root = WholeApp::Current() ? WholeApp::Current()->GetRootNode() : nullptr;
+        NuvUINode* list = root ? root->GetFirstChildWithTag(NuvString("LeaderboardListbox")) : nullptr;
+        if (!list || !list->IsVisible()) return nullptr;
+        for (NuvUINode* row : list->GetChildren()) {
+            NuvUINode* me = row->GetChildByContext(NuvString("PlayerMe"));
+            if (row->IsVisible() && me && me->IsVisible()) return row;
+        }
+        return nullptr;
+    };
+    auto ownName = [&ownRow] {
+        NuvUINode* row = ownRow();
+        auto* name =
+            row ? dynamic_cast<NuvUITextInterface*>(row->GetChildByContext(NuvString("PlayerMe/name")))
+                : nullptr;
+        return name ? std::string("own row \"") + name->GetText().c_str() + "\"" : std::string("no own row");
+    };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu, signed in",
+         [] {
+             QirVantryManager* online = QirVantryManager::GetInstance();
+             return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                    online && online->IsAuthenticated();
+         },
+         [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4, 1800},
+        {"leaderboards",
+         [&] {
+             if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
+                 ++waited % 30 == 1)
+                 app.Tap(WholeApp::Foreground(), "btn_no");
+             if (WholeApp::IsCurrent("GameBoosts") && ++waited % 30 == 1)
+                 app.Tap(WholeApp::Current(), "btn_go");
+             // Once the results' count-down has put the wish's score on the
+             // boards.
+             QirApplication* application = QirApplication::Get();
+             LeaderboardManager* boards = application && application->m_gameProfile
+                                              ? application->m_gameProfile->GetLeaderboardManager()
+                                              : nullptr;
+             const bool reported =
+                 boards && boards->GetBestCommittedScore(LeaderboardManager::SCORE_SINGLE_WISH) > 0;
+             if (WholeApp::IsCurrent("ResultsWish") && !WholeApp::Foreground() && reported &&
+                 ++waited % 60 == 1)
+                 app.Tap(WholeApp::Current(), "btn_leaderboards");
+             return WholeApp::IsCurrent("popup_leaderboards");
+         },
+         [&] { app.Tap(WholeApp::Current(), "context_1"); }, 10, 5400},
+        // The one wish played is on the one-wish board.
+        {"own row",
+         [&] {
+             if (++waited % 60 == 1) app.Tap(WholeApp::Current(), "type_0");
+             return ownRow() != nullptr;
+         },
+         [&] {
+             NuvUINode* name = ownRow()->GetChildByContext(NuvString("PlayerMe/name"));
+             const NuvVector3 at = WholeApp::ScreenPoint(name);
+             app.TapAt(at.x, at.y);
+         },
+         10, 900, [&] { return ownName(); }},
+        {"popup open", [] { return NameField() != nullptr; }, nullptr, 10, 300,
+         [] {
+             NuvUIEditableTextField* field = NameField();
+             return std::string("field \"") + field->GetText().c_str() + "\"";
+         }},
+        {"typed and OK", [] { return NameField() && NameField()->IsEditingText(); },
+         [&] {
+             for (int i = 0; i < 11; ++i) Press(SDLK_BACKSPACE);
+             Type("Zed");
+         },
+         10},
+        {"OK", nullptr,
+         [&] {
+             NuvUINode* ok = Find(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
+             if (ok) {
+                 const NuvVector3 at = WholeApp::ScreenPoint(ok);
+                 app.TapAt(at.x, at.y);
+             }
+         },
+         2},
+        {"renamed", [&] { return NameField() == nullptr && ownName() == "own row \"Zed\""; }, nullptr, 2, 600,
+         [&] {
+             return "aliases sent: " + std::to_string(aliases.size()) +
+                    (aliases.empty() ? "" : " " + aliases[0]) + ", " + ownName();
+         }},
+    };
+    const std::string summary =
+        app.Run(backend.Bundle(), home.path(), steps, {"--skip_tutorial", WholeAppBackend::ServerOption()});
+    EXPECT_NE(summary.find("own row: own row \""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("popup open: field \"Test Player\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("renamed: aliases sent: 1 Zed, own row \"Zed\""), std::string::npos) << summary;
 }
 
 }  // namespace

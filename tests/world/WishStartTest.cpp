@@ -129,4 +129,27 @@ TEST(WishStart, BoostIconsAndCompanion) {
     EXPECT_NE(died.find("no companion"), std::string::npos) << summary;
 }
 
+// The first game's jump prompt, up when the unicorn falls into the first
+// gap: the death's popup takes its place over the course, the prompt goes.
+TEST(WishStart, TheTutorialPromptGoesWhenADeathFollowsIt) {
+    WholeApp app;
+    auto shown = [](const char* name) {
+        NuvUINode* node = WholeApp::FindNode(WholeApp::Current(), name);
+        return std::string(name) + (node && node->IsVisible() ? " shown" : " hidden");
+    };
+    auto prompts = [&shown] { return shown("jump_now") + ", " + shown("death"); };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4, 1800},
+        {"jump prompt", [&] { return WholeApp::Playing() && shown("jump_now") == "jump_now shown"; }, nullptr,
+         1, 3600, prompts},
+        {"died", [] { return WholeApp::GameIn(MainFlowNode::STATE_WISH_OVER); }, nullptr, 2, 1800, prompts},
+    };
+    zovtest::TempDir home("tutorialdeath");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps);
+    EXPECT_NE(summary.find("jump prompt: jump_now shown, death hidden"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("died: jump_now hidden, death shown"), std::string::npos) << summary;
+}
+
 }  // namespace
