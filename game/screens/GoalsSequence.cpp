@@ -229,6 +229,10 @@ bool GoalsSequence::IsRunning() {
     return s_running;
 }
 
+void GoalsSequence::Abandon() {
+    s_running = false;
+}
+
 UIAnimationSequence* GoalsSequence::RunningSequence() {
     return s_running && s_current ? s_current->m_sequence : nullptr;
 }

@@ -28,6 +28,11 @@ public:
     // False when nothing was started.
     static bool Start(NuvUINode* root, QirGameWorld* world, UIAnimationSequenceManager* sequences);
     static bool IsRunning();
+    // The game's flow ends (the application shuts down) with the show maybe
+    // still running: its sequence goes with the application's sequence
+    // manager, and the next goals screen, in a game started again in this
+    // process, starts a show of its own.
+    static void Abandon();
     // The running show's steps; null when none runs.
     static class UIAnimationSequence* RunningSequence();
     // The window the running (or last) show works on; null before any.

@@ -42,6 +42,7 @@
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "TrailManager.h"
+#include "GoalsSequence.h"
 #include "UnicornAnimationCache.h"
 #include "UnicornComponent.h"
 #include "UnicornInputManager.h"
@@ -162,6 +163,7 @@ void MainFlowNode::OnExit() {
     m_leaderboardUpdater = nullptr;
     delete m_resultsUpdater;
     m_resultsUpdater = nullptr;
+    GoalsSequence::Abandon();
     m_gameResources = false;
     if (m_services.animationCache) m_services.animationCache->Clear();
     delete m_coinTrail;
