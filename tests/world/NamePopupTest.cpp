@@ -66,11 +66,9 @@ void Press(SDL_Keycode key) {
     Push(e);
 }
 
-TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
-    WholeApp app;
-    zovtest::TempDir home("namepopup");
-    WholeAppBackend backend(zovtest::BundleDir());
-    std::vector<std::string> aliases;
+// The online service as the name popup meets it: a player signed in as
+// "Test Player", and every alias sent kept in aliases and taken.
+void AnswerSignInAndAliases(WholeAppBackend& backend, std::vector<std::string>& aliases) {
     backend.Server().SetResponder([&aliases](const vtest::Received& request) {
         if (WholeAppBackend::EndsWith(request.path, "/user/login"))
             return vtest::Reply{200,
@@ -83,6 +81,14 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
         }
         return vtest::Reply{};
     });
+}
+
+TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
+    WholeApp app;
+    zovtest::TempDir home("namepopup");
+    WholeAppBackend backend(zovtest::BundleDir());
+    std::vector<std::string> aliases;
+    AnswerSignInAndAliases(backend, aliases);
     auto fieldText = [] {
         NuvUIEditableTextField* field = NameField();
         return field ? std::string("field \"") + field->GetText().c_str() + "\"" +
@@ -135,18 +141,7 @@ TEST(NamePopup, OpensFromThePlayersOwnRowOnTheLeaderboards) {
     zovtest::TempDir home("namepopup-boards");
     WholeAppBackend backend(zovtest::BundleDir());
     std::vector<std::string> aliases;
-    backend.Server().SetResponder([&aliases](const vtest::Received& request) {
-        if (WholeAppBackend::EndsWith(request.path, "/user/login"))
-            return vtest::Reply{200,
-                                "{\"login\":{\"user_id\":\"u1\",\"name\":\"Test Player\",\"alias\":\"Test "
-                                "Player\",\"session_id\":\"s1\"}}"};
-        if (WholeAppBackend::EndsWith(request.path, "/user/alias")) {
-            const std::string alias = WholeAppBackend::Member(request.body, "alias").value_or("none");
-            aliases.push_back(alias);
-            return vtest::Reply{200, "{\"alias\":\"" + alias + "\"}"};
-        }
-        return vtest::Reply{};
-    });
+    AnswerSignInAndAliases(backend, aliases);
     int waited = 0;
     // The player's own row of the board shown, once it is filled.
     auto ownRow = []() -> NuvUINode* {
