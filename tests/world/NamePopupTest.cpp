@@ -66,6 +66,14 @@ void Press(SDL_Keycode key) {
     Push(e);
 }
 
+// The popup's OK, tapped where the player sees it.
+void TapOK(WholeApp& app) {
+    NuvUINode* ok = Find(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
+    if (!ok) return;
+    const NuvVector3 at = WholeApp::ScreenPoint(ok);
+    app.TapAt(at.x, at.y);
+}
+
 // The online service as the name popup meets it: a player signed in as
 // "Test Player", and every alias sent kept in aliases and taken.
 void AnswerSignInAndAliases(WholeAppBackend& backend, std::vector<std::string>& aliases) {
@@ -109,15 +117,7 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
              Type("Zed");
          },
          10, 300, fieldText},
-        {"OK", nullptr,
-         [&] {
-             NuvUINode* ok = Find(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
-             if (ok) {
-                 const NuvVector3 at = WholeApp::ScreenPoint(ok);
-                 app.TapAt(at.x, at.y);
-             }
-         },
-         2},
+        {"OK", nullptr, [&] { TapOK(app); }, 2},
         {"popup closed by the service's answer", [] { return NameField() == nullptr; }, nullptr, 2, 600,
          [&] {
              return "aliases sent: " + std::to_string(aliases.size()) +
@@ -213,15 +213,7 @@ TEST(NamePopup, OpensFromThePlayersOwnRowOnTheLeaderboards) {
              Type("Zed");
          },
          10},
-        {"OK", nullptr,
-         [&] {
-             NuvUINode* ok = Find(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
-             if (ok) {
-                 const NuvVector3 at = WholeApp::ScreenPoint(ok);
-                 app.TapAt(at.x, at.y);
-             }
-         },
-         2},
+        {"OK", nullptr, [&] { TapOK(app); }, 2},
         {"renamed", [&] { return NameField() == nullptr && ownName() == "own row \"Zed\""; }, nullptr, 2, 600,
          [&] {
              return "aliases sent: " + std::to_string(aliases.size()) +
