@@ -82,6 +82,11 @@ struct ZovServerOptions {
     std::string signingKey;
     std::string communitySalt;
     std::string communityKey;
+    // The embedded server's own game: true when a loopback peer's port is one
+    // of the game's own outgoing connections (the server and the client share
+    // one process). Such connections are served whatever other local clients
+    // hold or spend. Empty: every client keeps the per-address rules.
+    std::function<bool(uint16_t peerPort)> isOwnClientPort;
 };
 
 // What the endpoint groups share: the rules' inputs that are not in a request.
