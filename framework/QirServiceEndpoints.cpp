@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "NuvDataTree.h"
 #include "NuvJSONCheck.h"
@@ -31,50 +32,6 @@ Endpoints& Shared() {
     return endpoints;
 }
 
-// The parts of an http(s) address as the transfers' library reads it (the
-// host with its %-escapes decoded and lower-cased, an IPv6 host without its
-// brackets, the scheme's port when none is written); false when text is none
-// or carries user information.
-struct Origin {
-    std::string scheme;
-    std::string host;
-    int port = 0;
-};
-
-std::string TakeCurlText(char* text) {
-    std::string out = text ? text : "";
-    curl_free(text);
-    return out;
-}
-
-bool ParseOrigin(const std::string& text, Origin& origin) {
-    CURLU* url = curl_url();
-    if (!url) return false;
-    char *scheme = nullptr, *host = nullptr, *port = nullptr, *user = nullptr;
-    bool parsed = curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-                  curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                  curl_url_get(url, CURLUPART_HOST, &host, CURLU_URLDECODE) == CURLUE_OK &&
-                  curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK;
-    // "https://host:port@elsewhere" names elsewhere: not taken for the server.
-    if (curl_url_get(url, CURLUPART_USER, &user, 0) != CURLUE_NO_USER) parsed = false;
-    curl_url_cleanup(url);
-    origin.scheme = TakeCurlText(scheme);
-    origin.host = TakeCurlText(host);
-    const std::string portText = TakeCurlText(port);
-    curl_free(user);
-    if (!parsed) return false;
-    for (char& c : origin.scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (origin.scheme != "http" && origin.scheme != "https") return false;
-    if (origin.host.size() >= 2 && origin.host.front() == '[' && origin.host.back() == ']')
-        origin.host = origin.host.substr(1, origin.host.size() - 2);
-    for (char& c : origin.host) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (origin.host.empty() || portText.empty() || portText.size() > 5 ||
-        portText.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    origin.port = std::stoi(portText);
-    return origin.port > 0 && origin.port < 65536;
-}
-
 // The address as a log line may show it: bytes outside printable ASCII and
 // the double quote as \xNN.
 std::string Printable(const std::string& text) {
@@ -91,29 +48,146 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-// An http(s) address the transfers can use: one their library reads (it
-// refuses what no transfer could reach, such as a host with a space, a quote
-// or a control character) as an http(s) origin. False with the fault.
-bool IsUsableAddress(const std::string& text, std::string& fault) {
-    const size_t colon = text.find("://");
-    std::string scheme = text.substr(0, colon);
-    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (colon == std::string::npos || (scheme != "http" && scheme != "https")) {
-        fault = "neither \"embedded\" nor an http(s) address";
-        return false;
+// An http(s) address as the transfers' library reads it. Every reader of the
+// server's address (the settings, reachability, the trust of a transfer)
+// goes through ReadAddress, so none can see another host than a transfer
+// reaches.
+struct Origin {
+    std::string scheme;  // "http" or "https"
+    // Lower-case ASCII, with its %-escapes decoded; a name outside ASCII as
+    // libcurl converts it (from the locale's character set to its ASCII
+    // form); an IPv6 address without its brackets and zone.
+    std::string host;
+    std::string zone;  // an IPv6 address's zone ("eth0"), as written; empty without
+    bool ipv6 = false;
+    int port = 0;  // the scheme's when none is written
+    bool portWritten = false;
+};
+
+std::string TakeCurlText(char* text) {
+    std::string out = text ? text : "";
+    curl_free(text);
+    return out;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// "a", "a and b", "a, b and c".
+std::string JoinFaults(const std::vector<std::string>& faults) {
+    std::string out;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        if (i > 0) out += i + 1 == faults.size() ? " and " : ", ";
+        out += faults[i];
     }
+    return out;
+}
+
+// Reads text as libcurl does. False with the fault (a phrase that follows the
+// address: "is ...", "has ..."), when text is not an http(s) address or has
+// user information or port 0; a server's address (server) may hold nothing
+// after its port but slashes: no path, query or fragment, which every
+// request would otherwise carry in front of its own path.
+bool ReadAddress(const std::string& text, bool server, Origin& origin, std::string& fault) {
+    origin = Origin();
     CURLU* url = curl_url();
-    const CURLUcode code = url ? curl_url_set(url, CURLUPART_URL, text.c_str(), 0) : CURLUE_OUT_OF_MEMORY;
-    curl_url_cleanup(url);
+    if (!url) {
+        fault = "is an address no transfer can use (out of memory)";
+        return false;
+    }
+    const CURLUcode code = curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
+    char* scheme = nullptr;
+    if (code == CURLUE_OK) curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
+    origin.scheme = Lower(TakeCurlText(scheme));
+    if (code == CURLUE_BAD_SCHEME ||
+        (code == CURLUE_OK && origin.scheme != "http" && origin.scheme != "https")) {
+        curl_url_cleanup(url);
+        fault = "is neither \"embedded\" nor an http(s) address";
+        return false;
+    }
     if (code != CURLUE_OK) {
-        fault = std::string("an address no transfer can use (") + curl_url_strerror(code) + ")";
+        curl_url_cleanup(url);
+        fault = std::string("is an address no transfer can use (") + curl_url_strerror(code) + ")";
         return false;
     }
+    std::vector<std::string> faults;
+    char *user = nullptr, *password = nullptr, *host = nullptr, *zone = nullptr, *port = nullptr,
+         *path = nullptr;
+    // "https://host:port@elsewhere" names elsewhere: never taken for the server.
+    if (curl_url_get(url, CURLUPART_USER, &user, 0) != CURLUE_NO_USER ||
+        curl_url_get(url, CURLUPART_PASSWORD, &password, 0) != CURLUE_NO_PASSWORD)
+        faults.push_back("user information");
+    curl_free(user);
+    curl_free(password);
+    if (server) {
+        curl_url_get(url, CURLUPART_PATH, &path, 0);
+        const std::string pathText = TakeCurlText(path);
+        if (pathText.find_first_not_of('/') != std::string::npos)
+            faults.push_back("a path (\"" + Printable(pathText) + "\")");
+        // Empty ones too ("https://host?"): the base address is followed by a path.
+        const size_t hash = text.find('#');
+        const size_t question = text.find('?');
+        if (question < hash)
+            faults.push_back("a query (\"" + Printable(text.substr(question, hash - question)) + "\")");
+        if (hash != std::string::npos)
+            faults.push_back("a fragment (\"" + Printable(text.substr(hash)) + "\")");
+    }
+    // A name outside ASCII is converted as the transfers convert it; where
+    // libcurl cannot (no IDN support, or a locale whose character set does
+    // not hold it: the game's is "C"), no transfer reaches it either.
+    const CURLUcode hostCode = curl_url_get(url, CURLUPART_HOST, &host, CURLU_PUNYCODE);
+    origin.host = TakeCurlText(host);
+    if (hostCode != CURLUE_OK || origin.host.empty()) {
+        faults.push_back(
+            "a host outside ASCII that the transfers' library cannot convert to an ASCII name here");
+    }
+    if (curl_url_get(url, CURLUPART_ZONEID, &zone, 0) == CURLUE_OK) origin.zone = TakeCurlText(zone);
+    const CURLUcode portCode = curl_url_get(url, CURLUPART_PORT, &port, 0);
+    origin.portWritten = portCode == CURLUE_OK;
+    if (portCode == CURLUE_NO_PORT) curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    const std::string portText = TakeCurlText(port);
+    curl_url_cleanup(url);
+    if (origin.host.size() >= 2 && origin.host.front() == '[' && origin.host.back() == ']') {
+        origin.host = origin.host.substr(1, origin.host.size() - 2);
+        origin.ipv6 = true;
+    }
+    origin.host = Lower(origin.host);
+    // libcurl has read the port as a number below 65536.
+    origin.port = portText.empty() || portText.size() > 5 ||
+                          portText.find_first_not_of("0123456789") != std::string::npos
+                      ? 0
+                      : std::stoi(portText);
+    if (origin.port == 0) faults.push_back("port 0");
+    if (faults.empty()) return true;
+    fault = "has " + JoinFaults(faults);
+    return false;
+}
+
+// The address a transfer is given for origin: "https://host[:port]", an
+// IPv6 host in brackets with its zone ("http://[fe80::1%25eth0]:80").
+std::string WriteAddress(const Origin& origin) {
+    std::string out = origin.scheme + "://";
+    if (origin.ipv6)
+        out += "[" + origin.host + (origin.zone.empty() ? "" : "%25" + origin.zone) + "]";
+    else
+        out += origin.host;
+    if (origin.portWritten) out += ":" + std::to_string(origin.port);
+    return out;
+}
+
+bool ParseOrigin(const std::string& text, Origin& origin) {
+    std::string fault;
+    return ReadAddress(text, false, origin, fault);
+}
+
+// A configured server's address as the transfers are to be given it; false
+// with the fault.
+bool ReadServerAddress(const std::string& text, std::string& address, std::string& fault) {
     Origin origin;
-    if (!ParseOrigin(text, origin)) {
-        fault = "neither \"embedded\" nor an http(s) address";
-        return false;
-    }
+    if (!ReadAddress(text, true, origin, fault)) return false;
+    address = WriteAddress(origin);
     return true;
 }
 
@@ -179,14 +253,14 @@ QirServiceSettings QirServiceEndpoints::ParseSettings(const std::string& text, c
                    source.c_str());
         return embedded;
     }
-    std::string addressFault;
-    if (!IsUsableAddress(server, addressFault)) {
-        Warn(source, "\"server\" is " + addressFault + ": \"" + Printable(server) + "\"");
+    std::string address, addressFault;
+    if (!ReadServerAddress(server, address, addressFault)) {
+        Warn(source, "\"server\" " + addressFault + ": \"" + Printable(server) + "\"");
         return embedded;
     }
     QirServiceSettings settings;
     settings.embedded = false;
-    settings.address = StripSlash(server);
+    settings.address = address;
     settings.trustFile = Resolve(trustFile, baseFolder);
     return settings;
 }
@@ -199,17 +273,17 @@ void QirServiceEndpoints::ApplyOptions(const QirCommandLine* commandLine, QirSer
     const char* caText = ca ? ca->GetText() : nullptr;
     if (server) {
         const std::string value = serverText ? serverText : "";
-        std::string fault;
+        std::string address, fault;
         if (value == "embedded") {
             settings = QirServiceSettings();
-        } else if (IsUsableAddress(value, fault)) {
+        } else if (ReadServerAddress(value, address, fault)) {
             settings.embedded = false;
-            settings.address = StripSlash(value);
+            settings.address = address;
             settings.trustFile.clear();
         } else {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-                   "--server: \"%s\" is %s; the game's own server is started instead",
-                   Printable(value).c_str(), fault.c_str());
+                   "--server: \"%s\" %s; the game's own server is started instead", Printable(value).c_str(),
+                   fault.c_str());
             settings = QirServiceSettings();
         }
     }
@@ -279,7 +353,8 @@ bool QirServiceEndpoints::IsEmbedded() {
 
 std::string QirServiceEndpoints::GetHost() {
     Origin origin;
-    return ParseOrigin(GetBaseAddress().c_str(), origin) ? origin.host : std::string();
+    if (!ParseOrigin(GetBaseAddress().c_str(), origin)) return std::string();
+    return origin.zone.empty() ? origin.host : origin.host + "%" + origin.zone;
 }
 
 int QirServiceEndpoints::GetPort() {
@@ -290,7 +365,8 @@ int QirServiceEndpoints::GetPort() {
 bool QirServiceEndpoints::IsServiceAddress(const std::string& url) {
     Origin server, target;
     return ParseOrigin(GetBaseAddress().c_str(), server) && ParseOrigin(url, target) &&
-           server.scheme == target.scheme && server.host == target.host && server.port == target.port;
+           server.scheme == target.scheme && server.host == target.host && server.zone == target.zone &&
+           server.port == target.port;
 }
 
 NuvString QirServiceEndpoints::TrustFileFor(const std::string& url) {

@@ -14,10 +14,18 @@
 // With "embedded" the shell starts the server in-process on a free loopback
 // port and then sets the address it listens on:
 //
-//     QirServiceSettings settings = QirServiceEndpoints::LoadSettings();
-//     if (settings.embedded) { ... start; Set(server.GetBaseAddress(), server.GetCertificateAuthorityFile(),
-//     true); } else QirServiceEndpoints::Set(settings.address, settings.trustFile, false); NuvString base =
-//     QirServiceEndpoints::GetBaseAddress();   // "https://127.0.0.1:41234"
+//     QirServiceSettings settings = QirServiceEndpoints::LoadSettings(commandLine);
+//     if (settings.embedded) {
+//         ... start the server;
+//         QirServiceEndpoints::Set(server.GetBaseAddress(), server.GetCertificateAuthorityFile(), true);
+//     } else {
+//         QirServiceEndpoints::Set(settings.address, settings.trustFile, false);
+//     }
+//     NuvString base = QirServiceEndpoints::GetBaseAddress();  // "https://127.0.0.1:41234"
+//
+// One reader of addresses serves the settings, reachability and the trust of
+// every transfer: it reads an address as the transfers' library (libcurl)
+// does, so each of them meets the host a transfer reaches.
 
 #include <string>
 
@@ -27,7 +35,10 @@ class QirCommandLine;
 
 struct QirServiceSettings {
     bool embedded = true;
-    std::string address;    // remote only: "https://host[:port]" without a trailing '/'
+    // Remote only: "https://host[:port]" as the transfers' library reads the
+    // configured address (the host lower-case and ASCII, %-escapes decoded; an
+    // IPv6 host as "[fe80::1%25eth0]").
+    std::string address;
     std::string trustFile;  // remote only: a PEM file of the authorities to trust; empty: the system's
 };
 
@@ -36,9 +47,11 @@ public:
     static constexpr const char* kConfigPath = "definitions/services.json";
 
     // The settings of one configuration text. A damaged text (not JSON, not an
-    // object, a member of the wrong type, an address that is not http(s)) is
-    // reported as a warning naming source and the fault, and gives the
-    // embedded default. A relative trust file is taken from baseFolder.
+    // object, a member of the wrong type, an address that is not http(s), or
+    // one with user information, a path, a query, a fragment, port 0 or a host
+    // the transfers cannot convert to ASCII) is reported as a warning naming
+    // source and the fault, and gives the embedded default. A relative trust
+    // file is taken from baseFolder.
     static QirServiceSettings ParseSettings(const std::string& text, const std::string& source,
                                             const std::string& baseFolder);
     // The bundle's configuration (a missing file is the default, silently),
@@ -54,11 +67,13 @@ public:
     static NuvString GetBaseAddress();
     static NuvString GetTrustFile();
     static bool IsEmbedded();
-    // The base address's host ("127.0.0.1") and port (443 for https without one).
+    // The base address's host as a name lookup takes it ("127.0.0.1",
+    // "fe80::1%eth0" with an IPv6 zone) and port (443 for https without one).
     static std::string GetHost();
     static int GetPort();
 
-    // Whether url lies on the server (same scheme, host and port).
+    // Whether url lies on the server (same scheme, host, IPv6 zone and port,
+    // as a transfer reads them; never with user information).
     static bool IsServiceAddress(const std::string& url);
     // The trust file for a transfer to url: the server's for its addresses,
     // else empty (the system's authorities).

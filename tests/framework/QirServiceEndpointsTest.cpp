@@ -6,11 +6,15 @@
 
 #include <signal.h>
 
+#include <clocale>
+#include <functional>
+
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "LoopbackHttpsServer.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
 #include "QirCommandLine.h"
@@ -213,6 +217,161 @@ Fetched Fetch(const std::string& url) {
     }
     EXPECT_TRUE(fetched.done) << url;
     return fetched;
+}
+
+// Every spelling of a configured server as the settings, reachability, the
+// trust of a transfer and a transfer itself meet it. A refused address names
+// what is wrong and leaves the game its own server; an accepted one is the
+// host and port a transfer reaches, for all of them. The loopback server's
+// certificate names 127.0.0.1 and localhost.
+struct AddressCase {
+    const char* label;
+    std::function<std::string(const std::string& port)> written;
+    const char* locale;   // the character set names are read in; null: the game's ("C")
+    const char* refusal;  // part of the warning; null: taken
+    std::function<std::string(const std::string& port)> address;  // the base address transfers get
+    const char* host;                                             // the host reachability checks
+    bool local;  // on this machine: a transfer to it is answered
+};
+
+std::string Port(const std::string& port) {
+    return ":" + port;
+}
+
+const char* const kFullWidthLocalhost =
+    "\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88\xef\xbd\x8f\xef\xbd\x93\xef\xbd"
+    "\x94";
+
+const AddressCase kAddresses[] = {
+    {"a query", [](auto p) { return "https://127.0.0.1" + Port(p) + "?x"; }, nullptr, "has a query (\"?x\")",
+     nullptr, nullptr, false},
+    {"an empty query", [](auto p) { return "https://127.0.0.1" + Port(p) + "?"; }, nullptr,
+     "has a query (\"?\")", nullptr, nullptr, false},
+    {"a fragment", [](auto p) { return "https://127.0.0.1" + Port(p) + "#f"; }, nullptr,
+     "has a fragment (\"#f\")", nullptr, nullptr, false},
+    {"a path", [](auto p) { return "https://127.0.0.1" + Port(p) + "/api-v1"; }, nullptr,
+     "has a path (\"/api-v1\")", nullptr, nullptr, false},
+    {"all three", [](auto p) { return "https://127.0.0.1" + Port(p) + "/x?y#z"; }, nullptr,
+     "has a path (\"/x\"), a query (\"?y\") and a fragment (\"#z\")", nullptr, nullptr, false},
+    {"user information", [](auto p) { return "https://u:pw@127.0.0.1" + Port(p); }, nullptr,
+     "has user information", nullptr, nullptr, false},
+    {"an empty user", [](auto p) { return "https://@127.0.0.1" + Port(p); }, nullptr, "has user information",
+     nullptr, nullptr, false},
+    {"port 0", [](auto) { return std::string("https://127.0.0.1:0"); }, nullptr, "has port 0", nullptr,
+     nullptr, false},
+    {"a name outside ASCII in the game's locale",
+     [](auto p) { return std::string("https://") + kFullWidthLocalhost + Port(p); }, nullptr,
+     "has a host outside ASCII that the transfers' library cannot convert", nullptr, nullptr, false},
+    {"%-escapes in the host and trailing slashes",
+     [](auto p) { return "https://127.0.0.%31" + Port(p) + "//"; }, nullptr, nullptr,
+     [](auto p) { return "https://127.0.0.1" + Port(p); }, "127.0.0.1", true},
+    {"capitals", [](auto p) { return "HTTPS://LocalHost" + Port(p); }, nullptr, nullptr,
+     [](auto p) { return "https://localhost" + Port(p); }, "localhost", true},
+    {"a name outside ASCII in a UTF-8 locale",
+     [](auto p) { return std::string("https://") + kFullWidthLocalhost + Port(p); }, "C.UTF-8", nullptr,
+     [](auto p) { return "https://localhost" + Port(p); }, "localhost", true},
+    {"an escaped name outside ASCII in a UTF-8 locale",
+     [](auto) { return std::string("https://b%C3%BCcher.example"); }, "C.UTF-8", nullptr,
+     [](auto) { return std::string("https://xn--bcher-kva.example"); }, "xn--bcher-kva.example", false},
+    {"an IPv6 zone", [](auto) { return std::string("http://[FE80::1%25eth0]:80/"); }, nullptr, nullptr,
+     [](auto) { return std::string("http://[fe80::1%25eth0]:80"); }, "fe80::1%eth0", false},
+};
+
+class ServiceAddressTest : public ::testing::TestWithParam<AddressCase> {
+protected:
+    void TearDown() override {
+        std::setlocale(LC_CTYPE, "C");
+        QirLinuxReachability::SetHostLookup({});
+        QirServiceEndpoints::Reset();
+    }
+};
+
+TEST_P(ServiceAddressTest, OneReadingForSettingsReachabilityTrustAndTransfers) {
+    const AddressCase& c = GetParam();
+    zovtest::TempDir dir("service-address");
+    vtest::TestPki pki(dir.path(), "DNS:localhost,IP:127.0.0.1");
+    vtest::LoopbackHttpsServer server(pki);
+    const std::string port = std::to_string(server.Port());
+    const std::string written = c.written(port);
+    if (c.locale) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.locale), nullptr) << c.locale;
+    }
+
+    // The same reading from the bundle's file and from the option.
+    for (const bool fromFile : {true, false}) {
+        const std::string source = fromFile ? "/bundle/definitions/services.json" : "--server";
+        zovtest::LogCapture log;
+        QirServiceSettings settings;
+        if (fromFile) {
+            settings =
+                QirServiceEndpoints::ParseSettings("{\"server\": \"" + written + "\"}", source, "/bundle");
+        } else {
+            std::vector<std::string> args = {"zovrun2", "--server=" + written};
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            QirCommandLine::Create(0, 8)->Parse(nullptr, int(argv.size()), argv.data());
+            QirServiceEndpoints::ApplyOptions(QirCommandLine::Get(), settings);
+            QirCommandLine::Destroy();
+        }
+        if (c.refusal) {
+            EXPECT_TRUE(settings.embedded) << source;
+            EXPECT_TRUE(log.Contains(c.refusal)) << source << ": no warning saying " << c.refusal;
+            EXPECT_TRUE(log.Contains(source)) << "the warning names " << source;
+            EXPECT_TRUE(log.Contains("the game's own server is started instead"));
+            continue;
+        }
+        EXPECT_FALSE(settings.embedded) << source << ": " << (log.texts.empty() ? "" : log.texts.back());
+        EXPECT_EQ(settings.address, c.address(port)) << source;
+    }
+    if (c.refusal) return;
+
+    std::string looked;
+    QirLinuxReachability::SetHostLookup([&](const std::string& host) {
+        looked = host;
+        return true;
+    });
+    QirServiceEndpoints::Set(c.address(port), pki.caFile, false);
+    EXPECT_EQ(QirServiceEndpoints::GetHost(), c.host);
+    const uint32_t flags = QirLinuxReachability::CurrentMachineFlags();
+    if (c.local) {
+        EXPECT_EQ(flags & QirLinuxReachability::kIsLocalAddress, QirLinuxReachability::kIsLocalAddress)
+            << "the server answers on " << c.host;
+    } else {
+        EXPECT_EQ(looked, c.host) << "the name reachability looks up";
+    }
+
+    // The written spelling and the one the transfers get are the server;
+    // the same host on another port or without user information is not.
+    for (const std::string& url : {written + "/news", c.address(port) + "/news?x=1#y"})
+        EXPECT_EQ(std::string(QirServiceEndpoints::TrustFileFor(url).c_str()), pki.caFile) << url;
+    EXPECT_FALSE(QirServiceEndpoints::IsServiceAddress(c.address(port) + "0/news"));
+
+    if (c.local) {
+        const Fetched page = Fetch(c.address(port) + "/moregames/ios");
+        EXPECT_EQ(page.status, 200) << page.failure.c_str();
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].path, "/moregames/ios");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ServiceAddressTest, ::testing::ValuesIn(kAddresses),
+                         [](const ::testing::TestParamInfo<AddressCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
+
+// An IPv6 address's zone is part of the address: the server's trust file is
+// not handed to the same address on another interface.
+TEST(ServiceEndpointsTest, AnotherIPv6ZoneIsAnotherAddress) {
+    QirServiceEndpoints::Set("http://[fe80::1%25eth0]:80", "/ca.pem", false);
+    for (const char* url :
+         {"http://[fe80::1%25eth0]:80/x", "http://[fe80::1%eth0]/x", "HTTP://[FE80::1%25eth0]/"})
+        EXPECT_TRUE(QirServiceEndpoints::IsServiceAddress(url)) << url;
+    for (const char* url :
+         {"http://[fe80::1%25zzeth0]:80/x", "http://[fe80::1%25eth1]:80/x", "http://[fe80::1]:80/x"})
+        EXPECT_FALSE(QirServiceEndpoints::IsServiceAddress(url)) << url;
+    QirServiceEndpoints::Set("http://[fe80::1]:80", "/ca.pem", false);
+    EXPECT_FALSE(QirServiceEndpoints::IsServiceAddress("http://[fe80::1%25eth0]:80/x"));
+    QirServiceEndpoints::Reset();
 }
 
 // A host written with %-escapes is the host the transfers reach: reachability

@@ -3,7 +3,8 @@
 # by the test set-up): by default it listens on loopback with its state and
 # authority under the home folder, and counts as reachable; a named server
 # starts nothing, and one whose name does not resolve counts as unreachable;
-# an address no transfer can use starts the game's own server instead.
+# an address no transfer can use, or one with more than a scheme, host and
+# port, starts the game's own server instead.
 set -euo pipefail
 game="$1"
 home="$(mktemp -d)"
@@ -25,6 +26,11 @@ expect "QirReachabilityObserver: reachable"
 # An address no transfer could use is reported, and the game's own server runs.
 run --home="$home/unusable" "--server=https://zovrun2 nowhere:4443"
 expect '--server: "https://zovrun2 nowhere:4443" is an address no transfer can use (Bad hostname)'
+expect "QirGameServer: embedded server at https://127.0.0.1:"
+
+# So is one with a query, which every request would carry in front of its path.
+run --home="$home/query" "--server=https://127.0.0.1:4443?x"
+expect '--server: "https://127.0.0.1:4443?x" has a query ("?x"); the game'"'"'s own server is started instead'
 expect "QirGameServer: embedded server at https://127.0.0.1:"
 
 run --home="$home/remote" --server=https://zovrun2-nowhere.invalid:4443
