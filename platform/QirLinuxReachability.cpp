@@ -96,8 +96,14 @@ ServiceTarget& Target() {
 constexpr double kFoundLookupSeconds = 30.0;
 constexpr int kLoopbackTimeoutMs = 250;
 
+// An IPv6 host without its zone ("::1%lo" is "::1").
+std::string WithoutZone(const std::string& host) {
+    return host.substr(0, host.find('%'));
+}
+
 bool IsLoopbackHost(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    const std::string address = WithoutZone(host);
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
 }
 
 void StartLookup(ServiceTarget& target, double now) {
@@ -171,7 +177,7 @@ bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, in
     sockaddr_storage address{};
     socklen_t length = 0;
     int family = AF_INET;
-    if (host == "::1") {
+    if (WithoutZone(host) == "::1") {
         auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
         v6->sin6_family = family = AF_INET6;
         v6->sin6_port = htons(uint16_t(port));

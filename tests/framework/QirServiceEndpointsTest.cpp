@@ -219,6 +219,17 @@ Fetched Fetch(const std::string& url) {
     return fetched;
 }
 
+// The settings the game starts with under these command-line options.
+QirServiceSettings LoadWithOptions(std::vector<std::string> options) {
+    options.insert(options.begin(), "zovrun2");
+    std::vector<char*> argv;
+    for (std::string& arg : options) argv.push_back(arg.data());
+    QirCommandLine::Create(0, 8)->Parse(nullptr, int(argv.size()), argv.data());
+    const QirServiceSettings settings = QirServiceEndpoints::LoadSettings(QirCommandLine::Get());
+    QirCommandLine::Destroy();
+    return settings;
+}
+
 // Every spelling of a configured server as the settings, reachability, the
 // trust of a transfer and a transfer itself meet it. A refused address names
 // what is wrong and leaves the game its own server; an accepted one is the
@@ -277,6 +288,10 @@ const AddressCase kAddresses[] = {
      [](auto) { return std::string("http://[fe80::1%25eth0]:80"); }, "fe80::1%eth0", false},
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class ServiceAddressTest : public ::testing::TestWithParam<AddressCase> {
 protected:
     void TearDown() override {
@@ -306,12 +321,7 @@ TEST_P(ServiceAddressTest, OneReadingForSettingsReachabilityTrustAndTransfers) {
             settings =
                 QirServiceEndpoints::ParseSettings("{\"server\": \"" + written + "\"}", source, "/bundle");
         } else {
-            std::vector<std::string> args = {"zovrun2", "--server=" + written};
-            std::vector<char*> argv;
-            for (std::string& arg : args) argv.push_back(arg.data());
-            QirCommandLine::Create(0, 8)->Parse(nullptr, int(argv.size()), argv.data());
-            QirServiceEndpoints::ApplyOptions(QirCommandLine::Get(), settings);
-            QirCommandLine::Destroy();
+            settings = LoadWithOptions({"--server=" + written});
         }
         if (c.refusal) {
             EXPECT_TRUE(settings.embedded) << source;
@@ -374,6 +384,46 @@ TEST(ServiceEndpointsTest, AnotherIPv6ZoneIsAnotherAddress) {
     QirServiceEndpoints::Reset();
 }
 
+// A server on the IPv6 loopback named with a zone: reachability checks it as
+// the local server it is, its own spelling gets its trust file, and a
+// transfer reaches it.
+TEST(ServiceEndpointsTest, AZonedLoopbackServerIsReachedAndTrusted) {
+    signal(SIGPIPE, SIG_IGN);
+    zovtest::TempDir dir("zoned-host");
+    ZovServerOptions options;
+    options.dataFolder = dir.path();
+    options.bindAddress = "::1";
+    ZovServer server(options);
+    ASSERT_TRUE(server.Start()) << "no IPv6 loopback here";
+    const std::string plain = server.GetBaseAddress();  // "https://[::1]:PORT"
+    const std::string port = plain.substr(plain.rfind(':') + 1);
+
+    const QirServiceSettings settings = LoadWithOptions(
+        {"--server=https://[::1%lo]:" + port, "--server-ca=" + server.GetCertificateAuthorityFile()});
+    ASSERT_FALSE(settings.embedded);
+    EXPECT_EQ(settings.address, "https://[::1%25lo]:" + port);
+    QirServiceEndpoints::Set(settings.address, settings.trustFile, false);
+    EXPECT_EQ(QirServiceEndpoints::GetHost(), "::1%lo");
+
+    bool looked = false;
+    QirLinuxReachability::SetHostLookup([&](const std::string&) {
+        looked = true;
+        return true;
+    });
+    EXPECT_EQ(QirLinuxReachability::CurrentMachineFlags() & QirLinuxReachability::kIsLocalAddress,
+              QirLinuxReachability::kIsLocalAddress)
+        << "the server answers on the loopback";
+    EXPECT_FALSE(looked) << "a loopback address is not looked up";
+    QirLinuxReachability::SetHostLookup({});
+
+    EXPECT_EQ(std::string(QirServiceEndpoints::TrustFileFor(settings.address + "/x").c_str()),
+              settings.trustFile);
+    EXPECT_TRUE(QirServiceEndpoints::TrustFileFor(plain + "/x").empty());
+    const Fetched page = Fetch(settings.address + "/moregames/ios?games[]=zov2");
+    EXPECT_EQ(page.status, 200) << page.failure.c_str();
+    QirServiceEndpoints::Reset();
+}
+
 // A host written with %-escapes is the host the transfers reach: reachability
 // checks that host, the trust file goes to every spelling of the server, and
 // transfers to both spellings are answered.
@@ -388,13 +438,8 @@ TEST(ServiceEndpointsTest, AnEscapedHostNamesTheSameServerEverywhere) {
     const std::string port = plain.substr(plain.rfind(':') + 1);
     const std::string escaped = "https://127.0.0.%31:" + port;
 
-    std::vector<std::string> args = {"zovrun2", "--server=" + escaped,
-                                     "--server-ca=" + server.GetCertificateAuthorityFile()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    QirCommandLine::Create(0, 8)->Parse(nullptr, int(argv.size()), argv.data());
-    const QirServiceSettings settings = QirServiceEndpoints::LoadSettings(QirCommandLine::Get());
-    QirCommandLine::Destroy();
+    const QirServiceSettings settings =
+        LoadWithOptions({"--server=" + escaped, "--server-ca=" + server.GetCertificateAuthorityFile()});
     ASSERT_FALSE(settings.embedded);
     QirServiceEndpoints::Set(settings.address, settings.trustFile, false);
 
