@@ -139,10 +139,11 @@ bool ReadAddress(const std::string& text, bool server, Origin& origin, std::stri
     // not hold it: the game's is "C"), no transfer reaches it either.
     const CURLUcode hostCode = curl_url_get(url, CURLUPART_HOST, &host, CURLU_PUNYCODE);
     origin.host = TakeCurlText(host);
-    if (hostCode != CURLUE_OK || origin.host.empty()) {
+    if (hostCode != CURLUE_OK)
         faults.push_back(
             "a host outside ASCII that the transfers' library cannot convert to an ASCII name here");
-    }
+    else if (origin.host.empty())
+        faults.push_back("no host");
     if (curl_url_get(url, CURLUPART_ZONEID, &zone, 0) == CURLUE_OK) origin.zone = TakeCurlText(zone);
     const CURLUcode portCode = curl_url_get(url, CURLUPART_PORT, &port, 0);
     origin.portWritten = portCode == CURLUE_OK;
