@@ -62,6 +62,14 @@ struct Origin {
     bool ipv6 = false;
     int port = 0;  // the scheme's when none is written
     bool portWritten = false;
+    std::string path;  // a request base's path ("/zov2"), as libcurl sends it; else empty
+};
+
+// What an address is read for.
+enum class Reading {
+    kAny,          // an address a transfer is given: only its origin counts
+    kServer,       // the server's: nothing after the port but slashes
+    kRequestBase,  // one that requests' paths follow: may hold a path, no query or fragment
 };
 
 std::string TakeCurlText(char* text) {
@@ -87,10 +95,11 @@ std::string JoinFaults(const std::vector<std::string>& faults) {
 
 // Reads text as libcurl does. False with the fault (a phrase that follows the
 // address: "is ...", "has ..."), when text is not an http(s) address or has
-// user information or port 0; a server's address (server) may hold nothing
-// after its port but slashes: no path, query or fragment, which every
-// request would otherwise carry in front of its own path.
-bool ReadAddress(const std::string& text, bool server, Origin& origin, std::string& fault) {
+// user information or port 0; a server's address may hold nothing after its
+// port but slashes, and a request base nothing after its path: no query or
+// fragment, which every request would otherwise carry in front of its own
+// path.
+bool ReadAddress(const std::string& text, Reading reading, Origin& origin, std::string& fault) {
     origin = Origin();
     CURLU* url = curl_url();
     if (!url) {
@@ -104,7 +113,8 @@ bool ReadAddress(const std::string& text, bool server, Origin& origin, std::stri
     if (code == CURLUE_BAD_SCHEME ||
         (code == CURLUE_OK && origin.scheme != "http" && origin.scheme != "https")) {
         curl_url_cleanup(url);
-        fault = "is neither \"embedded\" nor an http(s) address";
+        fault = reading == Reading::kRequestBase ? "is not an http(s) address"
+                                                 : "is neither \"embedded\" nor an http(s) address";
         return false;
     }
     if (code != CURLUE_OK) {
@@ -121,11 +131,16 @@ bool ReadAddress(const std::string& text, bool server, Origin& origin, std::stri
         faults.push_back("user information");
     curl_free(user);
     curl_free(password);
-    if (server) {
+    if (reading != Reading::kAny) {
         curl_url_get(url, CURLUPART_PATH, &path, 0);
-        const std::string pathText = TakeCurlText(path);
-        if (pathText.find_first_not_of('/') != std::string::npos)
+        std::string pathText = TakeCurlText(path);
+        if (reading == Reading::kRequestBase) {
+            // Requests' paths begin with their own '/'.
+            while (!pathText.empty() && pathText.back() == '/') pathText.pop_back();
+            origin.path = pathText;
+        } else if (pathText.find_first_not_of('/') != std::string::npos) {
             faults.push_back("a path (\"" + Printable(pathText) + "\")");
+        }
         // Empty ones too ("https://host?"): the base address is followed by a path.
         const size_t hash = text.find('#');
         const size_t question = text.find('?');
@@ -175,19 +190,19 @@ std::string WriteAddress(const Origin& origin) {
     else
         out += origin.host;
     if (origin.portWritten) out += ":" + std::to_string(origin.port);
-    return out;
+    return out + origin.path;
 }
 
 bool ParseOrigin(const std::string& text, Origin& origin) {
     std::string fault;
-    return ReadAddress(text, false, origin, fault);
+    return ReadAddress(text, Reading::kAny, origin, fault);
 }
 
 // A configured server's address as the transfers are to be given it; false
 // with the fault.
 bool ReadServerAddress(const std::string& text, std::string& address, std::string& fault) {
     Origin origin;
-    if (!ReadAddress(text, true, origin, fault)) return false;
+    if (!ReadAddress(text, Reading::kServer, origin, fault)) return false;
     address = WriteAddress(origin);
     return true;
 }
@@ -350,6 +365,18 @@ bool QirServiceEndpoints::IsEmbedded() {
     Endpoints& shared = Shared();
     std::lock_guard<std::mutex> hold(shared.lock);
     return shared.embedded;
+}
+
+bool QirServiceEndpoints::ReadRequestBase(const std::string& text, std::string& address,
+                                          std::string& problem) {
+    Origin origin;
+    std::string fault;
+    if (ReadAddress(text, Reading::kRequestBase, origin, fault)) {
+        address = WriteAddress(origin);
+        return true;
+    }
+    problem = "\"" + Printable(text) + "\" " + fault;
+    return false;
 }
 
 std::string QirServiceEndpoints::GetHost() {

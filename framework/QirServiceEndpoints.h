@@ -63,6 +63,13 @@ public:
     static void Set(const std::string& baseAddress, const std::string& trustFile, bool embedded);
     static void Reset();
 
+    // An address that requests' paths follow, as a server hands one out
+    // ("https://host:port/zov2"): read as a configured one, but it may hold a
+    // path. True with it as the transfers are to be given it (the rewritten
+    // origin and the path without a trailing '/'); false with the problem
+    // ("\"https://host?x\" has a query (\"?x\")").
+    static bool ReadRequestBase(const std::string& text, std::string& address, std::string& problem);
+
     // Empty until Set.
     static NuvString GetBaseAddress();
     static NuvString GetTrustFile();

@@ -1,6 +1,7 @@
 #include "VantryServer.h"
 
 #include "NuvLog.h"
+#include "QirServiceEndpoints.h"
 #include "VantryClock.h"
 #include "VantryServerRequestHandler.h"
 
@@ -38,13 +39,21 @@ void VantryServer::SetOnline(bool online) {
     handshake->SetCompletion([this](VantryRequest& answered) {
         const NuvDataTree& address = answered.GetResponse().FindChild("address");
         NuvString text;
-        if (address.IsValid() && address.GetString(text)) {
-            NuvMutexLock guard(m_addressLock);
-            m_baseAddress = text;
-            m_addressReceived = true;
-        } else {
-            m_addressReceived = false;
+        m_addressReceived = address.IsValid() && address.GetString(text);
+        if (!m_addressReceived) return;
+        // An address the transfers would misread (a query or a fragment in
+        // front of every request's path, user information, port 0) is not
+        // taken: requests stay on the address they had. The server still
+        // answered with one, so its requests run one at a time all the same.
+        std::string base, problem;
+        if (!QirServiceEndpoints::ReadRequestBase(text.c_str(), base, problem)) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                   "VantryServer: the handshake's address %s; requests stay on %s", problem.c_str(),
+                   GetBaseAddress().c_str());
+            return;
         }
+        NuvMutexLock guard(m_addressLock);
+        m_baseAddress = base.c_str();
     });
     m_handshake = handshake;
     Send(handshake);

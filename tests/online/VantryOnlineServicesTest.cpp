@@ -279,6 +279,56 @@ TEST_F(OnlineClientTest, HandshakeAddressMakesServerRequestsSequential) {
     EXPECT_GE(two[0].arrived, one[0].answered);
 }
 
+// A handshake's address that requests could not follow (a query or fragment
+// in front of every path, user information) is refused with one warning, and
+// requests stay on the address they had; a usable one is taken as a transfer
+// reads it.
+TEST_F(OnlineClientTest, AHandshakeAddressRequestsCannotFollowIsNotTaken) {
+    const std::string base = m_server->Base();
+    const std::string userBase = "https://player@" + base.substr(std::string("https://").size());
+    struct Case {
+        std::string address;  // the handshake's answer
+        const char* request;  // where "/one" then arrives
+        const char* fault;    // in the warning; empty: none
+    };
+    const Case cases[] = {
+        {base + "/moved?x", "/zov2/one", "has a query (\"?x\")"},
+        {base + "/moved/", "/moved/one", ""},
+        // The address it had is now the handshake's earlier one.
+        {base + "/other#f", "/moved/one", "has a fragment (\"#f\")"},
+        {userBase + "/other", "/moved/one", "has user information"},
+        {"HTTPS://127.0.0.1:" + std::to_string(m_server->Port()) + "/again", "/again/one", ""},
+    };
+    zovtest::LogCapture log;
+    StartClient(Configuration(), false);
+    size_t handshakes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        m_server->Script("/handshake", vtest::Reply{200, "{\"address\":\"" + c.address + "\"}"});
+        log.texts.clear();
+        GoOnline();
+        ++handshakes;
+        ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == handshakes; }));
+        Settle();
+        EXPECT_TRUE(m_client->GetServer()->HasAddress());
+        Outcome one;
+        Send("/one", one);
+        ASSERT_TRUE(PumpUntil([&] { return one.errors.size() == 1; }));
+        const std::vector<vtest::Received> all = m_server->Requests();
+        EXPECT_EQ(all.back().path, c.request);
+        int warnings = 0;
+        for (const std::string& text : log.texts) {
+            if (text.find("the handshake's address") == std::string::npos) continue;
+            ++warnings;
+            EXPECT_NE(text.find(c.fault), std::string::npos) << text;
+            EXPECT_NE(text.find(c.address), std::string::npos) << text;
+        }
+        EXPECT_EQ(warnings, c.fault[0] ? 1 : 0);
+        m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(0);
+        m_client->Pump();
+    }
+}
+
 TEST_F(OnlineClientTest, BrokenAnswersCompleteOnceWithAnError) {
     StartClient(Configuration());
     struct Case {
