@@ -4,7 +4,9 @@
 //     --bind=ADDRESS   the address to listen on (default 127.0.0.1)
 //     --port=N         the port (default 0: a free one, printed at start)
 //     --public=URL     the address games reach the server by, when not the
-//                      listening one (e.g. behind a forwarded port)
+//                      listening one (e.g. behind a forwarded port):
+//                      https://HOST[:PORT], with no path, query, fragment,
+//                      user information or port 0
 //     --cert=FILE --key=FILE
 //                      an operator's certificate and key (PEM); without them
 //                      the server signs its own with an authority it makes
