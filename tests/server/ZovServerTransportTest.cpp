@@ -714,6 +714,12 @@ TEST_F(ServerTransport, TheDatabaseIsPrivateAndADamagedOneIsMovedAside) {
     EXPECT_EQ(aside, 1);
 }
 
+#if defined(ZOV_SANITIZE) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Bytes of this process in memory, and the most they reached (in KiB).
 long MemoryKiB(const char* which) {
     std::ifstream status("/proc/self/status");
@@ -829,8 +835,11 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
 
 // Connections that send request after request and never read an answer,
 // more than one address may have served: each gives its place up to a good
-// client's whole request, which is answered.
+// client's whole request, which is answered, and the server reads no
+// further ahead of its answers than the next request.
 TEST_F(ServerTransport, ClientsThatDoNotReadTheirAnswersGiveTheirPlacesUp) {
+    const long before = MemoryKiB("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
     std::string batch;
     for (int i = 0; i < 100; ++i) batch += "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n";
     std::atomic<bool> stop{false};
@@ -854,6 +863,10 @@ TEST_F(ServerTransport, ClientsThatDoNotReadTheirAnswersGiveTheirPlacesUp) {
     }
     stop = true;
     for (std::thread& thread : unread) thread.join();
+    // What they sent: 900 KiB each, 28 MiB in all (the server held about 22
+    // MiB of it when it read ahead, 5 MiB now). The sanitizers' allocators
+    // keep what is freed: measured in the plain build only.
+    if (!kSanitized) EXPECT_LT(MemoryKiB("VmHWM:") - before, 12 * 1024) << "KiB more at the peak";
 }
 
 // The embedded server's own game shares 127.0.0.1 with every local process:
