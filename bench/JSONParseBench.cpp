@@ -6,10 +6,13 @@
 // beside RapidJSON's DOM. Repeated and interleaved by default (see BenchRatios.h); the closing
 // lines give the ratios from the medians and the spread of the repetitions.
 // The grouped records are also parsed one at a time, one parse (and the
-// tree's or document's destruction) a repetition, so that slow single parses
-// show in the spread instead of being averaged over a repetition's many.
+// tree's or document's destruction) a repetition, each side's first parse in
+// the process among them, so that slow single parses show in the spread
+// instead of being averaged over a repetition's many.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -168,34 +171,54 @@ long PageFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
+double Milliseconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // One parse a repetition, with the page faults it met as its "faults"
-// counter. The first parse a side makes here may meet pages the process has
-// never touched (the tree of the grouped records takes about 8 MB, three
-// times RapidJSON's DOM), and under virtualisation a fault costs tens of
-// microseconds: that parse is made once untimed, its faults printed, so that
-// the runs compare the parsing on a heap as a long-running game has it.
+// counter. Every parse is timed, the first a side makes here too, and that
+// one starts from a heap whose free pages were handed back to the system
+// (malloc_trim), as a game's first reply finds it whatever benchmark ran
+// before: it meets fresh pages (the tree of the grouped records takes about
+// 8 MB, three times RapidJSON's DOM), and under virtualisation a fault costs
+// tens of microseconds. That parse's time and faults are printed on a line
+// of their own; the closing line's slowest run is often it.
 template <class Parse>
-void OnceBench(benchmark::State& state, const char* name, bool& warmed, Parse parse) {
-    if (!warmed) {
-        const long before = PageFaults();
-        parse();
-        std::printf("%s: the untimed first parse met %ld page faults\n", name, PageFaults() - before);
-        warmed = true;
-    }
+void OnceBench(benchmark::State& state, const char* name, bool& first, Parse parse) {
     zovbench::Timer timer(state, name);
     long faults = 0;
     for (auto _ : state) {
+        if (first) {
+            timer.Pause();
+            malloc_trim(0);
+            timer.Resume();
+        }
         const long before = PageFaults();
+        const double wall = Milliseconds(CLOCK_MONOTONIC), cpu = Milliseconds(CLOCK_THREAD_CPUTIME_ID);
         parse();
-        faults += PageFaults() - before;
+        const long met = PageFaults() - before;
+        faults += met;
+        if (first) {
+            const double took = Milliseconds(CLOCK_MONOTONIC) - wall;
+            const double tookCpu = Milliseconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+            timer.Pause();
+            std::printf(
+                "%s: the first parse (timed, one of the runs) took %.3f ms (CPU %.3f ms) and met %ld "
+                "page faults\n",
+                name, took, tookCpu, met);
+            first = false;
+            timer.Resume();
+        }
     }
     state.counters["faults"] = double(faults);
 }
 
 void BM_ZovJSONGroupedOnce(benchmark::State& state) {
-    static bool s_warmed = false;
+    static bool s_first = true;
     const std::string& doc = Records(100);
-    OnceBench(state, "zov_grouped_once", s_warmed, [&] {
+    OnceBench(state, "zov_grouped_once", s_first, [&] {
         NuvStreamMemory stream((void*)doc.data(), doc.size(), doc.size(), -1);
         NuvDataTreeListener tree;
         tree.Parse(&NuvJSONFlexParser::Parse, &stream);
@@ -272,9 +295,9 @@ void BM_RapidJSONGrouped(benchmark::State& state) {
 BENCHMARK(BM_RapidJSONGrouped)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJSONGroupedOnce(benchmark::State& state) {
-    static bool s_warmed = false;
+    static bool s_first = true;
     const std::string& doc = Records(100);
-    OnceBench(state, "rapidjson_grouped_once", s_warmed, [&] {
+    OnceBench(state, "rapidjson_grouped_once", s_first, [&] {
         rapidjson::Document d;
         d.Parse(doc.c_str(), doc.size());
         benchmark::DoNotOptimize(d.HasParseError());

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         }
         if (!zip.Add(fs::relative(file, root).generic_string(), data,
                      store ? NuvZipWriter::kStored : NuvZipWriter::kSmaller)) {
-            std::fprintf(stderr, "zovpack: more than a pack holds (4 GiB, 65,535 files) at %s\n",
+            std::fprintf(stderr, "zovpack: more than a pack holds (4 GiB, 65,534 files) at %s\n",
                          file.c_str());
             return 1;
         }

@@ -325,15 +325,12 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     const unsigned char* record = buffer.data() + recordAt;
     const int64_t recordOffset = m_packSize - int64_t(tail) + int64_t(recordAt);
 
+    // Counts, sizes and offsets are read as the 16 and 32 bits they are, all
+    // ones included: a directory that is really elsewhere (ZIP64) fails the
+    // signature check below, and an entry whose real sizes are elsewhere ends
+    // with an error when its bytes fall short of the size or CRC stated here.
     uint16_t total = Le16(record + 10);
-    uint32_t centralSize = Le32(record + 12);
     uint32_t centralOffset = Le32(record + 16);
-    if (total == 0xFFFF || centralOffset == 0xFFFFFFFFu || centralSize == 0xFFFFFFFFu) {
-        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
-               "NuvStreamingPackFileDriver: %s is a ZIP64 archive, which is not supported",
-               m_packPath.c_str());
-        return;
-    }
     m_indexed = true;
     m_index.reserve(total);
 
@@ -398,11 +395,6 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
         if (IsUnsafeName(name)) {
             NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
                    "NuvStreamingPackFileDriver: skipping unsafe entry name %s", name);
-            continue;
-        }
-        if (entrySize == 0xFFFFFFFFu || compressed == 0xFFFFFFFFu || localOffset == 0xFFFFFFFFu) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: skipping ZIP64 entry %s",
-                   name);
             continue;
         }
         if (flags & 1) {

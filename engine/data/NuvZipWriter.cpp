@@ -10,8 +10,11 @@ constexpr uint32_t kLocalSignature = 0x04034B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint16_t kDosDate = 0x21;  // 1980-01-01, the earliest the format holds
-constexpr uint64_t kMaxOffset = 0xFFFFFFFFull;
-constexpr size_t kMaxMembers = 0xFFFF;
+// All-ones in a count, size or offset field is the marker a reader takes
+// for "the real value is elsewhere" (ZIP64), so the largest value written is
+// one below it.
+constexpr uint64_t kMaxOffset = 0xFFFFFFFEull;
+constexpr size_t kMaxMembers = 0xFFFE;
 
 void Put16(std::string& out, uint32_t v) {
     out += char(v & 0xFF);
@@ -77,7 +80,8 @@ bool NuvZipWriter::AddPacked(const std::string& name, uint16_t method, const std
     // and the end record are written.
     const uint64_t end =
         uint64_t(m_archive.size()) + 30 + name.size() + body.size() + m_directorySize + 46 + name.size() + 22;
-    if (m_failed || m_entries.size() >= kMaxMembers || name.size() > 0xFFFF || end > kMaxOffset) {
+    if (m_failed || m_entries.size() >= kMaxMembers || name.size() > 0xFFFF || end > kMaxOffset ||
+        size > kMaxOffset) {
         m_failed = true;
         return false;
     }

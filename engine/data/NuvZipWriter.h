@@ -12,10 +12,12 @@
 //     NuvZipWriter zip;
 //     zip.Add("banner.png", png, NuvZipWriter::kStored);
 //     zip.Add("text/en.txt", text, NuvZipWriter::kSmaller);
-//     if (zip.Failed()) ...;  // past the format's 4 GiB or 65,535 members
+//     if (zip.Failed()) ...;  // past the format's 4 GiB or 65,534 members
 //     const std::string archive = zip.Finish();
 //
-// Not ZIP64: an archive that would need it fails instead. The pack reader is
+// Not ZIP64: an archive that would need it fails instead, and so does one
+// whose member count, member size or offset would be all ones (0xFFFF,
+// 0xFFFFFFFF), the values readers take for ZIP64 markers. The pack reader is
 // NuvStreamingPackFileDriver.
 class NuvZipWriter {
 public:

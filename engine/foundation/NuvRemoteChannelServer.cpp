@@ -252,8 +252,11 @@ bool NuvRemoteChannelServer::ParseLine(const char* line, size_t length, NuvRemot
     tree.Parse(NuvDataTreeListener::ParseFunction(nullptr), &stream);  // closes what is open
     if (!parsed) return false;
     const NuvDataTree& method = tree.FindChild(NuvString("method"));
-    if (!method.IsValid() || method.GetKind() != NuvDataTree::KIND_VALUE || method.GetValue().empty())
-        return false;
+    if (!method.IsValid() || method.GetKind() != NuvDataTree::KIND_VALUE) return false;
+    // A method is a name: one that is empty or holds a NUL byte would reach
+    // the handler as some other, shorter name.
+    const std::string_view methodName = method.GetValue().view();
+    if (methodName.empty() || methodName.find('\0') != std::string_view::npos) return false;
     const bool hasArguments = tree.FindChild(NuvString("args")).IsValid();
     int id = 0, channel = 0;
     const NuvDataTree& idNode = tree.FindChild(NuvString("id"));

@@ -13,6 +13,7 @@
 #include "FileSystemFixture.h"
 #include "NuvFileSystem.h"
 #include "NuvStreamingPackFileDriver.h"
+#include "NuvZipWriter.h"
 #include "ZovZipWriter.h"
 
 using filetest::ReadText;
@@ -276,7 +277,8 @@ TEST_F(PackTest, DamagedArchivesEndWithAnErrorAndNeverHang) {
          "e.txt", true, 300000},
         {"unsupported method", [&](std::string& s) { s[sCentral + 10] = 12; }, "s.bin", false},
         {"encrypted entry", [&](std::string& s) { s[sCentral + 8] = 1; }, "s.bin", false},
-        {"ZIP64 sizes", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", false},
+        // All ones is a size like any other: the entry is kept and falls short of it.
+        {"size of all ones", [&](std::string& s) { put32(s, sCentral + 24, 0xFFFFFFFF); }, "s.bin", true},
         {"name escaping the folder", [&](std::string& s) { s.replace(sCentral + 46, 5, "../s."); }, "../s.",
          false},
     };
@@ -388,6 +390,41 @@ TEST_F(PackTest, OverlongNamesAreSkippedNotTheEndOfTheIndex) {
     char buf[16];
     EXPECT_EQ(std::string(buf, pack.Read(buf, 1, sizeof buf, h)), "last");
     pack.Close(h);
+}
+
+// The most members the writer puts in one archive (the count one below the
+// ZIP64 marker) are all indexed and read back. A count field of all ones is
+// read as a count too: here one more than the directory holds, so the walk
+// ends at the end record with every entry indexed.
+TEST_F(PackTest, TheMostMembersTheWriterAllowsAllReadBack) {
+    constexpr int kMembers = 0xFFFE;
+    NuvZipWriter zip;
+    for (int i = 0; i < kMembers; ++i)
+        ASSERT_TRUE(zip.Add("m/" + std::to_string(i), "member " + std::to_string(i), NuvZipWriter::kStored));
+    EXPECT_FALSE(zip.Add("m/past", "one too many", NuvZipWriter::kStored));
+    const std::string archive = zip.Finish();
+    std::string marked = archive;
+    marked[marked.size() - 22 + 10] = marked[marked.size() - 22 + 8] = char(0xFF);
+    marked[marked.size() - 22 + 11] = marked[marked.size() - 22 + 9] = char(0xFF);
+    WriteText(bundle + "/most.pak", archive);
+    WriteText(bundle + "/marked.pak", marked);
+    for (const char* name : {"fs:most.pak", "fs:marked.pak"}) {
+        SCOPED_TRACE(name);
+        NuvStreamingPackFileDriver pack(name, 2, true);
+        ASSERT_TRUE(pack.IsIndexed());
+        ASSERT_EQ(pack.GetIndex().size(), size_t(kMembers));
+        EXPECT_FALSE(pack.Exists("m/past"));
+        for (int i = 0; i < kMembers; ++i) {
+            const std::string path = "m/" + std::to_string(i);
+            void* h = pack.Open(path.c_str(), "rb");
+            ASSERT_NE(h, nullptr) << path;
+            char buf[32];
+            const size_t n = pack.Read(buf, 1, sizeof buf, h);
+            EXPECT_EQ(std::string(buf, n), "member " + std::to_string(i));
+            EXPECT_EQ(pack.Error(h), 0);
+            pack.Close(h);
+        }
+    }
 }
 
 TEST_F(PackTest, WithoutAnIndexEntriesAreFoundInArchiveOrder) {

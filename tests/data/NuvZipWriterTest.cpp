@@ -72,14 +72,21 @@ TEST(NuvZipWriter, WritesEachMemberAsAskedAndReadableBack) {
     }
 }
 
-// The format counts members in 16 bits: the member past 65,535 is refused
-// and the writer says it failed, rather than writing a count that wrapped.
-TEST(NuvZipWriter, RefusesTheMemberPastWhatTheFormatCounts) {
+// Counts, sizes and offsets of all ones are what readers take for ZIP64
+// markers: the 65,535th member and a member stating 0xFFFFFFFF bytes are
+// refused, and the writer says it failed rather than write the marker.
+TEST(NuvZipWriter, RefusesTheCountsAndSizesReadersTakeForMarkers) {
     NuvZipWriter zip;
-    for (int i = 0; i < 0xFFFF; ++i) ASSERT_TRUE(zip.Add(std::to_string(i), "", NuvZipWriter::kStored)) << i;
+    for (int i = 0; i < 0xFFFE; ++i) ASSERT_TRUE(zip.Add(std::to_string(i), "", NuvZipWriter::kStored)) << i;
     EXPECT_FALSE(zip.Failed());
     EXPECT_FALSE(zip.Add("one more", "", NuvZipWriter::kStored));
     EXPECT_TRUE(zip.Failed());
     const std::string archive = zip.Finish();
-    EXPECT_EQ(Le(archive, archive.size() - 22 + 10, 2), 0xFFFFu);
+    EXPECT_EQ(Le(archive, archive.size() - 22 + 10, 2), 0xFFFEu);
+
+    NuvZipWriter sizes;
+    EXPECT_TRUE(sizes.AddPacked("last", NuvZipWriter::kMethodStored, "x", 0, 0xFFFFFFFEu));
+    EXPECT_FALSE(sizes.Failed());
+    EXPECT_FALSE(sizes.AddPacked("marker", NuvZipWriter::kMethodStored, "x", 0, 0xFFFFFFFFu));
+    EXPECT_TRUE(sizes.Failed());
 }

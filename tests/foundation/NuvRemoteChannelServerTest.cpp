@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,10 +90,14 @@ protected:
 TEST_F(RemoteChannelServerTest, AnswersGlobalsInTheReplyLineFormat) {
     Client client(server.GetPort());
     ASSERT_TRUE(client.connected);
+    using namespace std::string_literals;
     struct Case {
-        const char* request;
+        std::string request;  // may hold a NUL
         const char* reply;
     };
+    const char* kNotAMessage =
+        "{ \"channel\": 0, \"method\": \"Error\", \"args\": [ \"not a message line: {\\\"id\\\": N, "
+        "\\\"method\\\": \\\"...\\\", \\\"args\\\": [ ... ]}\" ] }\n";
     const Case cases[] = {
         {"{ \"id\": 1, \"channel\": 0, \"method\": \"GetGlobal\", \"args\": [ \"score\" ] }\n",
          "{ \"id\": 1, \"channel\": 0, \"method\": \"ReturnValue\", \"args\": [ 1250 ] }\n"},
@@ -115,12 +121,12 @@ TEST_F(RemoteChannelServerTest, AnswersGlobalsInTheReplyLineFormat) {
         {"{ \"id\": 9, \"method\": \"Step\" }\n",
          "{ \"id\": 9, \"channel\": 0, \"method\": \"ReturnValue\", \"args\": [ null, \"unknown method "
          "\\\"Step\\\" (known: GetGlobal)\" ] }\n"},
-        {"hello\n",
-         "{ \"channel\": 0, \"method\": \"Error\", \"args\": [ \"not a message line: {\\\"id\\\": N, "
-         "\\\"method\\\": \\\"...\\\", \\\"args\\\": [ ... ]}\" ] }\n"},
-        {"{ \"id\": 10, \"method\": \"GetGlobal\", \"args\": \"score\" }\n",
-         "{ \"channel\": 0, \"method\": \"Error\", \"args\": [ \"not a message line: {\\\"id\\\": N, "
-         "\\\"method\\\": \\\"...\\\", \\\"args\\\": [ ... ]}\" ] }\n"},
+        {"hello\n", kNotAMessage},
+        {"{ \"id\": 10, \"method\": \"GetGlobal\", \"args\": \"score\" }\n", kNotAMessage},
+        // A method is a name: empty, or holding a NUL byte, it is none.
+        {"{ \"id\": 11, \"method\": \"\", \"args\": [ \"score\" ] }\n", kNotAMessage},
+        {"{ \"id\": 12, \"method\": \"\0GetGlobal\", \"args\": [ \"score\" ] }\n"s, kNotAMessage},
+        {"{ \"id\": 13, \"method\": \"GetGlobal\0\", \"args\": [ \"score\" ] }\n"s, kNotAMessage},
     };
     for (const Case& c : cases) {
         client.Write(c.request);
@@ -323,7 +329,12 @@ TEST_F(RemoteChannelServerTest, TheHubsPumpAloneReadsABoundedShare) {
         expected += Reply(id, "1250");
     }
     client.Write(requests);
-    usleep(20000);  // the whole batch has reached the server's socket
+    // The whole batch has reached the server's socket once the client's
+    // side holds none of it unacknowledged.
+    int unacknowledged = -1;
+    for (int i = 0; i < 5000 && (ioctl(client.fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged > 0); ++i)
+        usleep(1000);
+    ASSERT_EQ(unacknowledged, 0);
     const float kPauseLoopSeconds = 1.0f / 30.0f;
     std::string answers;
     server.GetHub().Update(kPauseLoopSeconds);  // accepts and reads one share

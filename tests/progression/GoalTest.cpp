@@ -288,7 +288,7 @@ TEST(TranslatedFormatTest, OnlyTheExpectedConversionsAreFilled) {
     // long the piece it gives.
     EXPECT_EQ(std::string(FormatTranslatedText("[%100d]", {7}).c_str()), "[" + std::string(99, ' ') + "7]");
     EXPECT_EQ(std::string(FormatTranslatedText("%-999i|", {-5}).c_str()), "-5" + std::string(997, ' ') + "|");
-    EXPECT_EQ(std::string(FormatTranslatedText("%.120d", {42}).c_str()), std::string(118, '0') + "42");
+    EXPECT_EQ(std::string(FormatTranslatedText("%.120d", {42}).c_str()), std::string(118, '0').append("42"));
 }
 
 // "%{one|other}" picks by the count filled just before it: a number, or a

@@ -359,7 +359,9 @@ TEST(ServerVersion, TheMinimumIsReadComparedAndEnforced) {
         std::string problem;
         EXPECT_EQ(ZovParseServerCommandLine(int(argv.size()), argv.data(), options, problem), line.ok)
             << line.args[0] << ": " << problem;
-        if (line.ok) EXPECT_EQ(options.minClientVersion, line.version);
+        if (line.ok) {
+            EXPECT_EQ(options.minClientVersion, line.version);
+        }
     }
 
     zovtest::TempDir dir{"server-version"};

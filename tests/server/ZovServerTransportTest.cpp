@@ -354,13 +354,20 @@ TEST_F(ServerTransport, UnfinishedBodiesHoldABoundedAmountInAll) {
                                    size + "\r\n" + body + "\r\n";
     RawClient first(Port()), second(Port());
     first.Send(unfinished);
-    std::this_thread::sleep_for(milliseconds(100));
     second.Send(unfinished);
-    const RawClient::Answer busy = second.Read();
+    // Whichever the server reads second finds the bound reached and is told
+    // so at once; the other is answered once its body ends.
+    const auto deadline = Clock::now() + seconds(10);
+    while (!first.Answered() && !second.Answered() && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_NE(first.Answered(), second.Answered()) << "exactly one is refused at once";
+    RawClient& refused = first.Answered() ? first : second;
+    RawClient& held = first.Answered() ? second : first;
+    const RawClient::Answer busy = refused.Read();
     EXPECT_EQ(busy.status, 503) << busy.body;
     EXPECT_NE(busy.body.find("busy"), std::string::npos) << busy.body;
-    first.Send("0\r\n\r\n");
-    const RawClient::Answer answer = first.Read();
+    held.Send("0\r\n\r\n");
+    const RawClient::Answer answer = held.Read();
     EXPECT_EQ(answer.status, 200) << answer.body;
 }
 
