@@ -830,7 +830,9 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
         const RawClient::Answer answer = Echo("", nullptr, own);
         EXPECT_TRUE(answer.status == 200 || answer.status == 503)
             << "probe " << probe << ": " << answer.status << " " << answer.body;
-        if (own) EXPECT_EQ(answer.status, 200) << "probe " << probe;
+        if (own) {
+            EXPECT_EQ(answer.status, 200) << "probe " << probe;
+        }
         answered += answer.status == 200;
     }
     const int churned = opened;
@@ -873,7 +875,9 @@ TEST_F(ServerTransport, ClientsThatDoNotReadTheirAnswersGiveTheirPlacesUp) {
     // What they sent: 900 KiB each, 28 MiB in all (the server held about 22
     // MiB of it when it read ahead, 5 MiB now). The sanitizers' allocators
     // keep what is freed: measured in the plain build only.
-    if (!kSanitized) EXPECT_LT(MemoryKiB("VmHWM:") - before, 12 * 1024) << "KiB more at the peak";
+    if (!kSanitized) {
+        EXPECT_LT(MemoryKiB("VmHWM:") - before, 12 * 1024) << "KiB more at the peak";
+    }
 }
 
 // The embedded server's own game shares 127.0.0.1 with every local process:
