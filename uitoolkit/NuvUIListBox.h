@@ -115,6 +115,10 @@ public:
     // Applies wrapping (one correction, not a modulo), fires
     // OnSlidingOffsetChanged and marks the placements.
     void SetSlidingOffset(float offset);
+    // Lays the children out and clips them again at the next position
+    // update: for a filler that changed their flags (a clipped list hides
+    // the cells outside it, which a fill that shows every cell undoes).
+    void Relayout() { MarkLayout(LAYOUT_PLACEMENTS | LAYOUT_REBUILD_WINDOW); }
     float GetSlidingOffset() const { return m_slidingOffset; }
     float GetSlidingWindowMaxOffset() const;
     // Distance between neighbouring cells in list lengths (0 in the

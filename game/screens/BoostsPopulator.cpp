@@ -5,6 +5,7 @@
 #include "BoostTable.h"
 #include "GameProfile.h"
 #include "NuvAny.h"
+#include "NuvUIListBox.h"
 #include "NuvUINode.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
@@ -128,6 +129,9 @@ void BoostsPopulator::FillNode(NuvUINode* node, uint32_t) {
         if (unlocked) SetImage(icon, product->m_imageResourceName);
         SetNodeText(Tagged(item, "BoostItemCost"), IntText(product->m_costCurrency));
     }
+    // The carousel shows only the cells inside it: its clip is laid again
+    // over the items the fill has just shown.
+    if (auto* list = NuvCast<NuvUIListBox>(node)) list->Relayout();
 }
 
 void BoostsPopulator::Refresh(NuvUINode* node, uint32_t userValue) {

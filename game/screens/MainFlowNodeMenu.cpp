@@ -133,8 +133,9 @@ void MainFlowNode::EndCredits() {
 
 void MainFlowNode::ShowWorldSelect() {
     if (m_camera) m_camera->PlayMenuPanUp(false);
+    // The planets show from the next step on (ShowWorldPlanets), after their
+    // placement there.
     m_worldSelectPan = PAN_UP;
-    ShowWorldPlanets();
 }
 
 void MainFlowNode::WorldSelectFadeOut() {
@@ -147,11 +148,10 @@ void MainFlowNode::ShowWorldPlanets() {
     // The planets stand above the menu, where only the world select's pan
     // brings the camera; a window narrower than 4:3 widens the menu camera's
     // view upwards, which would show them cut by the window's top edge. They
-    // are drawn from the pan up until the pan back down has ended.
-    if (m_worldSelectPan == PAN_DOWN) {
-        m_worldSelectPanLeft -= kStep;
-        if (m_worldSelectPanLeft <= 0.0f) m_worldSelectPan = PAN_NONE;
-    }
+    // are drawn from the pan up until the pan back down has ended. A hidden
+    // planet's nodes are not brought up to date, so a planet is shown only
+    // here, after the step's placement: the world's update that follows
+    // brings its nodes to where it stands before it is next placed.
     for (size_t slot = kFirstPlanetProp; slot < kFirstPlanetProp + 3 && slot < m_menuProps.size(); ++slot)
         if (QirGameObject* planet = m_menuProps[slot].Get())
             if (auto* renderable = planet->GetComponent<QirDaxonRenderableComponent>())
@@ -211,6 +211,10 @@ void MainFlowNode::PlayChangeWorldOutro() {
 
 void MainFlowNode::UpdateChangeWorldProp() {
     PlaceWorldPlanets(m_world, m_menuProps, kFirstPlanetProp);
+    if (m_worldSelectPan == PAN_DOWN) {
+        m_worldSelectPanLeft -= kStep;
+        if (m_worldSelectPanLeft <= 0.0f) m_worldSelectPan = PAN_NONE;
+    }
     ShowWorldPlanets();
     QirGameObject* prop = GetTransitionSlot(1);
     if (!prop) return;
@@ -280,6 +284,9 @@ void MainFlowNode::CreateMenuProps() {
             animation->PlayAnimationOnLayer((prop.model + "_defanim").c_str(), prop.clip, 0, prop.fade, true,
                                             false);
     }
+    // The planets start hidden: one placed before its nodes were first
+    // brought up to date would be sent far off the screen.
+    ShowWorldPlanets();
 }
 
 void MainFlowNode::DestroyMenuProps() {

@@ -148,15 +148,8 @@ bool MiddleIsOpaque(const std::string& textureName) {
     return true;
 }
 
-struct Rect {
-    float left, top, right, bottom;
-};
-
-Rect ScreenRectOf(NuvUINode* node) {
-    const NuvMatrix4& m = node->GetWorldTransform();
-    const NuvVector3& d = node->GetDimensions();
-    return {m.m[12], m.m[13], m.m[12] + d.x * m.m[0], m.m[13] + d.y * m.m[5]};
-}
+using Rect = zovtest::ScreenRect;
+using zovtest::ScreenRectOf;
 
 void Collect(NuvUINode* node, std::vector<NuvUINode*>& panels, std::vector<NuvUINode*>& texts) {
     if (!node || !node->IsVisible()) return;

@@ -26,6 +26,17 @@ inline std::string PathOf(NuvUINode* node) {
     return path;
 }
 
+// A node's frame on the screen, in pixels (for layout checks).
+struct ScreenRect {
+    float left, top, right, bottom;
+};
+
+inline ScreenRect ScreenRectOf(NuvUINode* node) {
+    const NuvMatrix4& m = node->GetWorldTransform();
+    const NuvVector3& d = node->GetDimensions();
+    return {m.m[12], m.m[13], m.m[12] + d.x * m.m[0], m.m[13] + d.y * m.m[5]};
+}
+
 // Whether the main menu shows (its PLAY button in any root).
 inline bool MainMenuShows(NuvUIManager* ui) {
     for (int i = 0; ui && i < ui->GetRootCount(); ++i)
