@@ -156,32 +156,49 @@ TEST(SocialMoments, ASignInWhileTheMainMenuIsUpShowsTheLoginMessage) {
     zovtest::TempDir home("loginmessage");
     wholeapp::WholeAppBackend backend(zovtest::BundleDir());
     QirLinuxReachability::OverrideMachineFlags(0);
-    auto notice = [] {
-        QirWindow* window = QirWindowSystem::FindWindow("RootCursorWindow/Notices");
-        NuvUINode* login =
-            window ? window->GetRootNode()->GetFirstChildWithTag(NuvString("VantryLogin")) : nullptr;
-        auto* line = login ? dynamic_cast<NuvUITextInterface*>(login->GetChildByContext("Rectangle/TextLine"))
-                           : nullptr;
-        if (!line) return std::string("no notice");
-        QirVantryManager* online = QirVantryManager::GetInstance();
-        return std::string("signed in ") + (online && online->IsAuthenticated() ? "yes" : "no") +
-               ", window " + WholeApp::NameOf(WholeApp::Current()) + ", notice " +
-               (window->GetRootNode()->IsVisible() && login->GetAlpha() > 0.5f ? "shown" : "not shown") +
-               " \"" + line->GetText().c_str() + "\"";
+    struct Notice {
+        NuvUINode* root = nullptr;
+        NuvUINode* login = nullptr;
+        NuvUITextInterface* line = nullptr;
+        bool Shown() const { return login && root->IsVisible() && login->GetAlpha() > 0.5f; }
     };
+    auto find = [] {
+        Notice n;
+        QirWindow* window = QirWindowSystem::FindWindow("RootCursorWindow/Notices");
+        n.root = window ? window->GetRootNode() : nullptr;
+        n.login = n.root ? n.root->GetFirstChildWithTag(NuvString("VantryLogin")) : nullptr;
+        n.line = n.login ? dynamic_cast<NuvUITextInterface*>(n.login->GetChildByContext("Rectangle/TextLine"))
+                         : nullptr;
+        return n;
+    };
+    auto signedIn = [] {
+        QirVantryManager* online = QirVantryManager::GetInstance();
+        return online && online->IsAuthenticated();
+    };
+    auto record = [&] {
+        const Notice n = find();
+        if (!n.line) return std::string("no notice");
+        return std::string("signed in ") + (signedIn() ? "yes" : "no") + ", window " +
+               WholeApp::NameOf(WholeApp::Current()) + ", notice " + (n.Shown() ? "shown" : "not shown") +
+               " \"" + n.line->GetText().c_str() + "\"";
+    };
+    // The notice fades in, stays a few seconds and fades out on its own clock:
+    // each step waits for what it records (shown: for a few frames in a row,
+    // past the frame where the notice opens before its fade starts).
+    int shownFrames = 0;
     const std::vector<wholeapp::Step> steps = {
         {"main menu, offline",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
-         nullptr, 60, 900, notice},
+         nullptr, 60, 900, record},
         {"online", nullptr,
          [] { QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable); }, 0},
         {"signed in",
-         [] {
-             QirVantryManager* online = QirVantryManager::GetInstance();
-             return online && online->IsAuthenticated();
+         [&] {
+             shownFrames = find().Shown() ? shownFrames + 1 : 0;
+             return signedIn() && shownFrames >= 5;
          },
-         nullptr, 30, 900, notice},
-        {"a while later", nullptr, nullptr, 150, 900, notice},
+         nullptr, 0, 900, record},
+        {"a while later", [&] { return !find().Shown(); }, nullptr, 0, 900, record},
     };
     const std::string summary = app.Run(backend.Bundle(), home.path(), steps,
                                         {"--skip_tutorial", wholeapp::WholeAppBackend::ServerOption()});
