@@ -620,7 +620,14 @@ TEST(WholeGame, ARunPausedByLeavingTheWindowStaysPausedUntilResume) {
                  return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
              },
              nullptr, 30},
-            {"PLAY", nullptr, tapCurrent("btn_play"), 4},
+            // Seeded: the same course every run, on which the unicorn is still
+            // running at the last Escape.
+            {"PLAY", nullptr,
+             [&] {
+                 app.Seed(1234);
+                 app.Tap(WholeApp::Current(), "btn_play");
+             },
+             4},
             {"play",
              [&] {
                  if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS))
