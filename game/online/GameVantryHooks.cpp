@@ -32,7 +32,7 @@ GameVantryHooks& GameVantryHooks::Instance() {
 bool GameVantryHooks::GetCurrentWindowName(NuvString& out) {
     NuvUINode* root = CurrentRoot();
     if (!root) return false;
-    out = root->GetName();
+    out = root->GetNodeName();
     return true;
 }
 

@@ -238,7 +238,7 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
     float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
     if (dt > kMaxFrameTime) dt = kMaxFrameTime;
     if (dt < 0.0f) dt = 0.0f;
-    if (!m_pendingWorld && !IsFrozen()) m_accumulator += dt * m_timeScale;
+    if (!IsHeld()) m_accumulator += dt * m_timeScale;
     if (m_countdown > 0.0f) m_countdown = std::max(0.0f, m_countdown - dt);
 
     while (m_accumulator > kStep) {
@@ -248,7 +248,7 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
     UpdateFrameActions(dt);
     if (m_communityMenu) m_communityMenu->UpdateTimeText();
 
-    if (!m_pendingWorld && !IsFrozen() && m_camera && m_world && m_world->GetMainCamera())
+    if (!IsHeld() && m_camera && m_world && m_world->GetMainCamera())
         m_camera->ApplyTo(*m_world->GetMainCamera());
     return QirGameFlowNode::Update(step);
 }
@@ -260,7 +260,7 @@ void MainFlowNode::RunStep() {
     // menu refreshes its time text once a frame (Update): neither steps here.
     if (m_terrain) m_terrain->Update(kStep);
     if (m_background) m_background->Update();
-    if (!m_pendingWorld && !IsFrozen() && m_state != STATE_CONTINUE) {
+    if (!IsHeld() && m_state != STATE_CONTINUE) {
         if (m_input) m_input->Update(m_world->GetContext(), kStep);
         if (m_gameInput) m_gameInput->Update();
     }
@@ -278,7 +278,7 @@ void MainFlowNode::RunStep() {
     }
     ReleaseFinishedSlots();
     if (m_coinTrail) m_coinTrail->Update(kStep);
-    if (!m_pendingWorld && !IsFrozen()) {
+    if (!IsHeld()) {
         if (m_world) m_world->Update(kStep);
         if (m_camera) m_camera->Update(kStep);
     }

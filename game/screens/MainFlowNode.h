@@ -317,6 +317,10 @@ private:
     bool IsCurrentWindow(const char* name) const;
     void ShowPauseButton(bool show);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
+    // The steps, the input, the world and the camera wait: a world swap is
+    // pending, the resume count-down runs, or a pause flag is in effect (the
+    // pause menu over a run, whatever ended the count-down).
+    bool IsHeld() const { return m_pendingWorld || IsFrozen() || GetAppliedFlags() != 0; }
     bool IsTutorialViewed() const;
     bool IsBoostsUnlocked() const;
     // A new game's boosts charged (ChargeBoostsForNewGame).

@@ -56,6 +56,9 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     } else {
         if (m_services.windows) m_services.windows->LateUpdate();
         OpenWindow("MainMenu", false, 1);
+        // A game quit from the pause menu leaves its pause flag: the menu's
+        // world runs again.
+        SetFlags(0, kFrameworkFlags);
         if (m_services.profile) m_services.profile->SaveIfDirty();
     }
     if (IsTutorialViewed() && m_services.store &&

@@ -87,7 +87,13 @@ TEST_F(MainFlowNodeTest, AFreezeStopsTheStepsButNotTheFrameActions) {
     const float accumulator = game.node.GetAccumulator();
     EXPECT_EQ(Frame(0.1f), 0);
     EXPECT_EQ(game.node.GetAccumulator(), accumulator);
+    // The count-down's end alone does not run a paused game: the pause flag
+    // holds it until the resume clears the flag (from the next frame on).
     game.node.EndResumeFreeze();
+    EXPECT_EQ(Frame(0.1f), 0);
+    EXPECT_EQ(game.node.GetAccumulator(), accumulator);
+    game.node.SetFlags(0, 1);
+    Frame(0.1f);
     EXPECT_GT(Frame(0.1f), 0);
 }
 
@@ -100,6 +106,8 @@ TEST_F(MainFlowNodeTest, ResumeWithoutACountDownToWaitForEndsTheFreeze) {
     EXPECT_EQ(Frame(0.1f), 0);
     game.node.ResumeGame();
     EXPECT_EQ(game.node.GetResumeFreeze(), 0.0f);
+    // The cleared pause flag takes effect at the end of the next frame.
+    Frame(0.1f);
     EXPECT_GT(Frame(0.1f), 0);
 }
 

@@ -1,7 +1,8 @@
 // The social moments of the menus, played through the real start-up and the
 // shipped windows: the main menu's follow button pays once and then says so,
 // the leaderboard popup names the first connection's coins and the first
-// invite's hint, and the daily goal's card counts down once bound.
+// invite's hint, and the daily goal's card counts down once bound; a sign-in
+// to the online service that completes while the main menu is up says so.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -13,8 +14,11 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "QirLinuxReachability.h"
 #include "QirMenuLua.h"
+#include "QirVantryManager.h"
 #include "QirWindowSystem.h"
+#include "WholeAppBackend.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
 
@@ -141,6 +145,73 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
     EXPECT_NE(summary.find("daily goal timer: DailyGoalTimer shown \"Ends in "), std::string::npos)
         << summary;
     EXPECT_NE(summary.find("text_expired shown \"Next goal in "), std::string::npos) << summary;
+}
+
+// The online service is out of reach until the main menu shows, so the
+// sign-in completes over the menu: the login notice (over every window) fades
+// in with the signed-in player's name and fades out again. Before the sign-in
+// nothing shows.
+TEST(SocialMoments, ASignInWhileTheMainMenuIsUpShowsTheLoginMessage) {
+    WholeApp app;
+    zovtest::TempDir home("loginmessage");
+    wholeapp::WholeAppBackend backend(zovtest::BundleDir());
+    QirLinuxReachability::OverrideMachineFlags(0);
+    struct Notice {
+        NuvUINode* root = nullptr;
+        NuvUINode* login = nullptr;
+        NuvUITextInterface* line = nullptr;
+        bool Shown() const { return login && root->IsVisible() && login->GetAlpha() > 0.5f; }
+    };
+    auto find = [] {
+        Notice n;
+        QirWindow* window = QirWindowSystem::FindWindow("RootCursorWindow/Notices");
+        n.root = window ? window->GetRootNode() : nullptr;
+        n.login = n.root ? n.root->GetFirstChildWithTag(NuvString("VantryLogin")) : nullptr;
+        n.line = n.login ? dynamic_cast<NuvUITextInterface*>(n.login->GetChildByContext("Rectangle/TextLine"))
+                         : nullptr;
+        return n;
+    };
+    auto signedIn = [] {
+        QirVantryManager* online = QirVantryManager::GetInstance();
+        return online && online->IsAuthenticated();
+    };
+    auto record = [&] {
+        const Notice n = find();
+        if (!n.line) return std::string("no notice");
+        return std::string("signed in ") + (signedIn() ? "yes" : "no") + ", window " +
+               WholeApp::NameOf(WholeApp::Current()) + ", notice " + (n.Shown() ? "shown" : "not shown") +
+               " \"" + n.line->GetText().c_str() + "\"";
+    };
+    // The notice fades in, stays a few seconds and fades out on its own clock:
+    // each step waits for what it records (shown: for a few frames in a row,
+    // past the frame where the notice opens before its fade starts).
+    int shownFrames = 0;
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu, offline",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 60, 900, record},
+        {"online", nullptr,
+         [] { QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable); }, 0},
+        {"signed in",
+         [&] {
+             shownFrames = find().Shown() ? shownFrames + 1 : 0;
+             return signedIn() && shownFrames >= 5;
+         },
+         nullptr, 0, 900, record},
+        {"a while later", [&] { return !find().Shown(); }, nullptr, 0, 900, record},
+    };
+    const std::string summary = app.Run(backend.Bundle(), home.path(), steps,
+                                        {"--skip_tutorial", wholeapp::WholeAppBackend::ServerOption()});
+    EXPECT_NE(summary.find("main menu, offline: signed in no, window MainMenu, notice not shown \"\""),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(
+        summary.find("signed in: signed in yes, window MainMenu, notice shown \"Signed in as Test Player\""),
+        std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("a while later: signed in yes, window MainMenu, notice not shown"),
+              std::string::npos)
+        << summary;
 }
 
 }  // namespace

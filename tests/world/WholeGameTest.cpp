@@ -570,3 +570,118 @@ TEST(WholeGame, BoostsScreenChargesABoostThatGoesIntoTheGame) {
         << summary;
     EXPECT_NE(summary.find("main menu again"), std::string::npos) << summary;
 }
+
+// A run paused by leaving the window stays paused until RESUME, whatever was
+// pressed before: after Escape and RESUME, or after a return to the window and
+// RESUME, the window is left again while the count-down runs. Back in the
+// window, with nothing touched for ten seconds (and the count-down's own end
+// in them), the pause menu shows over a world that does not move: no step, the
+// unicorn where it was, no wish ended. RESUME then plays on; a game quit from
+// the pause menu leaves a main menu whose world runs.
+TEST(WholeGame, ARunPausedByLeavingTheWindowStaysPausedUntilResume) {
+    using wholeapp::WholeApp;
+    struct Case {
+        const char* name;
+        bool escapeFirst;
+    };
+    for (const Case& c : {Case{"Escape", true}, Case{"leaving the window", false}}) {
+        SCOPED_TRACE(c.name);
+        WholeApp app;
+        int stepsAtReturn = 0;
+        NuvVector3 unicornAtReturn{};
+        int wishesAtReturn = -1;
+        int waited = 0;
+        auto tapCurrent = [&app](const char* name) {
+            return [&app, name] { app.Tap(WholeApp::Current(), name); };
+        };
+        auto unicornAt = [] {
+            QirGameObject* unicorn = WholeApp::Game()->GetUnicornObject();
+            return unicorn ? unicorn->GetPosition() : NuvVector3{};
+        };
+        auto atReturn = [&] {
+            stepsAtReturn = WholeApp::Game()->GetStepCount();
+            unicornAtReturn = unicornAt();
+            wishesAtReturn = WholeApp::Game()->GetActiveWish();
+        };
+        auto stillSinceReturn = [&] {
+            const NuvVector3 at = unicornAt();
+            const bool unicorn = WholeApp::Game()->GetUnicornObject() && at.x == unicornAtReturn.x &&
+                                 at.y == unicornAtReturn.y;
+            return "window " + WholeApp::NameOf(WholeApp::Current()) + ", state " +
+                   std::to_string(WholeApp::Game()->GetGameState()) + ", count-down over " +
+                   (WholeApp::Frozen() ? "no" : "yes") + ", steps since the return " +
+                   std::to_string(WholeApp::Game()->GetStepCount() - stepsAtReturn) + ", unicorn still " +
+                   (unicorn ? "yes" : "no") + ", wishes ended since " +
+                   std::to_string(WholeApp::Game()->GetActiveWish() - wishesAtReturn);
+        };
+        std::vector<wholeapp::Step> steps = {
+            {"main menu",
+             [] {
+                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
+             },
+             nullptr, 30},
+            // Seeded: the same course every run, on which the unicorn is still
+            // running at the last Escape.
+            {"PLAY", nullptr,
+             [&] {
+                 app.Seed(1234);
+                 app.Tap(WholeApp::Current(), "btn_play");
+             },
+             4},
+            {"play",
+             [&] {
+                 if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS))
+                     app.Tap(WholeApp::Current(), "btn_go");
+                 return WholeApp::Playing();
+             },
+             nullptr, 30, 1800},
+        };
+        if (c.escapeFirst) {
+            steps.push_back({"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10});
+        } else {
+            steps.push_back({"window left", nullptr, [&] { app.Focus(false); }, 6});
+            steps.push_back({"window back", nullptr, [&] { app.Focus(true); }, 10});
+        }
+        const std::vector<wholeapp::Step> rest = {
+            {"RESUME", nullptr, tapCurrent("btn_resume"), 2},
+            {"window left during the count-down", [] { return !ResumeDigitsShown().empty(); },
+             [&] { app.Focus(false); }, 6},
+            {"window back", nullptr,
+             [&] {
+                 app.Focus(true);
+                 atReturn();
+             },
+             0},
+            // Ten seconds of the game's frames, and the count-down's animation
+            // over (it ends on its own clock).
+            {"ten seconds untouched", [&] { return ++waited >= 300 && !WholeApp::Frozen(); }, nullptr, 0, 900,
+             stillSinceReturn},
+            {"RESUME again", nullptr, tapCurrent("btn_resume"), 2},
+            {"plays on", [] { return WholeApp::Playing(); }, atReturn, 20, 900,
+             [&] {
+                 return "steps go on " +
+                        std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
+             }},
+            {"Escape again", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
+            {"quit", nullptr, tapCurrent("btn_quit"), 2},
+            {"main menu again",
+             [] {
+                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
+             },
+             atReturn, 20, 900,
+             [&] {
+                 return "menu steps go on " +
+                        std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
+             }},
+        };
+        steps.insert(steps.end(), rest.begin(), rest.end());
+        zovtest::TempDir home("wholepause");
+        const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        EXPECT_NE(summary.find("ten seconds untouched: window GamePause, state 8, count-down over yes, steps "
+                               "since the return 0, unicorn still yes, wishes ended since 0"),
+                  std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find("plays on: steps go on yes"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("main menu again: menu steps go on yes"), std::string::npos) << summary;
+    }
+}
