@@ -1,6 +1,6 @@
 // Two screens laid out in the whole game, in English, French and German, at
 // 1136 x 640 and at the narrow 640 x 720: the daily goal's card keeps its
-// count-down inside the card, clear of its NEW mark, at a readable size; the
+// count-down inside the card, clear of its NEW mark (itself inside the card), at a readable size; the
 // boosts screen's carousel holds one card per offered boost, shows the same
 // cards before and after a boost is touched, none beyond the carousel or the
 // window, and its last card can be scrolled into view.
@@ -110,6 +110,9 @@ private:
             Fault(what + " is shrunk below a readable size");
         auto* label = NuvCast<NuvUITextLine>(mark->GetChildByIndex(0));
         if (label && Overlap(text, TextRectOf(label))) Fault(what + " runs over the NEW mark");
+        if (label && !Inside(TextRectOf(label), cardRect))
+            Fault(at + "'" + label->GetText().c_str() + "' at " + Show(TextRectOf(label)) + " leaves its card " +
+                  Show(cardRect));
         for (NuvUINode* child : running->GetChildren())
             if (child != timer && child != mark && child->IsVisible() && Overlap(text, ScreenRectOf(child)))
                 Fault(what + " runs over " + zovtest::PathOf(child));
