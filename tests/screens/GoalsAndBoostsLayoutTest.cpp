@@ -111,8 +111,8 @@ private:
         auto* label = NuvCast<NuvUITextLine>(mark->GetChildByIndex(0));
         if (label && Overlap(text, TextRectOf(label))) Fault(what + " runs over the NEW mark");
         if (label && !Inside(TextRectOf(label), cardRect))
-            Fault(at + "'" + label->GetText().c_str() + "' at " + Show(TextRectOf(label)) + " leaves its card " +
-                  Show(cardRect));
+            Fault(at + "'" + label->GetText().c_str() + "' at " + Show(TextRectOf(label)) +
+                  " leaves its card " + Show(cardRect));
         for (NuvUINode* child : running->GetChildren())
             if (child != timer && child != mark && child->IsVisible() && Overlap(text, ScreenRectOf(child)))
                 Fault(what + " runs over " + zovtest::PathOf(child));
