@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "NuvLog.h"
 
@@ -15,8 +16,21 @@ namespace {
 
 struct Registry {
     std::mutex lock;
-    std::unordered_map<int, uint16_t> portOf;  // socket -> local port
-    std::unordered_map<uint16_t, int> users;   // local port -> sockets on it
+    std::unordered_map<int, uint16_t> portOf;          // socket -> local port
+    std::unordered_multimap<uint16_t, int> socketsOn;  // local port -> sockets
+
+    void Forget(int socket) {
+        auto found = portOf.find(socket);
+        if (found == portOf.end()) return;
+        auto [from, to] = socketsOn.equal_range(found->second);
+        for (auto at = from; at != to; ++at) {
+            if (at->second == socket) {
+                socketsOn.erase(at);
+                break;
+            }
+        }
+        portOf.erase(found);
+    }
 };
 
 Registry& Shared() {
@@ -45,6 +59,17 @@ uint16_t BindAnyPort(int socket, int family) {
     if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
     return family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
                              : ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+}
+
+// The socket's local port; 0 when it is no bound internet socket (closed,
+// or its number now belongs to something else).
+uint16_t LocalPort(int socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    return 0;
 }
 
 curl_socket_t OpenForCurl(void*, curlsocktype, curl_sockaddr* address) {
@@ -84,8 +109,9 @@ int NuvOwnConnections::OpenSocket(int family, int type, int protocol) {
     }
     Registry& registry = Shared();
     std::lock_guard<std::mutex> hold(registry.lock);
+    registry.Forget(socket);  // a number closed behind the registry's back
     registry.portOf[socket] = port;
-    ++registry.users[port];
+    registry.socketsOn.emplace(port, socket);
     return socket;
 }
 
@@ -95,12 +121,7 @@ int NuvOwnConnections::CloseSocket(int socket) {
         std::lock_guard<std::mutex> hold(registry.lock);
         // Forgotten before the descriptor is released: a socket opened on
         // another thread may get the same number as soon as it is closed.
-        auto found = registry.portOf.find(socket);
-        if (found != registry.portOf.end()) {
-            auto users = registry.users.find(found->second);
-            if (users != registry.users.end() && --users->second <= 0) registry.users.erase(users);
-            registry.portOf.erase(found);
-        }
+        registry.Forget(socket);
     }
     return ::close(socket);
 }
@@ -108,5 +129,15 @@ int NuvOwnConnections::CloseSocket(int socket) {
 bool NuvOwnConnections::Contains(uint16_t port) {
     Registry& registry = Shared();
     std::lock_guard<std::mutex> hold(registry.lock);
-    return registry.users.count(port) != 0;
+    // A socket closed without CloseSocket must not lend its port to whoever
+    // takes it next: each entry is checked against the socket itself.
+    auto [from, to] = registry.socketsOn.equal_range(port);
+    std::vector<int> stale;
+    bool open = false;
+    for (auto at = from; at != to && !open; ++at) {
+        open = LocalPort(at->second) == port;
+        if (!open) stale.push_back(at->second);
+    }
+    for (int socket : stale) registry.Forget(socket);
+    return open;
 }

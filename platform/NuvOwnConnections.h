@@ -36,6 +36,7 @@ public:
     // Forgets the socket's port, then closes it; the close's result.
     static int CloseSocket(int socket);
 
-    // Whether a socket of this process is open on that local port.
+    // Whether a socket of this process opened here is open on that local
+    // port (one closed without CloseSocket no longer counts).
     static bool Contains(uint16_t port);
 };

@@ -130,4 +130,19 @@ TEST_F(OwnConnections, AnHttpTransfersConnectionIsKnownWhileOpen) {
     ExpectKnownWhileOpenOnly([] { NuvMainRunLoop::RunOnce(); });
 }
 
+// A socket closed without the registry (a library's own close) must not lend
+// its port to whichever socket on the machine takes it next.
+TEST(OwnConnectionsRegistry, ASocketClosedBehindItsBackIsNoLongerOwn) {
+    const int socket = NuvOwnConnections::OpenSocket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in local{};
+    socklen_t length = sizeof(local);
+    ASSERT_EQ(getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    const uint16_t port = ntohs(local.sin_port);
+    ASSERT_NE(port, 0) << "bound before any connect";
+    EXPECT_TRUE(NuvOwnConnections::Contains(port));
+    close(socket);
+    EXPECT_FALSE(NuvOwnConnections::Contains(port));
+}
+
 }  // namespace
