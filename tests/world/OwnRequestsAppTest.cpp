@@ -85,7 +85,8 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
     // The game stays offline until the other program is at work.
     QirLinuxReachability::OverrideMachineFlags(0);
     // Waits for the condition for at most that many seconds of this machine's
-    // time (frames run at any pace), then goes on either way.
+    // time (frames run at any pace), then goes on either way; the waits add
+    // up to less than the test's time limit, so a failure is reported.
     auto within = [&deadline](int seconds, std::function<bool()> done) {
         return [&deadline, seconds, done] {
             if (deadline == Clock::time_point()) deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -110,7 +111,7 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
         {"the game's server up",
          [] { return QirGameServer::IsRunning() && QirServiceEndpoints::GetPort() > 0; },
          [&] { other = std::make_unique<wholeapp::LocalAttacker>(QirServiceEndpoints::GetPort(), 64); }, 1},
-        {"the other program at work", within(60, [&] { return other->InPlace(); }),
+        {"the other program at work", within(20, [&] { return other->InPlace(); }),
          [&] {
              log.watching = true;
              QirLinuxReachability::ClearMachineOverride();
@@ -120,10 +121,10 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
              return std::string("budget spent ") + (other->SignedRefused() > 0 ? "yes" : "no") +
                     ", connections held " + (other->InPlace() ? "yes" : "no");
          }},
-        {"logged in", within(60, LoggedIn), nullptr, 1, unbounded,
+        {"logged in", within(40, LoggedIn), nullptr, 1, unbounded,
          [] { return std::string(LoggedIn() ? "yes" : "no"); }},
         {"main menu",
-         within(60,
+         within(30,
                 [&] {
                     playOn();
                     return WholeApp::IsCurrent("MainMenu") &&
@@ -133,14 +134,14 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
         {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
         // Leaving the last results posts the game's scores.
         {"game over",
-         within(240,
+         within(180,
                 [&] {
                     playOn();
                     return WholeApp::IsCurrent("GoalsScreen") && Daily() &&
                            Daily()->GetManager()->GetPendingRequestCount() == 0;
                 }),
          nullptr, 10, unbounded},
-        {"online requests over", within(30, [] { return OnlineRequestsLeft() == 0; }), nullptr, 1, unbounded,
+        {"online requests over", within(20, [] { return OnlineRequestsLeft() == 0; }), nullptr, 1, unbounded,
          [] { return std::to_string(OnlineRequestsLeft()) + " left"; }},
     };
     zovtest::TempDir home("ownrequests");
