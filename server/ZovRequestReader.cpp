@@ -176,6 +176,12 @@ ZovRequestReader::Step ZovRequestReader::ReadHeaderLines(std::string_view lines)
             // One range is ignored: the answer is the whole content (which
             // the library would otherwise cut, and still call whole).
             if (value.find(',') != std::string_view::npos) return Refuse(416, "byte ranges are not served");
+        } else if (EqualsNoCase(name, "Content-Encoding")) {
+            // Bodies are read as sent: a compressed one would be inflated
+            // past every bound counted here. Nothing the game sends is
+            // compressed, and the library never sees the header (it would
+            // inflate on its sight).
+            if (!EqualsNoCase(value, "identity")) return Refuse(415, "a compressed body is not accepted");
         } else if (EqualsNoCase(name, "Expect")) {
             m_expectsContinue = EqualsNoCase(value, "100-continue");
         } else {

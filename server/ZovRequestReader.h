@@ -19,6 +19,8 @@
 //     lengths, a length and a coding, a coding other than chunked),
 //   - 431 a head above maxHeadBytes or with more than maxHeaderCount lines,
 //   - 416 more than one byte range,
+//   - 415 a Content-Encoding other than identity (bodies are read as sent:
+//     nothing here or in the library inflates one),
 //   - 413 a Content-Length above maxBodyBytes.
 // The body: as its Content-Length says, or chunked (a size in at most eight
 // hex digits, then an optional ";extension"; trailer lines after the last
@@ -26,8 +28,9 @@
 // extensions included, count against maxBodyBytes (413 past it); a chunk
 // line above 1 KiB or not of that shape is refused (400).
 // What the library is handed: the request line, the header lines as read
-// here (Range and Expect left out: one range is ignored, answers are whole;
-// a 100-continue is the transport's to send), and a body that is always
+// here (Range, Expect and Content-Encoding left out: one range is ignored,
+// answers are whole; a 100-continue is the transport's to send; the library
+// inflates a body whose head names a coding), and a body that is always
 // framed by one Content-Length.
 #pragma once
 
@@ -56,7 +59,7 @@ public:
     bool ExpectsContinue() const { return m_expectsContinue; }
     // Bytes of the request held here (the rebuilt head, the decoded body).
     size_t Held() const { return m_head.size() + m_body.size(); }
-    // Once Read said kRefused: 400, 413, 416 or 431 and why.
+    // Once Read said kRefused: 400, 413, 415, 416 or 431 and why.
     int Status() const { return m_status; }
     const char* Problem() const { return m_problem; }
 

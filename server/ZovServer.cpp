@@ -33,7 +33,8 @@ namespace {
 // Every nonce is remembered (on disk, in the database) this long; an older
 // envelope replayed is still refused by its session or its natural key. The
 // messages carry no time, so the nonce is all a replay meets. The table is
-// bounded by the budget of signed requests below, never by forgetting.
+// bounded by the budget of signed requests below and by the limits'
+// maxNonces in all, never by forgetting.
 constexpr int64_t kNonceLifetime = 86400;
 // How often (by the server's clock) old nonces and sessions are pruned.
 constexpr int64_t kPruneInterval = 60;
@@ -185,7 +186,7 @@ public:
     Listener(ZovServer& owner, ZovServerCertificates& certificates)
         : m_owner(owner),
           m_http(certificates.Certificate(), certificates.Key(), owner.m_context->options.maxBodyBytes,
-                 owner.m_context->options.limits) {
+                 owner.m_context->options.limits, owner.m_context->options.isOwnClientPort) {
         m_http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.body.empty())
                 response.set_content(
@@ -256,24 +257,36 @@ private:
     }
 
     // Drops the nonces past their lifetime and the sessions past theirs, once
-    // a kPruneInterval; inside the request's transaction.
+    // a kPruneInterval, and counts the nonces kept; inside the request's
+    // transaction.
     void Prune(int64_t now) {
         if (now >= m_lastPrune && now - m_lastPrune < kPruneInterval) return;
         m_lastPrune = now;
         ZovServerStorage& storage = m_owner.m_context->storage;
         storage.Prepare("DELETE FROM nonces WHERE seen_at < ?").Bind(1, now - kNonceLifetime).Run();
+        ZovStatement count = storage.Prepare("SELECT COUNT(*) FROM nonces");
+        if (count.Step()) m_nonces = size_t(count.ColumnInt64(0));
         storage.Prepare("DELETE FROM sessions WHERE created_at < ?")
             .Bind(1, now - ZovAccounts::kSessionLifetime)
             .Run();
     }
 
     // Remembers the nonce; false, with the refusal written, when it was used
-    // before or the storage failed.
-    bool RememberNonce(const std::string& nonce, httplib::Response& response) {
+    // before, the table is full (but for the own game's) or the storage
+    // failed.
+    bool RememberNonce(const std::string& nonce, bool own, httplib::Response& response) {
         ZovServerContext& context = *m_owner.m_context;
+        if (!own && m_nonces >= context.options.limits.maxNonces) {
+            m_http.Refusals().Count(ZovRefusalLog::kDayOfNonces);
+            Refuse(response, 429, 429, "the server takes no more signed requests today; try again later");
+            return false;
+        }
         ZovStatement insert = context.storage.Prepare("INSERT INTO nonces(nonce, seen_at) VALUES(?, ?)");
         insert.Bind(1, nonce).Bind(2, context.Now());
-        if (insert.Run()) return true;
+        if (insert.Run()) {
+            ++m_nonces;
+            return true;
+        }
         if (insert.IsConstraint())
             Refuse(response, 401, 401, "the nonce was used before");
         else
@@ -332,10 +345,13 @@ private:
         // Everything that needs no storage is checked before the lock.
         const unsigned flags = route->second.flags;
         const bool isSigned = request.body.compare(0, 7, "{\"key\":") == 0;
+        // The own game's requests spend no address's budget.
+        const bool own = ZovServerTransport::AnsweringOwnClient();
         std::string_view messageText = request.body;
         if (isSigned) {
             if (!OpenEnvelope(request.body, messageText, response)) return;
-            if (!m_signedBudget.Take(request.remote_addr, context.Now())) {
+            if (!own && !m_signedBudget.Take(request.remote_addr, context.Now())) {
+                m_http.Refusals().Count(ZovRefusalLog::kSignedBudget);
                 Refuse(response, 429, 429,
                        "too many signed requests from this address; try again in a minute");
                 return;
@@ -363,7 +379,7 @@ private:
         message.FindChild("session_id").GetString(session);
         const std::string sessionId(session.data(), session.size());
         InTransaction(response, [&] {
-            if (isSigned && !RememberNonce(nonce, response)) return;
+            if (isSigned && !RememberNonce(nonce, own, response)) return;
             int64_t userId = FindSession(sessionId);
             if (userId < 0) {
                 if (!(flags & ZovServerRouter::kSessionOptional)) {
@@ -397,6 +413,7 @@ private:
         for (const auto& [name, value] : request.params) call.query[name] = value;
         call.rawQuery = QueryOf(request.target);
         call.remoteAddress = request.remote_addr;
+        call.ownClient = ZovServerTransport::AnsweringOwnClient();
         const auto answer = [&] {
             ZovRawReply reply;
             route->handler(call, reply);
@@ -414,6 +431,7 @@ private:
     std::thread m_thread;
     SignedRequestBudget m_signedBudget;
     int64_t m_lastPrune = 0;  // under the storage lock
+    size_t m_nonces = 0;      // nonces kept, under the storage lock
 };
 
 ZovServer::ZovServer(ZovServerOptions options) : m_context(std::make_unique<ZovServerContext>()) {

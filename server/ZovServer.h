@@ -33,6 +33,9 @@ struct ZovServerLimits {
     // handshakes and first heads.
     size_t maxConnectionsPerAddress = 64;
     size_t maxConnections = 512;
+    // Of the places of those in their handshakes and first heads, the most
+    // one address holds; beyond it, its own longest waiting makes way.
+    size_t maxWaitingPerAddress = 128;
     // Bytes all unfinished request bodies may hold together (raw bytes not
     // yet decoded and the body decoded so far).
     size_t maxHeldBytes = 32 * 1024 * 1024;
@@ -44,6 +47,11 @@ struct ZovServerLimits {
     // A kept-alive connection waiting for its next request.
     int idleMilliseconds = 5000;
     int writeMilliseconds = 10000;
+    // Nonces kept in all (each for a day): past them a signed request is
+    // refused (429) before its nonce is stored, whatever its address, until
+    // the oldest are a day old. The embedded server's own game is not held
+    // to it.
+    size_t maxNonces = 500000;
     // Threads that answer whole requests (the storage's handlers run one at
     // a time; the checks before them do not).
     size_t workers = 4;

@@ -21,8 +21,11 @@
 // transaction that the pipeline opens; a handler's own
 // ZovServerStorage::Transaction is a savepoint of it. The answer goes out
 // once it is committed; a storage failure is a 503. A GET registered with
-// Read writes nothing: it runs outside any transaction (a statement it
-// prepares takes the storage lock for itself).
+// Read writes nothing: it runs outside any transaction, and takes no lock
+// until it prepares a statement, which holds the storage lock while it lives
+// (ZovServerStorage::Prepare): it waits for a transaction under way and
+// never runs inside one. Statements whose rows must agree with each other
+// are read under one ZovServerStorage::Lock().
 // A refusal is a 4xx (or 503) status with the JSON body
 // {"error":{"code":"<code>","message":"<text>"}}.
 //
@@ -93,6 +96,9 @@ struct ZovGetCall {
     std::map<std::string, std::string> query;  // decoded parameters
     std::string rawQuery;                      // the query as sent, undecoded
     std::string remoteAddress;
+    // The embedded server's own game asks (ZovServerOptions::isOwnClientPort):
+    // its requests meet no address's budget.
+    bool ownClient = false;
 };
 
 struct ZovRawReply {

@@ -14,7 +14,8 @@ ZovStatement::~ZovStatement() {
 }
 
 ZovStatement::ZovStatement(ZovStatement&& other) noexcept
-    : m_db(other.m_db),
+    : m_hold(std::move(other.m_hold)),
+      m_db(other.m_db),
       m_statement(other.m_statement),
       m_error(other.m_error),
       m_constraint(other.m_constraint) {
@@ -24,6 +25,8 @@ ZovStatement::ZovStatement(ZovStatement&& other) noexcept
 ZovStatement& ZovStatement::operator=(ZovStatement&& other) noexcept {
     if (this != &other) {
         if (m_statement) sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        m_hold = std::move(other.m_hold);
         m_db = other.m_db;
         m_statement = other.m_statement;
         m_error = other.m_error;
@@ -169,16 +172,18 @@ int ZovServerStorage::GetVersion() {
 }
 
 ZovStatement ZovServerStorage::Prepare(std::string_view sql) {
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
     sqlite3_stmt* statement = nullptr;
     if (!m_db || sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &statement, nullptr) != SQLITE_OK) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServerStorage::Prepare() %.*s: %s", int(sql.size()),
                sql.data(), m_db ? sqlite3_errmsg(m_db) : "not open");
         return ZovStatement();
     }
-    return ZovStatement(m_db, statement);
+    return ZovStatement(m_db, statement, std::move(hold));
 }
 
 bool ZovServerStorage::Execute(const char* sql) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_db) return false;
     char* error = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {

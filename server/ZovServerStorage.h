@@ -11,8 +11,10 @@
 //     find.Bind(1, "Ada");
 //     while (find.Step()) int64_t id = find.ColumnInt64(0);
 //
-// One connection serves every request thread; Lock() keeps a sequence of
-// statements together (a transaction holds the lock for its whole life).
+// One connection serves every request thread. A statement holds the storage
+// lock from Prepare until it is destroyed, so that no thread's statement runs
+// inside another thread's transaction; Lock() keeps a sequence of statements
+// together (a transaction holds the lock for its whole life).
 #pragma once
 
 #include <cstdint>
@@ -25,12 +27,14 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// One prepared statement; moves, does not copy. A statement that failed to
-// prepare is invalid: its binds do nothing and Step and Run answer false.
+// One prepared statement, holding the storage lock while it lives; moves
+// (within its thread), does not copy. A statement that failed to prepare is
+// invalid: its binds do nothing and Step and Run answer false.
 class ZovStatement {
 public:
     ZovStatement() = default;
-    ZovStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+    ZovStatement(sqlite3* db, sqlite3_stmt* statement, std::unique_lock<std::recursive_mutex> hold)
+        : m_hold(std::move(hold)), m_db(db), m_statement(statement) {}
     ~ZovStatement();
     ZovStatement(ZovStatement&& other) noexcept;
     ZovStatement& operator=(ZovStatement&& other) noexcept;
@@ -67,6 +71,8 @@ public:
     void Reset();
 
 private:
+    // Released after the statement is finalized.
+    std::unique_lock<std::recursive_mutex> m_hold;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     bool m_error = false;
@@ -100,8 +106,11 @@ public:
     // The schema version the file is at.
     int GetVersion();
 
+    // Takes the storage lock for the statement's life (a thread that holds
+    // it already, in a transaction, goes on at once).
     ZovStatement Prepare(std::string_view sql);
-    // Runs SQL without parameters (schema, pragmas); false on an error.
+    // Runs SQL without parameters (schema, pragmas), under the storage lock;
+    // false on an error.
     bool Execute(const char* sql);
     int64_t LastInsertId() const;
 

@@ -37,14 +37,19 @@ constexpr size_t kKeptBuffer = 64 * 1024;
 // Requests one connection may carry; the last answer says the connection
 // closes.
 constexpr int kMaxRequestsPerConnection = 1000;
-// With the places of the connections served all taken, one kept alive
-// between requests gives its place up to a newcomer whose request head is
-// whole, as does one that has waited this long since its handshake or last
-// answer for the rest of a request. Among those in their handshakes and
-// first heads, one that has waited this long since it came or since its
-// handshake gives its place up to a newcomer beyond their bound. A younger
-// one keeps it (it may be a good client's, a moment from its request).
+// With the places of the connections served all taken, one that has waited
+// this long since its handshake or last answer for the rest of a request
+// gives its place up to a newcomer whose request head is whole, as does one
+// whose answer's write has been blocked this long (its client does not read).
+// A younger one keeps it (it may be a good client's, a moment from its
+// request's end).
 constexpr auto kIdleBeforeYielding = std::chrono::milliseconds(500);
+// One kept alive between requests keeps its place this long after its last
+// answer: a client's next request may be on its way.
+constexpr auto kKeptAliveBeforeYielding = std::chrono::milliseconds(1000);
+
+// Set on a worker thread while it answers the own game's request.
+thread_local bool t_answeringOwnClient = false;
 
 const char* StatusText(int status) {
     switch (status) {
@@ -54,6 +59,8 @@ const char* StatusText(int status) {
             return "Request Timeout";
         case 413:
             return "Payload Too Large";
+        case 415:
+            return "Unsupported Media Type";
         case 416:
             return "Range Not Satisfiable";
         case 431:
@@ -80,6 +87,29 @@ std::string AddressOf(const sockaddr_storage& address, int& port) {
     return text;
 }
 
+bool IsLoopback(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (address.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr;
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    }
+    return false;
+}
+
+ZovRefusalLog::Kind KindOf(int status) {
+    switch (status) {
+        case 503:
+            return ZovRefusalLog::kBusy;
+        case 408:
+            return ZovRefusalLog::kTimedOut;
+        default:
+            return ZovRefusalLog::kMalformed;
+    }
+}
+
 }  // namespace
 
 // One connection, as the connection thread sees it. Its request is read as
@@ -102,6 +132,15 @@ struct ZovServerTransport::Connection {
     // handshake ended or its last answer was sent.
     Clock::time_point idleSince;
     int served = 0;
+    bool own = false;  // the own game's (Place::kOwn)
+    // The client sent a request before reading the answer to the one before.
+    bool pipelined = false;
+    // Its place was given up while a request was being answered: once the
+    // answer is written, the connection closes (a next request told 503).
+    bool yielding = false;
+    // The answer's write waits for the client to read, since blockedSince.
+    bool blocked = false;
+    Clock::time_point blockedSince;
 
     std::string in;
     ZovRequestReader reader;
@@ -171,8 +210,9 @@ public:
 }  // namespace
 
 ZovServerTransport::ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes,
-                                       const ZovServerLimits& limits)
-    : m_maxBodyBytes(maxBodyBytes), m_limits(limits) {
+                                       const ZovServerLimits& limits,
+                                       std::function<bool(uint16_t peerPort)> isOwnClientPort)
+    : m_maxBodyBytes(maxBodyBytes), m_limits(limits), m_isOwnClientPort(std::move(isOwnClientPort)) {
     new_task_queue = [] { return new InlineQueue(); };
     // The port is the server's alone: SO_REUSEADDR lets it listen again at
     // once after a restart, but not beside another listener, as the library's
@@ -224,6 +264,10 @@ int ZovServerTransport::Bind(const std::string& host, int port) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "ZovServerTransport: the listening queue stays %d deep (%s)",
                CPPHTTPLIB_LISTEN_BACKLOG, std::strerror(errno));
     return port;
+}
+
+bool ZovServerTransport::AnsweringOwnClient() {
+    return t_answeringOwnClient;
 }
 
 bool ZovServerTransport::is_valid() const {
@@ -278,20 +322,20 @@ void ZovServerTransport::Adopt(int fd) {
     }
     connection->remoteAddress = AddressOf(peer, connection->remotePort);
     connection->localAddress = AddressOf(local, connection->localPort);
+    // The own game's connection is known by its port while it is open: now.
+    connection->own =
+        m_isOwnClientPort && IsLoopback(peer) && m_isOwnClientPort(uint16_t(connection->remotePort));
     // A newcomer waits among the others in their handshakes and first heads
-    // until its request head is whole. Beyond as many waiting as may be
-    // served, the longest idle of them is closed for it, or, with none idle,
-    // the newcomer is.
-    if (m_waiting >= m_limits.maxConnections) {
-        Connection* idle = LongestIdle(Place::kWaiting, nullptr);
-        if (!idle) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-                   "ZovServer: a connection from %s was closed: %zu are served and %zu wait, none idle",
-                   connection->remoteAddress.c_str(), m_served, m_waiting);
-            ::close(fd);
-            return;
+    // until its request head is whole. Beyond their bounds, the one that has
+    // waited longest makes way for it (from its address when that is what is
+    // full).
+    if (!connection->own) {
+        const auto from = m_waitingFrom.find(connection->remoteAddress);
+        const bool addressFull = from != m_waitingFrom.end() && from->second >= m_limits.maxWaitingPerAddress;
+        if (addressFull || m_waiting >= m_limits.maxConnections) {
+            Connection* longest = LongestWaiting(addressFull ? &connection->remoteAddress : nullptr);
+            if (longest) Yield(*longest, ZovRefusalLog::kMadeWay);
         }
-        Yield(*idle);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     const int on = 1;
@@ -307,7 +351,7 @@ void ZovServerTransport::Adopt(int fd) {
     connection->id = m_nextId++;
     connection->idleSince = Clock::now();
     connection->deadline = connection->idleSince + std::chrono::milliseconds(m_limits.handshakeMilliseconds);
-    Count(*connection, Place::kWaiting);
+    Count(*connection, connection->own ? Place::kOwn : Place::kWaiting);
     Connection& adopted = *connection;
     m_connections.emplace(adopted.id, std::move(connection));
     Advance(adopted);
@@ -326,86 +370,153 @@ void ZovServerTransport::Count(Connection& connection, Place place) {
         ++m_perAddress[connection.remoteAddress];
         ++m_served;
     } else if (place == Place::kWaiting) {
+        ++m_waitingFrom[connection.remoteAddress];
         ++m_waiting;
     }
 }
 
 void ZovServerTransport::Release(Connection& connection) {
-    if (connection.place == Place::kServed) {
-        const auto count = m_perAddress.find(connection.remoteAddress);
-        if (count != m_perAddress.end() && --count->second == 0) m_perAddress.erase(count);
-        --m_served;
-    } else if (connection.place == Place::kWaiting) {
-        --m_waiting;
-    }
+    const auto release = [&](std::map<std::string, size_t>& counts, size_t& total) {
+        const auto count = counts.find(connection.remoteAddress);
+        if (count != counts.end() && --count->second == 0) counts.erase(count);
+        --total;
+    };
+    if (connection.place == Place::kServed)
+        release(m_perAddress, m_served);
+    else if (connection.place == Place::kWaiting)
+        release(m_waitingFrom, m_waiting);
     connection.place = Place::kNone;
 }
 
-// The connection that has waited longest for a request (or for the rest of
-// one) among those in `place` (from `address` when given) that may give
-// their places up. One whose bytes wait unread has not idled: the server has
-// not yet come round to it.
-ZovServerTransport::Connection* ZovServerTransport::LongestIdle(Place place, const std::string* address) {
-    std::vector<Connection*> idle;
+namespace {
+
+// Bytes from the client that the server has not read yet.
+bool Unread(int fd, SSL* ssl) {
+    pollfd waiting{fd, POLLIN, 0};
+    return SSL_pending(ssl) > 0 || poll(&waiting, 1, 0) > 0;
+}
+
+}  // namespace
+
+// The connection that has waited longest among those in their handshakes
+// and first heads (from `address` when given), whatever its age; first the
+// longest of those whose client has not begun its handshake (nothing came,
+// or too little to read a greeting's start): an honest client greets as it
+// connects.
+ZovServerTransport::Connection* ZovServerTransport::LongestWaiting(const std::string* address) {
+    Connection* longest = nullptr;
+    // The connections by id: in the order they came.
+    for (auto& [id, connection] : m_connections) {
+        Connection& candidate = *connection;
+        if (candidate.fd < 0 || candidate.place != Place::kWaiting) continue;
+        if (address && candidate.remoteAddress != *address) continue;
+        if (candidate.state == Connection::State::kHandshake &&
+            SSL_get_state(candidate.ssl) == TLS_ST_BEFORE && !Unread(candidate.fd, candidate.ssl))
+            return &candidate;
+        if (!longest) longest = &candidate;
+    }
+    return longest;
+}
+
+// The connection served (from `address` when given) to give its place up to
+// a whole request head, or none. In turn: one whose answers are not being
+// read (its write blocked kIdleBeforeYielding, or a next request sent before
+// the answer was read), one kept alive kKeptAliveBeforeYielding since its
+// last answer, one waiting kIdleBeforeYielding for the rest of a request;
+// in each, the one that has waited longest. One whose bytes wait unread has
+// not idled: the server has not yet come round to it.
+ZovServerTransport::Connection* ZovServerTransport::FirstToYield(const std::string* address) {
+    struct Candidate {
+        int rank;
+        Clock::time_point since;
+        Connection* connection;
+    };
+    std::vector<Candidate> candidates;
     const Clock::time_point now = Clock::now();
     for (auto& [id, connection] : m_connections) {
         Connection& candidate = *connection;
-        if (candidate.fd < 0 || candidate.place != place) continue;
-        if (candidate.state != Connection::State::kHandshake &&
-            candidate.state != Connection::State::kReading)
-            continue;
-        const bool keptAlive = candidate.state == Connection::State::kReading && candidate.served > 0 &&
-                               !candidate.reader.Started();
-        if (!keptAlive && now - candidate.idleSince < kIdleBeforeYielding) continue;
+        if (candidate.fd < 0 || candidate.place != Place::kServed) continue;
         if (address && candidate.remoteAddress != *address) continue;
-        idle.push_back(&candidate);
+        using State = Connection::State;
+        const bool reading = candidate.state == State::kReading;
+        if (candidate.state == State::kWriting && candidate.blocked &&
+            now - candidate.blockedSince >= kIdleBeforeYielding)
+            candidates.push_back({0, candidate.blockedSince, &candidate});
+        else if (candidate.pipelined && (!reading || candidate.reader.Started()))
+            candidates.push_back({1, candidate.idleSince, &candidate});
+        else if (reading && !candidate.reader.Started() && candidate.served > 0 &&
+                 now - candidate.idleSince >= kKeptAliveBeforeYielding)
+            candidates.push_back({2, candidate.idleSince, &candidate});
+        else if (reading && candidate.reader.Started() && now - candidate.idleSince >= kIdleBeforeYielding)
+            candidates.push_back({3, candidate.idleSince, &candidate});
     }
-    std::sort(idle.begin(), idle.end(),
-              [](const Connection* a, const Connection* b) { return a->idleSince < b->idleSince; });
-    for (Connection* candidate : idle) {
-        pollfd waiting{candidate->fd, POLLIN, 0};
-        if (poll(&waiting, 1, 0) == 0 && SSL_pending(candidate->ssl) == 0) return candidate;
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.since < b.since;
+    });
+    for (const Candidate& candidate : candidates) {
+        Connection& connection = *candidate.connection;
+        if (candidate.rank >= 2 && Unread(connection.fd, connection.ssl)) continue;
+        return &connection;
     }
     return nullptr;
 }
 
-// Gives a connection's place up: one between requests (or still in its
-// handshake) is closed, one in the middle of a request is told the server is
-// busy.
-void ZovServerTransport::Yield(Connection& connection) {
+// Gives a connection's place up: one in its handshake or between requests is
+// closed, one in the middle of a request is told the server is busy, one
+// whose request is being answered closes once the answer is written, one that
+// does not read its answer is closed.
+void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind) {
     Release(connection);
-    if (connection.state == Connection::State::kReading && connection.reader.Started()) {
-        Refuse(connection, 503, "the server is busy");
-        return;
+    switch (connection.state) {
+        case Connection::State::kAnswering:
+            connection.yielding = true;
+            m_refusals.Count(kind);
+            return;
+        case Connection::State::kWriting:
+            if (!connection.blocked) {
+                connection.yielding = true;
+                m_refusals.Count(kind);
+                return;
+            }
+            break;
+        case Connection::State::kReading:
+            if (connection.reader.Started() || Unread(connection.fd, connection.ssl)) {
+                Refuse(connection, 503, "the server is busy");
+                return;
+            }
+            // A client between requests reads that the connection ends.
+            ERR_clear_error();
+            SSL_shutdown(connection.ssl);
+            break;
+        default:
+            break;
     }
-    if (connection.state == Connection::State::kReading) {
-        // A client between requests reads that the connection ends.
-        ERR_clear_error();
-        SSL_shutdown(connection.ssl);
-    }
+    m_refusals.Count(kind);
     Drop(connection);
 }
 
 // A place among the connections served for one whose first request head is
-// whole: a free one, or the longest idle's.
+// whole: a free one, or one given up for it.
 bool ZovServerTransport::Serve(Connection& connection) {
-    if (connection.place == Place::kServed) return true;
+    if (connection.place == Place::kServed || connection.place == Place::kOwn) return true;
     if (!HasRoom(connection.remoteAddress)) {
         // From the same address when that is what is full (which also frees
         // a place in all), else from any.
         const auto count = m_perAddress.find(connection.remoteAddress);
         const bool addressFull =
             count != m_perAddress.end() && count->second >= m_limits.maxConnectionsPerAddress;
-        Connection* idle = LongestIdle(Place::kServed, addressFull ? &connection.remoteAddress : nullptr);
-        if (!idle) return false;
-        Yield(*idle);
+        Connection* yielding = FirstToYield(addressFull ? &connection.remoteAddress : nullptr);
+        if (!yielding) return false;
+        Yield(*yielding, ZovRefusalLog::kGaveWay);
     }
     Count(connection, Place::kServed);
     return true;
 }
 
+// The own game's bodies are not counted: others' cannot crowd them out.
 void ZovServerTransport::Hold(Connection& connection) {
-    const size_t held = connection.reader.HeadRead() ? connection.in.size() + connection.reader.Held() : 0;
+    const size_t held =
+        connection.reader.HeadRead() && !connection.own ? connection.in.size() + connection.reader.Held() : 0;
     m_held = m_held - connection.held + held;
     connection.held = held;
 }
@@ -438,7 +549,8 @@ void ZovServerTransport::Loop() {
 
         polled.assign(1, pollfd{m_wake, POLLIN, 0});
         owners.assign(1, nullptr);
-        Clock::time_point next = Clock::now() + std::chrono::seconds(60);
+        Clock::time_point next =
+            std::min(Clock::now() + std::chrono::seconds(60), m_refusals.Flush(Clock::now()));
         for (auto& [id, connection] : m_connections) {
             short events = 0;
             switch (connection->state) {
@@ -498,8 +610,10 @@ void ZovServerTransport::Work() {
         }
         BufferStream stream(job);
         bool closed = false;
+        t_answeringOwnClient = job.own;
         // The library says "Connection: close" on the last answer.
         const bool answered = process_request(stream, job.last, closed, nullptr);
+        t_answeringOwnClient = false;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             m_answers.push_back(Answer{job.id, std::move(stream.Out()), job.last || closed || !answered});
@@ -549,6 +663,12 @@ void ZovServerTransport::Handshake(Connection& connection) {
 
 void ZovServerTransport::Read(Connection& connection) {
     connection.wantsWrite = false;
+    // Requests already read go first: a client that sends requests faster
+    // than it reads the answers has no more read (and held) for it.
+    if (!connection.in.empty()) {
+        Frame(connection);
+        if (connection.state != Connection::State::kReading) return;
+    }
     char buffer[kReadChunk];
     size_t taken = 0;
     while (taken < kReadBudget) {
@@ -613,7 +733,8 @@ void ZovServerTransport::Frame(Connection& connection) {
             connection.remotePort,
             connection.localAddress,
             connection.localPort,
-            connection.served + 1 >= kMaxRequestsPerConnection};
+            connection.served + 1 >= kMaxRequestsPerConnection,
+            connection.own};
     Hold(connection);
     connection.state = Connection::State::kAnswering;
     {
@@ -626,6 +747,7 @@ void ZovServerTransport::Frame(Connection& connection) {
 void ZovServerTransport::Refuse(Connection& connection, int status, const char* message) {
     // On its way out: its place is free for another.
     Release(connection);
+    m_refusals.Count(KindOf(status));
     const std::string body = ZovErrorBody(status, message);
     connection.out = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -648,10 +770,15 @@ void ZovServerTransport::Write(Connection& connection) {
                                     int(std::min<size_t>(connection.out.size() - connection.sent, 1 << 20)));
         if (count > 0) {
             connection.sent += size_t(count);
+            connection.blocked = false;
             continue;
         }
         const int error = SSL_get_error(connection.ssl, count);
-        if (error == SSL_ERROR_WANT_WRITE) return;
+        if (error == SSL_ERROR_WANT_WRITE) {
+            if (!connection.blocked) connection.blockedSince = Clock::now();
+            connection.blocked = true;
+            return;
+        }
         if (error == SSL_ERROR_WANT_READ) {
             connection.wantsRead = true;
             return;
@@ -664,6 +791,19 @@ void ZovServerTransport::Write(Connection& connection) {
 
 // The answer is sent: the connection waits for its next request, or closes.
 void ZovServerTransport::Finish(Connection& connection) {
+    connection.blocked = false;
+    // The client could not have read the whole answer yet: a next request
+    // here was sent before.
+    const bool next = !connection.in.empty() || Unread(connection.fd, connection.ssl);
+    connection.pipelined = connection.pipelined || next;
+    if (connection.yielding && !connection.closeAfter) {
+        // Its place was given up meanwhile.
+        if (next) {
+            Refuse(connection, 503, "the server is busy");
+            return;
+        }
+        connection.closeAfter = true;
+    }
     if (connection.closeAfter) {
         ERR_clear_error();
         SSL_shutdown(connection.ssl);

@@ -20,17 +20,30 @@
 // server busy (below). A TLS handshake that does not end within its deadline
 // is closed without an answer.
 //
-// No client can keep another out, whatever address they share. A connection
-// is served (maxConnectionsPerAddress from one address, maxConnections in
-// all) from its first whole request head on; before that, in its handshake
-// and first head, it waits among at most maxConnections others, the one
-// idle longest closed for a newcomer beyond that (only with none idle is the
-// newcomer closed unanswered). With the places all taken, a whole head takes
-// the place of a connection kept alive between requests, or of one idle
-// longest on an unfinished request (told 503), or is answered 503.
-// Unfinished bodies hold at most maxHeldBytes in all (503 beyond). A
-// kept-alive connection is closed after idleMilliseconds without a request,
-// and after its 1,000th answer, which says "Connection: close".
+// No client can keep another out, whatever address they share, and none is
+// closed without an answer while the server runs (but for one that makes way
+// in its handshake, below). A connection is served (maxConnectionsPerAddress
+// from one address, maxConnections in all) from its first whole request head
+// on; before that, in its handshake and first head, it waits among at most
+// maxConnections others (maxWaitingPerAddress from one address). A newcomer
+// beyond those bounds takes the place of the connection that has waited
+// longest (from its own address when that is what is full), whatever its age;
+// one that has not begun its handshake goes first. With the places of the
+// connections served all taken, a whole head takes the place of, in turn:
+// one whose answers are not being read (a write blocked 0.5 s, or a client
+// that sends its next request before reading the answer: told 503 once its
+// answer is written), one kept alive a second or more since its last answer
+// (closed), one that has waited 0.5 s for the rest of a request (503);
+// else it is answered 503. Unfinished bodies hold at most maxHeldBytes in
+// all (503 beyond). A kept-alive connection is closed after
+// idleMilliseconds without a request, and after its 1,000th answer, which
+// says "Connection: close". Refusals reach the log as counts, a line a
+// second at most per kind (ZovRefusalLog).
+//
+// The embedded server's own game (a loopback peer whose port
+// isOwnClientPort names, checked as the connection is accepted) meets none
+// of these places' bounds and is never made to give its place up: whatever
+// other local clients hold, its requests are read and answered.
 #pragma once
 
 #include <httplib.h>
@@ -39,6 +52,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,12 +60,14 @@
 #include <thread>
 #include <vector>
 
+#include "ZovRefusalLog.h"
 #include "ZovRequestReader.h"
 #include "ZovServer.h"
 
 class ZovServerTransport : public httplib::Server {
 public:
-    ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits);
+    ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
+                       std::function<bool(uint16_t peerPort)> isOwnClientPort = {});
     ~ZovServerTransport() override;
     ZovServerTransport(const ZovServerTransport&) = delete;
     ZovServerTransport& operator=(const ZovServerTransport&) = delete;
@@ -68,13 +84,19 @@ public:
     // waits for the requests being answered; idempotent.
     void Close();
 
+    // True on a worker thread while it answers a request of the embedded
+    // server's own game (for the handlers' budgets).
+    static bool AnsweringOwnClient();
+    ZovRefusalLog& Refusals() { return m_refusals; }
+
 private:
     struct Connection;
     // Where a connection counts: among those served (at most
     // maxConnectionsPerAddress from one address, maxConnections in all), or
     // among those in their handshakes and first heads (at most
-    // maxConnections); a connection being refused counts nowhere.
-    enum class Place { kNone, kServed, kWaiting };
+    // maxConnections, maxWaitingPerAddress from one address), or apart (the
+    // own game's); a connection being refused counts nowhere.
+    enum class Place { kNone, kServed, kWaiting, kOwn };
     struct Job {
         uint64_t id;
         std::string request;
@@ -83,6 +105,7 @@ private:
         std::string localAddress;
         int localPort;
         bool last;  // the connection's last request
+        bool own;   // the embedded server's own game's
     };
     struct Answer {
         uint64_t id;
@@ -101,8 +124,9 @@ private:
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
-    Connection* LongestIdle(Place place, const std::string* address);
-    void Yield(Connection& connection);
+    Connection* LongestWaiting(const std::string* address);
+    Connection* FirstToYield(const std::string* address);
+    void Yield(Connection& connection, ZovRefusalLog::Kind kind);
     bool Serve(Connection& connection);
     void Hold(Connection& connection);
     void Advance(Connection& connection);
@@ -118,6 +142,8 @@ private:
 
     size_t m_maxBodyBytes;
     ZovServerLimits m_limits;
+    std::function<bool(uint16_t)> m_isOwnClientPort;
+    ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
     int m_wake = -1;
     std::thread m_loop;
@@ -132,7 +158,8 @@ private:
 
     // The connection thread's own.
     std::map<uint64_t, std::unique_ptr<Connection>> m_connections;
-    std::map<std::string, size_t> m_perAddress;  // connections served, by address
+    std::map<std::string, size_t> m_perAddress;   // connections served, by address
+    std::map<std::string, size_t> m_waitingFrom;  // connections waiting, by address
     size_t m_served = 0;
     size_t m_waiting = 0;
     size_t m_held = 0;  // bytes of unfinished request bodies

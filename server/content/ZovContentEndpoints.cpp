@@ -171,7 +171,8 @@ void RegisterSocial(ZovServerContext& context, ZovServerRouter& router,
         if (QueryValue(call, "create") == "1" && QueryValue(call, "signature").empty())
             return reply.Fail(403, 403, "an account is made only by a signed sign-in");
         switch (accounts.SignIn(QueryValue(call, "key"), QueryValue(call, "name"),
-                                QueryValue(call, "signature"), call.remoteAddress, account)) {
+                                QueryValue(call, "signature"),
+                                call.ownClient ? std::string() : call.remoteAddress, account)) {
             case ZovSocialAccounts::kSignedIn:
                 break;
             case ZovSocialAccounts::kUnknownKey:

@@ -117,8 +117,8 @@ ZovSocialAccounts::Result ZovSocialAccounts::SignIn(const std::string& key, cons
             "SELECT COUNT(*), COALESCE(SUM(address = ?), 0) FROM social_signins WHERE created_at > ?");
         recent.Bind(1, address).Bind(2, m_context.Now() - 3600);
         if (!recent.Step()) return false;
-        if (recent.ColumnInt64(0) >= kMaxNewAccountsPerHour ||
-            recent.ColumnInt64(1) >= kMaxNewAccountsPerAddress) {
+        if (!address.empty() && (recent.ColumnInt64(0) >= kMaxNewAccountsPerHour ||
+                                 recent.ColumnInt64(1) >= kMaxNewAccountsPerAddress)) {
             result = kTooMany;
             return true;
         }

@@ -49,7 +49,9 @@ public:
     // community pair's over SignedText(key, name) (else kNotSigned) and, in
     // the last hour, fewer than kMaxNewAccountsPerAddress were made for the
     // caller's address and fewer than kMaxNewAccountsPerHour in all (else
-    // kTooMany). A later sign-in with another name renames the account.
+    // kTooMany); an empty address is the embedded server's own game, held to
+    // neither (its new account still counts in all). A later sign-in with
+    // another name renames the account.
     // kBadKey: empty, too long or not [A-Za-z0-9._-].
     Result SignIn(const std::string& key, const std::string& name, const std::string& signature,
                   const std::string& address, ZovSocialAccount& out);

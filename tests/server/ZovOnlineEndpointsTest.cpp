@@ -212,10 +212,11 @@ TEST_F(ServerOnlineTest, AGameBelowTheMinimumVersionIsAskedToUpgrade) {
 }
 
 TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {
-    ZovStatement account = Storage().Prepare(
-        "INSERT INTO social_accounts(social_id, access_token, name, user_id, is_rival, created_at) "
-        "VALUES('5550001', 'local-token-1', 'Ada Player', NULL, 0, 0)");
-    ASSERT_TRUE(account.Run());
+    // (A statement holds the storage while it lives: none is kept past its use.)
+    ASSERT_TRUE(Storage()
+                    .Prepare("INSERT INTO social_accounts(social_id, access_token, name, user_id, is_rival, "
+                             "created_at) VALUES('5550001', 'local-token-1', 'Ada Player', NULL, 0, 0)")
+                    .Run());
     StartServerClient();
     const int64_t me = MyId();
     auto facebook = m_client->GetService<VantryAuthServiceFacebook>();
@@ -253,9 +254,7 @@ TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {
     // A sign-in with the token on a fresh device reaches the same player.
     facebook->TokenRejected.RemoveMethod(this, &ServerOnlineTest::OnRejected);
     m_client.reset();
-    ZovStatement device = Storage().Prepare("SELECT COUNT(*) FROM users");
-    ASSERT_TRUE(device.Step());
-    const int64_t users = device.ColumnInt64(0);
+    const int64_t users = Count("SELECT COUNT(*) FROM users");
     ZovAccount again;
     ASSERT_EQ(ZovAccounts(m_backend->GetContext()).LoginSocial("local-token-1", again), ZovAccounts::kOk);
     EXPECT_EQ(again.userId, me);

@@ -78,6 +78,10 @@ TEST(RequestReader, ReadsEachRuleTheSameWayWholeOrTrickled) {
          "GET /a HTTP/1.0\r\nX-A: b\r\n\r\n"},
         {"one range and an expectation left out", get + "Range: bytes=0-0\r\nExpect: 100-continue\r\n\r\n",
          Step::kWhole, 0, get + "\r\n"},
+        // The library inflates a body whose head names a coding: it never
+        // sees one.
+        {"a body sent as it is", post + "Content-Encoding: Identity\r\nContent-Length: 2\r\n\r\nok",
+         Step::kWhole, 0, post + "Content-Length: 2\r\n\r\nok"},
         {"a body by its length, the next request left", post + "content-length: 5\r\n\r\nhelloGET /b",
          Step::kWhole, 0, post + "Content-Length: 5\r\n\r\nhello", "GET /b"},
         {"a chunked body decoded, extensions and trailers dropped",
@@ -103,6 +107,11 @@ TEST(RequestReader, ReadsEachRuleTheSameWayWholeOrTrickled) {
         {"a length and a coding", post + "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
          Step::kRefused, 400, ""},
         {"another coding", post + "Transfer-Encoding: gzip\r\n\r\n", Step::kRefused, 400, ""},
+        // A compressed body, refused before a byte of it is read.
+        {"a gzip body", post + "Content-Encoding: gzip\r\nContent-Length: 9\r\n\r\n", Step::kRefused, 415,
+         ""},
+        {"a brotli body", post + "content-encoding: br\r\n\r\n", Step::kRefused, 415, ""},
+        {"codings in a list", post + "Content-Encoding: identity, deflate\r\n\r\n", Step::kRefused, 415, ""},
         {"a length not a number", post + "Content-Length: +5\r\n\r\nhello", Step::kRefused, 400, ""},
         {"a chunk size read two ways", chunked + "0x5\r\nhello\r\n0\r\n\r\n", Step::kRefused, 400, ""},
         {"a chunk line ended by a bare LF", chunked + "5\nhello\r\n0\r\n\r\n", Step::kRefused, 400, ""},

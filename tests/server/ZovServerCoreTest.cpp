@@ -1,7 +1,8 @@
 // The server's core: what every online command meets before its handler (the
 // envelope, the nonce, the JSON, the session, the size), the nonces kept for
 // a day behind a budget of signed requests per address, the reads answered
-// without the storage's lock, the storage's migrations, the certificate
+// without the storage's lock (and those that reach it waiting for a
+// transaction), the storage's migrations, the certificate
 // authority kept in the data folder, a sign-in whose commit fails, and the
 // minimum game version.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ZovAccounts.h"
 #include "ZovServer.h"
@@ -216,6 +218,33 @@ TEST_F(ServerCore, ReadsAreAnsweredWhileTheStorageIsHeld) {
         ASSERT_TRUE(result) << path << " waited for the storage";
         EXPECT_EQ(result->status, 200) << path;
     }
+}
+
+// A read that does reach the storage waits for a transaction under way:
+// it never runs inside one, and reads what was committed.
+TEST_F(ServerCore, AReadOfTheStorageWaitsForATransactionUnderWay) {
+    m_server->GetRouter().Read("/test/users", [this](const ZovGetCall&, ZovRawReply& reply) {
+        ZovStatement count = m_server->GetContext().storage.Prepare("SELECT COUNT(*) FROM users");
+        reply.body = count.Step() ? std::to_string(count.ColumnInt64(0)) : "failed";
+    });
+    ZovServerStorage& storage = m_server->GetContext().storage;
+    std::unique_lock<std::recursive_mutex> transaction(storage.Lock());
+    ASSERT_TRUE(storage.Execute("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(storage.Execute("INSERT INTO users(id, user_key, created_at) VALUES(8, 'u8', 0)"));
+    std::atomic<bool> answered{false};
+    std::string body;
+    std::thread reader([&] {
+        auto client = Client();
+        const httplib::Result result = client->Get("/test/users");
+        body = result ? result->body : "no answer";
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(answered) << "read inside the transaction: " << body;
+    ASSERT_TRUE(storage.Execute("ROLLBACK"));
+    transaction.unlock();
+    reader.join();
+    EXPECT_EQ(body, "1") << "the rolled-back row was never read";
 }
 
 TEST_F(ServerCore, TheAuthorityIsMadeOnceAndADamagedOneStopsTheStart) {

@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <arpa/inet.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,10 +27,12 @@
 
 #include "CommunityRequestSigner.h"
 #include "NuvDigest.h"
+#include "NuvString.h"
 #include "ZovServer.h"
 #include "ZovServerCertificates.h"
 #include "ZovServerTransport.h"
 #include "ZovServerTestSupport.h"
+#include "ZovSocialAccounts.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -58,8 +62,21 @@ public:
         std::string body;
     };
 
-    RawClient(int port, bool handshake = true) {
+    // from: the loopback address it comes from; boundPort: where its own
+    // port is written before it connects.
+    explicit RawClient(int port, bool handshake = true, const char* from = nullptr,
+                       std::atomic<int>* boundPort = nullptr) {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (from || boundPort) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from ? from : "127.0.0.1", &local.sin_addr);
+            socklen_t size = sizeof(local);
+            if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+                getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+                return;
+            if (boundPort) *boundPort = ntohs(local.sin_port);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(port));
@@ -81,6 +98,11 @@ public:
     }
 
     bool Ready() const { return m_ready; }
+    // How long a Send may wait for the server to read.
+    void SendTimeout(milliseconds wait) {
+        timeval limit{time_t(wait.count() / 1000), suseconds_t(wait.count() % 1000 * 1000)};
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    }
 
     bool Send(std::string_view bytes) {
         while (m_ready && !bytes.empty()) {
@@ -171,8 +193,12 @@ protected:
     }
 
     void Start(size_t maxHeldBytes = ZovServerLimits().maxHeldBytes) {
+        StartWith([&](ZovServerOptions& options) { options.limits.maxHeldBytes = maxHeldBytes; });
+    }
+
+    // The test's server, with what `adjust` changes of its options.
+    void StartWith(const std::function<void(ZovServerOptions&)>& adjust) {
         ZovServerOptions options;
-        options.limits.maxHeldBytes = maxHeldBytes;
         options.dataFolder = Folder();
         options.maxBodyBytes = 4096;
         options.limits.maxHeadBytes = 2048;
@@ -184,6 +210,9 @@ protected:
         options.limits.headMilliseconds = 1500;
         options.limits.bodyMilliseconds = 1500;
         options.clock = [this] { return m_now.load(); };
+        // The own game's connection: the one from m_ownPort.
+        options.isOwnClientPort = [this](uint16_t port) { return port == m_ownPort.load(); };
+        adjust(options);
         m_server = std::make_unique<ZovServer>(options);
         ASSERT_TRUE(m_server->Start());
         m_server->GetRouter().Online("/test/echo", ZovServerRouter::kSigned, [](ZovOnlineCall& call) {
@@ -199,15 +228,51 @@ protected:
         return count.Step() ? count.ColumnInt64(0) : -1;
     }
 
-    // A good client's signed request, answered.
-    RawClient::Answer Echo(const std::string& members = "") {
-        RawClient client(Port());
+    // A good client's signed request, answered; from a loopback address of
+    // its own, or as the own game.
+    RawClient::Answer Echo(const std::string& members = "", const char* from = nullptr, bool own = false) {
+        RawClient client(Port(), true, from, own ? &m_ownPort : nullptr);
         client.Send(SignedRequest("/zov2/test/echo", "{" + members + "\"nonce\":\"" + Nonce() + "\"}"));
-        return client.Read();
+        const RawClient::Answer answer = client.Read();
+        if (own) m_ownPort = -1;
+        return answer;
+    }
+
+    // The sign-in that makes a key's social account, as a game sends it.
+    RawClient::Answer SocialSignIn(const std::string& key, bool own = false) {
+        const NuvString signature = CommunityRequestSigner::Sign(
+            NuvString(ZovSocialAccounts::SignedText(key, "Sam").c_str()), CommunityRequestSigner::kBuildSalt,
+            CommunityRequestSigner::kBuildKey);
+        NuvString encoded;
+        NuvString::UrlEncode(encoded, signature.c_str(), int(signature.size()));
+        RawClient client(Port(), true, nullptr, own ? &m_ownPort : nullptr);
+        client.Send("GET /social/signin?key=" + key + "&name=Sam&create=1&signature=" + encoded.c_str() +
+                    " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const RawClient::Answer answer = client.Read();
+        if (own) m_ownPort = -1;
+        return answer;
+    }
+
+    // Every place one address may have served, taken by connections kept
+    // alive, each answered a moment ago.
+    std::vector<std::unique_ptr<RawClient>> HoldEveryPlace() {
+        std::vector<std::unique_ptr<RawClient>> held;
+        const std::string get = "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n";
+        for (int i = 0; i < 24; ++i) {
+            held.push_back(std::make_unique<RawClient>(Port()));
+            EXPECT_TRUE(held.back()->Send(get));
+            EXPECT_EQ(held.back()->Read().status, 200);
+        }
+        for (auto& client : held) {
+            EXPECT_TRUE(client->Send(get));
+            EXPECT_EQ(client->Read().status, 200);
+        }
+        return held;
     }
 
     zovtest::TempDir m_dir{"server-transport"};
     std::atomic<int64_t> m_now{1800000000};
+    std::atomic<int> m_ownPort{-1};
     std::unique_ptr<ZovServer> m_server;
 };
 
@@ -339,15 +404,16 @@ TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
     // A connection that never starts its handshake is closed at its deadline.
     RawClient silent(Port(), false);
     EXPECT_TRUE(silent.Closed(milliseconds(1500 + 1000)));
-    // With the connections one address may have served all kept alive, a
-    // newcomer from that address takes the place of the one idle longest,
+    // The connections one address may have served, all kept alive: each
+    // keeps its place a second after its last answer (its client's next
+    // request may be on its way), so a newcomer from that address is told
+    // the server is busy.
+    const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace();
+    EXPECT_EQ(Echo().status, 503);
+    for (auto& client : held) EXPECT_FALSE(client->Closed(milliseconds(1))) << "kept while answered lately";
+    // A second on, the newcomer takes the place of the one idle longest,
     // which is closed (it was owed nothing), and is answered.
-    std::vector<std::unique_ptr<RawClient>> held;
-    for (int i = 0; i < 24; ++i) {
-        held.push_back(std::make_unique<RawClient>(Port()));
-        ASSERT_TRUE(held.back()->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n"));
-        ASSERT_EQ(held.back()->Read().status, 200);
-    }
+    std::this_thread::sleep_for(milliseconds(1100));
     const auto start = Clock::now();
     const RawClient::Answer answer = Echo();
     EXPECT_EQ(answer.status, 200) << answer.body;
@@ -364,16 +430,18 @@ TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
     std::atomic<int> slowRefusals{0}, busyRefusals{0};
     std::vector<std::thread> attackers;
     for (int i = 0; i < 24; ++i) {
-        // Kept alive: a GET every 700 ms on one connection, a new one when
-        // the server closed it.
-        attackers.emplace_back([&] {
+        // Kept alive: a GET every 2 s on one connection (idle past the
+        // second it keeps its place for), a new one when the server closed
+        // it; their starts spread over those 2 s.
+        attackers.emplace_back([&, i] {
             std::unique_ptr<RawClient> client;
+            std::this_thread::sleep_for(milliseconds(83 * i));
             while (!stop) {
                 if (!client) client = std::make_unique<RawClient>(Port());
                 if (!client->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n") ||
                     client->Read().status != 200)
                     client.reset();
-                for (int wait = 0; wait < 7 && !stop; ++wait) std::this_thread::sleep_for(milliseconds(100));
+                for (int wait = 0; wait < 20 && !stop; ++wait) std::this_thread::sleep_for(milliseconds(100));
             }
         });
         // A slow head, again after each refusal.
@@ -392,7 +460,7 @@ TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
             }
         });
     }
-    std::this_thread::sleep_for(milliseconds(1000));
+    std::this_thread::sleep_for(milliseconds(2000));
     for (int probe = 0; probe < 8; ++probe) {
         const auto start = Clock::now();
         const RawClient::Answer answer = Echo();
@@ -644,6 +712,206 @@ TEST_F(ServerTransport, TheDatabaseIsPrivateAndADamagedOneIsMovedAside) {
         EXPECT_EQ(kept, damaged) << "kept for inspection";
     }
     EXPECT_EQ(aside, 1);
+}
+
+#if defined(ZOV_SANITIZE) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Bytes of this process in memory, and the most they reached (in KiB).
+long MemoryKiB(const char* which) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(which, 0) == 0) return std::atol(line.c_str() + std::strlen(which));
+    }
+    return -1;
+}
+
+// `size` zero bytes, gzipped.
+std::string GzippedZeros(size_t size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string zeros(1 << 20, '\0'), out;
+    char buffer[1 << 16];
+    for (size_t left = size;;) {
+        const size_t now = std::min(left, zeros.size());
+        left -= now;
+        stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        stream.avail_in = uInt(now);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof(buffer);
+            result = deflate(&stream, flush);
+            out.append(buffer, sizeof(buffer) - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (left == 0 && result == Z_STREAM_END) break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// No part of the game compresses a request: a compressed body is refused
+// from its head, before a byte of it is inflated, whatever it would become.
+TEST_F(ServerTransport, ACompressedBodyIsRefusedBeforeItIsInflated) {
+    m_server.reset();
+    StartWith([](ZovServerOptions& options) { options.maxBodyBytes = 256 * 1024; });
+    const std::string body = GzippedZeros(size_t(128) << 20);
+    ASSERT_LT(body.size(), 256u * 1024);
+    const long before = MemoryKiB("VmRSS:");
+    // The peak so far is forgotten: the next is this request's.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    RawClient client(Port());
+    client.Send(
+        "POST /zov2/test/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Encoding: gzip\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+    const RawClient::Answer answer = client.Read();
+    EXPECT_EQ(answer.status, 415) << answer.body;
+    EXPECT_NE(answer.body.find("compressed"), std::string::npos) << answer.body;
+    EXPECT_LT(MemoryKiB("VmHWM:") - before, 32 * 1024) << "KiB more at the peak";
+}
+
+// One local process opens silent connections as fast as it can and keeps
+// hundreds of them (far beyond the places of those in their handshakes):
+// a good client, the own game's or another's of the same address, is
+// answered every time, never closed unanswered.
+TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) {
+    m_server.reset();
+    StartWith([](ZovServerOptions& options) {
+        options.limits.maxConnections = 64;
+        options.limits.maxWaitingPerAddress = 32;
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<int> opened{0};
+    std::thread flood([&] {
+        const sockaddr_in address = Loopback(Port());
+        std::deque<int> open;
+        // Bounded: at most 4,000 connections, 2 a millisecond.
+        for (int i = 0; i < 4000 && !stop; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                open.push_back(fd);
+                ++opened;
+            } else {
+                close(fd);
+            }
+            while (open.size() > 200) {
+                close(open.front());
+                open.pop_front();
+            }
+            if (i % 2) std::this_thread::sleep_for(milliseconds(1));
+        }
+        while (!stop) std::this_thread::sleep_for(milliseconds(10));
+        for (int fd : open) close(fd);
+    });
+    while (opened < 300) std::this_thread::sleep_for(milliseconds(5));
+    int answered = 0;
+    for (int probe = 0; probe < 16 && opened < 4000; ++probe) {
+        const bool own = probe % 2 == 1;
+        const RawClient::Answer answer = Echo("", nullptr, own);
+        EXPECT_TRUE(answer.status == 200 || answer.status == 503)
+            << "probe " << probe << ": " << answer.status << " " << answer.body;
+        if (own) EXPECT_EQ(answer.status, 200) << "probe " << probe;
+        answered += answer.status == 200;
+    }
+    const int churned = opened;
+    stop = true;
+    flood.join();
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(churned, 400) << "the flood outran the waiting places";
+}
+
+// Connections that send request after request and never read an answer,
+// more than one address may have served: each gives its place up to a good
+// client's whole request, which is answered, and the server reads no
+// further ahead of its answers than the next request.
+TEST_F(ServerTransport, ClientsThatDoNotReadTheirAnswersGiveTheirPlacesUp) {
+    const long before = MemoryKiB("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    std::string batch;
+    for (int i = 0; i < 100; ++i) batch += "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::vector<std::thread> unread;
+    for (int i = 0; i < 32; ++i) {
+        unread.emplace_back([&] {
+            RawClient client(Port());
+            client.SendTimeout(milliseconds(300));
+            ++started;
+            for (int sent = 0; sent < 200 && !stop && client.Send(batch); ++sent) {
+            }
+            while (!stop) std::this_thread::sleep_for(milliseconds(20));
+        });
+    }
+    while (started < 32) std::this_thread::sleep_for(milliseconds(10));
+    std::this_thread::sleep_for(milliseconds(500));
+    for (int probe = 0; probe < 8; ++probe) {
+        const RawClient::Answer answer = Echo();
+        EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
+    }
+    stop = true;
+    for (std::thread& thread : unread) thread.join();
+    // What they sent: 900 KiB each, 28 MiB in all (the server held about 22
+    // MiB of it when it read ahead, 5 MiB now). The sanitizers' allocators
+    // keep what is freed: measured in the plain build only.
+    if (!kSanitized) EXPECT_LT(MemoryKiB("VmHWM:") - before, 12 * 1024) << "KiB more at the peak";
+}
+
+// The embedded server's own game shares 127.0.0.1 with every local process:
+// whatever another spends or holds of that address, the game is answered.
+TEST_F(ServerTransport, TheOwnGameIsServedWhateverOtherLocalClientsHoldOrSpend) {
+    // Another process spends the address's signed requests...
+    int refused = 0;
+    for (int i = 0; i < 64; ++i) refused += Echo().status == 429;
+    EXPECT_EQ(refused, 4);
+    // ...its new social accounts...
+    for (int i = 0; i < ZovSocialAccounts::kMaxNewAccountsPerAddress; ++i)
+        ASSERT_EQ(SocialSignIn("other-" + std::to_string(i)).status, 200) << i;
+    EXPECT_EQ(SocialSignIn("other-last").status, 429);
+    // ...and holds every place the address may have served.
+    const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace();
+    EXPECT_EQ(Echo().status, 503);
+    EXPECT_EQ(Echo("", nullptr, true).status, 200);
+    EXPECT_EQ(SocialSignIn("the-game", true).status, 200);
+}
+
+// A loopback client may come from any 127.x.y.z: the nonces kept are
+// bounded in all, and none is forgotten before its day is out.
+TEST_F(ServerTransport, TheNoncesKeptAreBoundedWhateverTheAddresses) {
+    m_server.reset();
+    StartWith([](ZovServerOptions& options) { options.limits.maxNonces = 6; });
+    int answered = 0, refused = 0;
+    for (int host = 2; host < 14; ++host) {
+        const std::string from = "127.0." + std::to_string(host) + ".1";
+        const RawClient::Answer answer = Echo("", from.c_str());
+        answered += answer.status == 200;
+        refused +=
+            answer.status == 429 && answer.body.find("no more signed requests today") != std::string::npos;
+    }
+    EXPECT_EQ(answered, 6);
+    EXPECT_EQ(refused, 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 6) << "a refused request keeps no nonce";
+    EXPECT_EQ(Echo("", nullptr, true).status, 200) << "the own game is not held to the bound";
+    // Nearly a day on (pruned meanwhile), every nonce is kept and the bound
+    // holds; past their day they go, and signed requests are taken again.
+    m_now += 86400 - 60;
+    EXPECT_EQ(Echo("", "127.0.99.1").status, 429);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 7);
+    m_now += 120;
+    EXPECT_EQ(Echo("", "127.0.99.2").status, 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 1);
 }
 
 }  // namespace
