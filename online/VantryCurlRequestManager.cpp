@@ -5,6 +5,7 @@
 #include <string>
 
 #include "NuvLog.h"
+#include "NuvOwnConnections.h"
 #include "NuvPlatformFolders.h"
 #include "QirCurlGlobal.h"
 #include "QirServiceEndpoints.h"
@@ -99,6 +100,7 @@ void VantryCurlRequestManager::StartTransfer(const VantryHandlerPtr& handler) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    NuvOwnConnections::Track(easy);
     NuvString line(256, "Content-Type: %s", handler->GetContentType().c_str());
     transfer.headers = curl_slist_append(nullptr, line.c_str());
     const size_t bodySize = handler->GetBodySize();

@@ -8,6 +8,7 @@
 
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
+#include "NuvOwnConnections.h"
 #include "QirCurlGlobal.h"
 #include "QirServiceEndpoints.h"
 
@@ -100,6 +101,7 @@ bool NuvHttpTransfer::Start(const NuvString& url, float timeoutSeconds, bool noC
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_error);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    NuvOwnConnections::Track(easy);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);

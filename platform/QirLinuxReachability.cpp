@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "NuvLog.h"
+#include "NuvOwnConnections.h"
 #include "NuvTime.h"
 
 namespace {
@@ -191,7 +192,9 @@ bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, in
             v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         length = sizeof(*v4);
     }
-    const int fd = socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // Opened as the game's own connection: the embedded server never counts
+    // the probe against the bounds other local clients share.
+    const int fd = NuvOwnConnections::OpenSocket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
     if (!connected && errno == EINPROGRESS) {
@@ -201,7 +204,7 @@ bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, in
         connected = poll(&wait, 1, timeoutMs) == 1 &&
                     getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
-    close(fd);
+    NuvOwnConnections::CloseSocket(fd);
     return connected;
 }
 

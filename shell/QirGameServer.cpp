@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "NuvLog.h"
+#include "NuvOwnConnections.h"
 #include "NuvPlatformFolders.h"
 #include "QirServiceEndpoints.h"
 #include "ZovServer.h"
@@ -26,6 +27,9 @@ bool QirGameServer::Start(const QirCommandLine* commandLine) {
     options.bindAddress = "127.0.0.1";
     options.port = 0;
     options.embedded = true;
+    // The game's own requests come from this process: the server serves them
+    // whatever other local clients hold or spend.
+    options.isOwnClientPort = [](uint16_t peerPort) { return NuvOwnConnections::Contains(peerPort); };
     auto server = std::make_unique<ZovServer>(options);
     if (NuvPlatformFolders::GetLibraryFolder().empty() || !server->Start()) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,

@@ -121,6 +121,7 @@ struct Received {
     std::map<std::string, std::string> headers;
     std::vector<std::string> headerLines;
     std::string body;
+    int peerPort = 0;  // the client's end of the connection
     std::chrono::steady_clock::time_point arrived, answered;
 };
 
@@ -216,6 +217,10 @@ private:
         SSL* ssl = SSL_new(m_ctx);
         SSL_set_fd(ssl, fd);
         Received request;
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof(peer);
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0)
+            request.peerPort = ntohs(peer.sin_port);
         std::string data;
         int accepted;
         while ((accepted = SSL_accept(ssl)) != 1 && SSL_get_error(ssl, accepted) == SSL_ERROR_WANT_READ &&
