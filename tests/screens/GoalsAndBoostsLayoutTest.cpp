@@ -55,7 +55,7 @@ NuvUINode* Tagged(NuvUINode* root, const char* tag) {
     return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
 }
 
-class LayoutGame : public zovtest::MenuWindowsGame {
+class GoalsAndBoostsGame : public zovtest::MenuWindowsGame {
 public:
     struct Size {
         int width, height;
@@ -189,11 +189,12 @@ TEST_P(GoalsAndBoostsLayoutTest, DailyGoalTimerAndBoostCardsFitAtBothSizes) {
     std::vector<std::string> faults;
     int cards = 0;
     bool done = false;
-    const int status = zovtest::RunGameInProcess<LayoutGame>("layout", 4000, [&](LayoutGame& game) {
-        faults = game.faults;
-        cards = game.boostCards;
-        done = game.done;
-    });
+    const int status =
+        zovtest::RunGameInProcess<GoalsAndBoostsGame>("layout", 4000, [&](GoalsAndBoostsGame& game) {
+            faults = game.faults;
+            cards = game.boostCards;
+            done = game.done;
+        });
     if (saved)
         setenv("LANGUAGE", previous.c_str(), 1);
     else
