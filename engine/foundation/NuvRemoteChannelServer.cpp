@@ -255,7 +255,8 @@ bool NuvRemoteChannelServer::ParseLine(const char* line, size_t length, NuvRemot
     if (!method.IsValid() || method.GetKind() != NuvDataTree::KIND_VALUE) return false;
     // A method is a name: one that is empty or holds a NUL byte would reach
     // the handler as some other, shorter name.
-    const std::string_view methodName = method.GetValue().view();
+    const NuvString methodValue = method.GetValue();
+    const std::string_view methodName = methodValue.view();
     if (methodName.empty() || methodName.find('\0') != std::string_view::npos) return false;
     const bool hasArguments = tree.FindChild(NuvString("args")).IsValid();
     int id = 0, channel = 0;
@@ -265,7 +266,7 @@ bool NuvRemoteChannelServer::ParseLine(const char* line, size_t length, NuvRemot
     if (channelNode.IsValid() && !channelNode.GetInt(channel)) return false;
     call.id = id;
     call.channel = channel;
-    call.method = method.GetValue();
+    call.method = methodValue;
     call.arguments.clear();
     // "args", when present, must be an array.
     return !hasArguments || FindRawArguments(line + first, length - first, call.arguments);
