@@ -76,6 +76,12 @@ size_t VantryCurlRequestManager::ReadCallback(char* data, size_t size, size_t co
     return static_cast<VantryRequestHandler*>(handler)->ReadBody(data, size * count);
 }
 
+int VantryCurlRequestManager::SeekCallback(void* handler, curl_off_t offset, int origin) {
+    if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+    return static_cast<VantryRequestHandler*>(handler)->RewindBody(int64_t(offset)) ? CURL_SEEKFUNC_OK
+                                                                                    : CURL_SEEKFUNC_FAIL;
+}
+
 size_t VantryCurlRequestManager::HeaderCallback(char*, size_t size, size_t count, void*) {
     return size * count;
 }
@@ -111,6 +117,8 @@ void VantryCurlRequestManager::StartTransfer(const VantryHandlerPtr& handler) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(bodySize));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &ReadCallback);
         curl_easy_setopt(easy, CURLOPT_READDATA, raw);
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &SeekCallback);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, raw);
         NuvString::Format(line, "Content-Length: %i", int(bodySize));
         curl_slist* grown = curl_slist_append(transfer.headers, line.c_str());
         if (grown) transfer.headers = grown;

@@ -57,6 +57,7 @@ private:
     void EndTransfers();
     static size_t WriteCallback(char* data, size_t size, size_t count, void* handler);
     static size_t ReadCallback(char* data, size_t size, size_t count, void* handler);
+    static int SeekCallback(void* handler, curl_off_t offset, int origin);
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* handler);
     static int ProgressCallback(void* handler, curl_off_t downloadTotal, curl_off_t downloaded,
                                 curl_off_t uploadTotal, curl_off_t uploaded);

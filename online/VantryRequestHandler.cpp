@@ -18,6 +18,10 @@ size_t VantryRequestHandler::ReadBody(void* buffer, size_t count) {
     return m_send ? m_send->Read(buffer, count) : 0;
 }
 
+bool VantryRequestHandler::RewindBody(int64_t offset) {
+    return m_send && m_send->Seek(offset, 0);  // from the start
+}
+
 namespace {
 // Set once the missing network was told; an answer clears it.
 std::atomic<bool> g_offlineTold{false};

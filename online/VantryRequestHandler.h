@@ -38,6 +38,9 @@ public:
     // Bytes accepted; fewer than count aborts the transfer.
     virtual size_t OnReceivedData(const void* bytes, size_t count);
     virtual size_t ReadBody(void* buffer, size_t count);
+    // Moves the body back to `offset` for a transfer sent again (a connection
+    // that closed before the answer); false when the body cannot go back.
+    bool RewindBody(int64_t offset);
     // Records the code and logs it; a missing network (no name resolves) is
     // logged once at the info level until a transfer succeeds again.
     virtual void OnAsyncReceivedError(int64_t code, const char* text);

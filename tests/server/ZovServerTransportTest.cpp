@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <thread>
 
 #include "CommunityRequestSigner.h"
@@ -483,24 +484,37 @@ TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
 
 // Many good clients at once: each is answered, or told the server is busy.
 TEST_F(ServerTransport, ClientsBeyondTheTableAreAnsweredOrToldTheServerIsBusy) {
+    // A hundred handshakes at once take longer than the fixture's short
+    // handshake bound on a loaded machine: this is about the places, so the
+    // handshakes get the server's own bound.
+    m_server.reset();
+    StartWith([](ZovServerOptions& options) {
+        options.limits.handshakeMilliseconds = ZovServerLimits().handshakeMilliseconds;
+    });
     std::atomic<int> answered{0}, busy{0}, other{0};
+    std::mutex othersLock;
+    std::string others;
     std::vector<std::thread> clients;
     for (int i = 0; i < 100; ++i) {
         clients.emplace_back([&] {
             RawClient client(Port());
-            client.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n");
+            const bool sent = client.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n");
             const RawClient::Answer answer = client.Read();
-            if (answer.status == 200)
+            if (answer.status == 200) {
                 ++answered;
-            else if (answer.status == 503 && answer.body.rfind("{\"error\":{\"code\":", 0) == 0 &&
-                     answer.body.find("busy") != std::string::npos)
+            } else if (answer.status == 503 && answer.body.rfind("{\"error\":{\"code\":", 0) == 0 &&
+                       answer.body.find("busy") != std::string::npos) {
                 ++busy;
-            else
+            } else {
                 ++other;
+                std::lock_guard<std::mutex> guard(othersLock);
+                others += std::string(client.Ready() ? "" : " no handshake,") + (sent ? "" : " not sent,") +
+                          " status " + std::to_string(answer.status) + " '" + answer.body + "';";
+            }
         });
     }
     for (std::thread& client : clients) client.join();
-    EXPECT_EQ(other, 0) << answered << " answered, " << busy << " busy";
+    EXPECT_EQ(other, 0) << answered << " answered, " << busy << " busy;" << others;
     EXPECT_GE(answered, 24);
 }
 
