@@ -67,17 +67,21 @@ public:
             // A game, left from its pause menu for the main menu.
             m_menuLua->RunString("GAStartGame()");
             m_step = 5;
+            m_frames = 0;
         } else if (m_step == 5) {
             if (state == MainFlowNode::STATE_BOOSTS) m_menuLua->RunString("GABoostsContinue()");
             if (state == MainFlowNode::STATE_PLAY && m_frames > 300) {
                 m_menuLua->RunString("GAPauseGame()");
                 m_menuLua->RunString("GAExitGame()");
                 m_step = 6;
+                m_frames = 0;
             }
         } else if (m_step == 6 && state == MainFlowNode::STATE_MAIN_MENU && MenuShows()) {
             m_step = 1;
             m_frames = 0;
-        } else if (m_step == 4 || m_frames > 1500) {
+        } else if (m_step == 4 || m_frames > 3000) {
+            // Done, or a step that waited too long (loading takes longer on
+            // a loaded machine: each step has its own count).
             m_done = true;
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -146,7 +150,7 @@ TEST_P(WorldSelectTest, EveryPlanetIsDrawnWholeInTheWindowBeforeAndAfterAGame) {
     WorldsGame::s_height = GetParam().height;
     std::vector<std::vector<float>> visits;
     std::vector<std::vector<bool>> planets;
-    const int status = zovtest::RunGameInProcess<WorldsGame>("worlds", 3000, [&](WorldsGame& game) {
+    const int status = zovtest::RunGameInProcess<WorldsGame>("worlds", 12000, [&](WorldsGame& game) {
         visits = game.visits;
         planets = game.planets;
     });
