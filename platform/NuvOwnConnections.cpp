@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -38,6 +39,55 @@ Registry& Shared() {
     return *registry;
 }
 
+// An internet address as the server compares it: the family, the address's
+// bytes and the port, a v4-mapped IPv6 address taken as the IPv4 one (a
+// dual-stack socket's IPv4 peer reads so).
+struct Endpoint {
+    int family = AF_UNSPEC;
+    uint8_t address[16] = {};
+    uint16_t port = 0;
+
+    bool operator==(const Endpoint& other) const {
+        return family == other.family && port == other.port &&
+               std::memcmp(address, other.address, sizeof(address)) == 0;
+    }
+};
+
+// False when the address is of no internet family (or shorter than its own).
+bool EndpointOf(const sockaddr* address, socklen_t length, Endpoint& endpoint) {
+    endpoint = Endpoint();
+    if (!address) return false;
+    if (address->sa_family == AF_INET && length >= socklen_t(sizeof(sockaddr_in))) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        endpoint.family = AF_INET;
+        std::memcpy(endpoint.address, &v4->sin_addr, sizeof(v4->sin_addr));
+        endpoint.port = ntohs(v4->sin_port);
+        return true;
+    }
+    if (address->sa_family == AF_INET6 && length >= socklen_t(sizeof(sockaddr_in6))) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        endpoint.port = ntohs(v6->sin6_port);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+            endpoint.family = AF_INET;
+            std::memcpy(endpoint.address, v6->sin6_addr.s6_addr + 12, 4);
+        } else {
+            endpoint.family = AF_INET6;
+            std::memcpy(endpoint.address, v6->sin6_addr.s6_addr, 16);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The socket's local address now; false when it is no internet socket
+// (closed, or its number now belongs to something else).
+bool LocalEndpoint(int socket, Endpoint& endpoint) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    return EndpointOf(reinterpret_cast<const sockaddr*>(&address), length, endpoint);
+}
+
 // The port the kernel gave the socket bound to port 0 of the family's
 // wildcard address, or 0 when it could not be bound.
 uint16_t BindAnyPort(int socket, int family) {
@@ -55,21 +105,8 @@ uint16_t BindAnyPort(int socket, int family) {
         length = sizeof(*v6);
     }
     if (bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0) return 0;
-    length = sizeof(address);
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-    return family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
-                             : ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-}
-
-// The socket's local port; 0 when it is no bound internet socket (closed,
-// or its number now belongs to something else).
-uint16_t LocalPort(int socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
-    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
-    return 0;
+    Endpoint bound;
+    return LocalEndpoint(socket, bound) ? bound.port : 0;
 }
 
 curl_socket_t OpenForCurl(void*, curlsocktype, curl_sockaddr* address) {
@@ -126,18 +163,27 @@ int NuvOwnConnections::CloseSocket(int socket) {
     return ::close(socket);
 }
 
-bool NuvOwnConnections::Contains(uint16_t port) {
+bool NuvOwnConnections::Contains(const sockaddr* peer, socklen_t length) {
+    Endpoint wanted;
+    if (!EndpointOf(peer, length, wanted)) return false;
     Registry& registry = Shared();
     std::lock_guard<std::mutex> hold(registry.lock);
-    // A socket closed without CloseSocket must not lend its port to whoever
-    // takes it next: each entry is checked against the socket itself.
-    auto [from, to] = registry.socketsOn.equal_range(port);
+    // The sockets bound to the peer's port, each asked for the address it
+    // has now: one not yet connected is on the wildcard address, one
+    // connected elsewhere on another, and neither is the peer. One no longer
+    // on its port was closed without CloseSocket (its number may be another
+    // socket's by now) and is forgotten.
+    auto [from, to] = registry.socketsOn.equal_range(wanted.port);
     std::vector<int> stale;
-    bool open = false;
-    for (auto at = from; at != to && !open; ++at) {
-        open = LocalPort(at->second) == port;
-        if (!open) stale.push_back(at->second);
+    bool own = false;
+    for (auto at = from; at != to && !own; ++at) {
+        Endpoint local;
+        if (!LocalEndpoint(at->second, local) || local.port != wanted.port) {
+            stale.push_back(at->second);
+            continue;
+        }
+        own = local == wanted;
     }
     for (int socket : stale) registry.Forget(socket);
-    return open;
+    return own;
 }

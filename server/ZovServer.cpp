@@ -186,7 +186,7 @@ public:
     Listener(ZovServer& owner, ZovServerCertificates& certificates)
         : m_owner(owner),
           m_http(certificates.Certificate(), certificates.Key(), owner.m_context->options.maxBodyBytes,
-                 owner.m_context->options.limits, owner.m_context->options.isOwnClientPort) {
+                 owner.m_context->options.limits, owner.m_context->options.isOwnClient) {
         m_http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.body.empty())
                 response.set_content(

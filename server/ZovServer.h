@@ -15,6 +15,8 @@
 //     server.Stop();                            // also done by the destructor
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,11 +92,13 @@ struct ZovServerOptions {
     std::string signingKey;
     std::string communitySalt;
     std::string communityKey;
-    // The embedded server's own game: true when a loopback peer's port is one
-    // of the game's own outgoing connections (the server and the client share
-    // one process). Such connections are served whatever other local clients
-    // hold or spend. Empty: every client keeps the per-address rules.
-    std::function<bool(uint16_t peerPort)> isOwnClientPort;
+    // The embedded server's own game: true when a loopback peer's whole
+    // address (family, address and port, as the connection was accepted) is
+    // the local address of one of the game's own open outgoing connections
+    // (the server and the client share one process). Such connections are
+    // served whatever other local clients hold or spend. Empty: every client
+    // keeps the per-address rules.
+    std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient;
 };
 
 // What the endpoint groups share: the rules' inputs that are not in a request.

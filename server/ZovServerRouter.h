@@ -96,7 +96,7 @@ struct ZovGetCall {
     std::map<std::string, std::string> query;  // decoded parameters
     std::string rawQuery;                      // the query as sent, undecoded
     std::string remoteAddress;
-    // The embedded server's own game asks (ZovServerOptions::isOwnClientPort):
+    // The embedded server's own game asks (ZovServerOptions::isOwnClient):
     // its requests meet no address's budget.
     bool ownClient = false;
 };

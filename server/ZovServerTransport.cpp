@@ -209,10 +209,10 @@ public:
 
 }  // namespace
 
-ZovServerTransport::ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes,
-                                       const ZovServerLimits& limits,
-                                       std::function<bool(uint16_t peerPort)> isOwnClientPort)
-    : m_maxBodyBytes(maxBodyBytes), m_limits(limits), m_isOwnClientPort(std::move(isOwnClientPort)) {
+ZovServerTransport::ZovServerTransport(
+    X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
+    std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient)
+    : m_maxBodyBytes(maxBodyBytes), m_limits(limits), m_isOwnClient(std::move(isOwnClient)) {
     new_task_queue = [] { return new InlineQueue(); };
     // The port is the server's alone: SO_REUSEADDR lets it listen again at
     // once after a restart, but not beside another listener, as the library's
@@ -322,9 +322,10 @@ void ZovServerTransport::Adopt(int fd) {
     }
     connection->remoteAddress = AddressOf(peer, connection->remotePort);
     connection->localAddress = AddressOf(local, connection->localPort);
-    // The own game's connection is known by its port while it is open: now.
-    connection->own =
-        m_isOwnClientPort && IsLoopback(peer) && m_isOwnClientPort(uint16_t(connection->remotePort));
+    // The own game's connection is known by its whole address while it is
+    // open: now. Any other, whatever its port, is another local client's.
+    connection->own = m_isOwnClient && IsLoopback(peer) &&
+                      m_isOwnClient(reinterpret_cast<const sockaddr*>(&peer), peerLength);
     // A newcomer waits among the others in their handshakes and first heads
     // until its request head is whole. Beyond their bounds, the one that has
     // waited longest makes way for it (from its address when that is what is

@@ -40,8 +40,8 @@
 // says "Connection: close". Refusals reach the log as counts, a line a
 // second at most per kind (ZovRefusalLog).
 //
-// The embedded server's own game (a loopback peer whose port
-// isOwnClientPort names, checked as the connection is accepted) meets none
+// The embedded server's own game (a loopback peer whose whole address
+// isOwnClient names, checked as the connection is accepted) meets none
 // of these places' bounds and is never made to give its place up: whatever
 // other local clients hold, its requests are read and answered.
 #pragma once
@@ -67,7 +67,7 @@
 class ZovServerTransport : public httplib::Server {
 public:
     ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
-                       std::function<bool(uint16_t peerPort)> isOwnClientPort = {});
+                       std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient = {});
     ~ZovServerTransport() override;
     ZovServerTransport(const ZovServerTransport&) = delete;
     ZovServerTransport& operator=(const ZovServerTransport&) = delete;
@@ -142,7 +142,7 @@ private:
 
     size_t m_maxBodyBytes;
     ZovServerLimits m_limits;
-    std::function<bool(uint16_t)> m_isOwnClientPort;
+    std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;
     ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
     int m_wake = -1;

@@ -29,7 +29,7 @@ bool QirGameServer::Start(const QirCommandLine* commandLine) {
     options.embedded = true;
     // The game's own requests come from this process: the server serves them
     // whatever other local clients hold or spend.
-    options.isOwnClientPort = [](uint16_t peerPort) { return NuvOwnConnections::Contains(peerPort); };
+    options.isOwnClient = &NuvOwnConnections::Contains;
     auto server = std::make_unique<ZovServer>(options);
     if (NuvPlatformFolders::GetLibraryFolder().empty() || !server->Start()) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,

@@ -1,11 +1,13 @@
 // The game's own connections as the server on the other end sees them: the
-// peer port of every connection the online client and the HTTP transfers
+// peer address of every connection the online client and the HTTP transfers
 // open is known to the process while the connection is open and forgotten
-// once it is closed; another client's connection is not among them.
+// once it is closed; another client's connection is not among them, nor any
+// other address on a port of the game's.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +26,15 @@
 namespace {
 using namespace vtest;
 
+// The peer the test backend (on 127.0.0.1) sees on that port.
+bool Own(int port, const char* address = "127.0.0.1") {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(uint16_t(port));
+    inet_pton(AF_INET, address, &peer.sin_addr);
+    return NuvOwnConnections::Contains(reinterpret_cast<const sockaddr*>(&peer), sizeof(peer));
+}
+
 class OwnConnections : public OnlineClientFixture {
 protected:
     // Every request the backend reads records its connection's peer port and
@@ -31,7 +42,7 @@ protected:
     void WatchPeers() {
         m_server->SetResponder([this](const Received& request) {
             std::lock_guard<std::mutex> hold(m_lock);
-            m_peers.push_back({request.peerPort, NuvOwnConnections::Contains(uint16_t(request.peerPort))});
+            m_peers.push_back({request.peerPort, Own(request.peerPort)});
             return Reply{};
         });
     }
@@ -48,7 +59,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         auto anyKnown = [&] {
             for (const auto& peer : peers)
-                if (NuvOwnConnections::Contains(uint16_t(peer.first))) return true;
+                if (Own(peer.first)) return true;
             return false;
         };
         while (anyKnown() && std::chrono::steady_clock::now() < until) {
@@ -56,8 +67,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (const auto& [port, known] : peers)
-            EXPECT_FALSE(NuvOwnConnections::Contains(uint16_t(port)))
-                << "port " << port << " after the close";
+            EXPECT_FALSE(Own(port)) << "port " << port << " after the close";
     }
 
     std::mutex m_lock;
@@ -91,7 +101,7 @@ TEST_F(OwnConnections, TheOnlineClientsConnectionsAreKnownWhileOpenAndNoOtherCli
     sockaddr_in peer{};
     socklen_t length = sizeof(peer);
     ASSERT_EQ(getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &length), 0);
-    EXPECT_FALSE(NuvOwnConnections::Contains(ntohs(peer.sin_port)));
+    EXPECT_FALSE(NuvOwnConnections::Contains(reinterpret_cast<sockaddr*>(&peer), length));
     close(accepted);
     close(other);
     close(listener);
@@ -130,19 +140,85 @@ TEST_F(OwnConnections, AnHttpTransfersConnectionIsKnownWhileOpen) {
     ExpectKnownWhileOpenOnly([] { NuvMainRunLoop::RunOnce(); });
 }
 
-// A socket closed without the registry (a library's own close) must not lend
-// its port to whichever socket on the machine takes it next.
-TEST(OwnConnectionsRegistry, ASocketClosedBehindItsBackIsNoLongerOwn) {
-    const int socket = NuvOwnConnections::OpenSocket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(socket, 0);
-    sockaddr_in local{};
-    socklen_t length = sizeof(local);
-    ASSERT_EQ(getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length), 0);
-    const uint16_t port = ntohs(local.sin_port);
+// A peer is the game's only at the very address and port a socket of the
+// registry has now: not on the port alone (another process may bind it on
+// another address once the game's socket has connected), not before the
+// socket connects (its address is then the wildcard's), not on another
+// address for a socket connected elsewhere; an IPv4 socket's address may
+// come v4-mapped (a dual-stack listener's peer).
+TEST(OwnConnectionsRegistry, APeerIsOwnOnlyAtTheAddressAndPortOfAnOpenSocket) {
+    int v4Port = 0;
+    const int v4Listener = ListenOnLoopback(v4Port);
+    const int v4 = NuvOwnConnections::OpenSocket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(v4, 0);
+    sockaddr_in v4Local{};
+    socklen_t length = sizeof(v4Local);
+    ASSERT_EQ(getsockname(v4, reinterpret_cast<sockaddr*>(&v4Local), &length), 0);
+    const uint16_t port = ntohs(v4Local.sin_port);
     ASSERT_NE(port, 0) << "bound before any connect";
-    EXPECT_TRUE(NuvOwnConnections::Contains(port));
-    close(socket);
-    EXPECT_FALSE(NuvOwnConnections::Contains(port));
+    EXPECT_FALSE(Own(port)) << "not yet connected";
+
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(uint16_t(v4Port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(v4, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    sockaddr_in6 mapped{};
+    mapped.sin6_family = AF_INET6;
+    mapped.sin6_port = htons(port);
+    inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr);
+    sockaddr_in6 v6Loopback = mapped;
+    v6Loopback.sin6_addr = in6addr_loopback;
+    const sockaddr_un unixPeer{AF_UNIX, {}};
+    struct Case {
+        const char* what;
+        const sockaddr* peer;
+        socklen_t length;
+        bool own;
+    };
+    sockaddr_in v4Peer = server, otherAddress = server, otherPort = server;
+    v4Peer.sin_port = htons(port);
+    otherAddress.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.2", &otherAddress.sin_addr);
+    otherPort.sin_port = htons(uint16_t(port == 65535 ? 1 : port + 1));
+    const Case cases[] = {
+        {"its address and port", reinterpret_cast<sockaddr*>(&v4Peer), sizeof(v4Peer), true},
+        {"the same, v4-mapped", reinterpret_cast<sockaddr*>(&mapped), sizeof(mapped), true},
+        {"127.0.0.2 on its port", reinterpret_cast<sockaddr*>(&otherAddress), sizeof(otherAddress), false},
+        {"[::1] on its port", reinterpret_cast<sockaddr*>(&v6Loopback), sizeof(v6Loopback), false},
+        {"its address on another port", reinterpret_cast<sockaddr*>(&otherPort), sizeof(otherPort), false},
+        {"an address cut short", reinterpret_cast<sockaddr*>(&v4Peer), sizeof(v4Peer) - 4, false},
+        {"no internet address", reinterpret_cast<const sockaddr*>(&unixPeer), sizeof(unixPeer), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NuvOwnConnections::Contains(c.peer, c.length), c.own) << c.what;
+
+    // A socket connected to another host ([::1] here): its port on 127.0.0.1
+    // is not the game's, only its own address is.
+    const int v6Listener = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 host{};
+    host.sin6_family = AF_INET6;
+    host.sin6_addr = in6addr_loopback;
+    length = sizeof(host);
+    if (bind(v6Listener, reinterpret_cast<sockaddr*>(&host), sizeof(host)) == 0 &&
+        listen(v6Listener, 1) == 0 &&
+        getsockname(v6Listener, reinterpret_cast<sockaddr*>(&host), &length) == 0) {
+        const int v6 = NuvOwnConnections::OpenSocket(AF_INET6, SOCK_STREAM, 0);
+        ASSERT_EQ(connect(v6, reinterpret_cast<sockaddr*>(&host), sizeof(host)), 0);
+        sockaddr_in6 v6Local{};
+        length = sizeof(v6Local);
+        ASSERT_EQ(getsockname(v6, reinterpret_cast<sockaddr*>(&v6Local), &length), 0);
+        EXPECT_TRUE(NuvOwnConnections::Contains(reinterpret_cast<sockaddr*>(&v6Local), length));
+        EXPECT_FALSE(Own(ntohs(v6Local.sin6_port))) << "127.0.0.1 on the port of a socket connected to [::1]";
+        NuvOwnConnections::CloseSocket(v6);
+        EXPECT_FALSE(NuvOwnConnections::Contains(reinterpret_cast<sockaddr*>(&v6Local), length)) << "closed";
+    }
+    close(v6Listener);
+
+    // A socket closed without the registry (a library's own close) lends its
+    // address to no socket that takes it next.
+    close(v4);
+    EXPECT_FALSE(Own(port)) << "closed behind the registry's back";
+    close(v4Listener);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 
 #include "CommunityRequestSigner.h"
 #include "NuvDigest.h"
+#include "NuvOwnConnections.h"
 #include "NuvString.h"
 #include "ZovServer.h"
 #include "ZovServerCertificates.h"
@@ -53,6 +55,16 @@ std::string SignedRequest(const std::string& path, const std::string& message) {
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// Where a client's connection comes from: a loopback address (the kernel's
+// choice, 127.0.0.1, when none) and port (any free one when 0); or the
+// embedded server's own game, a socket opened through the game's registry of
+// its own connections, as the game's transfers open theirs.
+struct Origin {
+    const char* address = nullptr;
+    uint16_t port = 0;
+    bool own = false;
+};
+
 // A TLS client that writes whatever bytes it is given, as slowly or as
 // wrongly as a test needs.
 class RawClient {
@@ -63,20 +75,18 @@ public:
         std::string body;
     };
 
-    // from: the loopback address it comes from; boundPort: where its own
-    // port is written before it connects.
-    explicit RawClient(int port, bool handshake = true, const char* from = nullptr,
-                       std::atomic<int>* boundPort = nullptr) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (from || boundPort) {
+    explicit RawClient(int port, bool handshake = true, Origin from = {}) : m_own(from.own) {
+        m_fd =
+            m_own ? NuvOwnConnections::OpenSocket(AF_INET, SOCK_STREAM, 0) : socket(AF_INET, SOCK_STREAM, 0);
+        if (from.address || from.port) {
             sockaddr_in local{};
             local.sin_family = AF_INET;
-            inet_pton(AF_INET, from ? from : "127.0.0.1", &local.sin_addr);
-            socklen_t size = sizeof(local);
-            if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
-                getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+            local.sin_port = htons(from.port);
+            inet_pton(AF_INET, from.address ? from.address : "127.0.0.1", &local.sin_addr);
+            if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+                m_bindError = errno;
                 return;
-            if (boundPort) *boundPort = ntohs(local.sin_port);
+            }
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -95,10 +105,17 @@ public:
     ~RawClient() {
         if (m_ssl) SSL_free(m_ssl);
         if (m_context) SSL_CTX_free(m_context);
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd >= 0) m_own ? NuvOwnConnections::CloseSocket(m_fd) : close(m_fd);
     }
 
     bool Ready() const { return m_ready; }
+    // The errno of a bind to the origin that failed; 0 when it did not.
+    int BindError() const { return m_bindError; }
+    uint16_t LocalPort() const {
+        sockaddr_in local{};
+        socklen_t size = sizeof(local);
+        return getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 ? ntohs(local.sin_port) : 0;
+    }
     // How long a Send may wait for the server to read.
     void SendTimeout(milliseconds wait) {
         timeval limit{time_t(wait.count() / 1000), suseconds_t(wait.count() % 1000 * 1000)};
@@ -179,7 +196,9 @@ private:
         return true;
     }
 
+    bool m_own = false;
     int m_fd = -1;
+    int m_bindError = 0;
     SSL_CTX* m_context = nullptr;
     SSL* m_ssl = nullptr;
     bool m_ready = false;
@@ -211,8 +230,8 @@ protected:
         options.limits.headMilliseconds = 1500;
         options.limits.bodyMilliseconds = 1500;
         options.clock = [this] { return m_now.load(); };
-        // The own game's connection: the one from m_ownPort.
-        options.isOwnClientPort = [this](uint16_t port) { return port == m_ownPort.load(); };
+        // The own game's connections: those its registry opened (Origin::own).
+        options.isOwnClient = &NuvOwnConnections::Contains;
         adjust(options);
         m_server = std::make_unique<ZovServer>(options);
         ASSERT_TRUE(m_server->Start());
@@ -231,12 +250,14 @@ protected:
 
     // A good client's signed request, answered; from a loopback address of
     // its own, or as the own game.
-    RawClient::Answer Echo(const std::string& members = "", const char* from = nullptr, bool own = false) {
-        RawClient client(Port(), true, from, own ? &m_ownPort : nullptr);
+    RawClient::Answer Echo(const std::string& members = "", Origin from = {}) {
+        RawClient client(Port(), true, from);
+        return SignedEcho(client, members);
+    }
+    // The same on a client's connection, which stays open.
+    static RawClient::Answer SignedEcho(RawClient& client, const std::string& members = "") {
         client.Send(SignedRequest("/zov2/test/echo", "{" + members + "\"nonce\":\"" + Nonce() + "\"}"));
-        const RawClient::Answer answer = client.Read();
-        if (own) m_ownPort = -1;
-        return answer;
+        return client.Read();
     }
 
     // The sign-in that makes a key's social account, as a game sends it.
@@ -246,21 +267,19 @@ protected:
             CommunityRequestSigner::kBuildKey);
         NuvString encoded;
         NuvString::UrlEncode(encoded, signature.c_str(), int(signature.size()));
-        RawClient client(Port(), true, nullptr, own ? &m_ownPort : nullptr);
+        RawClient client(Port(), true, {.own = own});
         client.Send("GET /social/signin?key=" + key + "&name=Sam&create=1&signature=" + encoded.c_str() +
                     " HTTP/1.1\r\nHost: x\r\n\r\n");
-        const RawClient::Answer answer = client.Read();
-        if (own) m_ownPort = -1;
-        return answer;
+        return client.Read();
     }
 
-    // Every place one address may have served, taken by connections kept
-    // alive, each answered a moment ago.
-    std::vector<std::unique_ptr<RawClient>> HoldEveryPlace() {
+    // Every place one address may have served (but `spared`), taken by
+    // connections kept alive, each answered a moment ago.
+    std::vector<std::unique_ptr<RawClient>> HoldEveryPlace(const char* from = nullptr, int spared = 0) {
         std::vector<std::unique_ptr<RawClient>> held;
         const std::string get = "GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n";
-        for (int i = 0; i < 24; ++i) {
-            held.push_back(std::make_unique<RawClient>(Port()));
+        for (int i = 0; i < 24 - spared; ++i) {
+            held.push_back(std::make_unique<RawClient>(Port(), true, Origin{from}));
             EXPECT_TRUE(held.back()->Send(get));
             EXPECT_EQ(held.back()->Read().status, 200);
         }
@@ -273,7 +292,6 @@ protected:
 
     zovtest::TempDir m_dir{"server-transport"};
     std::atomic<int64_t> m_now{1800000000};
-    std::atomic<int> m_ownPort{-1};
     std::unique_ptr<ZovServer> m_server;
 };
 
@@ -804,10 +822,13 @@ TEST_F(ServerTransport, ACompressedBodyIsRefusedBeforeItIsInflated) {
     EXPECT_LT(MemoryKiB("VmHWM:") - before, 32 * 1024) << "KiB more at the peak";
 }
 
-// One local process opens silent connections as fast as it can and keeps
-// hundreds of them (far beyond the places of those in their handshakes):
-// a good client, the own game's or another's of the same address, is
-// answered every time, never closed unanswered.
+// One local process opens silent connections as fast as it can from
+// 127.0.0.1 and keeps hundreds of them (far beyond the places of those in
+// their handshakes). The game's own requests and a good client's from another
+// address are answered every time. A good client of the flooding address may
+// be closed while its TLS handshake is under way (the flood's newcomers take
+// the waiting places of the longest waiting from the address), but once its
+// handshake is over it is answered as ever, or told the server is busy.
 TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) {
     m_server.reset();
     StartWith([](ZovServerOptions& options) {
@@ -838,21 +859,27 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
         for (int fd : open) close(fd);
     });
     while (opened < 300) std::this_thread::sleep_for(milliseconds(5));
-    int answered = 0;
-    for (int probe = 0; probe < 16 && opened < 4000; ++probe) {
-        const bool own = probe % 2 == 1;
-        const RawClient::Answer answer = Echo("", nullptr, own);
-        EXPECT_TRUE(answer.status == 200 || answer.status == 503)
-            << "probe " << probe << ": " << answer.status << " " << answer.body;
-        if (own) {
-            EXPECT_EQ(answer.status, 200) << "probe " << probe;
+    const Origin origins[] = {{}, {.own = true}, {"127.0.0.2"}};
+    const char* names[] = {"the flooding address's", "the own game's", "another address's"};
+    for (int probe = 0; probe < 18 && opened < 4000; ++probe) {
+        const int kind = probe % 3;
+        RawClient client(Port(), true, origins[kind]);
+        if (!client.Ready()) {
+            EXPECT_EQ(kind, 0) << "probe " << probe << ", " << names[kind] << ": closed in its handshake";
+            continue;
         }
-        answered += answer.status == 200;
+        const RawClient::Answer answer = SignedEcho(client);
+        if (kind == 0) {
+            EXPECT_TRUE(answer.status == 200 ||
+                        (answer.status == 503 && answer.body.find("busy") != std::string::npos))
+                << "probe " << probe << ": " << answer.status << " " << answer.body;
+        } else {
+            EXPECT_EQ(answer.status, 200) << "probe " << probe << ", " << names[kind] << ": " << answer.body;
+        }
     }
     const int churned = opened;
     stop = true;
     flood.join();
-    EXPECT_GT(answered, 0);
     EXPECT_GT(churned, 400) << "the flood outran the waiting places";
 }
 
@@ -908,8 +935,79 @@ TEST_F(ServerTransport, TheOwnGameIsServedWhateverOtherLocalClientsHoldOrSpend) 
     // ...and holds every place the address may have served.
     const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace();
     EXPECT_EQ(Echo().status, 503);
-    EXPECT_EQ(Echo("", nullptr, true).status, 200);
+    EXPECT_EQ(Echo("", {.own = true}).status, 200);
     EXPECT_EQ(SocialSignIn("the-game", true).status, 200);
+}
+
+// The port of a game's connection is no mark of the game: once the game's
+// socket has connected, the kernel lets another process bind that port on
+// any other address, 127.0.0.2 beside the game's live connection to the
+// server, and 127.0.0.1 itself while the game's socket is connected elsewhere
+// (here to [::1]). Such a client is any other of its address: its signed
+// requests stop at the address's budget, keeping no nonce past it, and it
+// takes one of the address's places, while the game's own connection on that
+// port is served throughout.
+TEST_F(ServerTransport, AnotherClientOnAPortOfTheGamesConnectionsIsNotTheGame) {
+    RawClient game(Port(), true, {.own = true});
+    ASSERT_TRUE(game.Ready());
+    ASSERT_EQ(SignedEcho(game).status, 200);
+    // The game's socket connected to another host.
+    const int listener = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 host{};
+    host.sin6_family = AF_INET6;
+    host.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof(host);
+    const bool hostUp = bind(listener, reinterpret_cast<sockaddr*>(&host), sizeof(host)) == 0 &&
+                        listen(listener, 4) == 0 &&
+                        getsockname(listener, reinterpret_cast<sockaddr*>(&host), &length) == 0;
+    const int elsewhere = NuvOwnConnections::OpenSocket(AF_INET6, SOCK_STREAM, 0);
+    const bool connected =
+        hostUp && connect(elsewhere, reinterpret_cast<const sockaddr*>(&host), sizeof(host)) == 0;
+    sockaddr_in6 local{};
+    length = sizeof(local);
+    getsockname(elsewhere, reinterpret_cast<sockaddr*>(&local), &length);
+
+    struct Case {
+        const char* what;
+        const char* address;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.2 on the port of the game's connection to the server", "127.0.0.2", game.LocalPort()},
+        {"127.0.0.1 on the port of the game's connection elsewhere", "127.0.0.1",
+         connected ? ntohs(local.sin6_port) : uint16_t(0)},
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        if (c.port == 0) continue;  // no [::1] here
+        RawClient other(Port(), true, {c.address, c.port});
+        // A kernel that keeps the game's port from every address leaves no
+        // one to take it.
+        if (other.BindError() == EADDRINUSE) continue;
+        ++tried;
+        ASSERT_TRUE(other.Ready()) << c.what << ": " << std::strerror(other.BindError());
+        const int64_t nonces = Count("SELECT COUNT(*) FROM nonces");
+        int accepted = 0, refused = 0;
+        for (int i = 0; i < 64; ++i) {
+            const int status = SignedEcho(other).status;
+            accepted += status == 200;
+            refused += status == 429;
+        }
+        EXPECT_EQ(accepted, 60) << c.what;
+        EXPECT_EQ(refused, 4) << c.what;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces") - nonces, 60) << c.what << ": nonces kept";
+        EXPECT_EQ(SignedEcho(game).status, 200) << c.what;
+        // With it, its address's other connections, kept alive and answered
+        // a moment ago, take every place the address may have served.
+        const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace(c.address, 1);
+        EXPECT_TRUE(other.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(other.Read().status, 200) << c.what;
+        EXPECT_EQ(Echo("", {c.address}).status, 503) << c.what << ": a newcomer of its address";
+        EXPECT_EQ(SignedEcho(game).status, 200) << c.what;
+    }
+    if (elsewhere >= 0) NuvOwnConnections::CloseSocket(elsewhere);
+    close(listener);
+    if (tried == 0) GTEST_SKIP() << "no other socket could take a port of the game's connections here";
 }
 
 // A loopback client may come from any 127.x.y.z: the nonces kept are
@@ -920,7 +1018,7 @@ TEST_F(ServerTransport, TheNoncesKeptAreBoundedWhateverTheAddresses) {
     int answered = 0, refused = 0;
     for (int host = 2; host < 14; ++host) {
         const std::string from = "127.0." + std::to_string(host) + ".1";
-        const RawClient::Answer answer = Echo("", from.c_str());
+        const RawClient::Answer answer = Echo("", {from.c_str()});
         answered += answer.status == 200;
         refused +=
             answer.status == 429 && answer.body.find("no more signed requests today") != std::string::npos;
@@ -928,14 +1026,14 @@ TEST_F(ServerTransport, TheNoncesKeptAreBoundedWhateverTheAddresses) {
     EXPECT_EQ(answered, 6);
     EXPECT_EQ(refused, 6);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 6) << "a refused request keeps no nonce";
-    EXPECT_EQ(Echo("", nullptr, true).status, 200) << "the own game is not held to the bound";
+    EXPECT_EQ(Echo("", {.own = true}).status, 200) << "the own game is not held to the bound";
     // Nearly a day on (pruned meanwhile), every nonce is kept and the bound
     // holds; past their day they go, and signed requests are taken again.
     m_now += 86400 - 60;
-    EXPECT_EQ(Echo("", "127.0.99.1").status, 429);
+    EXPECT_EQ(Echo("", {"127.0.99.1"}).status, 429);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 7);
     m_now += 120;
-    EXPECT_EQ(Echo("", "127.0.99.2").status, 200);
+    EXPECT_EQ(Echo("", {"127.0.99.2"}).status, 200);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 1);
 }
 
