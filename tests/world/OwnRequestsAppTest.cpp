@@ -1,10 +1,13 @@
 // The game against its own embedded server while another program on the
 // machine works against that server from 127.0.0.1: it keeps the address's
 // budget of signed requests spent and holds 64 connections that never read
-// their answers. The game waits offline until the other program is at work,
-// then logs in, plays a game to its end and leaves the results; none of its
-// own requests is refused (429 or 503), fails in TLS or finds the server
-// unreachable, and the server keeps the player's scores.
+// their answers; once the game has a connection, it binds that connection's
+// port on 127.0.0.2 and spends signed requests from there, which the server
+// refuses past 127.0.0.2's budget (the port is no mark of the game). The game
+// waits offline until the other program is at work, then logs in, plays a
+// game to its end and leaves the results; none of its own requests is
+// refused (429 or 503), fails in TLS or finds the server unreachable, and the
+// server keeps the player's scores.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -123,6 +126,12 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
          }},
         {"logged in", within(40, LoggedIn), nullptr, 1, unbounded,
          [] { return std::string(LoggedIn() ? "yes" : "no"); }},
+        {"a port of the game's taken", within(30, [&] { return other->StolenTakenBeforeRefusal() >= 0; }),
+         nullptr, 1, unbounded,
+         [&] {
+             return "port " + std::to_string(other->StolenPort()) + ", " +
+                    std::to_string(other->StolenTakenBeforeRefusal()) + " signed taken before a 429";
+         }},
         {"main menu",
          within(30,
                 [&] {
@@ -150,15 +159,25 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
     ASSERT_TRUE(other);
     const int accepted = other->SignedAccepted(), refused = other->SignedRefused();
     const int opened = other->HoldersOpened();
+    const int stolen = other->StolenTakenBeforeRefusal();
+    const bool portsKept = other->StolenPort() == 0 && other->BindsRefused() > 0;
     other.reset();
     std::cout << summary << "other program: " << accepted << " signed requests taken, " << refused
-              << " refused (429), " << opened << " never-reading connections opened\n";
+              << " refused (429), " << opened
+              << " never-reading connections opened; from 127.0.0.2 on a game's port " << stolen
+              << " signed taken before a 429\n";
 
     EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
     EXPECT_NE(summary.find("the other program at work: budget spent yes, connections held yes"),
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("logged in: yes"), std::string::npos) << summary;
+    // 60 at once, and what refilled (30 a minute) while they were sent; but
+    // for a kernel that lets no other address take the game's port.
+    if (!portsKept) {
+        EXPECT_GE(stolen, 60) << summary;
+        EXPECT_LE(stolen, 62) << summary;
+    }
     EXPECT_NE(summary.find("game over: window GoalsScreen"), std::string::npos) << summary;
     EXPECT_NE(summary.find("online requests over: 0 left"), std::string::npos) << summary;
     // Refusals as the online client and the community client say them, TLS
