@@ -1,13 +1,8 @@
 #include "QirServiceEndpoints.h"
 
-#include <curl/curl.h>
-
-#include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <vector>
 
 #include "NuvDataTree.h"
 #include "NuvJSONCheck.h"
@@ -15,6 +10,7 @@
 #include "NuvLog.h"
 #include "QirLinuxReachability.h"
 #include "NuvPlatformFolders.h"
+#include "NuvServiceAddress.h"
 #include "NuvStreamMemory.h"
 #include "QirCommandLine.h"
 
@@ -32,178 +28,15 @@ Endpoints& Shared() {
     return endpoints;
 }
 
-// The address as a log line may show it: bytes outside printable ASCII and
-// the double quote as \xNN.
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '"') {
-            out += char(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
-// An http(s) address as the transfers' library reads it. Every reader of the
-// server's address (the settings, reachability, the trust of a transfer)
-// goes through ReadAddress, so none can see another host than a transfer
-// reaches.
-struct Origin {
-    std::string scheme;  // "http" or "https"
-    // Lower-case ASCII, with its %-escapes decoded; a name outside ASCII as
-    // libcurl converts it (from the locale's character set to its ASCII
-    // form); an IPv6 address without its brackets and zone.
-    std::string host;
-    std::string zone;  // an IPv6 address's zone ("eth0"), as written; empty without
-    bool ipv6 = false;
-    int port = 0;  // the scheme's when none is written
-    bool portWritten = false;
-    std::string path;  // a request base's path ("/zov2"), as libcurl sends it; else empty
-};
-
-// What an address is read for.
-enum class Reading {
-    kAny,          // an address a transfer is given: only its origin counts
-    kServer,       // the server's: nothing after the port but slashes
-    kRequestBase,  // one that requests' paths follow: may hold a path, no query or fragment
-};
-
-std::string TakeCurlText(char* text) {
-    std::string out = text ? text : "";
-    curl_free(text);
-    return out;
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// "a", "a and b", "a, b and c".
-std::string JoinFaults(const std::vector<std::string>& faults) {
-    std::string out;
-    for (size_t i = 0; i < faults.size(); ++i) {
-        if (i > 0) out += i + 1 == faults.size() ? " and " : ", ";
-        out += faults[i];
-    }
-    return out;
-}
-
-// Reads text as libcurl does. False with the fault (a phrase that follows the
-// address: "is ...", "has ..."), when text is not an http(s) address or has
-// user information or port 0; a server's address may hold nothing after its
-// port but slashes, and a request base nothing after its path: no query or
-// fragment, which every request would otherwise carry in front of its own
-// path.
-bool ReadAddress(const std::string& text, Reading reading, Origin& origin, std::string& fault) {
-    origin = Origin();
-    CURLU* url = curl_url();
-    if (!url) {
-        fault = "is an address no transfer can use (out of memory)";
-        return false;
-    }
-    const CURLUcode code = curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-    char* scheme = nullptr;
-    if (code == CURLUE_OK) curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
-    origin.scheme = Lower(TakeCurlText(scheme));
-    if (code == CURLUE_BAD_SCHEME ||
-        (code == CURLUE_OK && origin.scheme != "http" && origin.scheme != "https")) {
-        curl_url_cleanup(url);
-        fault = reading == Reading::kRequestBase ? "is not an http(s) address"
-                                                 : "is neither \"embedded\" nor an http(s) address";
-        return false;
-    }
-    if (code != CURLUE_OK) {
-        curl_url_cleanup(url);
-        fault = std::string("is an address no transfer can use (") + curl_url_strerror(code) + ")";
-        return false;
-    }
-    std::vector<std::string> faults;
-    char *user = nullptr, *password = nullptr, *host = nullptr, *zone = nullptr, *port = nullptr,
-         *path = nullptr;
-    // "https://host:port@elsewhere" names elsewhere: never taken for the server.
-    if (curl_url_get(url, CURLUPART_USER, &user, 0) != CURLUE_NO_USER ||
-        curl_url_get(url, CURLUPART_PASSWORD, &password, 0) != CURLUE_NO_PASSWORD)
-        faults.push_back("user information");
-    curl_free(user);
-    curl_free(password);
-    if (reading != Reading::kAny) {
-        curl_url_get(url, CURLUPART_PATH, &path, 0);
-        std::string pathText = TakeCurlText(path);
-        if (reading == Reading::kRequestBase) {
-            // Requests' paths begin with their own '/'.
-            while (!pathText.empty() && pathText.back() == '/') pathText.pop_back();
-            origin.path = pathText;
-        } else if (pathText.find_first_not_of('/') != std::string::npos) {
-            faults.push_back("a path (\"" + Printable(pathText) + "\")");
-        }
-        // Empty ones too ("https://host?"): the base address is followed by a path.
-        const size_t hash = text.find('#');
-        const size_t question = text.find('?');
-        if (question < hash)
-            faults.push_back("a query (\"" + Printable(text.substr(question, hash - question)) + "\")");
-        if (hash != std::string::npos)
-            faults.push_back("a fragment (\"" + Printable(text.substr(hash)) + "\")");
-    }
-    // A name outside ASCII is converted as the transfers convert it; where
-    // libcurl cannot (no IDN support, or a locale whose character set does
-    // not hold it: the game's is "C"), no transfer reaches it either.
-    const CURLUcode hostCode = curl_url_get(url, CURLUPART_HOST, &host, CURLU_PUNYCODE);
-    origin.host = TakeCurlText(host);
-    if (hostCode != CURLUE_OK)
-        faults.push_back(
-            "a host outside ASCII that the transfers' library cannot convert to an ASCII name here");
-    else if (origin.host.empty())
-        faults.push_back("no host");
-    if (curl_url_get(url, CURLUPART_ZONEID, &zone, 0) == CURLUE_OK) origin.zone = TakeCurlText(zone);
-    const CURLUcode portCode = curl_url_get(url, CURLUPART_PORT, &port, 0);
-    origin.portWritten = portCode == CURLUE_OK;
-    if (portCode == CURLUE_NO_PORT) curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    const std::string portText = TakeCurlText(port);
-    curl_url_cleanup(url);
-    if (origin.host.size() >= 2 && origin.host.front() == '[' && origin.host.back() == ']') {
-        origin.host = origin.host.substr(1, origin.host.size() - 2);
-        origin.ipv6 = true;
-    }
-    origin.host = Lower(origin.host);
-    // libcurl has read the port as a number below 65536.
-    origin.port = portText.empty() || portText.size() > 5 ||
-                          portText.find_first_not_of("0123456789") != std::string::npos
-                      ? 0
-                      : std::stoi(portText);
-    if (origin.port == 0) faults.push_back("port 0");
-    if (faults.empty()) return true;
-    fault = "has " + JoinFaults(faults);
-    return false;
-}
-
-// The address a transfer is given for origin: "https://host[:port]", an
-// IPv6 host in brackets with its zone ("http://[fe80::1%25eth0]:80").
-std::string WriteAddress(const Origin& origin) {
-    std::string out = origin.scheme + "://";
-    if (origin.ipv6)
-        out += "[" + origin.host + (origin.zone.empty() ? "" : "%25" + origin.zone) + "]";
-    else
-        out += origin.host;
-    if (origin.portWritten) out += ":" + std::to_string(origin.port);
-    return out + origin.path;
-}
-
-bool ParseOrigin(const std::string& text, Origin& origin) {
-    std::string fault;
-    return ReadAddress(text, Reading::kAny, origin, fault);
-}
-
 // A configured server's address as the transfers are to be given it; false
 // with the fault.
 bool ReadServerAddress(const std::string& text, std::string& address, std::string& fault) {
-    Origin origin;
-    if (!ReadAddress(text, Reading::kServer, origin, fault)) return false;
-    address = WriteAddress(origin);
+    NuvServiceAddress reader;
+    if (!reader.Read(text, NuvServiceAddress::kServer)) {
+        fault = reader.GetFault();
+        return false;
+    }
+    address = reader.Write();
     return true;
 }
 
@@ -271,7 +104,7 @@ QirServiceSettings QirServiceEndpoints::ParseSettings(const std::string& text, c
     }
     std::string address, addressFault;
     if (!ReadServerAddress(server, address, addressFault)) {
-        Warn(source, "\"server\" " + addressFault + ": \"" + Printable(server) + "\"");
+        Warn(source, "\"server\" " + addressFault + ": " + NuvServiceAddress::Quote(server));
         return embedded;
     }
     QirServiceSettings settings;
@@ -298,8 +131,8 @@ void QirServiceEndpoints::ApplyOptions(const QirCommandLine* commandLine, QirSer
             settings.trustFile.clear();
         } else {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-                   "--server: \"%s\" %s; the game's own server is started instead", Printable(value).c_str(),
-                   fault.c_str());
+                   "--server %s: %s; the game's own server is started instead", fault.c_str(),
+                   NuvServiceAddress::Quote(value).c_str());
             settings = QirServiceSettings();
         }
     }
@@ -369,32 +202,30 @@ bool QirServiceEndpoints::IsEmbedded() {
 
 bool QirServiceEndpoints::ReadRequestBase(const std::string& text, std::string& address,
                                           std::string& problem) {
-    Origin origin;
-    std::string fault;
-    if (ReadAddress(text, Reading::kRequestBase, origin, fault)) {
-        address = WriteAddress(origin);
+    NuvServiceAddress reader;
+    if (reader.Read(text, NuvServiceAddress::kRequestBase)) {
+        address = reader.Write();
         return true;
     }
-    problem = "\"" + Printable(text) + "\" " + fault;
+    problem = reader.GetFault() + ": " + NuvServiceAddress::Quote(text);
     return false;
 }
 
 std::string QirServiceEndpoints::GetHost() {
-    Origin origin;
-    if (!ParseOrigin(GetBaseAddress().c_str(), origin)) return std::string();
-    return origin.zone.empty() ? origin.host : origin.host + "%" + origin.zone;
+    NuvServiceAddress server;
+    if (!server.Read(GetBaseAddress().c_str(), NuvServiceAddress::kAny)) return std::string();
+    return server.GetZone().empty() ? server.GetHost() : server.GetHost() + "%" + server.GetZone();
 }
 
 int QirServiceEndpoints::GetPort() {
-    Origin origin;
-    return ParseOrigin(GetBaseAddress().c_str(), origin) ? origin.port : 0;
+    NuvServiceAddress server;
+    return server.Read(GetBaseAddress().c_str(), NuvServiceAddress::kAny) ? server.GetPort() : 0;
 }
 
 bool QirServiceEndpoints::IsServiceAddress(const std::string& url) {
-    Origin server, target;
-    return ParseOrigin(GetBaseAddress().c_str(), server) && ParseOrigin(url, target) &&
-           server.scheme == target.scheme && server.host == target.host && server.zone == target.zone &&
-           server.port == target.port;
+    NuvServiceAddress server, target;
+    return server.Read(GetBaseAddress().c_str(), NuvServiceAddress::kAny) &&
+           target.Read(url, NuvServiceAddress::kAny) && server.IsSameOrigin(target);
 }
 
 NuvString QirServiceEndpoints::TrustFileFor(const std::string& url) {

@@ -23,9 +23,10 @@
 //     }
 //     NuvString base = QirServiceEndpoints::GetBaseAddress();  // "https://127.0.0.1:41234"
 //
-// One reader of addresses serves the settings, reachability and the trust of
-// every transfer: it reads an address as the transfers' library (libcurl)
-// does, so each of them meets the host a transfer reaches.
+// One reader of addresses (NuvServiceAddress) serves the settings,
+// reachability and the trust of every transfer: it reads an address as the
+// transfers' library (libcurl) does, so each of them meets the host a
+// transfer reaches.
 
 #include <string>
 
@@ -48,9 +49,10 @@ public:
 
     // The settings of one configuration text. A damaged text (not JSON, not an
     // object, a member of the wrong type, an address that is not http(s), or
-    // one with user information, a path, a query, a fragment, port 0 or a host
-    // the transfers cannot convert to ASCII) is reported as a warning naming
-    // source and the fault, and gives the embedded default. A relative trust
+    // one with a NUL, user information, a path, a query, a fragment, port 0 or
+    // a host the transfers cannot convert to ASCII) is reported as a warning
+    // naming source, the fault and then the address, and gives the embedded
+    // default. A relative trust
     // file is taken from baseFolder.
     static QirServiceSettings ParseSettings(const std::string& text, const std::string& source,
                                             const std::string& baseFolder);
@@ -66,8 +68,10 @@ public:
     // An address that requests' paths follow, as a server hands one out
     // ("https://host:port/zov2"): read as a configured one, but it may hold a
     // path. True with it as the transfers are to be given it (the rewritten
-    // origin and the path without a trailing '/'); false with the problem
-    // ("\"https://host?x\" has a query (\"?x\")").
+    // origin and the path without a trailing '/'); false with the problem,
+    // its fault first ("has a query (\"?x\"): \"https://host?x\"", the address
+    // cut as NuvServiceAddress::Quote cuts it). text is read whole: a NUL in
+    // it is a fault.
     static bool ReadRequestBase(const std::string& text, std::string& address, std::string& problem);
 
     // Empty until Set.

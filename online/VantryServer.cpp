@@ -38,15 +38,16 @@ void VantryServer::SetOnline(bool online) {
     handshake->SetFlags(VantryRequest::SIGNED | VantryRequest::SESSION_SET | VantryRequest::RETRYABLE);
     handshake->SetCompletion([this](VantryRequest& answered) {
         const NuvDataTree& address = answered.GetResponse().FindChild("address");
-        NuvString text;
-        m_addressReceived = address.IsValid() && address.GetString(text);
+        m_addressReceived = address.IsValid() && address.GetKind() == NuvDataTree::KIND_VALUE;
         if (!m_addressReceived) return;
-        // An address the transfers would misread (a query or a fragment in
-        // front of every request's path, user information, port 0) is not
-        // taken: requests stay on the address they had. The server still
-        // answered with one, so its requests run one at a time all the same.
+        // An address the transfers would misread (a NUL that would cut it, a
+        // query or a fragment in front of every request's path, user
+        // information, port 0) is not taken: requests stay on the address they
+        // had. The server still answered with one, so its requests run one at
+        // a time all the same.
+        const std::string text(address.GetValueView());
         std::string base, problem;
-        if (!QirServiceEndpoints::ReadRequestBase(text.c_str(), base, problem)) {
+        if (!QirServiceEndpoints::ReadRequestBase(text, base, problem)) {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
                    "VantryServer: the handshake's address %s; requests stay on %s", problem.c_str(),
                    GetBaseAddress().c_str());

@@ -1,9 +1,8 @@
 #include "ZovServerCommandLine.h"
 
-#include <curl/curl.h>
-
 #include <cstring>
-#include <vector>
+
+#include "NuvServiceAddress.h"
 
 namespace {
 
@@ -14,49 +13,20 @@ bool ParsePort(const std::string& text, int& port) {
     return port <= 65535;
 }
 
-std::string TakeCurlText(char* text) {
-    std::string out = text ? text : "";
-    curl_free(text);
-    return out;
-}
-
-// What a games' address holds beyond "https://host[:port]" that no game can
-// use: a game puts its requests' paths straight after the address, so a path,
-// query or fragment would come before each of them, and user information
-// would name another host than it seems. Read as the games' transfers read
-// an address (libcurl); empty when it is fine.
-std::string PublicAddressFault(const std::string& address) {
-    CURLU* url = curl_url();
-    if (!url) return "it cannot be read (out of memory)";
-    const CURLUcode code = curl_url_set(url, CURLUPART_URL, address.c_str(), 0);
-    if (code != CURLUE_OK) {
-        curl_url_cleanup(url);
-        return std::string("it cannot be read (") + curl_url_strerror(code) + ")";
-    }
-    std::vector<std::string> faults;
-    char *user = nullptr, *password = nullptr, *path = nullptr, *port = nullptr;
-    if (curl_url_get(url, CURLUPART_USER, &user, 0) != CURLUE_NO_USER ||
-        curl_url_get(url, CURLUPART_PASSWORD, &password, 0) != CURLUE_NO_PASSWORD)
-        faults.push_back("user information");
-    curl_url_get(url, CURLUPART_PATH, &path, 0);
-    if (TakeCurlText(path).find_first_not_of('/') != std::string::npos) faults.push_back("a path");
-    // An empty query or fragment ("https://host?") counts too: the text is
-    // still there in front of every path.
-    const size_t hash = address.find('#');
-    if (address.find('?') < hash) faults.push_back("a query");
-    if (hash != std::string::npos) faults.push_back("a fragment");
-    if (curl_url_get(url, CURLUPART_PORT, &port, 0) == CURLUE_OK) {
-        const std::string portText = TakeCurlText(port);
-        if (!portText.empty() && portText.find_first_not_of('0') == std::string::npos)
-            faults.push_back("port 0");
-    }
-    curl_free(user);
-    curl_free(password);
-    curl_url_cleanup(url);
-    std::string out;
-    for (size_t i = 0; i < faults.size(); ++i)
-        out += (i == 0 ? "it has " : i + 1 == faults.size() ? " and " : ", ") + faults[i];
-    return out;
+// What in a games' address no game can use, read as a game reads the address
+// a handshake hands it (this address, then "/" and the game's id): a games'
+// address is "https://host[:port]" and nothing more, since a game puts its
+// requests' paths straight after it; a path, query or fragment would come
+// before each of them, user information would name another host than it
+// seems, and a host the game cannot convert to ASCII is refused at every
+// handshake. Empty when it is fine.
+std::string PublicAddressFault(const std::string& address, const std::string& gameId) {
+    NuvServiceAddress reader;
+    if (!reader.Read(address, NuvServiceAddress::kServer)) return reader.GetFault();
+    std::string handedOut = address;
+    while (!handedOut.empty() && handedOut.back() == '/') handedOut.pop_back();
+    if (!reader.Read(handedOut + "/" + gameId, NuvServiceAddress::kRequestBase)) return reader.GetFault();
+    return std::string();
 }
 
 }  // namespace
@@ -125,14 +95,14 @@ bool ZovParseServerCommandLine(int argc, char** argv, ZovServerOptions& options,
         return false;
     }
     if (!options.publicAddress.empty() && options.publicAddress.rfind("https://", 0) != 0) {
-        problem = "--public takes an https address, not \"" + options.publicAddress + "\"";
+        problem = "--public takes an https address, not " + NuvServiceAddress::Quote(options.publicAddress);
         return false;
     }
     if (!options.publicAddress.empty()) {
-        const std::string fault = PublicAddressFault(options.publicAddress);
+        const std::string fault = PublicAddressFault(options.publicAddress, options.gameId);
         if (!fault.empty()) {
-            problem = "--public takes https://HOST[:PORT] and nothing more, not \"" + options.publicAddress +
-                      "\": " + fault;
+            problem = "--public " + fault + ": " + NuvServiceAddress::Quote(options.publicAddress) +
+                      " (it takes https://HOST[:PORT] and nothing more)";
             return false;
         }
     }

@@ -6,7 +6,8 @@
 //     --public=URL     the address games reach the server by, when not the
 //                      listening one (e.g. behind a forwarded port):
 //                      https://HOST[:PORT], with no path, query, fragment,
-//                      user information or port 0
+//                      user information, port 0 or host outside ASCII (read
+//                      as the games read the address a handshake hands out)
 //     --cert=FILE --key=FILE
 //                      an operator's certificate and key (PEM); without them
 //                      the server signs its own with an authority it makes

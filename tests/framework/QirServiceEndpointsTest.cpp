@@ -115,14 +115,14 @@ const SettingsCase kCases[] = {
      true,
      "",
      "",
-     "--server: \"https://g\\x22ames.example\" is an address no transfer can use (Bad hostname)"},
+     "--server is an address no transfer can use (Bad hostname): \"https://g\\x22ames.example\""},
     {"a bad option falls back to embedded",
      "{\"server\": \"https://g.example\"}",
      {"--server=games"},
      true,
      "",
      "",
-     "--server: \"games\""},
+     "--server is neither \"embedded\" nor an http(s) address: \"games\""},
     {"--server-ca without a named server",
      nullptr,
      {"--server-ca=/x.pem"},
@@ -368,6 +368,38 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ServiceAddressTest, ::testing::ValuesIn(kAdd
                          [](const ::testing::TestParamInfo<AddressCase>& info) {
                              return "case" + std::to_string(info.index);
                          });
+
+// A long refused address: every reader's warning names the fault (port 0,
+// after the path) before the address, which is shown to its first 200 bytes
+// with a mark, so that the log's line limit never cuts the fault off.
+TEST(ServiceEndpointsTest, ALongRefusedAddressIsNamedAfterItsFault) {
+    const std::string address = "https://h:0/" + std::string(688, '\xb0');
+    ASSERT_EQ(address.size(), 700u);
+    std::string shown = "\"https://h:0/";
+    for (int i = 0; i < 188; ++i) shown += "\\xb0";
+    shown += "\"[cut: 200 of 700 bytes shown]";
+    zovtest::LogCapture log;
+    const QirServiceSettings fromFile =
+        QirServiceEndpoints::ParseSettings("{\"server\": \"" + address + "\"}", "services.json", "");
+    const QirServiceSettings fromOption = LoadWithOptions({"--server=" + address});
+    EXPECT_TRUE(fromFile.embedded);
+    EXPECT_TRUE(fromOption.embedded);
+    std::string base, problem;
+    EXPECT_FALSE(QirServiceEndpoints::ReadRequestBase(address, base, problem));
+    log.texts.push_back(problem);
+    ASSERT_EQ(log.texts.size(), 3u);
+    for (const std::string& text : log.texts) {
+        const size_t fault = text.find("port 0");
+        ASSERT_NE(fault, std::string::npos) << text;
+        EXPECT_LT(fault, text.find("https://h:0/")) << text;
+        EXPECT_NE(text.find(": " + shown), std::string::npos) << text;
+    }
+    EXPECT_NE(log.texts[0].find("services.json: \"server\" has a path (\"/\\xb0"), std::string::npos)
+        << log.texts[0];
+    EXPECT_NE(log.texts[1].find("the game's own server is started instead"), std::string::npos)
+        << log.texts[1];
+    EXPECT_EQ(problem, "has port 0: " + shown);
+}
 
 // An IPv6 address's zone is part of the address: the server's trust file is
 // not handed to the same address on another interface.

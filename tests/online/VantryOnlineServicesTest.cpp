@@ -21,6 +21,7 @@
 #include "NuvFileSystem.h"
 #include "NuvLinuxFileSystemDriver.h"
 #include "NuvRelativeFileSystemDriver.h"
+#include "NuvServiceAddress.h"
 #include "QirLinuxReachability.h"
 #include "VantryClock.h"
 #include "VantryCurlRequestManager.h"
@@ -280,7 +281,8 @@ TEST_F(OnlineClientTest, HandshakeAddressMakesServerRequestsSequential) {
 }
 
 // A handshake's address that requests could not follow (a query or fragment
-// in front of every path, user information) is refused with one warning, and
+// in front of every path, user information, a NUL) is refused with one
+// warning naming the fault before the address, and
 // requests stay on the address they had; a usable one is taken as a transfer
 // reads it.
 TEST_F(OnlineClientTest, AHandshakeAddressRequestsCannotFollowIsNotTaken) {
@@ -294,7 +296,9 @@ TEST_F(OnlineClientTest, AHandshakeAddressRequestsCannotFollowIsNotTaken) {
     const Case cases[] = {
         {base + "/moved?x", "/zov2/one", "has a query (\"?x\")"},
         {base + "/moved/", "/moved/one", ""},
-        // The address it had is now the handshake's earlier one.
+        // The address it had is now the handshake's earlier one. A raw NUL
+        // would cut the address to the part before it.
+        {base + "/cut" + std::string(1, '\0') + "/rest", "/moved/one", "has a NUL byte (at byte "},
         {base + "/other#f", "/moved/one", "has a fragment (\"#f\")"},
         {userBase + "/other", "/moved/one", "has user information"},
         {"HTTPS://127.0.0.1:" + std::to_string(m_server->Port()) + "/again", "/again/one", ""},
@@ -320,8 +324,9 @@ TEST_F(OnlineClientTest, AHandshakeAddressRequestsCannotFollowIsNotTaken) {
         for (const std::string& text : log.texts) {
             if (text.find("the handshake's address") == std::string::npos) continue;
             ++warnings;
-            EXPECT_NE(text.find(c.fault), std::string::npos) << text;
-            EXPECT_NE(text.find(c.address), std::string::npos) << text;
+            const size_t fault = text.find(c.fault);
+            EXPECT_NE(fault, std::string::npos) << text;
+            EXPECT_LT(fault, text.find(NuvServiceAddress::Quote(c.address))) << text;
         }
         EXPECT_EQ(warnings, c.fault[0] ? 1 : 0);
         m_client->GetService<VantryNetworkStateService>()->GetProbe().InjectFlags(0);

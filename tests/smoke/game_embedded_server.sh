@@ -25,12 +25,12 @@ expect "QirReachabilityObserver: reachable"
 
 # An address no transfer could use is reported, and the game's own server runs.
 run --home="$home/unusable" "--server=https://zovrun2 nowhere:4443"
-expect '--server: "https://zovrun2 nowhere:4443" is an address no transfer can use (Bad hostname)'
+expect '--server is an address no transfer can use (Bad hostname): "https://zovrun2 nowhere:4443"'
 expect "QirGameServer: embedded server at https://127.0.0.1:"
 
 # So is one with a query, which every request would carry in front of its path.
 run --home="$home/query" "--server=https://127.0.0.1:4443?x"
-expect '--server: "https://127.0.0.1:4443?x" has a query ("?x"); the game'"'"'s own server is started instead'
+expect '--server has a query ("?x"): "https://127.0.0.1:4443?x"; the game'"'"'s own server is started instead'
 expect "QirGameServer: embedded server at https://127.0.0.1:"
 
 run --home="$home/remote" --server=https://zovrun2-nowhere.invalid:4443
