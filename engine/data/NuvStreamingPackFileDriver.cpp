@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kZip64LocatorSize = 20;
@@ -33,6 +34,9 @@ uint16_t Le16(const unsigned char* p) {
 }
 uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint64_t Le64(const unsigned char* p) {
+    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
 }
 
 // Case-insensitive order of pack paths; '\\' compares as '/', so that a name
@@ -317,10 +321,17 @@ bool NuvStreamingPackFileDriver::ReadWholeDirectory(const unsigned char* record,
     const uint32_t size = Le32(record + 12);
     const uint32_t offset = Le32(record + 16);
     const char* pack = m_packPath.c_str();
-    unsigned char locator[4];
-    if (recordOffset >= int64_t(kZip64LocatorSize) &&
-        ReadAt(recordOffset - int64_t(kZip64LocatorSize), locator, sizeof locator) &&
-        Le32(locator) == kZip64LocatorSignature) {
+    // Nothing lies between a plain directory and its end record; where
+    // something does, ZIP64 end records are told by their locator, right
+    // before the end record, and the record it points at.
+    const bool endsAtRecord = int64_t(offset) + int64_t(size) == recordOffset;
+    const int64_t locatorAt = recordOffset - int64_t(kZip64LocatorSize);
+    unsigned char locator[kZip64LocatorSize];
+    unsigned char zip64Record[4];
+    if (!endsAtRecord && locatorAt >= 0 && ReadAt(locatorAt, locator, sizeof locator) &&
+        Le32(locator) == kZip64LocatorSignature && Le64(locator + 8) < uint64_t(locatorAt) &&
+        ReadAt(int64_t(Le64(locator + 8)), zip64Record, sizeof zip64Record) &&
+        Le32(zip64Record) == kZip64EndSignature) {
         NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
                "NuvStreamingPackFileDriver: refusing %s: it has ZIP64 end records (count %u, directory "
                "offset %u), which a pack does not use",
@@ -334,7 +345,7 @@ bool NuvStreamingPackFileDriver::ReadWholeDirectory(const unsigned char* record,
                pack, unsigned(offset), static_cast<long long>(recordOffset));
         return false;
     }
-    if (int64_t(offset) + int64_t(size) != recordOffset) {
+    if (!endsAtRecord) {
         NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
                "NuvStreamingPackFileDriver: refusing %s: its directory (offset %u, %u bytes) does not end "
                "where its end record starts (offset %lld)",

@@ -457,7 +457,11 @@ TEST_F(PackTest, ArchivesUpToTheCountLimitReadWholeAndLargerOnesAreRefused) {
 // instead. A well-formed archive, with a comment or without, reads whole.
 TEST_F(PackTest, ArchivesWhoseDirectoryIsNotWholeAreRefusedWhole) {
     const std::vector<std::pair<std::string, std::string>> members = {
-        {"a.txt", "alpha"}, {"b/b.txt", TextBytes(3000)}, {"c.txt", "gamma"}};
+        {"a.txt", "alpha"},
+        {"b/b.txt", TextBytes(3000)},
+        {"c.txt", "gamma"},
+        // The last name ends in what a ZIP64 locator holds, where one would be.
+        {std::string("PK\x06\x07") + "0123456789abcdef", "delta"}};
     NuvZipWriter zip;
     for (auto& [name, data] : members) ASSERT_TRUE(zip.Add(name, data));
     const std::string plain = zip.Finish();
@@ -483,13 +487,13 @@ TEST_F(PackTest, ArchivesWhoseDirectoryIsNotWholeAreRefusedWhole) {
         {"count 0xFFFF, the real offset and ZIP64 end records", ending(0xFFFF, -1, 1),
          "it has ZIP64 end records (count 65535, directory offset " + at + "), which a pack does not use"},
         {"forced to ZIP64", ending(-1, 0xFFFFFFFF, 1),
-         "it has ZIP64 end records (count 3, directory offset 4294967295), which a pack does not use"},
-        {"count above the headers", ending(4),
-         "its count 4 is more than the 3 whole central headers its directory holds"},
+         "it has ZIP64 end records (count 4, directory offset 4294967295), which a pack does not use"},
+        {"count above the headers", ending(5),
+         "its count 5 is more than the 4 whole central headers its directory holds"},
         {"count 0xFFFF above the headers", ending(0xFFFF),
-         "its count 65535 is more than the 3 whole central headers its directory holds"},
-        {"count below the headers", ending(2),
-         "its count 2 is fewer than the central headers its directory holds (" + std::to_string(46 + 5) +
+         "its count 65535 is more than the 4 whole central headers its directory holds"},
+        {"count below the headers", ending(3),
+         "its count 3 is fewer than the central headers its directory holds (" + std::to_string(46 + 20) +
              " bytes more)"},
         {"count 0", ending(0),
          "its count 0 is fewer than the central headers its directory holds (" +
@@ -503,7 +507,7 @@ TEST_F(PackTest, ArchivesWhoseDirectoryIsNotWholeAreRefusedWhole) {
              " bytes) does not end where its end record starts (offset " + end + ")"},
         {"a damaged second central header",
          {},
-         "its count 3 is more than the 1 whole central headers its directory holds",
+         "its count 4 is more than the 1 whole central headers its directory holds",
          [&](std::string& s) { s[directoryAt + 46 + 5] = 'X'; }},
     };
     int n = 0;
