@@ -19,7 +19,10 @@ namespace {
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kMaxCommentLength = 65535;
@@ -31,6 +34,9 @@ uint16_t Le16(const unsigned char* p) {
 }
 uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint64_t Le64(const unsigned char* p) {
+    return uint64_t(Le32(p)) | (uint64_t(Le32(p + 4)) << 32);
 }
 
 // Case-insensitive order of pack paths; '\\' compares as '/', so that a name
@@ -55,6 +61,12 @@ bool IsUnsafeName(const char* name) {
         p = *end ? end + 1 : end;
     }
     return false;
+}
+
+// The whole length of the central header at p: the fixed part, the name, the
+// extra field and the comment.
+size_t CentralHeaderLength(const unsigned char* p) {
+    return kCentralHeaderSize + Le16(p + 28) + Le16(p + 30) + Le16(p + 32);
 }
 
 bool IsSupportedMethod(uint16_t method) {
@@ -303,6 +315,76 @@ bool NuvStreamingPackFileDriver::ReadAt(int64_t offset, void* buffer, size_t byt
     return NuvFileSystem::Read(buffer, 1, bytes, m_pack) == bytes;
 }
 
+bool NuvStreamingPackFileDriver::ReadWholeDirectory(const unsigned char* record, int64_t recordOffset,
+                                                    NuvVector<unsigned char>& directory) {
+    const unsigned total = Le16(record + 10);
+    const uint32_t size = Le32(record + 12);
+    const uint32_t offset = Le32(record + 16);
+    const char* pack = m_packPath.c_str();
+    // Nothing lies between a plain directory and its end record; where
+    // something does, ZIP64 end records are told by their locator, right
+    // before the end record, and the record it points at.
+    const bool endsAtRecord = int64_t(offset) + int64_t(size) == recordOffset;
+    const int64_t locatorAt = recordOffset - int64_t(kZip64LocatorSize);
+    unsigned char locator[kZip64LocatorSize];
+    unsigned char zip64Record[4];
+    if (!endsAtRecord && locatorAt >= 0 && ReadAt(locatorAt, locator, sizeof locator) &&
+        Le32(locator) == kZip64LocatorSignature && Le64(locator + 8) < uint64_t(locatorAt) &&
+        ReadAt(int64_t(Le64(locator + 8)), zip64Record, sizeof zip64Record) &&
+        Le32(zip64Record) == kZip64EndSignature) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: refusing %s: it has ZIP64 end records (count %u, directory "
+               "offset %u), which a pack does not use",
+               pack, total, unsigned(offset));
+        return false;
+    }
+    if (int64_t(offset) > recordOffset) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: refusing %s: its directory offset %u lies outside the %lld bytes "
+               "before its end record",
+               pack, unsigned(offset), static_cast<long long>(recordOffset));
+        return false;
+    }
+    if (!endsAtRecord) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: refusing %s: its directory (offset %u, %u bytes) does not end "
+               "where its end record starts (offset %lld)",
+               pack, unsigned(offset), unsigned(size), static_cast<long long>(recordOffset));
+        return false;
+    }
+    directory.resize(size);
+    if (!ReadAt(offset, directory.data(), size)) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: refusing %s: its directory is unreadable", pack);
+        return false;
+    }
+    // Exactly the count's central headers, whole, fill the directory.
+    const unsigned char* data = directory.data();
+    size_t at = 0;
+    unsigned found = 0;
+    for (; found < total; ++found) {
+        if (size - at < kCentralHeaderSize || Le32(data + at) != kCentralSignature ||
+            CentralHeaderLength(data + at) > size - at)
+            break;
+        at += CentralHeaderLength(data + at);
+    }
+    if (found < total) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: refusing %s: its count %u is more than the %u whole central "
+               "headers its directory holds",
+               pack, total, found);
+        return false;
+    }
+    if (at != size) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "NuvStreamingPackFileDriver: refusing %s: its count %u is fewer than the central headers its "
+               "directory holds (%zu bytes more)",
+               pack, total, size_t(size - at));
+        return false;
+    }
+    return true;
+}
+
 void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     NuvMutexLock lock(m_mutex);
     if (m_packSize < int64_t(kEndRecordSize)) return;
@@ -326,32 +408,22 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
     const int64_t recordOffset = m_packSize - int64_t(tail) + int64_t(recordAt);
 
     // Counts, sizes and offsets are read as the 16 and 32 bits they are, all
-    // ones included: a directory that is really elsewhere (ZIP64) fails the
-    // signature check below, and an entry whose real sizes are elsewhere ends
-    // with an error when its bytes fall short of the size or CRC stated here.
-    uint16_t total = Le16(record + 10);
-    uint32_t centralOffset = Le32(record + 16);
+    // ones included: the count is the number of entries, and the directory
+    // fills the bytes from its offset up to the end record. An archive that
+    // says otherwise is refused whole rather than indexed in part.
+    const uint16_t total = Le16(record + 10);
+    NuvVector<unsigned char> directory(m_heap);
+    if (!ReadWholeDirectory(record, recordOffset, directory)) {
+        NuvFileSystem::Close(m_pack);
+        m_pack = nullptr;
+        return;
+    }
     m_indexed = true;
     m_index.reserve(total);
 
-    // The whole directory lies between its offset and the end record: read it
-    // in one go and walk it in memory (unless its offset is plainly wrong).
-    NuvVector<unsigned char> directory(m_heap);
-    unsigned char signature[4];
-    if (int64_t(centralOffset) < recordOffset && ReadAt(centralOffset, signature, 4) &&
-        Le32(signature) == kCentralSignature) {
-        directory.resize(size_t(recordOffset - int64_t(centralOffset)));
-        if (!ReadAt(centralOffset, directory.data(), directory.size())) directory.clear();
-    }
     const unsigned char* data = directory.data();
-    const size_t size = directory.size();
     size_t offset = 0;
     for (uint16_t i = 0; i < total; ++i) {
-        if (size - offset < kCentralHeaderSize || Le32(data + offset) != kCentralSignature) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
-                   "NuvStreamingPackFileDriver: central directory of %s is damaged", m_packPath.c_str());
-            break;
-        }
         const unsigned char* header = data + offset;
         uint16_t flags = Le16(header + 8);
         uint16_t method = Le16(header + 10);
@@ -359,15 +431,9 @@ void NuvStreamingPackFileDriver::ReadCentralDirectory() {
         uint32_t compressed = Le32(header + 20);
         uint32_t entrySize = Le32(header + 24);
         uint16_t nameLength = Le16(header + 28);
-        size_t recordLength = kCentralHeaderSize + nameLength + Le16(header + 30) + Le16(header + 32);
         uint32_t localOffset = Le32(header + 42);
-        if (size - offset < kCentralHeaderSize + nameLength) {
-            NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR, "NuvStreamingPackFileDriver: bad entry name in %s",
-                   m_packPath.c_str());
-            break;
-        }
+        offset += CentralHeaderLength(header);
         const char* rawName = reinterpret_cast<const char*>(header + kCentralHeaderSize);
-        offset = std::min(size, offset + recordLength);
 
         if (entrySize == 0) {
             // Folders and empty files have nothing to read: they stay out of the

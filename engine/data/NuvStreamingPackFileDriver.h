@@ -55,7 +55,11 @@ public:
 
     // Opens the pack ("rb" through the file system). When indexed, the central
     // directory is read into a sorted, case-insensitive index; otherwise
-    // entries are found by scanning local headers in archive order.
+    // entries are found by scanning local headers in archive order. An indexed
+    // pack whose directory is not whole and plain (ZIP64 end records, a count
+    // other than the number of central headers, a directory that does not end
+    // at the end record) is refused: it is logged and closed (IsOpen false),
+    // and no entry is served. Without an end record the pack stays unindexed.
     NuvStreamingPackFileDriver(const char* path, int heap, bool indexed);
     ~NuvStreamingPackFileDriver() override;
 
@@ -84,6 +88,7 @@ public:
     // Every indexed path, in index order.
     bool ListAllFiles(NuvVector<NuvString>& files);
 
+    // False when the pack is missing or was refused.
     bool IsOpen() const { return m_pack != nullptr; }
     bool IsIndexed() const { return m_indexed; }
     const NuvVector<IndexEntry>& GetIndex() const { return m_index; }
@@ -92,6 +97,11 @@ public:
 
 private:
     void ReadCentralDirectory();
+    // Checks the directory the end record (at recordOffset) describes and
+    // reads it into directory: true when it holds exactly the count's central
+    // headers and nothing else; otherwise logs why the pack is refused.
+    bool ReadWholeDirectory(const unsigned char* record, int64_t recordOffset,
+                            NuvVector<unsigned char>& directory);
     // Index of the entry equal (case-insensitively) to path, or -1.
     int FindEntry(const char* path) const;
     // Reads the local header at offset; on success fills header and, when

@@ -393,37 +393,154 @@ TEST_F(PackTest, OverlongNamesAreSkippedNotTheEndOfTheIndex) {
 }
 
 // The most members the writer puts in one archive (the count one below the
-// ZIP64 marker) are all indexed and read back. A count field of all ones is
-// read as a count too: here one more than the directory holds, so the walk
-// ends at the end record with every entry indexed.
-TEST_F(PackTest, TheMostMembersTheWriterAllowsAllReadBack) {
+// ZIP64 marker) are all indexed and read back, and so are 65,535 members with
+// the count 0xFFFF, as common tools write them. Past that a common tool keeps
+// the count at 0xFFFF and adds ZIP64 end records: that archive is refused
+// whole instead of indexed up to its count.
+TEST_F(PackTest, ArchivesUpToTheCountLimitReadWholeAndLargerOnesAreRefused) {
     constexpr int kMembers = 0xFFFE;
     NuvZipWriter zip;
     for (int i = 0; i < kMembers; ++i)
         ASSERT_TRUE(zip.Add("m/" + std::to_string(i), "member " + std::to_string(i), NuvZipWriter::kStored));
     EXPECT_FALSE(zip.Add("m/past", "one too many", NuvZipWriter::kStored));
     const std::string archive = zip.Finish();
-    std::string marked = archive;
-    marked[marked.size() - 22 + 10] = marked[marked.size() - 22 + 8] = char(0xFF);
-    marked[marked.size() - 22 + 11] = marked[marked.size() - 22 + 9] = char(0xFF);
+    auto more = [](int count) {
+        NuvZipWriter extra;
+        for (int i = 0; i < count; ++i) extra.Add("n/" + std::to_string(i), "more " + std::to_string(i));
+        return extra.Finish();
+    };
     WriteText(bundle + "/most.pak", archive);
-    WriteText(bundle + "/marked.pak", marked);
-    for (const char* name : {"fs:most.pak", "fs:marked.pak"}) {
-        SCOPED_TRACE(name);
-        NuvStreamingPackFileDriver pack(name, 2, true);
+    WriteText(bundle + "/counted.pak", zovtest::zip::Join({archive, more(1)}));
+    WriteText(bundle + "/past.pak", zovtest::zip::Join({archive, more(2)}));
+    auto readMember = [](NuvStreamingPackFileDriver& pack, const std::string& path) {
+        void* h = pack.Open(path.c_str(), "rb");
+        if (!h) return std::string("(missing)");
+        char buf[32];
+        std::string got(buf, pack.Read(buf, 1, sizeof buf, h));
+        if (pack.Error(h) != 0) got += " (error)";
+        pack.Close(h);
+        return got;
+    };
+
+    {
+        NuvStreamingPackFileDriver pack("fs:most.pak", 2, true);
         ASSERT_TRUE(pack.IsIndexed());
         ASSERT_EQ(pack.GetIndex().size(), size_t(kMembers));
         EXPECT_FALSE(pack.Exists("m/past"));
         for (int i = 0; i < kMembers; ++i) {
             const std::string path = "m/" + std::to_string(i);
-            void* h = pack.Open(path.c_str(), "rb");
-            ASSERT_NE(h, nullptr) << path;
-            char buf[32];
-            const size_t n = pack.Read(buf, 1, sizeof buf, h);
-            EXPECT_EQ(std::string(buf, n), "member " + std::to_string(i));
-            EXPECT_EQ(pack.Error(h), 0);
-            pack.Close(h);
+            ASSERT_EQ(readMember(pack, path), "member " + std::to_string(i)) << path;
         }
+    }
+    {
+        NuvStreamingPackFileDriver pack("fs:counted.pak", 2, true);
+        ASSERT_TRUE(pack.IsIndexed());
+        EXPECT_EQ(pack.GetIndex().size(), size_t(0xFFFF));
+        EXPECT_EQ(readMember(pack, "m/0"), "member 0");
+        EXPECT_EQ(readMember(pack, "n/0"), "more 0");
+    }
+    zovtest::LogCapture log;
+    NuvStreamingPackFileDriver pack("fs:past.pak", 2, true);
+    EXPECT_TRUE(log.Contains(
+        "NuvStreamingPackFileDriver: refusing fs:past.pak: it has ZIP64 end records (count 65535"))
+        << (log.texts.empty() ? "" : log.texts.back());
+    EXPECT_FALSE(pack.IsOpen());
+    EXPECT_FALSE(pack.IsIndexed());
+    EXPECT_TRUE(pack.GetIndex().empty());
+    EXPECT_EQ(readMember(pack, "m/0"), "(missing)");
+    EXPECT_EQ(readMember(pack, "n/1"), "(missing)");
+}
+
+// An archive whose directory does not hold exactly its count of central
+// headers up to its end record is refused whole, with a line naming the count
+// or offset: nothing is indexed, nothing opens, and it is not scanned
+// instead. A well-formed archive, with a comment or without, reads whole.
+TEST_F(PackTest, ArchivesWhoseDirectoryIsNotWholeAreRefusedWhole) {
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"a.txt", "alpha"},
+        {"b/b.txt", TextBytes(3000)},
+        {"c.txt", "gamma"},
+        // The last name ends in what a ZIP64 locator holds, where one would be.
+        {std::string("PK\x06\x07") + "0123456789abcdef", "delta"}};
+    NuvZipWriter zip;
+    for (auto& [name, data] : members) ASSERT_TRUE(zip.Add(name, data));
+    const std::string plain = zip.Finish();
+    const auto directoryAt = uint32_t(uint8_t(plain[plain.size() - 6])) |
+                             uint32_t(uint8_t(plain[plain.size() - 5])) << 8 |
+                             uint32_t(uint8_t(plain[plain.size() - 4])) << 16;
+    const std::string at = std::to_string(directoryAt);
+    const std::string end = std::to_string(plain.size() - 22);
+    using Ending = zovtest::zip::Ending;
+    auto ending = [](int64_t count, int64_t offset = -1, int zip64 = -1, const char* comment = "") {
+        return Ending{count, offset, zip64, comment};
+    };
+
+    struct Case {
+        const char* what;
+        Ending ending;
+        std::string refusal;  // empty: read whole
+        std::function<void(std::string&)> damage = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"as the packer writes it", {}, ""},
+        {"with a comment", ending(-1, -1, -1, "made by another tool"), ""},
+        {"count 0xFFFF, the real offset and ZIP64 end records", ending(0xFFFF, -1, 1),
+         "it has ZIP64 end records (count 65535, directory offset " + at + "), which a pack does not use"},
+        {"forced to ZIP64", ending(-1, 0xFFFFFFFF, 1),
+         "it has ZIP64 end records (count 4, directory offset 4294967295), which a pack does not use"},
+        {"count above the headers", ending(5),
+         "its count 5 is more than the 4 whole central headers its directory holds"},
+        {"count 0xFFFF above the headers", ending(0xFFFF),
+         "its count 65535 is more than the 4 whole central headers its directory holds"},
+        {"count below the headers", ending(3),
+         "its count 3 is fewer than the central headers its directory holds (" + std::to_string(46 + 20) +
+             " bytes more)"},
+        {"count 0", ending(0),
+         "its count 0 is fewer than the central headers its directory holds (" +
+             std::to_string(plain.size() - 22 - directoryAt) + " bytes more)"},
+        {"offset past the end", ending(-1, int64_t(plain.size()) + 1000),
+         "its directory offset " + std::to_string(plain.size() + 1000) + " lies outside the " + end +
+             " bytes before its end record"},
+        {"offset inside the entries", ending(-1, directoryAt - 1),
+         "its directory (offset " + std::to_string(directoryAt - 1) + ", " +
+             std::to_string(plain.size() - 22 - directoryAt) +
+             " bytes) does not end where its end record starts (offset " + end + ")"},
+        {"a damaged second central header",
+         {},
+         "its count 4 is more than the 1 whole central headers its directory holds",
+         [&](std::string& s) { s[directoryAt + 46 + 5] = 'X'; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = zovtest::zip::Join({plain}, c.ending);
+        if (c.damage) c.damage(bytes);
+        const std::string name = "t" + std::to_string(n++) + ".pak";
+        WriteText(bundle + "/" + name, bytes);
+        zovtest::LogCapture log;
+        NuvStreamingPackFileDriver pack(("fs:" + name).c_str(), 2, true);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(pack.IsIndexed());
+            EXPECT_EQ(pack.GetIndex().size(), members.size());
+            for (auto& [member, data] : members) {
+                void* h = pack.Open(member.c_str(), "rb");
+                ASSERT_NE(h, nullptr) << member;
+                std::string got(data.size() + 1, '\0');
+                got.resize(pack.Read(got.data(), 1, got.size(), h));
+                EXPECT_TRUE(got == data) << member;
+                EXPECT_EQ(pack.Error(h), 0);
+                pack.Close(h);
+            }
+            EXPECT_FALSE(log.Contains("refusing"));
+            continue;
+        }
+        EXPECT_TRUE(log.Has("NuvStreamingPackFileDriver: refusing fs:" + name + ": " + c.refusal))
+            << (log.texts.empty() ? "(no log)" : log.texts.back());
+        EXPECT_FALSE(pack.IsOpen());
+        EXPECT_FALSE(pack.IsIndexed());
+        EXPECT_TRUE(pack.GetIndex().empty());
+        EXPECT_FALSE(pack.Exists("a.txt"));
+        EXPECT_EQ(pack.Open("a.txt", "rb"), nullptr);
     }
 }
 
