@@ -49,6 +49,13 @@ NuvUINode* RootOf(QirWindow* window) {
     return window ? window->GetRootNode() : nullptr;
 }
 
+// The daily goal card's two count-downs, as the goals screen shows them.
+std::string DailyGoalTimers() {
+    NuvUINode* goals = RootOf(QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen"));
+    NuvUINode* card = goals ? goals->GetFirstChildWithTag(NuvString("DailyGoal")) : nullptr;
+    return Shown(card, "DailyGoalTimer") + ", " + Shown(card, "text_expired");
+}
+
 // The open leaderboards ask the player to sign in (their friends' board).
 bool SignInAsked() {
     NuvUINode* root = RootOf(WholeApp::Current());
@@ -110,17 +117,18 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
          1, 900, [] { return std::string("sent"); }},
         {"sign-in event", SignInAsked, nullptr, 1, 900,
          [] { return Shown(RootOf(WholeApp::Current()), "no_friends_popup"); }},
-        {"daily goal timer", nullptr,
+        {"timers bound", nullptr,
          [] {
              Lua("ZovLeaderboardsClose()");
              Lua("ZovGoalsBindDailyTimers(UIGetNode('RootMenuWindow/GoalsScreen/DailyGoal'))");
          },
-         5, 900,
-         [] {
-             NuvUINode* goals = RootOf(QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen"));
-             NuvUINode* card = goals ? goals->GetFirstChildWithTag(NuvString("DailyGoal")) : nullptr;
-             return Shown(card, "DailyGoalTimer") + ", " + Shown(card, "text_expired");
-         }},
+         1, 900, [] { return std::string("bound"); }},
+        // The day's goal reaches the game through its server's answer, which
+        // a loaded machine may give some frames later: the step waits for
+        // the timer to count down (it shows the expired text until then).
+        {"daily goal timer",
+         [] { return DailyGoalTimers().find("DailyGoalTimer shown \"Ends in ") != std::string::npos; },
+         nullptr, 5, 900, [] { return DailyGoalTimers(); }},
     };
     zovtest::TempDir home("socialmoments");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
