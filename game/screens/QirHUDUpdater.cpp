@@ -350,6 +350,14 @@ void QirHUDUpdater::OnInputSchemeChanged() {
     ShowPrompts();
 }
 
+void QirHUDUpdater::OnGameResumed() {
+    // A count-down left from an earlier resume (the game was paused again
+    // during its digits) stops: its end would end this resume's freeze early.
+    NuvUIAnimationManager* animations = m_windows ? m_windows->GetAnimationManager() : nullptr;
+    if (NuvUINode* popup = Find(kResumePopup); popup && animations) animations->StopAllAnimations(popup);
+    ShowPopup(kResumePopup, "resume_countdown");
+}
+
 void QirHUDUpdater::OnUIAnimationFinished(const NuvUINode* node, const NuvString& name) {
     if (!m_node || name != NuvString("resume_countdown")) return;
     if (node && node == Find(kResumePopup)) m_node->EndResumeFreeze();

@@ -59,7 +59,7 @@ public:
     void OnScoreChanged(int now, int old, int multiplier, bool popup);
     void OnCurrencyChanged(int) { PulseCurrency(); }
     void OnInputSchemeChanged();
-    void OnGameResumed() { ShowPopup("Node_Popups/popups/resume_countdown", "resume_countdown"); }
+    void OnGameResumed();
     void OnUIAnimationFinished(const NuvUINode* node, const NuvString& name);
     void OnBonusPoints(int points, int multiplier);
     void OnGearChanged(int gear, bool canFly);
