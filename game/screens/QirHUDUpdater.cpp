@@ -27,6 +27,8 @@
 namespace {
 const char* const kWindow = "RootMenuWindow/GameWindow";
 const char* const kResumePopup = "Node_Popups/popups/resume_countdown";
+const char* const kPauseButton = "Node_Screen/btn_pause/btn_pause";
+const char* const kPauseButtonFrame = "Node_Screen/btn_pause";
 const char* const kLeftPrompt = "Node_Screen/Node_LeftPrompt";
 const char* const kRightPrompt = "Node_Screen/Node_RightPrompt";
 const char* const kBoostIcons = "Node_Popups/popups/start/container_consumableicons";
@@ -152,11 +154,17 @@ void QirHUDUpdater::PulseCurrency() {
 }
 
 void QirHUDUpdater::SetPauseButtonShown(bool shown) {
-    if (NuvUINode* button = Find("Node_Screen/btn_pause/btn_pause")) {
+    if (NuvUINode* button = Find(kPauseButton)) {
         button->SetEnabled(shown);
         button->SetTouchable(shown);
-        if (NuvUINode* parent = Find("Node_Screen/btn_pause")) parent->SetVisible(shown);
+        if (NuvUINode* parent = Find(kPauseButtonFrame)) parent->SetVisible(shown);
     }
+}
+
+bool QirHUDUpdater::IsPauseButtonShown() const {
+    const NuvUINode* button = Find(kPauseButton);
+    const NuvUINode* parent = Find(kPauseButtonFrame);
+    return button && parent && parent->IsVisible() && button->IsEnabled() && button->IsTouchable();
 }
 
 void QirHUDUpdater::Step(QirGameWorldContext*, float dt) {

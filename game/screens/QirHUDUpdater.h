@@ -32,6 +32,8 @@ public:
     void PulseCurrency();
     void RefreshBoostIcons();
     void SetPauseButtonShown(bool shown);
+    // Whether the pause button is up and takes a tap.
+    bool IsPauseButtonShown() const;
     // The resume count-down is playing (its end ends the game's freeze).
     bool IsResumeCountdownPlaying() const;
 
