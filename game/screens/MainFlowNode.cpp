@@ -403,9 +403,10 @@ NuvUINode* MainFlowNode::CurrentRoot() const {
 
 void MainFlowNode::OnBackPressed() {
     // The back key does what the pause button and the pause and settings
-    // menus' back buttons do.
+    // menus' back buttons do: it pauses whenever the button is up and takes
+    // a tap, the resume count-down's digits included.
     const char* function = nullptr;
-    if (m_state == STATE_PLAY && IsCurrentWindow("GameWindow") && !IsFrozen())
+    if (m_state == STATE_PLAY && IsCurrentWindow("GameWindow") && m_hud && m_hud->IsPauseButtonShown())
         function = "IGRaisePauseMenu";
     else if (IsCurrentWindow("GamePause"))
         function = "IGDismissPauseMenu";

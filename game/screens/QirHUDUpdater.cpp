@@ -27,6 +27,8 @@
 namespace {
 const char* const kWindow = "RootMenuWindow/GameWindow";
 const char* const kResumePopup = "Node_Popups/popups/resume_countdown";
+const char* const kPauseButton = "Node_Screen/btn_pause/btn_pause";
+const char* const kPauseButtonFrame = "Node_Screen/btn_pause";
 const char* const kLeftPrompt = "Node_Screen/Node_LeftPrompt";
 const char* const kRightPrompt = "Node_Screen/Node_RightPrompt";
 const char* const kBoostIcons = "Node_Popups/popups/start/container_consumableicons";
@@ -152,11 +154,17 @@ void QirHUDUpdater::PulseCurrency() {
 }
 
 void QirHUDUpdater::SetPauseButtonShown(bool shown) {
-    if (NuvUINode* button = Find("Node_Screen/btn_pause/btn_pause")) {
+    if (NuvUINode* button = Find(kPauseButton)) {
         button->SetEnabled(shown);
         button->SetTouchable(shown);
-        if (NuvUINode* parent = Find("Node_Screen/btn_pause")) parent->SetVisible(shown);
+        if (NuvUINode* parent = Find(kPauseButtonFrame)) parent->SetVisible(shown);
     }
+}
+
+bool QirHUDUpdater::IsPauseButtonShown() const {
+    const NuvUINode* button = Find(kPauseButton);
+    const NuvUINode* parent = Find(kPauseButtonFrame);
+    return button && parent && parent->IsVisible() && button->IsEnabled() && button->IsTouchable();
 }
 
 void QirHUDUpdater::Step(QirGameWorldContext*, float dt) {
@@ -348,6 +356,14 @@ void QirHUDUpdater::OnInputSchemeChanged() {
     if (!m_node || !m_node->IsInGame()) return;
     m_promptsScoreMark = m_node->GetWishScore(m_node->GetActiveWish());
     ShowPrompts();
+}
+
+void QirHUDUpdater::OnGameResumed() {
+    // A count-down left from an earlier resume (the game was paused again
+    // during its digits) stops: its end would end this resume's freeze early.
+    NuvUIAnimationManager* animations = m_windows ? m_windows->GetAnimationManager() : nullptr;
+    if (NuvUINode* popup = Find(kResumePopup); popup && animations) animations->StopAllAnimations(popup);
+    ShowPopup(kResumePopup, "resume_countdown");
 }
 
 void QirHUDUpdater::OnUIAnimationFinished(const NuvUINode* node, const NuvString& name) {

@@ -32,6 +32,8 @@ public:
     void PulseCurrency();
     void RefreshBoostIcons();
     void SetPauseButtonShown(bool shown);
+    // Whether the pause button is up and takes a tap.
+    bool IsPauseButtonShown() const;
     // The resume count-down is playing (its end ends the game's freeze).
     bool IsResumeCountdownPlaying() const;
 
@@ -59,7 +61,7 @@ public:
     void OnScoreChanged(int now, int old, int multiplier, bool popup);
     void OnCurrencyChanged(int) { PulseCurrency(); }
     void OnInputSchemeChanged();
-    void OnGameResumed() { ShowPopup("Node_Popups/popups/resume_countdown", "resume_countdown"); }
+    void OnGameResumed();
     void OnUIAnimationFinished(const NuvUINode* node, const NuvString& name);
     void OnBonusPoints(int points, int multiplier);
     void OnGearChanged(int gear, bool canFly);

@@ -56,6 +56,15 @@ std::string ResumeDigitsShown() {
     return shown;
 }
 
+// Adds the digit that shows now to the ones seen, while the game waits on the
+// count-down; true when it is a new one.
+bool NoteNewDigit(std::string& counted) {
+    const std::string shown = wholeapp::WholeApp::Frozen() ? ResumeDigitsShown() : "";
+    if (shown.empty() || (!counted.empty() && counted.substr(counted.rfind(' ') + 1) == shown)) return false;
+    counted += (counted.empty() ? "" : " ") + shown;
+    return true;
+}
+
 std::string WishRowsAndLocalList() {
     using wholeapp::WholeApp;
     std::string rows;
@@ -400,11 +409,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
         // The count-down shows 3, 2 and 1 one at a time while play waits.
         {"count-down over",
          [&] {
-             const std::string shown = WholeApp::Frozen() ? ResumeDigitsShown() : "";
-             if (!shown.empty() && (counted.empty() || counted.substr(counted.rfind(' ') + 1) != shown)) {
-                 counted += (counted.empty() ? "" : " ") + shown;
-                 stepsCounting = WholeApp::Game()->GetStepCount() - stepsWhilePaused;
-             }
+             if (NoteNewDigit(counted)) stepsCounting = WholeApp::Game()->GetStepCount() - stepsWhilePaused;
              return !WholeApp::Frozen();
          },
          [&] {
@@ -571,117 +576,168 @@ TEST(WholeGame, BoostsScreenChargesABoostThatGoesIntoTheGame) {
     EXPECT_NE(summary.find("main menu again"), std::string::npos) << summary;
 }
 
-// A run paused by leaving the window stays paused until RESUME, whatever was
-// pressed before: after Escape and RESUME, or after a return to the window and
-// RESUME, the window is left again while the count-down runs. Back in the
-// window, with nothing touched for ten seconds (and the count-down's own end
-// in them), the pause menu shows over a world that does not move: no step, the
-// unicorn where it was, no wish ended. RESUME then plays on; a game quit from
-// the pause menu leaves a main menu whose world runs.
-TEST(WholeGame, ARunPausedByLeavingTheWindowStaysPausedUntilResume) {
+namespace {
+enum class PauseBy { ESCAPE, LEAVE, BUTTON };
+struct PauseCase {
+    const char* name;
+    PauseBy first;
+    PauseBy again;   // while the first count-down shows its second digit
+    bool untouched;  // ten seconds before RESUME; else RESUME at once
+};
+
+// A run paused, resumed and paused again during the count-down's digits, then
+// resumed, played on and quit, with the checks the pause tests share: with
+// nothing touched for ten seconds (the first count-down's end in them), the
+// pause menu shows over a world that does not move (no step, the unicorn where
+// it was, no wish ended); RESUME counts down in full, also when it comes at
+// once (the first count-down's end does not end the second one's freeze), and
+// plays on; a game quit from the pause menu leaves a main menu whose world runs.
+void PauseDuringTheCountDown(const PauseCase& c) {
     using wholeapp::WholeApp;
-    struct Case {
-        const char* name;
-        bool escapeFirst;
+    using enum PauseBy;
+    SCOPED_TRACE(c.name);
+    WholeApp app;
+    int stepsAtReturn = 0;
+    NuvVector3 unicornAtReturn{};
+    int wishesAtReturn = -1;
+    int waited = 0;
+    std::string counted;
+    int stepsCounting = -1;
+    auto tapCurrent = [&app](const char* name) {
+        return [&app, name] { app.Tap(WholeApp::Current(), name); };
     };
-    for (const Case& c : {Case{"Escape", true}, Case{"leaving the window", false}}) {
-        SCOPED_TRACE(c.name);
-        WholeApp app;
-        int stepsAtReturn = 0;
-        NuvVector3 unicornAtReturn{};
-        int wishesAtReturn = -1;
-        int waited = 0;
-        auto tapCurrent = [&app](const char* name) {
-            return [&app, name] { app.Tap(WholeApp::Current(), name); };
-        };
-        auto unicornAt = [] {
-            QirGameObject* unicorn = WholeApp::Game()->GetUnicornObject();
-            return unicorn ? unicorn->GetPosition() : NuvVector3{};
-        };
-        auto atReturn = [&] {
-            stepsAtReturn = WholeApp::Game()->GetStepCount();
-            unicornAtReturn = unicornAt();
-            wishesAtReturn = WholeApp::Game()->GetActiveWish();
-        };
-        auto stillSinceReturn = [&] {
-            const NuvVector3 at = unicornAt();
-            const bool unicorn = WholeApp::Game()->GetUnicornObject() && at.x == unicornAtReturn.x &&
-                                 at.y == unicornAtReturn.y;
-            return "window " + WholeApp::NameOf(WholeApp::Current()) + ", state " +
-                   std::to_string(WholeApp::Game()->GetGameState()) + ", count-down over " +
-                   (WholeApp::Frozen() ? "no" : "yes") + ", steps since the return " +
-                   std::to_string(WholeApp::Game()->GetStepCount() - stepsAtReturn) + ", unicorn still " +
-                   (unicorn ? "yes" : "no") + ", wishes ended since " +
-                   std::to_string(WholeApp::Game()->GetActiveWish() - wishesAtReturn);
-        };
-        std::vector<wholeapp::Step> steps = {
-            {"main menu",
-             [] {
-                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
-             },
-             nullptr, 30},
-            // Seeded: the same course every run, on which the unicorn is still
-            // running at the last Escape.
-            {"PLAY", nullptr,
-             [&] {
-                 app.Seed(1234);
-                 app.Tap(WholeApp::Current(), "btn_play");
-             },
-             4},
-            {"play",
-             [&] {
-                 if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS))
-                     app.Tap(WholeApp::Current(), "btn_go");
-                 return WholeApp::Playing();
-             },
-             nullptr, 30, 1800},
-        };
-        if (c.escapeFirst) {
-            steps.push_back({"Escape", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10});
-        } else {
-            steps.push_back({"window left", nullptr, [&] { app.Focus(false); }, 6});
-            steps.push_back({"window back", nullptr, [&] { app.Focus(true); }, 10});
+    auto unicornAt = [] {
+        QirGameObject* unicorn = WholeApp::Game()->GetUnicornObject();
+        return unicorn ? unicorn->GetPosition() : NuvVector3{};
+    };
+    auto atReturn = [&] {
+        stepsAtReturn = WholeApp::Game()->GetStepCount();
+        unicornAtReturn = unicornAt();
+        wishesAtReturn = WholeApp::Game()->GetActiveWish();
+    };
+    auto stillSinceReturn = [&] {
+        const NuvVector3 at = unicornAt();
+        const bool unicorn =
+            WholeApp::Game()->GetUnicornObject() && at.x == unicornAtReturn.x && at.y == unicornAtReturn.y;
+        return "window " + WholeApp::NameOf(WholeApp::Current()) + ", state " +
+               std::to_string(WholeApp::Game()->GetGameState()) + ", count-down over " +
+               (WholeApp::Frozen() ? "no" : "yes") + ", steps since the return " +
+               std::to_string(WholeApp::Game()->GetStepCount() - stepsAtReturn) + ", unicorn still " +
+               (unicorn ? "yes" : "no") + ", wishes ended since " +
+               std::to_string(WholeApp::Game()->GetActiveWish() - wishesAtReturn);
+    };
+    std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 30},
+        // Seeded: the same course every run, on which the unicorn is still
+        // running at the last Escape.
+        {"PLAY", nullptr,
+         [&] {
+             app.Seed(1234);
+             app.Tap(WholeApp::Current(), "btn_play");
+         },
+         4},
+        {"play",
+         [&] {
+             if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS))
+                 app.Tap(WholeApp::Current(), "btn_go");
+             return WholeApp::Playing();
+         },
+         nullptr, 30, 1800},
+    };
+    // The pause, from the step's condition on; what the world does is
+    // counted from the pause menu's return (or the window's).
+    auto pause = [&](PauseBy how, const std::string& label, std::function<bool()> ready) {
+        if (how == LEAVE) {
+            steps.push_back({label + ": window left", std::move(ready), [&] { app.Focus(false); }, 6});
+            steps.push_back({"window back", nullptr,
+                             [&] {
+                                 app.Focus(true);
+                                 atReturn();
+                             },
+                             10});
+            return;
         }
-        const std::vector<wholeapp::Step> rest = {
-            {"RESUME", nullptr, tapCurrent("btn_resume"), 2},
-            {"window left during the count-down", [] { return !ResumeDigitsShown().empty(); },
-             [&] { app.Focus(false); }, 6},
-            {"window back", nullptr,
-             [&] {
-                 app.Focus(true);
-                 atReturn();
-             },
-             0},
-            // Ten seconds of the game's frames, and the count-down's animation
-            // over (it ends on its own clock).
-            {"ten seconds untouched", [&] { return ++waited >= 300 && !WholeApp::Frozen(); }, nullptr, 0, 900,
-             stillSinceReturn},
-            {"RESUME again", nullptr, tapCurrent("btn_resume"), 2},
-            {"plays on", [] { return WholeApp::Playing(); }, atReturn, 20, 900,
-             [&] {
-                 return "steps go on " +
-                        std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
-             }},
-            {"Escape again", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
-            {"quit", nullptr, tapCurrent("btn_quit"), 2},
-            {"main menu again",
-             [] {
-                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
-             },
-             atReturn, 20, 900,
-             [&] {
-                 return "menu steps go on " +
-                        std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
-             }},
-        };
-        steps.insert(steps.end(), rest.begin(), rest.end());
-        zovtest::TempDir home("wholepause");
-        const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        steps.push_back({label + (how == ESCAPE ? ": Escape" : ": pause button"), std::move(ready),
+                         [&app, &atReturn, how] {
+                             atReturn();
+                             if (how == ESCAPE)
+                                 app.Key(SDLK_ESCAPE);
+                             else
+                                 app.Tap(WholeApp::Current(), "btn_pause");
+                         },
+                         10});
+    };
+    auto pauseMenuUp = [] { return WholeApp::IsCurrent("GamePause"); };
+    pause(c.first, "paused", nullptr);
+    steps.push_back({"RESUME", pauseMenuUp, tapCurrent("btn_resume"), 2});
+    pause(c.again, "paused during the count-down", [] { return ResumeDigitsShown() == "2"; });
+    if (c.untouched)
+        // Ten seconds of the game's frames, and the first count-down's
+        // animation over (it ends on its own clock).
+        steps.push_back({"ten seconds untouched", [&] { return ++waited >= 300 && !WholeApp::Frozen(); },
+                         nullptr, 0, 900, stillSinceReturn});
+    const std::vector<wholeapp::Step> rest = {
+        {"RESUME again", pauseMenuUp, tapCurrent("btn_resume"), 0},
+        {"count-down over",
+         [&] {
+             if (NoteNewDigit(counted)) stepsCounting = WholeApp::Game()->GetStepCount() - stepsAtReturn;
+             return !counted.empty() && !WholeApp::Frozen();
+         },
+         nullptr, 0, 600,
+         [&] {
+             return "count-down shown: " + counted +
+                    ", steps since the return as it counted: " + std::to_string(stepsCounting);
+         }},
+        {"plays on", [] { return WholeApp::Playing(); }, atReturn, 20, 900,
+         [&] {
+             return "steps go on " +
+                    std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
+         }},
+        {"Escape again", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
+        {"quit", nullptr, tapCurrent("btn_quit"), 2},
+        {"main menu again",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         atReturn, 20, 900,
+         [&] {
+             return "menu steps go on " +
+                    std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
+         }},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    zovtest::TempDir home("wholepause");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    if (c.untouched) {
         EXPECT_NE(summary.find("ten seconds untouched: window GamePause, state 8, count-down over yes, steps "
                                "since the return 0, unicorn still yes, wishes ended since 0"),
                   std::string::npos)
             << summary;
-        EXPECT_NE(summary.find("plays on: steps go on yes"), std::string::npos) << summary;
-        EXPECT_NE(summary.find("main menu again: menu steps go on yes"), std::string::npos) << summary;
     }
+    EXPECT_NE(
+        summary.find("count-down over: count-down shown: 3 2 1, steps since the return as it counted: 0"),
+        std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("plays on: steps go on yes"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("main menu again: menu steps go on yes"), std::string::npos) << summary;
+}
+}  // namespace
+
+// A run paused by leaving the window during the count-down stays paused until
+// RESUME, whether Escape or leaving the window paused it first.
+TEST(WholeGame, ARunPausedByLeavingTheWindowStaysPausedUntilResume) {
+    using enum PauseBy;
+    for (const PauseCase& c : {PauseCase{"Escape, then leaving the window", ESCAPE, LEAVE, true},
+                               PauseCase{"leaving the window twice", LEAVE, LEAVE, true}})
+        PauseDuringTheCountDown(c);
+}
+
+// Escape and the pause button raise the pause menu during the count-down's
+// digits as they do in play, and the run stays paused until RESUME.
+TEST(WholeGame, EscapeOrThePauseButtonDuringTheCountDownPausesUntilResume) {
+    using enum PauseBy;
+    for (const PauseCase& c : {PauseCase{"Escape twice", ESCAPE, ESCAPE, true},
+                               PauseCase{"Escape, then the pause button", ESCAPE, BUTTON, true},
+                               PauseCase{"Escape twice, RESUME at once", ESCAPE, ESCAPE, false}})
+        PauseDuringTheCountDown(c);
 }
