@@ -27,6 +27,7 @@
 #include "QirDaxonRenderableComponent.h"
 #include "QirGameObject.h"
 #include "QirGameWorld.h"
+#include "QirUITimers.h"
 #include "ZovTestSupport.h"
 #include "ZovUITestSupport.h"
 
@@ -45,6 +46,13 @@ constexpr int kStepsPlayed = 240;
 // How far a planet's centre may stand from its marker's, as a part of the
 // window's width.
 constexpr float kOverMarker = 0.03f;
+
+// The world select's timer for the camera's pan up to the planets.
+const char* const kPanTimer = "world_select_pan";
+
+QirUITimers* PanTimer() {
+    return QirWindowSystem::Get() ? QirWindowSystem::Get()->GetTimers() : nullptr;
+}
 
 NuvUINode* Marker(const char* tag) {
     QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/WorldSelect");
@@ -188,9 +196,26 @@ TEST_P(WorldSelectTest, EveryPlanetIsDrawnOverItsMarkerBeforeAndAfterAGame) {
     PlanetWatch watch(visits);
     CameraRest rest;
     int stepsAtPlay = 0;
+    bool panTimerHeld = false;
     const std::vector<wholeapp::Step> worldSelect = {
-        {"world select", nullptr, [] { WholeApp::RunMenuLua("ZovMenuWorlds(nil, nil)"); }, 0},
-        {"world select settled", [&] { return rest.Reached(MarkersShown()); }, [&] { watch.Begin(); }, 0},
+        // The markers are placed over the planets when the pan's timer ends;
+        // the timer counts this machine's seconds, the pan the game's fixed
+        // frames: the timer is held until the pan has ended.
+        {"world select", nullptr,
+         [&] {
+             WholeApp::RunMenuLua("ZovMenuWorlds(nil, nil)");
+             panTimerHeld = PanTimer() && PanTimer()->GetTimer(kPanTimer) > 0.0f;
+             if (PanTimer()) PanTimer()->PauseTimer(kPanTimer, true);
+         },
+         0, 900, [&] { return std::string("pan timer held ") + (panTimerHeld ? "yes" : "no"); }},
+        {"pan ended", [&] { return rest.Reached(WholeApp::IsCurrent("WorldSelect")); },
+         [] {
+             if (PanTimer()) PanTimer()->ExpireTimer(kPanTimer);
+         },
+         0},
+        {"world select settled",
+         [] { return MarkersShown() && PanTimer() && PanTimer()->GetTimer(kPanTimer) <= 0.0f; },
+         [&] { watch.Begin(); }, 0},
         {"planets watched", [&] { return watch.Watched(); }, nullptr, 0},
         {"world select left", nullptr, [] { WholeApp::RunMenuLua("ZovWorldSelectBack(nil, nil)"); }, 0},
         {"main menu back", [&] { return rest.Reached(MainMenu()); }, nullptr, 10},
@@ -239,6 +264,11 @@ TEST_P(WorldSelectTest, EveryPlanetIsDrawnOverItsMarkerBeforeAndAfterAGame) {
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
     EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
     EXPECT_NE(summary.find("exit 0"), std::string::npos) << summary;
+    int held = 0;
+    for (size_t at = summary.find("pan timer held yes"); at != std::string::npos;
+         at = summary.find("pan timer held yes", at + 1))
+        ++held;
+    EXPECT_EQ(held, 2) << summary;
     ASSERT_EQ(visits.size(), 2u) << "the world select was not seen before and after a game\n" << summary;
     const char* const when[] = {"before any game", "after a game"};
     for (size_t v = 0; v < 2; ++v)
