@@ -409,7 +409,9 @@ private:
 };
 
 // World select from the main menu: once the camera has panned up, the world
-// markers sit over their planets.
+// markers sit over their planets. The game runs on a fixed frame (two steps
+// of 1/60 s a frame), so the frames counted here are the pan's own time
+// whatever this machine's speed.
 class WorldSelectGame : public ScriptedGame {
 public:
     std::vector<float> x, y;
@@ -417,6 +419,7 @@ public:
     float skyBeforePan = 0.0f;
 
     void Tick() override {
+        if (MainFlowNode* node = Main()) node->SetFrameClock(&m_clock);
         QirApplication::Tick();
         if (finished) return;
         if (m_frames < 0) {
@@ -431,7 +434,7 @@ public:
             Lua("GAWorldSelectFadeIn()");
             if (NuvUINode* sky = Button("sky_planet_marker")) skyBeforePan = sky->GetAnchor().y;
         }
-        if (m_frames < 90) return;  // the pan takes a second
+        if (m_frames < 90) return;  // the pan takes a second (30 frames)
         Lua("GAWorldSelectFadeIn()");
         for (const char* tag : {"sky_planet_marker", "ice_planet_marker", "inferno_planet_marker"}) {
             NuvUINode* button = Button(tag);
@@ -449,6 +452,11 @@ private:
         NuvUINode* root = window ? window->GetRootNode() : nullptr;
         return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
     }
+    class FixedFrameClock : public MainFlowNode::FrameClock {
+    public:
+        // A hair over two steps: the accumulator never lands on a step's edge.
+        float NextFrameSeconds() override { return 2.0f * MainFlowNode::kStep + 1e-6f; }
+    } m_clock;
     int m_frames = -1;
 };
 
