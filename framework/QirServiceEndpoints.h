@@ -52,8 +52,7 @@ public:
     // one with a NUL, user information, a path, a query, a fragment, port 0 or
     // a host the transfers cannot convert to ASCII) is reported as a warning
     // naming source, the fault and then the address, and gives the embedded
-    // default. A relative trust
-    // file is taken from baseFolder.
+    // default. A relative trust file is taken from baseFolder.
     static QirServiceSettings ParseSettings(const std::string& text, const std::string& source,
                                             const std::string& baseFolder);
     // The bundle's configuration (a missing file is the default, silently),
