@@ -28,12 +28,17 @@ struct NUV_CONTROLLER_EVENT {
     char name[kNameLength] = {};  // the input's name, NUL-terminated
 };
 
-// A button: pressed while |current| exceeds the threshold.
+// A button: pressed while |current| exceeds the threshold. current and
+// previous are its values at this frame and the last; a device that sees its
+// presses as they come (keys, mouse buttons) also counts them in presses, so a
+// reader that runs at its own pace (not once a frame) takes every press once
+// by comparing the count with the one it saw last.
 struct NuvControllerButton {
     int32_t current = 0;
     int32_t previous = 0;
     int32_t threshold = 0;
     float heldTime = 0.0f;  // seconds since the press started
+    uint32_t presses = 0;   // presses begun since the button was made (wraps)
 
     bool IsPressed() const { return (current < 0 ? -current : current) > threshold; }
 };

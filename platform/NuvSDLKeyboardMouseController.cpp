@@ -72,6 +72,9 @@ int NuvSDLKeyboardMouseController::GetInputIndex(const char* name) const {
 }
 
 void NuvSDLKeyboardMouseController::Press(int button, uint32_t source) {
+    // A second key on a button already held is no new press.
+    if (m_held[button] == 0)
+        if (NuvControllerButton* record = GetButtonRecord(button)) ++record->presses;
     m_held[button] |= source;
     m_pressedSinceUpdate[button] = true;
 }

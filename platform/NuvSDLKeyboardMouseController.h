@@ -73,7 +73,9 @@ public:
     }
 
     // previous := current; current := held, or pressed since the last update
-    // (a press and release between two frames still counts once).
+    // (a press and release between two frames still counts once). Each press
+    // is also counted in the button's presses as its event comes, for readers
+    // that do not run once a frame.
     void Update(float dt) override;
     int GetInputIndex(const char* name) const override;
     const char* GetInputName() const override { return kInputName; }

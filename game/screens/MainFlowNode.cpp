@@ -245,6 +245,9 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         RunStep();
         m_accumulator -= kStep;
     }
+    // Presses made while the game is held were for what holds it (the pause
+    // menu, a popup): the steps after it do not take them.
+    if (m_input && (IsHeld() || m_state == STATE_CONTINUE)) m_input->DropPresses();
     UpdateFrameActions(dt);
     if (m_communityMenu) m_communityMenu->UpdateTimeText();
 

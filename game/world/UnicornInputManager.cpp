@@ -51,14 +51,26 @@ void UnicornInputManager::NotifySchemeChanged() {
     if (m_hub) m_hub->InputSchemeRefreshed.Fire();
 }
 
-UnicornInputManager::Action UnicornInputManager::ReadAction(int action) const {
+UnicornInputManager::Action UnicornInputManager::TakeAction(int action) {
     Action state;
-    if (!m_actions || action >= m_actions->GetActionCount()) return state;
-    const NuvControllerButton& value = m_actions->GetActionValue(0, action);
-    auto magnitude = [](int32_t v) { return v < 0 ? -v : v; };
-    state.down = magnitude(value.current) > value.threshold;
-    state.pressed = state.down && !(magnitude(value.previous) > value.threshold);
+    if (action < 0 || action >= 2) return state;
+    if (m_actions && action < m_actions->GetActionCount()) {
+        const NuvControllerButton& value = m_actions->GetActionValue(0, action);
+        state.down = value.IsPressed();
+        // The count is read as it stands: a press made on a frame that ran no
+        // step, or let go before this step, still counts here, and once.
+        state.pressed = value.presses != m_seenPresses[action] || (state.down && !m_wasDown[action]);
+        m_seenPresses[action] = value.presses;
+    }
+    m_wasDown[action] = state.down;
+    // A tap let go before its step is down for that one step, as a frame's tap is.
+    state.down = state.down || state.pressed;
     return state;
+}
+
+void UnicornInputManager::DropPresses() {
+    TakeAction(kActionJump);
+    TakeAction(kActionDash);
 }
 
 int UnicornInputManager::ComputeCommand(int unicornState, Action jumpAction, Action dashAction,
@@ -102,12 +114,14 @@ int UnicornInputManager::ComputeCommand(int unicornState, Action jumpAction, Act
 }
 
 void UnicornInputManager::Update(QirGameWorldContext*, float) {
+    // Every step takes the presses, so none waits for the unicorn to act on later.
+    const Action jump = TakeAction(kActionJump);
+    const Action dash = TakeAction(kActionDash);
     if (!m_enabled || !m_unicorn) return;
     UnicornComponent* unicorn = m_unicorn->GetComponent<UnicornComponent>();
     if (!unicorn) return;
     bool dashHeld = false;
-    const int command =
-        ComputeCommand(unicorn->GetState(), ReadAction(kActionJump), ReadAction(kActionDash), dashHeld);
+    const int command = ComputeCommand(unicorn->GetState(), jump, dash, dashHeld);
     unicorn->SetDashHeld(dashHeld);
     switch (command) {
         case COMMAND_DASH:

@@ -10,6 +10,16 @@
 //     input.SetSources(&gameInput, gameActions, screenWidth);
 //     input.Bind(unicorn);                   // after LoadInputScheme
 //     input.Update(context, 1.0f / 60.0f);   // once per step while not frozen
+//     input.DropPresses();                   // once a frame while held
+//
+// A key or mouse press is taken by the first step after it, however the
+// frames fall: one on a frame that runs no step counts at the next step, one
+// that comes and goes between two steps counts once, and the second step of
+// a frame does not take its first step's press again. Presses that come while
+// the game is held (paused, frozen, a continue offered) or the unicorn is not
+// enabled are dropped, not kept for later.
+
+#include <cstdint>
 
 #include "NuvEvent.h"
 
@@ -58,14 +68,18 @@ public:
     void Update(QirGameWorldContext* context, float dt);
     // An input action's edge and level in one step.
     struct Action {
-        bool pressed = false;  // down now, not down the step before
+        bool pressed = false;  // pressed since the step before (then also down)
         bool down = false;
     };
     // The command for the unicorn's state from the touches and the two
     // actions; updates the held sides. dashHeld: the unicorn's dash-held flag.
     int ComputeCommand(int unicornState, Action jumpAction, Action dashAction, bool& dashHeld);
-    // SP_JUMP (0) or SP_DASH (1) of the first controller, from the action manager.
-    Action ReadAction(int action) const;
+    // SP_JUMP (0) or SP_DASH (1) of the first controller, from the action
+    // manager, for this step: pressed when the button counted a press since
+    // the last call, or is down and was not then.
+    Action TakeAction(int action);
+    // Takes whatever was pressed, acting on none of it (the game is held).
+    void DropPresses();
 
     bool IsEnabled() const { return m_enabled; }
     bool IsSwapped() const { return m_swapped; }
@@ -91,4 +105,7 @@ private:
     bool m_enabled = false;
     bool m_jumpHeld = false;
     bool m_dashHeld = false;
+    // Per action, what the last TakeAction saw.
+    uint32_t m_seenPresses[2] = {0, 0};
+    bool m_wasDown[2] = {false, false};
 };

@@ -2,13 +2,8 @@
 
 #include <vector>
 
-#include "NuvControlActionManager.h"
-#include "NuvControllerManager.h"
-#include "NuvPlatformEvents.h"
-#include "NuvSDLKeyboardMouseController.h"
-#include "NuvTranslationManager.h"
-#include "QirInputActions.h"
 #include "SDLEventsTestSupport.h"
+#include "ZovKeyboardActions.h"
 
 namespace {
 SDL_Event Key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
@@ -37,21 +32,7 @@ struct Frame {
 
 class KeyboardMouseTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        NuvPlatformEvents::Create();
-        translations = new NuvTranslationManager();
-        QirInputActions::Initialise(1136, 640, controllers, menu, game);
-        keys = new NuvSDLKeyboardMouseController();
-        keys->SetViewWidth(1000);
-        ASSERT_TRUE(keys->Attach(controllers->GetController(0), game));
-        game->Enable(1);
-    }
-    void TearDown() override {
-        QirInputActions::Shutdown(controllers, menu, game);
-        delete keys;
-        delete translations;
-        NuvPlatformEvents::Destroy();
-    }
+    void SetUp() override { ASSERT_TRUE(actions.attached); }
     void Run(const std::vector<Frame>& frames) {
         const int jump = game->FindAction("SP_JUMP"), dash = game->FindAction("SP_DASH");
         for (size_t i = 0; i < frames.size(); ++i) {
@@ -67,11 +48,11 @@ protected:
         }
     }
 
-    NuvTranslationManager* translations = nullptr;
-    NuvControllerManager* controllers = nullptr;
-    NuvControlActionManager* menu = nullptr;
-    NuvControlActionManager* game = nullptr;
-    NuvSDLKeyboardMouseController* keys = nullptr;
+    zovtest::KeyboardActions actions{1000};
+    NuvControllerManager* controllers = actions.controllers;
+    NuvControlActionManager* menu = actions.menu;
+    NuvControlActionManager* game = actions.game;
+    NuvSDLKeyboardMouseController* keys = actions.keyboard.get();
 };
 
 using sdltest::Mouse;

@@ -1,11 +1,18 @@
 // Touches and actions into unicorn commands: a touch counts on its side in the
 // one step that first sees it, the scheme swaps the sides, and the jump and
-// flight states only give release commands.
+// flight states only give release commands. Keys and mouse buttons reach the
+// steps through the input actions, each press taken by the step after it.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
 
 #include "GameInput.h"
 #include "UnicornComponent.h"
 #include "UnicornInputManager.h"
+#include "ZovKeyboardActions.h"
 
 namespace {
 using Action = UnicornInputManager::Action;
@@ -114,4 +121,120 @@ TEST(GameInput, DisabledManagerGivesNothingButTouchesAreTracked) {
     rig.Up(4);
     rig.touches.Update();
     EXPECT_TRUE(rig.touches.GetActiveTouches().empty());
+}
+
+namespace {
+
+// The key path as the game runs it: SDL events into the keyboard controller,
+// the controllers updated once a frame, then as many simulation steps as the
+// frame clock gives, each taking the jump and the dash actions.
+class KeyStepsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(actions.attached);
+        input.SetSources(nullptr, actions.game, kWidth);
+    }
+
+    static SDL_Event Key(Uint32 type, SDL_Keycode sym) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+    static SDL_Event Mouse(Uint32 type, int x) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.button.x = x;
+        e.button.y = 300;
+        e.button.button = SDL_BUTTON_LEFT;
+        return e;
+    }
+
+    struct Frame {
+        std::vector<SDL_Event> events;
+        int steps;
+        bool held = false;  // the game is held: the frame ends dropping the presses
+    };
+    // One word a step: J or D for a press taken (j or d: only down), - for
+    // neither; frames apart by spaces.
+    std::string Run(const std::vector<Frame>& frames) {
+        std::string out;
+        for (const Frame& frame : frames) {
+            for (const SDL_Event& e : frame.events) keys->HandleEvent(e);
+            controllers->Update();
+            if (!out.empty()) out += ' ';
+            out += '|';
+            for (int step = 0; step < frame.steps; ++step) {
+                const Action jump = input.TakeAction(0), dash = input.TakeAction(1);
+                std::string word;
+                if (jump.down) word += jump.pressed ? 'J' : 'j';
+                if (dash.down) word += dash.pressed ? 'D' : 'd';
+                if (jump.pressed && !jump.down) word += "?";  // a press is down in its step
+                out += (step ? "," : "") + (word.empty() ? std::string("-") : word);
+            }
+            if (frame.held) input.DropPresses();
+        }
+        return out;
+    }
+
+    zovtest::KeyboardActions actions{int(kWidth)};
+    NuvControllerManager* controllers = actions.controllers;
+    NuvSDLKeyboardMouseController* keys = actions.keyboard.get();
+    UnicornInputManager input{nullptr, nullptr, nullptr};
+};
+
+}  // namespace
+
+// Frames of 0, 1 and 2 steps, as a frame clock that is not the step's gives
+// them: every press reaches the next step, once.
+TEST_F(KeyStepsTest, EveryPressIsTakenOnceByTheNextStepHoweverTheFramesFall) {
+    const SDL_Event spaceDown = Key(SDL_KEYDOWN, SDLK_SPACE), spaceUp = Key(SDL_KEYUP, SDLK_SPACE);
+    const SDL_Event rightDown = Key(SDL_KEYDOWN, SDLK_RIGHT), rightUp = Key(SDL_KEYUP, SDLK_RIGHT);
+    const struct {
+        const char* name;
+        std::vector<Frame> frames;
+        const char* steps;
+    } cases[] = {
+        {"a jump held from a frame with no step",
+         {{{spaceDown}, 0}, {{}, 1}, {{}, 1}, {{spaceUp}, 1}},
+         "| |J |j |-"},
+        {"a dash tapped on a frame with no step", {{{rightDown, rightUp}, 0}, {{}, 1}, {{}, 1}}, "| |D |-"},
+        {"a jump tapped on a frame with no step, then a dash held over two",
+         {{{spaceDown, spaceUp}, 0}, {{rightDown}, 0}, {{}, 2}, {{rightUp}, 1}},
+         "| | |JD,d |-"},
+        // Down for its frame, as a tap the frame sees; pressed once.
+        {"a tap within a frame of two steps",
+         {{{spaceDown, spaceUp}, 2}, {{rightDown, rightUp}, 2}},
+         "|J,j |D,d"},
+        {"a press held over a frame of two steps",
+         {{{rightDown}, 2}, {{}, 2}, {{rightUp}, 2}},
+         "|D,d |d,d |-,-"},
+        {"two taps between two steps",
+         {{{spaceDown, spaceUp, spaceDown, spaceUp}, 0}, {{}, 1}, {{}, 1}},
+         "| |J |-"},
+        {"a press on each side in one frame",
+         {{{spaceDown, rightDown, spaceUp, rightUp}, 0}, {{}, 1}},
+         "| |JD"},
+        {"a second key on a held jump is no new press",
+         {{{spaceDown}, 1}, {{Key(SDL_KEYDOWN, SDLK_UP)}, 0}, {{spaceUp}, 1}, {{Key(SDL_KEYUP, SDLK_UP)}, 1}},
+         "|J | |j |-"},
+        {"the mouse's halves, pressed on frames with no step",
+         {{{Mouse(SDL_MOUSEBUTTONDOWN, 100), Mouse(SDL_MOUSEBUTTONUP, 100)}, 0},
+          {{Mouse(SDL_MOUSEBUTTONDOWN, 900)}, 1},
+          {{Mouse(SDL_MOUSEBUTTONUP, 900)}, 0},
+          {{}, 1}},
+         "| |JD | |-"},
+        {"presses while the game is held are dropped, a held key stays held",
+         {{{spaceDown, spaceUp, rightDown}, 0, true}, {{}, 1}, {{rightUp}, 1}},
+         "| |d |-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.frames), c.steps);
+        keys->HandleEvent(Key(SDL_KEYUP, SDLK_SPACE));
+        keys->HandleEvent(Key(SDL_KEYUP, SDLK_RIGHT));
+        Run({{{}, 1}});
+    }
 }

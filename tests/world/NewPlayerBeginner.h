@@ -17,6 +17,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "EventLink.h"
@@ -42,10 +43,15 @@ public:
     // and double jump prompts jumpReaction instead when it is not negative.
     float reaction = 0.5f;
     float jumpReaction = -1.0f;
+    // Per prompt kind, a reaction that replaces the two above.
+    std::map<int, float> reactionFor;
+    // Steps added to every answer (moves the presses across a frame).
+    int delaySteps = 0;
     // Frames by which every press and release reaches the game late.
     int lateFrames = 0;
     // Simulation steps a frame of the beginner's machine lasts where each
-    // call is one step (2: it sees the game and moves at 30 frames a second).
+    // call is one step (2: it sees the game and moves at 30 frames a second;
+    // 0: it moves on every call, as on a frame clock of uneven frames).
     int stepsPerFrame = 1;
     // How long a tap holds its side down.
     float tap = 0.12f;
@@ -141,7 +147,9 @@ private:
 
     void Answer(int kind, int step) {
         const bool jump = kind == kKindTutorialJump || kind == kKindTutorialDoubleJump;
-        const int at = step + Steps(kPopupDrawn + (jump && jumpReaction >= 0.0f ? jumpReaction : reaction));
+        float seconds = jump && jumpReaction >= 0.0f ? jumpReaction : reaction;
+        if (auto it = reactionFor.find(kind); it != reactionFor.end()) seconds = it->second;
+        const int at = step + Steps(kPopupDrawn + seconds) + delaySteps;
         auto tapSide = [this](int from, bool left) {
             m_due.push_back({from, true, left});
             m_due.push_back({from + Steps(tap), false, left});

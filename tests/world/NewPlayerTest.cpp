@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "GameProfile.h"
 #include "HumanPlayer.h"
@@ -155,13 +156,24 @@ struct Beginner {
     float jumpReaction = -1.0f;  // for the jump and double jump prompts (< 0: reaction)
     int ignored = -1;
     float glideHold = 0.0f;
+    // Keys instead of touches, on a frame clock of 1, 0 and 2 steps a frame
+    // (fps unused), the presses delayed by that many steps.
+    bool keys = false;
+    int delaySteps = 0;
+    float thenDash = 0.3f;
+    std::map<int, float> reactionFor = {};
 };
 
 // One game from a fresh profile: the beginner follows the prompts until the
 // tutorial is over, then the ordinary player plays on.
 TutorialGame PlayTutorialGame(const Beginner& b, unsigned seed = 3) {
     wholegame::WholeGame game;
-    game.holdTouches = true;
+    wholegame::UnevenClock uneven;
+    if (b.keys) {
+        game.UseKeys();
+        game.node.SetFrameClock(&uneven);
+    }
+    game.holdTouches = !b.keys;
     wholegame::NewPlayerBeginner beginner(&game.course.hub);
     beginner.reaction = b.reaction;
     beginner.tap = b.tap;
@@ -170,7 +182,10 @@ TutorialGame PlayTutorialGame(const Beginner& b, unsigned seed = 3) {
     beginner.glideHold = b.glideHold;
     beginner.jumpReaction = b.jumpReaction;
     beginner.lateFrames = b.lateFrames;
-    beginner.stepsPerFrame = 60 / b.fps;
+    beginner.stepsPerFrame = b.keys ? 0 : 60 / b.fps;
+    beginner.delaySteps = b.delaySteps;
+    beginner.thenDash = b.thenDash;
+    beginner.reactionFor = b.reactionFor;
     wholegame::HumanPlayer player(seed);
     wholegame::Options options;
     options.seed = seed;
@@ -276,4 +291,26 @@ TEST(NewPlayer, ALessonLetPassEndsTheWishBeforeTheNextPrompt) {
         ASSERT_FALSE(game.deaths.empty());
         EXPECT_EQ(game.deaths.front(), c.death);
     }
+}
+
+// Keys on a frame clock of uneven frames (1, 0 and 2 steps): each press is
+// taken by the step after it wherever it falls. The beginner's presses are
+// moved one step at a time across the clock's frames, the jump dash's dash
+// comes 0.2 s, 0.3 s or 0.4 s after its jump, and the keys reach the game on
+// time or a frame late.
+TEST(NewPlayer, ABeginnerOnKeysWithUnevenFramesEndsTheTutorialInTheFirstWish) {
+    for (int late = 0; late <= 1; ++late)
+        for (int delay = 0; delay < 3; ++delay)
+            for (float dash : {0.2f, 0.3f, 0.4f}) {
+                SCOPED_TRACE("delay " + std::to_string(delay) + " steps, dash " + std::to_string(dash) +
+                             " s after the jump, " + std::to_string(late) + " frames late");
+                Beginner b{0.5f, 0.12f, 0.35f};
+                b.lateFrames = late;
+                b.keys = true;
+                b.delaySteps = delay;
+                b.thenDash = dash;
+                const TutorialGame game = PlayTutorialGame(b);
+                EXPECT_EQ(FirstTry(game.prompts), kLessons);
+                EXPECT_TRUE(game.viewed);
+            }
 }

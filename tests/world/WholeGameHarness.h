@@ -1,8 +1,8 @@
 // A whole game without a window: the shipped bundle, a fresh profile, the
 // main flow node on a fixed frame clock (exactly one simulation step per
-// frame after the first), a seeded C generator, touches from a script, and
-// doubles that record what the game reports to the leaderboards and the
-// analytics layer. The menu buttons a player would press are pressed by the
+// frame after the first, or an uneven clock), a seeded C generator, touches
+// (or keys) from a script, and doubles that record what the game reports to
+// the leaderboards and the analytics layer. The menu buttons a player would press are pressed by the
 // harness as the states come up: play, accept the boosts, refuse (or take) a
 // continue, the next wish, the goal screen and the exit to the menu.
 #pragma once
@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
 
 #include "GameReporting.h"
 #include "MainFlowNode.h"
@@ -31,6 +34,7 @@
 #include "UnicornAnimationCache.h"
 #include "UnicornFixture.h"
 #include "WorldEnvironment.h"
+#include "ZovKeyboardActions.h"
 
 namespace wholegame {
 
@@ -53,6 +57,24 @@ class FixedClock : public MainFlowNode::FrameClock {
 public:
     float NextFrameSeconds() override { return seconds; }
     float seconds = MainFlowNode::kStep;
+};
+
+// Frames of an uneven number of simulation steps, the pattern over and over
+// (e.g. 1, 0, 2: a frame that runs no step and one that runs two, as a frame
+// rate off the step's gives them). The first frame also brings half a step,
+// which keeps the node's remainder off the step's edge.
+class UnevenClock : public MainFlowNode::FrameClock {
+public:
+    explicit UnevenClock(std::vector<int> steps = {1, 0, 2}) : pattern(std::move(steps)) {}
+    float NextFrameSeconds() override {
+        const int steps = pattern[next++ % pattern.size()];
+        const float extra = first ? 0.5f : 0.0f;
+        first = false;
+        return (float(steps) + extra) * MainFlowNode::kStep;
+    }
+    std::vector<int> pattern;
+    size_t next = 0;
+    bool first = true;
 };
 
 // One scripted input: at a simulation step, a touch going down or up on a side.
@@ -103,7 +125,6 @@ public:
 
     // overrides: game settings written over the shipped ones (UnicornFixture.h).
     explicit WholeGame(const std::vector<std::pair<std::string, float>>& overrides = {}) : course(overrides) {
-        MainFlowNode::Services services;
         services.hub = &course.hub;
         services.profile = &course.profile;
         services.store = course.store.get();
@@ -140,6 +161,7 @@ public:
                 Touch(options.script[next++]);
             if (options.player) options.player(*this);
             RestTouches();
+            if (keys) keys->controllers->Update();
             node.Update(NuvTimeStep{});
             ++frames;
             switch (node.GetGameState()) {
@@ -185,8 +207,17 @@ public:
         return summary;
     }
 
-    // Touches for the scripted inputs (ids per side).
+    // Touches for the scripted inputs (ids per side); keys after UseKeys.
     void Touch(const ScriptEvent& e) {
+        if (keys) {
+            SDL_Event event{};
+            event.type = e.down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.state = e.down ? SDL_PRESSED : SDL_RELEASED;
+            event.key.keysym.sym = e.left ? SDLK_SPACE : SDLK_RIGHT;
+            down[e.left ? 0 : 1] = e.down;
+            keys->keyboard->HandleEvent(event);
+            return;
+        }
         NuvTouchEventList list;
         const uintptr_t id = e.left ? 11 : 12;
         list.push_back(NuvTouchEvent(id, NuvTouchSample{0.0, e.left ? 100.0f : kWidth - 100.0f, 300.0f, 0}));
@@ -195,6 +226,17 @@ public:
             touches.OnTouchesBegan.Fire(list);
         else
             touches.OnTouchesEnded.Fire(list);
+    }
+
+    // From here on the players press keys, Space for the left side and Right
+    // for the right, through the keyboard controller and the game's input
+    // actions as the window gives them; the controllers are updated once a
+    // frame, before the game's frame.
+    void UseKeys() {
+        if (keys) return;
+        keys = std::make_unique<zovtest::KeyboardActions>(int(kWidth));
+        services.actions = keys->game;
+        node.SetServices(services);
     }
 
     // A touch counts on its side for one step only: a finger resting on the
@@ -217,7 +259,10 @@ public:
     }
 
     unicorntest::Course course;
+    MainFlowNode::Services services;
     NuvTouchController touches;
+    // The key path, after UseKeys.
+    std::unique_ptr<zovtest::KeyboardActions> keys;
     RecordingReporting reporting;
     QirResourceSetLoader loader;
     FixedClock clock;
