@@ -730,17 +730,22 @@ float RunTime(float distance) {
 // The tutorial: one lesson at a time on otherwise plain ground, each prompt
 // (a trigger) a moment before what it teaches and naming what it needs. Its
 // popup is readable 0.2 s after the trigger, and a beginner acts about half a
-// second after that, the key reaching the game a frame or two late on a
-// loaded machine: every lesson works for presses from 0.6 s to 0.9 s after
-// its trigger, the jump and the double jump from 0.5 s to 1.15 s. A tap of
-// the jump carries about 0.8 s of run, an air jump still works a moment after
-// the edge and the first gap's far side is lower, so a late jump still lands;
-// a glide lasts two seconds; a dash counts for contacts about 0.37 s from the
-// press (its half time and linger) and meets its star wall near its end. A
-// player who does nothing falls or hits a star a second or so after the
-// prompt. Lessons are placed by time from the start (the gears
-// speed the unicorn up); a gap is given as its near and far edges in seconds
-// after its prompt, with the far side's height over the near one.
+// second after that, 0.7 s after the trigger, the key reaching the game a
+// frame or two late on a loaded machine. A press counts at the next step, and
+// every lesson works for presses at least four steps (two frames at 30 frames
+// a second) either side of 0.7 s: the jump from 0.4 s to 1.2 s after its
+// trigger, the glides from 0.2 s to 1.35 s, the dash from 0.55 s to 0.93 s,
+// the double jump (its second tap 0.35 s later) from 0.3 s to 1.33 s. The jump
+// dash's star wall is met 1.22 s after its trigger and a dash counts for
+// contacts 0.38 s from the step that takes it (its half time and linger), so
+// its dash works from 0.83 s to 1.22 s: its jump from 0.63 s to 1.02 s with
+// the dash 0.2 s later, 0.53 s to 0.92 s with it 0.3 s later and 0.43 s to
+// 0.82 s with it 0.4 s later. A tap of the jump carries about 0.8 s of run, an
+// air jump still works a moment after the edge and the first gap's far side
+// is lower, so a late jump still lands; a glide lasts two seconds. A player
+// who does nothing falls or hits a star a second or so after the prompt. Lessons are placed by time from the
+// start (the gears speed the unicorn up); a gap is given as its near and far edges in seconds after its
+// prompt, with the far side's height over the near one.
 Section Tutorial() {
     Section s;
     s.file = s.group = "tutorial.xml";
@@ -765,7 +770,7 @@ Section Tutorial() {
         {kKindTutorialHoldToJump, 9.0f, 1.2f, 1.6f, 3.0f, 0.0f, 0.0f},
         {kKindTutorialDash, 13.0f, 0.0f, 0.0f, 0.0f, 0.86f, 0.0f},
         {kKindTutorialDoubleJump, 16.0f, 1.15f, 1.5f, 2.5f, 0.0f, 0.0f},
-        {kKindTutorialJumpDash, 19.5f, 0.88f, 1.13f, 1.75f, 1.18f, 2.0f},
+        {kKindTutorialJumpDash, 19.5f, 0.88f, 1.13f, 1.75f, 1.15f, 2.0f},
     };
     const float collectTime = 22.5f;
 

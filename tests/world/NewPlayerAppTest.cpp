@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,32 @@ public:
 // What a player taps on a popup to go on, in the order it looks for them.
 constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", "btn_close",
                                          "btn_later", "btn_no",       "Button"};
+
+// The popup in front, if any.
+QirWindow* Popup() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    if (!windows) return nullptr;
+    if (windows->GetNotificationWindow()) return windows->GetNotificationWindow();
+    return windows->GetForegroundWindow();
+}
+
+// Taps the first of the popup's buttons it shows; one it finds no button on
+// (and every fourth one, should a tap not take) is closed with Escape.
+void AnswerPopup(WholeApp& app, QirWindow* top, int& taps) {
+    bool tapped = false;
+    for (const char* button : kPopupButtons)
+        if (NuvUINode* node = WholeApp::FindNode(top, button); node && node->IsVisible()) {
+            app.Tap(top, button);
+            tapped = true;
+            break;
+        }
+    if (!tapped || ++taps % 4 == 0) app.Key(SDLK_ESCAPE);
+}
+
+GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
 
 class NewPlayer {
 public:
@@ -100,15 +127,7 @@ public:
         } else if (QirWindow* top = Popup()) {
             const std::string name = WholeApp::NameOf(top);
             if (popups.empty() || popups.back() != name) popups.push_back(name);
-            bool tapped = false;
-            for (const char* button : kPopupButtons)
-                if (NuvUINode* node = WholeApp::FindNode(top, button); node && node->IsVisible()) {
-                    m_app.Tap(top, button);
-                    tapped = true;
-                    break;
-                }
-            // A popup the player finds no button on is closed with Escape.
-            if (!tapped || ++m_taps % 4 == 0) m_app.Key(SDLK_ESCAPE);
+            AnswerPopup(m_app, top, m_taps);
         } else if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS)) {
             if (boostsGame < 0) boostsGame = games;
             if (Done()) return true;
@@ -128,17 +147,6 @@ public:
     }
 
 private:
-    static GameProfile* Profile() {
-        QirApplication* application = QirApplication::Get();
-        return application ? application->m_gameProfile : nullptr;
-    }
-    static QirWindow* Popup() {
-        QirWindowSystem* windows = QirWindowSystem::Get();
-        if (!windows) return nullptr;
-        if (windows->GetNotificationWindow()) return windows->GetNotificationWindow();
-        return windows->GetForegroundWindow();
-    }
-
     WholeApp& m_app;
     wholegame::HumanPlayer m_player;
     wholegame::NewPlayerBeginner m_beginner;
@@ -174,6 +182,109 @@ TEST(NewPlayerApp, EndsTheTutorialInTheFirstGameAndMeetsTheBoostsScreenAndAConti
     EXPECT_LE(player.boostsGame, 5) << summary;
     EXPECT_GT(player.continueGame, 0) << summary;
     EXPECT_LE(player.continueGame, 5) << summary;
+}
+
+// The tutorial played again and again from the menu with keys, on a frame
+// clock of uneven frames (1, 0 and 2 steps), by beginners whose presses are
+// moved by a step at a time across the clock's frames and whose jump dash's
+// dash comes at a given time after its jump. Each play ends once the tutorial
+// is over (quit from the pause menu); then the tutorial is made new again.
+class TutorialReplays {
+public:
+    struct Play {
+        int delaySteps;
+        float thenDash;
+        std::vector<int> prompts;  // met in the play's first try
+        int wishesEnded = -1;      // when the tutorial ended (-1: it did not)
+    };
+    TutorialReplays(WholeApp& app, std::vector<Play> plays_) : plays(std::move(plays_)), m_app(app) {}
+
+    std::vector<Play> plays;
+
+    // Once a frame: true when every play is over, or one failed.
+    bool Frame() {
+        MainFlowNode* game = WholeApp::Game();
+        if (!game) return false;
+        if (m_beginner) {
+            QirApplication* application = QirApplication::Get();
+            m_beginner->Listen(application ? application->m_eventsManager : nullptr);
+            game->SetFrameClock(&m_clock);
+            Keys keys{*game};
+            m_beginner->Step(keys);
+            Play& play = plays[m_play];
+            if (Profile() && Profile()->IsTutorialViewed()) {
+                play.wishesEnded = game->GetActiveWish();
+                End(play);
+                m_app.Key(SDLK_ESCAPE);  // pauses the run, to quit it
+                m_wait = 20;
+                return false;
+            }
+            // A wish lost before the tutorial's end is the play's failure.
+            if (game->GetActiveWish() > 0) {
+                End(play);
+                return true;
+            }
+            return false;
+        }
+        if (m_wait-- > 0) return false;
+        m_wait = 20;
+        if (WholeApp::IsCurrent("GamePause")) {
+            m_app.Tap(WholeApp::Current(), "btn_quit");
+        } else if (QirWindow* top = Popup()) {
+            AnswerPopup(m_app, top, m_taps);
+        } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU)) {
+            if (m_play + 1 >= int(plays.size())) return m_play >= 0;
+            ++m_play;
+            if (Profile()) Profile()->SetTutorialViewed(false);
+            m_beginner = std::make_unique<wholegame::NewPlayerBeginner>();
+            m_beginner->stepsPerFrame = 0;  // it may press on any frame
+            m_beginner->delaySteps = plays[m_play].delaySteps;
+            m_beginner->thenDash = plays[m_play].thenDash;
+            m_beginner->glideHold = 1.2f;
+            m_app.Tap(WholeApp::Current(), "btn_play");
+        }
+        return false;
+    }
+
+    // The game shut down, and its hub with it.
+    void GameShutDown() {
+        if (m_beginner) m_beginner->HubGone();
+    }
+
+private:
+    void End(Play& play) {
+        std::vector<int> kinds;
+        for (const auto& p : m_beginner->prompts) kinds.push_back(p.kind);
+        play.prompts = wholegame::FirstTry(kinds);
+        m_beginner->Listen(nullptr);
+        m_beginner.reset();
+    }
+
+    WholeApp& m_app;
+    wholegame::UnevenClock m_clock;
+    std::unique_ptr<wholegame::NewPlayerBeginner> m_beginner;
+    int m_play = -1;
+    int m_wait = 0;
+    int m_taps = 0;
+};
+
+TEST(NewPlayerApp, ABeginnerOnKeysWithUnevenFramesEndsTheTutorialInTheFirstWish) {
+    WholeApp app;
+    app.UseBackToBackFrames();
+    TutorialReplays replays(app, {{0, 0.2f, {}}, {1, 0.3f, {}}, {2, 0.4f, {}}});
+    const std::vector<wholeapp::Step> steps = {
+        {"tutorials", [&replays] { return replays.Frame(); }, nullptr, 2, 60 * 60 * 10},
+    };
+    zovtest::TempDir home("newplayerkeys");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps);
+    replays.GameShutDown();
+    std::cout << summary;
+    for (const TutorialReplays::Play& play : replays.plays) {
+        SCOPED_TRACE("presses " + std::to_string(play.delaySteps) + " steps later, dash " +
+                     std::to_string(play.thenDash) + " s after the jump");
+        EXPECT_EQ(play.prompts, wholegame::kLessons) << summary;
+        EXPECT_EQ(play.wishesEnded, 0) << summary;
+    }
 }
 
 }  // namespace

@@ -231,4 +231,22 @@ private:
     int m_nextFrame = 0;
 };
 
+// The prompts of one run through the tutorial: up to its end, or to the
+// start of the next try.
+inline std::vector<int> FirstTry(const std::vector<int>& prompts) {
+    std::vector<int> first;
+    for (int kind : prompts) {
+        if (kind == kKindTutorialStart && !first.empty()) break;
+        first.push_back(kind);
+        if (kind == kKindTutorialComplete) break;
+    }
+    return first;
+}
+
+// Every prompt of the tutorial, in the order a run through it meets them.
+inline const std::vector<int> kLessons = {
+    kKindTutorialStart,      kKindTutorialJump,    kKindTutorialHoldToJump,
+    kKindTutorialHoldToJump, kKindTutorialDash,    kKindTutorialDoubleJump,
+    kKindTutorialJumpDash,   kKindTutorialCollect, kKindTutorialComplete};
+
 }  // namespace wholegame

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -214,22 +215,6 @@ TutorialGame PlayTutorialGame(const Beginner& b, unsigned seed = 3) {
     return out;
 }
 
-// The prompts of one run through the tutorial: up to its end, or to the
-// start of the next try.
-std::vector<int> FirstTry(const std::vector<int>& prompts) {
-    std::vector<int> first;
-    for (int kind : prompts) {
-        if (kind == kKindTutorialStart && !first.empty()) break;
-        first.push_back(kind);
-        if (kind == kKindTutorialComplete) break;
-    }
-    return first;
-}
-
-const std::vector<int> kLessons = {kKindTutorialStart,      kKindTutorialJump,    kKindTutorialHoldToJump,
-                                   kKindTutorialHoldToJump, kKindTutorialDash,    kKindTutorialDoubleJump,
-                                   kKindTutorialJumpDash,   kKindTutorialCollect, kKindTutorialComplete};
-
 }  // namespace
 
 // A beginner who does what each prompt says 0.4 s to 0.6 s after its popup
@@ -264,7 +249,7 @@ TEST(NewPlayer, ABeginnerFollowingThePromptsEndsTheTutorialInTheFirstWish) {
                      std::to_string(b.fps) + " fps, " + std::to_string(b.lateFrames) +
                      " frames late, glide " + std::to_string(b.glideHold));
         const TutorialGame game = PlayTutorialGame(b);
-        EXPECT_EQ(FirstTry(game.prompts), kLessons);
+        EXPECT_EQ(wholegame::FirstTry(game.prompts), wholegame::kLessons);
         EXPECT_TRUE(game.viewed);
     }
 }
@@ -285,7 +270,7 @@ TEST(NewPlayer, ALessonLetPassEndsTheWishBeforeTheNextPrompt) {
         Beginner b{0.5f, 0.12f, 0.35f};
         b.ignored = c.ignored;
         const TutorialGame game = PlayTutorialGame(b);
-        const std::vector<int> first = FirstTry(game.prompts);
+        const std::vector<int> first = wholegame::FirstTry(game.prompts);
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(first.back(), c.ignored);
         ASSERT_FALSE(game.deaths.empty());
@@ -310,7 +295,45 @@ TEST(NewPlayer, ABeginnerOnKeysWithUnevenFramesEndsTheTutorialInTheFirstWish) {
                 b.delaySteps = delay;
                 b.thenDash = dash;
                 const TutorialGame game = PlayTutorialGame(b);
-                EXPECT_EQ(FirstTry(game.prompts), kLessons);
+                EXPECT_EQ(wholegame::FirstTry(game.prompts), wholegame::kLessons);
                 EXPECT_TRUE(game.viewed);
             }
+}
+
+// How far each lesson's press may come from the beginner's 0.7 s (42 steps)
+// after its prompt, through keys whose every press the next step takes: the
+// first and the last step of each lesson's window clear it (the windows the
+// course's maker lays the tutorial out for). The jump dash's window is its
+// jump's, for a dash 0.2 s, 0.3 s or 0.4 s later; its star wall is met 1.22 s
+// after the prompt, so a late dash is a dead one.
+TEST(NewPlayer, EachLessonClearsForPressesAcrossItsWindow) {
+    const struct {
+        int lesson, next;
+        float dash;
+        int first, last;  // steps after the prompt
+    } lessons[] = {
+        {kKindTutorialJump, kKindTutorialHoldToJump, 0.3f, 24, 72},
+        {kKindTutorialHoldToJump, kKindTutorialDash, 0.3f, 12, 81},
+        {kKindTutorialDash, kKindTutorialDoubleJump, 0.3f, 33, 56},
+        {kKindTutorialDoubleJump, kKindTutorialJumpDash, 0.3f, 18, 80},
+        {kKindTutorialJumpDash, kKindTutorialCollect, 0.2f, 38, 61},
+        {kKindTutorialJumpDash, kKindTutorialCollect, 0.3f, 32, 55},
+        {kKindTutorialJumpDash, kKindTutorialCollect, 0.4f, 26, 49},
+    };
+    for (const auto& l : lessons) {
+        EXPECT_LE(l.first, 42 - 4) << l.lesson;
+        EXPECT_GE(l.last, 42 + 4) << l.lesson;
+        for (int at : {l.first, l.last}) {
+            SCOPED_TRACE("lesson " + std::to_string(l.lesson) + " pressed " + std::to_string(at) +
+                         " steps after its prompt, dash " + std::to_string(l.dash) + " s later");
+            Beginner b{0.5f, 0.12f, 0.35f};
+            b.keys = true;
+            b.glideHold = 1.2f;
+            b.thenDash = l.dash;
+            // Steps(): the popup's 0.2 s and the reaction, to the nearest step.
+            b.reactionFor[l.lesson] = float(at) * MainFlowNode::kStep - 0.2f;
+            const std::vector<int> first = wholegame::FirstTry(PlayTutorialGame(b).prompts);
+            EXPECT_NE(std::find(first.begin(), first.end(), l.next), first.end());
+        }
+    }
 }

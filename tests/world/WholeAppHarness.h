@@ -26,6 +26,7 @@
 #include "MainFlowNode.h"
 #include "NuvApplicationParameters.h"
 #include "NuvFlowControlManager.h"
+#include "NuvFramePacer.h"
 #include "NuvPlatformFolders.h"
 #include "NuvPlatformMain.h"
 #include "NuvSandboxAdNetwork.h"
@@ -181,6 +182,10 @@ public:
     // The game keeps its own clock (a step for each 1/60 s that passed)
     // instead of the fixed frame; call before Run.
     void UseRealClock() { m_fixedFrameOn = false; }
+    // The display loop runs its frames back to back instead of 60 a second
+    // (what the game simulates is the frame clock's either way; what the
+    // menus animate still runs in real seconds); call before Run.
+    void UseBackToBackFrames() { m_backToBack = true; }
     // A line of its own in the summary.
     void Note(const std::string& line) { m_lines.push_back("  " + line); }
 
@@ -210,6 +215,7 @@ public:
         NuvSandboxAdNetwork::Get().Reset();
         NuvSandboxPaymentQueue::Default().Reset();
         NuvPlatformFolders::Configure(argc, argv.data());
+        if (m_backToBack) NuvFramePacer::SetDefaultClock(&RacingClock);
         GetFrameBufferEvents().beforePresent.AddFunction(&OnFrame);
         int status = -1;
         {
@@ -220,6 +226,7 @@ public:
             QirCommandLine::Destroy();
         }
         GetFrameBufferEvents().beforePresent.RemoveFunction(&OnFrame);
+        if (m_backToBack) NuvFramePacer::SetDefaultClock(nullptr);
         NuvPlatformFolders::Reset();
         // The game's locale (numbers, names) stays process-wide after it
         // ends; tests after this one start without one, as a new process.
@@ -241,6 +248,12 @@ private:
         // A hair over two steps: the accumulator never lands on a step's edge.
         float NextFrameSeconds() override { return 2.0f * MainFlowNode::kStep + 1e-6f; }
     };
+
+    // A second passes at every look: a frame is always due.
+    static int64_t RacingClock() {
+        static int64_t now = 0;
+        return now += 1000000;
+    }
 
     static void OnFrame(uint32_t, bool&) {
         if (s_running) s_running->Frame();
@@ -320,6 +333,7 @@ private:
     static inline WholeApp* s_running = nullptr;
     FixedFrame m_fixedFrame;
     bool m_fixedFrameOn = true;
+    bool m_backToBack = false;
     unsigned m_seed = 0;
     bool m_seeded = false;
     int m_stepsAtSeed = 0;
