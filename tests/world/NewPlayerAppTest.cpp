@@ -56,7 +56,7 @@ constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", 
                                          "btn_later", "btn_no",       "Button"};
 
 // The popup in front, if any.
-QirWindow* Popup() {
+QirWindow* TopPopup() {
     QirWindowSystem* windows = QirWindowSystem::Get();
     if (!windows) return nullptr;
     if (windows->GetNotificationWindow()) return windows->GetNotificationWindow();
@@ -76,7 +76,7 @@ void AnswerPopup(WholeApp& app, QirWindow* top, int& taps) {
     if (!tapped || ++taps % 4 == 0) app.Key(SDLK_ESCAPE);
 }
 
-GameProfile* Profile() {
+GameProfile* NewPlayerProfile() {
     QirApplication* application = QirApplication::Get();
     return application ? application->m_gameProfile : nullptr;
 }
@@ -103,7 +103,7 @@ public:
         if (!game) return false;
         QirApplication* application = QirApplication::Get();
         m_beginner.Listen(application ? application->m_eventsManager : nullptr);
-        const bool tutorial = !Profile() || !Profile()->IsTutorialViewed();
+        const bool tutorial = !NewPlayerProfile() || !NewPlayerProfile()->IsTutorialViewed();
         if (tutorialGames < 0 && !tutorial) tutorialGames = games;
         game->SetFrameClock(&m_clock);
         Keys keys{*game};
@@ -116,7 +116,7 @@ public:
             m_wait = 20;
             if (std::getenv("ZOV_NEWPLAYER_DEBUG"))
                 std::fprintf(stderr, "game %d: %s, popup %s\n", games, screen.c_str(),
-                             WholeApp::NameOf(Popup()).c_str());
+                             WholeApp::NameOf(TopPopup()).c_str());
         }
         if (m_wait-- > 0) return false;
         m_wait = 30;
@@ -124,7 +124,7 @@ public:
             if (continueGame < 0) continueGame = games;
             if (Done()) return true;
             m_app.Tap(WholeApp::Foreground(), "btn_no");
-        } else if (QirWindow* top = Popup()) {
+        } else if (QirWindow* top = TopPopup()) {
             const std::string name = WholeApp::NameOf(top);
             if (popups.empty() || popups.back() != name) popups.push_back(name);
             AnswerPopup(m_app, top, m_taps);
@@ -212,7 +212,7 @@ public:
             Keys keys{*game};
             m_beginner->Step(keys);
             Play& play = plays[m_play];
-            if (Profile() && Profile()->IsTutorialViewed()) {
+            if (NewPlayerProfile() && NewPlayerProfile()->IsTutorialViewed()) {
                 play.wishesEnded = game->GetActiveWish();
                 End(play);
                 m_app.Key(SDLK_ESCAPE);  // pauses the run, to quit it
@@ -230,12 +230,12 @@ public:
         m_wait = 20;
         if (WholeApp::IsCurrent("GamePause")) {
             m_app.Tap(WholeApp::Current(), "btn_quit");
-        } else if (QirWindow* top = Popup()) {
+        } else if (QirWindow* top = TopPopup()) {
             AnswerPopup(m_app, top, m_taps);
         } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU)) {
             if (m_play + 1 >= int(plays.size())) return m_play >= 0;
             ++m_play;
-            if (Profile()) Profile()->SetTutorialViewed(false);
+            if (NewPlayerProfile()) NewPlayerProfile()->SetTutorialViewed(false);
             m_beginner = std::make_unique<wholegame::NewPlayerBeginner>();
             m_beginner->stepsPerFrame = 0;  // it may press on any frame
             m_beginner->delaySteps = plays[m_play].delaySteps;

@@ -2,14 +2,16 @@
 """A new player's first game in the real window, from a fresh home: presses
 PLAY, then answers every tutorial prompt a reaction (0.5 s by default) after
 its popup is fully drawn (the log line "HUD: tutorial prompt N" plus 0.2 s):
-Space to jump, Right to dash, a glide held 2 s (past its landing). After the
-tutorial it stops playing: it declines a continue with Escape, goes on through
-the results with NEXT and stops at the first continue of a later wish. The
-last line says in which wish the tutorial ended, how many times it began and
-in which wishes a continue came; OUTDIR gets the game's log and screen dumps.
+Space to jump, Right to dash, a glide held 1.2 s, the jump dash's dash a
+while (0.3 s by default) after its jump. After the tutorial it stops playing:
+it declines a continue with Escape, goes on through the results with NEXT and
+stops at the first continue of a later wish. The last line says in which wish
+the tutorial ended, how many times it began and in which wishes a continue
+came, and when each key went down after its prompt; OUTDIR gets the game's log
+and screen dumps (and its sound, as SDL's disk audio, with ZOV_DISK_AUDIO=1).
 
     Xvfb :103 -screen 0 1280x720x24 &
-    new_player_xvfb.py build/dev/zovrun2 :103 fr /tmp/run-fr [REACTION]
+    new_player_xvfb.py build/dev/zovrun2 :103 fr /tmp/run-fr [REACTION [DASH]]
 
 The buttons are clicked where a 1280 x 720 screen has them.
 """
@@ -23,12 +25,15 @@ import time
 
 game, display, language, out = sys.argv[1:5]
 reaction = float(sys.argv[5]) if len(sys.argv) > 5 else 0.5
+then_dash = float(sys.argv[6]) if len(sys.argv) > 6 else 0.3
 os.makedirs(out, exist_ok=True)
 home = os.path.join(out, "home")  # fresh: whatever a last run left goes
 subprocess.run(["rm", "-rf", home], check=True)
 os.makedirs(home)
 env = dict(os.environ, DISPLAY=display, XDG_DATA_HOME=home, LANGUAGE=language, LANG="C.UTF-8", ZOV_LOG="1",
            SDL_AUDIODRIVER="dummy")
+if os.environ.get("ZOV_DISK_AUDIO") == "1":
+    env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(out, "audio.raw"))
 env.pop("SDL_VIDEODRIVER", None)
 env.pop("LC_ALL", None)
 proc = subprocess.Popen([game], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, bufsize=1)
@@ -88,20 +93,30 @@ def tap(name, hold=0.12):
     key(name, False)
 
 
+prompt_at = 0.0
+presses = []  # (prompt kind, what, seconds after the prompt)
+
+
+def press(kind, what, name, hold=0.12):
+    presses.append((kind, what, now() - prompt_at))
+    note(what)
+    tap(name, hold)
+
+
 def answer(kind):
     d = 0.2 + reaction  # the popup fully drawn, then the reaction
     if kind == 10:
-        at(d, lambda: (note("jump"), tap("space")))
+        at(d, lambda: press(kind, "jump", "space"))
     elif kind == 11:
-        at(d, lambda: (note("glide"), tap("space", 2.0), note("glide let go")))
+        at(d, lambda: (press(kind, "glide", "space", 1.2), note("glide let go")))
     elif kind == 12:
-        at(d, lambda: (note("dash"), tap("Right")))
+        at(d, lambda: press(kind, "dash", "Right"))
     elif kind == 13:
-        at(d, lambda: (note("double jump 1"), tap("space")))
-        at(d + 0.35, lambda: (note("double jump 2"), tap("space")))
+        at(d, lambda: press(kind, "double jump 1", "space"))
+        at(d + 0.35, lambda: press(kind, "double jump 2", "space"))
     elif kind == 14:
-        at(d, lambda: (note("jump dash: jump"), tap("space")))
-        at(d + 0.3, lambda: (note("jump dash: dash"), tap("Right")))
+        at(d, lambda: press(kind, "jump dash: jump", "space"))
+        at(d + then_dash, lambda: press(kind, "jump dash: dash", "Right"))
 
 
 state = -1
@@ -122,6 +137,7 @@ for line in lines:
     m = re.search(r"HUD: tutorial prompt (\d+)", line)
     if m:
         kind = int(m.group(1))
+        prompt_at = now()
         note(f"prompt {kind}")
         if kind == 8:
             tutorial_starts += 1
@@ -155,5 +171,6 @@ for line in lines:
         if state == 5:
             at(3.0, lambda w=wish: shot(f"boosts-{w}"))
 proc.wait()
+print("presses after their prompts: " + ", ".join(f"{what} {t:.2f}s" for _, what, t in presses))
 print(f"RESULT language {language}: tutorial completed in wish {completed_in_wish}, "
       f"tutorial tries {tutorial_starts}, continues offered in wishes {continue_in_wish}")
