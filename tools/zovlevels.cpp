@@ -736,16 +736,18 @@ float RunTime(float distance) {
 // a second) either side of 0.7 s: the jump from 0.4 s to 1.2 s after its
 // trigger, the glides from 0.2 s to 1.35 s, the dash from 0.55 s to 0.93 s,
 // the double jump (its second tap 0.35 s later) from 0.3 s to 1.33 s. The jump
-// dash's star wall is met 1.22 s after its trigger and a dash counts for
-// contacts 0.38 s from the step that takes it (its half time and linger), so
-// its dash works from 0.83 s to 1.22 s: its jump from 0.63 s to 1.02 s with
-// the dash 0.2 s later, 0.53 s to 0.92 s with it 0.3 s later and 0.43 s to
-// 0.82 s with it 0.4 s later. A tap of the jump carries about 0.8 s of run, an
-// air jump still works a moment after the edge and the first gap's far side
-// is lower, so a late jump still lands; a glide lasts two seconds. A player
-// who does nothing falls or hits a star a second or so after the prompt. Lessons are placed by time from the
-// start (the gears speed the unicorn up); a gap is given as its near and far edges in seconds after its
-// prompt, with the far side's height over the near one.
+// dash's star wall stands where the run is 1.15 s after its trigger; the
+// unicorn, in the air, meets it at 1.22 s. A dash counts for contacts 0.38 s
+// from the step that takes it (its half time and linger), so that dash works
+// from 0.83 s to 1.22 s: its jump from 0.63 s to 1.02 s with the dash 0.2 s
+// later, 0.53 s to 0.92 s with it 0.3 s later and 0.43 s to 0.82 s with it
+// 0.4 s later. A tap of the jump carries about 0.8 s of run, an air jump still
+// works a moment after the edge and the first gap's far side is lower, so a
+// late jump still lands; a glide lasts two seconds. A player who does nothing
+// falls or hits a star a second or so after the prompt. Lessons are placed by
+// time from the start (the gears speed the unicorn up); a gap is given as its
+// near and far edges in seconds after its prompt, with the far side's height
+// over the near one.
 Section Tutorial() {
     Section s;
     s.file = s.group = "tutorial.xml";
@@ -761,7 +763,7 @@ Section Tutorial() {
         float time;               // of the prompt (a gap's lesson follows its pieces)
         float nearEdge, farEdge;  // the gap, seconds after the prompt (0, 0: none)
         float rise;               // of the ground after the gap
-        float wall;               // a star wall met this long after the prompt (0: none)
+        float wall;               // a star wall where the run is this long after the prompt (0: none)
         float wallHeight;         // of its lower star over the ground below it
     };
     const Lesson lessons[] = {
