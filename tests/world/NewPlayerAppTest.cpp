@@ -224,6 +224,15 @@ public:
                 End(play);
                 return true;
             }
+            // On the way in, a popup is answered and a PLAY that did not take
+            // (the menu still moving in) is tapped again.
+            if (!WholeApp::GameIn(MainFlowNode::STATE_PLAY) && m_wait-- <= 0) {
+                m_wait = 30;
+                if (QirWindow* top = TopPopup())
+                    AnswerPopup(m_app, top, m_taps);
+                else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU))
+                    m_app.Tap(WholeApp::Current(), "btn_play");
+            }
             return false;
         }
         if (m_wait-- > 0) return false;
@@ -232,6 +241,8 @@ public:
             m_app.Tap(WholeApp::Current(), "btn_quit");
         } else if (QirWindow* top = TopPopup()) {
             AnswerPopup(m_app, top, m_taps);
+        } else if (WholeApp::Playing()) {
+            m_app.Key(SDLK_ESCAPE);  // the pause did not come: again
         } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU)) {
             if (m_play + 1 >= int(plays.size())) return m_play >= 0;
             ++m_play;
@@ -242,6 +253,7 @@ public:
             m_beginner->thenDash = plays[m_play].thenDash;
             m_beginner->glideHold = 1.2f;
             m_app.Tap(WholeApp::Current(), "btn_play");
+            m_wait = 30;
         }
         return false;
     }
