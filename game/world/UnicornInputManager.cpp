@@ -39,6 +39,8 @@ void UnicornInputManager::SetSources(GameInput* touches, NuvControlActionManager
     m_touches = touches;
     m_actions = actions;
     m_screenWidth = screenWidth;
+    // What the buttons were pressed for before (the menus) is not for the unicorn.
+    DropPresses();
 }
 
 void UnicornInputManager::LoadInputScheme(QirProfileStore* store) {

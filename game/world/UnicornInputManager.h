@@ -51,6 +51,7 @@ public:
 
     // Where touches and actions come from; any may be null. screenWidth in
     // pixels; 0 follows the frame buffer's width (which a resize changes).
+    // Presses the actions had before are not taken.
     void SetSources(GameInput* touches, NuvControlActionManager* actions, float screenWidth);
 
     // Swapped = not "input_scheme_regular"; on-screen controls =

@@ -237,4 +237,8 @@ TEST_F(KeyStepsTest, EveryPressIsTakenOnceByTheNextStepHoweverTheFramesFall) {
         keys->HandleEvent(Key(SDL_KEYUP, SDLK_RIGHT));
         Run({{{}, 1}});
     }
+    // A new game's input takes no press made before it (in the menus).
+    Run({{{spaceDown, spaceUp, rightDown, rightUp}, 0}});
+    input.SetSources(nullptr, actions.game, kWidth);
+    EXPECT_EQ(Run({{{}, 1}}), "|-");
 }
