@@ -5,8 +5,11 @@
 
 namespace NuvPlatform {
 
-// One touch of a touch event. The mouse is touch 1; fingers have their own
-// non-zero ids, the same for every event of one finger.
+// The id of the mouse's touch (its left button held).
+constexpr uintptr_t kMouseTouch = 1;
+
+// One touch of a touch event. The mouse is touch kMouseTouch; fingers have
+// their own non-zero ids, the same for every event of one finger.
 struct Touch {
     uintptr_t touch = 0;
     float x = 0.0f;  // position in the view, in pixels

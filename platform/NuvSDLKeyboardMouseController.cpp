@@ -88,15 +88,6 @@ void NuvSDLKeyboardMouseController::AddUIAction(UIAction action) {
     m_uiActions.push_back(action);
 }
 
-int NuvSDLKeyboardMouseController::HalfOf(const SDL_Event& event) const {
-    int width = m_viewWidth;
-    if (width <= 0) {
-        if (SDL_Window* window = SDL_GetWindowFromID(event.button.windowID))
-            SDL_GetWindowSize(window, &width, nullptr);
-    }
-    return width > 0 && event.button.x >= width / 2 ? BUTTON_DASH : BUTTON_JUMP;
-}
-
 void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
@@ -153,19 +144,6 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
                 Release(button, source);
             return;
         }
-        case SDL_MOUSEBUTTONDOWN:
-            // Touches reach the game as touches; the mouse they imitate is left out.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
-            if (m_mouseButton >= 0) Release(m_mouseButton, SOURCE_MOUSE);
-            m_mouseButton = HalfOf(event);
-            Press(m_mouseButton, SOURCE_MOUSE);
-            return;
-        case SDL_MOUSEBUTTONUP:
-            // Released where it was pressed, wherever the pointer went since.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) return;
-            if (m_mouseButton >= 0) Release(m_mouseButton, SOURCE_MOUSE);
-            m_mouseButton = -1;
-            return;
         case SDL_MOUSEWHEEL: {
             // One action a notch; a flipped wheel reports its turns reversed.
             int notches = event.wheel.y;
@@ -179,7 +157,6 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
             // Keys released while another window has focus never arrive.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 m_held[BUTTON_JUMP] = m_held[BUTTON_DASH] = 0;
-                m_mouseButton = -1;
             }
             return;
         default:

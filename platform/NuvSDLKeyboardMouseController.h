@@ -1,10 +1,12 @@
 #pragma once
 // The desktop stand-in for the on-screen game controls: a controller that
-// keeps two buttons held from SDL key and mouse events. "JUMP" is held by
-// Space, Up or the left mouse button pressed on the left half of the view;
-// "DASH" by Right, either Shift or the left mouse button pressed on the right
-// half. It hangs under the touch controller (controller 0) as the input
-// "keyboard_mouse", and its own mapping binds SP_JUMP and SP_DASH to it.
+// keeps two buttons held from SDL key events. "JUMP" is held by Space or Up;
+// "DASH" by Right or either Shift. The mouse is no button here: its left
+// button reaches the game as a touch (the view controller's touch adapter),
+// so the UI can take a click on a button before the game sees it, and the
+// game gives it the side its control scheme names. It hangs under the touch
+// controller (controller 0) as the input "keyboard_mouse", and its own mapping
+// binds SP_JUMP and SP_DASH to it.
 // Escape is the desktop's back key: its presses are counted for the game to
 // take (it pauses a run). The same keys and the mouse wheel also make the UI
 // input actions the window system offers to the focused nodes: Up and the
@@ -52,12 +54,8 @@ public:
     // without a touch controller or action set, or when the mapping is there.
     bool Attach(NuvController* touchController, NuvControlActionManager* actions);
 
-    // Takes key, mouse-button and focus-loss events into the held state; never
-    // consumes them (mouse presses still become touches).
+    // Takes key, mouse-wheel and focus-loss events; never consumes them.
     void HandleEvent(const SDL_Event& event);
-    // Width of the view in mouse coordinates; unset (0), it is read from the
-    // event's window.
-    void SetViewWidth(int width) { m_viewWidth = width; }
     // Escape presses since the last call.
     int TakeBackPresses() {
         const int presses = m_backPresses;
@@ -90,11 +88,9 @@ private:
         SOURCE_RIGHT = 1u << 2,
         SOURCE_LEFT_SHIFT = 1u << 3,
         SOURCE_RIGHT_SHIFT = 1u << 4,
-        SOURCE_MOUSE = 1u << 5,
     };
     void Press(int button, uint32_t source);
     void Release(int button, uint32_t source);
-    int HalfOf(const SDL_Event& event) const;
     void AddUIAction(UIAction action);
 
     // The mapping as input action set files lay it out (self-relative offsets).
@@ -116,7 +112,5 @@ private:
     bool m_pressedSinceUpdate[2] = {false, false};
     int m_backPresses = 0;
     std::vector<UIAction> m_uiActions;
-    int m_mouseButton = -1;  // the button the held mouse press holds
-    int m_viewWidth = 0;
     MappingImage m_image{};
 };

@@ -127,6 +127,8 @@ bool NuvSDLTouchAdapter::HandleEvent(const SDL_Event& event) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            // The mouse as a finger (SDL_HINT_MOUSE_TOUCH_EVENTS) already came as the mouse.
+            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
             GetSurface(width, height, scale);
             const bool begins = event.type == SDL_FINGERDOWN;
             const uintptr_t id = FingerId(event.tfinger.touchId, event.tfinger.fingerId, begins);

@@ -1,7 +1,9 @@
 #pragma once
 // Turns SDL mouse and finger events into the platform's touch events: the
 // left mouse button is touch 1, every finger gets its own id while it is
-// down. Positions are in drawable pixels, timestamps in seconds. Focus loss
+// down. Each press arrives once whatever SDL's emulation hints say: a mouse
+// that SDL also reports as a finger, or a finger it also reports as a mouse,
+// is taken only as itself. Positions are in drawable pixels, timestamps in seconds. Focus loss
 // cancels every held touch; in single-touch mode a second touch is ignored
 // while one is held.
 
@@ -15,7 +17,7 @@ union SDL_Event;
 
 class NuvSDLTouchAdapter {
 public:
-    static constexpr uintptr_t kMouseTouch = 1;
+    static constexpr uintptr_t kMouseTouch = NuvPlatform::kMouseTouch;
 
     NuvSDLTouchAdapter() = default;
 

@@ -79,9 +79,9 @@ bool NuvViewController::HandleInputEvent(const SDL_Event& event) {
     // Text boxes take typed text and keys, and keep presses on them from the game.
     const bool taken = NuvSDLTextEntryLayer::Get()->HandleEvent(event);
     // Game keys see releases even when a text box took them, so none stays held.
+    // The mouse's button reaches the game as a touch only, below.
     NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get();
-    if (keys && (!taken || event.type == SDL_KEYUP || event.type == SDL_MOUSEBUTTONUP))
-        keys->HandleEvent(event);
+    if (keys && (!taken || event.type == SDL_KEYUP)) keys->HandleEvent(event);
     if (taken) return true;
     return m_touchAdapter.HandleEvent(event);
 }

@@ -158,11 +158,12 @@ void QirUITouchAdapter::OnTouchesBegan(const NuvTouchEventList& touches) {
     m_event.m_touchId = int32_t(touch.GetId());
     for (size_t i = 0; i < m_candidates.size(); ++i) {
         NuvUINode* node = Candidate(i);
-        if (node && node->ProcessTouch(m_event)) {
-            Claim(touch);
-            break;
-        }
+        if (node && node->ProcessTouch(m_event)) break;
     }
+    // The touch began on a node that will have its end (a button clicks on
+    // release): it is the UI's from now on, whatever the node answered, so
+    // the game never acts on it, even when it slides off the node.
+    Claim(touch);
     m_swipe.Begin(NuvVector2{float(position.x), float(position.y)});
 }
 

@@ -4,8 +4,9 @@
 // focused window and the ancestors that scroll become the candidates; once
 // the finger has moved more than 5 pixels the touch goes to the candidate
 // that scrolls along the movement (the first one is cancelled); a quick
-// release also delivers a flick. Every touch a node is offered is claimed, so
-// the game's own touch input leaves it alone.
+// release also delivers a flick. Every touch a node is offered is claimed,
+// from the moment it begins on a touchable node, so the game's own touch input
+// (which subscribes after the adapter) leaves it alone.
 //
 //     QirUITouchAdapter adapter(uiManager);   // subscribes to the touch controller
 //     adapter.Update(step);                   // once a frame (flick timing)

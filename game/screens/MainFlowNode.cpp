@@ -245,9 +245,9 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         RunStep();
         m_accumulator -= kStep;
     }
-    // Presses made while the game is held were for what holds it (the pause
-    // menu, a popup): the steps after it do not take them.
-    if (m_input && (IsHeld() || m_state == STATE_CONTINUE)) m_input->DropPresses();
+    // Presses and touches made while the game is held were for what holds it
+    // (the pause menu, a popup): the steps after it do not take them.
+    if (m_input && IsInputHeld()) m_input->DropPresses();
     UpdateFrameActions(dt);
     if (m_communityMenu) m_communityMenu->UpdateTimeText();
 
@@ -263,7 +263,7 @@ void MainFlowNode::RunStep() {
     // menu refreshes its time text once a frame (Update): neither steps here.
     if (m_terrain) m_terrain->Update(kStep);
     if (m_background) m_background->Update();
-    if (!IsHeld() && m_state != STATE_CONTINUE) {
+    if (!IsInputHeld()) {
         if (m_input) m_input->Update(m_world->GetContext(), kStep);
         if (m_gameInput) m_gameInput->Update();
     }

@@ -321,6 +321,10 @@ private:
     // pending, the resume count-down runs, or a pause flag is in effect (the
     // pause menu over a run, whatever ended the count-down).
     bool IsHeld() const { return m_pendingWorld || IsFrozen() || GetAppliedFlags() != 0; }
+    // The unicorn's input waits and drops what comes (presses, touches): the
+    // game is held, or a continue is offered. The steps take input only
+    // outside it, and every frame in it ends dropping what no step took.
+    bool IsInputHeld() const { return IsHeld() || m_state == STATE_CONTINUE; }
     bool IsTutorialViewed() const;
     bool IsBoostsUnlocked() const;
     // A new game's boosts charged (ChargeBoostsForNewGame).

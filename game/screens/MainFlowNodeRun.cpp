@@ -329,6 +329,7 @@ void MainFlowNode::DestroyUnicorn() {
 }
 
 void MainFlowNode::ResumeGame() {
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: run resumed, count-down");
     SetFlags(0, 1);
     if (!m_restartRequest) {
         m_resumeFreeze = 1.9f;
@@ -341,12 +342,16 @@ void MainFlowNode::ResumeGame() {
 }
 
 void MainFlowNode::EndResumeFreeze() {
+    if (m_resumeFreeze != 0.0f) NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: count-down over, play");
     m_resumeFreeze = 0.0f;
 }
 
 void MainFlowNode::SetFlags(int mode, int bits) {
     QirGameFlowNode::SetFlags(mode, bits);
-    if (mode == 1 && (bits & 1)) m_resumeFreeze = 1.9f;
+    if (mode == 1 && (bits & 1)) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: run paused");
+        m_resumeFreeze = 1.9f;
+    }
 }
 
 void MainFlowNode::Pause() {

@@ -1,11 +1,15 @@
 #pragma once
 // The touches that are down, as copied at touch-down. Touches that end are
 // dropped at the next step, so a touch that goes down and up within one frame
-// is still seen for one step.
+// is still seen for one step. A touch the UI claimed as it began (it began on
+// a button or another touchable node) is copied claimed: the game never takes
+// it. The UI's touch adapter must subscribe to the controller first, which it
+// does as the window system starts, before any game is entered.
 //
 //     GameInput input(touchController);     // null: no touches
 //     ...
 //     input.Update();                        // once per simulation step, after the reader
+//     input.Drop();                          // the game is held: nothing down now is taken
 
 #include <vector>
 
@@ -21,14 +25,25 @@ public:
 
     // Removes the touches reported ended or cancelled since the last step.
     void Update();
+    // Claims every touch no step has taken, so none ever does (the game was
+    // held while they came), and forgets the ended ones.
+    void Drop();
 
     const std::vector<NuvTouchEvent>& GetActiveTouches() const { return m_active; }
+    // The mouse's touch while its button is held, when it is the game's: not
+    // claimed by the UI as it began, nor dropped before a step took it. Null
+    // otherwise.
+    const NuvTouchEvent* GetHeldMouse() const;
 
     void OnTouchesBegan(const NuvTouchEventList& touches);
     void OnTouchesEnded(const NuvTouchEventList& touches);
 
 private:
+    struct State {
+        bool ended = false;  // reported ended or cancelled, removed at the next step
+        bool game = false;   // unclaimed as it began, and not dropped
+    };
     NuvTouchController* m_controller;
     std::vector<NuvTouchEvent> m_active;
-    std::vector<uintptr_t> m_ended;
+    std::vector<State> m_states;  // one per active touch
 };

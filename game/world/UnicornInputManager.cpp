@@ -4,6 +4,7 @@
 #include "GameInput.h"
 #include "NuvApplicationParameters.h"
 #include "NuvControlActionManager.h"
+#include "NuvLog.h"
 #include "QirEventsManager.h"
 #include "QirGameObject.h"
 #include "QirProfileStore.h"
@@ -73,33 +74,42 @@ UnicornInputManager::Action UnicornInputManager::TakeAction(int action) {
 void UnicornInputManager::DropPresses() {
     TakeAction(kActionJump);
     TakeAction(kActionDash);
+    if (m_touches) m_touches->Drop();
 }
 
 int UnicornInputManager::ComputeCommand(int unicornState, Action jumpAction, Action dashAction,
                                         bool& dashHeld) {
     bool jumpPresent = false, dashPresent = false;
+    bool mouseJump = false, mouseDash = false;
     if (m_touches) {
         float screenWidth = m_screenWidth;
         if (screenWidth <= 0.0f) {
             const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
             screenWidth = parameters ? float(parameters->m_framebufferWidth) : 640.0f;
         }
+        // The side the scheme gives the touch-down point.
+        auto jumps = [this, screenWidth](const NuvTouchEvent& touch) {
+            const float x = touch.GetSamples().back().x;
+            return (x < screenWidth * 0.5f) != m_swapped;
+        };
         for (const NuvTouchEvent& touch : m_touches->GetActiveTouches()) {
             // Each record is taken once: later steps copy it empty.
             const NuvTouchEvent copy = NuvTouchEvent::CopyLocked(touch);
             if (copy.GetSamples().empty()) continue;
-            const float x = copy.GetSamples().back().x;  // the touch-down point
-            const bool left = x < screenWidth * 0.5f;
-            (left != m_swapped ? jumpPresent : dashPresent) = true;
+            (jumps(copy) ? jumpPresent : dashPresent) = true;
         }
+        // A held mouse button holds its side, as a held key does; a resting
+        // finger does not.
+        if (const NuvTouchEvent* mouse = m_touches->GetHeldMouse(); mouse && !mouse->GetSamples().empty())
+            (jumps(*mouse) ? mouseJump : mouseDash) = true;
     }
     if (!jumpPresent) m_jumpHeld = false;
     if (!dashPresent) m_dashHeld = false;
 
     const bool dash = dashAction.pressed || (dashPresent && !m_dashHeld);
     const bool jump = jumpAction.pressed || (jumpPresent && !m_jumpHeld);
-    const bool jumpDown = jumpAction.down || m_jumpHeld;
-    dashHeld = dashAction.down || m_dashHeld;
+    const bool jumpDown = jumpAction.down || m_jumpHeld || mouseJump;
+    dashHeld = dashAction.down || m_dashHeld || mouseDash;
     m_jumpHeld = jumpPresent;
     m_dashHeld = dashPresent;
 
@@ -127,13 +137,19 @@ void UnicornInputManager::Update(QirGameWorldContext*, float) {
     unicorn->SetDashHeld(dashHeld);
     switch (command) {
         case COMMAND_DASH:
-            if (unicorn->CanDash()) unicorn->Dash(false);
+            if (unicorn->CanDash()) {
+                NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Unicorn input: dash");
+                unicorn->Dash(false);
+            }
             break;
         case COMMAND_JUMP:
-            if (unicorn->CanJump())
+            if (unicorn->CanJump()) {
+                NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Unicorn input: jump");
                 unicorn->Jump();
-            else if (unicorn->CanFly())
+            } else if (unicorn->CanFly()) {
+                NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Unicorn input: fly");
                 unicorn->Fly();
+            }
             break;
         case COMMAND_RELEASE_JUMP:
             unicorn->ReleaseJump();

@@ -3,8 +3,11 @@
 // one command for the unicorn per simulation step. A touch counts on the
 // side of the screen where it went down, in the one step that first sees it;
 // a held finger keeps jumping or dashing only through the mapped actions
-// (SP_JUMP, SP_DASH). The regular scheme jumps on the left half and dashes on
-// the right; the swapped scheme exchanges them.
+// (SP_JUMP, SP_DASH, the keys). The mouse comes as a touch: a click counts as
+// a touch there would, and while its button is held it holds that side as a
+// held key does (a held jump, a glide, a held dash). A touch the UI took (a
+// button's) counts for nothing. The regular scheme jumps on the left half and
+// dashes on the right; the swapped scheme exchanges them.
 //
 //     UnicornInputManager input(world, camera, hub);
 //     input.SetSources(&gameInput, gameActions, screenWidth);
@@ -17,7 +20,8 @@
 // that comes and goes between two steps counts once, and the second step of
 // a frame does not take its first step's press again. Presses that come while
 // the game is held (paused, frozen, a continue offered) or the unicorn is not
-// enabled are dropped, not kept for later.
+// enabled are dropped, not kept for later; so are the touches that began
+// while it was held.
 
 #include <cstdint>
 
@@ -79,7 +83,9 @@ public:
     // manager, for this step: pressed when the button counted a press since
     // the last call, or is down and was not then.
     Action TakeAction(int action);
-    // Takes whatever was pressed, acting on none of it (the game is held).
+    // Takes whatever was pressed or touched, acting on none of it (the game
+    // is held): no later step takes it. Keys and a mouse button held from
+    // before stay held.
     void DropPresses();
 
     bool IsEnabled() const { return m_enabled; }

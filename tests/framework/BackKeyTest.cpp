@@ -5,6 +5,7 @@
 
 #include "NuvSDLKeyboardMouseController.h"
 #include "PopupTestSupport.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace popuptest {
 namespace {
@@ -23,13 +24,8 @@ protected:
     // One Escape as SDL delivers it, then the frame that hands it to the
     // windows; the presses left for the game.
     int Escape() {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = SDLK_ESCAPE;
-        keys.HandleEvent(e);
-        e.type = SDL_KEYUP;
-        keys.HandleEvent(e);
+        keys.HandleEvent(sdltest::Key(SDL_KEYDOWN, SDLK_ESCAPE));
+        keys.HandleEvent(sdltest::Key(SDL_KEYUP, SDLK_ESCAPE));
         Frame();
         return keys.TakeBackPresses();
     }
@@ -98,13 +94,7 @@ TEST_F(BackKeyTest, ACurrentWindowGoesBackOnlyByItsOwnHandler) {
     QirWindow* team = Window("RootForegroundMenuWindow", "Team");
     ui->SetCurrentWindow(boards, 0);
     ui->SetForegroundWindow(team, 0);
-    for (int i = 0; i < 2; ++i) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = SDLK_ESCAPE;
-        keys.HandleEvent(e);
-    }
+    for (int i = 0; i < 2; ++i) keys.HandleEvent(sdltest::Key(SDL_KEYDOWN, SDLK_ESCAPE));
     Frame();
     EXPECT_EQ(keys.TakeBackPresses(), 0);
     EXPECT_EQ(ui->GetForegroundWindow(), nullptr);

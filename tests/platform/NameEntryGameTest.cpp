@@ -18,6 +18,7 @@
 #include "NuvUIManager.h"
 #include "QirApplication.h"
 #include "QirWindowSystem.h"
+#include "SDLEventsTestSupport.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ SDL_Event TextInput(const char* text) {
 }
 
 SDL_Event KeyDown(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.timestamp = SDL_GetTicks();
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    return e;
+    return sdltest::Key(SDL_KEYDOWN, key, false, SDL_GetTicks());
 }
 
 // The game with a player typing: once the UI font is loaded it puts a

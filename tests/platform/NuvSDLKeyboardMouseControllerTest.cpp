@@ -6,15 +6,6 @@
 #include "ZovKeyboardActions.h"
 
 namespace {
-SDL_Event Key(Uint32 type, SDL_Keycode sym, bool repeat = false) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    e.key.keysym.sym = sym;
-    e.key.repeat = repeat ? 1 : 0;
-    return e;
-}
-
 SDL_Event FocusLost() {
     SDL_Event e;
     SDL_zero(e);
@@ -55,9 +46,10 @@ protected:
     NuvSDLKeyboardMouseController* keys = actions.keyboard.get();
 };
 
+using sdltest::Key;
 using sdltest::Mouse;
 
-TEST_F(KeyboardMouseTest, KeysAndMouseHalvesHoldJumpAndDash) {
+TEST_F(KeyboardMouseTest, KeysHoldJumpAndDash) {
     struct Case {
         const char* name;
         std::vector<Frame> frames;
@@ -82,30 +74,21 @@ TEST_F(KeyboardMouseTest, KeysAndMouseHalvesHoldJumpAndDash) {
         {"a tap between two frames still presses once",
          {{{Key(SDL_KEYDOWN, SDLK_SPACE), Key(SDL_KEYUP, SDLK_SPACE)}, true, true, false, false},
           {{}, false, false, false, false}}},
-        {"mouse on the left half holds jump, released where it went",
-         {{{Mouse(SDL_MOUSEBUTTONDOWN, 499, 300)}, true, true, false, false},
-          {{Mouse(SDL_MOUSEMOTION, 900, 300)}, true, false, false, false},
-          {{Mouse(SDL_MOUSEBUTTONUP, 900, 300)}, false, false, false, false}}},
-        {"mouse on the right half holds dash",
-         {{{Mouse(SDL_MOUSEBUTTONDOWN, 500, 300)}, false, false, true, true},
-          {{}, false, false, true, false},
-          {{Mouse(SDL_MOUSEBUTTONUP, 10, 300)}, false, false, false, false}}},
-        {"focus loss releases every held key and the mouse",
-         {{{Key(SDL_KEYDOWN, SDLK_SPACE), Mouse(SDL_MOUSEBUTTONDOWN, 800, 300)}, true, true, true, true},
+        {"the mouse's button is no key: it comes as a touch",
+         {{{Mouse(SDL_MOUSEBUTTONDOWN, 100, 300)}, false, false, false, false},
+          {{Mouse(SDL_MOUSEBUTTONDOWN, 900, 300), Mouse(SDL_MOUSEBUTTONUP, 900, 300)},
+           false,
+           false,
+           false,
+           false}}},
+        {"focus loss releases every held key",
+         {{{Key(SDL_KEYDOWN, SDLK_SPACE), Key(SDL_KEYDOWN, SDLK_RIGHT)}, true, true, true, true},
           {{FocusLost()}, false, false, false, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Run(c.frames);
     }
-}
-
-TEST_F(KeyboardMouseTest, MouseFromTouchesAndOtherButtonsIsLeftToTheTouchRule) {
-    SDL_Event synthetic = Mouse(SDL_MOUSEBUTTONDOWN, 100, 300);
-    synthetic.button.which = SDL_TOUCH_MOUSEID;
-    SDL_Event rightButton = Mouse(SDL_MOUSEBUTTONDOWN, 100, 300);
-    rightButton.button.button = SDL_BUTTON_RIGHT;
-    Run({{{synthetic, rightButton}, false, false, false, false}});
 }
 
 TEST_F(KeyboardMouseTest, SecondAttachAndInactiveSetBindNothing) {

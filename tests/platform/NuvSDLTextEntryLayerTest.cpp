@@ -14,8 +14,10 @@
 #include "INuvTextEntryDelegate.h"
 #include "NuvSDLTextEntryLayer.h"
 #include "NuvViewController.h"
+#include "SDLEventsTestSupport.h"
 
 namespace {
+using sdltest::Key;
 
 // Takes every change and records what it was asked.
 class Recorder : public INuvTextEntryDelegate {
@@ -41,13 +43,6 @@ SDL_Event Text(Uint32 type, const char* text) {
         std::strncpy(e.text.text, text, sizeof(e.text.text) - 1);
     else
         std::strncpy(e.edit.text, text, sizeof(e.edit.text) - 1);
-    return e;
-}
-
-SDL_Event Key(SDL_Keycode key, Uint32 type = SDL_KEYDOWN) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = key;
     return e;
 }
 
@@ -84,7 +79,7 @@ protected:
 TEST_F(SDLTextEntry, TextAndKeysGoToTheFirstResponder) {
     // Without the keyboard nothing is taken.
     EXPECT_FALSE(layer->HandleEvent(Text(SDL_TEXTINPUT, "a")));
-    EXPECT_FALSE(layer->HandleEvent(Key(SDLK_RETURN)));
+    EXPECT_FALSE(layer->HandleEvent(Key(SDL_KEYDOWN, SDLK_RETURN)));
     ASSERT_TRUE(field->BecomeFirstResponder());
 
     EXPECT_TRUE(layer->HandleEvent(Text(SDL_TEXTINPUT, "ab")));
@@ -93,18 +88,18 @@ TEST_F(SDLTextEntry, TextAndKeysGoToTheFirstResponder) {
     // An unfinished composition is not text yet, and Backspace is its own.
     EXPECT_TRUE(layer->HandleEvent(Text(SDL_TEXTEDITING, "ka")));
     EXPECT_STREQ(layer->GetComposition().c_str(), "ka");
-    EXPECT_TRUE(layer->HandleEvent(Key(SDLK_BACKSPACE)));
+    EXPECT_TRUE(layer->HandleEvent(Key(SDL_KEYDOWN, SDLK_BACKSPACE)));
     EXPECT_STREQ(field->GetText().c_str(), "ab\xC3\xA4");
     EXPECT_TRUE(layer->HandleEvent(Text(SDL_TEXTEDITING, "")));
-    EXPECT_TRUE(layer->HandleEvent(Key(SDLK_BACKSPACE)));  // the whole two-byte letter
+    EXPECT_TRUE(layer->HandleEvent(Key(SDL_KEYDOWN, SDLK_BACKSPACE)));  // the whole two-byte letter
     EXPECT_STREQ(field->GetText().c_str(), "ab");
-    EXPECT_TRUE(layer->HandleEvent(Key(SDLK_x)));  // other keys are kept from the game
-    EXPECT_TRUE(layer->HandleEvent(Key(SDLK_BACKSPACE, SDL_KEYUP)));
+    EXPECT_TRUE(layer->HandleEvent(Key(SDL_KEYDOWN, SDLK_x)));  // other keys are kept from the game
+    EXPECT_TRUE(layer->HandleEvent(Key(SDL_KEYUP, SDLK_BACKSPACE)));
     // A refused change leaves the text.
     recorder.accept = false;
     layer->HandleEvent(Text(SDL_TEXTINPUT, "c"));
     EXPECT_STREQ(field->GetText().c_str(), "ab");
-    EXPECT_TRUE(layer->HandleEvent(Key(SDLK_RETURN)));
+    EXPECT_TRUE(layer->HandleEvent(Key(SDL_KEYDOWN, SDLK_RETURN)));
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"change 0+0 'ab'", "change 2+0 '\xC3\xA4'",
                                                       "change 2+2 ''", "change 2+0 'c'", "return"}));
 

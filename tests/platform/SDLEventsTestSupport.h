@@ -26,4 +26,17 @@ inline SDL_Event Mouse(Uint32 type, int x, int y, Uint32 ms = 0, Uint32 state = 
     return e;
 }
 
+// A key press or release (repeat: SDL's auto-repeat of a held key); ms is
+// the event's timestamp.
+inline SDL_Event Key(Uint32 type, SDL_Keycode sym, bool repeat = false, Uint32 ms = 0) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.key.timestamp = ms;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
 }  // namespace sdltest

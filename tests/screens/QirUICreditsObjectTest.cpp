@@ -17,6 +17,7 @@
 #include "NuvUITextLine.h"
 #include "QirUICreditsObject.h"
 #include "QirUILuaLibrary.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace {
 using namespace wintest;
@@ -209,13 +210,7 @@ TEST_F(CreditsTest, SpeedStepsAndScrollingBack) {
 TEST_F(CreditsTest, ArrowKeysAndTheWheelChangeTheSpeedBothWaysAndEscapeReachesTheWindow) {
     Load(Uniform(3, 50.0f));
     NuvSDLKeyboardMouseController keys;
-    auto key = [&keys](SDL_Keycode sym) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        keys.HandleEvent(e);
-    };
+    auto key = [&keys](SDL_Keycode sym) { keys.HandleEvent(sdltest::Key(SDL_KEYDOWN, sym)); };
     NuvTimeStep frame{};
     for (int i = 0; i < 4; ++i) key(SDLK_DOWN);
     ui->Update(frame);

@@ -24,6 +24,7 @@
 #include "QirUIDiscreteSlider.h"
 #include "QirUILuaLibrary.h"
 #include "QirUITouchAdapter.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 using namespace wintest;
 
@@ -106,13 +107,8 @@ protected:
     // Key presses as SDL delivers them, then the frame that hands them to the windows.
     void Keys(const std::vector<SDL_Keycode>& syms) {
         for (SDL_Keycode sym : syms) {
-            SDL_Event e;
-            SDL_zero(e);
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = sym;
-            keys.HandleEvent(e);
-            e.type = SDL_KEYUP;
-            keys.HandleEvent(e);
+            keys.HandleEvent(sdltest::Key(SDL_KEYDOWN, sym));
+            keys.HandleEvent(sdltest::Key(SDL_KEYUP, sym));
         }
         ui->Update(NuvTimeStep{});
         ui->LateUpdate();

@@ -31,7 +31,6 @@ public:
         if (!NuvTranslationManager::GetGlobal()) m_translations = std::make_unique<NuvTranslationManager>();
         QirInputActions::Initialise(viewWidth, 640, controllers, menu, game);
         keyboard = std::make_unique<NuvSDLKeyboardMouseController>();
-        keyboard->SetViewWidth(viewWidth);
         attached = keyboard->Attach(controllers->GetController(0), game);
         game->Enable(1);
     }

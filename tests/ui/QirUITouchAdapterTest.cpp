@@ -147,6 +147,32 @@ TEST_F(TouchAdapterTest, GesturesReachTheRightNodes) {
     }
 }
 
+// A touch that begins on a touchable node is the UI's from its start, whatever
+// the node answers (a button answers with its focus handler: false without an
+// "onfocus"), so the game's input, which copies touches as they begin, never
+// acts on it, even once it slides off. Where nothing touchable is, the game
+// keeps it.
+TEST_F(TouchAdapterTest, ATouchBeganOnATouchableNodeIsClaimedAsItBegins) {
+    class Unhandled : public TouchRecorder {
+    public:
+        bool OnTouch(NuvUINode* node, const NuvUITouchEvent& touch) override {
+            TouchRecorder::OnTouch(node, touch);
+            return false;
+        }
+    } unhandled;
+    manager.SetEventHandler(&unhandled);
+    const struct {
+        float x, y;
+        bool claimed;
+    } cases[] = {{150, 150, true}, {500, 250, true}, {500, 500, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run({{'b', 1, c.x, c.y}}), c.claimed) << c.x << "," << c.y;
+        Run({{'e', 1, c.x, c.y}});
+    }
+    EXPECT_EQ(unhandled.touches, (Touches{"button 1", "list 1", "button 3", "list 1", "list 3"}))
+        << "each began offered to every candidate, each end to its owner";
+}
+
 TEST_F(TouchAdapterTest, EventsCarryTheirPointsAndTheTrackedTouch) {
     Run({{'b', 7, 150.7f, 150}, {'m', 7, 152, 151}, {'e', 7, 152, 190, 0.01f}});
     ASSERT_EQ(recorder.events.size(), 4u);

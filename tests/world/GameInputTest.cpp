@@ -1,7 +1,9 @@
 // Touches and actions into unicorn commands: a touch counts on its side in the
 // one step that first sees it, the scheme swaps the sides, and the jump and
-// flight states only give release commands. Keys and mouse buttons reach the
-// steps through the input actions, each press taken by the step after it.
+// flight states only give release commands. The mouse is a touch that holds
+// its side while its button is down; what the UI took, or what came while
+// the game was held, counts for nothing. Keys reach the steps through the
+// input actions, each press taken by the step after it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../platform/SDLEventsTestSupport.h"
 #include "GameInput.h"
+#include "NuvPlatform.h"
 #include "UnicornComponent.h"
 #include "UnicornInputManager.h"
 #include "ZovKeyboardActions.h"
@@ -17,6 +21,7 @@
 namespace {
 using Action = UnicornInputManager::Action;
 constexpr float kWidth = 1000.0f;
+constexpr uintptr_t kMouse = NuvPlatform::kMouseTouch;
 constexpr Action kUp{};
 constexpr Action kPress{true, true};
 constexpr Action kHold{false, true};
@@ -31,9 +36,11 @@ struct Rig {
         input.SetSources(&touches, nullptr, kWidth);
         input.SetScheme(regular, true);
     }
-    void Down(uintptr_t id, float x) {
+    // claimed: the UI's touch adapter (subscribed first) took it as it began.
+    void Down(uintptr_t id, float x, bool claimed = false) {
         NuvTouchEventList list;
         list.push_back(NuvTouchEvent(id, NuvTouchSample{0.0, x, 100.0f, 0}));
+        if (claimed) (void)NuvTouchEvent::CopyLocked(list[0]);
         controller.OnTouchesBegan.Fire(list);
     }
     void Up(uintptr_t id) {
@@ -99,8 +106,8 @@ TEST(GameInput, JumpAndFlightStatesGiveOnlyReleaseCommands) {
 
 TEST(GameInput, DashWinsOverJumpAndConsumesTheJumpTouch) {
     Rig rig;
-    rig.Down(1, 100.0f);
-    rig.Down(2, 900.0f);
+    rig.Down(5, 100.0f);
+    rig.Down(6, 900.0f);
     EXPECT_EQ(rig.Step(kRunning), 1);
     EXPECT_EQ(rig.Step(kRunning), 0);
     // The held dash action keeps the unicorn's dash-held flag; a press dashes.
@@ -110,6 +117,79 @@ TEST(GameInput, DashWinsOverJumpAndConsumesTheJumpTouch) {
     EXPECT_TRUE(rig.dashHeld);
     EXPECT_EQ(rig.Step(kRunning), 0);
     EXPECT_FALSE(rig.dashHeld);
+}
+
+// A click counts on its scheme's side once, as a finger's touch there does;
+// while its button is held it holds that side (a held jump, a glide, a held
+// dash). A resting finger holds nothing.
+TEST(GameInput, AMouseButtonHeldHoldsItsSideAFingerDoesNot) {
+    struct Case {
+        bool regular;
+        float x;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {true, 100.0f, true}, {true, 900.0f, false}, {false, 100.0f, false}, {false, 900.0f, true}};
+    for (const Case& c : cases) {
+        for (const uintptr_t id : {kMouse, uintptr_t(9)}) {
+            const bool mouse = id == kMouse;
+            SCOPED_TRACE(testing::Message()
+                         << (c.regular ? "regular " : "swapped ") << c.x << (mouse ? " mouse" : " finger"));
+            Rig rig(c.regular);
+            rig.Down(id, c.x);
+            EXPECT_EQ(rig.Step(kRunning), c.jumps ? 2 : 1);
+            EXPECT_EQ(rig.Step(c.jumps ? kJumping : kRunning), c.jumps && !mouse ? 3 : 0);
+            EXPECT_EQ(rig.dashHeld, mouse && !c.jumps);
+            EXPECT_EQ(rig.Step(kGliding), mouse && c.jumps ? 0 : 4);
+            rig.Up(id);
+            EXPECT_EQ(rig.Step(kGliding), 4) << "let go";
+            EXPECT_FALSE(rig.dashHeld);
+        }
+    }
+    // A click let go before its step still counts once.
+    Rig rig;
+    rig.Down(kMouse, 100.0f);
+    rig.Up(kMouse);
+    EXPECT_EQ(rig.Step(kRunning), 2);
+    EXPECT_EQ(rig.Step(kJumping), 3);
+}
+
+// What the UI took as it began (a button's touch) counts for nothing, nor
+// holds; what came while the game was held is dropped, but a mouse button a
+// step took before the hold goes on holding, as a held key does. The mouse's
+// id comes back with each click: a click's end is its own.
+TEST(GameInput, TouchesTheUITookOrThatCameWhileHeldNeverCount) {
+    Rig rig;
+    rig.Down(kMouse, 100.0f, true);
+    rig.Down(5, 900.0f, true);
+    EXPECT_EQ(rig.Step(kRunning), 0);
+    EXPECT_EQ(rig.Step(kJumping), 3) << "a button's mouse press holds nothing";
+    EXPECT_FALSE(rig.dashHeld);
+    rig.Up(kMouse);
+    rig.Up(5);
+    rig.Step(kRunning);
+
+    rig.Down(6, 100.0f);
+    rig.Down(kMouse, 900.0f);
+    rig.input.DropPresses();
+    EXPECT_EQ(rig.Step(kRunning), 0);
+    EXPECT_FALSE(rig.dashHeld);
+    rig.Up(kMouse);
+    rig.Up(6);
+    rig.Step(kRunning);
+
+    rig.Down(kMouse, 100.0f);
+    EXPECT_EQ(rig.Step(kRunning), 2);
+    rig.input.DropPresses();
+    EXPECT_EQ(rig.Step(kGliding), 0) << "held through the hold";
+
+    rig.Up(kMouse);
+    rig.Down(kMouse, 100.0f);
+    EXPECT_EQ(rig.Step(kRunning), 2) << "a new click";
+    EXPECT_EQ(rig.Step(kGliding), 0) << "the new click is still held";
+    rig.Up(kMouse);
+    EXPECT_EQ(rig.Step(kGliding), 4);
+    EXPECT_TRUE(rig.touches.GetActiveTouches().empty());
 }
 
 TEST(GameInput, DisabledManagerGivesNothingButTouchesAreTracked) {
@@ -135,22 +215,7 @@ protected:
         input.SetSources(nullptr, actions.game, kWidth);
     }
 
-    static SDL_Event Key(Uint32 type, SDL_Keycode sym) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        e.key.keysym.sym = sym;
-        return e;
-    }
-    static SDL_Event Mouse(Uint32 type, int x) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        e.button.x = x;
-        e.button.y = 300;
-        e.button.button = SDL_BUTTON_LEFT;
-        return e;
-    }
+    static SDL_Event Key(Uint32 type, SDL_Keycode sym) { return sdltest::Key(type, sym); }
 
     struct Frame {
         std::vector<SDL_Event> events;
@@ -220,12 +285,6 @@ TEST_F(KeyStepsTest, EveryPressIsTakenOnceByTheNextStepHoweverTheFramesFall) {
         {"a second key on a held jump is no new press",
          {{{spaceDown}, 1}, {{Key(SDL_KEYDOWN, SDLK_UP)}, 0}, {{spaceUp}, 1}, {{Key(SDL_KEYUP, SDLK_UP)}, 1}},
          "|J | |j |-"},
-        {"the mouse's halves, pressed on frames with no step",
-         {{{Mouse(SDL_MOUSEBUTTONDOWN, 100), Mouse(SDL_MOUSEBUTTONUP, 100)}, 0},
-          {{Mouse(SDL_MOUSEBUTTONDOWN, 900)}, 1},
-          {{Mouse(SDL_MOUSEBUTTONUP, 900)}, 0},
-          {{}, 1}},
-         "| |JD | |-"},
         {"presses while the game is held are dropped, a held key stays held",
          {{{spaceDown, spaceUp, rightDown}, 0, true}, {{}, 1}, {{rightUp}, 1}},
          "| |d |-"},

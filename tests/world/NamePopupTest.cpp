@@ -22,6 +22,7 @@
 #include "WholeAppBackend.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace {
 
@@ -59,11 +60,7 @@ void Type(const char* text) {
 }
 
 void Press(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    Push(e);
+    Push(sdltest::Key(SDL_KEYDOWN, key));
 }
 
 // The popup's OK, tapped where the player sees it.

@@ -25,6 +25,7 @@
 #include "QirWindowSystem.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ using wholeapp::WholeApp;
 struct Keys {
     MainFlowNode& node;
     void Touch(const wholegame::ScriptEvent& e) const {
-        SDL_Event event{};
-        event.type = e.down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = e.down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = e.left ? SDLK_SPACE : SDLK_RIGHT;
+        SDL_Event event = sdltest::Key(e.down ? SDL_KEYDOWN : SDL_KEYUP, e.left ? SDLK_SPACE : SDLK_RIGHT);
         SDL_PushEvent(&event);
     }
 };
@@ -50,31 +48,6 @@ class TenFramesASecond : public MainFlowNode::FrameClock {
 public:
     float NextFrameSeconds() override { return 6.0f * MainFlowNode::kStep + 1e-6f; }
 };
-
-// What a player taps on a popup to go on, in the order it looks for them.
-constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", "btn_close",
-                                         "btn_later", "btn_no",       "Button"};
-
-// The popup in front, if any.
-QirWindow* TopPopup() {
-    QirWindowSystem* windows = QirWindowSystem::Get();
-    if (!windows) return nullptr;
-    if (windows->GetNotificationWindow()) return windows->GetNotificationWindow();
-    return windows->GetForegroundWindow();
-}
-
-// Taps the first of the popup's buttons it shows; one it finds no button on
-// (and every fourth one, should a tap not take) is closed with Escape.
-void AnswerPopup(WholeApp& app, QirWindow* top, int& taps) {
-    bool tapped = false;
-    for (const char* button : kPopupButtons)
-        if (NuvUINode* node = WholeApp::FindNode(top, button); node && node->IsVisible()) {
-            app.Tap(top, button);
-            tapped = true;
-            break;
-        }
-    if (!tapped || ++taps % 4 == 0) app.Key(SDLK_ESCAPE);
-}
 
 GameProfile* NewPlayerProfile() {
     QirApplication* application = QirApplication::Get();
@@ -116,7 +89,7 @@ public:
             m_wait = 20;
             if (std::getenv("ZOV_NEWPLAYER_DEBUG"))
                 std::fprintf(stderr, "game %d: %s, popup %s\n", games, screen.c_str(),
-                             WholeApp::NameOf(TopPopup()).c_str());
+                             WholeApp::NameOf(WholeApp::TopPopup()).c_str());
         }
         if (m_wait-- > 0) return false;
         m_wait = 30;
@@ -124,10 +97,10 @@ public:
             if (continueGame < 0) continueGame = games;
             if (Done()) return true;
             m_app.Tap(WholeApp::Foreground(), "btn_no");
-        } else if (QirWindow* top = TopPopup()) {
+        } else if (QirWindow* top = WholeApp::TopPopup()) {
             const std::string name = WholeApp::NameOf(top);
             if (popups.empty() || popups.back() != name) popups.push_back(name);
-            AnswerPopup(m_app, top, m_taps);
+            m_app.AnswerPopup(top, m_taps);
         } else if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS)) {
             if (boostsGame < 0) boostsGame = games;
             if (Done()) return true;
@@ -228,8 +201,8 @@ public:
             // (the menu still moving in) is tapped again.
             if (!WholeApp::GameIn(MainFlowNode::STATE_PLAY) && m_wait-- <= 0) {
                 m_wait = 30;
-                if (QirWindow* top = TopPopup())
-                    AnswerPopup(m_app, top, m_taps);
+                if (QirWindow* top = WholeApp::TopPopup())
+                    m_app.AnswerPopup(top, m_taps);
                 else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU))
                     m_app.Tap(WholeApp::Current(), "btn_play");
             }
@@ -239,8 +212,8 @@ public:
         m_wait = 20;
         if (WholeApp::IsCurrent("GamePause")) {
             m_app.Tap(WholeApp::Current(), "btn_quit");
-        } else if (QirWindow* top = TopPopup()) {
-            AnswerPopup(m_app, top, m_taps);
+        } else if (QirWindow* top = WholeApp::TopPopup()) {
+            m_app.AnswerPopup(top, m_taps);
         } else if (WholeApp::Playing()) {
             m_app.Key(SDLK_ESCAPE);  // the pause did not come: again
         } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU)) {

@@ -34,12 +34,14 @@
 #include "NuvSandboxRewardMoments.h"
 #include "NuvSandboxRewardVideo.h"
 #include "NuvUINode.h"
+#include "NuvView.h"
 #include "QirApplication.h"
 #include "QirCommandLine.h"
 #include "QirMenuLua.h"
 #include "QirProfileStore.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace wholeapp {
 
@@ -118,7 +120,30 @@ public:
         return Search(window ? window->GetRootNode() : nullptr, name);
     }
 
+    // The popup in front, if any.
+    static QirWindow* TopPopup() {
+        QirWindowSystem* windows = QirWindowSystem::Get();
+        if (!windows) return nullptr;
+        if (windows->GetNotificationWindow()) return windows->GetNotificationWindow();
+        return windows->GetForegroundWindow();
+    }
+
     // ---- what the steps do --------------------------------------------------
+    // Taps the first button a player looks for to go on that the popup shows;
+    // one it finds no button on (and every fourth one, should a tap not take)
+    // is closed with Escape. taps counts the answers.
+    void AnswerPopup(QirWindow* top, int& taps) {
+        static constexpr const char* kPopupButtons[] = {"btn_claim", "btn_continue", "btn_ok", "btn_close",
+                                                        "btn_later", "btn_no",       "Button"};
+        bool tapped = false;
+        for (const char* button : kPopupButtons)
+            if (NuvUINode* node = FindNode(top, button); node && node->IsVisible()) {
+                Tap(top, button);
+                tapped = true;
+                break;
+            }
+        if (!tapped || ++taps % 4 == 0) Key(SDLK_ESCAPE);
+    }
     // A tap at the fraction (fx, fy) of the node's hit rectangle; false when
     // the node is not in the window.
     bool Tap(QirWindow* window, const char* name, float fx = 0.5f, float fy = 0.5f) {
@@ -142,19 +167,17 @@ public:
     }
     // A finger down at the pixel and up two frames later.
     void TapAt(float x, float y) {
-        float w = 0.0f, h = 0.0f;
-        ScreenSize(w, h);
-        SDL_Event e{};
-        e.type = SDL_FINGERDOWN;
-        e.tfinger.touchId = 7;
-        e.tfinger.fingerId = ++m_finger;
-        e.tfinger.x = x / w;
-        e.tfinger.y = y / h;
-        e.tfinger.pressure = 1.0f;
-        SDL_PushEvent(&e);
-        e.type = SDL_FINGERUP;
-        m_later.push_back({m_frame + 2, e});
+        Press(Pointer::Finger, x, y);
+        m_later.push_back({m_frame + 2, PointerEvent(Pointer::Finger, 2, x, y)});
     }
+    // A player's pointer at a screen pixel: the left mouse button (as SDL
+    // reports a mouse, in window points) or one finger, pressed, moved with
+    // the press held, and released. The events reach the game at the next
+    // frame.
+    enum class Pointer { Mouse, Finger };
+    void Press(Pointer pointer, float x, float y) { Push(PointerEvent(pointer, 0, x, y)); }
+    void Move(Pointer pointer, float x, float y) { Push(PointerEvent(pointer, 1, x, y)); }
+    void Release(Pointer pointer, float x, float y) { Push(PointerEvent(pointer, 2, x, y)); }
     void Focus(bool gained) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -162,12 +185,9 @@ public:
         SDL_PushEvent(&e);
     }
     void Key(SDL_Keycode key) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = key;
+        SDL_Event e = sdltest::Key(SDL_KEYDOWN, key);
         SDL_PushEvent(&e);
-        e.type = SDL_KEYUP;
-        m_later.push_back({m_frame + 1, e});
+        m_later.push_back({m_frame + 1, sdltest::Key(SDL_KEYUP, key)});
     }
     // Seeds the C generator the game draws its level seed, goals and chances
     // from; from then on it is seeded again before every frame by the seed and
@@ -314,6 +334,47 @@ private:
         SDL_Event e{};
         e.type = SDL_QUIT;
         SDL_PushEvent(&e);
+    }
+
+    static void Push(SDL_Event e) { SDL_PushEvent(&e); }
+    // phase: 0 press (a finger gets a new id), 1 move, 2 release.
+    SDL_Event PointerEvent(Pointer pointer, int phase, float x, float y) {
+        SDL_Event e{};
+        if (pointer == Pointer::Finger) {
+            float w = 0.0f, h = 0.0f;
+            ScreenSize(w, h);
+            if (phase == 0) ++m_finger;
+            e.type = phase == 0 ? SDL_FINGERDOWN : phase == 1 ? SDL_FINGERMOTION : SDL_FINGERUP;
+            e.tfinger.touchId = 7;
+            e.tfinger.fingerId = m_finger;
+            e.tfinger.x = x / w;
+            e.tfinger.y = y / h;
+            e.tfinger.pressure = 1.0f;
+            return e;
+        }
+        // Pixels to window points, as the view's content scale has them.
+        float scale = 1.0f;
+        Uint32 window = 0;
+        if (NuvView* view = NuvView::GetMain()) {
+            int pw = 0, ph = 0, ww = 0, wh = 0;
+            view->GetDrawableSize(pw, ph);
+            view->GetWindowSize(ww, wh);
+            if (pw > 0 && ww > 0) scale = float(pw) / float(ww);
+            window = view->GetWindowId();
+        }
+        const int px = int(x / scale), py = int(y / scale);
+        if (phase == 1) {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = window;
+            e.motion.x = px;
+            e.motion.y = py;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e = sdltest::Mouse(phase == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, px, py);
+            e.button.windowID = window;
+            e.button.state = phase == 0 ? SDL_PRESSED : SDL_RELEASED;
+        }
+        return e;
     }
 
     static void ScreenSize(float& w, float& h) {

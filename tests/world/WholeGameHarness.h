@@ -35,6 +35,7 @@
 #include "UnicornFixture.h"
 #include "WorldEnvironment.h"
 #include "ZovKeyboardActions.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace wholegame {
 
@@ -210,12 +211,9 @@ public:
     // Touches for the scripted inputs (ids per side); keys after UseKeys.
     void Touch(const ScriptEvent& e) {
         if (keys) {
-            SDL_Event event{};
-            event.type = e.down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.state = e.down ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = e.left ? SDLK_SPACE : SDLK_RIGHT;
             down[e.left ? 0 : 1] = e.down;
-            keys->keyboard->HandleEvent(event);
+            keys->keyboard->HandleEvent(
+                sdltest::Key(e.down ? SDL_KEYDOWN : SDL_KEYUP, e.left ? SDLK_SPACE : SDLK_RIGHT));
             return;
         }
         NuvTouchEventList list;
