@@ -90,6 +90,23 @@ TEST_F(SDLTouchAdapterTest, MouseDragBecomesOneTouchInPixels) {
     EXPECT_EQ(adapter.GetHeldCount(), 0);
 }
 
+// However SDL's emulation hints are set, a press arrives once: the mouse's
+// own events are its touch, the finger SDL makes of it is left out, and so is
+// the mouse SDL makes of a finger.
+TEST_F(SDLTouchAdapterTest, APressArrivesOnceWhateverSDLEmulates) {
+    SDL_Event mouseAsFinger = Finger(SDL_FINGERDOWN, 0, 0.1f, 0.1f, 1);
+    mouseAsFinger.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    SDL_Event fingerAsMouse = Mouse(SDL_MOUSEBUTTONDOWN, 300, 300, 3);
+    fingerAsMouse.button.which = SDL_TOUCH_MOUSEID;
+    adapter.HandleEvent(Mouse(SDL_MOUSEBUTTONDOWN, 10, 20, 1));
+    EXPECT_FALSE(adapter.HandleEvent(mouseAsFinger));
+    adapter.HandleEvent(Finger(SDL_FINGERDOWN, 4, 0.5f, 0.5f, 2));
+    EXPECT_FALSE(adapter.HandleEvent(fingerAsMouse));
+    mouseAsFinger.type = SDL_FINGERUP;
+    EXPECT_FALSE(adapter.HandleEvent(mouseAsFinger));
+    EXPECT_EQ(Phases(), (std::vector<std::string>{"began 1", "began 2"}));
+}
+
 TEST_F(SDLTouchAdapterTest, TwoFingersKeepTheirOwnIds) {
     adapter.HandleEvent(Finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f, 10));
     adapter.HandleEvent(Finger(SDL_FINGERDOWN, -1, 0.25f, 0.1f, 11));
