@@ -47,6 +47,10 @@ constexpr auto kIdleBeforeYielding = std::chrono::milliseconds(500);
 // One kept alive between requests keeps its place this long after its last
 // answer: a client's next request may be on its way.
 constexpr auto kKeptAliveBeforeYielding = std::chrono::milliseconds(1000);
+// Accepted sockets taken on in one turn of the connection thread: a flood of
+// them waits its turn behind the connections already open, whose requests go
+// on between batches.
+constexpr size_t kAdoptedPerTurn = 64;
 
 // Set on a worker thread while it answers the own game's request.
 thread_local bool t_answeringOwnClient = false;
@@ -310,6 +314,25 @@ bool ZovServerTransport::process_and_close_socket(socket_t sock) {
     return true;
 }
 
+namespace {
+
+// Bytes from the client that the server has not read yet.
+bool Unread(int fd, SSL* ssl) {
+    pollfd waiting{fd, POLLIN, 0};
+    return SSL_pending(ssl) > 0 || poll(&waiting, 1, 0) > 0;
+}
+
+// The client has hung up with nothing more to say: all that waits is the end
+// of its connection (or a reset).
+bool HungUp(int fd, SSL* ssl) {
+    if (ssl && SSL_pending(ssl) > 0) return false;
+    char byte = 0;
+    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace
+
 void ZovServerTransport::Adopt(int fd) {
     sockaddr_storage peer{}, local{};
     socklen_t peerLength = sizeof(peer), localLength = sizeof(local);
@@ -317,6 +340,13 @@ void ZovServerTransport::Adopt(int fd) {
         ZovRequestReader(m_limits.maxHeadBytes, m_limits.maxHeaderCount, m_maxBodyBytes));
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+        ::close(fd);
+        return;
+    }
+    // A client that has hung up without a byte (a flood's socket it closed
+    // while it waited to be accepted) is owed nothing: it takes no place and
+    // makes nobody else give one up.
+    if (HungUp(fd, nullptr)) {
         ::close(fd);
         return;
     }
@@ -389,16 +419,6 @@ void ZovServerTransport::Release(Connection& connection) {
     connection.place = Place::kNone;
 }
 
-namespace {
-
-// Bytes from the client that the server has not read yet.
-bool Unread(int fd, SSL* ssl) {
-    pollfd waiting{fd, POLLIN, 0};
-    return SSL_pending(ssl) > 0 || poll(&waiting, 1, 0) > 0;
-}
-
-}  // namespace
-
 // The connection that has waited longest among those in their handshakes
 // and first heads (from `address` when given), whatever its age; first the
 // longest of those whose client has not begun its handshake (nothing came,
@@ -425,7 +445,8 @@ ZovServerTransport::Connection* ZovServerTransport::LongestWaiting(const std::st
 // the answer was read), one kept alive kKeptAliveBeforeYielding since its
 // last answer, one waiting kIdleBeforeYielding for the rest of a request;
 // in each, the one that has waited longest. One whose bytes wait unread has
-// not idled: the server has not yet come round to it.
+// not idled: the server has not yet come round to it (but for a client that
+// has hung up).
 ZovServerTransport::Connection* ZovServerTransport::FirstToYield(const std::string* address) {
     struct Candidate {
         int rank;
@@ -456,7 +477,9 @@ ZovServerTransport::Connection* ZovServerTransport::FirstToYield(const std::stri
     });
     for (const Candidate& candidate : candidates) {
         Connection& connection = *candidate.connection;
-        if (candidate.rank >= 2 && Unread(connection.fd, connection.ssl)) continue;
+        if (candidate.rank >= 2 && Unread(connection.fd, connection.ssl) &&
+            !HungUp(connection.fd, connection.ssl))
+            continue;
         return &connection;
     }
     return nullptr;
@@ -481,7 +504,8 @@ void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind)
             }
             break;
         case Connection::State::kReading:
-            if (connection.reader.Started() || Unread(connection.fd, connection.ssl)) {
+            if (connection.reader.Started() ||
+                (Unread(connection.fd, connection.ssl) && !HungUp(connection.fd, connection.ssl))) {
                 Refuse(connection, 503, "the server is busy");
                 return;
             }
@@ -525,13 +549,17 @@ void ZovServerTransport::Hold(Connection& connection) {
 void ZovServerTransport::Loop() {
     std::vector<pollfd> polled;
     std::vector<Connection*> owners;
+    std::vector<int> accepted;
     for (;;) {
-        std::vector<int> accepted;
         std::deque<Answer> answers;
+        bool moreAccepted = false;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             if (m_closing) break;
-            accepted.swap(m_accepted);
+            const size_t taken = std::min(m_accepted.size(), kAdoptedPerTurn);
+            accepted.assign(m_accepted.begin(), m_accepted.begin() + long(taken));
+            m_accepted.erase(m_accepted.begin(), m_accepted.begin() + long(taken));
+            moreAccepted = !m_accepted.empty();
             answers.swap(m_answers);
         }
         for (int fd : accepted) Adopt(fd);
@@ -569,7 +597,10 @@ void ZovServerTransport::Loop() {
             owners.push_back(connection.get());
             next = std::min(next, connection->deadline);
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        // Sockets still waiting to be taken on: a look at the others, no wait.
+        const auto wait =
+            moreAccepted ? -1
+                         : std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
         const int ready = poll(polled.data(), polled.size(), int(std::clamp<int64_t>(wait + 1, 0, 60000)));
         if (ready < 0 && errno != EINTR) {
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer: poll failed: %s", std::strerror(errno));

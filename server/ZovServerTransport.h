@@ -152,7 +152,7 @@ private:
     std::mutex m_mutex;  // guards everything below it
     std::condition_variable m_work;
     bool m_closing = false;
-    std::vector<int> m_accepted;
+    std::deque<int> m_accepted;
     std::deque<Job> m_jobs;
     std::deque<Answer> m_answers;
 
