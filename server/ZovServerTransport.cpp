@@ -485,10 +485,11 @@ ZovServerTransport::Connection* ZovServerTransport::FirstToYield(const std::stri
     return nullptr;
 }
 
-// Gives a connection's place up: one in its handshake or between requests is
-// closed, one in the middle of a request is told the server is busy, one
-// whose request is being answered closes once the answer is written, one that
-// does not read its answer is closed.
+// Gives a connection's place up: one in its handshake or kept alive between
+// requests is closed, one past its handshake that has had no answer yet or in
+// the middle of a request is told the server is busy, one whose request is
+// being answered closes once the answer is written, one that does not read
+// its answer is closed.
 void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind) {
     Release(connection);
     switch (connection.state) {
@@ -504,7 +505,9 @@ void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind)
             }
             break;
         case Connection::State::kReading:
-            if (connection.reader.Started() ||
+            // One past its handshake that was never answered is told why,
+            // even before its request comes.
+            if (connection.reader.Started() || connection.served == 0 ||
                 (Unread(connection.fd, connection.ssl) && !HungUp(connection.fd, connection.ssl))) {
                 Refuse(connection, 503, "the server is busy");
                 return;

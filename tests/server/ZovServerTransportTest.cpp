@@ -883,6 +883,25 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
     EXPECT_GT(churned, 400) << "the flood outran the waiting places";
 }
 
+// A client whose handshake is over makes way for a newcomer of its address
+// before its request comes: it is told the server is busy, not closed
+// unanswered.
+TEST_F(ServerTransport, AClientPastItsHandshakeThatMakesWayIsToldWhy) {
+    m_server.reset();
+    StartWith([](ZovServerOptions& options) { options.limits.maxWaitingPerAddress = 1; });
+    RawClient waiting(Port());
+    ASSERT_TRUE(waiting.Ready());
+    // The end of its handshake is read before another client's whole
+    // exchange is over.
+    ASSERT_EQ(Echo("", {"127.0.0.2"}).status, 200);
+    RawClient newcomer(Port());
+    ASSERT_TRUE(newcomer.Ready());
+    const RawClient::Answer answer = SignedEcho(waiting);
+    EXPECT_EQ(answer.status, 503) << answer.body;
+    EXPECT_NE(answer.body.find("busy"), std::string::npos) << answer.body;
+    EXPECT_EQ(SignedEcho(newcomer).status, 200);
+}
+
 // Connections that send request after request and never read an answer,
 // more than one address may have served: each gives its place up to a good
 // client's whole request, which is answered, and the server reads no
