@@ -25,7 +25,8 @@
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
 
-namespace {
+// A namespace of its own: the unity build compiles this file beside others.
+namespace clickinput {
 
 using wholeapp::WholeApp;
 using Pointer = WholeApp::Pointer;
@@ -429,4 +430,4 @@ TEST(ClickInputApp, WhatAClickOrTouchDoesIsWhatItPressesOnce) {
     }
 }
 
-}  // namespace
+}  // namespace clickinput
