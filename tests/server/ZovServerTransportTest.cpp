@@ -17,6 +17,7 @@
 #include <arpa/inet.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -450,8 +451,31 @@ TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
 
 // Every client of the machine shares its address: clients that hold every
 // place, kept alive with a request every so often or sending their heads a
-// line at a time and coming back after each refusal, keep no other out.
+// line at a time and coming back after each refusal, keep no other out. The
+// server may say it is busy only while every place is taken by a request
+// being answered or answered less than a second before: a loaded machine
+// answers slowly, and the places stay taken the longer.
 TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
+    // The requests of the clients that may hold places (the kept-alive ones
+    // and the probes), each from its sending to its answer's reading (none
+    // while it waits).
+    struct Exchange {
+        Clock::time_point sent, read = Clock::time_point::max();
+    };
+    std::mutex exchangesLock;
+    std::vector<std::vector<Exchange>> exchanges(24 + 8);
+    const auto exchange = [&](size_t client, auto request) {
+        size_t at = 0;
+        {
+            std::lock_guard<std::mutex> guard(exchangesLock);
+            at = exchanges[client].size();
+            exchanges[client].push_back({Clock::now()});
+        }
+        const RawClient::Answer answer = request();
+        std::lock_guard<std::mutex> guard(exchangesLock);
+        exchanges[client][at].read = Clock::now();
+        return answer;
+    };
     std::atomic<bool> stop{false};
     std::atomic<int> slowRefusals{0}, busyRefusals{0};
     std::vector<std::thread> attackers;
@@ -464,9 +488,12 @@ TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
             std::this_thread::sleep_for(milliseconds(83 * i));
             while (!stop) {
                 if (!client) client = std::make_unique<RawClient>(Port());
-                if (!client->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n") ||
-                    client->Read().status != 200)
-                    client.reset();
+                const RawClient::Answer answer = exchange(size_t(i), [&] {
+                    return client->Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n")
+                               ? client->Read()
+                               : RawClient::Answer();
+                });
+                if (answer.status != 200) client.reset();
                 for (int wait = 0; wait < 20 && !stop; ++wait) std::this_thread::sleep_for(milliseconds(100));
             }
         });
@@ -487,15 +514,49 @@ TEST_F(ServerTransport, NoClientLocksOutAnotherOfTheSameAddress) {
         });
     }
     std::this_thread::sleep_for(milliseconds(2000));
+    std::vector<int> refused;
     for (int probe = 0; probe < 8; ++probe) {
-        const auto start = Clock::now();
-        const RawClient::Answer answer = Echo();
-        EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
-        EXPECT_LT(Clock::now() - start, seconds(2)) << "probe " << probe;
+        RawClient client(Port());
+        const RawClient::Answer answer = exchange(size_t(24 + probe), [&] { return SignedEcho(client); });
+        if (answer.status == 503 && answer.body.find("busy") != std::string::npos)
+            refused.push_back(probe);
+        else
+            EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
         std::this_thread::sleep_for(milliseconds(250));
     }
     stop = true;
     for (std::thread& attacker : attackers) attacker.join();
+    for (int probe = 0; probe < 8; ++probe) {
+        const Exchange mine = exchanges[size_t(24 + probe)].front();
+        // Answered at once, as promptly as the kept-alive requests of the
+        // moment (at worst as the slowest of them, a second on), never kept
+        // waiting for a place.
+        Clock::duration slowest{};
+        for (size_t client = 0; client < 24; ++client) {
+            for (const Exchange& other : exchanges[client]) {
+                if (other.read != Clock::time_point::max() && other.sent < mine.read &&
+                    other.read > mine.sent)
+                    slowest = std::max(slowest, other.read - other.sent);
+            }
+        }
+        EXPECT_LT(mine.read - mine.sent, std::max<Clock::duration>(seconds(2), slowest + seconds(1)))
+            << "probe " << probe;
+        if (std::find(refused.begin(), refused.end(), probe) == refused.end()) continue;
+        // Told the server is busy: each of the 24 places was held by a
+        // client whose request was sent before the refusal came and was
+        // answered (or is not yet) less than a second before the probe's
+        // request was sent.
+        int holding = 0;
+        for (size_t client = 0; client < exchanges.size(); ++client) {
+            if (client == size_t(24 + probe)) continue;
+            holding +=
+                std::any_of(exchanges[client].begin(), exchanges[client].end(), [&](const Exchange& other) {
+                    return other.sent < mine.read && other.read > mine.sent - seconds(1);
+                });
+        }
+        EXPECT_GE(holding, 24) << "probe " << probe << " told the server is busy while " << 24 - holding
+                               << " places were held by clients idle a second or more";
+    }
     // A slow head that gave its place up was told why.
     EXPECT_GT(busyRefusals + slowRefusals, 0);
 }
