@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -160,23 +161,27 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
     const int accepted = other->SignedAccepted(), refused = other->SignedRefused();
     const int opened = other->HoldersOpened();
     const int stolen = other->StolenTakenBeforeRefusal();
+    const double stealing = stolen >= 0 ? other->StolenSeconds() : 0.0;
     const bool portsKept = other->StolenPort() == 0 && other->BindsRefused() > 0;
     other.reset();
     std::cout << summary << "other program: " << accepted << " signed requests taken, " << refused
               << " refused (429), " << opened
               << " never-reading connections opened; from 127.0.0.2 on a game's port " << stolen
-              << " signed taken before a 429\n";
+              << " signed taken before a 429 in " << stealing << " s\n";
 
     EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
     EXPECT_NE(summary.find("the other program at work: budget spent yes, connections held yes"),
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("logged in: yes"), std::string::npos) << summary;
-    // 60 at once, and what refilled (30 a minute) while they were sent; but
-    // for a kernel that lets no other address take the game's port.
+    // 60 at once, and what refilled (30 a minute: one every 2 s) while they
+    // were sent, which lasts as long as the game holds no connection for the
+    // port to be taken from; the server counts whole seconds of its clock,
+    // one more than the whole seconds measured at most. But for a kernel that
+    // lets no other address take the game's port.
     if (!portsKept) {
         EXPECT_GE(stolen, 60) << summary;
-        EXPECT_LE(stolen, 62) << summary;
+        EXPECT_LE(stolen, 60 + int((std::floor(stealing) + 1) / 2)) << stealing << " s\n" << summary;
     }
     EXPECT_NE(summary.find("game over: window GoalsScreen"), std::string::npos) << summary;
     EXPECT_NE(summary.find("online requests over: 0 left"), std::string::npos) << summary;
