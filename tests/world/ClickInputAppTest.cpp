@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ struct Case {
 };
 
 constexpr int kWatch = 30;  // steps watched after a case's last act (0.5 s)
+// What the windows animate runs in real seconds, whatever the frames: a menu
+// is given this long to settle before it is pressed, and a pause, a resume's
+// count-down or a respawn that takes longer than kGiveUp has failed.
+using Clock = std::chrono::steady_clock;
+constexpr double kSettle = 0.5;
+constexpr double kGiveUp = 60.0;
 
 class ClickPlayer {
 public:
@@ -244,30 +251,30 @@ private:
                         } else {
                             return Fail("no pause button");
                         }
-                        m_phase = 1, m_frame = 1;
+                        m_phase = 1, m_frame = 1, m_since = Clock::now();
                         return;
                     case 1:  // the pause comes
                         if (f == 2 && m_pressed) Release();
                         if (WholeApp::IsCurrent("GamePause")) {
-                            m_phase = 2, m_frame = 0;
-                        } else if (f > 120) {
+                            m_phase = 2, m_frame = 0, m_since = Clock::now();
+                        } else if (Waited() > kGiveUp) {
                             Fail("no pause");
                         }
                         return;
                     case 2:  // RESUME on the case's half of it, once the menu settled
-                        if (f < 30) return;
+                        if (Waited() < kSettle) return;
                         if (!ButtonPoint(WholeApp::Current(), "btn_resume",
                                          c.kind == PAUSE_BUTTON ? 0.15f : 0.85f, x, y))
                             return Fail("no RESUME");
                         Press(x, y);
-                        m_phase = 3, m_frame = 1;
+                        m_phase = 3, m_frame = 1, m_since = Clock::now();
                         return;
                     case 3:  // the count-down, then play
                         if (f == 2) Release();
                         if (f > 2 && WholeApp::Playing()) {
-                            m_phase = 4, m_frame = 0;
-                        } else if (f > 600) {
-                            Fail("the run did not resume");
+                            m_phase = 4, m_frame = 0, m_since = Clock::now();
+                        } else if (Waited() > kGiveUp) {
+                            Fail("the run did not resume: " + WholeApp::Stack());
                         }
                         return;
                     default:
@@ -295,17 +302,17 @@ private:
             case CONTINUE_YES:
                 switch (m_phase) {
                     case 0:  // the offer settles, then yes on either half of it
-                        if (f < 30) return;
+                        if (Waited() < kSettle) return;
                         if (!ButtonPoint(WholeApp::Foreground(), "Button", (m_next % 2) ? 0.2f : 0.8f, x, y))
                             return Fail("no yes button");
                         Press(x, y);
-                        m_phase = 1, m_frame = 1;
+                        m_phase = 1, m_frame = 1, m_since = Clock::now();
                         return;
                     case 1:  // the unicorn comes back and runs
                         if (f == 2) Release();
                         if (f > 2 && WholeApp::Playing() && UnicornState() == U::STATE_RUNNING) {
-                            m_phase = 2, m_frame = 0;
-                        } else if (f > 900) {
+                            m_phase = 2, m_frame = 0, m_since = Clock::now();
+                        } else if (Waited() > kGiveUp) {
                             Fail("no respawn: " + WholeApp::Stack());
                         }
                         return;
@@ -316,7 +323,11 @@ private:
         }
     }
 
+    // Seconds since the case's phase began.
+    double Waited() const { return std::chrono::duration<double>(Clock::now() - m_since).count(); }
+
     void Start() {
+        m_since = Clock::now();
         m_running = true;
         m_frame = m_phase = m_step = 0;
         m_jumpAt = -1;
@@ -366,6 +377,7 @@ private:
             m_app.Tap(WholeApp::Current(), "NextButton");
         } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
                    m_setUp) {
+            m_app.Seed(20261215u + unsigned(m_games++));  // the same courses every run
             m_app.Tap(WholeApp::Current(), "btn_play");
         } else {
             m_wait = 0;
@@ -383,11 +395,13 @@ private:
     int m_wait = 0;
     int m_taps = 0;
     int m_runningFor = 0;
+    int m_games = 0;
     int m_last = U::STATE_NONE;
     bool m_pressed = false;
     float m_pressX = 0.0f, m_pressY = 0.0f;
-    int m_step = 0;     // steps since the case began
-    int m_jumpAt = -1;  // the step of its first jump
+    Clock::time_point m_since;  // when the case's phase began
+    int m_step = 0;             // steps since the case began
+    int m_jumpAt = -1;          // the step of its first jump
 };
 
 TEST(ClickInputApp, WhatAClickOrTouchDoesIsWhatItPressesOnce) {
