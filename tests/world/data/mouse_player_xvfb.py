@@ -19,7 +19,6 @@ in the next wish. Each case ends with a RESULT line and its verdict.
 
 The buttons are clicked where a 1280 x 720 screen has them.
 """
-import ctypes
 import os
 import re
 import shutil
@@ -27,6 +26,9 @@ import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xtest_input import XTest  # noqa: E402
 
 game, display, template, language, case, out = sys.argv[1:7]
 os.makedirs(out, exist_ok=True)
@@ -42,19 +44,7 @@ if os.environ.get("ZOV_DISK_AUDIO") == "1":
 env.pop("SDL_VIDEODRIVER", None)
 env.pop("LC_ALL", None)
 
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-dpy = x11.XOpenDisplay(display.encode())
-lock = threading.Lock()
+xtest = XTest(display)
 
 proc = subprocess.Popen([game, "--home=" + home], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                         text=True, bufsize=1)
@@ -71,25 +61,19 @@ def note(what):
 
 
 def key(name, hold=0.1):
-    with lock:
-        code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(name.encode()))
-        xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
-        x11.XFlush(dpy)
+    xtest.key(name, True)
     time.sleep(hold)
-    with lock:
-        xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
-        x11.XFlush(dpy)
+    xtest.key(name, False)
 
 
 def click(x, y, hold=0.08):
-    with lock:
-        xtst.XTestFakeMotionEvent(dpy, -1, x, y, 0)
-        xtst.XTestFakeButtonEvent(dpy, 1, 1, 0)
-        x11.XFlush(dpy)
+    # The pointer is given a moment at its place before the press, as a hand
+    # moving a mouse gives it.
+    xtest.move(x, y)
+    time.sleep(0.03)
+    xtest.button(1, True)
     time.sleep(hold)
-    with lock:
-        xtst.XTestFakeButtonEvent(dpy, 1, 0, 0)
-        x11.XFlush(dpy)
+    xtest.button(1, False)
 
 
 def shot(name):

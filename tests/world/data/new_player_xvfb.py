@@ -15,13 +15,15 @@ and screen dumps (and its sound, as SDL's disk audio, with ZOV_DISK_AUDIO=1).
 
 The buttons are clicked where a 1280 x 720 screen has them.
 """
-import ctypes
 import os
 import re
 import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xtest_input import XTest  # noqa: E402
 
 game, display, language, out = sys.argv[1:5]
 reaction = float(sys.argv[5]) if len(sys.argv) > 5 else 0.5
@@ -55,26 +57,8 @@ def xdo(*args):
     subprocess.run(["xdotool", *args], env=env, check=False)
 
 
-# Keys go straight through the XTEST extension: a process per key press is
-# far too slow on a loaded machine.
-x11 = ctypes.CDLL("libX11.so.6")
-xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XStringToKeysym.restype = ctypes.c_ulong
-x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-dpy = x11.XOpenDisplay(display.encode())
-key_lock = threading.Lock()
-
-
-def key(name, down):
-    with key_lock:
-        code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(name.encode()))
-        xtst.XTestFakeKeyEvent(dpy, code, 1 if down else 0, 0)
-        x11.XFlush(dpy)
+xtest = XTest(display)
+key = xtest.key
 
 
 def shot(name):
