@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "GameProfile.h"
-#include "QirApplication.h"
 #include "QirGameObject.h"
 #include "QirHUDUpdater.h"
 #include "QirProfileStore.h"
@@ -50,14 +49,6 @@ int UnicornState() {
 }
 bool IsDash(int state) {
     return state == U::STATE_AIR_DASH || state == U::STATE_GROUND_DASH;
-}
-QirProfileStore* Store() {
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_profileStore : nullptr;
-}
-GameProfile* Profile() {
-    QirApplication* application = QirApplication::Get();
-    return application ? application->m_gameProfile : nullptr;
 }
 
 enum Kind { JUMP_HALF, DASH_HALF, HELD_JUMP, PAUSE_BUTTON, ESCAPE_RESUME, SLIDE_OFF, CONTINUE_YES };
@@ -121,7 +112,7 @@ public:
         game->SetFrameClock(&m_clock);
         Watch();
         if (m_next >= cases.size()) return true;
-        if (GameProfile* profile = Profile(); profile && !m_setUp) {
+        if (GameProfile* profile = WholeApp::Profile(); profile && !m_setUp) {
             profile->SetTutorialViewed(true);
             profile->AddPremiumCurrency(100000);  // continues for every case
             m_setUp = true;
@@ -176,7 +167,7 @@ private:
         x = w * (left ? 0.3f : 0.7f);
         y = h * 0.6f;
     }
-    bool ButtonPoint(QirWindow* window, const char* name, float fx, float& x, float& y) {
+    static bool ButtonPoint(QirWindow* window, const char* name, float fx, float& x, float& y) {
         NuvUINode* node = WholeApp::FindNode(window, name);
         if (!node || !node->IsVisible()) return false;
         const NuvVector3 at = WholeApp::ScreenPoint(node, fx, 0.5f);
@@ -349,7 +340,8 @@ private:
         if (WholeApp::Playing()) {
             m_wait = 0;
             // The case's controls: the settings' controls button's own handler.
-            if (Store() && Store()->GetBool(NuvString("input_scheme_regular")) != c.regular) {
+            if (QirProfileStore* store = WholeApp::Store();
+                store && store->GetBool(NuvString("input_scheme_regular")) != c.regular) {
                 WholeApp::RunMenuLua("ZovSettingsControls()");
                 return;
             }
@@ -363,21 +355,13 @@ private:
         m_runningFor = 0;
         if (m_wait-- > 0) return;
         m_wait = 30;
-        if (QirWindow* top = WholeApp::TopPopup()) {
-            m_app.AnswerPopup(top, m_taps);
+        if (m_app.GoOn(m_taps)) {
+            return;
         } else if (WholeApp::IsCurrent("GamePause")) {
             m_app.Tap(WholeApp::Current(), "btn_resume");
-        } else if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS)) {
-            m_app.Tap(WholeApp::Current(), "btn_go");
-        } else if (WholeApp::IsCurrent("ResultsWish") &&
-                   (WholeApp::GameIn(MainFlowNode::STATE_WISH_RESULTS) ||
-                    WholeApp::GameIn(MainFlowNode::STATE_FINAL_RESULTS))) {
-            m_app.Tap(WholeApp::Current(), "btn_next");
-        } else if (WholeApp::IsCurrent("GoalsScreen")) {
-            m_app.Tap(WholeApp::Current(), "NextButton");
         } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
                    m_setUp) {
-            m_app.Seed(20261215u + unsigned(m_games++));  // the same courses every run
+            m_app.Seed(20261215u + unsigned(m_games++));  // courses drawn from a known seed
             m_app.Tap(WholeApp::Current(), "btn_play");
         } else {
             m_wait = 0;

@@ -109,9 +109,17 @@ public:
     }
     static bool Frozen() { return Game() && Game()->GetResumeFreeze() != 0.0f; }
     static bool Playing() { return IsCurrent("GameWindow") && GameIn(MainFlowNode::STATE_PLAY) && !Frozen(); }
-    static float ProfileFloat(const char* key) {
+    // The game's profile and its store, or null.
+    static GameProfile* Profile() {
         QirApplication* application = QirApplication::Get();
-        QirProfileStore* store = application ? application->m_profileStore : nullptr;
+        return application ? application->m_gameProfile : nullptr;
+    }
+    static QirProfileStore* Store() {
+        QirApplication* application = QirApplication::Get();
+        return application ? application->m_profileStore : nullptr;
+    }
+    static float ProfileFloat(const char* key) {
+        QirProfileStore* store = Store();
         return store && store->HasKey(key) ? store->GetFloat(key) : -1.0f;
     }
 
@@ -143,6 +151,25 @@ public:
                 break;
             }
         if (!tapped || ++taps % 4 == 0) Key(SDLK_ESCAPE);
+    }
+    // Goes on from the screen in front as a player would: a popup is answered
+    // (AnswerPopup), GO pressed on the boosts screen, NEXT on a wish's or the
+    // game's results and on the goals screen. False when none of them is in
+    // front.
+    bool GoOn(int& taps) {
+        if (QirWindow* top = TopPopup()) {
+            AnswerPopup(top, taps);
+        } else if (IsCurrent("GameBoosts") && GameIn(MainFlowNode::STATE_BOOSTS)) {
+            Tap(Current(), "btn_go");
+        } else if (IsCurrent("ResultsWish") &&
+                   (GameIn(MainFlowNode::STATE_WISH_RESULTS) || GameIn(MainFlowNode::STATE_FINAL_RESULTS))) {
+            Tap(Current(), "btn_next");
+        } else if (IsCurrent("GoalsScreen")) {
+            Tap(Current(), "NextButton");
+        } else {
+            return false;
+        }
+        return true;
     }
     // A tap at the fraction (fx, fy) of the node's hit rectangle; false when
     // the node is not in the window.
