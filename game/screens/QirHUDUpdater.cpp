@@ -32,6 +32,29 @@ const char* const kPauseButtonFrame = "Node_Screen/btn_pause";
 const char* const kLeftPrompt = "Node_Screen/Node_LeftPrompt";
 const char* const kRightPrompt = "Node_Screen/Node_RightPrompt";
 const char* const kBoostIcons = "Node_Popups/popups/start/container_consumableicons";
+// Every text that names a side of the screen, and the scheme it is right
+// for: the prompts under the two halves, the tutorial's lessons and the
+// flight prompt. Each has its twin for the other scheme; the scheme's shows.
+struct SideText {
+    const char* path;
+    bool swapped;
+};
+const SideText kSideTexts[] = {
+    {"Node_Screen/Node_LeftPrompt/txt_jump", false},
+    {"Node_Screen/Node_LeftPrompt/txt_dash", true},
+    {"Node_Screen/Node_RightPrompt/txt_jump", true},
+    {"Node_Screen/Node_RightPrompt/txt_dash", false},
+    {"Node_Popups/popups/dash_now/txt", false},
+    {"Node_Popups/popups/dash_now/txt_swapped", true},
+    {"Node_Popups/popups/jump_now/txt", false},
+    {"Node_Popups/popups/jump_now/txt_swapped", true},
+    {"Node_Popups/popups/fly_now/txt", false},
+    {"Node_Popups/popups/fly_now/txt_swapped", true},
+    {"Node_Popups/popups/hold_to_jump_now/txt", false},
+    {"Node_Popups/popups/hold_to_jump_now/txt_swapped", true},
+    {"Node_Popups/popups/double_jump_now/txt", false},
+    {"Node_Popups/popups/double_jump_now/txt_swapped", true},
+};
 const int kScoreBurstEffect = 20;  // "hud_score_burst"
 
 // The screen's size in pixels.
@@ -263,7 +286,7 @@ void QirHUDUpdater::ShowPrompts() {
         }
     }
     m_promptsShown = true;
-    LabelPrompts();
+    LabelSides();
 }
 
 void QirHUDUpdater::OnWishStarted(int wish) {
@@ -343,13 +366,14 @@ void QirHUDUpdater::OnScoreChanged(int now, int old, int multiplier, bool popup)
     m_burstTimer = 0.01f;
 }
 
-void QirHUDUpdater::LabelPrompts() {
+bool QirHUDUpdater::IsSwapped() const {
     const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
-    const bool swapped = input && input->IsSwapped();
-    SetVisible("Node_Screen/Node_LeftPrompt/txt_jump", !swapped);
-    SetVisible("Node_Screen/Node_LeftPrompt/txt_dash", swapped);
-    SetVisible("Node_Screen/Node_RightPrompt/txt_jump", swapped);
-    SetVisible("Node_Screen/Node_RightPrompt/txt_dash", !swapped);
+    return input && input->IsSwapped();
+}
+
+void QirHUDUpdater::LabelSides() {
+    const bool swapped = IsSwapped();
+    for (const SideText& text : kSideTexts) SetVisible(text.path, text.swapped == swapped);
 }
 
 void QirHUDUpdater::OnInputSchemeChanged() {
@@ -386,6 +410,7 @@ void QirHUDUpdater::OnGearChanged(int gear, bool canFly) {
     if (!canFly) return;
     const GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
     if (gear != 0 && profile && profile->IsBoostEquipped(GameProfile::BOOST_FLIGHT_ALWAYS)) return;
+    LabelSides();
     ShowPopup("Node_Popups/popups/fly_now", "hud_popup");
 }
 
@@ -453,9 +478,9 @@ void QirHUDUpdater::OnTutorialCompleted(int kind) {
     if (!step) return;
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "HUD: tutorial prompt %d (%s)", kind,
            step->parameter ? step->parameter : "tutorial_fly");
+    LabelSides();
     if (step->popup) ShowPopup(step->popup, "hud_popup");
-    const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
-    const bool swapped = input && input->IsSwapped();
+    const bool swapped = IsSwapped();
     NuvUINode* jumpSide = Find(swapped ? kRightPrompt : kLeftPrompt);
     NuvUINode* dashSide = Find(swapped ? kLeftPrompt : kRightPrompt);
     switch (kind) {

@@ -3,8 +3,11 @@
 // the score, the coins and premium currency, the pause button, the start,
 // death and game-over popups, the tutorial and control prompts, the pickup,
 // past-life and flight popups, the giant warnings and the resume count-down.
-// Popups show by their named UI animations. Nodes are looked up by path below
-// the window's root at each use, so a node the window lacks is skipped.
+// Popups show by their named UI animations. Texts that name a side of the
+// screen (the prompts under the halves, the lessons, the flight prompt) name
+// the one the control scheme in use gives the move. Nodes are looked up by
+// path below the window's root at each use, so a node the window lacks is
+// skipped.
 //
 //     QirHUDUpdater hud(flowNode, hub, windowSystem);   // when the game resources load
 //     hud.Step(context, 1.0f / 60.0f);                   // every simulation step
@@ -82,7 +85,10 @@ private:
     void SetText(const char* path, const NuvString& text);
     void SetVisible(const char* path, bool visible);
     void ShowPopup(const char* path, const char* animation);
-    void LabelPrompts();
+    // The swapped scheme is in use (the jump on the right).
+    bool IsSwapped() const;
+    // Each text that names a side shows the one for the scheme in use.
+    void LabelSides();
     // Both prompts shown at full alpha and labelled.
     void ShowPrompts();
     void SetCurrencyTextsVisible(bool visible);
