@@ -62,7 +62,13 @@ typedef NuvVector<NuvTouchEvent> NuvTouchEventList;
 
 // A source of per-frame touch events, fired in the order began, moved, ended,
 // cancelled. Every delegate of one firing sees the same list, so a touch
-// claimed by one is seen claimed by the next.
+// claimed by one is seen claimed by the delegates after it, and only by them:
+// delegates run in the order they subscribed. So a consumer that claims
+// touches as they begin subscribes before every consumer that reads those
+// claims. In the game, the UI's touch adapter (which claims every touch that
+// begins on a touchable node) subscribes as the window system starts, before
+// any game creates its GameInput (which keeps a touch's claim as it began);
+// the whole-app click test fails when that order breaks.
 class NuvTouchController : public NuvRuntimeType {
     NUV_RUNTIME_TYPE(NuvTouchController, NuvRuntimeType)
 public:

@@ -72,12 +72,10 @@ NuvVector<NuvUINode*> QirUITouchAdapter::GetCandidates() const {
     return nodes;
 }
 
-void QirUITouchAdapter::AddCandidate(NuvUINode* node) {
-    m_candidates.push_back(node->GetHandle());
-}
-
-void QirUITouchAdapter::CollectCandidates(const NuvUIPoint& point) {
-    m_candidates.clear();
+void QirUITouchAdapter::CollectCandidates(const NuvUIPoint& point, NuvVector<NuvHandle>& candidates) const {
+    candidates.clear();
+    if (!m_uiManager) return;
+    auto add = [&candidates](NuvUINode* node) { candidates.push_back(node->GetHandle()); };
     NuvUINode* focus = m_uiManager->GetFocusNode();
     NuvUINode* start = focus ? focus->GetSelectedNode() : nullptr;
     if (!start) return;
@@ -91,11 +89,11 @@ void QirUITouchAdapter::CollectCandidates(const NuvUIPoint& point) {
     for (size_t i = hits.size(); i-- > 0;) {
         NuvUINode* node = hits[i];
         if (node != last && !IsAncestorOf(node, last)) continue;
-        if (m_candidates.empty()) {
-            AddCandidate(node);
+        if (candidates.empty()) {
+            add(node);
             axis = node->GetTouchAxis();
         } else if (node->GetTouchAxis() != NuvUITypes::TOUCH_AXIS_NONE && node->GetTouchAxis() != axis) {
-            AddCandidate(node);
+            add(node);
             if (axis != NuvUITypes::TOUCH_AXIS_NONE) {
                 axis = NuvUITypes::TOUCH_AXIS_BOTH;
                 break;
@@ -110,11 +108,11 @@ void QirUITouchAdapter::CollectCandidates(const NuvUIPoint& point) {
     for (NuvUINode* node = last->GetParent(); node; node = node->GetParent()) {
         const int32_t nodeAxis = node->GetTouchAxis();
         if (!node->IsTouchable() || nodeAxis == NuvUITypes::TOUCH_AXIS_NONE || nodeAxis == axis) continue;
-        if (std::find_if(m_candidates.begin(), m_candidates.end(), [node](const NuvHandle& h) {
+        if (std::find_if(candidates.begin(), candidates.end(), [node](const NuvHandle& h) {
                 return h.m_Handle == node->GetHandle().m_Handle;
-            }) != m_candidates.end())
+            }) != candidates.end())
             continue;
-        AddCandidate(node);
+        add(node);
         if (axis != NuvUITypes::TOUCH_AXIS_NONE) break;
         axis = nodeAxis;
     }
@@ -141,14 +139,24 @@ const NuvTouchEvent* QirUITouchAdapter::FindTracked(const NuvTouchEventList& tou
 }
 
 void QirUITouchAdapter::OnTouchesBegan(const NuvTouchEventList& touches) {
-    if (touches.empty() || m_event.m_touchId != 0 || !m_uiManager) return;
-    const NuvTouchEvent& touch = touches.front();
-    NuvUINode* focus = m_uiManager->GetFocusNode();
-    if (!focus || !focus->GetSelectedNode()) return;
-    const NuvUIPoint position = PositionOf(touch);
-    CollectCandidates(position);
-    if (m_candidates.empty()) return;
+    // Every touch of the frame that begins on a node is the UI's from now on,
+    // whatever the node answers (a button clicks on release) and wherever the
+    // finger goes, so the game never acts on it. The UI follows one of them at
+    // a time, the first; the others are only claimed (a second finger on a
+    // button, a double click's second press in the frame of the first release).
+    NuvVector<NuvHandle> candidates;
+    for (const NuvTouchEvent& touch : touches) {
+        const NuvUIPoint position = PositionOf(touch);
+        CollectCandidates(position, candidates);
+        if (candidates.empty()) continue;
+        if (m_event.m_touchId == 0) Follow(touch, position, candidates);
+        Claim(touch);
+    }
+}
 
+void QirUITouchAdapter::Follow(const NuvTouchEvent& touch, const NuvUIPoint& position,
+                               const NuvVector<NuvHandle>& candidates) {
+    m_candidates = candidates;
     m_event = NuvUITouchEvent{};
     m_event.m_type = NuvUITouchEvent::BEGAN;
     SetPoint(m_event.m_start, position);
@@ -160,10 +168,6 @@ void QirUITouchAdapter::OnTouchesBegan(const NuvTouchEventList& touches) {
         NuvUINode* node = Candidate(i);
         if (node && node->ProcessTouch(m_event)) break;
     }
-    // The touch began on a node that will have its end (a button clicks on
-    // release): it is the UI's from now on, whatever the node answered, so
-    // the game never acts on it, even when it slides off the node.
-    Claim(touch);
     m_swipe.Begin(NuvVector2{float(position.x), float(position.y)});
 }
 

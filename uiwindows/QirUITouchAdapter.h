@@ -1,12 +1,14 @@
 #pragma once
-// Routes the touch controller's touches to UI nodes. One touch is tracked at
+// Routes the touch controller's touches to UI nodes. One touch is followed at
 // a time: when it begins, the deepest touchable node under the finger in the
 // focused window and the ancestors that scroll become the candidates; once
 // the finger has moved more than 5 pixels the touch goes to the candidate
 // that scrolls along the movement (the first one is cancelled); a quick
-// release also delivers a flick. Every touch a node is offered is claimed,
-// from the moment it begins on a touchable node, so the game's own touch input
-// (which subscribes after the adapter) leaves it alone.
+// release also delivers a flick. Every touch that begins on a touchable node
+// of the focused window is claimed as it begins, also one the UI does not
+// follow (a second finger, or a second of a frame's touches: it gives no
+// event), so the game's own touch input, which subscribes after the adapter
+// (NuvTouchController.h), leaves it alone.
 //
 //     QirUITouchAdapter adapter(uiManager);   // subscribes to the touch controller
 //     adapter.Update(step);                   // once a frame (flick timing)
@@ -53,14 +55,19 @@ public:
     // The screenshot service installs its capture flag here; null: never capturing.
     static void SetCaptureQuery(CaptureQuery query) { s_captureQuery = query; }
 
+    // The followed touch's id; 0 while none is followed.
     int32_t GetTrackedTouch() const { return m_event.m_touchId; }
     const NuvUITouchEvent& GetEvent() const { return m_event; }
     // The candidates that still exist, the owner of the touch first.
     NuvVector<NuvUINode*> GetCandidates() const;
 
 private:
-    void CollectCandidates(const NuvUIPoint& point);
-    void AddCandidate(NuvUINode* node);
+    // The nodes a touch beginning at the point goes to, the owner first;
+    // none when it begins on no touchable node of the focused window.
+    void CollectCandidates(const NuvUIPoint& point, NuvVector<NuvHandle>& candidates) const;
+    // The UI follows this touch from its beginning.
+    void Follow(const NuvTouchEvent& touch, const NuvUIPoint& position,
+                const NuvVector<NuvHandle>& candidates);
     NuvUINode* Candidate(size_t index) const;
     // The tracked touch in the list, or null.
     const NuvTouchEvent* FindTracked(const NuvTouchEventList& touches) const;

@@ -3,8 +3,9 @@
 // dropped at the next step, so a touch that goes down and up within one frame
 // is still seen for one step. A touch the UI claimed as it began (it began on
 // a button or another touchable node) is copied claimed: the game never takes
-// it. The UI's touch adapter must subscribe to the controller first, which it
-// does as the window system starts, before any game is entered.
+// it, nor holds it as the mouse. The claim is read as the began list reaches
+// this input, so the UI's touch adapter has to be subscribed to the controller
+// before it: the controller's order of subscribers (NuvTouchController.h).
 //
 //     GameInput input(touchController);     // null: no touches
 //     ...

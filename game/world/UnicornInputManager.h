@@ -19,9 +19,11 @@
 // frames fall: one on a frame that runs no step counts at the next step, one
 // that comes and goes between two steps counts once, and the second step of
 // a frame does not take its first step's press again. Presses that come while
-// the game is held (paused, frozen, a continue offered) or the unicorn is not
+// the game is held (paused, frozen, a continue offered) or the input is not
 // enabled are dropped, not kept for later; so are the touches that began
-// while it was held.
+// while the game was held. Touches made while the input is not enabled are
+// kept: one still down when it is enabled counts at its first step (a tap let
+// go before then is gone).
 
 #include <cstdint>
 

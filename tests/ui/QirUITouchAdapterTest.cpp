@@ -1,10 +1,13 @@
 // Touch routing: which node gets which touch events for taps, drags that
-// change hands, flicks and extra fingers; candidate collection; claiming.
+// change hands, flicks and extra fingers; candidate collection; claiming,
+// also of the touches the UI does not follow, as the game's input sees it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "GameInput.h"
+#include "NuvPlatform.h"
 #include "NuvTimeSource.h"
 #include "NuvTouchController.h"
 #include "QirUITouchAdapter.h"
@@ -131,7 +134,7 @@ TEST_F(TouchAdapterTest, GesturesReachTheRightNodes) {
          {{'b', 1, 150, 150}, {'e', 1, 150, 160, 1.0f}},
          {"button 1", "button 3"},
          true},
-        {"a second finger is ignored",
+        {"a second finger gives no event",
          {{'b', 1, 150, 150}, {'b', 2, 400, 150}, {'m', 2, 600, 150}, {'e', 2, 600, 150}, {'e', 1, 150, 150}},
          {"button 1", "button 3"},
          true},
@@ -171,6 +174,83 @@ TEST_F(TouchAdapterTest, ATouchBeganOnATouchableNodeIsClaimedAsItBegins) {
     }
     EXPECT_EQ(unhandled.touches, (Touches{"button 1", "list 1", "button 3", "list 1", "list 3"}))
         << "each began offered to every candidate, each end to its owner";
+}
+
+// Several touches of one frame come in one list. Each that begins on a node
+// is claimed, the first of them followed; one that begins while another is
+// followed is claimed and gives no event. The mouse's id comes back with each
+// click: a double click within a frame begins twice before the first ends.
+TEST_F(TouchAdapterTest, EveryTouchBeganOnANodeIsClaimedTheFirstIsFollowed) {
+    struct Touch {
+        uintptr_t id;
+        float x, y;
+    };
+    // One firing of the phase (b, e) with the touches; the claim of each after it.
+    auto fire = [this](char phase, const std::vector<Touch>& list) {
+        NuvTouchEventList touches;
+        for (const Touch& t : list) touches.push_back(NuvTouchEvent(t.id, NuvTouchSample{0.0, t.x, t.y}));
+        (phase == 'b' ? adapter.OnTouchesBegan(touches) : adapter.OnTouchesEnded(touches));
+        std::vector<bool> claims;
+        for (const NuvTouchEvent& touch : touches) claims.push_back(touch.IsClaimed());
+        return claims;
+    };
+    using Claims = std::vector<bool>;
+    const Touch offNode{1, 500, 500}, onButton{2, 150, 150}, onList{3, 500, 250};
+
+    EXPECT_EQ(fire('b', {offNode, onButton}), (Claims{false, true})) << "off a node, then on the button";
+    EXPECT_EQ(adapter.GetTrackedTouch(), 2);
+    fire('e', {offNode, onButton});
+    EXPECT_EQ(recorder.touches, (Touches{"button 1", "button 3"}));
+
+    recorder.touches.clear();
+    EXPECT_EQ(fire('b', {onButton, onList}), (Claims{true, true})) << "two on nodes";
+    EXPECT_EQ(adapter.GetTrackedTouch(), 2);
+    EXPECT_EQ(fire('b', {Touch{4, 150, 150}}), (Claims{true})) << "a second finger on the held button";
+    fire('e', {Touch{4, 150, 150}});
+    fire('e', {onList});
+    EXPECT_EQ(adapter.GetTrackedTouch(), 2);
+    fire('e', {onButton});
+    EXPECT_EQ(recorder.touches, (Touches{"button 1", "button 3"})) << "only the followed touch's events";
+
+    recorder.touches.clear();
+    const Touch click{NuvPlatform::kMouseTouch, 150, 150};
+    EXPECT_EQ(fire('b', {click, click}), (Claims{true, true})) << "a double click within a frame";
+    fire('e', {click});
+    EXPECT_EQ(adapter.GetTrackedTouch(), 0);
+    fire('e', {click});
+    EXPECT_EQ(recorder.touches, (Touches{"button 1", "button 3"}));
+}
+
+// The game's input, subscribed after the adapter as in the game, takes no
+// touch that began on a node, also when the UI follows another: a second
+// finger on a button, and a double click's second press in the frame of the
+// first release is no held mouse.
+TEST_F(TouchAdapterTest, TheGameInputAfterTheAdapterTakesNoTouchBeganOnANode) {
+    NuvTouchController controller;
+    QirUITouchAdapter subscribed(&manager, &controller);
+    GameInput input(&controller);
+    auto fire = [](NuvEvent<const NuvTouchEventList&>& event, uintptr_t id, float x, float y) {
+        NuvTouchEventList touches;
+        touches.push_back(NuvTouchEvent(id, NuvTouchSample{0.0, x, y}));
+        event.Fire(touches);
+    };
+    const uintptr_t mouse = NuvPlatform::kMouseTouch;
+    NuvTouchEventList frame;  // press, release and press again, within one frame
+    frame.push_back(NuvTouchEvent(mouse, NuvTouchSample{0.0, 150, 150}));
+    frame.push_back(NuvTouchEvent(mouse, NuvTouchSample{0.1, 150, 150}));
+    controller.OnTouchesBegan.Fire(frame);
+    frame.pop_back();
+    controller.OnTouchesEnded.Fire(frame);
+    EXPECT_EQ(input.GetHeldMouse(), nullptr) << "the second click is held as the game's";
+    fire(controller.OnTouchesEnded, mouse, 150, 150);
+    input.Update();
+
+    fire(controller.OnTouchesBegan, 5, 150, 150);
+    fire(controller.OnTouchesBegan, 6, 160, 150);
+    fire(controller.OnTouchesBegan, 7, 500, 500);
+    ASSERT_EQ(input.GetActiveTouches().size(), 3u);
+    EXPECT_TRUE(input.GetActiveTouches()[1].IsClaimed()) << "a second finger on the button is the game's";
+    EXPECT_FALSE(input.GetActiveTouches()[2].IsClaimed()) << "off the nodes, a touch is the game's";
 }
 
 TEST_F(TouchAdapterTest, EventsCarryTheirPointsAndTheTrackedTouch) {

@@ -7,7 +7,10 @@
 // takes is never a jump, flight or dash, then or after the game resumes: the
 // run's pause button, RESUME on its left and on its right half (after the
 // pause button or Escape), the continue offer's yes, and a press that starts
-// on the pause button and slides off it.
+// on the pause button and slides off it. Several presses at once: two fingers
+// down in one frame, one on the pause button and one on the jump half (the
+// pause comes, the unicorn at most jumps), and a second finger tapping the
+// pause button that a first one holds (the unicorn never acts).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -51,7 +54,18 @@ bool IsDash(int state) {
     return state == U::STATE_AIR_DASH || state == U::STATE_GROUND_DASH;
 }
 
-enum Kind { JUMP_HALF, DASH_HALF, HELD_JUMP, PAUSE_BUTTON, ESCAPE_RESUME, SLIDE_OFF, CONTINUE_YES };
+enum Kind {
+    JUMP_HALF,
+    DASH_HALF,
+    HELD_JUMP,
+    PAUSE_BUTTON,
+    ESCAPE_RESUME,
+    SLIDE_OFF,
+    CONTINUE_YES,
+    PAUSE_AND_JUMP_FINGERS,
+    JUMP_AND_PAUSE_FINGERS,
+    SECOND_FINGER_ON_PAUSE
+};
 
 struct Case {
     Kind kind = JUMP_HALF;
@@ -92,15 +106,14 @@ public:
                              {ESCAPE_RESUME, "Escape, then RESUME's right half"},
                              {SLIDE_OFF, "from the pause button slid off onto the play"},
                              {CONTINUE_YES, "on the continue offer's yes"}};
-                for (const auto& k : kinds) {
-                    Case c;
-                    c.kind = k.kind;
-                    c.pointer = pointer;
-                    c.regular = regular;
-                    c.name.append(by).append(": ").append(k.name);
-                    cases.push_back(c);
-                }
+                for (const auto& k : kinds) Add(k.kind, pointer, regular, std::string(by) + ": " + k.name);
             }
+        Add(PAUSE_AND_JUMP_FINGERS, Pointer::Finger, true,
+            "touch, regular controls: the pause button, then the jump half, in one frame");
+        Add(JUMP_AND_PAUSE_FINGERS, Pointer::Finger, true,
+            "touch, regular controls: the jump half, then the pause button, in one frame");
+        Add(SECOND_FINGER_ON_PAUSE, Pointer::Finger, true,
+            "touch, regular controls: a second finger taps the pause button held");
     }
 
     std::vector<Case> cases;
@@ -134,6 +147,14 @@ public:
     }
 
 private:
+    void Add(Kind kind, Pointer pointer, bool regular, const std::string& name) {
+        Case c;
+        c.kind = kind;
+        c.pointer = pointer;
+        c.regular = regular;
+        c.name = name;
+        cases.push_back(c);
+    }
     Case& Current() { return cases[m_next]; }
 
     // Only input jumps (a jump comes from nothing else), flies (but from a
@@ -180,14 +201,27 @@ private:
         m_app.Press(Current().pointer, x, y);
         m_pressX = x;
         m_pressY = y;
+        m_pressFinger = m_app.LastFinger();
         m_pressed = true;
     }
     void Release() {
-        m_app.Release(Current().pointer, m_pressX, m_pressY);
+        m_app.Release(Current().pointer, m_pressX, m_pressY, m_pressFinger);
         m_pressed = false;
+    }
+    // A second finger, beside the one Press put down.
+    void PressSecond(float x, float y) {
+        m_app.Press(Pointer::Finger, x, y);
+        m_secondX = x;
+        m_secondY = y;
+        m_secondFinger = m_app.LastFinger();
+    }
+    void ReleaseSecond() {
+        if (m_secondFinger) m_app.Release(Pointer::Finger, m_secondX, m_secondY, m_secondFinger);
+        m_secondFinger = 0;
     }
     void ReleaseAll() {
         if (m_pressed) Release();
+        ReleaseSecond();
     }
     void Fail(const std::string& why) {
         Current().fault += (Current().fault.empty() ? "" : "; ") + why;
@@ -290,6 +324,39 @@ private:
                     Finish();
                 }
                 return;
+            case PAUSE_AND_JUMP_FINGERS:
+            case JUMP_AND_PAUSE_FINGERS:
+            case SECOND_FINGER_ON_PAUSE: {
+                if (f == 0) {
+                    float px = 0.0f, py = 0.0f;
+                    if (!ButtonPoint(WholeApp::Current(), "btn_pause", 0.5f, px, py))
+                        return Fail("no pause button");
+                    float hx = 0.0f, hy = 0.0f;
+                    HalfPoint(jumpLeft, hx, hy);
+                    if (c.kind == JUMP_AND_PAUSE_FINGERS) {
+                        Press(hx, hy);
+                        PressSecond(px, py);
+                    } else {
+                        Press(px, py);
+                        if (c.kind == PAUSE_AND_JUMP_FINGERS) PressSecond(hx, hy);
+                    }
+                    m_since = Clock::now();
+                } else if (f == 2) {
+                    if (c.kind == SECOND_FINGER_ON_PAUSE)
+                        PressSecond(m_pressX, m_pressY);
+                    else
+                        ReleaseAll();
+                } else if (f == 4) {
+                    ReleaseSecond();
+                } else if (f == 6) {
+                    ReleaseAll();
+                } else if (f > 6 && WholeApp::IsCurrent("GamePause")) {
+                    Finish();
+                } else if (f > 6 && Waited() > kGiveUp) {
+                    Fail("no pause");
+                }
+                return;
+            }
             case CONTINUE_YES:
                 switch (m_phase) {
                     case 0:  // the offer settles, then yes on either half of it
@@ -383,6 +450,9 @@ private:
     int m_last = U::STATE_NONE;
     bool m_pressed = false;
     float m_pressX = 0.0f, m_pressY = 0.0f;
+    int64_t m_pressFinger = 0;
+    int64_t m_secondFinger = 0;  // 0: no second finger down
+    float m_secondX = 0.0f, m_secondY = 0.0f;
     Clock::time_point m_since;  // when the case's phase began
     int m_step = 0;             // steps since the case began
     int m_jumpAt = -1;          // the step of its first jump
@@ -420,6 +490,10 @@ TEST(ClickInputApp, WhatAClickOrTouchDoesIsWhatItPressesOnce) {
                 break;
             case DASH_HALF:
                 EXPECT_EQ(c.acts, "D");
+                break;
+            case PAUSE_AND_JUMP_FINGERS:
+            case JUMP_AND_PAUSE_FINGERS:
+                EXPECT_TRUE(c.acts == "" || c.acts == "J") << c.acts << ": the pause button's finger acted";
                 break;
             default:
                 EXPECT_EQ(c.acts, "") << "a button's press reached the unicorn";

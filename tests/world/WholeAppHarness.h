@@ -200,11 +200,17 @@ public:
     // A player's pointer at a screen pixel: the left mouse button (as SDL
     // reports a mouse, in window points) or one finger, pressed, moved with
     // the press held, and released. The events reach the game at the next
-    // frame.
+    // frame. Each press of a finger is a new finger (LastFinger); a move or
+    // release goes to the finger given, 0: the last one pressed.
     enum class Pointer { Mouse, Finger };
     void Press(Pointer pointer, float x, float y) { Push(PointerEvent(pointer, 0, x, y)); }
-    void Move(Pointer pointer, float x, float y) { Push(PointerEvent(pointer, 1, x, y)); }
-    void Release(Pointer pointer, float x, float y) { Push(PointerEvent(pointer, 2, x, y)); }
+    void Move(Pointer pointer, float x, float y, int64_t finger = 0) {
+        Push(PointerEvent(pointer, 1, x, y, finger));
+    }
+    void Release(Pointer pointer, float x, float y, int64_t finger = 0) {
+        Push(PointerEvent(pointer, 2, x, y, finger));
+    }
+    int64_t LastFinger() const { return m_finger; }
     void Focus(bool gained) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -364,8 +370,9 @@ private:
     }
 
     static void Push(SDL_Event e) { SDL_PushEvent(&e); }
-    // phase: 0 press (a finger gets a new id), 1 move, 2 release.
-    SDL_Event PointerEvent(Pointer pointer, int phase, float x, float y) {
+    // phase: 0 press (a finger gets a new id), 1 move, 2 release (of the
+    // finger given, 0: the last one).
+    SDL_Event PointerEvent(Pointer pointer, int phase, float x, float y, int64_t finger = 0) {
         SDL_Event e{};
         if (pointer == Pointer::Finger) {
             float w = 0.0f, h = 0.0f;
@@ -373,7 +380,7 @@ private:
             if (phase == 0) ++m_finger;
             e.type = phase == 0 ? SDL_FINGERDOWN : phase == 1 ? SDL_FINGERMOTION : SDL_FINGERUP;
             e.tfinger.touchId = 7;
-            e.tfinger.fingerId = m_finger;
+            e.tfinger.fingerId = phase != 0 && finger ? finger : m_finger;
             e.tfinger.x = x / w;
             e.tfinger.y = y / h;
             e.tfinger.pressure = 1.0f;
