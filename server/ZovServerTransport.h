@@ -120,7 +120,9 @@ private:
     void Loop();
     void Work();
     void Wake();
-    void Adopt(int fd);
+    void Adopt(int fd, bool own);
+    // Closes a socket taken on; one not the own game's leaves the budget.
+    void CloseSocket(int fd, bool own);
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
@@ -141,7 +143,14 @@ private:
     void Drop(Connection& connection);
 
     size_t m_maxBodyBytes;
+    // As given, the totals and places from one address shrunk to fit the
+    // budget of open sockets.
     ZovServerLimits m_limits;
+    // The places of those in their handshakes and first heads, in all.
+    size_t m_maxWaiting = 0;
+    // Sockets not the own game's open at once: those waiting to be taken on
+    // and those taken on, whatever their state.
+    size_t m_budget = 0;
     std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;
     ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
@@ -152,7 +161,11 @@ private:
     std::mutex m_mutex;  // guards everything below it
     std::condition_variable m_work;
     bool m_closing = false;
+    // Accepted sockets waiting to be taken on: others' (the longest waiting
+    // first), and the own game's, all taken on in the next turn.
     std::deque<int> m_accepted;
+    std::vector<int> m_acceptedOwn;
+    size_t m_others = 0;  // sockets in the budget: m_accepted's and those taken on
     std::deque<Job> m_jobs;
     std::deque<Answer> m_answers;
 
