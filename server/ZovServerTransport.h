@@ -40,10 +40,23 @@
 // says "Connection: close". Refusals reach the log as counts, a line a
 // second at most per kind (ZovRefusalLog).
 //
+// Every socket but the own game's counts against a budget of open files,
+// read once as the server starts: at most 1/limits.openFileShare of the
+// process's open-file limit (RLIMIT_NOFILE, soft) less the server's other
+// files, and never more than maxConnections + 1,024. A third each goes to the
+// connections served, those in their handshakes and first heads, and the
+// accepted sockets waiting to be taken on (and connections being refused);
+// the places above shrink to fit. Past the budget a new socket is closed as
+// it is accepted, or in its place the one that has waited longest to be
+// taken on: the listening queue drains whatever other local processes open.
+// The connection thread takes on at most 64 a turn. A client that has hung
+// up (its greeting sent or not) costs no handshake and is written nothing.
+//
 // The embedded server's own game (a loopback peer whose whole address
-// isOwnClient names, checked as the connection is accepted) meets none
-// of these places' bounds and is never made to give its place up: whatever
-// other local clients hold, its requests are read and answered.
+// isOwnClient names, checked as the connection is accepted, before it waits)
+// is outside the budget, is taken on in the next turn whatever waits, meets
+// none of these places' bounds and is never made to give its place up:
+// whatever other local clients hold, its requests are read and answered.
 #pragma once
 
 #include <httplib.h>
