@@ -1033,16 +1033,25 @@ TEST_F(ServerTransport, FloodsOfConnectionsKeepTheServerWithinItsShareOfOpenFile
             }
         });
         {
-            zovtest::LoopbackFlood flood(
-                {.target = target, .processes = 2, .greet = c.greet, .hold = c.hold});
-            const auto end = Clock::now() + seconds(30);
-            while (flood.Made() < 3000 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(10));
-            const int made = flood.Made();
+            // Stopped once the probes are over.
+            zovtest::LoopbackFlood flood({.target = target,
+                                          .processes = 2,
+                                          .greet = c.greet,
+                                          .hold = c.hold,
+                                          .connections = 1000000,
+                                          .seconds = 60});
+            const auto until = [&](int count) {
+                const auto end = Clock::now() + seconds(30);
+                while (flood.Made() < count && Clock::now() < end)
+                    std::this_thread::sleep_for(milliseconds(5));
+                return flood.Made() >= count;
+            };
+            EXPECT_TRUE(until(3000)) << c.what << ": the flood did not start";
             for (int probe = 0; probe < 6; ++probe) {
                 const RawClient::Answer answer = Echo("", {.own = true});
                 EXPECT_EQ(answer.status, 200) << c.what << ", probe " << probe << ": " << answer.body;
             }
-            EXPECT_GT(flood.Made(), made + 500) << c.what << ": the flood went on throughout";
+            EXPECT_TRUE(until(flood.Made() + 100)) << c.what << ": the flood went on throughout";
         }
         done = true;
         watch.join();

@@ -55,6 +55,7 @@ public:
         int hold = 0;             // connections each keeps open (0: hangs up at once)
         int connections = 20000;  // each process at most
         int seconds = 30;         // each process at most
+        int perSecond = 0;        // each process at most (0: as fast as it can)
     };
 
     explicit LoopbackFlood(const Options& options) {
@@ -87,6 +88,8 @@ public:
     int Made() const { return m_made ? m_made->load() : 0; }
 
 private:
+    static long long Nanoseconds(const timespec& at) { return at.tv_sec * 1000000000LL + at.tv_nsec; }
+
     [[noreturn]] static void Flood(const Options& options, socklen_t length, const std::string& greeting,
                                    std::atomic<int>* made) {
         static int held[4096];
@@ -97,6 +100,15 @@ private:
         for (int i = 0; i < options.connections; ++i) {
             clock_gettime(CLOCK_MONOTONIC, &now);
             if (now.tv_sec - start.tv_sec >= options.seconds) break;
+            if (options.perSecond > 0) {
+                // The i-th connection not before i / perSecond seconds in.
+                const long long due = Nanoseconds(start) + i * (1000000000LL / options.perSecond);
+                if (due > Nanoseconds(now)) {
+                    const long long wait = due - Nanoseconds(now);
+                    const timespec pause{time_t(wait / 1000000000LL), long(wait % 1000000000LL)};
+                    nanosleep(&pause, nullptr);
+                }
+            }
             const int fd = socket(options.target.ss_family, SOCK_STREAM, 0);
             if (fd < 0) break;
             timeval wait{1, 0};  // a connect the server's queue holds up
