@@ -21,6 +21,7 @@ public:
     enum Kind {
         kMadeWay,       // closed in a handshake or first head for a newer connection
         kGaveWay,       // closed between requests or unread for a whole request
+        kNoRoom,        // closed as it came: the server's budget of open files was taken
         kBusy,          // answered 503
         kTimedOut,      // answered 408
         kMalformed,     // answered 400, 413, 415, 416 or 431

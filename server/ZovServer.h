@@ -38,6 +38,11 @@ struct ZovServerLimits {
     // Of the places of those in their handshakes and first heads, the most
     // one address holds; beyond it, its own longest waiting makes way.
     size_t maxWaitingPerAddress = 128;
+    // The server's sockets (but the own game's) hold at most this share of
+    // the open-file limit the process has as the server starts: 2, half of
+    // it; 4 for a server inside the game, which shares the game's files. The
+    // bounds above shrink to fit it (ZovServerTransport).
+    size_t openFileShare = 2;
     // Bytes all unfinished request bodies may hold together (raw bytes not
     // yet decoded and the body decoded so far).
     size_t maxHeldBytes = 32 * 1024 * 1024;

@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -51,6 +53,13 @@ constexpr auto kKeptAliveBeforeYielding = std::chrono::milliseconds(1000);
 // them waits its turn behind the connections already open, whose requests go
 // on between batches.
 constexpr size_t kAdoptedPerTurn = 64;
+// Of the server's share of the open-file limit, what its other files may
+// need (its database and journal, the listening socket, the certificate's
+// files as they are read, the log); the rest is its clients' sockets.
+constexpr size_t kOtherFiles = 32;
+// Sockets waiting, in their handshakes and first heads or to be taken on,
+// however large the open-file limit.
+constexpr size_t kMaxWaitingSockets = 1024;
 
 // Set on a worker thread while it answers the own game's request.
 thread_local bool t_answeringOwnClient = false;
@@ -217,6 +226,26 @@ ZovServerTransport::ZovServerTransport(
     X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
     std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient)
     : m_maxBodyBytes(maxBodyBytes), m_limits(limits), m_isOwnClient(std::move(isOwnClient)) {
+    // The budget of sockets: the server's share of the open-file limit as
+    // it starts, less its other files; a third each for the connections
+    // served, those in their handshakes and first heads, and those waiting to
+    // be taken on (or being refused), the totals given shrinking to fit.
+    rlimit files{};
+    const size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                             ? size_t(files.rlim_cur)
+                             : std::numeric_limits<size_t>::max();
+    const size_t share = limit / std::max<size_t>(1, limits.openFileShare);
+    m_budget = std::min(share > kOtherFiles + 3 ? share - kOtherFiles : 3,
+                        limits.maxConnections + kMaxWaitingSockets);
+    m_limits.maxConnections = std::max<size_t>(1, std::min(limits.maxConnections, m_budget / 3));
+    m_limits.maxConnectionsPerAddress = std::min(limits.maxConnectionsPerAddress, m_limits.maxConnections);
+    m_maxWaiting = std::max<size_t>(1, std::min(limits.maxConnections, m_budget / 3));
+    m_limits.maxWaitingPerAddress = std::min(limits.maxWaitingPerAddress, m_maxWaiting);
+    NuvLog(
+        LOGCHANNEL_NETWORK, LOGTYPE_INFO,
+        "ZovServerTransport: at most %zu sockets open (%zu served, %zu in their handshakes), of an open-file "
+        "limit of %zu",
+        m_budget, m_limits.maxConnections, m_maxWaiting, limit);
     new_task_queue = [] { return new InlineQueue(); };
     // The port is the server's alone: SO_REUSEADDR lets it listen again at
     // once after a restart, but not beside another listener, as the library's
@@ -292,7 +321,10 @@ void ZovServerTransport::Close() {
     }
     std::lock_guard<std::mutex> guard(m_mutex);
     for (int fd : m_accepted) ::close(fd);
+    for (int fd : m_acceptedOwn) ::close(fd);
+    m_others -= m_accepted.size();
     m_accepted.clear();
+    m_acceptedOwn.clear();
 }
 
 void ZovServerTransport::Wake() {
@@ -301,17 +333,50 @@ void ZovServerTransport::Wake() {
     [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof(one));
 }
 
+// Whose a socket is, the own game's or another's, is decided here, before it
+// waits: the own game's are outside the budget and all taken on in the next
+// turn. Past the budget another's is closed at once, or in its place the one
+// that has waited longest to be taken on, so that the listening queue goes on
+// draining whatever comes.
 bool ZovServerTransport::process_and_close_socket(socket_t sock) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof(peer);
+    const bool own = m_isOwnClient && getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+                     IsLoopback(peer) && m_isOwnClient(reinterpret_cast<const sockaddr*>(&peer), length);
+    int refused = -1;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_closing) {
             ::close(sock);
             return false;
         }
-        m_accepted.push_back(sock);
+        if (own) {
+            m_acceptedOwn.push_back(sock);
+        } else if (m_others < m_budget) {
+            m_accepted.push_back(sock);
+            ++m_others;
+        } else if (!m_accepted.empty()) {
+            refused = m_accepted.front();
+            m_accepted.pop_front();
+            m_accepted.push_back(sock);
+        } else {
+            refused = sock;
+        }
+    }
+    if (refused >= 0) {
+        ::close(refused);
+        m_refusals.Count(ZovRefusalLog::kNoRoom);
+        if (refused == sock) return true;
     }
     Wake();
     return true;
+}
+
+void ZovServerTransport::CloseSocket(int fd, bool own) {
+    ::close(fd);
+    if (own) return;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    --m_others;
 }
 
 namespace {
@@ -322,40 +387,39 @@ bool Unread(int fd, SSL* ssl) {
     return SSL_pending(ssl) > 0 || poll(&waiting, 1, 0) > 0;
 }
 
-// The client has hung up with nothing more to say: all that waits is the end
-// of its connection (or a reset).
-bool HungUp(int fd, SSL* ssl) {
-    if (ssl && SSL_pending(ssl) > 0) return false;
-    char byte = 0;
-    const ssize_t peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+// The client has hung up: it has ended its side of the connection (or reset
+// it), whatever bytes of its own still wait to be read. Nothing it sends can
+// follow, so nothing it sent before is owed an answer: a handshake cannot
+// end, a request half sent cannot come whole.
+bool HungUp(int fd) {
+    pollfd ended{fd, POLLRDHUP, 0};
+    return poll(&ended, 1, 0) > 0 && (ended.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace
 
-void ZovServerTransport::Adopt(int fd) {
+void ZovServerTransport::Adopt(int fd, bool own) {
     sockaddr_storage peer{}, local{};
     socklen_t peerLength = sizeof(peer), localLength = sizeof(local);
     auto connection = std::make_unique<Connection>(
         ZovRequestReader(m_limits.maxHeadBytes, m_limits.maxHeaderCount, m_maxBodyBytes));
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
-        ::close(fd);
+        CloseSocket(fd, own);
         return;
     }
-    // A client that has hung up without a byte (a flood's socket it closed
-    // while it waited to be accepted) is owed nothing: it takes no place and
-    // makes nobody else give one up.
-    if (HungUp(fd, nullptr)) {
-        ::close(fd);
+    // A client that has hung up while it waited to be taken on (a flood's
+    // socket, silent or after its greeting) is owed nothing: it costs no
+    // handshake, takes no place and makes nobody else give one up.
+    if (HungUp(fd)) {
+        CloseSocket(fd, own);
         return;
     }
     connection->remoteAddress = AddressOf(peer, connection->remotePort);
     connection->localAddress = AddressOf(local, connection->localPort);
-    // The own game's connection is known by its whole address while it is
-    // open: now. Any other, whatever its port, is another local client's.
-    connection->own = m_isOwnClient && IsLoopback(peer) &&
-                      m_isOwnClient(reinterpret_cast<const sockaddr*>(&peer), peerLength);
+    // The own game's connection was known by its whole address as it was
+    // accepted. Any other, whatever its port, is another local client's.
+    connection->own = own;
     // A newcomer waits among the others in their handshakes and first heads
     // until its request head is whole. Beyond their bounds, the one that has
     // waited longest makes way for it (from its address when that is what is
@@ -363,7 +427,7 @@ void ZovServerTransport::Adopt(int fd) {
     if (!connection->own) {
         const auto from = m_waitingFrom.find(connection->remoteAddress);
         const bool addressFull = from != m_waitingFrom.end() && from->second >= m_limits.maxWaitingPerAddress;
-        if (addressFull || m_waiting >= m_limits.maxConnections) {
+        if (addressFull || m_waiting >= m_maxWaiting) {
             Connection* longest = LongestWaiting(addressFull ? &connection->remoteAddress : nullptr);
             if (longest) Yield(*longest, ZovRefusalLog::kMadeWay);
         }
@@ -374,7 +438,7 @@ void ZovServerTransport::Adopt(int fd) {
     connection->ssl = SSL_new(m_ssl);
     if (!connection->ssl || SSL_set_fd(connection->ssl, fd) != 1) {
         if (connection->ssl) SSL_free(connection->ssl);
-        ::close(fd);
+        CloseSocket(fd, own);
         return;
     }
     SSL_set_accept_state(connection->ssl);
@@ -477,9 +541,7 @@ ZovServerTransport::Connection* ZovServerTransport::FirstToYield(const std::stri
     });
     for (const Candidate& candidate : candidates) {
         Connection& connection = *candidate.connection;
-        if (candidate.rank >= 2 && Unread(connection.fd, connection.ssl) &&
-            !HungUp(connection.fd, connection.ssl))
-            continue;
+        if (candidate.rank >= 2 && Unread(connection.fd, connection.ssl) && !HungUp(connection.fd)) continue;
         return &connection;
     }
     return nullptr;
@@ -492,6 +554,12 @@ ZovServerTransport::Connection* ZovServerTransport::FirstToYield(const std::stri
 // its answer is closed.
 void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind) {
     Release(connection);
+    // A client that has hung up is written nothing.
+    if (HungUp(connection.fd)) {
+        m_refusals.Count(kind);
+        Drop(connection);
+        return;
+    }
     switch (connection.state) {
         case Connection::State::kAnswering:
             connection.yielding = true;
@@ -508,7 +576,7 @@ void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind)
             // One past its handshake that was never answered is told why,
             // even before its request comes.
             if (connection.reader.Started() || connection.served == 0 ||
-                (Unread(connection.fd, connection.ssl) && !HungUp(connection.fd, connection.ssl))) {
+                Unread(connection.fd, connection.ssl)) {
                 Refuse(connection, 503, "the server is busy");
                 return;
             }
@@ -552,20 +620,23 @@ void ZovServerTransport::Hold(Connection& connection) {
 void ZovServerTransport::Loop() {
     std::vector<pollfd> polled;
     std::vector<Connection*> owners;
-    std::vector<int> accepted;
+    std::vector<int> accepted, acceptedOwn;
     for (;;) {
         std::deque<Answer> answers;
         bool moreAccepted = false;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
             if (m_closing) break;
+            acceptedOwn.swap(m_acceptedOwn);
             const size_t taken = std::min(m_accepted.size(), kAdoptedPerTurn);
             accepted.assign(m_accepted.begin(), m_accepted.begin() + long(taken));
             m_accepted.erase(m_accepted.begin(), m_accepted.begin() + long(taken));
             moreAccepted = !m_accepted.empty();
             answers.swap(m_answers);
         }
-        for (int fd : accepted) Adopt(fd);
+        for (int fd : acceptedOwn) Adopt(fd, true);
+        acceptedOwn.clear();
+        for (int fd : accepted) Adopt(fd, false);
         for (Answer& answer : answers) {
             const auto found = m_connections.find(answer.id);
             if (found == m_connections.end()) continue;
@@ -887,7 +958,7 @@ void ZovServerTransport::Drop(Connection& connection) {
     if (connection.fd < 0) return;
     if (connection.ssl) SSL_free(connection.ssl);
     connection.ssl = nullptr;
-    ::close(connection.fd);
+    CloseSocket(connection.fd, connection.own);
     connection.fd = -1;
     Release(connection);
     std::string().swap(connection.in);

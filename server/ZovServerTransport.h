@@ -40,10 +40,23 @@
 // says "Connection: close". Refusals reach the log as counts, a line a
 // second at most per kind (ZovRefusalLog).
 //
+// Every socket but the own game's counts against a budget of open files,
+// read once as the server starts: at most 1/limits.openFileShare of the
+// process's open-file limit (RLIMIT_NOFILE, soft) less the server's other
+// files, and never more than maxConnections + 1,024. A third each goes to the
+// connections served, those in their handshakes and first heads, and the
+// accepted sockets waiting to be taken on (and connections being refused);
+// the places above shrink to fit. Past the budget a new socket is closed as
+// it is accepted, or in its place the one that has waited longest to be
+// taken on: the listening queue drains whatever other local processes open.
+// The connection thread takes on at most 64 a turn. A client that has hung
+// up (its greeting sent or not) costs no handshake and is written nothing.
+//
 // The embedded server's own game (a loopback peer whose whole address
-// isOwnClient names, checked as the connection is accepted) meets none
-// of these places' bounds and is never made to give its place up: whatever
-// other local clients hold, its requests are read and answered.
+// isOwnClient names, checked as the connection is accepted, before it waits)
+// is outside the budget, is taken on in the next turn whatever waits, meets
+// none of these places' bounds and is never made to give its place up:
+// whatever other local clients hold, its requests are read and answered.
 #pragma once
 
 #include <httplib.h>
@@ -120,7 +133,9 @@ private:
     void Loop();
     void Work();
     void Wake();
-    void Adopt(int fd);
+    void Adopt(int fd, bool own);
+    // Closes a socket taken on; one not the own game's leaves the budget.
+    void CloseSocket(int fd, bool own);
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
@@ -141,7 +156,14 @@ private:
     void Drop(Connection& connection);
 
     size_t m_maxBodyBytes;
+    // As given, the totals and places from one address shrunk to fit the
+    // budget of open sockets.
     ZovServerLimits m_limits;
+    // The places of those in their handshakes and first heads, in all.
+    size_t m_maxWaiting = 0;
+    // Sockets not the own game's open at once: those waiting to be taken on
+    // and those taken on, whatever their state.
+    size_t m_budget = 0;
     std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;
     ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
@@ -152,7 +174,11 @@ private:
     std::mutex m_mutex;  // guards everything below it
     std::condition_variable m_work;
     bool m_closing = false;
+    // Accepted sockets waiting to be taken on: others' (the longest waiting
+    // first), and the own game's, all taken on in the next turn.
     std::deque<int> m_accepted;
+    std::vector<int> m_acceptedOwn;
+    size_t m_others = 0;  // sockets in the budget: m_accepted's and those taken on
     std::deque<Job> m_jobs;
     std::deque<Answer> m_answers;
 

@@ -30,6 +30,8 @@ bool QirGameServer::Start(const QirCommandLine* commandLine) {
     // The game's own requests come from this process: the server serves them
     // whatever other local clients hold or spend.
     options.isOwnClient = &NuvOwnConnections::Contains;
+    // Its sockets leave the game most of its open files.
+    options.limits.openFileShare = 4;
     auto server = std::make_unique<ZovServer>(options);
     if (NuvPlatformFolders::GetLibraryFolder().empty() || !server->Start()) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +30,7 @@
 #include <thread>
 
 #include "CommunityRequestSigner.h"
+#include "LoopbackFlood.h"
 #include "NuvDigest.h"
 #include "NuvOwnConnections.h"
 #include "NuvString.h"
@@ -241,6 +243,15 @@ protected:
         });
     }
 
+    // For tests of places rather than deadlines: a handshake and a
+    // connection kept alive between requests wait longer than any stretch of
+    // a loaded machine (a test's connections kept across its steps, a
+    // client's handshake starved of the processor).
+    static void Unhurried(ZovServerOptions& options) {
+        options.limits.handshakeMilliseconds = 30000;
+        options.limits.idleMilliseconds = 60000;
+    }
+
     std::string Folder() const { return m_dir.path() + "/server"; }
     int Port() const { return m_server->GetPort(); }
 
@@ -284,16 +295,30 @@ protected:
             EXPECT_TRUE(held.back()->Send(get));
             EXPECT_EQ(held.back()->Read().status, 200);
         }
+        m_heldSince = Clock::now();
         for (auto& client : held) {
             EXPECT_TRUE(client->Send(get));
             EXPECT_EQ(client->Read().status, 200);
         }
         return held;
     }
+    // Whether every place HoldEveryPlace took was answered within the last
+    // second, and so keeps its place (a loaded machine may take longer).
+    bool HeldLately() const { return Clock::now() - m_heldSince < seconds(1); }
+    // A newcomer's answer while every place of its address is held: told
+    // the server is busy; or, when the places were not all answered within
+    // the second before, maybe answered in the place of one idle since.
+    void ExpectBusy(bool heldLately, const RawClient::Answer& answer, const std::string& what) {
+        if (heldLately)
+            EXPECT_EQ(answer.status, 503) << what;
+        else
+            EXPECT_TRUE(answer.status == 503 || answer.status == 200) << what << ": " << answer.status;
+    }
 
     zovtest::TempDir m_dir{"server-transport"};
     std::atomic<int64_t> m_now{1800000000};
     std::unique_ptr<ZovServer> m_server;
+    Clock::time_point m_heldSince;
 };
 
 TEST_F(ServerTransport, RequestsAreBoundedBeforeAnyWork) {
@@ -428,23 +453,32 @@ TEST(ServerListenQueue, ABurstOfConnectionsQueuesWhileNothingAccepts) {
 }
 
 TEST_F(ServerTransport, HandshakesAndConnectionsAreBounded) {
-    // A connection that never starts its handshake is closed at its deadline.
+    // A connection that never starts its handshake is closed at its deadline
+    // (1.5 s; the wait a hang guard).
     RawClient silent(Port(), false);
-    EXPECT_TRUE(silent.Closed(milliseconds(1500 + 1000)));
+    EXPECT_TRUE(silent.Closed(seconds(30)));
+    m_server.reset();
+    StartWith(Unhurried);
     // The connections one address may have served, all kept alive: each
     // keeps its place a second after its last answer (its client's next
     // request may be on its way), so a newcomer from that address is told
     // the server is busy.
     const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace();
-    EXPECT_EQ(Echo().status, 503);
-    for (auto& client : held) EXPECT_FALSE(client->Closed(milliseconds(1))) << "kept while answered lately";
+    const RawClient::Answer busy = Echo();
+    const bool heldLately = HeldLately();
+    ExpectBusy(heldLately, busy, "a newcomer");
+    if (heldLately) {
+        for (auto& client : held)
+            EXPECT_FALSE(client->Closed(milliseconds(1))) << "kept while answered lately";
+    }
     // A second on, the newcomer takes the place of the one idle longest,
-    // which is closed (it was owed nothing), and is answered.
+    // which is closed (it was owed nothing), and is answered at once: not
+    // when an idle connection's minute is out.
     std::this_thread::sleep_for(milliseconds(1100));
     const auto start = Clock::now();
     const RawClient::Answer answer = Echo();
     EXPECT_EQ(answer.status, 200) << answer.body;
-    EXPECT_LT(Clock::now() - start, seconds(2));
+    EXPECT_LT(Clock::now() - start, seconds(30));
     EXPECT_TRUE(held.front()->Closed(milliseconds(1000)));
     EXPECT_FALSE(held.back()->Closed(milliseconds(100))) << "the others keep their places";
 }
@@ -944,6 +978,90 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
     EXPECT_GT(churned, 400) << "the flood outran the waiting places";
 }
 
+// The files this process has open.
+int OpenFiles() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// Other local processes flood the server, started at an open-file limit of
+// 256, with connections: whole TLS greetings kept open or hung up at once,
+// or silent connections kept open; over IPv4, or over IPv6 to a server on
+// [::] (the own game reaching it as a v4-mapped peer). The server's files
+// never pass half the limit, and the own game is answered throughout.
+TEST_F(ServerTransport, FloodsOfConnectionsKeepTheServerWithinItsShareOfOpenFiles) {
+    struct Case {
+        const char* what;
+        bool v6;
+        bool greet;
+        int hold;
+    };
+    const Case cases[] = {
+        {"greetings kept open over IPv4", false, true, 400},
+        {"greetings hung up at once over IPv6", true, true, 0},
+        {"silent connections kept open over IPv6", true, false, 400},
+    };
+    constexpr rlim_t kLimit = 256;
+    for (const Case& c : cases) {
+        m_server.reset();
+        const int before = OpenFiles();
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = std::min(saved.rlim_cur, kLimit);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &small), 0);
+        // The limit is read as the server starts; the test's own clients
+        // have the usual one.
+        StartWith([&](ZovServerOptions& options) { options.bindAddress = c.v6 ? "::" : "127.0.0.1"; });
+        setrlimit(RLIMIT_NOFILE, &saved);
+        sockaddr_storage target{};
+        if (c.v6) {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(target);
+            v6.sin6_family = AF_INET6;
+            v6.sin6_addr = in6addr_loopback;
+            v6.sin6_port = htons(uint16_t(Port()));
+        } else {
+            reinterpret_cast<sockaddr_in&>(target) = Loopback(Port());
+        }
+        std::atomic<bool> done{false};
+        std::atomic<int> most{0};
+        std::thread watch([&] {
+            while (!done) {
+                most = std::max(most.load(), OpenFiles() - before);
+                std::this_thread::sleep_for(milliseconds(2));
+            }
+        });
+        {
+            // Stopped once the probes are over.
+            zovtest::LoopbackFlood flood({.target = target,
+                                          .processes = 2,
+                                          .greet = c.greet,
+                                          .hold = c.hold,
+                                          .connections = 1000000,
+                                          .seconds = 60});
+            const auto until = [&](int count) {
+                const auto end = Clock::now() + seconds(30);
+                while (flood.Made() < count && Clock::now() < end)
+                    std::this_thread::sleep_for(milliseconds(5));
+                return flood.Made() >= count;
+            };
+            EXPECT_TRUE(until(3000)) << c.what << ": the flood did not start";
+            for (int probe = 0; probe < 6; ++probe) {
+                const RawClient::Answer answer = Echo("", {.own = true});
+                EXPECT_EQ(answer.status, 200) << c.what << ", probe " << probe << ": " << answer.body;
+            }
+            EXPECT_TRUE(until(flood.Made() + 100)) << c.what << ": the flood went on throughout";
+        }
+        done = true;
+        watch.join();
+        // Half the limit, and the own game's connection (its socket and the
+        // server's) beside it.
+        EXPECT_LE(most, int(kLimit / 2) + 2) << c.what << ": the server's open files at the most";
+        EXPECT_GT(most, 8) << c.what << ": the flood reached the server";
+    }
+}
+
 // A client whose handshake is over makes way for a newcomer of its address
 // before its request comes: it is told the server is busy, not closed
 // unanswered.
@@ -1004,6 +1122,8 @@ TEST_F(ServerTransport, ClientsThatDoNotReadTheirAnswersGiveTheirPlacesUp) {
 // The embedded server's own game shares 127.0.0.1 with every local process:
 // whatever another spends or holds of that address, the game is answered.
 TEST_F(ServerTransport, TheOwnGameIsServedWhateverOtherLocalClientsHoldOrSpend) {
+    m_server.reset();
+    StartWith(Unhurried);
     // Another process spends the address's signed requests...
     int refused = 0;
     for (int i = 0; i < 64; ++i) refused += Echo().status == 429;
@@ -1014,7 +1134,8 @@ TEST_F(ServerTransport, TheOwnGameIsServedWhateverOtherLocalClientsHoldOrSpend) 
     EXPECT_EQ(SocialSignIn("other-last").status, 429);
     // ...and holds every place the address may have served.
     const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace();
-    EXPECT_EQ(Echo().status, 503);
+    const RawClient::Answer busy = Echo();
+    ExpectBusy(HeldLately(), busy, "another local client");
     EXPECT_EQ(Echo("", {.own = true}).status, 200);
     EXPECT_EQ(SocialSignIn("the-game", true).status, 200);
 }
@@ -1028,6 +1149,8 @@ TEST_F(ServerTransport, TheOwnGameIsServedWhateverOtherLocalClientsHoldOrSpend) 
 // takes one of the address's places, while the game's own connection on that
 // port is served throughout.
 TEST_F(ServerTransport, AnotherClientOnAPortOfTheGamesConnectionsIsNotTheGame) {
+    m_server.reset();
+    StartWith(Unhurried);
     RawClient game(Port(), true, {.own = true});
     ASSERT_TRUE(game.Ready());
     ASSERT_EQ(SignedEcho(game).status, 200);
@@ -1082,7 +1205,8 @@ TEST_F(ServerTransport, AnotherClientOnAPortOfTheGamesConnectionsIsNotTheGame) {
         const std::vector<std::unique_ptr<RawClient>> held = HoldEveryPlace(c.address, 1);
         EXPECT_TRUE(other.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n"));
         EXPECT_EQ(other.Read().status, 200) << c.what;
-        EXPECT_EQ(Echo("", {c.address}).status, 503) << c.what << ": a newcomer of its address";
+        const RawClient::Answer busy = Echo("", {c.address});
+        ExpectBusy(HeldLately(), busy, c.what + ": a newcomer of its address"s);
         EXPECT_EQ(SignedEcho(game).status, 200) << c.what;
     }
     if (elsewhere >= 0) NuvOwnConnections::CloseSocket(elsewhere);

@@ -1,0 +1,140 @@
+// Other local processes flooding a loopback server with connections: each
+// process opens connection after connection, sends a TLS client's greeting on
+// each (or nothing) and either hangs up at once or keeps the newest `hold`
+// open. Bounded in count and time; the processes end with the flood (or are
+// killed). The children make only system calls: the greeting is made here,
+// before they start.
+//
+//     zovtest::LoopbackFlood flood({.target = address, .processes = 4, .greet = true});
+//     ...                          // the server meets the flood
+//     flood.Stop();                // or at destruction
+#pragma once
+
+#include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zovtest {
+
+// The first flight of a TLS client: its ClientHello, whole.
+inline std::string TlsGreeting() {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, in, out);
+    SSL_connect(ssl);  // waits for the server's answer: the greeting is written
+    char* bytes = nullptr;
+    const long size = BIO_get_mem_data(out, &bytes);
+    std::string greeting(bytes, size_t(size > 0 ? size : 0));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    return greeting;
+}
+
+class LoopbackFlood {
+public:
+    struct Options {
+        sockaddr_storage target{};  // the server's address (loopback)
+        int processes = 1;
+        bool greet = true;        // send a whole ClientHello on each connection
+        int hold = 0;             // connections each keeps open (0: hangs up at once)
+        int connections = 20000;  // each process at most
+        int seconds = 30;         // each process at most
+        int perSecond = 0;        // each process at most (0: as fast as it can)
+    };
+
+    explicit LoopbackFlood(const Options& options) {
+        // The connections made, counted by every process.
+        void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        m_made = shared == MAP_FAILED ? nullptr : new (shared) std::atomic<int>(0);
+        const std::string greeting = options.greet ? TlsGreeting() : std::string();
+        const socklen_t length =
+            options.target.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        for (int i = 0; i < options.processes; ++i) {
+            const pid_t child = fork();
+            if (child == 0) Flood(options, length, greeting, m_made);
+            if (child > 0) m_children.push_back(child);
+        }
+    }
+    ~LoopbackFlood() {
+        Stop();
+        if (m_made) munmap(m_made, sizeof(std::atomic<int>));
+    }
+    LoopbackFlood(const LoopbackFlood&) = delete;
+    LoopbackFlood& operator=(const LoopbackFlood&) = delete;
+
+    void Stop() {
+        for (pid_t child : m_children) kill(child, SIGKILL);
+        for (pid_t child : m_children) waitpid(child, nullptr, 0);
+        m_children.clear();
+    }
+    // Connections the processes have made so far.
+    int Made() const { return m_made ? m_made->load() : 0; }
+
+private:
+    static long long Nanoseconds(const timespec& at) { return at.tv_sec * 1000000000LL + at.tv_nsec; }
+
+    [[noreturn]] static void Flood(const Options& options, socklen_t length, const std::string& greeting,
+                                   std::atomic<int>* made) {
+        static int held[4096];
+        const int hold = std::min(options.hold, int(sizeof(held) / sizeof(held[0])));
+        int at = 0, kept = 0;
+        timespec start{}, now{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (int i = 0; i < options.connections; ++i) {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (now.tv_sec - start.tv_sec >= options.seconds) break;
+            if (options.perSecond > 0) {
+                // The i-th connection not before i / perSecond seconds in.
+                const long long due = Nanoseconds(start) + i * (1000000000LL / options.perSecond);
+                if (due > Nanoseconds(now)) {
+                    const long long wait = due - Nanoseconds(now);
+                    const timespec pause{time_t(wait / 1000000000LL), long(wait % 1000000000LL)};
+                    nanosleep(&pause, nullptr);
+                }
+            }
+            const int fd = socket(options.target.ss_family, SOCK_STREAM, 0);
+            if (fd < 0) break;
+            timeval wait{1, 0};  // a connect the server's queue holds up
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
+            if (connect(fd, reinterpret_cast<const sockaddr*>(&options.target), length) != 0) {
+                close(fd);
+                continue;
+            }
+            if (made) ++*made;
+            if (!greeting.empty()) send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (hold == 0) {
+                close(fd);
+                continue;
+            }
+            if (kept == hold)
+                close(held[at]);
+            else
+                ++kept;
+            held[at] = fd;
+            at = (at + 1) % hold;
+        }
+        _exit(0);
+    }
+
+    std::vector<pid_t> m_children;
+    std::atomic<int>* m_made = nullptr;
+};
+
+}  // namespace zovtest
