@@ -237,7 +237,7 @@ struct RetrySchedule {
     std::vector<int64_t> handledAt, dueAt;
     void OnFailed(int64_t, std::shared_ptr<VantryRequest> request) {
         dueAt.push_back(request->GetRetryTime());
-        handledAt.push_back(FakeNow());
+        handledAt.push_back(vtest::FakeNow());
     }
 };
 
