@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/WholeAppHarness.h"
+#include "WholeAppHarness.h"
 #include "AdsScriptFunctions.h"
 #include "NuvAnalyticsSink.h"
 #include "NuvSandboxAdNetwork.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/WholeAppHarness.h"
+#include "WholeAppHarness.h"
 #include "AdsScriptFunctions.h"
 #include "GameProfile.h"
 #include "NuvSandboxRewardMoments.h"

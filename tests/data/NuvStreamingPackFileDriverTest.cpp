@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -51,10 +52,20 @@ std::string ReadAll(NuvFileHandle* h, size_t piece = 7777) {
     return out;
 }
 
-// Runs f on another thread and fails instead of hanging.
+// Runs f on another thread and fails instead of hanging. The guard is for a
+// read that never ends: a slow one on a loaded machine (the sanitizers, many
+// programs at once) takes seconds, so each guarded piece of work is small and
+// the guard long. A hung reader cannot be stopped, nor its thread left behind
+// (the future would wait for it), so the program ends with the failure.
 void WithinTimeout(const std::function<void()>& f) {
     auto done = std::async(std::launch::async, f);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "pack reader hung";
+    if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "pack reader hung";
+        std::fprintf(stderr, "pack reader hung: %s\n",
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     done.get();
 }
 
@@ -348,8 +359,9 @@ TEST_F(PackTest, RandomlyDamagedPacksNeverCrashHangOrOverrun) {
     const std::string good = zovtest::zip::Build(
         {{"a.txt", TextBytes(5000)}, stored, {"dir\\b.txt", TextBytes(70000)}, {"c.txt", TextBytes(270000)}});
     std::mt19937 rng(2024);
-    WithinTimeout([&] {
-        for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 150; ++round) {
+        WithinTimeout([&] {
+            SCOPED_TRACE(round);
             std::string bad = good;
             const int flips = 1 + int(rng() % 8);
             for (int i = 0; i < flips; ++i) {
@@ -370,8 +382,8 @@ TEST_F(PackTest, RandomlyDamagedPacksNeverCrashHangOrOverrun) {
                 EXPECT_NE(pack.Eof(h), 0) << name;
                 pack.Close(h);
             }
-        }
-    });
+        });
+    }
 }
 
 TEST_F(PackTest, OverlongNamesAreSkippedNotTheEndOfTheIndex) {

@@ -231,23 +231,38 @@ TEST_F(OnlineClientTest, RequestIdsAndAddresses) {
     EXPECT_STREQ(absolute.GetURL().c_str(), "https://cdn.example/f");
 }
 
+// Notes, as each retryable failure is handled, the client's clock and when
+// the request is due again.
+struct RetrySchedule {
+    std::vector<int64_t> handledAt, dueAt;
+    void OnFailed(int64_t, std::shared_ptr<VantryRequest> request) {
+        dueAt.push_back(request->GetRetryTime());
+        handledAt.push_back(vtest::FakeNow());
+    }
+};
+
 TEST_F(OnlineClientTest, RetriesBackOffAndResetAfterSuccess) {
     StartClient(Configuration());
     for (int status : {503, 503, 503, 502}) m_server->Script("/retry", vtest::Reply{status, "{}"});
+    RetrySchedule schedule;
+    const VantryServer::ErrorHandler noted(&schedule, &RetrySchedule::OnFailed);
+    for (int code : {502, 503}) m_client->GetServer()->AddErrorHandler(code, noted);
     Outcome outcome;
     Send("/retry", outcome, VantryRequest::RETRYABLE);
     ASSERT_TRUE(PumpUntil([&] { return outcome.errors.size() == 5; }));
+    for (int code : {502, 503}) m_client->GetServer()->RemoveErrorHandler(code, noted);
     EXPECT_EQ(outcome.errors, (std::vector<int>{503, 503, 503, 502, 0}));
-    // Re-sent after 1, 2, 4 and 8 seconds. The worker starts it within a tick or two,
-    // but the worker's clock runs on while a reply is on its way, and a busy machine
-    // holds a reply back by many of its ticks (a gap of 14 s for the 8 s step was seen
-    // under load), so the upper bound only catches a back-off that runs away; the lower
-    // bounds tell each step from the last.
-    const double expected[] = {1, 2, 4, 8};
-    for (int i = 0; i < 4; ++i) {
-        double gap = outcome.times[size_t(i) + 1] - outcome.times[size_t(i)];
-        EXPECT_GE(gap, expected[i] - 1.01) << i;
-        EXPECT_LE(gap, 2 * expected[i] + 2.5) << i;
+    // Due again 1, 2, 4 and 8 seconds after each failure: not before (counted
+    // from the clock read as the failure was delivered, just before the client
+    // handled it) and not after (counted from the clock just after). And not
+    // sent before it is due. How long a transfer takes is not the client's
+    // choice: the fake clock runs on while a busy machine holds a reply back.
+    const int64_t expected[] = {1, 2, 4, 8};
+    ASSERT_EQ(schedule.dueAt.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_GE(schedule.dueAt[i], int64_t(outcome.times[i]) + expected[i]) << i;
+        EXPECT_LE(schedule.dueAt[i], schedule.handledAt[i] + expected[i]) << i;
+        EXPECT_GE(outcome.times[i + 1] - outcome.times[i], double(expected[i]) - 1.01) << i;
     }
     EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);
 
@@ -578,10 +593,13 @@ TEST_F(OnlineClientTest, SoakOfRetryableRequestsUnderFaults) {
             if (s == 0) return false;
         return true;
     };
-    // Faults until a few hundred were injected, then none.
-    PumpUntil([&] { return allDone() || injected >= 250; }, 60000);
+    // Faults until a few hundred were injected, then none. The worker starts a
+    // request a tick, so the soak takes seconds on a quiet machine and minutes
+    // on a loaded one: the waits are on the requests, the limits only guards.
+    ASSERT_TRUE(PumpUntil([&] { return allDone() || injected >= 250; }, 300000))
+        << injected << " faults injected";
     faults = false;
-    ASSERT_TRUE(PumpUntil(allDone, 60000));
+    ASSERT_TRUE(PumpUntil(allDone, 300000));
     for (int i = 0; i < 20; ++i) m_client->Pump();
     int faulted = 0;
     for (int i = 0; i < kRequests; ++i) {

@@ -17,7 +17,7 @@
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
-#include "../world/WholeGameHarness.h"
+#include "WholeGameHarness.h"
 #include "ZovLogCapture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/WholeAppHarness.h"
+#include "WholeAppHarness.h"
 #include "CameraProjection.h"
 #include "GryCamera.h"
 #include "ModelUtilities.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/WholeAppHarness.h"
+#include "WholeAppHarness.h"
 #include "HuxNewsFeed.h"
 #include "NuvUITextInterface.h"
 #include "QirMoreGames.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../world/WholeAppHarness.h"
+#include "WholeAppHarness.h"
 #include "GryBufferCaptureOGLES.h"
 #include "GryContext.h"
 #include "GryRenderInterfaceOGLES2.h"

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -186,15 +187,15 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
     EXPECT_NE(summary.find("game over: window GoalsScreen"), std::string::npos) << summary;
     EXPECT_NE(summary.find("online requests over: 0 left"), std::string::npos) << summary;
     // Refusals as the online client and the community client say them, TLS
-    // failures, and the server found unreachable.
+    // failures, and the server found unreachable. Looked for outside the
+    // addresses a line names, and the statuses as numbers of their own: the
+    // game's port or a query may hold the same letters and digits.
+    const std::regex address(R"(https?://[^ ]*)");
+    const std::regex fault(
+        R"((^|[^0-9])(429|503)([^0-9]|$)|too many requests|service unavailable|SSL|TLS|uncontactable|not reachable)");
     std::string faults;
     for (const std::string& line : log.lines) {
-        for (const char* fault : {"429", "503", "too many requests", "service unavailable", "SSL", "TLS",
-                                  "uncontactable", "not reachable"})
-            if (line.find(fault) != std::string::npos) {
-                faults += line + "\n";
-                break;
-            }
+        if (std::regex_search(std::regex_replace(line, address, "<address>"), fault)) faults += line + "\n";
     }
     EXPECT_EQ(faults, "");
     EXPECT_GT(PlayerScores(home.path()), 0);

@@ -30,7 +30,7 @@
 
 namespace {
 std::string DataPath(const char* name) {
-    return zovtest::SourcePath(std::string("tests/world/data/") + name);
+    return zovtest::SourcePath(std::string("tests/app/data/") + name);
 }
 
 std::string PlayScripted() {
