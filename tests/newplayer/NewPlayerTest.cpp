@@ -2,22 +2,22 @@
 // who does what the tutorial's prompts say (NewPlayerBeginner.h), then an
 // ordinary player (HumanPlayer.h) who jumps and dashes with a human's
 // reaction time and dies now and then. The tutorial must end in the first
-// game, the course must bring a giant and an eruptor within five minutes of
-// play, and the first rank's goals must pay its stars (and so open the boosts
-// screen) within the first games.
+// game, each lesson must clear for a beginner's presses across its window, and
+// the course must bring a giant and an eruptor within five minutes of play
+// (the first rank's goals: FirstRankTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "GameProfile.h"
 #include "HumanPlayer.h"
 #include "NewPlayerBeginner.h"
 #include "ObjectKindDefinition.h"
-#include "QirGoal.h"
-#include "QirMicroGoalsManager.h"
 #include "WholeGameHarness.h"
 
 namespace {
@@ -79,65 +79,6 @@ TEST(NewPlayer, FinishesTheTutorialAndMeetsAGiantAndAnEruptorWithinFiveMinutes) 
         EXPECT_LT(first.giantSeconds, 300.0f) << "seed " << seed;
         EXPECT_GE(first.eruptorSeconds, 0.0f) << "seed " << seed;
         EXPECT_LT(first.eruptorSeconds, 300.0f) << "seed " << seed;
-    }
-}
-
-namespace {
-
-// What the goals screen does after a game: each completed daily goal pays its
-// stars and coins, and its slot takes the next goal.
-void CollectGoals(GameProfile& profile) {
-    QirMicroGoalsManager* goals = profile.GetMicroGoalsManager();
-    for (int slot = 0; slot < 2; ++slot) {
-        const QirGoal* goal = goals->GetGoal(slot);
-        if (!goal || !goal->GetCompleted()) continue;
-        profile.AddStars(goals->GetSlotStarValue(slot));
-        profile.AddCurrency(goals->GetSlotCurrencyValue(slot));
-        goals->ClearSlot(slot);
-        goals->AssignRandomGoal(slot);
-    }
-}
-
-}  // namespace
-
-// The first rank's goals are ones an ordinary player meets without trying:
-// its three stars come within a few games, and the next game opens the boosts
-// screen. Whichever goals the first rank deals, no slot is left empty.
-TEST(NewPlayer, EarnsTheFirstRankAndMeetsTheBoostsScreenWithinFiveGames) {
-    for (unsigned seed = 1; seed <= 8; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        wholegame::WholeGame game;
-        game.holdTouches = true;
-        wholegame::HumanPlayer player(seed);
-        wholegame::NewPlayerBeginner beginner(&game.course.hub);
-        GameProfile& profile = game.course.profile;
-        std::srand(seed);
-        profile.GetMicroGoalsManager()->RefillSlots();
-        wholegame::Options options;
-        options.maxFrames = 60 * 60 * 10;
-        options.player = [&](wholegame::WholeGame& g) {
-            beginner.Play(g, player, !profile.IsTutorialViewed());
-        };
-        int games = 0, boostsGame = -1;
-        while (games < 5 && boostsGame < 0) {
-            if (games > 0) game.node.OnExit();
-            options.seed = seed * 100 + unsigned(games);
-            const size_t reported = game.reporting.calls.size();
-            game.Play(options);
-            ++games;
-            // The boosts screen reports what the player took as play starts.
-            for (size_t i = reported; i < game.reporting.calls.size(); ++i)
-                if (game.reporting.calls[i].rfind("log boosts ", 0) == 0) boostsGame = games;
-            for (int slot = 0; slot < 2; ++slot)
-                EXPECT_NE(profile.GetMicroGoalsManager()->GetGoal(slot), nullptr) << "game " << games;
-            CollectGoals(profile);
-        }
-        if (std::getenv("ZOV_TUNING_DEBUG"))
-            std::fprintf(stderr, "seed %u: boosts screen in game %d, rank %d stars %d\n", seed, boostsGame,
-                         profile.GetRank(), profile.GetStars());
-        EXPECT_GE(profile.GetRank(), 1);
-        EXPECT_GT(boostsGame, 1);
-        EXPECT_LE(boostsGame, 5);
     }
 }
 
