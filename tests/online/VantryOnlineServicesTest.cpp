@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -241,8 +242,40 @@ struct RetrySchedule {
     }
 };
 
+// Notes the client's clock as each transfer starts: when a request went out,
+// apart from how long its transfer then took.
+class DispatchClockedManager : public VantryCurlRequestManager {
+public:
+    using VantryCurlRequestManager::VantryCurlRequestManager;
+    std::vector<double> StartedFor(const std::string& suffix) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<double> times;
+        for (const auto& [url, seconds] : m_started)
+            if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0)
+                times.push_back(seconds);
+        return times;
+    }
+
+protected:
+    void StartTransfer(const VantryHandlerPtr& handler) override {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_started.emplace_back(handler->GetURL().c_str(), vtest::FakeSeconds());
+        }
+        VantryCurlRequestManager::StartTransfer(handler);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, double>> m_started;
+};
+
 TEST_F(OnlineClientTest, RetriesBackOffAndResetAfterSuccess) {
-    StartClient(Configuration());
+    VantryConfiguration configuration = Configuration();
+    auto clocked = std::make_shared<DispatchClockedManager>(s_pki->caFile.c_str());
+    m_manager = clocked;
+    configuration.requestManager = clocked;
+    StartClient(configuration);
     for (int status : {503, 503, 503, 502}) m_server->Script("/retry", vtest::Reply{status, "{}"});
     RetrySchedule schedule;
     const VantryServer::ErrorHandler noted(&schedule, &RetrySchedule::OnFailed);
@@ -263,6 +296,15 @@ TEST_F(OnlineClientTest, RetriesBackOffAndResetAfterSuccess) {
         EXPECT_GE(schedule.dueAt[i], int64_t(outcome.times[i]) + expected[i]) << i;
         EXPECT_LE(schedule.dueAt[i], schedule.handledAt[i] + expected[i]) << i;
         EXPECT_GE(outcome.times[i + 1] - outcome.times[i], double(expected[i]) - 1.01) << i;
+    }
+    // And sent once due: the worker looks every 200 ms, whatever the transfers
+    // before took, so a retry goes out within a second or two of its time.
+    const std::vector<double> started = clocked->StartedFor("/retry");
+    ASSERT_EQ(started.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) {
+        const double late = started[i + 1] - double(schedule.dueAt[i]);
+        EXPECT_GE(late, 0.0) << i;
+        EXPECT_LE(late, 2.0) << i;
     }
     EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);
 
