@@ -242,38 +242,46 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     GameProfile& profile = game.course.profile;
     profile.AddCurrency(1000 - profile.GetCurrency());
     Play();
-    game.course.hub.UnicornDied.Fire();
+    // The wish ends; its results count down (their window's script starts
+    // the count there).
+    auto toResults = [&] {
+        game.course.hub.UnicornDied.Fire();
+        for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+        game.node.GetResultsWishScreen()->Start();
+    };
+    // A paid retry plays the wish again at once.
+    auto retried = [&] {
+        for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+            Frame(MainFlowNode::kStep);
+        return game.node.GetGameState() == MainFlowNode::STATE_PLAY;
+    };
+    toResults();
     EXPECT_EQ(game.node.GetActiveWish(), 1);
     EXPECT_EQ(game.node.GetRetryWishCost(), 100);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 900);
     EXPECT_EQ(game.node.GetActiveWish(), 0);
-    game.course.hub.UnicornDied.Fire();
+    EXPECT_NE(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS) << "not left at the results";
+    ASSERT_TRUE(retried());
+    toResults();
     EXPECT_EQ(game.node.GetRetryWishCost(), 150);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 750);
-    game.course.hub.UnicornDied.Fire();
-    game.course.hub.UnicornDied.Fire();
+    ASSERT_TRUE(retried());
+    toResults();
+    game.node.ContinueGame();
+    for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+        Frame(MainFlowNode::kStep);
+    toResults();
     EXPECT_EQ(game.node.GetRetryWishCost(), 200);
     // Spending never goes below zero.
     profile.SpendCurrency(profile.GetCurrency() - 50);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 0);
     EXPECT_EQ(game.node.GetTotalContinues(), 3);
-
-    // From the wish's results a paid retry plays the wish again at once.
-    profile.AddCurrency(1000);
-    game.course.hub.UnicornDied.Fire();
-    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
-        Frame(MainFlowNode::kStep);
-    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
-    const int wish = game.node.GetActiveWish();
-    game.node.RetryWish();
-    EXPECT_EQ(game.node.GetActiveWish(), wish - 1);
-    EXPECT_NE(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS) << "not left at the results";
-    for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
-        Frame(MainFlowNode::kStep);
-    EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    EXPECT_TRUE(retried());
 }
 
 TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {
