@@ -874,8 +874,9 @@ function ZovSettingsLanguageDe(node, values)
     ZovShowLanguage()
 end
 
+-- Back to the pause menu only from over a paused run.
 function ZovSettingsBack(node, values)
-    IGDismissSettingsMenu()
+    if GAIsOffered("settings") then IGDismissSettingsMenu() end
 end
 
 -- The boosts screen (ui/game_boosts.xml): on opening, the boosts still
