@@ -36,7 +36,10 @@ function ZovChangeTeamsEnter(node, values)
     if panel then UIRefreshPopulatedNode(panel) end
 end
 
+-- Paid only while the popup is open: a press or script that outlived it
+-- changes nothing.
 function ZovChangeTeamsConfirm(node, values)
+    if not GAIsOffered("team_change") then return end
     local team = tonumber(UINodeGetProperty(node, "team"))
     local cost = tonumber(UINodeGetProperty(node, "cost")) or 0
     if team == nil then return end

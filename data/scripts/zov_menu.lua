@@ -385,7 +385,11 @@ function ZovRateGameNo(node, values)
     GASaveProfile()
 end
 
+-- A retry, the fourth wish and the continue are bought only while they are
+-- offered: a press, key or script that outlived its moment buys nothing and
+-- opens no shop.
 function ZovResultsRetry(node, values)
+    if not GAIsOffered("retry") then return end
     if not GACanAffordToRetryWish() then
         GARaiseNotEnoughCurrencyPopup()
         return
@@ -401,13 +405,14 @@ function ZovResultsFourthWish(node, values)
         UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsWish/wish_list"))
         return
     end
+    if not GAIsOffered("fourth_wish") then return end
     if not GACanAfford4thWish() then
         GARaiseNotEnoughCurrencyPopup()
         return
     end
-    GAStopWishTimer()
     GABuyFourthWish()
     GAPlayFourthWish()
+    GAStopWishTimer()
     GAContinueGame()
 end
 
@@ -430,6 +435,7 @@ function GameContinue.Enter(node, values)
 end
 
 function GameContinue.ContinueYes(node, values)
+    if not GAIsOffered("continue") then return end
     local cost = GAGetContinueButtonCost()
     if GAGetPremiumCurrency() < cost then
         -- Too few gems: the gem shop opens and the offer waits for the
@@ -443,8 +449,8 @@ function GameContinue.ContinueYes(node, values)
         return
     end
     GAStopContinueTimer()
-    GADecreasePremiumCurrency(cost)
-    GAContinueYes()
+    -- The gems go only with the continue given.
+    if GAContinueYes() then GADecreasePremiumCurrency(cost) end
 end
 
 function GameContinue.ContinueNo(node, values)
@@ -720,8 +726,10 @@ end
 -- The HUD's pause button and the pause menu (ui/game_window.xml,
 -- ui/game_pause.xml): resume runs the count-down, restart plays the game
 -- again from its first wish, quit goes back to the main menu.
+-- Each acts only in its moment: the pause menu in play, the rest while
+-- the run is paused (a press, key or script that outlived it does nothing).
 function ZovHudPause(node, values)
-    IGRaisePauseMenu()
+    if GAIsOffered("pause_menu") then IGRaisePauseMenu() end
 end
 
 function ZovPauseEnter(node, values)
@@ -729,23 +737,24 @@ function ZovPauseEnter(node, values)
 end
 
 function ZovPauseResume(node, values)
-    IGDismissPauseMenu()
+    if GAIsOffered("resume") then IGDismissPauseMenu() end
 end
 
 -- A restart is a new game: its boosts are paid again; one that cannot be
 -- paid is dropped and the buy-coins popup shows over the pause menu.
 function ZovPauseRestart(node, values)
+    if not GAIsOffered("restart") then return end
     if GARestartGame() then
         IGDismissPauseMenu()
     end
 end
 
 function ZovPauseSettings(node, values)
-    IGRaiseSettingsMenu()
+    if GAIsOffered("settings") then IGRaiseSettingsMenu() end
 end
 
 function ZovPauseQuit(node, values)
-    GAExitGame()
+    if GAIsOffered("quit") then GAExitGame() end
 end
 
 -- The settings reached from the pause menu (ui/game_settings.xml): the
@@ -865,8 +874,9 @@ function ZovSettingsLanguageDe(node, values)
     ZovShowLanguage()
 end
 
+-- Back to the pause menu only from over a paused run.
 function ZovSettingsBack(node, values)
-    IGDismissSettingsMenu()
+    if GAIsOffered("settings") then IGDismissSettingsMenu() end
 end
 
 -- The boosts screen (ui/game_boosts.xml): on opening, the boosts still

@@ -1,6 +1,7 @@
 #include "FlowScriptFunctions.h"
 
 #include <string>
+#include <utility>
 
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
@@ -10,6 +11,7 @@
 #include "NuvAny.h"
 #include "NuvApplicationParameters.h"
 #include "NuvFlowControlManager.h"
+#include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -227,11 +229,39 @@ void GAResumeGame() {
 }
 
 void GAPauseGame() {
-    if (QirGameFlowNode* node = GetActiveGameFlowNode()) node->SetFlags(1, 1);
+    if (MainFlowNode* node = ActiveMainFlowNode())
+        node->PauseGame();
+    else if (QirGameFlowNode* other = GetActiveGameFlowNode())
+        other->SetFlags(1, 1);
+}
+
+bool GAIsOffered(const char* what) {
+    const std::string name = what ? what : "";
+    if (name == "team_change") {
+        QirWindow* popup = WindowAt(kForegroundRoot, "PopupChangeTeams");
+        if (popup && Windows() && Windows()->GetForegroundWindow() == popup) return true;
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: team change refused, its popup is not open");
+        return false;
+    }
+    using Offer = MainFlowNode::Offer;
+    static const std::pair<const char*, Offer> kOffers[] = {
+        {"continue", Offer::Continue},    {"retry", Offer::Retry},   {"fourth_wish", Offer::FourthWish},
+        {"pause_menu", Offer::PauseMenu}, {"resume", Offer::Resume}, {"restart", Offer::Restart},
+        {"settings", Offer::Settings},    {"quit", Offer::Quit},
+    };
+    for (const auto& [key, offer] : kOffers)
+        if (name == key) {
+            MainFlowNode* node = ActiveMainFlowNode();
+            return node && node->CheckOffered(offer);
+        }
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "GAIsOffered: no offer named '%s'", name.c_str());
+    return false;
 }
 
 void GAExitGame() {
-    CallActive<&MainFlowNode::RequestExit>();
+    // The pause menu's quit and the goals screen's way out.
+    MainFlowNode* node = ActiveMainFlowNode();
+    if (node && node->CheckOffered(MainFlowNode::Offer::Quit)) node->RequestExit();
 }
 
 bool GAIsUnlockableUnlocked(const NuvString& id) {
@@ -307,6 +337,7 @@ void RegisterFlowScriptFunctions() {
     NuvLuaRegisterFunction("GAContinueGame", "void", "void", &GAContinueGame);
     NuvLuaRegisterFunction("GAResumeGame", "void", "void", &GAResumeGame);
     NuvLuaRegisterFunction("GAPauseGame", "void", "void", &GAPauseGame);
+    NuvLuaRegisterFunction("GAIsOffered", "bool", "const char*", &GAIsOffered);
     NuvLuaRegisterFunction("GAExitGame", "void", "void", &GAExitGame);
     NuvLuaRegisterFunction("GARefreshInputScheme", "void", "void", &GARefreshInputScheme);
     NuvLuaRegisterFunction("GAStartCreditsSequence", "void", "void", &CallNamed<&MainFlowNode::StartCredits>);

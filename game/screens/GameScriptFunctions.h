@@ -46,6 +46,10 @@ NuvObject* GAShowLoadingPopup(const char* popup, const char* text, const char* s
 void GAContinueGame();
 void GAResumeGame();
 void GAPauseGame();
+// What the handler of that name buys or changes is still offered ("continue",
+// "retry", "fourth_wish", "pause_menu", "resume", "restart", "settings",
+// "quit", "team_change"); a refusal is logged.
+bool GAIsOffered(const char* what);
 void GAExitGame();
 bool GAIsUnlockableUnlocked(const NuvString& id);
 bool GACanAffordWorld(const char* worldName);

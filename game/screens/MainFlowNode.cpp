@@ -325,6 +325,7 @@ void MainFlowNode::Render() {
 void MainFlowNode::SetGameState(int state) {
     const int oldState = m_state;
     m_state = state;
+    m_continueOffered = state == STATE_CONTINUE;
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: state %d after %d (wishes ended %d)", state, oldState,
            m_wishesEnded);
     switch (state) {
@@ -404,12 +405,72 @@ NuvUINode* MainFlowNode::CurrentRoot() const {
     return window ? window->GetRootNode() : nullptr;
 }
 
+bool MainFlowNode::IsPaused() const {
+    return m_state == STATE_PLAY && (GetRequestedFlags() & 1) != 0;
+}
+
+bool MainFlowNode::IsOffered(Offer offer) const {
+    switch (offer) {
+        case Offer::Continue:
+            return m_state == STATE_CONTINUE && m_continueOffered;
+        case Offer::Retry:
+            // Its button pulses with the results' count-down and goes with it.
+            return m_state == STATE_WISH_RESULTS && m_wishesEnded >= 1 && m_wishesEnded <= 3 &&
+                   m_resultsWish && m_resultsWish->IsRunning();
+        case Offer::FourthWish: {
+            const UnlockManager* unlocks =
+                m_services.profile ? m_services.profile->GetUnlockManager() : nullptr;
+            return m_state == STATE_WISH_RESULTS && m_wishesEnded == 3 && m_resultsWish &&
+                   m_resultsWish->IsRunning() && unlocks && unlocks->IsUnlocked(NuvString("fourthwish"));
+        }
+        case Offer::PauseMenu:
+            return m_state == STATE_PLAY && IsCurrentWindow("GameWindow");
+        case Offer::Resume:
+        case Offer::Restart:
+        case Offer::Settings:
+            return IsPaused();
+        case Offer::Quit:
+            // The goals screen comes after the game's results (the state stays theirs).
+            return IsPaused() || IsCurrentWindow("GoalsScreen");
+    }
+    return false;
+}
+
+const char* MainFlowNode::OfferName(Offer offer) {
+    switch (offer) {
+        case Offer::Continue:
+            return "continue";
+        case Offer::Retry:
+            return "retry";
+        case Offer::FourthWish:
+            return "fourth wish";
+        case Offer::PauseMenu:
+            return "pause menu";
+        case Offer::Resume:
+            return "resume";
+        case Offer::Restart:
+            return "restart";
+        case Offer::Settings:
+            return "settings";
+        case Offer::Quit:
+            return "quit";
+    }
+    return "?";
+}
+
+bool MainFlowNode::CheckOffered(Offer offer) const {
+    if (IsOffered(offer)) return true;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, not offered in state %d (wishes ended %d)",
+           OfferName(offer), m_state, m_wishesEnded);
+    return false;
+}
+
 void MainFlowNode::OnBackPressed() {
     // The back key does what the pause button and the pause and settings
     // menus' back buttons do: it pauses whenever the button is up and takes
     // a tap, the resume count-down's digits included.
     const char* function = nullptr;
-    if (m_state == STATE_PLAY && IsCurrentWindow("GameWindow") && m_hud && m_hud->IsPauseButtonShown())
+    if (IsOffered(Offer::PauseMenu) && m_hud && m_hud->IsPauseButtonShown())
         function = "IGRaisePauseMenu";
     else if (IsCurrentWindow("GamePause"))
         function = "IGDismissPauseMenu";

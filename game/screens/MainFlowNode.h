@@ -118,23 +118,47 @@ public:
     void Render() override;
     void Reset() override { m_restartRequest = true; }
     // The pause menu's restart: a new game, whose boosts are charged first
-    // (false, and no restart, when one of them cannot be paid).
+    // (false, and no restart, when one of them cannot be paid, or when the
+    // game is not paused).
     bool RestartGame();
     void SetFlags(int mode, int bits) override;
     void Pause() override;
     void Resume() override;
 
-    // Script operations.
+    // What a menu button, a key or a script buys or changes, offered only in
+    // its moment: the continue while its offer runs (until it is taken or
+    // declined); a retry while the wish's results count down (wishes 1 to
+    // 3); the fourth wish while the third wish's results count down, once
+    // unlocked; the pause menu in play with the game's window current (the
+    // resume count-down included); the resume, restart and settings while
+    // the run is paused; the quit while paused or from the goals screen.
+    enum class Offer { Continue, Retry, FourthWish, PauseMenu, Resume, Restart, Settings, Quit };
+    bool IsOffered(Offer offer) const;
+    // IsOffered; a refusal is logged (a press, key or script that outlived
+    // its moment).
+    bool CheckOffered(Offer offer) const;
+    static const char* OfferName(Offer offer);
+    // The run under the pause menu (or its settings).
+    bool IsPaused() const;
+
+    // Script operations. Each that spends, grants or leaves acts only while
+    // it is offered.
     // PLAY: a new game, whose boosts are charged first (no start when one of
     // them cannot be paid: it is dropped and the buy-coins popup shown).
     void StartGame();
     void ContinueGame() { SetGameState(STATE_WISH_START); }
     void ResumeGame();
+    // The run paused for the pause menu as it opens (its window current by
+    // then) or by a script in play: only in play with the game's or the
+    // pause menu's window current; a refusal is logged.
+    void PauseGame();
+    // Back to the menu (the scripts' GAExitGame asks only while the quit is offered).
     void RequestExit() { m_exitRequest = true; }
     void StartCredits();
     void EndCredits();
     void AcceptBoosts();
-    void ContinueYes();
+    // True when the continue was given (the caller then takes its gems).
+    bool ContinueYes();
     void ContinueNo();
     void RetryWish();
     void PlayFourthWish();
@@ -355,6 +379,8 @@ private:
     int m_loadingScreenFrames = 0;
     bool m_gameResources = false;
     bool m_pendingWorld = false;
+    // The continue offer runs: neither taken nor declined yet.
+    bool m_continueOffered = false;
 
     QirGameWorld* m_world = nullptr;
     QirHUDUpdater* m_hud = nullptr;

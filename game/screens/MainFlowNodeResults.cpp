@@ -43,17 +43,20 @@ void MainFlowNode::OfferContinue() {
     OpenWindow("GameContinue", true, 1);
 }
 
-void MainFlowNode::ContinueYes() {
-    if (m_state != STATE_CONTINUE) return;
+bool MainFlowNode::ContinueYes() {
+    if (!CheckOffered(Offer::Continue)) return false;
+    m_continueOffered = false;
     LogEvent("game_plays/continues", "continue_yes", float(GetWishScore(m_wishesEnded)), 33);
     if (m_wishesEnded < 4) ++m_continues[m_wishesEnded];
     CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr) u->Revive();
     SetGameState(STATE_PLAY);
+    return true;
 }
 
 void MainFlowNode::ContinueNo() {
-    if (m_state != STATE_CONTINUE) return;
+    if (!CheckOffered(Offer::Continue)) return;
+    m_continueOffered = false;
     LogEvent("game_plays/continues", "continue_no", float(GetWishScore(m_wishesEnded)), 33);
     CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
@@ -61,8 +64,8 @@ void MainFlowNode::ContinueNo() {
 }
 
 void MainFlowNode::RetryWish() {
+    if (!CheckOffered(Offer::Retry)) return;
     const int w = m_wishesEnded;
-    if (w < 1) return;
     char parameter[32];
     std::snprintf(parameter, sizeof(parameter), "redo_wish_%d", w);
     const int discarded = GetWishScore(w - 1);
@@ -77,16 +80,15 @@ void MainFlowNode::RetryWish() {
     // The retried wish is counted on the wish that is played again.
     ++m_continues[w - 1];
     if (m_score) m_score->ClearWish(w - 1);
-    // From the results the wish plays again at once, as NEXT starts a wish.
-    if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS) {
-        if (m_resultsWish) m_resultsWish->Finish();
-        ContinueGame();
-    }
+    // The wish plays again at once, as NEXT starts a wish.
+    if (m_resultsWish) m_resultsWish->Finish();
+    ContinueGame();
 }
 
 void MainFlowNode::PlayFourthWish() {
     // Bought with coins at the results (or owned from before): logged as
     // prepaid; otherwise the wish is paid here at the product's coin price.
+    if (!CheckOffered(Offer::FourthWish)) return;
     QirStoreManager* store = QirStoreManager::Get();
     const NuvString product("feature_fourth_wish");
     if (store && store->IsProductOwned(product)) {

@@ -258,7 +258,7 @@ void MainFlowNode::StartGame() {
 }
 
 bool MainFlowNode::RestartGame() {
-    if (!ChargeNewGameBoosts()) return false;
+    if (!CheckOffered(Offer::Restart) || !ChargeNewGameBoosts()) return false;
     Reset();
     return true;
 }
@@ -329,6 +329,9 @@ void MainFlowNode::DestroyUnicorn() {
 }
 
 void MainFlowNode::ResumeGame() {
+    // Only a paused run counts down: never one in play, counting down
+    // already, or waiting on the continue offer.
+    if (!CheckOffered(Offer::Resume)) return;
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: run resumed, count-down");
     SetFlags(0, 1);
     if (!m_restartRequest) {
@@ -339,6 +342,15 @@ void MainFlowNode::ResumeGame() {
         if (!m_hud || !m_hud->IsResumeCountdownPlaying()) m_resumeFreeze = 0.0f;
     }
     ShowPauseButton(true);
+}
+
+void MainFlowNode::PauseGame() {
+    if (m_state != STATE_PLAY || !(IsCurrentWindow("GamePause") || IsCurrentWindow("GameWindow"))) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO,
+               "Main flow: pause refused, not offered in state %d (wishes ended %d)", m_state, m_wishesEnded);
+        return;
+    }
+    SetFlags(1, 1);
 }
 
 void MainFlowNode::EndResumeFreeze() {

@@ -48,8 +48,15 @@ QirWindowSystem* ResultsWishScreen::Windows() const {
     return m_windows ? m_windows : QirWindowSystem::Get();
 }
 
+void ResultsWishScreen::SetRetryTouchable(bool touchable) {
+    for (int i = 0; i < 4; ++i)
+        if (NuvUINode* button = Tagged(Tagged(WishRow(m_wishList, i), "RetryNode"), "RetryButton"))
+            button->SetTouchable(touchable);
+}
+
 void ResultsWishScreen::Start() {
     m_remaining = m_duration;
+    SetRetryTouchable(true);
     const int active = m_node ? m_node->GetActiveWish() : 0;
     GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
     UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
@@ -125,6 +132,8 @@ void ResultsWishScreen::BumpWishButton(NuvUINode* graphics, int n) {
 
 void ResultsWishScreen::Finish() {
     m_remaining = -1.0f;
+    // A wish's retry is offered while its scores are uncommitted.
+    SetRetryTouchable(false);
     GameProfile* profile = m_node ? m_node->GetProfile() : nullptr;
     if (LeaderboardManager* boards = profile ? profile->GetLeaderboardManager() : nullptr)
         for (int type = 0; type < LeaderboardManager::SCORE_TYPE_COUNT; ++type) boards->CommitScores(type);

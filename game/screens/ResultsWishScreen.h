@@ -2,9 +2,9 @@
 // The window "ResultsWish" after each wish: the ended wish's score, the
 // five-second count-down beside the wish list (and beside the fourth wish's
 // row while a fourth wish is offered), the retry buttons pulsed at each digit
-// and untouchable at 0, and at the end the scores committed to the
-// leaderboards, the leaderboards button shown and, after the third wish, the
-// share buttons. The main flow makes it when the game resources load and
+// and untouchable at 0 (the first wishes' retry buttons once it ends), and at
+// the end the scores committed to the leaderboards, the leaderboards button
+// shown and, after the third wish, the share buttons. The main flow makes it when the game resources load and
 // deletes it when they unload; a node the window lacks is skipped. The share
 // buttons shown after a game's third wish are hidden again at the results of
 // the next game's first wishes.
@@ -48,6 +48,9 @@ private:
     void WriteScore();
     void ShowCount(int n);
     void BumpWishButton(NuvUINode* graphics, int n);
+    // The retry buttons of the first wishes' rows take touches only while
+    // the count-down runs.
+    void SetRetryTouchable(bool touchable);
 
     MainFlowNode* m_node;
     QirWindowSystem* m_windows;

@@ -147,6 +147,12 @@ void GASet4thWishCost(NuvObject* object) {
                                                           {GALocaliseCurrency(product->m_costCurrency)}));
 }
 
+// True when the continue was given: its gems are taken only then.
+bool GAContinueYes() {
+    MainFlowNode* node = ActiveMainFlowNode();
+    return node && node->ContinueYes();
+}
+
 int GAGetContinueButtonCost() {
     MainFlowNode* node = ActiveMainFlowNode();
     return node ? node->GetContinueCost() : 0;
@@ -227,7 +233,7 @@ void RegisterWishScriptFunctions() {
     NuvLuaRegisterFunction("GAGoToGoalScreen", "void", "void", &CallActive<&MainFlowNode::FinishGame>);
     NuvLuaRegisterFunction("GASetContinueButtonCost", "void", "NuvObject", &GASetContinueButtonCost);
     NuvLuaRegisterFunction("GAGetContinueButtonCost", "int", "void", &GAGetContinueButtonCost);
-    NuvLuaRegisterFunction("GAContinueYes", "void", "void", &CallActive<&MainFlowNode::ContinueYes>);
+    NuvLuaRegisterFunction("GAContinueYes", "bool", "void", &GAContinueYes);
     NuvLuaRegisterFunction("GAContinueNo", "void", "void", &CallActive<&MainFlowNode::ContinueNo>);
     NuvLuaRegisterFunction("GARandomiseResultsSpiel", "string", "void", &GARandomiseResultsSpiel);
 }

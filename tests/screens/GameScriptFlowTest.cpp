@@ -79,6 +79,8 @@ public:
             case 2:
                 Lua("GAResumeGame()");
                 log.push_back("resumed " + std::to_string(node->GetRequestedFlags() & 1));
+                // The quit is the pause menu's: it leaves a paused game.
+                Lua("GAPauseGame()");
                 Lua("GAExitGame()");
                 ++m_step;
                 break;

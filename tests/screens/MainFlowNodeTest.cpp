@@ -3,6 +3,8 @@
 // return to the menu, pickups by kind, the retry cost and the game's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "EffectDefinition.h"
@@ -17,6 +19,7 @@
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
+#include "UnlockManager.h"
 #include "WholeGameHarness.h"
 #include "ZovLogCapture.h"
 
@@ -242,38 +245,85 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     GameProfile& profile = game.course.profile;
     profile.AddCurrency(1000 - profile.GetCurrency());
     Play();
-    game.course.hub.UnicornDied.Fire();
+    // The wish ends; its results count down (their window's script starts
+    // the count there).
+    auto toResults = [&] {
+        game.course.hub.UnicornDied.Fire();
+        for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+        game.node.GetResultsWishScreen()->Start();
+    };
+    // A paid retry plays the wish again at once.
+    auto retried = [&] {
+        for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+            Frame(MainFlowNode::kStep);
+        return game.node.GetGameState() == MainFlowNode::STATE_PLAY;
+    };
+    toResults();
     EXPECT_EQ(game.node.GetActiveWish(), 1);
     EXPECT_EQ(game.node.GetRetryWishCost(), 100);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 900);
     EXPECT_EQ(game.node.GetActiveWish(), 0);
-    game.course.hub.UnicornDied.Fire();
+    EXPECT_NE(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS) << "not left at the results";
+    ASSERT_TRUE(retried());
+    toResults();
     EXPECT_EQ(game.node.GetRetryWishCost(), 150);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 750);
-    game.course.hub.UnicornDied.Fire();
-    game.course.hub.UnicornDied.Fire();
+    ASSERT_TRUE(retried());
+    toResults();
+    game.node.ContinueGame();
+    for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+        Frame(MainFlowNode::kStep);
+    toResults();
     EXPECT_EQ(game.node.GetRetryWishCost(), 200);
     // Spending never goes below zero.
     profile.SpendCurrency(profile.GetCurrency() - 50);
     game.node.RetryWish();
     EXPECT_EQ(profile.GetCurrency(), 0);
     EXPECT_EQ(game.node.GetTotalContinues(), 3);
+    EXPECT_TRUE(retried());
+}
 
-    // From the wish's results a paid retry plays the wish again at once.
-    profile.AddCurrency(1000);
-    game.course.hub.UnicornDied.Fire();
-    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
-        Frame(MainFlowNode::kStep);
-    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
-    const int wish = game.node.GetActiveWish();
-    game.node.RetryWish();
-    EXPECT_EQ(game.node.GetActiveWish(), wish - 1);
-    EXPECT_NE(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS) << "not left at the results";
-    for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
-        Frame(MainFlowNode::kStep);
-    EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+// The fourth wish is played (and paid) only while the third wish's results
+// count down, once the wish is unlocked; earlier results never offer it.
+TEST_F(MainFlowNodeTest, TheFourthWishOnlyWhileTheThirdWishsResultsCountDown) {
+    UnlockManager* unlocks = game.course.profile.GetUnlockManager();
+    ASSERT_NE(unlocks, nullptr);
+    unlocks->SetUnlocked(NuvString("fourthwish"), true);
+    auto played = [&] {
+        return std::count_if(
+            game.reporting.calls.begin(), game.reporting.calls.end(),
+            [](const std::string& call) { return call.find(" bonus_wish") != std::string::npos; });
+    };
+    Play();
+    for (int wish = 1; wish <= 3; ++wish) {
+        game.course.hub.UnicornDied.Fire();
+        for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+        game.node.GetResultsWishScreen()->Start();
+        if (wish == 3) break;
+        game.node.PlayFourthWish();
+        EXPECT_EQ(played(), 0) << "offered after wish " << wish;
+        game.node.ContinueGame();
+        for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+            Frame(MainFlowNode::kStep);
+    }
+    struct Case {
+        bool unlocked, counting;
+        long played;
+    };
+    const Case cases[] = {{true, false, 0}, {false, true, 0}, {true, true, 1}};
+    for (const Case& c : cases) {
+        unlocks->SetUnlocked(NuvString("fourthwish"), c.unlocked);
+        game.node.GetResultsWishScreen()->Start();
+        if (!c.counting) game.node.GetResultsWishScreen()->Finish();
+        game.node.PlayFourthWish();
+        EXPECT_EQ(played(), c.played) << c.unlocked << c.counting;
+    }
 }
 
 TEST_F(MainFlowNodeTest, EffectsComeFromTheirPoolsAndGoBackWhenTheyEnd) {

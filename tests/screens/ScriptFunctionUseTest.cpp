@@ -61,6 +61,7 @@ const std::vector<std::string> kGameScriptFunctions = {
     "GAContinueGame",
     "GAResumeGame",
     "GAPauseGame",
+    "GAIsOffered",
     "GAExitGame",
     "GARefreshInputScheme",
     "GAGetActiveWish",
@@ -310,8 +311,8 @@ TEST(ScriptFunctionUse, EveryGameFunctionIsRegisteredAndCalledByShippedContent) 
     NuvLuaRegisterObjectConverter(registry);
     NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr);
     RegisterGameScriptFunctions();
-    ASSERT_EQ(kGameScriptFunctions.size(), 175u);
-    ASSERT_EQ(std::set<std::string>(kGameScriptFunctions.begin(), kGameScriptFunctions.end()).size(), 175u);
+    ASSERT_EQ(kGameScriptFunctions.size(), 176u);
+    ASSERT_EQ(std::set<std::string>(kGameScriptFunctions.begin(), kGameScriptFunctions.end()).size(), 176u);
     QirBannerInbox::RegisterScriptFunctions();
     const std::string content = ShippedContent();
     ASSERT_FALSE(content.empty());
