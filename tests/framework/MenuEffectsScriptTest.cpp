@@ -3,6 +3,7 @@
 // menus.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,48 @@ TEST_F(MenuEffectsTest, PauseMenuWithTweensAndASettingsSlider) {
     Run("IGDismissPauseMenu()");
     EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), Root("RootMenuWindow/GameWindow"));
     EXPECT_EQ(TakeTraces(), (Traced{"resume"}));
+}
+
+// The game's answers to GAIsOffered, by offer.
+std::map<std::string, bool>& Offered() {
+    static std::map<std::string, bool> offered;
+    return offered;
+}
+
+bool AnswerOffered(const char* what) {
+    Trace((std::string("asked ") + what).c_str());
+    return Offered()[what];
+}
+
+TEST_F(MenuEffectsTest, PauseMenuOpensAndClosesOnlyWhileTheGameOffersIt) {
+    NuvLuaTypeDatabase::RegisterFunction("GAIsOffered", "bool", "const char*",
+                                         NuvLuaMakeInvoker(&AnswerOffered), "");
+    AddMenuWindow("GameWindow", {});
+    AddMenuWindow("GamePause", {});
+    ui->SetCurrentWindowByName("RootMenuWindow/GameWindow", 0);
+    ui->LateUpdate();
+    NuvUINode* game = Root("RootMenuWindow/GameWindow");
+    NuvUINode* pause = Root("RootMenuWindow/GamePause");
+
+    // Not offered (a run that died, a pause menu already up): no window changes, nothing pauses.
+    Offered() = {{"pause_menu", false}, {"resume", false}};
+    Run("IGRaisePauseMenu()");
+    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), game);
+    EXPECT_EQ(TakeTraces(), (Traced{"asked pause_menu"}));
+
+    Offered()["pause_menu"] = true;
+    Run("IGRaisePauseMenu()");
+    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), pause);
+    EXPECT_EQ(TakeTraces(), (Traced{"asked pause_menu", "pause in GamePause"}));
+
+    Run("IGDismissPauseMenu()");
+    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), pause);
+    EXPECT_EQ(TakeTraces(), (Traced{"asked resume"}));
+
+    Offered()["resume"] = true;
+    Run("IGDismissPauseMenu()");
+    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), game);
+    EXPECT_EQ(TakeTraces(), (Traced{"asked resume", "resume"}));
 }
 
 TEST_F(MenuEffectsTest, GameCenterNeedsNetworkAvailabilityAndSignIn) {

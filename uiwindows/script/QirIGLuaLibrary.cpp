@@ -1,5 +1,7 @@
 #include "QirIGLuaLibrary.h"
 
+#include <cstdint>
+
 #include "IQirInGameServices.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUIAnimationManager.h"
@@ -26,13 +28,28 @@ void CallGameFunction(const char* name) {
         function->Invoke(0, nullptr, nullptr, 0, nullptr);
 }
 
+// The game's word (its GAIsOffered) on whether what a menu does is offered
+// now; yes when the game registered no such function.
+bool GameOffers(const char* what) {
+    NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::FindFunction("GAIsOffered");
+    if (!function) return true;
+    void* arguments[] = {&what};
+    uint8_t offered = 0;
+    function->Invoke(int(sizeof(offered)), &offered, nullptr, 1, arguments);
+    return offered != 0;
+}
+
+// Both act only while the game offers it (a run in play with its window
+// current, a paused run): a stale call changes no window.
 void IGRaisePauseMenu() {
+    if (!GameOffers("pause_menu")) return;
     SetCurrentMenuWindow("GamePause");
     PlayOnCurrentWindow("GamePause_anim");
     CallGameFunction("GAPauseGame");
 }
 
 void IGDismissPauseMenu() {
+    if (!GameOffers("resume")) return;
     SetCurrentMenuWindow("GameWindow");
     CallGameFunction("GAResumeGame");
 }
