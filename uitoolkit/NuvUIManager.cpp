@@ -325,6 +325,12 @@ void NuvUIManager::SetFocusNode(NuvUINode* node, bool silent) {
         }
     }
 
+    const NuvVector<NuvUINode*> before = m_focusChain;
+    ApplyFocusNode(node, silent);
+    if (m_focusChain != before) OnFocusChainChanged.Fire(this);
+}
+
+void NuvUIManager::ApplyFocusNode(NuvUINode* node, bool silent) {
     NuvVector<NuvUINode*> chain(m_heap);
     if (node) {
         NuvUINode* deepest = node;

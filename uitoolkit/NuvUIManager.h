@@ -46,6 +46,10 @@ public:
 
     // Fired with (manager, node) when a node leaves the manager.
     NuvEvent<NuvUIManager*, NuvUINode*> OnNodeRemoved;
+    // Fired once the focus chain changed (SetFocusNode, also a selection
+    // change along the chain, or a focused node removed), after the nodes
+    // were told; every change of the focused window passes here.
+    NuvEvent<NuvUIManager*> OnFocusChainChanged;
 
     // Update of every visible node, roots first (nothing in the game calls it).
     virtual void UpdateNodes(const NuvTimeStep& step);
@@ -145,6 +149,8 @@ private:
     NuvUINode* Resolve(uint32_t handle, NuvHandleManager* table) const;
     void DrainQueue(int kind);
     void RemoveFromFocusChainFrom(size_t position);
+    // SetFocusNode's work once the focus is known to change.
+    void ApplyFocusNode(NuvUINode* node, bool silent);
     void AddToDrawList(NuvVector<NuvUINode*>& list, NuvUINode* node);
     void DrawRoot(RootEntry& entry, NuvUIDrawArguments& arguments);
     static void UpdateSubtree(NuvUINode* node, const NuvTimeStep& step);

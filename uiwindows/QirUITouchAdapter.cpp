@@ -40,9 +40,13 @@ QirUITouchAdapter::QirUITouchAdapter(NuvUIManager* uiManager, NuvTouchController
         m_controller->OnTouchesEnded.AddMethod(this, &QirUITouchAdapter::OnTouchesEnded);
         m_controller->OnTouchesCancelled.AddMethod(this, &QirUITouchAdapter::OnTouchesCancelled);
     }
+    if (m_uiManager)
+        m_uiManager->OnFocusChainChanged.AddMethod(this, &QirUITouchAdapter::OnFocusChainChanged);
 }
 
 QirUITouchAdapter::~QirUITouchAdapter() {
+    if (m_uiManager)
+        m_uiManager->OnFocusChainChanged.RemoveMethod(this, &QirUITouchAdapter::OnFocusChainChanged);
     // The process's controller may have gone with its manager already.
     if (m_ownController && m_controller != ProcessTouchController()) return;
     if (m_controller) {
@@ -61,8 +65,38 @@ void QirUITouchAdapter::Update(const NuvTimeStep& step) {
 // Candidates
 
 NuvUINode* QirUITouchAdapter::Candidate(size_t index) const {
-    if (index >= m_candidates.size() || !m_uiManager) return nullptr;
-    return NuvCast<NuvUINode>(m_uiManager->GetHandleTable()->Resolve(m_candidates[index]));
+    return index < m_candidates.size() ? Resolve(m_candidates[index]) : nullptr;
+}
+
+NuvUINode* QirUITouchAdapter::Resolve(const NuvHandle& handle) const {
+    return m_uiManager ? NuvCast<NuvUINode>(m_uiManager->GetHandleTable()->Resolve(handle)) : nullptr;
+}
+
+bool QirUITouchAdapter::StillPressable(NuvUINode* owner, const NuvUIPoint* release) const {
+    NuvUINode* root = Resolve(m_focusRoot);
+    NuvUINode* start = Resolve(m_focusStart);
+    if (!owner || !root || !start || m_uiManager->GetFocusNode() != root || root->GetSelectedNode() != start)
+        return false;
+    if (!owner->PassesFlags(kTouchHitFlags)) return false;
+    // Up to the window the touch began in, each node shown and enabled, but
+    // for those the touch's own beginning turned off (a carousel holds its
+    // pages while a finger is on it).
+    bool underStart = owner == start;
+    for (NuvUINode* node = owner->GetParent(); node && !underStart; node = node->GetParent()) {
+        if (!node->PassesFlags(kTouchDescendFlags) && !IsOffSinceBegan(node)) return false;
+        underStart = node == start;
+    }
+    if (!underStart) return false;
+    // A node that does not scroll acts only where it is let go; a scroller
+    // dragged out of its rectangle still settles.
+    return !release || owner->GetTouchAxis() != NuvUITypes::TOUCH_AXIS_NONE ||
+           owner->HitTest(*release, kTouchHitFlags);
+}
+
+bool QirUITouchAdapter::IsOffSinceBegan(const NuvUINode* node) const {
+    const uint32_t handle = node->GetHandle().m_Handle;
+    return std::any_of(m_offSinceBegan.begin(), m_offSinceBegan.end(),
+                       [handle](const NuvHandle& h) { return h.m_Handle == handle; });
 }
 
 NuvVector<NuvUINode*> QirUITouchAdapter::GetCandidates() const {
@@ -157,6 +191,10 @@ void QirUITouchAdapter::OnTouchesBegan(const NuvTouchEventList& touches) {
 void QirUITouchAdapter::Follow(const NuvTouchEvent& touch, const NuvUIPoint& position,
                                const NuvVector<NuvHandle>& candidates) {
     m_candidates = candidates;
+    // The window the candidates were found in, as CollectCandidates found it.
+    NuvUINode* root = m_uiManager->GetFocusNode();
+    m_focusRoot = root->GetHandle();
+    m_focusStart = root->GetSelectedNode()->GetHandle();
     m_event = NuvUITouchEvent{};
     m_event.m_type = NuvUITouchEvent::BEGAN;
     SetPoint(m_event.m_start, position);
@@ -168,6 +206,12 @@ void QirUITouchAdapter::Follow(const NuvTouchEvent& touch, const NuvUIPoint& pos
         NuvUINode* node = Candidate(i);
         if (node && node->ProcessTouch(m_event)) break;
     }
+    // What the beginning itself turned off between the node and its window.
+    m_offSinceBegan.clear();
+    NuvUINode* start = Resolve(m_focusStart);
+    for (NuvUINode* node = Candidate(0); node && node != start; node = node->GetParent())
+        if (node->GetParent() && !node->GetParent()->PassesFlags(kTouchDescendFlags))
+            m_offSinceBegan.push_back(node->GetParent()->GetHandle());
     m_swipe.Begin(NuvVector2{float(position.x), float(position.y)});
 }
 
@@ -228,12 +272,14 @@ void QirUITouchAdapter::OnTouchesEnded(const NuvTouchEventList& touches) {
     if (!m_candidates.empty()) {
         const NuvUIPoint position = PositionOf(*touch);
         m_swipe.End(NuvVector2{float(position.x), float(position.y)});
-        if (m_swipe.IsSwipe()) {
+        NuvUINode* owner = Candidate(0);
+        if (m_swipe.IsSwipe() && StillPressable(owner, &position)) {
             m_event.m_type = NuvUITouchEvent::FLICK;
             SetPoint(m_event.m_current, position);
-            if (NuvUINode* owner = Candidate(0)) owner->ProcessTouch(m_event);
+            owner->ProcessTouch(m_event);
             Claim(*touch);
         }
+        // The flick may have changed the focused window: the end is checked again.
         SendFinal(NuvUITouchEvent::ENDED, *touch);
     }
     m_event.m_touchId = 0;
@@ -249,11 +295,30 @@ void QirUITouchAdapter::OnTouchesCancelled(const NuvTouchEventList& touches) {
 void QirUITouchAdapter::SendFinal(int32_t type, const NuvTouchEvent& touch) {
     m_event.m_previous[0] = m_event.m_current[0];
     m_event.m_previous[1] = m_event.m_current[1];
-    SetPoint(m_event.m_current, PositionOf(touch));
+    const NuvUIPoint release = PositionOf(touch);
+    SetPoint(m_event.m_current, release);
+    NuvUINode* owner = Candidate(0);
+    // An end that would act on a node no longer pressable cancels it instead.
+    if (type == NuvUITouchEvent::ENDED && !StillPressable(owner, &release)) type = NuvUITouchEvent::CANCELLED;
     m_event.m_type = type;
+    // Dropped before the end goes out: a window the click itself opens is no
+    // change under a held press.
+    m_candidates.clear();
     const bool capturing = s_captureQuery && s_captureQuery();
-    if (NuvUINode* owner = capturing ? nullptr : Candidate(0)) owner->ProcessTouch(m_event);
+    if (owner && !capturing) owner->ProcessTouch(m_event);
     Claim(touch);
     m_event.m_touchId = 0;
+}
+
+void QirUITouchAdapter::OnFocusChainChanged(NuvUIManager*) {
+    if (m_event.m_touchId == 0 || m_candidates.empty()) return;
+    NuvUINode* owner = Candidate(0);
+    if (!owner || StillPressable(owner, nullptr)) return;
+    // The press's window closed, was replaced or covered, or its node can no
+    // longer be pressed: the owner lets go at once (a button's look is reset)
+    // and the touch, still claimed, goes to nobody until it ends.
+    NuvUITouchEvent cancelled = m_event;
+    cancelled.m_type = NuvUITouchEvent::CANCELLED;
     m_candidates.clear();
+    owner->ProcessTouch(cancelled);
 }

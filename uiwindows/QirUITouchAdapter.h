@@ -10,6 +10,18 @@
 // event), so the game's own touch input, which subscribes after the adapter
 // (NuvTouchController.h), leaves it alone.
 //
+// A press acts only while its node can still be pressed: the end (and a
+// flick before it) goes to the owner only while the window the touch began
+// in (the focused root and its selected child then) still has the focus,
+// the owner is touchable and it and its ancestors up to that window are
+// shown and enabled (but for those the press's own beginning turned off: a
+// carousel holds its pages while touched), and, for a node that does not
+// scroll, the release is on it; otherwise the owner gets a cancel, never an end that clicks. When
+// the focused window changes while the press is held (a window closed,
+// replaced or covered by another) the owner is cancelled at once (a button's
+// look is reset) and the touch, still claimed, goes to nobody until it ends.
+// What the end itself sets off (a window a click opens) cancels nothing.
+//
 //     QirUITouchAdapter adapter(uiManager);   // subscribes to the touch controller
 //     adapter.Update(step);                   // once a frame (flick timing)
 //
@@ -69,6 +81,17 @@ private:
     void Follow(const NuvTouchEvent& touch, const NuvUIPoint& position,
                 const NuvVector<NuvHandle>& candidates);
     NuvUINode* Candidate(size_t index) const;
+    NuvUINode* Resolve(const NuvHandle& handle) const;
+    // Whether the owner may still act on the touch: its window (the focused
+    // root and that root's selected child when the touch began) still has
+    // the focus, the owner is touchable, shown and enabled up to that window,
+    // and, when release is given and the owner does not scroll, holds it.
+    bool StillPressable(NuvUINode* owner, const NuvUIPoint* release) const;
+    // The UI manager's focus chain changed: a press whose window lost the
+    // focus is cancelled at once.
+    void OnFocusChainChanged(NuvUIManager* manager);
+    // One of the nodes the followed touch's beginning turned off.
+    bool IsOffSinceBegan(const NuvUINode* node) const;
     // The tracked touch in the list, or null.
     const NuvTouchEvent* FindTracked(const NuvTouchEventList& touches) const;
     void SendFinal(int32_t type, const NuvTouchEvent& touch);
@@ -86,5 +109,9 @@ private:
     bool m_ownController;  // the process's touch controller, looked up at construction
     NuvUITouchEvent m_event;
     NuvVector<NuvHandle> m_candidates;
+    NuvHandle m_focusRoot;   // the focused root when the followed touch began
+    NuvHandle m_focusStart;  // and its selected child: the window it began in
+    // The owner's ancestors up to that window that its beginning turned off.
+    NuvVector<NuvHandle> m_offSinceBegan;
     TouchSwipeRecord m_swipe;  // decides whether a release is a flick
 };

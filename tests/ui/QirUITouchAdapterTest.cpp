@@ -3,6 +3,7 @@
 // also of the touches the UI does not follow, as the game's input sees it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,21 @@ using uitest::MakeNode;
 
 namespace {
 
-// Records "<node> <type>" for every touch a node passes on, and answers handled.
+// Records "<node> <type>" for every touch a node passes on, and answers
+// handled; then runs the reaction, if any (what a click's script does).
 class TouchRecorder : public uitest::RecordingHandler {
 public:
     bool OnTouch(NuvUINode* node, const NuvUITouchEvent& touch) override {
-        touches.push_back(std::string(node->GetNodeName().c_str()) + " " + std::to_string(touch.m_type));
+        const std::string line =
+            std::string(node->GetNodeName().c_str()) + " " + std::to_string(touch.m_type);
+        touches.push_back(line);
         events.push_back(touch);
+        if (reaction) reaction(line);
         return true;
     }
     std::vector<std::string> touches;
     std::vector<NuvUITouchEvent> events;
+    std::function<void(const std::string&)> reaction;
 };
 
 // A step of a gesture: which event, which finger, where, and seconds passing first.
@@ -254,7 +260,7 @@ TEST_F(TouchAdapterTest, TheGameInputAfterTheAdapterTakesNoTouchBeganOnANode) {
 }
 
 TEST_F(TouchAdapterTest, EventsCarryTheirPointsAndTheTrackedTouch) {
-    Run({{'b', 7, 150.7f, 150}, {'m', 7, 152, 151}, {'e', 7, 152, 190, 0.01f}});
+    Run({{'b', 7, 150.7f, 150}, {'m', 7, 152, 151}, {'e', 7, 152, 175, 0.01f}});
     ASSERT_EQ(recorder.events.size(), 4u);
     const NuvUITouchEvent& began = recorder.events[0];
     EXPECT_EQ(began.m_start[0], 150);  // truncated
@@ -268,11 +274,11 @@ TEST_F(TouchAdapterTest, EventsCarryTheirPointsAndTheTrackedTouch) {
     // end then moves on from there.
     const NuvUITouchEvent& flick = recorder.events[2];
     EXPECT_EQ(flick.m_type, NuvUITouchEvent::FLICK);
-    EXPECT_EQ(flick.m_current[1], 190);
+    EXPECT_EQ(flick.m_current[1], 175);
     EXPECT_EQ(flick.m_previous[1], 150);
     const NuvUITouchEvent& ended = recorder.events[3];
-    EXPECT_EQ(ended.m_previous[1], 190);
-    EXPECT_EQ(ended.m_current[1], 190);
+    EXPECT_EQ(ended.m_previous[1], 175);
+    EXPECT_EQ(ended.m_current[1], 175);
 }
 
 TEST_F(TouchAdapterTest, CandidatesAreTheHitAndOneScrollerPerAxis) {
@@ -318,6 +324,179 @@ TEST_F(TouchAdapterTest, CandidatesAreTheHitAndOneScrollerPerAxis) {
     Run({{'b', 3, 150, 150}});
     EXPECT_EQ(names(), "button vertical outer ");
     Run({{'e', 3, 150, 150}});
+}
+
+// A press acts only while what it pressed can still be pressed. Once the
+// window it began in lost the focus (closed, replaced, covered by a window in
+// front, or no window focused) its node is cancelled at once, and the touch,
+// still followed, goes to no other node until it ends; a node made hidden,
+// untouchable or disabled (itself or an ancestor), or let go off a node that
+// does not scroll, gets a cancel instead of its end. What the end itself sets
+// off (a click opening a window) cancels nothing, a scroller dragged out of
+// its rectangle settles, and a press held long on a shown button clicks.
+TEST_F(TouchAdapterTest, APressIsCancelledOnceItsWindowOrNodeCanNoLongerBePressed) {
+    // Another window of the root with a button where the first one is, and a
+    // root in front (a foreground or notification slot) with a window.
+    NuvUINode* other = MakeNode("other", 1000, 1000);
+    NuvUINode* otherButton = MakeNode("other_button", 100, 60);
+    otherButton->SetPosition({100, 120, 0});
+    otherButton->SetTouchable(true);
+    other->AddChild(otherButton);
+    root->AddChild(other);
+    auto* front = new NuvUIRootWindow();
+    front->SetNodeName("front");
+    front->SetDimensions({1000, 1000, 0});
+    NuvUINode* popup = MakeNode("popup", 1000, 1000);
+    popup->SetTouchable(true);
+    front->AddChild(popup);
+    manager.AddRoot(front);
+    manager.SyncUpdate();
+    auto coverWithFront = [&] {
+        window->SetEnabled(false);  // as the window system leaves a covered window
+        manager.SetFocusNode(popup, false);
+    };
+
+    const Step press{'b', 1, 150, 150}, release{'e', 1, 150, 150};
+    struct Case {
+        const char* name;
+        std::vector<Step> before;      // from the press on
+        std::function<void()> change;  // while held
+        Touches atChange;              // the events up to just after the change
+        std::vector<Step> after;       // to the touch's end
+        Touches expected;              // all of them
+    } cases[] = {
+        {"the window closed (hidden, another one focused)",
+         {press},
+         [&] {
+             window->SetVisible(false);
+             root->SelectNode(other, false, false);
+         },
+         {"button 1", "button 5"},
+         {{'m', 1, 151, 150}, release},
+         {"button 1", "button 5"}},
+        {"the window replaced by one with a button in the same place",
+         {press},
+         [&] { root->SelectNode(other, false, false); },
+         {"button 1", "button 5"},
+         {{'m', 1, 151, 150}, release},
+         {"button 1", "button 5"}},
+        {"covered by a window in front",
+         {press},
+         coverWithFront,
+         {"button 1", "button 5"},
+         {release},
+         {"button 1", "button 5"}},
+        {"no window focused",
+         {press},
+         [&] { root->SelectNode(nullptr, false, false); },
+         {"button 1", "button 5"},
+         {release},
+         {"button 1", "button 5"}},
+        {"a list dragged while its window is covered",
+         {press, {'m', 1, 170, 150}},
+         coverWithFront,
+         {"button 1", "button 5", "list 1", "list 5"},
+         {{'m', 1, 200, 150}, {'e', 1, 200, 150}},
+         {"button 1", "button 5", "list 1", "list 5"}},
+        {"the button hidden",
+         {press},
+         [&] { button->SetVisible(false); },
+         {"button 1"},
+         {release},
+         {"button 1", "button 5"}},
+        {"the button made untouchable",
+         {press},
+         [&] { button->SetTouchable(false); },
+         {"button 1"},
+         {release},
+         {"button 1", "button 5"}},
+        {"the button disabled",
+         {press},
+         [&] { button->SetEnabled(false); },
+         {"button 1"},
+         {release},
+         {"button 1", "button 5"}},
+        {"its list hidden",
+         {press},
+         [&] { list->SetVisible(false); },
+         {"button 1"},
+         {release},
+         {"button 1", "button 5"}},
+        {"its window disabled",
+         {press},
+         [&] { window->SetEnabled(false); },
+         {"button 1"},
+         {release},
+         {"button 1", "button 5"}},
+        {"let go off the button, no move between",
+         {press},
+         nullptr,
+         {"button 1"},
+         {{'e', 1, 150, 250, 1.0f}},
+         {"button 1", "button 5"}},
+        {"a quick release off the button: no flick",
+         {press},
+         nullptr,
+         {"button 1"},
+         {{'e', 1, 150, 250, 0.01f}},
+         {"button 1", "button 5"}},
+        {"held 2 s on the shown button",
+         {press},
+         nullptr,
+         {"button 1"},
+         {{'e', 1, 150, 150, 2.0f}},
+         {"button 1", "button 3"}},
+        {"the selection moves within the window",
+         {press},
+         [&] { window->SelectNode(list, false, false); },
+         {"button 1"},
+         {release},
+         {"button 1", "button 3"}},
+        {"the click itself opens a window in front",
+         {press},
+         [&] {
+             recorder.reaction = [&](const std::string& line) {
+                 if (line == "button 3") coverWithFront();
+             };
+         },
+         {"button 1"},
+         {release},
+         {"button 1", "button 3"}},
+        {"a list dragged and let go out of its rectangle",
+         {press, {'m', 1, 170, 150}},
+         nullptr,
+         {"button 1", "button 5", "list 1"},
+         {{'m', 1, 600, 600}, {'e', 1, 600, 650, 10.0f}},
+         {"button 1", "button 5", "list 1", "list 2", "list 3"}},
+        {"a list flicked out of its rectangle",
+         {press, {'m', 1, 170, 150}},
+         nullptr,
+         {"button 1", "button 5", "list 1"},
+         {{'m', 1, 600, 600}, {'e', 1, 900, 650, 0.01f}},
+         {"button 1", "button 5", "list 1", "list 2", "list 4", "list 3"}},
+    };
+    for (const Case& c : cases) {
+        recorder.touches.clear();
+        Run(c.before);
+        if (c.change) c.change();
+        EXPECT_EQ(recorder.touches, c.atChange) << c.name;
+        EXPECT_EQ(adapter.GetTrackedTouch(), 1) << c.name << ": followed until its end";
+        Run(c.after);
+        EXPECT_EQ(recorder.touches, c.expected) << c.name;
+        EXPECT_EQ(adapter.GetTrackedTouch(), 0) << c.name;
+
+        // Back as it was.
+        recorder.reaction = nullptr;
+        for (NuvUINode* node : {window, list, button}) {
+            node->SetVisible(true);
+            node->SetEnabled(true);
+        }
+        button->SetTouchable(true);
+        window->SelectNode(nullptr, true, false);
+        root->SelectNode(window, true, false);
+        manager.SetFocusNode(window, true);
+        manager.SyncUpdate();
+    }
 }
 
 TEST_F(TouchAdapterTest, NodesOutsideTheFocusedWindowAreNeverTouched) {

@@ -1,0 +1,470 @@
+// Presses held on a button while its window goes, in the shipped game, with
+// the mouse (SDL mouse events) and with a finger (SDL finger events), all in
+// one started app (a home whose tutorial is done). The press begins on a
+// button, something takes the button's window away while it is held, and the
+// press is let go on what came next: nothing may act on it, nothing is
+// spent, and the game goes on as it was.
+//   - RESTART, SETTINGS and QUIT held while Escape closes the pause menu,
+//     let go in the count-down and in play;
+//   - RESUME held the same way, let go in the count-down, in play and on the
+//     continue offer (no second count-down);
+//   - the pause button held while the unicorn dies, let go on the offer;
+//   - the offer's yes held while its count runs out, let go on the results,
+//     with gems and with none (no gem, no continue, no shop sheet);
+//   - RETRY on the results held past its count, let go (no
+//     coin, no retry);
+//   - NEXT on the results held while a rank-up window opens over it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "GameProfile.h"
+#include "NuvUIManager.h"
+#include "QirGameObject.h"
+#include "QirHUDUpdater.h"
+#include "QirEventsManager.h"
+#include "QirUIForegroundWindowQueue.h"
+#include "ScoreTracker.h"
+#include "UnicornComponent.h"
+#include "WholeAppHarness.h"
+#include "ZovTestSupport.h"
+
+// A namespace of its own: the unity build compiles this file beside others.
+namespace stalepress {
+
+using wholeapp::WholeApp;
+using Pointer = WholeApp::Pointer;
+using U = UnicornComponent;
+using Clock = std::chrono::steady_clock;
+
+// One simulation step a frame: every step's count-down is seen.
+class OneStepAFrame : public MainFlowNode::FrameClock {
+public:
+    float NextFrameSeconds() override { return MainFlowNode::kStep + 1e-6f; }
+};
+
+// Count-downs the game started (each resume of the run starts one).
+int g_resumes = 0;
+void CountResume() {
+    ++g_resumes;
+}
+
+// How far the unicorn ran in the wish under way: a restart starts it again.
+float WishDistance() {
+    MainFlowNode* game = WholeApp::Game();
+    ScoreTracker* score = game ? game->GetScoreTracker() : nullptr;
+    return score ? score->GetWishDistance(game->GetActiveWish()) : 0.0f;
+}
+int UnicornState() {
+    MainFlowNode* game = WholeApp::Game();
+    QirGameObject* object = game ? game->GetUnicornObject() : nullptr;
+    U* unicorn = object ? object->GetComponent<U>() : nullptr;
+    return unicorn ? unicorn->GetState() : U::STATE_NONE;
+}
+bool OnOffer() {
+    return WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) &&
+           WholeApp::NameOf(WholeApp::Foreground()) == "GameContinue";
+}
+bool OnResults() {
+    return WholeApp::IsCurrent("ResultsWish") && WholeApp::GameIn(MainFlowNode::STATE_WISH_RESULTS);
+}
+// The node and every node above it shown and enabled, the node touchable.
+bool Pressable(NuvUINode* node) {
+    if (!node || !node->IsTouchable()) return false;
+    for (; node; node = node->GetParent())
+        if (!node->IsVisible() || !node->IsEnabled()) return false;
+    return true;
+}
+// The first node of that name below the window that a player can press.
+NuvUINode* FindPressable(NuvUINode* node, const char* name) {
+    if (!node || !node->IsVisible()) return nullptr;
+    if (node->GetNodeName() == NuvString(name) && Pressable(node)) return node;
+    for (int i = 0; i < node->GetNumChildren(); ++i)
+        if (NuvUINode* found = FindPressable(node->GetChildByIndex(i), name)) return found;
+    return nullptr;
+}
+
+// Where the press begins.
+enum Where { IN_PLAY, ON_PAUSE_MENU, ON_OFFER, ON_RESULTS };
+// What takes the button's window away while it is held (besides the game).
+enum Trigger { NOTHING, ESCAPE, RANK_UP };
+// When the press is let go.
+enum Until { COUNTDOWN, PLAYING, OFFER, RESULTS, COUNT_OVER, COVERED };
+
+struct Case {
+    std::string name;
+    Pointer pointer = Pointer::Mouse;
+    Where where = IN_PLAY;
+    const char* button = "";
+    Trigger trigger = NOTHING;
+    Until until = PLAYING;
+    bool gems = true;  // the player has gems for a continue
+    bool done = false;
+    std::string fault;
+};
+
+constexpr int kWatch = 30;       // steps watched after the release (0.5 s of play)
+constexpr double kSettle = 0.5;  // seconds a window is given to settle before it is pressed
+constexpr double kGiveUp = 90.0;
+
+class StalePressPlayer {
+public:
+    explicit StalePressPlayer(WholeApp& app) : m_app(app) {
+        for (const Pointer pointer : {Pointer::Mouse, Pointer::Finger}) {
+            const std::string by = pointer == Pointer::Mouse ? "click: " : "touch: ";
+            for (const char* button : {"btn_restart", "btn_settings", "btn_quit", "btn_resume"})
+                for (const Until until : {COUNTDOWN, PLAYING}) {
+                    Add(by + button + " held while Escape closes the pause menu, let go " +
+                            (until == COUNTDOWN ? "in the count-down" : "in play"),
+                        pointer, ON_PAUSE_MENU, button, ESCAPE, until);
+                }
+            Add(by + "btn_resume held while Escape closes the pause menu, let go on the continue offer",
+                pointer, ON_PAUSE_MENU, "btn_resume", ESCAPE, OFFER);
+            Add(by + "the pause button held while the unicorn dies, let go on the continue offer", pointer,
+                IN_PLAY, "btn_pause", NOTHING, OFFER);
+            for (const bool gems : {true, false})
+                Add(by + "the offer's yes held while its count runs out, let go on the results, " +
+                        (gems ? "with gems" : "with no gems"),
+                    pointer, ON_OFFER, "Button", NOTHING, RESULTS, gems);
+            Add(by + "RETRY held past the results' count", pointer, ON_RESULTS, "btn_retry", NOTHING,
+                COUNT_OVER);
+            Add(by + "NEXT held while a rank-up window opens over it", pointer, ON_RESULTS, "btn_next",
+                RANK_UP, COVERED);
+        }
+    }
+
+    std::vector<Case> cases;
+
+    // Once a frame: true once every case was played.
+    bool Frame() {
+        MainFlowNode* game = WholeApp::Game();
+        if (!game) return false;
+        game->SetFrameClock(&m_clock);
+        if (m_next >= cases.size()) return true;
+        if (GameProfile* profile = WholeApp::Profile(); profile && !m_setUp) {
+            profile->SetTutorialViewed(true);
+            m_setUp = true;
+        }
+        if (QirApplication* application = QirApplication::Get();
+            application && application->m_eventsManager && application->m_eventsManager != m_hub) {
+            m_hub = application->m_eventsManager;
+            m_hub->RunResumed.AddFunction(&CountResume);
+        }
+        if (m_running)
+            Play();
+        else
+            Between();
+        return false;
+    }
+
+private:
+    void Add(const std::string& name, Pointer pointer, Where where, const char* button, Trigger trigger,
+             Until until, bool gems = true) {
+        Case c;
+        c.name = name;
+        c.pointer = pointer;
+        c.where = where;
+        c.button = button;
+        c.trigger = trigger;
+        c.until = until;
+        c.gems = gems;
+        cases.push_back(c);
+    }
+    Case& Current() { return cases[m_next]; }
+    double Waited() const { return Seconds(m_since); }
+    static double Seconds(Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    }
+    void Phase(int phase) {
+        m_phase = phase;
+        m_frame = 0;
+        m_since = m_settleFrom = Clock::now();
+    }
+    // True once the condition has held for kSettle seconds.
+    bool Settled(bool condition) {
+        if (!condition) m_settleFrom = Clock::now();
+        return condition && Seconds(m_settleFrom) > kSettle;
+    }
+
+    // The window the case's button is in.
+    QirWindow* ButtonWindow() {
+        return Current().where == ON_OFFER ? WholeApp::Foreground() : WholeApp::Current();
+    }
+
+    void Fail(const std::string& why) {
+        Current().fault += (Current().fault.empty() ? "" : "; ") + why + " (" + WholeApp::Stack() + ")";
+        Finish();
+    }
+    void Finish() {
+        if (m_pressed) m_app.Release(Current().pointer, m_x, m_y, m_finger);
+        m_pressed = false;
+        Current().done = true;
+        m_running = false;
+        ++m_next;
+        m_wait = 0;
+        m_voids = 0;
+    }
+    // A death or a wish's end before the release voids a case that is not
+    // about it: it is played again (at most three times).
+    void Void() {
+        if (m_pressed) m_app.Release(Current().pointer, m_x, m_y, m_finger);
+        m_pressed = false;
+        m_running = false;
+        if (++m_voids > 3) Fail("voided three times");
+    }
+
+    void Start() {
+        m_running = true;
+        Phase(0);
+    }
+
+    void Press() {
+        NuvUINode* node =
+            FindPressable(ButtonWindow() ? ButtonWindow()->GetRootNode() : nullptr, Current().button);
+        if (!node) return Fail(std::string("no ") + Current().button + " to press");
+        const NuvVector3 at = WholeApp::ScreenPoint(node);
+        m_x = at.x;
+        m_y = at.y;
+        m_app.Press(Current().pointer, m_x, m_y);
+        m_finger = m_app.LastFinger();
+        m_pressed = true;
+        m_node = node->GetHandle();
+    }
+    void Release() {
+        m_app.Release(Current().pointer, m_x, m_y, m_finger);
+        m_pressed = false;
+        // The game as the press is let go: from here on nothing may change.
+        GameProfile* profile = WholeApp::Profile();
+        m_coins = profile ? profile->GetCurrency() : 0;
+        m_gems = profile ? profile->GetPremiumCurrency() : 0;
+        m_wishes = WholeApp::Game()->GetActiveWish();
+        m_continues = WholeApp::Game()->GetTotalContinues();
+        m_distance = WishDistance();
+        m_resumes = g_resumes;
+    }
+
+    bool ReadyToLetGo() {
+        switch (Current().until) {
+            case COUNTDOWN:
+                return WholeApp::IsCurrent("GameWindow") && WholeApp::Frozen();
+            case PLAYING:
+                if (!WholeApp::Playing()) m_frame = 0;
+                return m_frame >= 2 * kWatch;
+            case OFFER:
+                return Settled(OnOffer());
+            case RESULTS:
+                return WholeApp::IsCurrent("ResultsWish") && !WholeApp::GameIn(MainFlowNode::STATE_CONTINUE);
+            case COUNT_OVER: {
+                // The count at 0: LEADERBOARDS shows (or the button went).
+                QirWindowSystem* windows = QirWindowSystem::Get();
+                NuvObject* node =
+                    windows ? windows->GetUIManager()->GetHandleTable()->Resolve(m_node) : nullptr;
+                NuvUINode* leaderboards = WholeApp::FindNode(WholeApp::Current(), "btn_leaderboards");
+                return !Pressable(NuvCast<NuvUINode>(node)) || (leaderboards && leaderboards->IsVisible());
+            }
+            case COVERED:
+                return Settled(WholeApp::NameOf(WholeApp::Foreground()) == "PopupRankUp");
+        }
+        return false;
+    }
+
+    // What must hold from the release on; empty when it does.
+    std::string Check() {
+        const Case& c = Current();
+        GameProfile* profile = WholeApp::Profile();
+        MainFlowNode* game = WholeApp::Game();
+        if (profile && profile->GetCurrency() < m_coins) return "coins spent";
+        if (profile && profile->GetPremiumCurrency() < m_gems) return "gems spent";
+        if (game->GetActiveWish() != m_wishes) return "the wishes ended changed";
+        if (game->GetTotalContinues() != m_continues) return "a continue given";
+        if (WishDistance() < m_distance) return "the run started again";
+        m_distance = WishDistance();
+        if (WholeApp::Notice()) return "a notice or sheet opened: " + WholeApp::NameOf(WholeApp::Notice());
+        if (WholeApp::IsCurrent("GamePause")) return "the pause menu opened";
+        if (g_resumes != m_resumes) return "a count-down started";
+        switch (c.until) {
+            case COUNTDOWN:
+            case PLAYING:
+                if (!WholeApp::IsCurrent("GameWindow") || !WholeApp::GameIn(MainFlowNode::STATE_PLAY))
+                    return "the run did not go on";
+                if (WholeApp::Foreground())
+                    return "a window opened: " + WholeApp::NameOf(WholeApp::Foreground());
+                return "";
+            case OFFER:
+                if (WholeApp::GameIn(MainFlowNode::STATE_PLAY)) return "the offer was left";
+                return "";
+            case RESULTS:
+            case COUNT_OVER:
+                if (!WholeApp::IsCurrent("ResultsWish")) return "the results were left";
+                if (WholeApp::Foreground())
+                    return "a window opened: " + WholeApp::NameOf(WholeApp::Foreground());
+                return "";
+            case COVERED:
+                if (!OnResults()) return "the results were left";
+                if (WholeApp::NameOf(WholeApp::Foreground()) != "PopupRankUp")
+                    return "the rank-up window went";
+                return "";
+        }
+        return "";
+    }
+
+    // The case's script, a frame at a time from its start.
+    void Play() {
+        Case& c = Current();
+        ++m_frame;
+        // A death voids a case about play: before the release any sign of it,
+        // after it the continue offer or the wish's end.
+        const bool offered =
+            WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) || WholeApp::GameIn(MainFlowNode::STATE_WISH_OVER);
+        if ((c.until == COUNTDOWN || c.until == PLAYING) &&
+            (offered || (m_phase < 4 && UnicornState() == U::STATE_DEAD)))
+            return Void();
+        switch (m_phase) {
+            case 0:  // on the pause menu first, where the press begins there
+                if (c.where == ON_PAUSE_MENU) {
+                    m_app.Key(SDLK_ESCAPE);
+                    return Phase(1);
+                }
+                return Phase(2);
+            case 1:
+                if (Settled(WholeApp::IsCurrent("GamePause"))) return Phase(2);
+                if (Waited() > kGiveUp) Fail("no pause");
+                return;
+            case 2:  // the press, and what takes its window away
+                if (m_frame == 1) {
+                    Press();
+                } else if (m_frame == 3) {
+                    if (c.trigger == ESCAPE) {
+                        m_app.Key(SDLK_ESCAPE);
+                    } else if (c.trigger == RANK_UP) {
+                        QirWindowSystem* windows = QirWindowSystem::Get();
+                        windows->GetForegroundWindowQueue()->Push("PopupRankUp");
+                        if (!windows->GetForegroundWindow()) windows->SetForegroundWindow(nullptr, 1);
+                    }
+                    Phase(3);
+                }
+                return;
+            case 3:  // held until the case lets go
+                if (!ReadyToLetGo()) {
+                    if (Waited() > kGiveUp) Fail("never ready to let go");
+                    return;
+                }
+                Release();
+                return Phase(4);
+            default:  // watched
+                if (const std::string fault = Check(); !fault.empty()) return Fail(fault);
+                if (m_frame >= kWatch && Waited() > kSettle) Finish();
+                return;
+        }
+    }
+
+    // Between cases: on to where the next case begins, answering every
+    // screen on the way as a player would.
+    void Between() {
+        Case& c = Current();
+        GameProfile* profile = WholeApp::Profile();
+        if (profile && c.where == ON_OFFER) {
+            if (c.gems && profile->GetPremiumCurrency() < 10000) profile->AddPremiumCurrency(10000);
+            if (!c.gems && profile->GetPremiumCurrency() > 0)
+                profile->SpendPremiumCurrency(profile->GetPremiumCurrency());
+        }
+        if (profile && c.until == COUNT_OVER && profile->GetCurrency() < 10000) profile->AddCurrency(10000);
+        if (OnOffer()) {
+            if (c.where == ON_OFFER) {
+                if (Seconds(m_readySince) > kSettle) return Start();
+                return;
+            }
+            if (m_wait-- > 0) return;
+            m_wait = 30;
+            m_app.Tap(WholeApp::Foreground(), "btn_no");
+            return;
+        }
+        if (WholeApp::Playing()) {
+            m_wait = 0;
+            m_readySince = Clock::now();
+            MainFlowNode* game = WholeApp::Game();
+            const bool pauseShown = game && game->GetHUD() && game->GetHUD()->IsPauseButtonShown();
+            m_runningFor = UnicornState() == U::STATE_RUNNING && pauseShown ? m_runningFor + 1 : 0;
+            if ((c.where == IN_PLAY || c.where == ON_PAUSE_MENU) && m_runningFor >= 20) return Start();
+            return;  // runs on until a death offers a continue
+        }
+        m_runningFor = 0;
+        const int wish = WholeApp::Game()->GetActiveWish();
+        if (c.where == ON_RESULTS && OnResults() && !WholeApp::TopPopup() && wish >= 1 && wish < 3) {
+            // The wish's results, where the case presses once the button shows.
+            const bool shown = FindPressable(WholeApp::Current()->GetRootNode(), c.button) != nullptr;
+            if (!shown) m_readySince = Clock::now();
+            if (shown && Seconds(m_readySince) > kSettle) return Start();
+            return;
+        }
+        m_readySince = Clock::now();
+        if (m_wait-- > 0) return;
+        m_wait = 30;
+        if (m_app.GoOn(m_taps)) {
+            return;
+        } else if (WholeApp::IsCurrent("GamePause")) {
+            m_app.Tap(WholeApp::Current(), "btn_resume");
+        } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                   m_setUp) {
+            m_app.Seed(20261216u + unsigned(m_games++));  // courses drawn from a known seed
+            m_app.Tap(WholeApp::Current(), "btn_play");
+        } else if (WholeApp::IsCurrent("GameSettings")) {
+            m_app.Key(SDLK_ESCAPE);  // left by a failed case
+        } else {
+            m_wait = 0;
+        }
+    }
+
+    WholeApp& m_app;
+    OneStepAFrame m_clock;
+    size_t m_next = 0;
+    bool m_setUp = false;
+    bool m_running = false;
+    int m_phase = 0;
+    int m_frame = 0;
+    int m_wait = 0;
+    int m_taps = 0;
+    int m_games = 0;
+    int m_runningFor = 0;
+    int m_voids = 0;
+    Clock::time_point m_readySince;  // since the next case's screen showed
+    Clock::time_point m_since;       // since the case's phase began
+    Clock::time_point m_settleFrom;
+    // The press.
+    bool m_pressed = false;
+    float m_x = 0.0f, m_y = 0.0f;
+    int64_t m_finger = 0;
+    NuvHandle m_node;
+    // The game as the press was let go.
+    int m_coins = 0, m_gems = 0, m_wishes = 0, m_continues = 0;
+    int m_resumes = 0;
+    QirEventsManager* m_hub = nullptr;
+    float m_distance = 0.0f;
+};
+
+TEST(StalePressApp, APressWhoseWindowWentActsOnNothing) {
+    WholeApp app;
+    app.UseBackToBackFrames();
+    StalePressPlayer player(app);
+    const std::vector<wholeapp::Step> steps = {
+        {"cases", [&player] { return player.Frame(); }, nullptr, 2, 60 * 60 * 30},
+    };
+    zovtest::TempDir home("stalepress");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps);
+    std::cout << summary;
+    for (const Case& c : player.cases)
+        std::cout << c.name << ": " << (c.done ? "" : "not played, ") << (c.fault.empty() ? "ok" : c.fault)
+                  << "\n";
+    for (const Case& c : player.cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.done) << summary;
+        EXPECT_EQ(c.fault, "");
+    }
+}
+
+}  // namespace stalepress
