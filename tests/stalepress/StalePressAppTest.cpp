@@ -260,12 +260,12 @@ private:
             case RESULTS:
                 return WholeApp::IsCurrent("ResultsWish") && !WholeApp::GameIn(MainFlowNode::STATE_CONTINUE);
             case COUNT_OVER: {
-                // The count at 0: LEADERBOARDS shows (or the button went).
-                QirWindowSystem* windows = QirWindowSystem::Get();
-                NuvObject* node =
-                    windows ? windows->GetUIManager()->GetHandleTable()->Resolve(m_node) : nullptr;
+                // The count at 0: the results no longer offer their retry and LEADERBOARDS shows.
+                MainFlowNode* game = WholeApp::Game();
                 NuvUINode* leaderboards = WholeApp::FindNode(WholeApp::Current(), "btn_leaderboards");
-                return !Pressable(NuvCast<NuvUINode>(node)) || (leaderboards && leaderboards->IsVisible());
+                return WholeApp::IsCurrent("ResultsWish") && game &&
+                       !game->IsOffered(MainFlowNode::Offer::Retry) && leaderboards &&
+                       leaderboards->IsVisible();
             }
             case COVERED:
                 return Settled(WholeApp::NameOf(WholeApp::Foreground()) == "PopupRankUp");
