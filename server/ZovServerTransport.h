@@ -61,6 +61,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -79,13 +80,36 @@
 
 class ZovServerTransport : public httplib::Server {
 public:
+    // What the budget of open files gives: the sockets (but the own game's)
+    // open at once, and the places they share.
+    struct Budget {
+        size_t sockets = 0;
+        size_t queued = 0;  // accepted sockets waiting to be taken on
+        size_t maxConnections = 0;
+        size_t maxConnectionsPerAddress = 0;
+        size_t maxWaiting = 0;  // in their handshakes and first heads
+        size_t maxWaitingPerAddress = 0;
+    };
+    // Fewer sockets than this and the server does not start.
+    static constexpr size_t kMinSockets = 16;
+    // The budget at an open-file limit (RLIMIT_NOFILE, soft; SIZE_MAX for
+    // none) for the limits given.
+    static Budget BudgetFor(size_t openFileLimit, const ZovServerLimits& limits);
+
+    // onFault: called once, from the connection thread, when the connection
+    // loop cannot go on; the server has stopped listening by then.
     ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
-                       std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient = {});
+                       std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient = {},
+                       std::function<void(const std::string& fault)> onFault = {});
     ~ZovServerTransport() override;
     ZovServerTransport(const ZovServerTransport&) = delete;
     ZovServerTransport& operator=(const ZovServerTransport&) = delete;
 
+    // False when TLS could not be set up or the open-file limit leaves the
+    // server fewer than kMinSockets (the reason logged as an error).
     bool is_valid() const override;
+    // Why the server cannot serve (is_valid false); empty when it can.
+    const std::string& Problem() const { return m_problem; }
     // Binds and listens as the library does (port 0: any free one), with a
     // queue of connections not yet accepted as deep as the system allows
     // instead of the library's five: a burst of a game's requests while the
@@ -136,6 +160,23 @@ private:
     void Adopt(int fd, bool own);
     // Closes a socket taken on; one not the own game's leaves the budget.
     void CloseSocket(int fd, bool own);
+    // Under m_mutex: queues an accepted socket to be taken on; takes out the
+    // longest-waiting queued socket of an address (-1: none).
+    void Queue(int fd, const std::string& address);
+    int Unqueue(const std::string& address);
+    // Under m_mutex: the address whose socket makes way for a newcomer from
+    // `newcomer` past the budget (see the header's comment).
+    const std::string& Busiest(const std::string& newcomer, bool queuedOnly);
+    // Puts the budget in force (m_mutex held).
+    void Apply(const Budget& budget);
+    // After poll refused the descriptors (the open-file limit was lowered):
+    // the budget of the new limit, and the newest others' sockets closed
+    // down to it. False when nothing more can be closed and the `polled`
+    // descriptors still pass the limit.
+    bool Shed(size_t polled);
+    // How long a connection's deadline is: the own game's at least
+    // ownMilliseconds.
+    std::chrono::milliseconds Deadline(const Connection& connection, int milliseconds) const;
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
@@ -153,18 +194,21 @@ private:
     void Refuse(Connection& connection, int status, const char* message);
     void Expire(Connection& connection);
     void Finish(Connection& connection);
-    void Drop(Connection& connection);
+    // Closes the connection; the own game's close is logged with its cause
+    // (a warning when the server or a fault closed it).
+    void Drop(Connection& connection, const char* cause, bool fault = false);
 
     size_t m_maxBodyBytes;
+    const ZovServerLimits m_given;
     // As given, the totals and places from one address shrunk to fit the
-    // budget of open sockets.
+    // budget of open sockets (the connection thread's once it runs).
     ZovServerLimits m_limits;
     // The places of those in their handshakes and first heads, in all.
     size_t m_maxWaiting = 0;
-    // Sockets not the own game's open at once: those waiting to be taken on
-    // and those taken on, whatever their state.
-    size_t m_budget = 0;
+    size_t m_openFileLimit = 0;
+    std::string m_problem;
     std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;
+    std::function<void(const std::string&)> m_onFault;
     ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
     int m_wake = -1;
@@ -174,18 +218,31 @@ private:
     std::mutex m_mutex;  // guards everything below it
     std::condition_variable m_work;
     bool m_closing = false;
-    // Accepted sockets waiting to be taken on: others' (the longest waiting
-    // first), and the own game's, all taken on in the next turn.
-    std::deque<int> m_accepted;
+    // Sockets not the own game's open at once: those waiting to be taken on
+    // and those taken on, whatever their state; m_budget.queued of them
+    // waiting to be taken on.
+    Budget m_budget;
+    // Accepted sockets waiting to be taken on: others' by their order of
+    // arrival (the longest waiting first) and by address, and the own
+    // game's, all taken on in the next turn.
+    struct Queued {
+        int fd;
+        std::string address;
+    };
+    std::map<uint64_t, Queued> m_accepted;
+    std::map<std::string, std::deque<uint64_t>> m_queuedFrom;
+    uint64_t m_nextQueued = 0;
     std::vector<int> m_acceptedOwn;
     size_t m_others = 0;  // sockets in the budget: m_accepted's and those taken on
+    // Connections in their handshakes and first heads, by address: written
+    // by the connection thread under the lock, read by the listening thread.
+    std::map<std::string, size_t> m_waitingFrom;
     std::deque<Job> m_jobs;
     std::deque<Answer> m_answers;
 
     // The connection thread's own.
     std::map<uint64_t, std::unique_ptr<Connection>> m_connections;
-    std::map<std::string, size_t> m_perAddress;   // connections served, by address
-    std::map<std::string, size_t> m_waitingFrom;  // connections waiting, by address
+    std::map<std::string, size_t> m_perAddress;  // connections served, by address
     size_t m_served = 0;
     size_t m_waiting = 0;
     size_t m_held = 0;  // bytes of unfinished request bodies
