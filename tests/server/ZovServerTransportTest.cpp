@@ -1120,7 +1120,7 @@ private:
 };
 
 // Two local addresses flood the server with whole TLS greetings as fast as
-// they can; a lone client of a third, a fresh connection each try, is
+// they can, each keeping hundreds open; a lone client of a third, a fresh connection each try, is
 // answered nearly every time: past the budget, and for a handshake's place,
 // the socket that makes way is one of the address holding the most.
 TEST_F(ServerTransport, ALoneClientBesideAFloodFromTwoAddressesIsAnswered) {
@@ -1133,8 +1133,13 @@ TEST_F(ServerTransport, ALoneClientBesideAFloodFromTwoAddressesIsAnswered) {
     }
     std::vector<std::unique_ptr<zovtest::LoopbackFlood>> floods;
     for (const char* address : {"127.0.0.3", "127.0.0.4"})
-        floods.push_back(std::make_unique<zovtest::LoopbackFlood>(zovtest::LoopbackFlood::Options{
-            .target = Target(Port()), .source = LoopbackFrom(address), .processes = 2, .seconds = 60}));
+        floods.push_back(std::make_unique<zovtest::LoopbackFlood>(
+            zovtest::LoopbackFlood::Options{.target = Target(Port()),
+                                            .source = LoopbackFrom(address),
+                                            .processes = 2,
+                                            .hold = 200,
+                                            .connections = 1000000,
+                                            .seconds = 60}));
     const auto made = [&] { return floods[0]->Made() + floods[1]->Made(); };
     const auto end = Clock::now() + seconds(30);
     while (made() < 2000 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
@@ -1346,24 +1351,27 @@ TEST(LoopbackFloodProcesses, DieWithTheirParent) {
     if (parent == 0) {
         close(ends[0]);
         // Nothing listens there: each connect is refused at once.
-        zovtest::LoopbackFlood flood({.target = Target(1), .processes = 2, .greet = false, .seconds = 60});
+        zovtest::LoopbackFlood flood(
+            {.target = Target(1), .processes = 2, .greet = false, .connections = 100000000, .seconds = 60});
         for (const pid_t child : flood.Children())
             [[maybe_unused]] const ssize_t written = write(ends[1], &child, sizeof(child));
         close(ends[1]);
         std::abort();
     }
     close(ends[1]);
+    // (The flood's processes hold the pipe too: no end of it to wait for.)
     std::vector<pid_t> children;
-    for (pid_t child = 0; read(ends[0], &child, sizeof(child)) == ssize_t(sizeof(child));)
+    for (pid_t child = 0;
+         children.size() < 2 && read(ends[0], &child, sizeof(child)) == ssize_t(sizeof(child));)
         children.push_back(child);
     close(ends[0]);
     EXPECT_EQ(children.size(), 2u);
     int status = 0;
     waitpid(parent, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
-    // Gone (reaped by whoever adopted them) well before their flood's time.
+    // Gone well before their flood's minute is out.
+    const auto end = Clock::now() + seconds(20);
     for (const pid_t child : children) {
-        const auto end = Clock::now() + seconds(30);
         while (child > 0 && Alive(child) && Clock::now() < end) std::this_thread::sleep_for(milliseconds(10));
         EXPECT_FALSE(child > 0 && Alive(child)) << "flood process " << child << " outlived its parent";
     }
