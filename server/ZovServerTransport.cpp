@@ -60,6 +60,9 @@ constexpr size_t kOtherFiles = 32;
 // Sockets waiting, in their handshakes and first heads or to be taken on,
 // however large the open-file limit.
 constexpr size_t kMaxWaitingSockets = 1024;
+// How often the connection thread looks at the open-file limit, which
+// another process may change under it (prlimit).
+constexpr auto kLimitLook = std::chrono::seconds(1);
 // A poll that fails for another reason than the open-file limit (no memory
 // for it) is tried again after this, its error logged at most once a second.
 constexpr auto kPollRetry = std::chrono::milliseconds(10);
@@ -748,7 +751,7 @@ void ZovServerTransport::Loop() {
     std::vector<int> accepted, acceptedOwn;
     // Why the loop cannot go on (empty while it can).
     std::string fault;
-    Clock::time_point lastPollError;
+    Clock::time_point lastPollError, lastLimitLook = Clock::now();
     for (;;) {
         std::deque<Answer> answers;
         bool moreAccepted = false;
@@ -814,7 +817,7 @@ void ZovServerTransport::Loop() {
         if (ready < 0 && errno == EINVAL) {
             // More descriptors than the open-file limit: it was lowered under
             // the running server. Its newest others' sockets go.
-            if (!Shed(polled.size())) {
+            if (!Rebudget(polled.size())) {
                 fault = "poll failed: the open-file limit (" + std::to_string(OpenFileLimit()) +
                         ") is below the game's own connections";
                 break;
@@ -841,6 +844,13 @@ void ZovServerTransport::Loop() {
                 now >= connection->deadline)
                 Expire(*connection);
         }
+        // A limit lowered with fewer descriptors polled than it allows still
+        // leaves too many files open (an accept or a database's journal would
+        // fail): the budget follows the limit.
+        if (now - lastLimitLook >= kLimitLook) {
+            lastLimitLook = now;
+            if (OpenFileLimit() != m_openFileLimit) Rebudget(0);
+        }
         for (auto at = m_connections.begin(); at != m_connections.end();) {
             if (at->second->fd < 0)
                 at = m_connections.erase(at);
@@ -860,7 +870,7 @@ void ZovServerTransport::Loop() {
     stop();
 }
 
-bool ZovServerTransport::Shed(size_t polled) {
+bool ZovServerTransport::Rebudget(size_t polled) {
     const size_t limit = OpenFileLimit();
     const Budget budget = BudgetFor(limit, m_given);
     std::vector<int> closed;
@@ -891,11 +901,11 @@ bool ZovServerTransport::Shed(size_t polled) {
         --others;
         ++shed;
     }
-    NuvLog(
-        LOGCHANNEL_NETWORK, LOGTYPE_WARN,
-        "ZovServer: the open-file limit is now %zu (poll refused %zu descriptors): %zu of the newest "
-        "sockets closed; at most %zu open (%zu served, %zu in their handshakes, %zu waiting to be taken on)",
-        limit, polled, shed, budget.sockets, budget.maxConnections, budget.maxWaiting, budget.queued);
+    NuvLog(LOGCHANNEL_NETWORK, shed > 0 || polled > 0 ? LOGTYPE_WARN : LOGTYPE_INFO,
+           "ZovServer: the open-file limit is now %zu%s: %zu of the newest sockets closed; at most %zu open "
+           "(%zu served, %zu in their handshakes, %zu waiting to be taken on)",
+           limit, polled > 0 ? " (poll refused the descriptors)" : "", shed, budget.sockets,
+           budget.maxConnections, budget.maxWaiting, budget.queued);
     return shed > 0 || polled <= limit;
 }
 

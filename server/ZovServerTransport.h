@@ -169,11 +169,12 @@ private:
     const std::string& Busiest(const std::string& newcomer, bool queuedOnly);
     // Puts the budget in force (m_mutex held).
     void Apply(const Budget& budget);
-    // After poll refused the descriptors (the open-file limit was lowered):
-    // the budget of the new limit, and the newest others' sockets closed
-    // down to it. False when nothing more can be closed and the `polled`
-    // descriptors still pass the limit.
-    bool Shed(size_t polled);
+    // The open-file limit changed under the running server (poll refused
+    // `polled` descriptors, or the connection thread's look once a second):
+    // the budget of the limit now put in force, and the newest others'
+    // sockets closed down to it. False when nothing could be closed and the
+    // descriptors polled still pass the limit.
+    bool Rebudget(size_t polled);
     // How long a connection's deadline is: the own game's at least
     // ownMilliseconds.
     std::chrono::milliseconds Deadline(const Connection& connection, int milliseconds) const;
