@@ -27,8 +27,11 @@
 // on; before that, in its handshake and first head, it waits among at most
 // maxConnections others (maxWaitingPerAddress from one address). A newcomer
 // beyond those bounds takes the place of the connection that has waited
-// longest (from its own address when that is what is full), whatever its age;
-// one that has not begun its handshake goes first. With the places of the
+// longest, whatever its age, from its own address when that is what is full,
+// else from the address that holds the most waiting sockets (the newcomer
+// counted; its own on a tie): a flood's newcomers take the flood's places,
+// never a lone client's while another address holds more. One that has not
+// begun its handshake goes first. With the places of the
 // connections served all taken, a whole head takes the place of, in turn:
 // one whose answers are not being read (a write blocked 0.5 s, or a client
 // that sends its next request before reading the answer: told 503 once its
@@ -40,23 +43,43 @@
 // says "Connection: close". Refusals reach the log as counts, a line a
 // second at most per kind (ZovRefusalLog).
 //
-// Every socket but the own game's counts against a budget of open files,
-// read once as the server starts: at most 1/limits.openFileShare of the
-// process's open-file limit (RLIMIT_NOFILE, soft) less the server's other
-// files, and never more than maxConnections + 1,024. A third each goes to the
-// connections served, those in their handshakes and first heads, and the
-// accepted sockets waiting to be taken on (and connections being refused);
-// the places above shrink to fit. Past the budget a new socket is closed as
-// it is accepted, or in its place the one that has waited longest to be
-// taken on: the listening queue drains whatever other local processes open.
-// The connection thread takes on at most 64 a turn. A client that has hung
-// up (its greeting sent or not) costs no handshake and is written nothing.
+// Every socket but the own game's counts against a budget of open files
+// (BudgetFor): at most 1/limits.openFileShare of the process's open-file
+// limit (RLIMIT_NOFILE, soft) less 32 for the server's other files, and never
+// more than maxConnections + 1,024. A third each goes to the connections
+// served, those in their handshakes and first heads, and the accepted sockets
+// waiting to be taken on (the rest to connections being refused); the places
+// above shrink to fit, and those waiting, in their handshakes or to be taken
+// on, are at most 1,024 together. A limit that leaves fewer than kMinSockets
+// keeps the server from starting (is_valid false, Problem says why). Past the
+// budget, or with the sockets waiting to be taken on at their third, a new
+// socket makes an accepted one of the address that holds the most waiting
+// sockets (queued and in their handshakes, the newcomer counted; its own on a
+// tie) close, the longest-waiting of them, or is closed itself: the listening
+// queue drains whatever other local processes open, and a lone client beside
+// a flood keeps its place. (A flood spread over many addresses shares the
+// places as many clients would.) The connection thread takes on at most 64 a
+// turn. A client that has hung up (its greeting sent or not) costs no
+// handshake and is written nothing.
+//
+// The budget follows the open-file limit when another process changes it
+// under the running server (looked at once a second, and at once when poll
+// refuses the descriptors as too many): the newest others' sockets, queued
+// ones first, are closed until the budget of the new limit holds, and the
+// places shrink with it. The connection loop never ends on an error while the
+// server runs: another poll failure is logged and tried again; only a limit
+// below the own game's connections themselves stops it, the fault logged as
+// an error and handed to onFault, and the server stops listening.
 //
 // The embedded server's own game (a loopback peer whose whole address
 // isOwnClient names, checked as the connection is accepted, before it waits)
 // is outside the budget, is taken on in the next turn whatever waits, meets
-// none of these places' bounds and is never made to give its place up:
-// whatever other local clients hold, its requests are read and answered.
+// none of these places' bounds and is never made to give its place up: its
+// handshake, head, body, idle and write deadlines are each at least
+// limits.ownMilliseconds, longer than any of the game's own transfers waits,
+// and every close of one of its connections is logged with its cause (a
+// warning when the server or a fault closed it). Whatever other local clients
+// hold, its requests are read and answered.
 #pragma once
 
 #include <httplib.h>
