@@ -282,7 +282,7 @@ ZovServerTransport::ZovServerTransport(
       m_isOwnClient(std::move(isOwnClient)),
       m_onFault(std::move(onFault)) {
     // The budget of the open-file limit as the server starts.
-    m_openFileLimit = OpenFileLimit();
+    m_startLimit = m_openFileLimit = OpenFileLimit();
     Apply(BudgetFor(m_openFileLimit, limits));
     if (m_budget.sockets < kMinSockets) {
         m_problem = "an open-file limit of " + std::to_string(m_openFileLimit) + " leaves the server " +
@@ -849,7 +849,7 @@ void ZovServerTransport::Loop() {
         // fail): the budget follows the limit.
         if (now - lastLimitLook >= kLimitLook) {
             lastLimitLook = now;
-            if (OpenFileLimit() != m_openFileLimit) Rebudget(0);
+            if (std::min(OpenFileLimit(), m_startLimit) != m_openFileLimit) Rebudget(0);
         }
         for (auto at = m_connections.begin(); at != m_connections.end();) {
             if (at->second->fd < 0)
@@ -871,7 +871,8 @@ void ZovServerTransport::Loop() {
 }
 
 bool ZovServerTransport::Rebudget(size_t polled) {
-    const size_t limit = OpenFileLimit();
+    // Never more than the budget the server started with.
+    const size_t limit = std::min(OpenFileLimit(), m_startLimit);
     const Budget budget = BudgetFor(limit, m_given);
     std::vector<int> closed;
     size_t others = 0;

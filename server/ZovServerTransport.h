@@ -64,9 +64,10 @@
 //
 // The budget follows the open-file limit when another process changes it
 // under the running server (looked at once a second, and at once when poll
-// refuses the descriptors as too many): the newest others' sockets, queued
-// ones first, are closed until the budget of the new limit holds, and the
-// places shrink with it. The connection loop never ends on an error while the
+// refuses the descriptors as too many), never above the budget it started
+// with: when it is lowered the newest others' sockets, queued ones first,
+// are closed until the budget of the new limit holds, and the places shrink
+// with it. The connection loop never ends on an error while the
 // server runs: another poll failure is logged and tried again; only a limit
 // below the own game's connections themselves stops it, the fault logged as
 // an error and handed to onFault, and the server stops listening.
@@ -194,7 +195,8 @@ private:
     void Apply(const Budget& budget);
     // The open-file limit changed under the running server (poll refused
     // `polled` descriptors, or the connection thread's look once a second):
-    // the budget of the limit now put in force, and the newest others'
+    // the budget of the limit now (at most the one it started with) put in
+    // force, and the newest others'
     // sockets closed down to it. False when nothing could be closed and the
     // descriptors polled still pass the limit.
     bool Rebudget(size_t polled);
@@ -229,6 +231,9 @@ private:
     ZovServerLimits m_limits;
     // The places of those in their handshakes and first heads, in all.
     size_t m_maxWaiting = 0;
+    // The open-file limit the server started with, and the one its budget
+    // follows now (never above the first).
+    size_t m_startLimit = 0;
     size_t m_openFileLimit = 0;
     std::string m_problem;
     std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;

@@ -25,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <mutex>
 #include <thread>
@@ -989,9 +990,13 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
 }
 
 // The files this process has open.
+// (Past the open-file limit, where the folder cannot be read: a large count.)
 int OpenFiles() {
+    std::error_code error;
+    std::filesystem::directory_iterator files("/proc/self/fd", error);
+    if (error) return std::numeric_limits<int>::max() / 2;
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    for ([[maybe_unused]] const auto& entry : files) ++count;
     return count;
 }
 
@@ -1216,14 +1221,20 @@ TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing)
         while (OpenFiles() - before < 300 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
         ASSERT_GE(OpenFiles() - before, 300) << "the flood did not reach the server";
         ASSERT_TRUE(limit.Set(128));
+        // The server's files within half the new limit (the own game's
+        // connection beside them); until then this process has none to
+        // spare, the test's clients included.
+        const auto within = [&] { return OpenFiles() - before <= 64 + 2; };
+        const auto shedBy = Clock::now() + seconds(30);
+        while (!within() && Clock::now() < shedBy) std::this_thread::sleep_for(milliseconds(20));
+        ASSERT_TRUE(within()) << "the server's open files under the lowered limit: " << OpenFiles() - before;
         int most = 0;
         for (int probe = 0; probe < 6; ++probe) {
             const RawClient::Answer answer = Echo("", {.own = true});
             EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
-            most = OpenFiles() - before;
+            most = std::max(most, OpenFiles() - before);
         }
-        // Half the new limit, the own game's connection beside it.
-        EXPECT_LE(most, 64 + 2) << "the server's open files under the lowered limit";
+        EXPECT_LE(most, 64 + 2) << "the server's open files under the lowered limit, as the flood goes on";
     }
     bool servedAgain = false;
     for (const auto end = Clock::now() + seconds(30); !servedAgain && Clock::now() < end;)
