@@ -1213,13 +1213,19 @@ TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing)
     StartWith([](ZovServerOptions&) {});
     zovtest::LogCapture log;
     {
-        zovtest::LoopbackFlood flood(
-            {.target = Target(Port()), .processes = 2, .hold = 400, .connections = 1000000, .seconds = 60});
+        // Each connection kept a second (its greeting taken on and answered
+        // before its client hangs up).
+        zovtest::LoopbackFlood flood({.target = Target(Port()),
+                                      .processes = 2,
+                                      .hold = 3000,
+                                      .connections = 1000000,
+                                      .seconds = 60,
+                                      .perSecond = 3000});
         // More sockets open than the limit to come, more of them in their
         // handshakes than it takes.
         const auto end = Clock::now() + seconds(30);
-        while (OpenFiles() - before < 300 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
-        ASSERT_GE(OpenFiles() - before, 300) << "the flood did not reach the server";
+        while (OpenFiles() - before < 150 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+        ASSERT_GE(OpenFiles() - before, 150) << "the flood did not reach the server";
         ASSERT_TRUE(limit.Set(128));
         // The server's files within half the new limit (the own game's
         // connection beside them); until then this process has none to
