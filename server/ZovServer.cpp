@@ -12,6 +12,7 @@
 #include <ctime>
 #include <thread>
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -186,7 +187,8 @@ public:
     Listener(ZovServer& owner, ZovServerCertificates& certificates)
         : m_owner(owner),
           m_http(certificates.Certificate(), certificates.Key(), owner.m_context->options.maxBodyBytes,
-                 owner.m_context->options.limits, owner.m_context->options.isOwnClient) {
+                 owner.m_context->options.limits, owner.m_context->options.isOwnClient,
+                 [this](const std::string& fault) { Fault(fault); }) {
         m_http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.body.empty())
                 response.set_content(
@@ -210,16 +212,30 @@ public:
     }
 
     bool IsValid() const { return m_http.is_valid(); }
+    const std::string& Problem() const { return m_http.Problem(); }
 
     int Bind(const std::string& address, int port) { return m_http.Bind(address, port); }
 
     void Run() {
-        m_thread = std::thread([this] { m_http.listen_after_bind(); });
+        m_thread = std::thread([this] {
+            const bool listened = m_http.listen_after_bind();
+            const int error = errno;
+            if (m_stopping) return;
+            // The listening socket failed (the library stops on an error of
+            // accept other than the open-file limit): nothing more comes in.
+            const std::string fault =
+                std::string("the listening socket failed") +
+                (listened || error == 0 ? "" : std::string(": ") + std::strerror(error));
+            if (!m_faulted)
+                NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer: %s; the server stops", fault.c_str());
+            Fault(fault);
+        });
         for (int wait = 0; wait < 500 && !m_http.is_running(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
     void Stop() {
+        m_stopping = true;
         m_http.Close();
         if (m_thread.joinable()) m_thread.join();
     }
@@ -227,6 +243,13 @@ public:
     bool IsRunning() const { return m_http.is_running(); }
 
 private:
+    // The server cannot serve any more: the owner's handler is told, once.
+    void Fault(const std::string& fault) {
+        if (m_faulted.exchange(true)) return;
+        const auto& onFault = m_owner.m_context->options.onFault;
+        if (onFault) onFault(fault);
+    }
+
     static void Refuse(httplib::Response& response, int status, int64_t code, const std::string& message) {
         response.status = status;
         response.set_content(ZovErrorBody(code, message), "application/json");
@@ -427,6 +450,10 @@ private:
     }
 
     ZovServer& m_owner;
+    // Set before the transport's threads start: Stop has begun; the fault
+    // has been told.
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_faulted{false};
     ZovServerTransport m_http;
     std::thread m_thread;
     SignedRequestBudget m_signedBudget;
@@ -481,7 +508,8 @@ bool ZovServer::Start() {
     std::unique_ptr<Listener> listener;
     listener = std::make_unique<Listener>(*this, certificates);
     if (!listener->IsValid()) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() the TLS set-up failed");
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() cannot serve: %s",
+               listener->Problem().c_str());
         m_context->storage.Close();
         return false;
     }

@@ -54,6 +54,12 @@ struct ZovServerLimits {
     // A kept-alive connection waiting for its next request.
     int idleMilliseconds = 5000;
     int writeMilliseconds = 10000;
+    // The embedded server's own game: each of its connections' deadlines
+    // above (handshake, head, body, idle, write) is at least this long,
+    // longer than any of the game's own transfers waits (15 s to connect, 30 s
+    // without a byte, 60 s a request, and its connections kept for reuse
+    // under two minutes): the server never closes one of them for being slow.
+    int ownMilliseconds = 120000;
     // Nonces kept in all (each for a day): past them a signed request is
     // refused (429) before its nonce is stored, whatever its address, until
     // the oldest are a day old. The embedded server's own game is not held
@@ -104,6 +110,11 @@ struct ZovServerOptions {
     // served whatever other local clients hold or spend. Empty: every client
     // keeps the per-address rules.
     std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient;
+    // Called once, from one of the server's threads, when the running server
+    // can no longer serve (its connection loop or its listening socket failed
+    // for good): the fault, also logged as an error. The server has stopped
+    // answering by then; Stop still ends it.
+    std::function<void(const std::string& fault)> onFault;
 };
 
 // What the endpoint groups share: the rules' inputs that are not in a request.

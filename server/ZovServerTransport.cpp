@@ -60,6 +60,12 @@ constexpr size_t kOtherFiles = 32;
 // Sockets waiting, in their handshakes and first heads or to be taken on,
 // however large the open-file limit.
 constexpr size_t kMaxWaitingSockets = 1024;
+// How often the connection thread looks at the open-file limit, which
+// another process may change under it (prlimit).
+constexpr auto kLimitLook = std::chrono::seconds(1);
+// A poll that fails for another reason than the open-file limit (no memory
+// for it) is tried again after this, its error logged at most once a second.
+constexpr auto kPollRetry = std::chrono::milliseconds(10);
 
 // Set on a worker thread while it answers the own game's request.
 thread_local bool t_answeringOwnClient = false;
@@ -110,6 +116,20 @@ bool IsLoopback(const sockaddr_storage& address) {
         return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
     }
     return false;
+}
+
+// The own game's connection closed, and why: a warning when the server
+// closed it for a fault or a deadline, else only in the full log.
+void LogOwnClose(int port, const char* cause, bool fault) {
+    NuvLog(LOGCHANNEL_NETWORK, fault ? LOGTYPE_WARN : LOGTYPE_INFO,
+           "ZovServerTransport: the game's connection from port %d closed: %s", port, cause);
+}
+
+size_t OpenFileLimit() {
+    rlimit files{};
+    return getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+               ? size_t(files.rlim_cur)
+               : std::numeric_limits<size_t>::max();
 }
 
 ZovRefusalLog::Kind KindOf(int status) {
@@ -222,30 +242,61 @@ public:
 
 }  // namespace
 
+// The budget of sockets: the server's share of the open-file limit, less
+// its other files, and never more than maxConnections + kMaxWaitingSockets; a
+// third each for the connections served, those in their handshakes and first
+// heads, and those waiting to be taken on (the rest, and any room the places
+// leave, for connections being refused), the totals given shrinking to fit.
+// Those waiting, in their handshakes or to be taken on, are at most
+// kMaxWaitingSockets together.
+ZovServerTransport::Budget ZovServerTransport::BudgetFor(size_t openFileLimit,
+                                                         const ZovServerLimits& limits) {
+    Budget budget;
+    const size_t share = openFileLimit / std::max<size_t>(1, limits.openFileShare);
+    budget.sockets =
+        std::min(share > kOtherFiles ? share - kOtherFiles : 0, limits.maxConnections + kMaxWaitingSockets);
+    const size_t third = budget.sockets / 3;
+    budget.maxConnections = std::max<size_t>(1, std::min(limits.maxConnections, third));
+    budget.maxConnectionsPerAddress = std::min(limits.maxConnectionsPerAddress, budget.maxConnections);
+    budget.maxWaiting = std::max<size_t>(1, std::min({limits.maxConnections, third, kMaxWaitingSockets / 2}));
+    budget.maxWaitingPerAddress = std::min(limits.maxWaitingPerAddress, budget.maxWaiting);
+    budget.queued = std::max<size_t>(1, std::min(third, kMaxWaitingSockets - budget.maxWaiting));
+    return budget;
+}
+
+void ZovServerTransport::Apply(const Budget& budget) {
+    m_budget = budget;
+    m_limits.maxConnections = budget.maxConnections;
+    m_limits.maxConnectionsPerAddress = budget.maxConnectionsPerAddress;
+    m_maxWaiting = budget.maxWaiting;
+    m_limits.maxWaitingPerAddress = budget.maxWaitingPerAddress;
+}
+
 ZovServerTransport::ZovServerTransport(
     X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
-    std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient)
-    : m_maxBodyBytes(maxBodyBytes), m_limits(limits), m_isOwnClient(std::move(isOwnClient)) {
-    // The budget of sockets: the server's share of the open-file limit as
-    // it starts, less its other files; a third each for the connections
-    // served, those in their handshakes and first heads, and those waiting to
-    // be taken on (or being refused), the totals given shrinking to fit.
-    rlimit files{};
-    const size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-                             ? size_t(files.rlim_cur)
-                             : std::numeric_limits<size_t>::max();
-    const size_t share = limit / std::max<size_t>(1, limits.openFileShare);
-    m_budget = std::min(share > kOtherFiles + 3 ? share - kOtherFiles : 3,
-                        limits.maxConnections + kMaxWaitingSockets);
-    m_limits.maxConnections = std::max<size_t>(1, std::min(limits.maxConnections, m_budget / 3));
-    m_limits.maxConnectionsPerAddress = std::min(limits.maxConnectionsPerAddress, m_limits.maxConnections);
-    m_maxWaiting = std::max<size_t>(1, std::min(limits.maxConnections, m_budget / 3));
-    m_limits.maxWaitingPerAddress = std::min(limits.maxWaitingPerAddress, m_maxWaiting);
+    std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient,
+    std::function<void(const std::string& fault)> onFault)
+    : m_maxBodyBytes(maxBodyBytes),
+      m_given(limits),
+      m_limits(limits),
+      m_isOwnClient(std::move(isOwnClient)),
+      m_onFault(std::move(onFault)) {
+    // The budget of the open-file limit as the server starts.
+    m_startLimit = m_openFileLimit = OpenFileLimit();
+    Apply(BudgetFor(m_openFileLimit, limits));
+    if (m_budget.sockets < kMinSockets) {
+        m_problem = "an open-file limit of " + std::to_string(m_openFileLimit) + " leaves the server " +
+                    std::to_string(m_budget.sockets) + " sockets for its clients, fewer than the " +
+                    std::to_string(kMinSockets) + " it needs (a limit of " +
+                    std::to_string((kMinSockets + kOtherFiles) * std::max<size_t>(1, limits.openFileShare)) +
+                    " or more: ulimit -n)";
+        return;
+    }
     NuvLog(
         LOGCHANNEL_NETWORK, LOGTYPE_INFO,
-        "ZovServerTransport: at most %zu sockets open (%zu served, %zu in their handshakes), of an open-file "
-        "limit of %zu",
-        m_budget, m_limits.maxConnections, m_maxWaiting, limit);
+        "ZovServerTransport: at most %zu sockets open (%zu served, %zu in their handshakes, %zu waiting to "
+        "be taken on), of an open-file limit of %zu",
+        m_budget.sockets, m_limits.maxConnections, m_maxWaiting, m_budget.queued, m_openFileLimit);
     new_task_queue = [] { return new InlineQueue(); };
     // The port is the server's alone: SO_REUSEADDR lets it listen again at
     // once after a restart, but not beside another listener, as the library's
@@ -275,6 +326,8 @@ ZovServerTransport::ZovServerTransport(
         }
     }
     m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!m_ssl) m_problem = "the TLS set-up failed";
+    if (m_wake < 0) m_problem = std::string("no event descriptor: ") + std::strerror(errno);
     if (!is_valid()) return;
     m_loop = std::thread([this] { Loop(); });
     for (size_t i = 0; i < std::max<size_t>(1, limits.workers); ++i)
@@ -304,7 +357,7 @@ bool ZovServerTransport::AnsweringOwnClient() {
 }
 
 bool ZovServerTransport::is_valid() const {
-    return m_ssl != nullptr && m_wake >= 0;
+    return m_ssl != nullptr && m_wake >= 0 && m_budget.sockets >= kMinSockets;
 }
 
 void ZovServerTransport::Close() {
@@ -320,10 +373,11 @@ void ZovServerTransport::Close() {
         if (worker.joinable()) worker.join();
     }
     std::lock_guard<std::mutex> guard(m_mutex);
-    for (int fd : m_accepted) ::close(fd);
+    for (const auto& [order, queued] : m_accepted) ::close(queued.fd);
     for (int fd : m_acceptedOwn) ::close(fd);
     m_others -= m_accepted.size();
     m_accepted.clear();
+    m_queuedFrom.clear();
     m_acceptedOwn.clear();
 }
 
@@ -335,14 +389,20 @@ void ZovServerTransport::Wake() {
 
 // Whose a socket is, the own game's or another's, is decided here, before it
 // waits: the own game's are outside the budget and all taken on in the next
-// turn. Past the budget another's is closed at once, or in its place the one
-// that has waited longest to be taken on, so that the listening queue goes on
-// draining whatever comes.
+// turn. Past the budget, or with the sockets waiting to be taken on at their
+// share, one of the address that holds the most waiting sockets (queued and
+// in their handshakes, the newcomer counted; its own on a tie) makes way: the
+// longest-waiting of its queued sockets, or the newcomer, so that the
+// listening queue goes on draining whatever comes and a client beside a
+// flood keeps its place.
 bool ZovServerTransport::process_and_close_socket(socket_t sock) {
     sockaddr_storage peer{};
     socklen_t length = sizeof(peer);
-    const bool own = m_isOwnClient && getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
-                     IsLoopback(peer) && m_isOwnClient(reinterpret_cast<const sockaddr*>(&peer), length);
+    const bool named = getpeername(sock, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+    const bool own = m_isOwnClient && named && IsLoopback(peer) &&
+                     m_isOwnClient(reinterpret_cast<const sockaddr*>(&peer), length);
+    int port = 0;
+    const std::string address = named && !own ? AddressOf(peer, port) : std::string();
     int refused = -1;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -352,15 +412,15 @@ bool ZovServerTransport::process_and_close_socket(socket_t sock) {
         }
         if (own) {
             m_acceptedOwn.push_back(sock);
-        } else if (m_others < m_budget) {
-            m_accepted.push_back(sock);
+        } else if (m_others < m_budget.sockets && m_accepted.size() < m_budget.queued) {
+            Queue(sock, address);
             ++m_others;
-        } else if (!m_accepted.empty()) {
-            refused = m_accepted.front();
-            m_accepted.pop_front();
-            m_accepted.push_back(sock);
         } else {
-            refused = sock;
+            refused = Unqueue(Busiest(address, true));
+            if (refused < 0)
+                refused = sock;
+            else
+                Queue(sock, address);
         }
     }
     if (refused >= 0) {
@@ -377,6 +437,51 @@ void ZovServerTransport::CloseSocket(int fd, bool own) {
     if (own) return;
     std::lock_guard<std::mutex> guard(m_mutex);
     --m_others;
+}
+
+void ZovServerTransport::Queue(int fd, const std::string& address) {
+    const uint64_t order = m_nextQueued++;
+    m_accepted.emplace(order, Queued{fd, address});
+    m_queuedFrom[address].push_back(order);
+}
+
+int ZovServerTransport::Unqueue(const std::string& address) {
+    const auto from = m_queuedFrom.find(address);
+    if (from == m_queuedFrom.end()) return -1;
+    const uint64_t order = from->second.front();
+    from->second.pop_front();
+    if (from->second.empty()) m_queuedFrom.erase(from);
+    const auto at = m_accepted.find(order);
+    const int fd = at->second.fd;
+    m_accepted.erase(at);
+    return fd;
+}
+
+// Among the addresses with sockets queued (queuedOnly) or with connections in
+// their handshakes and first heads, and the newcomer's: the one holding the
+// most of both together, the newcomer counted; the newcomer's own on a tie.
+const std::string& ZovServerTransport::Busiest(const std::string& newcomer, bool queuedOnly) {
+    const auto held = [&](const std::string& address) {
+        const auto queued = m_queuedFrom.find(address);
+        const auto waiting = m_waitingFrom.find(address);
+        return (queued == m_queuedFrom.end() ? 0 : queued->second.size()) +
+               (waiting == m_waitingFrom.end() ? 0 : waiting->second) + (address == newcomer ? 1 : 0);
+    };
+    const std::string* busiest = &newcomer;
+    size_t most = held(newcomer);
+    const auto consider = [&](const std::string& address) {
+        const size_t count = held(address);
+        if (count > most) {
+            most = count;
+            busiest = &address;
+        }
+    };
+    if (queuedOnly) {
+        for (const auto& [address, orders] : m_queuedFrom) consider(address);
+    } else {
+        for (const auto& [address, count] : m_waitingFrom) consider(address);
+    }
+    return *busiest;
 }
 
 namespace {
@@ -405,6 +510,7 @@ void ZovServerTransport::Adopt(int fd, bool own) {
         ZovRequestReader(m_limits.maxHeadBytes, m_limits.maxHeaderCount, m_maxBodyBytes));
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
+        if (own) LogOwnClose(0, "its addresses could not be read", true);
         CloseSocket(fd, own);
         return;
     }
@@ -412,6 +518,11 @@ void ZovServerTransport::Adopt(int fd, bool own) {
     // socket, silent or after its greeting) is owed nothing: it costs no
     // handshake, takes no place and makes nobody else give one up.
     if (HungUp(fd)) {
+        if (own) {
+            int port = 0;
+            AddressOf(peer, port);
+            LogOwnClose(port, "the game hung up before it was taken on", false);
+        }
         CloseSocket(fd, own);
         return;
     }
@@ -422,13 +533,21 @@ void ZovServerTransport::Adopt(int fd, bool own) {
     connection->own = own;
     // A newcomer waits among the others in their handshakes and first heads
     // until its request head is whole. Beyond their bounds, the one that has
-    // waited longest makes way for it (from its address when that is what is
-    // full).
+    // waited longest makes way for it: from its address when that is what is
+    // full, else from the address that holds the most of them (the newcomer
+    // counted; its own on a tie), so that a flood's newcomers take the
+    // flood's places, not a lone client's.
     if (!connection->own) {
         const auto from = m_waitingFrom.find(connection->remoteAddress);
         const bool addressFull = from != m_waitingFrom.end() && from->second >= m_limits.maxWaitingPerAddress;
         if (addressFull || m_waiting >= m_maxWaiting) {
-            Connection* longest = LongestWaiting(addressFull ? &connection->remoteAddress : nullptr);
+            std::string address = connection->remoteAddress;
+            if (!addressFull) {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                address = Busiest(connection->remoteAddress, false);
+            }
+            Connection* longest = LongestWaiting(&address);
+            if (!longest) longest = LongestWaiting(nullptr);
             if (longest) Yield(*longest, ZovRefusalLog::kMadeWay);
         }
     }
@@ -438,6 +557,7 @@ void ZovServerTransport::Adopt(int fd, bool own) {
     connection->ssl = SSL_new(m_ssl);
     if (!connection->ssl || SSL_set_fd(connection->ssl, fd) != 1) {
         if (connection->ssl) SSL_free(connection->ssl);
+        if (own) LogOwnClose(connection->remotePort, "no TLS state could be made for it", true);
         CloseSocket(fd, own);
         return;
     }
@@ -445,7 +565,7 @@ void ZovServerTransport::Adopt(int fd, bool own) {
     connection->fd = fd;
     connection->id = m_nextId++;
     connection->idleSince = Clock::now();
-    connection->deadline = connection->idleSince + std::chrono::milliseconds(m_limits.handshakeMilliseconds);
+    connection->deadline = connection->idleSince + Deadline(*connection, m_limits.handshakeMilliseconds);
     Count(*connection, connection->own ? Place::kOwn : Place::kWaiting);
     Connection& adopted = *connection;
     m_connections.emplace(adopted.id, std::move(connection));
@@ -458,6 +578,11 @@ bool ZovServerTransport::HasRoom(const std::string& address) const {
            (count == m_perAddress.end() || count->second < m_limits.maxConnectionsPerAddress);
 }
 
+std::chrono::milliseconds ZovServerTransport::Deadline(const Connection& connection, int milliseconds) const {
+    return std::chrono::milliseconds(connection.own ? std::max(milliseconds, m_limits.ownMilliseconds)
+                                                    : milliseconds);
+}
+
 void ZovServerTransport::Count(Connection& connection, Place place) {
     Release(connection);
     connection.place = place;
@@ -465,6 +590,7 @@ void ZovServerTransport::Count(Connection& connection, Place place) {
         ++m_perAddress[connection.remoteAddress];
         ++m_served;
     } else if (place == Place::kWaiting) {
+        std::lock_guard<std::mutex> guard(m_mutex);
         ++m_waitingFrom[connection.remoteAddress];
         ++m_waiting;
     }
@@ -476,10 +602,12 @@ void ZovServerTransport::Release(Connection& connection) {
         if (count != counts.end() && --count->second == 0) counts.erase(count);
         --total;
     };
-    if (connection.place == Place::kServed)
+    if (connection.place == Place::kServed) {
         release(m_perAddress, m_served);
-    else if (connection.place == Place::kWaiting)
+    } else if (connection.place == Place::kWaiting) {
+        std::lock_guard<std::mutex> guard(m_mutex);
         release(m_waitingFrom, m_waiting);
+    }
     connection.place = Place::kNone;
 }
 
@@ -557,7 +685,7 @@ void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind)
     // A client that has hung up is written nothing.
     if (HungUp(connection.fd)) {
         m_refusals.Count(kind);
-        Drop(connection);
+        Drop(connection, "its client hung up");
         return;
     }
     switch (connection.state) {
@@ -588,7 +716,7 @@ void ZovServerTransport::Yield(Connection& connection, ZovRefusalLog::Kind kind)
             break;
     }
     m_refusals.Count(kind);
-    Drop(connection);
+    Drop(connection, "it gave its place up");
 }
 
 // A place among the connections served for one whose first request head is
@@ -621,6 +749,9 @@ void ZovServerTransport::Loop() {
     std::vector<pollfd> polled;
     std::vector<Connection*> owners;
     std::vector<int> accepted, acceptedOwn;
+    // Why the loop cannot go on (empty while it can).
+    std::string fault;
+    Clock::time_point lastPollError, lastLimitLook = Clock::now();
     for (;;) {
         std::deque<Answer> answers;
         bool moreAccepted = false;
@@ -628,9 +759,16 @@ void ZovServerTransport::Loop() {
             std::lock_guard<std::mutex> guard(m_mutex);
             if (m_closing) break;
             acceptedOwn.swap(m_acceptedOwn);
-            const size_t taken = std::min(m_accepted.size(), kAdoptedPerTurn);
-            accepted.assign(m_accepted.begin(), m_accepted.begin() + long(taken));
-            m_accepted.erase(m_accepted.begin(), m_accepted.begin() + long(taken));
+            accepted.clear();
+            while (accepted.size() < kAdoptedPerTurn && !m_accepted.empty()) {
+                // The longest waiting of all is its address's longest waiting.
+                const auto first = m_accepted.begin();
+                const auto from = m_queuedFrom.find(first->second.address);
+                from->second.pop_front();
+                if (from->second.empty()) m_queuedFrom.erase(from);
+                accepted.push_back(first->second.fd);
+                m_accepted.erase(first);
+            }
             moreAccepted = !m_accepted.empty();
             answers.swap(m_answers);
         }
@@ -646,7 +784,7 @@ void ZovServerTransport::Loop() {
             ++connection.served;
             connection.closeAfter = answer.close;
             connection.state = Connection::State::kWriting;
-            connection.deadline = Clock::now() + std::chrono::milliseconds(m_limits.writeMilliseconds);
+            connection.deadline = Clock::now() + Deadline(connection, m_limits.writeMilliseconds);
             Advance(connection);
         }
 
@@ -676,9 +814,22 @@ void ZovServerTransport::Loop() {
             moreAccepted ? -1
                          : std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
         const int ready = poll(polled.data(), polled.size(), int(std::clamp<int64_t>(wait + 1, 0, 60000)));
-        if (ready < 0 && errno != EINTR) {
-            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer: poll failed: %s", std::strerror(errno));
-            break;
+        if (ready < 0 && errno == EINVAL) {
+            // More descriptors than the open-file limit: it was lowered under
+            // the running server. Its newest others' sockets go.
+            if (!Rebudget(polled.size())) {
+                fault = "poll failed: the open-file limit (" + std::to_string(OpenFileLimit()) +
+                        ") is below the game's own connections";
+                break;
+            }
+        } else if (ready < 0 && errno != EINTR) {
+            const int error = errno;
+            if (Clock::now() - lastPollError >= std::chrono::seconds(1)) {
+                lastPollError = Clock::now();
+                NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer: poll failed: %s; trying again",
+                       std::strerror(error));
+            }
+            std::this_thread::sleep_for(kPollRetry);
         }
         if (ready > 0 && (polled[0].revents & POLLIN)) {
             uint64_t count = 0;
@@ -693,6 +844,13 @@ void ZovServerTransport::Loop() {
                 now >= connection->deadline)
                 Expire(*connection);
         }
+        // A limit lowered with fewer descriptors polled than it allows still
+        // leaves too many files open (an accept or a database's journal would
+        // fail): the budget follows the limit.
+        if (now - lastLimitLook >= kLimitLook) {
+            lastLimitLook = now;
+            if (std::min(OpenFileLimit(), m_startLimit) != m_openFileLimit) Rebudget(0);
+        }
         for (auto at = m_connections.begin(); at != m_connections.end();) {
             if (at->second->fd < 0)
                 at = m_connections.erase(at);
@@ -700,8 +858,56 @@ void ZovServerTransport::Loop() {
                 ++at;
         }
     }
-    for (auto& [id, connection] : m_connections) Drop(*connection);
+    for (auto& [id, connection] : m_connections)
+        Drop(*connection, fault.empty() ? "the server stops" : "the server's connection loop failed",
+             !fault.empty());
     m_connections.clear();
+    if (fault.empty()) return;
+    // The server stops: told first, so that the listening thread's end is
+    // known for what it is.
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer: %s; the server stops", fault.c_str());
+    if (m_onFault) m_onFault(fault);
+    stop();
+}
+
+bool ZovServerTransport::Rebudget(size_t polled) {
+    // Never more than the budget the server started with.
+    const size_t limit = std::min(OpenFileLimit(), m_startLimit);
+    const Budget budget = BudgetFor(limit, m_given);
+    std::vector<int> closed;
+    size_t others = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_openFileLimit = limit;
+        Apply(budget);
+        // The newest queued first: the newest of all is its address's newest.
+        while (m_others > budget.sockets && !m_accepted.empty()) {
+            const auto newest = std::prev(m_accepted.end());
+            const auto from = m_queuedFrom.find(newest->second.address);
+            from->second.pop_back();
+            if (from->second.empty()) m_queuedFrom.erase(from);
+            closed.push_back(newest->second.fd);
+            m_accepted.erase(newest);
+            --m_others;
+        }
+        others = m_others;
+    }
+    for (int fd : closed) ::close(fd);
+    size_t shed = closed.size();
+    // Then those taken on, the newest first (the own game's stay).
+    for (auto at = m_connections.rbegin(); at != m_connections.rend() && others > budget.sockets; ++at) {
+        Connection& connection = *at->second;
+        if (connection.fd < 0 || connection.own) continue;
+        Drop(connection, "shed");
+        --others;
+        ++shed;
+    }
+    NuvLog(LOGCHANNEL_NETWORK, shed > 0 || polled > 0 ? LOGTYPE_WARN : LOGTYPE_INFO,
+           "ZovServer: the open-file limit is now %zu%s: %zu of the newest sockets closed; at most %zu open "
+           "(%zu served, %zu in their handshakes, %zu waiting to be taken on)",
+           limit, polled > 0 ? " (poll refused the descriptors)" : "", shed, budget.sockets,
+           budget.maxConnections, budget.maxWaiting, budget.queued);
+    return shed > 0 || polled <= limit;
 }
 
 void ZovServerTransport::Work() {
@@ -755,7 +961,7 @@ void ZovServerTransport::Handshake(Connection& connection) {
         connection.wantsWrite = false;
         connection.state = Connection::State::kReading;
         connection.idleSince = Clock::now();
-        connection.deadline = connection.idleSince + std::chrono::milliseconds(m_limits.idleMilliseconds);
+        connection.deadline = connection.idleSince + Deadline(connection, m_limits.idleMilliseconds);
         Read(connection);
         return;
     }
@@ -764,7 +970,10 @@ void ZovServerTransport::Handshake(Connection& connection) {
         connection.wantsWrite = error == SSL_ERROR_WANT_WRITE;
         return;
     }
-    Drop(connection);
+    if (error == SSL_ERROR_SSL)
+        Drop(connection, "its TLS handshake failed", true);
+    else
+        Drop(connection, "the game hung up in its TLS handshake");
 }
 
 void ZovServerTransport::Read(Connection& connection) {
@@ -795,7 +1004,11 @@ void ZovServerTransport::Read(Connection& connection) {
             connection.wantsWrite = true;
             break;
         }
-        Drop(connection);  // closed by the client, or broken
+        // Closed by the client, or broken.
+        if (error == SSL_ERROR_SSL)
+            Drop(connection, "its TLS stream broke", true);
+        else
+            Drop(connection, "the game closed it");
         return;
     }
     Frame(connection);
@@ -810,7 +1023,7 @@ void ZovServerTransport::Frame(Connection& connection) {
     Hold(connection);
     const auto now = Clock::now();
     if (!started && reader.Started())
-        connection.deadline = now + std::chrono::milliseconds(m_limits.headMilliseconds);
+        connection.deadline = now + Deadline(connection, m_limits.headMilliseconds);
     if (step == ZovRequestReader::Step::kRefused) {
         Refuse(connection, reader.Status(), reader.Problem());
         return;
@@ -820,7 +1033,7 @@ void ZovServerTransport::Frame(Connection& connection) {
             Refuse(connection, 503, "the server is busy");
             return;
         }
-        connection.deadline = now + std::chrono::milliseconds(m_limits.bodyMilliseconds);
+        connection.deadline = now + Deadline(connection, m_limits.bodyMilliseconds);
         if (step == ZovRequestReader::Step::kMore && reader.ExpectsContinue() && connection.in.empty()) {
             // The client waits for a word before it sends the body.
             static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -854,6 +1067,10 @@ void ZovServerTransport::Refuse(Connection& connection, int status, const char* 
     // On its way out: its place is free for another.
     Release(connection);
     m_refusals.Count(KindOf(status));
+    if (connection.own)
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+               "ZovServerTransport: the game's request on port %d refused (%d, %s); the connection closes",
+               connection.remotePort, status, message);
     const std::string body = ZovErrorBody(status, message);
     connection.out = "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) +
                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -864,7 +1081,7 @@ void ZovServerTransport::Refuse(Connection& connection, int status, const char* 
     connection.reader.Clear();
     Hold(connection);
     connection.state = Connection::State::kWriting;
-    connection.deadline = Clock::now() + std::chrono::milliseconds(m_limits.writeMilliseconds);
+    connection.deadline = Clock::now() + Deadline(connection, m_limits.writeMilliseconds);
     Write(connection);
 }
 
@@ -889,7 +1106,7 @@ void ZovServerTransport::Write(Connection& connection) {
             connection.wantsRead = true;
             return;
         }
-        Drop(connection);
+        Drop(connection, "its answer could not be written: the game hung up");
         return;
     }
     Finish(connection);
@@ -923,7 +1140,7 @@ void ZovServerTransport::Finish(Connection& connection) {
     connection.NextRequest();
     connection.state = Connection::State::kReading;
     connection.idleSince = Clock::now();
-    connection.deadline = connection.idleSince + std::chrono::milliseconds(m_limits.idleMilliseconds);
+    connection.deadline = connection.idleSince + Deadline(connection, m_limits.idleMilliseconds);
     // Bytes of the next request may be here already, in the buffer or
     // decrypted inside TLS where no poll sees them.
     Read(connection);
@@ -941,21 +1158,36 @@ void ZovServerTransport::Drain(Connection& connection) {
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         break;
     }
-    Drop(connection);
+    Drop(connection, "closed after its last answer");
 }
 
 void ZovServerTransport::Expire(Connection& connection) {
-    if (connection.state == Connection::State::kReading && connection.reader.Started()) {
+    using State = Connection::State;
+    if (connection.state == State::kReading && connection.reader.Started()) {
         Refuse(connection, 408,
                connection.reader.HeadRead() ? "the request's body did not arrive in time"
                                             : "the request's head did not arrive in time");
         return;
     }
-    Drop(connection);
+    switch (connection.state) {
+        case State::kHandshake:
+            Drop(connection, "its TLS handshake did not end by its deadline", true);
+            break;
+        case State::kReading:
+            Drop(connection, "idle until its deadline");
+            break;
+        case State::kWriting:
+            Drop(connection, "its answer was not read by its deadline", true);
+            break;
+        default:
+            Drop(connection, "closed after its last answer");
+            break;
+    }
 }
 
-void ZovServerTransport::Drop(Connection& connection) {
+void ZovServerTransport::Drop(Connection& connection, const char* cause, bool fault) {
     if (connection.fd < 0) return;
+    if (connection.own) LogOwnClose(connection.remotePort, cause, fault);
     if (connection.ssl) SSL_free(connection.ssl);
     connection.ssl = nullptr;
     CloseSocket(connection.fd, connection.own);

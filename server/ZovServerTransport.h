@@ -27,8 +27,11 @@
 // on; before that, in its handshake and first head, it waits among at most
 // maxConnections others (maxWaitingPerAddress from one address). A newcomer
 // beyond those bounds takes the place of the connection that has waited
-// longest (from its own address when that is what is full), whatever its age;
-// one that has not begun its handshake goes first. With the places of the
+// longest, whatever its age, from its own address when that is what is full,
+// else from the address that holds the most waiting sockets (the newcomer
+// counted; its own on a tie): a flood's newcomers take the flood's places,
+// never a lone client's while another address holds more. One that has not
+// begun its handshake goes first. With the places of the
 // connections served all taken, a whole head takes the place of, in turn:
 // one whose answers are not being read (a write blocked 0.5 s, or a client
 // that sends its next request before reading the answer: told 503 once its
@@ -40,27 +43,49 @@
 // says "Connection: close". Refusals reach the log as counts, a line a
 // second at most per kind (ZovRefusalLog).
 //
-// Every socket but the own game's counts against a budget of open files,
-// read once as the server starts: at most 1/limits.openFileShare of the
-// process's open-file limit (RLIMIT_NOFILE, soft) less the server's other
-// files, and never more than maxConnections + 1,024. A third each goes to the
-// connections served, those in their handshakes and first heads, and the
-// accepted sockets waiting to be taken on (and connections being refused);
-// the places above shrink to fit. Past the budget a new socket is closed as
-// it is accepted, or in its place the one that has waited longest to be
-// taken on: the listening queue drains whatever other local processes open.
-// The connection thread takes on at most 64 a turn. A client that has hung
-// up (its greeting sent or not) costs no handshake and is written nothing.
+// Every socket but the own game's counts against a budget of open files
+// (BudgetFor): at most 1/limits.openFileShare of the process's open-file
+// limit (RLIMIT_NOFILE, soft) less 32 for the server's other files, and never
+// more than maxConnections + 1,024. A third each goes to the connections
+// served, those in their handshakes and first heads, and the accepted sockets
+// waiting to be taken on (the rest to connections being refused); the places
+// above shrink to fit, and those waiting, in their handshakes or to be taken
+// on, are at most 1,024 together. A limit that leaves fewer than kMinSockets
+// keeps the server from starting (is_valid false, Problem says why). Past the
+// budget, or with the sockets waiting to be taken on at their third, a new
+// socket makes an accepted one of the address that holds the most waiting
+// sockets (queued and in their handshakes, the newcomer counted; its own on a
+// tie) close, the longest-waiting of them, or is closed itself: the listening
+// queue drains whatever other local processes open, and a lone client beside
+// a flood keeps its place. (A flood spread over many addresses shares the
+// places as many clients would.) The connection thread takes on at most 64 a
+// turn. A client that has hung up (its greeting sent or not) costs no
+// handshake and is written nothing.
+//
+// The budget follows the open-file limit when another process changes it
+// under the running server (looked at once a second, and at once when poll
+// refuses the descriptors as too many), never above the budget it started
+// with: when it is lowered the newest others' sockets, queued ones first,
+// are closed until the budget of the new limit holds, and the places shrink
+// with it. The connection loop never ends on an error while the
+// server runs: another poll failure is logged and tried again; only a limit
+// below the own game's connections themselves stops it, the fault logged as
+// an error and handed to onFault, and the server stops listening.
 //
 // The embedded server's own game (a loopback peer whose whole address
 // isOwnClient names, checked as the connection is accepted, before it waits)
 // is outside the budget, is taken on in the next turn whatever waits, meets
-// none of these places' bounds and is never made to give its place up:
-// whatever other local clients hold, its requests are read and answered.
+// none of these places' bounds and is never made to give its place up: its
+// handshake, head, body, idle and write deadlines are each at least
+// limits.ownMilliseconds, longer than any of the game's own transfers waits,
+// and every close of one of its connections is logged with its cause (a
+// warning when the server or a fault closed it). Whatever other local clients
+// hold, its requests are read and answered.
 #pragma once
 
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -79,13 +104,36 @@
 
 class ZovServerTransport : public httplib::Server {
 public:
+    // What the budget of open files gives: the sockets (but the own game's)
+    // open at once, and the places they share.
+    struct Budget {
+        size_t sockets = 0;
+        size_t queued = 0;  // accepted sockets waiting to be taken on
+        size_t maxConnections = 0;
+        size_t maxConnectionsPerAddress = 0;
+        size_t maxWaiting = 0;  // in their handshakes and first heads
+        size_t maxWaitingPerAddress = 0;
+    };
+    // Fewer sockets than this and the server does not start.
+    static constexpr size_t kMinSockets = 16;
+    // The budget at an open-file limit (RLIMIT_NOFILE, soft; SIZE_MAX for
+    // none) for the limits given.
+    static Budget BudgetFor(size_t openFileLimit, const ZovServerLimits& limits);
+
+    // onFault: called once, from the connection thread, when the connection
+    // loop cannot go on; the server has stopped listening by then.
     ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
-                       std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient = {});
+                       std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient = {},
+                       std::function<void(const std::string& fault)> onFault = {});
     ~ZovServerTransport() override;
     ZovServerTransport(const ZovServerTransport&) = delete;
     ZovServerTransport& operator=(const ZovServerTransport&) = delete;
 
+    // False when TLS could not be set up or the open-file limit leaves the
+    // server fewer than kMinSockets (the reason logged as an error).
     bool is_valid() const override;
+    // Why the server cannot serve (is_valid false); empty when it can.
+    const std::string& Problem() const { return m_problem; }
     // Binds and listens as the library does (port 0: any free one), with a
     // queue of connections not yet accepted as deep as the system allows
     // instead of the library's five: a burst of a game's requests while the
@@ -136,6 +184,25 @@ private:
     void Adopt(int fd, bool own);
     // Closes a socket taken on; one not the own game's leaves the budget.
     void CloseSocket(int fd, bool own);
+    // Under m_mutex: queues an accepted socket to be taken on; takes out the
+    // longest-waiting queued socket of an address (-1: none).
+    void Queue(int fd, const std::string& address);
+    int Unqueue(const std::string& address);
+    // Under m_mutex: the address whose socket makes way for a newcomer from
+    // `newcomer` past the budget (see the header's comment).
+    const std::string& Busiest(const std::string& newcomer, bool queuedOnly);
+    // Puts the budget in force (m_mutex held).
+    void Apply(const Budget& budget);
+    // The open-file limit changed under the running server (poll refused
+    // `polled` descriptors, or the connection thread's look once a second):
+    // the budget of the limit now (at most the one it started with) put in
+    // force, and the newest others'
+    // sockets closed down to it. False when nothing could be closed and the
+    // descriptors polled still pass the limit.
+    bool Rebudget(size_t polled);
+    // How long a connection's deadline is: the own game's at least
+    // ownMilliseconds.
+    std::chrono::milliseconds Deadline(const Connection& connection, int milliseconds) const;
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
@@ -153,18 +220,24 @@ private:
     void Refuse(Connection& connection, int status, const char* message);
     void Expire(Connection& connection);
     void Finish(Connection& connection);
-    void Drop(Connection& connection);
+    // Closes the connection; the own game's close is logged with its cause
+    // (a warning when the server or a fault closed it).
+    void Drop(Connection& connection, const char* cause, bool fault = false);
 
     size_t m_maxBodyBytes;
+    const ZovServerLimits m_given;
     // As given, the totals and places from one address shrunk to fit the
-    // budget of open sockets.
+    // budget of open sockets (the connection thread's once it runs).
     ZovServerLimits m_limits;
     // The places of those in their handshakes and first heads, in all.
     size_t m_maxWaiting = 0;
-    // Sockets not the own game's open at once: those waiting to be taken on
-    // and those taken on, whatever their state.
-    size_t m_budget = 0;
+    // The open-file limit the server started with, and the one its budget
+    // follows now (never above the first).
+    size_t m_startLimit = 0;
+    size_t m_openFileLimit = 0;
+    std::string m_problem;
     std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;
+    std::function<void(const std::string&)> m_onFault;
     ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
     int m_wake = -1;
@@ -174,18 +247,31 @@ private:
     std::mutex m_mutex;  // guards everything below it
     std::condition_variable m_work;
     bool m_closing = false;
-    // Accepted sockets waiting to be taken on: others' (the longest waiting
-    // first), and the own game's, all taken on in the next turn.
-    std::deque<int> m_accepted;
+    // Sockets not the own game's open at once: those waiting to be taken on
+    // and those taken on, whatever their state; m_budget.queued of them
+    // waiting to be taken on.
+    Budget m_budget;
+    // Accepted sockets waiting to be taken on: others' by their order of
+    // arrival (the longest waiting first) and by address, and the own
+    // game's, all taken on in the next turn.
+    struct Queued {
+        int fd;
+        std::string address;
+    };
+    std::map<uint64_t, Queued> m_accepted;
+    std::map<std::string, std::deque<uint64_t>> m_queuedFrom;
+    uint64_t m_nextQueued = 0;
     std::vector<int> m_acceptedOwn;
     size_t m_others = 0;  // sockets in the budget: m_accepted's and those taken on
+    // Connections in their handshakes and first heads, by address: written
+    // by the connection thread under the lock, read by the listening thread.
+    std::map<std::string, size_t> m_waitingFrom;
     std::deque<Job> m_jobs;
     std::deque<Answer> m_answers;
 
     // The connection thread's own.
     std::map<uint64_t, std::unique_ptr<Connection>> m_connections;
-    std::map<std::string, size_t> m_perAddress;   // connections served, by address
-    std::map<std::string, size_t> m_waitingFrom;  // connections waiting, by address
+    std::map<std::string, size_t> m_perAddress;  // connections served, by address
     size_t m_served = 0;
     size_t m_waiting = 0;
     size_t m_held = 0;  // bytes of unfinished request bodies

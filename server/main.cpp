@@ -6,14 +6,24 @@
 // Prints the address it serves and the certificate authority file that
 // games trust (zovrun2 --server=URL --server-ca=FILE).
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "ZovServer.h"
 #include "ZovServerCommandLine.h"
+
+namespace {
+
+// The fault that stopped the running server, if one did.
+std::mutex g_faultLock;
+std::string g_fault;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ZovServerOptions options;
@@ -41,6 +51,15 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // A fault that stops the running server ends the program as a signal
+    // would, with the fault on stderr and a failure status.
+    options.onFault = [](const std::string& fault) {
+        {
+            std::lock_guard<std::mutex> guard(g_faultLock);
+            g_fault = fault;
+        }
+        kill(getpid(), SIGTERM);
+    };
     ZovServer server(options);
     if (!server.Start()) {
         std::fprintf(stderr, "zovrun2-server: could not start (see the messages above)\n");
@@ -59,6 +78,16 @@ int main(int argc, char** argv) {
 
     int signal = 0;
     sigwait(&stop, &signal);
+    std::string fault;
+    {
+        std::lock_guard<std::mutex> guard(g_faultLock);
+        fault = g_fault;
+    }
+    if (!fault.empty()) {
+        std::fprintf(stderr, "zovrun2-server: stopped: %s\n", fault.c_str());
+        server.Stop();
+        return 1;
+    }
     std::printf("zovrun2-server: %s, stopping\n", signal == SIGINT ? "interrupted" : "terminated");
     server.Stop();
     return 0;

@@ -1,6 +1,7 @@
 #include "QirGameServer.h"
 
 #include <memory>
+#include <string>
 
 #include "NuvLog.h"
 #include "NuvOwnConnections.h"
@@ -32,6 +33,14 @@ bool QirGameServer::Start(const QirCommandLine* commandLine) {
     options.isOwnClient = &NuvOwnConnections::Contains;
     // Its sockets leave the game most of its open files.
     options.limits.openFileShare = 4;
+    // A server that stops while the game runs leaves the game offline, and
+    // says so on stderr.
+    options.onFault = [](const std::string& fault) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
+               "QirGameServer: the game's own server stopped (%s); online features are offline",
+               fault.c_str());
+        QirServiceEndpoints::Set(std::string(), std::string(), true);
+    };
     auto server = std::make_unique<ZovServer>(options);
     if (NuvPlatformFolders::GetLibraryFolder().empty() || !server->Start()) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,

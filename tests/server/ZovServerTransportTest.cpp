@@ -25,6 +25,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <mutex>
 #include <thread>
@@ -39,6 +40,7 @@
 #include "ZovServerTransport.h"
 #include "ZovServerTestSupport.h"
 #include "ZovSocialAccounts.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -95,15 +97,23 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(uint16_t(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return;
+        // Also the connect's bound (a listening queue a flood keeps full).
         timeval wait{20, 0};
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
         setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
-        if (!handshake) return;
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return;
+        m_connected = true;
+        if (handshake) Handshake();
+    }
+    // The TLS handshake, for a client made without it (its greeting held
+    // back until now); true when it ended.
+    bool Handshake() {
+        if (!m_connected || m_ssl) return m_ready;
         m_context = SSL_CTX_new(TLS_client_method());
         m_ssl = SSL_new(m_context);
         SSL_set_fd(m_ssl, m_fd);
         m_ready = SSL_connect(m_ssl) == 1;
+        return m_ready;
     }
     ~RawClient() {
         if (m_ssl) SSL_free(m_ssl);
@@ -200,6 +210,7 @@ private:
     }
 
     bool m_own = false;
+    bool m_connected = false;
     int m_fd = -1;
     int m_bindError = 0;
     SSL_CTX* m_context = nullptr;
@@ -979,9 +990,13 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
 }
 
 // The files this process has open.
+// (Past the open-file limit, where the folder cannot be read: a large count.)
 int OpenFiles() {
+    std::error_code error;
+    std::filesystem::directory_iterator files("/proc/self/fd", error);
+    if (error) return std::numeric_limits<int>::max() / 2;
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    for ([[maybe_unused]] const auto& entry : files) ++count;
     return count;
 }
 
@@ -989,7 +1004,10 @@ int OpenFiles() {
 // 256, with connections: whole TLS greetings kept open or hung up at once,
 // or silent connections kept open; over IPv4, or over IPv6 to a server on
 // [::] (the own game reaching it as a v4-mapped peer). The server's files
-// never pass half the limit, and the own game is answered throughout.
+// never pass half the limit, the own game is answered throughout, a client
+// of another address is answered beside the flood, and once the flood is
+// over (its sockets closed) it is served again: every place taken was given
+// back.
 TEST_F(ServerTransport, FloodsOfConnectionsKeepTheServerWithinItsShareOfOpenFiles) {
     struct Case {
         const char* what;
@@ -1047,18 +1065,332 @@ TEST_F(ServerTransport, FloodsOfConnectionsKeepTheServerWithinItsShareOfOpenFile
                 return flood.Made() >= count;
             };
             EXPECT_TRUE(until(3000)) << c.what << ": the flood did not start";
+            int othersAnswered = 0;
             for (int probe = 0; probe < 6; ++probe) {
                 const RawClient::Answer answer = Echo("", {.own = true});
                 EXPECT_EQ(answer.status, 200) << c.what << ", probe " << probe << ": " << answer.body;
+                if (probe % 2 == 0) othersAnswered += Echo("", {"127.0.0.2"}).status == 200;
             }
+            EXPECT_GE(othersAnswered, 2) << c.what << ": another address's client beside the flood";
             EXPECT_TRUE(until(flood.Made() + 100)) << c.what << ": the flood went on throughout";
         }
+        // The flood's sockets closed, a client of another address is served
+        // again (tried for a while: the server may still be closing them).
+        bool servedAgain = false;
+        for (const auto end = Clock::now() + seconds(30); !servedAgain && Clock::now() < end;)
+            servedAgain = Echo("", {"127.0.0.2"}).status == 200;
+        EXPECT_TRUE(servedAgain) << c.what << ": another address's client after the flood";
         done = true;
         watch.join();
         // Half the limit, and the own game's connection (its socket and the
         // server's) beside it.
         EXPECT_LE(most, int(kLimit / 2) + 2) << c.what << ": the server's open files at the most";
         EXPECT_GT(most, 8) << c.what << ": the flood reached the server";
+    }
+}
+
+// A loopback address of the flood's or a lone client's (port 0).
+sockaddr_storage LoopbackFrom(const char* address) {
+    sockaddr_storage from{};
+    auto& v4 = reinterpret_cast<sockaddr_in&>(from);
+    v4.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &v4.sin_addr);
+    return from;
+}
+
+sockaddr_storage Target(int port) {
+    sockaddr_storage target{};
+    reinterpret_cast<sockaddr_in&>(target) = Loopback(port);
+    return target;
+}
+
+// Sets the soft open-file limit for its lifetime (at most the hard one).
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t limit) {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        Set(limit);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+    bool Set(rlim_t limit) {
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(m_saved.rlim_max, limit);
+        return setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+
+private:
+    rlimit m_saved{};
+};
+
+// Two local addresses flood the server with whole TLS greetings as fast as
+// they can, each keeping hundreds open; a lone client of a third, a fresh connection each try, is
+// answered nearly every time: past the budget, and for a handshake's place,
+// the socket that makes way is one of the address holding the most.
+TEST_F(ServerTransport, ALoneClientBesideAFloodFromTwoAddressesIsAnswered) {
+    m_server.reset();
+    {
+        const OpenFileLimit limit(256);  // read as the server starts
+        StartWith([](ZovServerOptions& options) {
+            options.limits.handshakeMilliseconds = ZovServerLimits().handshakeMilliseconds;
+        });
+    }
+    std::vector<std::unique_ptr<zovtest::LoopbackFlood>> floods;
+    for (const char* address : {"127.0.0.3", "127.0.0.4"})
+        floods.push_back(std::make_unique<zovtest::LoopbackFlood>(
+            zovtest::LoopbackFlood::Options{.target = Target(Port()),
+                                            .source = LoopbackFrom(address),
+                                            .processes = 2,
+                                            .hold = 200,
+                                            .connections = 1000000,
+                                            .seconds = 60}));
+    const auto made = [&] { return floods[0]->Made() + floods[1]->Made(); };
+    const auto end = Clock::now() + seconds(30);
+    while (made() < 2000 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_GE(made(), 2000) << "the flood did not start";
+    constexpr int kTries = 20;
+    int answered = 0;
+    std::string refusals;
+    for (int i = 0; i < kTries; ++i) {
+        RawClient client(Port(), true, {"127.0.0.2"});
+        client.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n");
+        const RawClient::Answer answer = client.Read();
+        if (answer.status != 0 && answer.status != 429 && answer.status != 503)
+            ++answered;
+        else
+            refusals += " " + std::to_string(answer.status) + (client.Ready() ? "" : " (in its handshake)");
+    }
+    const int flooded = made();
+    floods.clear();
+    EXPECT_GE(answered, kTries * 9 / 10) << "refused:" << refusals;
+    EXPECT_GT(flooded, 4000) << "the flood went on throughout";
+}
+
+// The game's own connections outlast every deadline the others meet: its
+// greeting held back past the others' handshake deadline, and its request's
+// head past their head deadline, it is answered; idle, it is closed at its
+// own deadline, and the close is logged with its cause.
+TEST_F(ServerTransport, TheGamesOwnConnectionsOutlastTheOthersDeadlines) {
+    m_server.reset();
+    StartWith([](ZovServerOptions& options) {
+        options.limits.handshakeMilliseconds = 300;
+        options.limits.headMilliseconds = 300;
+        options.limits.idleMilliseconds = 300;
+        options.limits.ownMilliseconds = 6000;
+    });
+    zovtest::LogCapture log;
+    RawClient other(Port(), false), own(Port(), false, {.own = true});
+    // The other's greeting is as late: it is closed (the wait a hang guard).
+    ASSERT_TRUE(other.Closed(seconds(30)));
+    ASSERT_TRUE(own.Handshake()) << "the game's greeting, held back past the others' deadline";
+    const std::string request = SignedRequest("/zov2/test/echo", "{\"nonce\":\"" + Nonce() + "\"}");
+    const size_t line = request.find("\r\n") + 2;
+    ASSERT_TRUE(own.Send(request.substr(0, line)));
+    RawClient slow(Port());
+    ASSERT_TRUE(slow.Send(request.substr(0, line)));
+    EXPECT_EQ(slow.Read().status, 408) << "the others' head deadline";
+    ASSERT_TRUE(own.Send(request.substr(line)));
+    const RawClient::Answer answer = own.Read();
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    const auto answered = Clock::now();
+    EXPECT_TRUE(own.Closed(seconds(60))) << "closed idle";
+    EXPECT_GE(Clock::now() - answered, milliseconds(5500)) << "at its own deadline (6 s), not the others'";
+    m_server->Stop();
+    EXPECT_TRUE(log.Contains("the game's connection from port " + std::to_string(own.LocalPort()) +
+                             " closed: idle until its deadline"));
+}
+
+// The open-file limit is lowered under the running server while a flood
+// keeps more of its sockets open than the new limit takes: the server closes
+// its newest others' sockets down to the new limit's budget and goes on, the
+// own game answered throughout, and once the flood is over another client is
+// served again.
+TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing) {
+    m_server.reset();
+    const int before = OpenFiles();
+    OpenFileLimit limit(1024);  // read as the server starts
+    StartWith([](ZovServerOptions&) {});
+    zovtest::LogCapture log;
+    {
+        // Each connection kept a second (its greeting taken on and answered
+        // before its client hangs up).
+        zovtest::LoopbackFlood flood({.target = Target(Port()),
+                                      .processes = 2,
+                                      .hold = 3000,
+                                      .connections = 1000000,
+                                      .seconds = 60,
+                                      .perSecond = 3000});
+        // More sockets open than the limit to come, more of them in their
+        // handshakes than it takes.
+        const auto end = Clock::now() + seconds(30);
+        while (OpenFiles() - before < 150 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
+        ASSERT_GE(OpenFiles() - before, 150) << "the flood did not reach the server";
+        ASSERT_TRUE(limit.Set(128));
+        // The server's files within half the new limit (the own game's
+        // connection beside them); until then this process has none to
+        // spare, the test's clients included.
+        const auto within = [&] { return OpenFiles() - before <= 64 + 2; };
+        const auto shedBy = Clock::now() + seconds(30);
+        while (!within() && Clock::now() < shedBy) std::this_thread::sleep_for(milliseconds(20));
+        ASSERT_TRUE(within()) << "the server's open files under the lowered limit: " << OpenFiles() - before;
+        int most = 0;
+        for (int probe = 0; probe < 6; ++probe) {
+            const RawClient::Answer answer = Echo("", {.own = true});
+            EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
+            most = std::max(most, OpenFiles() - before);
+        }
+        EXPECT_LE(most, 64 + 2) << "the server's open files under the lowered limit, as the flood goes on";
+    }
+    bool servedAgain = false;
+    for (const auto end = Clock::now() + seconds(30); !servedAgain && Clock::now() < end;)
+        servedAgain = Echo("", {"127.0.0.2"}).status == 200;
+    EXPECT_TRUE(servedAgain) << "another address's client after the flood";
+    m_server->Stop();
+    EXPECT_TRUE(log.Contains("the open-file limit is now 128"));
+}
+
+// The budget of open files at the limits a machine may have, for the server
+// on its own (half the limit) and in the game (a quarter): less 32 for the
+// server's other files, a third each to the connections served, those in
+// their handshakes and those waiting to be taken on, these two at most 1,024
+// together, the places from one address within them. Below 16 sockets the
+// server does not start.
+TEST(ServerBudget, TheOpenFileLimitIsSharedAmongThePlaces) {
+    struct Case {
+        size_t limit, share;
+        size_t sockets, served, perAddress, waiting, waitingPerAddress, queued;
+    };
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    const Case cases[] = {
+        {8, 2, 0, 1, 1, 1, 1, 1},
+        {64, 2, 0, 1, 1, 1, 1, 1},
+        {128, 2, 32, 10, 10, 10, 10, 10},
+        {256, 2, 96, 32, 32, 32, 32, 32},
+        {1024, 2, 480, 160, 64, 160, 128, 160},
+        {4096, 2, 1536, 512, 64, 512, 128, 512},
+        {kNone, 2, 1536, 512, 64, 512, 128, 512},
+        {8, 4, 0, 1, 1, 1, 1, 1},
+        {128, 4, 0, 1, 1, 1, 1, 1},
+        {256, 4, 32, 10, 10, 10, 10, 10},
+        {1024, 4, 224, 74, 64, 74, 74, 74},
+        {4096, 4, 992, 330, 64, 330, 128, 330},
+        {kNone, 4, 1536, 512, 64, 512, 128, 512},
+    };
+    for (const Case& c : cases) {
+        ZovServerLimits limits;
+        limits.openFileShare = c.share;
+        const ZovServerTransport::Budget budget = ZovServerTransport::BudgetFor(c.limit, limits);
+        const std::string what = "limit " + std::to_string(c.limit) + ", share " + std::to_string(c.share);
+        EXPECT_EQ(budget.sockets, c.sockets) << what;
+        EXPECT_EQ(budget.maxConnections, c.served) << what;
+        EXPECT_EQ(budget.maxConnectionsPerAddress, c.perAddress) << what;
+        EXPECT_EQ(budget.maxWaiting, c.waiting) << what;
+        EXPECT_EQ(budget.maxWaitingPerAddress, c.waitingPerAddress) << what;
+        EXPECT_EQ(budget.queued, c.queued) << what;
+        if (budget.sockets >= ZovServerTransport::kMinSockets) {
+            EXPECT_LE(budget.maxConnections + budget.maxWaiting + budget.queued, budget.sockets) << what;
+        }
+        EXPECT_LE(budget.maxWaiting + budget.queued, 1024u) << what;
+    }
+}
+
+// At an open-file limit too small for its places, the server does not
+// start, and says why: the game's (in this process) and the program.
+TEST_F(ServerTransport, AnOpenFileLimitTooSmallForThePlacesKeepsTheServerFromStarting) {
+    m_server.reset();
+    {
+        zovtest::LogCapture log;
+        const OpenFileLimit limit(128);
+        ZovServerOptions options;
+        options.dataFolder = Folder();
+        options.limits.openFileShare = 4;
+        ZovServer server(options);
+        EXPECT_FALSE(server.Start());
+        EXPECT_TRUE(log.Contains("an open-file limit of 128 leaves the server 0 sockets")) << "logged";
+    }
+    const std::string program = std::filesystem::path(zovtest::GameExe()).parent_path() / "zovrun2-server";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+    for (const rlim_t files : {rlim_t(8), rlim_t(64)}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const pid_t child = zovtest::ForkWhenOtherThreadsWait();
+        if (child == 0) {
+            dup2(ends[1], STDERR_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            const rlimit small{files, files};
+            setrlimit(RLIMIT_NOFILE, &small);
+            const std::string folder = "--data=" + Folder();
+            execl(program.c_str(), program.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        // Its stderr to its end (a server that starts keeps it open: the
+        // read's bound is a hang guard).
+        timeval wait{60, 0};
+        setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        std::string errors;
+        pollfd readable{ends[0], POLLIN, 0};
+        char buffer[4096];
+        while (poll(&readable, 1, 60000) > 0) {
+            const ssize_t count = read(ends[0], buffer, sizeof(buffer));
+            if (count <= 0) break;
+            errors.append(buffer, size_t(count));
+        }
+        close(ends[0]);
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "limit " << files << ": status " << status;
+        EXPECT_NE(errors.find("an open-file limit of " + std::to_string(files)), std::string::npos)
+            << "limit " << files << ": " << errors;
+    }
+}
+
+// Whether a process runs (a zombie no longer does).
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+           line[close + 2] != 'X';
+}
+
+// The flood's processes die with the thread that made the flood, however it
+// ends: here a process that aborts with its flood running.
+TEST(LoopbackFloodProcesses, DieWithTheirParent) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t parent = zovtest::ForkWhenOtherThreadsWait();
+    if (parent == 0) {
+        close(ends[0]);
+        // Nothing listens there: each connect is refused at once.
+        zovtest::LoopbackFlood flood(
+            {.target = Target(1), .processes = 2, .greet = false, .connections = 100000000, .seconds = 60});
+        for (const pid_t child : flood.Children())
+            [[maybe_unused]] const ssize_t written = write(ends[1], &child, sizeof(child));
+        close(ends[1]);
+        std::abort();
+    }
+    close(ends[1]);
+    // (The flood's processes hold the pipe too: no end of it to wait for.)
+    std::vector<pid_t> children;
+    for (pid_t child = 0;
+         children.size() < 2 && read(ends[0], &child, sizeof(child)) == ssize_t(sizeof(child));)
+        children.push_back(child);
+    close(ends[0]);
+    EXPECT_EQ(children.size(), 2u);
+    int status = 0;
+    waitpid(parent, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    // Gone well before their flood's minute is out.
+    const auto end = Clock::now() + seconds(20);
+    for (const pid_t child : children) {
+        while (child > 0 && Alive(child) && Clock::now() < end) std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_FALSE(child > 0 && Alive(child)) << "flood process " << child << " outlived its parent";
     }
 }
 

@@ -3,7 +3,9 @@
 // each (or nothing) and either hangs up at once or keeps the newest `hold`
 // open. Bounded in count and time; the processes end with the flood (or are
 // killed). The children make only system calls: the greeting is made here,
-// before they start.
+// before they start. They die with the thread that made the flood (a
+// parent-death signal): a test that aborts, is killed or times out leaves
+// no flood behind.
 //
 //     zovtest::LoopbackFlood flood({.target = address, .processes = 4, .greet = true});
 //     ...                          // the server meets the flood
@@ -14,6 +16,7 @@
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -50,6 +53,9 @@ class LoopbackFlood {
 public:
     struct Options {
         sockaddr_storage target{};  // the server's address (loopback)
+        // The address the connections come from (its port 0); none: the
+        // kernel's choice.
+        sockaddr_storage source{};
         int processes = 1;
         bool greet = true;        // send a whole ClientHello on each connection
         int hold = 0;             // connections each keeps open (0: hangs up at once)
@@ -66,9 +72,16 @@ public:
         const std::string greeting = options.greet ? TlsGreeting() : std::string();
         const socklen_t length =
             options.target.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        const pid_t parent = getpid();
         for (int i = 0; i < options.processes; ++i) {
             const pid_t child = fork();
-            if (child == 0) Flood(options, length, greeting, m_made);
+            if (child == 0) {
+                // Killed when this thread ends (its process killed or
+                // aborted); a parent already gone leaves it to init.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(0);
+                Flood(options, length, greeting, m_made);
+            }
             if (child > 0) m_children.push_back(child);
         }
     }
@@ -86,6 +99,7 @@ public:
     }
     // Connections the processes have made so far.
     int Made() const { return m_made ? m_made->load() : 0; }
+    const std::vector<pid_t>& Children() const { return m_children; }
 
 private:
     static long long Nanoseconds(const timespec& at) { return at.tv_sec * 1000000000LL + at.tv_nsec; }
@@ -111,6 +125,16 @@ private:
             }
             const int fd = socket(options.target.ss_family, SOCK_STREAM, 0);
             if (fd < 0) break;
+            if (options.source.ss_family != 0) {
+                // The port is chosen as it connects, as for any connection,
+                // not from those free for every destination.
+                const int late = 1;
+                setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &late, sizeof(late));
+                if (bind(fd, reinterpret_cast<const sockaddr*>(&options.source), length) != 0) {
+                    close(fd);
+                    continue;
+                }
+            }
             timeval wait{1, 0};  // a connect the server's queue holds up
             setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait));
             if (connect(fd, reinterpret_cast<const sockaddr*>(&options.target), length) != 0) {
