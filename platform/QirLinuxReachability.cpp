@@ -199,10 +199,14 @@ bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, in
     bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
     if (!connected && errno == EINPROGRESS) {
         pollfd wait{fd, POLLOUT, 0};
+        const int ready = poll(&wait, 1, timeoutMs);
         int error = 0;
         socklen_t size = sizeof(error);
-        connected = poll(&wait, 1, timeoutMs) == 1 &&
-                    getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        // On loopback a port nobody listens on refuses at once. A connection
+        // still under way has met a listener whose queue is full (other local
+        // processes flooding the server): it is there and takes it on later.
+        connected = ready == 0 ||
+                    (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0);
     }
     NuvOwnConnections::CloseSocket(fd);
     return connected;

@@ -3,7 +3,7 @@
 // the machine's own network state (a default route in the kernel's routing
 // tables and a configured resolver) and the game's server (SetServiceTarget):
 // a server on this machine (the embedded one, or any on a loopback address)
-// is reachable exactly while it accepts a connection, whatever the machine's
+// is reachable exactly while it listens for connections, whatever the machine's
 // network; a remote one as the machine is, but not while the last lookup of
 // its host name failed (looked up on a thread of its own, so a slow resolver
 // never holds the game up). Nothing but that lookup and the loopback
@@ -80,8 +80,9 @@ public:
     // are reachable (local, direct) when it answers and none otherwise; a
     // remote server's are the machine's, or none after a failed lookup.
     static uint32_t ServiceFlags(uint32_t machineFlags, bool localServer, bool answers, LookupState lookup);
-    // Whether something accepts a connection on the loopback port (waits at
-    // most timeoutMs).
+    // Whether something listens on the loopback port: a connection is taken,
+    // or still under way after timeoutMs (its listener's queue is full, a
+    // flood of other local clients); not when the port refuses it.
     static bool LoopbackAnswers(const std::string& host, int port, int timeoutMs);
     // Reachable, and no connection has to be made first.
     static bool IsReachable(uint32_t flags) {

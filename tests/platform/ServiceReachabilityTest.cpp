@@ -1,10 +1,14 @@
 // Reachability follows the game's server: a local one is reachable exactly
-// while it accepts connections, whatever the machine's network; a remote one
+// while it listens for connections, whatever the machine's network; a remote one
 // is not reachable after a failed lookup of its name, until the next success.
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "LoopbackListen.h"
 #include "QirEventsManager.h"
@@ -69,6 +73,35 @@ TEST_F(ServiceReachabilityTest, EmbeddedServerReachableWhileItAnswers) {
     QirServiceEndpoints::Set("", "", true);
     QirPollReachabilityObserver();
     EXPECT_FALSE(QirIsNetworkReachable()) << "an embedded server that never started";
+}
+
+// Other local processes may fill the server's queue of connections: it is
+// still there, and takes the game's on in its turn.
+TEST_F(ServiceReachabilityTest, ALocalServerWhoseQueueIsFullStillAnswers) {
+    int port = 0;
+    const int fd = vtest::ListenOnLoopback(port, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    // Connections nobody takes on, until one no longer gets through at once.
+    std::vector<int> flood;
+    bool full = false;
+    for (int i = 0; i < 16 && !full; ++i) {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        flood.push_back(client);
+        if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
+            errno == EINPROGRESS) {
+            pollfd wait{client, POLLOUT, 0};
+            full = poll(&wait, 1, 200) == 0;
+        }
+    }
+    ASSERT_TRUE(full) << "the queue never filled";
+    EXPECT_TRUE(R::LoopbackAnswers("127.0.0.1", port, 100));
+    for (int client : flood) close(client);
+    close(fd);
+    EXPECT_FALSE(R::LoopbackAnswers("127.0.0.1", port, 100)) << "nobody listens";
 }
 
 TEST_F(ServiceReachabilityTest, RemoteServerNotReachableAfterAFailedLookup) {

@@ -7,8 +7,9 @@
 
 namespace vtest {
 
-// A listening socket on 127.0.0.1 at a port the system picks (stored in port).
-inline int ListenOnLoopback(int& port) {
+// A listening socket on 127.0.0.1 at a port the system picks (stored in port),
+// with a queue of backlog connections waiting to be taken on.
+inline int ListenOnLoopback(int& port, int backlog = 64) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
@@ -17,7 +18,7 @@ inline int ListenOnLoopback(int& port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(fd, 64);
+    listen(fd, backlog);
     socklen_t length = sizeof(address);
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
