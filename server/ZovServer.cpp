@@ -476,6 +476,13 @@ ZovServer::~ZovServer() {
 bool ZovServer::Start() {
     if (m_listener) return true;
     ZovServerOptions& options = m_context->options;
+    // Before any file is made or opened: a limit too small fails no step of
+    // the way, it is named.
+    const std::string tooFewFiles = ZovServerTransport::OpenFileProblem(options.limits);
+    if (!tooFewFiles.empty()) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() cannot serve: %s", tooFewFiles.c_str());
+        return false;
+    }
     if (options.dataFolder.empty() || !MakeFolders(options.dataFolder)) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() no data folder '%s'",
                options.dataFolder.c_str());

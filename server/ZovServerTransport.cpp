@@ -272,6 +272,32 @@ void ZovServerTransport::Apply(const Budget& budget) {
     m_limits.maxWaitingPerAddress = budget.maxWaitingPerAddress;
 }
 
+namespace {
+
+// Whether the TLS error just met is the peer's end of the connection (a
+// client that closed its socket without a closing alert, as a game that
+// quits does), not a broken stream.
+bool EndedByPeer() {
+    return ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING;
+}
+
+std::string BudgetProblem(size_t openFileLimit, const ZovServerLimits& limits) {
+    const size_t sockets = ZovServerTransport::BudgetFor(openFileLimit, limits).sockets;
+    if (sockets >= ZovServerTransport::kMinSockets) return std::string();
+    return "an open-file limit of " + std::to_string(openFileLimit) + " leaves the server " +
+           std::to_string(sockets) + " sockets for its clients, fewer than the " +
+           std::to_string(ZovServerTransport::kMinSockets) + " it needs (a limit of " +
+           std::to_string((ZovServerTransport::kMinSockets + kOtherFiles) *
+                          std::max<size_t>(1, limits.openFileShare)) +
+           " or more: ulimit -n)";
+}
+
+}  // namespace
+
+std::string ZovServerTransport::OpenFileProblem(const ZovServerLimits& limits) {
+    return BudgetProblem(OpenFileLimit(), limits);
+}
+
 ZovServerTransport::ZovServerTransport(
     X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
     std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient,
@@ -284,14 +310,8 @@ ZovServerTransport::ZovServerTransport(
     // The budget of the open-file limit as the server starts.
     m_startLimit = m_openFileLimit = OpenFileLimit();
     Apply(BudgetFor(m_openFileLimit, limits));
-    if (m_budget.sockets < kMinSockets) {
-        m_problem = "an open-file limit of " + std::to_string(m_openFileLimit) + " leaves the server " +
-                    std::to_string(m_budget.sockets) + " sockets for its clients, fewer than the " +
-                    std::to_string(kMinSockets) + " it needs (a limit of " +
-                    std::to_string((kMinSockets + kOtherFiles) * std::max<size_t>(1, limits.openFileShare)) +
-                    " or more: ulimit -n)";
-        return;
-    }
+    m_problem = BudgetProblem(m_openFileLimit, limits);
+    if (!m_problem.empty()) return;
     NuvLog(
         LOGCHANNEL_NETWORK, LOGTYPE_INFO,
         "ZovServerTransport: at most %zu sockets open (%zu served, %zu in their handshakes, %zu waiting to "
@@ -970,7 +990,7 @@ void ZovServerTransport::Handshake(Connection& connection) {
         connection.wantsWrite = error == SSL_ERROR_WANT_WRITE;
         return;
     }
-    if (error == SSL_ERROR_SSL)
+    if (error == SSL_ERROR_SSL && !EndedByPeer())
         Drop(connection, "its TLS handshake failed", true);
     else
         Drop(connection, "the game hung up in its TLS handshake");
@@ -1005,7 +1025,7 @@ void ZovServerTransport::Read(Connection& connection) {
             break;
         }
         // Closed by the client, or broken.
-        if (error == SSL_ERROR_SSL)
+        if (error == SSL_ERROR_SSL && !EndedByPeer())
             Drop(connection, "its TLS stream broke", true);
         else
             Drop(connection, "the game closed it");

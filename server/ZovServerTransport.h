@@ -119,6 +119,9 @@ public:
     // The budget at an open-file limit (RLIMIT_NOFILE, soft; SIZE_MAX for
     // none) for the limits given.
     static Budget BudgetFor(size_t openFileLimit, const ZovServerLimits& limits);
+    // Why the process's open-file limit leaves too few sockets for the
+    // limits given (empty: it does not), checked before anything else starts.
+    static std::string OpenFileProblem(const ZovServerLimits& limits);
 
     // onFault: called once, from the connection thread, when the connection
     // loop cannot go on; the server has stopped listening by then.
