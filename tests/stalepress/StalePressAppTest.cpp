@@ -14,6 +14,12 @@
 //   - RETRY on the results held past its count, let go (no
 //     coin, no retry);
 //   - NEXT on the results held while a rank-up window opens over it.
+// The game counts its offers down on its own frame clock (a step a frame,
+// the frames back to back), so a case waits on the game's state and never on
+// the machine's seconds: a button is pressed once it can be pressed, the
+// press is held only once the UI follows it on that button, and the release
+// is watched from when the UI took it, for a number of the game's frames and
+// until any menu timer it may have set has run out.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -29,6 +35,8 @@
 #include "QirHUDUpdater.h"
 #include "QirEventsManager.h"
 #include "QirUIForegroundWindowQueue.h"
+#include "QirUITimers.h"
+#include "QirUITouchAdapter.h"
 #include "ScoreTracker.h"
 #include "UnicornComponent.h"
 #include "WholeAppHarness.h"
@@ -80,6 +88,25 @@ bool Pressable(NuvUINode* node) {
         if (!node->IsVisible() || !node->IsEnabled()) return false;
     return true;
 }
+// The UI's touch adapter and the menus' timers, or null.
+QirUITouchAdapter* Adapter() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows ? windows->GetTouchAdapter() : nullptr;
+}
+int TimersPending() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows && windows->GetTimers() ? windows->GetTimers()->GetCount() : 0;
+}
+NuvUINode* Resolve(const NuvHandle& handle) {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    NuvUIManager* ui = windows ? windows->GetUIManager() : nullptr;
+    return ui ? NuvCast<NuvUINode>(ui->GetHandleTable()->Resolve(handle)) : nullptr;
+}
+std::string PopupName() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    NuvUINode* popup = windows ? windows->GetCurrentPopUp() : nullptr;
+    return popup ? std::string(popup->GetNodeName().c_str()) : std::string();
+}
 // The first node of that name below the window that a player can press.
 NuvUINode* FindPressable(NuvUINode* node, const char* name) {
     if (!node || !node->IsVisible()) return nullptr;
@@ -108,9 +135,11 @@ struct Case {
     std::string fault;
 };
 
-constexpr int kWatch = 30;       // steps watched after the release (0.5 s of play)
-constexpr double kSettle = 0.5;  // seconds a window is given to settle before it is pressed
-constexpr double kGiveUp = 90.0;
+// The game's frames watched once the UI took the release (0.5 s of play):
+// every action a press sets off is taken in its click or at the game's next
+// frame; one through a menu timer is waited for besides.
+constexpr int kWatch = 30;
+constexpr double kGiveUp = 90.0;  // seconds a case may wait on the game before it fails
 
 class StalePressPlayer {
 public:
@@ -183,12 +212,7 @@ private:
     void Phase(int phase) {
         m_phase = phase;
         m_frame = 0;
-        m_since = m_settleFrom = Clock::now();
-    }
-    // True once the condition has held for kSettle seconds.
-    bool Settled(bool condition) {
-        if (!condition) m_settleFrom = Clock::now();
-        return condition && Seconds(m_settleFrom) > kSettle;
+        m_since = Clock::now();
     }
 
     // The window the case's button is in.
@@ -223,9 +247,11 @@ private:
         Phase(0);
     }
 
+    NuvUINode* Button() {
+        return FindPressable(ButtonWindow() ? ButtonWindow()->GetRootNode() : nullptr, Current().button);
+    }
     void Press() {
-        NuvUINode* node =
-            FindPressable(ButtonWindow() ? ButtonWindow()->GetRootNode() : nullptr, Current().button);
+        NuvUINode* node = Button();
         if (!node) return Fail(std::string("no ") + Current().button + " to press");
         const NuvVector3 at = WholeApp::ScreenPoint(node);
         m_x = at.x;
@@ -235,9 +261,35 @@ private:
         m_pressed = true;
         m_node = node->GetHandle();
     }
+    // Whether the UI follows the press, on the button pressed. A press it
+    // took on another node fails the case; one its window took away already
+    // (the unicorn died in the frame the press came) voids it.
+    bool Followed() {
+        QirUITouchAdapter* adapter = Adapter();
+        if (!adapter || adapter->GetTrackedTouch() == 0) return false;
+        const NuvVector<NuvUINode*> candidates = adapter->GetCandidates();
+        NuvUINode* owner = candidates.empty() ? nullptr : candidates[0];
+        if (!owner) {
+            Void();
+        } else if (owner->GetHandle().m_Handle != m_node.m_Handle) {
+            Fail(std::string("the press began on ") + owner->GetNodeName().c_str() + ", not on " +
+                 Current().button);
+        }
+        return owner && m_running;
+    }
     void Release() {
+        // Let go where the button is now (a window that slid in since the
+        // press took it along): only its window's going may cancel it.
+        if (NuvUINode* node = Resolve(m_node)) {
+            const NuvVector3 at = WholeApp::ScreenPoint(node);
+            m_x = at.x;
+            m_y = at.y;
+        }
         m_app.Release(Current().pointer, m_x, m_y, m_finger);
         m_pressed = false;
+        m_taken = false;
+        m_timers = TimersPending();
+        m_popup = PopupName();
         // The game as the press is let go: from here on nothing may change.
         GameProfile* profile = WholeApp::Profile();
         m_coins = profile ? profile->GetCurrency() : 0;
@@ -256,7 +308,7 @@ private:
                 if (!WholeApp::Playing()) m_frame = 0;
                 return m_frame >= 2 * kWatch;
             case OFFER:
-                return Settled(OnOffer());
+                return OnOffer();
             case RESULTS:
                 return WholeApp::IsCurrent("ResultsWish") && !WholeApp::GameIn(MainFlowNode::STATE_CONTINUE);
             case COUNT_OVER: {
@@ -268,7 +320,7 @@ private:
                        leaderboards->IsVisible();
             }
             case COVERED:
-                return Settled(WholeApp::NameOf(WholeApp::Foreground()) == "PopupRankUp");
+                return WholeApp::NameOf(WholeApp::Foreground()) == "PopupRankUp";
         }
         return false;
     }
@@ -285,6 +337,7 @@ private:
         if (WishDistance() < m_distance) return "the run started again";
         m_distance = WishDistance();
         if (WholeApp::Notice()) return "a notice or sheet opened: " + WholeApp::NameOf(WholeApp::Notice());
+        if (PopupName() != m_popup) return "a popup opened: " + PopupName();
         if (WholeApp::IsCurrent("GamePause")) return "the pause menu opened";
         if (g_resumes != m_resumes) return "a count-down started";
         switch (c.until) {
@@ -332,13 +385,13 @@ private:
                 }
                 return Phase(2);
             case 1:
-                if (Settled(WholeApp::IsCurrent("GamePause"))) return Phase(2);
+                if (WholeApp::IsCurrent("GamePause") && Button()) return Phase(2);
                 if (Waited() > kGiveUp) Fail("no pause");
                 return;
-            case 2:  // the press, and what takes its window away
+            case 2:  // the press, and once the UI follows it what takes its window away
                 if (m_frame == 1) {
                     Press();
-                } else if (m_frame == 3) {
+                } else if (Followed()) {
                     if (c.trigger == ESCAPE) {
                         m_app.Key(SDLK_ESCAPE);
                     } else if (c.trigger == RANK_UP) {
@@ -347,6 +400,10 @@ private:
                         if (!windows->GetForegroundWindow()) windows->SetForegroundWindow(nullptr, 1);
                     }
                     Phase(3);
+                } else if (!m_running) {
+                    return;  // voided or failed
+                } else if (Waited() > kGiveUp) {
+                    Fail("the press was never taken");
                 }
                 return;
             case 3:  // held until the case lets go
@@ -358,7 +415,16 @@ private:
                 return Phase(4);
             default:  // watched
                 if (const std::string fault = Check(); !fault.empty()) return Fail(fault);
-                if (m_frame >= kWatch && Waited() > kSettle) Finish();
+                if (!m_taken) {
+                    // The UI took the release once it follows no touch.
+                    QirUITouchAdapter* adapter = Adapter();
+                    m_taken = !adapter || adapter->GetTrackedTouch() == 0;
+                    m_frame = 0;
+                    if (!m_taken && Waited() > kGiveUp) Fail("the release was never taken");
+                    return;
+                }
+                if (m_frame >= kWatch && TimersPending() <= m_timers) return Finish();
+                if (Waited() > kGiveUp) Fail("a menu timer never ran out");
                 return;
         }
     }
@@ -376,7 +442,8 @@ private:
         if (profile && c.until == COUNT_OVER && profile->GetCurrency() < 10000) profile->AddCurrency(10000);
         if (OnOffer()) {
             if (c.where == ON_OFFER) {
-                if (Seconds(m_readySince) > kSettle) return Start();
+                // Pressed while its yes can be pressed (before its count's last digit).
+                if (Button()) return Start();
                 return;
             }
             if (m_wait-- > 0) return;
@@ -386,7 +453,6 @@ private:
         }
         if (WholeApp::Playing()) {
             m_wait = 0;
-            m_readySince = Clock::now();
             MainFlowNode* game = WholeApp::Game();
             const bool pauseShown = game && game->GetHUD() && game->GetHUD()->IsPauseButtonShown();
             m_runningFor = UnicornState() == U::STATE_RUNNING && pauseShown ? m_runningFor + 1 : 0;
@@ -396,13 +462,11 @@ private:
         m_runningFor = 0;
         const int wish = WholeApp::Game()->GetActiveWish();
         if (c.where == ON_RESULTS && OnResults() && !WholeApp::TopPopup() && wish >= 1 && wish < 3) {
-            // The wish's results, where the case presses once the button shows.
-            const bool shown = FindPressable(WholeApp::Current()->GetRootNode(), c.button) != nullptr;
-            if (!shown) m_readySince = Clock::now();
-            if (shown && Seconds(m_readySince) > kSettle) return Start();
+            // The wish's results, where the case presses once the button can
+            // be pressed (RETRY only while the results' count runs).
+            if (Button()) return Start();
             return;
         }
-        m_readySince = Clock::now();
         if (m_wait-- > 0) return;
         m_wait = 30;
         if (m_app.GoOn(m_taps)) {
@@ -432,14 +496,16 @@ private:
     int m_games = 0;
     int m_runningFor = 0;
     int m_voids = 0;
-    Clock::time_point m_readySince;  // since the next case's screen showed
-    Clock::time_point m_since;       // since the case's phase began
-    Clock::time_point m_settleFrom;
+    Clock::time_point m_since;  // since the case's phase began
     // The press.
     bool m_pressed = false;
     float m_x = 0.0f, m_y = 0.0f;
     int64_t m_finger = 0;
     NuvHandle m_node;
+    // The release: taken by the UI; the menu timers and the popup then.
+    bool m_taken = false;
+    int m_timers = 0;
+    std::string m_popup;
     // The game as the press was let go.
     int m_coins = 0, m_gems = 0, m_wishes = 0, m_continues = 0;
     int m_resumes = 0;
