@@ -251,7 +251,8 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         std::vector<double> times;
         for (const auto& [url, seconds] : m_started)
-            if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (url.size() >= suffix.size() &&
+                url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0)
                 times.push_back(seconds);
         return times;
     }
