@@ -35,11 +35,7 @@ using wholeapp::WholeApp;
 using Pointer = WholeApp::Pointer;
 using U = UnicornComponent;
 
-// One simulation step a frame: every step's unicorn state is seen.
-class OneStepAFrame : public MainFlowNode::FrameClock {
-public:
-    float NextFrameSeconds() override { return MainFlowNode::kStep + 1e-6f; }
-};
+using OneStepAFrame = WholeApp::OneStepAFrame;  // every step's unicorn state is seen
 
 U* Unicorn() {
     MainFlowNode* game = WholeApp::Game();
@@ -47,8 +43,7 @@ U* Unicorn() {
     return object ? object->GetComponent<U>() : nullptr;
 }
 int UnicornState() {
-    U* unicorn = Unicorn();
-    return unicorn ? unicorn->GetState() : U::STATE_NONE;
+    return WholeApp::UnicornState();
 }
 bool IsDash(int state) {
     return state == U::STATE_AIR_DASH || state == U::STATE_GROUND_DASH;
@@ -422,17 +417,8 @@ private:
         m_runningFor = 0;
         if (m_wait-- > 0) return;
         m_wait = 30;
-        if (m_app.GoOn(m_taps)) {
-            return;
-        } else if (WholeApp::IsCurrent("GamePause")) {
-            m_app.Tap(WholeApp::Current(), "btn_resume");
-        } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                   m_setUp) {
-            m_app.Seed(20261215u + unsigned(m_games++));  // courses drawn from a known seed
-            m_app.Tap(WholeApp::Current(), "btn_play");
-        } else {
-            m_wait = 0;
-        }
+        // The courses drawn from a known seed.
+        if (!m_app.GoOnToPlay(m_taps, m_setUp, 20261215u, m_games)) m_wait = 0;
     }
 
     WholeApp& m_app;

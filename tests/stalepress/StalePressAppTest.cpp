@@ -50,11 +50,7 @@ using Pointer = WholeApp::Pointer;
 using U = UnicornComponent;
 using Clock = std::chrono::steady_clock;
 
-// One simulation step a frame: every step's count-down is seen.
-class OneStepAFrame : public MainFlowNode::FrameClock {
-public:
-    float NextFrameSeconds() override { return MainFlowNode::kStep + 1e-6f; }
-};
+using OneStepAFrame = WholeApp::OneStepAFrame;  // every step's count-down is seen
 
 // Count-downs the game started (each resume of the run starts one).
 int g_resumes = 0;
@@ -69,10 +65,7 @@ float WishDistance() {
     return score ? score->GetWishDistance(game->GetActiveWish()) : 0.0f;
 }
 int UnicornState() {
-    MainFlowNode* game = WholeApp::Game();
-    QirGameObject* object = game ? game->GetUnicornObject() : nullptr;
-    U* unicorn = object ? object->GetComponent<U>() : nullptr;
-    return unicorn ? unicorn->GetState() : U::STATE_NONE;
+    return WholeApp::UnicornState();
 }
 bool OnOffer() {
     return WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) &&
@@ -469,19 +462,12 @@ private:
         }
         if (m_wait-- > 0) return;
         m_wait = 30;
-        if (m_app.GoOn(m_taps)) {
-            return;
-        } else if (WholeApp::IsCurrent("GamePause")) {
-            m_app.Tap(WholeApp::Current(), "btn_resume");
-        } else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                   m_setUp) {
-            m_app.Seed(20261216u + unsigned(m_games++));  // courses drawn from a known seed
-            m_app.Tap(WholeApp::Current(), "btn_play");
-        } else if (WholeApp::IsCurrent("GameSettings")) {
+        // The courses drawn from a known seed.
+        if (m_app.GoOnToPlay(m_taps, m_setUp, 20261216u, m_games)) return;
+        if (WholeApp::IsCurrent("GameSettings"))
             m_app.Key(SDLK_ESCAPE);  // left by a failed case
-        } else {
+        else
             m_wait = 0;
-        }
     }
 
     WholeApp& m_app;

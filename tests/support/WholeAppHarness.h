@@ -36,11 +36,13 @@
 #include "NuvUINode.h"
 #include "NuvView.h"
 #include "QirApplication.h"
+#include "QirGameObject.h"
 #include "QirCommandLine.h"
 #include "QirMenuLua.h"
 #include "QirProfileStore.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "UnicornComponent.h"
 #include "../platform/SDLEventsTestSupport.h"
 
 namespace wholeapp {
@@ -171,6 +173,34 @@ public:
         }
         return true;
     }
+    // Goes on toward a new run: GoOn, else RESUME on the pause menu, else (when
+    // play is set) PLAY on the main menu, the courses drawn from seed plus the
+    // games started so far. False when it did none of them.
+    bool GoOnToPlay(int& taps, bool play, unsigned seed, int& games) {
+        if (GoOn(taps)) return true;
+        if (IsCurrent("GamePause")) {
+            Tap(Current(), "btn_resume");
+        } else if (play && IsCurrent("MainMenu") && GameIn(MainFlowNode::STATE_MAIN_MENU)) {
+            Seed(seed + unsigned(games++));
+            Tap(Current(), "btn_play");
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // The unicorn's state (UnicornComponent's), none while there is no unicorn.
+    static int UnicornState() {
+        MainFlowNode* game = Game();
+        QirGameObject* object = game ? game->GetUnicornObject() : nullptr;
+        UnicornComponent* unicorn = object ? object->GetComponent<UnicornComponent>() : nullptr;
+        return unicorn ? unicorn->GetState() : UnicornComponent::STATE_NONE;
+    }
+    // One simulation step a frame: every step is seen.
+    class OneStepAFrame : public MainFlowNode::FrameClock {
+    public:
+        float NextFrameSeconds() override { return MainFlowNode::kStep + 1e-6f; }
+    };
+
     // A tap at the fraction (fx, fy) of the node's hit rectangle; false when
     // the node is not in the window.
     bool Tap(QirWindow* window, const char* name, float fx = 0.5f, float fy = 0.5f) {
