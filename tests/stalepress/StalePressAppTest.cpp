@@ -125,6 +125,7 @@ struct Case {
     Until until = PLAYING;
     bool gems = true;  // the player has gems for a continue
     bool done = false;
+    double seconds = 0.0;  // from the end of the case before (the way there included)
     std::string fault;
 };
 
@@ -221,6 +222,8 @@ private:
         if (m_pressed) m_app.Release(Current().pointer, m_x, m_y, m_finger);
         m_pressed = false;
         Current().done = true;
+        Current().seconds = Seconds(m_finished);
+        m_finished = Clock::now();
         m_running = false;
         ++m_next;
         m_wait = 0;
@@ -483,6 +486,7 @@ private:
     int m_runningFor = 0;
     int m_voids = 0;
     Clock::time_point m_since;  // since the case's phase began
+    Clock::time_point m_finished = Clock::now();
     // The press.
     bool m_pressed = false;
     float m_x = 0.0f, m_y = 0.0f;
@@ -511,6 +515,7 @@ TEST(StalePressApp, APressWhoseWindowWentActsOnNothing) {
     std::cout << summary;
     for (const Case& c : player.cases)
         std::cout << c.name << ": " << (c.done ? "" : "not played, ") << (c.fault.empty() ? "ok" : c.fault)
+                  << " (" << int(c.seconds) << " s)"
                   << "\n";
     for (const Case& c : player.cases) {
         SCOPED_TRACE(c.name);
