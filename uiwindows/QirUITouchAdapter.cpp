@@ -241,10 +241,17 @@ void QirUITouchAdapter::OnTouchesMoved(const NuvTouchEventList& touches) {
             // The drag changes hands: the owner is cancelled, the scroller begins.
             NuvUITouchEvent cancelled = m_event;
             cancelled.m_type = NuvUITouchEvent::CANCELLED;
-            if (NuvUINode* owner = Candidate(0)) owner->ProcessTouch(cancelled);
+            NuvUINode* owner = Candidate(0);
+            NuvVector<NuvHandle> scrollers;
+            scrollers.assign(m_candidates.begin() + ptrdiff_t(found), m_candidates.end());
+            m_candidates.clear();  // the owner has let go: a focus change its cancel makes finds no press
+            if (owner) owner->ProcessTouch(cancelled);
             Claim(*touch);
+            // The owner's cancel may have moved the focus: then the scroller
+            // does not begin either, and the touch goes to nobody to its end.
+            if (!StillPressable(Resolve(scrollers.front()), nullptr)) return;
+            m_candidates = scrollers;
             m_event.m_type = NuvUITouchEvent::BEGAN;
-            m_candidates.erase(m_candidates.begin(), m_candidates.begin() + ptrdiff_t(found));
         }
         m_candidates.resize(1);
     }

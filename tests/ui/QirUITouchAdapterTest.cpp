@@ -499,6 +499,22 @@ TEST_F(TouchAdapterTest, APressIsCancelledOnceItsWindowOrNodeCanNoLongerBePresse
     }
 }
 
+// A drag that changes hands cancels the owner first: when that cancel moves
+// the focus (a script on the button), the press is dropped, the scroller
+// gets nothing (the touch stays the UI's: it was claimed as it began).
+TEST_F(TouchAdapterTest, AFocusMovedByTheOwnersCancelInAHandOverDropsThePress) {
+    NuvUINode* other = MakeNode("other", 1000, 1000);
+    root->AddChild(other);
+    manager.SyncUpdate();
+    recorder.reaction = [&](const std::string& line) {
+        if (line == "button 5") root->SelectNode(other, false, false);
+    };
+    Run({{'b', 1, 150, 150}, {'m', 1, 170, 150}, {'m', 1, 190, 150}, {'e', 1, 190, 150}});
+    recorder.reaction = nullptr;
+    EXPECT_EQ(recorder.touches, (Touches{"button 1", "button 5"}));
+    EXPECT_EQ(adapter.GetTrackedTouch(), 0);
+}
+
 TEST_F(TouchAdapterTest, NodesOutsideTheFocusedWindowAreNeverTouched) {
     // Only the focused root's selected child is searched.
     root->SelectNode(nullptr, true, false);
