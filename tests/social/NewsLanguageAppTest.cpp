@@ -38,7 +38,10 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
     auto page = [] { return WholeApp::NameOf(QirWindowSystem::Get()->GetNotificationWindow()); };
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [] {
+             return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                    WholeApp::Still("btn_news");
+         },
          [&] { app.Tap(WholeApp::Current(), "btn_news"); }, 10},
         {"news",
          [] {
@@ -52,7 +55,8 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
          }},
         {"news closed", nullptr,
          [&] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close"); }, 10, 900, page},
-        {"more games", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_more_games"); }, 0},
+        {"more games", [] { return WholeApp::Still("btn_more_games"); },
+         [&] { app.Tap(WholeApp::Current(), "btn_more_games"); }, 0},
         {"more games page",
          [] {
              QirWebView* view = QirMoreGames::Get() ? QirMoreGames::Get()->GetView() : nullptr;

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,19 @@ public:
         const NuvVector3 at = ScreenPoint(node, fx, fy);
         TapAt(at.x, at.y);
         return true;
+    }
+    // Whether the named node of the current window stands where it stood at
+    // the last look (looked at once a frame, as a step's ready is): a window
+    // still sliding in moves its buttons from under a tap.
+    static bool Still(const char* name) {
+        static std::map<std::string, NuvVector3> last;
+        NuvUINode* node = FindNode(Current(), name);
+        if (!node) return false;
+        const NuvVector3 at = ScreenPoint(node);
+        const auto [it, fresh] = last.try_emplace(name, at);
+        const bool still = !fresh && it->second.x == at.x && it->second.y == at.y;
+        it->second = at;
+        return still;
     }
     // The screen pixel at the fraction (fx, fy) of the node's hit rectangle.
     static NuvVector3 ScreenPoint(NuvUINode* node, float fx = 0.5f, float fy = 0.5f) {
