@@ -283,10 +283,16 @@ void QirUITouchAdapter::OnTouchesEnded(const NuvTouchEventList& touches) {
         if (m_swipe.IsSwipe() && StillPressable(owner, &position)) {
             m_event.m_type = NuvUITouchEvent::FLICK;
             SetPoint(m_event.m_current, position);
+            // Dropped while the flick goes out, as before an end: a window the
+            // flick itself opens cancels nothing inside its handler.
+            NuvVector<NuvHandle> candidates;
+            candidates.swap(m_candidates);
             owner->ProcessTouch(m_event);
             Claim(*touch);
+            m_candidates.swap(candidates);
         }
-        // The flick may have changed the focused window: the end is checked again.
+        // The flick may have changed the focused window: the end, checked
+        // again, then cancels the owner instead of clicking.
         SendFinal(NuvUITouchEvent::ENDED, *touch);
     }
     m_event.m_touchId = 0;

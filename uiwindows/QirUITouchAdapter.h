@@ -20,7 +20,9 @@
 // the focused window changes while the press is held (a window closed,
 // replaced or covered by another) the owner is cancelled at once (a button's
 // look is reset) and the touch, still claimed, goes to nobody until it ends.
-// What the end itself sets off (a window a click opens) cancels nothing.
+// What the end itself sets off (a window a click opens) cancels nothing; nor
+// does what a flick sets off inside its handler (the end after it, checked
+// again, then cancels the owner).
 //
 //     QirUITouchAdapter adapter(uiManager);   // subscribes to the touch controller
 //     adapter.Update(step);                   // once a frame (flick timing)

@@ -18,21 +18,27 @@ using uitest::MakeNode;
 
 namespace {
 
-// Records "<node> <type>" for every touch a node passes on, and answers
-// handled; then runs the reaction, if any (what a click's script does).
+// Records "<node> <type>" for every touch a node passes on ("... inside" for
+// one that came while another touch's handler ran), and answers handled;
+// then runs the reaction, if any (what a click's script does).
 class TouchRecorder : public uitest::RecordingHandler {
 public:
     bool OnTouch(NuvUINode* node, const NuvUITouchEvent& touch) override {
-        const std::string line =
-            std::string(node->GetNodeName().c_str()) + " " + std::to_string(touch.m_type);
+        const std::string line = std::string(node->GetNodeName().c_str()) + " " +
+                                 std::to_string(touch.m_type) + (m_handling > 0 ? " inside" : "");
         touches.push_back(line);
         events.push_back(touch);
+        ++m_handling;
         if (reaction) reaction(line);
+        --m_handling;
         return true;
     }
     std::vector<std::string> touches;
     std::vector<NuvUITouchEvent> events;
     std::function<void(const std::string&)> reaction;
+
+private:
+    int m_handling = 0;
 };
 
 // A step of a gesture: which event, which finger, where, and seconds passing first.
@@ -332,7 +338,8 @@ TEST_F(TouchAdapterTest, CandidatesAreTheHitAndOneScrollerPerAxis) {
 // still followed, goes to no other node until it ends; a node made hidden,
 // untouchable or disabled (itself or an ancestor), or let go off a node that
 // does not scroll, gets a cancel instead of its end. What the end itself sets
-// off (a click opening a window) cancels nothing, a scroller dragged out of
+// off (a click opening a window) cancels nothing, nor does what a flick sets
+// off inside its handler (the end after it then cancels), a scroller dragged out of
 // its rectangle settles, and a press held long on a shown button clicks.
 TEST_F(TouchAdapterTest, APressIsCancelledOnceItsWindowOrNodeCanNoLongerBePressed) {
     // Another window of the root with a button where the first one is, and a
@@ -462,6 +469,16 @@ TEST_F(TouchAdapterTest, APressIsCancelledOnceItsWindowOrNodeCanNoLongerBePresse
          {"button 1"},
          {release},
          {"button 1", "button 3"}},
+        {"the flick itself opens a window in front: the press ends cancelled after it",
+         {press},
+         [&] {
+             recorder.reaction = [&](const std::string& line) {
+                 if (line == "button 4") coverWithFront();
+             };
+         },
+         {"button 1"},
+         {{'e', 1, 150, 170, 0.01f}},
+         {"button 1", "button 4", "button 5"}},
         {"a list dragged and let go out of its rectangle",
          {press, {'m', 1, 170, 150}},
          nullptr,
