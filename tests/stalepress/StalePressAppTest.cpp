@@ -14,6 +14,12 @@
 //   - RETRY on the results held past its count, let go (no
 //     coin, no retry);
 //   - NEXT on the results held while a rank-up window opens over it.
+// Beside those, presses on buttons with no offer behind them, which only the
+// UI's own check stops (a click on them acts wherever it comes from):
+//   - a buy in the store's currency list, clicked and pressed again as its
+//     purchase sheet comes over it (no second payment asked for);
+//   - LEADERBOARDS on a wish's results held while NEXT's timer goes on to
+//     the next wish, let go in play (no leaderboards over the run).
 // The game counts its offers down on its own frame clock (a step a frame,
 // the frames back to back), so a case waits on the game's state and never on
 // the machine's seconds: a button is pressed once it can be pressed, the
@@ -30,6 +36,8 @@
 #include <vector>
 
 #include "GameProfile.h"
+#include "GameScriptFunctions.h"
+#include "NuvSandboxPaymentQueue.h"
 #include "NuvUIManager.h"
 #include "QirGameObject.h"
 #include "QirHUDUpdater.h"
@@ -38,6 +46,7 @@
 #include "QirUITimers.h"
 #include "QirUITouchAdapter.h"
 #include "ScoreTracker.h"
+#include "StoreListSupport.h"
 #include "UnicornComponent.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
@@ -110,11 +119,22 @@ NuvUINode* FindPressable(NuvUINode* node, const char* name) {
 }
 
 // Where the press begins.
-enum Where { IN_PLAY, ON_PAUSE_MENU, ON_OFFER, ON_RESULTS };
-// What takes the button's window away while it is held (besides the game).
-enum Trigger { NOTHING, ESCAPE, RANK_UP };
+enum Where { IN_PLAY, ON_PAUSE_MENU, ON_OFFER, ON_RESULTS, IN_STORE };
+// What takes the button's window away while it is held (besides the game):
+// Escape, a rank-up window queued, the held buy's own purchase (its sheet),
+// what NEXT's timer calls.
+enum Trigger { NOTHING, ESCAPE, RANK_UP, PURCHASE, NEXT_WISH };
 // When the press is let go.
-enum Until { COUNTDOWN, PLAYING, OFFER, RESULTS, COUNT_OVER, COVERED };
+enum Until { COUNTDOWN, PLAYING, OFFER, RESULTS, COUNT_OVER, COVERED, SHEET };
+
+// The store's windows the cases go through, and its purchase sheet.
+constexpr const char* kSheet = "popup_payment_sheet";
+bool InStore() {
+    return WholeApp::IsCurrent("StoreMain") || WholeApp::IsCurrent("StoreCurrency");
+}
+size_t PaymentsAwaiting() {
+    return NuvSandboxPaymentQueue::Default().GetPendingConfirmations().size();
+}
 
 struct Case {
     std::string name;
@@ -138,6 +158,11 @@ constexpr double kGiveUp = 90.0;  // seconds a case may wait on the game before 
 class StalePressPlayer {
 public:
     explicit StalePressPlayer(WholeApp& app) : m_app(app) {
+        // The store first, from the main menu the game starts on.
+        for (const Pointer pointer : {Pointer::Mouse, Pointer::Finger})
+            Add(std::string(pointer == Pointer::Mouse ? "click: " : "touch: ") +
+                    "a buy in the currency store pressed again as its purchase sheet comes over it",
+                pointer, IN_STORE, "BuyButton", PURCHASE, SHEET);
         for (const Pointer pointer : {Pointer::Mouse, Pointer::Finger}) {
             const std::string by = pointer == Pointer::Mouse ? "click: " : "touch: ";
             for (const char* button : {"btn_restart", "btn_settings", "btn_quit", "btn_resume"})
@@ -158,6 +183,8 @@ public:
                 COUNT_OVER);
             Add(by + "NEXT held while a rank-up window opens over it", pointer, ON_RESULTS, "btn_next",
                 RANK_UP, COVERED);
+            Add(by + "LEADERBOARDS held while NEXT's timer goes on to the next wish, let go in play", pointer,
+                ON_RESULTS, "btn_leaderboards", NEXT_WISH, PLAYING);
         }
     }
 
@@ -240,6 +267,7 @@ private:
 
     void Start() {
         m_running = true;
+        m_played = false;
         Phase(0);
     }
 
@@ -294,6 +322,7 @@ private:
         m_continues = WholeApp::Game()->GetTotalContinues();
         m_distance = WishDistance();
         m_resumes = g_resumes;
+        m_payments = PaymentsAwaiting();
     }
 
     bool ReadyToLetGo() {
@@ -317,6 +346,8 @@ private:
             }
             case COVERED:
                 return WholeApp::NameOf(WholeApp::Foreground()) == "PopupRankUp";
+            case SHEET:
+                return PopupName() == kSheet;
         }
         return false;
     }
@@ -328,6 +359,7 @@ private:
         MainFlowNode* game = WholeApp::Game();
         if (profile && profile->GetCurrency() < m_coins) return "coins spent";
         if (profile && profile->GetPremiumCurrency() < m_gems) return "gems spent";
+        if (PaymentsAwaiting() > m_payments) return "a payment asked for again";
         if (game->GetActiveWish() != m_wishes) return "the wishes ended changed";
         if (game->GetTotalContinues() != m_continues) return "a continue given";
         if (WishDistance() < m_distance) return "the run started again";
@@ -358,6 +390,11 @@ private:
                 if (WholeApp::NameOf(WholeApp::Foreground()) != "PopupRankUp")
                     return "the rank-up window went";
                 return "";
+            case SHEET:
+                if (!WholeApp::IsCurrent("StoreCurrency")) return "the currency store was left";
+                if (WholeApp::Foreground())
+                    return "a window opened: " + WholeApp::NameOf(WholeApp::Foreground());
+                return "";
         }
         return "";
     }
@@ -367,10 +404,12 @@ private:
         Case& c = Current();
         ++m_frame;
         // A death voids a case about play: before the release any sign of it,
-        // after it the continue offer or the wish's end.
+        // after it the continue offer or the wish's end (for a press that
+        // began on the results, once the next wish plays).
+        m_played = m_played || WholeApp::Playing();
         const bool offered =
             WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) || WholeApp::GameIn(MainFlowNode::STATE_WISH_OVER);
-        if ((c.until == COUNTDOWN || c.until == PLAYING) &&
+        if ((c.until == COUNTDOWN || c.until == PLAYING) && (c.where != ON_RESULTS || m_played) &&
             (offered || (m_phase < 4 && UnicornState() == U::STATE_DEAD)))
             return Void();
         switch (m_phase) {
@@ -394,6 +433,13 @@ private:
                         QirWindowSystem* windows = QirWindowSystem::Get();
                         windows->GetForegroundWindowQueue()->Push("PopupRankUp");
                         if (!windows->GetForegroundWindow()) windows->SetForegroundWindow(nullptr, 1);
+                    } else if (c.trigger == PURCHASE) {
+                        // The buy's first click, as its script makes it.
+                        const NuvString product = GetTextProperty(Resolve(m_node), "product_id");
+                        if (product.empty()) return Fail("the buy names no product");
+                        PurchaseStoreProduct(product.c_str());
+                    } else if (c.trigger == NEXT_WISH) {
+                        WholeApp::RunMenuLua("ZovResultsNextWish()");
                     }
                     Phase(3);
                 } else if (!m_running) {
@@ -465,12 +511,35 @@ private:
         }
         if (m_wait-- > 0) return;
         m_wait = 30;
+        if (c.where == IN_STORE || InStore()) return ToStore(c.where == IN_STORE);
+        // A leaderboards window a failed case opened goes back.
+        if (WholeApp::IsCurrent("popup_leaderboards")) return m_app.Key(SDLK_ESCAPE);
         // The courses drawn from a known seed.
         if (m_app.GoOnToPlay(m_taps, m_setUp, 20261216u, m_games)) return;
         if (WholeApp::IsCurrent("GameSettings"))
             m_app.Key(SDLK_ESCAPE);  // left by a failed case
         else
             m_wait = 0;
+    }
+
+    // On to the currency store's list (to: else out of the store): a
+    // payment waiting for its answer is cancelled on its sheet (Escape), a
+    // window in front answered; the case starts once the list shows alone.
+    void ToStore(bool to) {
+        if (PaymentsAwaiting() > 0) return m_app.Key(SDLK_ESCAPE);
+        if (m_app.GoOn(m_taps)) return;
+        if (!to) {
+            if (InStore()) m_app.Tap(WholeApp::Current(), "btn_back");
+            return;
+        }
+        if (WholeApp::IsCurrent("MainMenu")) {
+            m_app.Tap(WholeApp::Current(), "btn_store");
+        } else if (WholeApp::IsCurrent("StoreMain")) {
+            m_app.Tap(WholeApp::Current(), "btn_currency");
+        } else if (WholeApp::IsCurrent("StoreCurrency") && PopupName().empty() && Button()) {
+            m_wait = 0;
+            Start();
+        }
     }
 
     WholeApp& m_app;
@@ -499,6 +568,8 @@ private:
     // The game as the press was let go.
     int m_coins = 0, m_gems = 0, m_wishes = 0, m_continues = 0;
     int m_resumes = 0;
+    size_t m_payments = 0;
+    bool m_played = false;  // the game played since the case began
     QirEventsManager* m_hub = nullptr;
     float m_distance = 0.0f;
 };
