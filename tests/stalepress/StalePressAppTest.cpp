@@ -41,6 +41,7 @@
 #include "NuvUIManager.h"
 #include "QirGameObject.h"
 #include "QirHUDUpdater.h"
+#include "QirStoreManager.h"
 #include "QirEventsManager.h"
 #include "QirUIForegroundWindowQueue.h"
 #include "QirUITimers.h"
@@ -524,7 +525,8 @@ private:
 
     // On to the currency store's list (to: else out of the store): a
     // payment waiting for its answer is cancelled on its sheet (Escape), a
-    // window in front answered; the case starts once the list shows alone.
+    // window in front answered; the case starts once the list shows alone
+    // and the store takes payments (the game has found its server).
     void ToStore(bool to) {
         if (PaymentsAwaiting() > 0) return m_app.Key(SDLK_ESCAPE);
         if (m_app.GoOn(m_taps)) return;
@@ -536,7 +538,8 @@ private:
             m_app.Tap(WholeApp::Current(), "btn_store");
         } else if (WholeApp::IsCurrent("StoreMain")) {
             m_app.Tap(WholeApp::Current(), "btn_currency");
-        } else if (WholeApp::IsCurrent("StoreCurrency") && PopupName().empty() && Button()) {
+        } else if (WholeApp::IsCurrent("StoreCurrency") && PopupName().empty() && Button() &&
+                   QirStoreManager::Get() && QirStoreManager::Get()->IsStoreAvailable()) {
             m_wait = 0;
             Start();
         }
