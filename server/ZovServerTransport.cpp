@@ -521,7 +521,9 @@ std::vector<std::string> ZovServerTransport::Busiest(const std::string& newcomer
     }
     const size_t own = held(newcomer) + 1;
     if (own > most) return {newcomer};
-    if (own == most && own > 1) busiest.push_back(newcomer);
+    // In order (the maps'), for a look-up by halves.
+    if (own == most && own > 1)
+        busiest.insert(std::lower_bound(busiest.begin(), busiest.end(), newcomer), newcomer);
     return busiest;
 }
 
@@ -665,8 +667,7 @@ ZovServerTransport::Connection* ZovServerTransport::LongestWaiting(
     for (auto& [id, connection] : m_connections) {
         Connection& candidate = *connection;
         if (candidate.fd < 0 || candidate.place != Place::kWaiting) continue;
-        if (addresses &&
-            std::find(addresses->begin(), addresses->end(), candidate.remoteAddress) == addresses->end())
+        if (addresses && !std::binary_search(addresses->begin(), addresses->end(), candidate.remoteAddress))
             continue;
         if (candidate.state == Connection::State::kHandshake &&
             SSL_get_state(candidate.ssl) == TLS_ST_BEFORE && !Unread(candidate.fd, candidate.ssl))

@@ -212,7 +212,7 @@ private:
     // most sockets queued (queuedOnly) or in their handshakes and first heads,
     // and queued, the newcomer counted; the newcomer's alone when it holds
     // strictly more than any other, else those tied (its own among them only
-    // when it holds some of those sockets already).
+    // when it holds some of those sockets already); in order.
     std::vector<std::string> Busiest(const std::string& newcomer, bool queuedOnly);
     // Under m_mutex: the longest-waiting queued socket of those addresses
     // taken out (-1: they have none).
@@ -235,6 +235,7 @@ private:
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
+    // (The addresses in order, as Busiest gives them.)
     Connection* LongestWaiting(const std::vector<std::string>* addresses);
     Connection* FirstToYield(const std::string* address);
     void Yield(Connection& connection, ZovRefusalLog::Kind kind);
