@@ -60,9 +60,6 @@ constexpr size_t kOtherFiles = 32;
 // Sockets waiting, in their handshakes and first heads or to be taken on,
 // however large the open-file limit.
 constexpr size_t kMaxWaitingSockets = 1024;
-// How often the connection thread looks at the open-file limit, which
-// another process may change under it (prlimit).
-constexpr auto kLimitLook = std::chrono::seconds(1);
 // A poll that fails for another reason than the open-file limit (no memory
 // for it) is tried again after this, its error logged at most once a second.
 constexpr auto kPollRetry = std::chrono::milliseconds(10);
@@ -298,17 +295,22 @@ std::string ZovServerTransport::OpenFileProblem(const ZovServerLimits& limits) {
     return BudgetProblem(OpenFileLimit(), limits);
 }
 
+size_t ZovServerTransport::ReadOpenFileLimit() const {
+    return m_seams.openFileLimit ? m_seams.openFileLimit() : OpenFileLimit();
+}
+
 ZovServerTransport::ZovServerTransport(
     X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
     std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient,
-    std::function<void(const std::string& fault)> onFault)
+    std::function<void(const std::string& fault)> onFault, Seams seams)
     : m_maxBodyBytes(maxBodyBytes),
       m_given(limits),
       m_limits(limits),
       m_isOwnClient(std::move(isOwnClient)),
-      m_onFault(std::move(onFault)) {
+      m_onFault(std::move(onFault)),
+      m_seams(std::move(seams)) {
     // The budget of the open-file limit as the server starts.
-    m_startLimit = m_openFileLimit = OpenFileLimit();
+    m_startLimit = m_openFileLimit = ReadOpenFileLimit();
     Apply(BudgetFor(m_openFileLimit, limits));
     m_problem = BudgetProblem(m_openFileLimit, limits);
     if (!m_problem.empty()) return;
@@ -410,11 +412,11 @@ void ZovServerTransport::Wake() {
 // Whose a socket is, the own game's or another's, is decided here, before it
 // waits: the own game's are outside the budget and all taken on in the next
 // turn. Past the budget, or with the sockets waiting to be taken on at their
-// share, one of the address that holds the most waiting sockets (queued and
-// in their handshakes, the newcomer counted; its own on a tie) makes way: the
-// longest-waiting of its queued sockets, or the newcomer, so that the
-// listening queue goes on draining whatever comes and a client beside a
-// flood keeps its place.
+// share, one of the addresses that hold the most waiting sockets (queued and
+// in their handshakes, the newcomer counted) makes way: the longest-waiting
+// of their queued sockets, or the newcomer, only when its own address holds
+// more than any other (never on a tie), so that the listening queue goes on
+// draining whatever comes and a client beside a flood keeps its place.
 bool ZovServerTransport::process_and_close_socket(socket_t sock) {
     sockaddr_storage peer{};
     socklen_t length = sizeof(peer);
@@ -436,7 +438,7 @@ bool ZovServerTransport::process_and_close_socket(socket_t sock) {
             Queue(sock, address);
             ++m_others;
         } else {
-            refused = Unqueue(Busiest(address, true));
+            refused = UnqueueLongest(Busiest(address, true));
             if (refused < 0)
                 refused = sock;
             else
@@ -477,31 +479,52 @@ int ZovServerTransport::Unqueue(const std::string& address) {
     return fd;
 }
 
+int ZovServerTransport::UnqueueLongest(const std::vector<std::string>& addresses) {
+    const std::string* longest = nullptr;
+    uint64_t first = 0;
+    for (const std::string& address : addresses) {
+        const auto from = m_queuedFrom.find(address);
+        if (from == m_queuedFrom.end() || (longest && from->second.front() >= first)) continue;
+        longest = &address;
+        first = from->second.front();
+    }
+    return longest ? Unqueue(*longest) : -1;
+}
+
 // Among the addresses with sockets queued (queuedOnly) or with connections in
-// their handshakes and first heads, and the newcomer's: the one holding the
-// most of both together, the newcomer counted; the newcomer's own on a tie.
-const std::string& ZovServerTransport::Busiest(const std::string& newcomer, bool queuedOnly) {
+// their handshakes and first heads: those holding the most of both together.
+// The newcomer's own (the newcomer counted) only when it holds strictly more
+// than any other, or ties holding some already: a newcomer is never the one
+// to make way on a tie.
+std::vector<std::string> ZovServerTransport::Busiest(const std::string& newcomer, bool queuedOnly) {
     const auto held = [&](const std::string& address) {
         const auto queued = m_queuedFrom.find(address);
         const auto waiting = m_waitingFrom.find(address);
         return (queued == m_queuedFrom.end() ? 0 : queued->second.size()) +
-               (waiting == m_waitingFrom.end() ? 0 : waiting->second) + (address == newcomer ? 1 : 0);
+               (waiting == m_waitingFrom.end() ? 0 : waiting->second);
     };
-    const std::string* busiest = &newcomer;
-    size_t most = held(newcomer);
+    std::vector<std::string> busiest;
+    size_t most = 0;
     const auto consider = [&](const std::string& address) {
+        if (address == newcomer) return;
         const size_t count = held(address);
         if (count > most) {
             most = count;
-            busiest = &address;
+            busiest.clear();
         }
+        if (count == most) busiest.push_back(address);
     };
     if (queuedOnly) {
         for (const auto& [address, orders] : m_queuedFrom) consider(address);
     } else {
         for (const auto& [address, count] : m_waitingFrom) consider(address);
     }
-    return *busiest;
+    const size_t own = held(newcomer) + 1;
+    if (own > most) return {newcomer};
+    // In order (the maps'), for a look-up by halves.
+    if (own == most && own > 1)
+        busiest.insert(std::lower_bound(busiest.begin(), busiest.end(), newcomer), newcomer);
+    return busiest;
 }
 
 namespace {
@@ -554,19 +577,20 @@ void ZovServerTransport::Adopt(int fd, bool own) {
     // A newcomer waits among the others in their handshakes and first heads
     // until its request head is whole. Beyond their bounds, the one that has
     // waited longest makes way for it: from its address when that is what is
-    // full, else from the address that holds the most of them (the newcomer
-    // counted; its own on a tie), so that a flood's newcomers take the
-    // flood's places, not a lone client's.
+    // full, else from the addresses that hold the most of them (the newcomer
+    // counted; its own only when it holds more than any other, or ties
+    // holding some already), so that a flood's newcomers take the flood's
+    // places, not a lone client's.
     if (!connection->own) {
         const auto from = m_waitingFrom.find(connection->remoteAddress);
         const bool addressFull = from != m_waitingFrom.end() && from->second >= m_limits.maxWaitingPerAddress;
         if (addressFull || m_waiting >= m_maxWaiting) {
-            std::string address = connection->remoteAddress;
+            std::vector<std::string> addresses{connection->remoteAddress};
             if (!addressFull) {
                 std::lock_guard<std::mutex> guard(m_mutex);
-                address = Busiest(connection->remoteAddress, false);
+                addresses = Busiest(connection->remoteAddress, false);
             }
-            Connection* longest = LongestWaiting(&address);
+            Connection* longest = LongestWaiting(&addresses);
             if (!longest) longest = LongestWaiting(nullptr);
             if (longest) Yield(*longest, ZovRefusalLog::kMadeWay);
         }
@@ -632,17 +656,19 @@ void ZovServerTransport::Release(Connection& connection) {
 }
 
 // The connection that has waited longest among those in their handshakes
-// and first heads (from `address` when given), whatever its age; first the
+// and first heads (from one of `addresses` when given), whatever its age; first the
 // longest of those whose client has not begun its handshake (nothing came,
 // or too little to read a greeting's start): an honest client greets as it
 // connects.
-ZovServerTransport::Connection* ZovServerTransport::LongestWaiting(const std::string* address) {
+ZovServerTransport::Connection* ZovServerTransport::LongestWaiting(
+    const std::vector<std::string>* addresses) {
     Connection* longest = nullptr;
     // The connections by id: in the order they came.
     for (auto& [id, connection] : m_connections) {
         Connection& candidate = *connection;
         if (candidate.fd < 0 || candidate.place != Place::kWaiting) continue;
-        if (address && candidate.remoteAddress != *address) continue;
+        if (addresses && !std::binary_search(addresses->begin(), addresses->end(), candidate.remoteAddress))
+            continue;
         if (candidate.state == Connection::State::kHandshake &&
             SSL_get_state(candidate.ssl) == TLS_ST_BEFORE && !Unread(candidate.fd, candidate.ssl))
             return &candidate;
@@ -773,6 +799,7 @@ void ZovServerTransport::Loop() {
     std::string fault;
     Clock::time_point lastPollError, lastLimitLook = Clock::now();
     for (;;) {
+        if (m_seams.turn) m_seams.turn();
         std::deque<Answer> answers;
         bool moreAccepted = false;
         {
@@ -810,8 +837,11 @@ void ZovServerTransport::Loop() {
 
         polled.assign(1, pollfd{m_wake, POLLIN, 0});
         owners.assign(1, nullptr);
+        // Idle too, the open-file limit is looked at in its time: a limit
+        // raised again serves within it.
         Clock::time_point next =
-            std::min(Clock::now() + std::chrono::seconds(60), m_refusals.Flush(Clock::now()));
+            std::min({Clock::now() + std::chrono::seconds(60), m_refusals.Flush(Clock::now()),
+                      lastLimitLook + m_seams.limitLook});
         for (auto& [id, connection] : m_connections) {
             short events = 0;
             switch (connection->state) {
@@ -837,11 +867,8 @@ void ZovServerTransport::Loop() {
         if (ready < 0 && errno == EINVAL) {
             // More descriptors than the open-file limit: it was lowered under
             // the running server. Its newest others' sockets go.
-            if (!Rebudget(polled.size())) {
-                fault = "poll failed: the open-file limit (" + std::to_string(OpenFileLimit()) +
-                        ") is below the game's own connections";
-                break;
-            }
+            fault = Rebudget(polled.size());
+            if (!fault.empty()) break;
         } else if (ready < 0 && errno != EINTR) {
             const int error = errno;
             if (Clock::now() - lastPollError >= std::chrono::seconds(1)) {
@@ -867,9 +894,12 @@ void ZovServerTransport::Loop() {
         // A limit lowered with fewer descriptors polled than it allows still
         // leaves too many files open (an accept or a database's journal would
         // fail): the budget follows the limit.
-        if (now - lastLimitLook >= kLimitLook) {
+        if (now - lastLimitLook >= m_seams.limitLook) {
             lastLimitLook = now;
-            if (std::min(OpenFileLimit(), m_startLimit) != m_openFileLimit) Rebudget(0);
+            if (std::min(ReadOpenFileLimit(), m_startLimit) != m_openFileLimit) {
+                fault = Rebudget(0);
+                if (!fault.empty()) break;
+            }
         }
         for (auto at = m_connections.begin(); at != m_connections.end();) {
             if (at->second->fd < 0)
@@ -890,10 +920,13 @@ void ZovServerTransport::Loop() {
     stop();
 }
 
-bool ZovServerTransport::Rebudget(size_t polled) {
+std::string ZovServerTransport::Rebudget(size_t polled) {
     // Never more than the budget the server started with.
-    const size_t limit = std::min(OpenFileLimit(), m_startLimit);
+    const size_t limit = std::min(ReadOpenFileLimit(), m_startLimit);
     const Budget budget = BudgetFor(limit, m_given);
+    // Fewer sockets than the server needs: it stops, as it would not start.
+    if (budget.sockets < kMinSockets)
+        return "the open-file limit was lowered under the running server: " + BudgetProblem(limit, m_given);
     std::vector<int> closed;
     size_t others = 0;
     {
@@ -927,7 +960,10 @@ bool ZovServerTransport::Rebudget(size_t polled) {
            "(%zu served, %zu in their handshakes, %zu waiting to be taken on)",
            limit, polled > 0 ? " (poll refused the descriptors)" : "", shed, budget.sockets,
            budget.maxConnections, budget.maxWaiting, budget.queued);
-    return shed > 0 || polled <= limit;
+    if (shed == 0 && polled > limit)
+        return "poll failed: the open-file limit (" + std::to_string(limit) +
+               ") is below the game's own connections";
+    return std::string();
 }
 
 void ZovServerTransport::Work() {

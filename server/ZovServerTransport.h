@@ -28,9 +28,10 @@
 // maxConnections others (maxWaitingPerAddress from one address). A newcomer
 // beyond those bounds takes the place of the connection that has waited
 // longest, whatever its age, from its own address when that is what is full,
-// else from the address that holds the most waiting sockets (the newcomer
-// counted; its own on a tie): a flood's newcomers take the flood's places,
-// never a lone client's while another address holds more. One that has not
+// else from the addresses that hold the most waiting sockets (the newcomer
+// counted; its own only when it holds more than any other, or ties holding
+// some already): a flood's newcomers take the flood's places, never a lone
+// client's while another address holds as many. One that has not
 // begun its handshake goes first. With the places of the
 // connections served all taken, a whole head takes the place of, in turn:
 // one whose answers are not being read (a write blocked 0.5 s, or a client
@@ -53,24 +54,26 @@
 // on, are at most 1,024 together. A limit that leaves fewer than kMinSockets
 // keeps the server from starting (is_valid false, Problem says why). Past the
 // budget, or with the sockets waiting to be taken on at their third, a new
-// socket makes an accepted one of the address that holds the most waiting
-// sockets (queued and in their handshakes, the newcomer counted; its own on a
-// tie) close, the longest-waiting of them, or is closed itself: the listening
-// queue drains whatever other local processes open, and a lone client beside
-// a flood keeps its place. (A flood spread over many addresses shares the
+// socket makes an accepted one of the addresses that hold the most waiting
+// sockets (queued and in their handshakes, the newcomer counted) close, the
+// longest-waiting of them, or is closed itself only when its own address
+// holds more than any other, never on a tie: the listening queue drains
+// whatever other local processes open, and a lone client beside a flood keeps
+// its place. (A flood spread over many addresses shares the
 // places as many clients would.) The connection thread takes on at most 64 a
 // turn. A client that has hung up (its greeting sent or not) costs no
 // handshake and is written nothing.
 //
 // The budget follows the open-file limit when another process changes it
-// under the running server (looked at once a second, and at once when poll
-// refuses the descriptors as too many), never above the budget it started
-// with: when it is lowered the newest others' sockets, queued ones first,
-// are closed until the budget of the new limit holds, and the places shrink
-// with it. The connection loop never ends on an error while the
+// under the running server (looked at once a second, idle too, and at once
+// when poll refuses the descriptors as too many), never above the budget it
+// started with: when it is lowered the newest others' sockets, queued ones
+// first, are closed until the budget of the new limit holds, and the places
+// shrink with it. The connection loop never ends on an error while the
 // server runs: another poll failure is logged and tried again; only a limit
-// below the own game's connections themselves stops it, the fault logged as
-// an error and handed to onFault, and the server stops listening.
+// that leaves fewer than kMinSockets (as at start) or is below the own game's
+// connections themselves stops it, the fault logged as an error and handed
+// to onFault, and the server stops listening.
 //
 // The embedded server's own game (a loopback peer whose whole address
 // isOwnClient names, checked as the connection is accepted, before it waits)
@@ -102,6 +105,17 @@
 #include "ZovRequestReader.h"
 #include "ZovServer.h"
 
+// What a test may change of the server's connection thread: how it reads the
+// open-file limit (empty: the process's soft limit), how often it looks at
+// it, and a call at the start of each of its turns (a test holds the thread
+// there; it must let it go before the server closes).
+struct ZovServerTransportSeams {
+    std::function<size_t()> openFileLimit;
+    // Another process may change the limit under the server (prlimit).
+    std::chrono::milliseconds limitLook{1000};
+    std::function<void()> turn;
+};
+
 class ZovServerTransport : public httplib::Server {
 public:
     // What the budget of open files gives: the sockets (but the own game's)
@@ -123,11 +137,13 @@ public:
     // limits given (empty: it does not), checked before anything else starts.
     static std::string OpenFileProblem(const ZovServerLimits& limits);
 
+    using Seams = ZovServerTransportSeams;
+
     // onFault: called once, from the connection thread, when the connection
     // loop cannot go on; the server has stopped listening by then.
     ZovServerTransport(X509* certificate, EVP_PKEY* key, size_t maxBodyBytes, const ZovServerLimits& limits,
                        std::function<bool(const sockaddr* peer, socklen_t length)> isOwnClient = {},
-                       std::function<void(const std::string& fault)> onFault = {});
+                       std::function<void(const std::string& fault)> onFault = {}, Seams seams = {});
     ~ZovServerTransport() override;
     ZovServerTransport(const ZovServerTransport&) = delete;
     ZovServerTransport& operator=(const ZovServerTransport&) = delete;
@@ -191,25 +207,36 @@ private:
     // longest-waiting queued socket of an address (-1: none).
     void Queue(int fd, const std::string& address);
     int Unqueue(const std::string& address);
-    // Under m_mutex: the address whose socket makes way for a newcomer from
-    // `newcomer` past the budget (see the header's comment).
-    const std::string& Busiest(const std::string& newcomer, bool queuedOnly);
+    // Under m_mutex: the addresses one of whose sockets makes way for a
+    // newcomer from `newcomer` (see the header's comment): those holding the
+    // most sockets queued (queuedOnly) or in their handshakes and first heads,
+    // and queued, the newcomer counted; the newcomer's alone when it holds
+    // strictly more than any other, else those tied (its own among them only
+    // when it holds some of those sockets already); in order.
+    std::vector<std::string> Busiest(const std::string& newcomer, bool queuedOnly);
+    // Under m_mutex: the longest-waiting queued socket of those addresses
+    // taken out (-1: they have none).
+    int UnqueueLongest(const std::vector<std::string>& addresses);
+    // The process's open-file limit (or the seam's).
+    size_t ReadOpenFileLimit() const;
     // Puts the budget in force (m_mutex held).
     void Apply(const Budget& budget);
     // The open-file limit changed under the running server (poll refused
     // `polled` descriptors, or the connection thread's look once a second):
     // the budget of the limit now (at most the one it started with) put in
     // force, and the newest others'
-    // sockets closed down to it. False when nothing could be closed and the
-    // descriptors polled still pass the limit.
-    bool Rebudget(size_t polled);
+    // sockets closed down to it. The fault that stops the server (empty
+    // while it goes on): a limit that leaves fewer than kMinSockets, or
+    // nothing could be closed and the descriptors polled still pass it.
+    std::string Rebudget(size_t polled);
     // How long a connection's deadline is: the own game's at least
     // ownMilliseconds.
     std::chrono::milliseconds Deadline(const Connection& connection, int milliseconds) const;
     bool HasRoom(const std::string& address) const;
     void Count(Connection& connection, Place place);
     void Release(Connection& connection);
-    Connection* LongestWaiting(const std::string* address);
+    // (The addresses in order, as Busiest gives them.)
+    Connection* LongestWaiting(const std::vector<std::string>* addresses);
     Connection* FirstToYield(const std::string* address);
     void Yield(Connection& connection, ZovRefusalLog::Kind kind);
     bool Serve(Connection& connection);
@@ -241,6 +268,7 @@ private:
     std::string m_problem;
     std::function<bool(const sockaddr*, socklen_t)> m_isOwnClient;
     std::function<void(const std::string&)> m_onFault;
+    const Seams m_seams;
     ZovRefusalLog m_refusals;
     SSL_CTX* m_ssl = nullptr;
     int m_wake = -1;

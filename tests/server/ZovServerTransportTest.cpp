@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -1201,6 +1202,187 @@ TEST_F(ServerTransport, TheGamesOwnConnectionsOutlastTheOthersDeadlines) {
                              " closed: idle until its deadline"));
 }
 
+// The log's texts as they come, for a test to wait on while the server runs
+// (beside a LogCapture, which switches the log on).
+class LogWatch : public NuvLogListener {
+public:
+    LogWatch() { NuvLogAddListener(this); }
+    ~LogWatch() override { NuvLogRemoveListener(this); }
+    LogWatch(const LogWatch&) = delete;
+    LogWatch& operator=(const LogWatch&) = delete;
+
+    void Receive(const char*, const char*, const char* text, const NuvTime&) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_texts.push_back(text);
+    }
+    // Whether a text holding `part` comes within `within` (or came before).
+    bool Logged(const std::string& part, milliseconds within) {
+        const auto end = Clock::now() + within;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                for (const std::string& text : m_texts)
+                    if (text.find(part) != std::string::npos) return true;
+            }
+            if (Clock::now() >= end) return false;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+    // The texts holding `part`, for a failure's message.
+    std::string Holding(const std::string& part) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::string found;
+        for (const std::string& text : m_texts)
+            if (text.find(part) != std::string::npos) found += "\n" + text;
+        return found;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_texts;
+};
+
+// The server's transport alone, with the test's seams, answering every GET
+// with 200; the own game's connections are those its registry opened.
+class BareTransport {
+public:
+    BareTransport(const std::string& folder, ZovServerTransport::Seams seams,
+                  const ZovServerLimits& limits = {}) {
+        signal(SIGPIPE, SIG_IGN);
+        EXPECT_TRUE(m_certificates.Prepare(folder, "127.0.0.1"));
+        m_http = std::make_unique<ZovServerTransport>(m_certificates.Certificate(), m_certificates.Key(),
+                                                      4096, limits, &NuvOwnConnections::Contains, nullptr,
+                                                      std::move(seams));
+        m_http->Get(".*", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{}", "application/json");
+        });
+        m_port = m_http->Bind("127.0.0.1", 0);
+        EXPECT_GT(m_port, 0);
+        m_listening = std::thread([this] { m_http->listen_after_bind(); });
+        for (const auto end = Clock::now() + seconds(10); !m_http->is_running() && Clock::now() < end;)
+            std::this_thread::sleep_for(milliseconds(2));
+    }
+    ~BareTransport() {
+        m_http->Close();
+        m_listening.join();
+    }
+    BareTransport(const BareTransport&) = delete;
+    BareTransport& operator=(const BareTransport&) = delete;
+
+    int Port() const { return m_port; }
+    // A GET's status on a fresh connection (0: none came).
+    int Get(Origin from = {}) const {
+        RawClient client(m_port, true, from);
+        client.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+        return client.Read().status;
+    }
+
+private:
+    ZovServerCertificates m_certificates;
+    std::unique_ptr<ZovServerTransport> m_http;
+    int m_port = -1;
+    std::thread m_listening;
+};
+
+// Holds the server's connection thread at the start of its turn (a seam's
+// call) while the test wants it held, as a thread busy elsewhere would be:
+// the sockets the listening thread accepts meanwhile wait to be taken on.
+class TurnGate {
+public:
+    void Pass() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_parked = m_held;
+        m_changed.notify_all();
+        // Bounded: a test that fails before it lets the thread go.
+        m_changed.wait_for(guard, seconds(60), [&] { return !m_held; });
+        m_parked = false;
+    }
+    // True once the thread waits at the gate (within a second or so: an
+    // idle one looks at the open-file limit once a second).
+    bool Hold() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_held = true;
+        return m_changed.wait_for(guard, seconds(30), [&] { return m_parked; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_held = false;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_held = false, m_parked = false;
+};
+
+// A server at an open-file limit of 256 (96 sockets: 32 served, 32 in their
+// handshakes, 32 waiting to be taken on) whose connection thread the test
+// holds; it lets it go before the server closes.
+struct HeldServer {
+    explicit HeldServer(const std::string& folder) : server(folder, Seams(gate)) {}
+    ~HeldServer() { gate.Release(); }
+
+    static ZovServerTransport::Seams Seams(TurnGate& gate) {
+        ZovServerTransport::Seams seams;
+        seams.openFileLimit = [] { return size_t(256); };
+        seams.turn = [&gate] { gate.Pass(); };
+        return seams;
+    }
+
+    TurnGate gate;
+    BareTransport server;
+};
+
+// The accepted sockets waiting to be taken on keep to their third of the
+// budget whatever room the others leave: with the connection thread held, 40
+// connections from one address leave its newest 32 waiting, the oldest 8
+// closed as the newer came; once taken on, those waiting are served.
+TEST(ServerBudget, SocketsWaitingToBeTakenOnKeepToTheirShare) {
+    zovtest::TempDir dir("queued-share");
+    HeldServer held(dir.path());
+    ASSERT_EQ(ZovServerTransport::BudgetFor(256, ZovServerLimits{}).queued, 32u);
+    ASSERT_TRUE(held.gate.Hold());
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 40; ++i)
+        clients.push_back(std::make_unique<RawClient>(held.server.Port(), false, Origin{"127.0.0.3"}));
+    // Closed in the order they came, the eighth as the fortieth came.
+    EXPECT_TRUE(clients[7]->Closed(seconds(10))) << "the eighth, as the fortieth came";
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(clients[i]->Answered()) << "client " << i << " closed";
+    for (int i = 8; i < 40; ++i) EXPECT_FALSE(clients[i]->Answered()) << "client " << i << " waits";
+    held.gate.Release();
+    for (const int i : {8, 39}) {
+        ASSERT_TRUE(clients[i]->Handshake()) << "client " << i;
+        clients[i]->Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(clients[i]->Read().status, 200) << "client " << i;
+    }
+}
+
+// Past the budget, a newcomer whose address holds no more waiting sockets
+// than the busiest keeps its place: with 32 addresses holding one socket each
+// waiting to be taken on (their third of the budget full), a lone client's
+// connection from another address makes the longest-waiting of theirs close,
+// not itself, and once taken on the lone client is served.
+TEST(ServerBudget, ANewcomerTiedWithTheBusiestAddressesKeepsItsPlace) {
+    zovtest::TempDir dir("queued-tie");
+    HeldServer held(dir.path());
+    ASSERT_TRUE(held.gate.Hold());
+    std::vector<std::string> addresses;
+    for (int i = 1; i <= 32; ++i) addresses.push_back("127.0.1." + std::to_string(i));
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (const std::string& address : addresses)
+        flood.push_back(std::make_unique<RawClient>(held.server.Port(), false, Origin{address.c_str()}));
+    RawClient lone(held.server.Port(), false, {"127.0.0.9"});
+    EXPECT_TRUE(flood[0]->Closed(seconds(10))) << "the longest-waiting of the tied addresses' sockets";
+    EXPECT_FALSE(lone.Answered()) << "the lone client's connection closed";
+    for (size_t i = 1; i < flood.size(); ++i) EXPECT_FALSE(flood[i]->Answered()) << addresses[i] << " closed";
+    held.gate.Release();
+    ASSERT_TRUE(lone.Handshake());
+    lone.Send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(lone.Read().status, 200);
+}
+
 // The open-file limit is lowered under the running server while a flood
 // keeps more of its sockets open than the new limit takes: the server closes
 // its newest others' sockets down to the new limit's budget and goes on, the
@@ -1248,6 +1430,195 @@ TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing)
     EXPECT_TRUE(servedAgain) << "another address's client after the flood";
     m_server->Stop();
     EXPECT_TRUE(log.Contains("the open-file limit is now 128"));
+}
+
+// The open-file limit is lowered under the running server by each of the
+// ways the server learns of it, each alone: poll refusing the descriptors as
+// too many (the limit lowered for the process, the look once a second put
+// off), and the look once a second (the limit the server reads lowered, the
+// process's left as it was, so that poll never refuses). With 150 clients'
+// connections open (past their handshakes, waiting for their requests), the
+// server closes the newest 118 down to the budget of a limit of 128 (32
+// sockets) and goes on: the own game is answered, and once the clients are
+// gone another is served.
+TEST(ServerOpenFileLimit, EachWayALoweredLimitReachesTheServerShedsItsNewestSockets) {
+    struct Case {
+        const char* what;
+        bool pollRefuses;
+    };
+    for (const Case c : {Case{"poll refuses the descriptors", true}, Case{"the look once a second", false}}) {
+        zovtest::TempDir dir("lowered-limit");
+        OpenFileLimit limit(1024);  // read as the server starts
+        std::atomic<size_t> read{1024};
+        ZovServerTransport::Seams seams;
+        if (c.pollRefuses)
+            seams.limitLook = std::chrono::hours(1);
+        else
+            seams.openFileLimit = [&] { return read.load(); };
+        ZovServerLimits limits;
+        // Nothing closed for a deadline while the test runs.
+        limits.handshakeMilliseconds = limits.headMilliseconds = limits.idleMilliseconds = 120000;
+        zovtest::LogCapture capture;
+        LogWatch log;
+        BareTransport server(dir.path(), seams, limits);
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 150; ++i) {
+            clients.push_back(
+                std::make_unique<RawClient>(server.Port(), true, Origin{i % 2 ? "127.0.0.3" : "127.0.0.2"}));
+            ASSERT_TRUE(clients.back()->Ready()) << c.what << ": client " << i;
+        }
+        if (c.pollRefuses) {
+            ASSERT_TRUE(limit.Set(128));
+            // The server polls again: a request's first byte.
+            ASSERT_TRUE(clients[0]->Send("G"));
+        } else {
+            read = 128;
+        }
+        // The newest first: the 33rd the last to go.
+        EXPECT_TRUE(clients[32]->Closed(seconds(10))) << c.what << ": the 33rd client";
+        limit.Set(1024);
+        for (int i = 33; i < 150; ++i)
+            EXPECT_TRUE(clients[i]->Answered()) << c.what << ": client " << i << " open";
+        for (int i = 0; i < 32; ++i)
+            EXPECT_FALSE(clients[i]->Answered()) << c.what << ": client " << i << " closed";
+        EXPECT_EQ(server.Get({.own = true}), 200) << c.what << ": the own game";
+        clients.clear();
+        bool servedAgain = false;
+        for (const auto end = Clock::now() + seconds(30); !servedAgain && Clock::now() < end;)
+            servedAgain = server.Get({"127.0.0.4"}) == 200;
+        EXPECT_TRUE(servedAgain) << c.what << ": another client once the others are gone";
+        EXPECT_TRUE(log.Logged(c.pollRefuses
+                                   ? "the open-file limit is now 128 (poll refused the descriptors): 118 "
+                                   : "the open-file limit is now 128: 118 ",
+                               milliseconds(0)))
+            << c.what << log.Holding("open-file limit");
+    }
+}
+
+// An open-file limit changed under the running server while nothing comes
+// in is followed within a second or so: lowered to 200 and raised back to
+// 1,024, the budget is the new limit's within 2 s of each change, and a
+// client is answered. Lowered to 40, which leaves fewer sockets than the
+// server needs, it stops as it would not start: the fault, naming the limit,
+// is logged as an error and handed to its owner (the game goes offline on
+// it) within 5 s.
+TEST_F(ServerTransport, AnOpenFileLimitChangedUnderAnIdleServerIsFollowed) {
+    m_server.reset();
+    std::mutex lock;
+    std::string fault;
+    OpenFileLimit limit(1024);  // read as the server starts
+    StartWith([&](ZovServerOptions& options) {
+        options.onFault = [&](const std::string& what) {
+            std::lock_guard<std::mutex> guard(lock);
+            fault = what;
+        };
+    });
+    zovtest::LogCapture capture;
+    LogWatch log;
+    EXPECT_EQ(Echo().status, 200);
+    for (const rlim_t files : {rlim_t(200), rlim_t(1024)}) {
+        // Idle: nothing came since the last answer.
+        ASSERT_TRUE(limit.Set(files));
+        EXPECT_TRUE(log.Logged("the open-file limit is now " + std::to_string(files) + ":", seconds(2)))
+            << "the budget of a limit of " << files;
+        EXPECT_EQ(Echo().status, 200) << "at a limit of " << files;
+    }
+    ASSERT_TRUE(limit.Set(40));
+    const auto stopped = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !fault.empty();
+    };
+    for (const auto end = Clock::now() + seconds(5); !stopped() && Clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(10));
+    limit.Set(1024);
+    ASSERT_TRUE(stopped()) << "the server stopped at a limit of 40";
+    EXPECT_NE(fault.find("an open-file limit of 40 leaves the server 0 sockets"), std::string::npos) << fault;
+    m_server->Stop();
+    EXPECT_TRUE(log.Logged("an open-file limit of 40 leaves the server 0 sockets", milliseconds(0)));
+}
+
+// zovrun2-server, its open-file limit changed by another process (prlimit):
+// lowered to 200 and raised back to 1,024 it answers after each change;
+// lowered to 40, below what it needs, it exits within 5 s, status 1, naming
+// the limit on stderr.
+TEST_F(ServerTransport, TheServerProgramStopsWhenItsLimitIsLoweredBelowItsNeeds) {
+    const std::string program = std::filesystem::path(zovtest::GameExe()).parent_path() / "zovrun2-server";
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not built";
+    m_server.reset();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max < 1024) GTEST_SKIP() << "a hard open-file limit under 1,024";
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = zovtest::ForkWhenOtherThreadsWait();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (int end : {out[0], out[1], err[0], err[1]}) close(end);
+        const rlimit files{1024, saved.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &files);
+        const std::string folder = "--data=" + Folder();
+        execl(program.c_str(), program.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    // Its stderr as it comes, to its end.
+    std::mutex lock;
+    std::string errors;
+    std::thread reading([&] {
+        char buffer[4096];
+        for (ssize_t count; (count = read(err[0], buffer, sizeof(buffer))) > 0;) {
+            std::lock_guard<std::mutex> guard(lock);
+            errors.append(buffer, size_t(count));
+        }
+    });
+    // "zovrun2-server: listening on 127.0.0.1:<port>, ..."
+    std::string printed;
+    char buffer[256];
+    while (printed.find(", serving") == std::string::npos) {
+        const ssize_t count = read(out[0], buffer, sizeof(buffer));
+        if (count <= 0) break;
+        printed.append(buffer, size_t(count));
+    }
+    const size_t colon = printed.find("127.0.0.1:");
+    const int port = colon == std::string::npos ? 0 : std::atoi(printed.c_str() + colon + 10);
+    EXPECT_GT(port, 0) << printed;
+    const auto answered = [&] {
+        RawClient client(port);
+        client.Send("GET /api-v1/ZOV2/get/goal HTTP/1.1\r\nHost: x\r\n\r\n");
+        return client.Read().status;
+    };
+    const auto set = [&](rlim_t soft) {
+        const rlimit files{soft, saved.rlim_max};
+        return prlimit(child, RLIMIT_NOFILE, &files, nullptr) == 0;
+    };
+    for (const rlim_t files : {rlim_t(200), rlim_t(1024)}) {
+        if (port <= 0) break;
+        ASSERT_TRUE(set(files));
+        EXPECT_EQ(answered(), 200) << "at a limit of " << files;
+    }
+    ASSERT_TRUE(set(40));
+    int status = 0;
+    pid_t ended = 0;
+    for (const auto end = Clock::now() + seconds(5); ended == 0 && Clock::now() < end;) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(milliseconds(10));
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    reading.join();
+    close(out[0]);
+    close(err[0]);
+    EXPECT_EQ(ended, child) << "still running 5 s after its limit was lowered to 40";
+    EXPECT_TRUE(ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_NE(errors.find("stopped: the open-file limit was lowered under the running server: an open-file "
+                          "limit of 40 leaves the server 0 sockets"),
+              std::string::npos)
+        << errors;
 }
 
 // The budget of open files at the limits a machine may have, for the server
@@ -1360,7 +1731,9 @@ bool Alive(pid_t pid) {
 }
 
 // The flood's processes die with the thread that made the flood, however it
-// ends: here a process that aborts with its flood running.
+// ends: here a process that aborts with its flood running, once each of its
+// processes has begun to flood (a process that starts after its parent is
+// gone ends at once, whatever the machine's load).
 TEST(LoopbackFloodProcesses, DieWithTheirParent) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -1370,6 +1743,9 @@ TEST(LoopbackFloodProcesses, DieWithTheirParent) {
         // Nothing listens there: each connect is refused at once.
         zovtest::LoopbackFlood flood(
             {.target = Target(1), .processes = 2, .greet = false, .connections = 100000000, .seconds = 60});
+        for (const auto end = Clock::now() + seconds(30); flood.Started() < 2 && Clock::now() < end;)
+            std::this_thread::sleep_for(milliseconds(1));
+        if (flood.Started() < 2) _exit(3);
         for (const pid_t child : flood.Children())
             [[maybe_unused]] const ssize_t written = write(ends[1], &child, sizeof(child));
         close(ends[1]);
@@ -1385,12 +1761,13 @@ TEST(LoopbackFloodProcesses, DieWithTheirParent) {
     EXPECT_EQ(children.size(), 2u);
     int status = 0;
     waitpid(parent, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the flood's processes did not start: " << status;
     // Gone well before their flood's minute is out.
     const auto end = Clock::now() + seconds(20);
     for (const pid_t child : children) {
         while (child > 0 && Alive(child) && Clock::now() < end) std::this_thread::sleep_for(milliseconds(10));
         EXPECT_FALSE(child > 0 && Alive(child)) << "flood process " << child << " outlived its parent";
+        if (child > 0 && Alive(child)) kill(child, SIGKILL);
     }
 }
 

@@ -65,10 +65,11 @@ public:
     };
 
     explicit LoopbackFlood(const Options& options) {
-        // The connections made, counted by every process.
-        void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
-                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        m_made = shared == MAP_FAILED ? nullptr : new (shared) std::atomic<int>(0);
+        // The connections made and the processes flooding, counted by every
+        // process.
+        void* shared =
+            mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        m_counts = shared == MAP_FAILED ? nullptr : new (shared) Counts();
         const std::string greeting = options.greet ? TlsGreeting() : std::string();
         const socklen_t length =
             options.target.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
@@ -80,14 +81,15 @@ public:
                 // aborted); a parent already gone leaves it to init.
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (getppid() != parent) _exit(0);
-                Flood(options, length, greeting, m_made);
+                if (m_counts) ++m_counts->started;
+                Flood(options, length, greeting, m_counts ? &m_counts->made : nullptr);
             }
             if (child > 0) m_children.push_back(child);
         }
     }
     ~LoopbackFlood() {
         Stop();
-        if (m_made) munmap(m_made, sizeof(std::atomic<int>));
+        if (m_counts) munmap(m_counts, sizeof(Counts));
     }
     LoopbackFlood(const LoopbackFlood&) = delete;
     LoopbackFlood& operator=(const LoopbackFlood&) = delete;
@@ -98,7 +100,10 @@ public:
         m_children.clear();
     }
     // Connections the processes have made so far.
-    int Made() const { return m_made ? m_made->load() : 0; }
+    int Made() const { return m_counts ? m_counts->made.load() : 0; }
+    // Processes past their start (their parent-death signal set, their
+    // parent alive then), flooding.
+    int Started() const { return m_counts ? m_counts->started.load() : 0; }
     const std::vector<pid_t>& Children() const { return m_children; }
 
 private:
@@ -157,8 +162,13 @@ private:
         _exit(0);
     }
 
+    struct Counts {
+        std::atomic<int> made{0};
+        std::atomic<int> started{0};
+    };
+
     std::vector<pid_t> m_children;
-    std::atomic<int>* m_made = nullptr;
+    Counts* m_counts = nullptr;
 };
 
 }  // namespace zovtest
