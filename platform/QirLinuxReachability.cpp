@@ -104,7 +104,8 @@ struct ServiceTarget {
     Verdict verdict = Verdict::kUnknown;
     bool instantTaken = false;  // the first reading's own look (a connect that waits for nothing)
     bool instantListens = false;
-    double watchedSince = 0;               // when this target was set (steady seconds)
+    double watchedSince = 0;               // when this target's watch began or went on (steady seconds)
+    double readAt = -1e9;                  // the last reading of the target's flags
     double lastAnswer = -1e9;              // the server's last answer to the probe or to a transfer
     std::atomic<unsigned> verdicts{0};     // counts the changes of verdict: readers take a new reading
     std::atomic<bool> silent{false};       // the verdict is kSilent: transfers to it end
@@ -135,6 +136,9 @@ constexpr double kFoundLookupSeconds = 30.0;
 constexpr double kFreshConnectSeconds = 3.0;
 constexpr double kQueuedSeconds = 30.0;
 constexpr double kProbeRestSeconds = 2.0;
+// The watch rests while nobody reads the flags (a process without the game's
+// frame loop), and goes on when a reading comes.
+constexpr double kUnreadSeconds = 10.0;
 // A local server that has answered nothing, neither the probe nor the game's
 // transfers, for this long is offline until it answers again. A flood that
 // keeps its queue full holds an answer up for far less.
@@ -275,7 +279,7 @@ void Watch(ServiceTarget& target) {
     };
     std::unique_lock<std::mutex> hold(target.lock);
     while (!target.stopping) {
-        if (!target.local || target.host.empty()) {
+        if (!target.local || target.host.empty() || SteadySeconds() - target.readAt > kUnreadSeconds) {
             drop();
             target.changed.wait(hold);
             continue;
@@ -399,6 +403,13 @@ uint32_t TargetFlags(uint32_t machine, double now) {
     std::unique_lock<std::mutex> hold(target.lock);
     if (target.host.empty()) return machine;
     if (target.local) {
+        // A watch that rested goes on, its silence counted from now.
+        const double steady = SteadySeconds();
+        if (steady - target.readAt > kUnreadSeconds) {
+            target.watchedSince = std::max(target.watchedSince, steady);
+            WakeWatch(target);
+        }
+        target.readAt = steady;
         // The watch's verdict; before its first one, a look that waits for
         // nothing: a connect refused at once, or taken or held in a queue.
         if (!target.instantTaken) {
