@@ -323,9 +323,20 @@ void Watch(ServiceTarget& target) {
             int error = 0;
             socklen_t size = sizeof(error);
             if (connected) {
-                // The server took the connection on and closed it, answered
-                // or reset it: it is there and serving.
-                outcome = kAnswered;
+                // The server took the connection on and closed it (or sent
+                // something): it is there and serving. A reset says nothing
+                // (a listener that went away resets its queue): the next
+                // probe, at once, tells.
+                char byte = 0;
+                const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+                if (got >= 0) {
+                    outcome = kAnswered;
+                    drop();
+                    nextProbe = now + kProbeRestSeconds;
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    drop();
+                    nextProbe = now;
+                }
             } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
                 // In the server's queue: its end of the connection is its answer.
                 connected = true;
@@ -333,8 +344,6 @@ void Watch(ServiceTarget& target) {
                 shutdown(fd, SHUT_WR);
             } else {
                 outcome = error == ECONNREFUSED ? kRefused : kNothing;
-            }
-            if (outcome != kNothing || !connected) {
                 drop();
                 nextProbe = now + kProbeRestSeconds;
             }
