@@ -440,7 +440,7 @@ uint32_t TargetFlags(uint32_t machine, double now) {
                        "QirLinuxReachability: the server at %s port %d answers nothing: offline until it "
                        "answers",
                        target.host.c_str(), target.port);
-            else if (target.reported == Verdict::kSilent)
+            else if (verdict == Verdict::kAnswers && target.reported != Verdict::kUnknown)
                 NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO,
                        "QirLinuxReachability: the server at %s port %d answers again", target.host.c_str(),
                        target.port);
