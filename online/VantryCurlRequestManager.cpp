@@ -8,6 +8,7 @@
 #include "NuvOwnConnections.h"
 #include "NuvPlatformFolders.h"
 #include "QirCurlGlobal.h"
+#include "QirLinuxReachability.h"
 #include "QirServiceEndpoints.h"
 
 VantryCurlRequestManager::VantryCurlRequestManager(const NuvString& caFile) : m_caFile(caFile) {
@@ -159,6 +160,8 @@ void VantryCurlRequestManager::StartTransfer(const VantryHandlerPtr& handler) {
 }
 
 void VantryCurlRequestManager::FinishTransfer(CURL* easy, CURLcode result) {
+    // What the server did with it tells the reachability whether it answers.
+    QirLinuxReachability::NoteTransfer(easy, result);
     NuvMutexLock guard(m_lock);
     auto found = m_transfers.find(easy);
     if (found != m_transfers.end()) {
@@ -192,5 +195,24 @@ void VantryCurlRequestManager::Tick() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
         if (message->msg == CURLMSG_DONE) FinishTransfer(message->easy_handle, message->data.result);
+    }
+    EndTransfersToASilentServer();
+}
+
+void VantryCurlRequestManager::EndTransfersToASilentServer() {
+    NuvMutexLock guard(m_lock);
+    for (auto at = m_transfers.begin(); at != m_transfers.end();) {
+        CURL* easy = at->first;
+        if (!QirLinuxReachability::WaitsOnSilentServer(easy)) {
+            ++at;
+            continue;
+        }
+        // As if its time had run out.
+        OnTransferFailed(at->second.handler, CURLE_OPERATION_TIMEDOUT,
+                         QirLinuxReachability::kSilentServerText);
+        curl_slist_free_all(at->second.headers);
+        at = m_transfers.erase(at);
+        curl_multi_remove_handle(m_multi, easy);
+        curl_easy_cleanup(easy);
     }
 }

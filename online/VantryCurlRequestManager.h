@@ -53,6 +53,9 @@ private:
     };
 
     void FinishTransfer(CURL* easy, CURLcode result);
+    // Ends (failed, as timed out) the transfers still waiting for an answer
+    // from a local server that answers nothing (QirLinuxReachability).
+    void EndTransfersToASilentServer();
     // Removes and frees every running transfer (their handlers let go).
     void EndTransfers();
     static size_t WriteCallback(char* data, size_t size, size_t count, void* handler);

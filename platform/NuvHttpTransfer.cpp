@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "NuvMainRunLoop.h"
 #include "NuvOwnConnections.h"
 #include "QirCurlGlobal.h"
+#include "QirLinuxReachability.h"
 #include "QirServiceEndpoints.h"
 
 namespace {
@@ -178,9 +180,22 @@ void NuvHttpTransfer::PumpAll() {
         if (message->msg != CURLMSG_DONE) continue;
         NuvHttpTransfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+        // What the server did with it tells the reachability whether it answers.
+        QirLinuxReachability::NoteTransfer(message->easy_handle, message->data.result);
         if (transfer && IsLive(transfer)) {
             transfer->m_done = true;
             transfer->m_result = message->data.result;
+        }
+    }
+    // One still waiting for an answer from a local server that answers
+    // nothing ends now, not when its time runs out.
+    for (NuvHttpTransfer* transfer : Live()) {
+        if (transfer->m_handle && !transfer->m_done &&
+            QirLinuxReachability::WaitsOnSilentServer(transfer->m_handle)) {
+            transfer->m_done = true;
+            transfer->m_result = CURLE_OPERATION_TIMEDOUT;
+            std::snprintf(transfer->m_error, sizeof(transfer->m_error), "%s",
+                          QirLinuxReachability::kSilentServerText);
         }
     }
     // Callbacks may delete or cancel any transfer: walk a copy and re-check.

@@ -4,16 +4,23 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <curl/curl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "NuvLog.h"
@@ -66,6 +73,7 @@ struct SharedSource {
     uint32_t flags = 0;
     double lastRead = -1e9;
     unsigned generation = 1;  // changes with every override, so probes re-read at once
+    unsigned verdicts = 0;    // the watch's count of verdicts at the last reading
 };
 
 SharedSource& Source() {
@@ -73,9 +81,14 @@ SharedSource& Source() {
     return source;
 }
 
-// The game's server and the state of its host name's lookup. Lookups run on
-// detached threads, which may outlive everything else: the state is never
-// freed.
+// What the watch of a local server last found: nothing yet, nobody listens,
+// the server answers, or it has answered nothing for a while (a listener that
+// never takes a connection on, a stopped process whose queue the kernel fills).
+enum class Verdict { kUnknown, kRefused, kAnswers, kSilent };
+
+// The game's server, the state of its host name's lookup and the watch of a
+// local one. Lookups run on detached threads and the watch on a thread of its
+// own, which may outlive everything else: the state is never freed.
 struct ServiceTarget {
     std::mutex lock;
     std::string host;
@@ -86,6 +99,25 @@ struct ServiceTarget {
     bool running = false;
     double lastStarted = -1e9;
     unsigned serial = 0;  // a new target drops the answers for the old one
+
+    // The local server's watch, for `serial`.
+    Verdict verdict = Verdict::kUnknown;
+    bool instantTaken = false;  // the first reading's own look (a connect that waits for nothing)
+    bool instantListens = false;
+    double watchedSince = 0;               // when this target's watch began or went on (steady seconds)
+    double readAt = -1e9;                  // the last reading of the target's flags
+    double lastAnswer = -1e9;              // the server's last answer to the probe or to a transfer
+    std::atomic<unsigned> verdicts{0};     // counts the changes of verdict: readers take a new reading
+    std::atomic<bool> silent{false};       // the verdict is kSilent: transfers to it end
+    Verdict reported = Verdict::kUnknown;  // the last verdict the readers logged (their thread)
+
+    // The watching thread.
+    std::condition_variable changed;  // a new target, or the end
+    int wake = -1;                    // an eventfd that ends the thread's wait on the probe's socket
+    bool watching = false;
+    bool stopping = false;
+    pid_t watcherProcess = 0;  // a forked child has no such thread to end
+    std::thread watcher;
 };
 
 ServiceTarget& Target() {
@@ -95,7 +127,26 @@ ServiceTarget& Target() {
 
 // A found name is looked up again now and then; a failed one at every reading.
 constexpr double kFoundLookupSeconds = 30.0;
-constexpr int kLoopbackTimeoutMs = 250;
+// The watch of a local server. A probe connects, ends its side at once and
+// waits for the server's answer: it takes the connection on and closes it,
+// whatever the protocol. A connect still under way this long (the server's
+// queue is full) starts again, so that the next place in the queue is tried
+// without the kernel's growing waits; a connection taken into the queue waits
+// its turn longer. Between answers the probe rests.
+constexpr double kFreshConnectSeconds = 3.0;
+constexpr double kQueuedSeconds = 30.0;
+constexpr double kProbeRestSeconds = 2.0;
+// The watch rests while nobody reads the flags (a process without the game's
+// frame loop), and goes on when a reading comes.
+constexpr double kUnreadSeconds = 10.0;
+// A local server that has answered nothing, neither the probe nor the game's
+// transfers, for this long is offline until it answers again. A flood that
+// keeps its queue full holds an answer up for far less.
+constexpr double kSilentSeconds = QirLinuxReachability::kSilentSeconds;
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // An IPv6 host without its zone ("::1%lo" is "::1").
 std::string WithoutZone(const std::string& host) {
@@ -128,16 +179,275 @@ void StartLookup(ServiceTarget& target, double now) {
     }).detach();
 }
 
+// The loopback address of a local server's host ("::1", else an IPv4
+// address, else 127.0.0.1); its length, 0 for a port out of range.
+socklen_t LoopbackAddress(const std::string& host, int port, sockaddr_storage& address) {
+    if (port <= 0 || port > 65535) return 0;
+    address = sockaddr_storage{};
+    if (WithoutZone(host) == "::1") {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(uint16_t(port));
+        v6->sin6_addr = in6addr_loopback;
+        return sizeof(*v6);
+    }
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(uint16_t(port));
+    if (host == "localhost" || inet_pton(AF_INET, host.c_str(), &v4->sin_addr) != 1)
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return sizeof(*v4);
+}
+
+// A connection to the local server begun without waiting; -1 when none
+// could be begun (refused: nobody listens).
+int BeginConnect(const std::string& host, int port, bool& refused) {
+    refused = false;
+    sockaddr_storage address{};
+    const socklen_t length = LoopbackAddress(host, port, address);
+    if (length == 0) {
+        refused = true;
+        return -1;
+    }
+    // Opened as the game's own connection: the embedded server never counts
+    // the probe against the bounds other local clients share.
+    const int fd = NuvOwnConnections::OpenSocket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 && errno != EINPROGRESS) {
+        refused = errno == ECONNREFUSED;
+        NuvOwnConnections::CloseSocket(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the address (a URL) names the present target's local server (the
+// lock held).
+bool IsLocalTarget(const ServiceTarget& target, const char* url) {
+    if (!target.local || !url) return false;
+    std::string host;
+    long port = 0;
+    if (CURLU* parts = curl_url()) {
+        char* name = nullptr;
+        char* number = nullptr;
+        if (curl_url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK &&
+            curl_url_get(parts, CURLUPART_HOST, &name, 0) == CURLUE_OK &&
+            curl_url_get(parts, CURLUPART_PORT, &number, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            host = name;
+            port = std::strtol(number, nullptr, 10);
+        }
+        curl_free(name);
+        curl_free(number);
+        curl_url_cleanup(parts);
+    }
+    if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const auto plain = [](const std::string& name) {
+        const std::string address = WithoutZone(name);
+        return address == "localhost" ? std::string("127.0.0.1") : address;
+    };
+    return port == target.port && plain(host) == plain(target.host);
+}
+
+// Sets the verdict (the lock held); readers see a change at their next poll.
+void SetVerdict(ServiceTarget& target, Verdict verdict) {
+    if (target.verdict == verdict) return;
+    target.verdict = verdict;
+    target.silent.store(verdict == Verdict::kSilent, std::memory_order_release);
+    target.verdicts.fetch_add(1, std::memory_order_release);
+}
+
+// The watch's verdict from the server's answers (the lock held): silent once
+// nothing has come for kSilentSeconds, while someone listens.
+void JudgeSilence(ServiceTarget& target, double now) {
+    if (target.verdict == Verdict::kRefused || target.verdict == Verdict::kSilent) return;
+    if (now - std::max(target.lastAnswer, target.watchedSince) >= kSilentSeconds)
+        SetVerdict(target, Verdict::kSilent);
+}
+
+// The watching thread: one probe at a time on the local server of the
+// present target, its verdict kept in the target. Waits for a local target
+// when there is none.
+void Watch(ServiceTarget& target) {
+    unsigned serial = 0;
+    int fd = -1;
+    bool connected = false;
+    double openedAt = 0, nextProbe = 0;
+    const auto drop = [&] {
+        if (fd >= 0) NuvOwnConnections::CloseSocket(fd);
+        fd = -1;
+        connected = false;
+    };
+    std::unique_lock<std::mutex> hold(target.lock);
+    while (!target.stopping) {
+        if (!target.local || target.host.empty() || SteadySeconds() - target.readAt > kUnreadSeconds) {
+            drop();
+            target.changed.wait(hold);
+            continue;
+        }
+        if (serial != target.serial) {
+            drop();
+            serial = target.serial;
+            nextProbe = 0;
+        }
+        const std::string host = target.host;
+        const int port = target.port;
+        const bool judged = target.verdict == Verdict::kRefused || target.verdict == Verdict::kSilent;
+        const double deadline =
+            judged ? 1e300 : std::max(target.lastAnswer, target.watchedSince) + kSilentSeconds;
+        hold.unlock();
+
+        enum { kNothing, kRefused, kAnswered } outcome = kNothing;
+        double now = SteadySeconds();
+        if (fd < 0 && now >= nextProbe) {
+            bool refused = false;
+            fd = BeginConnect(host, port, refused);
+            openedAt = now;
+            if (fd < 0) {
+                outcome = refused ? kRefused : kNothing;
+                nextProbe = now + kProbeRestSeconds;
+            }
+        }
+        // Waits for the probe, the next probe or the silence's deadline, a
+        // second at most; a new target or the end wakes it at once.
+        double until = fd < 0 ? nextProbe : openedAt + (connected ? kQueuedSeconds : kFreshConnectSeconds);
+        until = std::min({until, now + 1.0, std::max(deadline, now)});
+        pollfd waits[2] = {{target.wake, POLLIN, 0},
+                           {fd, short(connected ? POLLIN | POLLRDHUP : POLLOUT), 0}};
+        if (outcome == kNothing) poll(waits, fd >= 0 ? 2 : 1, std::max(0, int((until - now) * 1000.0)) + 1);
+        if (waits[0].revents & POLLIN) {
+            uint64_t count = 0;
+            if (read(target.wake, &count, sizeof(count)) < 0) count = 0;
+        }
+        now = SteadySeconds();
+        if (fd >= 0 && waits[1].revents != 0) {
+            int error = 0;
+            socklen_t size = sizeof(error);
+            if (connected) {
+                // The server took the connection on and closed it (or sent
+                // something): it is there and serving. A reset says nothing
+                // (a listener that went away resets its queue): the next
+                // probe, at once, tells.
+                char byte = 0;
+                const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+                if (got >= 0) {
+                    outcome = kAnswered;
+                    drop();
+                    nextProbe = now + kProbeRestSeconds;
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    drop();
+                    nextProbe = now;
+                }
+            } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) {
+                // In the server's queue: its end of the connection is its answer.
+                connected = true;
+                openedAt = now;
+                shutdown(fd, SHUT_WR);
+            } else {
+                outcome = error == ECONNREFUSED ? kRefused : kNothing;
+                drop();
+                nextProbe = now + kProbeRestSeconds;
+            }
+        } else if (fd >= 0 && now - openedAt >= (connected ? kQueuedSeconds : kFreshConnectSeconds)) {
+            drop();
+            nextProbe = now;
+        }
+
+        hold.lock();
+        if (serial != target.serial) continue;  // the answer of a target since replaced
+        if (outcome == kAnswered) {
+            target.lastAnswer = now;
+            SetVerdict(target, Verdict::kAnswers);
+        } else if (outcome == kRefused) {
+            SetVerdict(target, Verdict::kRefused);
+        }
+        JudgeSilence(target, now);
+    }
+    drop();
+}
+
+// Ends the watching thread as the process ends.
+struct WatchOwner {
+    ~WatchOwner() {
+        ServiceTarget& target = Target();
+        {
+            std::lock_guard<std::mutex> hold(target.lock);
+            if (!target.watching || target.watcherProcess != getpid()) return;
+            target.stopping = true;
+        }
+        target.changed.notify_all();
+        const uint64_t one = 1;
+        if (write(target.wake, &one, sizeof(one)) < 0) {
+        }
+        target.watcher.join();
+    }
+};
+
+// Starts the watching thread once (the lock held) and wakes it for a new target.
+void WakeWatch(ServiceTarget& target) {
+    if (!target.watching) {
+        if (target.wake < 0) target.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (target.wake < 0) return;
+        static WatchOwner owner;
+        try {
+            target.watcher = std::thread([&target] { Watch(target); });
+        } catch (const std::system_error& error) {
+            // Without it a local server counts while it listens (each new
+            // target's first look).
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                   "QirLinuxReachability: no thread to watch the server (%s)", error.what());
+            return;
+        }
+        target.watching = true;
+        target.watcherProcess = getpid();
+    }
+    target.changed.notify_all();
+    const uint64_t one = 1;
+    if (write(target.wake, &one, sizeof(one)) < 0) {
+    }
+}
+
 // The machine's flags as the game's server makes them.
 uint32_t TargetFlags(uint32_t machine, double now) {
     ServiceTarget& target = Target();
     std::unique_lock<std::mutex> hold(target.lock);
     if (target.host.empty()) return machine;
     if (target.local) {
-        const std::string host = target.host;
-        const int port = target.port;
-        hold.unlock();
-        const bool answers = QirLinuxReachability::LoopbackAnswers(host, port, kLoopbackTimeoutMs);
+        // A watch that rested goes on, its silence counted from now.
+        const double steady = SteadySeconds();
+        if (steady - target.readAt > kUnreadSeconds) {
+            target.watchedSince = std::max(target.watchedSince, steady);
+            WakeWatch(target);
+        }
+        target.readAt = steady;
+        // The watch's verdict; before its first one, a look that waits for
+        // nothing: a connect refused at once, or taken or held in a queue.
+        if (!target.instantTaken) {
+            const unsigned serial = target.serial;
+            const std::string host = target.host;
+            const int port = target.port;
+            hold.unlock();
+            const bool listens = QirLinuxReachability::LoopbackAnswers(host, port, 0);
+            hold.lock();
+            if (serial == target.serial) {
+                target.instantTaken = true;
+                target.instantListens = listens;
+            }
+        }
+        const Verdict verdict = target.verdict;
+        if (verdict != target.reported) {
+            if (verdict == Verdict::kSilent)
+                NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
+                       "QirLinuxReachability: the server at %s port %d answers nothing: offline until it "
+                       "answers",
+                       target.host.c_str(), target.port);
+            else if (verdict == Verdict::kAnswers && target.reported != Verdict::kUnknown)
+                NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO,
+                       "QirLinuxReachability: the server at %s port %d answers again", target.host.c_str(),
+                       target.port);
+            target.reported = verdict;
+        }
+        const bool answers =
+            verdict == Verdict::kAnswers || (verdict == Verdict::kUnknown && target.instantListens);
         return QirLinuxReachability::ServiceFlags(machine, true, answers,
                                                   QirLinuxReachability::LOOKUP_PENDING);
     }
@@ -159,8 +469,10 @@ uint32_t QirLinuxReachability::CurrentMachineFlags() {
     SharedSource& source = Source();
     if (source.overridden) return source.overrideFlags;
     const double now = NuvTimeGetSeconds();
-    if (now - source.lastRead >= kPollSeconds) {
+    const unsigned verdicts = Target().verdicts.load(std::memory_order_acquire);
+    if (now - source.lastRead >= kPollSeconds || verdicts != source.verdicts) {
         source.lastRead = now;
+        source.verdicts = verdicts;
         source.flags =
             TargetFlags(ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf"), now);
     }
@@ -174,42 +486,76 @@ uint32_t QirLinuxReachability::ServiceFlags(uint32_t machineFlags, bool localSer
 }
 
 bool QirLinuxReachability::LoopbackAnswers(const std::string& host, int port, int timeoutMs) {
-    if (port <= 0 || port > 65535) return false;
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    int family = AF_INET;
-    if (WithoutZone(host) == "::1") {
-        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-        v6->sin6_family = family = AF_INET6;
-        v6->sin6_port = htons(uint16_t(port));
-        v6->sin6_addr = in6addr_loopback;
-        length = sizeof(*v6);
-    } else {
-        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(uint16_t(port));
-        if (host == "localhost" || inet_pton(AF_INET, host.c_str(), &v4->sin_addr) != 1)
-            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof(*v4);
-    }
-    // Opened as the game's own connection: the embedded server never counts
-    // the probe against the bounds other local clients share.
-    const int fd = NuvOwnConnections::OpenSocket(family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    bool refused = false;
+    const int fd = BeginConnect(host, port, refused);
     if (fd < 0) return false;
-    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-    if (!connected && errno == EINPROGRESS) {
-        pollfd wait{fd, POLLOUT, 0};
-        const int ready = poll(&wait, 1, timeoutMs);
-        int error = 0;
-        socklen_t size = sizeof(error);
-        // On loopback a port nobody listens on refuses at once. A connection
-        // still under way has met a listener whose queue is full (other local
-        // processes flooding the server): it is there and takes it on later.
-        connected = ready == 0 ||
-                    (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0);
-    }
+    pollfd wait{fd, POLLOUT, 0};
+    const int ready = poll(&wait, 1, std::max(0, timeoutMs));
+    int error = 0;
+    socklen_t size = sizeof(error);
+    // On loopback a port nobody listens on refuses at once. A connection
+    // still under way has met a listener whose queue is full (other local
+    // processes flooding the server): it is there and takes it on later.
+    const bool connected =
+        ready == 0 || (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0);
     NuvOwnConnections::CloseSocket(fd);
     return connected;
+}
+
+void QirLinuxReachability::NoteTransfer(void* easy, int result) {
+    CURL* handle = static_cast<CURL*>(easy);
+    const CURLcode code = CURLcode(result);
+    long status = 0;
+    curl_off_t secured = 0, total = 0;
+    char* url = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle, CURLINFO_APPCONNECT_TIME_T, &secured);
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &total);
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+    // Any answer counts, a refusal, a reset or a TLS alert too: the server
+    // is there and acts. Nothing at all until the time ran out: it is silent.
+    bool answered = status > 0 || secured > 0;
+    switch (code) {
+        case CURLE_OK:
+        case CURLE_HTTP_RETURNED_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+            answered = true;
+            break;
+        default:
+            break;
+    }
+    const bool unanswered = !answered && code == CURLE_OPERATION_TIMEDOUT;
+    if ((!answered && !unanswered) || !url) return;
+
+    ServiceTarget& target = Target();
+    std::lock_guard<std::mutex> hold(target.lock);
+    if (!IsLocalTarget(target, url)) return;
+    const double now = SteadySeconds();
+    if (answered) {
+        target.lastAnswer = now;
+        SetVerdict(target, Verdict::kAnswers);
+    } else if (target.lastAnswer < now - double(total) / 1e6 && target.verdict != Verdict::kRefused) {
+        // Nothing from the server, to the probe or to anyone, since this
+        // transfer began: no use waiting out the probe's own time.
+        SetVerdict(target, Verdict::kSilent);
+    }
+}
+
+bool QirLinuxReachability::WaitsOnSilentServer(void* easy) {
+    ServiceTarget& target = Target();
+    if (!target.silent.load(std::memory_order_acquire)) return false;
+    CURL* handle = static_cast<CURL*>(easy);
+    long status = 0;
+    char* url = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+    if (status > 0) return false;
+    std::lock_guard<std::mutex> hold(target.lock);
+    return target.verdict == Verdict::kSilent && IsLocalTarget(target, url);
 }
 
 void QirLinuxReachability::SetServiceTarget(const std::string& host, int port, bool embedded) {
@@ -223,6 +569,13 @@ void QirLinuxReachability::SetServiceTarget(const std::string& host, int port, b
         target.running = false;
         target.lastStarted = -1e9;
         ++target.serial;
+        target.verdict = target.reported = Verdict::kUnknown;
+        target.silent.store(false, std::memory_order_release);
+        target.instantTaken = false;
+        target.watchedSince = SteadySeconds();
+        target.lastAnswer = -1e9;
+        target.verdicts.fetch_add(1, std::memory_order_release);
+        if (target.local || target.watching) WakeWatch(target);
     }
     SharedSource& source = Source();
     source.lastRead = -1e9;
@@ -294,7 +647,8 @@ uint32_t QirLinuxReachability::ReadMachineFlags(const std::string& routeFile, co
 void QirLinuxReachability::Poll() {
     if (!m_scheduled || !m_callback) return;
     const double now = NuvTimeGetSeconds();
-    const unsigned generation = Source().generation;
+    // A new verdict of the local server's watch is taken at once.
+    const unsigned generation = Source().generation + Target().verdicts.load(std::memory_order_acquire);
     if (now - m_lastRead < kPollSeconds && generation == m_sourceGeneration) return;
     m_lastRead = now;
     m_sourceGeneration = generation;

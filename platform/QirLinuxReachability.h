@@ -3,11 +3,17 @@
 // the machine's own network state (a default route in the kernel's routing
 // tables and a configured resolver) and the game's server (SetServiceTarget):
 // a server on this machine (the embedded one, or any on a loopback address)
-// is reachable exactly while it listens for connections, whatever the machine's
-// network; a remote one as the machine is, but not while the last lookup of
-// its host name failed (looked up on a thread of its own, so a slow resolver
-// never holds the game up). Nothing but that lookup and the loopback
-// connection goes over the network.
+// is reachable while it answers, whatever the machine's network: not while
+// nobody listens, nor once it has answered nothing for kSilentSeconds (a
+// listener that never takes a connection on, a stopped process), until it
+// answers again; a full queue of other local clients' connections only holds
+// its answer up. A thread of its own watches it (a probe's connection, ended
+// at once, that the server takes on and closes), and the game's transfers
+// tell it what the server did with theirs (NoteTransfer). A remote server is
+// as the machine is, but not while the last lookup of its host name failed
+// (looked up on a thread of its own, so a slow resolver never holds the game
+// up). Nothing but that lookup and the loopback connections goes over the
+// network; no reading waits on the network.
 //
 //     QirLinuxReachability probe("example.org");
 //     probe.SetCallback(&OnFlags, this);
@@ -37,6 +43,8 @@ public:
     static constexpr uint32_t kIsDirect = 0x20000;
     static constexpr uint32_t kIsWWAN = 0x40000;
     static constexpr double kPollSeconds = 2.0;
+    // A local server that answers nothing this long is offline.
+    static constexpr double kSilentSeconds = 12.0;
 
     typedef void (*Callback)(uint32_t flags, void* context);
 
@@ -51,7 +59,8 @@ public:
     void Unschedule();
     bool IsScheduled() const { return m_scheduled; }
 
-    // Main thread: reports a new reading when one is due and the flags changed.
+    // Main thread: reports a new reading when one is due (a new verdict on a
+    // local server at once) and the flags changed.
     void Poll();
     // From now on the machine state is this flag word (delivered by the next Poll).
     void InjectFlags(uint32_t flags);
@@ -82,8 +91,21 @@ public:
     static uint32_t ServiceFlags(uint32_t machineFlags, bool localServer, bool answers, LookupState lookup);
     // Whether something listens on the loopback port: a connection is taken,
     // or still under way after timeoutMs (its listener's queue is full, a
-    // flood of other local clients); not when the port refuses it.
+    // flood of other local clients); not when the port refuses it. With 0 it
+    // waits for nothing: the first reading of a local server takes it so.
     static bool LoopbackAnswers(const std::string& host, int port, int timeoutMs);
+    // Any thread: a libcurl transfer (easy handle) ended with result (its
+    // CURLcode). One to the local server that got any answer (a status, a
+    // TLS handshake, a reset) counts as the server's answer; one that timed
+    // out with nothing, while nothing else came from the server since it
+    // began, makes the server offline at once.
+    static void NoteTransfer(void* easy, int result);
+    // Any thread: whether a running transfer (easy handle) waits for the
+    // head of an answer from a local server that answers nothing: its owner
+    // ends it rather than wait out its time.
+    static bool WaitsOnSilentServer(void* easy);
+    // The text such a transfer ends with.
+    static constexpr const char* kSilentServerText = "the server answers nothing";
     // Reachable, and no connection has to be made first.
     static bool IsReachable(uint32_t flags) {
         return (flags & kReachable) != 0 && (flags & kConnectionRequired) == 0;

@@ -1,15 +1,25 @@
-// Reachability follows the game's server: a local one is reachable exactly
-// while it listens for connections, whatever the machine's network; a remote one
-// is not reachable after a failed lookup of its name, until the next success.
+// Reachability follows the game's server: a local one is reachable while it
+// answers, whatever the machine's network (a queue kept full by other local
+// clients only holds its answer up; a server that answers nothing is offline
+// until it answers again), and no reading waits on it; a remote one is not
+// reachable after a failed lookup of its name, until the next success.
 
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include "LoopbackFlood.h"
 #include "LoopbackListen.h"
 #include "QirEventsManager.h"
 #include "QirLinuxReachability.h"
@@ -19,6 +29,103 @@
 namespace {
 
 using R = QirLinuxReachability;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Polls the observer as the frame does until `reachable` is what it says;
+// the seconds that took, or -1 when the deadline passed first.
+double SecondsUntilReachable(bool reachable, double deadlineSeconds) {
+    const Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < deadlineSeconds) {
+        QirPollReachabilityObserver();
+        if (QirIsNetworkReachable() == reachable) return SecondsSince(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+sockaddr_storage LoopbackAddress(int port) {
+    sockaddr_storage storage{};
+    auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address->sin_port = htons(uint16_t(port));
+    return storage;
+}
+
+// Connections nobody takes on, made until one no longer gets through at once:
+// the listener's queue is full. Closed with the object.
+struct FullQueue {
+    explicit FullQueue(int port) {
+        const sockaddr_storage address = LoopbackAddress(port);
+        for (int i = 0; i < 16 && !full; ++i) {
+            const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            clients.push_back(client);
+            if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(sockaddr_in)) != 0 &&
+                errno == EINPROGRESS) {
+                pollfd wait{client, POLLOUT, 0};
+                full = poll(&wait, 1, 200) == 0;
+            }
+        }
+    }
+    ~FullQueue() {
+        for (int client : clients) close(client);
+    }
+    std::vector<int> clients;
+    bool full = false;
+};
+
+// A server in a process of its own that takes every connection on and closes
+// it (its client has nothing more from it). It dies with the test; SIGSTOP
+// halts it while the kernel still completes handshakes into its queue.
+class ClosingServer {
+public:
+    explicit ClosingServer(int backlog = 64) {
+        const int fd = vtest::ListenOnLoopback(m_port, backlog);
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(0);
+            for (;;) {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client >= 0) close(client);
+            }
+        }
+        close(fd);
+    }
+    ~ClosingServer() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    ClosingServer(const ClosingServer&) = delete;
+    ClosingServer& operator=(const ClosingServer&) = delete;
+
+    int Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
+    std::string Base() const { return "https://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
+// One HTTPS request to the address that gives up after `timeoutMs`; the
+// reachability hears of its end as it hears of the game's transfers.
+CURLcode Transfer(const std::string& address, long timeoutMs) {
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+    const CURLcode result = curl_easy_perform(easy);
+    R::NoteTransfer(easy, result);
+    curl_easy_cleanup(easy);
+    return result;
+}
 
 class ServiceReachabilityTest : public ::testing::Test {
 protected:
@@ -102,6 +209,127 @@ TEST_F(ServiceReachabilityTest, ALocalServerWhoseQueueIsFullStillAnswers) {
     for (int client : flood) close(client);
     close(fd);
     EXPECT_FALSE(R::LoopbackAnswers("127.0.0.1", port, 100)) << "nobody listens";
+}
+
+// The player's case: a server that takes nothing on (its queue full, a
+// listener that never accepts) is offline within 20 seconds; the game's
+// requests would wait out their time on it one after another.
+TEST_F(ServiceReachabilityTest, AListenerThatNeverTakesAConnectionOnGoesOffline) {
+    int port = 0;
+    const int fd = vtest::ListenOnLoopback(port, 0);
+    ASSERT_GE(fd, 0);
+    FullQueue queue(port);
+    ASSERT_TRUE(queue.full) << "the queue never filled";
+    QirServiceEndpoints::Set("https://127.0.0.1:" + std::to_string(port), "", false);
+    QirCreateReachabilityObserver(&hub);
+    const double offline = SecondsUntilReachable(false, 60);
+    EXPECT_GE(offline, 0) << "still reachable after a minute";
+    EXPECT_LE(offline, 20);
+    close(fd);
+}
+
+// A stopped server: the kernel still completes the handshakes into its
+// queue, nobody answers. Offline within 20 s; online again within seconds
+// once it runs.
+TEST_F(ServiceReachabilityTest, AStoppedServerGoesOfflineAndComesBackWhenItRuns) {
+    ClosingServer server;
+    QirServiceEndpoints::Set(server.Base(), "", false);
+    QirCreateReachabilityObserver(&hub);
+    ASSERT_GE(SecondsUntilReachable(true, 30), 0) << "a server that answers";
+
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    const double offline = SecondsUntilReachable(false, 60);
+    EXPECT_GE(offline, 0) << "a stopped server still reachable after a minute";
+    EXPECT_LE(offline, 20);
+
+    ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
+    const double online = SecondsUntilReachable(true, 60);
+    EXPECT_GE(online, 0) << "the server runs again";
+    EXPECT_LE(online, 10);
+}
+
+// No reading waits on the server: not the first one of a new target, not a
+// poll while the probe's connection waits in a full queue.
+TEST_F(ServiceReachabilityTest, AReadingNeverWaitsOnTheServer) {
+    int port = 0;
+    const int fd = vtest::ListenOnLoopback(port, 0);
+    ASSERT_GE(fd, 0);
+    FullQueue queue(port);
+    ASSERT_TRUE(queue.full) << "the queue never filled";
+    const std::string address = "https://127.0.0.1:" + std::to_string(port);
+    QirServiceEndpoints::Set(address, "", false);
+    QirCreateReachabilityObserver(&hub);
+    double longest = 0;
+    for (int i = 0; i < 10; ++i) {
+        const Clock::time_point start = Clock::now();
+        QirServiceEndpoints::Set(address, "", false);  // a new reading is due at once
+        QirPollReachabilityObserver();
+        R::CurrentMachineFlags();
+        longest = std::max(longest, SecondsSince(start));
+    }
+    EXPECT_LT(longest, 0.1) << "a reading waited on the server";
+    EXPECT_TRUE(QirIsNetworkReachable()) << "a full queue holds the answer up, no more";
+    close(fd);
+}
+
+// Other local processes keep the server's queue full for longer than a
+// silence takes: it still serves, and the game stays online throughout.
+TEST_F(ServiceReachabilityTest, AFloodThatKeepsTheQueueFullTurnsNothingOffline) {
+    ClosingServer server(8);
+    QirServiceEndpoints::Set(server.Base(), "", false);
+    QirCreateReachabilityObserver(&hub);
+    ASSERT_GE(SecondsUntilReachable(true, 30), 0) << "a server that answers";
+
+    const double watch = R::kSilentSeconds + 8;
+    zovtest::LoopbackFlood flood({.target = LoopbackAddress(server.Port()),
+                                  .processes = 4,
+                                  .greet = false,
+                                  .connections = 100000000,
+                                  .seconds = int(watch) + 5});
+    // The flood fills the queue: a connection is held up in it at least once.
+    bool heldUp = false;
+    const Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < watch) {
+        QirPollReachabilityObserver();
+        ASSERT_TRUE(QirIsNetworkReachable()) << "offline " << SecondsSince(start) << " s into the flood";
+        if (!heldUp) {
+            const sockaddr_storage address = LoopbackAddress(server.Port());
+            const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof(sockaddr_in)) != 0 &&
+                errno == EINPROGRESS) {
+                pollfd wait{client, POLLOUT, 0};
+                heldUp = poll(&wait, 1, 0) == 0;
+            }
+            close(client);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(flood.Made(), 0) << "the flood reached nothing";
+    EXPECT_TRUE(heldUp) << "the flood never filled the queue";
+}
+
+// The game's transfers tell what the server did with them: one that got
+// nothing before it gave up makes the server offline at once; one that got
+// any answer, a closed connection too, makes it online again.
+TEST_F(ServiceReachabilityTest, TheGamesTransfersTellWhetherTheServerAnswers) {
+    ClosingServer server;
+    QirServiceEndpoints::Set(server.Base(), "", false);
+    QirCreateReachabilityObserver(&hub);
+    ASSERT_GE(SecondsUntilReachable(true, 30), 0) << "a server that answers";
+
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    EXPECT_EQ(Transfer(server.Base() + "/handshake", 300), CURLE_OPERATION_TIMEDOUT);
+    const double offline = SecondsUntilReachable(false, 60);
+    EXPECT_GE(offline, 0);
+    EXPECT_LT(offline, R::kSilentSeconds / 2) << "the transfer's silence was not taken";
+
+    // The stopped server's queue takes the handshake; once it runs it closes
+    // the connection, and that is an answer.
+    ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
+    const CURLcode closed = Transfer(server.Base() + "/handshake", 30000);
+    EXPECT_NE(closed, CURLE_OPERATION_TIMEDOUT);
+    QirPollReachabilityObserver();
+    EXPECT_TRUE(QirIsNetworkReachable()) << "curl said " << curl_easy_strerror(closed);
 }
 
 TEST_F(ServiceReachabilityTest, RemoteServerNotReachableAfterAFailedLookup) {
