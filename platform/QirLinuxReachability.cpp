@@ -365,21 +365,27 @@ void Watch(ServiceTarget& target) {
     drop();
 }
 
-// Ends the watching thread as the process ends.
-struct WatchOwner {
-    ~WatchOwner() {
-        ServiceTarget& target = Target();
-        {
-            std::lock_guard<std::mutex> hold(target.lock);
-            if (!target.watching || target.watcherProcess != getpid()) return;
-            target.stopping = true;
-        }
-        target.changed.notify_all();
-        const uint64_t one = 1;
-        if (write(target.wake, &one, sizeof(one)) < 0) {
-        }
-        target.watcher.join();
+// Ends this process's watching thread and waits for it: when the game's server
+// is no longer a local one (the game shuts its server down), and as the
+// process ends. A later local server starts another.
+void EndWatch(ServiceTarget& target) {
+    {
+        std::lock_guard<std::mutex> hold(target.lock);
+        if (!target.watching || target.watcherProcess != getpid()) return;
+        target.stopping = true;
     }
+    target.changed.notify_all();
+    const uint64_t one = 1;
+    if (write(target.wake, &one, sizeof(one)) < 0) {
+    }
+    target.watcher.join();
+    std::lock_guard<std::mutex> hold(target.lock);
+    target.watching = false;
+    target.stopping = false;
+}
+
+struct WatchOwner {
+    ~WatchOwner() { EndWatch(Target()); }
 };
 
 // Starts the watching thread once (the lock held) and wakes it for a new target.
@@ -559,6 +565,7 @@ bool QirLinuxReachability::WaitsOnSilentServer(void* easy) {
 }
 
 void QirLinuxReachability::SetServiceTarget(const std::string& host, int port, bool embedded) {
+    bool local = false;
     {
         ServiceTarget& target = Target();
         std::lock_guard<std::mutex> hold(target.lock);
@@ -575,8 +582,10 @@ void QirLinuxReachability::SetServiceTarget(const std::string& host, int port, b
         target.watchedSince = SteadySeconds();
         target.lastAnswer = -1e9;
         target.verdicts.fetch_add(1, std::memory_order_release);
-        if (target.local || target.watching) WakeWatch(target);
+        local = target.local;
+        if (local) WakeWatch(target);
     }
+    if (!local) EndWatch(Target());
     SharedSource& source = Source();
     source.lastRead = -1e9;
     ++source.generation;

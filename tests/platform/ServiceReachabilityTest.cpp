@@ -80,17 +80,24 @@ struct FullQueue {
 
 // A server in a process of its own that takes every connection on and closes
 // it (its client has nothing more from it). It dies with the test; SIGSTOP
-// halts it while the kernel still completes handshakes into its queue.
+// halts it while the kernel still completes handshakes into its queue. With
+// restMs it is a busy one: it takes nothing for restMs of every second, so a
+// flood fills its queue then whatever the machine's load.
 class ClosingServer {
 public:
-    explicit ClosingServer(int backlog = 64) {
+    explicit ClosingServer(int backlog = 64, int restMs = 0) {
         const int fd = vtest::ListenOnLoopback(m_port, backlog);
         const pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent) _exit(0);
+            Clock::time_point rested = Clock::now();
             for (;;) {
+                if (restMs > 0 && Clock::now() - rested >= std::chrono::seconds(1)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(restMs));
+                    rested = Clock::now();
+                }
                 const int client = accept(fd, nullptr, nullptr);
                 if (client >= 0) close(client);
             }
@@ -275,7 +282,7 @@ TEST_F(ServiceReachabilityTest, AReadingNeverWaitsOnTheServer) {
 // Other local processes keep the server's queue full for longer than a
 // silence takes: it still serves, and the game stays online throughout.
 TEST_F(ServiceReachabilityTest, AFloodThatKeepsTheQueueFullTurnsNothingOffline) {
-    ClosingServer server(8);
+    ClosingServer server(8, 300);
     QirServiceEndpoints::Set(server.Base(), "", false);
     QirCreateReachabilityObserver(&hub);
     ASSERT_GE(SecondsUntilReachable(true, 30), 0) << "a server that answers";
