@@ -791,11 +791,12 @@ struct KeysCase {
 };
 
 // The case played in a game of its own: what the game did after the keys,
-// once it has been in play (not paused, not counting down) for 45 frames.
+// once it has been in play (not paused, not counting down) for 45 frames or
+// has stayed on the pause menu for 60.
 std::string PlayKeysCase(const KeysCase& c) {
     WholeApp app;
     app.UseBackToBackFrames();
-    int running = 0, playing = 0;
+    int running = 0, playing = 0, paused = 0;
     bool pauseSeen = false;
     int restartsAtKeys = 0, countdownsAtKeys = 0;
     auto hook = [] {
@@ -850,12 +851,14 @@ std::string PlayKeysCase(const KeysCase& c) {
     }
     steps.push_back({"after the keys",
                      [&] {
-                         pauseSeen = pauseSeen || WholeApp::IsCurrent("GamePause");
+                         paused = WholeApp::IsCurrent("GamePause") ? paused + 1 : 0;
+                         pauseSeen = pauseSeen || paused > 0;
                          if (WholeApp::IsCurrent("GameBoosts") &&
                              WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) && WholeApp::Still("btn_go"))
                              app.Tap(WholeApp::Current(), "btn_go");
                          playing = WholeApp::Playing() ? playing + 1 : 0;
-                         return playing >= 45;
+                         // In play again, or left paused.
+                         return playing >= 45 || paused >= 60;
                      },
                      nullptr, 0, 1200,
                      [&] {
