@@ -94,10 +94,7 @@ void NuvSDLKeyboardMouseController::HandleEvent(const SDL_Event& event) {
         case SDL_KEYUP: {
             if (event.key.repeat) return;
             if (event.key.keysym.sym == SDLK_ESCAPE) {
-                if (event.type == SDL_KEYDOWN) {
-                    ++m_backPresses;
-                    AddUIAction(UI_ACTION_BACK);
-                }
+                if (event.type == SDL_KEYDOWN) AddUIAction(UI_ACTION_BACK);
                 return;
             }
             if (event.key.keysym.sym == SDLK_DOWN) {

@@ -7,12 +7,12 @@
 // game gives it the side its control scheme names. It hangs under the touch
 // controller (controller 0) as the input "keyboard_mouse", and its own mapping
 // binds SP_JUMP and SP_DASH to it.
-// Escape is the desktop's back key: its presses are counted for the game to
-// take (it pauses a run). The same keys and the mouse wheel also make the UI
-// input actions the window system offers to the focused nodes: Up and the
-// wheel turned away from the player step up, Down and the wheel turned
-// towards the player step down, Left and Right step sideways, Return (or the
-// keypad's Enter) presses the selected button, Escape goes back.
+// The same keys and the mouse wheel also make the UI input actions the window
+// system takes once a frame (the focused window's, else the game's own back):
+// Up and the wheel turned away from the player step up, Down and the wheel
+// turned towards the player step down, Left and Right step sideways, Return
+// (or the keypad's Enter) presses the selected button, Escape (the desktop's
+// back key) goes back or pauses a run.
 
 #include <cstdint>
 #include <vector>
@@ -56,13 +56,6 @@ public:
 
     // Takes key, mouse-wheel and focus-loss events; never consumes them.
     void HandleEvent(const SDL_Event& event);
-    // Escape presses since the last call.
-    int TakeBackPresses() {
-        const int presses = m_backPresses;
-        m_backPresses = 0;
-        return presses;
-    }
-
     // The UI actions since the last call, oldest first.
     std::vector<UIAction> TakeUIActions() {
         std::vector<UIAction> actions;
@@ -110,7 +103,6 @@ private:
 
     uint32_t m_held[2] = {0, 0};
     bool m_pressedSinceUpdate[2] = {false, false};
-    int m_backPresses = 0;
     std::vector<UIAction> m_uiActions;
     MappingImage m_image{};
 };

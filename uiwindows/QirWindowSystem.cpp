@@ -1,6 +1,7 @@
 #include "QirWindowSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -380,9 +381,17 @@ bool BackOutOfTopPopup(QirWindowSystem* windows) {
 void QirWindowSystem::TakeKeyboardActions() {
     NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get();
     if (!keys) return;
+    // What is on top: a key that changes it ends the frame's keys.
+    const auto top = [this] {
+        return std::array<const void*, 4>{GetCurrentPopUp(), m_notificationWindow, m_foregroundWindow,
+                                          m_currentWindow};
+    };
     NuvUIActionList list;
     list.m_controller = 0;
     for (NuvSDLKeyboardMouseController::UIAction action : keys->TakeUIActions()) {
+        // A run changing (a restart asked for by this frame's keys or taps)
+        // leaves no key for what it replaces or for the new run.
+        if (m_keyFlow && m_keyFlow->IsRunChanging()) break;
         // Left, Right and Return go to menus made for keys only (a
         // multidirectional node on the focus chain); elsewhere they would
         // step or press whatever happens to be selected.
@@ -411,6 +420,7 @@ void QirWindowSystem::TakeKeyboardActions() {
                 type = ACTION_TYPE_ACTION;
                 break;
         }
+        const auto before = top();
         // One press a list: each is its own step (two presses, two steps).
         // A key press is both the press a menu's directional navigation
         // takes (state 1) and the press the widgets and scripts take (state 0).
@@ -418,10 +428,14 @@ void QirWindowSystem::TakeKeyboardActions() {
         list.m_actions.push_back(NuvUIAction{type, 1, 0});
         list.m_actions.push_back(NuvUIAction{type, 0, 0});
         const bool taken = ProcessActions(list);
-        // A back press a window answered is not also the game's (the flow
-        // node's pause or back out of its menus).
-        if (action == NuvSDLKeyboardMouseController::UI_ACTION_BACK && (taken || BackOutOfTopPopup(this)))
-            keys->TakeBackPresses();
+        // A back press no window answered is the flow's (its pause, or the
+        // way back out of its menus); one it does not take goes nowhere.
+        if (action == NuvSDLKeyboardMouseController::UI_ACTION_BACK && !taken && !BackOutOfTopPopup(this) &&
+            m_keyFlow)
+            m_keyFlow->OnBackKey();
+        // The frame's other keys were meant for the window this one closed,
+        // replaced or covered.
+        if (top() != before) break;
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "IQirKeyFlow.h"
 #include "NuvEvent.h"
 #include "NuvObjectFactory.h"
 #include "NuvVector.h"
@@ -83,8 +84,17 @@ public:
 
     // ---- frame ---------------------------------------------------------
     // Timers and the UI's per-frame work, with the frame clamped to 1/12 s;
-    // the keyboard's UI actions since the last frame go to ProcessActions.
+    // the keyboard's UI actions since the last frame are taken here, each
+    // once and in the order it came: by the window on top when it answers it
+    // (ProcessActions, then a popup's back), else a back key by the key flow.
+    // Once a key changed the window on top (closed, replaced or covered it)
+    // or the run, the frame's other keys are dropped, and so is a key that
+    // nothing took: none is kept for a later frame.
     void Update(const NuvTimeStep& step);
+    // The flow the back keys no window takes go to; null: none (they are
+    // dropped). Borrowed.
+    void SetKeyFlow(IQirKeyFlow* flow) { m_keyFlow = flow; }
+    IQirKeyFlow* GetKeyFlow() const { return m_keyFlow; }
     // Offers one controller's actions to the focus chain, its deepest node
     // first and then each ancestor, until one handles them; true when one did.
     bool ProcessActions(const NuvUIActionList& actions);
@@ -225,4 +235,5 @@ private:
     UIObjectFactory* m_uiObjectFactory = nullptr;
     GryCamera* m_camera = nullptr;
     QirUIForegroundWindowQueue* m_foregroundQueue = nullptr;
+    IQirKeyFlow* m_keyFlow = nullptr;
 };

@@ -24,7 +24,6 @@
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSet.h"
-#include "NuvSDLKeyboardMouseController.h"
 #include "NuvUINode.h"
 #include "ModelUtilities.h"
 #include "QirApplication.h"
@@ -103,6 +102,7 @@ void MainFlowNode::OnEnter() {
     m_world->GetContext()->eventsManager = Hub();
     m_world->GetContext()->gameplay = this;
     IGameFlow::SetActive(this);
+    if (m_services.windows) m_services.windows->SetKeyFlow(this);
 
     PrepareEffectPools();
     delete m_camera;
@@ -152,6 +152,8 @@ void MainFlowNode::OnExit() {
     delete m_communityMenu;
     m_communityMenu = nullptr;
     if (IGameFlow::GetActive() == this) IGameFlow::SetActive(nullptr);
+    if (m_services.windows && m_services.windows->GetKeyFlow() == this)
+        m_services.windows->SetKeyFlow(nullptr);
     if (QirGameSettings* settings = QirGameSettings::Get()) {
         for (float& value : m_introShake) settings->Unbind(&value);
     }
@@ -231,8 +233,6 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         if (Hub()) Hub()->GameExited.Fire();
         SetGameState(STATE_BACK_TO_MENU);
     }
-    if (NuvSDLKeyboardMouseController* keys = NuvSDLKeyboardMouseController::Get())
-        if (keys->TakeBackPresses() > 0) OnBackPressed();
 
     // Frame time in seconds; a stall is not caught up beyond the cap.
     float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
@@ -465,10 +465,12 @@ bool MainFlowNode::CheckOffered(Offer offer) const {
     return false;
 }
 
-void MainFlowNode::OnBackPressed() {
+bool MainFlowNode::OnBackKey() {
     // The back key does what the pause button and the pause and settings
     // menus' back buttons do: it pauses whenever the button is up and takes
-    // a tap, the resume count-down's digits included.
+    // a tap, the resume count-down's digits included. A restart or a way out
+    // asked for in this frame leaves it nothing to act on.
+    if (m_state == -1 || IsRunChanging()) return false;
     const char* function = nullptr;
     if (IsOffered(Offer::PauseMenu) && m_hud && m_hud->IsPauseButtonShown())
         function = "IGRaisePauseMenu";
@@ -476,8 +478,10 @@ void MainFlowNode::OnBackPressed() {
         function = "IGDismissPauseMenu";
     else if (IsCurrentWindow("GameSettings"))
         function = "IGDismissSettingsMenu";
-    if (NuvLuaTypeDatabase::Function* call = function ? NuvLuaTypeDatabase::FindFunction(function) : nullptr)
-        call->Invoke(0, nullptr, nullptr, 0, nullptr);
+    NuvLuaTypeDatabase::Function* call = function ? NuvLuaTypeDatabase::FindFunction(function) : nullptr;
+    if (!call) return false;
+    call->Invoke(0, nullptr, nullptr, 0, nullptr);
+    return true;
 }
 
 bool MainFlowNode::IsCurrentWindow(const char* name) const {

@@ -24,6 +24,7 @@
 
 #include "GameplayHost.h"
 #include "IGameFlow.h"
+#include "IQirKeyFlow.h"
 #include "NuvMath.h"
 #include "QirGameFlowNode.h"
 #include "QirGameObject.h"
@@ -56,7 +57,7 @@ class TrailManager;
 class UnicornAnimationCache;
 class UnicornInputManager;
 
-class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow {
+class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow, public IQirKeyFlow {
     NUV_RUNTIME_TYPE(MainFlowNode, QirGameFlowNode)
 public:
     enum State {
@@ -211,6 +212,12 @@ public:
     GameCamera* GetGameCamera() override { return m_camera; }
     TerrainManager* GetTerrainManager() override { return m_terrain; }
 
+    // IQirKeyFlow (registered with the window system while the node is
+    // entered). The back key no window took: the pause menu in play, back out
+    // of the pause or settings menu; nothing while a run change is pending.
+    bool OnBackKey() override;
+    bool IsRunChanging() const override { return m_restartRequest || m_exitRequest; }
+
     // The effect of that id from its pool at the position, drawn at the offset;
     // followArg goes to its follow component when it follows the unicorn.
     QirGameObject* SpawnEffect(int effectId, const NuvVector3& position, int followArg,
@@ -336,8 +343,6 @@ private:
     void CloseForegroundWindow(const char* name);
     // The current menu window's root, or null.
     NuvUINode* CurrentRoot() const;
-    // Escape: the pause menu in play, back out of the pause or settings menu.
-    void OnBackPressed();
     bool IsCurrentWindow(const char* name) const;
     void ShowPauseButton(bool show);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }

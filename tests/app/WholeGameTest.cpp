@@ -18,6 +18,8 @@
 #include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
+#include "QirEventsManager.h"
+#include "QirHUDUpdater.h"
 #include "QirProfileStore.h"
 #include "QirGoal.h"
 #include "QirMicroGoalsManager.h"
@@ -740,4 +742,150 @@ TEST(WholeGame, EscapeOrThePauseButtonDuringTheCountDownPausesUntilResume) {
                                PauseCase{"Escape, then the pause button", ESCAPE, BUTTON, true},
                                PauseCase{"Escape twice, RESUME at once", ESCAPE, ESCAPE, false}})
         PauseDuringTheCountDown(c);
+}
+
+// ---------------------------------------------------------------------------
+// The menu keys of one frame act once and in their order, in the shipped game:
+// the keys pushed together reach the game in one frame. On the pause menu with
+// RESTART selected (by Down), Escape then Return closes the menu (a
+// count-down, no restart), Return then Escape restarts (no pause menu over the
+// new run), Escape alone closes it; Escape in the store and in the credits
+// leaves nothing for the run played next.
+namespace {
+using wholeapp::WholeApp;
+
+int g_restarts = 0;
+int g_countdowns = 0;
+void CountRestart() {
+    ++g_restarts;
+}
+void CountCountdown() {
+    ++g_countdowns;
+}
+
+bool PauseButtonShown() {
+    MainFlowNode* game = WholeApp::Game();
+    return game && game->GetHUD() && game->GetHUD()->IsPauseButtonShown();
+}
+
+std::string PauseSelection() {
+    NuvUINode* nav = WholeApp::FindNode(WholeApp::Current(), "nav");
+    NuvUINode* selected = WholeApp::IsCurrent("GamePause") && nav ? nav->GetSelectedNode() : nullptr;
+    return selected ? selected->GetNodeName().c_str() : "";
+}
+
+bool OnMainMenu() {
+    return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+           WholeApp::Still("btn_play");
+}
+
+struct KeysCase {
+    std::string name;
+    // Where the keys are pressed: "pause" (the pause menu, RESTART
+    // selected), "store" or "credits" (from the main menu).
+    std::string where;
+    std::vector<SDL_Keycode> keys;
+    // What the game does after: the count-downs and restarts it made, and
+    // whether the pause menu came up after the keys.
+    int countdowns, restarts;
+};
+
+// The case played in a game of its own: what the game did after the keys,
+// once it has been in play (not paused, not counting down) for 45 frames or
+// has stayed on the pause menu for 60.
+std::string PlayKeysCase(const KeysCase& c) {
+    WholeApp app;
+    app.UseBackToBackFrames();
+    int running = 0, playing = 0, paused = 0;
+    bool pauseSeen = false;
+    int restartsAtKeys = 0, countdownsAtKeys = 0;
+    auto hook = [] {
+        QirEventsManager* hub = QirApplication::Get()->m_eventsManager;
+        hub->GameRestarted.AddFunction(&CountRestart);
+        hub->RunResumed.AddFunction(&CountCountdown);
+    };
+    auto keys = [&app, &c, &restartsAtKeys, &countdownsAtKeys] {
+        restartsAtKeys = g_restarts;
+        countdownsAtKeys = g_countdowns;
+        for (SDL_Keycode key : c.keys) app.Key(key);
+    };
+    // In play with the pause button up, the unicorn running.
+    auto inPlay = [&app, &running] {
+        if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
+            WholeApp::Still("btn_go"))
+            app.Tap(WholeApp::Current(), "btn_go");
+        running = WholeApp::Playing() && PauseButtonShown() ? running + 1 : 0;
+        return running >= 20;
+    };
+    std::vector<wholeapp::Step> steps = {{"main menu", OnMainMenu, hook, 2}};
+    if (c.where == "store" || c.where == "credits") {
+        const bool store = c.where == "store";
+        steps.push_back({c.where, nullptr,
+                         [&app, store] { app.Tap(WholeApp::Current(), store ? "btn_store" : "btn_credits"); },
+                         2});
+        steps.push_back({"keys",
+                         [store] {
+                             return store
+                                        ? WholeApp::ActiveFlowNode() == "StoreFlowNode" &&
+                                              WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_back")
+                                        : WholeApp::IsCurrent("Credits") &&
+                                              WholeApp::GameIn(MainFlowNode::STATE_CREDITS);
+                         },
+                         keys, 10});
+        if (store)
+            steps.push_back({"back", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2});
+        steps.push_back({"main menu again", OnMainMenu, nullptr, 2, 1800});
+    }
+    steps.push_back({"PLAY", nullptr,
+                     [&app] {
+                         app.Seed(1234);
+                         app.Tap(WholeApp::Current(), "btn_play");
+                     },
+                     2});
+    if (c.where == "pause") {
+        steps.push_back({"play", inPlay, [&app] { app.Key(SDLK_ESCAPE); }, 2, 1800});
+        steps.push_back({"pause menu",
+                         [] { return WholeApp::IsCurrent("GamePause") && WholeApp::Still("nav"); },
+                         [&app] { app.Key(SDLK_DOWN); }, 2});
+        steps.push_back({"keys", [] { return PauseSelection() == "btn_restart"; }, keys, 0});
+    }
+    steps.push_back({"after the keys",
+                     [&] {
+                         paused = WholeApp::IsCurrent("GamePause") ? paused + 1 : 0;
+                         pauseSeen = pauseSeen || paused > 0;
+                         if (WholeApp::IsCurrent("GameBoosts") &&
+                             WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) && WholeApp::Still("btn_go"))
+                             app.Tap(WholeApp::Current(), "btn_go");
+                         playing = WholeApp::Playing() ? playing + 1 : 0;
+                         // In play again, or left paused.
+                         return playing >= 45 || paused >= 60;
+                     },
+                     nullptr, 0, 1200,
+                     [&] {
+                         return "count-downs " + std::to_string(g_countdowns - countdownsAtKeys) +
+                                ", restarts " + std::to_string(g_restarts - restartsAtKeys) +
+                                ", pause menu seen " + (pauseSeen ? "yes" : "no") + "; " + WholeApp::Stack();
+                     }});
+    zovtest::TempDir home("menukeys");
+    return app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+}
+}  // namespace
+
+TEST(WholeGame, MenuKeysOfOneFrameActOnceInTheirOrder) {
+    const std::vector<KeysCase> cases = {
+        {"pause menu: Escape and Return", "pause", {SDLK_ESCAPE, SDLK_RETURN}, 1, 0},
+        {"pause menu: Return and Escape", "pause", {SDLK_RETURN, SDLK_ESCAPE}, 0, 1},
+        {"pause menu: Escape alone", "pause", {SDLK_ESCAPE}, 1, 0},
+        {"store: Escape twice", "store", {SDLK_ESCAPE, SDLK_ESCAPE}, 0, 0},
+        {"credits: Escape twice", "credits", {SDLK_ESCAPE, SDLK_ESCAPE}, 0, 0},
+    };
+    for (const KeysCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string summary = PlayKeysCase(c);
+        std::cout << c.name << "\n" << summary;
+        const std::string expected = "after the keys: count-downs " + std::to_string(c.countdowns) +
+                                     ", restarts " + std::to_string(c.restarts) +
+                                     ", pause menu seen no; window GameWindow";
+        EXPECT_NE(summary.find(expected), std::string::npos) << summary;
+    }
 }

@@ -123,7 +123,6 @@ TEST_F(KeyboardMouseTest, ArrowsWheelReturnAndEscapeMakeUIActionsInOrder) {
                                                K::UI_ACTION_ACCEPT, K::UI_ACTION_ACCEPT};
     EXPECT_EQ(keys->TakeUIActions(), expected);
     EXPECT_TRUE(keys->TakeUIActions().empty()) << "taken once";
-    EXPECT_EQ(keys->TakeBackPresses(), 1) << "Escape still pauses a run";
 
     // Nobody taking them: only the newest are kept, and a wild wheel is bounded.
     keys->HandleEvent(wheel(1000000, false));
