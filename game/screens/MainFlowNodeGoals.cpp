@@ -17,6 +17,8 @@
 #include "ScoreTracker.h"
 
 void MainFlowNode::FinishGame() {
+    if (!CheckOffered(Offer::FinishGame)) return;
+    m_gameFinished = true;
     int premium = m_score ? m_score->GetTotalPremium() : 0;
     LogEvent("game_plays/premium_currency", "gems_collected_per_game", float(premium), 33);
     const int total = GetTotalScore(4);
