@@ -163,7 +163,7 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
     zovtest::LogCapture log;
     WholeApp app;
     Snapshot before;
-    int waited = 0;
+    int waited = 0, taps = 0;
     // The boosts screen is gone through; from the results on, a continue
     // offer is declined.
     bool decline = false;
@@ -210,7 +210,7 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
          [] {
              GameProfile* p = WholeApp::Profile();
              p->AddPremiumCurrency(6 - p->GetPremiumCurrency());
-             p->AddCurrency(5000 - p->GetCurrency());
+             p->AddCurrency(50000 - p->GetCurrency());
              p->SetTeam(0);
          },
          10},
@@ -269,9 +269,18 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
         }
     if (AtLeast(c.moment, Moment::Goals)) {
         add("goals", nullptr, lua("ZovGoToGoals()"));
+        // What the game's end brings over the goals screen (the promotion's
+        // page, a reward or a rank's popups) is answered.
         add(
-            "goals shown", [] { return WholeApp::IsCurrent("GoalsScreen") && !WholeApp::TopPopup(); },
-            nullptr);
+            "goals shown",
+            [&] {
+                if (QirWindow* top = WholeApp::TopPopup()) {
+                    if (++waited % 30 == 1) app.AnswerPopup(top, taps);
+                    return false;
+                }
+                return WholeApp::IsCurrent("GoalsScreen");
+            },
+            nullptr, 10);
     }
     if (c.moment == Moment::RankUp) {
         add("rank-up popup", nullptr, lua("UISetCurrentForegroundWindow('PopupRankUp')"));
@@ -366,9 +375,9 @@ INSTANTIATE_TEST_SUITE_P(
         Stale("GoalSkipOnTheMenu", Moment::Menu, kGoalSkip, "window MainMenu, foreground -, notice -"),
         Stale("GoalSkipInPlay", Moment::Play, kGoalSkip, "window GameWindow, foreground -, notice -"),
         Stale("GoalSkipOnTheCountingResults", Moment::ResultsCounting, kGoalSkip,
-              "window ResultsWish, notice -"),
+              "window ResultsWish, foreground -, notice -"),
         Stale("GoalSkipOnTheStoppedResults", Moment::ResultsStopped, kGoalSkip,
-              "window ResultsWish, notice -"),
+              "window ResultsWish, foreground -, notice -"),
         Live("LiveGoalSkip", Moment::Goals, kGoalSkip, {"coins -", "window GoalsScreen"}),
         // A world's unlock: only under its popup, and never a world owned.
         Stale("WorldUnlockOnTheMenu", Moment::Menu, kBuyIce, "window MainMenu, foreground -"),
@@ -382,9 +391,9 @@ INSTANTIATE_TEST_SUITE_P(
         Stale("RankUpBuyOnTheMenu", Moment::Menu, kRankUpBuy, "window MainMenu, foreground -, notice -"),
         Stale("RankUpBuyInPlay", Moment::Play, kRankUpBuy, "window GameWindow, foreground -, notice -"),
         Stale("RankUpBuyOnTheCountingResults", Moment::ResultsCounting, kRankUpBuy,
-              "window ResultsWish, notice -"),
+              "window ResultsWish, foreground -, notice -"),
         Stale("RankUpBuyOnTheStoppedResults", Moment::ResultsStopped, kRankUpBuy,
-              "window ResultsWish, notice -"),
+              "window ResultsWish, foreground -, notice -"),
         Live("LiveRankUpBuy", Moment::RankUp, kRankUpBuy, {"coins -2500", "parts +1"}),
         // The pause menu, its resume, restart, settings and quit, and the continue.
         Stale("StaleResumeInPlay", Moment::Play, "ZovPauseResume(nil, nil)",
