@@ -213,7 +213,7 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
              p->AddCurrency(50000 - p->GetCurrency());
              p->SetTeam(0);
          },
-         10},
+         10, 5400},
     };
     auto add = [&](std::string label, std::function<bool()> ready, std::function<void()> act,
                    int settle = 2) {
