@@ -12,6 +12,5 @@ end
 ResultsCommunity = ResultsCommunity or {}
 
 function ResultsCommunity.OnIntersitialFinished(node, values)
-    GAGoToGoalScreen()
-    UISetCurrentWindow("GoalsScreen")
+    ZovGoToGoals()
 end

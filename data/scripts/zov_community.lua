@@ -37,20 +37,17 @@ function ZovChangeTeamsEnter(node, values)
 end
 
 -- Paid only while the popup is open: a press or script that outlived it
--- changes nothing.
+-- changes nothing (GAChangeTeam pays and changes the team, or closes the
+-- popup and says the coins are short).
 function ZovChangeTeamsConfirm(node, values)
     if not GAIsOffered("team_change") then return end
-    local team = tonumber(UINodeGetProperty(node, "team"))
     local cost = tonumber(UINodeGetProperty(node, "cost")) or 0
-    if team == nil then return end
     if cost > GAGetCurrency() then
         UIClearForegroundWindow()
         GARaiseNotEnoughCurrencyPopup()
         return
     end
-    if cost > 0 then GADecreaseCurrency(cost) end
-    UIClearForegroundWindow()
-    GASetTeam(team)
+    if not GAChangeTeam(node) then return end
     GASaveProfile()
     GAUpdateStatusBar()
     GARefreshCommunityStatus()

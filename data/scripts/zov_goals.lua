@@ -60,6 +60,7 @@ end
 -- A goal bought off for coins is completed at once: the sequence pays it and
 -- brings in the next one.
 function ZovGoalSkip(node, values)
+    if not GAIsOffered("goal_skip") then return end
     if GACanAffordToSkipGoal(node) then
         GASkipGoal(node)
         GAUpdateStatusBar()
@@ -115,6 +116,7 @@ function ZovRankUpEnter(node, values)
 end
 
 function ZovRankUpBuy(node, values)
+    if not GAIsOffered("rank_up_buy") then return end
     GARankUpBuyButtonOnClick(node)
     GAUpdateStatusBar()
 end

@@ -116,8 +116,9 @@ function ZovPopupOpen(node, values)
 end
 
 -- No promotion page over a game: it waits for the game's end, which lets
--- it show again.
+-- it show again. PLAY starts a game only from the main menu.
 function ZovMenuPlay(node, values)
+    if not GAIsOffered("start") then return end
     GAPauseCrossPromo()
     GAStartGame()
 end
@@ -203,18 +204,19 @@ function ZovMenuBanner(node, values)
 end
 
 -- The next wish starts once the wish-start transition has closed over the
--- results (ZovResultsNextWish); a second tap meanwhile does nothing.
+-- results (ZovResultsNextWish); a second tap meanwhile does nothing. NEXT
+-- stops the results' count first; it goes on only from the results.
 function ZovMenuNext(node, values)
     if ZovResults.starting then return end
     GAStopWishTimer()
     if GACanContinueGame() then
+        if not GAIsOffered("next_wish") then return end
         ZovResults.starting = true
         GAPlayNextWish()
         GAStartWishStartAnimation()
         UISetTimer("results_next_wish", node, 0.5)
-    elseif not GAShowInterstitial("game_end_interstitial", 0) then
-        GAGoToGoalScreen()
-        UISetCurrentWindow("GoalsScreen")
+    elseif GAIsOffered("finish_game") and not GAShowInterstitial("game_end_interstitial", 0) then
+        ZovGoToGoals()
     end
     -- With the game-end interstitial on screen its end goes on
     -- (ResultsCommunity.OnIntersitialFinished, scripts/zov_ads.lua).
@@ -267,6 +269,14 @@ end
 function ZovResultsExit(node, values)
     GAStartUISparkleEffect(nil, 0, false)
     GARemoveAllEffects()
+end
+
+-- The game's end after its last wish: its totals go out and the goals
+-- screen opens, once, from the last wish's results only.
+function ZovGoToGoals()
+    if not GAIsOffered("finish_game") then return end
+    GAGoToGoalScreen()
+    UISetCurrentWindow("GoalsScreen")
 end
 
 function ZovResultsNextWish(node, values)
@@ -598,6 +608,7 @@ end
 -- A world bought for coins is travelled to at once; the menu that opens
 -- there names it as after any change of world.
 local function ZovBuyWorld(name, unlockId)
+    if not GAIsOffered("world_unlock") then return end
     GASetShouldShowWorldSelect(true)
     GAUnlockWorld(name)
     if not GAIsUnlockableUnlocked(unlockId) then GASetShouldShowWorldSelect(false) end

@@ -8,10 +8,12 @@
 #include "DailyLevelService.h"
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
+#include "GameScriptSupport.h"
 #include "LoadingTips.h"
 #include "MainFlowNode.h"
 #include "NuvAny.h"
 #include "NuvFlowControlManager.h"
+#include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
 #include "PopupChangeTeamsPopulator.h"
@@ -109,9 +111,10 @@ bool GAHasCommunityStatusFailed() {
     return menu && menu->HasFailedRequest();
 }
 
-void GASetTeam(int team) {
-    GameProfile* profile = Profile();
-    if (!profile) return;
+namespace {
+
+// The team changes, its effects load behind the loading popup.
+void ApplyTeam(GameProfile* profile, int team) {
     const int oldTeam = profile->GetTeam();
     profile->SetTeam(team);
     if (team != 0 && team != 1) return;
@@ -126,6 +129,43 @@ void GASetTeam(int team) {
     QirApplication* application = QirApplication::Get();
     if (application && application->m_eventsManager)
         application->m_eventsManager->TeamChanged.Fire(oldTeam, team);
+}
+
+bool HasTeam(const GameProfile* profile) {
+    return profile->GetTeam() == GameProfile::TEAM_RAINBOW || profile->GetTeam() == GameProfile::TEAM_METAL;
+}
+
+}  // namespace
+
+void GASetTeam(int team) {
+    GameProfile* profile = Profile();
+    if (!profile) return;
+    // The first team is chosen freely; a chosen team changes only through
+    // the team-change popup (GAChangeTeam), at its price.
+    if (HasTeam(profile) && team != profile->GetTeam()) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, a team is chosen already",
+               MainFlowNode::OfferName(MainFlowNode::Offer::TeamChange));
+        return;
+    }
+    ApplyTeam(profile, team);
+}
+
+bool GAChangeTeam(NuvObject* button) {
+    GameProfile* profile = Profile();
+    if (!profile || !gamescript::OfferedNow(MainFlowNode::Offer::TeamChange)) return false;
+    NuvUINode* node = NuvCast<NuvUINode>(button);
+    const int team = IntProperty(node, "team", -1);
+    const int cost = IntProperty(node, "cost", 0);
+    if ((team != GameProfile::TEAM_RAINBOW && team != GameProfile::TEAM_METAL) || cost < 0) return false;
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    if (windows) windows->SetForegroundWindow(nullptr, 1);
+    if (cost > profile->GetCurrency()) {
+        GARaiseNotEnoughCurrencyPopup();
+        return false;
+    }
+    if (cost > 0) profile->SpendCurrency(cost);
+    ApplyTeam(profile, team);
+    return true;
 }
 
 void GALoadTeamAssets(NuvObject* popup, NuvObject*) {
@@ -147,6 +187,7 @@ void RegisterCommunityScriptFunctions() {
     NuvLuaRegisterFunction("GAIsDailyLevelViewed", "bool", "void", &GAIsDailyLevelViewed);
     NuvLuaRegisterFunction("GASetDailyLevelViewed", "void", "bool", &GASetDailyLevelViewed);
     NuvLuaRegisterFunction("GASetTeam", "void", "int", &GASetTeam);
+    NuvLuaRegisterFunction("GAChangeTeam", "bool", "NuvObject", &GAChangeTeam);
     NuvLuaRegisterFunction("GALoadTeamAssets", "void", "NuvObject,NuvObject", &GALoadTeamAssets);
     NuvLuaRegisterFunction("GADailyStandingsTooltipViewed", "void", "void", &GADailyStandingsTooltipViewed);
     NuvLuaRegisterFunction("DGHasPendingDailyReward", "bool", "void", &HasPendingDailyLevelReward);

@@ -104,6 +104,13 @@ void GARankUpBuyButtonOnClick(NuvObject* button) {
     QirStoreProduct* product = (!id.empty() && store) ? store->GetProduct(id) : nullptr;
     GameProfile* profile = Profile();
     if (!product || !profile) return;
+    // Sold only under the rank-up popup, and never twice.
+    if (!OfferedNow(MainFlowNode::Offer::RankUpBuy)) return;
+    if (store->IsProductOwned(id)) {
+        if (MainFlowNode* node = ActiveMainFlowNode())
+            node->LogRefusal(MainFlowNode::Offer::RankUpBuy, "the part is owned already");
+        return;
+    }
     if (!profile->CanAfford(product->m_costCurrency)) {
         GARaiseNotEnoughCurrencyPopup();
         return;
@@ -166,10 +173,6 @@ void GAIncreaseCurrency(int amount) {
     if (Profile()) Profile()->AddCurrency(amount);
 }
 
-void GADecreaseCurrency(int amount) {
-    if (Profile()) Profile()->SpendCurrency(amount);
-}
-
 NuvString GALocaliseCurrency(int amount) {
     return QirLocaliseCurrency(amount);
 }
@@ -202,7 +205,6 @@ void RegisterCurrencyScriptFunctions() {
     NuvLuaRegisterFunction("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
     NuvLuaRegisterFunction("GAGetCurrency", "int", "void", &GAGetCurrency);
     NuvLuaRegisterFunction("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
-    NuvLuaRegisterFunction("GADecreaseCurrency", "void", "int", &GADecreaseCurrency);
     NuvLuaRegisterFunction("GALocaliseCurrency", "string", "int", &GALocaliseCurrency);
     NuvLuaRegisterFunction("GAGetPremiumCurrency", "int", "void", &GAGetPremiumCurrency);
     NuvLuaRegisterFunction("GAIncreasePremiumCurrency", "void", "int", &GAIncreasePremiumCurrency);

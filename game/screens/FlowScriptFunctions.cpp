@@ -104,7 +104,11 @@ bool GAIsInGame() {
 }
 
 void GAStartGame() {
-    CallNamed<&MainFlowNode::StartGame>();
+    // PLAY on the main menu (StartGame asks for its offer).
+    if (MainFlowNode* node = ActiveMainFlowNode())
+        node->StartGame();
+    else
+        OfferedNow(MainFlowNode::Offer::Start);
 }
 
 bool GARestartGame() {
@@ -159,6 +163,23 @@ void GAUnlockWorld(const char* worldName) {
     const NuvString productId(world->featureKey);
     QirStoreProduct* product = store->GetProduct(productId);
     if (!product) return;
+    // Sold only under its own buy popup on the main menu, and never twice.
+    using Offer = MainFlowNode::Offer;
+    MainFlowNode* node = ActiveMainFlowNode();
+    if (!node || !node->CheckOffered(Offer::WorldUnlock)) return;
+    NuvString popup;
+    NuvString::Format(popup, "popup_buy_%s", world->name);
+    QirWindow* front = Windows() ? Windows()->GetForegroundWindow() : nullptr;
+    if (!front || front != WindowAt(kForegroundRoot, popup.c_str())) {
+        node->LogRefusal(Offer::WorldUnlock, "its popup is not in front");
+        return;
+    }
+    UnlockManager* unlocks = profile->GetUnlockManager();
+    // The sky world (no unlock id) is always open.
+    if (!world->shortName || (unlocks && unlocks->IsUnlocked(NuvString(world->shortName)))) {
+        node->LogRefusal(Offer::WorldUnlock, "the world is owned already");
+        return;
+    }
     if (product->m_type != "WorldPurchase") {
         if (!profile->CanAffordProduct(productId)) {
             GARaiseNotEnoughCurrencyPopup();
@@ -236,26 +257,12 @@ void GAPauseGame() {
 }
 
 bool GAIsOffered(const char* what) {
-    const std::string name = what ? what : "";
-    if (name == "team_change") {
-        QirWindow* popup = WindowAt(kForegroundRoot, "PopupChangeTeams");
-        if (popup && Windows() && Windows()->GetForegroundWindow() == popup) return true;
-        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: team change refused, its popup is not open");
+    MainFlowNode::Offer offer;
+    if (!MainFlowNode::FindOffer(what, offer)) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "GAIsOffered: no offer named '%s'", what ? what : "");
         return false;
     }
-    using Offer = MainFlowNode::Offer;
-    static const std::pair<const char*, Offer> kOffers[] = {
-        {"continue", Offer::Continue},    {"retry", Offer::Retry},   {"fourth_wish", Offer::FourthWish},
-        {"pause_menu", Offer::PauseMenu}, {"resume", Offer::Resume}, {"restart", Offer::Restart},
-        {"settings", Offer::Settings},    {"quit", Offer::Quit},
-    };
-    for (const auto& [key, offer] : kOffers)
-        if (name == key) {
-            MainFlowNode* node = ActiveMainFlowNode();
-            return node && node->CheckOffered(offer);
-        }
-    NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "GAIsOffered: no offer named '%s'", name.c_str());
-    return false;
+    return OfferedNow(offer);
 }
 
 void GAExitGame() {

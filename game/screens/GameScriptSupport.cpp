@@ -1,5 +1,7 @@
 #include "GameScriptSupport.h"
 
+#include "NuvLog.h"
+
 #include "GameScriptFunctions.h"
 #include "NuvFlowControlManager.h"
 #include "NuvUINode.h"
@@ -33,6 +35,13 @@ MainFlowNode* NamedMainFlowNode() {
 
 MainFlowNode* ActiveMainFlowNode() {
     return NuvCast<MainFlowNode>(GetActiveGameFlowNode());
+}
+
+bool OfferedNow(MainFlowNode::Offer offer) {
+    if (MainFlowNode* node = ActiveMainFlowNode()) return node->CheckOffered(offer);
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, the game is not running",
+           MainFlowNode::OfferName(offer));
+    return false;
 }
 
 void PlaySound(const char* path) {

@@ -31,6 +31,9 @@ QirWindowSystem* Windows();
 MainFlowNode* NamedMainFlowNode();
 // The active game flow node when it is the main flow node.
 MainFlowNode* ActiveMainFlowNode();
+// The active main flow node offers it now (MainFlowNode::CheckOffered); a
+// refusal is logged once, also when the game is not running.
+bool OfferedNow(MainFlowNode::Offer offer);
 void PlaySound(const char* path);
 // "root/name".
 NuvString WindowPath(const char* root, const char* name);

@@ -1,6 +1,7 @@
 #include "MainFlowNode.h"
 
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 
 #include "MainFlowNodeShared.h"
@@ -409,8 +410,15 @@ bool MainFlowNode::IsPaused() const {
     return m_state == STATE_PLAY && (GetRequestedFlags() & 1) != 0;
 }
 
+bool MainFlowNode::IsResultsCountStopped() const {
+    return !m_resultsWish || !m_resultsWish->IsRunning();
+}
+
 bool MainFlowNode::IsOffered(Offer offer) const {
+    const bool results = m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS;
     switch (offer) {
+        case Offer::Start:
+            return m_state == STATE_MAIN_MENU && WindowsAllow(IsCurrentWindow("MainMenu"));
         case Offer::Continue:
             return m_state == STATE_CONTINUE && m_continueOffered;
         case Offer::Retry:
@@ -423,6 +431,12 @@ bool MainFlowNode::IsOffered(Offer offer) const {
             return m_state == STATE_WISH_RESULTS && m_wishesEnded == 3 && m_resultsWish &&
                    m_resultsWish->IsRunning() && unlocks && unlocks->IsUnlocked(NuvString("fourthwish"));
         }
+        case Offer::NextWish:
+            // NEXT stops the count first; the fourth wish is played once paid.
+            return m_state == STATE_WISH_RESULTS && m_wishesEnded >= 1 &&
+                   (m_wishesEnded < 3 || (m_wishesEnded == 3 && m_fourthWishPaid)) && IsResultsCountStopped();
+        case Offer::FinishGame:
+            return results && m_wishesEnded >= 3 && !m_gameFinished && IsResultsCountStopped();
         case Offer::PauseMenu:
             return m_state == STATE_PLAY && IsCurrentWindow("GameWindow");
         case Offer::Resume:
@@ -432,36 +446,66 @@ bool MainFlowNode::IsOffered(Offer offer) const {
         case Offer::Quit:
             // The goals screen comes after the game's results (the state stays theirs).
             return IsPaused() || IsCurrentWindow("GoalsScreen");
+        case Offer::GoalSkip:
+            return results && IsCurrentWindow("GoalsScreen") && !IsForegroundWindow("PopupRankUp");
+        case Offer::WorldUnlock:
+            return m_state == STATE_MAIN_MENU && IsForegroundWindow("popup_buy_", true);
+        case Offer::RankUpBuy:
+            return results && IsForegroundWindow("PopupRankUp");
+        case Offer::TeamChange:
+            return m_state == STATE_MAIN_MENU && IsForegroundWindow("PopupChangeTeams");
     }
     return false;
 }
 
+namespace {
+// Every offer under its one name, the scripts' (GAIsOffered) and the log's.
+struct OfferEntry {
+    MainFlowNode::Offer offer;
+    const char* name;
+};
+constexpr OfferEntry kOffers[] = {
+    {MainFlowNode::Offer::Start, "start"},
+    {MainFlowNode::Offer::Continue, "continue"},
+    {MainFlowNode::Offer::Retry, "retry"},
+    {MainFlowNode::Offer::FourthWish, "fourth_wish"},
+    {MainFlowNode::Offer::NextWish, "next_wish"},
+    {MainFlowNode::Offer::FinishGame, "finish_game"},
+    {MainFlowNode::Offer::PauseMenu, "pause_menu"},
+    {MainFlowNode::Offer::Resume, "resume"},
+    {MainFlowNode::Offer::Restart, "restart"},
+    {MainFlowNode::Offer::Settings, "settings"},
+    {MainFlowNode::Offer::Quit, "quit"},
+    {MainFlowNode::Offer::GoalSkip, "goal_skip"},
+    {MainFlowNode::Offer::WorldUnlock, "world_unlock"},
+    {MainFlowNode::Offer::RankUpBuy, "rank_up_buy"},
+    {MainFlowNode::Offer::TeamChange, "team_change"},
+};
+}  // namespace
+
 const char* MainFlowNode::OfferName(Offer offer) {
-    switch (offer) {
-        case Offer::Continue:
-            return "continue";
-        case Offer::Retry:
-            return "retry";
-        case Offer::FourthWish:
-            return "fourth wish";
-        case Offer::PauseMenu:
-            return "pause menu";
-        case Offer::Resume:
-            return "resume";
-        case Offer::Restart:
-            return "restart";
-        case Offer::Settings:
-            return "settings";
-        case Offer::Quit:
-            return "quit";
-    }
+    for (const OfferEntry& entry : kOffers)
+        if (entry.offer == offer) return entry.name;
     return "?";
+}
+
+bool MainFlowNode::FindOffer(const char* name, Offer& offer) {
+    for (const OfferEntry& entry : kOffers)
+        if (name && std::strcmp(entry.name, name) == 0) {
+            offer = entry.offer;
+            return true;
+        }
+    return false;
+}
+
+void MainFlowNode::LogRefusal(Offer offer, const char* reason) const {
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, %s in state %d (wishes ended %d)",
+           OfferName(offer), reason, m_state, m_wishesEnded);
 }
 
 bool MainFlowNode::CheckOffered(Offer offer) const {
     if (IsOffered(offer)) return true;
-    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, not offered in state %d (wishes ended %d)",
-           OfferName(offer), m_state, m_wishesEnded);
+    LogRefusal(offer, "not offered");
     return false;
 }
 
@@ -482,6 +526,15 @@ bool MainFlowNode::OnBackKey() {
     if (!call) return false;
     call->Invoke(0, nullptr, nullptr, 0, nullptr);
     return true;
+}
+
+bool MainFlowNode::IsForegroundWindow(const char* name, bool prefix) const {
+    QirWindowSystem* windows = m_services.windows;
+    QirWindow* window = windows ? windows->GetForegroundWindow() : nullptr;
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    if (!root) return false;
+    const char* shown = root->GetNodeName().c_str();
+    return prefix ? std::strncmp(shown, name, std::strlen(name)) == 0 : std::strcmp(shown, name) == 0;
 }
 
 bool MainFlowNode::IsCurrentWindow(const char* name) const {

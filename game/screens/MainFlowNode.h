@@ -126,28 +126,58 @@ public:
     void Pause() override;
     void Resume() override;
 
-    // What a menu button, a key or a script buys or changes, offered only in
-    // its moment: the continue while its offer runs (until it is taken or
-    // declined); a retry while the wish's results count down (wishes 1 to
-    // 3); the fourth wish while the third wish's results count down, once
-    // unlocked; the pause menu in play with the game's window current (the
-    // resume count-down included); the resume, restart and settings while
-    // the run is paused; the quit while paused or from the goals screen.
-    enum class Offer { Continue, Retry, FourthWish, PauseMenu, Resume, Restart, Settings, Quit };
+    // What a menu button, a key or a script buys, grants or changes, offered
+    // only in its moment: PLAY on the main menu; the continue while its offer
+    // runs (until it is taken or declined); a retry while the wish's results
+    // count down (wishes 1 to 3); the fourth wish while the third wish's
+    // results count down, once unlocked; the next wish on a wish's results
+    // once their count has stopped (after the third only once the fourth
+    // wish was paid); the game's end on the third or fourth wish's results
+    // once their count has stopped, once a game; the pause menu in play with
+    // the game's window current (the resume count-down included); the
+    // resume, restart and settings while the run is paused; the quit while
+    // paused or from the goals screen; a goal's skip on the goals screen; a
+    // world's unlock under its buy popup on the main menu; a rank-up's buy
+    // under the rank-up popup; the team change under its popup. Without a
+    // window system the windows are not asked.
+    enum class Offer {
+        Start,
+        Continue,
+        Retry,
+        FourthWish,
+        NextWish,
+        FinishGame,
+        PauseMenu,
+        Resume,
+        Restart,
+        Settings,
+        Quit,
+        GoalSkip,
+        WorldUnlock,
+        RankUpBuy,
+        TeamChange,
+    };
     bool IsOffered(Offer offer) const;
     // IsOffered; a refusal is logged (a press, key or script that outlived
     // its moment).
     bool CheckOffered(Offer offer) const;
+    // The offer's one name, the scripts' too (GAIsOffered).
     static const char* OfferName(Offer offer);
+    // The offer of that name; false for a name no offer has.
+    static bool FindOffer(const char* name, Offer& offer);
+    // Logs a refusal of the offer for a reason of its own (e.g. a world
+    // owned already).
+    void LogRefusal(Offer offer, const char* reason) const;
     // The run under the pause menu (or its settings).
     bool IsPaused() const;
 
-    // Script operations. Each that spends, grants or leaves acts only while
-    // it is offered.
+    // Script operations. Each that spends, grants, starts, continues,
+    // finishes or leaves a run acts only while it is offered.
     // PLAY: a new game, whose boosts are charged first (no start when one of
     // them cannot be paid: it is dropped and the buy-coins popup shown).
     void StartGame();
-    void ContinueGame() { SetGameState(STATE_WISH_START); }
+    // The next wish from the results (NEXT's timer, the fourth wish).
+    void ContinueGame();
     void ResumeGame();
     // The run paused for the pause menu as it opens (its window current by
     // then) or by a script in play: only in play with the game's or the
@@ -164,6 +194,8 @@ public:
     void RetryWish();
     void PlayFourthWish();
     void PlayNextWish() {}
+    // The game's end after its last wish: the game's totals go out and the
+    // goals screen follows.
     void FinishGame();
     // Effects and coin trails of the menus and results (their windows' scripts
     // start them): mode 1 keeps the sparkles of the slot (0..2) under the
@@ -344,6 +376,14 @@ private:
     // The current menu window's root, or null.
     NuvUINode* CurrentRoot() const;
     bool IsCurrentWindow(const char* name) const;
+    // The foreground window's root is named so (or starts so with prefix).
+    bool IsForegroundWindow(const char* name, bool prefix = false) const;
+    // The window check of an offer: no window system, or the test passes.
+    bool WindowsAllow(bool shown) const { return !m_services.windows || shown; }
+    // The results' count-down is not running (stopped, or never started).
+    bool IsResultsCountStopped() const;
+    // A wish starts from the results (the next wish, a retry).
+    void StartWishFromResults();
     void ShowPauseButton(bool show);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     // The steps, the input, the world and the camera wait: a world swap is
@@ -386,6 +426,10 @@ private:
     bool m_pendingWorld = false;
     // The continue offer runs: neither taken nor declined yet.
     bool m_continueOffered = false;
+    // The fourth wish is paid for and not started yet.
+    bool m_fourthWishPaid = false;
+    // The game's end has gone out (FinishGame) since the game started.
+    bool m_gameFinished = false;
 
     QirGameWorld* m_world = nullptr;
     QirHUDUpdater* m_hud = nullptr;

@@ -5,6 +5,7 @@
 #include "QirCrossPromo.h"
 #include "QirAudio.h"
 #include "NuvAny.h"
+#include "NuvLog.h"
 #include "QirGoal.h"
 #include "QirMicroGoalsManager.h"
 #include "GameProfile.h"
@@ -17,6 +18,9 @@
 #include "ScoreTracker.h"
 
 void MainFlowNode::FinishGame() {
+    if (!CheckOffered(Offer::FinishGame)) return;
+    m_gameFinished = true;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: game over after %d wishes", m_wishesEnded);
     int premium = m_score ? m_score->GetTotalPremium() : 0;
     LogEvent("game_plays/premium_currency", "gems_collected_per_game", float(premium), 33);
     const int total = GetTotalScore(4);

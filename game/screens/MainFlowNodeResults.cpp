@@ -82,7 +82,17 @@ void MainFlowNode::RetryWish() {
     if (m_score) m_score->ClearWish(w - 1);
     // The wish plays again at once, as NEXT starts a wish.
     if (m_resultsWish) m_resultsWish->Finish();
-    ContinueGame();
+    StartWishFromResults();
+}
+
+void MainFlowNode::ContinueGame() {
+    if (!CheckOffered(Offer::NextWish)) return;
+    StartWishFromResults();
+}
+
+void MainFlowNode::StartWishFromResults() {
+    m_fourthWishPaid = false;
+    SetGameState(STATE_WISH_START);
 }
 
 void MainFlowNode::PlayFourthWish() {
@@ -91,6 +101,12 @@ void MainFlowNode::PlayFourthWish() {
     if (!CheckOffered(Offer::FourthWish)) return;
     QirStoreManager* store = QirStoreManager::Get();
     const NuvString product("feature_fourth_wish");
+    // Paid once: the next wish (ContinueGame) then plays it.
+    if (m_fourthWishPaid) {
+        LogRefusal(Offer::FourthWish, "paid already");
+        return;
+    }
+    m_fourthWishPaid = true;
     if (store && store->IsProductOwned(product)) {
         LogEvent("game_plays/results_screen", "bonus_wish_prepaid", float(GetTotalScore(3)), 1);
         return;

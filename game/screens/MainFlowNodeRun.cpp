@@ -250,7 +250,7 @@ bool MainFlowNode::ChargeNewGameBoosts() {
 }
 
 void MainFlowNode::StartGame() {
-    if (!ChargeNewGameBoosts()) return;
+    if (!CheckOffered(Offer::Start) || !ChargeNewGameBoosts()) return;
     if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
     // The game's music starts with play (EnterPlay).
     ResetRun();
@@ -265,6 +265,8 @@ bool MainFlowNode::RestartGame() {
 
 void MainFlowNode::ResetRun() {
     m_wishesEnded = 0;
+    m_fourthWishPaid = false;
+    m_gameFinished = false;
     for (int& c : m_continues) c = 0;
     if (m_score) m_score->Reset();
     if (Hub()) {

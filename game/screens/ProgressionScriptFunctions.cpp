@@ -6,6 +6,7 @@
 #include "GameProfile.h"
 #include "EffectDefinition.h"
 #include "GameScriptFunctions.h"
+#include "GameScriptSupport.h"
 #include "GoalsSequence.h"
 #include "MainFlowNode.h"
 #include "NuvAny.h"
@@ -250,9 +251,11 @@ bool GACanAffordToSkipGoal(NuvObject* button) {
 }
 
 void GASkipGoal(NuvObject* button) {
-    // A slot that cannot be read (or holds no goal) charges nothing.
+    // A slot that cannot be read (or holds no goal) charges nothing; nor
+    // does a skip anywhere but on the goals screen.
     const int cost = SkipCost(button);
     if (cost < 0 || !Profile()) return;
+    if (!gamescript::OfferedNow(MainFlowNode::Offer::GoalSkip)) return;
     Profile()->SpendCurrency(cost);
     SkipMicroGoal(GetSkipGoalSlotIndex(button));
 }

@@ -5,6 +5,7 @@
 #include "LeaderboardManager.h"
 #include "MainFlowNode.h"
 #include "NuvTranslationManager.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvAny.h"
@@ -49,9 +50,21 @@ QirWindowSystem* ResultsWishScreen::Windows() const {
 }
 
 void ResultsWishScreen::SetRetryTouchable(bool touchable) {
-    for (int i = 0; i < 4; ++i)
-        if (NuvUINode* button = Tagged(Tagged(WishRow(m_wishList, i), "RetryNode"), "RetryButton"))
-            button->SetTouchable(touchable);
+    NuvUIAnimationManager* animations = Windows() ? Windows()->GetAnimationManager() : nullptr;
+    for (int i = 0; i < 4; ++i) {
+        NuvUINode* button = Tagged(Tagged(WishRow(m_wishList, i), "RetryNode"), "RetryButton");
+        if (!button) continue;
+        button->SetTouchable(touchable);
+        // Out of its moment it fades as the game's other spent offers do
+        // (the continue's yes, the third wish's retry); back at full colour
+        // for the next count.
+        if (!touchable) {
+            RestartAnimation(Windows(), button, "countdown_bump_disable");
+        } else {
+            if (animations) animations->StopAllAnimations(button);
+            button->SetAlpha(1.0f);
+        }
+    }
 }
 
 void ResultsWishScreen::Start() {

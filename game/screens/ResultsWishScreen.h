@@ -2,7 +2,7 @@
 // The window "ResultsWish" after each wish: the ended wish's score, the
 // five-second count-down beside the wish list (and beside the fourth wish's
 // row while a fourth wish is offered), the retry buttons pulsed at each digit
-// and untouchable at 0 (the first wishes' retry buttons once it ends), and at
+// and untouchable and faded at 0 (the first wishes' retry buttons once it ends), and at
 // the end the scores committed to the leaderboards, the leaderboards button
 // shown and, after the third wish, the share buttons. The main flow makes it when the game resources load and
 // deletes it when they unload; a node the window lacks is skipped. The share
@@ -49,7 +49,7 @@ private:
     void ShowCount(int n);
     void BumpWishButton(NuvUINode* graphics, int n);
     // The retry buttons of the first wishes' rows take touches only while
-    // the count-down runs.
+    // the count-down runs, and are drawn faded once it has ended.
     void SetRetryTouchable(bool touchable);
 
     MainFlowNode* m_node;

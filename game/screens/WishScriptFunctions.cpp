@@ -91,8 +91,11 @@ void GAStartWishTimer() {
 }
 
 void GAStopWishTimer() {
+    // The results' count commits the wish's scores: only on the results.
     MainFlowNode* node = ActiveMainFlowNode();
-    if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Finish();
+    const int state = node ? node->GetGameState() : -1;
+    if (state != MainFlowNode::STATE_WISH_RESULTS && state != MainFlowNode::STATE_FINAL_RESULTS) return;
+    if (ResultsWishScreen* screen = node->GetResultsWishScreen()) screen->Finish();
 }
 
 void GAStartContinueTimer() {

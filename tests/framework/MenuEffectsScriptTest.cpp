@@ -60,6 +60,17 @@ void RecordResume() {
     Trace("resume");
 }
 
+// The game's answers to GAIsOffered, by offer.
+std::map<std::string, bool>& Offered() {
+    static std::map<std::string, bool> offered;
+    return offered;
+}
+
+bool AnswerOffered(const char* what) {
+    Trace((std::string("asked ") + what).c_str());
+    return Offered()[what];
+}
+
 class MenuEffectsTest : public WindowSystemTest {
 protected:
     void SetUp() override {
@@ -71,6 +82,11 @@ protected:
                                              "");
         NuvLuaTypeDatabase::RegisterFunction("GAResumeGame", "void", "void", NuvLuaMakeInvoker(&RecordResume),
                                              "");
+        // The game answers what is offered (all of the menus' offers unless a test says otherwise).
+        Offered() = {{"pause_menu", true}, {"resume", true}, {"settings", true}};
+        if (m_gameAnswersOffers)
+            NuvLuaTypeDatabase::RegisterFunction("GAIsOffered", "bool", "const char*",
+                                                 NuvLuaMakeInvoker(&AnswerOffered), "");
         IQirInGameServices::Set(&services);
     }
     void TearDown() override {
@@ -115,6 +131,13 @@ protected:
 
     RecordingServices services;
     NuvUIAnimationLibrary* library = nullptr;
+    bool m_gameAnswersOffers = true;
+};
+
+// A game that registered no GAIsOffered.
+class MenuEffectsWithoutOffersTest : public MenuEffectsTest {
+protected:
+    MenuEffectsWithoutOffersTest() { m_gameAnswersOffers = false; }
 };
 
 }  // namespace
@@ -304,7 +327,7 @@ TEST_F(MenuEffectsTest, PauseMenuWithTweensAndASettingsSlider) {
     // The game pauses once the pause window is current and its animation runs.
     Run("IGRaisePauseMenu()\n"
         "UIFXNodeSlideBy(UIGetNode('Panel'), {x = 0, y = 100, z = 0}, 0.5, 0)\n");
-    EXPECT_EQ(TakeTraces(), (Traced{"pause in GamePause animating"}));
+    EXPECT_EQ(TakeTraces(), (Traced{"asked pause_menu", "pause in GamePause animating"}));
     NuvUINode* pauseRoot = Root("RootMenuWindow/GamePause");
     NuvUINode* panel = Root("RootMenuWindow/GamePause/Panel");
     std::vector<float> y;
@@ -334,49 +357,62 @@ TEST_F(MenuEffectsTest, PauseMenuWithTweensAndASettingsSlider) {
 
     Run("IGDismissPauseMenu()");
     EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), Root("RootMenuWindow/GameWindow"));
-    EXPECT_EQ(TakeTraces(), (Traced{"resume"}));
+    EXPECT_EQ(TakeTraces(), (Traced{"asked settings", "asked settings", "asked resume", "resume"}));
 }
 
-// The game's answers to GAIsOffered, by offer.
-std::map<std::string, bool>& Offered() {
-    static std::map<std::string, bool> offered;
-    return offered;
+// Each of the pause and settings menus' calls changes the window only while
+// the game offers it (a run that died, a pause menu already up, a run no
+// longer paused): no window changes and nothing pauses or resumes.
+TEST_F(MenuEffectsTest, PauseAndSettingsMenusChangeOnlyWhileTheGameOffersThem) {
+    for (const char* name : {"GameWindow", "GamePause", "GameSettings"}) AddMenuWindow(name, {});
+    struct Case {
+        const char* call;
+        const char* from;  // the current window before
+        const char* offer;
+        bool offered;
+        const char* to;  // the current window after
+        Traced traces;   // besides the ask
+    };
+    const Case cases[] = {
+        {"IGRaisePauseMenu()", "GameWindow", "pause_menu", false, "GameWindow", {}},
+        {"IGRaisePauseMenu()", "GameWindow", "pause_menu", true, "GamePause", {"pause in GamePause"}},
+        {"IGDismissPauseMenu()", "GamePause", "resume", false, "GamePause", {}},
+        {"IGDismissPauseMenu()", "GamePause", "resume", true, "GameWindow", {"resume"}},
+        {"IGRaiseSettingsMenu()", "GamePause", "settings", false, "GamePause", {}},
+        {"IGRaiseSettingsMenu()", "GamePause", "settings", true, "GameSettings", {}},
+        {"IGDismissSettingsMenu()", "GameSettings", "settings", false, "GameSettings", {}},
+        {"IGDismissSettingsMenu()", "GameSettings", "settings", true, "GamePause", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + (c.offered ? " offered" : " not offered"));
+        ui->SetCurrentWindowByName(("RootMenuWindow/" + std::string(c.from)).c_str(), 0);
+        ui->LateUpdate();
+        TakeTraces();
+        Offered() = {{c.offer, c.offered}};
+        Run(c.call);
+        EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(),
+                  Root(("RootMenuWindow/" + std::string(c.to)).c_str()));
+        Traced expected{std::string("asked ") + c.offer};
+        expected.insert(expected.end(), c.traces.begin(), c.traces.end());
+        EXPECT_EQ(TakeTraces(), expected);
+    }
 }
 
-bool AnswerOffered(const char* what) {
-    Trace((std::string("asked ") + what).c_str());
-    return Offered()[what];
-}
-
-TEST_F(MenuEffectsTest, PauseMenuOpensAndClosesOnlyWhileTheGameOffersIt) {
-    NuvLuaTypeDatabase::RegisterFunction("GAIsOffered", "bool", "const char*",
-                                         NuvLuaMakeInvoker(&AnswerOffered), "");
-    AddMenuWindow("GameWindow", {});
-    AddMenuWindow("GamePause", {});
-    ui->SetCurrentWindowByName("RootMenuWindow/GameWindow", 0);
-    ui->LateUpdate();
-    NuvUINode* game = Root("RootMenuWindow/GameWindow");
-    NuvUINode* pause = Root("RootMenuWindow/GamePause");
-
-    // Not offered (a run that died, a pause menu already up): no window changes, nothing pauses.
-    Offered() = {{"pause_menu", false}, {"resume", false}};
-    Run("IGRaisePauseMenu()");
-    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), game);
-    EXPECT_EQ(TakeTraces(), (Traced{"asked pause_menu"}));
-
-    Offered()["pause_menu"] = true;
-    Run("IGRaisePauseMenu()");
-    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), pause);
-    EXPECT_EQ(TakeTraces(), (Traced{"asked pause_menu", "pause in GamePause"}));
-
-    Run("IGDismissPauseMenu()");
-    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), pause);
-    EXPECT_EQ(TakeTraces(), (Traced{"asked resume"}));
-
-    Offered()["resume"] = true;
-    Run("IGDismissPauseMenu()");
-    EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), game);
-    EXPECT_EQ(TakeTraces(), (Traced{"asked resume", "resume"}));
+// A game that answers no GAIsOffered offers none of them.
+TEST_F(MenuEffectsWithoutOffersTest, NoMenuChangesWithoutTheGamesAnswer) {
+    for (const char* name : {"GameWindow", "GamePause", "GameSettings"}) AddMenuWindow(name, {});
+    for (const auto& [call, from] :
+         std::vector<std::pair<std::string, std::string>>{{"IGRaisePauseMenu()", "GameWindow"},
+                                                          {"IGDismissPauseMenu()", "GamePause"},
+                                                          {"IGRaiseSettingsMenu()", "GamePause"},
+                                                          {"IGDismissSettingsMenu()", "GameSettings"}}) {
+        SCOPED_TRACE(call);
+        ui->SetCurrentWindowByName(("RootMenuWindow/" + from).c_str(), 0);
+        ui->LateUpdate();
+        Run(call);
+        EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), Root(("RootMenuWindow/" + from).c_str()));
+        EXPECT_EQ(TakeTraces(), Traced{});
+    }
 }
 
 TEST_F(MenuEffectsTest, GameCenterNeedsNetworkAvailabilityAndSignIn) {

@@ -1,11 +1,12 @@
-// What a handler buys or changes is bought only while it is offered, played
-// through the real start-up and the shipped windows and scripts: each
-// handler is called as a press that outlived its window would call it (or a
-// script, or a key), in a moment where its offer is gone, and then again in
+// What a handler buys, grants or changes is bought only while it is offered,
+// played through the real start-up and the shipped windows and scripts:
+// each handler is called as a press that outlived its window would call it
+// (or a script, or a key), in a moment where its offer is gone, and again in
 // its live moment. A stale call spends no gem or coin and changes nothing
-// (no continue, retry, restart, quit, pause menu, settings or count-down);
-// it is logged once. A live continue still costs its gems, a live retry its
-// coins, and RESUME on a paused game counts down once.
+// (no continue, retry, restart, quit, pause menu, settings, count-down, new
+// game, next wish, game's end, world, part or team); it is logged once. A
+// live one still acts. Each case plays its own game to its moment, so one
+// fault fails one case.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,10 +15,13 @@
 #include <vector>
 
 #include "GameProfile.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
+#include "UnicornComponent.h"
+#include "UnlockManager.h"
 #include "WholeAppHarness.h"
 #include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
@@ -28,14 +32,20 @@ using wholeapp::WholeApp;
 
 // What a call may change, read before and after it.
 struct Snapshot {
-    int gems = 0, coins = 0, continues = 0, wishes = 0, team = 0;
-    int states = 0, countdowns = 0, refused = 0;
+    int gems = 0, coins = 0, continues = 0, wishes = 0, team = 0, worlds = 0, parts = 0;
+    int states = 0, countdowns = 0, ends = 0, refused = 0;
 };
 
 int CountContaining(const zovtest::LogCapture& log, const char* part) {
     int n = 0;
     for (const std::string& text : log.texts) n += text.find(part) != std::string::npos ? 1 : 0;
     return n;
+}
+
+bool Unlocked(const char* id) {
+    GameProfile* profile = WholeApp::Profile();
+    UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
+    return unlocks && unlocks->IsUnlocked(NuvString(id));
 }
 
 Snapshot Take(const zovtest::LogCapture& log) {
@@ -51,8 +61,11 @@ Snapshot Take(const zovtest::LogCapture& log) {
         s.continues = game->GetTotalContinues();
         s.wishes = game->GetActiveWish();
     }
+    s.worlds = Unlocked("iceworld") + Unlocked("lavaworld");
+    s.parts = Unlocked("purchased_body_metal");
     s.states = CountContaining(log, "Main flow: state ");
     s.countdowns = CountContaining(log, "Main flow: run resumed, count-down");
+    s.ends = CountContaining(log, "Main flow: game over");
     s.refused = CountContaining(log, " refused, ");
     return s;
 }
@@ -65,39 +78,93 @@ std::string Signed(int n) {
 std::string Change(const Snapshot& before, const Snapshot& after) {
     return "gems " + Signed(after.gems - before.gems) + ", coins " + Signed(after.coins - before.coins) +
            ", continues " + Signed(after.continues - before.continues) + ", wishes " +
-           Signed(after.wishes - before.wishes) + ", team " + Signed(after.team - before.team) + ", states " +
-           Signed(after.states - before.states) + ", count-downs " +
-           Signed(after.countdowns - before.countdowns) + ", refused " +
-           Signed(after.refused - before.refused) + "; window " + WholeApp::NameOf(WholeApp::Current()) +
-           ", foreground " + WholeApp::NameOf(WholeApp::Foreground()) + ", notice " +
-           WholeApp::NameOf(WholeApp::Notice()) + ", popup " + WholeApp::NameOf(WholeApp::TopPopup());
+           Signed(after.wishes - before.wishes) + ", team " + Signed(after.team - before.team) + ", worlds " +
+           Signed(after.worlds - before.worlds) + ", parts " + Signed(after.parts - before.parts) +
+           ", states " + Signed(after.states - before.states) + ", count-downs " +
+           Signed(after.countdowns - before.countdowns) + ", ends " + Signed(after.ends - before.ends) +
+           ", refused " + Signed(after.refused - before.refused) + "; window " +
+           WholeApp::NameOf(WholeApp::Current()) + ", foreground " +
+           WholeApp::NameOf(WholeApp::Foreground()) + ", notice " + WholeApp::NameOf(WholeApp::Notice()) +
+           ", popup " + WholeApp::NameOf(WholeApp::TopPopup());
 }
 
-bool ResultsCounting(bool counting) {
-    MainFlowNode* game = WholeApp::Game();
-    ResultsWishScreen* results = game ? game->GetResultsWishScreen() : nullptr;
-    return WholeApp::IsCurrent("ResultsWish") && WholeApp::GameIn(MainFlowNode::STATE_WISH_RESULTS) &&
-           !WholeApp::TopPopup() && results && results->IsRunning() == counting;
+// Where the call is made. Each moment is reached from the one before it in
+// this order (the popups and the world's popup straight from the menu).
+enum class Moment {
+    Menu,
+    TeamPopup,        // the team change's popup over the menu
+    WorldPopup,       // the ice world's buy popup over the menu
+    Play,             // the first wish
+    Paused,           // under the pause menu
+    CountingDown,     // the resume's count-down
+    Offer,            // the continue offer after the first wish's death
+    ResultsCounting,  // the first wish's results, their count running
+    ResultsStopped,   // and stopped (NEXT's first step)
+    ThirdResults,     // the third wish's results, their count stopped
+    Goals,            // the goals screen after the game
+    RankUp,           // the rank-up popup over the goals screen
+};
+
+bool AtLeast(Moment moment, Moment than) {
+    return int(moment) >= int(than);
 }
 
-TEST(StaleOffers, AHandlerBuysOnlyWhatIsStillOffered) {
+// What is set before the call (and before the snapshot); RetrySettled waits
+// for the first wish's RETRY to stop animating.
+enum class Before { Nothing, NoGems, IceOwned, RetrySettled };
+
+NuvUINode* RetryButton() {
+    return WholeApp::FindNode(QirWindowSystem::FindWindow("RootMenuWindow/ResultsWish"), "btn_retry");
+}
+
+// The first wish's RETRY as drawn: shown or not, pressable or not, at full
+// colour or faded as the game's spent offers are.
+std::string RetryLook() {
+    NuvUINode* button = RetryButton();
+    if (!button) return "retry -";
+    return std::string("retry ") + (button->IsVisible() ? "shown" : "hidden") +
+           (button->IsTouchable() ? " touchable" : " untouchable") +
+           (button->GetAlpha() < 0.75f ? " faded" : " full");
+}
+
+struct OfferCase {
+    const char* name;
+    Moment moment;
+    const char* lua;
+    Before before;
+    // Each must be in the recorded line.
+    std::vector<std::string> expected;
+};
+
+// The change of a call that is refused: nothing but one refusal.
+const std::string kNothing =
+    "gems +0, coins +0, continues +0, wishes +0, team +0, worlds +0, parts +0, states +0, count-downs +0, "
+    "ends +0, refused +1";
+
+const char* const kTeamChange =
+    "local b = "
+    "UIGetNode('RootForegroundMenuWindow/PopupChangeTeams'):GetFirstChildWithTag('ChangeTeamsButton')\n"
+    "UINodeSetProperty(b, 'team', '1') UINodeSetProperty(b, 'cost', '100')\n"
+    "ZovChangeTeamsConfirm(b, nil)";
+const char* const kGoalSkip =
+    "ZovGoalSkip(UIGetNode('RootMenuWindow/GoalsScreen/Goal0/incomplete/skip/skip_button'), nil)";
+// The first unlock's buy button of the rank-up popup, its part named as the
+// popup names the parts it sells.
+const char* const kRankUpBuy =
+    "local popup = UIGetNode('RootForegroundMenuWindow/PopupRankUp')\n"
+    "local buttons = popup:GetFirstChildWithTag('unlock_1'):GetFirstChildWithTag('Buttons')\n"
+    "UINodeSetProperty(buttons, 'product_id', 'body_metal')\n"
+    "ZovRankUpBuy(buttons:GetFirstChildWithTag('BuyButton'):GetFirstChildWithTag('Button'), nil)";
+
+class StaleOffers : public ::testing::TestWithParam<OfferCase> {};
+
+TEST_P(StaleOffers, ActsOnlyInItsMoment) {
+    const OfferCase& c = GetParam();
     zovtest::LogCapture log;
     WholeApp app;
     Snapshot before;
-    int waited = 0;
-    // A step that calls the handler (Lua) once ready and records what it changed.
-    auto call = [&](const std::string& label, std::function<bool()> ready, std::string lua,
-                    std::function<void()> first = {}) {
-        return wholeapp::Step(
-            label, std::move(ready),
-            [&, lua, first] {
-                if (first) first();
-                before = Take(log);
-                WholeApp::RunMenuLua(lua.c_str());
-            },
-            3, 5400, [&] { return Change(before, Take(log)); });
-    };
-    // The boosts screen is gone through; once decline is set, a continue
+    int waited = 0, taps = 0;
+    // The boosts screen is gone through; from the results on, a continue
     // offer is declined.
     bool decline = false;
     auto playOn = [&] {
@@ -108,137 +175,269 @@ TEST(StaleOffers, AHandlerBuysOnlyWhatIsStillOffered) {
             ++waited % 30 == 1)
             WholeApp::RunMenuLua("GameContinue.ContinueNo(nil, nil)");
     };
-    auto results = [&](bool counting) {
-        return [&, counting] {
-            playOn();
-            return ResultsCounting(counting);
-        };
-    };
-    auto offer = [&] {
-        playOn();
-        return WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) &&
-               WholeApp::NameOf(WholeApp::Foreground()) == "GameContinue";
-    };
     auto playing = [&] {
         playOn();
         return WholeApp::Playing() && !WholeApp::TopPopup();
     };
-    auto countingDown = [] { return WholeApp::IsCurrent("GameWindow") && WholeApp::Frozen(); };
-    auto paused = [] { return WholeApp::IsCurrent("GamePause"); };
-    // The first wish's RETRY takes touches only while the results count down.
-    auto retryButton = [] {
-        NuvUINode* button = WholeApp::FindNode(WholeApp::Current(), "btn_retry");
-        return std::string("retry ") + (button && button->IsVisible() ? "shown" : "hidden") +
-               (button && button->IsTouchable() ? " touchable" : " untouchable");
+    auto results = [&](int wish, bool counting) {
+        return [&, wish, counting] {
+            playOn();
+            MainFlowNode* game = WholeApp::Game();
+            ResultsWishScreen* screen = game ? game->GetResultsWishScreen() : nullptr;
+            return WholeApp::IsCurrent("ResultsWish") && WholeApp::GameIn(MainFlowNode::STATE_WISH_RESULTS) &&
+                   !WholeApp::TopPopup() && game->GetActiveWish() == wish && screen &&
+                   screen->IsRunning() == counting;
+        };
     };
-    const char* teamChange =
-        "local b = "
-        "UIGetNode('RootForegroundMenuWindow/PopupChangeTeams'):GetFirstChildWithTag('ChangeTeamsButton')\n"
-        "UINodeSetProperty(b, 'team', '1') UINodeSetProperty(b, 'cost', '100')\n"
-        "ZovChangeTeamsConfirm(b, nil)";
-    const std::vector<wholeapp::Step> steps = {
+    // The unicorn falls: the wish ends.
+    auto die = [] {
+        MainFlowNode* game = WholeApp::Game();
+        QirGameObject* object = game ? game->GetUnicornObject() : nullptr;
+        if (UnicornComponent* unicorn = object ? object->GetComponent<UnicornComponent>() : nullptr)
+            unicorn->Die(UnicornComponent::DEATH_FALL, true);
+    };
+    auto foreground = [](const char* name) {
+        return [name] { return WholeApp::NameOf(WholeApp::Foreground()) == name; };
+    };
+    auto lua = [](const char* text) { return [text] { WholeApp::RunMenuLua(text); }; };
+
+    std::vector<wholeapp::Step> steps = {
         {"main menu",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [] {
+             return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                    !WholeApp::TopPopup();
+         },
          [] {
              GameProfile* p = WholeApp::Profile();
              p->AddPremiumCurrency(6 - p->GetPremiumCurrency());
-             p->AddCurrency(5000 - p->GetCurrency());
+             p->AddCurrency(50000 - p->GetCurrency());
              p->SetTeam(0);
          },
-         10},
-        call("stale team change", nullptr, teamChange),
-        call("live team change", nullptr,
-             std::string("UISetCurrentForegroundWindow('PopupChangeTeams')\n") + teamChange),
-        {"loaded", [] { return !WholeApp::TopPopup() && WholeApp::IsCurrent("MainMenu"); }, nullptr, 10},
-        {"PLAY", nullptr,
-         [&] {
-             app.Seed(126);
-             WholeApp::RunMenuLua("ZovMenuPlay(nil, nil)");
-         },
-         2},
-        call("stale resume in play", playing, "ZovPauseResume(nil, nil)"),
-        call("stale continue in play", playing, "GameContinue.ContinueYes(nil, nil)"),
-        call("stale restart in play", playing, "ZovPauseRestart(nil, nil)"),
-        call("stale settings back in play", playing, "ZovSettingsBack(nil, nil)"),
-        call("live pause", playing, "ZovHudPause(nil, nil)"),
-        call("stale pause menu while paused", paused, "ZovHudPause(nil, nil)"),
-        call("live resume", paused, "ZovPauseResume(nil, nil)"),
-        call("stale resume in the count-down", countingDown, "ZovPauseResume(nil, nil)"),
-        call("stale restart in the count-down", countingDown, "ZovPauseRestart(nil, nil)"),
-        call("stale pause menu on the offer", offer, "ZovHudPause(nil, nil)"),
-        call("stale resume on the offer", offer, "ZovPauseResume(nil, nil)"),
-        call("live continue", offer, "GameContinue.ContinueYes(nil, nil)", [&] { decline = true; }),
-        call("stale continue on the results", results(true), "GameContinue.ContinueYes(nil, nil)"),
-        call("stale continue without gems", nullptr, "GameContinue.ContinueYes(nil, nil)",
-             [] { WholeApp::Profile()->SpendPremiumCurrency(WholeApp::Profile()->GetPremiumCurrency()); }),
-        call("stale fourth wish after the first", results(true), "ZovResultsFourthWish(nil, nil)"),
-        call("live retry", results(true), "ZovResultsRetry(nil, nil)",
-             [&] { app.Note("live " + retryButton()); }),
-        call("stale retry after the count", results(false), "ZovResultsRetry(nil, nil)",
-             [&] { app.Note("stale " + retryButton()); }),
-        call("stale pause menu on the results", nullptr, "ZovHudPause(nil, nil)"),
-        call("stale settings on the results", nullptr, "ZovPauseSettings(nil, nil)"),
-        call("stale restart on the results", nullptr, "ZovPauseRestart(nil, nil)"),
-        call("stale quit on the results", nullptr, "ZovPauseQuit(nil, nil)"),
+         10, 5400},
     };
+    auto add = [&](std::string label, std::function<bool()> ready, std::function<void()> act,
+                   int settle = 2) {
+        steps.emplace_back(std::move(label), std::move(ready), std::move(act), settle, 5400);
+    };
+    if (c.moment == Moment::TeamPopup) {
+        add("team popup", nullptr, lua("UISetCurrentForegroundWindow('PopupChangeTeams')"));
+        add("team popup shown", foreground("PopupChangeTeams"), nullptr);
+    } else if (c.moment == Moment::WorldPopup) {
+        add("world popup", nullptr, lua("GAShowUnlockWorldPopup('ice_world')"));
+        add("world popup shown", foreground("popup_buy_ice_world"), nullptr);
+    } else if (AtLeast(c.moment, Moment::Play)) {
+        add("PLAY", nullptr, [&] {
+            app.Seed(126);
+            WholeApp::RunMenuLua("ZovMenuPlay(nil, nil)");
+        });
+        add("playing", playing, nullptr);
+    }
+    if (c.moment == Moment::Paused || c.moment == Moment::CountingDown) {
+        add("pause", nullptr, lua("ZovHudPause(nil, nil)"));
+        add(
+            "paused", [] { return WholeApp::IsCurrent("GamePause"); }, nullptr);
+    }
+    if (c.moment == Moment::CountingDown) {
+        add("resume", nullptr, lua("ZovPauseResume(nil, nil)"));
+        add(
+            "counting down", [] { return WholeApp::IsCurrent("GameWindow") && WholeApp::Frozen(); }, nullptr);
+    }
+    if (AtLeast(c.moment, Moment::Offer)) {
+        add("death", nullptr, die);
+        add(
+            "offer",
+            [&] {
+                return WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) &&
+                       WholeApp::NameOf(WholeApp::Foreground()) == "GameContinue";
+            },
+            nullptr);
+    }
+    if (AtLeast(c.moment, Moment::ResultsCounting)) {
+        add("decline", nullptr, [&] { decline = true; });
+        add("results", results(1, true), nullptr);
+    }
+    if (AtLeast(c.moment, Moment::ResultsStopped)) {
+        add("count stopped", nullptr, lua("GAStopWishTimer()"));
+        add("results stopped", results(1, false), nullptr);
+    }
+    if (AtLeast(c.moment, Moment::ThirdResults))
+        for (int wish = 2; wish <= 3; ++wish) {
+            add("NEXT " + std::to_string(wish), nullptr, [&] { app.Tap(WholeApp::Current(), "btn_next"); });
+            add("playing " + std::to_string(wish), playing, die);
+            add("results " + std::to_string(wish), results(wish, wish == 3 ? false : true),
+                wish == 3 ? std::function<void()>() : lua("GAStopWishTimer()"));
+        }
+    if (AtLeast(c.moment, Moment::Goals)) {
+        add("goals", nullptr, lua("ZovGoToGoals()"));
+        // What the game's end brings over the goals screen (the promotion's
+        // page, a reward or a rank's popups) is answered.
+        add(
+            "goals shown",
+            [&] {
+                if (QirWindow* top = WholeApp::TopPopup()) {
+                    if (++waited % 30 == 1) app.AnswerPopup(top, taps);
+                    return false;
+                }
+                return WholeApp::IsCurrent("GoalsScreen");
+            },
+            nullptr, 10);
+    }
+    if (c.moment == Moment::RankUp) {
+        add("rank-up popup", nullptr, lua("UISetCurrentForegroundWindow('PopupRankUp')"));
+        add("rank-up popup shown", foreground("PopupRankUp"), nullptr);
+    }
+    if (c.before == Before::RetrySettled)
+        add(
+            "retry settled",
+            [] {
+                QirWindowSystem* windows = QirWindowSystem::Get();
+                NuvUIAnimationManager* animations = windows ? windows->GetAnimationManager() : nullptr;
+                return RetryButton() && animations && !animations->IsAnimationPlaying(RetryButton(), "");
+            },
+            nullptr);
+    // The call, and what it changed a few frames later.
+    steps.emplace_back(
+        c.name, nullptr,
+        [&] {
+            GameProfile* p = WholeApp::Profile();
+            if (c.before == Before::NoGems) p->SpendPremiumCurrency(p->GetPremiumCurrency());
+            if (c.before == Before::IceOwned) p->GetUnlockManager()->SetUnlocked(NuvString("iceworld"), true);
+            before = Take(log);
+            app.Note(c.name + std::string(" before: ") + RetryLook());
+            WholeApp::RunMenuLua(c.lua);
+        },
+        3, 5400, [&] { return Change(before, Take(log)); });
+
     zovtest::TempDir home("staleoffers");
     app.UseBackToBackFrames();
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    const size_t at = summary.find(std::string(c.name) + ": ");
+    ASSERT_NE(at, std::string::npos) << summary;
+    const std::string got = summary.substr(at, summary.find('\n', at) - at);
     std::cout << summary;
-    auto line = [&summary](const std::string& label) {
-        const size_t at = summary.find(label + ": ");
-        return at == std::string::npos
-                   ? std::string("(missing)")
-                   : summary.substr(at + label.size() + 2, summary.find('\n', at) - at - label.size() - 2);
-    };
-    const std::string nothing =
-        "gems +0, coins +0, continues +0, wishes +0, team +0, states +0, count-downs +0";
-    struct Case {
-        const char* label;
-        std::string change;  // the start of the recorded change
-        const char* window;  // in front afterwards
-    };
-    const Case cases[] = {
-        {"stale team change", nothing + ", refused +1", "window MainMenu, foreground -, notice -, popup -"},
-        {"live team change", "gems +0, coins -100, continues +0, wishes +0, team +1", "window MainMenu"},
-        {"stale resume in play", nothing + ", refused +1", "window GameWindow, foreground -, notice -"},
-        {"stale continue in play", nothing + ", refused +1", "window GameWindow, foreground -, notice -"},
-        {"stale restart in play", nothing + ", refused +1", "window GameWindow, foreground -, notice -"},
-        {"stale settings back in play", nothing + ", refused +1",
-         "window GameWindow, foreground -, notice -"},
-        {"live pause", nothing + ", refused +0", "window GamePause"},
-        {"stale pause menu while paused", nothing + ", refused +1", "window GamePause"},
-        {"live resume", "gems +0, coins +0, continues +0, wishes +0, team +0, states +0, count-downs +1",
-         "window GameWindow"},
-        {"stale resume in the count-down", nothing + ", refused +1", "window GameWindow, foreground -"},
-        {"stale restart in the count-down", nothing + ", refused +1", "window GameWindow, foreground -"},
-        {"stale pause menu on the offer", nothing + ", refused +1",
-         "window GameWindow, foreground GameContinue"},
-        {"stale resume on the offer", nothing + ", refused +1", "window GameWindow, foreground GameContinue"},
-        {"live continue", "gems -1, coins +0, continues +1, wishes +0, team +0, states +1, count-downs +0",
-         "window GameWindow, foreground -"},
-        {"stale continue on the results", nothing + ", refused +1",
-         "window ResultsWish, foreground -, notice -, popup -"},
-        {"stale continue without gems", nothing + ", refused +1",
-         "window ResultsWish, foreground -, notice -, popup -"},
-        {"stale fourth wish after the first", nothing + ", refused +1",
-         "window ResultsWish, foreground -, notice -, popup -"},
-        // The first wish's retry after one continue: 150 coins.
-        {"live retry", "gems +0, coins -150, continues +1, wishes -1", ""},
-        {"stale retry after the count", nothing + ", refused +1",
-         "window ResultsWish, foreground -, notice -"},
-        {"stale pause menu on the results", nothing + ", refused +1", "window ResultsWish, foreground -"},
-        {"stale settings on the results", nothing + ", refused +1", "window ResultsWish, foreground -"},
-        {"stale restart on the results", nothing + ", refused +1", "window ResultsWish, foreground -"},
-        {"stale quit on the results", nothing + ", refused +1", "window ResultsWish, foreground -"},
-    };
-    EXPECT_NE(summary.find("live retry shown touchable"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("stale retry shown untouchable"), std::string::npos) << summary;
-    for (const Case& c : cases) {
-        const std::string got = line(c.label);
-        EXPECT_EQ(got.rfind(c.change, 0), 0u) << c.label << ": " << got;
-        EXPECT_NE(got.find(c.window), std::string::npos) << c.label << ": " << got;
-    }
+    for (const std::string& part : c.expected)
+        EXPECT_NE(got.find(part), std::string::npos) << part << "\n" << got;
+    // RETRY looks pressable while it is, and not once the count has ended.
+    const std::string look = c.name + std::string(" before: ");
+    if (std::string(c.name) == "LiveRetry")
+        EXPECT_NE(summary.find(look + "retry shown touchable full"), std::string::npos) << summary;
+    if (c.before == Before::RetrySettled)
+        EXPECT_NE(summary.find(look + "retry shown untouchable faded"), std::string::npos) << summary;
 }
+
+// Refused: nothing changes and one refusal is logged; the window stays.
+OfferCase Stale(const char* name, Moment moment, const char* lua, const char* window,
+                Before before = Before::Nothing) {
+    return {name, moment, lua, before, {kNothing, window}};
+}
+
+OfferCase Live(const char* name, Moment moment, const char* lua, std::vector<std::string> expected,
+               Before before = Before::Nothing) {
+    expected.push_back("refused +0");
+    return {name, moment, lua, before, std::move(expected)};
+}
+
+const char* const kPlay = "ZovMenuPlay(nil, nil)";
+const char* const kNext = "ZovResultsNextWish(nil, nil)";
+const char* const kGoals = "GAGoToGoalScreen()";
+const char* const kBuyIce = "ZovWorldBuyIce(nil, nil)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StaleOffers,
+    ::testing::Values(
+        // The team change, away from and under its popup.
+        Stale("StaleTeamChange", Moment::Menu, kTeamChange,
+              "window MainMenu, foreground -, notice -, popup -"),
+        Live("LiveTeamChange", Moment::TeamPopup, kTeamChange, {"coins -100", "team +1", "window MainMenu"}),
+        Stale("TeamChangeInPlay", Moment::Play, kTeamChange, "window GameWindow, foreground -"),
+        Stale("TeamChangeOnTheResults", Moment::ResultsCounting, kTeamChange,
+              "window ResultsWish, foreground -"),
+        // PLAY: only on the main menu.
+        Live("LivePlay", Moment::Menu, kPlay, {"gems +0, coins +0, continues +0, wishes +0"}),
+        Stale("PlayInPlay", Moment::Play, kPlay, "window GameWindow, foreground -, notice -"),
+        Stale("PlayOnTheCountingResults", Moment::ResultsCounting, kPlay, "window ResultsWish, foreground -"),
+        Stale("PlayOnTheStoppedResults", Moment::ResultsStopped, kPlay, "window ResultsWish, foreground -"),
+        // The next wish (NEXT's timer): only once the results' count stopped.
+        Stale("NextWishOnTheMenu", Moment::Menu, kNext, "window MainMenu, foreground -"),
+        Stale("NextWishInPlay", Moment::Play, kNext, "window GameWindow, foreground -, notice -"),
+        Stale("NextWishWhileTheCountRuns", Moment::ResultsCounting, kNext,
+              "window ResultsWish, foreground -"),
+        Live("LiveNextWish", Moment::ResultsStopped, kNext, {"gems +0, coins +0, continues +0, wishes +0"}),
+        // The game's end: only on the last wish's results once their count stopped.
+        Stale("GameEndOnTheMenu", Moment::Menu, kGoals, "window MainMenu, foreground -"),
+        Stale("GameEndInPlay", Moment::Play, kGoals, "window GameWindow, foreground -, notice -, popup -"),
+        Stale("GameEndWhileTheCountRuns", Moment::ResultsCounting, kGoals,
+              "window ResultsWish, foreground -"),
+        Stale("GameEndAfterTheFirstWish", Moment::ResultsStopped, kGoals, "window ResultsWish, foreground -"),
+        Live("LiveGameEnd", Moment::ThirdResults, "ZovGoToGoals()", {"ends +1", "window GoalsScreen"}),
+        Stale("GameEndOnTheGoalsScreen", Moment::Goals, kGoals, "window GoalsScreen"),
+        // A goal's skip: only on the goals screen.
+        Stale("GoalSkipOnTheMenu", Moment::Menu, kGoalSkip, "window MainMenu, foreground -, notice -"),
+        Stale("GoalSkipInPlay", Moment::Play, kGoalSkip, "window GameWindow, foreground -, notice -"),
+        Stale("GoalSkipOnTheCountingResults", Moment::ResultsCounting, kGoalSkip,
+              "window ResultsWish, foreground -, notice -"),
+        Stale("GoalSkipOnTheStoppedResults", Moment::ResultsStopped, kGoalSkip,
+              "window ResultsWish, foreground -, notice -"),
+        Live("LiveGoalSkip", Moment::Goals, kGoalSkip, {"coins -", "window GoalsScreen"}),
+        // A world's unlock: only under its popup, and never a world owned.
+        Stale("WorldUnlockOnTheMenu", Moment::Menu, kBuyIce, "window MainMenu, foreground -"),
+        Stale("WorldUnlockInPlay", Moment::Play, kBuyIce, "window GameWindow, foreground -, notice -"),
+        Stale("WorldUnlockOnTheResults", Moment::ResultsCounting, kBuyIce,
+              "window ResultsWish, foreground -"),
+        Stale("WorldUnlockOwned", Moment::WorldPopup, kBuyIce, "foreground popup_buy_ice_world",
+              Before::IceOwned),
+        Live("LiveWorldUnlock", Moment::WorldPopup, kBuyIce, {"coins -", "worlds +1"}),
+        // The rank-up's buy: only under its popup.
+        Stale("RankUpBuyOnTheMenu", Moment::Menu, kRankUpBuy, "window MainMenu, foreground -, notice -"),
+        Stale("RankUpBuyInPlay", Moment::Play, kRankUpBuy, "window GameWindow, foreground -, notice -"),
+        Stale("RankUpBuyOnTheCountingResults", Moment::ResultsCounting, kRankUpBuy,
+              "window ResultsWish, foreground -, notice -"),
+        Stale("RankUpBuyOnTheStoppedResults", Moment::ResultsStopped, kRankUpBuy,
+              "window ResultsWish, foreground -, notice -"),
+        Live("LiveRankUpBuy", Moment::RankUp, kRankUpBuy, {"coins -2500", "parts +1"}),
+        // The pause menu, its resume, restart, settings and quit, and the continue.
+        Stale("StaleResumeInPlay", Moment::Play, "ZovPauseResume(nil, nil)",
+              "window GameWindow, foreground -, notice -"),
+        Stale("StaleContinueInPlay", Moment::Play, "GameContinue.ContinueYes(nil, nil)",
+              "window GameWindow, foreground -, notice -"),
+        Stale("StaleRestartInPlay", Moment::Play, "ZovPauseRestart(nil, nil)",
+              "window GameWindow, foreground -, notice -"),
+        Stale("StaleSettingsBackInPlay", Moment::Play, "ZovSettingsBack(nil, nil)",
+              "window GameWindow, foreground -, notice -"),
+        Live("LivePause", Moment::Play, "ZovHudPause(nil, nil)",
+             {"states +0, count-downs +0", "window GamePause"}),
+        Stale("StalePauseMenuWhilePaused", Moment::Paused, "ZovHudPause(nil, nil)", "window GamePause"),
+        Live("LiveResume", Moment::Paused, "ZovPauseResume(nil, nil)",
+             {"count-downs +1", "window GameWindow"}),
+        Stale("StaleResumeInTheCountDown", Moment::CountingDown, "ZovPauseResume(nil, nil)",
+              "window GameWindow, foreground -"),
+        Stale("StaleRestartInTheCountDown", Moment::CountingDown, "ZovPauseRestart(nil, nil)",
+              "window GameWindow, foreground -"),
+        Stale("StalePauseMenuOnTheOffer", Moment::Offer, "ZovHudPause(nil, nil)",
+              "window GameWindow, foreground GameContinue"),
+        Stale("StaleResumeOnTheOffer", Moment::Offer, "ZovPauseResume(nil, nil)",
+              "window GameWindow, foreground GameContinue"),
+        Live("LiveContinue", Moment::Offer, "GameContinue.ContinueYes(nil, nil)",
+             {"gems -1, coins +0, continues +1", "window GameWindow, foreground -"}),
+        Stale("StaleContinueOnTheResults", Moment::ResultsCounting, "GameContinue.ContinueYes(nil, nil)",
+              "window ResultsWish, foreground -, notice -, popup -"),
+        Stale("StaleContinueWithoutGems", Moment::ResultsCounting, "GameContinue.ContinueYes(nil, nil)",
+              "window ResultsWish, foreground -, notice -, popup -", Before::NoGems),
+        Stale("StaleFourthWishAfterTheFirst", Moment::ResultsCounting, "ZovResultsFourthWish(nil, nil)",
+              "window ResultsWish, foreground -, notice -, popup -"),
+        // The first wish's retry: 100 coins while the count runs.
+        Live("LiveRetry", Moment::ResultsCounting, "ZovResultsRetry(nil, nil)",
+             {"gems +0, coins -100, continues +1, wishes -1"}),
+        Stale("StaleRetryAfterTheCount", Moment::ResultsStopped, "ZovResultsRetry(nil, nil)",
+              "window ResultsWish, foreground -, notice -", Before::RetrySettled),
+        Stale("StalePauseMenuOnTheResults", Moment::ResultsCounting, "ZovHudPause(nil, nil)",
+              "window ResultsWish, foreground -"),
+        Stale("StaleSettingsOnTheResults", Moment::ResultsCounting, "ZovPauseSettings(nil, nil)",
+              "window ResultsWish, foreground -"),
+        Stale("StaleRestartOnTheResults", Moment::ResultsCounting, "ZovPauseRestart(nil, nil)",
+              "window ResultsWish, foreground -"),
+        Stale("StaleQuitOnTheResults", Moment::ResultsCounting, "ZovPauseQuit(nil, nil)",
+              "window ResultsWish, foreground -")),
+    [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -154,7 +154,8 @@ public:
         profile->SpendCurrency(profile->GetCurrency());
         profile->AddCurrency(10);
         coinsBefore = profile->GetCurrency();
-        Lua("GAUnlockWorld('ice_world')");
+        // Sold from the world's buy popup (GAUnlockWorld asks for it in front).
+        Lua("GAShowUnlockWorldPopup('ice_world')  GAUnlockWorld('ice_world')");
         coinsAfter = profile->GetCurrency();
         iceUnlocked = unlocks->IsUnlocked(NuvString("iceworld"));
         notification = NotificationName();
@@ -173,7 +174,7 @@ public:
         QirLinuxReachability::OverrideMachineFlags(0);
         QirPollReachabilityObserver();
         reachableOffline = QirIsNetworkReachable();
-        Lua("GAUnlockWorld('lava_world')");
+        Lua("GAShowUnlockWorldPopup('lava_world')  GAUnlockWorld('lava_world')");
         QirLinuxReachability::ClearMachineOverride();
         offlinePopup = PopupSummary(m_windowSystem->GetLastLaunchedPopUp());
         // The loading popup carries its text and the loading function's name.
@@ -249,7 +250,7 @@ public:
                 if (!InMenu()) return;
                 QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
                 QirPollReachabilityObserver();
-                Lua("GAUnlockWorld('lava_world')");
+                Lua("GAShowUnlockWorldPopup('lava_world')  GAUnlockWorld('lava_world')");
                 ++m_step;
                 break;
             case 1: {  // the player confirms on the sheet; the purchase grants the world

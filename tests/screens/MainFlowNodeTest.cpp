@@ -274,6 +274,7 @@ TEST_F(MainFlowNodeTest, RetryCostGrowsWithTheWishAndItsRetries) {
     EXPECT_EQ(profile.GetCurrency(), 750);
     ASSERT_TRUE(retried());
     toResults();
+    game.node.GetResultsWishScreen()->Finish();  // NEXT stops the count, then goes on
     game.node.ContinueGame();
     for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
         Frame(MainFlowNode::kStep);
@@ -308,6 +309,7 @@ TEST_F(MainFlowNodeTest, TheFourthWishOnlyWhileTheThirdWishsResultsCountDown) {
         if (wish == 3) break;
         game.node.PlayFourthWish();
         EXPECT_EQ(played(), 0) << "offered after wish " << wish;
+        game.node.GetResultsWishScreen()->Finish();
         game.node.ContinueGame();
         for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
             Frame(MainFlowNode::kStep);
@@ -376,3 +378,139 @@ TEST_F(MainFlowNodeTest, TheMenuPlaysItsMusicAndAGameTheEquippedTrackMuffledOnce
     EXPECT_EQ(music.calls, (std::vector<std::string>{"filter on"}));
     GameMusic::SetCurrent(nullptr);
 }
+
+namespace {
+// Where a call is made: the main menu, play, a wish's results while their
+// count runs or once it stopped (the first or the third wish), the third
+// wish's results with the fourth wish paid, the game's end gone out.
+enum class Moment {
+    Menu,
+    Play,
+    FirstCounting,
+    FirstStopped,
+    ThirdCounting,
+    ThirdStopped,
+    FourthPaid,
+    Finished
+};
+enum class Call { Start, NextWish, FinishGame };
+struct OfferCase {
+    const char* name;
+    Moment moment;
+    Call call;
+    bool acts;
+};
+
+class MainFlowNodeOfferTest : public MainFlowNodeTest, public ::testing::WithParamInterface<OfferCase> {
+protected:
+    // The wish ends; its results come up and their window starts the count.
+    void ToResults() {
+        game.course.hub.UnicornDied.Fire();
+        for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+        game.node.GetResultsWishScreen()->Start();
+    }
+    // NEXT: the count stops, the next wish plays.
+    void Next() {
+        game.node.GetResultsWishScreen()->Finish();
+        game.node.ContinueGame();
+        for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    }
+    void Reach(Moment moment) {
+        if (moment == Moment::Menu) return;
+        Play();
+        if (moment == Moment::Play) return;
+        const bool third = moment != Moment::FirstCounting && moment != Moment::FirstStopped;
+        for (int wish = 1; wish < (third ? 3 : 1); ++wish) {
+            ToResults();
+            Next();
+        }
+        // The third wish's results count down only while the fourth wish is offered.
+        if (moment == Moment::ThirdCounting || moment == Moment::FourthPaid)
+            game.course.profile.GetUnlockManager()->SetUnlocked(NuvString("fourthwish"), true);
+        ToResults();
+        ResultsWishScreen* results = game.node.GetResultsWishScreen();
+        if (moment == Moment::FourthPaid) game.node.PlayFourthWish();
+        if (moment != Moment::FirstCounting && moment != Moment::ThirdCounting) results->Finish();
+        if (moment == Moment::Finished) game.node.FinishGame();
+    }
+    int GameEnds() const {
+        return int(std::count_if(
+            game.reporting.calls.begin(), game.reporting.calls.end(), [](const std::string& call) {
+                return call.rfind("log game_plays/premium_currency gems_collected_per_game ", 0) == 0;
+            }));
+    }
+};
+}  // namespace
+
+// PLAY, the next wish and the game's end (the scripts' ZovMenuPlay,
+// ZovResultsNextWish and GAGoToGoalScreen) act only in their moments;
+// anywhere else each changes nothing (state, wishes, coins, the game's end)
+// and logs one refusal.
+TEST_P(MainFlowNodeOfferTest, ActsOnlyInItsMoment) {
+    const OfferCase& c = GetParam();
+    GameProfile& profile = game.course.profile;
+    profile.AddCurrency(1000 - profile.GetCurrency());
+    Reach(c.moment);
+    if (HasFatalFailure()) return;
+    const int state = game.node.GetGameState(), wishes = game.node.GetActiveWish();
+    const int coins = profile.GetCurrency(), ends = GameEnds();
+    zovtest::LogCapture log;
+    switch (c.call) {
+        case Call::Start:
+            game.node.StartGame();
+            break;
+        case Call::NextWish:
+            game.node.ContinueGame();
+            break;
+        case Call::FinishGame:
+            game.node.FinishGame();
+            break;
+    }
+    int refusals = 0;
+    for (const std::string& text : log.texts) refusals += text.find(" refused, ") != std::string::npos;
+    EXPECT_EQ(refusals, c.acts ? 0 : 1);
+    if (!c.acts) {
+        EXPECT_EQ(game.node.GetGameState(), state);
+        EXPECT_EQ(game.node.GetActiveWish(), wishes);
+        EXPECT_EQ(profile.GetCurrency(), coins);
+        EXPECT_EQ(GameEnds(), ends);
+        return;
+    }
+    switch (c.call) {
+        case Call::Start:
+            EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_GAME_LOADING);
+            break;
+        case Call::NextWish:
+            EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+            EXPECT_EQ(game.node.GetActiveWish(), wishes);
+            break;
+        case Call::FinishGame:
+            EXPECT_EQ(GameEnds(), ends + 1);
+            EXPECT_EQ(game.node.GetGameState(), state);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, MainFlowNodeOfferTest,
+    ::testing::Values(OfferCase{"PlayOnTheMenu", Moment::Menu, Call::Start, true},
+                      OfferCase{"NextWishOnTheMenu", Moment::Menu, Call::NextWish, false},
+                      OfferCase{"GameEndOnTheMenu", Moment::Menu, Call::FinishGame, false},
+                      OfferCase{"PlayInPlay", Moment::Play, Call::Start, false},
+                      OfferCase{"NextWishInPlay", Moment::Play, Call::NextWish, false},
+                      OfferCase{"GameEndInPlay", Moment::Play, Call::FinishGame, false},
+                      OfferCase{"PlayOnTheResults", Moment::FirstStopped, Call::Start, false},
+                      OfferCase{"NextWishWhileTheCountRuns", Moment::FirstCounting, Call::NextWish, false},
+                      OfferCase{"NextWishOnceTheCountStopped", Moment::FirstStopped, Call::NextWish, true},
+                      OfferCase{"GameEndAfterTheFirstWish", Moment::FirstStopped, Call::FinishGame, false},
+                      OfferCase{"GameEndWhileTheThirdCountRuns", Moment::ThirdCounting, Call::FinishGame,
+                                false},
+                      OfferCase{"GameEndAfterTheThirdWish", Moment::ThirdStopped, Call::FinishGame, true},
+                      OfferCase{"GameEndTwice", Moment::Finished, Call::FinishGame, false},
+                      OfferCase{"FourthWishUnpaid", Moment::ThirdStopped, Call::NextWish, false},
+                      OfferCase{"FourthWishPaid", Moment::FourthPaid, Call::NextWish, true}),
+    [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });

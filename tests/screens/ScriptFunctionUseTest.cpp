@@ -12,6 +12,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -118,6 +119,7 @@ const std::vector<std::string> kGameScriptFunctions = {
     "GASetProfileString",
     "GASaveProfile",
     "GASetTeam",
+    "GAChangeTeam",
     "GAGetTeam",
     "GALoadTeamAssets",
     "GAUpdateAudioSettings",
@@ -136,7 +138,6 @@ const std::vector<std::string> kGameScriptFunctions = {
     "IsAndroid",
     "GAGetCurrency",
     "GAIncreaseCurrency",
-    "GADecreaseCurrency",
     "GALocaliseCurrency",
     "GAGetPremiumCurrency",
     "GAIncreasePremiumCurrency",
@@ -347,9 +348,16 @@ void RecordCall(const char* name) {
     s_recorded.push_back(name);
 }
 
+bool OfferAll(const char*) {
+    return true;
+}
+
 // Each caller of the table really calls its function by that script name.
 TEST(ScriptFunctionUse, CalledOnBehalfThroughTheirLibrary) {
     NuvLuaBindingInitialise(0);
+    // The library asks the game's GAIsOffered first (and does nothing without one).
+    NuvLuaTypeDatabase::RegisterFunction("GAIsOffered", "bool", "const char*", NuvLuaMakeInvoker(&OfferAll),
+                                         "");
     // Registered first, the recorders stand in for the game's functions.
     NuvLuaTypeDatabase::RegisterFunction("GAPauseGame", "void", "void",
                                          NuvLuaMakeInvoker(+[] { RecordCall("GAPauseGame"); }), "");
@@ -364,6 +372,71 @@ TEST(ScriptFunctionUse, CalledOnBehalfThroughTheirLibrary) {
         EXPECT_EQ(s_recorded, std::vector<std::string>{callee}) << caller;
     }
     NuvLuaBindingShutdown();
+}
+
+// What spends, grants, starts, continues, finishes or leaves a run, and the
+// script functions that call it (each checks its offer in the game before
+// it acts; these callers meet its moment): the table names every caller in
+// data/scripts, so a new one is judged before it ships. The C++ callers are
+// named beside it (the back key's, the retry's) and have tests of their own.
+const std::vector<std::pair<std::string, std::set<std::string>>> kGuardedCallers = {
+    {"GAStartGame", {"ZovMenuPlay"}},  // PLAY, the tutorial's start too
+    // NEXT's timer and the fourth wish; RetryWish starts its wish itself.
+    {"GAContinueGame", {"ZovResultsNextWish", "ZovResultsFourthWish"}},
+    {"GARetryWish", {"ZovResultsRetry"}},
+    {"GAPlayFourthWish", {"ZovResultsFourthWish"}},
+    // NEXT after the last wish and the end of the game-end interstitial.
+    {"GAGoToGoalScreen", {"ZovGoToGoals"}},
+    {"ZovGoToGoals", {"ZovMenuNext", "ResultsCommunity.OnIntersitialFinished"}},
+    {"GAContinueYes", {"GameContinue.ContinueYes"}},
+    // The offer's own count-down runs GameContinue.ContinueNo when it ends.
+    {"GAContinueNo", {"GameContinue.ContinueNo"}},
+    {"GARestartGame", {"ZovPauseRestart"}},
+    {"GAExitGame", {"ZovPauseQuit", "ZovGoalsNext"}},
+    {"GASkipGoal", {"ZovGoalSkip"}},
+    {"GAUnlockWorld", {"ZovBuyWorld"}},
+    {"GARankUpBuyButtonOnClick", {"ZovRankUpBuy"}},
+    {"GAChangeTeam", {"ZovChangeTeamsConfirm"}},
+    {"GASetTeam", {"ZovChooseTeam"}},  // the first team only
+    // The pause menu's and the settings' own; the back key (MainFlowNode)
+    // calls the raise and the dismisses by name as well.
+    {"IGRaisePauseMenu", {"ZovHudPause"}},
+    {"IGDismissPauseMenu", {"ZovPauseResume", "ZovPauseRestart"}},
+    {"IGRaiseSettingsMenu", {"ZovPauseSettings"}},
+    {"IGDismissSettingsMenu", {"ZovSettingsBack"}},
+};
+
+// Each function of the shipped scripts (its name as defined, "A.B" for a
+// table's) with the names it calls.
+std::map<std::string, std::set<std::string>> ScriptCallers() {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::set<std::string>> calls;
+    for (const fs::directory_entry& entry : fs::directory_iterator(zovtest::SourcePath("data/scripts"))) {
+        if (entry.path().extension() != ".lua") continue;
+        std::istringstream lines(Strip("\n" + ReadAll(entry.path()), "--", "\n"));
+        std::string line, current = "(top level)";
+        while (std::getline(lines, line)) {
+            for (const char* start : {"function ", "local function "})
+                if (line.rfind(start, 0) == 0) {
+                    const size_t from = std::string(start).size();
+                    current = line.substr(from, line.find('(') - from);
+                }
+            for (const std::string& name : CalledNames(line + "\n"))
+                if (name != current) calls[current].insert(name);
+        }
+    }
+    return calls;
+}
+
+TEST(ScriptFunctionUse, WhatSpendsOrChangesARunIsCalledOnlyByItsNamedCallers) {
+    const std::map<std::string, std::set<std::string>> calls = ScriptCallers();
+    ASSERT_GT(calls.size(), 100u);
+    for (const auto& [callee, named] : kGuardedCallers) {
+        std::set<std::string> found;
+        for (const auto& [caller, names] : calls)
+            if (names.count(callee)) found.insert(caller);
+        EXPECT_EQ(found, named) << callee;
+    }
 }
 
 // The scan itself: calls and handler names count, comments and longer names

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "IQirInGameServices.h"
+#include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUIAnimationManager.h"
 #include "QirAudio.h"
@@ -29,10 +30,13 @@ void CallGameFunction(const char* name) {
 }
 
 // The game's word (its GAIsOffered) on whether what a menu does is offered
-// now; yes when the game registered no such function.
+// now; no when the game registered no such function.
 bool GameOffers(const char* what) {
     NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::FindFunction("GAIsOffered");
-    if (!function) return true;
+    if (!function) {
+        NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "%s refused: the game answers no GAIsOffered", what);
+        return false;
+    }
     void* arguments[] = {&what};
     uint8_t offered = 0;
     function->Invoke(int(sizeof(offered)), &offered, nullptr, 1, arguments);
@@ -86,7 +90,9 @@ void IGShowAchievements() {
         services->ShowGameCenterAlert();
 }
 
+// Both only over a paused run (the back key's dismiss included).
 void IGRaiseSettingsMenu() {
+    if (!GameOffers("settings")) return;
     PlayOnCurrentWindow("GamePause_to_settings");
     SetCurrentMenuWindow("GameSettings");
     PlayOnCurrentWindow("GameSettings_in");
@@ -94,6 +100,7 @@ void IGRaiseSettingsMenu() {
 }
 
 void IGDismissSettingsMenu() {
+    if (!GameOffers("settings")) return;
     PlayOnCurrentWindow("GameSettings_out");
     SetCurrentMenuWindow("GamePause");
     PlayOnCurrentWindow("GameSettings_in");
