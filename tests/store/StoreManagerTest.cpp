@@ -223,8 +223,8 @@ TEST_F(StoreManagerTest, EveryRestoreEndsItsWaitUnlessDownloadsRemain) {
     struct Case {
         const char* what;
         std::vector<const char*> bought;
-        const char* restore;  // the sandbox's restore answer
-        std::string extra;    // catalogue records
+        const char* restore;   // the sandbox's restore answer
+        std::string extra;     // catalogue records
         const char* unlocked;  // what the restore brings back (null: nothing)
     } cases[] = {
         {"a track", {"music_sky_01"}, "approve", "", "purchased_music_sky_01"},
@@ -258,18 +258,22 @@ TEST_F(StoreManagerTest, EveryRestoreEndsItsWaitUnlessDownloadsRemain) {
         manager->RestorePurchases();
         EXPECT_TRUE(IsActivityIndicatorShown());
         // A wait that still has work shows it; none waits on nothing.
-        auto busy = [this] { return manager->IsPayloadDownloadBusy() || !manager->GetPayloadQueue().empty(); };
+        auto busy = [this] {
+            return manager->IsPayloadDownloadBusy() || !manager->GetPayloadQueue().empty();
+        };
         bool hiddenEarly = false;
-        ASSERT_TRUE(PumpUntil([&] {
+        EXPECT_TRUE(PumpUntil([&] {
             hiddenEarly = hiddenEarly || (busy() && !IsActivityIndicatorShown());
             return !IsActivityIndicatorShown();
-        })) << "downloads left: " << busy();
+        })) << "downloads left: "
+            << busy();
         EXPECT_FALSE(hiddenEarly) << "the spinner went before the downloads";
         Turns(3);
         EXPECT_FALSE(IsActivityIndicatorShown());
         EXPECT_FALSE(busy());
         if (c.unlocked) EXPECT_TRUE(Unlocked(c.unlocked));
-        if (!c.extra.empty()) EXPECT_EQ(server.Requests() - before, 2) << "the spinner outlived the downloads";
+        if (!c.extra.empty())
+            EXPECT_EQ(server.Requests() - before, 2) << "the spinner outlived the downloads";
     }
 }
 
@@ -277,16 +281,19 @@ TEST_F(StoreManagerTest, EveryRestoreEndsItsWaitUnlessDownloadsRemain) {
 // download, ends its wait; the payload queue is never left busy.
 TEST_F(StoreManagerTest, MusicWaitsEndWhenNothingIsToBeFetched) {
     // sky_03 names a set and a payload with no address.
-    Open(storetest::FixtureCatalogue("," + storetest::Product("music_sky_03", "MusicPurchase",
-                                                              R"("has_payload":"true","game_resourceset_name":"s3")")));
+    Open(storetest::FixtureCatalogue(
+        "," + storetest::Product("music_sky_03", "MusicPurchase",
+                                 R"("has_payload":"true","game_resourceset_name":"s3")")));
     struct Case {
         const char* what;
         std::function<void()> act;
     } cases[] = {
         {"a track without a payload bought", [this] { manager->PurchaseProduct(NuvString("music_sky_04")); }},
         {"a bundle bought", [this] { manager->PurchaseProduct(NuvString("music_album")); }},
-        {"a track without a payload downloaded", [this] { manager->DownloadPayload(NuvString("music_sky_01")); }},
-        {"a track with no address downloaded", [this] { manager->DownloadPayload(NuvString("music_sky_03")); }},
+        {"a track without a payload downloaded",
+         [this] { manager->DownloadPayload(NuvString("music_sky_01")); }},
+        {"a track with no address downloaded",
+         [this] { manager->DownloadPayload(NuvString("music_sky_03")); }},
         {"an unknown product downloaded", [this] { manager->DownloadPayload(NuvString("no_such")); }},
     };
     for (const Case& c : cases) {

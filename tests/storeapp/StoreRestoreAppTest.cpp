@@ -24,6 +24,7 @@
 #include "QirLinuxReachability.h"
 #include "QirStoreManager.h"
 #include "QirStorePlatform.h"
+#include "QirStoreProduct.h"
 #include "QirUIPopupWindow.h"
 #include "QirWindowSystem.h"
 #include "StoreFlowNode.h"
@@ -135,8 +136,7 @@ std::vector<Step> RestoreAndLeave(WholeApp& app, int& waited) {
     std::vector<Step> steps = IntoTheCoins(app, waited);
     std::vector<Step> rest = {
         {"Restore purchases", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_restore"); }, 2},
-        {"notice",
-         [] { return CurrentPopupName() == "popup_platform_notice"; },
+        {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
          [&app] {
              app.Note("notice: " + TextUnder(Find(CurrentPopup(), "text")));
              TapPopupButton(app);
@@ -164,7 +164,8 @@ public:
         for (const fs::directory_entry& entry : fs::directory_iterator(zovtest::BundleDir()))
             if (entry.path().filename() != "sandbox")
                 fs::create_symlink(entry.path(), fs::path(m_bundle) / entry.path().filename());
-        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(zovtest::BundleDir()) / "sandbox"))
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(fs::path(zovtest::BundleDir()) / "sandbox"))
             if (!sandboxFiles.count(entry.path().filename().string()))
                 fs::create_symlink(entry.path(), fs::path(m_bundle) / "sandbox" / entry.path().filename());
         for (const auto& [name, text] : sandboxFiles) std::ofstream(m_bundle + "/sandbox/" + name) << text;
@@ -201,8 +202,8 @@ protected:
 
 using namespace storeapp;
 
-// A new player: nothing to restore; a part's download that fails before its
-// request returns, then another that installs; a music track bought. The
+// A new player: nothing to restore; a music track bought; a part's download
+// that fails before its request returns, then another that installs. The
 // same home then restarts and restores the track, with its payload on disk
 // and without it.
 TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
@@ -216,18 +217,9 @@ TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
             {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
              [&app] { TapPopupButton(app); }, 4, 600},
             {"nothing restored", [] { return !Waiting(); }, nullptr, 4, kWaitFrames, WaitState},
-            // body_metal has no payload: the download fails before it is asked.
-            {"part download fails", nullptr, [] { Store()->DownloadPartPayload(NuvString("body_metal")); }, 10,
-             900,
-             [] {
-                 return WaitState() + ", pending " + (Store()->GetPendingDownload() ? "yes" : "no");
-             }},
-            {"next part download", nullptr, [] { Store()->DownloadPartPayload(NuvString("music_sky_03")); }, 0,
-             900, [] { return std::string("pending ") + (Store()->GetPendingDownload() ? "yes" : "no"); }},
-            {"next part installed", [] { return !Store()->GetPendingDownload() && !Waiting(); }, nullptr, 4,
-             kWaitFrames, WaitState},
             // The track bought; its payload installs from the bundle.
-            {"buy the track", nullptr, [] { MusicStore::Get()->PurchaseTrack(NuvString("music_sky_01")); }, 2},
+            {"buy the track", nullptr, [] { MusicStore::Get()->PurchaseTrack(NuvString("music_sky_01")); },
+             2},
             {"payment sheet", [] { return CurrentPopupName() == "popup_payment_sheet"; },
              [] { WholeApp::RunMenuLua("PaymentSheetAnswer(true)"); }, 2, 600},
             {"paid", [] { return CurrentPopupName() == "popup_platform_notice"; },
@@ -238,11 +230,25 @@ TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
                         !QirStoreManager::Get()->IsPayloadDownloadBusy() && !Waiting();
              },
              nullptr, 4, kWaitFrames, WaitState},
+            // body_metal has no payload: the download fails before it is asked.
+            {"part download fails", nullptr, [] { Store()->DownloadPartPayload(NuvString("body_metal")); },
+             10, 900,
+             [] { return WaitState() + ", pending " + (Store()->GetPendingDownload() ? "yes" : "no"); }},
+            {"next part download", nullptr, [] { Store()->DownloadPartPayload(NuvString("music_sky_03")); },
+             0, 900,
+             [] {
+                 QirStoreProduct* pending = Store()->GetPendingDownload();
+                 return std::string("pending ") + (pending ? pending->m_productId.c_str() : "none");
+             }},
+            {"next part installed", [] { return !Store()->GetPendingDownload() && !Waiting(); }, nullptr, 4,
+             kWaitFrames, WaitState},
             {"back", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
             {"store back", [] { return WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_back"); },
              [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
             {"main menu again",
-             [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+             [] {
+                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
+             },
              nullptr, 2, 1800},
         };
         steps.insert(steps.end(), more.begin(), more.end());
@@ -251,7 +257,7 @@ TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
         EXPECT_NE(summary.find("nothing restored: popup -, no wait"), std::string::npos) << summary;
         EXPECT_NE(summary.find("part download fails: popup -, no wait, pending no"), std::string::npos)
             << summary;
-        EXPECT_NE(summary.find("next part download: pending yes"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("next part download: pending music_sky_03"), std::string::npos) << summary;
         EXPECT_NE(summary.find("next part installed: popup -, no wait"), std::string::npos) << summary;
         EXPECT_NE(summary.find("track installed: popup -, no wait"), std::string::npos) << summary;
         EXPECT_NE(summary.find("main menu again: window MainMenu"), std::string::npos) << summary;
