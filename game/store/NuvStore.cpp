@@ -394,8 +394,8 @@ bool NuvStore::RequestDownload(const NuvString& productId, bool storePayload) {
     NuvStoreProductPayload& payload = storePayload ? product->m_storePayload : product->m_payload;
     if (!payload.m_hasPayload || payload.m_serverPath.empty() || payload.m_destinationPath.empty()) {
         // Nothing to fetch: whoever waits for it hears so, as of a failure.
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: %s has no %spayload to download", productId.c_str(),
-               storePayload ? "store " : "");
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: %s has no %spayload to download",
+               productId.c_str(), storePayload ? "store " : "");
         const NuvString failure("[ID_DOWNLOAD_FAILURE]");
         payload.m_failure = failure;
         if (!m_storeDelegate) return false;
