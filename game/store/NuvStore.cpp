@@ -86,6 +86,7 @@ NuvStore::NuvStore(void* factoryContext, int heap, const NuvString& catalogueURL
     m_iapSystem->PurchaseFailedEvent.AddMethod(this, &NuvStore::OnIAPPurchaseFailed);
     m_iapSystem->RestoredEvent.AddMethod(this, &NuvStore::OnIAPRestored);
     m_iapSystem->PurchaseCancelledEvent.AddMethod(this, &NuvStore::OnIAPPurchaseCancelled);
+    m_iapSystem->PurchaseDeferredEvent.AddMethod(this, &NuvStore::OnIAPPurchaseDeferred);
     m_iapSystem->RestoreFinishedEvent.AddMethod(this, &NuvStore::OnIAPRestoreFinished);
     m_iapSystem->RestoreCancelledEvent.AddMethod(this, &NuvStore::OnIAPRestoreCancelled);
     m_priceCatalogue->ProductInfoLoadedEvent.AddMethod(this, &NuvStore::OnProductInfoLoaded);
@@ -100,6 +101,7 @@ NuvStore::~NuvStore() {
     m_iapSystem->PurchaseFailedEvent.RemoveMethod(this, &NuvStore::OnIAPPurchaseFailed);
     m_iapSystem->RestoredEvent.RemoveMethod(this, &NuvStore::OnIAPRestored);
     m_iapSystem->PurchaseCancelledEvent.RemoveMethod(this, &NuvStore::OnIAPPurchaseCancelled);
+    m_iapSystem->PurchaseDeferredEvent.RemoveMethod(this, &NuvStore::OnIAPPurchaseDeferred);
     m_iapSystem->RestoreFinishedEvent.RemoveMethod(this, &NuvStore::OnIAPRestoreFinished);
     m_iapSystem->RestoreCancelledEvent.RemoveMethod(this, &NuvStore::OnIAPRestoreCancelled);
     m_priceCatalogue->ProductInfoLoadedEvent.RemoveMethod(this, &NuvStore::OnProductInfoLoaded);
@@ -344,6 +346,13 @@ void NuvStore::OnIAPPurchaseFailed(const NuvIAPTransaction& transaction, const N
     if (!product) return;
     HeldTransaction held(product, transaction);
     if (m_storeDelegate) m_storeDelegate->OnPurchaseFailed(product, message);
+}
+
+void NuvStore::OnIAPPurchaseDeferred(const NuvIAPTransaction& transaction) {
+    NuvStoreProduct* product = FindProductByAppStoreId(transaction.GetProductId());
+    if (!product) return;
+    HeldTransaction held(product, transaction);
+    if (m_storeDelegate) m_storeDelegate->OnPurchaseDeferred(product);
 }
 
 void NuvStore::OnIAPPurchaseCancelled(const NuvIAPTransaction& transaction) {

@@ -140,6 +140,7 @@ private:
     void OnIAPPurchaseFailed(const NuvIAPTransaction& transaction, const NuvString& message);
     void OnIAPRestored(const NuvIAPTransaction& transaction);
     void OnIAPPurchaseCancelled(const NuvIAPTransaction& transaction);
+    void OnIAPPurchaseDeferred(const NuvIAPTransaction& transaction);
     void OnIAPRestoreFinished(int count);
     void OnIAPRestoreCancelled();
 

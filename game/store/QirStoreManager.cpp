@@ -579,6 +579,11 @@ void QirStoreManager::OnPurchaseCancelled(NuvStoreProduct* product) {
     CloseStorePopups();
 }
 
+void QirStoreManager::OnPurchaseDeferred(NuvStoreProduct*) {
+    // Nothing more comes now: the purchase is granted when it is approved.
+    CloseStorePopups();
+}
+
 void QirStoreManager::OnRestoreFinished(int) {
     // A restore starts no download; its popup stays only for a bundle's
     // track downloads, whose end closes it.

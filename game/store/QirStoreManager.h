@@ -123,6 +123,7 @@ public:
     void OnProductPriceNotFound(NuvStoreProduct* product) override;
     void OnPurchaseFailed(NuvStoreProduct* product, const NuvString& message) override;
     void OnPurchaseCancelled(NuvStoreProduct* product) override;
+    void OnPurchaseDeferred(NuvStoreProduct* product) override;
     void OnRestoreSucceeded(NuvStoreProduct*) override {}
     void OnRestoreFinished(int count) override;
     void OnRestoreCancelled() override;

@@ -149,7 +149,8 @@ TEST_F(StoreManagerTest, WithoutTheServerListTheKnownCatalogueSellsAndTheListCom
 
 TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
     WriteConfig(
-        R"({"outcomes":{"lavaworld":{"outcome":"cancel"},"music_sky_03":{"outcome":"fail","message":"x"}}})");
+        R"({"outcomes":{"lavaworld":{"outcome":"cancel"},"music_sky_03":{"outcome":"fail","message":"x"},)"
+        R"("coin_doubler":{"outcome":"defer"}}})");
     Open();
     struct Case {
         const char* id;
@@ -159,6 +160,7 @@ TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
         {"lavaworld", {"started lavaworld", "cancelled lavaworld"}},
         {"music_sky_03", {"started music_sky_03", "failed music_sky_03"}},
         {"horn_metal", {"started horn_metal", "failed horn_metal"}},  // already owned
+        {"coin_doubler", {"started coin_doubler"}},                   // waits for an approval
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
