@@ -69,12 +69,9 @@ function ZovTeamSelectMetal(node, values)
 end
 
 -- The team-change loading popup runs the loading function the game names in
--- its "start_loading" property once it is on screen; the spinner turns under
--- its text until the loading is done.
-local kLoadingSpinnerHeight = 0.6
-
+-- its "start_loading" property once it is on screen; the game turns the
+-- spinner under its text from the popup's launch until the loading is done.
 function ZovTeamLoadingEnter(node, values)
-    GASetActivityIndicatorVisible(true, kLoadingSpinnerHeight)
     UISetTimer("team_loading", node, 0.1)
 end
 
@@ -83,9 +80,10 @@ function ZovTeamLoadingStart(node, values)
     if name == "GALoadTeamAssets" then
         GALoadTeamAssets(node, nil)
     else
+        -- Nothing to load: the wait ends here.
         UIDismissPopUpByName("popup_loading_change_teams")
+        GASetActivityIndicatorVisible(false, 0.6)
     end
-    GASetActivityIndicatorVisible(false, kLoadingSpinnerHeight)
 end
 
 -- The reward of the last daily level the player took part in, offered when

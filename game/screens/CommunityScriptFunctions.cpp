@@ -19,11 +19,15 @@
 #include "PopupChangeTeamsPopulator.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirStorePlatform.h"
 #include "QirUIPopulatorManager.h"
 #include "QirWindowSystem.h"
 #include "UnlockManager.h"
 
 namespace {
+
+// Where the team loading popup's spinner turns, under its text.
+constexpr float kTeamLoadingSpinnerHeight = 0.6f;
 
 GameProfile* Profile() {
     QirApplication* application = QirApplication::Get();
@@ -123,8 +127,14 @@ void ApplyTeam(GameProfile* profile, int team) {
         team == 0 ? "[ID_POPUP_LOADING_CHANGE_TO_RAINBOW]" : "[ID_POPUP_LOADING_CHANGE_TO_INFERNO]",
         "GALoadTeamAssets");
     if (popup) {
+        // The popup runs the loading once it is on screen (GALoadTeamAssets);
+        // the spinner turns until the loading is done.
         popup->SetProperty("old_team", NuvAny(oldTeam));
         popup->SetProperty("new_team", NuvAny(team));
+        ShowActivityIndicator(true, kTeamLoadingSpinnerHeight);
+    } else if (auto* flow = dynamic_cast<MainFlowNode*>(GetActiveGameFlowNode())) {
+        // No popup to wait behind: the effects load at once.
+        flow->SwitchTeamEffects(oldTeam, team);
     }
     QirApplication* application = QirApplication::Get();
     if (application && application->m_eventsManager)
@@ -174,6 +184,7 @@ void GALoadTeamAssets(NuvObject* popup, NuvObject*) {
         flow->SwitchTeamEffects(IntProperty(node, "old_team", 2), IntProperty(node, "new_team", 2));
     if (QirWindowSystem* windows = QirWindowSystem::Get())
         windows->DismissPopUp("popup_loading_change_teams");
+    ShowActivityIndicator(false, kTeamLoadingSpinnerHeight);
 }
 
 void RegisterCommunityScriptFunctions() {

@@ -136,8 +136,10 @@ void LeaderboardUpdater::RefreshPopup() {
     ShowActivityIndicator(true, 0.5f);
     LeaderboardManager* boards = Boards();
     if (boards && boards->GetSelectedContext() == LeaderboardManager::CONTEXT_GAME_CENTER) {
-        boards->RequestGameCenterLeaderboard();
+        // Shown first: the request may fail before it returns.
         Show(Tagged(popup, "loading_display"), true);
+        SetNodeText(Tagged(popup, "loading_display"), NuvString("[ID_LOADING_TITLE]"));
+        boards->RequestGameCenterLeaderboard();
     } else if (OpenPopup() == popup) {
         Show(list, true);
         Repopulate(list);
@@ -180,6 +182,17 @@ void LeaderboardUpdater::OnLeaderboardUpdated() {
     } else {
         Show(percentage, false);
     }
+}
+
+void LeaderboardUpdater::OnLeaderboardFailed() {
+    // The board will not come: the spinner stops and the popup says so.
+    ShowActivityIndicator(false, 0.5f);
+    NuvUINode* popup = OpenPopup();
+    if (!popup) return;
+    NuvUINode* loading = Tagged(popup, "loading_display");
+    SetNodeText(loading, NuvString("[ID_LEADERBOARD_OFFLINE]"));
+    Show(loading, true);
+    Show(Tagged(popup, "Percentage"), false);
 }
 
 NuvUINode* CurrentMenuWindowRoot() {

@@ -32,7 +32,9 @@ public:
 
     void RefreshPopup();
     void OnLeaderboardUpdated();
-    void OnLeaderboardFailed() {}
+    // The board failed: the spinner stops and the popup's loading line says
+    // the board cannot be reached.
+    void OnLeaderboardFailed();
 
     // The percentile line for the player's rank among total players: false
     // when there is none to show (fewer than two players, no rank, no rows);

@@ -295,7 +295,9 @@ void LeaderboardManager::OnGameCenterScores(bool ok) {
     boards->HighScoresRetrieved.RemoveMethod(this, &LeaderboardManager::OnGameCenterScores);
     --m_pending;
     if (!ok) {
+        m_pending = 0;
         m_subscribed = nullptr;
+        if (m_hub) m_hub->LeaderboardUpdateFailed.Fire();
         return;
     }
     if (boards->GetScoreCount() == 0) {
@@ -318,7 +320,12 @@ void LeaderboardManager::OnGameCenterAliases(bool ok) {
     --m_pending;
     boards->PlayerAliasesRetrieved.RemoveMethod(this, &LeaderboardManager::OnGameCenterAliases);
     m_subscribed = nullptr;
-    if (ok && m_pending == 0 && m_hub) m_hub->LeaderboardUpdated.Fire();
+    if (!ok) {
+        m_pending = 0;
+        if (m_hub) m_hub->LeaderboardUpdateFailed.Fire();
+        return;
+    }
+    if (m_pending == 0 && m_hub) m_hub->LeaderboardUpdated.Fire();
 }
 
 // ---- rows -------------------------------------------------------------------

@@ -103,8 +103,12 @@ void NuvIAPImpl::OnTransactionsUpdated(const NuvVector<NuvSandboxTransaction>& t
                 }
                 Finish(platform);
                 break;
+            case NuvSandboxPaymentQueue::STATE_DEFERRED:
+                // Waits for an approval: stays in the queue, the buyer is told.
+                m_system->PurchaseDeferredEvent.Fire(transaction);
+                break;
             default:
-                // Purchasing or deferred: stays in the queue.
+                // Purchasing: stays in the queue.
                 break;
         }
     }

@@ -34,6 +34,8 @@ public:
     NuvEvent<> RestoreCancelledEvent;
     NuvEvent<const NuvIAPTransaction&, const NuvString&> PurchaseFailedEvent;
     NuvEvent<const NuvIAPTransaction&> PurchaseCancelledEvent;
+    // The payment waits for someone's approval; it stays in the queue.
+    NuvEvent<const NuvIAPTransaction&> PurchaseDeferredEvent;
 
 private:
     NuvIAPImpl* m_impl;  // owned

@@ -86,6 +86,7 @@ NuvStore::NuvStore(void* factoryContext, int heap, const NuvString& catalogueURL
     m_iapSystem->PurchaseFailedEvent.AddMethod(this, &NuvStore::OnIAPPurchaseFailed);
     m_iapSystem->RestoredEvent.AddMethod(this, &NuvStore::OnIAPRestored);
     m_iapSystem->PurchaseCancelledEvent.AddMethod(this, &NuvStore::OnIAPPurchaseCancelled);
+    m_iapSystem->PurchaseDeferredEvent.AddMethod(this, &NuvStore::OnIAPPurchaseDeferred);
     m_iapSystem->RestoreFinishedEvent.AddMethod(this, &NuvStore::OnIAPRestoreFinished);
     m_iapSystem->RestoreCancelledEvent.AddMethod(this, &NuvStore::OnIAPRestoreCancelled);
     m_priceCatalogue->ProductInfoLoadedEvent.AddMethod(this, &NuvStore::OnProductInfoLoaded);
@@ -100,6 +101,7 @@ NuvStore::~NuvStore() {
     m_iapSystem->PurchaseFailedEvent.RemoveMethod(this, &NuvStore::OnIAPPurchaseFailed);
     m_iapSystem->RestoredEvent.RemoveMethod(this, &NuvStore::OnIAPRestored);
     m_iapSystem->PurchaseCancelledEvent.RemoveMethod(this, &NuvStore::OnIAPPurchaseCancelled);
+    m_iapSystem->PurchaseDeferredEvent.RemoveMethod(this, &NuvStore::OnIAPPurchaseDeferred);
     m_iapSystem->RestoreFinishedEvent.RemoveMethod(this, &NuvStore::OnIAPRestoreFinished);
     m_iapSystem->RestoreCancelledEvent.RemoveMethod(this, &NuvStore::OnIAPRestoreCancelled);
     m_priceCatalogue->ProductInfoLoadedEvent.RemoveMethod(this, &NuvStore::OnProductInfoLoaded);
@@ -346,6 +348,13 @@ void NuvStore::OnIAPPurchaseFailed(const NuvIAPTransaction& transaction, const N
     if (m_storeDelegate) m_storeDelegate->OnPurchaseFailed(product, message);
 }
 
+void NuvStore::OnIAPPurchaseDeferred(const NuvIAPTransaction& transaction) {
+    NuvStoreProduct* product = FindProductByAppStoreId(transaction.GetProductId());
+    if (!product) return;
+    HeldTransaction held(product, transaction);
+    if (m_storeDelegate) m_storeDelegate->OnPurchaseDeferred(product);
+}
+
 void NuvStore::OnIAPPurchaseCancelled(const NuvIAPTransaction& transaction) {
     NuvStoreProduct* product = FindProductByAppStoreId(transaction.GetProductId());
     if (!product) return;
@@ -367,19 +376,44 @@ void NuvStore::OnIAPRestoreCancelled() {
 // ---------------------------------------------------------------------------
 // Payloads
 
-void NuvStore::DownloadPayload(const NuvString& productId) {
-    RequestDownload(productId, false);
+bool NuvStore::DownloadPayload(const NuvString& productId) {
+    return RequestDownload(productId, false);
 }
 
-void NuvStore::DownloadStorePayload(const NuvString& productId) {
-    RequestDownload(productId, true);
+bool NuvStore::DownloadStorePayload(const NuvString& productId) {
+    return RequestDownload(productId, true);
 }
 
-void NuvStore::RequestDownload(const NuvString& productId, bool storePayload) {
+bool NuvStore::IsPayloadDownloadPending() const {
+    if (m_activeDownloader) {
+        const NuvStoreProduct* product = m_activeDownloader->GetProduct();
+        if (m_activeDownloader->GetPayload() != &product->m_storePayload) return true;
+    }
+    for (const PendingDownload& pending : m_waitingDownloads)
+        if (!pending.storePayload) return true;
+    return false;
+}
+
+bool NuvStore::RequestDownload(const NuvString& productId, bool storePayload) {
     NuvStoreProduct* product = FindProductById(productId);
-    if (!product) return;
-    const NuvStoreProductPayload& payload = storePayload ? product->m_storePayload : product->m_payload;
-    if (!payload.m_hasPayload || payload.m_serverPath.empty() || payload.m_destinationPath.empty()) return;
+    if (!product) {
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: no product %s to download", productId.c_str());
+        return false;
+    }
+    NuvStoreProductPayload& payload = storePayload ? product->m_storePayload : product->m_payload;
+    if (!payload.m_hasPayload || payload.m_serverPath.empty() || payload.m_destinationPath.empty()) {
+        // Nothing to fetch: whoever waits for it hears so, as of a failure.
+        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: %s has no %spayload to download",
+               productId.c_str(), storePayload ? "store " : "");
+        const NuvString failure("[ID_DOWNLOAD_FAILURE]");
+        payload.m_failure = failure;
+        if (!m_storeDelegate) return false;
+        if (storePayload)
+            m_storeDelegate->OnStorePayloadFailed(product, failure);
+        else
+            m_storeDelegate->OnPayloadDownloadFailed(product, failure);
+        return false;
+    }
     if (m_activeDownloader) {
         // Waits for the running download; asked twice, it still runs once.
         const bool running =
@@ -388,12 +422,12 @@ void NuvStore::RequestDownload(const NuvString& productId, bool storePayload) {
         for (const PendingDownload& pending : m_waitingDownloads)
             waiting = waiting || (pending.productId == productId && pending.storePayload == storePayload);
         if (!running && !waiting) m_waitingDownloads.push_back(PendingDownload{productId, storePayload});
-        return;
+        return true;
     }
-    StartDownload(product, storePayload);
+    return StartDownload(product, storePayload);
 }
 
-void NuvStore::StartDownload(NuvStoreProduct* product, bool storePayload) {
+bool NuvStore::StartDownload(NuvStoreProduct* product, bool storePayload) {
     NuvStoreProductPayload* payload = storePayload ? &product->m_storePayload : &product->m_payload;
     product->m_progress = 0.0f;
     payload->m_failure.clear();
@@ -403,10 +437,11 @@ void NuvStore::StartDownload(NuvStoreProduct* product, bool storePayload) {
     } else {
         delete downloader;
     }
+    const bool started = m_activeDownloader == downloader;
     const NuvString failure("[ID_DOWNLOAD_FAILURE]");
-    if (m_activeDownloader != downloader) payload->m_failure = failure;
-    if (!m_storeDelegate) return;
-    if (m_activeDownloader == downloader) {
+    if (!started) payload->m_failure = failure;
+    if (!m_storeDelegate) return started;
+    if (started) {
         if (storePayload)
             m_storeDelegate->OnStorePayloadDownloadStarted(product);
         else
@@ -416,6 +451,8 @@ void NuvStore::StartDownload(NuvStoreProduct* product, bool storePayload) {
     } else {
         m_storeDelegate->OnPayloadDownloadFailed(product, failure);
     }
+    // A download that ended within its start (its own report) no longer runs.
+    return started && m_activeDownloader == downloader;
 }
 
 void NuvStore::StartNextWaitingDownload() {

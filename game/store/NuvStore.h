@@ -87,11 +87,16 @@ public:
 
     // Starts the download of the product's payload (or store payload). While
     // another download runs, the request waits and starts when that one ends.
-    void DownloadPayload(const NuvString& productId);
-    void DownloadStorePayload(const NuvString& productId);
+    // True while the download runs or waits; false when none could start: a
+    // known product's failure was reported to the delegate (perhaps before
+    // this returns), an unknown product is only logged.
+    bool DownloadPayload(const NuvString& productId);
+    bool DownloadStorePayload(const NuvString& productId);
     // Cancels the product's running or waiting download.
     void CancelPayloadDownload(const NuvString& productId);
     bool IsDownloadActive() const { return m_activeDownloader != nullptr; }
+    // Whether a product payload (not a store payload) downloads or waits to.
+    bool IsPayloadDownloadPending() const;
 
     // Reports of the payload downloader.
     void HandleDownloadProgress(NuvStoreProduct* product, NuvStoreProductPayload* payload, float increment);
@@ -135,14 +140,15 @@ private:
     void OnIAPPurchaseFailed(const NuvIAPTransaction& transaction, const NuvString& message);
     void OnIAPRestored(const NuvIAPTransaction& transaction);
     void OnIAPPurchaseCancelled(const NuvIAPTransaction& transaction);
+    void OnIAPPurchaseDeferred(const NuvIAPTransaction& transaction);
     void OnIAPRestoreFinished(int count);
     void OnIAPRestoreCancelled();
 
     // Applies the records of a catalogue document; new products are marked
     // new when markNew. False when the document has no "products" array.
     bool ReadProducts(const NuvParseTree& tree, bool markNew, const char* logFormat);
-    void RequestDownload(const NuvString& productId, bool storePayload);
-    void StartDownload(NuvStoreProduct* product, bool storePayload);
+    bool RequestDownload(const NuvString& productId, bool storePayload);
+    bool StartDownload(NuvStoreProduct* product, bool storePayload);
     void StartNextWaitingDownload();
     // The active downloader stops being active; it is deleted on the next
     // turn of the main loop (it may be the caller).

@@ -19,6 +19,8 @@ public:
     virtual void OnPurchaseSucceeded(NuvStoreProduct*) {}
     virtual void OnPurchaseFailed(NuvStoreProduct*, const NuvString&) {}
     virtual void OnPurchaseCancelled(NuvStoreProduct*) {}
+    // The payment waits for an approval; a later report completes it.
+    virtual void OnPurchaseDeferred(NuvStoreProduct*) {}
     virtual void OnRestoreSucceeded(NuvStoreProduct*) {}
     // count: transactions the restore returned; -1 when it failed.
     virtual void OnRestoreFinished(int) {}

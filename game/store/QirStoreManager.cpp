@@ -273,7 +273,10 @@ void QirStoreManager::ViewedCategoryProducts(const NuvString& category) {
 void QirStoreManager::PurchaseProduct(const NuvString& id) {
     ShowContactingPopup(false);
     if (m_store) {
-        if (NuvStoreProduct* product = m_store->FindProduct(id)) {
+        // A download-only product is never sold: the engine store would
+        // answer nothing and the popup would wait for good.
+        NuvStoreProduct* product = m_store->FindProduct(id);
+        if (product && !product->m_isDownloadOnly) {
             if (m_hub) m_hub->PurchaseStarted.Fire(product->GetAppStoreId());
             m_store->Purchase(id);
             return;
@@ -289,7 +292,13 @@ void QirStoreManager::PurchaseProduct(const NuvString& id) {
 }
 
 void QirStoreManager::DownloadPayload(const NuvString& id) {
-    if (m_store) m_store->DownloadPayload(id);
+    // A download that could not start ends the wait for it (its failure was
+    // reported already when the product is known).
+    if (!m_store || !m_store->DownloadPayload(id)) StartNextPayloadDownload();
+}
+
+bool QirStoreManager::IsPayloadDownloadBusy() const {
+    return m_store && m_store->IsPayloadDownloadPending();
 }
 
 void QirStoreManager::RestorePurchases() {
@@ -299,10 +308,12 @@ void QirStoreManager::RestorePurchases() {
         return;
     }
     if (windows) windows->LaunchPopUp("popup_downloading_content");
-    m_payloadDownloadBusy = false;
     m_payloadQueue.clear();
     ShowActivityIndicator(true, kSpinnerFraction);
-    if (m_store) m_store->RestorePurchases();
+    if (m_store)
+        m_store->RestorePurchases();
+    else
+        CloseStorePopups();
 }
 
 void QirStoreManager::ShowContactingPopup(bool downloading) {
@@ -371,13 +382,16 @@ void QirStoreManager::StartNextStorePayloadDownload() {
 }
 
 void QirStoreManager::StartNextPayloadDownload() {
-    if (!m_payloadQueue.empty() && !m_payloadDownloadBusy && m_store) {
+    // Busy only while the engine store runs or holds a product download: one
+    // that never started leaves nothing to wait for.
+    while (!m_payloadQueue.empty() && m_store && !IsPayloadDownloadBusy()) {
         const NuvString id = m_payloadQueue.front();
         m_payloadQueue.pop_front();
-        m_payloadDownloadBusy = true;
         m_store->DownloadPayload(id);  // may report a failure before it returns
     }
-    if (!m_payloadQueue.empty() || m_payloadDownloadBusy) return;
+    if (!m_payloadQueue.empty() && m_store) return;
+    m_payloadQueue.clear();
+    if (IsPayloadDownloadBusy()) return;
     CloseStorePopups();
 }
 
@@ -392,7 +406,7 @@ void QirStoreManager::MountProductResourceSet(QirStoreProduct* product) {
     if (GameProfile* profile = GetGameProfile()) profile->Save();
 }
 
-void QirStoreManager::QueueMusicBundleDownloads() {
+void QirStoreManager::QueueMusicBundleDownloads(bool closeWhenIdle) {
     std::vector<NuvString> ids;
     GetMusicBundleEntry(GetMusicBundleId(), ids);
     for (const NuvString& id : ids) {
@@ -400,8 +414,9 @@ void QirStoreManager::QueueMusicBundleDownloads() {
         if (!track || track->m_gameResourcesetName.empty() || !track->m_payload.m_hasPayload) continue;
         ShowContactingPopup(true);
         m_payloadQueue.push_back(track->m_productId);
-        StartNextPayloadDownload();
     }
+    // Nothing to fetch closes the popup at once (a restore's closes at its end).
+    if (closeWhenIdle || !m_payloadQueue.empty()) StartNextPayloadDownload();
 }
 
 // ---------------------------------------------------------------------------
@@ -438,24 +453,23 @@ void QirStoreManager::OnPayloadDownloadStarted(NuvStoreProduct*) {
     ShowContactingPopup(true);
 }
 
-void QirStoreManager::OnPayloadDownloadFailed(NuvStoreProduct*, const NuvString&) {
-    m_payloadDownloadBusy = false;
+void QirStoreManager::OnPayloadDownloadFailed(NuvStoreProduct* product, const NuvString&) {
+    if (StoreFlowNode* node = GetActiveStoreFlowNode()) node->OnPayloadEnded(AsGameProduct(product));
     StartNextPayloadDownload();
 }
 
-void QirStoreManager::OnPayloadInstallFailed(NuvStoreProduct*, const NuvString&) {
-    m_payloadDownloadBusy = false;
+void QirStoreManager::OnPayloadInstallFailed(NuvStoreProduct* product, const NuvString&) {
+    if (StoreFlowNode* node = GetActiveStoreFlowNode()) node->OnPayloadEnded(AsGameProduct(product));
     StartNextPayloadDownload();
 }
 
-void QirStoreManager::OnPayloadDownloadCancelled(NuvStoreProduct*) {
+void QirStoreManager::OnPayloadDownloadCancelled(NuvStoreProduct* product) {
+    if (StoreFlowNode* node = GetActiveStoreFlowNode()) node->OnPayloadEnded(AsGameProduct(product));
     CloseStorePopups();
-    m_payloadDownloadBusy = false;
     StartNextPayloadDownload();
 }
 
 void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
-    m_payloadDownloadBusy = false;
     StartNextPayloadDownload();
     QirStoreProduct* product = AsGameProduct(engineProduct);
     if (StoreFlowNode* node = GetActiveStoreFlowNode()) {
@@ -467,6 +481,10 @@ void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
     if (product && product->m_type == "MusicPurchase" && m_hooks.trackInstalled)
         m_hooks.trackInstalled(product);
     SendStoreUpdatedMessage();
+}
+
+bool QirStoreManager::PayloadDownloadFollows(const QirStoreProduct* product) const {
+    return IsMusicProductType(product->m_type) && product->m_payload.m_hasPayload;
 }
 
 void QirStoreManager::LogRevenue(QirStoreProduct* product) {
@@ -498,7 +516,7 @@ void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {
         // payment's finish: it was paid out then.
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "QirStoreManager: transaction %s (%s) was granted already",
                transactionId.c_str(), product->m_productId.c_str());
-        if (!IsMusicProductType(product->m_type)) CloseStorePopups();
+        if (!PayloadDownloadFollows(product)) CloseStorePopups();
         SendStoreUpdatedMessage();
         return;
     }
@@ -506,10 +524,12 @@ void QirStoreManager::OnPurchaseCompleted(NuvStoreProduct* engineProduct) {
     LogRevenue(product);
     if (m_hub) m_hub->ProductPurchased.Fire(product);
     SendSystemEvent("store_product_purchased");
-    // A music purchase keeps its popup for the payload download that follows.
-    if (!IsMusicProductType(product->m_type)) CloseStorePopups();
+    // A music purchase keeps its popup for the payload download that follows
+    // (the engine store starts it after this report), a bundle for the
+    // downloads of its tracks; with none to come it closes.
+    if (!PayloadDownloadFollows(product) && !product->HasMusicBundleUnlock()) CloseStorePopups();
     if (product->HasMusicBundleUnlock()) {
-        QueueMusicBundleDownloads();
+        QueueMusicBundleDownloads(true);
     } else if (product->HasLavaWorldUnlock()) {
         QirWindowSystem* windows = Windows();
         QirWindow* window = windows ? windows->GetCurrentWindow() : nullptr;
@@ -525,8 +545,8 @@ void QirStoreManager::OnRestoreCompleted(NuvStoreProduct* engineProduct) {
     QirStoreProduct* product = AsGameProduct(engineProduct);
     if (!product) return;
     GrantProduct(product, true);
-    if (!IsMusicProductType(product->m_type)) CloseStorePopups();
-    if (product->HasMusicBundleUnlock()) QueueMusicBundleDownloads();
+    // The restore's popup stays until the restore ends (OnRestoreFinished).
+    if (product->HasMusicBundleUnlock()) QueueMusicBundleDownloads(false);
 }
 
 void QirStoreManager::OnProductAlreadyOwned(NuvStoreProduct* engineProduct) {
@@ -559,8 +579,15 @@ void QirStoreManager::OnPurchaseCancelled(NuvStoreProduct* product) {
     CloseStorePopups();
 }
 
-void QirStoreManager::OnRestoreFinished(int count) {
-    if (count <= 0) CloseStorePopups();
+void QirStoreManager::OnPurchaseDeferred(NuvStoreProduct*) {
+    // Nothing more comes now: the purchase is granted when it is approved.
+    CloseStorePopups();
+}
+
+void QirStoreManager::OnRestoreFinished(int) {
+    // A restore starts no download; its popup stays only for a bundle's
+    // track downloads, whose end closes it.
+    if (m_payloadQueue.empty() && !IsPayloadDownloadBusy()) CloseStorePopups();
 }
 
 void QirStoreManager::OnRestoreCancelled() {

@@ -110,7 +110,8 @@ public:
     void MountProductResourceSet(QirStoreProduct* product);
 
     bool IsCatalogueUpdated() const { return m_catalogueUpdated; }
-    bool IsPayloadDownloadBusy() const { return m_payloadDownloadBusy; }
+    // Whether a product payload downloads or waits to in the engine store.
+    bool IsPayloadDownloadBusy() const;
     const std::deque<NuvString>& GetPayloadQueue() const { return m_payloadQueue; }
     const std::deque<NuvString>& GetStorePayloadQueue() const { return m_storePayloadQueue; }
     const NuvVector<NuvString>& GetMountedResourceSets() const { return m_mountedResourceSets; }
@@ -122,6 +123,7 @@ public:
     void OnProductPriceNotFound(NuvStoreProduct* product) override;
     void OnPurchaseFailed(NuvStoreProduct* product, const NuvString& message) override;
     void OnPurchaseCancelled(NuvStoreProduct* product) override;
+    void OnPurchaseDeferred(NuvStoreProduct* product) override;
     void OnRestoreSucceeded(NuvStoreProduct*) override {}
     void OnRestoreFinished(int count) override;
     void OnRestoreCancelled() override;
@@ -142,9 +144,14 @@ private:
     void OnAppEvent();
     void SendSystemEvent(const char* value);
     void AppendProductsOfType(const char* type, NuvVector<QirStoreProduct*>& out) const;
-    void QueueMusicBundleDownloads();
+    // Queues the downloads of the bundle's tracks; with nothing queued the
+    // store popups close when closeWhenIdle.
+    void QueueMusicBundleDownloads(bool closeWhenIdle);
     void UpdateStatusBar();
     void LogRevenue(QirStoreProduct* product);
+    // Whether the engine store downloads the product's payload after its
+    // purchase is reported (a music track with a payload).
+    bool PayloadDownloadFollows(const QirStoreProduct* product) const;
     QirWindowSystem* Windows() const;
 
     NuvStore* m_store = nullptr;
@@ -154,7 +161,6 @@ private:
     std::deque<NuvString> m_storePayloadQueue;
     std::deque<NuvString> m_payloadQueue;
     QirEventsManager* m_hub;
-    bool m_payloadDownloadBusy = false;
     GameProfile* m_profile = nullptr;
     Hooks m_hooks;
 };

@@ -577,9 +577,14 @@ void StoreFlowNode::DownloadPartPayload(const NuvString& productId) {
     NuvStore* engine = store ? store->GetStore() : nullptr;
     QirStoreProduct* product = engine ? NuvCast<QirStoreProduct>(engine->FindProduct(productId)) : nullptr;
     if (!product || m_pendingDownload) return;
-    engine->DownloadPayload(productId);
+    // The popup and the pending part come first: the download may end (fail)
+    // before the request returns, and its end closes them.
     if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_downloading_content");
     m_pendingDownload = product;
+    if (engine->DownloadPayload(productId) || m_pendingDownload != product) return;
+    // Not started and nothing reported (nothing ended the wait): end it here.
+    OnPayloadEnded(product);
+    store->CloseStorePopups();
 }
 
 void StoreFlowNode::ShowPart(const NuvString& productId) {
@@ -696,6 +701,10 @@ void StoreFlowNode::CancelDownload() {
         m_pendingDownload = nullptr;
     }
     if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->DismissPopUp("popup_downloading_content");
+}
+
+void StoreFlowNode::OnPayloadEnded(QirStoreProduct* product) {
+    if (m_pendingDownload && (!product || product == m_pendingDownload)) m_pendingDownload = nullptr;
 }
 
 void StoreFlowNode::OnPayloadInstalled() {

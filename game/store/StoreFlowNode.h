@@ -119,6 +119,12 @@ public:
     NuvUINode* GetSelectedCategoryButton() const { return m_selectedCategoryButton; }
     const CustomisationPart* GetSelectedPart() const { return m_selectedPart; }
     QirStoreProduct* GetPendingDownload() const { return m_pendingDownload; }
+    // Downloads the part's payload behind the downloading popup (one at a
+    // time); its end, whatever it is, closes the popup and frees the next.
+    void DownloadPartPayload(const NuvString& productId);
+    // A payload download ended without installing (failed or cancelled): the
+    // part waiting for it (or, for null, any) waits no more.
+    void OnPayloadEnded(QirStoreProduct* product);
     bool IsListScrolling() const { return m_listScrolling; }
     float GetScrollRemaining() const { return m_scrollRemaining; }
 
@@ -135,7 +141,6 @@ private:
     void CreatePreviewTrail(const NuvString& trailResource);
     void RestoreChosenParts();
     bool IsPartResourceLoaded(const CustomisationPart* part) const;
-    void DownloadPartPayload(const NuvString& productId);
     bool CategoryHasNewPart(int slot) const;
     void AnimateItemExpansion(NuvUINode* previous, NuvUINode* item);
     // Grants and charges the selected part, then equips it; false when the

@@ -24,6 +24,7 @@
 #include "QirLinuxReachability.h"
 #include "QirEventsManager.h"
 #include "QirMenuLua.h"
+#include "QirStorePlatform.h"
 #include "QirUITimers.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -86,7 +87,7 @@ protected:
                 NuvUINode* popup = m_windowSystem->GetLastLaunchedPopUp();
                 if (!popup) popup = m_windowSystem->GetCurrentPopUp();
                 log.push_back(std::string("team ") + std::to_string(m_gameProfile->GetTeam()) + " popup " +
-                              (popup ? popup->GetNodeName().c_str() : "(none)"));
+                              (popup ? popup->GetNodeName().c_str() : "(none)") + Spinner());
                 ++m_step;
                 m_frames = 0;
                 break;
@@ -94,7 +95,7 @@ protected:
             case 1:  // the popup runs the loading and goes
                 if (m_windowSystem->GetCurrentPopUp() && m_frames < 120) return;
                 log.push_back(std::string("popup ") +
-                              (m_windowSystem->GetCurrentPopUp() ? "still up" : "gone"));
+                              (m_windowSystem->GetCurrentPopUp() ? "still up" : "gone") + Spinner());
                 // A change asks first: free while no team leads.
                 Lua("ZovCommunityJoinCamp(nil, nil)");
                 Lua("ZovChangeTeamsEnter(UIGetCurrentForegroundWindow(), nil)");
@@ -115,6 +116,7 @@ protected:
                 break;
         }
     }
+    static std::string Spinner() { return IsActivityIndicatorShown() ? ", spinner" : ""; }
 };
 
 }  // namespace
@@ -128,7 +130,7 @@ TEST(CommunityGame, TheOfflinePanelAndATeamChosenThroughTheScripts) {
     EXPECT_EQ(status, 0);
     const std::vector<std::string> expected = {
         "panel offline [ID_COMMUNITY_MENU_OFFLINE]",
-        "team 1 popup popup_loading_change_teams",
+        "team 1 popup popup_loading_change_teams, spinner",
         "popup gone",
         "window PopupChangeTeams free",
         "team 0 window closed",

@@ -30,6 +30,7 @@
 #include "QirGameCenter.h"
 #include "QirLocalPlayerServices.h"
 #include "QirSocialFacebook.h"
+#include "QirStorePlatform.h"
 #include "QirWebDownloader.h"
 #include "VantryUser.h"
 #include "VantryUserService.h"
@@ -294,6 +295,16 @@ TEST(LeaderboardPercentile, TopOrBottomShareOfThePlayersRank) {
         EXPECT_STREQ(id, c.id) << c.total << " " << c.rank;
         EXPECT_EQ(value, c.value) << c.total << " " << c.rank;
     }
+}
+
+// A board that fails stops the popup's spinner, whether the failure comes
+// from the player services at once (no player signed in) or later.
+TEST(LeaderboardUpdaterFailure, AFailedBoardStopsTheSpinner) {
+    QirEventsManager hub(nullptr);
+    LeaderboardUpdater updater(&hub);
+    ShowActivityIndicator(true, 0.5f);
+    hub.LeaderboardUpdateFailed.Fire();
+    EXPECT_FALSE(IsActivityIndicatorShown());
 }
 
 TEST_F(LeaderboardPopulatorTest, FacebookFriendsRowsGetTheirPicturesDownloadedOnceThenFromTheCache) {

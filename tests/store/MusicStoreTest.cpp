@@ -13,6 +13,7 @@
 #include "NuvUINode.h"
 #include "QirLinuxSoundBank.h"
 #include "QirMusicTrack.h"
+#include "QirStorePlatform.h"
 #include "StoreManagerFixture.h"
 #include "ZovTestSupport.h"
 
@@ -106,6 +107,28 @@ TEST_F(StoreManagerTest, EquippingMovesTheSoundBankReferenceBetweenTracks) {
     }
     EXPECT_EQ(b->GetReferenceCount(), 0);  // released with the music store
     NuvResourceSet::DestroyGlobal();
+}
+
+// The music store's popup and spinner end when its request has nothing to
+// fetch: a download of a track without a payload, a purchase of one.
+TEST_F(StoreManagerTest, MusicStoreRequestsWithNothingToFetchEndTheirWait) {
+    Open();
+    RecordingPlayer player;
+    MusicStore store(manager.get(), &player, profile.get());
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"download", [&] { store.DownloadTrack(NuvString("music_sky_01")); }},
+        {"purchase", [&] { store.PurchaseTrack(NuvString("music_sky_04")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_TRUE(PumpUntil([] { return !IsActivityIndicatorShown(); }, 3000));
+        EXPECT_FALSE(manager->IsPayloadDownloadBusy());
+    }
+    EXPECT_TRUE(Unlocked("purchased_music_sky_04"));
 }
 
 // The music the build synthesised: every world's menu and game tracks sound,

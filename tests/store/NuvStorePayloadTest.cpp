@@ -118,6 +118,35 @@ TEST_F(PayloadTest, IntegrityAndTransferFailuresAreReported) {
     EXPECT_EQ(delegate.Count("Downloaded nolength"), 1);
 }
 
+// A download that cannot start says so at once (whoever waits for it would
+// wait for good), and nothing is left running or waiting.
+TEST_F(PayloadTest, ADownloadWithNothingToFetchIsReportedAsFailed) {
+    WriteSavedCatalogue(
+        R"({"products":[{"product_id":"bare"},{"product_id":"nopath","has_payload":"true",)"
+        R"("payload_destination_path":"music/n","has_store_payload":"true","store_payload_destination_path":"s/n"},)"
+        R"({"product_id":"nodest","has_payload":"true","payload_server_path":"http://127.0.0.1:1/x"}]})");
+    NuvStore store(nullptr, 2, server.Url("/list.json").c_str(), &delegate, nullptr);
+    struct Case {
+        const char* id;
+        bool storePayload;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"bare", false, {"DownloadFailed bare [ID_DOWNLOAD_FAILURE]"}},
+        {"nopath", false, {"DownloadFailed nopath [ID_DOWNLOAD_FAILURE]"}},
+        {"nopath", true, {"StorePayloadFailed nopath [ID_DOWNLOAD_FAILURE]"}},
+        {"nodest", false, {"DownloadFailed nodest [ID_DOWNLOAD_FAILURE]"}},
+        {"unknown", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (c.storePayload ? " (store payload)" : ""));
+        delegate.calls.clear();
+        EXPECT_FALSE(c.storePayload ? store.DownloadStorePayload(c.id) : store.DownloadPayload(c.id));
+        EXPECT_EQ(delegate.calls, c.calls);
+        EXPECT_FALSE(store.IsDownloadActive());
+        EXPECT_FALSE(store.IsPayloadDownloadPending());
+    }
+}
+
 TEST_F(PayloadTest, UnsafeNamesAreRefused) {
     const std::string zip = MakeZip({{"../escaped.txt", "x"}, {"/abs.txt", "x"}, {"ok.txt", "ok"}});
     server.Serve("/p.zip", {200, zip, true});

@@ -112,9 +112,9 @@ TEST_F(PurchaseTest, ConfiguredOutcomesReachTheDelegate) {
     delegate.calls.clear();
     for (const char* id : {"doubler", "lava", "album", "coins"}) store->Purchase(id);
     Turns(1);
-    EXPECT_EQ(delegate.calls,
-              (std::vector<std::string>{"PurchaseFailed doubler Card declined", "PurchaseCancelled lava",
-                                        "PurchaseFailed coins Payments are not allowed."}));
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"PurchaseFailed doubler Card declined",
+                                                        "PurchaseCancelled lava", "PurchaseDeferred album",
+                                                        "PurchaseFailed coins Payments are not allowed."}));
     EXPECT_EQ(Unfinished(), 1);  // the deferred one stays in the queue
     EXPECT_FALSE(store->FindProductById("album")->m_isUnlocked);
 
@@ -190,7 +190,10 @@ TEST_F(PurchaseTest, TransactionsInFlightFireNothingAndFinishedOnesAreNotGranted
         transaction.state = state;
         observer.OnTransactionsUpdated({transaction});
     }
-    EXPECT_TRUE(delegate.calls.empty());
+    // Only the deferred one is told, so that nothing waits for it; neither
+    // is granted.
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"PurchaseDeferred doubler"});
+    EXPECT_FALSE(store->FindProductById("doubler")->m_isUnlocked);
 
     store->Purchase("doubler");
     Turns(1);

@@ -7,6 +7,9 @@
 #include "GameStorePreview.h"
 #include "GryCamera.h"
 #include "NuvAny.h"
+#include "NuvFlowControlManager.h"
+#include "QirApplication.h"
+#include "QirStorePlatform.h"
 #include "NuvResourceSet.h"
 #include "NuvUINode.h"
 #include "ObjectFollowComponent.h"
@@ -97,6 +100,49 @@ TEST_F(StoreNodeTest, BuyingAPartChargesEquipsAndCountsOnlyWhenAffordable) {
         EXPECT_EQ(notEnough, c.bought ? 0 : 1);
         EXPECT_EQ(partsBought, c.bought && std::string(c.how) == "buy" ? 1 : 0);
     }
+}
+
+// A part's download ends its wait on every outcome: a failure reported
+// before the request returns, a failure later on, an install; each frees the
+// next part's download in the same visit.
+TEST_F(StoreNodeTest, APartDownloadEndsOnEveryOutcomeAndTheNextOneIsTaken) {
+    const std::string zip = storetest::MakeZip({{"part.txt", "p"}});
+    server.Serve("/trail.zip", {200, zip, true});
+    auto payload = [this](const char* path) {
+        return R"("has_payload":"true","payload_destination_path":"parts/x","payload_server_path":")" +
+               server.Url(path) + "\"";
+    };
+    Open(storetest::FixtureCatalogue(
+        "," + storetest::Product("horn_metal", "UnicornPurchase", payload("/gone")) + "," +
+        storetest::Product("trail_camp", "UnicornPurchase", payload("/trail.zip"))));
+    NuvFlowControlManager flow;
+    QirApplication* app = new QirApplication();
+    app->m_storeManager = manager.get();
+    app->m_gameProfile = profile.get();
+    app->m_flowControlManager = &flow;
+    StoreFlowNode* store = new StoreFlowNode("StoreFlowNode");  // the flow's
+    store->SetGameProfile(profile.get());
+    store->SetStoreManager(manager.get());
+    flow.AddNode(store);
+    flow.SetActiveNode("StoreFlowNode");
+    flow.ProcessNodeChange(NuvTimeStep{});
+    ASSERT_EQ(GetActiveStoreFlowNode(), store);
+
+    // body_metal has no payload: its failure comes before the request returns.
+    store->DownloadPartPayload(NuvString("body_metal"));
+    EXPECT_EQ(store->GetPendingDownload(), nullptr);
+    // horn_metal's payload is not found: the failure comes later.
+    store->DownloadPartPayload(NuvString("horn_metal"));
+    EXPECT_EQ(store->GetPendingDownload(), P("horn_metal")) << "refused after a failed download";
+    EXPECT_TRUE(PumpUntil([&] { return !manager->IsPayloadDownloadBusy(); }));
+    EXPECT_EQ(store->GetPendingDownload(), nullptr);
+    // The next one installs.
+    store->DownloadPartPayload(NuvString("trail_camp"));
+    EXPECT_EQ(store->GetPendingDownload(), P("trail_camp")) << "refused after a failed download";
+    EXPECT_TRUE(PumpUntil([&] { return store->GetPendingDownload() == nullptr; }));
+    EXPECT_EQ(filetest::ReadText(docs + "/parts/x/part.txt"), "p");
+    EXPECT_FALSE(IsActivityIndicatorShown());
+    storetest::ReleaseTestApplication(app);
 }
 
 TEST_F(StoreNodeTest, ItemStatesFollowPrerequisiteOwnershipAndSelection) {

@@ -149,7 +149,8 @@ TEST_F(StoreManagerTest, WithoutTheServerListTheKnownCatalogueSellsAndTheListCom
 
 TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
     WriteConfig(
-        R"({"outcomes":{"lavaworld":{"outcome":"cancel"},"music_sky_03":{"outcome":"fail","message":"x"}}})");
+        R"({"outcomes":{"lavaworld":{"outcome":"cancel"},"music_sky_03":{"outcome":"fail","message":"x"},)"
+        R"("coin_doubler":{"outcome":"defer"}}})");
     Open();
     struct Case {
         const char* id;
@@ -159,6 +160,7 @@ TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
         {"lavaworld", {"started lavaworld", "cancelled lavaworld"}},
         {"music_sky_03", {"started music_sky_03", "failed music_sky_03"}},
         {"horn_metal", {"started horn_metal", "failed horn_metal"}},  // already owned
+        {"coin_doubler", {"started coin_doubler"}},                   // waits for an approval
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -206,6 +208,106 @@ TEST_F(StoreManagerTest, RestoreGrantsUnlocksWithoutCurrency) {
     ShowActivityIndicator(true, 0.55f);
     manager->OnRestoreFinished(0);
     EXPECT_FALSE(IsActivityIndicatorShown());
+}
+
+// Whatever a restore brings back, its popup and spinner end with it; only a
+// bundle's track downloads (queued by the restore) keep them, until their
+// own end. The sandbox ledger holds what was bought before.
+TEST_F(StoreManagerTest, EveryRestoreEndsItsWaitUnlessDownloadsRemain) {
+    const std::string payload =
+        R"("has_payload":"true","payload_destination_path":"music/x","payload_server_path":")";
+    // The bundle's tracks fetched from the server (404) in the last case.
+    std::string fetched;
+    for (const char* id : {"music_sky_03", "music_sky_04"})
+        fetched += "," + storetest::Product(id, "MusicPurchase",
+                                            payload + server.Url(std::string("/") + id) +
+                                                R"(","game_resourceset_name":"set_)" + id + "\"");
+    struct Case {
+        const char* what;
+        std::vector<const char*> bought;
+        const char* restore;   // the sandbox's restore answer
+        std::string extra;     // catalogue records
+        const char* unlocked;  // what the restore brings back (null: nothing)
+    } cases[] = {
+        {"a track", {"music_sky_01"}, "approve", "", "purchased_music_sky_01"},
+        {"a track and a world", {"music_sky_01", "lavaworld"}, "approve", "", "purchased_lavaworld"},
+        {"nothing", {}, "approve", "", nullptr},
+        {"a failure", {"music_sky_01"}, "fail", "", nullptr},
+        {"a cancel", {"music_sky_01"}, "cancel", "", nullptr},
+        {"a bundle with nothing to fetch", {"music_album"}, "approve", "", "purchased_music_bundle"},
+        {"a bundle whose tracks download", {"music_album"}, "approve", fetched, "purchased_music_bundle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Close();
+        for (const char* file : {"/sandbox_payment_ledger.json", "/product_catalogue.json"})
+            unlink((docs + file).c_str());
+        unlink((m_tmp.path() + "/player.prefs").c_str());
+        WriteConfig(R"({"restore":{"outcome":"approve"}})");
+        NuvSandboxPaymentQueue::Default().Reset();
+        Open(storetest::FixtureCatalogue(c.extra));
+        hubEvents.clear();
+        for (const char* id : c.bought) manager->PurchaseProduct(NuvString(id));
+        ASSERT_TRUE(PumpUntil([&] { return Count("purchased") == int(c.bought.size()); }));
+        // Another device (nothing unlocked) restores.
+        Close();
+        unlink((m_tmp.path() + "/player.prefs").c_str());
+        unlink((docs + "/product_catalogue.json").c_str());
+        WriteConfig(std::string(R"({"restore":{"outcome":")") + c.restore + R"("}})");
+        NuvSandboxPaymentQueue::Default().Reset();
+        Open(storetest::FixtureCatalogue(c.extra));
+        const int before = server.Requests();
+        manager->RestorePurchases();
+        EXPECT_TRUE(IsActivityIndicatorShown());
+        // A wait that still has work shows it; none waits on nothing.
+        auto busy = [this] {
+            return manager->IsPayloadDownloadBusy() || !manager->GetPayloadQueue().empty();
+        };
+        bool hiddenEarly = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            hiddenEarly = hiddenEarly || (busy() && !IsActivityIndicatorShown());
+            return !IsActivityIndicatorShown();
+        })) << "downloads left: "
+            << busy();
+        EXPECT_FALSE(hiddenEarly) << "the spinner went before the downloads";
+        Turns(3);
+        EXPECT_FALSE(IsActivityIndicatorShown());
+        EXPECT_FALSE(busy());
+        if (c.unlocked) EXPECT_TRUE(Unlocked(c.unlocked));
+        if (!c.extra.empty())
+            EXPECT_EQ(server.Requests() - before, 2) << "the spinner outlived the downloads";
+    }
+}
+
+// A purchase or a download that has nothing to fetch, or cannot start its
+// download, ends its wait; the payload queue is never left busy.
+TEST_F(StoreManagerTest, MusicWaitsEndWhenNothingIsToBeFetched) {
+    // sky_03 names a set and a payload with no address.
+    Open(storetest::FixtureCatalogue(
+        "," + storetest::Product("music_sky_03", "MusicPurchase",
+                                 R"("has_payload":"true","game_resourceset_name":"s3")")));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a track without a payload bought", [this] { manager->PurchaseProduct(NuvString("music_sky_04")); }},
+        {"a bundle bought", [this] { manager->PurchaseProduct(NuvString("music_album")); }},
+        {"a track without a payload downloaded",
+         [this] { manager->DownloadPayload(NuvString("music_sky_01")); }},
+        {"a track with no address downloaded",
+         [this] { manager->DownloadPayload(NuvString("music_sky_03")); }},
+        {"an unknown product downloaded", [this] { manager->DownloadPayload(NuvString("no_such")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowActivityIndicator(true, 0.55f);  // as the music store's popup comes
+        hubEvents.clear();
+        c.act();
+        PumpUntil([this] { return !IsActivityIndicatorShown(); }, 2000);
+        EXPECT_FALSE(IsActivityIndicatorShown());
+        EXPECT_FALSE(manager->IsPayloadDownloadBusy());
+        EXPECT_TRUE(manager->GetPayloadQueue().empty());
+    }
 }
 
 TEST_F(StoreManagerTest, MusicBundleQueuesOneDownloadPerTrackWithAPayload) {

@@ -72,6 +72,7 @@ public:
         Add("PurchaseFailed", p, m.c_str());
     }
     void OnPurchaseCancelled(NuvStoreProduct* p) override { Add("PurchaseCancelled", p); }
+    void OnPurchaseDeferred(NuvStoreProduct* p) override { Add("PurchaseDeferred", p); }
     void OnRestoreSucceeded(NuvStoreProduct* p) override { Add("RestoreSucceeded", p); }
     void OnRestoreFinished(int count) override { Add("RestoreFinished", nullptr, std::to_string(count)); }
     void OnRestoreCancelled() override { Add("RestoreCancelled", nullptr); }

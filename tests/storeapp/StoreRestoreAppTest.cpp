@@ -1,0 +1,309 @@
+// The store's waits in the shipped game, as a player meets them: STORE,
+// Coins, "Restore purchases" with a music track bought before (its payload on
+// disk and not), with nothing to restore and with a restore that fails; a
+// part's download whose payload fails before its request returns, then the
+// next one; the leaderboards' player-services board failing. After each the
+// player's answer to the notice, if any, leaves no waiting popup and no
+// spinner, and the store's back buttons lead to the main menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GameProfile.h"
+#include "MusicStore.h"
+#include "NuvAny.h"
+#include "NuvUINode.h"
+#include "NuvUITextInterface.h"
+#include "QirAdPageWindow.h"
+#include "QirApplication.h"
+#include "QirLinuxReachability.h"
+#include "QirStoreManager.h"
+#include "QirStorePlatform.h"
+#include "QirStoreProduct.h"
+#include "QirUIPopupWindow.h"
+#include "QirWindowSystem.h"
+#include "StoreFlowNode.h"
+#include "UnlockManager.h"
+#include "WholeAppHarness.h"
+#include "ZovTestSupport.h"
+
+namespace storeapp {
+
+namespace fs = std::filesystem;
+using wholeapp::Step;
+using wholeapp::WholeApp;
+
+// Frames a wait may take to end once nothing is left to wait for: well past
+// the ten seconds a player gives it at 60 frames a second.
+constexpr int kWaitFrames = 900;
+
+GameProfile* Profile() {
+    QirApplication* application = QirApplication::Get();
+    return application ? application->m_gameProfile : nullptr;
+}
+
+NuvUINode* CurrentPopup() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows ? windows->GetCurrentPopUp() : nullptr;
+}
+
+std::string CurrentPopupName() {
+    NuvUINode* popup = CurrentPopup();
+    return popup ? popup->GetNodeName().c_str() : "-";
+}
+
+// A store popup that waits ("popup_downloading_content", "popup_generic")
+// still among the popups and not on its way out, or the spinner.
+bool Waiting() {
+    if (IsActivityIndicatorShown()) return true;
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    QirUIPopupWindow* popups = windows ? windows->GetPopupWindow() : nullptr;
+    if (!popups) return false;
+    for (NuvUINode* child : popups->GetChildren()) {
+        const NuvString& name = child->GetNodeName();
+        const NuvAny* leaving = child->GetProperty("dismiss_in_progress");
+        const bool* flag = leaving ? leaving->Get<bool>() : nullptr;
+        if ((name == "popup_downloading_content" || name == "popup_generic") && !(flag && *flag)) return true;
+    }
+    return false;
+}
+
+std::string WaitState() {
+    return std::string("popup ") + CurrentPopupName() + ", " + (Waiting() ? "waiting" : "no wait");
+}
+
+// The first node of that name below node (depth first).
+NuvUINode* Find(NuvUINode* node, const char* name) {
+    if (!node) return nullptr;
+    if (node->GetNodeName() == name) return node;
+    for (NuvUINode* child : node->GetChildren())
+        if (NuvUINode* found = Find(child, name)) return found;
+    return nullptr;
+}
+
+// The text of the node or of the first text node below it.
+std::string TextUnder(NuvUINode* node) {
+    if (!node) return "(none)";
+    if (auto* text = dynamic_cast<NuvUITextInterface*>(node)) return text->GetText().c_str();
+    for (NuvUINode* child : node->GetChildren())
+        if (std::string found = TextUnder(child); found != "(none)") return found;
+    return "(none)";
+}
+
+// The popup's first button, tapped where the player sees it.
+void TapPopupButton(WholeApp& app) {
+    NuvUINode* popup = CurrentPopup();
+    NuvUINode* press = Find(popup ? popup->GetChildByContext("panel/buttons") : nullptr, "press");
+    if (!press) return;
+    const NuvVector3 at = WholeApp::ScreenPoint(press);
+    app.TapAt(at.x, at.y);
+}
+
+StoreFlowNode* Store() {
+    return GetActiveStoreFlowNode();
+}
+
+// The steps from the main menu into the store's coins, with the store's
+// way-in interstitial closed as a player would.
+std::vector<Step> IntoTheCoins(WholeApp& app, int& waited) {
+    auto noAd = [&app, &waited] {
+        QirAdPageWindow* ad = QirAdPageWindow::Get();
+        if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
+            app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+        return !QirWindowSystem::Get()->GetNotificationWindow();
+    };
+    return {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 10, 1800},
+        {"STORE", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_store"); }, 2},
+        {"Coins",
+         [noAd] { return noAd() && WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_currency"); },
+         [&app] { app.Tap(WholeApp::Current(), "btn_currency"); }, 2, 1800},
+        {"coins shown", [] { return WholeApp::IsCurrent("StoreCurrency") && WholeApp::Still("btn_restore"); },
+         nullptr, 2},
+    };
+}
+
+// "Restore purchases", the notice answered, then the wait's end and the way
+// back to the main menu.
+std::vector<Step> RestoreAndLeave(WholeApp& app, int& waited) {
+    std::vector<Step> steps = IntoTheCoins(app, waited);
+    std::vector<Step> rest = {
+        {"Restore purchases", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_restore"); }, 2},
+        {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
+         [&app] {
+             app.Note("notice: " + TextUnder(Find(CurrentPopup(), "text")));
+             TapPopupButton(app);
+         },
+         4, 600},
+        {"after OK", [] { return !Waiting(); }, nullptr, 4, kWaitFrames, WaitState},
+        {"back", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
+        {"store back", [] { return WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_back"); },
+         [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
+        {"main menu again",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         nullptr, 2, 1800},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+}
+
+// The shipped bundle seen through links, but for the sandbox's files of
+// which the test writes its own.
+class BundleView {
+public:
+    explicit BundleView(const std::map<std::string, std::string>& sandboxFiles) : m_dir("storeapp_bundle") {
+        m_bundle = m_dir.path() + "/bundle";
+        fs::create_directories(m_bundle + "/sandbox");
+        for (const fs::directory_entry& entry : fs::directory_iterator(zovtest::BundleDir()))
+            if (entry.path().filename() != "sandbox")
+                fs::create_symlink(entry.path(), fs::path(m_bundle) / entry.path().filename());
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(fs::path(zovtest::BundleDir()) / "sandbox"))
+            if (!sandboxFiles.count(entry.path().filename().string()))
+                fs::create_symlink(entry.path(), fs::path(m_bundle) / "sandbox" / entry.path().filename());
+        for (const auto& [name, text] : sandboxFiles) std::ofstream(m_bundle + "/sandbox/" + name) << text;
+    }
+    const std::string& Path() const { return m_bundle; }
+
+private:
+    zovtest::TempDir m_dir;
+    std::string m_bundle;
+};
+
+// The track's payload folder in the home, or empty.
+std::string TrackFolder(const std::string& home) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+        if (entry.is_directory() && entry.path().filename() == "sky_01" &&
+            entry.path().parent_path().filename() == "music")
+            return entry.path().string();
+    return std::string();
+}
+
+class StoreRestoreApp : public ::testing::Test {
+protected:
+    void SetUp() override { QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable); }
+    void TearDown() override { QirLinuxReachability::ClearMachineOverride(); }
+
+    static void ExpectNoWaitAndBack(const std::string& summary) {
+        EXPECT_NE(summary.find("after OK: popup -, no wait"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("main menu again: window MainMenu"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
+    }
+};
+
+}  // namespace storeapp
+
+using namespace storeapp;
+
+// A new player: nothing to restore; a music track bought; a part's download
+// that fails before its request returns, then another that installs. The
+// same home then restarts and restores the track, with its payload on disk
+// and without it.
+TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
+    zovtest::TempDir home("storeapp_home");
+    {
+        WholeApp app;
+        int waited = 0;
+        std::vector<Step> steps = IntoTheCoins(app, waited);
+        std::vector<Step> more = {
+            {"Restore purchases", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_restore"); }, 2},
+            {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
+             [&app] { TapPopupButton(app); }, 4, 600},
+            {"nothing restored", [] { return !Waiting(); }, nullptr, 4, kWaitFrames, WaitState},
+            // The track bought; its payload installs from the bundle.
+            {"buy the track", nullptr, [] { MusicStore::Get()->PurchaseTrack(NuvString("music_sky_01")); },
+             2},
+            {"payment sheet", [] { return CurrentPopupName() == "popup_payment_sheet"; },
+             [] { WholeApp::RunMenuLua("PaymentSheetAnswer(true)"); }, 2, 600},
+            {"paid", [] { return CurrentPopupName() == "popup_platform_notice"; },
+             [&app] { TapPopupButton(app); }, 4, 600},
+            {"track installed",
+             [] {
+                 return Profile()->GetUnlockManager()->IsUnlocked(NuvString("purchased_music_sky_01")) &&
+                        !QirStoreManager::Get()->IsPayloadDownloadBusy() && !Waiting();
+             },
+             nullptr, 4, kWaitFrames, WaitState},
+            // body_metal has no payload: the download fails before it is asked.
+            {"part download fails", nullptr, [] { Store()->DownloadPartPayload(NuvString("body_metal")); },
+             10, 900,
+             [] { return WaitState() + ", pending " + (Store()->GetPendingDownload() ? "yes" : "no"); }},
+            {"next part download", nullptr, [] { Store()->DownloadPartPayload(NuvString("music_sky_03")); },
+             0, 900,
+             [] {
+                 QirStoreProduct* pending = Store()->GetPendingDownload();
+                 return std::string("pending ") + (pending ? pending->m_productId.c_str() : "none");
+             }},
+            {"next part installed", [] { return !Store()->GetPendingDownload() && !Waiting(); }, nullptr, 4,
+             kWaitFrames, WaitState},
+            {"back", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
+            {"store back", [] { return WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_back"); },
+             [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
+            {"main menu again",
+             [] {
+                 return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU);
+             },
+             nullptr, 2, 1800},
+        };
+        steps.insert(steps.end(), more.begin(), more.end());
+        const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        std::cout << summary;
+        EXPECT_NE(summary.find("nothing restored: popup -, no wait"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("part download fails: popup -, no wait, pending no"), std::string::npos)
+            << summary;
+        EXPECT_NE(summary.find("next part download: pending music_sky_03"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("next part installed: popup -, no wait"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("track installed: popup -, no wait"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("main menu again: window MainMenu"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
+    }
+    const std::string track = TrackFolder(home.path());
+    ASSERT_FALSE(track.empty()) << "the track's payload was not installed";
+    for (const bool onDisk : {true, false}) {
+        SCOPED_TRACE(onDisk ? "the track on disk" : "the track not on disk");
+        if (!onDisk) fs::remove_all(track);
+        WholeApp app;
+        int waited = 0;
+        const std::string summary =
+            app.Run(zovtest::BundleDir(), home.path(), RestoreAndLeave(app, waited), {"--skip_tutorial"});
+        std::cout << summary;
+        EXPECT_NE(summary.find("notice: Your purchases have been restored."), std::string::npos) << summary;
+        ExpectNoWaitAndBack(summary);
+    }
+}
+
+// A restore the store fails (count -1): the notice says so, nothing waits.
+// The player services' board fails too: its spinner stops and it says so.
+TEST_F(StoreRestoreApp, AFailedRestoreAndAFailedBoardEndTheirWaits) {
+    BundleView bundle({{"store_config.json", R"({"restore":{"outcome":"fail","message":"offline"}})"},
+                       {"player_services_config.json", R"({"queries_fail":"true"})"}});
+    zovtest::TempDir home("storeapp_fail");
+    WholeApp app;
+    int waited = 0;
+    std::vector<Step> steps = RestoreAndLeave(app, waited);
+    std::vector<Step> board = {
+        {"leaderboards", nullptr, [] { WholeApp::RunMenuLua("ZovLeaderboardsOpen('MainMenu')"); }, 2},
+        {"player services tab",
+         [] { return WholeApp::IsCurrent("popup_leaderboards") && WholeApp::Still("context_1"); },
+         [&app] { app.Tap(WholeApp::Current(), "context_1"); }, 4, 900},
+        {"board failed", [] { return !IsActivityIndicatorShown(); }, nullptr, 4, kWaitFrames,
+         [] {
+             NuvUINode* loading = WholeApp::FindNode(WholeApp::Current(), "loading");
+             return WaitState() + ", " + (loading && loading->IsVisible() ? "shown " : "hidden ") +
+                    TextUnder(loading);
+         }},
+        {"board closed", nullptr, [] { WholeApp::RunMenuLua("ZovLeaderboardsClose()"); }, 10},
+    };
+    steps.insert(steps.end(), board.begin(), board.end());
+    const std::string summary = app.Run(bundle.Path(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    EXPECT_NE(summary.find("notice: Your purchases could not be restored."), std::string::npos) << summary;
+    ExpectNoWaitAndBack(summary);
+    EXPECT_NE(summary.find("board failed: popup -, no wait"), std::string::npos) << summary;
+}
