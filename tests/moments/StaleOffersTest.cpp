@@ -319,10 +319,12 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
         EXPECT_NE(got.find(part), std::string::npos) << part << "\n" << got;
     // RETRY looks pressable while it is, and not once the count has ended.
     const std::string look = c.name + std::string(" before: ");
-    if (std::string(c.name) == "LiveRetry")
+    if (std::string(c.name) == "LiveRetry") {
         EXPECT_NE(summary.find(look + "retry shown touchable full"), std::string::npos) << summary;
-    if (c.before == Before::RetrySettled)
+    }
+    if (c.before == Before::RetrySettled) {
         EXPECT_NE(summary.find(look + "retry shown untouchable faded"), std::string::npos) << summary;
+    }
 }
 
 // Refused: nothing changes and one refusal is logged; the window stays.

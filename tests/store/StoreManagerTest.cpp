@@ -273,9 +273,12 @@ TEST_F(StoreManagerTest, EveryRestoreEndsItsWaitUnlessDownloadsRemain) {
         Turns(3);
         EXPECT_FALSE(IsActivityIndicatorShown());
         EXPECT_FALSE(busy());
-        if (c.unlocked) EXPECT_TRUE(Unlocked(c.unlocked));
-        if (!c.extra.empty())
+        if (c.unlocked) {
+            EXPECT_TRUE(Unlocked(c.unlocked));
+        }
+        if (!c.extra.empty()) {
             EXPECT_EQ(server.Requests() - before, 2) << "the spinner outlived the downloads";
+        }
     }
 }
 
