@@ -22,6 +22,7 @@
 #include "WholeAppBackend.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
+#include "ZovUITestSupport.h"
 #include "../platform/SDLEventsTestSupport.h"
 
 namespace {
@@ -37,15 +38,6 @@ NuvUINode* Popup() {
 NuvUIEditableTextField* NameField() {
     NuvUINode* popup = Popup();
     return popup ? NuvCast<NuvUIEditableTextField>(popup->GetChildByContext("panel/name")) : nullptr;
-}
-
-// The first node of that name below node (depth first).
-NuvUINode* Find(NuvUINode* node, const char* name) {
-    if (!node) return nullptr;
-    if (node->GetNodeName() == name) return node;
-    for (NuvUINode* child : node->GetChildren())
-        if (NuvUINode* found = Find(child, name)) return found;
-    return nullptr;
 }
 
 void Push(SDL_Event event) {
@@ -65,7 +57,8 @@ void Press(SDL_Keycode key) {
 
 // The popup's OK, tapped where the player sees it.
 void TapOK(WholeApp& app) {
-    NuvUINode* ok = Find(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
+    NuvUINode* ok =
+        zovtest::FindNode(Popup() ? Popup()->GetChildByContext("panel/buttons") : nullptr, "press");
     if (!ok) return;
     const NuvVector3 at = WholeApp::ScreenPoint(ok);
     app.TapAt(at.x, at.y);

@@ -31,6 +31,7 @@
 #include "UnlockManager.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
+#include "ZovUITestSupport.h"
 
 namespace storeapp {
 
@@ -77,15 +78,6 @@ std::string WaitState() {
     return std::string("popup ") + CurrentPopupName() + ", " + (Waiting() ? "waiting" : "no wait");
 }
 
-// The first node of that name below node (depth first).
-NuvUINode* Find(NuvUINode* node, const char* name) {
-    if (!node) return nullptr;
-    if (node->GetNodeName() == name) return node;
-    for (NuvUINode* child : node->GetChildren())
-        if (NuvUINode* found = Find(child, name)) return found;
-    return nullptr;
-}
-
 // The text of the node or of the first text node below it.
 std::string TextUnder(NuvUINode* node) {
     if (!node) return "(none)";
@@ -98,7 +90,8 @@ std::string TextUnder(NuvUINode* node) {
 // The popup's first button, tapped where the player sees it.
 void TapPopupButton(WholeApp& app) {
     NuvUINode* popup = CurrentPopup();
-    NuvUINode* press = Find(popup ? popup->GetChildByContext("panel/buttons") : nullptr, "press");
+    NuvUINode* press =
+        zovtest::FindNode(popup ? popup->GetChildByContext("panel/buttons") : nullptr, "press");
     if (!press) return;
     const NuvVector3 at = WholeApp::ScreenPoint(press);
     app.TapAt(at.x, at.y);
@@ -138,7 +131,7 @@ std::vector<Step> RestoreAndLeave(WholeApp& app, int& waited) {
         {"Restore purchases", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_restore"); }, 2},
         {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
          [&app] {
-             app.Note("notice: " + TextUnder(Find(CurrentPopup(), "text")));
+             app.Note("notice: " + TextUnder(zovtest::FindNode(CurrentPopup(), "text")));
              TapPopupButton(app);
          },
          4, 600},

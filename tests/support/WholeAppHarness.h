@@ -44,6 +44,7 @@
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "UnicornComponent.h"
+#include "ZovUITestSupport.h"
 #include "../platform/SDLEventsTestSupport.h"
 
 namespace wholeapp {
@@ -128,7 +129,7 @@ public:
 
     // The first node of that name below the window's root (depth first).
     static NuvUINode* FindNode(QirWindow* window, const char* name) {
-        return Search(window ? window->GetRootNode() : nullptr, name);
+        return zovtest::FindNode(window ? window->GetRootNode() : nullptr, name);
     }
 
     // The popup in front, if any.
@@ -459,14 +460,6 @@ private:
         const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
         w = parameters && parameters->m_framebufferWidth > 0 ? float(parameters->m_framebufferWidth) : 1.0f;
         h = parameters && parameters->m_framebufferHeight > 0 ? float(parameters->m_framebufferHeight) : 1.0f;
-    }
-
-    static NuvUINode* Search(NuvUINode* node, const char* name) {
-        if (!node) return nullptr;
-        if (node->GetNodeName() == NuvString(name)) return node;
-        for (int i = 0; i < node->GetNumChildren(); ++i)
-            if (NuvUINode* found = Search(node->GetChildByIndex(i), name)) return found;
-        return nullptr;
     }
 
     static inline WholeApp* s_running = nullptr;

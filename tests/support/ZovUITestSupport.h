@@ -18,6 +18,15 @@ inline NuvUINode* FindShown(NuvUINode* node, const char* name) {
     return nullptr;
 }
 
+// The first node named name at or below node, shown or not (depth first), or null.
+inline NuvUINode* FindNode(NuvUINode* node, const char* name) {
+    if (!node) return nullptr;
+    if (node->GetNodeName() == NuvString(name)) return node;
+    for (NuvUINode* child : node->GetChildren())
+        if (NuvUINode* found = FindNode(child, name)) return found;
+    return nullptr;
+}
+
 // The node's names from its root down, '/'-separated (for messages).
 inline std::string PathOf(NuvUINode* node) {
     std::string path;
