@@ -993,12 +993,20 @@ TEST_F(ServerTransport, AFloodOfSilentConnectionsLeavesEveryGoodClientAnswered) 
 // The files this process has open.
 // (Past the open-file limit, where the folder cannot be read: a large count.)
 int OpenFiles() {
-    std::error_code error;
-    std::filesystem::directory_iterator files("/proc/self/fd", error);
-    if (error) return std::numeric_limits<int>::max() / 2;
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : files) ++count;
-    return count;
+    // Reading the folder takes a file itself: at the process's limit (a
+    // server accepting a newcomer before it closes it) it is tried again.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        std::error_code error;
+        std::filesystem::directory_iterator files("/proc/self/fd", error);
+        if (error) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : files) ++count;
+        return count;
+    }
+    return std::numeric_limits<int>::max() / 2;
 }
 
 // Other local processes flood the server, started at an open-file limit of
@@ -1414,8 +1422,9 @@ TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing)
         // spare, the test's clients included.
         const auto within = [&] { return OpenFiles() - before <= 64 + 2; };
         const auto shedBy = Clock::now() + seconds(30);
-        while (!within() && Clock::now() < shedBy) std::this_thread::sleep_for(milliseconds(20));
-        ASSERT_TRUE(within()) << "the server's open files under the lowered limit: " << OpenFiles() - before;
+        bool shed = false;
+        while (!(shed = within()) && Clock::now() < shedBy) std::this_thread::sleep_for(milliseconds(20));
+        ASSERT_TRUE(shed) << "the server's open files under the lowered limit: " << OpenFiles() - before;
         int most = 0;
         for (int probe = 0; probe < 6; ++probe) {
             const RawClient::Answer answer = Echo("", {.own = true});
