@@ -42,14 +42,16 @@ NuvFlowNode* NuvFlowControlManager::FindNode(const char* name) const {
 
 bool NuvFlowControlManager::SetActiveNode(const char* name) {
     NuvFlowNode* node = FindNode(name);
+    // The latest request wins, an unknown name included: it requests no node,
+    // so a switch asked for earlier in the frame does not happen. The running
+    // node stays, as the switch never enters a missing node.
+    m_previousRequested = m_requested;
+    m_requested = node;
     if (!node) {
-        // A misspelt name must not drop the running node: keep the request.
         NuvLog(LOGCHANNEL_UI, LOGTYPE_ERROR, "NuvFlowControlManager::SetActiveNode() unknown node_id=%s",
                name ? name : "(null)");
         return false;
     }
-    m_previousRequested = m_requested;
-    m_requested = node;
     NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO, "NuvFlowControlManager::SetActiveNode() node_id=%s", name);
     return true;
 }

@@ -27,9 +27,10 @@ public:
     NuvFlowNode* GetRequestedNode() const { return m_requested; }
     NuvFlowNode* GetPreviousRequestedNode() const { return m_previousRequested; }
 
-    // Requests a switch to the named node at the next ProcessNodeChange.
-    // An unregistered name is reported and leaves the pending request alone
-    // (returns false).
+    // Requests a switch to the named node at the next ProcessNodeChange; the
+    // request it replaces becomes the previous request. An unregistered name
+    // is reported, requests no node (an earlier request of the frame is
+    // dropped, the current node stays) and returns false.
     bool SetActiveNode(const char* name);
 
     // Update phase: the current node's Update. Returns true.

@@ -124,17 +124,30 @@ TEST_F(FlowFixture, RequestsMadeDuringTheSwitchChainInTheSameFrame) {
                                              "enter c", "update c"}));
 }
 
-TEST_F(FlowFixture, UnknownNameIsRefusedAndKeepsThePendingRequest) {
+TEST_F(FlowFixture, UnknownNameIsRefusedAndRequestsNoNode) {
     flow.SetActiveNode("a");
     Frame();
+    // The latest request wins: a name that is not registered requests no node,
+    // so the switch to b asked before it in the frame does not happen, and the
+    // running node stays.
     flow.SetActiveNode("b");
     log.clear();
     EXPECT_FALSE(flow.SetActiveNode("menu_typo"));
+    EXPECT_EQ(flow.GetRequestedNode(), nullptr);
+    EXPECT_EQ(flow.GetPreviousRequestedNode(), b);
     EXPECT_FALSE(flow.SetActiveNode(nullptr));
-    EXPECT_EQ(flow.GetRequestedNode(), b);
+    EXPECT_EQ(flow.GetPreviousRequestedNode(), nullptr);
     Frame();
-    EXPECT_EQ(flow.GetActiveNode(), b);
-    EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a", "exit a", "enter b", "update b"}));
+    EXPECT_EQ(flow.GetActiveNode(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a"}));
+
+    // A later valid request switches as usual.
+    EXPECT_TRUE(flow.SetActiveNode("c"));
+    EXPECT_EQ(flow.GetPreviousRequestedNode(), nullptr);
+    log.clear();
+    Frame();
+    EXPECT_EQ(flow.GetActiveNode(), c);
+    EXPECT_EQ(log, (std::vector<std::string>{"update a", "late a", "exit a", "enter c", "update c"}));
 }
 
 TEST_F(FlowFixture, RequestsAreLoggedAndUnknownNamesReported) {
