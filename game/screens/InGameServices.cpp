@@ -56,5 +56,7 @@ void InGameServices::ShowGameCenterAlert() {
 }
 
 void InGameServices::StartCoinTrail(NuvUINode* from, NuvUINode* to) {
-    if (m_game) m_game->StartCoinTrail(from, to);
+    // Only while the game is the active flow node: another one (the store)
+    // has the screen, and the game's world under it shows nothing.
+    if (m_game && IGameFlow::GetActive() == static_cast<IGameFlow*>(m_game)) m_game->StartCoinTrail(from, to);
 }

@@ -10,6 +10,7 @@
 #include "EffectDefinition.h"
 #include "GameMusic.h"
 #include "GhostTrailComponent.h"
+#include "IQirInGameServices.h"
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
@@ -514,3 +515,18 @@ INSTANTIATE_TEST_SUITE_P(
                       OfferCase{"FourthWishUnpaid", Moment::ThirdStopped, Call::NextWish, false},
                       OfferCase{"FourthWishPaid", Moment::FourthPaid, Call::NextWish, true}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return std::string(info.param.name); });
+
+// The menu scripts' coin trail flies in the game's world: only while the game
+// is the active flow node, not while another one (the store) has the screen.
+TEST_F(MainFlowNodeTest, CoinTrailOnlyWhileTheGameIsTheActiveFlow) {
+    IQirInGameServices* services = IQirInGameServices::Get();
+    ASSERT_NE(services, nullptr);
+    zovtest::LogCapture log;
+    services->StartCoinTrail(nullptr, nullptr);
+    EXPECT_TRUE(log.Contains("a coin trail flies"));
+    log.texts.clear();
+    IGameFlow::SetActive(nullptr);
+    services->StartCoinTrail(nullptr, nullptr);
+    EXPECT_FALSE(log.Contains("a coin trail flies"));
+    IGameFlow::SetActive(&game.node);
+}

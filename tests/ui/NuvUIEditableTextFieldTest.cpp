@@ -26,7 +26,12 @@ public:
         if (setTextInside) static_cast<NuvUIEditableTextField*>(node)->SetText("inner");
         return false;
     }
+    bool OnClick(NuvUINode* node, int32_t controller) override {
+        clickControllers.push_back(controller);
+        return uitest::RecordingHandler::OnClick(node, controller);
+    }
     int textChanges = 0;
+    std::vector<int32_t> clickControllers;
     bool setTextInside = false;
 };
 
@@ -275,6 +280,7 @@ TEST_F(EditableField, InPlaceBoxLiesHiddenOverTheNode) {
 TEST_F(EditableField, TouchesActionsAndMouseClicksStartEditing) {
     NuvUITouchEvent touch;
     touch.m_controller = 7;
+    touch.m_touchId = 12;
     touch.m_type = NuvUITouchEvent::BEGAN;
     EXPECT_TRUE(field->ProcessTouch(touch));
     EXPECT_FALSE(field->IsEditingText());
@@ -295,11 +301,13 @@ TEST_F(EditableField, TouchesActionsAndMouseClicksStartEditing) {
     EXPECT_FALSE(field->ProcessActions(actions));
     EXPECT_FALSE(field->IsEditingText());
     actions.m_actions.push_back({ACTION_TYPE_ACTION, 0, 0});
+    actions.m_controller = 5;
     EXPECT_TRUE(field->ProcessActions(actions));
     EXPECT_TRUE(field->IsEditingText());
     field->StopEditingText();
 
     NuvUIMouseEvent mouse;
+    mouse.m_controller = 3;
     mouse.m_button = 1;
     field->ProcessMouse(mouse);
     EXPECT_FALSE(field->IsEditingText());
@@ -307,6 +315,9 @@ TEST_F(EditableField, TouchesActionsAndMouseClicksStartEditing) {
     EXPECT_TRUE(field->ProcessMouse(mouse));
     EXPECT_TRUE(field->IsEditingText());
     field->StopEditingText();
+    // A click says who made it: the tracked touch, the action's controller,
+    // the mouse event's controller.
+    EXPECT_EQ(handler.clickControllers, (std::vector<int32_t>{12, 5, 3}));
 
     // Without a handler only actions and clicks open the keyboard.
     ui.SetEventHandler(nullptr);

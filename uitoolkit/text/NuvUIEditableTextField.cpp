@@ -85,8 +85,8 @@ bool NuvUIEditableTextField::ProcessMouse(const NuvUIMouseEvent& event) {
     // A press of the first button, as the script handler counts mouse clicks.
     if (GetManager() && IsInFocusPath() && event.m_button == 0 && event.m_state == 0) {
         m_editor->StartEditing();
-        // Mouse events carry no controller: the click comes from controller 0.
-        if (INuvUIEventHandler* handler = GetEventHandler()) return handler->OnClick(this, 0);
+        if (INuvUIEventHandler* handler = GetEventHandler())
+            return handler->OnClick(this, event.m_controller);
     }
     return NuvUINode::ProcessMouse(event);
 }
@@ -99,8 +99,8 @@ bool NuvUIEditableTextField::ProcessTouch(const NuvUITouchEvent& touch) {
         case NuvUITouchEvent::ENDED:
             if (handler) {
                 handler->OnFocusChanged(this, false);
-                // The touch's id stands in for the controller.
-                handler->OnClick(this, touch.m_controller);
+                // The tracked touch's id stands in for the controller, as on a button.
+                handler->OnClick(this, touch.m_touchId);
                 m_editor->StartEditing();
             }
             return NuvUINode::ProcessTouch(touch);
