@@ -39,6 +39,7 @@
 #include "QirWindowSystem.h"
 #include "ResultsUpdater.h"
 #include "ResultsWishScreen.h"
+#include "ShadowComponent.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "TrailManager.h"
@@ -630,10 +631,7 @@ NuvVector3 MainFlowNode::GetCameraPosition() const {
 bool MainFlowNode::GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGameObject*& ground) const {
     const UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr;
     if (!u) return false;
-    const int state = u->GetState();
-    if (state != UnicornComponent::STATE_IDLE && state != UnicornComponent::STATE_RUNNING &&
-        state != UnicornComponent::STATE_GROUND_DASH)
-        return false;
+    if (!ShadowComponent::IsGroundState(u->GetState())) return false;
     ground = u->GetGroundObject();
     if (!ground) return false;
     u->GetGroundContact(point, normal);
