@@ -8,6 +8,7 @@
 #include "QirAdvertisingManager.h"
 #include "CommunityServiceManager.h"
 #include "CommunityStatusMenu.h"
+#include "DailyLevelService.h"
 #include "BackgroundManager.h"
 #include "InGameServices.h"
 #include "LeaderboardUpdater.h"
@@ -636,6 +637,13 @@ bool MainFlowNode::GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGa
     if (!ground) return false;
     u->GetGroundContact(point, normal);
     return true;
+}
+
+int MainFlowNode::GetDailyLevelSeed() const {
+    CommunityServiceManager* community =
+        m_services.profile ? m_services.profile->GetCommunityServices() : nullptr;
+    const DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr;
+    return daily && daily->IsEnabled() && daily->GetSeed() > 0 ? daily->GetSeed() : 0;
 }
 
 int MainFlowNode::GetWorldIndex() const {
