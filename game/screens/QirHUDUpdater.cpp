@@ -374,7 +374,7 @@ void QirHUDUpdater::OnScoreChanged(int now, int old, int multiplier, bool popup)
         PlayAnimation(Find(kRightPrompt), "slow_fade_out");
     }
     if (!popup) return;
-    m_pickupText = QirLocaliseCurrency(now - old);
+    m_pickupText = Format("%d", now - old);
     m_pickupMultiplierText = multiplier == 1 ? NuvString("") : Format("x%d", multiplier);
     if (NuvUINode* pickup = Find("Node_Popups/score_popups/pickup")) {
         NuvVector<NuvUINode*> nodes;
