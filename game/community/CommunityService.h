@@ -40,6 +40,7 @@ public:
 
     void MarkUpdated();
     const NuvString& GetName() const { return m_name; }
+    bool IsEnabled() const { return m_enabled != 0; }
     bool IsUpdated() const { return m_updated; }
     float GetLastUpdateTime() const { return m_lastUpdateTime; }
     // Calendar seconds of the last accepted answer; 0 when none is known.

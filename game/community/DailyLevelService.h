@@ -72,6 +72,9 @@ public:
     const NuvString& GetId() const { return m_id; }
     const NuvString& GetDate() const { return m_date; }
     int GetSeed() const { return m_seed; }
+    // The day's course seed as an answer sets it (0: no shared course); tests
+    // that replay a course of their own take the day's out.
+    void SetSeed(int seed) { m_seed = seed; }
     int GetReward() const { return m_reward; }
     int GetRemainingSeconds() const { return m_remainingTime; }
     int GetLastParticipationId() const { return m_lastParticipationId; }

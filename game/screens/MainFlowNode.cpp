@@ -8,6 +8,7 @@
 #include "QirAdvertisingManager.h"
 #include "CommunityServiceManager.h"
 #include "CommunityStatusMenu.h"
+#include "DailyLevelService.h"
 #include "BackgroundManager.h"
 #include "InGameServices.h"
 #include "LeaderboardUpdater.h"
@@ -39,6 +40,7 @@
 #include "QirWindowSystem.h"
 #include "ResultsUpdater.h"
 #include "ResultsWishScreen.h"
+#include "ShadowComponent.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
 #include "TrailManager.h"
@@ -630,14 +632,18 @@ NuvVector3 MainFlowNode::GetCameraPosition() const {
 bool MainFlowNode::GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGameObject*& ground) const {
     const UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr;
     if (!u) return false;
-    const int state = u->GetState();
-    if (state != UnicornComponent::STATE_IDLE && state != UnicornComponent::STATE_RUNNING &&
-        state != UnicornComponent::STATE_GROUND_DASH)
-        return false;
+    if (!ShadowComponent::IsGroundState(u->GetState())) return false;
     ground = u->GetGroundObject();
     if (!ground) return false;
     u->GetGroundContact(point, normal);
     return true;
+}
+
+int MainFlowNode::GetDailyLevelSeed() const {
+    CommunityServiceManager* community =
+        m_services.profile ? m_services.profile->GetCommunityServices() : nullptr;
+    const DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr;
+    return daily && daily->IsEnabled() && daily->GetSeed() > 0 ? daily->GetSeed() : 0;
 }
 
 int MainFlowNode::GetWorldIndex() const {

@@ -263,6 +263,9 @@ public:
     bool GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGameObject*& ground) const override;
     void SpawnEffect(int effectId, const NuvVector3& position, const NuvVector3& offset) override;
     int GetWorldIndex() const override;
+    // The daily level's seed while its service is enabled and has one above
+    // 0 (every player then runs the same course), else 0.
+    int GetDailyLevelSeed() const override;
     int GetPlayerTeam() const override;
     bool IsBoostActive(int boostId) const override;
 

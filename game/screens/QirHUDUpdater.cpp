@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "CameraProjection.h"
+#include "CommunityServiceManager.h"
+#include "DailyLevelService.h"
 #include "EventLink.h"
 #include "GameProfile.h"
 #include "MainFlowNode.h"
@@ -20,6 +22,8 @@
 #include "QirUIPopulatorManager.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "QirWorldDefinition.h"
+#include "TranslatedFormat.h"
 #include "UIAnimationSequence.h"
 #include "UIAnimationSequenceManager.h"
 #include "UnicornInputManager.h"
@@ -297,8 +301,7 @@ void QirHUDUpdater::OnWishStarted(int wish) {
     HideGiantWarnings();
     if (wish >= 0 && wish < 4)
         SetText("Node_Popups/popups/start/txt_start", Format("[ID_HUD_POPUP_WISH_%d]", wish + 1));
-    // No daily level is offered here, so the start popup names none.
-    SetVisible("Node_Popups/popups/start/LevelName", false);
+    ShowDailyLevelName(wish);
     ShowPopup("Node_Popups/popups/start", "hud_popup");
     const UnicornInputManager* input = m_node ? m_node->GetInputManager() : nullptr;
     m_promptsScoreMark = 0;
@@ -310,6 +313,27 @@ void QirHUDUpdater::OnWishStarted(int wish) {
         m_promptsShown = false;
     }
     RefreshBoostIcons();
+}
+
+// The first wish's start popup names the daily level when the course is the
+// day's shared one; otherwise the name is hidden.
+void QirHUDUpdater::ShowDailyLevelName(int wish) {
+    NuvUINode* start = Find("Node_Popups/popups/start");
+    NuvUINode* label = start ? start->GetFirstChildWithTag(NuvString("LevelName")) : nullptr;
+    if (!label) return;
+    NuvString name;
+    if (wish == 0 && m_node && m_node->GetDailyLevelSeed() > 0) {
+        const GameProfile* profile = m_node->GetProfile();
+        CommunityServiceManager* community = profile ? profile->GetCommunityServices() : nullptr;
+        if (const DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr)
+            name = daily->FormatLevelName(GetWorldDefinition(m_node->GetWorldIndex()));
+    }
+    if (!name.empty()) {
+        m_levelNameText =
+            FormatTranslatedText(TranslatedText("[ID_COMMON_LEVEL_NAME_PLACEHOLDER_GAME]"), {name});
+        if (auto* text = dynamic_cast<NuvUITextInterface*>(label)) text->SetText(m_levelNameText);
+    }
+    label->SetVisible(!name.empty());
 }
 
 void QirHUDUpdater::HideTutorialPrompts() {
@@ -350,7 +374,7 @@ void QirHUDUpdater::OnScoreChanged(int now, int old, int multiplier, bool popup)
         PlayAnimation(Find(kRightPrompt), "slow_fade_out");
     }
     if (!popup) return;
-    m_pickupText = QirLocaliseCurrency(now - old);
+    m_pickupText = Format("%d", now - old);
     m_pickupMultiplierText = multiplier == 1 ? NuvString("") : Format("x%d", multiplier);
     if (NuvUINode* pickup = Find("Node_Popups/score_popups/pickup")) {
         NuvVector<NuvUINode*> nodes;

@@ -48,6 +48,8 @@ public:
     const NuvString& GetPremiumText() const { return m_premiumText; }
     const NuvString& GetPickupText() const { return m_pickupText; }
     const NuvString& GetPickupMultiplierText() const { return m_pickupMultiplierText; }
+    // The start popup's daily level name as last written.
+    const NuvString& GetLevelNameText() const { return m_levelNameText; }
     const NuvString& GetLastPopup() const { return m_lastPopup; }
     bool ArePromptsShown() const { return m_promptsShown; }
     float GetBurstTimer() const { return m_burstTimer; }
@@ -81,6 +83,7 @@ private:
     // The tutorial's prompts over the course (jump, glide, dash...), stopped
     // and hidden.
     void HideTutorialPrompts();
+    void ShowDailyLevelName(int wish);
     void PlaceGiantWarnings();
     void SetText(const char* path, const NuvString& text);
     void SetVisible(const char* path, bool visible);
@@ -100,7 +103,8 @@ private:
     float m_burstTimer = 0.0f;
     bool m_promptsShown = true;
     int m_promptsScoreMark = 0;
-    NuvString m_scoreText, m_coinsText, m_premiumText, m_pickupText, m_pickupMultiplierText, m_lastPopup;
+    NuvString m_scoreText, m_coinsText, m_premiumText, m_pickupText, m_pickupMultiplierText, m_lastPopup,
+        m_levelNameText;
     int m_shownPremium = -1;  // the gem count the texts show
     QirGameObjectHandle m_warnings[kWarnings];
 };

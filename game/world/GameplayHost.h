@@ -29,8 +29,8 @@ public:
 
     // The unicorn's object, or null when there is none.
     virtual QirGameObject* GetUnicornObject() const = 0;
-    // The ground the unicorn's shadow lies on: false when the unicorn is not
-    // standing, running or ground-dashing on a ground object. point and normal
+    // The ground the unicorn's shadow lies on: false when the unicorn is in no
+    // state of ShadowComponent::IsGroundState or has no ground object. point and normal
     // are the unicorn's ground probe hit; ground is the object met.
     virtual bool GetUnicornGround(NuvVector3& point, NuvVector3& normal, QirGameObject*& ground) const = 0;
 

@@ -19,6 +19,7 @@
 #include "NuvLog.h"
 #include "PlatformDefinition.h"
 #include "TerrainComponent.h"
+#include "UnicornComponent.h"
 #include "WorldEnvironment.h"
 
 namespace {
@@ -70,6 +71,19 @@ void ShadowComponent::CreateRenderData(int worldIndex) {
     m_renderable->SetMesh(m_mesh);
     if (m_material) m_renderable->SetMaterial(m_material);
     GryRenderable::SetSortOrder(4, m_renderable);
+}
+
+bool ShadowComponent::IsGroundState(int unicornState) {
+    switch (unicornState) {
+        case UnicornComponent::STATE_IDLE:
+        case UnicornComponent::STATE_IDLE_ALT:
+        case UnicornComponent::STATE_INTRO:
+        case UnicornComponent::STATE_RUNNING:
+        case UnicornComponent::STATE_GROUND_DASH:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void ShadowComponent::Update(ShadowComponent* component, QirGameWorldContext* context, float) {

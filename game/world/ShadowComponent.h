@@ -2,7 +2,8 @@
 // The unicorn's soft shadow: a strip of six vertices in three columns (3
 // units behind the ground point, at it, 2 units ahead), tilted with the
 // ground and cut off at the ends of the ground piece, rebuilt every step
-// while the unicorn stands, runs or ground-dashes on a piece. The ground
+// while the unicorn idles, makes its entrance, runs or ground-dashes on a
+// piece. The ground
 // contact comes from the world's gameplay host.
 //
 //     QirCreateComponent<ShadowComponent>(unicornObject);
@@ -35,6 +36,10 @@ public:
     static void Update(ShadowComponent* component, QirGameWorldContext* context, float dt);
     static void Submit(ShadowComponent* component, GryRenderQueue* queue,
                        GryRenderInterface* renderInterface);
+
+    // The unicorn's movement states (UnicornComponent::State) in which the
+    // shadow is placed: idle, idle alternative, intro, running, ground dash.
+    static bool IsGroundState(int unicornState);
 
     void SetEnabled(bool enabled) { m_enabled = enabled; }
     bool IsEnabled() const { return m_enabled; }

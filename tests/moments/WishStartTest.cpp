@@ -14,10 +14,13 @@
 
 #include "CommunityServiceManager.h"
 #include "CustomisationManager.h"
+#include "DailyLevelService.h"
 #include "GameProfile.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirGameObject.h"
+#include "TerrainManager.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
 
@@ -66,6 +69,28 @@ bool DailyLevelShown() {
     return online && online->IsVisible();
 }
 
+// The first wish runs the day's shared course, and its start popup names it.
+std::string DailyCourse() {
+    GameProfile* p = Profile();
+    CommunityServiceManager* community = p ? p->GetCommunityServices() : nullptr;
+    const DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr;
+    MainFlowNode* game = WholeApp::Game();
+    TerrainManager* terrain = game ? game->GetTerrainManager() : nullptr;
+    std::string text = "course ";
+    text += daily && terrain && daily->GetSeed() > 0 && terrain->m_levelSeed == daily->GetSeed()
+                ? "of the day"
+                : "own";
+    QirWindow* window = WholeApp::Current();
+    NuvUINode* start = window && window->GetRootNode()
+                           ? window->GetRootNode()->GetChildByContext(NuvString("Node_Popups/popups/start"))
+                           : nullptr;
+    NuvUINode* label = start ? start->GetFirstChildWithTag(NuvString("LevelName")) : nullptr;
+    auto* name = dynamic_cast<NuvUITextInterface*>(label);
+    text += ", level name ";
+    text += label && label->IsVisible() && name ? name->GetText().c_str() : "hidden";
+    return text;
+}
+
 std::string Record() {
     return WholeApp::Stack() + ", " + DailyLevel() + ", " + Icons() + ", " + Companion();
 }
@@ -101,7 +126,7 @@ TEST(WishStart, BoostIconsAndCompanion) {
                  app.Tap(WholeApp::Current(), "btn_go");
              return WholeApp::Playing();
          },
-         nullptr, 20, 5400, Record},
+         nullptr, 20, 5400, [] { return Record() + ", " + DailyCourse(); }},
         {"died",
          [&] {
              if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground() &&
@@ -124,6 +149,7 @@ TEST(WishStart, BoostIconsAndCompanion) {
     EXPECT_NE(playing.find("window GameWindow"), std::string::npos) << summary;
     EXPECT_NE(playing.find("icons shown hidden hidden, companion with the unicorn"), std::string::npos)
         << summary;
+    EXPECT_NE(playing.find("course of the day, level name Daily level: "), std::string::npos) << summary;
     const std::string died = line("died");
     EXPECT_NE(died.find("state 9"), std::string::npos) << summary;
     EXPECT_NE(died.find("no companion"), std::string::npos) << summary;

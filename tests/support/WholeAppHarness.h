@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "CommunityServiceManager.h"
+#include "DailyLevelService.h"
+#include "GameProfile.h"
 #include "GryGLView.h"
 #include "MainFlowNode.h"
 #include "NuvApplicationParameters.h"
@@ -270,12 +273,15 @@ public:
     // Seeds the C generator the game draws its level seed, goals and chances
     // from; from then on it is seeded again before every frame by the seed and
     // the game's steps since, so what the menus and effects draw at the
-    // machine's pace never shifts what the game draws.
+    // machine's pace never shifts what the game draws. The daily level's
+    // shared course (the day's seed from the server) is taken out, before
+    // every frame too as its answer may come later: the course is the seed's.
     void Seed(unsigned seed) {
         m_seed = seed;
         m_seeded = true;
         m_stepsAtSeed = Game() ? Game()->GetStepCount() : 0;
         std::srand(seed);
+        DropDailyCourse();
     }
     // The game keeps its own clock (a step for each 1/60 s that passed)
     // instead of the fixed frame; call before Run.
@@ -337,6 +343,14 @@ public:
     }
 
 private:
+    static void DropDailyCourse() {
+        QirApplication* application = QirApplication::Get();
+        GameProfile* profile = application ? application->m_gameProfile : nullptr;
+        CommunityServiceManager* community = profile ? profile->GetCommunityServices() : nullptr;
+        if (DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr)
+            daily->SetSeed(0);
+    }
+
     struct Later {
         int frame;
         SDL_Event event;
@@ -361,7 +375,10 @@ private:
         ++m_frame;
         if (MainFlowNode* game = Game()) {
             if (m_fixedFrameOn) game->SetFrameClock(&m_fixedFrame);
-            if (m_seeded) std::srand(m_seed + unsigned(game->GetStepCount() - m_stepsAtSeed));
+            if (m_seeded) {
+                std::srand(m_seed + unsigned(game->GetStepCount() - m_stepsAtSeed));
+                DropDailyCourse();
+            }
         }
         for (size_t i = 0; i < m_later.size();) {
             if (m_later[i].frame <= m_frame) {

@@ -7,6 +7,7 @@
 #include "QirGameWorld.h"
 #include "ShadowComponent.h"
 #include "TerrainComponent.h"
+#include "UnicornComponent.h"
 
 TEST(Shadow, ColumnsFollowTheGroundAndStopAtThePieceEnds) {
     QirGameWorld world(4, nullptr);
@@ -52,4 +53,22 @@ TEST(Shadow, ColumnsFollowTheGroundAndStopAtThePieceEnds) {
     EXPECT_FALSE(shadow->IsVisible());
     EXPECT_FLOAT_EQ(shadow->GetPositions()[0].x, 9.0f);
     EXPECT_TRUE(shadow->IsEnabled());
+}
+
+// The shadow lies under the unicorn while it idles, makes its entrance, runs
+// or ground-dashes; in the air, dashing in the air or dead it is hidden.
+TEST(Shadow, PlacedOnlyInTheGroundStates) {
+    const struct {
+        int state;
+        bool placed;
+    } cases[] = {
+        {UnicornComponent::STATE_IDLE, true},        {UnicornComponent::STATE_IDLE_ALT, true},
+        {UnicornComponent::STATE_INTRO, true},       {UnicornComponent::STATE_RUNNING, true},
+        {UnicornComponent::STATE_GROUND_DASH, true}, {UnicornComponent::STATE_FALLING, false},
+        {UnicornComponent::STATE_JUMPING, false},    {UnicornComponent::STATE_GLIDING, false},
+        {UnicornComponent::STATE_AIR_DASH, false},   {UnicornComponent::STATE_DEAD, false},
+        {UnicornComponent::STATE_HEAD_START, false}, {UnicornComponent::STATE_NONE, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShadowComponent::IsGroundState(c.state), c.placed) << "state " << c.state;
 }
