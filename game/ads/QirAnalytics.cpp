@@ -5,6 +5,7 @@
 
 #include "GameProfile.h"
 #include "IGameFlow.h"
+#include "LeaderboardManager.h"
 #include "MusicTrackIds.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
@@ -208,8 +209,11 @@ void LogEvent(const NuvString& path, const NuvString& eventName, int value, unsi
     if ((flags & ANALYTICS_SESSION_CURRENCY) && game)
         values.SetValue("coins_earned_that_wish", game->GetWishCoins());
     if ((flags & ANALYTICS_HIGHEST_SCORE) && profile) {
+        // The best of the three local boards, as the menus' high score shows it.
         int highest = 0;
-        for (int i = 0; i < 3; ++i) highest = std::max(highest, profile->GetPreviousScore(i));
+        if (const LeaderboardManager* boards = profile->GetLeaderboardManager())
+            for (int type = 0; type < LeaderboardManager::SCORE_TYPE_COUNT; ++type)
+                highest = std::max(highest, boards->GetBestScore(type));
         values.SetValue("players_highest_score", highest);
     }
     if ((flags & ANALYTICS_PREMIUM_CURRENCY) && profile)

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "CommunityServiceManager.h"
 #include "CustomisationManager.h"
+#include "DailyLevelService.h"
 #include "GameProfile.h"
 #include "GoalDefinition.h"
 #include "IGameFlow.h"
@@ -53,10 +55,10 @@ void ZOV2AnalyticsEventTracker::SetTeamScoreSource(TeamScoreSource source) {
     TeamScores() = std::move(source);
 }
 
-int ZOV2AnalyticsEventTracker::LeadingTeam(int team0Score, int team1Score) {
-    const int total = team0Score + team1Score;
+int ZOV2AnalyticsEventTracker::LeadingTeam(int64_t team0Score, int64_t team1Score) {
+    const int64_t total = team0Score + team1Score;
     if (total <= 0) return 2;
-    const float share = float(team0Score) / float(total);
+    const double share = double(team0Score) / double(total);
     if (share > 0.6f) return 0;
     if (share < 0.4f) return 1;
     return 2;
@@ -114,6 +116,12 @@ GameProfile* ZOV2AnalyticsEventTracker::Profile() const {
     return application ? application->m_gameProfile : nullptr;
 }
 
+const DailyLevelService* ZOV2AnalyticsEventTracker::DailyLevel() const {
+    const GameProfile* profile = Profile();
+    const CommunityServiceManager* services = profile ? profile->GetCommunityServices() : nullptr;
+    return services ? services->GetDailyLevelService() : nullptr;
+}
+
 void ZOV2AnalyticsEventTracker::OnTeamChanged(int oldTeam, int newTeam) {
     if (oldTeam == 2) {
         if (newTeam == 1) Log("teams", NuvString("join_inferno"), 1, QirAnalytics::ANALYTICS_NONE);
@@ -121,8 +129,14 @@ void ZOV2AnalyticsEventTracker::OnTeamChanged(int oldTeam, int newTeam) {
         return;
     }
     if ((oldTeam != 0 && oldTeam != 1) || newTeam == oldTeam) return;
-    int team0 = 0, team1 = 0;
-    if (!TeamScores() || !TeamScores()(team0, team1)) team0 = team1 = 0;
+    int64_t team0 = 0, team1 = 0;
+    if (TeamScores()) {
+        int a = 0, b = 0;
+        if (TeamScores()(a, b)) team0 = a, team1 = b;
+    } else if (const DailyLevelService* daily = DailyLevel()) {
+        team0 = daily->GetTeamScore(0);
+        team1 = daily->GetTeamScore(1);
+    }
     const int leader = LeadingTeam(team0, team1);
     const int joinedLeader = newTeam == leader ? 1 : 0;
     if (newTeam == 1)

@@ -8,13 +8,16 @@
 //     tracker.Start(hub);                  // "game_load_start", then listens
 //
 // The player's record is the application's unless one is given; the team
-// scores come from whoever holds today's daily level (none: no clear leader).
+// scores are today's of the player's daily level, unless a source is given
+// (none known: no clear leader).
 // Main thread only.
 
+#include <cstdint>
 #include <functional>
 
 #include "QirAnalyticsProviderVesk.h"
 
+class DailyLevelService;
 class GameProfile;
 class NuvUINode;
 class QirAchievement;
@@ -39,13 +42,14 @@ public:
     static void SetTeamScoreSource(TeamScoreSource source);
     // 0 when team 0 holds more than 60 % of both scores, 1 below 40 %, else
     // 2 (no clear leader, also with no scores at all).
-    static int LeadingTeam(int team0Score, int team1Score);
+    static int LeadingTeam(int64_t team0Score, int64_t team1Score);
 
     float GetLoadStartTime() const { return m_loadStart; }
     const QirAnalyticsProviderVesk& GetMeasurement() const { return m_measurement; }
 
 private:
     GameProfile* Profile() const;
+    const DailyLevelService* DailyLevel() const;
     void OnTeamChanged(int oldTeam, int newTeam);
     void OnAchievementCompleted(QirAchievement* achievement);
     void OnGoalCompleted(const QirMicroGoal* goal);

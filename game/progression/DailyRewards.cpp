@@ -95,8 +95,9 @@ bool DailyRewards::HasPendingReward() const {
     return m_streak >= 2 && m_lastClaimedDay < m_days.back();
 }
 
+// Pays whatever the streak is worth, pending or not: the caller asks
+// HasPendingReward first (the menu's claim button does) and saves.
 void DailyRewards::ClaimReward() {
-    if (!HasPendingReward()) return;
     m_lastClaimedDay = m_days.back();
     if (m_profile) m_profile->AddCurrency(GetRewardAmount());
 }

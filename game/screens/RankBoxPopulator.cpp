@@ -84,8 +84,7 @@ void FillUnlockItem(NuvUINode* item, const UnlockableDefinition& u) {
         SetVisible(Tagged(buttons, worn ? "EquippedButton" : "EquipButton"), true);
     } else if (NuvUINode* buy = Tagged(buttons, "BuyButton")) {
         buy->SetVisible(true);
-        SetNodeText(Tagged(buy, "ItemPriceText"),
-                    FormatText("[ID_STORE_BUY_PRICE]", QirLocaliseCurrency(product->m_costCurrency)));
+        SetNodeText(Tagged(buy, "ItemPriceText"), QirLocaliseCurrency(product->m_costCurrency));
     }
 }
 

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "GameProfile.h"
+#include "LeaderboardManager.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
 #include "NuvNamedValueList.h"
 #include "NuvPlatformFolders.h"
 #include "QirAnalytics.h"
+#include "QirApplication.h"
 
 namespace {
 
@@ -155,6 +158,29 @@ TEST_F(AnalyticsTest, PriceTableAndFlagNames) {
     EXPECT_EQ(QirAnalytics::FlagsFromName("ANALYTICS_HIGHEST_SCORE"), 16u);
     EXPECT_EQ(QirAnalytics::FlagsFromName("ANALYTICS_rank"), 0u);
     EXPECT_EQ(QirAnalytics::FlagsFromName(nullptr), 0u);
+}
+
+// The highest score sent is the best of the local boards, not one of the
+// last games' scores the profile keeps.
+TEST_F(AnalyticsTest, TheHighestScoreIsTheBestOfTheBoards) {
+    LeaderboardManager::RegisterWithProfile();
+    GameProfile profile;
+    GameProfile::SetLeaderboardMaker(nullptr);
+    LeaderboardManager* boards = profile.GetLeaderboardManager();
+    ASSERT_NE(boards, nullptr);
+    QirApplication* app = new QirApplication();
+    app->m_gameProfile = &profile;
+    boards->SubmitScore(LeaderboardManager::SCORE_SINGLE_WISH, 800);
+    boards->CommitScores(LeaderboardManager::SCORE_SINGLE_WISH);
+    boards->SubmitScore(LeaderboardManager::SCORE_SINGLE_WISH, 300);  // a later, lower game
+    boards->CommitScores(LeaderboardManager::SCORE_SINGLE_WISH);
+    boards->SubmitScore(LeaderboardManager::SCORE_TYPE_COUNT - 1, 2400);
+    boards->CommitScores(LeaderboardManager::SCORE_TYPE_COUNT - 1);
+    profile.SetPreviousScore(0, 300);
+    QirAnalytics::LogEvent(NuvString("results"), NuvString("high"), 1, QirAnalytics::ANALYTICS_HIGHEST_SCORE);
+    EXPECT_EQ(Records().back().Get("data"), "{\"players_highest_score\":\"2400\"}");
+    app->m_gameProfile = nullptr;
+    delete app;
 }
 
 TEST_F(AnalyticsTest, SessionStartSendsTheVersionAndTheFileGetsJSONLines) {

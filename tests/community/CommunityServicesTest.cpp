@@ -11,9 +11,11 @@
 #include "CommunityGoalService.h"
 #include "DailyGoalService.h"
 #include "DailyLevelService.h"
+#include "NuvAnalyticsSink.h"
 #include "NuvDigest.h"
 #include "QirMicroGoalsManager.h"
 #include "QirWorldDefinition.h"
+#include "ZOV2AnalyticsEventTracker.h"
 
 using namespace commtest;
 
@@ -109,6 +111,29 @@ TEST(CommunityResponseFields, NumbersAreReadFromTheStartOfTheText) {
     EXPECT_STREQ(text.c_str(), "before");
     EXPECT_TRUE(GetResponseString(o, "s", text));
     EXPECT_STREQ(text.c_str(), "text");
+}
+
+// A team change is logged as joining the leader or not by today's scores of
+// the player's daily level.
+TEST_F(DailyLevelTest, ATeamChangeIsJudgedByTodaysScores) {
+    struct Case {
+        long long rainbow, metal;
+        const char* joinedLeader;
+    };
+    const Case cases[] = {{300, 700, "1"}, {700, 300, "0"}, {500, 500, "0"}};
+    ZOV2AnalyticsEventTracker tracker;
+    tracker.SetProfile(&Profile());
+    tracker.Start(m_hub.get());
+    NuvAnalyticsSink::SetRecording(true);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Answer(Day("301", c.rainbow, c.metal)));
+        m_hub->TeamChanged.Fire(GameProfile::TEAM_RAINBOW, GameProfile::TEAM_METAL);
+        ASSERT_FALSE(NuvAnalyticsSink::GetRecords().empty());
+        const NuvAnalyticsRecord& logged = NuvAnalyticsSink::GetRecords().back();
+        EXPECT_EQ(logged.name, "change_to_inferno") << c.rainbow << ":" << c.metal;
+        EXPECT_EQ(logged.Get("v"), c.joinedLeader) << c.rainbow << ":" << c.metal;
+    }
+    NuvAnalyticsSink::SetRecording(false);
 }
 
 TEST_F(DailyLevelTest, AnswersAreReadInOrderAndRejectedAtTheFirstMissingField) {

@@ -7,6 +7,7 @@
 
 #include "DailyRewards.h"
 #include "DailyRewardsPopulator.h"
+#include "GameProfile.h"
 #include "QirProfileStore.h"
 
 TEST(DailyRewards, StreakAndRewardFollowTheDaysRecorded) {
@@ -49,15 +50,21 @@ TEST(DailyRewards, KeepsTheLastTenDays) {
 }
 
 TEST(DailyRewards, ARewardIsClaimedOncePerRecordedDay) {
-    DailyRewards rewards(nullptr, nullptr, nullptr);
+    GameProfile profile;
+    DailyRewards rewards(&profile, nullptr, nullptr);
     rewards.RecordDay(20260310);
     rewards.RecordDay(20260311);
     ASSERT_TRUE(rewards.HasPendingReward());
+    const int coins = profile.GetCurrency();
     rewards.ClaimReward();
     EXPECT_EQ(rewards.GetLastClaimedDay(), 20260311);
+    EXPECT_EQ(profile.GetCurrency(), coins + 400);
     EXPECT_FALSE(rewards.HasPendingReward());
-    rewards.ClaimReward();  // nothing pending: nothing changes
+    // The claim itself does not ask: a second one the same day pays again,
+    // which is why the menu's claim button asks HasPendingReward first.
+    rewards.ClaimReward();
     EXPECT_EQ(rewards.GetLastClaimedDay(), 20260311);
+    EXPECT_EQ(profile.GetCurrency(), coins + 800);
     rewards.RecordDay(20260311);  // another game the same day
     EXPECT_FALSE(rewards.HasPendingReward());
     rewards.RecordDay(20260312);  // the next day: the next streak's reward

@@ -211,8 +211,10 @@ TEST_F(StatusAndRankTest, RankUpPopupListsTheFirstTwoUnlocksOfTheRankLeft) {
     EXPECT_TRUE(Shown(second, "Buttons"));  // a part not owned: bought for coins
     EXPECT_TRUE(Shown(second, "BuyButton"));
     EXPECT_FALSE(Shown(second, "EquipButton"));
-    // "Buy %s" with the coin price (no string tables are loaded here).
-    EXPECT_EQ(Text(second, "ItemPriceText"), "[ID_STORE_BUY_PRICE]");
+    // The coin price alone, beside the button's coin icon.
+    const QirStoreProduct* part = manager->FindProductByUnlockPrerequisite(NuvString("body_metal"));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(Text(second, "ItemPriceText"), std::string(QirLocaliseCurrency(part->m_costCurrency).c_str()));
     EXPECT_TRUE(Shown(popup.get(), "next_unlock_1"));   // rank 1's lava world
     EXPECT_FALSE(Shown(popup.get(), "next_unlock_2"));  // rank 1 has one unlock
 }
