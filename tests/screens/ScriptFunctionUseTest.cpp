@@ -362,7 +362,7 @@ bool OfferAll(const char*) {
 // Each caller of the table really calls its function by that script name.
 TEST(ScriptFunctionUse, CalledOnBehalfThroughTheirLibrary) {
     NuvLuaBindingInitialise(0);
-    // The library asks the game's GAIsOffered first (and does nothing without one).
+    // The library asks the game's GAIsOffered first.
     NuvLuaTypeDatabase::RegisterFunction("GAIsOffered", "bool", "const char*", NuvLuaMakeInvoker(&OfferAll),
                                          "");
     // Registered first, the recorders stand in for the game's functions.
