@@ -3,8 +3,11 @@
 
 -- The player's first team (0 rainbow, 1 metal): its customisation parts are
 -- worn, the team is kept and its effects load behind the loading popup; the
--- status bar shows the team at once.
+-- status bar shows the team at once. Once a team is chosen, a second or
+-- stale press changes nothing: a change of team is paid (GAChangeTeam).
 local function ZovChooseTeam(team)
+    local current = GAGetTeam()
+    if current == 0 or current == 1 then return end
     GAChooseTeam(team == 0 and "rainbow" or "metal")
     GASetTeam(team)
     GASaveProfile()

@@ -141,23 +141,14 @@ void ApplyTeam(GameProfile* profile, int team) {
         application->m_eventsManager->TeamChanged.Fire(oldTeam, team);
 }
 
-bool HasTeam(const GameProfile* profile) {
-    return profile->GetTeam() == GameProfile::TEAM_RAINBOW || profile->GetTeam() == GameProfile::TEAM_METAL;
-}
-
 }  // namespace
 
+// Any number goes: 0 and 1 load their effects behind the loading popup and
+// tell the hub, the others only change the profile. The scripts choose the
+// first team through it (ZovChooseTeam, which asks GAGetTeam first); a paid
+// change goes through GAChangeTeam.
 void GASetTeam(int team) {
-    GameProfile* profile = Profile();
-    if (!profile) return;
-    // The first team is chosen freely; a chosen team changes only through
-    // the team-change popup (GAChangeTeam), at its price.
-    if (HasTeam(profile) && team != profile->GetTeam()) {
-        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, a team is chosen already",
-               MainFlowNode::OfferName(MainFlowNode::Offer::TeamChange));
-        return;
-    }
-    ApplyTeam(profile, team);
+    if (GameProfile* profile = Profile()) ApplyTeam(profile, team);
 }
 
 bool GAChangeTeam(NuvObject* button) {

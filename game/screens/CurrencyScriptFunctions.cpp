@@ -173,6 +173,10 @@ void GAIncreaseCurrency(int amount) {
     if (Profile()) Profile()->AddCurrency(amount);
 }
 
+void GADecreaseCurrency(int amount) {
+    if (Profile()) Profile()->SpendCurrency(amount);
+}
+
 NuvString GALocaliseCurrency(int amount) {
     return QirLocaliseCurrency(amount);
 }
@@ -205,6 +209,7 @@ void RegisterCurrencyScriptFunctions() {
     NuvLuaRegisterFunction("GAUpdateStatusBar", "void", "void", &GAUpdateStatusBar);
     NuvLuaRegisterFunction("GAGetCurrency", "int", "void", &GAGetCurrency);
     NuvLuaRegisterFunction("GAIncreaseCurrency", "void", "int", &GAIncreaseCurrency);
+    NuvLuaRegisterFunction("GADecreaseCurrency", "void", "int", &GADecreaseCurrency);
     NuvLuaRegisterFunction("GALocaliseCurrency", "string", "int", &GALocaliseCurrency);
     NuvLuaRegisterFunction("GAGetPremiumCurrency", "int", "void", &GAGetPremiumCurrency);
     NuvLuaRegisterFunction("GAIncreasePremiumCurrency", "void", "int", &GAIncreasePremiumCurrency);

@@ -59,6 +59,7 @@ void GAWorldSelectFadeOut();
 void GAUpdateStatusBar();
 int GAGetCurrency();
 void GAIncreaseCurrency(int amount);
+void GADecreaseCurrency(int amount);
 NuvString GALocaliseCurrency(int amount);
 int GAGetPremiumCurrency();
 void GAIncreasePremiumCurrency(int amount);

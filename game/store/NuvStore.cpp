@@ -57,6 +57,10 @@ NuvString NuvStoreGetBundlePath() {
     return NuvString(NuvPlatformFolders::GetBundleFolder().c_str());
 }
 
+bool NuvStore::HasPayloadToFetch(const NuvStoreProductPayload& payload) {
+    return payload.m_hasPayload && !payload.m_serverPath.empty() && !payload.m_destinationPath.empty();
+}
+
 bool NuvStore::IsPlainFileName(const NuvString& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find('/') == NuvString::npos && name.find('\\') == NuvString::npos;
@@ -204,21 +208,14 @@ void NuvStore::OnReceivedProductListFromServer(const NuvParseTree& tree) {
 void NuvStore::RequestPrices() {
     NuvVector<NuvString> ids;
     for (const NuvStoreProduct* product : m_products)
-        if (!product->m_isDownloadOnly && product->IsSoldThroughAppStore())
-            ids.push_back(product->GetAppStoreId());
+        if (!product->m_isDownloadOnly) ids.push_back(product->GetAppStoreId());
     m_priceCatalogue->UpdateFromServer(ids);
 }
 
 void NuvStore::OnServerListFailed() {
+    // The products read from the file stay as they are; prices come with the
+    // next list merged (the owner asks again when the network comes).
     if (m_storeDelegate) m_storeDelegate->OnCatalogueUpdateFailed();
-    if (m_state == NUVSTORE_STATE_SERVER_LIST_MERGED || m_state == NUVSTORE_STATE_PRICES_APPLIED) return;
-    int priced = 0;
-    for (const NuvStoreProduct* product : m_products)
-        priced += !product->m_isDownloadOnly && product->IsSoldThroughAppStore() ? 1 : 0;
-    if (priced == 0) return;
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore: no server product list, pricing the %d known products",
-           priced);
-    RequestPrices();
 }
 
 void NuvStore::SaveProductCatalogueToDisk() {
@@ -401,17 +398,13 @@ bool NuvStore::RequestDownload(const NuvString& productId, bool storePayload) {
         return false;
     }
     NuvStoreProductPayload& payload = storePayload ? product->m_storePayload : product->m_payload;
-    if (!payload.m_hasPayload || payload.m_serverPath.empty() || payload.m_destinationPath.empty()) {
-        // Nothing to fetch: whoever waits for it hears so, as of a failure.
+    if (!HasPayloadToFetch(payload)) {
+        // Nothing to fetch: refused, raising nothing (the caller ends its
+        // wait on the answer). A store row shows the failure instead of
+        // loading for good.
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvStore: %s has no %spayload to download",
                productId.c_str(), storePayload ? "store " : "");
-        const NuvString failure("[ID_DOWNLOAD_FAILURE]");
-        payload.m_failure = failure;
-        if (!m_storeDelegate) return false;
-        if (storePayload)
-            m_storeDelegate->OnStorePayloadFailed(product, failure);
-        else
-            m_storeDelegate->OnPayloadDownloadFailed(product, failure);
+        payload.m_failure = "[ID_DOWNLOAD_FAILURE]";
         return false;
     }
     if (m_activeDownloader) {

@@ -65,9 +65,7 @@ public:
     // Writes every product through a temporary file and a rename.
     void SaveProductCatalogueToDisk();
     void OnReceivedProductListFromServer(const NuvParseTree& tree);
-    // Reports the failure; unless a server list was merged and priced (or is
-    // being priced), the products already known are priced instead, so that
-    // the saved or shipped catalogue can still be bought from.
+    // Reports the failure (OnCatalogueUpdateFailed); nothing else changes.
     void OnServerListFailed();
 
     // By product_id first, then App Store id: download-only products do
@@ -88,8 +86,9 @@ public:
     // Starts the download of the product's payload (or store payload). While
     // another download runs, the request waits and starts when that one ends.
     // True while the download runs or waits; false when none could start: a
-    // known product's failure was reported to the delegate (perhaps before
-    // this returns), an unknown product is only logged.
+    // start that failed was reported to the delegate (perhaps before this
+    // returns); an unknown product or a payload with nothing to fetch
+    // (HasPayloadToFetch) is refused raising nothing, only logged.
     bool DownloadPayload(const NuvString& productId);
     bool DownloadStorePayload(const NuvString& productId);
     // Cancels the product's running or waiting download.
@@ -119,6 +118,9 @@ public:
     NuvIAPSystemiOS* GetIAPSystem() const { return m_iapSystem; }
     NuvIAPProductCatalogue* GetPriceCatalogue() const { return m_priceCatalogue; }
 
+    // A payload to download: has_payload set, a server path and a
+    // destination path.
+    static bool HasPayloadToFetch(const NuvStoreProductPayload& payload);
     // A product id usable as a file name: not empty, not "." or "..", no '/'
     // or '\\'.
     static bool IsPlainFileName(const NuvString& name);

@@ -115,8 +115,8 @@ QirWindowSystem* QirStoreManager::Windows() const {
 }
 
 void QirStoreManager::OnAppEvent() {
-    // A catalogue priced without the server list (offline at start) still
-    // takes the list when the network comes.
+    // Until a server list was merged and priced (a restore also reports the
+    // catalogue updated), the list is asked for again when the network comes.
     if (QirIsNetworkReachable() && m_store && (!m_catalogueUpdated || !m_store->HasServerList()))
         m_store->UpdateFromServer();
 }
@@ -375,10 +375,17 @@ void QirStoreManager::UpdateStatusBar() {
 // Download queues
 
 void QirStoreManager::StartNextStorePayloadDownload() {
-    if (m_storePayloadQueue.empty() || !m_store) return;
-    const NuvString id = m_storePayloadQueue.front();
-    m_storePayloadQueue.pop_front();
-    m_store->DownloadStorePayload(id);
+    // A store payload refused (nothing to fetch) raises nothing: the next id
+    // is asked for at once, so one empty payload never stops the queue.
+    // (A start that fails is reported, and its report moves the queue on.)
+    while (!m_storePayloadQueue.empty() && m_store) {
+        const NuvString id = m_storePayloadQueue.front();
+        m_storePayloadQueue.pop_front();
+        const NuvStoreProduct* product = m_store->FindProductById(id);
+        const bool fetchable = product && NuvStore::HasPayloadToFetch(product->m_storePayload);
+        m_store->DownloadStorePayload(id);
+        if (fetchable) return;
+    }
 }
 
 void QirStoreManager::StartNextPayloadDownload() {
@@ -434,11 +441,12 @@ void QirStoreManager::OnCatalogueUpdated() {
     SendStoreUpdatedMessage();
 }
 
-void QirStoreManager::OnStorePayloadInstalled(NuvStoreProduct*) {
-    // Nothing the catalogue file holds changes with a store payload: it is
-    // not written again for each one.
+void QirStoreManager::OnStorePayloadInstalled(NuvStoreProduct* product) {
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "QirStoreManager: store payload of %s installed",
+           product ? product->m_productId.c_str() : "(none)");
     StartNextStorePayloadDownload();
     SendStoreUpdatedMessage();
+    if (m_store) m_store->SaveProductCatalogueToDisk();
 }
 
 void QirStoreManager::OnStorePayloadFailed(NuvStoreProduct*, const NuvString&) {
@@ -484,7 +492,9 @@ void QirStoreManager::OnPayloadInstalled(NuvStoreProduct* engineProduct) {
 }
 
 bool QirStoreManager::PayloadDownloadFollows(const QirStoreProduct* product) const {
-    return IsMusicProductType(product->m_type) && product->m_payload.m_hasPayload;
+    // The engine store refuses, raising nothing, a payload with nothing to
+    // fetch: no download follows that would close the popup.
+    return IsMusicProductType(product->m_type) && NuvStore::HasPayloadToFetch(product->m_payload);
 }
 
 void QirStoreManager::LogRevenue(QirStoreProduct* product) {
@@ -545,7 +555,10 @@ void QirStoreManager::OnRestoreCompleted(NuvStoreProduct* engineProduct) {
     QirStoreProduct* product = AsGameProduct(engineProduct);
     if (!product) return;
     GrantProduct(product, true);
-    // The restore's popup stays until the restore ends (OnRestoreFinished).
+    // A restored track or album keeps the popup for the downloads that may
+    // follow; a restore of music only, with nothing to fetch, closes it at
+    // its end (OnRestoreFinished).
+    if (!IsMusicProductType(product->m_type)) CloseStorePopups();
     if (product->HasMusicBundleUnlock()) QueueMusicBundleDownloads(false);
 }
 

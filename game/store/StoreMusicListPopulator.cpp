@@ -63,6 +63,13 @@ bool IsFree(const QirStoreProduct& product) {
     return !product.IsSoldThroughAppStore() && product.m_costCurrency <= 0;
 }
 
+// A row's price text: the App Store's localised price, or "Buy" where there
+// is none.
+NuvString ListedPrice(const QirStoreProduct& product) {
+    return product.m_localisedPriceString.empty() ? NuvString("[ID_STORE_BUTTON_BUY]")
+                                                  : product.m_localisedPriceString;
+}
+
 // The buy button names the price it pays ("Buy $0.99"), or just "Buy" while
 // the price has not arrived.
 void SetBuyLabel(NuvUINode* row, const NuvString& price) {
@@ -240,7 +247,7 @@ void StoreMusicListPopulator::FillTrack(NuvUINode* row, QirStoreProduct* track) 
     QirStoreManager* store = Store();
     const bool owned = store && (store->IsProductOwned(track->m_productId) || IsFree(*track));
     const NuvString price = owned ? NuvString() : KnownPrice(*track);
-    SetTaggedText(row, "ItemPrice", price);
+    SetTaggedText(row, "ItemPrice", ListedPrice(*track));
     SetBuyLabel(row, price);
     char amount[16];
     std::snprintf(amount, sizeof amount, "%d", track->m_payloadCurrencyValue);
@@ -291,7 +298,7 @@ void StoreMusicListPopulator::FillAlbum(NuvUINode* row, QirStoreProduct* album) 
     SetTaggedText(row, "ItemName", names);
     const bool albumOwned = store && store->IsProductOwned(album->m_productId);
     const NuvString price = albumOwned ? NuvString() : KnownPrice(*album);
-    SetTaggedText(row, "ItemPrice", price);
+    SetTaggedText(row, "ItemPrice", ListedPrice(*album));
     SetBuyLabel(row, price);
     FillReward(row, album);
 

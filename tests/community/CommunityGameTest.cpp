@@ -110,6 +110,27 @@ protected:
                     "ZovChangeTeamsConfirm(w:GetFirstChildWithTag('ChangeTeamsButton'), nil)");
                 log.push_back(std::string("team ") + std::to_string(m_gameProfile->GetTeam()) + " window " +
                               (m_windowSystem->GetForegroundWindow() ? "up" : "closed"));
+                ++m_step;
+                m_frames = 0;
+                break;
+            case 2:  // the change's loading popup goes
+                if (m_windowSystem->GetCurrentPopUp() && m_frames < 120) return;
+                m_eventsManager->TeamChanged.AddFunction(&RecordTeamChange);
+                s_teamChanges.clear();
+                // A second choice from the rank-up's team select changes no chosen team.
+                Lua("ZovTeamSelectMetal(nil, nil)");
+                log.push_back(std::string("team select: team ") + std::to_string(m_gameProfile->GetTeam()) +
+                              TeamChanges());
+                // No team: the profile only.
+                Lua("GASetTeam(2)");
+                log.push_back(std::string("GASetTeam(2): team ") + std::to_string(m_gameProfile->GetTeam()) +
+                              " popup " + PopupName() + TeamChanges());
+                m_gameProfile->SetTeam(1);
+                Lua("GASetTeam(0)");
+                log.push_back(std::string("GASetTeam(0) from 1: team ") +
+                              std::to_string(m_gameProfile->GetTeam()) + " popup " + PopupName() +
+                              TeamChanges());
+                m_eventsManager->TeamChanged.RemoveFunction(&RecordTeamChange);
                 Quit();
                 break;
             default:
@@ -117,7 +138,25 @@ protected:
         }
     }
     static std::string Spinner() { return IsActivityIndicatorShown() ? ", spinner" : ""; }
+    std::string PopupName() {
+        NuvUINode* popup = m_windowSystem->GetLastLaunchedPopUp();
+        if (!popup) popup = m_windowSystem->GetCurrentPopUp();
+        return popup ? popup->GetNodeName().c_str() : "(none)";
+    }
+    static void RecordTeamChange(int from, int to) {
+        s_teamChanges.push_back(std::to_string(from) + "->" + std::to_string(to));
+    }
+    // The hub's team changes since the last call.
+    static std::string TeamChanges() {
+        std::string text = ", events:";
+        for (const std::string& change : s_teamChanges) text += " " + change;
+        s_teamChanges.clear();
+        return text;
+    }
+    static std::vector<std::string> s_teamChanges;
 };
+
+std::vector<std::string> CommunityGame::s_teamChanges;
 
 }  // namespace
 
@@ -134,6 +173,9 @@ TEST(CommunityGame, TheOfflinePanelAndATeamChosenThroughTheScripts) {
         "popup gone",
         "window PopupChangeTeams free",
         "team 0 window closed",
+        "team select: team 0, events:",
+        "GASetTeam(2): team 2 popup (none), events:",
+        "GASetTeam(0) from 1: team 0 popup popup_loading_change_teams, events: 1->0",
     };
     EXPECT_EQ(log, expected);
 }

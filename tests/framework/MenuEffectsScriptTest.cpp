@@ -398,20 +398,31 @@ TEST_F(MenuEffectsTest, PauseAndSettingsMenusChangeOnlyWhileTheGameOffersThem) {
     }
 }
 
-// A game that answers no GAIsOffered offers none of them.
-TEST_F(MenuEffectsWithoutOffersTest, NoMenuChangesWithoutTheGamesAnswer) {
+// A game that answers no GAIsOffered is not asked: each call changes its
+// window and pauses or resumes as it does for a game that offers it.
+TEST_F(MenuEffectsWithoutOffersTest, MenusChangeWithoutTheGamesAnswer) {
     for (const char* name : {"GameWindow", "GamePause", "GameSettings"}) AddMenuWindow(name, {});
-    for (const auto& [call, from] :
-         std::vector<std::pair<std::string, std::string>>{{"IGRaisePauseMenu()", "GameWindow"},
-                                                          {"IGDismissPauseMenu()", "GamePause"},
-                                                          {"IGRaiseSettingsMenu()", "GamePause"},
-                                                          {"IGDismissSettingsMenu()", "GameSettings"}}) {
-        SCOPED_TRACE(call);
-        ui->SetCurrentWindowByName(("RootMenuWindow/" + from).c_str(), 0);
+    struct Case {
+        const char* call;
+        const char* from;
+        const char* to;
+        Traced traces;
+    };
+    const Case cases[] = {
+        {"IGRaisePauseMenu()", "GameWindow", "GamePause", {"pause in GamePause"}},
+        {"IGDismissPauseMenu()", "GamePause", "GameWindow", {"resume"}},
+        {"IGRaiseSettingsMenu()", "GamePause", "GameSettings", {}},
+        {"IGDismissSettingsMenu()", "GameSettings", "GamePause", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ui->SetCurrentWindowByName(("RootMenuWindow/" + std::string(c.from)).c_str(), 0);
         ui->LateUpdate();
-        Run(call);
-        EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(), Root(("RootMenuWindow/" + from).c_str()));
-        EXPECT_EQ(TakeTraces(), Traced{});
+        TakeTraces();
+        Run(c.call);
+        EXPECT_EQ(ui->GetCurrentWindow()->GetRootNode(),
+                  Root(("RootMenuWindow/" + std::string(c.to)).c_str()));
+        EXPECT_EQ(TakeTraces(), c.traces);
     }
 }
 

@@ -2,6 +2,7 @@
 // popup over the player's record, the currency popup's rows, and a goal skip.
 #include "../store/StoreManagerFixture.h"
 #include "../ui/UITestSupport.h"
+#include "GameScriptFunctions.h"
 #include "NuvAny.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -244,6 +245,21 @@ TEST_F(StatusAndRankTest, GoalSkipWhoseSlotCannotBeReadChargesNothing) {
         EXPECT_EQ(profile->GetCurrency(), 500) << c.what;
     }
     EXPECT_EQ(GetSkipGoalSlotIndex(node), 1);
+}
+
+// Coins spent by a script never go below 0; a spend of nothing or less
+// changes nothing.
+TEST_F(StatusAndRankTest, CoinsDecreasedByAScriptStopAtZero) {
+    struct Case {
+        int coins, amount, left;
+    };
+    for (const Case& c :
+         std::vector<Case>{{100, 30, 70}, {100, 100, 0}, {100, 250, 0}, {0, 5, 0}, {40, 0, 40}}) {
+        profile->SpendCurrency(profile->GetCurrency());
+        profile->AddCurrency(c.coins);
+        GADecreaseCurrency(c.amount);
+        EXPECT_EQ(profile->GetCurrency(), c.left) << c.coins << " - " << c.amount;
+    }
 }
 
 TEST(PopupCurrency, StickerStepsOfFivePerCentOverTheBasePack) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts of the game on one home (the first on a fresh one), 300 frames each,
 # print no warning or error (routine progress is info, seen only with ZOV_LOG=1)
-# and each writes the product catalogue once.
+# and each writes the product catalogue once, then once more for each store
+# payload installed.
 set -euo pipefail
 game="$1"
 home="$(mktemp -d)"
@@ -15,6 +16,8 @@ for run in first second; do
   fi
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZOV_LOG=1 "$game" --frames=300 --home="$home" >"$home/$run-log.txt" 2>&1
   writes="$(grep -c 'NuvStore::SaveProductCatalogueToDisk() finished' "$home/$run-log.txt" || true)"
-  [ "$writes" = 1 ] || { echo "$run start: the catalogue was written $writes times"; exit 1; }
+  installed="$(grep -c 'QirStoreManager: store payload of .* installed' "$home/$run-log.txt" || true)"
+  [ "$writes" = $((1 + installed)) ] || {
+    echo "$run start: the catalogue was written $writes times for $installed store payloads"; exit 1; }
 done
 echo "ok"

@@ -9,6 +9,7 @@
 #include "NuvSandboxPriceTable.h"
 #include "NuvSandboxStoreConfig.h"
 #include "NuvStreamMemory.h"
+#include "ZovLogCapture.h"
 #include "QirStoreProduct.h"
 #include "StoreTestSupport.h"
 #include "ZovLogCapture.h"
@@ -329,16 +330,21 @@ TEST_F(StoreTest, ShippedCatalogueIsPricedBySandboxTable) {
     RecordingDelegate delegate;
     NuvStore store(nullptr, 2, "", &delegate, &CreateQirStoreProduct);
     ASSERT_GT(store.GetProductCount(), 20);
+    zovtest::LogCapture log;
     store.OnReceivedProductListFromServer(*ParseJSON(R"({"products":[]})"));
     Turns(1);
     ASSERT_EQ(delegate.calls, std::vector<std::string>{"CatalogueUpdated"});
+    // Every product is asked for, the coin-priced and free ones too: the
+    // table knows each (none comes back invalid, so none is discontinued).
+    EXPECT_TRUE(log.Contains("NuvIAPProductCatalogue::UpdatedFromServer body_metal"));
+    EXPECT_FALSE(log.Contains("is an invalid product ID"));
     for (int i = 0; i < store.GetProductCount(); ++i) {
         auto* product = NuvCast<QirStoreProduct>(store.GetProductAt(i));
         SCOPED_TRACE(product->m_productId.c_str());
         if (product->m_costIap > 0) {
             EXPECT_TRUE(product->m_priceReceived);
-            EXPECT_FALSE(product->m_isDiscontinued);
         }
+        EXPECT_FALSE(product->m_isDiscontinued);
         // A non-consumable without an unlock would count as owned.
         if (!product->m_isConsumable) {
             EXPECT_FALSE(product->m_payloadUnlock[0].empty());

@@ -118,9 +118,9 @@ TEST_F(PayloadTest, IntegrityAndTransferFailuresAreReported) {
     EXPECT_EQ(delegate.Count("Downloaded nolength"), 1);
 }
 
-// A download that cannot start says so at once (whoever waits for it would
-// wait for good), and nothing is left running or waiting.
-TEST_F(PayloadTest, ADownloadWithNothingToFetchIsReportedAsFailed) {
+// A download with nothing to fetch is refused raising nothing (the caller
+// ends its wait on the answer), and nothing is left running or waiting.
+TEST_F(PayloadTest, ADownloadWithNothingToFetchIsRefusedRaisingNothing) {
     WriteSavedCatalogue(
         R"({"products":[{"product_id":"bare"},{"product_id":"nopath","has_payload":"true",)"
         R"("payload_destination_path":"music/n","has_store_payload":"true","store_payload_destination_path":"s/n"},)"
@@ -129,19 +129,12 @@ TEST_F(PayloadTest, ADownloadWithNothingToFetchIsReportedAsFailed) {
     struct Case {
         const char* id;
         bool storePayload;
-        std::vector<std::string> calls;
-    } cases[] = {
-        {"bare", false, {"DownloadFailed bare [ID_DOWNLOAD_FAILURE]"}},
-        {"nopath", false, {"DownloadFailed nopath [ID_DOWNLOAD_FAILURE]"}},
-        {"nopath", true, {"StorePayloadFailed nopath [ID_DOWNLOAD_FAILURE]"}},
-        {"nodest", false, {"DownloadFailed nodest [ID_DOWNLOAD_FAILURE]"}},
-        {"unknown", false, {}},
-    };
+    } cases[] = {{"bare", false}, {"nopath", false}, {"nopath", true}, {"nodest", false}, {"unknown", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + (c.storePayload ? " (store payload)" : ""));
         delegate.calls.clear();
         EXPECT_FALSE(c.storePayload ? store.DownloadStorePayload(c.id) : store.DownloadPayload(c.id));
-        EXPECT_EQ(delegate.calls, c.calls);
+        EXPECT_EQ(delegate.calls, std::vector<std::string>{});
         EXPECT_FALSE(store.IsDownloadActive());
         EXPECT_FALSE(store.IsPayloadDownloadPending());
     }

@@ -204,19 +204,23 @@ TEST_F(PurchaseTest, TransactionsInFlightFireNothingAndFinishedOnesAreNotGranted
     EXPECT_TRUE(delegate.calls.empty());
 }
 
-TEST_F(PurchaseTest, WithoutAServerListTheKnownProductsArePricedAndSold) {
+// A server list that cannot be fetched is reported and changes nothing: the
+// known products keep their state and stay unpriced in this run, so a
+// purchase is refused for want of a price.
+TEST_F(PurchaseTest, AnUnreachableServerListIsReportedAndChangesNothing) {
     storetest::LoopbackServer server;  // knows no list: every fetch fails
     RecordingDelegate delegate;
     NuvStore store(nullptr, 2, server.Url("/list.json").c_str(), &delegate, &CreateQirStoreProduct);
+    const int state = store.GetState();
     store.UpdateFromServer();
-    ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdated") > 0; }));
-    EXPECT_EQ(delegate.calls.front(), "CatalogueUpdateFailed");
+    ASSERT_TRUE(PumpUntil([&] { return delegate.Count("CatalogueUpdateFailed") > 0; }));
+    Turns(5);
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"CatalogueUpdateFailed"});
+    EXPECT_EQ(store.GetState(), state);
     delegate.calls.clear();
-    // Sold through the App Store (cost_iap), so its price was asked there.
     store.Purchase("coins");
     Turns(1);
-    EXPECT_EQ(delegate.Count("PurchaseCompleted coins"), 1);
-    EXPECT_EQ(delegate.Count("PriceNotFound"), 0);
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"PriceNotFound coins"});
 }
 
 TEST_F(PurchaseTest, PaymentNoProductTookStaysUnfinishedForTheNextRun) {

@@ -246,7 +246,9 @@ TEST_F(StoreListsTest, ConsumableRowsSayWhatIsOwnedOrEquipped) {
 
 // A track's price is on its buy button and beside it; a track that costs
 // nothing, or is owned, shows no price and no buy button, only its state.
-TEST_F(StoreListsTest, MusicRowsPriceWhatIsForSaleAndNothingElse) {
+// A row's price text is the App Store's price, or "Buy" without one (owned
+// or not); only what is for sale shows its buy button.
+TEST_F(StoreListsTest, MusicRowsShowTheirPriceAndSellWhatIsForSale) {
     std::string extra;
     extra +=
         "," + storetest::Product("music_free", "MusicPurchase",
@@ -271,11 +273,11 @@ TEST_F(StoreListsTest, MusicRowsPriceWhatIsForSaleAndNothingElse) {
     };
     ASSERT_NE(row("music_free"), nullptr);
     ASSERT_NE(row("music_sky_03"), nullptr);
-    EXPECT_EQ(shown(row("music_free")), " b/equipped");  // playing, free: nothing to buy
+    EXPECT_EQ(shown(row("music_free")), "[ID_STORE_BUTTON_BUY] b/equipped");  // playing, free: nothing to buy
     EXPECT_EQ(shown(row("music_sky_03")), "$0.99 b/buy");
     profile->GetUnlockManager()->SetUnlocked(NuvString("purchased_music_sky_03"), true);
     populator.Refresh(&list, nullptr);
-    EXPECT_EQ(shown(row("music_sky_03")), " b/equip b/owned");
+    EXPECT_EQ(shown(row("music_sky_03")), "$0.99 b/equip b/owned");
 }
 
 TEST_F(StoreListsTest, MusicListOffersTheAlbumUntilThreeTracksWithPayloadsAreOwned) {

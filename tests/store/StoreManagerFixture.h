@@ -84,7 +84,8 @@ inline std::string FixtureCatalogue(const std::string& extraProducts = "") {
     return json + extraProducts + "]}";
 }
 
-// Every App Store id of the fixture.
+// Every App Store id of the fixture (a product without cost_iap is known by
+// its own id).
 inline const char* kFixturePrices =
     R"({"products":[{"app_store_id":"com.t.coins","price":"0.99","currency_code":"USD","consumable":"true"},)"
     R"({"app_store_id":"coins_free","price":"0.99","currency_code":"USD","consumable":"true"},)"
@@ -95,7 +96,9 @@ inline const char* kFixturePrices =
     R"({"app_store_id":"music_sky_01","price":"0.99","currency_code":"USD"},)"
     R"({"app_store_id":"music_sky_03","price":"0.99","currency_code":"USD"},)"
     R"({"app_store_id":"music_sky_04","price":"0.99","currency_code":"USD"},)"
-    R"({"app_store_id":"music_album","price":"3.99","currency_code":"USD"}]})";
+    R"({"app_store_id":"music_album","price":"3.99","currency_code":"USD"},)"
+    // Coin-priced: known, with no App Store price.
+    R"({"app_store_id":"body_metal"},{"app_store_id":"horn_metal"}]})";
 
 inline const char* kFixtureUnlockables = R"(<Unlockables>
   <U unlock_id="community" type="FeatureUnlock" unlocked_by_default="0"/>
@@ -195,8 +198,8 @@ protected:
     }
 
     // Starts the record and the store; the catalogue comes as the server list
-    // (unless the list's status says otherwise) and the prices arrive before
-    // this returns.
+    // and the prices arrive before this returns (with a list that fails, this
+    // returns once the failure is reported).
     void Open(const std::string& catalogue = FixtureCatalogue(), int listStatus = 200) {
         Close();
         server.Serve("/list.json", {listStatus, catalogue, true});
@@ -216,6 +219,11 @@ protected:
         hub->PurchaseFailed.AddMethod(this, &StoreManagerTest::OnFailed);
         hub->PurchaseCancelled.AddMethod(this, &StoreManagerTest::OnCancelled);
         hub->PurchaseStarted.AddMethod(this, &StoreManagerTest::OnStarted);
+        if (listStatus != 200) {
+            ASSERT_TRUE(PumpUntil([this] { return server.Requests() > 0; }));
+            Turns(10);
+            return;
+        }
         ASSERT_TRUE(PumpUntil([this] { return manager->IsCatalogueUpdated(); }));
     }
 

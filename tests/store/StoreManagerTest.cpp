@@ -124,27 +124,31 @@ TEST_F(StoreManagerTest, CoinPackBoughtThroughTheSandboxIsGrantedAndSavedOnce) {
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
 }
 
-TEST_F(StoreManagerTest, WithoutTheServerListTheKnownCatalogueSellsAndTheListComesLater) {
+// A server list that cannot be fetched prices nothing: a purchase is refused
+// (and says the store cannot be reached) until the list comes with the
+// network. Every product that is not download-only is then priced, the
+// coin-priced ones too, each known to the price table.
+TEST_F(StoreManagerTest, WithoutTheServerListNothingSellsUntilTheListComes) {
     WriteSavedCatalogue(storetest::FixtureCatalogue());
-    {
-        // Only what the App Store sells is priced there: coin-priced parts
-        // are not asked for (each would come back as an invalid id).
-        zovtest::LogCapture log;
-        Open(storetest::FixtureCatalogue(), 404);  // priced all the same
-        EXPECT_TRUE(log.Contains("NuvIAPProductCatalogue::UpdatedFromServer"));
-        EXPECT_FALSE(log.Contains("is an invalid product ID"));
-    }
+    Open(storetest::FixtureCatalogue(), 404);
     EXPECT_FALSE(manager->GetStore()->HasServerList());
+    EXPECT_FALSE(manager->IsCatalogueUpdated());
     const int coins = profile->GetCurrency();
+    manager->PurchaseProduct(NuvString("coins_small"));
+    Turns(3);
+    EXPECT_EQ(hubEvents, (std::vector<std::string>{"started com.t.coins", "failed coins_small"}));
+    EXPECT_EQ(profile->GetCurrency(), coins);
+
+    // The network comes back: the list is fetched once more, merged and priced.
+    zovtest::LogCapture log;
+    server.Serve("/list.json", {200, storetest::FixtureCatalogue(), true});
+    hub->NetworkReachabilityChanged.Fire();
+    ASSERT_TRUE(PumpUntil([this] { return manager->IsCatalogueUpdated(); }));
+    EXPECT_TRUE(log.Contains("NuvIAPProductCatalogue::UpdatedFromServer body_metal"));
+    EXPECT_FALSE(log.Contains("is an invalid product ID"));
     manager->PurchaseProduct(NuvString("coins_small"));
     ASSERT_TRUE(PumpUntil([this] { return Count("purchased") > 0; }));
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
-    EXPECT_EQ(Count("failed"), 0);
-
-    // The network comes back: the list is fetched once more and merged.
-    server.Serve("/list.json", {200, storetest::FixtureCatalogue(), true});
-    hub->NetworkReachabilityChanged.Fire();
-    ASSERT_TRUE(PumpUntil([this] { return manager->GetStore()->HasServerList(); }));
 }
 
 TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
@@ -295,6 +299,7 @@ TEST_F(StoreManagerTest, MusicWaitsEndWhenNothingIsToBeFetched) {
     } cases[] = {
         {"a track without a payload bought", [this] { manager->PurchaseProduct(NuvString("music_sky_04")); }},
         {"a bundle bought", [this] { manager->PurchaseProduct(NuvString("music_album")); }},
+        {"a track with no address bought", [this] { manager->PurchaseProduct(NuvString("music_sky_03")); }},
         {"a track without a payload downloaded",
          [this] { manager->DownloadPayload(NuvString("music_sky_01")); }},
         {"a track with no address downloaded",
@@ -394,4 +399,42 @@ TEST_F(StoreManagerTest, ShippedPaidProductsStartUnownedAndBoostGoalsNameThemOnc
     for (const NuvString& title : {goal->GetTitle(), goal->GetShortTitle()}) {
         EXPECT_EQ(std::string(title.c_str()).find("[ID_["), std::string::npos) << title.c_str();
     }
+}
+
+// A restored product that is not music closes the store popups at once; a
+// track or album keeps them for the downloads that may follow (the restore's
+// end closes them when none does).
+TEST_F(StoreManagerTest, ARestoredProductClosesTheStorePopupsUnlessItIsMusic) {
+    Open();
+    struct Case {
+        const char* id;
+        bool spinnerStays;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"lavaworld", false}, {"coin_doubler", false}, {"music_sky_01", true}, {"music_album", true}}) {
+        SCOPED_TRACE(c.id);
+        ShowActivityIndicator(true, 0.55f);
+        manager->OnRestoreCompleted(P(c.id));
+        EXPECT_EQ(IsActivityIndicatorShown(), c.spinnerStays);
+    }
+}
+
+// The store art's queue passes over a store payload with nothing to fetch
+// (refused without a report) to the next one, and each store payload
+// installed saves the catalogue.
+TEST_F(StoreManagerTest, StoreArtQueuePassesOverAnEmptyPayloadAndSavesEachInstall) {
+    server.Serve("/art.zip", {200, storetest::MakeZip({{"icon.txt", "art"}}), true});
+    const std::string extra =
+        "," + storetest::Product("art_empty", "CoinPurchase", R"("has_store_payload":"true")") + "," +
+        storetest::Product("art_ok", "CoinPurchase",
+                           R"("has_store_payload":"true","store_payload_destination_path":"art/ok",)"
+                           R"("store_payload_server_path":")" +
+                               server.Url("/art.zip") + "\"");
+    zovtest::LogCapture log;
+    Open(storetest::FixtureCatalogue(extra));
+    ASSERT_TRUE(PumpUntil([this] { return P("art_ok")->m_storePayload.m_isDownloaded; }));
+    Turns(3);
+    EXPECT_EQ(filetest::ReadText(docs + "/art/ok/icon.txt"), "art");
+    EXPECT_FALSE(P("art_empty")->m_storePayload.m_isDownloaded);
+    EXPECT_EQ(log.Count("NuvStore::SaveProductCatalogueToDisk() finished."), 2);  // priced, then the art
 }

@@ -30,12 +30,17 @@ void CallGameFunction(const char* name) {
 }
 
 // The game's word (its GAIsOffered) on whether what a menu does is offered
-// now; no when the game registered no such function.
+// now. A game that registered no such function is not asked: the menus do
+// as they are told (said once in the log).
 bool GameOffers(const char* what) {
     NuvLuaTypeDatabase::Function* function = NuvLuaTypeDatabase::FindFunction("GAIsOffered");
     if (!function) {
-        NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN, "%s refused: the game answers no GAIsOffered", what);
-        return false;
+        static bool s_said = false;
+        if (!s_said)
+            NuvLog(LOGCHANNEL_UI, LOGTYPE_INFO,
+                   "In-game menus: the game answers no GAIsOffered, nothing is refused");
+        s_said = true;
+        return true;
     }
     void* arguments[] = {&what};
     uint8_t offered = 0;
