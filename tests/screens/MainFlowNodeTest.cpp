@@ -430,6 +430,14 @@ TEST_F(MainFlowNodeTest, EachStateOfAGamePlaysItsSounds) {
     // The volume settings come from the application's profile store.
     QirApplication* app = new QirApplication();
     app->m_profileStore = game.course.store.get();
+    struct Cleanup {
+        QirApplication* app;
+        ~Cleanup() {
+            GameMusic::SetCurrent(nullptr);
+            app->m_profileStore = nullptr;
+            delete app;
+        }
+    } cleanup{app};
     sounds.audio.OnProfileDeclareKeys();
     const std::string menuIntro = "play ZOV2Audio/master/new/intro_animation";
     const std::string boostsTransition = "play ZOV2Audio/master/new/boost_screen_transition";
@@ -437,12 +445,12 @@ TEST_F(MainFlowNodeTest, EachStateOfAGamePlaysItsSounds) {
     const std::string wishEnd = "play ZOV2Audio/master/sfx/screen_transitions/on_death_star_transition";
 
     game.node.StartCredits();
-    EXPECT_EQ(music.calls.back(), "ZOV2Audio/master/music/credits_music");
+    EXPECT_EQ(music.calls, std::vector<std::string>{"ZOV2Audio/master/music/credits_music"});
     EXPECT_TRUE(sounds.Has("mute sfx"));
     sounds.calls.clear();
     game.node.EndCredits();
     EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop sfx", "unmute music", "unmute sfx", menuIntro}));
-    EXPECT_EQ(music.calls.back(), "menu");
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"ZOV2Audio/master/music/credits_music", "menu"}));
 
     // The first wish comes through the intro (no transition of its own) and the boosts screen.
     game.course.profile.SetTutorialViewed(true);
@@ -470,9 +478,6 @@ TEST_F(MainFlowNodeTest, EachStateOfAGamePlaysItsSounds) {
     game.node.ContinueGame();
     EXPECT_EQ(sounds.Count(boostsTransition), 1);
     EXPECT_EQ(sounds.Count(menuIntro), 0);
-    GameMusic::SetCurrent(nullptr);
-    app->m_profileStore = nullptr;
-    delete app;
 }
 
 namespace {
