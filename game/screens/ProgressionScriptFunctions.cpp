@@ -141,27 +141,6 @@ void GAStartGoalsSequence() {
     if (ResultsUpdater* updater = main ? main->GetResultsUpdater() : nullptr) updater->StartGoalsSequence();
 }
 
-// A particle effect by name at the node's place in the game's world, or in
-// the store's preview world while the store shows; null when the name is
-// unknown or neither world shows.
-NuvObject* GAAddEffectAtNode(NuvObject* object, const NuvString& effect) {
-    NuvUINode* node = NuvCast<NuvUINode>(object);
-    const int id = FindEffectIdByName(effect.c_str());
-    if (!node || id < 0) return nullptr;
-    if (MainFlowNode* main = NuvCast<MainFlowNode>(GetActiveGameFlowNode()))
-        return main->SpawnEffect(id, main->ProjectNodeToWorld(node));
-    StoreFlowNode* store = GetActiveStoreFlowNode();
-    QirGameWorld* world = store ? store->GetPreviewWorld() : nullptr;
-    GryCamera* camera = world ? world->GetUICamera() : nullptr;
-    if (!camera) return nullptr;
-    const NuvVector3& at = node->GetAbsolutePosition();
-    NuvVector3 origin, direction;
-    ScreenPointToRay(*camera, NuvVector2{at.x, at.y}, origin, direction);
-    const NuvVector3 point = IntersectRayWithPlaneZ(origin, direction, 0.0f);
-    const float position[3] = {point.x, point.y, point.z};
-    return store->SpawnEffect(id, position, 0.0f);
-}
-
 void GARemoveAllEffects() {}
 
 bool GAShouldShowRatePopup() {
@@ -240,6 +219,27 @@ void GAClearNewCustomisations() {
 }
 
 }  // namespace
+
+// A particle effect by name at the node's place in the game's world, or in
+// the store's preview world while the store shows; null when the name is
+// unknown or neither world shows.
+NuvObject* GAAddEffectAtNode(NuvObject* object, const NuvString& effect) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    const int id = FindEffectIdByName(effect.c_str());
+    if (!node || id < 0) return nullptr;
+    if (MainFlowNode* main = NuvCast<MainFlowNode>(GetActiveGameFlowNode()))
+        return main->SpawnEffect(id, main->ProjectNodeToWorld(node));
+    StoreFlowNode* store = GetActiveStoreFlowNode();
+    QirGameWorld* world = store ? store->GetPreviewWorld() : nullptr;
+    GryCamera* camera = world ? world->GetUICamera() : nullptr;
+    if (!camera) return nullptr;
+    const NuvVector3& at = node->GetAbsolutePosition();
+    NuvVector3 origin, direction;
+    ScreenPointToRay(*camera, NuvVector2{at.x, at.y}, origin, direction);
+    const NuvVector3 point = IntersectRayWithPlaneZ(origin, direction, 0.0f);
+    const float position[3] = {point.x, point.y, point.z};
+    return store->SpawnEffect(id, position, 0.0f);
+}
 
 int GetSkipGoalSlotIndex(NuvObject* object) {
     NuvUINode* node = NuvCast<NuvUINode>(object);
