@@ -175,6 +175,9 @@ public:
     static int MountCommonPack();
     int SetupGame();
     void StartAdvertising();
+    // The opened-URL handler of the quick start: the link "zov2://play" (its
+    // scheme in any case) sets m_quickStart and answers handled.
+    void OnOpenURL(const char* url, const char* sourceApplication, const char* annotation, bool& handled);
 
     // Members, in declaration order; managers are null until created.
     QirApplicationParameters m_parameters;
@@ -200,6 +203,9 @@ public:
     QirGameSettings* m_gameSettings = nullptr;
     UIAnimationSequenceManager* m_animationSequenceManager = nullptr;
     bool m_rewardMomentPending = false;
+    // Set by the "zov2://play" link: the main menu, entered in the first
+    // world, clears it and starts a game.
+    bool m_quickStart = false;
     GryContext* m_renderer = nullptr;         // the renderer root, deleted at shutdown
     NuvGLSurface* m_layoutSurface = nullptr;  // borrowed: the surface whose layouts the screen follows
     GryTextureLoader* m_pngLoader = nullptr;  // registered under "png", deleted at shutdown

@@ -298,6 +298,7 @@ float QirAudio::GetCategoryVolume(const char* category) {
 }
 
 int QirAudio::SetCategoryMute(const char* category, bool mute) {
+    Tell(mute ? "mute" : "unmute", category);
     bool value = mute;
     const char* name = category ? category : "";
     if (std::strcmp(name, "music") == 0) {
@@ -327,6 +328,7 @@ int QirAudio::SetCategoryPaused(const char* category, bool paused) {
 }
 
 int QirAudio::StopCategoryEvents(const char* category) {
+    Tell("stop", category);
     QirSoundCategory* c = nullptr;
     if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category)) return 0;
     return QIR_FMOD_ERRCHECK(c->StopAllEvents(), category) ? 1 : 0;
@@ -337,6 +339,7 @@ int QirAudio::StopAllEvents() {
 }
 
 QirSoundEvent QirAudio::PlayEvent(const char* path) {
+    Tell("play", path);
     QirSoundEvent event = nullptr;
     if (!m_eventSystem || !path) return nullptr;
     if (!QIR_FMOD_ERRCHECK(m_eventSystem->GetEvent(path, QIR_SOUND_EVENT_DONTLOAD, &event), path))

@@ -4,7 +4,9 @@
 // plays events by path and ticks the engine once a frame.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "NuvString.h"
 #include "QirLinuxSoundEngine.h"
@@ -98,6 +100,12 @@ public:
 
     void ApplyVolumeSettings();
     static NuvString GetSoundEventPath(int id);
+
+    // Told what the game asks of the layer, before the engine acts (and
+    // whether or not it runs): ("play", event path), ("stop", category),
+    // ("mute" or "unmute", category). Empty: no one listens.
+    using Listener = std::function<void(const char* action, const char* name)>;
+    void SetListener(Listener listener) { m_listener = std::move(listener); }
     static void RegisterLuaFunctions();
 
     // Profile handlers (subscribed on the game event hub by Initialise).
@@ -132,4 +140,9 @@ private:
 
     QirLinuxAudioDevice* m_device = nullptr;
     QirEventsManager* m_subscribedHub = nullptr;
+    Listener m_listener;
+
+    void Tell(const char* action, const char* name) const {
+        if (m_listener) m_listener(action, name ? name : "");
+    }
 };

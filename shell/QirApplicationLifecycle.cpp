@@ -4,6 +4,7 @@
 #include "NuvEVDS.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
+#include "NuvPlatformEvents.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvObjectFactory.h"
 #include "NuvStringPool.h"
@@ -149,6 +150,8 @@ int QirApplication::ShutdownApplication() {
     m_evds = nullptr;
     delete m_musicStore;
     m_musicStore = nullptr;
+    if (NuvPlatformEvents* events = NuvPlatformEvents::Get())
+        events->OnOpenURL.RemoveMethod(this, &QirApplication::OnOpenURL);
     delete m_musicPlayer;
     m_musicPlayer = nullptr;
     delete m_consoleSettings;

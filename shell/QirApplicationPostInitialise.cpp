@@ -1,10 +1,14 @@
 #include "QirApplication.h"
 
+#include <cstring>
 #include <memory>
+
+#include <strings.h>
 
 #include "GameVantryHooks.h"
 #include "NuvEVDS.h"
 #include "NuvFlowControlManager.h"
+#include "NuvLog.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvMem.h"
 #include "NuvResourceSet.h"
@@ -38,6 +42,7 @@
 #include "QirTwitter.h"
 #include "QirVantryManager.h"
 #include "MusicPlayer.h"
+#include "NuvPlatformEvents.h"
 #include "MusicStore.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
@@ -129,6 +134,8 @@ int QirApplication::PostInitialiseApplication() {
     m_animationSequenceManager = new UIAnimationSequenceManager();
     m_musicPlayer = new MusicPlayer(m_audio);
     GameMusic::SetCurrent(m_musicPlayer);
+    if (NuvPlatformEvents* events = NuvPlatformEvents::Get())
+        events->OnOpenURL.AddMethod(this, &QirApplication::OnOpenURL);
     m_musicStore = new MusicStore();
     if (m_storeManager) {
         MusicStore* musicStore = m_musicStore;
@@ -236,4 +243,11 @@ void QirApplication::StartAdvertising() {
     m_advertising->SetupProviders(credentials);
     if (credentials.sponsorPromotion) m_advertising->SetSponsorPromotionEnabled(true);
     m_advertising->RequestRewardVideo();
+}
+
+void QirApplication::OnOpenURL(const char* url, const char*, const char*, bool& handled) {
+    if (!url || strncasecmp(url, "zov2:", 5) != 0 || std::strcmp(url + 5, "//play") != 0) return;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: quick start asked by %s", url);
+    m_quickStart = true;
+    handled = true;
 }

@@ -69,6 +69,7 @@ const SongStyle kSongStyles[] = {
     {"ice_03", 108.0, 59, true, {5, 6, 0, 0}, 0, 59u, false},
     {"lava_01", 146.0, 55, true, {0, 5, 6, 4}, 1, 61u, true},
     {"lava_02", 134.0, 60, true, {0, 2, 5, 4}, 1, 67u, true},
+    {"credits", 92.0, 65, false, {0, 5, 3, 4}, 2, 71u, false},  // the credits: F major, slow bells
 };
 
 struct SongRandom {
@@ -432,6 +433,18 @@ const std::vector<SfxRecipe>& SfxRecipes() {
          {{kTriangle, 600, 1200, 0.0, 0.12, 0.003, 14, 0.6, 1, 0, 0},
           {kSine, 1568, 1568, 0.08, 0.12, 0.002, 20, 0.3, 1, 0, 0}}},
         {"whoosh", 0.3, false, {{kNoise, 0, 0, 0.0, 0.3, 0.12, 6, 0.6, 1, 0, 0.4}}},
+        // The game's intro: a rising sweep under a rising arpeggio.
+        {"unicorn_intro",
+         1.0,
+         false,
+         {{kNoise, 0, 0, 0.0, 0.8, 0.4, 4, 0.35, 1, 0, 0.3},
+          {kTriangle, 392, 392, 0.1, 0.3, 0.004, 6, 0.4, 4, 0.15, 0, 1.2599}}},
+        // A wish's end: a falling sweep and a star's burst.
+        {"death_star",
+         0.9,
+         false,
+         {{kSine, 1400, 180, 0.0, 0.5, 0.005, 4, 0.45, 1, 0, 0},
+          {kNoise, 0, 0, 0.3, 0.55, 0.001, 6, 0.5, 1, 0, 0.45}}},
         {"tick", 0.12, false, {{kSquare, 880, 880, 0.0, 0.1, 0.002, 25, 0.35, 1, 0, 0}}},
         {"count", 0.05, false, {{kSine, 1320, 1320, 0.0, 0.05, 0.001, 50, 0.5, 1, 0, 0}}},
         {"reward",

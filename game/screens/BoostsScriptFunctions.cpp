@@ -280,3 +280,12 @@ void RegisterBoostsScriptFunctions() {
     NuvLuaRegisterFunction("GAGetBoostDescription", "string", "int", &GAGetBoostDescription);
     NuvLuaRegisterFunction("GABoostSetDefaultDescription", "void", "void", &GABoostSetDefaultDescription);
 }
+
+void ClearBoostNewMarks() {
+    QirStoreManager* store = Store();
+    if (!store) return;
+    for (int id = 0; id < GetBoostCount(); ++id) {
+        const NuvString product(GetBoostDefinition(id).name);
+        if (store->GetProduct(product)) store->SetProductNew(product, false);
+    }
+}

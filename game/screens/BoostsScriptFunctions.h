@@ -31,6 +31,9 @@ bool BuyBoostForCoins(const NuvString& productId);
 // dropped, the buy-coins popup is shown, what was charged goes back and the
 // result is false (the game does not start).
 bool ChargeBoostsForNewGame(GameProfile* profile, bool boostsScreenFollows);
+// GO on the boosts screen: every boost product's unlock loses its "new"
+// mark (its NEW badge).
+void ClearBoostNewMarks();
 // Play begins: boosts still unpaid for this game (whatever way led here) are
 // charged now, and the charge becomes final.
 void ChargeBoostsBeforePlay(GameProfile* profile);

@@ -196,6 +196,7 @@ void GAUnlockWorld(const char* worldName) {
         profile->Save();
         PlaySound(kSpendSound);
         ClearForegroundWindow();
+        node->SetUIEffectSlot(nullptr, 2, 0);
         GAChangeLevel(world->index);
         return;
     }
@@ -212,6 +213,7 @@ void GAUnlockWorld(const char* worldName) {
     if (Windows()) Windows()->LateUpdate();
     store->PurchaseProduct(productId);
     PlaySound(kSpendSound);
+    node->SetUIEffectSlot(nullptr, 2, 0);
     ClearForegroundWindow();
 }
 

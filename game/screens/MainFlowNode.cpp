@@ -29,6 +29,8 @@
 #include "NuvUINode.h"
 #include "ModelUtilities.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
+#include "QirCrossPromo.h"
 #include "QirEventsManager.h"
 #include "QirGameSettings.h"
 #include "QirGameWorld.h"
@@ -152,6 +154,7 @@ void MainFlowNode::OnEnter() {
 
 void MainFlowNode::OnExit() {
     Subscribe(false);
+    if (QirAudio* audio = QirAudio::Get()) audio->StopCategoryEvents("sfx");
     delete m_communityMenu;
     m_communityMenu = nullptr;
     if (IGameFlow::GetActive() == this) IGameFlow::SetActive(nullptr);
@@ -326,6 +329,7 @@ void MainFlowNode::Render() {
 }
 
 void MainFlowNode::SetGameState(int state) {
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
     const int oldState = m_state;
     m_state = state;
     m_continueOffered = state == STATE_CONTINUE;

@@ -15,6 +15,8 @@
 #include "QirDaxonAnimationComponent.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
+#include "QirCrossPromo.h"
 #include "QirEventsManager.h"
 #include "QirGameWorld.h"
 #include "QirProfileStore.h"
@@ -45,9 +47,15 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);
-    if (GameMusic* music = GameMusic::Current()) music->PlayMenuMusic();
     if (QirGameObject* logo = GetTransitionSlot(0); logo && m_unicorn)
         logo->GetPositionForWrite().x = m_unicorn->GetPosition().x;
+    // The credits' mute and any run loop end here: the settings apply again.
+    if (QirAudio* audio = QirAudio::Get()) {
+        audio->StopCategoryEvents("sfx");
+        audio->ApplyVolumeSettings();
+    }
+    if (GameMusic* music = GameMusic::Current()) music->PlayMenuMusic();
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(0).c_str());
     if (oldState == STATE_CREDITS) {
         if (Hub()) Hub()->CreditsEnded.Fire();
         m_timeScale = 1.0f;
@@ -61,9 +69,15 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         SetFlags(0, kFrameworkFlags);
         if (m_services.profile) m_services.profile->SaveIfDirty();
     }
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
+    QirApplication* application = QirApplication::Get();
     if (IsTutorialViewed() && m_services.store &&
-        m_services.store->GetBool(NuvString("advertising_disabled")))
+        m_services.store->GetBool(NuvString("advertising_disabled"))) {
         m_services.store->SetBool(NuvString("advertising_disabled"), false);
+    } else if (application && application->m_quickStart && GetWorldIndex() == 0) {
+        application->m_quickStart = false;
+        StartGame();
+    }
 }
 
 namespace {
@@ -114,6 +128,11 @@ void MainFlowNode::EnterCredits() {
         m_camera->SetTarget(m_unicorn);
     }
     EnableUnicornTrail();
+    EmptySlots();
+    if (GameMusic* music = GameMusic::Current())
+        music->PlayMusicEvent("ZOV2Audio/master/music/credits_music");
+    // The run's loops and every other effect stay silent under the credits.
+    if (QirAudio* audio = QirAudio::Get()) audio->SetCategoryMute("sfx", true);
     m_timeScale = 0.5f;
     if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
         trail->SetEmitInterval(0.5f);

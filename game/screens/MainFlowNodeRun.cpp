@@ -25,6 +25,7 @@
 #include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "QirAudio.h"
 #include "QirEventsManager.h"
 #include "QirGameWorld.h"
 #include "QirHUDUpdater.h"
@@ -41,6 +42,9 @@
 #include "UnicornRenderableComponent.h"
 
 namespace {
+
+// "past_life_trail_effect", shown with the past life's ghost trail.
+constexpr int kPastLifeTrailEffect = 27;
 
 // The equipped trail part's texture while its file is there, else the plain ribbon.
 NuvString TrailTexture(const CustomisationManager* customisation) {
@@ -114,6 +118,7 @@ void MainFlowNode::UpdateLoading() {
 
 void MainFlowNode::EnterGameLoading() {
     if (GameMusic* music = GameMusic::Current()) music->SetFilter(false);
+    PlayFlowSound("ZOV2Audio/master/sfx/screen_transitions/unicorn_intro");
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
     if (NuvUINode* root = CurrentRoot()) {
@@ -141,12 +146,16 @@ void MainFlowNode::EnterGameLoading() {
 }
 
 void MainFlowNode::EnterWishStart(int oldState) {
+    ShowBackgroundLayer(true);
+    if (GameMusic* music = GameMusic::Current()) {
+        music->SetFilter(false);
+        music->PlayGameMusic();
+    }
     m_resumeFreeze = 0.0f;
     m_playTutorial = !IsTutorialViewed();
     m_coinsThisWish = m_premiumThisWish = 0;
     if (Hub()) Hub()->RunCurrencyChanged.Fire(0);
     const bool boostsWanted = !m_playTutorial && IsBoostsUnlocked();
-    ShowBackgroundLayer(true);
     if (oldState != STATE_GAME_LOADING) {
         StopRun();
         const bool centred = boostsWanted && m_wishesEnded == 0 && m_continues[0] == 0;
@@ -163,6 +172,7 @@ void MainFlowNode::EnterWishStart(int oldState) {
             m_camera->SetAnimated(false, 0);
             m_camera->SetTarget(m_unicorn);
         }
+        PlayFlowSound(QirAudio::GetSoundEventPath(1).c_str());
     }
     ShowPauseButton(false);
     m_loadingPhase = 0;
@@ -186,6 +196,8 @@ void MainFlowNode::EnterBoosts() {
 
 void MainFlowNode::AcceptBoosts() {
     if (m_state != STATE_BOOSTS) return;
+    // The boosts seen on this screen are no longer new.
+    ClearBoostNewMarks();
     int count = 0;
     if (GameProfile* profile = m_services.profile) {
         for (int slot = 0; slot < 3; ++slot) {
@@ -215,10 +227,7 @@ void MainFlowNode::EnterPlay(int oldState) {
         if (unicorn) unicorn->SetVisible(true);
         if (m_terrain) m_terrain->SetObjectsVisible(true);
         if (m_background) m_background->SetVisible(true);
-    }
-    if (GameMusic* music = GameMusic::Current()) {
-        music->SetFilter(false);
-        music->PlayGameMusic();
+        PlayFlowSound(QirAudio::GetSoundEventPath(1).c_str());
     }
     if (oldState == STATE_CONTINUE) return;
     // No run has a boost unpaid for its game, whichever way led to play.
@@ -252,13 +261,16 @@ bool MainFlowNode::ChargeNewGameBoosts() {
 void MainFlowNode::StartGame() {
     if (!CheckOffered(Offer::Start) || !ChargeNewGameBoosts()) return;
     if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
-    // The game's music starts with play (EnterPlay).
+    // Silence through the intro and the loading: the game's music starts
+    // with the wish (EnterWishStart).
+    if (GameMusic* music = GameMusic::Current()) music->Stop();
     ResetRun();
     SetGameState(STATE_GAME_LOADING);
 }
 
 bool MainFlowNode::RestartGame() {
     if (!CheckOffered(Offer::Restart) || !ChargeNewGameBoosts()) return false;
+    if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
     Reset();
     return true;
 }
@@ -269,6 +281,7 @@ void MainFlowNode::ResetRun() {
     m_gameFinished = false;
     for (int& c : m_continues) c = 0;
     if (m_score) m_score->Reset();
+    if (QirAudio* audio = QirAudio::Get()) audio->StopCategoryEvents("sfx");
     if (Hub()) {
         Hub()->RunStarted.Fire();
         Hub()->GameStarted.Fire();  // the menu scripts' name for it
@@ -465,6 +478,8 @@ void MainFlowNode::CreatePastLifeTrail() {
     for (int i = 0; i < 4; ++i) ghost.colour[i] = red[i];
     if (auto* trail = QirCreateComponent<GhostTrailComponent>(m_unicorn, ghost))
         trail->SetPath(m_trails->GetPreviousPath());
+    if (UnicornComponent* unicorn = m_unicorn->GetComponent<UnicornComponent>())
+        unicorn->QueueBoostEffect(kPastLifeTrailEffect);
 }
 
 void MainFlowNode::CreateLastDeathBarrier() {

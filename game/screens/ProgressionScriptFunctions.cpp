@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "CameraProjection.h"
 #include "CustomisationManager.h"
 #include "GameProfile.h"
 #include "EffectDefinition.h"
@@ -14,6 +15,7 @@
 #include "NuvUINode.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirGameWorld.h"
 #include "QirMicroGoalsManager.h"
 #include "QirGoal.h"
 #include "QirStorePlatform.h"
@@ -22,6 +24,7 @@
 #include "QirWindowSystem.h"
 #include "ResultsUpdater.h"
 #include "ScreenNodes.h"
+#include "StoreFlowNode.h"
 #include "StoreListSupport.h"
 #include "UnlockManager.h"
 #include "UnlockableResource.h"
@@ -138,16 +141,6 @@ void GAStartGoalsSequence() {
     if (ResultsUpdater* updater = main ? main->GetResultsUpdater() : nullptr) updater->StartGoalsSequence();
 }
 
-// A particle effect by name at the node's place in the game's world; null
-// when the name is unknown or no game world shows.
-NuvObject* GAAddEffectAtNode(NuvObject* object, const NuvString& effect) {
-    NuvUINode* node = NuvCast<NuvUINode>(object);
-    const int id = FindEffectIdByName(effect.c_str());
-    MainFlowNode* main = NuvCast<MainFlowNode>(GetActiveGameFlowNode());
-    if (!node || id < 0 || !main) return nullptr;
-    return main->SpawnEffect(id, main->ProjectNodeToWorld(node));
-}
-
 void GARemoveAllEffects() {}
 
 bool GAShouldShowRatePopup() {
@@ -226,6 +219,27 @@ void GAClearNewCustomisations() {
 }
 
 }  // namespace
+
+// A particle effect by name at the node's place in the game's world, or in
+// the store's preview world while the store shows; null when the name is
+// unknown or neither world shows.
+NuvObject* GAAddEffectAtNode(NuvObject* object, const NuvString& effect) {
+    NuvUINode* node = NuvCast<NuvUINode>(object);
+    const int id = FindEffectIdByName(effect.c_str());
+    if (!node || id < 0) return nullptr;
+    if (MainFlowNode* main = NuvCast<MainFlowNode>(GetActiveGameFlowNode()))
+        return main->SpawnEffect(id, main->ProjectNodeToWorld(node));
+    StoreFlowNode* store = GetActiveStoreFlowNode();
+    QirGameWorld* world = store ? store->GetPreviewWorld() : nullptr;
+    GryCamera* camera = world ? world->GetUICamera() : nullptr;
+    if (!camera) return nullptr;
+    const NuvVector3& at = node->GetAbsolutePosition();
+    NuvVector3 origin, direction;
+    ScreenPointToRay(*camera, NuvVector2{at.x, at.y}, origin, direction);
+    const NuvVector3 point = IntersectRayWithPlaneZ(origin, direction, 0.0f);
+    const float position[3] = {point.x, point.y, point.z};
+    return store->SpawnEffect(id, position, 0.0f);
+}
 
 int GetSkipGoalSlotIndex(NuvObject* object) {
     NuvUINode* node = NuvCast<NuvUINode>(object);

@@ -7,6 +7,7 @@
 //     -- Lua: if GACanAffordToSkipGoal(button) then GASkipGoal(button) end
 
 class NuvObject;
+class NuvString;
 
 void RegisterProgressionScriptFunctions();
 
@@ -15,5 +16,8 @@ void RegisterProgressionScriptFunctions();
 int GetSkipGoalSlotIndex(NuvObject* button);
 // Completes the slot's micro-goal at once; nothing without a goal.
 void SkipMicroGoal(int slot);
+// The effect named at the node's place: in the game's world, or in the
+// store's preview world while the store shows; null otherwise.
+NuvObject* GAAddEffectAtNode(NuvObject* node, const NuvString& effect);
 bool GACanAffordToSkipGoal(NuvObject* button);
 void GASkipGoal(NuvObject* button);

@@ -19,8 +19,13 @@ QirProfileStore* ProfileStore() {
 // The string tables of a language load at the start: a language chosen in
 // the settings takes effect at the next start, so nothing on screen changes
 // before (not the numbers and names alone, which would mix two languages).
+// The choice is kept and the language's locale made current: its name, code
+// and number format answer at once; the string tables follow at the next start.
+// The string tables' English ("en") reads in the game's English locale ("uk").
 void GASetLanguage(const char* code) {
-    QirMenuLua::StoreLanguageChoice(code);
+    const NuvString chosen(code ? code : "");
+    QirMenuLua::SetLanguage(chosen == "en" ? QirMenuLua::GetDefaultLanguage() : chosen.c_str());
+    QirMenuLua::StoreLanguageChoice(chosen.c_str());
 }
 
 const char* GAGetCurrentLanguageName() {

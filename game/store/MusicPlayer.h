@@ -29,7 +29,8 @@ public:
     static MusicPlayer* Get();
 
     void Play(const NuvString& path);
-    void Stop();
+    void PlayMusicEvent(const char* path) override { Play(NuvString(path ? path : "")); }
+    void Stop() override;
     void PlayMenuMusic() override;
     // Equips the stored track again (so its sound bank is loaded), then plays
     // its game event.

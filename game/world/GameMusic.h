@@ -1,7 +1,7 @@
 #pragma once
-// The music a game asks for: the menu music, the equipped track in a game and
-// its muffling filter. The player that owns the music registers itself here;
-// without one every request is skipped.
+// The music a game asks for: the menu music, the equipped track in a game, a
+// music event by path (the credits), silence, and the muffling filter. The player that owns the music
+// registers itself here; without one every request is skipped.
 //
 //     if (GameMusic* music = GameMusic::Current()) music->PlayGameMusic();
 
@@ -11,6 +11,8 @@ public:
 
     virtual void PlayMenuMusic() = 0;
     virtual void PlayGameMusic() = 0;
+    virtual void PlayMusicEvent(const char* path) = 0;
+    virtual void Stop() = 0;
     virtual void SetFilter(bool on) = 0;
 
     // Borrowed; null clears the registration.

@@ -136,6 +136,9 @@ public:
     const NuvVector3& GetRespawnPoint() const { return m_respawnPoint; }
     QirGameObject* GetDashEffect() const { return m_dashEffect.Get(); }
     int GetQueuedEffectCount() const { return (int)m_effectQueue.size(); }
+    const NuvVector<int>& GetQueuedEffects() const { return m_effectQueue; }
+    // One more active boost's effect, shown after those queued before it.
+    void QueueBoostEffect(int effectId) { m_effectQueue.push_back(effectId); }
     QirGameObject* GetOwner() const { return m_owner; }
 
     // Used by the live-settings callback; public for it only.

@@ -349,3 +349,20 @@ TEST_F(BoostsScreenTest, ActiveSlotsNameTheirBoosts) {
     EXPECT_FALSE(Shown(slot1, "ActiveBoostIcon"));
     EXPECT_FALSE(Shown(slot1, "ActiveBoostActive"));
 }
+
+// GO on the boosts screen: the boosts unlocked at a rank-up lose their NEW
+// badge, so it does not come back game after game.
+TEST_F(BoostsScreenTest, GoClearsTheNewMarkOfEveryBoost) {
+    UnlockManager* unlocks = profile->GetUnlockManager();
+    for (const char* id : {"boost_vacuum", "boost_slow_lane", "boost_fast_lane"}) {
+        unlocks->SetUnlocked(NuvString(id), true);
+        unlocks->SetNew(NuvString(id), true);
+        ASSERT_TRUE(manager->IsProductNew(NuvString(id))) << id;
+    }
+    ClearBoostNewMarks();
+    for (int boost = 0; boost < GetBoostCount(); ++boost) {
+        const NuvString id(GetBoostDefinition(boost).name);
+        EXPECT_FALSE(manager->IsProductNew(id)) << id.c_str();
+    }
+    EXPECT_TRUE(unlocks->IsUnlocked(NuvString("boost_vacuum")));  // still unlocked, only not new
+}

@@ -231,6 +231,7 @@ public:
     bool lavaUnlocked = false;
     std::string sheetBeforeGrant;  // the purchase sheet's text, seen before the world was granted
     bool noticeShown = false;
+    bool sparkleBefore = false, sparkleAfter = true;
     int worldAfter = -1;
     std::string analytics;
 
@@ -250,7 +251,11 @@ public:
                 if (!InMenu()) return;
                 QirLinuxReachability::OverrideMachineFlags(QirLinuxReachability::kReachable);
                 QirPollReachabilityObserver();
+                // The purchase ends the sparkle in the UI effects' third slot.
+                Lua("GAStartUISparkleEffect(nil, 2, true)");
+                sparkleBefore = Main()->GetUIEffectSlot(2) != nullptr;
                 Lua("GAShowUnlockWorldPopup('lava_world')  GAUnlockWorld('lava_world')");
+                sparkleAfter = Main()->GetUIEffectSlot(2) != nullptr;
                 ++m_step;
                 break;
             case 1: {  // the player confirms on the sheet; the purchase grants the world
@@ -530,10 +535,12 @@ TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
     bool unlocked = false;
     int world = -1;
     std::string analytics, sheet;
-    bool notice = false;
+    bool notice = false, sparkleBefore = false, sparkleAfter = true;
     std::vector<std::string> log;
     const int status =
         zovtest::RunGameInProcess<PurchaseGame>("script_purchase", 3000, [&](PurchaseGame& game) {
+            sparkleBefore = game.sparkleBefore;
+            sparkleAfter = game.sparkleAfter;
             unlocked = game.lavaUnlocked;
             world = game.worldAfter;
             sheet = game.sheetBeforeGrant;
@@ -543,6 +550,8 @@ TEST(GameScriptFlowTest, TheLavaWorldIsBoughtThroughTheSandboxStore) {
         });
     ASSERT_EQ(0, status);
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+    EXPECT_TRUE(sparkleBefore);
+    EXPECT_FALSE(sparkleAfter);
     ASSERT_TRUE(unlocked);
     // The sheet named the world and its price before anything was paid, and
     // a word said it went through.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "GameScriptFunctions.h"
+#include "QirMenuLua.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
@@ -81,3 +82,25 @@ TEST_F(GameScriptRegistrationTest, WithoutAGameEveryFunctionDoesNothing) {
 }
 
 }  // namespace
+
+// A language button: the language's name, code and number format answer at
+// once, not only after the next start.
+TEST_F(GameScriptRegistrationTest, SetLanguageAnswersInTheNewLanguageAtOnce) {
+    struct Case {
+        const char* code;
+        const char* prefix;  // the locale's: the texts' "en" is the game's English, "uk"
+        const char* name;
+        const char* thousands;
+    };
+    const Case cases[] = {{"de", "de", "Deutsch", "1.500"}, {"en", "uk", "English (UK)", "1,500"}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Run((std::string("GASetLanguage('") + c.code + "')").c_str()));
+        EXPECT_TRUE(Run((std::string("assert(GAGetSelectedLanguagePrefix() == '") + c.prefix + "')").c_str()))
+            << c.code;
+        EXPECT_TRUE(Run((std::string("assert(GAGetCurrentLanguageName() == '") + c.name + "')").c_str()))
+            << c.code;
+        EXPECT_TRUE(Run((std::string("assert(GALocaliseCurrency(1500) == '") + c.thousands + "')").c_str()))
+            << c.code;
+    }
+    QirMenuLua::SetLanguage("");
+}

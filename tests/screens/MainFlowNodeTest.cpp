@@ -13,6 +13,8 @@
 #include "IQirInGameServices.h"
 #include "NuvResourceSet.h"
 #include "ObjectKindDefinition.h"
+#include "QirApplication.h"
+#include "QirAudio.h"
 #include "PropComponent.h"
 #include "QirHUDUpdater.h"
 #include "QirLocaliseCurrency.h"
@@ -20,6 +22,7 @@
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
 #include "TrailManager.h"
+#include "UnicornComponent.h"
 #include "UnlockManager.h"
 #include "WholeGameHarness.h"
 #include "ZovLogCapture.h"
@@ -184,6 +187,12 @@ TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish)
     EXPECT_EQ(game.node.GetTrails()->GetPreviousPath().size(), recorded);
     ASSERT_NE(game.node.GetUnicornObject(), nullptr);
     EXPECT_NE(game.node.GetUnicornObject()->GetComponent<GhostTrailComponent>(), nullptr);
+    // The past life shows its effect among the unicorn's boost effects.
+    const auto* next = game.node.GetUnicornObject()->GetComponent<UnicornComponent>();
+    ASSERT_NE(next, nullptr);
+    int pastLifeEffects = 0;
+    for (int effect : next->GetQueuedEffects()) pastLifeEffects += effect == 27 ? 1 : 0;
+    EXPECT_EQ(pastLifeEffects, 1);
     // A barrier stands where the last life ended.
     const NuvVector3 last = game.node.GetTrails()->GetPreviousPath().back();
     int barriers = 0;
@@ -358,7 +367,27 @@ class RecordingMusic : public GameMusic {
 public:
     void PlayMenuMusic() override { calls.push_back("menu"); }
     void PlayGameMusic() override { calls.push_back("game"); }
+    void PlayMusicEvent(const char* path) override { calls.push_back(path); }
+    void Stop() override { calls.push_back("stop"); }
     void SetFilter(bool on) override { calls.push_back(on ? "filter on" : "filter off"); }
+    std::vector<std::string> calls;
+};
+
+// What the main flow asks of the audio layer, as "play <event>", "stop
+// <category>", "mute <category>" or "unmute <category>".
+class RecordingAudio {
+public:
+    RecordingAudio() {
+        audio.SetListener([this](const char* action, const char* name) {
+            calls.push_back(std::string(action) + " " + name);
+        });
+    }
+    bool Has(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+
+    QirAudio audio;
     std::vector<std::string> calls;
 };
 }  // namespace
@@ -371,13 +400,85 @@ TEST_F(MainFlowNodeTest, TheMenuPlaysItsMusicAndAGameTheEquippedTrackMuffledOnce
     game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
     EXPECT_EQ(music.calls.back(), "menu");
     music.calls.clear();
-    Play();
-    EXPECT_EQ(music.calls, (std::vector<std::string>{"filter off", "filter off", "game"}));
+    // Silence under the intro and the loading: the game's music starts with the wish.
+    game.node.StartGame();
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"stop", "filter off"}));
+    Frame(MainFlowNode::kStep);
+    for (int i = 0; i < 200 && game.node.GetGameState() == MainFlowNode::STATE_GAME_LOADING; ++i)
+        Frame(MainFlowNode::kStep);
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"stop", "filter off", "filter off", "game"}));
+    music.calls.clear();
+    for (int i = 0; i < 200 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+        if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+        Frame(MainFlowNode::kStep);
+    }
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    EXPECT_EQ(music.calls, std::vector<std::string>{});  // play goes on with the wish's music
     music.calls.clear();
     game.course.hub.UnicornDied.Fire();
     for (int i = 0; i < 5 && music.calls.empty(); ++i) Frame(MainFlowNode::kStep);
     EXPECT_EQ(music.calls, (std::vector<std::string>{"filter on"}));
     GameMusic::SetCurrent(nullptr);
+}
+
+// The sounds of each state: the menu's intro, the game's intro, the boosts
+// screen's transitions, the wish's end; the credits have their music with the
+// effects muted, and the menu stops and unmutes them.
+TEST_F(MainFlowNodeTest, EachStateOfAGamePlaysItsSounds) {
+    RecordingMusic music;
+    GameMusic::SetCurrent(&music);
+    RecordingAudio sounds;
+    // The volume settings come from the application's profile store.
+    QirApplication* app = new QirApplication();
+    app->m_profileStore = game.course.store.get();
+    struct Cleanup {
+        QirApplication* app;
+        ~Cleanup() {
+            GameMusic::SetCurrent(nullptr);
+            app->m_profileStore = nullptr;
+            delete app;
+        }
+    } cleanup{app};
+    sounds.audio.OnProfileDeclareKeys();
+    const std::string menuIntro = "play ZOV2Audio/master/new/intro_animation";
+    const std::string boostsTransition = "play ZOV2Audio/master/new/boost_screen_transition";
+    const std::string gameIntro = "play ZOV2Audio/master/sfx/screen_transitions/unicorn_intro";
+    const std::string wishEnd = "play ZOV2Audio/master/sfx/screen_transitions/on_death_star_transition";
+
+    game.node.StartCredits();
+    EXPECT_EQ(music.calls, std::vector<std::string>{"ZOV2Audio/master/music/credits_music"});
+    EXPECT_TRUE(sounds.Has("mute sfx"));
+    sounds.calls.clear();
+    game.node.EndCredits();
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop sfx", "unmute music", "unmute sfx", menuIntro}));
+    EXPECT_EQ(music.calls, (std::vector<std::string>{"ZOV2Audio/master/music/credits_music", "menu"}));
+
+    // The first wish comes through the intro (no transition of its own) and the boosts screen.
+    game.course.profile.SetTutorialViewed(true);
+    game.course.profile.GetUnlockManager()->SetUnlocked(NuvString("boosts"), true);
+    sounds.calls.clear();
+    game.node.StartGame();
+    EXPECT_EQ(sounds.calls, (std::vector<std::string>{"stop sfx", gameIntro}));
+    for (int i = 0; i < 300 && game.node.GetGameState() != MainFlowNode::STATE_BOOSTS; ++i)
+        Frame(MainFlowNode::kStep);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_BOOSTS);
+    EXPECT_EQ(sounds.Count(boostsTransition), 0);
+    game.node.AcceptBoosts();
+    for (int i = 0; i < 300 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+        Frame(MainFlowNode::kStep);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    EXPECT_EQ(sounds.Count(boostsTransition), 1);  // play from the boosts screen
+
+    // The next wish starts with its own transition.
+    game.course.hub.UnicornDied.Fire();
+    for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+        Frame(MainFlowNode::kStep);
+    game.node.PlayWishTransition(1);
+    EXPECT_EQ(sounds.Count(wishEnd), 1);
+    sounds.calls.clear();
+    game.node.ContinueGame();
+    EXPECT_EQ(sounds.Count(boostsTransition), 1);
+    EXPECT_EQ(sounds.Count(menuIntro), 0);
 }
 
 namespace {
@@ -529,4 +630,32 @@ TEST_F(MainFlowNodeTest, CoinTrailOnlyWhileTheGameIsTheActiveFlow) {
     services->StartCoinTrail(nullptr, nullptr);
     EXPECT_FALSE(log.Contains("a coin trail flies"));
     IGameFlow::SetActive(&game.node);
+}
+
+// The quick-start link: only "zov2://play" sets the flag; the main menu of
+// the first world then clears it and starts a game.
+TEST_F(MainFlowNodeTest, TheQuickStartLinkStartsAGameFromTheFirstWorldsMenu) {
+    QirApplication* app = new QirApplication();
+    struct Case {
+        const char* url;
+        bool quickStart;
+    };
+    const Case cases[] = {{"zov2://other", false}, {"zov2://play/x", false}, {"ZOV2://play", true}};
+    for (const Case& c : cases) {
+        app->m_quickStart = false;
+        bool handled = false;
+        app->OnOpenURL(c.url, nullptr, nullptr, handled);
+        EXPECT_EQ(app->m_quickStart, c.quickStart) << c.url;
+        EXPECT_EQ(handled, c.quickStart) << c.url;
+    }
+    // Another world's menu keeps the flag for the first world's.
+    game.course.profile.SetWorld(1);
+    game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+    EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_MAIN_MENU);
+    EXPECT_TRUE(app->m_quickStart);
+    game.course.profile.SetWorld(0);
+    game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+    EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_GAME_LOADING);
+    EXPECT_FALSE(app->m_quickStart);
+    delete app;
 }

@@ -13,6 +13,7 @@
 #include "NuvResourceSet.h"
 #include "NuvUINode.h"
 #include "ObjectFollowComponent.h"
+#include "ProgressionScriptFunctions.h"
 #include "QirDaxonRenderableComponent.h"
 #include "QirGameWorld.h"
 #include "StoreFlowNode.h"
@@ -300,4 +301,33 @@ TEST(StorePreviewModels, AModelNamedByAModelResourceLoadsFromItsFile) {
               NuvString("characters/unicorn/trail_metal"));
     EXPECT_EQ(GameStorePreview::ResolveModelPath(NuvString("tron_background")), NuvString("tron_background"));
     NuvResourceSet::DestroyGlobal();
+}
+
+// A script's effect at a node while the store shows is made in the store's
+// preview world; an unknown effect makes none.
+TEST_F(StoreNodeTest, AScriptsEffectAtANodeAppearsInTheStorePreview) {
+    Open();
+    GameStorePreview preview;
+    StoreFlowNode::SetPreview(&preview);
+    NuvFlowControlManager flow;
+    QirApplication* app = new QirApplication();
+    app->m_storeManager = manager.get();
+    app->m_gameProfile = profile.get();
+    app->m_flowControlManager = &flow;
+    StoreFlowNode* store = new StoreFlowNode("StoreFlowNode");  // the flow's
+    store->SetGameProfile(profile.get());
+    store->SetStoreManager(manager.get());
+    flow.AddNode(store);
+    flow.SetActiveNode("StoreFlowNode");
+    flow.ProcessNodeChange(NuvTimeStep{});
+    ASSERT_NE(store->GetPreviewWorld(), nullptr);
+    NuvUINode at;
+    auto* effect = NuvCast<QirGameObject>(GAAddEffectAtNode(&at, NuvString("score_sparkles")));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetContext(), store->GetPreviewWorld()->GetContext());
+    EXPECT_EQ(GAAddEffectAtNode(&at, NuvString("no_such_effect")), nullptr);
+    EXPECT_EQ(GAAddEffectAtNode(nullptr, NuvString("score_sparkles")), nullptr);
+    store->OnExit();
+    StoreFlowNode::SetPreview(nullptr);
+    storetest::ReleaseTestApplication(app);
 }
