@@ -314,6 +314,25 @@ TEST_F(ApplicationTest, RunScoresBecomeRewardMoments) {
     boards->ClearScores();
 }
 
+// A player who has not seen the tutorial starts with the interstitials
+// disabled; one who has keeps what his profile says.
+TEST_F(ApplicationTest, InterstitialsWaitForTheFirstTutorial) {
+    StartUp();
+    ASSERT_NE(app->m_profileStore, nullptr);
+    EXPECT_TRUE(app->m_profileStore->GetBool(NuvString("advertising_disabled")));
+    EXPECT_FALSE(app->m_advertising->IsInterstitialReady(NuvString("game_end_interstitial"), 0));
+
+    app->m_gameProfile->SetTutorialViewed(true);
+    app->m_profileStore->SetBool(NuvString("advertising_disabled"), false);
+    app->m_profileStore->Save();
+    app->Shutdown();
+    delete app;
+    SetUp();
+    StartUp();
+    EXPECT_TRUE(app->m_gameProfile->IsTutorialViewed());
+    EXPECT_FALSE(app->m_profileStore->GetBool(NuvString("advertising_disabled")));
+}
+
 TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {
     StartUp();
     ASSERT_TRUE(app->IsPostStarted());
