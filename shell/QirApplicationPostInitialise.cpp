@@ -205,13 +205,9 @@ int QirApplication::PostInitialiseApplication() {
     }
     if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
     // The player services sign the local player in (answered on a later turn).
-    InitialiseGameCenter();
-    return 1;
-}
-
-void QirApplication::InitialiseGameCenter() {
-    if (!m_platform.m_gameCenter) m_platform.m_gameCenter = new QirGameCenter();
+    m_platform.m_gameCenter = new QirGameCenter();
     if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
+    return 1;
 }
 
 int QirApplication::SetupGame() {

@@ -64,8 +64,6 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     if (IsTutorialViewed() && m_services.store &&
         m_services.store->GetBool(NuvString("advertising_disabled")))
         m_services.store->SetBool(NuvString("advertising_disabled"), false);
-    // A player not signed in to the player services is asked again.
-    if (QirApplication* application = QirApplication::Get()) application->InitialiseGameCenter();
 }
 
 namespace {
