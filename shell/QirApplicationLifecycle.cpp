@@ -1,5 +1,8 @@
 #include "QirApplication.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "NuvCoreTypes.h"
 #include "NuvEVDS.h"
 #include "NuvFlowControlManager.h"
@@ -52,6 +55,7 @@
 #include "SocialScreenshot.h"
 #include "QirWindowSystem.h"
 #include "GameProfile.h"
+#include "LeaderboardManager.h"
 #include "QirGameCenter.h"
 #include "QirAdPageWindow.h"
 #include "QirAdvertisingManager.h"
@@ -111,9 +115,41 @@ QirGameFlowNode* QirApplication::FindMainFlowNode() const {
     return NuvCast<QirGameFlowNode>(m_flowControlManager->FindNode("MainFlowNode"));
 }
 
+namespace {
+
+// The score as a whole percentage of the best one. With no best score yet the
+// run is the best there is: 100.
+int PercentOfBest(int score, int best) {
+    if (best <= 0) return 100;
+    return int(int64_t(score) * 100 / best);
+}
+
+}  // namespace
+
+// A finished run's score goes to the reward-moment package: a swarm waiting
+// for its moment gets it (a "high_score" swarm as a share of the single-wish
+// board's best), else the score and its share of the best local score are
+// reported as moments of their own. A player still in the tutorial reports
+// nothing.
 void QirApplication::OnScoreEvent(int score) {
-    if (QirMolloInterstitialProvider* moments = m_advertising ? m_advertising->GetMomentProvider() : nullptr)
-        moments->SaveScoreMoment(score);
+    if (!m_gameProfile || !m_gameProfile->IsTutorialViewed()) return;
+    QirMolloInterstitialProvider* moments = m_advertising ? m_advertising->GetMomentProvider() : nullptr;
+    if (!moments) return;
+    LeaderboardManager* boards = m_gameProfile->GetLeaderboardManager();
+    if (moments->IsSwarmPending()) {
+        if (moments->GetSwarmMomentId() == "high_score") {
+            const int best = boards ? boards->GetBestScore(LeaderboardManager::SCORE_SINGLE_WISH) : 0;
+            moments->SaveScoreMoment(PercentOfBest(score, best));
+        } else {
+            moments->SaveScoreMoment(score);
+        }
+        return;
+    }
+    int best = 0;
+    for (int type = 0; boards && type < LeaderboardManager::SCORE_TYPE_COUNT; ++type)
+        best = std::max(best, boards->GetBestScore(type));
+    moments->SaveMoment(NuvString("large_score"), score);
+    moments->SaveMoment(NuvString("high_score"), PercentOfBest(score, best));
 }
 
 // ---------------------------------------------------------------------------

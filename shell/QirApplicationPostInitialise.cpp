@@ -165,8 +165,11 @@ int QirApplication::PostInitialiseApplication() {
                                       "goto_store_interstitial", "rank_4_lavaworld"})
             m_advertising->PreloadInterstitial(NuvString(placement), 0);
     }
-    // "advertising_disabled" is the advertising manager's own (no preload
-    // while it is set); the social platforms were made above.
+    // No interstitial interrupts a player's first tutorial: the main flow
+    // node clears the key once the tutorial is done.
+    if (m_gameProfile && m_profileStore && !m_gameProfile->IsTutorialViewed())
+        m_profileStore->SetBool(NuvString("advertising_disabled"), true);
+    // The social platforms were made above.
     m_rewardMomentPending = false;
     if (m_advertising && m_advertising->GetMomentProvider())
         m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);

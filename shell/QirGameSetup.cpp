@@ -113,6 +113,9 @@ void QirGameSetup::RegisterFlow(int quality) {
         mainFlow->SetServices(services);
         m_flowControl->AddNode(mainFlow);
         QirLoadingFlowNode::SetProfileAccess(MakeProfileAccess());
+        QirLoadingFlowNode::SetEnterHook([] {
+            if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
+        });
         for (const LoadingNode& node : kLoadingNodes) {
             QirLoadingFlowNode* loading =
                 new QirLoadingFlowNode(node.name, 2, node.phase, node.target, node.window, node.minimumTime);

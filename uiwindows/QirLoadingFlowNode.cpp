@@ -16,6 +16,7 @@
 namespace {
 int (*g_systemEventHandler)(const NuvNamedValueList&) = nullptr;
 QirLoadingProfileAccess g_profile;
+void (*g_enterHook)() = nullptr;
 
 const char* const kSplashSetPath = "resourcesets/qirsplash.xml";
 const char* const kMainSetPath = "resourcesets/zov2main.xml";
@@ -58,6 +59,10 @@ void QirLoadingFlowNode::SetProfileAccess(const QirLoadingProfileAccess& access)
     g_profile = access;
 }
 
+void QirLoadingFlowNode::SetEnterHook(void (*hook)()) {
+    g_enterHook = hook;
+}
+
 QirResourcePhaseManager* QirLoadingFlowNode::Phases() const {
     if (m_phases) return m_phases;
     QirApplication* application = QirApplication::Get();
@@ -81,7 +86,8 @@ void QirLoadingFlowNode::OnEnter() {
            GetName().c_str(), m_phaseName.c_str(), m_windowName.c_str());
     if (m_windowName == "SplashScreen") {
         if (QirResourceSetLoader* loader = Loader()) m_splashSet = loader->Load(0, 2, kSplashSetPath, 1);
-        // The menu music starts here once the music store exists.
+        // No menu music yet: its sound bank comes with the main phase, which
+        // this node loads; the main menu starts it.
     }
     // Every loading node shows the root menu's window named after it.
     if (QirWindowSystem* windows = QirWindowSystem::Get()) {
@@ -101,8 +107,9 @@ void QirLoadingFlowNode::OnEnter() {
     m_setIndex = -1;
     m_resourceIndex = -1;
     // The spinner turns below the splash's title, lower on the other loading
-    // screens' middle. The reward-video request joins with its subsystem.
+    // screens' middle.
     QirActivityIndicator::Show(true, m_windowName == "SplashScreen" ? 0.9f : 0.66f);
+    if (g_enterHook) g_enterHook();
 }
 
 void QirLoadingFlowNode::OnExit() {

@@ -49,6 +49,9 @@ class QirLoadingFlowNode : public NuvFlowNode {
     // handler answers 0 when nothing took the event. Null: nobody takes it.
     static void SetSystemEventHandler(int (*handler)(const NuvNamedValueList& event));
     static void SetProfileAccess(const QirLoadingProfileAccess& access);
+    // What entering any loading node asks of the game: the reward-video
+    // offers are requested again. Null: nothing.
+    static void SetEnterHook(void (*hook)());
 
     const NuvString& GetPhaseName() const { return m_phaseName; }
     const NuvString& GetTarget() const { return m_target; }

@@ -50,6 +50,8 @@ public:
     void OnReward(const NuvString& contentId, int quantity);
 
     bool IsSwarmPending() const { return m_swarmPending; }
+    // The moment the package's swarm asked for ("" before any swarm).
+    const NuvString& GetSwarmMomentId() const { return m_swarmMomentId; }
     uint32_t GetSwarmRequestBit() const { return m_swarmRequestBit; }
     QirMolloDelegate* GetDelegate() const { return m_delegate.get(); }
 

@@ -198,6 +198,8 @@ void MainFlowNode::OnExit() {
     m_background = nullptr;
     delete m_trails;
     m_trails = nullptr;
+    // A background window a menu script put behind the game goes with it.
+    if (m_services.windows) m_services.windows->SetBackgroundWindow(nullptr);
     QirGameFlowNode::OnExit();
 }
 

@@ -298,9 +298,9 @@ void QirGameWorld::WarmUpQueuedModels() {
         auto* renderable = object ? object->GetComponent<QirDaxonRenderableComponent>() : nullptr;
         if (renderable && renderable->GetModel()) models.push_back(renderable->GetModel());
     }
-    // The renderer's warm-up takes an empty list as "every model": only a
-    // list with models is handed over.
-    if (m_renderInterface && !models.empty()) WarmUpModels(m_renderInterface, &models);
+    // Objects destroyed since they were queued are skipped; a list left empty
+    // by them warms every model the renderer holds.
+    if (m_renderInterface) WarmUpModels(m_renderInterface, &models);
     if (m_renderInterface) m_renderInterface->Clear();
     m_warmUp.clear();
 }

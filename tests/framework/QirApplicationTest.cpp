@@ -27,6 +27,11 @@
 #include "NuviOSDeviceIdentifierTools.h"
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
+#include "GameProfile.h"
+#include "LeaderboardManager.h"
+#include "NuvSandboxRewardMoments.h"
+#include "QirAdvertisingManager.h"
+#include "QirMolloInterstitialProvider.h"
 #include "QirVantryManager.h"
 #include "VantryOnlineServices.h"
 #include "VantryPayloadService.h"
@@ -262,6 +267,70 @@ TEST_F(ApplicationTest, LifeCycleMessagesPauseAndResumeTheMainNode) {
     // entering the foreground; becoming active does nothing more.
     for (int state : {3, 2, 1, 4, 3, 4}) Send(*app, state);
     EXPECT_EQ(node->calls, (std::vector<std::string>{"pause", "pause", "resume", "pause"}));
+}
+
+// A finished run's score reaches the reward-moment package: nothing while
+// the tutorial is unseen, a waiting swarm takes it (as a share of the
+// single-wish board's best for a "high_score" swarm), otherwise the score
+// and its share of the best local score are two moments.
+TEST_F(ApplicationTest, RunScoresBecomeRewardMoments) {
+    StartUp();
+    ASSERT_NE(app->m_gameProfile, nullptr);
+    ASSERT_NE(app->m_advertising, nullptr);
+    QirMolloInterstitialProvider* mollo = app->m_advertising->GetMomentProvider();
+    ASSERT_NE(mollo, nullptr);
+    LeaderboardManager* boards = app->m_gameProfile->GetLeaderboardManager();
+    ASSERT_NE(boards, nullptr);
+    NuvSandboxRewardMoments& package = NuvSandboxRewardMoments::Get();
+    using Reports = std::vector<std::pair<std::string, double>>;
+    auto reportsOf = [&](int score) {
+        const size_t before = package.GetMomentReports().size();
+        app->m_eventsManager->RunScore.Fire(score);
+        Reports reports;
+        for (size_t i = before; i < package.GetMomentReports().size(); ++i)
+            reports.emplace_back(package.GetMomentReports()[i].first.c_str(),
+                                 package.GetMomentReports()[i].second);
+        return reports;
+    };
+
+    app->m_gameProfile->SetTutorialViewed(false);
+    EXPECT_EQ(reportsOf(200), Reports{});
+    app->m_gameProfile->SetTutorialViewed(true);
+
+    // No best score yet: the run is the best there is.
+    boards->ClearScores();
+    EXPECT_EQ(reportsOf(200), (Reports{{"large_score", 200}, {"high_score", 100}}));
+
+    boards->SubmitScore(LeaderboardManager::SCORE_SINGLE_WISH, 400);
+    boards->SubmitScore(LeaderboardManager::SCORE_THREE_WISHES, 800);
+    EXPECT_EQ(reportsOf(200), (Reports{{"large_score", 200}, {"high_score", 25}}));
+
+    package.StartSwarm(NuvString("high_score"));
+    EXPECT_EQ(reportsOf(200), (Reports{{"high_score", 50}}));
+    EXPECT_FALSE(mollo->IsSwarmPending());
+    package.StartSwarm(NuvString("swarm_large_score"));
+    EXPECT_EQ(reportsOf(300), (Reports{{"swarm_large_score", 300}}));
+    EXPECT_FALSE(mollo->IsSwarmPending());
+    boards->ClearScores();
+}
+
+// A player who has not seen the tutorial starts with the interstitials
+// disabled; one who has keeps what his profile says.
+TEST_F(ApplicationTest, InterstitialsWaitForTheFirstTutorial) {
+    StartUp();
+    ASSERT_NE(app->m_profileStore, nullptr);
+    EXPECT_TRUE(app->m_profileStore->GetBool(NuvString("advertising_disabled")));
+    EXPECT_FALSE(app->m_advertising->IsInterstitialReady(NuvString("game_end_interstitial"), 0));
+
+    app->m_gameProfile->SetTutorialViewed(true);
+    app->m_profileStore->SetBool(NuvString("advertising_disabled"), false);
+    app->m_profileStore->Save();
+    app->Shutdown();
+    delete app;
+    SetUp();
+    StartUp();
+    EXPECT_TRUE(app->m_gameProfile->IsTutorialViewed());
+    EXPECT_FALSE(app->m_profileStore->GetBool(NuvString("advertising_disabled")));
 }
 
 TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {

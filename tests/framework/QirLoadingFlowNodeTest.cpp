@@ -117,6 +117,30 @@ TEST_F(LoadingNodeTest, SplashNodeLoadsOnePiecePerFrameAndSwitchesAfterTheMinimu
     EXPECT_EQ(Journal(), (Lines{"unload splash_a"}));
 }
 
+// Every loading node, the splash as the others, asks the game once on entry
+// for the reward-video offers.
+TEST_F(LoadingNodeTest, EnteringAnyLoadingNodeRequestsRewardVideos) {
+    static int s_requests;
+    s_requests = 0;
+    QirLoadingFlowNode::SetEnterHook([] { ++s_requests; });
+    const struct {
+        const char* name;
+        const char* phase;
+        const char* window;
+    } nodes[] = {{"MainFromBootLoadingFlowNode", "MainPhase", "SplashScreen"},
+                 {"StoreLoadingFlowNode", "StorePhase", "LoadingScreen"}};
+    for (const auto& entry : nodes) {
+        QirLoadingFlowNode* node = Node(entry.name, entry.phase, entry.window, -1.0f);
+        const int before = s_requests;
+        node->OnEnter();
+        EXPECT_EQ(s_requests, before + 1) << entry.name;
+        Frame(node, 0.1f);
+        node->OnExit();
+        EXPECT_EQ(s_requests, before + 1) << entry.name;
+    }
+    QirLoadingFlowNode::SetEnterHook(nullptr);
+}
+
 TEST_F(LoadingNodeTest, EmptyPhaseFinishesAfterTheDefaultMinimumTime) {
     QirLoadingFlowNode* node = Node("StoreLoadingFlowNode", "StorePhase", "LoadingScreen", -1.0f);
     EXPECT_EQ(node->GetMinimumTime(), 2.0f);

@@ -7,6 +7,9 @@
 #include "../renderer/AnimationFixture.h"
 #include "../renderer/ParticleFixture.h"
 #include "GryAnimStream.h"
+#include "GryContext.h"
+#include "GryDefaultMaterials.h"
+#include "GryResourceManager.h"
 #include "GryGL.h"
 #include "GryRenderKey.h"
 #include "QirDaxonAnimationComponent.h"
@@ -209,14 +212,26 @@ TEST_F(WorldRenderables, WarmUpDrawsLiveQueuedModelsAndClearsOnce) {
     EXPECT_EQ(calls.Count("glClear"), 1);
     EXPECT_EQ(world.GetWarmUpCount(), 0);
 
-    calls.Reset();
+    // Only objects destroyed since they were queued: the list is empty, and
+    // the warm-up takes every model the renderer holds (here one held apart
+    // from any object), as one without a list does.
     world.QueueForWarmUp(nullptr);
     world.DestroyObject(live, 1);
     world.QueueForWarmUp(live);
+    GryModelDesc desc;
+    desc.name = kModel;
+    const std::shared_ptr<GryModel> held =
+        GryContext::GetInstance()->GetResourceManager()->Load<GryModel>(GryHashedString(kModel, 1), desc);
+    ASSERT_TRUE(held);
+    calls.Reset();
     world.WarmUpQueuedModels();
-    EXPECT_EQ(calls.Count("glDrawElements"), 0);
+    const int drawn = calls.Count("glDrawElements");
     EXPECT_EQ(calls.Count("glClear"), 1);
     EXPECT_EQ(world.GetWarmUpCount(), 0);
+    calls.Reset();
+    WarmUpModels(GryContext::GetInstance()->GetRenderInterface(), nullptr);
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(calls.Count("glDrawElements"), drawn);
     GryGL::SetRecorder(nullptr);
 }
 
