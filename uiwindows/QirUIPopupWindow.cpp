@@ -55,8 +55,7 @@ void GiveText(NuvUINode* node, const NuvString& text) {
 QirUIPopupWindow::QirUIPopupWindow() = default;
 
 QirUIPopupWindow::~QirUIPopupWindow() {
-    for (NuvUINode* node : m_removed) delete node;
-    m_removed.clear();
+    DeleteRemoved();
     // A popup still waiting to be attached: its queue entry went with this
     // window's removal from the UI manager.
     if (m_lastLaunched && !m_lastLaunched->GetParent()) delete m_lastLaunched;
@@ -242,9 +241,13 @@ void QirUIPopupWindow::RemoveAllPopUps() {
     m_lastLaunched = nullptr;
 }
 
-void QirUIPopupWindow::PrepareForRender() {
+void QirUIPopupWindow::DeleteRemoved() {
     for (NuvUINode* node : m_removed) delete node;
     m_removed.clear();
+}
+
+void QirUIPopupWindow::PrepareForRender() {
+    DeleteRemoved();
     QirWindowSystem* windowSystem = QirWindowSystem::Get();
     NuvUIAnimationManager* animations = windowSystem ? windowSystem->GetAnimationManager() : nullptr;
     for (NuvUINode* child : GetChildren()) {

@@ -56,6 +56,10 @@ public:
     void RefreshActivePopUp();
     // Every popup leaves and is deleted.
     void RemoveAllPopUps();
+    // Deletes the popups the last render preparation took out. Only once no
+    // draw list names them: at the next preparation, or as the window system
+    // shuts down (before the resources their nodes hold are released).
+    void DeleteRemoved();
 
     // Fills the popup's texts, properties, priority, flags and name from the
     // record and queues it under this window.

@@ -192,6 +192,10 @@ void QirWindowSystem::LayOutScreen() {
 
 void QirWindowSystem::Shutdown() {
     m_currentWindow = m_foregroundWindow = m_notificationWindow = m_backgroundWindow = nullptr;
+    // Popups dismissed in the last frame hold textures of resource sets that
+    // the application releases after this: they go now, not with the window
+    // system.
+    if (m_popupWindow) m_popupWindow->DeleteRemoved();
     if (m_activityIndicator) m_activityIndicator->ReleaseTexture();
     QirWindowResource::ReleaseWindowsOf(m_uiManager);
 }

@@ -215,6 +215,40 @@ TEST_F(PopupWindowTest, DismissedPopupStaysUntilItsExitAnimationEnds) {
     EXPECT_EQ(Popup("bye"), nullptr);
 }
 
+// A node that counts how many of its kind are alive.
+class CountedNode : public NuvUINode {
+    NUV_RUNTIME_TYPE_NAMED(CountedNode, NuvUINode, "TestCountedNode")
+public:
+    CountedNode() { ++Live(); }
+    ~CountedNode() override { --Live(); }
+    static int& Live() {
+        static int live = 0;
+        return live;
+    }
+};
+
+// A popup taken out by the last render preparation is deleted when the
+// window system shuts down, while the resources its nodes hold still exist,
+// not later with the window system itself.
+TEST_F(PopupWindowTest, APopupTakenOutIsDeletedAtShutdown) {
+    if (!registry->FindType("TestCountedNode")) {
+        NuvLuaClassBinder::Begin(registry, "TestCountedNode", CountedNode::GetStaticTypeToken(), "NuvUINode");
+        objects.RegisterInstancer("TestCountedNode", new NuvDefaultInstancer<NuvObject, CountedNode>());
+    }
+    AddMemoryResource("counted_template", Node("template", {}, Typed("TestCountedNode", "watch")));
+    PopupSpec spec = Simple("bye", 1);
+    spec.templateName = "counted_template";
+    LoadDefinitions({spec});
+    const int before = CountedNode::Live();
+    ASSERT_NE(LaunchAndAttach("bye"), nullptr);
+    ASSERT_EQ(CountedNode::Live(), before + 1);
+    ui->DismissPopUp("bye");
+    Frame();
+    EXPECT_EQ(Popup("bye"), nullptr);
+    ui->Shutdown();
+    EXPECT_EQ(CountedNode::Live(), before) << "the popup outlived the window system's shutdown";
+}
+
 TEST_F(PopupWindowTest, MissingNamesTemplatesAndButtonTemplatesBuildNothing) {
     zovtest::LogCapture log;
     PopupSpec noTemplate = Simple("lost", 1);
