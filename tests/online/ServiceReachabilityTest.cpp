@@ -404,6 +404,9 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
             if (SecondsSince(last) > 10.0 && !stopped) {
                 stopped = true;
                 continued = Clock::now();
+                // The first frame after the continue comes late (a busy
+                // machine): the watch has its turn before the frame's reading.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             }
             last = Clock::now();
             QirPollReachabilityObserver();
@@ -414,9 +417,9 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
     }
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const std::string filter =
-        std::string("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-        "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string filter = std::string("--gtest_filter=") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                               "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const pid_t game = fork();
     if (game == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
