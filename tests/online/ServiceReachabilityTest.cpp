@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -372,6 +373,30 @@ TEST_F(ServiceReachabilityTest, RemoteServerNotReachableAfterAFailedLookup) {
 }
 
 }  // namespace
+
+// The embedded server's fault path sets the target from the server's thread
+// while the frame reads the flags: the game goes offline, and the two never
+// race (the ThreadSanitizer build runs this).
+TEST_F(ServiceReachabilityTest, TheServersFaultSetsTheTargetWhileTheFrameReads) {
+    int port = 0;
+    const int fd = vtest::ListenOnLoopback(port);
+    ASSERT_GE(fd, 0);
+    QirServiceEndpoints::Set("https://127.0.0.1:" + std::to_string(port), "", true);
+    QirCreateReachabilityObserver(&hub);
+    ASSERT_TRUE(QirIsNetworkReachable());
+    std::atomic<bool> faulted{false};
+    std::thread server([&faulted] {
+        for (int i = 0; i < 50; ++i) QirServiceEndpoints::Set(std::string(), std::string(), true);
+        faulted = true;
+    });
+    while (!faulted) {
+        QirPollReachabilityObserver();
+        R::CurrentMachineFlags();
+    }
+    server.join();
+    close(fd);
+    EXPECT_GE(SecondsUntilReachable(false, 30), 0) << "the game's server stopped";
+}
 
 // A game stopped and continued (a stop signal, a debugger, a suspend) with its
 // embedded server: the time it did not run is not the server's silence. The
