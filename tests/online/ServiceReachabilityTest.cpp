@@ -418,12 +418,14 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
         QirServiceEndpoints::Set("https://127.0.0.1:" + std::to_string(port), "", true);
         QirCreateReachabilityObserver(&hub);
         if (SecondsUntilReachable(true, 30) < 0) _exit(3);
+        // Frames until a few seconds after the stop (a gap in the frames, the
+        // first frame's clock taken before the parent hears it may stop):
+        // the watch has taken its turns since, and its probes were answered.
+        const Clock::time_point began = Clock::now();
+        Clock::time_point last = began, continued{};
         const int ready = std::atoi(getenv(kStoppedGameVariable));
         if (write(ready, "r", 1) != 1) _exit(4);
         close(ready);
-        // Frames until a few seconds after the stop (a gap in the frames):
-        // the watch has taken its turns since, and its probes were answered.
-        Clock::time_point last = Clock::now(), continued{};
         bool stopped = false;
         while (!stopped || SecondsSince(continued) < 5.0) {
             if (SecondsSince(last) > 10.0 && !stopped) {
@@ -433,6 +435,7 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
                 // machine): the watch has its turn before the frame's reading.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             }
+            if (!stopped && SecondsSince(began) > 120.0) _exit(2);
             last = Clock::now();
             QirPollReachabilityObserver();
             if (!QirIsNetworkReachable()) _exit(1);
@@ -465,5 +468,5 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
     int status = 0;
     ASSERT_EQ(waitpid(game, &status, 0), game);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the stopped game took its server for silent";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the stopped game took its server for silent; 2: it saw no stop";
 }
