@@ -47,6 +47,7 @@ void NuvSandboxAdConfig::Load() {
         entry.FindChild(NuvString("quantity")).GetInt(moment.quantity);
         moments[std::string(entry.GetNameView())] = moment;
     }
+    swarmMoment = tree.FindChild(NuvString("swarm")).FindChild(NuvString("moment")).GetValue();
     const NuvDataTree& video = tree.FindChild(NuvString("video"));
     bool offers = true;
     if (video.FindChild(NuvString("offers")).GetBool(offers)) videoOffers = offers;

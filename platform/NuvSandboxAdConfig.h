@@ -6,6 +6,7 @@
 //                          "default": "fill",
 //                          "placements": { "goto_mainmenu_interstitial": "no_fill" } },
 //       "moments": { "rank_up": { "content": "coins", "quantity": "25" } },
+//       "swarm": { "moment": "swarm_large_score" },
 //       "video": { "offers": "true", "offer_seconds": "0.5", "play_seconds": "4" } }
 //
 // A placement's interstitial is "fill" (loads and shows), "no_fill" (the
@@ -13,8 +14,10 @@
 // interstitial counts "close_after_seconds" down and then closes itself; the
 // player may close it sooner. A moment
 // listed under "moments" is answered with a reward popup of that content and
-// quantity; others get no answer. Without the file every placement fills and
-// videos are offered.
+// quantity; others get no answer. With a "moment" under "swarm" the reward
+// package starts a swarm of that moment as the game's session starts (it lasts
+// until the game reports its score moment); without one it starts none.
+// Without the file every placement fills and videos are offered.
 
 #include <map>
 #include <string>
@@ -39,6 +42,7 @@ public:
     Fill defaultFill = FILL;
     std::map<std::string, Fill> placements;
     std::map<std::string, Moment> moments;
+    NuvString swarmMoment;  // empty: no swarm is started
     bool videoOffers = true;
     float offerSeconds = 0.5f;
     float playSeconds = 4.0f;

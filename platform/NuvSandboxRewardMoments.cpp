@@ -8,7 +8,10 @@ NuvSandboxRewardMoments& NuvSandboxRewardMoments::Get() {
 void NuvSandboxRewardMoments::Start(const NuvString&, const NuvString&,
                                     NuvSandboxRewardMomentsDelegate* delegate) {
     m_delegate = delegate;
-    if (delegate) delegate->SessionStarted(nullptr);
+    if (!delegate) return;
+    delegate->SessionStarted(nullptr);
+    // The configuration's swarm begins with the session.
+    if (!m_config.swarmMoment.empty()) delegate->SwarmStarted(m_config.swarmMoment);
 }
 
 std::shared_ptr<NuvSandboxMomentPopup> NuvSandboxRewardMoments::SaveMoment(const NuvString& momentId,

@@ -40,7 +40,8 @@ public:
     static NuvSandboxRewardMoments& Get();
 
     NuvSandboxAdConfig& GetConfig() { return m_config; }
-    // A null delegate detaches the game.
+    // A null delegate detaches the game. A swarm the configuration names
+    // starts with the session.
     void Start(const NuvString& key, const NuvString& secret, NuvSandboxRewardMomentsDelegate* delegate);
     bool IsStarted() const { return m_delegate != nullptr; }
     // Recorded; answered with a popup when the configuration lists the moment.

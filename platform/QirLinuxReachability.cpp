@@ -67,13 +67,16 @@ bool HasResolver(const std::string& resolverFile) {
     return false;
 }
 
+// Read by the frame; a new server target (SetServiceTarget, which the
+// embedded server's fault path calls from the server's thread) forces the
+// next reading through lastRead and generation, so those two are atomic.
 struct SharedSource {
     bool overridden = false;
     uint32_t overrideFlags = 0;
     uint32_t flags = 0;
-    double lastRead = -1e9;
-    unsigned generation = 1;  // changes with every override, so probes re-read at once
-    unsigned verdicts = 0;    // the watch's count of verdicts at the last reading
+    std::atomic<double> lastRead{-1e9};
+    std::atomic<unsigned> generation{1};  // changes with every override, so probes re-read at once
+    unsigned verdicts = 0;                // the watch's count of verdicts at the last reading
 };
 
 SharedSource& Source() {
@@ -110,6 +113,7 @@ struct ServiceTarget {
     std::atomic<unsigned> verdicts{0};     // counts the changes of verdict: readers take a new reading
     std::atomic<bool> silent{false};       // the verdict is kSilent: transfers to it end
     Verdict reported = Verdict::kUnknown;  // the last verdict the readers logged (their thread)
+    double ranAt = 0;                      // the watch's last turn (steady seconds); 0 while it rests
 
     // The watching thread.
     std::condition_variable changed;  // a new target, or the end
@@ -139,6 +143,9 @@ constexpr double kProbeRestSeconds = 2.0;
 // The watch rests while nobody reads the flags (a process without the game's
 // frame loop), and goes on when a reading comes.
 constexpr double kUnreadSeconds = 10.0;
+// A turn of the watch that comes this much later than the last one (which
+// waits a second at most) found the process stopped in between.
+constexpr double kStallSeconds = 4.0;
 // A local server that has answered nothing, neither the probe nor the game's
 // transfers, for this long is offline until it answers again. A flood that
 // keeps its queue full holds an answer up for far less.
@@ -256,6 +263,19 @@ void SetVerdict(ServiceTarget& target, Verdict verdict) {
     target.verdicts.fetch_add(1, std::memory_order_release);
 }
 
+// The time the watch did not run is not the server's silence (the lock held):
+// the whole process stopped (a stop signal, a debugger, a suspend) and its
+// server with it. The watch takes a turn every second while it watches; a
+// longer gap moves the silence's count on by the gap.
+void SkipStall(ServiceTarget& target, double now) {
+    const double stalled = now - target.ranAt;
+    if (target.ranAt > 0 && stalled > kStallSeconds) {
+        target.watchedSince = std::min(now, target.watchedSince + stalled);
+        target.lastAnswer = std::min(now, target.lastAnswer + stalled);
+    }
+    target.ranAt = now;
+}
+
 // The watch's verdict from the server's answers (the lock held): silent once
 // nothing has come for kSilentSeconds, while someone listens.
 void JudgeSilence(ServiceTarget& target, double now) {
@@ -281,6 +301,7 @@ void Watch(ServiceTarget& target) {
     while (!target.stopping) {
         if (!target.local || target.host.empty() || SteadySeconds() - target.readAt > kUnreadSeconds) {
             drop();
+            target.ranAt = 0;
             target.changed.wait(hold);
             continue;
         }
@@ -353,6 +374,7 @@ void Watch(ServiceTarget& target) {
         }
 
         hold.lock();
+        SkipStall(target, now);
         if (serial != target.serial) continue;  // the answer of a target since replaced
         if (outcome == kAnswered) {
             target.lastAnswer = now;
@@ -541,6 +563,9 @@ void QirLinuxReachability::NoteTransfer(void* easy, int result) {
     std::lock_guard<std::mutex> hold(target.lock);
     if (!IsLocalTarget(target, url)) return;
     const double now = SteadySeconds();
+    // A transfer timed out by a stop of the whole process, before the watch
+    // took its turn after it.
+    if (target.ranAt > 0 && now - target.ranAt > kStallSeconds) SkipStall(target, now);
     if (answered) {
         target.lastAnswer = now;
         SetVerdict(target, Verdict::kAnswers);

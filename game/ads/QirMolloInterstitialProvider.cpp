@@ -1,5 +1,7 @@
 #include "QirMolloInterstitialProvider.h"
 
+#include "NuvLog.h"
+
 void QirMolloDelegate::SessionStarted(const std::shared_ptr<NuvSandboxMomentPopup>& popup) {
     if (popup) swarmPoptart = popup;
 }
@@ -76,6 +78,8 @@ void QirMolloInterstitialProvider::SaveScoreMoment(int value) {
 }
 
 void QirMolloInterstitialProvider::OnSwarmStart(const NuvString& momentId) {
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "QirMolloInterstitialProvider: swarm \"%s\" started",
+           momentId.c_str());
     m_swarmPending = true;
     m_swarmMomentId = momentId;
     SwarmStartedEvent.Fire(momentId);

@@ -235,6 +235,8 @@ public:
 
     // IGameFlow.
     QirGameObject* SpawnEffect(int effectId, const NuvVector3& position) override;
+    // The continue popup, or while a reward swarm is active the wish's end
+    // at once.
     void OfferContinue() override;
     // The object that rides on the unicorn's tail for the equipped
     // customisation; none when no chosen part names a companion model.
@@ -387,6 +389,12 @@ private:
     bool IsResultsCountStopped() const;
     // A wish starts from the results (the next wish, a retry).
     void StartWishFromResults();
+    // While a reward swarm is active a wish is played without boosts: the
+    // three slots are emptied. True then.
+    bool EmptyBoostsForSwarm();
+    // The declined continue's end of the wish: logged, and the unicorn's
+    // dying finished (its death ends the wish).
+    void EndDying();
     void ShowPauseButton(bool show);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     // The steps, the input, the world and the camera wait: a world swap is

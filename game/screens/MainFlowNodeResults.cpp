@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 
+#include "AdsScriptFunctions.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
 #include "GameProfile.h"
@@ -40,6 +41,12 @@ void MainFlowNode::EnterWishResults() {
 }
 
 void MainFlowNode::OfferContinue() {
+    // A reward swarm takes the continue's place: the wish ends at once, with
+    // no popup and no continue state to check a decline against.
+    if (GAMolloSwarmActive()) {
+        EndDying();
+        return;
+    }
     SetGameState(STATE_CONTINUE);
     OpenWindow("GameContinue", true, 1);
 }
@@ -58,8 +65,12 @@ bool MainFlowNode::ContinueYes() {
 void MainFlowNode::ContinueNo() {
     if (!CheckOffered(Offer::Continue)) return;
     m_continueOffered = false;
-    LogEvent("game_plays/continues", "continue_no", float(GetWishScore(m_wishesEnded)), 33);
     CloseForegroundWindow("GameContinue");
+    EndDying();
+}
+
+void MainFlowNode::EndDying() {
+    LogEvent("game_plays/continues", "continue_no", float(GetWishScore(m_wishesEnded)), 33);
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr)
         u->FinishDying();
 }

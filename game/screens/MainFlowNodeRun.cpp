@@ -6,6 +6,7 @@
 
 #include "MainFlowNodeShared.h"
 #include "QirAdvertisingManager.h"
+#include "AdsScriptFunctions.h"
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "BoostsScriptFunctions.h"
@@ -155,7 +156,8 @@ void MainFlowNode::EnterWishStart(int oldState) {
     m_playTutorial = !IsTutorialViewed();
     m_coinsThisWish = m_premiumThisWish = 0;
     if (Hub()) Hub()->RunCurrencyChanged.Fire(0);
-    const bool boostsWanted = !m_playTutorial && IsBoostsUnlocked();
+    const bool swarm = EmptyBoostsForSwarm();
+    const bool boostsWanted = !swarm && !m_playTutorial && IsBoostsUnlocked();
     if (oldState != STATE_GAME_LOADING) {
         StopRun();
         const bool centred = boostsWanted && m_wishesEnded == 0 && m_continues[0] == 0;
@@ -183,6 +185,16 @@ void MainFlowNode::EnterWishStart(int oldState) {
         SetGameState(STATE_PLAY);
     else
         SetGameState(boostsWanted ? STATE_LOADING_TO_BOOSTS : STATE_LOADING_TO_PLAY);
+}
+
+bool MainFlowNode::EmptyBoostsForSwarm() {
+    if (!GAMolloSwarmActive()) return false;
+    if (GameProfile* profile = m_services.profile) {
+        for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) profile->ClearBoostSlot(slot);
+        // Boosts paid for this game and not yet played go back to the coins.
+        profile->RefundBoostCost();
+    }
+    return true;
 }
 
 void MainFlowNode::EnterBoosts() {

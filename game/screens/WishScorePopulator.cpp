@@ -1,5 +1,6 @@
 #include "WishScorePopulator.h"
 
+#include "AdsScriptFunctions.h"
 #include "CountdownDigits.h"
 #include "GameProfile.h"
 #include "GameScriptFunctions.h"
@@ -33,9 +34,8 @@ void WishScorePopulator::FillNode(NuvUINode* node, uint32_t) {
     wishes.active = flow->GetActiveWish();
     GameProfile* profile = flow->GetProfile();
     UnlockManager* unlocks = profile ? profile->GetUnlockManager() : nullptr;
-    // No advertising provider holds a reward swarm back here, so the fourth
-    // row depends on the unlock alone.
-    wishes.fourthOffered = unlocks && unlocks->IsUnlocked(NuvString("fourthwish"));
+    // A reward swarm takes the fourth wish's place.
+    wishes.fourthOffered = !GAMolloSwarmActive() && unlocks && unlocks->IsUnlocked(NuvString("fourthwish"));
     for (int i = 0; i < 4; ++i) wishes.scores[i] = flow->GetWishScore(i);
     Fill(node, wishes);
 }

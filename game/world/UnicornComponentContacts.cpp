@@ -212,8 +212,9 @@ void UnicornComponent::Die(DeathCause cause, bool fall) {
     if (m_savioursLeft > 0 && TutorialViewed()) {
         m_pendingDeath = cause;
         m_pendingFall = fall;
-        if (IGameFlow* game = IGameFlow::GetActive()) game->OfferContinue();
+        // The game may decline at once (FinishDying): the wait comes first.
         SetState(STATE_AWAITING_CONTINUE);
+        if (IGameFlow* game = IGameFlow::GetActive()) game->OfferContinue();
         return;
     }
     FinishDeath(fall);

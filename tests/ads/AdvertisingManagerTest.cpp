@@ -322,6 +322,20 @@ TEST_F(AdvertisingManagerTest, RewardMomentsQueueTheNewestPopupAndDoNotEndTheWai
     EXPECT_TRUE(ads->IsInterstitialReady(slot, mollo->GetSwarmRequestBit()));
 }
 
+// The configuration's swarm starts with the package's session, as the game
+// sets its advertising up, and lasts until the game's score moment.
+TEST_F(AdvertisingManagerTest, TheConfiguredSwarmStartsWithTheSession) {
+    EXPECT_FALSE(GAMolloSwarmActive());
+    NuvSandboxRewardMoments::Get().GetConfig().swarmMoment = NuvString("rank_up");
+    MakeAds(nullptr);
+    QirMolloInterstitialProvider* mollo = ads->GetMomentProvider();
+    EXPECT_TRUE(GAMolloSwarmActive());
+    mollo->SaveScoreMoment(900);
+    EXPECT_FALSE(GAMolloSwarmActive());
+    EXPECT_EQ(NuvSandboxRewardMoments::Get().GetMomentReports().back().first, "rank_up");
+    EXPECT_TRUE(ads->IsInterstitialReady(NuvString("reward_slot"), mollo->GetSwarmRequestBit()));
+}
+
 // A script asks for "reward_slot" as for any interstitial: the reward is
 // paid once, when the popup closes, and no end delegate is left waiting (it
 // would take the next interstitial's end for the reward's); a scripted

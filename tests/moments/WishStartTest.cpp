@@ -4,7 +4,7 @@
 // through the event hub); the start popup's icons name the boosts equipped
 // for the wish, and a customisation part that names a companion model puts
 // that model on the unicorn's tail for the play, gone with the unicorn's
-// death.
+// death. A swarm of the reward package takes the boosts and the continue.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "CustomisationManager.h"
 #include "DailyLevelService.h"
 #include "GameProfile.h"
+#include "NuvSandboxRewardMoments.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
@@ -179,3 +180,53 @@ TEST(WishStart, TheTutorialPromptGoesWhenADeathFollowsIt) {
 }
 
 }  // namespace
+
+// A swarm the reward package starts: the game starts without the boosts
+// screen and with the boost slots emptied, and the unicorn's death ends the
+// wish with no continue popup.
+TEST(WishStart, ARewardSwarmSkipsTheBoostsAndTheContinue) {
+    WholeApp app;
+    bool continueSeen = false;
+    bool boostsSeen = false;
+    auto slots = [] {
+        GameProfile* p = Profile();
+        std::string text = "slots";
+        for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot)
+            text += " " + std::to_string(p ? p->GetBoostSlot(slot) : -2);
+        return text;
+    };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu",
+         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         [] {
+             GameProfile* p = Profile();
+             p->AddCurrency(5000);
+             p->SetBoostSlot(0, 2);
+             p->SetTutorialViewed(true);
+             NuvSandboxRewardMoments::Get().StartSwarm(NuvString("swarm_large_score"));
+         },
+         4},
+        {"PLAY", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
+        {"playing",
+         [&] {
+             boostsSeen = boostsSeen || WholeApp::GameIn(MainFlowNode::STATE_BOOSTS);
+             return WholeApp::Playing();
+         },
+         nullptr, 20, 5400, [&] { return WholeApp::Stack() + ", " + slots(); }},
+        {"died",
+         [&] {
+             continueSeen = continueSeen || WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) ||
+                            WholeApp::NameOf(WholeApp::Foreground()) == "GameContinue";
+             return WholeApp::GameIn(MainFlowNode::STATE_WISH_OVER);
+         },
+         nullptr, 1, 5400},
+    };
+    zovtest::TempDir home("wishswarm");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    EXPECT_NE(summary.find("playing:"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("slots -1 -1 -1"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("died:"), std::string::npos) << summary;
+    EXPECT_FALSE(boostsSeen) << summary;
+    EXPECT_FALSE(continueSeen) << summary;
+}

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "AdsScriptFunctions.h"
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
 #include "EffectDefinition.h"
@@ -12,6 +14,9 @@
 #include "GhostTrailComponent.h"
 #include "IQirInGameServices.h"
 #include "NuvResourceSet.h"
+#include "NuvSandboxRewardMoments.h"
+#include "NuvUINode.h"
+#include "QirAdvertisingManager.h"
 #include "ObjectKindDefinition.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
@@ -25,6 +30,7 @@
 #include "UnicornComponent.h"
 #include "UnlockManager.h"
 #include "WholeGameHarness.h"
+#include "WishScorePopulator.h"
 #include "ZovLogCapture.h"
 
 namespace {
@@ -659,3 +665,108 @@ TEST_F(MainFlowNodeTest, TheQuickStartLinkStartsAGameFromTheFirstWorldsMenu) {
     EXPECT_FALSE(app->m_quickStart);
     delete app;
 }
+
+namespace {
+MainFlowNode* g_swarmFlow = nullptr;
+MainFlowNode* SwarmFlow() {
+    return g_swarmFlow;
+}
+
+// A game with the reward package's advertising set up, with or without a
+// swarm under way.
+class RewardSwarmTest : public MainFlowNodeTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        NuvSandboxRewardMoments::Get().Reset();
+        NuvSandboxRewardMoments::Get().GetConfig() = NuvSandboxAdConfig();
+        QirAdvertisingManager::Services services;
+        services.hub = &game.course.hub;
+        services.reachable = [] { return false; };
+        ads = std::make_unique<QirAdvertisingManager>(services);
+        ads->SetupProviders(QirAdCredentials());
+        if (GetParam()) NuvSandboxRewardMoments::Get().StartSwarm(NuvString("swarm_large_score"));
+        MainFlowNodeTest::SetUp();
+        g_swarmFlow = &game.node;
+    }
+    void TearDown() override {
+        g_swarmFlow = nullptr;
+        ads.reset();
+        NuvSandboxRewardMoments::Get().Reset();
+    }
+    // From the wish's start to its play; whether the boosts screen came.
+    bool ToPlay() {
+        bool boosts = false;
+        for (int i = 0; i < 240 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+            if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) {
+                boosts = true;
+                game.node.AcceptBoosts();
+            }
+            Frame(MainFlowNode::kStep);
+        }
+        EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+        return boosts;
+    }
+    // The unicorn falls with its continue in hand; the state that follows.
+    int Fall() {
+        QirGameObject* object = game.node.GetUnicornObject();
+        UnicornComponent* unicorn = object ? object->GetComponent<UnicornComponent>() : nullptr;
+        EXPECT_NE(unicorn, nullptr);
+        if (unicorn) unicorn->Die(UnicornComponent::DEATH_FALL, true);
+        return game.node.GetGameState();
+    }
+    long Logged(const char* what) {
+        return std::count_if(
+            game.reporting.calls.begin(), game.reporting.calls.end(),
+            [what](const std::string& call) { return call.find(what) != std::string::npos; });
+    }
+
+    std::unique_ptr<QirAdvertisingManager> ads;
+};
+}  // namespace
+
+// While a swarm is under way every wish starts with the boost slots emptied
+// and no boosts screen, a death ends the wish with no continue popup (logged
+// as declined), and the third wish's results offer no fourth wish.
+TEST_P(RewardSwarmTest, TakesTheBoostsTheContinueAndTheFourthWish) {
+    const bool swarm = GetParam();
+    GameProfile& profile = game.course.profile;
+    profile.SetTutorialViewed(true);
+    profile.AddCurrency(100000);
+    UnlockManager* unlocks = profile.GetUnlockManager();
+    ASSERT_NE(unlocks, nullptr);
+    unlocks->SetUnlocked(NuvString("boosts"), true);
+    unlocks->SetUnlocked(NuvString("fourthwish"), true);
+    profile.SetBoostSlot(0, GameProfile::BOOST_HEAD_START);
+    ASSERT_EQ(GAMolloSwarmActive(), swarm);
+
+    game.node.StartGame();
+    for (int wish = 1; wish <= 3; ++wish) {
+        const bool boostsScreen = ToPlay();
+        EXPECT_EQ(boostsScreen, !swarm && wish == 1) << wish;
+        if (swarm)
+            for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot)
+                EXPECT_EQ(profile.GetBoostSlot(slot), -1) << wish;
+        if (swarm) {
+            EXPECT_EQ(Fall(), MainFlowNode::STATE_WISH_OVER) << wish;
+            EXPECT_FALSE(game.node.IsOffered(MainFlowNode::Offer::Continue));
+        } else {
+            EXPECT_EQ(Fall(), MainFlowNode::STATE_CONTINUE) << wish;
+            game.node.ContinueNo();
+        }
+        EXPECT_EQ(Logged("continue_no"), wish);
+        EXPECT_EQ(game.node.GetActiveWish(), wish);
+        for (int i = 0; i < 60 && game.node.GetGameState() != MainFlowNode::STATE_WISH_RESULTS; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_WISH_RESULTS);
+        if (wish < 3) game.node.ContinueGame();
+    }
+    // The results' fourth row.
+    NuvUINode list;
+    auto* fourth = new NuvUINode();
+    fourth->SetTag(NuvString("Wish_3"));
+    list.AddChild(fourth);
+    WishScorePopulator(&SwarmFlow).FillNode(&list, 0);
+    EXPECT_EQ(fourth->IsVisible(), !swarm);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutASwarm, RewardSwarmTest, ::testing::Bool());

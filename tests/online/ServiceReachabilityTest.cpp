@@ -1,7 +1,8 @@
 // Reachability follows the game's server: a local one is reachable while it
 // answers, whatever the machine's network (a queue kept full by other local
 // clients only holds its answer up; a server that answers nothing is offline
-// until it answers again), and no reading waits on it; a remote one is not
+// until it answers again, but not one stopped with the whole game), and no
+// reading waits on it; a remote one is not
 // reachable after a failed lookup of its name, until the next success.
 
 #include <gtest/gtest.h>
@@ -13,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -369,3 +373,100 @@ TEST_F(ServiceReachabilityTest, RemoteServerNotReachableAfterAFailedLookup) {
 }
 
 }  // namespace
+
+// The embedded server's fault path sets the target from the server's thread
+// while the frame reads the flags: the game goes offline, and the two never
+// race (the ThreadSanitizer build runs this).
+TEST_F(ServiceReachabilityTest, TheServersFaultSetsTheTargetWhileTheFrameReads) {
+    int port = 0;
+    const int fd = vtest::ListenOnLoopback(port);
+    ASSERT_GE(fd, 0);
+    QirServiceEndpoints::Set("https://127.0.0.1:" + std::to_string(port), "", true);
+    QirCreateReachabilityObserver(&hub);
+    ASSERT_TRUE(QirIsNetworkReachable());
+    std::atomic<bool> faulted{false};
+    std::thread server([&faulted] {
+        for (int i = 0; i < 50; ++i) QirServiceEndpoints::Set(std::string(), std::string(), true);
+        faulted = true;
+    });
+    while (!faulted) {
+        QirPollReachabilityObserver();
+        R::CurrentMachineFlags();
+    }
+    server.join();
+    close(fd);
+    EXPECT_GE(SecondsUntilReachable(false, 30), 0) << "the game's server stopped";
+}
+
+// A game stopped and continued (a stop signal, a debugger, a suspend) with its
+// embedded server: the time it did not run is not the server's silence. The
+// game runs in a process of its own (this program again, this test only), which
+// is stopped for 15 s once its server answers.
+constexpr const char* kStoppedGameVariable = "ZOV_TEST_STOPPED_GAME";
+
+TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) {
+    if (getenv(kStoppedGameVariable)) {
+        // The game: its server takes every connection on and closes it.
+        int port = 0;
+        const int listener = vtest::ListenOnLoopback(port);
+        std::thread([listener] {
+            for (;;) {
+                const int client = accept(listener, nullptr, nullptr);
+                if (client >= 0) close(client);
+            }
+        }).detach();
+        QirServiceEndpoints::Set("https://127.0.0.1:" + std::to_string(port), "", true);
+        QirCreateReachabilityObserver(&hub);
+        if (SecondsUntilReachable(true, 30) < 0) _exit(3);
+        // Frames until a few seconds after the stop (a gap in the frames, the
+        // first frame's clock taken before the parent hears it may stop):
+        // the watch has taken its turns since, and its probes were answered.
+        const Clock::time_point began = Clock::now();
+        Clock::time_point last = began, continued{};
+        const int ready = std::atoi(getenv(kStoppedGameVariable));
+        if (write(ready, "r", 1) != 1) _exit(4);
+        close(ready);
+        bool stopped = false;
+        while (!stopped || SecondsSince(continued) < 5.0) {
+            if (SecondsSince(last) > 10.0 && !stopped) {
+                stopped = true;
+                continued = Clock::now();
+                // The first frame after the continue comes late (a busy
+                // machine): the watch has its turn before the frame's reading.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            if (!stopped && SecondsSince(began) > 120.0) _exit(2);
+            last = Clock::now();
+            QirPollReachabilityObserver();
+            if (!QirIsNetworkReachable()) _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        _exit(0);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string filter = std::string("--gtest_filter=") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                               "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const pid_t game = fork();
+    if (game == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        setenv(kStoppedGameVariable, std::to_string(ready[1]).c_str(), 1);
+        execl("/proc/self/exe", "game", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(5);
+    }
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 60000), 1) << "the game's server never answered";
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(kill(game, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    ASSERT_EQ(kill(game, SIGCONT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, 0), game);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the stopped game took its server for silent; 2: it saw no stop";
+}
