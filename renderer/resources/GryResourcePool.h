@@ -2,7 +2,8 @@
 // One type's resources by hashed name: a hash table from name hash to record
 // index (GryHashTable: capacity twice the requested size, growth x4) and a
 // dense record array whose order changes on removal (the last record moves
-// into the gap). Names are compared by hash only. At most 65,535 records.
+// into the gap). Names are compared by hash only. At most 65,536 records
+// (indices 0 to 65,535).
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ public:
         uint8_t variant = 0;
         GryHashedString name;
     };
-    static constexpr uint32_t kMaxRecords = 65535;
+    static constexpr uint32_t kMaxRecords = 65536;
 
     explicit GryResourcePool(uint32_t size) : m_table(size) { m_records.reserve(1000); }
 

@@ -68,10 +68,11 @@ TEST(GryResourcePool, RefusesRecordsBeyondItsIndexRange) {
     zovtest::LogCapture log;
     GryResourcePool<int> pool(40000);
     GryResourcePool<int>::Record record;
-    for (uint32_t i = 0; i < GryResourcePool<int>::kMaxRecords; ++i) {
+    // Every 16-bit index is usable: 65,536 records fit.
+    for (uint32_t i = 0; i < 65536; ++i) {
         GryHashedString name;
         name.SetHashOnly(i + 1);
-        ASSERT_GE(pool.Insert(name, record), 0) << i;
+        ASSERT_EQ(pool.Insert(name, record), int(i)) << i;
     }
     GryHashedString last;
     last.SetHashOnly(0xFFFFFFF0u);
