@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "AnswerWait.h"
 #include "CommunityFixture.h"
 #include "CommunityGoalService.h"
 #include "DailyGoalService.h"
@@ -188,7 +189,7 @@ TEST_F(CommunityDayCycleTest, ATricklingBackendFailsEveryRequestAtTheTimeLimit) 
     });
     NuvHttpTransfer::SetTimeLimitCap(0.5f);
     Services().RefreshAll();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
     int failed = 0;
     while (failed < 3 && std::chrono::steady_clock::now() < end) {
         NuvMainRunLoop::RunOnce();

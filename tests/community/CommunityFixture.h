@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "AnswerWait.h"
 #include "../progression/ProgressionFixture.h"
 #include "CommunityBackend.h"
 #include "CommunityConfig.h"
@@ -103,7 +104,7 @@ protected:
     // or a request failed).
     bool AwaitAnswers(int count) {
         const int target = m_completed + count;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
         while (m_completed < target && m_failures.empty() && std::chrono::steady_clock::now() < end)
             NuvMainRunLoop::RunOnce();
         return m_completed == target;

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "AnswerWait.h"
 #include "CommunityFixture.h"
 #include "CommunityGoalService.h"
 #include "CommunityRequestSigner.h"
@@ -68,6 +69,7 @@ protected:
         httplib::SSLClient client("127.0.0.1", m_server->GetPort());
         client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
         client.set_url_encode(false);
+        zovtest::WaitForAnswers(client);
         return client.Get(("/api-v1/ZOV2" + target).c_str());
     }
     static std::string Sign(const std::string& text, const char* key = CommunityRequestSigner::kBuildKey) {
@@ -220,6 +222,7 @@ TEST_F(CommunityServerTest, QueriesNotSignedOrNotSoundAreRefusedAndChangeNothing
     httplib::SSLClient client("127.0.0.1", m_server->GetPort());
     client.set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
     client.set_url_encode(false);  // the game sends the signature as it is
+    zovtest::WaitForAnswers(client);
     const std::string day = std::to_string(kTodayId);
     auto sign = [](const std::string& text, const char* key = CommunityRequestSigner::kBuildKey) {
         return std::string(

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "AnswerWait.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaRemoteCallHandler.h"
 #include "NuvRemoteChannelServer.h"
@@ -44,10 +45,11 @@ public:
     void Write(const std::string& text) const {
         ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
     }
-    // Pumps the server until a whole line has come (or ten seconds passed:
-    // far beyond a loaded machine's answer, which takes one pump).
+    // Pumps the server until a whole line has come (or the tests' wait for an
+    // answer passed: a loaded machine's answer takes one pump).
     std::string ReadLine(NuvRemoteChannelServer& server) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
         while (std::chrono::steady_clock::now() < deadline) {
             const size_t end = buffer.find('\n');
             if (end != std::string::npos) {

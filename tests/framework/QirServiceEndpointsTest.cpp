@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerWait.h"
 #include "LoopbackHttpsServer.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
@@ -209,8 +210,8 @@ struct Fetched : NuvHttpTransferListener {
 Fetched Fetch(const std::string& url) {
     Fetched fetched;
     NuvHttpTransfer transfer(&fetched);
-    EXPECT_TRUE(transfer.Start(NuvString(url.c_str()), 10.0f, true)) << url;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    EXPECT_TRUE(transfer.Start(NuvString(url.c_str()), float(zovtest::kAnswerWaitSeconds), true)) << url;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
     while (!fetched.done && std::chrono::steady_clock::now() < end) {
         NuvMainRunLoop::RunOnce();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

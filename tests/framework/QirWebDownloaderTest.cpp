@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerWait.h"
 #include "LoopbackFileServer.h"
 #include "NuvMainRunLoop.h"
 #include "QirWebDownloader.h"
@@ -60,10 +61,10 @@ protected:
     }
     void TearDown() override { QirWebDownloader::SetTrustFile(NuvString()); }
 
-    // Turns the main loop until done or five seconds passed.
+    // Turns the main loop until done or the tests' wait for an answer passed.
     template <class F>
     bool PumpUntil(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             NuvMainRunLoop::RunOnce();

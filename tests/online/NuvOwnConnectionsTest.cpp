@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerWait.h"
 #include "LoopbackListen.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
@@ -56,7 +57,8 @@ protected:
         const auto peers = Peers();
         ASSERT_FALSE(peers.empty());
         for (const auto& [port, known] : peers) EXPECT_TRUE(known) << "port " << port << " while open";
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
         auto anyKnown = [&] {
             for (const auto& peer : peers)
                 if (Own(peer.first)) return true;
@@ -127,8 +129,9 @@ TEST_F(OwnConnections, AnHttpTransfersConnectionIsKnownWhileOpen) {
     Download download;
     NuvHttpTransfer transfer(&download);
     transfer.SetTrustFile(s_pki->caFile.c_str());
-    ASSERT_TRUE(transfer.Start((m_server->Base() + "/banner.png").c_str(), 5.0f, false));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    ASSERT_TRUE(transfer.Start((m_server->Base() + "/banner.png").c_str(), float(zovtest::kAnswerWaitSeconds),
+                               false));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
     while (!download.m_over && std::chrono::steady_clock::now() < until) {
         NuvMainRunLoop::RunOnce();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseShare.h"
 #include "GameProfile.h"
 #include "QirGameObject.h"
 #include "QirHUDUpdater.h"
@@ -448,6 +449,11 @@ TEST(ClickInputApp, WhatAClickOrTouchDoesIsWhatItPressesOnce) {
     WholeApp app;
     app.UseBackToBackFrames();
     ClickPlayer player(app);
+    // The build may run the table in shares, each its own program run.
+    const zovtest::CaseShare share = zovtest::CaseShare::FromEnvironment();
+    share.Keep(player.cases);
+    std::cout << "cases " << share.Describe() << ": " << player.cases.size() << "\n";
+    ASSERT_FALSE(player.cases.empty());
     const std::vector<wholeapp::Step> steps = {
         {"cases", [&player] { return player.Frame(); }, nullptr, 2, 60 * 60 * 15},
     };

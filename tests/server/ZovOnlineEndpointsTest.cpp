@@ -3,6 +3,7 @@
 // requests sent by hand.
 #include <httplib.h>
 
+#include "AnswerWait.h"
 #include "OnlineClientFixture.h"
 #include "VantryAuthServiceFacebook.h"
 #include "VantryMessage.h"
@@ -377,6 +378,7 @@ TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
     };
     httplib::SSLClient http("127.0.0.1", m_backend->GetPort());
     http.set_ca_cert_path(m_backend->GetCertificateAuthorityFile().c_str());
+    zovtest::WaitForAnswers(http);
     for (const Case& c : cases) {
         httplib::Result answer = http.Post(("/zov2" + c.path).c_str(), c.body, "application/json");
         ASSERT_TRUE(answer) << c.what;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "AnswerWait.h"
 #include "ZovAccounts.h"
 #include "ZovServer.h"
 #include "ZovServerCommandLine.h"
@@ -61,7 +62,7 @@ protected:
         client->enable_server_certificate_verification(true);
         client->set_interface(from);
         client->set_keep_alive(true);
-        client->set_read_timeout(5, 0);
+        zovtest::WaitForAnswers(*client);
         return client;
     }
     httplib::Result Post(const std::string& path, const std::string& body) {
@@ -141,6 +142,7 @@ TEST_F(ServerCore, ConnectionsKeptAliveDoNotHoldUpOtherRequests) {
         auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_server->GetPort());
         client->set_ca_cert_path(m_server->GetCertificateAuthorityFile().c_str());
         client->set_keep_alive(true);
+        zovtest::WaitForAnswers(*client);
         ASSERT_TRUE(client->Get("/picture"));
         idle.push_back(std::move(client));
     }
@@ -210,7 +212,6 @@ TEST_F(ServerCore, ReadsAreAnsweredWhileTheStorageIsHeld) {
     ZovServerStorage& storage = m_server->GetContext().storage;
     std::lock_guard<std::recursive_mutex> hold(storage.Lock());
     auto client = Client();
-    client->set_read_timeout(3, 0);
     for (const char* path :
          {"/mobile/tools/feeds/news.plist", "/news/pictures/1.png", "/news/1", "/xpromo/?last_id=0",
           "/moregames/ios", "/api-v1/ZOV2/get/goal", "/zov2/payloads/sponsor_banner.zip"}) {
@@ -376,6 +377,7 @@ TEST(ServerVersion, TheMinimumIsReadComparedAndEnforced) {
     httplib::SSLClient client("127.0.0.1", server.GetPort());
     client.set_ca_cert_path(server.GetCertificateAuthorityFile().c_str());
     client.enable_server_certificate_verification(true);
+    zovtest::WaitForAnswers(client);
     struct Call {
         const char* body;
         bool served;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "AnswerWait.h"
 #include "CommunityRequestSigner.h"
 #include "NuvString.h"
 #include "ZovServer.h"
@@ -46,8 +47,12 @@ protected:
             client->set_interface(from);
             client->set_url_encode(false);
             client->set_keep_alive(true);
+            zovtest::WaitForAnswers(*client);
         }
         const httplib::Result result = client->Get(target.c_str());
+        if (!result)
+            ADD_FAILURE() << "GET " << target.substr(0, target.find('?')) << " from " << from
+                          << " got no answer: " << httplib::to_string(result.error());
         return result ? result->status : 0;
     }
 

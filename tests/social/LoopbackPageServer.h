@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerWait.h"
 #include "LoopbackListen.h"
 
 #include "NuvMainRunLoop.h"
@@ -108,10 +109,12 @@ private:
     std::vector<std::string> m_requests;
 };
 
-// Runs the main loop's sources until done() holds or about five seconds pass.
+// Runs the main loop's sources until done() holds or the tests' wait for an
+// answer passes.
 template <class Done>
 bool PumpUntil(Done done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
         NuvMainRunLoop::RunOnce();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

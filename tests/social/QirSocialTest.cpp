@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerWait.h"
 #include "../data/FileSystemFixture.h"
 #include "../renderer/HeadlessRenderer.h"
 #include "LoopbackFileServer.h"
@@ -110,7 +111,7 @@ protected:
                                         new RecordingProfile(answer, keep));
     }
     bool Settle(std::initializer_list<Answer*> answers) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
         for (;;) {
             NuvMainRunLoop::RunOnce();
             m_social->Update();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AnswerWait.h"
 #include "GameProfileParts.h"
 #include "GameProfile.h"
 #include "LeaderboardManager.h"
@@ -138,7 +139,7 @@ protected:
     void WaitFor(const char* path, size_t count) {
         VantryRequestManager& requests = *Client().GetRequestManager();
         auto idle = [&] { return requests.GetInFlightCount() == 0 && requests.GetPendingCount() == 0; };
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
         while (std::chrono::steady_clock::now() < until) {
             Frame();
             if (m_server->RequestsFor(path).size() >= count && idle()) {

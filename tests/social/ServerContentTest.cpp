@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "AnswerWait.h"
 #include "../data/FileSystemFixture.h"
 #include "../renderer/HeadlessRenderer.h"
 #include "CommunityRequestSigner.h"
@@ -43,10 +44,10 @@
 namespace {
 
 // Turns the main loop (and whatever else must turn) until done, for at most
-// ten seconds.
+// the tests' wait for an answer.
 template <typename Done>
 bool PumpUntil(Done done, const std::function<void()>& also = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         NuvMainRunLoop::RunOnce();

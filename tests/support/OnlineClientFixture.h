@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include "AnswerWait.h"
 #include "LoopbackHttpsServer.h"
 #include "NuvJSONFlexParser.h"
 #include "NuvStreamMemory.h"
@@ -154,7 +155,7 @@ protected:
         m_client->Pump();
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 10000) {
+    bool PumpUntil(const std::function<bool()>& done, int milliseconds = zovtest::kAnswerWaitSeconds * 1000) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < until) {
             m_client->Pump();
