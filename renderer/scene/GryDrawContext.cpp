@@ -106,7 +106,11 @@ bool GryDrawContext::SetMaterial(const std::shared_ptr<GryMaterial>& material, G
         m_lastCamera = camera;
         cameraChanged = true;
     }
-    m_world = FromFloats(m_renderable ? m_renderable->GetPlacement() : nullptr);
+    // The matrix the renderable points at: for a skinned part the first of its
+    // model's node matrices (its bones are placed by the palette).
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m_world =
+        FromFloats(m_renderable && m_renderable->m_worldMatrix ? m_renderable->m_worldMatrix : kIdentity);
     NuvMatrix4::Multiply(m_worldViewProjection, m_world, m_viewProjection);
 
     if (program != m_lastProgram || cameraChanged) {

@@ -303,6 +303,40 @@ TEST(GryDrawContext, BonePaletteIsCutAtTwentyTwo) {
     EXPECT_EQ(cuts, 1);
 }
 
+TEST(GryDrawContext, ASkinnedPartsWorldIsTheFirstNodeMatrix) {
+    // A skinned part points at its model's node matrices; its World is the
+    // first of them, whatever its node index (the palette places its bones).
+    Scene scene;
+    scene.files.WriteText("shaders/placed.vert",
+                          "attribute vec3 inVertex;\nuniform mat4 World;\nuniform mat4 ViewProjection;\n"
+                          "void main() { gl_Position = ViewProjection * World * vec4(inVertex, 1.0); }\n");
+    GryMaterialDesc desc;
+    desc.vertexPath = "shaders/placed.vert";
+    desc.fragmentPath = "shaders/colour.frag";
+    auto material = scene.Manager().Load<GryMaterial>(GryHashedString("placed", 1), desc);
+    ASSERT_TRUE(material && material->GetShader());
+    float nodes[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1,
+                       1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 8, 9, 3, 1};
+    static const uint16_t kList[] = {1, 0xFFFF};
+    auto r = scene.Triangles(1);
+    r->SetMaterial(material);
+    r->m_worldMatrix = nodes;
+    r->m_nodeIndexList = kList;
+    r->m_nodeIndex = 1;
+    const GryShaderOGLES2* shader = material->GetShader();
+    GLint location = -1;
+    for (const GryShaderParameterList* list : {shader->GetObjectList().get(), shader->GetViewList().get()})
+        for (uint32_t i = 0; list && i < list->GetCount(); ++i)
+            if (list->GetParameter(i)->semantic == GRY_SEMANTIC_WORLD)
+                location = shader->GetParameterLocation(list->GetParameter(i));
+    ASSERT_GE(location, 0);
+    GryDrawContext context(&scene.files.renderer.Device());
+    scene.Draw(context, *r);
+    float world[16] = {};
+    glGetUniformfv(shader->GetProgram(), location, world);
+    EXPECT_EQ(std::vector<float>(world + 12, world + 15), (std::vector<float>{5, 6, 7}));
+}
+
 TEST(GryDefaultMaterials, NamesDefinesAndStencil) {
     RendererFiles files;
     for (const char* shader : {"default_vertex.vert", "default_fragment.frag"}) {
