@@ -38,6 +38,21 @@ protected:
         StoreManagerTest::TearDown();
     }
     void OnPartBought() { ++partsBought; }
+    // An application whose flow runs the store's node, entered as the game
+    // enters it; the flow owns the node, the caller releases the application.
+    StoreFlowNode* EnterStoreFlow(NuvFlowControlManager& flow, QirApplication*& app) {
+        app = new QirApplication();
+        app->m_storeManager = manager.get();
+        app->m_gameProfile = profile.get();
+        app->m_flowControlManager = &flow;
+        StoreFlowNode* store = new StoreFlowNode("StoreFlowNode");
+        store->SetGameProfile(profile.get());
+        store->SetStoreManager(manager.get());
+        flow.AddNode(store);
+        flow.SetActiveNode("StoreFlowNode");
+        flow.ProcessNodeChange(NuvTimeStep{});
+        return store;
+    }
     static NuvUINode* Add(NuvUINode* parent, const char* name, const char* tag = nullptr) {
         NuvUINode* child = new NuvUINode();
         child->SetNodeName(name);
@@ -117,16 +132,8 @@ TEST_F(StoreNodeTest, APartDownloadEndsOnEveryOutcomeAndTheNextOneIsTaken) {
         "," + storetest::Product("horn_metal", "UnicornPurchase", payload("/gone")) + "," +
         storetest::Product("trail_camp", "UnicornPurchase", payload("/trail.zip"))));
     NuvFlowControlManager flow;
-    QirApplication* app = new QirApplication();
-    app->m_storeManager = manager.get();
-    app->m_gameProfile = profile.get();
-    app->m_flowControlManager = &flow;
-    StoreFlowNode* store = new StoreFlowNode("StoreFlowNode");  // the flow's
-    store->SetGameProfile(profile.get());
-    store->SetStoreManager(manager.get());
-    flow.AddNode(store);
-    flow.SetActiveNode("StoreFlowNode");
-    flow.ProcessNodeChange(NuvTimeStep{});
+    QirApplication* app = nullptr;
+    StoreFlowNode* store = EnterStoreFlow(flow, app);
     ASSERT_EQ(GetActiveStoreFlowNode(), store);
 
     // body_metal has no payload: its failure comes before the request returns.
@@ -310,16 +317,8 @@ TEST_F(StoreNodeTest, AScriptsEffectAtANodeAppearsInTheStorePreview) {
     GameStorePreview preview;
     StoreFlowNode::SetPreview(&preview);
     NuvFlowControlManager flow;
-    QirApplication* app = new QirApplication();
-    app->m_storeManager = manager.get();
-    app->m_gameProfile = profile.get();
-    app->m_flowControlManager = &flow;
-    StoreFlowNode* store = new StoreFlowNode("StoreFlowNode");  // the flow's
-    store->SetGameProfile(profile.get());
-    store->SetStoreManager(manager.get());
-    flow.AddNode(store);
-    flow.SetActiveNode("StoreFlowNode");
-    flow.ProcessNodeChange(NuvTimeStep{});
+    QirApplication* app = nullptr;
+    StoreFlowNode* store = EnterStoreFlow(flow, app);
     ASSERT_NE(store->GetPreviewWorld(), nullptr);
     NuvUINode at;
     auto* effect = NuvCast<QirGameObject>(GAAddEffectAtNode(&at, NuvString("score_sparkles")));
