@@ -140,7 +140,10 @@ QirGameWorld::QirGameWorld(int heap, NuvEVDS* evds)
 }
 
 QirGameWorld::~QirGameWorld() {
-    if (m_sponsorPromotion)
+    // Only a source still registered is still alive: one that went away (the
+    // advertising manager deleted first) or was replaced registered null or
+    // another before it went.
+    if (m_sponsorPromotion && m_sponsorPromotion == QirSponsorPromotion::GetSource())
         m_sponsorPromotion->SponsorPromotionChanged.RemoveMethod(this,
                                                                  &QirGameWorld::OnSponsorPromotionChanged);
     m_objectGroups->DestroyAll();
