@@ -14,6 +14,7 @@
 #include "ModelUtilities.h"
 #include "QirDaxonAnimationComponent.h"
 #include "QirDaxonRenderableComponent.h"
+#include "QirAdvertisingManager.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
 #include "QirCrossPromo.h"
@@ -73,7 +74,7 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     QirApplication* application = QirApplication::Get();
     if (IsTutorialViewed() && m_services.store &&
         m_services.store->GetBool(NuvString("advertising_disabled"))) {
-        m_services.store->SetBool(NuvString("advertising_disabled"), false);
+        QirAdvertisingManager::EndTutorialPause(*m_services.store);
     } else if (application && application->m_quickStart && GetWorldIndex() == 0) {
         application->m_quickStart = false;
         StartGame();

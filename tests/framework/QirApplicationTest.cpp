@@ -30,6 +30,7 @@
 #include "GameProfile.h"
 #include "LeaderboardManager.h"
 #include "NuvSandboxRewardMoments.h"
+#include "NuvStoreProduct.h"
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
 #include "QirVantryManager.h"
@@ -331,6 +332,44 @@ TEST_F(ApplicationTest, InterstitialsWaitForTheFirstTutorial) {
     StartUp();
     EXPECT_TRUE(app->m_gameProfile->IsTutorialViewed());
     EXPECT_FALSE(app->m_profileStore->GetBool(NuvString("advertising_disabled")));
+}
+
+// A bought "no ads" outlasts the end of the first tutorial's pause and a
+// restart; without it the pause ends for good once the tutorial is seen.
+TEST_F(ApplicationTest, ABoughtNoAdsOutlastsTheTutorialsPauseAndARestart) {
+    const NuvString disabled("advertising_disabled");
+    for (const bool bought : {false, true}) {
+        for (const bool viewed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "bought " << bought << " viewed " << viewed);
+            StartUp();
+            ASSERT_TRUE(app->m_profileStore->GetBool(disabled));
+            if (bought) {
+                NuvStoreProduct noAds(nullptr, NuvString("zov2_noads"));
+                app->m_eventsManager->ProductPurchased.Fire(&noAds);
+            }
+            app->m_gameProfile->SetTutorialViewed(viewed);
+            // What the main menu does once the tutorial is seen.
+            if (viewed) QirAdvertisingManager::EndTutorialPause(*app->m_profileStore);
+            EXPECT_EQ(app->m_profileStore->GetBool(disabled), bought || !viewed);
+            app->m_gameProfile->Save();
+            app->m_profileStore->Save();
+            app->Shutdown();
+            delete app;
+            SetUp();
+            StartUp();
+            EXPECT_EQ(app->m_gameProfile->IsTutorialViewed(), viewed);
+            EXPECT_EQ(app->m_profileStore->GetBool(disabled), bought || !viewed);
+            QirAdvertisingManager::EndTutorialPause(*app->m_profileStore);
+            EXPECT_EQ(app->m_profileStore->GetBool(disabled), bought);
+            app->Shutdown();
+            delete app;
+            // The next case starts from a fresh home.
+            for (const auto& entry : std::filesystem::directory_iterator(m_home.path()))
+                std::filesystem::remove_all(entry.path());
+            NuvPlatformFolders::Reset();
+            SetUp();
+        }
+    }
 }
 
 TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {
