@@ -70,8 +70,10 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         SetFlags(0, kFrameworkFlags);
         if (m_services.profile) m_services.profile->SaveIfDirty();
     }
-    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
     QirApplication* application = QirApplication::Get();
+    // A player not signed in to the player services is asked again.
+    if (application) application->InitialiseGameCenter();
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
     if (IsTutorialViewed() && m_services.store &&
         m_services.store->GetBool(NuvString("advertising_disabled"))) {
         QirAdvertisingManager::EndTutorialPause(*m_services.store);

@@ -28,6 +28,9 @@
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 #include "GameProfile.h"
+#include "NuvMainRunLoop.h"
+#include "QirGameCenter.h"
+#include "QirLocalPlayerServices.h"
 #include "LeaderboardManager.h"
 #include "NuvSandboxRewardMoments.h"
 #include "NuvStoreProduct.h"
@@ -370,6 +373,30 @@ TEST_F(ApplicationTest, ABoughtNoAdsOutlastsTheTutorialsPauseAndARestart) {
             SetUp();
         }
     }
+}
+
+// The main menu asks the player services again: their object is made once,
+// and a player whose sign-in was refused is asked again.
+TEST_F(ApplicationTest, GameCenterAsksAPlayerNotSignedInAgain) {
+    WriteFile(m_home.path() + "/sandbox/player_services_config.json", R"({"authenticated": "false"})");
+    QirLocalPlayerServices::Default().Reset();
+    StartUp();
+    QirGameCenter* center = app->m_platform.m_gameCenter;
+    ASSERT_NE(center, nullptr);
+    static int s_answers;
+    s_answers = 0;
+    struct Probe {
+        static void OnAnswer() { ++s_answers; }
+    };
+    center->Authenticated.AddFunction(&Probe::OnAnswer);
+    NuvMainRunLoop::RunOnce();
+    ASSERT_FALSE(center->IsAuthenticated());
+    const int answered = s_answers;
+    app->InitialiseGameCenter();
+    EXPECT_EQ(app->m_platform.m_gameCenter, center);
+    EXPECT_EQ(s_answers, answered + 1);
+    center->Authenticated.RemoveFunction(&Probe::OnAnswer);
+    QirLocalPlayerServices::Default().Reset();
 }
 
 TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {
