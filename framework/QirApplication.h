@@ -159,6 +159,9 @@ public:
     // The exit flow node's request: the platform's exit hook, and the
     // framework is no longer post-started.
     void RequestExit();
+    // The player services' object, made on first use; a local player not
+    // signed in is asked to sign in (each time the main menu is shown).
+    void InitialiseGameCenter();
     bool IsKiipMomentPending() const { return m_rewardMomentPending; }
     void ClearKiipMomentPending() { m_rewardMomentPending = false; }
     void OnScoreEvent(int score);

@@ -212,9 +212,13 @@ int QirApplication::PostInitialiseApplication() {
     }
     if (m_musicStore && m_gameProfile) m_musicStore->EquipMusic(m_gameProfile->GetMusic(), true);
     // The player services sign the local player in (answered on a later turn).
-    m_platform.m_gameCenter = new QirGameCenter();
-    if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
+    InitialiseGameCenter();
     return 1;
+}
+
+void QirApplication::InitialiseGameCenter() {
+    if (!m_platform.m_gameCenter) m_platform.m_gameCenter = new QirGameCenter();
+    if (!m_platform.m_gameCenter->IsAuthenticated()) m_platform.m_gameCenter->Authenticate();
 }
 
 int QirApplication::SetupGame() {

@@ -42,10 +42,10 @@ struct LoadingNode {
     float minimumTime;
 };
 
-// The way back to the main menu and the way into the store pass an
-// interstitial once their phase has loaded; the boot goes straight in.
+// Every way into the main menu or the store passes an interstitial once its
+// phase has loaded; the boot's is the initial-load placement.
 const LoadingNode kLoadingNodes[] = {
-    {"MainFromBootLoadingFlowNode", "MainPhase", "MainFlowNode", "SplashScreen", 5.0f},
+    {"MainFromBootLoadingFlowNode", "MainPhase", "goto_mainmenu_initial_load", "SplashScreen", 5.0f},
     {"MainLoadingFlowNode", "MainPhase", "goto_mainmenu_interstitial", "LoadingScreen", -1.0f},
     {"StoreLoadingFlowNode", "StorePhase", "goto_store_interstitial", "LoadingScreen", -1.0f},
 };

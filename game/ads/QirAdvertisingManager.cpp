@@ -39,6 +39,7 @@ namespace {
 QirAdvertisingManager* g_manager = nullptr;
 
 const NuvString kDisabled("advertising_disabled");
+const NuvString kNoAdsPurchased("noads_purchased");
 const NuvString kSponsorClaimed("dd_store_reward");
 const NuvString kLastId("interstitial_last_id");
 const NuvString kLastDate("interstitial_last_date");
@@ -207,6 +208,7 @@ void QirAdvertisingManager::RegisterProfileKeys() {
     if (QirProfileStore* store = m_services.store) {
         store->RegisterBool(kDisabled, false, 2);
         store->RegisterBool(kSponsorClaimed, false, 2);
+        store->RegisterBool(kNoAdsPurchased, false, 2);
         store->RegisterInt(kLastId, 0, 4);
         store->RegisterInt64(kLastDate, 0, 4);
         store->RegisterInt(kVideosToday, 0, 4);
@@ -383,7 +385,15 @@ void QirAdvertisingManager::OnMolloReward(const NuvString&, int quantity) {
 void QirAdvertisingManager::OnProductPurchased(const NuvStoreProduct* product) {
     if (!product || product->m_productId != "zov2_noads" || !m_services.store) return;
     m_services.store->SetBool(kDisabled, true);
+    m_services.store->SetBool(kNoAdsPurchased, true);
     m_services.store->Save();
+}
+
+void QirAdvertisingManager::EndTutorialPause(QirProfileStore& store) {
+    // "advertising_disabled" is both the tutorial's pause and the bought
+    // "no ads": only the pause ends here.
+    if (store.HasKey(kNoAdsPurchased) && store.GetBool(kNoAdsPurchased)) return;
+    store.SetBool(kDisabled, false);
 }
 
 void QirAdvertisingManager::OnConfigurationLoaded(const std::shared_ptr<VantryMessage>& message) {

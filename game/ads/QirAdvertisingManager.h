@@ -83,6 +83,10 @@ public:
     // limit; may come after SetupProviders.
     void SetMessaging(const std::shared_ptr<VantryMessagingService>& messaging);
     void RegisterProfileKeys();
+    // Ends the pause of interstitials kept around the first tutorial: clears
+    // "advertising_disabled" unless the player bought "zov2_noads", whose
+    // purchase the store's "noads_purchased" records for good.
+    static void EndTutorialPause(QirProfileStore& store);
     // The packages' clocks and the foreground interstitial's step.
     void Update(float seconds);
 

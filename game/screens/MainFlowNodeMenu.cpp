@@ -14,6 +14,7 @@
 #include "ModelUtilities.h"
 #include "QirDaxonAnimationComponent.h"
 #include "QirDaxonRenderableComponent.h"
+#include "QirAdvertisingManager.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
 #include "QirCrossPromo.h"
@@ -69,11 +70,13 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         SetFlags(0, kFrameworkFlags);
         if (m_services.profile) m_services.profile->SaveIfDirty();
     }
-    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
     QirApplication* application = QirApplication::Get();
+    // A player not signed in to the player services is asked again.
+    if (application) application->InitialiseGameCenter();
+    if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
     if (IsTutorialViewed() && m_services.store &&
         m_services.store->GetBool(NuvString("advertising_disabled"))) {
-        m_services.store->SetBool(NuvString("advertising_disabled"), false);
+        QirAdvertisingManager::EndTutorialPause(*m_services.store);
     } else if (application && application->m_quickStart && GetWorldIndex() == 0) {
         application->m_quickStart = false;
         StartGame();

@@ -461,7 +461,7 @@ void MainFlowNode::OnPickupCollected(QirGameObject* object) {
 void MainFlowNode::OnTutorialCompleted(int kind) {
     if (kind != kKindTutorialComplete) return;
     if (m_services.profile) m_services.profile->SetTutorialViewed(true);
-    if (m_services.store) m_services.store->SetBool(NuvString("advertising_disabled"), false);
+    if (m_services.store) QirAdvertisingManager::EndTutorialPause(*m_services.store);
 }
 
 void MainFlowNode::EnableUnicornShadow(bool enabled) {

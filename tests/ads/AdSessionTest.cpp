@@ -105,6 +105,10 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
                ", videos today " + std::to_string(Store()->GetInt("vids_watched_today"));
     };
     const std::vector<wholeapp::Step> steps = {
+        // A returning player's boot passes the initial-load interstitial,
+        // which closes by itself.
+        {"boot interstitial", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); }, nullptr, 2, 900,
+         flowAndPage},
         {"main menu",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          nullptr, 30},
@@ -197,6 +201,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
     EXPECT_EQ(
         summary,
+        "boot interstitial: flow goto_mainmenu_initial_load, page 0 goto_mainmenu_initial_load\n"
         "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
         "STORE: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
@@ -226,7 +231,9 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
     // on each return to the foreground, the video client started likewise.
     EXPECT_GE(NuvSandboxAdNetwork::Get().GetOpenRequests().size(), 2u);
     EXPECT_GE(NuvSandboxRewardVideo::Get().GetStarts().size(), 2u);
-    // Every interstitial shown was logged under "ads", start and finish.
+    // Every interstitial shown was logged under "ads", start and finish: the
+    // boot's initial-load one (a returning player's), the store's, the
+    // results' and the foreground one.
     int started = 0, finished = 0;
     std::string logged;
     for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) {
@@ -236,8 +243,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         logged += record.name + " " + record.Get("data") + "\n";
         EXPECT_NE(record.Get("data").find("\"ad_type\":\"Interstitial\""), std::string::npos);
     }
-    EXPECT_EQ(started, 3) << logged;
-    EXPECT_EQ(finished, 3) << logged;
+    EXPECT_EQ(started, 4) << logged;
+    EXPECT_EQ(finished, 4) << logged;
     NuvAnalyticsSink::SetRecording(false);
 }
 

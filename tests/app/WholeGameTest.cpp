@@ -817,7 +817,8 @@ std::string PlayKeysCase(const KeysCase& c) {
         running = WholeApp::Playing() && PauseButtonShown() ? running + 1 : 0;
         return running >= 20;
     };
-    std::vector<wholeapp::Step> steps = {{"main menu", OnMainMenu, hook, 2}};
+    // The boot passes the initial-load interstitial on its way in.
+    std::vector<wholeapp::Step> steps = {{"main menu", OnMainMenu, hook, 2, 1800}};
     if (c.where == "store" || c.where == "credits") {
         const bool store = c.where == "store";
         steps.push_back({c.where, nullptr,

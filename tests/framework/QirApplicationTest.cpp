@@ -28,8 +28,12 @@
 #include "NuvTypeRegistry.h"
 #include "QirApplication.h"
 #include "GameProfile.h"
+#include "NuvMainRunLoop.h"
+#include "QirGameCenter.h"
+#include "QirLocalPlayerServices.h"
 #include "LeaderboardManager.h"
 #include "NuvSandboxRewardMoments.h"
+#include "NuvStoreProduct.h"
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
 #include "QirVantryManager.h"
@@ -331,6 +335,68 @@ TEST_F(ApplicationTest, InterstitialsWaitForTheFirstTutorial) {
     StartUp();
     EXPECT_TRUE(app->m_gameProfile->IsTutorialViewed());
     EXPECT_FALSE(app->m_profileStore->GetBool(NuvString("advertising_disabled")));
+}
+
+// A bought "no ads" outlasts the end of the first tutorial's pause and a
+// restart; without it the pause ends for good once the tutorial is seen.
+TEST_F(ApplicationTest, ABoughtNoAdsOutlastsTheTutorialsPauseAndARestart) {
+    const NuvString disabled("advertising_disabled");
+    for (const bool bought : {false, true}) {
+        for (const bool viewed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "bought " << bought << " viewed " << viewed);
+            StartUp();
+            ASSERT_TRUE(app->m_profileStore->GetBool(disabled));
+            if (bought) {
+                NuvStoreProduct noAds(nullptr, NuvString("zov2_noads"));
+                app->m_eventsManager->ProductPurchased.Fire(&noAds);
+            }
+            app->m_gameProfile->SetTutorialViewed(viewed);
+            // What the main menu does once the tutorial is seen.
+            if (viewed) QirAdvertisingManager::EndTutorialPause(*app->m_profileStore);
+            EXPECT_EQ(app->m_profileStore->GetBool(disabled), bought || !viewed);
+            app->m_gameProfile->Save();
+            app->m_profileStore->Save();
+            app->Shutdown();
+            delete app;
+            SetUp();
+            StartUp();
+            EXPECT_EQ(app->m_gameProfile->IsTutorialViewed(), viewed);
+            EXPECT_EQ(app->m_profileStore->GetBool(disabled), bought || !viewed);
+            QirAdvertisingManager::EndTutorialPause(*app->m_profileStore);
+            EXPECT_EQ(app->m_profileStore->GetBool(disabled), bought);
+            app->Shutdown();
+            delete app;
+            // The next case starts from a fresh home.
+            for (const auto& entry : std::filesystem::directory_iterator(m_home.path()))
+                std::filesystem::remove_all(entry.path());
+            NuvPlatformFolders::Reset();
+            SetUp();
+        }
+    }
+}
+
+// The main menu asks the player services again: their object is made once,
+// and a player whose sign-in was refused is asked again.
+TEST_F(ApplicationTest, GameCenterAsksAPlayerNotSignedInAgain) {
+    WriteFile(m_home.path() + "/sandbox/player_services_config.json", R"({"authenticated": "false"})");
+    QirLocalPlayerServices::Default().Reset();
+    StartUp();
+    QirGameCenter* center = app->m_platform.m_gameCenter;
+    ASSERT_NE(center, nullptr);
+    static int s_answers;
+    s_answers = 0;
+    struct Probe {
+        static void OnAnswer() { ++s_answers; }
+    };
+    center->Authenticated.AddFunction(&Probe::OnAnswer);
+    NuvMainRunLoop::RunOnce();
+    ASSERT_FALSE(center->IsAuthenticated());
+    const int answered = s_answers;
+    app->InitialiseGameCenter();
+    EXPECT_EQ(app->m_platform.m_gameCenter, center);
+    EXPECT_EQ(s_answers, answered + 1);
+    center->Authenticated.RemoveFunction(&Probe::OnAnswer);
+    QirLocalPlayerServices::Default().Reset();
 }
 
 TEST_F(ApplicationTest, RequestExitClearsThePostStartedFlag) {

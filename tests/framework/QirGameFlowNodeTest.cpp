@@ -93,7 +93,7 @@ TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
         ASSERT_TRUE(boot && loading && store);
         EXPECT_NE(flow.FindNode("MainFlowNode"), nullptr);
         EXPECT_EQ(boot->GetMinimumTime(), 5.0f);
-        EXPECT_EQ(boot->GetTarget(), "MainFlowNode");
+        EXPECT_EQ(boot->GetTarget(), "goto_mainmenu_initial_load");
         EXPECT_EQ(boot->GetWindowName(), "SplashScreen");
         EXPECT_EQ(loading->GetMinimumTime(), 2.0f);
         EXPECT_EQ(store->GetPhaseName(), "StorePhase");

@@ -20,6 +20,7 @@
 #include "ObjectKindDefinition.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
+#include "QirProfileStore.h"
 #include "PropComponent.h"
 #include "QirHUDUpdater.h"
 #include "QirLocaliseCurrency.h"
@@ -770,3 +771,34 @@ TEST_P(RewardSwarmTest, TakesTheBoostsTheContinueAndTheFourthWish) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutASwarm, RewardSwarmTest, ::testing::Bool());
+
+// The first tutorial's pause of interstitials ends at the main menu and at
+// the tutorial's end; a bought "no ads" is never ended by either.
+TEST_F(MainFlowNodeTest, TheTutorialsAdPauseEndsButABoughtNoAdsStays) {
+    QirProfileStore& store = *game.course.store;
+    for (const char* key : {"advertising_disabled", "noads_purchased"})
+        if (!store.HasKey(NuvString(key))) store.RegisterBool(NuvString(key), false, 2);
+    struct Case {
+        bool bought;
+        bool tutorialViewed;
+        bool tutorialEnds;  // the tutorial's end comes before the menu
+        bool disabledAfter;
+    };
+    const Case cases[] = {
+        {false, true, false, false}, {false, false, false, true}, {false, false, true, false},
+        {true, true, false, true},   {true, false, false, true},  {true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bought " << c.bought << " viewed " << c.tutorialViewed << " ends "
+                                        << c.tutorialEnds);
+        store.SetBool(NuvString("noads_purchased"), c.bought);
+        store.SetBool(NuvString("advertising_disabled"), true);
+        game.course.profile.SetTutorialViewed(c.tutorialViewed);
+        if (c.tutorialEnds) game.course.hub.TutorialStep.Fire(9);
+        game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+        EXPECT_EQ(store.GetBool(NuvString("advertising_disabled")), c.disabledAfter);
+        // A second menu changes nothing more.
+        game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+        EXPECT_EQ(store.GetBool(NuvString("advertising_disabled")), c.disabledAfter);
+    }
+}
