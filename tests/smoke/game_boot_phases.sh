@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The boot path of the headless game, seen through the developer log:
 # InitPhase loaded whole, the splash loading node entered, MainPhase loaded
-# one piece per frame, then the node's target requested once its minimum
+# one piece per frame, then the node's target (the initial load's
+# interstitial on the way to the main menu) requested once its minimum
 # time (5 s) has passed. The run lasts about 7 s of real time.
 set -euo pipefail
 game="$1"
@@ -25,6 +26,6 @@ done_="$(line 'Loading node MainFromBootLoadingFlowNode complete after')"
 [ "$init" -lt "$entered" ] && [ "$entered" -lt "$first" ] && [ "$first" -lt "$done_" ] || fail "boot steps out of order"
 
 [ "$(grep -c 'Loading node MainFromBootLoadingFlowNode complete after' "$home/out.txt")" -eq 1 ] || fail "completion announced more than once"
-grep -q 'Loading node MainFromBootLoadingFlowNode complete after [5-9]\.[0-9]* s; target MainFlowNode' "$home/out.txt" ||
+grep -q 'Loading node MainFromBootLoadingFlowNode complete after [5-9]\.[0-9]* s; target goto_mainmenu_initial_load' "$home/out.txt" ||
   fail "target requested before the minimum time or the wrong target"
 echo "ok"

@@ -46,7 +46,11 @@ TEST(ScreenshotShareApp, TheSavedPictureIsTheScreenshotWindowsFrame) {
     int menuBrightness = -1, frameWidth = 0, frameHeight = 0;
     const std::vector<wholeapp::Step> steps = {
         {"main menu",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+         // The menu settled (the boot's interstitial gone, SNAP where it stays).
+         [] {
+             return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                    !WholeApp::Notice() && WholeApp::Still("btn_screenshot");
+         },
          [&] {
              NuvUINode* snap = WholeApp::FindNode(WholeApp::Current(), "btn_screenshot");
              if (!snap) return;
