@@ -112,11 +112,9 @@ class QirApplication : public NuvObject, public NuvFramework, public NuvObserver
     NUV_RUNTIME_TYPE(QirApplication, NuvObject)
 public:
     QirApplication();
-    // Does not run Shutdown. Shutdown releases the string pool; a process
-    // that never shut down lets go of it here.
-    ~QirApplication() override {
-        if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
-    }
+    // Does not run Shutdown. Shutdown releases the string pool and the player
+    // services; an application that never shut down lets go of them here.
+    ~QirApplication() override;
     QirApplication(const QirApplication&) = delete;
     QirApplication& operator=(const QirApplication&) = delete;
 

@@ -1,4 +1,5 @@
 #include "QirApplication.h"
+#include "QirGameCenter.h"
 
 #include <type_traits>
 
@@ -147,6 +148,13 @@ void RegisterResourceDescription(const char* name, const char* description) {
 
 QirApplication::QirApplication() {
     NuvStringPool::CreateGlobal(1024, 0);
+}
+
+QirApplication::~QirApplication() {
+    // The main menu makes the player services when start-up did not.
+    delete m_platform.m_gameCenter;
+    m_platform.m_gameCenter = nullptr;
+    if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
 }
 
 // ---------------------------------------------------------------------------
