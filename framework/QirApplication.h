@@ -23,6 +23,7 @@
 #include "NuvString.h"
 #include "NuvStringPool.h"
 #include "QirApplicationParameters.h"
+#include "QirGameCenter.h"
 
 class QirActivitySheet;
 class QirPaymentSheet;
@@ -113,8 +114,13 @@ class QirApplication : public NuvObject, public NuvFramework, public NuvObserver
 public:
     QirApplication();
     // Does not run Shutdown. Shutdown releases the string pool and the player
-    // services; an application that never shut down lets go of them here.
-    ~QirApplication() override;
+    // services (a main menu makes them when start-up did not); an application
+    // that never shut down lets go of them here.
+    ~QirApplication() override {
+        delete m_platform.m_gameCenter;
+        m_platform.m_gameCenter = nullptr;
+        if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
+    }
     QirApplication(const QirApplication&) = delete;
     QirApplication& operator=(const QirApplication&) = delete;
 

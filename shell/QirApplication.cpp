@@ -1,5 +1,4 @@
 #include "QirApplication.h"
-#include "QirGameCenter.h"
 
 #include <type_traits>
 
@@ -148,13 +147,6 @@ void RegisterResourceDescription(const char* name, const char* description) {
 
 QirApplication::QirApplication() {
     NuvStringPool::CreateGlobal(1024, 0);
-}
-
-QirApplication::~QirApplication() {
-    // The main menu makes the player services when start-up did not.
-    delete m_platform.m_gameCenter;
-    m_platform.m_gameCenter = nullptr;
-    if (NuvStringPool::GetGlobal()) NuvStringPool::DestroyGlobal();
 }
 
 // ---------------------------------------------------------------------------
