@@ -113,7 +113,7 @@ struct ServiceTarget {
     std::atomic<unsigned> verdicts{0};     // counts the changes of verdict: readers take a new reading
     std::atomic<bool> silent{false};       // the verdict is kSilent: transfers to it end
     Verdict reported = Verdict::kUnknown;  // the last verdict the readers logged (their thread)
-    double ranAt = 0;                      // the watch's last turn (steady seconds); 0 while it rests
+    double ranAt = 0;                      // the watch's last turn or wake (steady seconds); 0 while it rests
 
     // The watching thread.
     std::condition_variable changed;  // a new target, or the end
@@ -411,7 +411,10 @@ struct WatchOwner {
 };
 
 // Starts the watching thread once (the lock held) and wakes it for a new target.
+// Its silence counts from now, so its turns do too: a stop of the process before
+// its first turn ends is a stall like any other.
 void WakeWatch(ServiceTarget& target) {
+    target.ranAt = SteadySeconds();
     if (!target.watching) {
         if (target.wake < 0) target.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (target.wake < 0) return;
