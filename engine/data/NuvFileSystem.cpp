@@ -274,14 +274,18 @@ void NuvFileSystem::Shutdown() {
 }
 
 bool NuvFileSystem::Mount(const char* name, NuvFileSystemDriver* driver) {
-    if (!name || !driver || strlen(name) > static_cast<size_t>(kMaxMountNameLength)) {
+    if (!name || !driver) {
         return false;
     }
+    // A longer name is stored as its first kMaxMountNameLength characters,
+    // and paths name the mount by what is stored.
+    char stored[kMaxMountNameLength + 1];
+    NuvStrNCopy(stored, sizeof(stored), name);
     FileSystemState& s = State();
     NuvMutexLock guard(s.lock);
     MountEntry* free = nullptr;
     for (MountEntry& entry : s.mounts) {
-        if (entry.driver && strcmp(entry.name, name) == 0) {
+        if (entry.driver && strcmp(entry.name, stored) == 0) {
             return false;
         }
         if (!entry.driver && !free) {
@@ -291,7 +295,7 @@ bool NuvFileSystem::Mount(const char* name, NuvFileSystemDriver* driver) {
     if (!free) {
         return false;
     }
-    NuvStrNCopy(free->name, sizeof(free->name), name);
+    NuvStrNCopy(free->name, sizeof(free->name), stored);
     free->driver = driver;
     s.ClearCache();
     return true;

@@ -35,8 +35,9 @@ public:
     // Joins the worker, deletes the mounted drivers (last to first), clears
     // the search paths and the look-up cache.
     static void Shutdown();
-    // False when the name is taken, longer than kMaxMountNameLength, or all
-    // entries are used. The file system owns the driver once mounted.
+    // Stores the name's first kMaxMountNameLength characters (paths name the
+    // mount by those); false when a mount holds that stored name already or
+    // all entries are used. The file system owns the driver once mounted.
     static bool Mount(const char* name, NuvFileSystemDriver* driver);
     static void AddSearchPath(const char* prefix);
     static void InsertSearchPath(int index, const char* prefix);

@@ -138,6 +138,13 @@ void NuvRemoteChannelServer::Update(float) {
     if (!m_pumping) ReadPeers();
 }
 
+int NuvRemoteChannelServer::Broadcast(const char* method, const char* arguments) {
+    // Behind replies still queued, so that a peer reads its lines in order.
+    for (Peer& peer : m_peers)
+        peer.connection->Send(0, 0, method, arguments, peer.connection->GetQueuedCount() == 0);
+    return int(m_peers.size());
+}
+
 void NuvRemoteChannelServer::ReadPeers() {
     Accept();
     for (size_t i = m_peers.size(); i-- > 0;) {

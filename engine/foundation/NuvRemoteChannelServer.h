@@ -67,6 +67,11 @@ public:
     NuvRemoteChannelHub& GetHub() { return m_hub; }
     int GetConnectionCount() const { return int(m_peers.size()); }
 
+    // A message without id, on channel 0, to every connection: sent at once
+    // where the socket takes it, else queued for the next pump. method must be
+    // a constant text. Returns the number of connections it went to.
+    int Broadcast(const char* method, const char* arguments);
+
     // The hub's listener update: sends what the connections have queued, and
     // closes a connection whose peer has left more than kMaxQueuedReplies
     // unread. Pumped by the hub alone (outside Pump), it also accepts and

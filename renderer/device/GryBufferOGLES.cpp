@@ -37,8 +37,7 @@ uint32_t GryBufferOGLES::Target() const {
 }
 
 const uint8_t* GryBufferOGLES::SourceData() const {
-    if (!m_source) return nullptr;
-    return m_kind == KIND_INDEX ? m_source->indexData : m_source->vertexData;
+    return GryBufferSource::Data(m_source, m_kind == KIND_INDEX);
 }
 
 bool GryBufferOGLES::Create(int32_t usage, int32_t kind, uint32_t size, const void* data) {

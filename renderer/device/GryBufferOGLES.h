@@ -13,13 +13,29 @@
 // Usage modes and their copies: 0 none (data required at creation), 1, 2, 5
 // one, 3 two (all GL_STATIC_DRAW), 4 none (static), 6, 7 two (GL_DYNAMIC_DRAW).
 
+#include <cstddef>
 #include <cstdint>
 
-// Where a buffer without copies finds its bytes: the data of a loaded model
-// container (the model loader keeps these beside the container).
+#include "GryRelative.h"
+
+// Where a buffer without copies finds its bytes: a mesh-buffer record inside a
+// loaded model container, whose vertex data and index data are self-relative
+// pointers at bytes 4 and 8. A source pointer is the record's address (no
+// object of this type is ever made); the container outlives the buffers made
+// from it.
 struct GryBufferSource {
-    const uint8_t* vertexData = nullptr;
-    const uint8_t* indexData = nullptr;
+    static constexpr size_t kVertexData = 4, kIndexData = 8;
+
+    static const GryBufferSource* FromRecord(const uint8_t* record) {
+        return reinterpret_cast<const GryBufferSource*>(record);
+    }
+    // The record's index data (index) or vertex data, or null.
+    static const uint8_t* Data(const GryBufferSource* source, bool index) {
+        if (!source) return nullptr;
+        return GryResolve(reinterpret_cast<const uint8_t*>(source) + (index ? kIndexData : kVertexData));
+    }
+
+    GryBufferSource() = delete;
 };
 
 class GryBufferOGLES {

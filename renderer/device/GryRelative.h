@@ -35,6 +35,21 @@ inline uint8_t* GryResolve(void* field) {
     return offset ? static_cast<uint8_t*>(field) + offset : nullptr;
 }
 
+// Stores at field the self-relative pointer to target (0 for null). False,
+// with 0 stored, when the target lies beyond the 32 bits' reach of the field
+// (or at the field itself).
+inline bool GryWriteRelative(void* field, const void* target) {
+    int32_t offset = 0;
+    bool fits = true;
+    if (target) {
+        const intptr_t distance = reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(field);
+        fits = distance >= INT32_MIN && distance <= INT32_MAX && distance != 0;
+        offset = fits ? int32_t(distance) : 0;
+    }
+    std::memcpy(field, &offset, 4);
+    return fits;
+}
+
 struct GryRelativeArrayView {
     const uint8_t* first = nullptr;
     int32_t count = 0;

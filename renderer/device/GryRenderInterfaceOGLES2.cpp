@@ -178,6 +178,9 @@ void GryRenderInterfaceOGLES2::Clear() {
     GryGL::DepthFunc(GL_ALWAYS);
     GryGL::DepthMask(GL_TRUE);
     GryGL::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // GL now holds the depth function and mask set above, whatever state was
+    // applied before: the next depth-stencil state must be applied again.
+    m_lastDepthStencilHash = 0;
 }
 
 void GryRenderInterfaceOGLES2::ClearDepthStencil() {

@@ -19,6 +19,8 @@ public:
     uint32_t GetPlaceholderTexture() const { return m_placeholderTexture; }
 
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    // Clears colour, depth and stencil at depth "always" with depth writes on;
+    // the next depth-stencil state is applied afresh.
     void Clear() override;
     void ClearDepthStencil() override;
     std::shared_ptr<GryBufferCaptureOGLES> CaptureFrameBuffer() override;

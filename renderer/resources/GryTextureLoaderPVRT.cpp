@@ -124,9 +124,13 @@ bool GryTextureLoaderPVRT::Parse(const std::vector<uint8_t>& file, GryTextureOGL
     uint64_t offset = uint64_t(GryPVRFormat::kHeaderSize) + header.metadataSize;
     uint32_t width = header.width, height = header.height;
     for (uint32_t level = 0; level < header.mipCount; ++level) {
+        // A PVRTC level is stored padded to the format's smallest block grid
+        // (16 x 8 pixels at 2 bpp, 8 x 8 at 4 bpp) on each side, as the
+        // decoder and the GPU read it: a 16 x 4 level at 4 bpp holds 64 bytes.
         uint64_t size = support == 1 ? uint64_t(width) * height * row->bitsOrBytes
+                        : pvrtc      ? uint64_t(PVRTCPaddedLevelBytes(row->bitsOrBytes == 2, width, height))
                                      : std::max<uint64_t>(row->minimumLevelBytes,
-                                                          uint64_t(width) * height * row->bitsOrBytes / 8);
+                                                     uint64_t(width) * height * row->bitsOrBytes / 8);
         for (uint32_t face = 0; face < header.faceCount; ++face) {
             if (offset + size > file.size()) {
                 NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "PVR: level %u runs past the end of the file",

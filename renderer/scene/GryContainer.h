@@ -8,8 +8,9 @@
 //     GryRelativeArrayView meshes = c->Array(GryContainerLayout::Root::kMeshes);
 //     delete c;
 //
-// Run-time additions (stream buffers, part world matrices) live beside the
-// block in the objects built from it, never in it.
+// Run-time additions (stream buffers) live beside the block in the objects
+// built from it; the model builder writes one field into it: the world-matrix
+// pointer of a part that carries a particle system.
 
 #include <cstddef>
 #include <cstdint>

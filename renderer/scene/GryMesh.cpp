@@ -13,6 +13,10 @@
 
 namespace L = GryContainerLayout;
 
+static_assert(GryBufferSource::kVertexData == L::MeshBuffer::kVertexData &&
+                  GryBufferSource::kIndexData == L::MeshBuffer::kIndexData,
+              "a buffer source is a mesh-buffer record");
+
 namespace {
 GryResourceManager* Manager() {
     GryContext* root = GryContext::GetInstance();
@@ -73,6 +77,8 @@ GryBufferDesc GryMesh::BufferDescFromRecord(const uint8_t* meshBuffer) {
     desc.vertexSize = GryReadU32(meshBuffer + L::MeshBuffer::kVertexSize);
     desc.indexSize = GryReadU32(meshBuffer + L::MeshBuffer::kIndexSize);
     desc.usage = int32_t(GryReadU32(meshBuffer + L::MeshBuffer::kUsage));
+    // Buffers without copies (usage 0 and 4) read their bytes back from here.
+    desc.source = GryBufferSource::FromRecord(meshBuffer);
     return desc;
 }
 

@@ -59,7 +59,8 @@ public:
     static std::shared_ptr<GryMesh> Create(const char* name, int heap);
     // Copies a container mesh record and its stream records; with a mesh
     // buffer record the streams get GPU buffers made from its data.
-    // The buffer description of a container mesh buffer record (vertex side).
+    // The buffer description of a container mesh buffer record (vertex side),
+    // with the record as the buffers' source.
     static GryBufferDesc BufferDescFromRecord(const uint8_t* meshBufferRecord);
     static std::shared_ptr<GryMesh> CreateFromRecord(const uint8_t* record, int heap,
                                                      const uint8_t* meshBufferRecord = nullptr);

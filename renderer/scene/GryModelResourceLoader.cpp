@@ -64,6 +64,21 @@ std::shared_ptr<GryMaterial> CopyMaterial(GryResourceManager& manager, const Gry
     return manager.Load<GryMaterial>(name, desc);
 }
 
+// Points the part's record (its world-matrix field) at the model's world
+// matrix of the part's node, for the particle system built on the part. A
+// part without a node, or a matrix the field cannot reach, leaves it 0.
+void WritePartWorldMatrix(GryContainer& container, const uint8_t* part, const GryModel& model) {
+    uint8_t* field = container.GetRoot() + (part - container.GetRoot()) + L::Part::kWorldMatrix;
+    int16_t node = -1;
+    std::memcpy(&node, part + L::Part::kNodeIndex, 2);
+    const float* world = model.GetWorldMatrices();
+    const bool placed = world && node >= 0 && size_t(node) < model.GetNodeCount();
+    if (!GryWriteRelative(field, placed ? world + 16 * node : nullptr))
+        NuvLog(LOGCHANNEL_PARTICLE, LOGTYPE_WARN,
+               "Part %s: its node's world matrix lies beyond the reach of the part's record",
+               RecordText(part + L::Part::kName));
+}
+
 }  // namespace
 
 GryModel* GryModelResourceLoader::Load(const GryModelDesc& desc) {
@@ -185,6 +200,7 @@ bool GryModelResourceLoader::Build(const GryModelDesc& desc, GryModel& model) {
                     continue;
                 }
                 const uint8_t* part = parts.PointerAt(int32_t(q));
+                WritePartWorldMatrix(*container, part, model);
                 const int materialIndex = IndexIn(materials, GryResolve(part + L::Part::kMaterial));
                 const std::shared_ptr<GryMaterial> material =
                     materialIndex >= 0 ? model.GetMaterials()[size_t(materialIndex)] : nullptr;

@@ -159,14 +159,21 @@ TEST_F(NuvFileSystemTest, LookUpCacheHoldsTenNamesAndHitsDoNotReorder) {
 
 TEST_F(NuvFileSystemTest, MountTableLimitsAndExactNames) {
     // Three standard mounts are already in place.
-    const char* tooLong = "abcdefghijklmnopqrst";
     NuvRelativeFileSystemDriver refused(fs, docs.c_str());
-    EXPECT_FALSE(NuvFileSystem::Mount(tooLong, &refused));
     EXPECT_FALSE(NuvFileSystem::Mount("storage", &refused));
     EXPECT_FALSE(NuvFileSystem::Mount("x", nullptr));
 
-    // Mounts 4 to 10 fit.
-    for (int i = 4; i <= 10; ++i) {
+    // A 20-character name is stored as its first 15 characters, and paths
+    // name the mount by those, whole.
+    WriteText(docs + "/long.txt", "x");
+    ASSERT_TRUE(
+        NuvFileSystem::Mount("abcdefghijklmnopqrst", new NuvRelativeFileSystemDriver(fs, docs.c_str())));
+    EXPECT_NE(NuvFileSystem::FindFile("abcdefghijklmno:long.txt"), nullptr);
+    EXPECT_EQ(NuvFileSystem::FindFile("abcdefghijklmnopqrst:long.txt"), nullptr);
+    EXPECT_FALSE(NuvFileSystem::Mount("abcdefghijklmnoXYZ", &refused)) << "the same stored name";
+
+    // Mounts 5 to 10 fit.
+    for (int i = 5; i <= 10; ++i) {
         std::string name = "m" + std::to_string(i);
         EXPECT_TRUE(NuvFileSystem::Mount(name.c_str(), new NuvRelativeFileSystemDriver(fs, docs.c_str())))
             << i;

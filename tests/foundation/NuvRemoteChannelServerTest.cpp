@@ -20,58 +20,14 @@
 #include <string>
 #include <thread>
 
-#include "AnswerWait.h"
+#include "LoopbackLineClient.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaRemoteCallHandler.h"
 #include "NuvRemoteChannelServer.h"
 
 namespace {
 
-class Client {
-public:
-    explicit Client(int port) {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    ~Client() { Close(); }
-    void Close() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-    void Write(const std::string& text) const {
-        ASSERT_EQ(send(fd, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
-    }
-    // Pumps the server until a whole line has come (or the tests' wait for an
-    // answer passed: a loaded machine's answer takes one pump).
-    std::string ReadLine(NuvRemoteChannelServer& server) {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const size_t end = buffer.find('\n');
-            if (end != std::string::npos) {
-                const std::string line = buffer.substr(0, end + 1);
-                buffer.erase(0, end + 1);
-                return line;
-            }
-            server.Pump(1.0f / 60.0f);
-            pollfd entry{fd, POLLIN, 0};
-            if (poll(&entry, 1, 10) > 0) {
-                char chunk[1024];
-                const ssize_t n = recv(fd, chunk, sizeof(chunk), 0);
-                if (n <= 0) return buffer + "<closed>";
-                buffer.append(chunk, size_t(n));
-            }
-        }
-        return buffer + "<nothing>";
-    }
-    int fd = -1;
-    bool connected = false;
-    std::string buffer;
-};
+using Client = zovtest::LoopbackLineClient;
 
 class RemoteChannelServerTest : public ::testing::Test {
 protected:

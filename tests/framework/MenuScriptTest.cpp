@@ -2,10 +2,15 @@
 // driven by scripts against small trees.
 #include "WindowSystemTestSupport.h"
 
+#include <cstdio>
+
+#include "../ui/TextTestSupport.h"
+
 #include "NuvAny.h"
 #include "NuvNamedValueList.h"
 #include "NuvTranslatorBasic.h"
 #include "NuvUIListBox.h"
+#include "NuvUITextLine.h"
 #include "PlatformUtilities.h"
 #include "QirApplicationParameters.h"
 #include "QirUILuaLibrary.h"
@@ -212,6 +217,38 @@ TEST_F(MenuScriptTest, NodeFunctionsReadAndWriteProperties) {
         "assert(UIGetCurrentMasterController() == 2)\n"
         "assert(not UIListeningToController(0) and not UIGetUIMousePointerEnabled())\n"
         "assert(UIGetTimer('none') == 0)\n");
+}
+
+// A text node's rendered dimensions are its laid-out text's, not the wider
+// measure the window system's autosizing takes (a truncated line lays out
+// less than its whole text); anything else measures nothing.
+TEST_F(MenuScriptTest, TextRenderedDimensionsAreTheLaidOutText) {
+    texttest::FormatterScope formatter;
+    texttest::TestFont font;
+    AddMenuWindow("Main", {},
+                  "<NuvUITextLine><name>line</name><dimensions>15,10,0</dimensions>"
+                  "<truncate_text>true</truncate_text></NuvUITextLine>" +
+                      Node("plain"));
+    auto* line = NuvCast<NuvUITextLine>(Root("RootMenuWindow/Main/line"));
+    ASSERT_NE(line, nullptr);
+    line->SetFont(font.get());
+    line->SetText("abc");
+    ui->LateUpdate();
+    float measured = 0.0f, height = 0.0f;
+    ASSERT_TRUE(QirWindowSystem::MeasureText(line, &measured, &height));
+    ASSERT_LT(line->GetTextWidth(), measured) << "the case must tell the two widths apart";
+
+    Run("local function Dims(node)\n"
+        "  local d = UITextGetRenderedDimensions(node)\n"
+        "  Trace(string.format('%g %g %g', d.x, d.y, d.z))\n"
+        "end\n"
+        "Dims(UIGetNode('RootMenuWindow/Main/line'))\n"
+        "Dims(UIGetNode('RootMenuWindow/Main/plain'))\n"
+        "Dims(nil)\n");
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g %g 0", double(line->GetTextWidth()),
+                  double(line->GetTextHeight()));
+    EXPECT_EQ(TakeTraces(), (Traced{expected, "0 0 0", "0 0 0"}));
 }
 
 // The list is marked for a new layout of its cells and children, which its

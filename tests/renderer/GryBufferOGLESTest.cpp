@@ -81,12 +81,17 @@ TEST(GryBufferOGLES, BuffersWithoutCopies) {
     EXPECT_EQ(plain.Lock(1, 0, 0), nullptr);
 
     // A source-backed buffer locks for reading; committing uploads nothing.
-    GryBufferSource source;
-    source.indexData = bytes;
+    // The source is a container's mesh-buffer record: its index data is the
+    // self-relative pointer at byte 8, here to the record's own bytes 16 on.
+    alignas(4) uint8_t record[32] = {};
+    const int32_t toData = 8;
+    std::memcpy(record + 8, &toData, 4);
+    std::memcpy(record + 16, bytes, 16);
+    const GryBufferSource* source = GryBufferSource::FromRecord(record);
     GryBufferOGLES sourced;
-    ASSERT_TRUE(sourced.CreateWithSource(4, GryBufferOGLES::KIND_INDEX, 16, bytes, &source));
+    ASSERT_TRUE(sourced.CreateWithSource(4, GryBufferOGLES::KIND_INDEX, 16, bytes, source));
     EXPECT_EQ(sourced.Lock(2, 0, 0), nullptr) << "only lock mode 1";
-    EXPECT_EQ(sourced.Lock(1, 4, 0), bytes) << "the offset is not added";
+    EXPECT_EQ(sourced.Lock(1, 4, 0), record + 16) << "the offset is not added";
     calls.Reset();
     EXPECT_TRUE(sourced.Unlock(1));
     EXPECT_EQ(calls.Count("glBufferSubData"), 0);
@@ -94,7 +99,7 @@ TEST(GryBufferOGLES, BuffersWithoutCopies) {
     // A copy of a source-backed buffer takes the source's data.
     GryBufferOGLES copy;
     ASSERT_TRUE(copy.CreateCopy(sourced));
-    EXPECT_EQ(copy.GetSource(), &source);
+    EXPECT_EQ(copy.GetSource(), source);
 
     GryBufferOGLES never;
     calls.Reset();

@@ -117,6 +117,37 @@ TEST_F(Morph, ATargetWithoutTheBlendedStreamIsSkipped) {
     EXPECT_FALSE(instance->GetMorphControllers()[0]->IsDirty());
 }
 
+// Container buffers that keep no copy of their bytes (usage 0 and 4) read
+// them back from the container: a morph blends such a target, and a copy of
+// such a mesh starts with its bytes.
+TEST_F(Morph, BuffersWithoutCopiesReadTheContainer) {
+    int file = 0;
+    for (const uint32_t usage : {0u, 4u}) {
+        SCOPED_TRACE(usage);
+        GryContainerWriter::MeshDesc target = Stream("body_t", 0, 0, 4, FloatBytes({6, 6, 6, 6}));
+        target.usage = usage;
+        UseMorph("static_target" + std::to_string(file++), 0, {0, 0.5f},
+                 Stream("body", 0, 0, 4, FloatBytes({1, 1, 1, 1})), target);
+        EXPECT_EQ(ReadFloats(*Destination().buffer, 4), (std::vector<float>{4, 4, 4, 4})) << "1 + 0.5 x 6";
+
+        GryContainerWriter::MeshDesc still = Stream("still", 0, 0, 4, FloatBytes({2, 3, 5, 7}));
+        still.usage = usage;
+        GryContainerWriter w;
+        w.AddNode("root", -1, kIdentity);
+        w.AddPart("still", w.AddMesh(still), w.AddMaterial(ColourMaterial("red", 1, 0, 0, 1, false)), 0);
+        UseModel("models/static_mesh" + std::to_string(file++) + ".gry", w);
+        ASSERT_EQ(model->GetParts().size(), 1u);
+        const std::shared_ptr<GryMesh> copy = GryMesh::Clone(*model->GetParts()[0]->m_mesh, 0);
+        GryBufferOGLES* buffer = copy->m_streams[0]->buffer.get();
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(ReadFloats(*buffer, 4), (std::vector<float>{2, 3, 5, 7}));
+        const auto* bytes = static_cast<const uint8_t*>(buffer->Lock(1, 0, 0));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 16), FloatBytes({2, 3, 5, 7}));
+        buffer->Unlock(0);
+    }
+}
+
 class MaterialAnimation : public ParticleFiles {};
 
 TEST_F(MaterialAnimation, TextureTransformRotatesAboutTheCentreAndScalesWithTheSampler) {

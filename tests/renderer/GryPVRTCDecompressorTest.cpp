@@ -194,5 +194,48 @@ TEST(GryPVRTCDecompressor, PVRTCFileLoadsAndDrawsWithoutGPUSupport) {
     zovtest::LogCapture log;
     GryTextureOGLES2 refused;
     EXPECT_FALSE(pvr.Load(0, "wide.pvr", &refused));
-    EXPECT_TRUE(log.Contains("PVRTC: cannot decode a 8x16 level"));
+    EXPECT_TRUE(log.Contains("PVR: level 0 runs past the end of the file"));
+}
+
+// Levels that are small on one side are stored padded to the block grid (16 x 8
+// pixels at 2 bpp, 8 x 8 at 4 bpp), so a non-square file and the levels after
+// such a level are read where they lie.
+TEST(GryPVRTCDecompressor, NonSquareLevelsAreReadAtTheirPaddedSize) {
+    RendererFiles files;
+    ASSERT_FALSE(files.renderer.Device().HasPVRTC());
+    GryTextureLoaderPVRT pvr;
+    const struct {
+        const char* name;
+        uint64_t format;
+        uint32_t width, height, mips;
+    } cases[] = {
+        {"strip4.pvr", GryPVRFormat::PVRTC_4BPP_RGBA, 16, 4, 1},  // 64 bytes, not 32
+        {"strip2.pvr", GryPVRFormat::PVRTC_2BPP_RGB, 32, 4, 1},   // 64 bytes, not 32
+        {"chain.pvr", GryPVRFormat::PVRTC_4BPP_RGB, 32, 8, 4},    // 32x8, 16x4, 8x2, 4x1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool twoBit = c.format == GryPVRFormat::PVRTC_2BPP_RGB;
+        size_t bytes = 0;
+        uint32_t pixels = 0;
+        for (uint32_t level = 0, w = c.width, h = c.height; level < c.mips; ++level) {
+            bytes += PVRTCPaddedLevelBytes(twoBit, w, h);
+            pixels += w * h;
+            w = GryTextureOGLES2::NextLevelSize(w);
+            h = GryTextureOGLES2::NextLevelSize(h);
+        }
+        std::vector<uint8_t> data(bytes);
+        for (size_t i = 0; i < bytes / 8; ++i) PutBlock(data, i, 0, Opaque(0, 31, 0, 0, 0, 31));
+        files.Write(c.name, GryPVRFormat::Build(c.format, c.width, c.height, 1, c.mips, 0, data));
+        GryTextureOGLES2 texture;
+        ASSERT_TRUE(pvr.Load(0, c.name, &texture));
+        EXPECT_EQ(texture.GetDesc().mipCount, c.mips);
+        EXPECT_EQ(texture.GetTotalSize(), pixels * 4);
+
+        // One byte short of the last padded level is refused.
+        data.pop_back();
+        files.Write(c.name, GryPVRFormat::Build(c.format, c.width, c.height, 1, c.mips, 0, data));
+        GryTextureOGLES2 shortFile;
+        EXPECT_FALSE(pvr.Load(0, c.name, &shortFile));
+    }
 }

@@ -42,6 +42,12 @@ TEST_F(ParticleSystem, IsBuiltWithTheModelAndRefusesSpawnsWhenFullOrExpired) {
     EXPECT_EQ(model->GetParticleSystems()[0], system);
     EXPECT_EQ(system->GetCapacity(), 3u);
     EXPECT_TRUE(model->GetParts().empty()) << "the system's part is skipped";
+    // The system's part record points at the model's world matrix of the part's node.
+    GryContainer* container = model->GetResource()->GetContainer();
+    ASSERT_NE(container, nullptr);
+    const uint8_t* part = container->Array(GryContainerLayout::Root::kParts).PointerAt(0);
+    EXPECT_EQ(GryResolve(part + GryContainerLayout::Part::kWorldMatrix),
+              reinterpret_cast<const uint8_t*>(model->GetWorldMatrices()));
 
     // Two triangles per particle.
     const GryVertexStream& index = *system->m_mesh->m_indexStream;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "GryHashedString.h"
@@ -108,9 +109,21 @@ TEST(GryRenderStates, CacheSkipsRepeatsUntilTheNextFrame) {
     const size_t applied = calls.GetCalls().size();
     EXPECT_GT(applied, 0u);
     device.ApplyDepthStencilState(*second);
-    device.Clear();
-    device.ApplyDepthStencilState(*first);
-    EXPECT_EQ(calls.GetCalls().size(), applied + 3) << "only Clear's own three calls";
+    EXPECT_EQ(calls.GetCalls().size(), applied) << "the same state again sends nothing";
+
+    // Clear leaves GL at depth "always" with writes on (a frame clears after
+    // the model warm-up and before the world draws): the same state as before
+    // the clear is applied again, so the world's first draw tests its depth.
+    for (auto clear : {&GryRenderInterfaceOGLES2::Clear, &GryRenderInterfaceOGLES2::ClearDepthStencil}) {
+        (device.*clear)();
+        calls.Reset();
+        device.ApplyDepthStencilState(*first);
+        EXPECT_EQ(calls.GetCalls().size(), applied);
+        int64_t depthFunc = -1;
+        for (const GryGL::Call& call : calls.GetCalls())
+            if (std::string(call.name) == "glDepthFunc") depthFunc = call.args[0];
+        EXPECT_EQ(depthFunc, int64_t(GL_LEQUAL));
+    }
 
     device.BeginFrame();
     calls.Reset();

@@ -16,6 +16,7 @@
 #include "NuvUIListBox.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
+#include "NuvUITextInterface.h"
 #include "NuvUITypeRegistration.h"
 #include "NuvVector.h"
 #include "QirAudio.h"
@@ -141,11 +142,12 @@ NuvString UIGetLoadingText() {
     return locale ? locale->GetLoadingText() : NuvString();
 }
 
+// The text as laid out: its layout width and height (the window system's
+// autosizing measures differently, see QirWindowSystem::MeasureText).
 NuvVector3 UITextGetRenderedDimensions(NuvObject* object) {
-    float width = 0.0f, height = 0.0f;
-    NuvUINode* node = AsNode(object);
-    if (node && QirWindowSystem::MeasureText(node, &width, &height)) return {width, height, 0.0f};
-    return {0.0f, 0.0f, 0.0f};
+    NuvUITextInterface* text = NuvCast<NuvUITextInterface>(AsNode(object));
+    if (!text) return {0.0f, 0.0f, 0.0f};
+    return {text->GetTextWidth(), text->GetTextHeight(), 0.0f};
 }
 
 // ---- popups ----------------------------------------------------------------
