@@ -420,7 +420,9 @@ function ZovResultsFourthWish(node, values)
         GARaiseNotEnoughCurrencyPopup()
         return
     end
-    GABuyFourthWish()
+    -- The wish is the product's: owned, it plays free; otherwise its coin
+    -- price is taken as it starts. It is bought on its own button
+    -- (ZovCurrencyFourthWish), never here.
     GAPlayFourthWish()
     GAStopWishTimer()
     GAContinueGame()

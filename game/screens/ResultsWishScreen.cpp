@@ -132,10 +132,14 @@ void ResultsWishScreen::BumpWishButton(NuvUINode* graphics, int n) {
         RestartAnimation(Windows(), graphics, n != 0 ? "countdown_bump_retry" : "countdown_bump_disable");
         live = n != 0;
     }
+    // The row's "Button" is what a press lands on (the graphics only draw
+    // the offer): it takes touches while the count-down runs.
     NuvUINode* button = ChildAt(enabled, "Button");
     if (button) button->SetTouchable(live);
     if (!live) return;
     Show(button, true);
+    // The end of an earlier game's count-down disabled the fourth wish's.
+    if (button) button->SetEnabled(true);
     enabled->SetVisible(true);
     enabled->SetEnabled(true);
     graphics->SetVisible(true);

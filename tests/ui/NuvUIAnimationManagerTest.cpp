@@ -17,6 +17,7 @@
 #include "NuvUIAnimationLibrary.h"
 #include "NuvUIAnimationManager.h"
 #include "UITestSupport.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -258,6 +259,19 @@ TEST_F(NuvUIAnimationManagerTest, StringPropertyEventsSetAttributesFromTextByDir
     Run(0.3f);
     EXPECT_STREQ(node->GetTag().c_str(), "hidden");
     EXPECT_TRUE(handler.records.empty());
+}
+
+// A name no library holds plays nothing and is a warning that names it (the
+// game's data names only animations it ships); a name a library holds is not.
+TEST_F(NuvUIAnimationManagerTest, AnUnknownNameIsAWarningAndPlaysNothing) {
+    AddLibrary(Container("fade", Graph(",alpha", {{0, 0}, {1, 1}}), Event("done", "end", 1.0f)));
+    zovtest::LogCapture log;
+    animations->PlayAnimation(node, "fade", true);
+    EXPECT_FALSE(log.Contains("no animation named")) << log.texts.size();
+    animations->PlayAnimation(child, "fade_out", true);
+    EXPECT_TRUE(log.Has("NuvUIAnimationManager::PlayAnimation() no animation named 'fade_out' (node inner)"));
+    EXPECT_FALSE(animations->IsAnimationPlaying(child, ""));
+    EXPECT_EQ(animations->GetInstanceCount(), 1);
 }
 
 TEST_F(NuvUIAnimationManagerTest, TwoPlaysOfOneNameRunSideBySide) {
