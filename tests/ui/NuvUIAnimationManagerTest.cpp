@@ -341,7 +341,7 @@ TEST_F(NuvUIAnimationManagerTest, BindingTableTakesAtMostThirtyOneTypes) {
 // its spline path as it fades in, a pressed button gives and springs back, a
 // popup's panel drops in and swells while the popup fades in.
 TEST_F(NuvUIAnimationManagerTest, TheShippedMotionMovesWindowsButtonsAndPopups) {
-    std::ifstream in(zovtest::SourcePath("data/ui/game_animations.xml"));
+    std::ifstream in(zovtest::SourcePath("data/ui/interface_animations.xml"));
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();
