@@ -138,7 +138,8 @@ void ResultsWishScreen::BumpWishButton(NuvUINode* graphics, int n) {
     if (button) button->SetTouchable(live);
     if (!live) return;
     Show(button, true);
-    // The end of an earlier game's count-down disabled the fourth wish's.
+    // A count-down that ended (a retry's, or an earlier game's) left the
+    // fourth wish's disabled.
     if (button) button->SetEnabled(true);
     enabled->SetVisible(true);
     enabled->SetEnabled(true);
