@@ -7,6 +7,7 @@
 #include "NuvAny.h"
 #include "NuvEVDSContainer.h"
 #include "NuvHandleManager.h"
+#include "NuvLog.h"
 #include "NuvMem.h"
 #include "NuvStreamMemory.h"
 #include "NuvTimeSource.h"
@@ -123,6 +124,10 @@ void NuvUIAnimationManager::PlayAnimation(NuvUINode* node, const char* name, boo
             return;
         }
     }
+    // No library holds it: nothing plays.
+    NuvLog(LOGCHANNEL_UI, LOGTYPE_WARN,
+           "NuvUIAnimationManager::PlayAnimation() no animation named '%s' (node %s)", name ? name : "",
+           node ? node->GetNodeName().c_str() : "-");
 }
 
 void NuvUIAnimationManager::PlaySpawnedAnimation(NuvUINode* node, NuvEVDSContainer* container,

@@ -54,7 +54,8 @@ public:
     // keeps it) once 31 instancers are registered.
     bool RegisterBinding(const char* typeName, NuvInstancer<INuvUIAnimationPropertyBinding>* instancer);
 
-    // The first library's animation of that name; nothing when none has it.
+    // The first library's animation of that name; when none has it nothing
+    // plays and a warning names it.
     void PlayAnimation(NuvUINode* node, const char* name, bool forwards);
     // A container built at run time: it gets handles here and is deleted with
     // the animation (ownership passes here).

@@ -97,7 +97,7 @@ function ZovCoinsToCounter(from)
     if counter then UIFXStartCoinTrailAnimation(from, counter) end
 end
 
--- The interface's motion (ui/game_animations.xml): windows slide in as they open
+-- The interface's motion (ui/interface_animations.xml): windows slide in as they open
 -- ("onwindowenter"), a pressed button gives and clicks (first in its
 -- "onclick"), popups drop in with their opening sound and shrink away with
 -- their closing one.
@@ -420,7 +420,9 @@ function ZovResultsFourthWish(node, values)
         GARaiseNotEnoughCurrencyPopup()
         return
     end
-    GABuyFourthWish()
+    -- The wish is the product's: owned, it plays free; otherwise its coin
+    -- price is taken as it starts. It is bought on its own button
+    -- (ZovCurrencyFourthWish), never here.
     GAPlayFourthWish()
     GAStopWishTimer()
     GAContinueGame()

@@ -187,10 +187,11 @@ void MainFlowNode::WorldSelectFadeIn() {
     QirWindowSystem* windows = m_services.windows;
     if (!IsCurrentWindow("WorldSelect") || !windows->GetCurrentWindow()->GetRootNode()) return;
     NuvUINode* root = windows->GetCurrentWindow()->GetRootNode();
-    // Each world's marker sits over its planet: the prop's "locator" node seen
-    // by the world camera, as a fraction of the UI's part of the screen (the
-    // whole screen unless the UI is letterboxed on a wider one).
-    const char* const tags[] = {"sky_planet_marker", "ice_planet_marker", "inferno_planet_marker"};
+    // Each world's button (its name, which picks the world as its card does)
+    // sits over its planet: the prop's "locator" node seen by the world
+    // camera, as a fraction of the UI's part of the screen (the whole screen
+    // unless the UI is letterboxed on a wider one).
+    const char* const tags[] = {"sky_select_button", "ice_select_button", "inferno_select_button"};
     const ScreenMetrics screen = GetScreenMetrics();
     const float width = screen.width - 2.0f * screen.offsetX, height = screen.height - 2.0f * screen.offsetY;
     GryCamera* camera = m_world ? m_world->GetMainCamera() : nullptr;

@@ -132,10 +132,15 @@ void ResultsWishScreen::BumpWishButton(NuvUINode* graphics, int n) {
         RestartAnimation(Windows(), graphics, n != 0 ? "countdown_bump_retry" : "countdown_bump_disable");
         live = n != 0;
     }
+    // The row's "Button" is what a press lands on (the graphics only draw
+    // the offer): it takes touches while the count-down runs.
     NuvUINode* button = ChildAt(enabled, "Button");
     if (button) button->SetTouchable(live);
     if (!live) return;
     Show(button, true);
+    // A count-down that ended (a retry's, or an earlier game's) left the
+    // fourth wish's disabled.
+    if (button) button->SetEnabled(true);
     enabled->SetVisible(true);
     enabled->SetEnabled(true);
     graphics->SetVisible(true);

@@ -2,7 +2,9 @@
 // shipped windows: the continue offer waits while the player is in the gem
 // shop it opened, the results' summary (praise, total, best wish, the boosts
 // of the game named on a tap), the next wish started behind its transition,
-// and the store callout after the game's last wish, shown once.
+// and the store callout after the game's last wish, shown once. After the
+// third wish, its RETRY and 4TH WISH take a player's taps while the results
+// count down, and a fourth wish the player owns starts no purchase.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -14,9 +16,14 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "QirEventsManager.h"
 #include "QirProfileStore.h"
+#include "QirStoreManager.h"
 #include "QirWindowSystem.h"
+#include "ResultsWishScreen.h"
+#include "UnicornComponent.h"
 #include "WholeAppHarness.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -170,6 +177,188 @@ TEST(ResultsMoments, ContinueShopSummaryNextWishAndStoreCallout) {
     expect("second wish plays: window GameWindow");
     expect("store callout shown");
     expect("store callout hidden, viewed yes");
+}
+
+int g_purchasesStarted = 0;
+void CountPurchaseStarted(const NuvString&) {
+    ++g_purchasesStarted;
+}
+
+// The offer a row of the results' wish list presses through after the
+// third wish: its "enabled" part's "Button" (row 2 the third wish's RETRY,
+// row 3 4TH WISH).
+NuvUINode* WishOfferButton(int row) {
+    QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/ResultsWish");
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    NuvUINode* wish =
+        root ? root->GetFirstChildWithTag(NuvString(("Wish_" + std::to_string(row)).c_str())) : nullptr;
+    NuvUINode* enabled = wish ? wish->GetFirstChildWithTag(NuvString("EnabledNode")) : nullptr;
+    return enabled ? enabled->GetChildByContext(NuvString("Button")) : nullptr;
+}
+
+// Shown and enabled up to its window's root, and touchable: a tap on it
+// reaches it.
+bool Pressable(NuvUINode* node) {
+    if (!node || !node->IsTouchable()) return false;
+    for (NuvUINode* n = node; n; n = n->GetParent()) {
+        if (!n->IsVisible() || !n->IsEnabled()) return false;
+        if (n->GetNodeName() == "ResultsWish") return true;
+    }
+    return false;
+}
+
+// What a tap on a wish offer changed, read before and after it.
+struct Purse {
+    int coins = 0, gems = 0, purchases = 0, wishStarts = 0;
+};
+
+// Two games with the fourth wish owned: after the first game's third wish
+// RETRY plays it again for its coins, then 4TH WISH plays the fourth; in the
+// second game 4TH WISH again. The boosts tooltip opens and closes on the way,
+// and every animation played is one the game ships.
+TEST(ResultsMoments, ThirdWishOffersTakeTheirTapsAndAnOwnedFourthWishIsFree) {
+    zovtest::LogCapture log;
+    WholeApp app;
+    g_purchasesStarted = 0;
+    int waited = 0, taps = 0;
+    auto take = [&log] {
+        Purse purse;
+        GameProfile* p = Profile();
+        purse.coins = p ? p->GetCurrency() : 0;
+        purse.gems = p ? p->GetPremiumCurrency() : 0;
+        purse.purchases = g_purchasesStarted;
+        for (const std::string& text : log.texts)
+            purse.wishStarts += text.find("Main flow: state 3 after 10") == 0;
+        return purse;
+    };
+    Purse before;
+    auto change = [&] {
+        const Purse after = take();
+        auto d = [](int n) { return (n >= 0 ? "+" : "") + std::to_string(n); };
+        return "wishes ended " + std::to_string(WholeApp::Game()->GetActiveWish()) + ", wish starts " +
+               d(after.wishStarts - before.wishStarts) + ", coins " + d(after.coins - before.coins) +
+               ", gems " + d(after.gems - before.gems) + ", purchases " +
+               d(after.purchases - before.purchases);
+    };
+    // Popups are answered, the boosts screen gone through, a continue declined.
+    auto playOn = [&] {
+        if (++waited % 30 != 1) return;
+        if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground())
+            app.Tap(WholeApp::Foreground(), "btn_no");
+        else if (QirWindow* top = WholeApp::TopPopup())
+            app.AnswerPopup(top, taps);
+        else if (WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS))
+            app.Tap(WholeApp::Current(), "btn_go");
+    };
+    auto playing = [&](int wish) {
+        return [&, wish] {
+            playOn();
+            return WholeApp::Playing() && !WholeApp::TopPopup() && WholeApp::Game()->GetActiveWish() == wish;
+        };
+    };
+    auto die = [] {
+        QirGameObject* object = WholeApp::Game()->GetUnicornObject();
+        if (UnicornComponent* unicorn = object ? object->GetComponent<UnicornComponent>() : nullptr)
+            unicorn->Die(UnicornComponent::DEATH_FALL, true);
+    };
+    auto counting = [&](int wish) {
+        return [&, wish] {
+            playOn();
+            ResultsWishScreen* screen = WholeApp::Game()->GetResultsWishScreen();
+            return WholeApp::IsCurrent("ResultsWish") && WholeApp::GameIn(MainFlowNode::STATE_WISH_RESULTS) &&
+                   WholeApp::Game()->GetActiveWish() == wish && !WholeApp::TopPopup() && screen &&
+                   screen->IsRunning();
+        };
+    };
+    // The offer is up and stands still (the window has come to rest).
+    NuvVector3 last{-1.0f, -1.0f, 0.0f};
+    auto offered = [&, counting](int row) {
+        return [&, row, counting] {
+            NuvUINode* button = WishOfferButton(row);
+            if (!counting(3)() || !Pressable(button)) return false;
+            const NuvVector3 at = WholeApp::ScreenPoint(button);
+            const bool still = at.x == last.x && at.y == last.y;
+            last = at;
+            return still;
+        };
+    };
+    auto tapOffer = [&](int row) {
+        return [&, row] {
+            before = take();
+            const NuvVector3 at = WholeApp::ScreenPoint(WishOfferButton(row));
+            app.TapAt(at.x, at.y);
+        };
+    };
+    auto toMenu = [&] {
+        if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+            !WholeApp::TopPopup())
+            return true;
+        if (++waited % 30 == 1) app.GoOn(taps);
+        return false;
+    };
+    std::vector<wholeapp::Step> steps = {
+        {"main menu", toMenu,
+         [] {
+             // The fourth wish bought before; no gems, so no continue is taken.
+             GameProfile* p = Profile();
+             p->SpendPremiumCurrency(p->GetPremiumCurrency());
+             p->AddCurrency(5000);
+             QirStoreManager::Get()->GrantProductUnlocks(NuvString("feature_fourth_wish"));
+             QirApplication::Get()->m_eventsManager->PurchaseStarted.AddFunction(&CountPurchaseStarted);
+         },
+         10, 5400},
+    };
+    auto add = [&steps](std::string label, std::function<bool()> ready, std::function<void()> act,
+                        int settle = 10, std::function<std::string()> record = {}) {
+        steps.emplace_back(std::move(label), std::move(ready), std::move(act), settle, 5400,
+                           std::move(record));
+    };
+    for (int game = 1; game <= 2; ++game) {
+        const std::string g = " (game " + std::to_string(game) + ")";
+        add("PLAY" + g, toMenu, [&app, game] {
+            app.Seed(unsigned(300 + game));
+            app.Tap(WholeApp::Current(), "btn_play");
+        });
+        for (int wish = 1; wish <= 2; ++wish) {
+            add("wish " + std::to_string(wish) + g, playing(wish - 1), die);
+            if (game == 1 && wish == 1) {
+                add(
+                    "tooltip shown", counting(1), [&app] { app.Tap(WholeApp::Current(), "btn_consumables"); },
+                    20, [] { return Shown("consumable_tooltip_0"); });
+                add(
+                    "tooltip hidden", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_consumables"); },
+                    20, [] { return Shown("consumable_tooltip_0"); });
+            }
+            add("NEXT " + std::to_string(wish) + g, counting(wish),
+                [&app] { app.Tap(WholeApp::Current(), "btn_next"); });
+        }
+        add("wish 3" + g, playing(2), die);
+        if (game == 1) {
+            add("RETRY after the third wish", offered(2), tapOffer(2), 10, change);
+            add("wish 3 again", playing(2), die);
+        }
+        add("4TH WISH" + g, offered(3), tapOffer(3), 10, change);
+        add("fourth wish plays" + g, playing(3), game == 1 ? std::function<void()>(die) : nullptr);
+        if (game == 1) add("back to the menu", toMenu, nullptr);
+    }
+    zovtest::TempDir home("resultsoffers");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    auto expect = [&summary](const std::string& text) {
+        EXPECT_NE(summary.find(text), std::string::npos) << "missing: " << text << "\n" << summary;
+    };
+    expect("tooltip shown: shown");
+    expect("tooltip hidden: hidden");
+    // The retry charges the third wish's 300 coins and plays it again.
+    expect("RETRY after the third wish: wishes ended 2, wish starts +1, coins -300, gems +0, purchases +0");
+    // The owned fourth wish plays, free, in each game.
+    expect("4TH WISH (game 1): wishes ended 3, wish starts +1, coins +0, gems +0, purchases +0");
+    expect("4TH WISH (game 2): wishes ended 3, wish starts +1, coins +0, gems +0, purchases +0");
+    expect("fourth wish plays (game 2): window GameWindow");
+    EXPECT_EQ(g_purchasesStarted, 0) << summary;
+    // Every animation the game played is one it ships.
+    for (const std::string& text : log.texts)
+        EXPECT_EQ(text.find("no animation named"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // through the loading popup to the new world's menu, which names it, brings
 // its planet in and, for a player who has played, announces the music store
 // once: its MUSIC button opens the store at the music store and back returns
-// to the menu.
+// to the menu. The name over each planet picks its world as its card does.
 
 #include <gtest/gtest.h>
 
@@ -163,6 +163,82 @@ TEST(WorldChange, AChangeOfWorldWithItsPlanetAndTheMusicStoreAnnouncement) {
         "music store: foreground -, unicorn hidden",
         "main menu again: foreground -, world 1, planet change_world_ice shown, at the locator, caption "
         "hidden",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(summary.find(line), std::string::npos) << line << "\n" << summary;
+}
+
+// The world select's button over a planet, once it is up, pressable and at
+// rest over its planet.
+NuvUINode* PlanetButton(const char* tag) {
+    NuvUINode* root = WholeApp::Current() ? WholeApp::Current()->GetRootNode() : nullptr;
+    return root && WholeApp::IsCurrent("WorldSelect") ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+}
+
+TEST(WorldChange, ThePlanetsPickTheirWorlds) {
+    WholeApp app;
+    int waited = 0, taps = 0;
+    NuvVector3 last{-1.0f, -1.0f, 0.0f};
+    auto planetUp = [&last](const char* tag) {
+        return [&last, tag] {
+            NuvUINode* button = PlanetButton(tag);
+            if (!button || !button->IsVisible() || !button->IsTouchable() || WholeApp::Foreground())
+                return false;
+            const NuvVector3 at = WholeApp::ScreenPoint(button);
+            const bool still = at.x == last.x && at.y == last.y;
+            last = at;
+            return still;
+        };
+    };
+    auto tapPlanet = [&app](const char* tag) {
+        return [&app, tag] {
+            const NuvVector3 at = WholeApp::ScreenPoint(PlanetButton(tag));
+            app.TapAt(at.x, at.y);
+        };
+    };
+    auto where = [] {
+        return WholeApp::NameOf(WholeApp::Current()) + ", foreground " +
+               WholeApp::NameOf(WholeApp::Foreground()) + ", world " + std::to_string(Profile()->GetWorld());
+    };
+    auto worlds = [&app] { app.Tap(WholeApp::Current(), "btn_worlds"); };
+    const std::vector<wholeapp::Step> steps = {
+        {"main menu", InMainMenu, PlayedGamesAndReachedTheIceWorld, 30, 1800},
+        {"WORLDS", nullptr, worlds, 2},
+        // A locked world asks for its unlock; closing it leaves the planets up.
+        {"lava planet", planetUp("inferno_select_button"), tapPlanet("inferno_select_button"), 10, 900,
+         where},
+        {"unlock closed", nullptr, [&app] { app.Key(SDLK_ESCAPE); }, 10, 900, where},
+        // The world played now goes back to its menu.
+        {"sky planet", planetUp("sky_select_button"), tapPlanet("sky_select_button"), 10, 900, where},
+        // What the menu brings up on the way back (an offer) is answered first.
+        {"WORLDS again",
+         [&] {
+             if (QirWindow* top = WholeApp::TopPopup()) {
+                 if (++waited % 30 == 1) app.AnswerPopup(top, taps);
+                 return false;
+             }
+             return InMainMenu();
+         },
+         worlds, 2},
+        // An open world is travelled to.
+        {"ice planet", planetUp("ice_select_button"), tapPlanet("ice_select_button"), 2, 900,
+         [] {
+             QirWindowSystem* windows = QirWindowSystem::Get();
+             NuvUINode* popup = windows ? windows->GetCurrentPopUp() : nullptr;
+             return std::string("popup ") + (popup ? popup->GetNodeName().c_str() : "-");
+         }},
+        {"the ice world's menu", [] { return InMainMenu() && Profile()->GetWorld() == 1; }, nullptr, 10, 1800,
+         where},
+    };
+    zovtest::TempDir home("worldplanets");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    const std::vector<std::string> expected = {
+        "lava planet: WorldSelect, foreground popup_buy_lava_world, world 0",
+        "unlock closed: WorldSelect, foreground -, world 0",
+        "sky planet: MainMenu, foreground ",  // the menu's own offer may open with it
+        "ice planet: popup popup_loading_change_world",
+        "the ice world's menu: MainMenu",
     };
     for (const std::string& line : expected)
         EXPECT_NE(summary.find(line), std::string::npos) << line << "\n" << summary;

@@ -440,11 +440,11 @@ public:
             // Just after the pan starts (the world select window is current
             // by now) the planets still hang above the view.
             Lua("GAWorldSelectFadeIn()");
-            if (NuvUINode* sky = Button("sky_planet_marker")) skyBeforePan = sky->GetAnchor().y;
+            if (NuvUINode* sky = Button("sky_select_button")) skyBeforePan = sky->GetAnchor().y;
         }
         if (m_frames < 90) return;  // the pan takes a second (30 frames)
         Lua("GAWorldSelectFadeIn()");
-        for (const char* tag : {"sky_planet_marker", "ice_planet_marker", "inferno_planet_marker"}) {
+        for (const char* tag : {"sky_select_button", "ice_select_button", "inferno_select_button"}) {
             NuvUINode* button = Button(tag);
             if (!button) continue;
             x.push_back(button->GetAnchor().x);

@@ -35,7 +35,7 @@ namespace {
 
 using wholeapp::WholeApp;
 
-const char* const kMarkers[] = {"sky_planet_marker", "ice_planet_marker", "inferno_planet_marker"};
+const char* const kMarkers[] = {"sky_select_button", "ice_select_button", "inferno_select_button"};
 const char* const kPlanets[] = {"change_world_sky", "change_world_ice", "change_world_lava"};
 // Frames the planets are watched for on each visit (one second of the game).
 constexpr int kWatchedFrames = 30;

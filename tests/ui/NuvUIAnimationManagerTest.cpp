@@ -17,6 +17,7 @@
 #include "NuvUIAnimationLibrary.h"
 #include "NuvUIAnimationManager.h"
 #include "UITestSupport.h"
+#include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -260,6 +261,19 @@ TEST_F(NuvUIAnimationManagerTest, StringPropertyEventsSetAttributesFromTextByDir
     EXPECT_TRUE(handler.records.empty());
 }
 
+// A name no library holds plays nothing and is a warning that names it (the
+// game's data names only animations it ships); a name a library holds is not.
+TEST_F(NuvUIAnimationManagerTest, AnUnknownNameIsAWarningAndPlaysNothing) {
+    AddLibrary(Container("fade", Graph(",alpha", {{0, 0}, {1, 1}}), Event("done", "end", 1.0f)));
+    zovtest::LogCapture log;
+    animations->PlayAnimation(node, "fade", true);
+    EXPECT_FALSE(log.Contains("no animation named")) << log.texts.size();
+    animations->PlayAnimation(child, "fade_out", true);
+    EXPECT_TRUE(log.Has("NuvUIAnimationManager::PlayAnimation() no animation named 'fade_out' (node inner)"));
+    EXPECT_FALSE(animations->IsAnimationPlaying(child, ""));
+    EXPECT_EQ(animations->GetInstanceCount(), 1);
+}
+
 TEST_F(NuvUIAnimationManagerTest, TwoPlaysOfOneNameRunSideBySide) {
     AddLibrary(Container("pulse", Graph(",alpha", {{0, 0}, {1, 1}}), Event("done", "end", 1.0f)));
     animations->PlayAnimation(node, "pulse", true);
@@ -327,7 +341,7 @@ TEST_F(NuvUIAnimationManagerTest, BindingTableTakesAtMostThirtyOneTypes) {
 // its spline path as it fades in, a pressed button gives and springs back, a
 // popup's panel drops in and swells while the popup fades in.
 TEST_F(NuvUIAnimationManagerTest, TheShippedMotionMovesWindowsButtonsAndPopups) {
-    std::ifstream in(zovtest::SourcePath("data/ui/game_animations.xml"));
+    std::ifstream in(zovtest::SourcePath("data/ui/interface_animations.xml"));
     std::stringstream text;
     text << in.rdbuf();
     const std::string xml = text.str();
