@@ -33,7 +33,8 @@ uint64_t VantryAuthServiceFacebook::Bind(std::shared_ptr<VantryUser>& user) {
 }
 
 void VantryAuthServiceFacebook::OnTokenRejected(int64_t, std::shared_ptr<VantryRequest> request) {
-    if (!GetUserService()) return;
+    // Without a user service there is nobody to log out, but the listeners
+    // still hear of the rejection.
     LogOutToDevice(request);
     TokenRejected.Fire(request->GetUser());
 }

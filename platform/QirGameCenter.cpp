@@ -87,10 +87,11 @@ void QirGameCenter::ShowDisabledAlert() {
     m_alert->Show(title.c_str(), message.c_str(), "OK", nullptr);
 }
 
-void QirGameCenter::RetrieveHighScore(const NuvString& category, bool, int) {
-    // The local player's own score of the category.
+void QirGameCenter::RetrieveHighScore(const NuvString& category, bool friendsOnly, int timeScope) {
+    // The local player's own score of the category, ranked among the players
+    // of the scope.
     QirLocalPlayerServices::Default().LoadScores(
-        category, true, 1, 0,
+        category, true, friendsOnly, timeScope, 1, 0,
         WhileAlive(m_self, [](QirGameCenter& bridge, bool ok,
                               const std::vector<QirLocalPlayerServices::Score>& scores, int) {
             if (!ok) NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "Highscore retrieval error: the query failed");
@@ -98,9 +99,10 @@ void QirGameCenter::RetrieveHighScore(const NuvString& category, bool, int) {
         }));
 }
 
-void QirGameCenter::RetrieveHighScores(const NuvString& category, bool, int start, int count, int) {
+void QirGameCenter::RetrieveHighScores(const NuvString& category, bool friendsOnly, int start, int count,
+                                       int timeScope) {
     QirLocalPlayerServices::Default().LoadScores(
-        category, false, start, count,
+        category, false, friendsOnly, timeScope, start, count,
         WhileAlive(m_self, [](QirGameCenter& bridge, bool ok,
                               const std::vector<QirLocalPlayerServices::Score>& scores, int maxRange) {
             if (!ok) NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "Highscore retrieval error: the query failed");

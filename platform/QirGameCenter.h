@@ -41,8 +41,9 @@ public:
     // "OK" button.
     void ShowDisabledAlert();
 
-    // Answers reach the leaderboards half. timeScope is carried for the
-    // services and not used by the local ones.
+    // Answers reach the leaderboards half. friendsOnly ranks the local
+    // player's friends and the player alone; timeScope: 0 today, 1 this
+    // week, 2 all time.
     void RetrieveHighScore(const NuvString& category, bool friendsOnly, int timeScope);
     void RetrieveHighScores(const NuvString& category, bool friendsOnly, int start, int count, int timeScope);
     void RetrievePlayerAliases(const std::vector<NuvString>& playerIds);

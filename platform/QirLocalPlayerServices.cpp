@@ -9,8 +9,30 @@
 #include "NuvMainRunLoop.h"
 #include "NuvSandboxStoreConfig.h"
 #include "NuvStreamMemory.h"
+#include "NuvTime.h"
 
 namespace {
+constexpr int64_t kSecondsPerDay = 86400;
+
+// UTC days since 1970, and weeks from Monday (1970-01-01 was a Thursday).
+int64_t DayOf(int64_t seconds) {
+    return seconds >= 0 ? seconds / kSecondsPerDay : (seconds - kSecondsPerDay + 1) / kSecondsPerDay;
+}
+
+int64_t WeekOf(int64_t seconds) {
+    const int64_t shifted = DayOf(seconds) + 3;
+    return shifted >= 0 ? shifted / 7 : (shifted - 6) / 7;
+}
+
+// A best is of the same period as now when both fall on one day (or week).
+bool SameDay(int64_t time, int64_t now) {
+    return time != 0 && DayOf(time) == DayOf(now);
+}
+
+bool SameWeek(int64_t time, int64_t now) {
+    return time != 0 && WeekOf(time) == WeekOf(now);
+}
+
 bool ReadFlag(const NuvDataTree& tree, const char* name, bool fallback) {
     bool value = fallback;
     tree.FindChild(NuvString(name)).GetBool(value);
@@ -43,9 +65,15 @@ void QirLocalPlayerServices::Reset() {
     m_playerId.clear();
     m_alias.clear();
     m_described.clear();
+    m_friends.clear();
     m_achievements.clear();
     m_scores.clear();
     m_pending.clear();
+    m_clock = nullptr;
+}
+
+int64_t QirLocalPlayerServices::Now() const {
+    return m_clock ? m_clock() : NuvTimeGetWallClock();
 }
 
 void QirLocalPlayerServices::EnsureLoaded() {
@@ -61,6 +89,13 @@ void QirLocalPlayerServices::EnsureLoaded() {
     const NuvDataTree& described = config.FindChild(NuvString("achievements"));
     for (size_t i = 0; i < described.GetChildCount(); ++i)
         m_described.push_back(described.GetChild(i).GetValue());
+    const NuvDataTree& friends = config.FindChild(NuvString("friends"));
+    for (size_t i = 0; i < friends.GetChildCount(); ++i) {
+        const NuvDataTree& node = friends.GetChild(i);
+        Friend person{node.FindChild(NuvString("player_id")).GetValue(),
+                      node.FindChild(NuvString("alias")).GetValue()};
+        if (!person.playerId.empty() && person.playerId != m_playerId) m_friends.push_back(person);
+    }
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO,
            "QirLocalPlayerServices: %s; services %s, sign-in %s, player '%s'",
            found ? "configured" : "no configuration, defaults", m_available ? "available" : "unavailable",
@@ -86,9 +121,16 @@ void QirLocalPlayerServices::LoadStore() {
     const NuvDataTree& scores = tree.FindChild(NuvString("scores"));
     for (size_t i = 0; i < scores.GetChildCount(); ++i) {
         const NuvDataTree& node = scores.GetChild(i);
-        Entry entry{node.FindChild(NuvString("category")).GetValue(),
-                    node.FindChild(NuvString("player_id")).GetValue(), 0};
-        node.FindChild(NuvString("value")).GetInt64(entry.value);
+        Entry entry;
+        entry.category = node.FindChild(NuvString("category")).GetValue();
+        entry.playerId = node.FindChild(NuvString("player_id")).GetValue();
+        // Members a file does not have keep 0: no time, no day or week best.
+        node.FindChild(NuvString("value")).GetInt64(entry.allTime.value);
+        node.FindChild(NuvString("time")).GetInt64(entry.allTime.time);
+        node.FindChild(NuvString("day_value")).GetInt64(entry.day.value);
+        node.FindChild(NuvString("day_time")).GetInt64(entry.day.time);
+        node.FindChild(NuvString("week_value")).GetInt64(entry.week.value);
+        node.FindChild(NuvString("week_time")).GetInt64(entry.week.time);
         m_scores.push_back(entry);
     }
 }
@@ -106,7 +148,16 @@ void QirLocalPlayerServices::SaveStore() {
         NuvDataTree& node = scores.AddArrayElement();
         node.AddChild(NuvString("category")).SetValue(entry.category);
         node.AddChild(NuvString("player_id")).SetValue(entry.playerId);
-        node.AddChild(NuvString("value")).SetInt64(entry.value);
+        node.AddChild(NuvString("value")).SetInt64(entry.allTime.value);
+        if (entry.allTime.time != 0) node.AddChild(NuvString("time")).SetInt64(entry.allTime.time);
+        if (entry.day.time != 0) {
+            node.AddChild(NuvString("day_value")).SetInt64(entry.day.value);
+            node.AddChild(NuvString("day_time")).SetInt64(entry.day.time);
+        }
+        if (entry.week.time != 0) {
+            node.AddChild(NuvString("week_value")).SetInt64(entry.week.value);
+            node.AddChild(NuvString("week_time")).SetInt64(entry.week.time);
+        }
     }
     NuvStreamMemory stream;
     if (!tree.WriteJSON(&stream) ||
@@ -200,25 +251,59 @@ void QirLocalPlayerServices::ReportScore(const NuvString& category, int64_t valu
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "QirLocalPlayerServices: not signed in, score dropped");
         return;
     }
-    for (Entry& entry : m_scores) {
-        if (entry.category == category && entry.playerId == m_playerId) {
-            entry.value = std::max(entry.value, value);
-            SaveStore();
-            return;
-        }
+    const int64_t now = Now();
+    auto found = std::find_if(m_scores.begin(), m_scores.end(), [&](const Entry& entry) {
+        return entry.category == category && entry.playerId == m_playerId;
+    });
+    if (found == m_scores.end()) {
+        Entry entry;
+        entry.category = category;
+        entry.playerId = m_playerId;
+        entry.allTime = entry.day = entry.week = Best{value, now};
+        m_scores.push_back(entry);
+    } else {
+        // A best of another day (or week) is replaced by the first score of
+        // this one.
+        if (value > found->allTime.value) found->allTime = Best{value, now};
+        if (!SameDay(found->day.time, now) || value > found->day.value) found->day = Best{value, now};
+        if (!SameWeek(found->week.time, now) || value > found->week.value) found->week = Best{value, now};
     }
-    m_scores.push_back(Entry{category, m_playerId, value});
     SaveStore();
 }
 
-std::vector<QirLocalPlayerServices::Score> QirLocalPlayerServices::SortedScores(
-    const NuvString& category) const {
+bool QirLocalPlayerServices::IsFriend(const NuvString& playerId) const {
+    return std::any_of(m_friends.begin(), m_friends.end(),
+                       [&](const Friend& person) { return person.playerId == playerId; });
+}
+
+bool QirLocalPlayerServices::BestOf(const Entry& entry, int timeScope, int64_t now, int64_t& value) {
+    if (timeScope != kToday && timeScope != kWeek) {
+        value = entry.allTime.value;
+        return true;
+    }
+    bool (*within)(int64_t, int64_t) = timeScope == kToday ? &SameDay : &SameWeek;
+    const Best& period = timeScope == kToday ? entry.day : entry.week;
+    bool found = false;
+    // The all-time best counts too when it was reached in the period.
+    for (const Best* best : {&period, &entry.allTime}) {
+        if (!within(best->time, now) || (found && best->value <= value)) continue;
+        value = best->value;
+        found = true;
+    }
+    return found;
+}
+
+std::vector<QirLocalPlayerServices::Score> QirLocalPlayerServices::SortedScores(const NuvString& category,
+                                                                                bool friendsOnly,
+                                                                                int timeScope) const {
+    const int64_t now = Now();
     std::vector<Score> scores;
     for (const Entry& entry : m_scores) {
         if (entry.category != category) continue;
+        if (friendsOnly && entry.playerId != m_playerId && !IsFriend(entry.playerId)) continue;
         Score score;
-        score.value = entry.value;
-        NuvString::Format(score.formattedValue, "%lld", (long long)entry.value);
+        if (!BestOf(entry, timeScope, now, score.value)) continue;
+        NuvString::Format(score.formattedValue, "%lld", (long long)score.value);
         score.category = entry.category;
         score.playerId = entry.playerId;
         scores.push_back(score);
@@ -229,17 +314,22 @@ std::vector<QirLocalPlayerServices::Score> QirLocalPlayerServices::SortedScores(
     return scores;
 }
 
-void QirLocalPlayerServices::LoadScores(const NuvString& category, bool localPlayerOnly, int start, int count,
-                                        ScoresDone done) {
+void QirLocalPlayerServices::LoadScores(const NuvString& category, bool localPlayerOnly, bool friendsOnly,
+                                        int timeScope, int start, int count, ScoresDone done) {
     EnsureLoaded();
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirLocalPlayerServices: scores of '%s' from %d, %d asked",
-           category.c_str(), start, count);
-    Schedule([this, category, localPlayerOnly, start, count, done] {
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO,
+           "QirLocalPlayerServices: scores of '%s' (%s, %s) from %d, %d asked", category.c_str(),
+           friendsOnly ? "friends" : "everyone",
+           timeScope == kToday  ? "today"
+           : timeScope == kWeek ? "this week"
+                                : "all time",
+           start, count);
+    Schedule([this, category, localPlayerOnly, friendsOnly, timeScope, start, count, done] {
         if (m_queriesFail || !m_authenticated) {
             if (done) done(false, {}, -1);
             return;
         }
-        const std::vector<Score> all = SortedScores(category);
+        const std::vector<Score> all = SortedScores(category, friendsOnly, timeScope);
         std::vector<Score> page;
         for (const Score& score : all) {
             if (localPlayerOnly && score.playerId != m_playerId) continue;
@@ -258,8 +348,13 @@ void QirLocalPlayerServices::LoadPlayers(const std::vector<NuvString>& playerIds
             return;
         }
         std::vector<NuvString> aliases;
-        for (const NuvString& id : playerIds)
-            if (id == m_playerId) aliases.push_back(m_alias);
+        for (const NuvString& id : playerIds) {
+            NuvString alias = id;
+            if (id == m_playerId) alias = m_alias;
+            for (const Friend& person : m_friends)
+                if (person.playerId == id && !person.alias.empty()) alias = person.alias;
+            aliases.push_back(alias);
+        }
         if (done) done(true, aliases);
     });
 }

@@ -1,8 +1,9 @@
 -- The leaderboard popup (ui/popup_leaderboards.xml): the results screen's
 -- leaderboards button opens it in place of the current menu window, and
 -- closing it goes back there. The tabs pick the board (everyone, the player
--- services, the player and friends) and the score type (one, three or four
--- wishes); each pick refreshes the list.
+-- services, the player and friends), the score type (one, three or four
+-- wishes) and the period (today, this week, all time); each pick refreshes
+-- the list.
 
 ZovLeaderboards = { returnTo = "MainMenu" }
 
@@ -28,6 +29,7 @@ local function PickCurrent()
     if root == nil then return end
     Pick("context_buttons", root:GetChildByContext("context_buttons/context_" .. GAGetLeaderboardContext()))
     Pick("type_buttons", root:GetChildByContext("type_buttons/type_" .. GAGetLeaderboardType()))
+    Pick("period_buttons", root:GetChildByContext("period_buttons/period_" .. GAGetLeaderboardWhen()))
 end
 
 -- What asking friends in brings: the coins of the first Facebook sign-in
@@ -71,6 +73,12 @@ end
 
 function ZovLeaderboardsType(node, values)
     GASelectLeaderboardType(UINodeGetPropertyInt(node, "index"))
+    PickCurrent()
+    GARefreshLeaderboard()
+end
+
+function ZovLeaderboardsPeriod(node, values)
+    GASelectLeaderboardWhen(UINodeGetPropertyInt(node, "index"))
     PickCurrent()
     GARefreshLeaderboard()
 end

@@ -7,6 +7,7 @@
 #include "DailyLevelService.h"
 #include "GameProfile.h"
 #include "OnlineServicesRequest.h"
+#include "QirAnalytics.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirMicroGoalsManager.h"
@@ -38,8 +39,13 @@ void CommunityServiceManager::RegisterWithProfile() {
             return true;
         });
         DailyGoalService* dailyGoal = manager->GetDailyGoalService();
-        profile->GetMicroGoalsManager()->SetDailyGoalService(
+        QirMicroGoalsManager* microGoals = profile->GetMicroGoalsManager();
+        microGoals->SetDailyGoalService(
             dailyGoal, [dailyGoal](DailyGoalInfo& info) { return dailyGoal->Describe(info); });
+        // The daily goal that a new one replaced unfinished is reported.
+        microGoals->SetAnalyticsLog([](const char* path, const NuvString& subject, int value, int flags) {
+            QirAnalytics::LogEvent(NuvString(path), subject, value, unsigned(flags));
+        });
         return OwnedProfilePart<CommunityServiceManager>(manager);
     });
 }

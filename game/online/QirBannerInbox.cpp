@@ -20,6 +20,7 @@ class InboxMessage : public IBannerInboxMessage {
 public:
     explicit InboxMessage(std::shared_ptr<VantryMessage> message) : m_message(std::move(message)) {}
 
+    NuvString GetId() const override { return m_message->GetGuid(); }
     int GetType() const override { return m_message->GetType(); }
     int64_t GetExpires() const override { return m_message->GetExpires(); }
     bool IsRead() const override { return m_message->IsRead(); }
@@ -61,8 +62,8 @@ void ScriptBannerButtonClicked() {
 
 }  // namespace
 
-QirBannerInbox::QirBannerInbox(std::shared_ptr<VantryMessagingService> messaging, UnlockManager* unlocks)
-    : m_messaging(std::move(messaging)), m_banner(unlocks) {
+QirBannerInbox::QirBannerInbox(std::shared_ptr<VantryMessagingService> messaging, GameProfile* profile)
+    : m_messaging(std::move(messaging)), m_banner(profile) {
     if (m_messaging) m_messaging->MessageReceived.AddMethod(this, &QirBannerInbox::OnMessage);
     g_instance = this;
 }

@@ -14,15 +14,15 @@
 
 #include "BannerMessage.h"
 
-class UnlockManager;
+class GameProfile;
 class VantryMessage;
 class VantryMessagingService;
 
 class QirBannerInbox {
 public:
-    // messaging may be null; unlocks borrowed (null: the application's profile's).
+    // messaging may be null; profile borrowed (null: the application's).
     explicit QirBannerInbox(std::shared_ptr<VantryMessagingService> messaging,
-                            UnlockManager* unlocks = nullptr);
+                            GameProfile* profile = nullptr);
     ~QirBannerInbox();
     QirBannerInbox(const QirBannerInbox&) = delete;
     QirBannerInbox& operator=(const QirBannerInbox&) = delete;

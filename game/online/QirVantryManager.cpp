@@ -151,8 +151,7 @@ void QirVantryManager::Initialise(QirEventsManager* hub, GameProfile* profile) {
     m_client->Start();
     m_facebookAuth = m_client->GetService<VantryAuthServiceFacebook>();
     m_users = m_client->GetService<VantryUserService>();
-    m_bannerInbox = std::make_unique<QirBannerInbox>(m_client->GetService<VantryMessagingService>(),
-                                                     profile ? profile->GetUnlockManager() : nullptr);
+    m_bannerInbox = std::make_unique<QirBannerInbox>(m_client->GetService<VantryMessagingService>(), profile);
     if (QirFacebook* facebook = QirFacebook::GetInstance()) {
         facebook->SessionStateChanged.AddMethod(this, &QirVantryManager::OnFacebookSession);
         facebook->MeReceived.AddMethod(this, &QirVantryManager::OnFacebookMe);

@@ -1,8 +1,11 @@
 #pragma once
 // Turns inbox messages of type 100 into the main menu's banner: the message
-// may unlock items (once, when first read), switch the sponsor promotion on,
-// and carry a banner image in its payload that replaces the texture of the
-// menu's "banner_image" until the message expires.
+// may unlock items (once, when first read: the profile is saved with them
+// before the message is marked read), switch the sponsor promotion on, and
+// carry a banner image in its payload that replaces the texture of the
+// menu's "banner_image" until the message expires. The replacement is the
+// global texture "banner_override", made from the shown message's picture
+// (made anew when a message with another picture is shown).
 //
 //     banner->OnMessage(message);                    // from the inbox, main thread
 //     banner->ShowBanner(buttonNode, imageNode);     // "GAUpdateBannerButton"
@@ -20,6 +23,8 @@
 #include "NuvString.h"
 #include "NuvVector.h"
 
+class GameProfile;
+class NuvTextureResource;
 class NuvUINode;
 class UnlockManager;
 
@@ -27,6 +32,8 @@ class UnlockManager;
 class IBannerInboxMessage {
 public:
     virtual ~IBannerInboxMessage() = default;
+    // The same for every delivery of one message.
+    virtual NuvString GetId() const = 0;
     virtual int GetType() const = 0;
     // Wall-clock seconds.
     virtual int64_t GetExpires() const = 0;
@@ -53,8 +60,11 @@ public:
         std::function<int64_t()> now;  // wall-clock seconds; empty: the system clock
     };
 
-    // unlocks: borrowed; null: the application's profile's.
-    explicit BannerMessage(UnlockManager* unlocks = nullptr) : m_unlocks(unlocks) {}
+    static constexpr const char* kTextureName = "banner_override";
+
+    // profile: borrowed (its unlocks are granted, and it is saved); null: the
+    // application's.
+    explicit BannerMessage(GameProfile* profile = nullptr) : m_profile(profile) {}
     virtual ~BannerMessage() = default;
     BannerMessage(const BannerMessage&) = delete;
     BannerMessage& operator=(const BannerMessage&) = delete;
@@ -68,12 +78,19 @@ public:
     const std::shared_ptr<IBannerInboxMessage>& GetShownMessage() const { return m_shownMessage; }
 
 private:
-    UnlockManager* Unlocks() const;
+    GameProfile* Profile() const;
     int64_t Now() const;
+    // Both absent, or the same message.
+    static bool SameMessage(const std::shared_ptr<IBannerInboxMessage>& a,
+                            const std::shared_ptr<IBannerInboxMessage>& b);
+    // The global "banner_override" texture of that file: the one there when
+    // it was made from the file, else a new one in its place; null when the
+    // one there is still shown by another node.
+    static NuvTextureResource* BannerTexture(const NuvString& file);
 
     std::shared_ptr<IBannerInboxMessage> m_currentMessage;
     std::shared_ptr<IBannerInboxMessage> m_shownMessage;
     NuvString m_savedTextureName;
-    UnlockManager* m_unlocks;
+    GameProfile* m_profile;
     Hooks m_hooks;
 };

@@ -219,7 +219,9 @@ void QirMicroGoalsManager::OnCommunityInfoUpdated(CommunityService* service) {
     MicroGoalSlot& online = m_slots[ONLINE_SLOT];
     if (info.goalId != m_onlineMicroGoal.id) {
         if (!online.complete) {
-            if (m_logEvent) {
+            // Only a goal the slot held is reported: an empty slot (never
+            // dealt, or still locked) has no goal left unfinished.
+            if (m_logEvent && online.active) {
                 NuvString subject;
                 NuvString::Format(subject, "%s_%d", info.type.c_str(), info.targetValue);
                 m_logEvent("goals/daily_goals/incomplete", subject, m_profile ? m_profile->GetCurrency() : 0,

@@ -120,7 +120,8 @@ public:
     const MicroGoalDefinition& GetOnlineMicroGoal() const { return m_onlineMicroGoal; }
     const GoalDefinition& GetOnlineGoal() const { return m_onlineGoal; }
 
-    // Seams to services that join later. The daily-goal service: the object
+    // Seams to services that join later, set by the community services'
+    // maker as the game profile is made. The daily-goal service: the object
     // that the hub's CommunityRequestCompleted names, and how to read it (false:
     // nothing to read). The analytics event log (path, subject, value, flags).
     void SetDailyGoalService(CommunityService* service, std::function<bool(DailyGoalInfo&)> read) {

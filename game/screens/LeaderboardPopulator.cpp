@@ -30,11 +30,6 @@ namespace {
 
 constexpr const char* kYou = "[ID_LEADERBOARDS_YOU]";
 
-// The name the player chose on the online service, else the one given.
-NuvString ChosenName(const std::shared_ptr<VantryUser>& user, const NuvString& otherwise) {
-    return user && !user->m_alias.empty() ? user->m_alias : otherwise;
-}
-
 std::vector<VantryLeaderboardEntry> MakeRivals(int type) {
     static const char* const kAliases[LeaderboardPopulator::kPlaceholderCount] = {
         "Cloudy Dream",  "Flaming Colt",  "Prairie Stud",    "Stormy Pony", "Gleaming Fairy",
@@ -275,9 +270,7 @@ void LeaderboardPopulator::Populate(NuvUINode* node, uint32_t) {
         const GameCenterRow& r = m_gameCenterRows[size_t(i)];
         HideChildren(row);
         SetTaggedText(row, "ItemScore", QirLocaliseCurrency(r.score));
-        // The player's own row bears the name the player chose, as on the
-        // other boards (the player services keep a name of their own).
-        SetTaggedText(row, "ItemName", r.kind == 1 ? ChosenName(CurrentUser(), r.name) : r.name);
+        SetTaggedText(row, "ItemName", r.name);
         SetTaggedText(row, "ItemRank", RankText(r.rank));
         // Renaming is offered on every device here (none is a phone).
         SetVisible(Tagged(row, "ChangeVantryNameBtn"), true);
@@ -347,12 +340,7 @@ void LeaderboardPopulator::RequestLeaderboard(int context) {
     std::shared_ptr<VantryUserService> users = m_sources.users();
     std::shared_ptr<VantryLeaderboardService> service = boards ? boards->GetService() : nullptr;
     if (!users || !users->IsLoggedIn() || !service) {
-        // Everyone's board without the backend is the local one, as offline:
-        // an empty list would leave the popup blank.
-        if (context == LeaderboardManager::CONTEXT_GLOBAL)
-            FillLocal();
-        else
-            FillRows({}, kNotLoggedIn);
+        FillRows({}, kNotLoggedIn);
         return;
     }
     const NuvString name = boards->BuildSelectedWorldLeaderboardId(state->scoreType, context,

@@ -1,9 +1,9 @@
 #pragma once
 // Fills the leaderboard popup's list ("leaderboard_populator") with one row
 // per entry of the selected board (the leaderboard manager's selection):
-//   context 0: everyone's top board from the backend; without the backend
-//     (offline, signed out of the player services, or the backend user not
-//     signed in), the player's best local score among ten named placeholder
+//   context 0: with the player services signed in, everyone's top board
+//     from the backend (no rows while the backend user is not signed in);
+//     otherwise the player's best local score among ten named placeholder
 //     rivals;
 //   context 1: the player services' rows around the player;
 //   context 2: the player and friends from the backend; offline, the

@@ -1,7 +1,9 @@
 #include "QirFacebook.h"
 
+#include "NuvAnalytics.h"
 #include "NuvLuaMethodPtr.h"
 #include "NuvLuaTypeDatabase.h"
+#include "NuvNamedValueList.h"
 #include "NuvTranslationManager.h"
 #include "QirFacebookPlatform.h"
 
@@ -34,8 +36,14 @@ void ScriptSendPlayAppRequest(const char* to, const char* title, const char* mes
     if (g_instance) g_instance->SendAppRequest(Plain(to), Translated(title), Translated(message));
 }
 
+// The requests dialog to any friend, counted as a friends' invitation.
 void ScriptSendPlayAppRequests(const char* title, const char* message) {
-    if (g_instance) g_instance->SendAppRequests(Translated(title), Translated(message));
+    if (!g_instance) return;
+    g_instance->SendAppRequests(Translated(title), Translated(message));
+    NuvNamedValueList values(2);
+    values.SetValue("Channel", NuvString("Facebook"));
+    values.SetValue("Type", NuvString("Add Friends"));
+    NuvAnalytics::LogEventByCategory(NuvAnalytics::VIRAL, values, NuvString());
 }
 
 void ScriptPostToFeed(const char* link, const char* picture, const char* name, const char* caption,

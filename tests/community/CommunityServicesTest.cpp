@@ -380,6 +380,33 @@ TEST_F(CommunityTest, TheDailyGoalTimeRunsOnTheCalendarAndOldProfilesHaveExpired
     EXPECT_EQ(Services().GetDailyGoalService()->GetId(), 6);
 }
 
+// The game's daily-goal slot reports to analytics a daily goal that a new one
+// replaced before it was finished (the first one replaced nothing).
+TEST_F(CommunityTest, ANewDailyGoalReportsTheUnfinishedOneToAnalytics) {
+    DailyGoalService& goal = *Services().GetDailyGoalService();
+    Unlocks().SetUnlocked(NuvString("community_goals"), true);
+    Profile().AddCurrency(120);
+    auto answer = [](int id, const char* type, int target) {
+        return R"({"ResponseObject":{"id":)" + std::to_string(id) +
+               R"(,"remaining_time":7200,"date":"2026-12-13","reward_rainbow":40,"type":")" + type +
+               R"(","scope":"SinglePlay","target_value":)" + std::to_string(target) + "}}";
+    };
+    NuvAnalyticsSink::SetRecording(true);
+    ASSERT_TRUE(goal.HandleResponse(Json(answer(5, "JumpHoops", 12)).tree));
+    ASSERT_NE(Profile().GetMicroGoalsManager()->GetGoal(QirMicroGoalsManager::ONLINE_SLOT), nullptr);
+    ASSERT_TRUE(goal.HandleResponse(Json(answer(6, "Dash", 30)).tree));
+    const std::vector<NuvAnalyticsRecord> records = NuvAnalyticsSink::GetRecords();
+    NuvAnalyticsSink::SetRecording(false);
+    ASSERT_EQ(records.size(), 1u);
+    // Named by the goal the service holds now, with the player's coins.
+    EXPECT_EQ(records[0].name, "Dash_30");
+    EXPECT_EQ(records[0].Get("st1"), "goals");
+    EXPECT_EQ(records[0].Get("st2"), "daily_goals");
+    EXPECT_EQ(records[0].Get("st3"), "incomplete");
+    EXPECT_EQ(records[0].Get("v"), std::to_string(Profile().GetCurrency()));
+    EXPECT_EQ(Profile().GetMicroGoalsManager()->GetOnlineMicroGoal().id, 6);
+}
+
 TEST_F(CommunityTest, CommunityGoalsFollowTheServerAndWaitForTheirReward) {
     CommunityGoalService& goal = *Services().GetCommunityGoalService();
     auto answer = [](const char* id, int score, const char* stat = "jump_hoop") {

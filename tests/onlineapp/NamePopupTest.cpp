@@ -124,8 +124,9 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
 
 // The way a player meets the name popup: from a wish's results to the
 // leaderboards, the player services' board of the wish's score type, and a
-// tap on the player's own name there. The name typed reaches the online service and the board
-// shows it once the service has taken it.
+// tap on the player's own name there. The name typed reaches the online
+// service, whose answer closes the popup; this board goes on showing the
+// name the player services know the player by.
 TEST(NamePopup, OpensFromThePlayersOwnRowOnTheLeaderboards) {
     WholeApp app;
     zovtest::TempDir home("namepopup-boards");
@@ -204,7 +205,7 @@ TEST(NamePopup, OpensFromThePlayersOwnRowOnTheLeaderboards) {
          },
          10},
         {"OK", nullptr, [&] { TapOK(app); }, 2},
-        {"renamed", [&] { return NameField() == nullptr && ownName() == "own row \"Zed\""; }, nullptr, 2, 600,
+        {"renamed", [&] { return NameField() == nullptr && !aliases.empty(); }, nullptr, 2, 600,
          [&] {
              return "aliases sent: " + std::to_string(aliases.size()) +
                     (aliases.empty() ? "" : " " + aliases[0]) + ", " + ownName();
@@ -212,9 +213,9 @@ TEST(NamePopup, OpensFromThePlayersOwnRowOnTheLeaderboards) {
     };
     const std::string summary =
         app.Run(backend.Bundle(), home.path(), steps, {"--skip_tutorial", WholeAppBackend::ServerOption()});
-    EXPECT_NE(summary.find("own row: own row \""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("own row: own row \"Player\""), std::string::npos) << summary;
     EXPECT_NE(summary.find("popup open: field \"Test Player\""), std::string::npos) << summary;
-    EXPECT_NE(summary.find("renamed: aliases sent: 1 Zed, own row \"Zed\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("renamed: aliases sent: 1 Zed, own row \"Player\""), std::string::npos) << summary;
 }
 
 }  // namespace

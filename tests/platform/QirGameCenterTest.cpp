@@ -19,6 +19,16 @@
 
 namespace {
 
+// The wall clock of the scores: Wednesday 2026-12-16 12:00 UTC unless a test
+// moves it.
+constexpr int64_t kWednesdayNoon = 1797422400;
+constexpr int64_t kHour = 3600;
+constexpr int64_t kDay = 24 * kHour;
+int64_t g_now = kWednesdayNoon;
+int64_t FakeNow() {
+    return g_now;
+}
+
 class GameCenterTest : public filetest::MountedTree {
 protected:
     void SetUp() override {
@@ -43,6 +53,22 @@ protected:
         return *m_bridge;
     }
     void Turn() { NuvMainRunLoop::RunOnce(); }
+    // The board's rows of a query, as "player:value" joined by spaces, then
+    // " | " and the local player's own rank (RetrieveHighScore).
+    std::string Board(const char* category, bool friendsOnly, int timeScope) {
+        QirGameCenterLeaderboards& boards = *Bridge().GetLeaderboards();
+        std::string out;
+        Bridge().RetrieveHighScores(category, friendsOnly, 1, 20, timeScope);
+        Turn();
+        for (int i = 0; i < boards.GetScoreCount(); ++i)
+            out += (i ? " " : "") + std::string(boards.GetScore(i).playerID.c_str()) + ":" +
+                   std::to_string(boards.GetScore(i).value);
+        Bridge().RetrieveHighScore(category, friendsOnly, timeScope);
+        Turn();
+        out += " | ";
+        out += boards.GetScoreCount() == 1 ? std::to_string(boards.GetScore(0).rank) : "none";
+        return out;
+    }
 
 public:
     void OnAuthenticated() { ++m_authenticated; }
@@ -148,7 +174,7 @@ TEST_F(GameCenterTest, QueriesFillTheListsOrFailWithoutTouchingThem) {
     EXPECT_EQ(m_aliasAnswers, std::vector<bool>{true});
     EXPECT_STREQ(boards.GetPlayerAlias(0).c_str(), "Player");
     EXPECT_TRUE(boards.GetPlayerAlias(1).empty());  // index equal to the count
-    bridge.RetrievePlayerAliases({NuvString("stranger")});
+    bridge.RetrievePlayerAliases({});
     Turn();
     EXPECT_EQ(m_aliasAnswers.size(), 1u);  // no players, no error: no answer
 
@@ -165,6 +191,75 @@ TEST_F(GameCenterTest, QueriesFillTheListsOrFailWithoutTouchingThem) {
     EXPECT_EQ(m_scoreAnswers.back(), false);
     EXPECT_EQ(failing.GetLeaderboards()->GetScoreCount(), 1);
     EXPECT_EQ(failing.GetLeaderboards()->GetMaxRange(), -1);
+}
+
+// Scores kept with their times answer by the query's time scope and player
+// scope; a score stored without a time (an older file) counts for all time.
+TEST_F(GameCenterTest, BoardsAnswerForTodayThisWeekOrAllTimeAndForFriends) {
+    Configure(R"({"friends": [{"player_id": "p2", "alias": "Dusk"}, {"player_id": "p5", "alias": "Vale"}]})");
+    const std::string now = std::to_string(kWednesdayNoon);
+    auto at = [](int64_t offset) { return std::to_string(kWednesdayNoon + offset); };
+    std::ofstream(docs + "/player_services.json")
+        << R"({"achievements":{},"scores":[)"
+        << R"({"category":"board","player_id":"local_player","value":900,"time":)" << at(-30 * kDay)
+        << R"(,"day_value":300,"day_time":)" << at(-kHour) << R"(,"week_value":600,"week_time":)"
+        << at(-2 * kDay) << "},"
+        << R"({"category":"board","player_id":"p2","value":700,"time":)" << at(-2 * kHour) << "},"
+        << R"({"category":"board","player_id":"p3","value":800},)"
+        << R"({"category":"board","player_id":"p4","value":400,"time":)" << at(-kDay) << "},"
+        << R"({"category":"board","player_id":"p5","value":650,"time":)" << at(-3 * kDay) << "},"
+        << R"({"category":"other","player_id":"p4","value":5000,"time":)" << now << "}]}";
+    QirLocalPlayerServices::Default().SetWallClock(&FakeNow);
+    g_now = kWednesdayNoon;
+    Bridge().Authenticate();
+    Turn();
+
+    using S = QirLocalPlayerServices;
+    struct Case {
+        bool friendsOnly;
+        int scope;
+        const char* board;
+    };
+    const Case cases[] = {
+        {false, S::kToday, "p2:700 local_player:300 | 2"},
+        {false, S::kWeek, "p2:700 local_player:600 p4:400 | 2"},
+        {false, S::kAllTime, "local_player:900 p3:800 p2:700 p5:650 p4:400 | 1"},
+        {true, S::kToday, "p2:700 local_player:300 | 2"},
+        {true, S::kWeek, "p2:700 local_player:600 | 2"},
+        {true, S::kAllTime, "local_player:900 p2:700 p5:650 | 1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Board("board", c.friendsOnly, c.scope), c.board) << c.friendsOnly << " " << c.scope;
+
+    // Each id has its alias, the friends' from the configuration, anyone
+    // else's its id, so a board of unknown players is answered too.
+    Bridge().GetLeaderboards()->PlayerAliasesRetrieved.AddMethod(this, &GameCenterTest::OnAliases);
+    Bridge().RetrievePlayerAliases({NuvString("p3"), NuvString("local_player"), NuvString("p2")});
+    Turn();
+    ASSERT_EQ(m_aliasAnswers, std::vector<bool>{true});
+    EXPECT_STREQ(Bridge().GetLeaderboards()->GetPlayerAlias(0).c_str(), "p3");
+    EXPECT_STREQ(Bridge().GetLeaderboards()->GetPlayerAlias(1).c_str(), "Player");
+    EXPECT_STREQ(Bridge().GetLeaderboards()->GetPlayerAlias(2).c_str(), "Dusk");
+
+    // A better score today raises today's best only; the next week's first
+    // score starts its day and its week, the all-time best stays.
+    Bridge().GetLeaderboards()->ReportScore("board", 350);
+    EXPECT_EQ(Board("board", true, S::kToday), "p2:700 local_player:350 | 2");
+    EXPECT_EQ(Board("board", true, S::kWeek), "p2:700 local_player:600 | 2");
+    g_now = kWednesdayNoon + 5 * kDay;  // Monday
+    Bridge().GetLeaderboards()->ReportScore("board", 100);
+    EXPECT_EQ(Board("board", false, S::kToday), "local_player:100 | 1");
+    EXPECT_EQ(Board("board", false, S::kWeek), "local_player:100 | 1");
+
+    // The times are kept: a later run answers the same.
+    m_bridge.reset();
+    QirLocalPlayerServices::Default().Reset();
+    QirLocalPlayerServices::Default().SetWallClock(&FakeNow);
+    Bridge().Authenticate();
+    Turn();
+    EXPECT_EQ(Board("board", false, S::kToday), "local_player:100 | 1");
+    EXPECT_EQ(Board("board", false, S::kAllTime), "local_player:900 p3:800 p2:700 p5:650 p4:400 | 1");
+    g_now = kWednesdayNoon;
 }
 
 TEST_F(GameCenterTest, AnswersForABridgeThatWentAwayAreDropped) {

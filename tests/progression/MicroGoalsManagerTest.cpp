@@ -196,6 +196,7 @@ TEST_F(MicroGoalsTest, CompletionSkipWishesAndBlocking) {
 TEST_F(MicroGoalsTest, OnlineGoalFollowsTheDailyGoalService) {
     StartWithServices();
     PublishDailyGoal(500, "Dash", 3);
+    PublishDailyGoal(500, "Dash", 3);
     EXPECT_EQ(Goals().GetGoal(QirMicroGoalsManager::ONLINE_SLOT), nullptr);  // "community_goals" locked
 
     Unlocks().SetUnlocked("community_goals", true);
@@ -205,11 +206,13 @@ TEST_F(MicroGoalsTest, OnlineGoalFollowsTheDailyGoalService) {
     EXPECT_EQ(Goals().GetOnlineMicroGoal().id, 501);
     EXPECT_EQ(Goals().GetSlotStarValue(QirMicroGoalsManager::ONLINE_SLOT), 3);
     EXPECT_STREQ(Goals().GetOnlineGoal().textKey.c_str(), "GOAL_DASH_SINGLEPLAY_X");
-    ASSERT_EQ(m_logged.size(), 2u);  // each new id replaced an unfinished slot
+    // The slot held no goal until now: nothing was left unfinished, however
+    // often the day's goal came while it was locked.
+    EXPECT_TRUE(m_logged.empty());
 
     // A new id replaces the unfinished goal and reports it.
     PublishDailyGoal(502, "JumpHoops", 4);
-    ASSERT_EQ(m_logged.size(), 3u);
+    ASSERT_EQ(m_logged.size(), 1u);
     EXPECT_EQ(m_logged.back().path, "goals/daily_goals/incomplete");
     EXPECT_EQ(m_logged.back().subject, "JumpHoops_4");
     EXPECT_EQ(m_logged.back().flags, 1);
@@ -220,7 +223,7 @@ TEST_F(MicroGoalsTest, OnlineGoalFollowsTheDailyGoalService) {
     EXPECT_TRUE(Goals().GetSlot(QirMicroGoalsManager::ONLINE_SLOT).complete);
     PublishDailyGoal(503, "Dash", 1);
     EXPECT_EQ(Goals().GetOnlineMicroGoal().id, 502);
-    EXPECT_EQ(m_logged.size(), 3u);
+    EXPECT_EQ(m_logged.size(), 1u);
     Goals().ClearSlot(QirMicroGoalsManager::ONLINE_SLOT);
     Goals().CheckOnlineGoal();
     EXPECT_EQ(Goals().GetOnlineMicroGoal().id, 503);

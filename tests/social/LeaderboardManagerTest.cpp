@@ -337,6 +337,32 @@ TEST_F(LeaderboardPlayerServicesTest, RowsStartTenAboveThePlayerOrAtTheTop) {
     }
 }
 
+// The popup's period picks the rows: scores stored without a time count for
+// all time only; a score reported now is today's too.
+TEST_F(LeaderboardPlayerServicesTest, TheSelectedPeriodPicksTheRows) {
+    Start(3, 2);
+    m_bridge->GetLeaderboards()->ReportScore("ZOV2_ThreeWishes", 5);
+    struct Case {
+        int period;
+        std::vector<int> scores;
+    };
+    const Case cases[] = {{LM::PERIOD_ALL_TIME, {30, 20, 10}},
+                          {LM::PERIOD_DAILY, {5}},
+                          {LM::PERIOD_WEEKLY, {5}},
+                          {LM::PERIOD_ALL_TIME, {30, 20, 10}}};
+    for (const Case& c : cases) {
+        m_boards->SetSelectedPeriod(c.period);
+        m_boards->RequestGameCenterLeaderboard();
+        Turns();
+        std::vector<int> scores;
+        for (int row = 0; row < m_boards->GetSelectedEntryCount(); ++row)
+            scores.push_back(m_boards->GetEntryScore(row));
+        EXPECT_EQ(scores, c.scores) << c.period;
+    }
+    EXPECT_FALSE(m_boards->IsPlayerEntry(0));
+    EXPECT_TRUE(m_boards->IsPlayerEntry(1));
+}
+
 TEST_F(LeaderboardPlayerServicesTest, FailedQueriesReportFailure) {
     Start(10, 3, R"({"queries_fail": "true"})");
     HubLog log(m_hub);

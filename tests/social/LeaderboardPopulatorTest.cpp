@@ -1,5 +1,5 @@
-// The leaderboard popup's list: the local board among the placeholder rivals
-// (also when only the backend user is missing), the offline and no-results
+// The leaderboard popup's list: the local board among the placeholder rivals,
+// no rows while the backend user is missing, the offline and no-results
 // texts, backend pages with the player's row appended, answers of an earlier
 // refresh dropped, the no-friends message, and the percentile line.
 #include <gtest/gtest.h>
@@ -189,21 +189,19 @@ TEST_F(LeaderboardPopulatorTest, OfflineTheGlobalBoardPlacesTheLocalBestAmongThe
     EXPECT_EQ(Rows()[1], "#2 Cloudy Dream 500000 -");
 }
 
-TEST_F(LeaderboardPopulatorTest, EveryoneWithThePlayerServicesButNoBackendUserShowsTheLocalBoard) {
+TEST_F(LeaderboardPopulatorTest, EveryoneWithThePlayerServicesButNoBackendUserShowsNoRows) {
     // Signed in to the player services, but the backend sign-in failed or is
-    // still under way: the global board falls back to the placeholder rivals.
+    // still under way: everyone's board is the backend's, which cannot answer
+    // yet; the loading text goes and no placeholder rivals stand in for it.
     m_gameCenter = true;
     m_boards.SubmitScore(LM::SCORE_THREE_WISHES, 180000);
     m_boards.CommitScores(LM::SCORE_THREE_WISHES);
     for (bool online : {false, true}) {
         m_online = online;
         m_populator->Refresh(m_list, 0);
-        const std::vector<std::string> rows = Rows();
-        ASSERT_EQ(rows.size(), 11u) << online;
-        EXPECT_EQ(rows[2], "#3 Prairie Stud 200000 rival");
-        EXPECT_EQ(rows[3], "#4 [ID_LEADERBOARDS_YOU] 180000 me");
+        EXPECT_TRUE(Rows().empty()) << online;
+        EXPECT_EQ(TextOf(m_loading), "") << online;
         EXPECT_TRUE(m_list->IsVisible());
-        EXPECT_FALSE(m_loading->IsVisible());
         EXPECT_EQ(m_populator->GetPendingRequestCount(), 0u);
     }
     EXPECT_TRUE(m_server->RequestsFor("/leaderboards/get").empty());
@@ -372,24 +370,18 @@ TEST_F(LeaderboardPopulatorTest, PlayerServicesRowsAreSortedRankedAndMarkTheRiva
     for (int i = 0; i < 4; ++i) NuvMainRunLoop::RunOnce();
     ASSERT_EQ(m_boards.GetSelectedEntryCount(), 5);
 
+    // Every row bears its own player's name, the player's the services' own.
+    const std::vector<std::string> expected = {"#1 p1 50 -", "#2 p2 40 rival", "#3 Player 30 me",
+                                               "#4 p4 20 -", "#5 p5 10 -"};
     m_populator->Refresh(m_list, 0);
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1].substr(0, 3), "#2 ");
-    EXPECT_EQ(rows[1].substr(rows[1].size() - 9), " 40 rival");
-    EXPECT_EQ(rows[2].substr(0, 3), "#3 ");
-    EXPECT_EQ(rows[2].substr(rows[2].size() - 6), " 30 me");
-    EXPECT_EQ(rows[4].substr(0, 3), "#5 ");
+    EXPECT_EQ(Rows(), expected);
     EXPECT_TRUE(m_list->IsTouchable());
     EXPECT_FALSE(m_loading->IsVisible());
-    EXPECT_EQ(rows[2].find("Alias 7"), std::string::npos)
-        << "the services' own name before an online sign-in";
 
-    // Signed in online, the player's row bears the name chosen there, as the
-    // other boards do: a rename shows on every tab.
+    // Signed in online, the board still shows the player services' names.
     LogIn();
     m_populator->Refresh(m_list, 0);
-    EXPECT_EQ(Rows().at(2), "#3 Alias 7 30 me");
+    EXPECT_EQ(Rows(), expected);
     m_boards.SetGameCenterSource([] { return nullptr; });
     QirLocalPlayerServices::Default().Reset();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvAnalyticsSink.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvTypeRegistry.h"
@@ -161,6 +162,7 @@ TEST_F(SocialGlueTest, FriendListKeepsTheOrderAndErrorsAreSilent) {
 
 TEST_F(SocialGlueTest, RequestsDialogParametersAndOutcome) {
     typedef QirFacebookProvider::Parameters P;
+    NuvAnalyticsSink::SetRecording(true);
     Run("FBSendPlayAppRequest('', 'Title', 'Come and play')");
     EXPECT_EQ(m_provider.GetLastDialogParameters(), (P{{"message", "Come and play"}, {"title", "Title"}}));
     Run("FBSendPlayAppRequest('42', 'T', 'M')");
@@ -169,8 +171,16 @@ TEST_F(SocialGlueTest, RequestsDialogParametersAndOutcome) {
     platform.SendAppRequests("T", "M", {"1", "2", "3"});
     EXPECT_EQ(m_provider.GetLastDialogParameters(),
               (P{{"suggestions", "1,2,3"}, {"message", "M"}, {"title", "T"}}));
+    // Only the requests to any friend count as an invitation of friends.
+    EXPECT_TRUE(NuvAnalyticsSink::GetRecords().empty());
     Run("FBSendPlayAppRequests('T', 'M')");
     EXPECT_EQ(m_provider.GetLastDialogParameters(), (P{{"message", "M"}, {"title", "T"}}));
+    ASSERT_EQ(NuvAnalyticsSink::GetRecords().size(), 1u);
+    const NuvAnalyticsRecord invited = NuvAnalyticsSink::GetRecords()[0];
+    NuvAnalyticsSink::SetRecording(false);
+    EXPECT_EQ(invited.name, "Viral");
+    EXPECT_EQ(invited.Get("data"), R"({"Channel":"Facebook","Type":"Add Friends"})");
+    EXPECT_FALSE(invited.Has("st1"));
     m_provider.Pump();
     EXPECT_EQ(m_requests, (std::vector<int>{0, 0, 0, 0}));
 
