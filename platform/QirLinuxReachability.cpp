@@ -572,9 +572,12 @@ void QirLinuxReachability::NoteTransfer(void* easy, int result) {
     if (answered) {
         target.lastAnswer = now;
         SetVerdict(target, Verdict::kAnswers);
-    } else if (target.lastAnswer < now - double(total) / 1e6 && target.verdict != Verdict::kRefused) {
+    } else if (std::max(target.lastAnswer, target.watchedSince) < now - double(total) / 1e6 &&
+               target.verdict != Verdict::kRefused) {
         // Nothing from the server, to the probe or to anyone, since this
-        // transfer began: no use waiting out the probe's own time.
+        // transfer began, nor since the watch began (a stop of the process
+        // moves that on, as the silence's count does): no use waiting out the
+        // probe's own time.
         SetVerdict(target, Verdict::kSilent);
     }
 }

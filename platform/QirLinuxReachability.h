@@ -98,7 +98,8 @@ public:
     // CURLcode). One to the local server that got any answer (a status, a
     // TLS handshake, a reset) counts as the server's answer; one that timed
     // out with nothing, while nothing else came from the server since it
-    // began, makes the server offline at once.
+    // began and the watch (its silence's count moved on by a stop of the
+    // process) began before it, makes the server offline at once.
     static void NoteTransfer(void* easy, int result);
     // Any thread: whether a running transfer (easy handle) waits for the
     // head of an answer from a local server that answers nothing: its owner

@@ -398,6 +398,57 @@ TEST_F(ServiceReachabilityTest, TheServersFaultSetsTheTargetWhileTheFrameReads) 
     EXPECT_GE(SecondsUntilReachable(false, 30), 0) << "the game's server stopped";
 }
 
+namespace {
+
+// The stop tests' game: this test again in a process of its own, which sees
+// `variable` set to the end of a pipe (SayReady writes to it once the game is
+// ready to be stopped). Stopped for `stop` then, and let go on; its exit code
+// once it ends, or -1 (the failure reported).
+int ExitOfAStoppedGame(const char* variable, std::chrono::seconds stop) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return -1;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const pid_t game = fork();
+    if (game == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        setenv(variable, std::to_string(ready[1]).c_str(), 1);
+        execl("/proc/self/exe", "game", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool isReady = poll(&wait, 1, 60000) == 1 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (isReady) {
+        kill(game, SIGSTOP);
+        std::this_thread::sleep_for(stop);
+        kill(game, SIGCONT);
+    } else {
+        kill(game, SIGKILL);
+    }
+    int status = 0;
+    if (waitpid(game, &status, 0) != game || !WIFEXITED(status) || !isReady) {
+        ADD_FAILURE() << (isReady ? "the game did not exit: " : "the game never got ready: ") << status;
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// In the stopped game: ready to be stopped.
+void SayReady(const char* variable) {
+    const int ready = std::atoi(getenv(variable));
+    if (write(ready, "r", 1) != 1) _exit(126);
+    close(ready);
+}
+
+}  // namespace
+
 // A game stopped and continued (a stop signal, a debugger, a suspend) with its
 // embedded server: the time it did not run is not the server's silence. The
 // game runs in a process of its own (this program again, this test only), which
@@ -423,9 +474,7 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
         // the watch has taken its turns since, and its probes were answered.
         const Clock::time_point began = Clock::now();
         Clock::time_point last = began, continued{};
-        const int ready = std::atoi(getenv(kStoppedGameVariable));
-        if (write(ready, "r", 1) != 1) _exit(4);
-        close(ready);
+        SayReady(kStoppedGameVariable);
         bool stopped = false;
         while (!stopped || SecondsSince(continued) < 5.0) {
             if (SecondsSince(last) > 10.0 && !stopped) {
@@ -443,30 +492,103 @@ TEST_F(ServiceReachabilityTest, AGameStoppedAndContinuedKeepsItsEmbeddedServer) 
         }
         _exit(0);
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const std::string filter = std::string("--gtest_filter=") +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-                               "." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const pid_t game = fork();
-    if (game == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(ready[0]);
-        setenv(kStoppedGameVariable, std::to_string(ready[1]).c_str(), 1);
-        execl("/proc/self/exe", "game", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(5);
+    EXPECT_EQ(ExitOfAStoppedGame(kStoppedGameVariable, std::chrono::seconds(15)), 0)
+        << "1: the stopped game took its server for silent; 2: it saw no stop";
+}
+
+// A game stopped (a stop signal, a suspend) for longer than its transfers wait,
+// with a transfer to its embedded server in flight and its server yet to answer
+// anything: the transfer's time runs out across the stop, which is not the
+// server's silence. The game stays online, and another request waiting on the
+// server is not ended as one to a server that answers nothing; the server then
+// answers. The game runs in a process of its own (this program again, this test
+// only), stopped for 15 s once its transfers are under way.
+constexpr const char* kStoppedTransferVariable = "ZOV_TEST_STOPPED_TRANSFER";
+
+TEST_F(ServiceReachabilityTest, ATransferThatTimesOutAcrossAStopLeavesTheServerOnline) {
+    constexpr long kTimeoutMs = 5000;  // well inside the stop, well past the parent's reaction
+    if (getenv(kStoppedTransferVariable)) {
+        // The game: its server listens but takes nothing on (still starting)
+        // until the timed-out transfer is told; then it takes every connection
+        // on and closes it.
+        static std::atomic<bool> serving{false};
+        int port = 0;
+        const int listener = vtest::ListenOnLoopback(port);
+        std::thread([listener] {
+            while (!serving) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (;;) {
+                const int client = accept(listener, nullptr, nullptr);
+                if (client >= 0) close(client);
+            }
+        }).detach();
+        const std::string base = "https://127.0.0.1:" + std::to_string(port);
+        QirServiceEndpoints::Set(base, "", true);
+        QirCreateReachabilityObserver(&hub);
+        if (SecondsUntilReachable(true, 30) < 0) _exit(3);
+
+        // Both transfers say when they are under way; the waiting one gives
+        // up as the game's request manager ends it, once the reachability
+        // says the server answers nothing.
+        struct Progress {
+            CURL* easy = nullptr;
+            std::atomic<bool> begun{false};
+            std::atomic<bool> endedAsSilent{false};
+        };
+        const auto onProgress = +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+            auto* progress = static_cast<Progress*>(data);
+            progress->begun = true;
+            if (!R::WaitsOnSilentServer(progress->easy)) return 0;
+            progress->endedAsSilent = true;
+            return 1;
+        };
+        const auto start = [&](Progress& progress, long timeoutMs, CURLcode& result,
+                               std::atomic<bool>& done) {
+            return std::thread([&, timeoutMs] {
+                CURL* easy = curl_easy_init();
+                progress.easy = easy;
+                curl_easy_setopt(easy, CURLOPT_URL, (base + "/handshake").c_str());
+                curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+                curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+                curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+                curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &progress);
+                result = curl_easy_perform(easy);
+                curl_off_t total = 0;
+                curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &total);
+                R::NoteTransfer(easy, result);
+                curl_easy_cleanup(easy);
+                // A transfer that timed out before the stop tests nothing.
+                if (timeoutMs == kTimeoutMs && (result != CURLE_OPERATION_TIMEDOUT || total < 10000000))
+                    _exit(2);
+                done = true;
+            });
+        };
+        Progress timingOut, waiting;
+        CURLcode timingOutResult = CURLE_OK, waitingResult = CURLE_OK;
+        std::atomic<bool> timedOutDone{false}, waitingDone{false};
+        std::thread first = start(timingOut, kTimeoutMs, timingOutResult, timedOutDone);
+        std::thread second = start(waiting, 120000, waitingResult, waitingDone);
+        for (const Clock::time_point began = Clock::now(); !(timingOut.begun && waiting.begun);) {
+            if (SecondsSince(began) > 30.0) _exit(4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        SayReady(kStoppedTransferVariable);
+        // Frames throughout: offline at any one after the stop fails.
+        for (const Clock::time_point began = Clock::now(); !waitingDone;) {
+            if (timedOutDone) serving = true;
+            if (SecondsSince(began) > 120.0) _exit(5);
+            QirPollReachabilityObserver();
+            if (!QirIsNetworkReachable()) _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        first.join();
+        second.join();
+        if (waiting.endedAsSilent || waitingResult == CURLE_ABORTED_BY_CALLBACK) _exit(1);
+        if (waitingResult == CURLE_OPERATION_TIMEDOUT) _exit(6);
+        QirPollReachabilityObserver();
+        _exit(QirIsNetworkReachable() ? 0 : 1);
     }
-    close(ready[1]);
-    pollfd wait{ready[0], POLLIN, 0};
-    ASSERT_EQ(poll(&wait, 1, 60000), 1) << "the game's server never answered";
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(kill(game, SIGSTOP), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(15));
-    ASSERT_EQ(kill(game, SIGCONT), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(game, &status, 0), game);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the stopped game took its server for silent; 2: it saw no stop";
+    EXPECT_EQ(ExitOfAStoppedGame(kStoppedTransferVariable, std::chrono::seconds(15)), 0)
+        << "1: the stop made the server silent (offline, or the waiting request ended); 2: the transfer did "
+           "not time out across the stop; 6: the server never answered the waiting request";
 }

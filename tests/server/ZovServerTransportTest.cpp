@@ -1401,7 +1401,8 @@ TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing)
     const int before = OpenFiles();
     OpenFileLimit limit(1024);  // read as the server starts
     StartWith([](ZovServerOptions&) {});
-    zovtest::LogCapture log;
+    zovtest::LogCapture capture;
+    LogWatch log;
     {
         // Each connection kept a second (its greeting taken on and answered
         // before its client hangs up).
@@ -1417,28 +1418,38 @@ TEST_F(ServerTransport, AnOpenFileLimitLoweredUnderAFloodLeavesTheServerServing)
         while (OpenFiles() - before < 150 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(5));
         ASSERT_GE(OpenFiles() - before, 150) << "the flood did not reach the server";
         ASSERT_TRUE(limit.Set(128));
-        // The server's files within half the new limit (the own game's
-        // connection beside them); until then this process has none to
-        // spare, the test's clients included.
+        // The server takes the new limit at once when poll refuses its
+        // descriptors, else at its look once a second; until then its budget
+        // is the old one and this process has no files to spare, the test's
+        // clients included.
+        ASSERT_TRUE(log.Logged("the open-file limit is now 128", seconds(30)))
+            << "the server never took the lowered limit";
+        // Its files within half the new limit (the own game's connection
+        // beside them).
         const auto within = [&] { return OpenFiles() - before <= 64 + 2; };
         const auto shedBy = Clock::now() + seconds(30);
         bool shed = false;
         while (!(shed = within()) && Clock::now() < shedBy) std::this_thread::sleep_for(milliseconds(20));
         ASSERT_TRUE(shed) << "the server's open files under the lowered limit: " << OpenFiles() - before;
         int most = 0;
+        const int made = flood.Made();
         for (int probe = 0; probe < 6; ++probe) {
             const RawClient::Answer answer = Echo("", {.own = true});
             EXPECT_EQ(answer.status, 200) << "probe " << probe << ": " << answer.body;
             most = std::max(most, OpenFiles() - before);
         }
         EXPECT_LE(most, 64 + 2) << "the server's open files under the lowered limit, as the flood goes on";
+        // Its processes keep their connections whatever limit this one has.
+        bool goesOn = false;
+        for (const auto by = Clock::now() + seconds(30);
+             !(goesOn = flood.Made() > made + 100) && Clock::now() < by;)
+            std::this_thread::sleep_for(milliseconds(5));
+        EXPECT_TRUE(goesOn) << "the flood ended before the probes were over";
     }
     bool servedAgain = false;
     for (const auto end = Clock::now() + seconds(30); !servedAgain && Clock::now() < end;)
         servedAgain = Echo("", {"127.0.0.2"}).status == 200;
     EXPECT_TRUE(servedAgain) << "another address's client after the flood";
-    m_server->Stop();
-    EXPECT_TRUE(log.Contains("the open-file limit is now 128"));
 }
 
 // The open-file limit is lowered under the running server by each of the

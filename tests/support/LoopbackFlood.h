@@ -1,11 +1,12 @@
 // Other local processes flooding a loopback server with connections: each
 // process opens connection after connection, sends a TLS client's greeting on
 // each (or nothing) and either hangs up at once or keeps the newest `hold`
-// open. Bounded in count and time; the processes end with the flood (or are
-// killed). The children make only system calls: the greeting is made here,
-// before they start. They die with the thread that made the flood (a
-// parent-death signal): a test that aborts, is killed or times out leaves
-// no flood behind.
+// open (whatever open-file limit the test set for itself; past the system's
+// own, the oldest makes way). Bounded in count and time; the processes end
+// with the flood (or are killed). The children make only system calls: the
+// greeting is made here, before they start. They die with the thread that
+// made the flood (a parent-death signal): a test that aborts, is killed or
+// times out leaves no flood behind.
 //
 //     zovtest::LoopbackFlood flood({.target = address, .processes = 4, .greet = true});
 //     ...                          // the server meets the flood
@@ -17,6 +18,7 @@
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +117,14 @@ private:
         static int held[4096];
         const int hold = std::min(options.hold, int(sizeof(held) / sizeof(held[0])));
         int at = 0, kept = 0;
+        // The connections held are the flood's own, whatever open-file limit
+        // its parent set for itself (a test lowers its own for the server it
+        // starts): as many as the hard limit allows.
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
         timespec start{}, now{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         for (int i = 0; i < options.connections; ++i) {
@@ -128,7 +139,14 @@ private:
                     nanosleep(&pause, nullptr);
                 }
             }
-            const int fd = socket(options.target.ss_family, SOCK_STREAM, 0);
+            int fd = socket(options.target.ss_family, SOCK_STREAM, 0);
+            if (fd < 0 && (errno == EMFILE || errno == ENFILE) && kept > 0) {
+                // Past the files this process may hold: its oldest connection
+                // makes way, and the flood goes on.
+                close(held[(at - kept + hold) % hold]);
+                --kept;
+                fd = socket(options.target.ss_family, SOCK_STREAM, 0);
+            }
             if (fd < 0) break;
             if (options.source.ss_family != 0) {
                 // The port is chosen as it connects, as for any connection,
