@@ -565,13 +565,18 @@ TEST_F(VantryInboxTest, ARequestIsAnsweredWhileAFullArchiveUnpacks) {
 
     m_server->Script("/ping", Reply{200, "{\"address\":\"pong\"}"});
     Outcome outcome;
-    const double sent = FakeSeconds();
     Send("/ping", outcome);
-    ASSERT_TRUE(PumpUntil([&] { return !outcome.times.empty(); }));
+    // The answer is delivered while the archive is still being unpacked, not
+    // after its ten seconds (the state is read as the answer arrives: how many
+    // worker ticks that took depends on how busy the machine is).
+    int stateAtAnswer = -1;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (outcome.times.empty()) return false;
+        stateAtAnswer = payload->GetState();
+        return true;
+    }));
     EXPECT_EQ(outcome.errors[0], 0);
-    // A couple of worker ticks, not the ten seconds of the whole unpack.
-    EXPECT_LT(outcome.times[0] - sent, 2.0);
-    EXPECT_EQ(payload->GetState(), VantryPayload::UNPACKING);
+    EXPECT_EQ(stateAtAnswer, VantryPayload::UNPACKING);
 
     Settle();
     ASSERT_EQ(m_events.size(), 1u);
