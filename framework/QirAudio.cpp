@@ -271,6 +271,7 @@ void QirAudio::Shutdown() {
     delete m_eventSystem;
     m_eventSystem = nullptr;
     m_memoryPool = 0;
+    m_heldMutes.clear();
     // A later Initialise builds everything again.
     m_created = false;
     Unsubscribe();
@@ -299,6 +300,27 @@ float QirAudio::GetCategoryVolume(const char* category) {
 
 int QirAudio::SetCategoryMute(const char* category, bool mute) {
     Tell(mute ? "mute" : "unmute", category);
+    const auto held = m_heldMutes.find(category ? category : "");
+    if (held == m_heldMutes.end()) return ApplyCategoryMute(category, mute);
+    held->second = mute;
+    return ApplyCategoryMute(category, true);
+}
+
+void QirAudio::HoldCategoryMute(const char* category, bool hold) {
+    const std::string name = category ? category : "";
+    const auto held = m_heldMutes.find(name);
+    if (hold) {
+        Tell("mute", category);
+        if (held == m_heldMutes.end()) m_heldMutes[name] = IsCategoryMuted(category);
+        ApplyCategoryMute(category, true);
+    } else if (held != m_heldMutes.end()) {
+        const bool asked = held->second;
+        m_heldMutes.erase(held);
+        ApplyCategoryMute(category, asked);
+    }
+}
+
+int QirAudio::ApplyCategoryMute(const char* category, bool mute) {
     bool value = mute;
     const char* name = category ? category : "";
     if (std::strcmp(name, "music") == 0) {

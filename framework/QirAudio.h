@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "NuvString.h"
@@ -85,8 +86,15 @@ public:
 
     int SetCategoryVolume(const char* category, float volume);
     float GetCategoryVolume(const char* category);
+    // A category held muted (HoldCategoryMute) stays muted; the mute asked
+    // for is kept for its release.
     int SetCategoryMute(const char* category, bool mute);
     bool IsCategoryMuted(const char* category);
+    // Holds the category muted, whatever is asked of it meanwhile (the
+    // player's settings applied again as the game comes back, say), until the
+    // hold is released: the category then takes the mute last asked for.
+    // Holding twice is one hold.
+    void HoldCategoryMute(const char* category, bool hold);
     int SetCategoryPaused(const char* category, bool paused);
     int StopCategoryEvents(const char* category);
     int StopAllEvents();
@@ -103,7 +111,8 @@ public:
 
     // Told what the game asks of the layer, before the engine acts (and
     // whether or not it runs): ("play", event path), ("stop", category),
-    // ("mute" or "unmute", category). Empty: no one listens.
+    // ("mute" or "unmute", category; a hold is a "mute", its release puts back
+    // what was asked and tells nothing). Empty: no one listens.
     using Listener = std::function<void(const char* action, const char* name)>;
     void SetListener(Listener listener) { m_listener = std::move(listener); }
     static void RegisterLuaFunctions();
@@ -127,6 +136,7 @@ public:
 private:
     void Subscribe();
     void Unsubscribe();
+    int ApplyCategoryMute(const char* category, bool mute);
 
     // Fields in the documented order.
     QirLinuxSoundEngine* m_eventSystem = nullptr;
@@ -141,6 +151,8 @@ private:
     QirLinuxAudioDevice* m_device = nullptr;
     QirEventsManager* m_subscribedHub = nullptr;
     Listener m_listener;
+    // Categories held muted, with the mute last asked for each.
+    std::map<std::string, bool> m_heldMutes;
 
     void Tell(const char* action, const char* name) const {
         if (m_listener) m_listener(action, name ? name : "");

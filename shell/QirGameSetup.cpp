@@ -2,6 +2,9 @@
 
 #include "DebugMenuOpener.h"
 #include "FlowReporting.h"
+#include "GameMusic.h"
+#include "NuvNamedValueList.h"
+#include "NuvUIManager.h"
 #include "NuvFlowControlManager.h"
 #include "NuvLog.h"
 #include "GameProfile.h"
@@ -16,6 +19,7 @@
 #include "StoreFlowNode.h"
 #include "WorldEnvironment.h"
 #include "QirResourcePhaseManager.h"
+#include "QirWindowSystem.h"
 
 namespace {
 struct PhaseSet {
@@ -87,6 +91,24 @@ QirLoadingProfileAccess MakeProfileAccess() {
     access.getMenuSet = &MenuSet;
     return access;
 }
+
+// A loading node's "on_loading_complete" goes to the windows' scripts; 1 when
+// one of them took it (and switches when it is ready).
+int OfferToWindows(const NuvNamedValueList& event) {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    NuvNamedValueList copy(event);
+    return windows && windows->OnSystemEvent(&copy) ? 1 : 0;
+}
+
+// Between a phase's unload and its load: what is still loaded joins the UI
+// and the loading screen is drawn from it.
+void RedrawUI() {
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    if (NuvUIManager* ui = windows ? windows->GetUIManager() : nullptr) {
+        ui->Update();
+        ui->BuildDrawLists();
+    }
+}
 }  // namespace
 
 QirGameSetup::QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases,
@@ -94,6 +116,7 @@ QirGameSetup::QirGameSetup(QirAppTime* appTime, QirResourcePhaseManager* phases,
     : m_appTime(appTime), m_phases(phases), m_flowControl(flowControl), m_loader(loader) {}
 
 void QirGameSetup::RegisterFlow(int quality) {
+    QirResourcePhaseManager::SetRedrawHook(&RedrawUI);
     if (m_phases) {
         for (const char* phase : {"InitPhase", "MainPhase", "StorePhase"})
             m_phases->AddPhase(phase, "Game Config");
@@ -116,6 +139,10 @@ void QirGameSetup::RegisterFlow(int quality) {
         QirLoadingFlowNode::SetEnterHook([] {
             if (QirAdvertisingManager* ads = QirAdvertisingManager::Get()) ads->RequestRewardVideo();
         });
+        QirLoadingFlowNode::SetMenuMusicHook([] {
+            if (GameMusic* music = GameMusic::Current()) music->PlayMenuMusic();
+        });
+        QirLoadingFlowNode::SetSystemEventHandler(&OfferToWindows);
         for (const LoadingNode& node : kLoadingNodes) {
             QirLoadingFlowNode* loading =
                 new QirLoadingFlowNode(node.name, 2, node.phase, node.target, node.window, node.minimumTime);

@@ -374,6 +374,14 @@ const std::vector<SfxRecipe>& SfxRecipes() {
          false,
          {{kSine, 1319, 1319, 0.0, 0.3, 0.002, 10, 0.45, 3, 0.05, 0, 1.3348},
           {kTriangle, 2637, 2637, 0.0, 0.2, 0.002, 16, 0.15, 1, 0, 0}}},
+        // The premium crystal: the crystal's sparkle a step higher, one note
+        // longer, over a rising shimmer.
+        {"premium_crystal",
+         0.6,
+         false,
+         {{kSine, 1568, 1568, 0.0, 0.3, 0.002, 9, 0.45, 4, 0.06, 0, 1.2599},
+          {kTriangle, 3136, 3136, 0.0, 0.2, 0.002, 14, 0.15, 2, 0.12, 0},
+          {kSine, 2000, 4000, 0.05, 0.5, 0.05, 6, 0.12, 1, 0, 0}}},
         {"fairy",
          0.5,
          false,

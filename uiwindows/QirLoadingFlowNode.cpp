@@ -17,6 +17,7 @@ namespace {
 int (*g_systemEventHandler)(const NuvNamedValueList&) = nullptr;
 QirLoadingProfileAccess g_profile;
 void (*g_enterHook)() = nullptr;
+void (*g_menuMusicHook)() = nullptr;
 
 const char* const kSplashSetPath = "resourcesets/qirsplash.xml";
 const char* const kMainSetPath = "resourcesets/zov2main.xml";
@@ -63,6 +64,10 @@ void QirLoadingFlowNode::SetEnterHook(void (*hook)()) {
     g_enterHook = hook;
 }
 
+void QirLoadingFlowNode::SetMenuMusicHook(void (*hook)()) {
+    g_menuMusicHook = hook;
+}
+
 QirResourcePhaseManager* QirLoadingFlowNode::Phases() const {
     if (m_phases) return m_phases;
     QirApplication* application = QirApplication::Get();
@@ -86,14 +91,14 @@ void QirLoadingFlowNode::OnEnter() {
            GetName().c_str(), m_phaseName.c_str(), m_windowName.c_str());
     if (m_windowName == "SplashScreen") {
         if (QirResourceSetLoader* loader = Loader()) m_splashSet = loader->Load(0, 2, kSplashSetPath, 1);
-        // No menu music yet: its sound bank comes with the main phase, which
-        // this node loads; the main menu starts it.
+        // The music's bank and events come with the init phase, before the
+        // splash; the main menu goes on with the same music.
+        if (g_menuMusicHook) g_menuMusicHook();
     }
-    // Every loading node shows the root menu's window named after it.
     if (QirWindowSystem* windows = QirWindowSystem::Get()) {
         if (QirUIForegroundWindowQueue* queue = windows->GetForegroundWindowQueue()) queue->Clear();
         NuvString window;
-        NuvString::Format(window, "%s/%s", "RootMenuWindow", GetName().c_str());
+        NuvString::Format(window, "%s/%s", "RootMenuWindow", m_windowName.c_str());
         windows->SetCurrentWindowByName(window.c_str(), 0);
         windows->SetForegroundWindow(nullptr, 0);
         windows->SetNotificationWindow(nullptr, 0);

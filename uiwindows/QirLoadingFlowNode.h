@@ -1,8 +1,10 @@
 #pragma once
-// The splash and loading screens: after two drawn frames, requests a resource
-// phase, loads its sets one resource per frame, stays up at least its minimum
-// time and then announces completion, switching to its target node unless a
-// script takes the announcement.
+// The splash and loading screens: shows the root menu's window of its window
+// name ("SplashScreen", "LoadingScreen"; the splash also starts the menu
+// music), after two drawn frames requests a resource phase, loads its sets one
+// resource per frame, stays up at least its minimum time and then announces
+// completion, switching to its target node unless a script takes the
+// announcement.
 
 #include "NuvFlowNode.h"
 #include "NuvString.h"
@@ -52,6 +54,8 @@ class QirLoadingFlowNode : public NuvFlowNode {
     // What entering any loading node asks of the game: the reward-video
     // offers are requested again. Null: nothing.
     static void SetEnterHook(void (*hook)());
+    // Starts the menu music as the splash shows. Null: the splash is silent.
+    static void SetMenuMusicHook(void (*hook)());
 
     const NuvString& GetPhaseName() const { return m_phaseName; }
     const NuvString& GetTarget() const { return m_target; }

@@ -18,6 +18,7 @@
 #include "QirUIPopulatorManager.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "ScreenNodes.h"
 #include "StoreGameLinks.h"
 
 using namespace gamescript;
@@ -117,7 +118,7 @@ void GARankUpBuyButtonOnClick(NuvObject* button) {
     }
     store->GrantProductUnlocks(id);
     profile->SpendProductCost(id);
-    PlaySound(kSpendSound);
+    screens::PlaySound(kSpendSound);
     EquipAndRefresh(id);
 }
 
@@ -146,7 +147,7 @@ void PurchaseStoreProduct(const char* productId) {
     store->ShowContactingPopup(false);
     if (Windows()) Windows()->LateUpdate();
     store->PurchaseProduct(NuvString(productId));
-    PlaySound(kSpendSound);
+    screens::PlaySound(kSpendSound);
 }
 
 void GAUpdateStatusBar() {

@@ -194,7 +194,7 @@ void GAUnlockWorld(const char* worldName) {
         store->GrantProductUnlocks(productId);
         profile->SpendProductCost(productId);
         profile->Save();
-        PlaySound(kSpendSound);
+        screens::PlaySound(kSpendSound);
         ClearForegroundWindow();
         node->SetUIEffectSlot(nullptr, 2, 0);
         GAChangeLevel(world->index);
@@ -212,7 +212,7 @@ void GAUnlockWorld(const char* worldName) {
     ShowActivityIndicator(true, 0.55f);
     if (Windows()) Windows()->LateUpdate();
     store->PurchaseProduct(productId);
-    PlaySound(kSpendSound);
+    screens::PlaySound(kSpendSound);
     node->SetUIEffectSlot(nullptr, 2, 0);
     ClearForegroundWindow();
 }

@@ -7,7 +7,6 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
-#include "QirAudio.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 
@@ -42,10 +41,6 @@ bool OfferedNow(MainFlowNode::Offer offer) {
     NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: %s refused, the game is not running",
            MainFlowNode::OfferName(offer));
     return false;
-}
-
-void PlaySound(const char* path) {
-    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(path);
 }
 
 NuvString WindowPath(const char* root, const char* name) {

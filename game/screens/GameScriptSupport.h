@@ -34,7 +34,6 @@ MainFlowNode* ActiveMainFlowNode();
 // The active main flow node offers it now (MainFlowNode::CheckOffered); a
 // refusal is logged once, also when the game is not running.
 bool OfferedNow(MainFlowNode::Offer offer);
-void PlaySound(const char* path);
 // "root/name".
 NuvString WindowPath(const char* root, const char* name);
 QirWindow* WindowAt(const char* root, const char* name);

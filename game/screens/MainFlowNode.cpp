@@ -155,6 +155,7 @@ void MainFlowNode::OnEnter() {
 void MainFlowNode::OnExit() {
     Subscribe(false);
     if (QirAudio* audio = QirAudio::Get()) audio->StopCategoryEvents("sfx");
+    if (m_state == STATE_CREDITS) ReleaseCreditsMute();
     delete m_communityMenu;
     m_communityMenu = nullptr;
     if (IGameFlow::GetActive() == this) IGameFlow::SetActive(nullptr);
@@ -377,6 +378,13 @@ void MainFlowNode::SetGameState(int state) {
         default:
             break;
     }
+    // The credits' mute of the effects ends with them, however they end (the
+    // main menu has applied the player's settings by now).
+    if (oldState == STATE_CREDITS && state != STATE_CREDITS) ReleaseCreditsMute();
+}
+
+void MainFlowNode::ReleaseCreditsMute() {
+    if (QirAudio* audio = QirAudio::Get()) audio->HoldCategoryMute("sfx", false);
 }
 
 void MainFlowNode::OpenWindow(const char* name, bool foreground, int transition) {

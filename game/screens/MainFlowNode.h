@@ -361,6 +361,8 @@ private:
     void DestroyUnicorn();
     void EnterMainMenu(int oldState);
     void EnterCredits();
+    // Lets go of the credits' hold on the effects' mute.
+    void ReleaseCreditsMute();
     void EnterGameLoading();
     void EnterWishStart(int oldState);
     void EnterBoosts();

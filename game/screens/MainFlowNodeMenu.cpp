@@ -134,8 +134,10 @@ void MainFlowNode::EnterCredits() {
     EmptySlots();
     if (GameMusic* music = GameMusic::Current())
         music->PlayMusicEvent("ZOV2Audio/master/music/credits_music");
-    // The run's loops and every other effect stay silent under the credits.
-    if (QirAudio* audio = QirAudio::Get()) audio->SetCategoryMute("sfx", true);
+    // The run's loops and every other effect stay silent under the credits,
+    // also when the player's settings are applied again meanwhile (the game
+    // coming back to the front); SetGameState lets go as they end.
+    if (QirAudio* audio = QirAudio::Get()) audio->HoldCategoryMute("sfx", true);
     m_timeScale = 0.5f;
     if (TrailComponent* trail = m_unicorn ? m_unicorn->GetComponent<TrailComponent>() : nullptr)
         trail->SetEmitInterval(0.5f);

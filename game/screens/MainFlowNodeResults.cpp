@@ -15,6 +15,7 @@
 #include "QirEventsManager.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
+#include "ScreenNodes.h"
 #include "UnicornComponent.h"
 
 void MainFlowNode::EnterWishResults() {
@@ -174,7 +175,7 @@ void MainFlowNode::PlayWishTransition(int kind) {
             PlayTransitionModel(0, "death_transitions_out", true, true, {"anim", 0.0f, false});
             PlayTransitionModel(2, "score_lightning", false, true, {"intro", 0.0f, false},
                                 {"idle", 0.0f, true});
-            PlayFlowSound("ZOV2Audio/master/sfx/screen_transitions/on_death_star_transition");
+            screens::PlaySound("ZOV2Audio/master/sfx/screen_transitions/on_death_star_transition");
             m_phase = 0;
             break;
         case 2:

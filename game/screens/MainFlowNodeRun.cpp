@@ -33,6 +33,7 @@
 #include "QirProfileStore.h"
 #include "QirWindowSystem.h"
 #include "ScoreTracker.h"
+#include "ScreenNodes.h"
 #include "ShadowComponent.h"
 #include "TerrainManager.h"
 #include "TrailComponent.h"
@@ -119,7 +120,7 @@ void MainFlowNode::UpdateLoading() {
 
 void MainFlowNode::EnterGameLoading() {
     if (GameMusic* music = GameMusic::Current()) music->SetFilter(false);
-    PlayFlowSound("ZOV2Audio/master/sfx/screen_transitions/unicorn_intro");
+    screens::PlaySound("ZOV2Audio/master/sfx/screen_transitions/unicorn_intro");
     m_playTutorial = !IsTutorialViewed();
     OpenWindow("GameLoading", false, 1);
     if (NuvUINode* root = CurrentRoot()) {
@@ -174,7 +175,7 @@ void MainFlowNode::EnterWishStart(int oldState) {
             m_camera->SetAnimated(false, 0);
             m_camera->SetTarget(m_unicorn);
         }
-        PlayFlowSound(QirAudio::GetSoundEventPath(1).c_str());
+        screens::PlaySoundId(1);
     }
     ShowPauseButton(false);
     m_loadingPhase = 0;
@@ -239,7 +240,7 @@ void MainFlowNode::EnterPlay(int oldState) {
         if (unicorn) unicorn->SetVisible(true);
         if (m_terrain) m_terrain->SetObjectsVisible(true);
         if (m_background) m_background->SetVisible(true);
-        PlayFlowSound(QirAudio::GetSoundEventPath(1).c_str());
+        screens::PlaySoundId(1);
     }
     if (oldState == STATE_CONTINUE) return;
     // No run has a boost unpaid for its game, whichever way led to play.
@@ -416,15 +417,19 @@ void MainFlowNode::OnUnicornDied() {
     SetGameState(STATE_WISH_OVER);
 }
 
+// Each pickup's sound plays here, whoever collected it (the unicorn's contact
+// or a vacuum pulling it in); a barrier has none.
 void MainFlowNode::OnPickupCollected(QirGameObject* object) {
     if (m_state == STATE_CREDITS || !object) return;
     const int kind = GetObjectKindOf(object);
     const ObjectKindDefinition* definition = GetObjectKindDefinition(kind);
     const int value = definition ? definition->value : 0;
     QirEventsManager* hub = Hub();
+    const char* sound = nullptr;
     switch (kind) {
         case kKindFairy:
             if (hub) hub->FairyCollected.Fire();
+            sound = "ZOV2Audio/master/sfx/game/unicorn_hit_fairy";
             break;
         case kKindCrystal: {
             const bool doubler = m_services.profile && m_services.profile->HasCoinDoubler();
@@ -434,10 +439,12 @@ void MainFlowNode::OnPickupCollected(QirGameObject* object) {
                 hub->RunCurrencyChanged.Fire(m_coinsThisWish);
                 hub->CurrencyCollected.Fire(coins);
             }
+            sound = "ZOV2Audio/master/sfx/game/gem_collect";
             break;
         }
         case kKindHoop:
             if (hub) hub->HoopJumped.Fire();
+            sound = "ZOV2Audio/master/sfx/game/hoop_jump";
             break;
         case kKindBarrier:
             if (hub) hub->PickupKind7Collected.Fire();
@@ -452,10 +459,12 @@ void MainFlowNode::OnPickupCollected(QirGameObject* object) {
                 hub->RunPremiumCurrencyChanged.Fire(m_premiumThisWish);
                 hub->PremiumCurrencyCollected.Fire(value);
             }
+            sound = "ZOV2Audio/master/sfx/game/premium_gem_collect";
             break;
         default:
             break;
     }
+    if (sound) screens::PlaySound(sound);
 }
 
 void MainFlowNode::OnTutorialCompleted(int kind) {

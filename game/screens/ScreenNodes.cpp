@@ -68,8 +68,12 @@ NuvString IntText(int value) {
     return text;
 }
 
+void PlaySound(const char* path) {
+    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(path);
+}
+
 void PlaySoundId(int id) {
-    if (QirAudio* audio = QirAudio::Get()) audio->PlayEvent(QirAudio::GetSoundEventPath(id).c_str());
+    PlaySound(QirAudio::GetSoundEventPath(id).c_str());
 }
 
 void RefreshPopulated(NuvUINode* node) {

@@ -29,7 +29,9 @@ NuvString FormatInt(const char* id, int value);
 NuvString FormatText(const char* id, const NuvString& value);
 // "%d" of value.
 NuvString IntText(int value);
-// Plays a sound event of the game's sound table by number.
+// Plays a sound event through the application's audio layer (nothing when
+// there is none), by its path or by its number in the game's sound table.
+void PlaySound(const char* path);
 void PlaySoundId(int id);
 // Repopulates the node through the window system's populator manager.
 void RefreshPopulated(NuvUINode* node);

@@ -13,7 +13,6 @@
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUIImage.h"
 #include "NuvUINode.h"
-#include "QirAudio.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
 #include "OnlineAccess.h"
@@ -85,7 +84,7 @@ void GAStartWishStartAnimation() {
 constexpr const char* kFourthWishProduct = "feature_fourth_wish";
 
 void GAStartWishTimer() {
-    PlaySound(QirAudio::GetSoundEventPath(11).c_str());
+    screens::PlaySoundId(11);
     MainFlowNode* node = ActiveMainFlowNode();
     if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Start();
 }

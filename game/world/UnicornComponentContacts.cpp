@@ -110,9 +110,7 @@ void UnicornComponent::ContactObject(QirGameObject* hit) {
     const int kind = GetObjectKindOf(hit);
     if (PickupComponent* pickup = hit->GetComponent<PickupComponent>()) {
         if (game) game->SpawnEffect(19, hit->GetPosition());
-        PlaySound(kind == kKindFairy  ? "ZOV2Audio/master/sfx/game/collect_fairy"
-                  : kind == kKindHoop ? "ZOV2Audio/master/sfx/game/collect_hoop"
-                                      : "ZOV2Audio/master/sfx/game/collect_crystal");
+        // The main flow plays the pickup's sound when it hears of it.
         if (hub) hub->ObjectCollected.Fire(hit);
         pickup->Collect();
     } else if (ObstacleComponent* obstacle = hit->GetComponent<ObstacleComponent>()) {

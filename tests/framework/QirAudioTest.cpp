@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -189,6 +190,39 @@ TEST_F(AudioTest, MusicNeverPlaysOverOtherAudio) {
         EXPECT_EQ(audio->SetCategoryMute(c.category, c.mute), 1);
         EXPECT_EQ(audio->IsCategoryMuted("music"), c.musicAfter);
         EXPECT_EQ(audio->IsCategoryMuted("master"), c.masterAfter);
+    }
+    UnloadUi();
+}
+
+// A held mute outlasts whatever is asked meanwhile; the release puts back
+// the mute last asked for (or the one in force when the hold began).
+TEST_F(AudioTest, AHeldMuteOutlastsAsksUntilItsRelease) {
+    LoadUi();
+    struct Case {
+        const char* name;
+        bool before;
+        std::vector<bool> asked;  // while held
+        bool after;
+    } cases[] = {
+        {"unmuted, nothing asked", false, {}, false},
+        {"muted by the player, nothing asked", true, {}, true},
+        {"settings applied again while held", false, {false}, false},
+        {"muted while held", false, {false, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio->SetCategoryMute("sfx", c.before);
+        audio->HoldCategoryMute("sfx", true);
+        audio->HoldCategoryMute("sfx", true);  // one hold
+        EXPECT_TRUE(audio->IsCategoryMuted("sfx"));
+        for (bool mute : c.asked) {
+            EXPECT_EQ(audio->SetCategoryMute("sfx", mute), 1);
+            EXPECT_TRUE(audio->IsCategoryMuted("sfx"));
+        }
+        audio->HoldCategoryMute("sfx", false);
+        EXPECT_EQ(audio->IsCategoryMuted("sfx"), c.after);
+        audio->HoldCategoryMute("sfx", false);  // nothing held: nothing changes
+        EXPECT_EQ(audio->IsCategoryMuted("sfx"), c.after);
     }
     UnloadUi();
 }

@@ -118,27 +118,32 @@ TEST_F(LoadingNodeTest, SplashNodeLoadsOnePiecePerFrameAndSwitchesAfterTheMinimu
 }
 
 // Every loading node, the splash as the others, asks the game once on entry
-// for the reward-video offers.
-TEST_F(LoadingNodeTest, EnteringAnyLoadingNodeRequestsRewardVideos) {
-    static int s_requests;
-    s_requests = 0;
+// for the reward-video offers; the splash alone starts the menu music.
+TEST_F(LoadingNodeTest, EnteringAnyLoadingNodeRequestsRewardVideosAndTheSplashStartsTheMusic) {
+    static int s_requests, s_music;
+    s_requests = s_music = 0;
     QirLoadingFlowNode::SetEnterHook([] { ++s_requests; });
+    QirLoadingFlowNode::SetMenuMusicHook([] { ++s_music; });
     const struct {
         const char* name;
         const char* phase;
         const char* window;
-    } nodes[] = {{"MainFromBootLoadingFlowNode", "MainPhase", "SplashScreen"},
-                 {"StoreLoadingFlowNode", "StorePhase", "LoadingScreen"}};
+        int music;
+    } nodes[] = {{"MainFromBootLoadingFlowNode", "MainPhase", "SplashScreen", 1},
+                 {"StoreLoadingFlowNode", "StorePhase", "LoadingScreen", 0}};
     for (const auto& entry : nodes) {
         QirLoadingFlowNode* node = Node(entry.name, entry.phase, entry.window, -1.0f);
-        const int before = s_requests;
+        const int before = s_requests, musicBefore = s_music;
         node->OnEnter();
         EXPECT_EQ(s_requests, before + 1) << entry.name;
+        EXPECT_EQ(s_music, musicBefore + entry.music) << entry.name;
         Frame(node, 0.1f);
         node->OnExit();
         EXPECT_EQ(s_requests, before + 1) << entry.name;
+        EXPECT_EQ(s_music, musicBefore + entry.music) << entry.name;
     }
     QirLoadingFlowNode::SetEnterHook(nullptr);
+    QirLoadingFlowNode::SetMenuMusicHook(nullptr);
 }
 
 TEST_F(LoadingNodeTest, EmptyPhaseFinishesAfterTheDefaultMinimumTime) {

@@ -488,6 +488,37 @@ TEST_F(MainFlowNodeTest, EachStateOfAGamePlaysItsSounds) {
     EXPECT_EQ(sounds.Count(menuIntro), 0);
 }
 
+// A collected pickup is heard from the main flow, however it was collected
+// (the unicorn's contact or a vacuum both only report it): each kind its own
+// sound, a barrier none, and nothing in the credits.
+TEST_F(MainFlowNodeTest, EachPickupKindPlaysItsSound) {
+    Play();
+    RecordingAudio sounds;
+    struct Case {
+        int kind;
+        std::vector<std::string> plays;
+    };
+    const std::string sfx = "play ZOV2Audio/master/sfx/game/";
+    const Case cases[] = {{kKindFairy, {sfx + "unicorn_hit_fairy"}},
+                          {kKindCrystal, {sfx + "gem_collect"}},
+                          {kKindHoop, {sfx + "hoop_jump"}},
+                          {kKindPremiumCrystal, {sfx + "premium_gem_collect"}},
+                          {kKindBarrier, {}},
+                          {kKindStar, {}}};
+    for (const Case& c : cases) {
+        sounds.calls.clear();
+        game.course.hub.ObjectCollected.Fire(Pickup(c.kind));
+        EXPECT_EQ(sounds.calls, c.plays) << "kind " << c.kind;
+    }
+
+    game.node.RequestExit();
+    for (int i = 0; i < 12; ++i) Frame(MainFlowNode::kStep);
+    game.node.StartCredits();
+    sounds.calls.clear();
+    game.course.hub.ObjectCollected.Fire(Pickup(kKindCrystal));
+    EXPECT_EQ(sounds.calls, std::vector<std::string>{});
+}
+
 namespace {
 // Where a call is made: the main menu, play, a wish's results while their
 // count runs or once it stopped (the first or the third wish), the third

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The game plays a sound event from the bank the build packed, mixed into
 # SDL's disk audio device. A copy of the bundle adds to the init phase's set
-# the event group and a common menu script that starts
+# a common menu script that starts
 # "ZOV2Audio/master/new/intro_animation" (the bank's 0.8 s, 440 Hz tone at
-# half scale). The capture (16-bit stereo at 44100 Hz) must hold that tone
-# soon after start, for its length, and silence after it.
+# half scale); the event's group takes the place of the music's, so the
+# splash's menu music (and the menu's, the same request) stays silent over the
+# tone. The capture (16-bit stereo at 44100 Hz) must hold that tone soon after
+# start, for its length, and silence after it.
 set -euo pipefail
 game="$1"
 build="$2"
@@ -19,16 +21,15 @@ local event = FMODPlaySoundEvent("ZOV2Audio/master/new/intro_animation")
 assert(event ~= nil, "intro_animation did not start")
 LUA
 set_file="$work/bundle/resourcesets/qirglobal.xml"
-sed -i 's#^    </resources>#        <QirAudioResource>\
-            <name>test_audio_master</name>\
-            <value>ZOV2Audio/master</value>\
-        </QirAudioResource>\
-        <NuvLuaResource>\
+sed -i 's#^    </resources>#        <NuvLuaResource>\
             <name>LuaCommon</name>\
             <path>scripts/luacommon.lua</path>\
         </NuvLuaResource>\
     </resources>#' "$set_file"
 grep -q LuaCommon "$set_file" || { echo "could not extend $set_file"; exit 1; }
+sed -i 's#<value>ZOV2Audio/master/music</value>#<value>ZOV2Audio/master/new</value>#' "$set_file"
+grep -A1 '<name>zov2audio_music</name>' "$set_file" | grep -q '<value>ZOV2Audio/master/new</value>' || {
+  echo "could not take the music's events out of $set_file"; exit 1; }
 
 # The disk device writes in real time (its default delay), so the capture
 # covers the run: 360 frames, some 6 s, which leaves a slow start (a sanitizer
@@ -40,8 +41,7 @@ grep -q "Running the common menu script LuaCommon" "$work/log.txt" || {
   echo "the common menu script did not run"; cat "$work/log.txt"; exit 1; }
 
 # One line per frame: left right. The tone is measured from its first loud
-# frame over the next 1.2 s (its 0.8 s and the silence after it): the menu's
-# music, which follows once the boot sets have loaded, starts well after.
+# frame over the next 1.2 s (its 0.8 s and the silence after it).
 head -c $((10 * 44100 * 4)) "$work/out.raw" | od -An -v -td2 -w4 | awk '
   function abs(v) { return v < 0 ? -v : v }
   { l[NR - 1] = $1; r[NR - 1] = $2 }

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "QirAudio.h"
 #include "UnicornFixture.h"
 
 using unicorntest::Course;
@@ -109,6 +112,29 @@ TEST(UnicornContacts, EachObjectAheadByDashingAndBoosts) {
             EXPECT_EQ(course.game.Count(15), 1);
         }
     }
+}
+
+// The unicorn only reports a pickup it meets: the game that hears the report
+// plays its sound (one sound, also for a pickup a vacuum pulls in).
+TEST(UnicornContacts, APickupContactPlaysNoSoundOfItsOwn) {
+    Course course;
+    QirAudio audio;
+    std::vector<std::string> plays;
+    audio.SetListener([&plays](const char* action, const char* name) {
+        if (std::string(action) == "play") plays.push_back(name);
+    });
+    course.Platform(-10, 200);
+    course.Level(kKindCrystal, 15, 1);
+    U* u = course.Unicorn(0, 0);
+    std::vector<std::string> atThePickup;
+    for (int frame = 0; frame < 240 && course.Only({"pickup"}).empty(); ++frame) {
+        plays.clear();
+        course.Step();
+        atThePickup = plays;
+    }
+    ASSERT_EQ(course.Only({"pickup"}), std::vector<std::string>{"pickup"});
+    EXPECT_EQ(atThePickup, std::vector<std::string>{});
+    EXPECT_NE(u->GetState(), U::STATE_DEAD);
 }
 
 TEST(UnicornContacts, GiantsHearTheDashAtTheHitPoint) {
