@@ -24,9 +24,9 @@ namespace {
 constexpr int64_t kWednesdayNoon = 1797422400;
 constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 24 * kHour;
-int64_t g_now = kWednesdayNoon;
+int64_t g_centre_now = kWednesdayNoon;
 int64_t FakeNow() {
-    return g_now;
+    return g_centre_now;
 }
 
 class GameCenterTest : public filetest::MountedTree {
@@ -210,7 +210,7 @@ TEST_F(GameCenterTest, BoardsAnswerForTodayThisWeekOrAllTimeAndForFriends) {
         << R"({"category":"board","player_id":"p5","value":650,"time":)" << at(-3 * kDay) << "},"
         << R"({"category":"other","player_id":"p4","value":5000,"time":)" << now << "}]}";
     QirLocalPlayerServices::Default().SetWallClock(&FakeNow);
-    g_now = kWednesdayNoon;
+    g_centre_now = kWednesdayNoon;
     Bridge().Authenticate();
     Turn();
 
@@ -246,7 +246,7 @@ TEST_F(GameCenterTest, BoardsAnswerForTodayThisWeekOrAllTimeAndForFriends) {
     Bridge().GetLeaderboards()->ReportScore("board", 350);
     EXPECT_EQ(Board("board", true, S::kToday), "p2:700 local_player:350 | 2");
     EXPECT_EQ(Board("board", true, S::kWeek), "p2:700 local_player:600 | 2");
-    g_now = kWednesdayNoon + 5 * kDay;  // Monday
+    g_centre_now = kWednesdayNoon + 5 * kDay;  // Monday
     Bridge().GetLeaderboards()->ReportScore("board", 100);
     EXPECT_EQ(Board("board", false, S::kToday), "local_player:100 | 1");
     EXPECT_EQ(Board("board", false, S::kWeek), "local_player:100 | 1");
@@ -259,7 +259,7 @@ TEST_F(GameCenterTest, BoardsAnswerForTodayThisWeekOrAllTimeAndForFriends) {
     Turn();
     EXPECT_EQ(Board("board", false, S::kToday), "local_player:100 | 1");
     EXPECT_EQ(Board("board", false, S::kAllTime), "local_player:900 p3:800 p2:700 p5:650 p4:400 | 1");
-    g_now = kWednesdayNoon;
+    g_centre_now = kWednesdayNoon;
 }
 
 TEST_F(GameCenterTest, AnswersForABridgeThatWentAwayAreDropped) {
