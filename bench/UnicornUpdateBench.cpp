@@ -1,8 +1,9 @@
 // One update of the running unicorn with its five ray casts (ground probe,
 // landing prediction, terrain, attraction sensors and objects ahead) on a
 // course of 300 static bodies: platforms with gaps, stars and crystals on
-// category 1, 4 and 8, the shipped starting tuning. The unicorn runs along
-// the course; when it reaches the end it is put back at the start.
+// category 1, 4 and 8, the shipped starting tuning (a new player's parts).
+// The unicorn runs along the course; when it reaches the end it is put back
+// at the start.
 //
 // "unicorn update" is UnicornComponent::Update alone; "step with unicorn" is
 // the Box2D step plus the update, the physics part of the budget of 0.2 ms.
@@ -10,11 +11,17 @@
 // same state: the unicorn runs there too, its update untimed.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "BenchRatios.h"
+#include "GameProfile.h"
 #include "QirBox2DPhysicsComponent.h"
 #include "QirBox2DPhysicsWorld.h"
+#include "QirEventsManager.h"
 #include "QirGameSettings.h"
 #include "QirGameWorld.h"
+#include "QirLinuxRemoteNamedValueStorage.h"
+#include "QirProfileStore.h"
 #include "UnicornComponent.h"
 #include "ZovEngineServices.h"
 #include "ZovTestSupport.h"
@@ -24,10 +31,20 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kBodies = 300;
 
-// The engine services and the shipped settings for the process.
+// The engine services, the shipped settings and a new player (whose parts
+// tune the unicorn) for the process.
 struct Environment {
+    Environment() {
+        store->SetEventsManager(&hub);
+        store->Load();
+    }
     zovtest::EngineServices services{zovtest::BundleDir()};
     QirGameSettings settings{services.evds, "fs:game_settings/qir_game_settings.xml"};
+    zovtest::TempDir home{"unicornbench"};
+    QirEventsManager hub;
+    std::unique_ptr<QirProfileStore> store{new QirProfileStore(
+        new QirLinuxRemoteNamedValueStorage((home.path() + "/zovrun2.prefs").c_str(), nullptr, "dev"))};
+    GameProfile profile{&hub, store.get()};
 };
 
 Environment& Env() {
@@ -68,7 +85,7 @@ struct Run {
         end = BuildCourse(world);
         QirGameObject* object = QirCreateObject(world.GetContext());
         object->GetPositionForWrite() = {1.0f, 0.0f, 0.0f};
-        unicorn = QirCreateComponent<UnicornComponent>(object);
+        unicorn = QirCreateComponent<UnicornComponent>(object, &Env().profile);
         unicorn->Reset();
         unicorn->StartRunning();
     }

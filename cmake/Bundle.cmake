@@ -177,6 +177,9 @@ foreach(part IN ITEMS body horn mane trail)
     list(APPEND unicorn_outputs ${ZOV_BUNDLE_DIR}/characters/unicorn/${part}_${look})
   endforeach()
 endforeach()
+foreach(look IN ITEMS camp metal crystal)
+  list(APPEND unicorn_outputs ${ZOV_BUNDLE_DIR}/trail_particles_${look})
+endforeach()
 add_custom_command(OUTPUT ${unicorn_outputs}
   COMMAND zovunicorn ${ZOV_BUNDLE_DIR}
   DEPENDS zovunicorn

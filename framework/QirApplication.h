@@ -66,7 +66,7 @@ class QirResourceSetLoader;
 class QirTweetComposePage;
 class QirTwitter;
 class QirVantryManager;
-class UnicornAnimationCache;
+class SharedResourceHolder;
 template <class T, int N>
 class NuvObjectFactory;
 
@@ -220,9 +220,9 @@ public:
     // The player's record; created before the profile store's first load and
     // deleted at shutdown before the hub.
     GameProfile* m_gameProfile = nullptr;
-    // Shared animation handles of the unicorn; the main flow node empties it
-    // when it exits. From post-initialisation to shutdown.
-    UnicornAnimationCache* m_unicornAnimationCache = nullptr;
+    // Shared resource references kept for the game; the main flow node
+    // empties it when it exits. From post-initialisation to shutdown.
+    SharedResourceHolder* m_sharedResourceHolder = nullptr;
     QirStoreManager* m_storeManager = nullptr;
     MusicStore* m_musicStore = nullptr;
     MusicPlayer* m_musicPlayer = nullptr;

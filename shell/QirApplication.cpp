@@ -83,7 +83,7 @@ using namespace qirapp;
 //     application's own class and its manager attributes last);
 //   - InitialiseRenderer: renderer, sort keys, texture loaders;
 //   - PostInitialise: window system, store, advertising, game profile, social
-//     and cross-promotion objects, the unicorn animation cache, music;
+//     and cross-promotion objects, the shared resource holder, music;
 //   - frame calls: UpdatePhase / LateUpdatePhase / RenderPhase, in the order
 //     the phases list;
 //   - life-cycle reactions: OnFrameworkMessage, per state;

@@ -9,6 +9,7 @@
 #include "GryCamera.h"
 #include "GryContext.h"
 #include "GryGL.h"
+#include "GryParticleSystemRegistry.h"
 #include "GryRenderInterfaceOGLES2.h"
 #include "GryRenderQueue.h"
 #include "QirAppTime.h"
@@ -154,6 +155,10 @@ void QirApplication::RenderPhase() {
     const bool covered = !capture && m_windowSystem && m_windowSystem->GetUIManager()->CoversScreen();
     auto scene = [&] {
         if (m_flowControlManager && !covered) m_flowControlManager->Render();
+        // A covered scene submits nothing, but its expired particles go as
+        // every frame's submission lets them go.
+        GryParticleSystemRegistry* particles = m_renderer ? m_renderer->GetParticleSystems() : nullptr;
+        if (covered && particles) particles->RemoveDead();
     };
     auto overlay = [&] {
         if (capture) m_socialScreenshot->PrepareCapture();

@@ -61,7 +61,7 @@
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
 #include "QirApplicationShared.h"
-#include "UnicornAnimationCache.h"
+#include "SharedResourceHolder.h"
 
 using namespace qirapp;
 
@@ -167,9 +167,9 @@ int QirApplication::ShutdownApplication() {
     m_flowControlManager = nullptr;
     delete m_gameSetup;
     m_gameSetup = nullptr;
-    // The main flow node, which empties the cache, has gone with the manager.
-    delete m_unicornAnimationCache;
-    m_unicornAnimationCache = nullptr;
+    // The main flow node, which empties the holder, has gone with the manager.
+    delete m_sharedResourceHolder;
+    m_sharedResourceHolder = nullptr;
     delete m_animationSequenceManager;
     m_animationSequenceManager = nullptr;
     QirAnalytics::Shutdown();

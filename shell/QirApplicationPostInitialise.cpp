@@ -70,7 +70,7 @@
 #include "NuvSandboxRewardMoments.h"
 #include "NuvSandboxRewardVideo.h"
 #include "QirApplicationShared.h"
-#include "UnicornAnimationCache.h"
+#include "SharedResourceHolder.h"
 
 using namespace qirapp;
 
@@ -183,7 +183,7 @@ int QirApplication::PostInitialiseApplication() {
     g_outsidePages.crossPromo->Pause();
     g_outsidePages.news = std::make_unique<HuxNewsWrapper>(
         m_eventsManager, QirServiceEndpoints::GetBaseAddress() + QIR_NEWS_FEED_PATH);
-    m_unicornAnimationCache = new UnicornAnimationCache();
+    m_sharedResourceHolder = new SharedResourceHolder();
     m_platform.m_pushNotificationManager = new PushNotificationManager();
     if (m_advertising) m_advertising->PreloadInterstitial(NuvString("goto_mainmenu_initial_load"), 0);
     if (m_vantryManager) {

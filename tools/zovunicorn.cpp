@@ -19,6 +19,8 @@
 //   ui_camera, ui/cameras/ui_camera.bin, ui/cameras/customisation_camera.bin
 //                                      the UI camera (front view of z = 0)
 //                                      and the store preview's camera
+//   trail_particles_<look>             the trail parts' particles: a stream
+//                                      of sparks in the look's hair colours
 //   <effect model>(_defanim)           every model of the effect table but
 //                                      score_lightning (zovprops), camp
 //                                      and metal: a burst of coloured rays
@@ -630,6 +632,26 @@ bool WriteEffect(const fs::path& bundle, const std::string& name, int id, bool m
     return a.Write(bundle / (name + "_defanim"));
 }
 
+// The particles a trail part names ("trail_particles_<look>"): a steady
+// stream of sparks in the look's hair colours, thrown back from the head of
+// the ribbon so that they trail behind the running unicorn.
+bool WriteTrailParticles(const fs::path& bundle, const Look& look) {
+    const std::string name = std::string("trail_particles_") + look.name;
+    GryContainerWriter w;
+    Sparks s;
+    s.rate = 30.0f;
+    s.life = 0.7f;
+    s.speed = 3.0f;
+    s.size = 0.4f;
+    s.gravity = -1.0f;
+    s.azimuth = -kPi / 2;  // towards -x, behind the unicorn
+    s.azimuthRange = 0.6f;
+    s.from = look.hair[0];
+    s.to = look.hair[4];
+    AddSparks(w, name, w.AddNode("sparks", -1, kIdentity), s);
+    return w.WriteFile((bundle / name).string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -646,6 +668,7 @@ int main(int argc, char** argv) {
         ok = ok && WriteModel(parts / ("horn_" + name), "horn_" + name, Horn(look));
         ok = ok && WriteModel(parts / ("mane_" + name), "mane_" + name, Mane(look));
         ok = ok && WriteModel(parts / ("trail_" + name), "trail_" + name, Tail(look));
+        ok = ok && WriteTrailParticles(bundle, look);
     }
     ok = ok && WriteModel(parts / "wings_crystal", "wings_crystal", Wings(kLooks[2]));
     ok = ok && WriteAnimations(bundle / "characters" / "animation" / "unicorn_animation_defanim.bin");

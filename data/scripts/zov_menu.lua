@@ -745,6 +745,18 @@ function ZovHudPause(node, values)
     if GAIsOffered("pause_menu") then IGRaisePauseMenu() end
 end
 
+-- A micro-goal completed while the game's window was not shown marks the
+-- window ("show_microgoal" "1"); its notice shows as the window comes back.
+function ZovGameWindowEnter(node, values)
+    if UINodeGetProperty(node, "show_microgoal") ~= "1" then return end
+    UINodeSetProperty(node, "show_microgoal", "0")
+    local notice = node:GetFirstChildWithTag("Microgoals")
+    if not notice then return end
+    notice.visible = true
+    UIFXNodeRunNamedAnimation(notice, "game_goalcomplete")
+    FMODPlaySoundEvent("ZOV2Audio/master/sfx/goal_screen/microgoal_appear")
+end
+
 function ZovPauseEnter(node, values)
     ZovNavReset(node:GetChildByContext("panel/nav"))
 end

@@ -153,6 +153,8 @@ void CustomisationManager::EquipTeamParts(const NuvString& team) {
         m_displayed[slot] = part;
         if (m_grant) m_grant(part->productId);
     }
+    // The unicorn is tuned by what it wears: a team's body jumps as its own.
+    RecomputeStats();
 }
 
 bool CustomisationManager::IsPartEquipped(const NuvString& productId) const {

@@ -47,7 +47,8 @@ public:
     bool EquipPart(const NuvString& productId);
     void DisplayChosenParts();
     // Body, mane, horn and trail of the team ("camp" or "metal") into both
-    // sets, each part's product granted; wings and stats unchanged.
+    // sets, each part's product granted, the stats summed anew; the wings
+    // unchanged.
     void EquipTeamParts(const NuvString& team);
     bool IsPartEquipped(const NuvString& productId) const;
     bool HasWings() const;

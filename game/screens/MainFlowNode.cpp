@@ -47,7 +47,7 @@
 #include "TerrainManager.h"
 #include "TrailManager.h"
 #include "GoalsSequence.h"
-#include "UnicornAnimationCache.h"
+#include "SharedResourceHolder.h"
 #include "UnicornComponent.h"
 #include "UnicornInputManager.h"
 #include "UnlockManager.h"
@@ -87,7 +87,7 @@ void MainFlowNode::OnEnter() {
         if (!s.windows) s.windows = application->m_windowSystem;
         if (!s.actions) s.actions = application->m_gameActions;
         if (!s.loader) s.loader = application->m_resourceSetLoader;
-        if (!s.animationCache) s.animationCache = application->m_unicornAnimationCache;
+        if (!s.resourceHolder) s.resourceHolder = application->m_sharedResourceHolder;
         if (!s.touches && application->m_controllerManager)
             s.touches = application->m_controllerManager->GetTouchController();
     }
@@ -109,6 +109,7 @@ void MainFlowNode::OnEnter() {
     IGameFlow::SetActive(this);
     if (m_services.windows) m_services.windows->SetKeyFlow(this);
 
+    PreloadModels();
     PrepareEffectPools();
     delete m_camera;
     m_camera = new GameCamera(m_world);
@@ -141,6 +142,9 @@ void MainFlowNode::OnEnter() {
         for (int i = 0; i < 5; ++i) settings->BindFloat(kShake[i], &m_introShake[i], nullptr);
     for (TransitionSlot& slot : m_slots) slot = TransitionSlot{};
     m_world->GetObjectGroups()->ParkAll();
+    // Every kind of pooled model is drawn once, off screen, before play
+    // first needs it.
+    m_world->GetObjectGroups()->QueueForWarmUp(m_world);
     delete m_leaderboardUpdater;
     m_leaderboardUpdater = new LeaderboardUpdater(Hub());
 
@@ -174,7 +178,8 @@ void MainFlowNode::OnExit() {
     m_resultsUpdater = nullptr;
     GoalsSequence::Abandon();
     m_gameResources = false;
-    if (m_services.animationCache) m_services.animationCache->Clear();
+    m_preloadedModels.clear();
+    if (m_services.resourceHolder) m_services.resourceHolder->Clear();
     delete m_coinTrail;
     m_coinTrail = nullptr;
     for (QirGameObjectHandle& effect : m_uiEffects) effect = QirGameObjectHandle();

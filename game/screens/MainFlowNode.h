@@ -31,6 +31,7 @@
 
 class BackgroundManager;
 class GameCamera;
+class GryModel;
 class GameContinuePopup;
 class GameInput;
 class GameProfile;
@@ -54,7 +55,7 @@ class ResultsWishScreen;
 class ScoreTracker;
 class TerrainManager;
 class TrailManager;
-class UnicornAnimationCache;
+class SharedResourceHolder;
 class UnicornInputManager;
 
 class MainFlowNode : public QirGameFlowNode, public GameplayHost, public IGameFlow, public IQirKeyFlow {
@@ -101,7 +102,7 @@ public:
         float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
         FrameClock* clock = nullptr;  // null: the delta of the frame's time step
         // Emptied when the node exits.
-        UnicornAnimationCache* animationCache = nullptr;
+        SharedResourceHolder* resourceHolder = nullptr;
     };
 
     MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource);
@@ -238,11 +239,15 @@ public:
     // The continue popup, or while a reward swarm is active the wish's end
     // at once.
     void OfferContinue() override;
-    // The object that rides on the unicorn's tail for the equipped
-    // customisation; none when no chosen part names a companion model.
+    // What rides with the unicorn for the equipped customisation: the
+    // companion on its tail (none when no chosen part names a companion
+    // model) and the displayed trail part's particles at the head of its
+    // ribbon (none when the part names no particles model). Both come and go
+    // with the unicorn's ribbon trail.
     void CreateCompanion() override;
     void RemoveCompanion() override;
     QirGameObject* GetCompanion() const { return m_companion.Get(); }
+    QirGameObject* GetTrailParticles() const { return m_trailParticles.Get(); }
     GameCamera* GetGameCamera() override { return m_camera; }
     TerrainManager* GetTerrainManager() override { return m_terrain; }
 
@@ -302,6 +307,8 @@ public:
     int GetLoadingScreenFrames() const { return m_loadingScreenFrames; }
     int GetStepCount() const { return m_stepCount; }
     bool IsGameResourcesLoaded() const { return m_gameResources; }
+    // The transition and results models held loaded while the node is entered.
+    int GetPreloadedModelCount() const { return int(m_preloadedModels.size()); }
     // Transition slots: 0 transitions and the menu logo, 1 the world-change
     // prop and the boosts' background, 2 the score's lightning. Null: empty.
     QirGameObject* GetUIEffectSlot(int slot) const {
@@ -349,6 +356,9 @@ private:
     void CreateMenuProps();
     void DestroyMenuProps();
     void PrepareEffectPools();
+    void PreloadModels();
+    // The unicorn's maps: the large ones for the menu, the small ones in a game.
+    void UseMenuSkin(bool menu);
     QirGameObject* CreateModelObject(const char* model, bool uiCamera, bool animated);
     void Subscribe(bool add);
     void RunStep();
@@ -375,6 +385,10 @@ private:
     void EnableUnicornTrail();
     void EnableUnicornShadow(bool enabled);
     void CreatePastLifeTrail();
+    // An object of the model that follows the unicorn (at the node of its
+    // body model, -1: its origin) at the offset; null (a missing model is
+    // logged) without a unicorn or a model.
+    QirGameObject* CreateUnicornRider(const NuvString& model, int node, const NuvVector3& offset);
     void CreateLastDeathBarrier();
     // Opens the window (a name the bundle lacks is skipped, with one warning).
     void OpenWindow(const char* name, bool foreground, int transition);
@@ -481,7 +495,9 @@ private:
     int m_stepCount = 0;
     QirGameObjectHandle m_uiEffects[3];
     QirGameObjectHandle m_companion;
+    QirGameObjectHandle m_trailParticles;
     QirUIParticleAnimation* m_coinTrail = nullptr;
+    std::vector<std::shared_ptr<GryModel>> m_preloadedModels;
     std::unique_ptr<InGameServices> m_inGameServices;
     std::unique_ptr<GameContinuePopup> m_continuePopup;
 };

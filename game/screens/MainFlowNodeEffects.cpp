@@ -43,7 +43,12 @@ void MainFlowNode::SetUIEffectSlot(NuvUINode* node, int slot, int mode) {
     if (!held.Get()) held.Set(SpawnEffect(kScoreSparklesEffect, NuvVector3{}));
     QirGameObject* effect = held.Get();
     if (!effect) return;
-    if (node) effect->GetPositionForWrite() = ProjectNodeToWorld(node);
+    if (node) {
+        effect->GetPositionForWrite() = ProjectNodeToWorld(node);
+        // Drawn one render layer above the node it sparkles at.
+        if (auto* renderable = effect->GetComponent<QirDaxonRenderableComponent>())
+            SetModelSortOrder(renderable->GetModel(), int16_t(node->GetRenderLayer() + 1));
+    }
     if (auto* animation = effect->GetComponent<QirDaxonAnimationComponent>();
         animation && animation->GetController())
         animation->SetNormalisedTime(float(std::rand()) / (float(RAND_MAX) + 1.0f));
@@ -121,6 +126,16 @@ void MainFlowNode::PlayTransitionModel(int slot, const char* model, bool autoRel
             animation->PlayAnimationOnLayer(clips.c_str(), clip.name, layer, clip.fade, clip.loop, false);
         ++layer;
     }
+}
+
+void MainFlowNode::PreloadModels() {
+    // The transitions, the boosts screen's background and the results'
+    // lightning come and go all through a game: their files stay loaded.
+    static const char* const kModels[] = {"tron_background", "game_intro", "death_transitions_in",
+                                          "death_transitions_out", "score_lightning"};
+    m_preloadedModels.clear();
+    for (const char* name : kModels)
+        if (std::shared_ptr<GryModel> model = PreloadModel(name)) m_preloadedModels.push_back(model);
 }
 
 void MainFlowNode::ReleaseSlot(int slot) {

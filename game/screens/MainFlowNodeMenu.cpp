@@ -70,6 +70,7 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         SetFlags(0, kFrameworkFlags);
         if (m_services.profile) m_services.profile->SaveIfDirty();
     }
+    UseMenuSkin(true);
     QirApplication* application = QirApplication::Get();
     // A player not signed in to the player services is asked again.
     if (application) application->InitialiseGameCenter();

@@ -13,6 +13,7 @@
 #include "NuvUINode.h"
 #include "QirDaxonAnimationComponent.h"
 #include "QirEventsManager.h"
+#include "QirHUDUpdater.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "ScreenNodes.h"
@@ -59,6 +60,8 @@ bool MainFlowNode::ContinueYes() {
     if (m_wishesEnded < 4) ++m_continues[m_wishesEnded];
     CloseForegroundWindow("GameContinue");
     if (UnicornComponent* u = m_unicorn ? m_unicorn->GetComponent<UnicornComponent>() : nullptr) u->Revive();
+    // The gems the continue costs: the HUD's counts pulse as play comes back.
+    if (m_hud) m_hud->PulseCurrency();
     SetGameState(STATE_PLAY);
     return true;
 }

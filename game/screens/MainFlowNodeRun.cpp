@@ -26,6 +26,7 @@
 #include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
+#include "QirDaxonRenderableComponent.h"
 #include "QirAudio.h"
 #include "QirEventsManager.h"
 #include "QirGameWorld.h"
@@ -96,6 +97,7 @@ void MainFlowNode::UpdateLoading() {
             } else {
                 CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
             }
+            UseMenuSkin(false);
             OpenWindow("LoadingScreen", false, 1);
             if (m_state == STATE_LOADING_TO_PLAY && m_camera) {
                 m_camera->Reset();
@@ -252,6 +254,9 @@ void MainFlowNode::EnterPlay(int oldState) {
     CreateCompanion();
     CreatePastLifeTrail();
     CreateLastDeathBarrier();
+    // The course was built before the boosts screen: its pickups take the
+    // vacuum of the boosts this wish plays with.
+    if (m_terrain) m_terrain->ApplyVacuumBoost();
     if (unicorn) {
         unicorn->ApplyBoosts();
         if (m_services.profile && m_services.profile->IsBoostEquipped(GameProfile::BOOST_HEAD_START))
@@ -473,6 +478,15 @@ void MainFlowNode::OnTutorialCompleted(int kind) {
     if (m_services.store) QirAdvertisingManager::EndTutorialPause(*m_services.store);
 }
 
+void MainFlowNode::UseMenuSkin(bool menu) {
+    auto* renderable = m_unicorn ? m_unicorn->GetComponent<UnicornRenderableComponent>() : nullptr;
+    if (!renderable) return;
+    if (menu)
+        renderable->UseLargeTextures();
+    else
+        renderable->UseSmallTextures();
+}
+
 void MainFlowNode::EnableUnicornShadow(bool enabled) {
     if (ShadowComponent* shadow = m_unicorn ? m_unicorn->GetComponent<ShadowComponent>() : nullptr)
         shadow->SetEnabled(enabled);
@@ -517,22 +531,37 @@ void MainFlowNode::CreateCompanion() {
     const CustomisationManager* customisation =
         m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
     if (!m_unicorn || !customisation) return;
-    const NuvString model = customisation->GetCompanionModel();
-    if (model.empty()) return;
-    QirGameObject* companion = CreateModelObject(model.c_str(), false, false);
-    if (!companion) {
-        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "Companion model '%s' is missing", model.c_str());
-        return;
-    }
     const auto* renderable = m_unicorn->GetComponent<UnicornRenderableComponent>();
     const int tail = renderable ? renderable->GetRibbonTailNode() : -1;
-    companion->GetPositionForWrite() = m_unicorn->GetPosition();
-    QirCreateComponent<ObjectFollowComponent>(companion, m_unicorn, NuvVector3{}, tail);
-    m_companion.Set(companion);
+    if (QirGameObject* companion = CreateUnicornRider(customisation->GetCompanionModel(), tail, NuvVector3{}))
+        m_companion.Set(companion);
+    // The trail part's particles stream from the head of the ribbon.
+    const NuvVector3 head{0.0f, TrailComponent::kRibbonHeight, 0.0f};
+    if (QirGameObject* particles = CreateUnicornRider(customisation->GetTrailParticlesName(), -1, head)) {
+        if (auto* emitters = particles->GetComponent<QirDaxonRenderableComponent>())
+            emitters->CreateParticleEmitters();
+        m_trailParticles.Set(particles);
+    }
+}
+
+QirGameObject* MainFlowNode::CreateUnicornRider(const NuvString& model, int node, const NuvVector3& offset) {
+    if (!m_unicorn || model.empty()) return nullptr;
+    QirGameObject* rider = CreateModelObject(model.c_str(), false, false);
+    if (!rider) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_WARN, "Model '%s' to ride with the unicorn is missing",
+               model.c_str());
+        return nullptr;
+    }
+    const NuvVector3& at = m_unicorn->GetPosition();
+    rider->GetPositionForWrite() = NuvVector3{at.x + offset.x, at.y + offset.y, at.z + offset.z};
+    QirCreateComponent<ObjectFollowComponent>(rider, m_unicorn, offset, node);
+    return rider;
 }
 
 void MainFlowNode::RemoveCompanion() {
-    QirGameObject* companion = m_companion.Get();
-    m_companion.Reset();
-    if (companion && m_world) m_world->ReleaseObject(companion, 0);
+    for (QirGameObjectHandle* rider : {&m_companion, &m_trailParticles}) {
+        QirGameObject* object = rider->Get();
+        rider->Reset();
+        if (object && m_world) m_world->ReleaseObject(object, 0);
+    }
 }

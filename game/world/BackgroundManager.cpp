@@ -10,10 +10,7 @@
 #include "DestroyOnAnimationEndComponent.h"
 #include "GameCamera.h"
 #include "GameplayHost.h"
-#include "GryContext.h"
 #include "GryModel.h"
-#include "GryModelResourceLoader.h"
-#include "GryResourceManager.h"
 #include "LevelObjectUtilities.h"
 #include "LifetimeComponent.h"
 #include "LinearVelocityComponent.h"
@@ -117,23 +114,16 @@ QirGameObject* BackgroundManager::Unicorn() const {
 // ---------------------------------------------------------------- models
 
 void BackgroundManager::PreloadModels() {
-    GryContext* renderer = GryContext::GetInstance();
-    GryResourceManager* manager = renderer ? renderer->GetResourceManager() : nullptr;
     const WorldEnvironment* world = GetWorldEnvironment(m_worldIndex);
-    if (!manager || !world) return;
+    if (!world) return;
     std::vector<std::string> names;
     for (int i = 0; i < world->layerCount; ++i)
         if (world->layers[i]) names.push_back(Join(world->layers[i], "_", world->shortName));
     names.push_back(Join(EnvironmentFolder(), "/", world->environmentModel) + ".bin");
     for (const char* creature : {"dolphin", "whale", "seahorse"})
         names.push_back(Join(creature, "_", ShortName()));
-    for (const std::string& name : names) {
-        GryModelDesc desc;
-        desc.name = NuvString(name.c_str());
-        desc.materialPerFile = 1;
-        if (std::shared_ptr<GryModel> model = GetOrLoadModel(manager, GryHashedString(name.c_str(), 1), desc))
-            m_preloaded.push_back(model);
-    }
+    for (const std::string& name : names)
+        if (std::shared_ptr<GryModel> model = PreloadModel(name.c_str())) m_preloaded.push_back(model);
 }
 
 void BackgroundManager::ReleaseModels() {

@@ -29,6 +29,16 @@ std::shared_ptr<GryModel> GetOrLoadModel(GryResourceManager* manager, const GryH
     return manager ? manager->Load<GryModel>(name, desc) : nullptr;
 }
 
+std::shared_ptr<GryModel> PreloadModel(const char* name) {
+    GryContext* renderer = GryContext::GetInstance();
+    GryResourceManager* manager = renderer ? renderer->GetResourceManager() : nullptr;
+    if (!manager || !name || !*name) return nullptr;
+    GryModelDesc desc;
+    desc.name = NuvString(name);
+    desc.materialPerFile = 1;
+    return GetOrLoadModel(manager, GryHashedString(name, 1), desc);
+}
+
 QirDaxonRenderableComponent::QirDaxonRenderableComponent(QirGameObject* owner, const char* modelName,
                                                          const NuvVector3& offset, int loadOption)
     : m_offset(offset), m_heap(kGameWorldHeap), m_owner(owner), m_modelName(modelName ? modelName : "") {

@@ -33,6 +33,10 @@ struct QirGameWorldContext;
 // Empty without a resource manager.
 std::shared_ptr<GryModel> GetOrLoadModel(GryResourceManager* manager, const GryHashedString& name,
                                          const GryModelDesc& desc);
+// GetOrLoadModel of the name with its materials per file, as renderables
+// load it, through the renderer's resource manager (empty without one): a
+// reference held keeps the model's file loaded for the objects that come.
+std::shared_ptr<GryModel> PreloadModel(const char* name);
 
 class QirDaxonRenderableComponent : public QirGameObjectComponent {
     NUV_RUNTIME_TYPE(QirDaxonRenderableComponent, QirGameObjectComponent)

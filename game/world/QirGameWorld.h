@@ -89,6 +89,7 @@ public:
     int GetPendingDestroyCount() const;
     int GetPendingReleaseCount() const;
     int GetWarmUpCount() const { return (int)m_warmUp.size(); }
+    const NuvVector<QirGameObjectHandle>& GetWarmUpQueue() const { return m_warmUp; }
 
     // The table of pools every world registers, in registration order.
     static const std::vector<QirPoolRow>& GetPoolTable();

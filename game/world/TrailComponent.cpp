@@ -5,8 +5,6 @@
 #include "GryRenderQueue.h"
 
 namespace {
-// How far above the owner's feet the ribbon runs.
-const float kRibbonHeight = 1.5f;
 // Scale of the texture along the ribbon: one repeat per this many pixels of
 // texture height.
 const float kTexelsPerUnit = 640.0f;

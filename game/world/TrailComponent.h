@@ -32,6 +32,9 @@ struct TrailPoint {
 class TrailComponent : public QirGameObjectComponent {
     NUV_RUNTIME_TYPE(TrailComponent, QirGameObjectComponent)
 public:
+    // How far above the owner's feet the ribbon runs (world units).
+    static constexpr float kRibbonHeight = 1.5f;
+
     TrailComponent(QirGameObject* owner, const TrailParameters& parameters);
 
     void Release() override { QirReturnToPool(this, m_owner); }

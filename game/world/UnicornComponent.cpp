@@ -131,7 +131,6 @@ void UnicornComponent::UnbindSettings() {
 
 void UnicornComponent::NormaliseTuning() {
     m_tuning.gearCount = std::clamp(m_tuning.gearCount, 1, UnicornTuning::kMaxGears);
-    m_tuning.jumpCount = std::max(1, m_tuning.jumpCount);
 }
 
 void UnicornComponent::LoadTuningFromStats() {
@@ -419,8 +418,9 @@ void UnicornComponent::UpdateGears(float dt) {
     m_gearClock += dt * m_accelerationScale;
     const float p = m_tuning.gearPeriod[m_gear], r = m_tuning.redline[m_gear];
     const float a = m_tuning.gearVelocity[m_gear], b = m_tuning.gearVelocity[m_gear + 1];
-    // A gear without a period has nothing to ease through.
-    if (p <= 0.0f || m_gearClock >= p + r)
+    // A gear without a period (0 or less) holds the next gear's speed through
+    // its redline: the easing below, the only division, needs clock < p.
+    if (m_gearClock >= p + r)
         ShiftUp();
     else if (m_gearClock >= p)
         m_speed = b;

@@ -174,6 +174,8 @@ private:
     void UnbindLiveTuning();
     void BindSettings();
     void UnbindSettings();
+    // The gear count held to 1..kMaxGears, the bound of the gear arrays; the
+    // other values are used as the stats or settings give them.
     void NormaliseTuning();
 
     // Contacts.

@@ -37,6 +37,7 @@ public:
     bool IsAttracting() const { return m_attracting; }
     float GetSpeed() const { return m_speed; }
     int GetSensorCount() const { return (int)m_fixtures.size(); }
+    float GetRadius() const { return m_radius; }
 
     QirGameObject* m_owner;
 

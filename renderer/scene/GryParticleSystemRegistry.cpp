@@ -29,3 +29,7 @@ void GryParticleSystemRegistry::SubmitAll(GryRenderQueue* queue, GryRenderInterf
         system->RemoveDead();
     }
 }
+
+void GryParticleSystemRegistry::RemoveDead() {
+    for (auto& [name, system] : m_systems) system->RemoveDead();
+}

@@ -27,6 +27,10 @@ public:
     // Submits every system with live particles (with its own camera when it
     // has one), then removes the expired particles of every system.
     void SubmitAll(GryRenderQueue* queue, GryRenderInterface* renderInterface, GryCamera* camera);
+    // Removes the expired particles of every system and submits none: for a
+    // frame whose scene is not drawn, so that expired particles still go
+    // every frame (they neither hold the systems' room nor show once more).
+    void RemoveDead();
 
     size_t GetCount() const { return m_systems.size(); }
     const std::map<std::string, std::shared_ptr<GryParticleSystem>>& GetSystems() const { return m_systems; }

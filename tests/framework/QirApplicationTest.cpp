@@ -728,9 +728,9 @@ TEST_F(ApplicationTest, TypeRegistryHoldsTheSettingsClassAndTheManagerAttributes
         app->m_menuLua->GetInterpreter()->RunString("assert(QirApplication.StoreManager ~= nil and "
                                                     "QirApplication.StoreManager.RestorePurchases ~= nil)"));
 
-    ASSERT_NE(app->m_unicornAnimationCache, nullptr);
+    ASSERT_NE(app->m_sharedResourceHolder, nullptr);
     app->Shutdown();
-    EXPECT_EQ(app->m_unicornAnimationCache, nullptr);
+    EXPECT_EQ(app->m_sharedResourceHolder, nullptr);
 }
 
 // A bare name resolves through the search paths in their order: the common

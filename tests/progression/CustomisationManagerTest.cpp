@@ -59,9 +59,10 @@ TEST_F(ProfileTest, RibbonFlagFollowsTheChosenMane) {
     EXPECT_EQ(Parts().GetDisplayedPart(SLOT_MANE)->productId, "mane_metal");
 }
 
-TEST_F(ProfileTest, TeamPartsSwitchBothSetsButNotTheWings) {
+TEST_F(ProfileTest, TeamPartsSwitchBothSetsButNotTheWingsAndTuneAsWorn) {
     Start();
     ASSERT_TRUE(Parts().EquipPart("wings_feather"));
+    EXPECT_FLOAT_EQ(Parts().GetStatSum(STAT_NUM_GEARS), 7.0f);  // camp body 4, feather wings 3
     Parts().EquipTeamParts("metal");
     for (int slot : {SLOT_BODY, SLOT_HORN, SLOT_TRAIL, SLOT_MANE}) {
         EXPECT_EQ(Parts().GetChosenPart(slot)->team, "metal") << slot;
@@ -69,6 +70,8 @@ TEST_F(ProfileTest, TeamPartsSwitchBothSetsButNotTheWings) {
     }
     EXPECT_EQ(Parts().GetChosenPart(SLOT_WINGS)->productId, "wings_feather");
     EXPECT_TRUE(Parts().HasWings());
+    // The stats are the parts' now worn: the metal body brings no gears.
+    EXPECT_FLOAT_EQ(Parts().GetStatSum(STAT_NUM_GEARS), 3.0f);
 }
 
 TEST_F(ProfileTest, DefaultsAndAssetsFromTheTable) {

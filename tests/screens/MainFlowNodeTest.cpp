@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include "AdsScriptFunctions.h"
 #include "BackgroundManager.h"
 #include "BarrierComponent.h"
+#include "CustomisationManager.h"
+#include "CustomisationResource.h"
 #include "EffectDefinition.h"
 #include "GameMusic.h"
 #include "GhostTrailComponent.h"
@@ -20,16 +23,20 @@
 #include "ObjectKindDefinition.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
+#include "QirDaxonRenderableComponent.h"
 #include "QirProfileStore.h"
+#include "PickupComponent.h"
 #include "PropComponent.h"
 #include "QirHUDUpdater.h"
 #include "QirLocaliseCurrency.h"
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "TrailComponent.h"
+#include "TerrainSettings.h"
 #include "TrailManager.h"
 #include "UnicornComponent.h"
 #include "UnlockManager.h"
+#include "VacuumComponent.h"
 #include "WholeGameHarness.h"
 #include "WishScorePopulator.h"
 #include "ZovLogCapture.h"
@@ -209,6 +216,120 @@ TEST_F(MainFlowNodeTest, PlayShowsTheBackgroundAndRecordsTheTrailForTheNextWish)
         EXPECT_NEAR(object->GetPosition().x, last.x, 0.01f);
     }
     EXPECT_EQ(barriers, 1);
+}
+
+// The opening sections are laid before the boosts screen: play gives their
+// pickups the vacuum of the boosts the wish is played with, not of those
+// equipped when the course was laid.
+TEST_F(MainFlowNodeTest, TheOpeningPickupsTakeTheVacuumOfTheBoostsPlayed) {
+    GameProfile& profile = game.course.profile;
+    profile.SetTutorialViewed(true);
+    profile.GetUnlockManager()->SetUnlocked(NuvString("boosts"), true);
+    profile.AddCurrency(100000);
+    const TerrainSettings& settings = game.node.GetTerrainManager()->GetSettings();
+    struct Case {
+        const char* name;
+        int equipped, chosen;  // boost in the first slot as the game starts, and as it is played
+        float radius;          // of every vacuumable pickup's vacuum; 0: none
+    };
+    const Case cases[] = {
+        {"chosen on the boosts screen", -1, GameProfile::BOOST_VACUUM, settings.vacuumRadius},
+        {"dropped on the boosts screen", GameProfile::BOOST_VACUUM, -1, 0.0f},
+        {"changed to the super vacuum", GameProfile::BOOST_VACUUM, GameProfile::BOOST_SUPER_VACUUM,
+         settings.superVacuumRadius},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 30 && game.node.GetGameState() != MainFlowNode::STATE_MAIN_MENU; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_MAIN_MENU);
+        for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) profile.ClearBoostSlot(slot);
+        profile.SetBoostSlot(0, c.equipped);
+        game.node.StartGame();
+        for (int i = 0; i < 300 && game.node.GetGameState() != MainFlowNode::STATE_BOOSTS; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_BOOSTS);
+        profile.SetBoostSlot(0, c.chosen);
+        game.node.AcceptBoosts();
+        for (int i = 0; i < 300 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+            Frame(MainFlowNode::kStep);
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+        int pickups = 0;
+        for (QirGameObject* object : game.node.GetTerrainManager()->GetLevelObjects()) {
+            const ObjectKindDefinition* kind = GetObjectKindDefinitionOf(object);
+            if (!kind || !kind->vacuumable || !object->GetComponent<PickupComponent>()) continue;
+            ++pickups;
+            const auto* vacuum = object->GetComponent<VacuumComponent>();
+            EXPECT_EQ(vacuum ? vacuum->GetRadius() : 0.0f, c.radius) << kind->name;
+        }
+        EXPECT_GT(pickups, 0) << "the opening sections hold pickups to pull";
+        game.node.RequestExit();
+    }
+}
+
+// Entering queues the first object of every pooled kind, effects and level
+// objects alike, for the first frame's model warm-up.
+TEST_F(MainFlowNodeTest, EnteringQueuesEveryPooledKindForTheModelWarmUp) {
+    QirGameWorld* world = game.node.GetGameWorld();
+    std::multiset<std::string> queued;
+    for (const QirGameObjectHandle& handle : world->GetWarmUpQueue())
+        if (QirGameObject* object = handle.Get())
+            if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>())
+                queued.insert(renderable->GetModelName().c_str());
+    const std::string crystal = game.node.GetTerrainManager()->GetKindModelName(kKindCrystal).c_str();
+    for (const std::string& model :
+         {std::string("score_sparkles"), std::string("currency_effect_blue"), crystal})
+        EXPECT_EQ(queued.count(model), 1u) << model;
+}
+
+// The displayed trail part's particles ride at the head of the unicorn's
+// ribbon while it runs, and go with the ribbon: none in the menu, none once
+// the unicorn has died.
+TEST_F(MainFlowNodeTest, TheTrailPartsParticlesRideAtTheHeadOfTheRibbon) {
+    const CustomisationManager* parts = game.course.profile.GetCustomisationManager();
+    ASSERT_NE(parts, nullptr);
+    ASSERT_FALSE(parts->GetTrailParticlesName().empty()) << "the shipped trail parts name their particles";
+    EXPECT_EQ(game.node.GetTrailParticles(), nullptr) << "the menu's unicorn drags no ribbon";
+    Play();
+    for (int i = 0; i < 10; ++i) Frame(MainFlowNode::kStep);
+    QirGameObject* particles = game.node.GetTrailParticles();
+    QirGameObject* unicorn = game.node.GetUnicornObject();
+    ASSERT_NE(particles, nullptr);
+    ASSERT_NE(unicorn, nullptr);
+    const auto* renderable = particles->GetComponent<QirDaxonRenderableComponent>();
+    ASSERT_NE(renderable, nullptr);
+    EXPECT_EQ(renderable->GetModelName(), parts->GetTrailParticlesName());
+    EXPECT_NEAR(particles->GetPosition().x, unicorn->GetPosition().x, 0.01f);
+    EXPECT_NEAR(particles->GetPosition().y, unicorn->GetPosition().y + TrailComponent::kRibbonHeight, 0.01f);
+
+    const QirGameObjectHandle held(particles);
+    game.course.hub.UnicornDied.Fire();
+    EXPECT_EQ(game.node.GetTrailParticles(), nullptr);
+    Frame(MainFlowNode::kStep);
+    EXPECT_FALSE(held.IsLive()) << "released with the unicorn";
+}
+
+// A team's parts tune the unicorn that wears them: the next unicorn built
+// after the choice jumps and falls as the team's parts give it.
+TEST_F(MainFlowNodeTest, TheTeamsPartsTuneTheNextUnicorn) {
+    CustomisationManager* parts = game.course.profile.GetCustomisationManager();
+    ASSERT_NE(parts, nullptr);
+    auto tuning = [&] {
+        QirGameObject* unicorn = game.node.GetUnicornObject();
+        return unicorn ? unicorn->GetComponent<UnicornComponent>()->GetTuning() : UnicornTuning{};
+    };
+    const float campJump = tuning().jumpVelocity;
+    parts->EquipTeamParts(NuvString("metal"));
+    game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);  // the menu's unicorn is built anew
+    float jump = 0.0f, gravity = 0.0f;
+    for (int slot = SLOT_BODY; slot <= SLOT_WINGS; ++slot)
+        if (const CustomisationPart* part = parts->GetChosenPart(slot)) {
+            jump += part->stats[STAT_JUMP_VELOCITY_Y];
+            gravity += part->stats[STAT_GRAVITY];
+        }
+    EXPECT_NE(jump, campJump) << "the shipped metal body jumps otherwise";
+    EXPECT_FLOAT_EQ(tuning().jumpVelocity, jump);
+    EXPECT_FLOAT_EQ(tuning().gravity, gravity);
 }
 
 TEST_F(MainFlowNodeTest, PickupsByKindAndCoinsReachTheProfileAtTheResults) {

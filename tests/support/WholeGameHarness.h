@@ -31,7 +31,7 @@
 #include "QirResourceSetLoader.h"
 #include "ScoreTracker.h"
 #include "TerrainManager.h"
-#include "UnicornAnimationCache.h"
+#include "SharedResourceHolder.h"
 #include "UnicornFixture.h"
 #include "WorldEnvironment.h"
 #include "ZovKeyboardActions.h"
@@ -134,7 +134,7 @@ public:
         services.loader = &loader;
         services.screenWidth = kWidth;
         services.clock = &clock;
-        services.animationCache = &animationCache;
+        services.resourceHolder = &resourceHolder;
         node.SetServices(services);
         Record(true);
     }
@@ -264,9 +264,9 @@ public:
     RecordingReporting reporting;
     QirResourceSetLoader loader;
     FixedClock clock;
-    // The application's cache of shared animation handles, which the node
-    // empties when it exits.
-    UnicornAnimationCache animationCache;
+    // The application's holder of shared resource references, which the
+    // node empties when it exits.
+    SharedResourceHolder resourceHolder;
     MainFlowNode node{nullptr, nullptr};
     struct Wish {
         int index, score, distance, coins, premium;

@@ -337,3 +337,12 @@ TEST_F(GameFrame, APickupThrowsSparksThatShowInTheFrame) {
     EXPECT_GT(burst.drawn, 40) << "the sparks show around the pickup";
     EXPECT_EQ(burst.black, 0) << "light sparks, never black";
 }
+
+// The transitions' and the results' models stay loaded while the node is
+// entered, and go with it.
+TEST_F(GameFrame, TheNodeHoldsItsTransitionModelsWhileEntered) {
+    game.node.OnEnter();
+    EXPECT_EQ(game.node.GetPreloadedModelCount(), 5);
+    game.node.OnExit();
+    EXPECT_EQ(game.node.GetPreloadedModelCount(), 0);
+}

@@ -2,7 +2,8 @@
 // dies runs the course built with the shipped game settings for two minutes
 // at the speed the unicorn's gears give a survivor (each gear eases to the
 // next over its period, holds to its redline, then shifts up), and counts
-// the giants and eruptors that came into view.
+// the giants and eruptors that came into view; the starting parts tune the
+// unicorn as those settings do.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +17,9 @@
 #include "GiantComponent.h"
 #include "PlatformDefinition.h"
 #include "PlatformNameTable.h"
+#include "QirGameSettings.h"
 #include "TerrainManager.h"
+#include "UnicornComponent.h"
 #include "UnicornFixture.h"
 #include "WorldEnvironment.h"
 
@@ -116,5 +119,52 @@ TEST(ShippedTuning, ATwoMinuteSurvivorMeetsAGiantAndAnEruptor) {
         const Met met = RunTwoMinutes(course, seed);
         EXPECT_GT(met.giants, 0) << "seed " << seed;
         EXPECT_GT(met.eruptors, 0) << "seed " << seed;
+    }
+}
+
+// Outside the developer's live tuning the unicorn is tuned by the stats of
+// the parts it wears: a new player's starting parts give it the starting
+// tuning of the game settings, value for value.
+TEST(ShippedTuning, TheStartingPartsGiveTheStartingTuning) {
+    unicorntest::Course course;
+    course.Platform(-10, 400);
+    const UnicornTuning& tuning = course.Unicorn(0, 0)->GetTuning();
+    QirGameSettings* settings = QirGameSettings::Get();
+    ASSERT_NE(settings, nullptr);
+    auto setting = [settings](const std::string& name) {
+        float value = -12345.0f;
+        settings->BindFloat(name.c_str(), &value, nullptr);
+        settings->Unbind(&value);
+        return value;
+    };
+    auto count = [settings](const char* name) {
+        int value = -12345;
+        settings->BindInt(name, &value, nullptr);
+        settings->Unbind(&value);
+        return value;
+    };
+    bool live = true;
+    settings->BindBool("use_live_debug_values", &live, nullptr);
+    settings->Unbind(&live);
+    EXPECT_FALSE(live) << "the parts, not the settings, tune the shipped unicorn";
+    const std::pair<const char*, float> values[] = {
+        {"unicorn_jump_velocity_y", tuning.jumpVelocity},
+        {"unicorn_dash_length_time", tuning.dashTime},
+        {"unicorn_gravity", tuning.gravity},
+        {"unicorn_jump_input_window_length", tuning.jumpWindow},
+        {"unicorn_dash_cooldown_period_1", tuning.dashCooldown[0]},
+        {"unicorn_dash_cooldown_period_2", tuning.dashCooldown[1]},
+        {"unicorn_dash_cooldown_period_3", tuning.dashCooldown[2]},
+        {"unicorn_flight_velocity_max_y", tuning.flightCeilingSpeed},
+        {"unicorn_flight_acceleration_y", tuning.flightAcceleration},
+    };
+    for (const auto& [name, value] : values) EXPECT_FLOAT_EQ(value, setting(name)) << name;
+    EXPECT_EQ(tuning.gearCount, count("unicorn_num_gears"));
+    EXPECT_EQ(tuning.jumpCount, count("unicorn_num_jumps"));
+    for (int g = 0; g < tuning.gearCount; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_FLOAT_EQ(tuning.gearPeriod[g], setting("unicorn_gear_" + std::to_string(g) + "_period"));
+        EXPECT_FLOAT_EQ(tuning.gearVelocity[g], setting("unicorn_gear_" + std::to_string(g) + "_velocity"));
+        EXPECT_FLOAT_EQ(tuning.redline[g], setting("unicorn_redline_" + std::to_string(g)));
     }
 }

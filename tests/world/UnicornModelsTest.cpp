@@ -115,9 +115,10 @@ TEST_F(UnicornModels, PartsSwapBySlotAndAnEmptyDescriptionHasNoParts) {
 
 TEST_F(UnicornModels, TheDashLungeMovesTheModelNotTheObject) {
     course.Platform(-10, 400, 0);
-    QirGameObject* object = CreateUnicornObject(4, &course.world, Camp(true));
+    // Tuned by the course's player's parts, as the game builds its unicorn.
+    QirGameObject* object = CreateUnicornObject(4, &course.world, Camp(false));
     object->GetPositionForWrite() = {0, 0, 0};
-    UnicornComponent* u = object->GetComponent<UnicornComponent>();
+    UnicornComponent* u = QirCreateComponent<UnicornComponent>(object, &course.profile);
     u->Reset();
     u->StartRunning();
     course.Step();

@@ -191,28 +191,40 @@ TEST(UnicornMovement, FlyingIntoTheCeilingIsNudgedBackAndFallsWithoutDying) {
     EXPECT_TRUE(u->CanFly());
 }
 
+// Tuning is used as it is given, and still runs: a gear without a period
+// holds the next gear's speed through its redline before it shifts (nothing
+// divides by the period), and a jump count of 0 leaves the ground jump with
+// no air jump after it.
 TEST(UnicornMovement, TuningOutsideItsRangeStillRuns) {
-    struct Case {
-        const char* setting;
-        float value;
-    };
-    // A gear without a period shifts at once (no division by it); a jump
-    // count below one still allows the ground jump.
-    for (const Case c : {Case{"unicorn_gear_0_period", 0.0f}, Case{"unicorn_num_jumps", 0.0f}}) {
-        SCOPED_TRACE(c.setting);
-        Course course({{c.setting, c.value}});
+    {
+        Course course({{"use_live_debug_values", 1.0f}, {"unicorn_gear_0_period", 0.0f}});
         course.Platform(-10, 400);
         U* u = course.Unicorn(0, 0);
         course.Step(30);
         EXPECT_TRUE(std::isfinite(u->GetPosition().x));
-        EXPECT_TRUE(std::isfinite(u->GetSpeed()));
-        EXPECT_GE(u->GetTuning().jumpCount, 1);
-        if (c.value == 0.0f && std::string(c.setting) == "unicorn_gear_0_period") {
-            EXPECT_EQ(u->GetGear(), 1);
+        EXPECT_EQ(u->GetGear(), 0);
+        EXPECT_FLOAT_EQ(u->GetSpeed(), u->GetTuning().gearVelocity[1]);
+        const float redline = u->GetTuning().redline[0];
+        ASSERT_GT(redline, 1.0f);
+        int steps = 30;
+        while (u->GetGear() == 0 && steps < 2000) {
+            course.Step();
+            ++steps;
         }
+        EXPECT_EQ(u->GetGear(), 1);
+        EXPECT_NEAR(steps * kStep, redline, 2 * kStep) << "the redline held from the start";
+    }
+    {
+        Course course({{"use_live_debug_values", 1.0f}, {"unicorn_num_jumps", 0.0f}});
+        course.Platform(-10, 400);
+        U* u = course.Unicorn(0, 0);
+        course.Step();
+        EXPECT_EQ(u->GetTuning().jumpCount, 0);
+        ASSERT_TRUE(u->CanJump());
         u->Jump();
         EXPECT_EQ(u->GetState(), U::STATE_JUMPING);
-        EXPECT_GE(u->GetJumpsLeft(), 0);
+        ASSERT_TRUE(course.StepUntil([&] { return u->GetState() == U::STATE_JUMP_RELEASED; }));
+        EXPECT_FALSE(u->CanJump()) << "no air jump";
     }
 }
 

@@ -1,19 +1,20 @@
 #pragma once
-// Keeps shared animation handles alive for as long as the game wants them:
+// Keeps shared resource references alive for as long as the game wants them:
 // two lists, emptied together by Clear (the main flow node does so when it
-// exits). The application makes its one cache during post-initialisation
-// (QirApplication::m_unicornAnimationCache) and deletes it at shutdown.
+// exits, right after letting go of its preloaded models). The application
+// makes its one holder during post-initialisation
+// (QirApplication::m_sharedResourceHolder) and deletes it at shutdown.
 
 #include <memory>
 #include <vector>
 
-class UnicornAnimationCache {
+class SharedResourceHolder {
 public:
     typedef std::shared_ptr<void> Reference;
 
-    UnicornAnimationCache() = default;
-    UnicornAnimationCache(const UnicornAnimationCache&) = delete;
-    UnicornAnimationCache& operator=(const UnicornAnimationCache&) = delete;
+    SharedResourceHolder() = default;
+    SharedResourceHolder(const SharedResourceHolder&) = delete;
+    SharedResourceHolder& operator=(const SharedResourceHolder&) = delete;
 
     // The first list and then the second: each reference lets go of its
     // share in list order, and the list is emptied (its capacity kept).
