@@ -58,6 +58,10 @@ void WishScorePopulator::Fill(NuvUINode* node, const Wishes& wishes) {
         SetAnimatable(enabled, active == 3);
         Show(enabled, false);
         if (i == 3) row->SetVisible(active >= 3 && wishes.fourthOffered);
+        // The fourth wish's "Ends in" count belongs to the third wish's
+        // results: once the fourth is played its row shows only the score.
+        Show(Tagged(row, "CountdownLabel"), active == 3);
+        Show(Tagged(row, "CountdownText"), active == 3);
         if (i < active) {
             Show(score, true);
             if (auto* text = dynamic_cast<NuvUITextInterface*>(Tagged(score, "WishScoreText")))

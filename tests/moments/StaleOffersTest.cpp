@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GameProfile.h"
+#include "GoalsSequence.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "QirApplication.h"
@@ -278,7 +279,9 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
                     if (++waited % 30 == 1) app.AnswerPopup(top, taps);
                     return false;
                 }
-                return WholeApp::IsCurrent("GoalsScreen");
+                // The show pays the goals' coins as it goes: an offer taken
+                // during it would be judged against a moving purse.
+                return WholeApp::IsCurrent("GoalsScreen") && !GoalsSequence::IsRunning();
             },
             nullptr, 10);
     }

@@ -31,10 +31,12 @@ protected:
         std::string rows;
         for (int i = 0; i < 4; ++i) {
             const std::string n = std::to_string(i);
-            rows += Tagged(("wish_" + n).c_str(), ("Wish_" + n).c_str(),
-                           Tagged("active", "ActiveNode") + Tagged("inactive", "InactiveNode") +
-                               Tagged("score", "ScoreNode", Text("text", "WishScoreText")) +
-                               Tagged("retry", "RetryNode") + Tagged("enabled", "EnabledNode"));
+            rows +=
+                Tagged(("wish_" + n).c_str(), ("Wish_" + n).c_str(),
+                       Tagged("active", "ActiveNode") + Tagged("inactive", "InactiveNode") +
+                           Tagged("score", "ScoreNode", Text("text", "WishScoreText")) +
+                           Tagged("retry", "RetryNode") + Tagged("enabled", "EnabledNode") +
+                           Text("countdown_label", "CountdownLabel") + Text("countdown", "CountdownText"));
         }
         window = AddMenuWindow("ResultsWish", {}, Tagged("wish_list", "WishListbox", rows));
         ASSERT_TRUE(window);
@@ -94,6 +96,9 @@ TEST_F(WishRowsTest, RowsFollowTheEndedWishAndTheFourthWishOffer) {
             EXPECT_FALSE(At(i, "enabled")->IsVisible());
             EXPECT_EQ(Animatable(At(i, "retry")), c.active == i + 1) << i;
             EXPECT_EQ(Animatable(At(i, "enabled")), c.active == 3) << i;
+            // The fourth wish's count-down shows only on the third wish's results.
+            EXPECT_EQ(At(i, "countdown_label")->IsVisible(), c.active == 3) << i << " " << c.active;
+            EXPECT_EQ(At(i, "countdown")->IsVisible(), c.active == 3) << i << " " << c.active;
         }
     }
 }
