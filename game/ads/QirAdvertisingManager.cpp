@@ -389,11 +389,13 @@ void QirAdvertisingManager::OnProductPurchased(const NuvStoreProduct* product) {
     m_services.store->Save();
 }
 
-void QirAdvertisingManager::EndTutorialPause(QirProfileStore& store) {
+bool QirAdvertisingManager::EndTutorialPause(QirProfileStore& store) {
     // "advertising_disabled" is both the tutorial's pause and the bought
     // "no ads": only the pause ends here.
-    if (store.HasKey(kNoAdsPurchased) && store.GetBool(kNoAdsPurchased)) return;
+    if (store.HasKey(kNoAdsPurchased) && store.GetBool(kNoAdsPurchased)) return false;
+    const bool paused = store.HasKey(kDisabled) && store.GetBool(kDisabled);
     store.SetBool(kDisabled, false);
+    return paused;
 }
 
 void QirAdvertisingManager::OnConfigurationLoaded(const std::shared_ptr<VantryMessage>& message) {

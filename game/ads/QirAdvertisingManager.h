@@ -85,8 +85,9 @@ public:
     void RegisterProfileKeys();
     // Ends the pause of interstitials kept around the first tutorial: clears
     // "advertising_disabled" unless the player bought "zov2_noads", whose
-    // purchase the store's "noads_purchased" records for good.
-    static void EndTutorialPause(QirProfileStore& store);
+    // purchase the store's "noads_purchased" records for good. True when a
+    // pause was ended (the key was set and is now cleared).
+    static bool EndTutorialPause(QirProfileStore& store);
     // The packages' clocks and the foreground interstitial's step.
     void Update(float seconds);
 

@@ -94,9 +94,9 @@ bool GameProfile::CanBuyProduct(const ProductTerms& product) const {
     if (m_coins < product.costCurrency) return false;
     const NuvString& prerequisite = product.unlockPrerequisite;
     if (!prerequisite.empty() && !m_unlocks->IsUnlocked(prerequisite)) return false;
-    // Owned: its first payload unlock is held.
+    // Owned as the store counts it: no first payload unlock, or that unlock held.
     const NuvString& ownership = product.payloadUnlock[0];
-    return ownership.empty() || !m_unlocks->IsUnlocked(ownership);
+    return !ownership.empty() && !m_unlocks->IsUnlocked(ownership);
 }
 
 bool GameProfile::CanBuyAnyUnicornPart() const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "BoostTable.h"
+#include "CommunityServiceManager.h"
+#include "DailyLevelService.h"
 #include "GameProfile.h"
 #include "NuvAny.h"
 #include "NuvUIListBox.h"
@@ -85,7 +87,11 @@ void BoostsPopulator::FillNode(NuvUINode* node, uint32_t) {
     GameProfile* profile = Profile();
     UnlockManager* unlocks = Unlocks();
     if (!node || !profile || !unlocks) return;
-    const int winner = profile->GetYesterdaysWinner();
+    // The service's own answer: without a day's data (offline, a refresh
+    // under way or failed) its record reads a tie.
+    CommunityServiceManager* community = profile->GetCommunityServices();
+    const DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr;
+    const int winner = daily ? daily->GetYesterdaysWinner() : -1;
     for (int i = 0; i < node->GetNumChildren(); ++i) {
         NuvUINode* item = node->GetChildByIndex(i);
         if (i >= int(m_entries.size())) {

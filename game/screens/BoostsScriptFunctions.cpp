@@ -175,11 +175,9 @@ void GABoostsOnClickActiveBoostSlot(int slot) {
     GameProfile* profile = Profile();
     if (profile && slot >= 0 && slot < GameProfile::kBoostSlots) {
         const int boost = profile->GetBoostSlot(slot);
-        if (const QirStoreProduct* product = boost != -1 ? BoostProduct(boost) : nullptr) {
+        // A boost without a store product is left as it is, as everywhere here.
+        if (const QirStoreProduct* product = boost != -1 ? BoostProduct(boost) : nullptr)
             Unequip(profile, boost, product);
-        } else if (boost != -1) {
-            profile->ClearBoostSlot(slot);
-        }
     }
     RefreshBoostScreen();
 }

@@ -75,10 +75,14 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     // A player not signed in to the player services is asked again.
     if (application) application->InitialiseGameCenter();
     if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
+    // The first menu after the tutorial ends its pause of interstitials and
+    // starts nothing; a bought "no ads" keeps the key set and is no pause, so
+    // the quick start goes on.
+    bool pauseEnded = false;
     if (IsTutorialViewed() && m_services.store &&
-        m_services.store->GetBool(NuvString("advertising_disabled"))) {
-        QirAdvertisingManager::EndTutorialPause(*m_services.store);
-    } else if (application && application->m_quickStart && GetWorldIndex() == 0) {
+        m_services.store->GetBool(NuvString("advertising_disabled")))
+        pauseEnded = QirAdvertisingManager::EndTutorialPause(*m_services.store);
+    if (!pauseEnded && application && application->m_quickStart && GetWorldIndex() == 0) {
         application->m_quickStart = false;
         StartGame();
     }

@@ -16,11 +16,13 @@ const char* kCatalogue = R"({"products": [
   {"product_id": "boost_super_vacuum", "type": "ConsumablePurchase", "is_consumable": "true",
    "unlock_prerequisite": "community", "cost_currency": "400"},
   {"product_id": "horn_metal", "type": "UnicornPurchase", "unlock_prerequisite": "iceworld",
-   "cost_currency": "1000", "payload_unlock_1": "lavaworld"}
+   "cost_currency": "1000", "payload_unlock_1": "lavaworld"},
+  {"product_id": "horn_plain", "type": "UnicornPurchase", "unlock_prerequisite": "iceworld",
+   "cost_currency": "1000"}
 ]})";
 
-// The profile over an engine store that holds a boost, a locked boost and a
-// horn part.
+// The profile over an engine store that holds a boost, a locked boost and two
+// horn parts, one without an ownership unlock.
 class ProfileStoreProductsTest : public progtest::ProfileTest {
 protected:
     void SetUp() override {
@@ -31,7 +33,7 @@ protected:
         NuvFileSystemDriver* fs = NuvFileSystem::GetDriver("fs:", nullptr);
         ASSERT_TRUE(NuvFileSystem::Mount("storage", new NuvRelativeFileSystemDriver(fs, docs.c_str())));
         m_products.reset(new NuvStore(nullptr, 0, "", nullptr, CreateQirStoreProduct));
-        ASSERT_EQ(m_products->GetProductCount(), 3);
+        ASSERT_EQ(m_products->GetProductCount(), 4);
         m_catalogue = std::make_unique<QirStoreCatalogue>(m_products.get());
         Start();
         Profile().SetProductCatalogue(m_catalogue.get());
@@ -92,7 +94,9 @@ TEST_F(ProfileStoreProductsTest, PrerequisitesGateBoostsAndParts) {
     EXPECT_TRUE(p.CanBuyAnyUnicornPart());
     EXPECT_TRUE(p.CanBuyAnyUnicornPartOfType(SLOT_HORN));
     EXPECT_FALSE(p.CanBuyAnyUnicornPartOfType(SLOT_BODY));
-    Unlocks().SetUnlocked("lavaworld", true);  // its ownership unlock: owned
+    // Owned as the store counts it: horn_metal once its ownership unlock is
+    // held, horn_plain (no ownership unlock) from the start.
+    Unlocks().SetUnlocked("lavaworld", true);
     EXPECT_FALSE(p.CanBuyAnyUnicornPart());
 }
 

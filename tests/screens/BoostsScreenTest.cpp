@@ -8,7 +8,12 @@
 #include "BoostTable.h"
 #include "BoostsPopulator.h"
 #include "BoostsScriptFunctions.h"
+#include "CommunityServiceManager.h"
+#include "DailyLevelService.h"
 #include "NuvAny.h"
+#include "NuvJSONFlexParser.h"
+#include "NuvParseTree.h"
+#include "NuvStreamMemory.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "UnlockManager.h"
@@ -174,19 +179,51 @@ TEST_F(BoostsScreenTest, GridItemsShowEachBoostsState) {
     EXPECT_EQ(*id->Get<int>(), Id("boost_head_start"));
 }
 
-TEST_F(BoostsScreenTest, MegaDashItemDisappearsAfterATiedDay) {
+// Yesterday's winner as the daily level service tells it: a tie hides the
+// mega dash, and so does a service without the day's answer (offline on a
+// fresh profile, a refresh under way or failed), whose record reads a tie.
+TEST_F(BoostsScreenTest, MegaDashItemDisappearsUnlessTheDailyLevelNamesYesterdaysWinner) {
     std::unique_ptr<NuvUINode> grid(uitest::MakeNode("grid"));
     for (int i = 0; i < 8; ++i) grid->AddChild(ui.ReadNode(kItem));
+    CommunityServiceManager* community = profile->GetCommunityServices();
+    DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr;
+    ASSERT_NE(daily, nullptr);
+    const auto answer = [daily](const std::string& yesterday) {
+        std::string text =
+            R"({"ResponseObject":{"seed":77,"id":"301","date":"2026-12-13","rainbow_score":1,)"
+            R"("metal_score":2,"rainbow_total":3,"metal_total":4,"reward":500,"remaining_time":3600)";
+        if (!yesterday.empty()) text += R"(,"yesterdays_data":{"id":300,"date":"2026-12-12",)" + yesterday;
+        text += "}}";
+        NuvStreamMemory stream(text.data(), text.size(), text.size(), -1);
+        NuvParseTree tree(-1);
+        NuvJSONFlexParser::Parse(&stream, &tree, -1);
+        return daily->HandleResponse(tree);
+    };
+    struct Case {
+        const char* name;
+        const char* yesterday;  // null: no answer taken
+        bool answered;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no answer yet", nullptr, false, false},
+        {"metal won", R"("rainbow_score":1,"metal_score":9,"reward":250})", true, true},
+        {"rainbow won", R"("rainbow_score":9,"metal_score":1,"reward":250})", true, true},
+        {"a tie", R"("rainbow_score":4,"metal_score":4,"reward":250})", true, false},
+        {"an answer without yesterday", "", true, false},
+        {"a damaged answer", R"("rainbow_score":9})", true, false},
+    };
     BoostsPopulator populator;
-    for (int winner : {0, 2}) {
-        profile->SetDailyLevelStatus([winner](int& w) {
-            w = winner;
-            return true;
-        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.yesterday) {
+            EXPECT_EQ(answer(c.yesterday), c.answered);
+        }
         populator.Refresh(grid.get(), 0);
         NuvUINode* mega = grid->GetChildByIndex(3);
-        EXPECT_EQ(mega->IsVisible(), winner != 2);
-        EXPECT_EQ(mega->IsSelectable(), winner != 2);
+        EXPECT_EQ(mega->IsVisible(), c.shown);
+        EXPECT_EQ(mega->IsSelectable(), c.shown);
+        EXPECT_EQ(mega->IsEnabled(), c.shown);
     }
 }
 
@@ -237,6 +274,22 @@ TEST_F(BoostsScreenTest, RefusedEquipsChangeNeitherCoinsNorSlots) {
     EXPECT_EQ(profile->GetBoostSlot(2), -1);
     GABoostsOnClickBoost(Button(Id("boost_rainbow_saviour") + 100));  // no such boost: nothing
     EXPECT_EQ(profile->GetSelectedBoost(), Id("boost_vacuum"));
+}
+
+// A boost the store sells no product for is left alone by the screen: its
+// slot is neither emptied nor charged, and touching it changes nothing.
+TEST_F(BoostsScreenTest, ABoostWithoutAStoreProductIsIgnored) {
+    const int giant = Id("boost_auto_dash_giant");  // not in this catalogue
+    ASSERT_EQ(manager->GetProduct(NuvString("boost_auto_dash_giant")), nullptr);
+    profile->SetBoostSlot(1, giant);
+    SetCoins(500);
+    GABoostsOnClickActiveBoostSlot(1);
+    GABoostsOnClickBoost(Button(giant));
+    GABoostsChargeForActiveBoosts();
+    EXPECT_EQ(Slots(), (std::vector<int>{-1, giant, -1}));
+    EXPECT_EQ(profile->GetCurrency(), 500);
+    EXPECT_EQ(profile->GetBoostCost(), 0);
+    EXPECT_EQ(profile->GetSelectedBoost(), -1);
 }
 
 TEST_F(BoostsScreenTest, GameStartChargesAgainOrDropsBoosts) {
@@ -348,21 +401,4 @@ TEST_F(BoostsScreenTest, ActiveSlotsNameTheirBoosts) {
     EXPECT_EQ(property(slot1), "-1");
     EXPECT_FALSE(Shown(slot1, "ActiveBoostIcon"));
     EXPECT_FALSE(Shown(slot1, "ActiveBoostActive"));
-}
-
-// GO on the boosts screen: the boosts unlocked at a rank-up lose their NEW
-// badge, so it does not come back game after game.
-TEST_F(BoostsScreenTest, GoClearsTheNewMarkOfEveryBoost) {
-    UnlockManager* unlocks = profile->GetUnlockManager();
-    for (const char* id : {"boost_vacuum", "boost_slow_lane", "boost_fast_lane"}) {
-        unlocks->SetUnlocked(NuvString(id), true);
-        unlocks->SetNew(NuvString(id), true);
-        ASSERT_TRUE(manager->IsProductNew(NuvString(id))) << id;
-    }
-    ClearBoostNewMarks();
-    for (int boost = 0; boost < GetBoostCount(); ++boost) {
-        const NuvString id(GetBoostDefinition(boost).name);
-        EXPECT_FALSE(manager->IsProductNew(id)) << id.c_str();
-    }
-    EXPECT_TRUE(unlocks->IsUnlocked(NuvString("boost_vacuum")));  // still unlocked, only not new
 }

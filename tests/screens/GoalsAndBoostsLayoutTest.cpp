@@ -3,7 +3,8 @@
 // count-down inside the card, clear of its NEW mark (itself inside the card), at a readable size; the
 // boosts screen's carousel holds one card per offered boost, shows the same
 // cards before and after a boost is touched, none beyond the carousel or the
-// window, and its last card can be scrolled into view.
+// window and none the fill took away (the mega dash's after a tied day), and
+// its last card can be scrolled into view.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,12 @@
 #include "../platform/GameRunSupport.h"
 #include "BoostsPopulator.h"
 #include "BoostsScriptFunctions.h"
+#include "CommunityServiceManager.h"
+#include "DailyLevelService.h"
+#include "GameProfile.h"
+#include "NuvJSONFlexParser.h"
+#include "NuvParseTree.h"
+#include "NuvStreamMemory.h"
 #include "NuvUIListBox.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
@@ -76,6 +83,15 @@ public:
             CheckDailyGoal(at, size);
             CheckBoosts(at, size);
         }
+        // After a tied day the mega dash's card is taken away: no empty cell
+        // holds its place, scrolled or not.
+        if (!TieYesterday()) Fault("the daily level took no tied day");
+        for (const Size& size : kSizes) {
+            LayOut(size.width, size.height);
+            CheckBoosts(
+                std::to_string(size.width) + "x" + std::to_string(size.height) + " after a tied day: ", size,
+                true);
+        }
         LayOut(own.width, own.height);
         done = true;
         Quit();
@@ -83,6 +99,21 @@ public:
 
 private:
     void Fault(const std::string& text) { faults.push_back(text); }
+
+    // The daily level's answer of a day whose yesterday ended in a tie.
+    bool TieYesterday() {
+        CommunityServiceManager* community = m_gameProfile ? m_gameProfile->GetCommunityServices() : nullptr;
+        DailyLevelService* daily = community ? community->GetDailyLevelService() : nullptr;
+        if (!daily) return false;
+        std::string text =
+            R"({"ResponseObject":{"seed":77,"id":"301","date":"2026-12-13","rainbow_score":1,)"
+            R"("metal_score":2,"rainbow_total":3,"metal_total":4,"reward":500,"remaining_time":3600,)"
+            R"("yesterdays_data":{"id":300,"date":"2026-12-12","rainbow_score":4,"metal_score":4,"reward":250}}})";
+        NuvStreamMemory stream(text.data(), text.size(), text.size(), -1);
+        NuvParseTree tree(-1);
+        NuvJSONFlexParser::Parse(&stream, &tree, -1);
+        return daily->HandleResponse(tree) && daily->GetYesterdaysWinner() == 2;
+    }
 
     void CheckDailyGoal(const std::string& at, const Size& size) {
         QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen");
@@ -130,6 +161,8 @@ private:
         for (NuvUINode* card : list->GetChildren()) {
             if (!card->IsVisible()) continue;
             names.push_back(card->GetNodeName().c_str());
+            // A card the fill took away (the mega dash after a tied day) stays away.
+            if (!card->IsEnabled()) Fault(when + zovtest::PathOf(card) + " shown, though taken away");
             const Rect r = ScreenRectOf(card);
             if (list->GetSlidingOffset() == 0.0f && !Inside(r, listRect))
                 Fault(when + zovtest::PathOf(card) + " at " + Show(r) + " outside the carousel " +
@@ -141,7 +174,8 @@ private:
         return names;
     }
 
-    void CheckBoosts(const std::string& at, const Size& size) {
+    // tiedDay: yesterday ended in a tie, the mega dash's card alone is taken away.
+    void CheckBoosts(const std::string& at, const Size& size, bool tiedDay = false) {
         m_windowSystem->SetCurrentWindowByName("RootMenuWindow/GameBoosts", 0);
         for (int i = 0; i < 3; ++i) m_windowSystem->LateUpdate();
         QirWindow* window = m_windowSystem->GetCurrentWindow();
@@ -152,6 +186,12 @@ private:
         if (list->GetNumChildren() != offered)
             Fault(at + std::to_string(list->GetNumChildren()) + " cards for " + std::to_string(offered) +
                   " boosts");
+        if (tiedDay) {
+            int taken = 0;
+            for (NuvUINode* card : list->GetChildren()) taken += card->IsEnabled() ? 0 : 1;
+            if (taken != 1)
+                Fault(at + std::to_string(taken) + " cards taken away, not the mega dash's alone");
+        }
         const std::vector<std::string> before = ShownCards(list, size, at + "first fill: ");
         if (before.empty()) Fault(at + "no boost card shown");
         // A touch on the first card (with no coins: the buy-coins offer).
@@ -164,12 +204,13 @@ private:
         if (after != before)
             Fault(at + std::to_string(before.size()) + " cards shown before a touch, " +
                   std::to_string(after.size()) + " after");
-        // The last card scrolls into view.
+        // The last card offered scrolls into view.
         list->SetSlidingOffset(list->GetSlidingWindowMaxOffset());
         for (int i = 0; i < 3; ++i) m_windowSystem->LateUpdate();
         ShownCards(list, size, at + "scrolled to the end: ");
-        NuvUINode* last =
-            list->GetNumChildren() > 0 ? list->GetChildByIndex(list->GetNumChildren() - 1) : nullptr;
+        NuvUINode* last = nullptr;
+        for (NuvUINode* card : list->GetChildren())
+            if (card->IsEnabled()) last = card;
         if (!last || !last->IsVisible()) Fault(at + "the last boost card cannot be scrolled into view");
         list->SetSlidingOffset(0.0f);
         m_windowSystem->SetForegroundWindow(nullptr, 0);

@@ -26,6 +26,7 @@
 #include "QirDaxonRenderableComponent.h"
 #include "QirProfileStore.h"
 #include "PickupComponent.h"
+#include "ProductCatalogue.h"
 #include "PropComponent.h"
 #include "QirHUDUpdater.h"
 #include "QirLocaliseCurrency.h"
@@ -819,6 +820,48 @@ TEST_F(MainFlowNodeTest, TheQuickStartLinkStartsAGameFromTheFirstWorldsMenu) {
     delete app;
 }
 
+// The quick start follows whether the menu ended the tutorial's ad pause, not
+// the key: a bought "no ads" keeps "advertising_disabled" set for good and
+// still starts a game; only the menu that ends the pause waits for the next.
+TEST_F(MainFlowNodeTest, TheQuickStartStartsAGameUnlessTheMenuEndedTheTutorialsAdPause) {
+    QirProfileStore& store = *game.course.store;
+    const NuvString disabled("advertising_disabled"), bought("noads_purchased");
+    for (const NuvString& key : {disabled, bought})
+        if (!store.HasKey(key)) store.RegisterBool(key, false, 2);
+    struct Case {
+        const char* name;
+        bool tutorialViewed, adsDisabled, noAdsBought;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"a fresh home", false, true, false, true},
+        {"ads shown", true, false, false, true},
+        {"no ads bought", true, true, true, true},
+        {"no ads bought before the tutorial", false, true, true, true},
+        {"the tutorial's pause ends", true, true, false, false},
+    };
+    QirApplication* app = new QirApplication();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+        game.course.profile.SetTutorialViewed(c.tutorialViewed);
+        store.SetBool(disabled, c.adsDisabled);
+        store.SetBool(bought, c.noAdsBought);
+        app->m_quickStart = true;
+        game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+        EXPECT_EQ(game.node.GetGameState(),
+                  c.starts ? MainFlowNode::STATE_GAME_LOADING : MainFlowNode::STATE_MAIN_MENU);
+        EXPECT_EQ(app->m_quickStart, !c.starts);
+        EXPECT_EQ(store.GetBool(disabled), c.adsDisabled && (c.noAdsBought || !c.tutorialViewed));
+        if (c.starts) continue;
+        // The next menu takes the quick start.
+        game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+        EXPECT_EQ(game.node.GetGameState(), MainFlowNode::STATE_GAME_LOADING);
+        EXPECT_FALSE(app->m_quickStart);
+    }
+    delete app;
+}
+
 namespace {
 MainFlowNode* g_swarmFlow = nullptr;
 MainFlowNode* SwarmFlow() {
@@ -875,6 +918,23 @@ protected:
 
     std::unique_ptr<QirAdvertisingManager> ads;
 };
+
+// The head start at its price, the one product the swarm's game knows.
+class HeadStartCatalogue : public ProductCatalogue {
+public:
+    static constexpr int kCost = 500;
+    bool FindProduct(const NuvString& productId, ProductTerms& terms) const override {
+        if (productId != "boost_head_start") return false;
+        terms.productId = productId;
+        terms.type = "ConsumablePurchase";
+        terms.costCurrency = kCost;
+        return true;
+    }
+    int GetProductCount() const override { return 1; }
+    bool GetProductAt(int index, ProductTerms& terms) const override {
+        return index == 0 && FindProduct(NuvString("boost_head_start"), terms);
+    }
+};
 }  // namespace
 
 // While a swarm is under way every wish starts with the boost slots emptied
@@ -891,14 +951,27 @@ TEST_P(RewardSwarmTest, TakesTheBoostsTheContinueAndTheFourthWish) {
     unlocks->SetUnlocked(NuvString("fourthwish"), true);
     profile.SetBoostSlot(0, GameProfile::BOOST_HEAD_START);
     ASSERT_EQ(GAMolloSwarmActive(), swarm);
+    // The head start paid for the game and not yet played: the swarm's wish
+    // gives the coins back, play without a swarm keeps them spent.
+    HeadStartCatalogue catalogue;
+    profile.SetProductCatalogue(&catalogue);
+    const int coins = profile.GetCurrency();
+    profile.SpendCurrency(HeadStartCatalogue::kCost);
+    profile.AddBoostCost(NuvString("boost_head_start"));
+    ASSERT_EQ(profile.GetBoostCost(), HeadStartCatalogue::kCost);
 
     game.node.StartGame();
     for (int wish = 1; wish <= 3; ++wish) {
         const bool boostsScreen = ToPlay();
         EXPECT_EQ(boostsScreen, !swarm && wish == 1) << wish;
-        if (swarm)
+        if (wish == 1) {
+            EXPECT_EQ(profile.GetCurrency(), swarm ? coins : coins - HeadStartCatalogue::kCost);
+        }
+        EXPECT_EQ(profile.GetBoostCost(), 0) << wish;
+        if (swarm) {
             for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot)
                 EXPECT_EQ(profile.GetBoostSlot(slot), -1) << wish;
+        }
         if (swarm) {
             EXPECT_EQ(Fall(), MainFlowNode::STATE_WISH_OVER) << wish;
             EXPECT_FALSE(game.node.IsOffered(MainFlowNode::Offer::Continue));
@@ -920,6 +993,7 @@ TEST_P(RewardSwarmTest, TakesTheBoostsTheContinueAndTheFourthWish) {
     list.AddChild(fourth);
     WishScorePopulator(&SwarmFlow).FillNode(&list, 0);
     EXPECT_EQ(fourth->IsVisible(), !swarm);
+    profile.SetProductCatalogue(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutASwarm, RewardSwarmTest, ::testing::Bool());
