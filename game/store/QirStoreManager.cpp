@@ -292,8 +292,9 @@ void QirStoreManager::PurchaseProduct(const NuvString& id) {
 }
 
 void QirStoreManager::DownloadPayload(const NuvString& id) {
-    // A download that could not start ends the wait for it (its failure was
-    // reported already when the product is known).
+    // A download that could not start ends the wait for it. A refused one (an
+    // unknown product, or nothing to fetch) reports nothing; one that failed
+    // as it started has reported its failure already.
     if (!m_store || !m_store->DownloadPayload(id)) StartNextPayloadDownload();
 }
 

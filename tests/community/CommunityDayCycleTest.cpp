@@ -179,23 +179,31 @@ TEST_F(CommunityDayCycleTest, ADayIsPlayedSettledAndItsRewardCollected) {
 }
 
 // A backend that answers a byte at a time: every request fails at the time
-// limit and says so, instead of keeping the daily level waiting.
+// limit and says so, instead of keeping the daily level waiting. The failures
+// come long before the padding alone could have trickled in, so no other
+// time-out (the requests' own is a minute) and no whole answer ended them.
 TEST_F(CommunityDayCycleTest, ATricklingBackendFailsEveryRequestAtTheTimeLimit) {
+    constexpr int kPadding = 300;  // bytes, at 100 ms each: 30 s
     m_server->SetResponder([this](const vtest::Received& request) {
         vtest::Reply reply = m_backend.Answer(request);
-        reply.body += std::string(100, ' ');
+        reply.body += std::string(kPadding, ' ');
         reply.trickleMilliseconds = 100;
         return reply;
     });
     NuvHttpTransfer::SetTimeLimitCap(0.5f);
+    const auto start = std::chrono::steady_clock::now();
     Services().RefreshAll();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
+    const auto end = start + std::chrono::seconds(zovtest::kAnswerWaitSeconds);
     int failed = 0;
     while (failed < 3 && std::chrono::steady_clock::now() < end) {
         NuvMainRunLoop::RunOnce();
         failed = int(std::count(m_failures.begin(), m_failures.end(), ';'));
     }
+    const long long tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     NuvHttpTransfer::SetTimeLimitCap(0.0f);
     EXPECT_EQ(failed, 3) << m_failures;
     EXPECT_EQ(m_completed, 0);
+    EXPECT_LT(tookMs, kPadding * 100LL);
 }

@@ -100,8 +100,8 @@ protected:
     void OnFailed(CommunityService* service, const NuvString& message) {
         m_failures += std::string(service->GetName().c_str()) + ":" + message.c_str() + ";";
     }
-    // Runs the main loop until count more answers were taken (or 10 s passed,
-    // or a request failed).
+    // Runs the main loop until count more answers were taken (or the answer
+    // wait's guard, zovtest::kAnswerWaitSeconds, passed, or a request failed).
     bool AwaitAnswers(int count) {
         const int target = m_completed + count;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(zovtest::kAnswerWaitSeconds);

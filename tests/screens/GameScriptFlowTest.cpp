@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QirPaymentSheet.h"
+#include "BoostTable.h"
 #include "QirPlatformNotice.h"
 #include "GameProfile.h"
 #include "GameVantryHooks.h"
@@ -65,12 +66,26 @@ public:
                 // The online manager reaches the game's screens through its hooks.
                 if (!m_vantryManager || m_vantryManager->GetGameHooks() != &GameVantryHooks::Instance())
                     log.push_back("no game hooks");
+                // Past the tutorial, with boosts just unlocked at a rank-up: the
+                // game comes through the boosts screen, its boosts marked new.
+                m_gameProfile->SetTutorialViewed(true);
+                m_gameProfile->GetUnlockManager()->SetUnlocked(NuvString("boosts"), true);
+                for (const char* id : kNewBoosts) {
+                    m_gameProfile->GetUnlockManager()->SetUnlocked(NuvString(id), true);
+                    m_storeManager->SetProductNew(NuvString(id), true);
+                }
                 Lua("GAStartGame()");
                 log.push_back("started " + std::to_string(node->GetGameState()));
                 ++m_step;
                 break;
             case 1:  // through the boosts screen into play
-                if (state == MainFlowNode::STATE_BOOSTS) Lua("GABoostsContinue()");
+                if (state == MainFlowNode::STATE_BOOSTS) {
+                    // GO: the boosts seen on the screen are new no more.
+                    log.push_back("boosts screen, new " + NewBoosts());
+                    Lua("GABoostsContinue()");
+                    log.push_back("GO, new " + NewBoosts() + ", state " +
+                                  std::to_string(node->GetGameState()));
+                }
                 if (state != MainFlowNode::STATE_PLAY) return;
                 Lua("GAPauseGame()");
                 log.push_back("paused " + std::to_string(node->GetRequestedFlags() & 1));
@@ -104,6 +119,18 @@ public:
     }
 
 private:
+    static constexpr const char* kNewBoosts[] = {"boost_vacuum", "boost_slow_lane", "boost_fast_lane"};
+    // The boosts whose products are marked new, by name.
+    std::string NewBoosts() const {
+        std::string names;
+        for (int boost = 0; boost < GetBoostCount(); ++boost) {
+            const char* name = GetBoostDefinition(boost).name;
+            if (m_storeManager->GetProduct(NuvString(name)) && m_storeManager->IsProductNew(NuvString(name)))
+                names += std::string(names.empty() ? "" : " ") + name;
+        }
+        return names.empty() ? "(none)" : names;
+    }
+
     int m_step = 0;
     bool m_reloading = false;
 };
@@ -479,8 +506,9 @@ TEST(GameScriptFlowTest, ALuaScriptDrivesAGameAndAWorldChangeThroughTheMainFlowN
     });
     ASSERT_EQ(0, status);
     ASSERT_TRUE(finished) << ::testing::PrintToString(log);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"started 2", "paused 1", "resumed 0", "menu again", "world 1 1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "started 2", "boosts screen, new boost_vacuum boost_slow_lane boost_fast_lane",
+                       "GO, new (none), state 6", "paused 1", "resumed 0", "menu again", "world 1 1"}));
 }
 
 TEST(GameScriptFlowTest, WorldCurrencyAndMusicStoreFunctionsAtTheMainMenu) {

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <string>
 
+#include "../framework/CountingGameNode.h"
 #include "GameScriptFunctions.h"
+#include "NuvFlowControlManager.h"
+#include "NuvTimeSource.h"
+#include "QirApplication.h"
 #include "QirMenuLua.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaMethodPtr.h"
@@ -82,6 +86,30 @@ TEST_F(GameScriptRegistrationTest, WithoutAGameEveryFunctionDoesNothing) {
 }
 
 }  // namespace
+
+// GAPauseGame sets the pause flag of the active game flow node, whichever it
+// is; a flow node without flags (the store's, a loading screen) is left alone.
+TEST_F(GameScriptRegistrationTest, PauseGameSetsThePauseFlagOfTheActiveGameFlowNode) {
+    QirApplication* app = new QirApplication();
+    NuvFlowControlManager flow;
+    app->m_flowControlManager = &flow;
+    auto* game = new fwtest::CountingNode("OtherGameFlowNode", nullptr, nullptr);
+    flow.AddNode(game);
+    flow.AddNode(new NuvFlowNode("StoreFlowNode"));
+    for (const char* active : {"StoreFlowNode", "OtherGameFlowNode"}) {
+        SCOPED_TRACE(active);
+        flow.SetActiveNode(active);
+        flow.ProcessNodeChange(NuvTimeStep{});
+        ASSERT_EQ(game->GetRequestedFlags(), 0);
+        EXPECT_TRUE(Run("GAPauseGame()"));
+    }
+    EXPECT_EQ(game->GetRequestedFlags(), 1);
+    EXPECT_TRUE(game->calls.empty()) << "the framework's pause is not the script's";
+    flow.SetActiveNode("StoreFlowNode");
+    flow.ProcessNodeChange(NuvTimeStep{});
+    app->m_flowControlManager = nullptr;
+    delete app;
+}
 
 // A language button: the language's name, code and number format answer at
 // once, not only after the next start.

@@ -584,6 +584,7 @@ TEST(StalePressApp, APressWhoseWindowWentActsOnNothing) {
     StalePressPlayer player(app);
     // The build may run the table in shares, each its own program run.
     const zovtest::CaseShare share = zovtest::CaseShare::FromEnvironment();
+    ASSERT_EQ(share.fault, "");
     share.Keep(player.cases);
     std::cout << "cases " << share.Describe() << ": " << player.cases.size() << "\n";
     ASSERT_FALSE(player.cases.empty());

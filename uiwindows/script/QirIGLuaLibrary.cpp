@@ -49,7 +49,8 @@ bool GameOffers(const char* what) {
 }
 
 // Both act only while the game offers it (a run in play with its window
-// current, a paused run): a stale call changes no window.
+// current, a paused run), so a stale call changes no window; a game that
+// answers no GAIsOffered is not asked (GameOffers) and both act at once.
 void IGRaisePauseMenu() {
     if (!GameOffers("pause_menu")) return;
     SetCurrentMenuWindow("GamePause");
