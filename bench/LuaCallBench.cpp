@@ -23,7 +23,7 @@ int RawAddInts(lua_State* L) {
     return 1;
 }
 
-constexpr int kCallsPerLoop = 1000;
+[[maybe_unused]] constexpr int kCallsPerLoop = 1000;
 const char kScript[] =
     "function Loop() local s = 0 for i = 1, 1000 do s = add(s, 1) end return s end\n"
     "function Handler(a, b) return a + b > 0 end";

@@ -25,5 +25,5 @@ private:
     QirCommandLine(int heap, int sizeHint);
 
     NuvNamedValueList m_options;
-    int m_sizeHint;
+    [[maybe_unused]] int m_sizeHint;
 };

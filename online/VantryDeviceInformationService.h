@@ -33,7 +33,7 @@ public:
 private:
     void OnLoginStatus(const std::shared_ptr<VantryUser>& user, VantryUserService::LoginStatus status);
 
-    VantryDeviceInformationService* m_owner;
+    [[maybe_unused]] VantryDeviceInformationService* m_owner;
     VantryOnlineServices* m_root;
     std::shared_ptr<VantryKeyValueStorage> m_storage;
     std::shared_ptr<VantryUserService> m_users;

@@ -21,5 +21,5 @@ public:
 
 private:
     bool m_available;
-    VantryAuthServiceGameCenter* m_service;
+    [[maybe_unused]] VantryAuthServiceGameCenter* m_service;
 };

@@ -38,7 +38,7 @@ public:
 
 private:
     VantryServer* m_server;
-    uint64_t m_requestId;
+    [[maybe_unused]] uint64_t m_requestId;
     NuvStreamMemory m_response;
     NuvStreamMemory m_body;
     std::shared_ptr<VantryRequest> m_request;

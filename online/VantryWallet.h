@@ -24,6 +24,6 @@ public:
 
 private:
     NuvString m_name;
-    VantryWalletService* m_service;
+    [[maybe_unused]] VantryWalletService* m_service;
     std::shared_ptr<VantryKeyValueStorage> m_storage;
 };

@@ -11,8 +11,8 @@ constexpr auto kInterval = std::chrono::seconds(1);
 const char* const kWhat[] = {
     "connections in their handshakes or first heads closed for newer ones",
     "connections between requests or not reading their answers closed for whole requests",
-    "connections closed as they came or before they were taken on (the open files the server may hold "
-    "were all taken)",
+    ("connections closed as they came or before they were taken on (the open files the server may hold "
+     "were all taken)"),
     "requests answered 503 (the server is busy)",
     "requests answered 408 (too slow)",
     "requests refused as malformed or too large",

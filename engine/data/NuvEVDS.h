@@ -66,7 +66,7 @@ private:
     NuvTypeRegistry* m_Registry;
     NuvObject* m_Existing;
     int m_Heap;
-    int m_Reserved;
+    [[maybe_unused]] int m_Reserved;
     NuvVector<NuvEVDSContainer*> m_Containers;
     NuvVector<NuvEVDSInstance*> m_Instances;
     NuvHandleManager* m_ContainerHandles;

@@ -43,6 +43,6 @@ private:
 
     int m_heap;
     int m_objectHeap;
-    int m_mode;
+    [[maybe_unused]] int m_mode;
     NuvParseTreeNode* m_node;
 };

@@ -159,7 +159,7 @@ private:
     static NuvLuaTypeDatabase* s_instance;
     static uint32_t s_generation;
 
-    int m_heap;
+    [[maybe_unused]] int m_heap;
     std::map<std::string, NuvLuaConverter*, std::less<>> m_converters;  // byte order
     NuvVector<Function*> m_functions;
     NuvStringHashTable m_index;

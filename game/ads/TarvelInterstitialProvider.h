@@ -78,7 +78,7 @@ private:
     std::unique_ptr<QirTarvelDelegate> m_delegate;
     QirEventsManager* m_hub = nullptr;
     // Whether the last purchase resolution came through an ad's purchase.
-    bool m_resolvedInsideAd = false;
+    [[maybe_unused]] bool m_resolvedInsideAd = false;
 
     friend class QirTarvelDelegate;
 };

@@ -16,7 +16,7 @@
 
 #include "NuvString.h"
 
-class NuvFileHandle;
+struct NuvFileHandle;
 class QirSocialProfile;
 class QirWebDownloader;
 

@@ -16,7 +16,7 @@
 #include "NuvHttpTransfer.h"
 #include "NuvString.h"
 
-class NuvFileHandle;
+struct NuvFileHandle;
 
 class NuvBundleFileTransfer {
 public:

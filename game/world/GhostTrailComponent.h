@@ -55,9 +55,9 @@ private:
     bool m_visible = true;
     float m_width;
     int m_capacity;
-    bool m_evenTexture;
-    bool m_flag2;
-    int m_reserved;
+    [[maybe_unused]] bool m_evenTexture;
+    [[maybe_unused]] bool m_flag2;
+    [[maybe_unused]] int m_reserved;
     float m_colour[4];
     std::vector<NuvVector3> m_path;
     int m_windowStart = 0;

@@ -45,5 +45,5 @@ private:
     std::vector<b2Fixture*> m_fixtures;
     bool m_attracting = false;
     float m_speed = kStartSpeed;
-    float m_radius;
+    [[maybe_unused]] float m_radius;
 };

@@ -80,5 +80,5 @@ private:
     GryEnvironment m_environment;
     float m_fogParams[4] = {0, 0, 0, 0};
     uint8_t m_anisotropy = 0;
-    uint8_t m_useVertexArrays = 0;
+    [[maybe_unused]] uint8_t m_useVertexArrays = 0;
 };

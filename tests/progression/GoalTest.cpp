@@ -97,7 +97,7 @@ TEST_F(GoalTest, EveryTypeCountsItsEventsWhileActiveOnly) {
         {"StayBottom", [](QirEventsManager& h) { h.DistanceLow.Fire(7); }, 7, false, false},
         {"BuyPart", [](QirEventsManager& h) { h.PartBought.Fire(); }, 1, false, false},
         {"BuyBoost",
-         [vacuum](QirEventsManager& h) {
+         [](QirEventsManager& h) {
              h.BoostBought.Fire(vacuum);
              h.BoostBought.Fire(0);
              h.BoostBought.Fire(99);

@@ -311,7 +311,7 @@ TEST_F(StoreManagerTest, MusicWaitsEndWhenNothingIsToBeFetched) {
         ShowActivityIndicator(true, 0.55f);  // as the music store's popup comes
         hubEvents.clear();
         c.act();
-        PumpUntil([this] { return !IsActivityIndicatorShown(); }, 2000);
+        PumpUntil([] { return !IsActivityIndicatorShown(); }, 2000);
         EXPECT_FALSE(IsActivityIndicatorShown());
         EXPECT_FALSE(manager->IsPayloadDownloadBusy());
         EXPECT_TRUE(manager->GetPayloadQueue().empty());
