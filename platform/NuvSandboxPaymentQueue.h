@@ -117,8 +117,8 @@ public:
     // use reads configuration, price table and ledger again, as a new process
     // would.
     void Reset();
-    // Called just before a transaction is marked finished (tests use it to
-    // stop a process at that point).
+    // Called just before a transaction is marked finished. A test seam (a
+    // test stops a process at that point): the game never sets one.
     void SetFinishHook(std::function<void(const NuvSandboxTransaction&)> hook) {
         m_finishHook = std::move(hook);
     }

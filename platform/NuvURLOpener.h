@@ -45,4 +45,6 @@ bool IsDesktopOpenerEnabled();
 // true for OpenURL (the result: whether a page opened) or false for CanOpenURL
 // (the result is the answer). Null restores the desktop opener.
 typedef bool (*URLHandler)(const NuvString& escapedUrl, bool open);
+// A test seam: the game never sets a handler, so its addresses reach the
+// desktop opener (or are only recorded).
 void SetURLHandler(URLHandler handler);

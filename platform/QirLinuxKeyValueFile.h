@@ -117,6 +117,7 @@ enum {
     HOOK_HALF_WRITTEN = 1,
     HOOK_RENAMED = 2,
 };
+// A test seam: the game never sets a write hook.
 void SetWriteHook(WriteHook hook);
 
 // True when the bytes are well-formed UTF-8 (the test for a usable key).

@@ -36,6 +36,15 @@
 //   team_camp, team_metal, team_none
 //            64 x 64    the player's team on the leaderboards: a star on a
 //                       rainbow-pink, a steel or a grey disc
+//   cross_close 64 x 64 a page's close button: a light cross on a dark disc
+//                       with a light rim
+//   news_background 256 x 128  the news page's backdrop: a deep night
+//                       gradient with a few faint stars (stretched over the
+//                       whole page, texts in front of it)
+//   news_header, news_footer
+//            256 x 32   the bands along the news page's top and bottom: a
+//                       violet glow fading towards the page, edged with a
+//                       thin rainbow-gold line on the page's side
 //
 // Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
 // stderr and the exit status is 1.
@@ -599,6 +608,54 @@ void Sparkle(Canvas& c) {
         }
 }
 
+// A light cross on a dark, light-rimmed disc: the close button of a page
+// shown over the game.
+void CrossClose(Canvas& c) {
+    const float centre = float(c.Width()) * 0.5f, radius = centre - 2.0f;
+    const Colour fill = {0.08f, 0.05f, 0.18f, 0.9f}, light = {1.0f, 0.92f, 1.0f, 1};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f - centre, py = float(y) + 0.5f - centre;
+            const float d = std::hypot(px, py) - radius;
+            c.Blend(x, y, fill, Coverage(d));
+            c.Blend(x, y, light, Coverage(std::fabs(d + 2.0f) - 1.5f));
+            // Two bars at right angles, 45 degrees off the axes, inside the rim.
+            const float along = std::max(std::fabs(px + py), std::fabs(px - py)) * 0.70710678f;
+            const float across = std::min(std::fabs(px + py), std::fabs(px - py)) * 0.70710678f;
+            c.Blend(x, y, light, Coverage(std::max(across - 3.5f, along - radius * 0.55f)));
+        }
+}
+
+// The news page's backdrop: dark enough behind every text, lighter low down.
+void NewsBackground(Canvas& c) {
+    const Colour top = {0.05f, 0.03f, 0.15f, 1}, bottom = {0.16f, 0.07f, 0.30f, 1};
+    for (int y = 0; y < c.Height(); ++y) {
+        const Colour row = Mix(top, bottom, float(y) / float(c.Height() - 1));
+        for (int x = 0; x < c.Width(); ++x) c.At(x, y) = row;
+    }
+    const float stars[][4] = {{20, 14, 0.8f, 0.35f},  {71, 40, 0.6f, 0.3f},   {118, 9, 0.9f, 0.4f},
+                              {160, 58, 0.6f, 0.25f}, {203, 22, 0.8f, 0.35f}, {240, 90, 0.7f, 0.3f},
+                              {38, 100, 0.7f, 0.25f}, {96, 112, 0.6f, 0.2f},  {187, 118, 0.8f, 0.3f}};
+    for (const auto& star : stars) Star(c, star[0], star[1], star[2], star[3]);
+}
+
+// A band along the top (glowing down) or bottom (glowing up) of the news
+// page: opaque violet at the page's edge, fading out towards the middle, with
+// a thin rainbow-gold line where the fade ends.
+void NewsBand(Canvas& c, bool header) {
+    const Colour glow = {0.30f, 0.14f, 0.50f, 1}, gold = {1.0f, 0.80f, 0.40f, 1},
+                 pink = {0.95f, 0.45f, 0.70f, 1};
+    for (int y = 0; y < c.Height(); ++y) {
+        // 0 at the page's edge, 1 towards its middle.
+        const float t = (header ? float(y) + 0.5f : float(c.Height()) - float(y) - 0.5f) / float(c.Height());
+        for (int x = 0; x < c.Width(); ++x) {
+            c.Blend(x, y, glow, std::clamp(1.0f - t * 1.15f, 0.0f, 1.0f) * 0.85f);
+            const float line = std::fabs(t - 0.9f) * float(c.Height()) - 1.0f;
+            c.Blend(x, y, Mix(gold, pink, float(x) / float(c.Width() - 1)), Coverage(line));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -691,7 +748,11 @@ int main(int argc, char** argv) {
          [](Canvas& c) {
              StarIcon(c, {1.0f, 0.95f, 0.55f, 1});
          }},
-        {"tip_generic", 64, 64, Sparkle}};
+        {"tip_generic", 64, 64, Sparkle},
+        {"cross_close", 64, 64, CrossClose},
+        {"news_background", 256, 128, NewsBackground},
+        {"news_header", 256, 32, [](Canvas& c) { NewsBand(c, true); }},
+        {"news_footer", 256, 32, [](Canvas& c) { NewsBand(c, false); }}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

@@ -118,7 +118,9 @@ public:
     static void InitialiseTextSystem(void* argument);
     static void ShutdownTextSystem();
 
-    // Kept for the script library; nothing in the game sets one.
+    // The process-wide UI controller listener, kept for the script library.
+    // Nothing in the game sets one; the window system clears it when it is
+    // destroyed, so it stays null.
     static void SetUIControllerListener(void* listener);
     static void* GetUIControllerListener();
 

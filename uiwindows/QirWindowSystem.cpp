@@ -223,6 +223,8 @@ QirWindowSystem::~QirWindowSystem() {
         }
     }
     m_uiManager->SetEventHandler(nullptr);
+    // The UI controller listener goes with the windows it served.
+    NuvUIManager::SetUIControllerListener(nullptr);
     m_animationManager->SetAnimationEventHandler(nullptr);
     delete m_luaEventHandler;
     m_luaEventHandler = nullptr;

@@ -125,16 +125,17 @@ end
 
 -- The store button's marks (ui/main_menu.xml): NEW while a customisation
 -- waits in the store unseen (leaving the store clears them,
--- scripts/zov_store.lua), else "!" while the coins buy a part.
+-- scripts/zov_store.lua), and "!" while the player can buy a part (as the
+-- main flow shows it when the menu opens).
 function ZovMenuStoreMarks(node)
     local new = node:GetChildByContext("btn_store/new")
-    local affordable = node:GetChildByContext("btn_store/affordable")
+    local notice = node:GetChildByContext("btn_store/main_icon_notification")
     local anyNew = GAAnyNewCustomisations()
     if new then
         new.visible = anyNew
         if anyNew then UIAutosizeTextNodeRecursive(new) end
     end
-    if affordable then affordable.visible = not anyNew and GACanAffordAnyCustomisation() end
+    if notice then notice.visible = GACanAffordAnyCustomisation() end
 end
 
 function ZovMenuStore(node, values)

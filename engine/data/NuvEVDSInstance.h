@@ -61,7 +61,6 @@ public:
     bool IsReverse() const { return m_Reverse != 0; }
     bool IsUpdating() const { return m_Updating != 0; }
     NuvEVDSListener* GetListener() const { return m_Listener; }
-    void SetListener(NuvEVDSListener* listener) { m_Listener = listener; }
 
 private:
     void ApplyReverse(NuvEVDSContainer* container, bool reverse);

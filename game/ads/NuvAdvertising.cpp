@@ -154,10 +154,6 @@ void OnInterstitialRequested(const NuvString& name) {
            [&](NuvInterstitialHandler* h) { h->OnInterstitialRequested(name); });
 }
 
-void AddBannerHandler(NuvBannerHandler* handler) {
-    R().bannerHandlers.push_back(handler);
-}
-
 void RemoveBannerHandler(NuvBannerHandler* handler) {
     RemoveFirst(R().bannerHandlers, handler);
 }

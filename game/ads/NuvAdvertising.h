@@ -113,7 +113,8 @@ void OnInterstitialClickThrough(const NuvString& name);
 void OnInterstitialRequested(const NuvString& name);
 
 // ---- banners ----------------------------------------------------------------
-void AddBannerHandler(NuvBannerHandler* handler);
+// Nothing adds a banner handler: the list only empties (the advertising
+// manager takes itself off it as it goes).
 void RemoveBannerHandler(NuvBannerHandler* handler);
 // Takes ownership.
 void AddBannerProvider(NuvBannerProvider* provider);

@@ -138,8 +138,11 @@ void MainFlowNode::OnEnter() {
                                           "intro_camera_shake_scale_factor_y", "intro_camera_shake_damping",
                                           "intro_camera_shake_speed"};
     for (int i = 0; i < 5; ++i) m_introShake[i] = 0.0f;
-    if (QirGameSettings* settings = QirGameSettings::Get())
+    m_debugPlaySpeed = 1.0f;
+    if (QirGameSettings* settings = QirGameSettings::Get()) {
         for (int i = 0; i < 5; ++i) settings->BindFloat(kShake[i], &m_introShake[i], nullptr);
+        settings->BindFloat("world_debug_play_speed", &m_debugPlaySpeed, nullptr);
+    }
     for (TransitionSlot& slot : m_slots) slot = TransitionSlot{};
     m_world->GetObjectGroups()->ParkAll();
     // Every kind of pooled model is drawn once, off screen, before play
@@ -167,6 +170,7 @@ void MainFlowNode::OnExit() {
         m_services.windows->SetKeyFlow(nullptr);
     if (QirGameSettings* settings = QirGameSettings::Get()) {
         for (float& value : m_introShake) settings->Unbind(&value);
+        settings->Unbind(&m_debugPlaySpeed);
     }
     delete m_hud;
     m_hud = nullptr;

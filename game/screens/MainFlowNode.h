@@ -479,6 +479,7 @@ private:
     int m_premiumThisWish = 0;
     float m_startX = 0.0f;
     float m_introShake[5] = {};
+    float m_debugPlaySpeed = 1.0f;  // read from the game settings, not applied
     bool m_showWorldSelect = false;
     TransitionSlot m_slots[kSlotCount];
     // Starry sky, transition, then the sky, ice and lava planets.

@@ -14,6 +14,7 @@
 #include "NuvURLOpener.h"
 #include "QirConsoleSettings.h"
 #include "QirServiceConfig.h"
+#include "QirStorePlatform.h"
 #include "QirWebDownloader.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -374,6 +375,10 @@ void QirWebView::FillWindow() {
         SetText(Tagged(root, tag), label);
     }
     if (NuvUINode* spinner = Tagged(root, "WebPageSpinner")) spinner->SetVisible(IsSpinning());
+    // The more-games page is left by its back button, every other page by
+    // the cross.
+    if (NuvUINode* back = Tagged(root, "WebPageBack")) back->SetVisible(m_storeReferrals);
+    if (NuvUINode* cross = Tagged(root, "WebPageClose")) cross->SetVisible(!m_storeReferrals);
 }
 
 void QirWebView::Hide() {
@@ -414,7 +419,7 @@ void QirWebView::OnLinkFinished(bool ok) {
     const std::string target = m_link ? m_link->GetFinalURL(m_storeReferrals) : std::string();
     m_navigating = false;
     if (!ok && m_storeReferrals) {
-        if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_store_offline");
+        ShowStoreOfflineAlert();
         return;
     }
     if (m_storeReferrals) {
@@ -431,6 +436,10 @@ void QirWebView::OnLinkFinished(bool ok) {
     const bool opened = OpenURL(NuvString(target.c_str()));
     Hide();
     TellOpened(opened);
+}
+
+void QirWebView::ShowStoreOfflineAlert() {
+    ShowOneButtonAlert("", "[ID_POPUP_STORE_OFFLINE_IPHONE]", "[ID_POPUP_OK]");
 }
 
 void QirWebView::TellOpened(bool opened) {

@@ -67,8 +67,9 @@ public:
     void OnLinkClicked(const NuvString& link);
     // The more-games page's links: an address holding "itunes" (or the store
     // host) is resolved as a store referral, which opens the last redirect's
-    // address only (none: nothing opens) and launches "popup_store_offline"
-    // when it fails; every other link loads in the view.
+    // address only (none: nothing opens) and shows an alert that the store
+    // is offline when it fails; every other link loads in the view. The page
+    // then shows its back button instead of the close cross.
     void SetStoreReferrals(bool on) { m_storeReferrals = on; }
 
     // The language of the game's texts ("en", "fr", "de", ...): the one
@@ -116,6 +117,9 @@ private:
     void OnLinkFinished(bool ok);
     // Tells the player whether a clicked link's page opened outside the game.
     static void TellOpened(bool opened);
+    // A store referral that failed: an alert, with no title, that the store
+    // cannot be reached.
+    static void ShowStoreOfflineAlert();
     void FillWindow();
 
     NuvString m_url;

@@ -17,7 +17,7 @@ float GetActivityIndicatorFraction() {
     return QirActivityIndicator::GetFraction();
 }
 
-void ShowStoreConnectionErrorAlert() {
+void ShowOneButtonAlert(const char* title, const char* message, const char* button) {
     // The alert goes when its button is clicked; the last one is kept only so
     // that the next alert can free it.
     static NuvCustomAlertViewPlatform* last = nullptr;
@@ -25,9 +25,15 @@ void ShowStoreConnectionErrorAlert() {
         NuvAlertPresenter::Withdraw(last);
         delete last;
     }
-    NuvString title, message;
-    NuvTranslationManager::Translate(title, nullptr, "[ID_STORE_CONNECTION_ERROR_TITLE]");
-    NuvTranslationManager::Translate(message, nullptr, "[ID_STORE_CONNECTION_ERROR]");
-    last = new NuvCustomAlertViewPlatform(title.c_str(), message.c_str(), "OK", nullptr, nullptr);
+    NuvString texts[3];
+    NuvTranslationManager::Translate(texts[0], nullptr, title);
+    NuvTranslationManager::Translate(texts[1], nullptr, message);
+    NuvTranslationManager::Translate(texts[2], nullptr, button);
+    last = new NuvCustomAlertViewPlatform(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), nullptr,
+                                          nullptr);
     NuvAlertPresenter::Present(last);
+}
+
+void ShowStoreConnectionErrorAlert() {
+    ShowOneButtonAlert("[ID_STORE_CONNECTION_ERROR_TITLE]", "[ID_STORE_CONNECTION_ERROR]", "OK");
 }

@@ -15,6 +15,9 @@ void ShowActivityIndicator(bool show, float heightFraction);
 bool IsActivityIndicatorShown();
 float GetActivityIndicatorFraction();
 
-// A one-button alert with the translated connection-error title and message
-// ("OK"); replaces an earlier one that is still up.
+// A one-button alert of the translated title (may be empty), message and
+// button; its button only closes it. Replaces an earlier one of these that is
+// still up.
+void ShowOneButtonAlert(const char* title, const char* message, const char* button);
+// The one-button alert of the connection-error title and message ("OK").
 void ShowStoreConnectionErrorAlert();

@@ -11,7 +11,9 @@
 #include "NuvMem.h"
 
 namespace {
-const char* const kSourceTag = "GryTextureLoaderPNG";
+// The tag libpng's errors and warnings are logged under (the texture
+// loaders' source tag, which log filters match).
+const char* const kSourceTag = "Packages/Daxon/src/Textures/GryTextureLoaderPNG";
 
 void OnError(png_structp png, png_const_charp message) {
     NuvLog(LOGCHANNEL_GFX, LOGTYPE_ERROR, "%s: %s", kSourceTag, message);

@@ -44,8 +44,9 @@ public:
     void BindVertexStreams();
     void Draw();
 
-    // Told of each renderable just before its draw call (a benchmark names the
-    // draws it measures by it); null, the default, tells nobody.
+    // Told of each renderable just before its draw call; null, the default,
+    // tells nobody. A benchmark's seam (it names the draws it measures by
+    // it): the game never sets an observer.
     using DrawObserver = void (*)(const GryRenderable& renderable);
     static void SetDrawObserver(DrawObserver observer);
 

@@ -386,6 +386,14 @@ TEST_F(WindowSystemTest, WindowResourcesAttachUnderTheirRootAndLeaveOnUnload) {
     EXPECT_EQ(Root("RootMenuWindow")->GetChildByContext("Main"), nullptr);
 }
 
+TEST_F(WindowSystemTest, DestructionClearsTheUIControllerListener) {
+    int listener = 0;
+    NuvUIManager::SetUIControllerListener(&listener);
+    delete ui;
+    ui = nullptr;
+    EXPECT_EQ(NuvUIManager::GetUIControllerListener(), nullptr);
+}
+
 // The same over an application object that publishes the screen metrics,
 // the event hub and the menu script host.
 class WindowSystemInApplicationTest : public WindowSystemTest {

@@ -1,6 +1,6 @@
 // The store's marks, played through the real start-up and the shipped
 // windows: the main menu's store button says NEW while customisations wait
-// unseen in the store and "!" once the coins buy a part; the store's music
+// unseen in the store and "!" whenever the coins buy a part; the store's music
 // button says NEW while a track a world brought waits unseen; each mark goes
 // once the player has seen what it points to. A boost bought from the store's
 // boosts list says it is equipped and is paid by the game it is played in.
@@ -51,7 +51,9 @@ TEST(StoreMarks, NewAndAffordableMarksUntilSeen) {
         if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
             app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
     };
-    auto menuMarks = [] { return WholeApp::Stack() + ", " + Marks("btn_store", {"new", "affordable"}); };
+    auto menuMarks = [] {
+        return WholeApp::Stack() + ", " + Marks("btn_store", {"new", "main_icon_notification"});
+    };
     auto musicMark = [] { return WholeApp::Stack() + ", " + Marks("btn_music", {"new"}); };
     const std::vector<wholeapp::Step> steps = {
         // A new player: the starting parts are new, and 0 coins buy nothing.
@@ -91,12 +93,28 @@ TEST(StoreMarks, NewAndAffordableMarksUntilSeen) {
              return menuMarks() + ", part new " + (unlocks->IsNew(NuvString("body_crystal")) ? "yes" : "no") +
                     ", track new " + (unlocks->IsNew(NuvString("music_ice_01")) ? "yes" : "no");
          }},
+        // A part a rank opens while the coins buy parts: both marks, as the
+        // menu opens again.
+        {"a part opens", nullptr,
+         [] {
+             Profile()->GetUnlockManager()->SetUnlocked(NuvString("horn_crystal"), true);
+             WholeApp::Game()->RequestExit();
+         },
+         2},
+        {"menu with a new part",
+         [&] {
+             closeAds();
+             return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
+                    !QirWindowSystem::Get()->GetNotificationWindow();
+         },
+         nullptr, 10, 1800, menuMarks},
     };
     zovtest::TempDir home("storemarks");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
     std::cout << summary;
     EXPECT_NE(summary.find("main menu: window MainMenu"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("btn_store: new shown affordable hidden\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("btn_store: new shown main_icon_notification hidden\n"), std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("store: window StoreMain, foreground -, flow StoreFlowNode, btn_music: new shown"),
               std::string::npos)
         << summary;
@@ -105,8 +123,11 @@ TEST(StoreMarks, NewAndAffordableMarksUntilSeen) {
               std::string::npos)
         << summary;
     EXPECT_NE(summary.find("main menu again: window MainMenu"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("btn_store: new hidden affordable shown, part new no, track new no"),
+    EXPECT_NE(summary.find("btn_store: new hidden main_icon_notification shown, part new no, track new no"),
               std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("menu with a new part: window MainMenu"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("btn_store: new shown main_icon_notification shown\n"), std::string::npos)
         << summary;
 }
 

@@ -116,7 +116,8 @@ TEST(GryTextureLoaderPNG, BrokenFilesFailTheLoad) {
         EXPECT_FALSE(GryTextureLoaderPNG().Load(0, path, &texture)) << path;
         EXPECT_EQ(texture.GetGLName(), 0u) << path;
     }
-    EXPECT_TRUE(log.Contains("GryTextureLoaderPNG: "));
+    // libpng's complaints carry the loader's source tag.
+    EXPECT_TRUE(log.Contains("Packages/Daxon/src/Textures/GryTextureLoaderPNG: "));
 }
 
 TEST(GryTextureLoaderPVRT, FormatsFlagsCubesAndRejections) {

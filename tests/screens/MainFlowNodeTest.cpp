@@ -24,6 +24,7 @@
 #include "QirApplication.h"
 #include "QirAudio.h"
 #include "QirDaxonRenderableComponent.h"
+#include "QirGameSettings.h"
 #include "QirProfileStore.h"
 #include "PickupComponent.h"
 #include "ProductCatalogue.h"
@@ -152,6 +153,25 @@ TEST_F(MainFlowNodeTest, AMissingWindowIsLoggedOnce) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(QirWindowSystem::FindWindowOrWarn("RootMenuWindow/NoSuchWindow"), nullptr);
     EXPECT_EQ(log.Count("QirWindowSystem: no window resource RootMenuWindow/NoSuchWindow; skipped"), 1);
+}
+
+// The node reads its six game settings from the shipped file while it is
+// active, and lets them go when it is left.
+TEST_F(MainFlowNodeTest, ReadsItsShippedSettingsWhileActive) {
+    const char* const kNames[] = {"world_debug_play_speed",
+                                  "intro_camera_shake_magnitude",
+                                  "intro_camera_shake_scale_factor_x",
+                                  "intro_camera_shake_scale_factor_y",
+                                  "intro_camera_shake_damping",
+                                  "intro_camera_shake_speed"};
+    auto bindings = [](const char* name) {
+        const QirGameSettings::Setting* setting = QirGameSettings::Get()->FindSetting(name);
+        return setting ? int(setting->m_bindings.size()) : -1;
+    };
+    for (const char* name : kNames) EXPECT_EQ(bindings(name), 1) << name;
+    game.node.OnExit();
+    for (const char* name : kNames) EXPECT_EQ(bindings(name), 0) << name;
+    game.node.OnEnter();
 }
 
 TEST_F(MainFlowNodeTest, ExitReturnsToTheMenuOnTheTwelfthFrame) {

@@ -1,6 +1,8 @@
 // The news and the more-games page in the real game under a German system
 // locale: tapped from the main menu as a player would, both show the game's
-// own server's texts in German, as the rest of the game is.
+// own server's texts in German, as the rest of the game is; the news page
+// over its backdrop between its bands, the more-games page left by its back
+// button.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "WholeAppHarness.h"
 #include "HuxNewsFeed.h"
+#include "NuvUIImage.h"
 #include "NuvUITextInterface.h"
 #include "QirMoreGames.h"
 #include "QirWebView.h"
@@ -27,6 +30,29 @@ std::string TextOf(const char* window, const char* parent, const char* tag) {
     if (node) node = node->GetFirstChildWithTag(NuvString(tag));
     auto* text = dynamic_cast<NuvUITextInterface*>(node);
     return text ? text->GetDisplayText().c_str() : std::string("(no ") + tag + ")";
+}
+
+// "<name> <texture>" for each named picture of the window that shows with a
+// loaded texture, else "<name> -".
+std::string Pictures(const char* window, std::initializer_list<const char*> names) {
+    QirWindow* found = QirWindowSystem::FindWindow(window);
+    NuvUINode* root = found ? found->GetRootNode() : nullptr;
+    std::string out;
+    for (const char* name : names) {
+        auto* image = dynamic_cast<NuvUIImage*>(root ? root->GetChildByContext(NuvString(name)) : nullptr);
+        const bool drawn = image && image->IsVisible() && image->GetTextureResource();
+        out += std::string(out.empty() ? "" : ", ") + name + " " +
+               (drawn ? image->GetTextureResourceName().c_str() : "-");
+    }
+    return out;
+}
+
+// Whether the node named name of the window shows.
+const char* ShownOrNot(const char* window, const char* name) {
+    QirWindow* found = QirWindowSystem::FindWindow(window);
+    NuvUINode* node =
+        found && found->GetRootNode() ? found->GetRootNode()->GetChildByContext(NuvString(name)) : nullptr;
+    return node ? (node->IsVisible() ? "shown" : "hidden") : "missing";
 }
 
 }  // namespace
@@ -51,7 +77,9 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
          nullptr, 2, 900,
          [&] {
              return page() + ": " + TextOf("RootNotificationWindow/NewsFeed", "NewsItem0", "NewsItemTitle") +
-                    ", " + TextOf("RootNotificationWindow/NewsFeed", "NewsItem0", "NewsItemDate");
+                    ", " + TextOf("RootNotificationWindow/NewsFeed", "NewsItem0", "NewsItemDate") + "; " +
+                    Pictures("RootNotificationWindow/NewsFeed",
+                             {"panel/background", "panel/header", "panel/footer"});
          }},
         {"news closed", nullptr,
          [&] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close"); }, 10, 900, page},
@@ -66,10 +94,12 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
          [&] {
              const std::string text = TextOf("RootNotificationWindow/WebPage", "", "WebPageText");
              return page() + ": " + TextOf("RootNotificationWindow/WebPage", "", "WebPageTitle") + ", " +
-                    text.substr(0, text.find('\n'));
+                    text.substr(0, text.find('\n')) + "; back " +
+                    ShownOrNot("RootNotificationWindow/WebPage", "panel/btn_back") + ", cross " +
+                    ShownOrNot("RootNotificationWindow/WebPage", "panel/btn_close");
          }},
         {"more games closed", nullptr,
-         [&] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close"); }, 10, 900, page},
+         [&] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_back"); }, 10, 900, page},
     };
     zovtest::TempDir home("newslanguage");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
@@ -77,12 +107,13 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
         summary,
         "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
-        "news: NewsFeed: Freunde in der Bestenliste, 12. März\n"
+        "news: NewsFeed: Freunde in der Bestenliste, 12. März; panel/background hxnf-background-h, "
+        "panel/header hxnf-header-h, panel/footer hxnf-footer-h\n"
         "news closed: -\n"
         "more games: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
         "more games page: WebPage: Mehr Spiele, Zovrun: Hier begann der Galopp, mit einem Einhorn, einem "
-        "endlosen Nachthimmel und allen Sternen zum Sammeln.\n"
+        "endlosen Nachthimmel und allen Sternen zum Sammeln.; back shown, cross hidden\n"
         "more games closed: -\n"
         "exit 0\n");
 }

@@ -1,11 +1,12 @@
 // The web view over the game and the more-games page against a loopback page
 // server: the page's text, the loading counter, links resolved through their
 // redirects up to the store host, and the more-games page's reused view and
-// store referrals.
+// store referrals (a failed one says the store is offline).
 
 #include <gtest/gtest.h>
 
 #include "LoopbackPageServer.h"
+#include "NuvAlertView.h"
 #include "NuvMainRunLoop.h"
 #include "NuvURLOpener.h"
 #include "QirMoreGames.h"
@@ -198,6 +199,20 @@ TEST_F(WebViewTest, MoreGamesReusesItsViewAndResolvesStoreReferrals) {
     view->OnLinkClicked(NuvString((m_server.Base() + "/itunes/flat").c_str()));
     ASSERT_TRUE(PumpUntil([&] { return !view->IsNavigating(); }));
     EXPECT_EQ(GetOpenedURLs().size(), 1u);
+    // A store link that cannot connect opens nothing and says the store is
+    // offline: an alert with no title and one button.
+    ASSERT_EQ(NuvAlertPresenter::GetFront(), nullptr);
+    view->OnLinkClicked(NuvString("http://127.0.0.1:1/itunes/gone"));
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsNavigating(); }));
+    EXPECT_EQ(GetOpenedURLs().size(), 1u);
+    NuvCustomAlertViewPlatform* alert = NuvAlertPresenter::GetFront();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetTitle(), "");
+    EXPECT_EQ(alert->GetMessage(), "[ID_POPUP_STORE_OFFLINE_IPHONE]");
+    EXPECT_EQ(alert->GetButtonTitle(), "[ID_POPUP_OK]");
+    EXPECT_EQ(alert->GetCallback(), nullptr);  // its button only closes it
+    EXPECT_TRUE(view->IsVisible());
+    NuvAlertPresenter::Withdraw(alert);
     // Any other link loads in the page.
     view->OnLinkClicked(view->GetLinks()[1]);
     ASSERT_TRUE(PumpUntil([&] { return !view->IsLoading(); }));
