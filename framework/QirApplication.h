@@ -170,6 +170,13 @@ public:
     void ClearKiipMomentPending() { m_rewardMomentPending = false; }
     void OnScoreEvent(int score);
 
+    // While a rewarded video plays the game stands still: the frames go on
+    // (input, windows, the ad page, sound, drawing) but the flow nodes, their
+    // worlds and the animation containers are not updated and no flow-node
+    // switch happens. A flow node's own pause is left as it is.
+    void SetGameUpdatePaused(bool paused) { m_gameUpdatePaused = paused; }
+    bool IsGameUpdatePaused() const { return m_gameUpdatePaused; }
+
     bool IsRenderEnabled() const { return m_renderEnabled; }
     // Frames that ran their phases (for the shell and the tests).
     int GetFrameCount() const { return m_frameCount; }
@@ -276,6 +283,7 @@ private:
 
     int m_frameCount = 0;
     bool m_coreInitialised = false;
+    bool m_gameUpdatePaused = false;
 };
 
 inline QirApplication* QirApplication::Get() {
