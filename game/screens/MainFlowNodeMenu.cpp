@@ -75,11 +75,17 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     // A player not signed in to the player services is asked again.
     if (application) application->InitialiseGameCenter();
     if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
+    // A closed reward popup that changed the world to the first one asked for
+    // a game there (QirApplication::OnKiipRewardClosed).
+    const bool rewardGame = application && application->IsKiipMomentPending();
+    if (rewardGame) application->ClearKiipMomentPending();
     if (IsTutorialViewed() && m_services.store &&
         m_services.store->GetBool(NuvString("advertising_disabled"))) {
         QirAdvertisingManager::EndTutorialPause(*m_services.store);
     } else if (application && application->m_quickStart && GetWorldIndex() == 0) {
         application->m_quickStart = false;
+        StartGame();
+    } else if (rewardGame && GetWorldIndex() == 0) {
         StartGame();
     }
 }
