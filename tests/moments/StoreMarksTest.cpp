@@ -144,7 +144,8 @@ TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          [] { Profile()->AddCurrency(600); }, 10, 900, boost},
         {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 2},
-        {"boosts list", [&] { return closeAds() && WholeApp::IsCurrent("StoreMain"); },
+        {"boosts list",
+         [&] { return closeAds() && WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_consumables"); },
          [&] { app.Tap(WholeApp::Current(), "btn_consumables"); }, 2},
         {"bought", [&] { return WholeApp::IsCurrent("StoreConsumables") && starRow(); }, buyStar, 20, 900,
          [&] {
