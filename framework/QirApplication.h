@@ -166,9 +166,24 @@ public:
     // The player services' object, made on first use; a local player not
     // signed in is asked to sign in (each time the main menu is shown).
     void InitialiseGameCenter();
+    // Set when a closed reward popup asks for a game in the first world while
+    // another world is current: the main menu, shown again in the first
+    // world, clears it and starts the game.
     bool IsKiipMomentPending() const { return m_rewardMomentPending; }
     void ClearKiipMomentPending() { m_rewardMomentPending = false; }
     void OnScoreEvent(int score);
+    // The reward-moment provider's reward popup was closed: the player is
+    // taken into a game in the first world (after a change of world, through
+    // the flag above), as a restart on the results screens and a new game
+    // elsewhere. The reward's text is not read.
+    void OnKiipRewardClosed(const NuvString& reward);
+
+    // While a rewarded video plays the game stands still: the frames go on
+    // (input, windows, the ad page, sound, drawing) but the flow nodes, their
+    // worlds and the animation containers are not updated and no flow-node
+    // switch happens. A flow node's own pause is left as it is.
+    void SetGameUpdatePaused(bool paused) { m_gameUpdatePaused = paused; }
+    bool IsGameUpdatePaused() const { return m_gameUpdatePaused; }
 
     bool IsRenderEnabled() const { return m_renderEnabled; }
     // Frames that ran their phases (for the shell and the tests).
@@ -276,6 +291,7 @@ private:
 
     int m_frameCount = 0;
     bool m_coreInitialised = false;
+    bool m_gameUpdatePaused = false;
 };
 
 inline QirApplication* QirApplication::Get() {

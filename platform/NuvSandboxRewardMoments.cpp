@@ -58,6 +58,11 @@ void NuvSandboxRewardMoments::CloseShowingPopup() {
     NuvString::Format(transaction, "sandbox-%d", ++m_transactions);
     m_delegate->ContentReceived(popup->contentId, popup->quantity, transaction, NuvString("sandbox"));
     m_delegate->PopupDismissed();
+    // The delegate may have detached the game meanwhile.
+    if (!m_delegate) return;
+    NuvString reward;
+    NuvString::Format(reward, "%d %s", popup->quantity, popup->contentId.c_str());
+    m_delegate->RewardClosed(reward);
 }
 
 void NuvSandboxRewardMoments::StartSwarm(const NuvString& momentId) {

@@ -7,7 +7,8 @@
 //     NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
 //     moments.Start(key, secret, &delegate);
 //     auto popup = moments.SaveMoment("rank_up", 4.0);   // null: no answer
-//     moments.ShowPopup(popup);   // ... PopupWillPresent; closing: ContentReceived, PopupDismissed
+//     moments.ShowPopup(popup);   // ... PopupWillPresent; closing: ContentReceived,
+//                                 // PopupDismissed, RewardClosed("50 coins")
 //
 // Main thread only.
 
@@ -33,6 +34,10 @@ public:
                                  const NuvString& signature) = 0;
     virtual void PopupWillPresent() = 0;
     virtual void PopupDismissed() = 0;
+    // The reward popup went away, after PopupDismissed; rewardText is the
+    // reward as the package names it: the quantity and the content id
+    // ("50 coins").
+    virtual void RewardClosed(const NuvString& rewardText) = 0;
 };
 
 class NuvSandboxRewardMoments {

@@ -38,7 +38,9 @@ bool NuvSandboxRewardVideo::StartOffer() {
         page.kind = NuvSandboxAdPage::KIND_VIDEO;
         page.placement = "video";
         page.seconds = m_config.playSeconds;
-        screen->Open(page, &NuvSandboxRewardVideo::OnPageClosed, this);
+        // A page that cannot be shown would never close: the video ends at
+        // once, closed before its end.
+        if (!screen->Open(page, &NuvSandboxRewardVideo::OnPageClosed, this)) EndOffer(false);
     }
     return true;
 }

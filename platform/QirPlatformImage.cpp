@@ -157,6 +157,17 @@ bool ReadImage(Header readHeader, Rows readRows, int& width, int& height, NuvVec
     return true;
 }
 
+// A picture is drawn into a cleared, opaque area: what the file leaves
+// transparent shows the black under it, and the result has no alpha of its
+// own (every fourth byte 255).
+void ComposeOverBlack(const uint8_t* in, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i, in += 4, out += 4) {
+        const unsigned alpha = in[3];
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((in[c] * alpha + 127) / 255);
+        out[3] = 255;
+    }
+}
+
 bool IsPNG(const void* data, size_t size) {
     return size >= 8 && png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) == 0;
 }
@@ -216,7 +227,7 @@ int QirPlatformImage::Load() {
         return 0;
     }
     if (!m_pixels.Resize(decoded.size())) return 0;
-    std::memcpy(m_pixels.GetBuffer(), decoded.data(), decoded.size());
+    ComposeOverBlack(decoded.data(), decoded.size() / 4, m_pixels.GetBuffer());
     m_width = width;
     m_height = height;
     m_stride = 4 * width;

@@ -1,7 +1,10 @@
 #pragma once
-// An image file (PNG or JPEG) decoded into 32-bit pixels (R, G, B and A, the
-// colour not multiplied by the alpha; 255 where the file has no alpha), bottom
-// row first, four bytes per pixel.
+// An image file (PNG or JPEG) decoded into 32-bit pixels (R, G, B and a
+// fourth byte), bottom row first, four bytes per pixel. Load gives the
+// picture as drawn over a cleared black area: opaque (fourth byte 255), the
+// colour of a translucent pixel mixed with the black by its alpha. Decode
+// gives the file's own samples (the colour not multiplied by the alpha; 255
+// where the file has no alpha).
 
 #include "NuvStreamMemory.h"
 #include "NuvString.h"
@@ -15,9 +18,9 @@ public:
     static QirPlatformImage* Create(const char* path);
     static void Release(QirPlatformImage* image);
 
-    // Reads the file through the engine file system and decodes it. Returns
-    // 1 on success; 0 for an unreadable or undecodable file, keeping the
-    // earlier size and pixels.
+    // Reads the file through the engine file system, decodes it and lays it
+    // over black (see above). Returns 1 on success; 0 for an unreadable or
+    // undecodable file, keeping the earlier size and pixels.
     int Load();
 
     int GetWidth() const { return m_width; }

@@ -99,10 +99,10 @@ void QirApplication::UpdatePhase() {
     QirPollReachabilityObserver();
     if (m_controllerManager) m_controllerManager->Update();
     if (m_windowSystem) m_windowSystem->Update(step);
-    if (m_flowControlManager) m_flowControlManager->Update(step);
+    if (m_flowControlManager && !m_gameUpdatePaused) m_flowControlManager->Update(step);
     if (m_animationSequenceManager) m_animationSequenceManager->Update(step);
     if (m_audio) m_audio->Update(step.delta.ToSeconds());
-    if (m_evds) m_evds->Update(step, 0);
+    if (m_evds && !m_gameUpdatePaused) m_evds->Update(step, 0);
     // The remote script debugger's channel answers between frames' scripts.
     if (m_debugObject) m_debugObject->Update(step.delta.ToSeconds());
     NuvFramework::Tick();
@@ -118,7 +118,7 @@ void QirApplication::LateUpdatePhase() {
     }
     if (m_facebookProvider) m_facebookProvider->Pump();
     if (m_tweetComposePage) m_tweetComposePage->Pump();
-    if (m_flowControlManager) m_flowControlManager->ProcessNodeChange(step);
+    if (m_flowControlManager && !m_gameUpdatePaused) m_flowControlManager->ProcessNodeChange(step);
     // The platform's alerts (an upgrade demand, the store unreachable) over every popup.
     QirPlatformAlert::Update(m_windowSystem);
     if (m_windowSystem) m_windowSystem->LateUpdate();

@@ -60,8 +60,10 @@
 #include "QirAdPageWindow.h"
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
+#include "GameScriptFunctions.h"
 #include "QirApplicationShared.h"
 #include "SharedResourceHolder.h"
+#include "QirWindow.h"
 
 using namespace qirapp;
 
@@ -152,10 +154,40 @@ void QirApplication::OnScoreEvent(int score) {
     moments->SaveMoment(NuvString("high_score"), PercentOfBest(score, best));
 }
 
+// A reward popup closed takes the player into a game in the first world. In
+// another world the world changes first and the flag stays set: the main
+// menu, shown again in the first world, clears it and starts the game. A
+// start or restart not offered where the player is is refused (and logged)
+// by the main flow node; none is made while a popup is in front (the daily
+// reward, a notice), which would leave the run going on under it.
+void QirApplication::OnKiipRewardClosed(const NuvString&) {
+    m_rewardMomentPending = true;
+    if (m_gameProfile && m_gameProfile->GetWorld() != 0) {
+        GAChangeLevel(0);
+        return;
+    }
+    m_rewardMomentPending = false;
+    if (m_windowSystem && (m_windowSystem->GetForegroundWindow() || m_windowSystem->GetNotificationWindow() ||
+                           m_windowSystem->GetCurrentPopUp())) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "QirApplication: reward closed, no game started under a popup");
+        return;
+    }
+    QirWindow* window = m_windowSystem ? m_windowSystem->GetCurrentWindow() : nullptr;
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    const NuvString name = root ? root->GetNodeName() : NuvString();
+    if (name == "ResultsCommunity" || name == "ResultsGoals")
+        GARestartGame();
+    else
+        GAStartGame();
+}
+
 // ---------------------------------------------------------------------------
 // Shutdown
 
 int QirApplication::ShutdownApplication() {
+    if (m_advertising && m_advertising->GetMomentProvider())
+        m_advertising->GetMomentProvider()->RewardClosedEvent.RemoveMethod(
+            this, &QirApplication::OnKiipRewardClosed);
     if (m_eventsManager) m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
     if (m_daysActiveCounter) {
         m_daysActiveCounter->Shutdown();

@@ -171,8 +171,11 @@ int QirApplication::PostInitialiseApplication() {
         m_profileStore->SetBool(NuvString("advertising_disabled"), true);
     // The social platforms were made above.
     m_rewardMomentPending = false;
-    if (m_advertising && m_advertising->GetMomentProvider())
-        m_advertising->GetMomentProvider()->SaveMoment(NuvString("swarm_large_score"), 0);
+    if (m_advertising && m_advertising->GetMomentProvider()) {
+        QirMolloInterstitialProvider* moments = m_advertising->GetMomentProvider();
+        moments->RewardClosedEvent.AddMethod(this, &QirApplication::OnKiipRewardClosed);
+        moments->SaveMoment(NuvString("swarm_large_score"), 0);
+    }
     if (m_gameSetup) m_gameSetup->Start();
     g_outsidePages.moreGames = std::make_unique<QirMoreGames>();
     g_outsidePages.moreGames->SetPageData(

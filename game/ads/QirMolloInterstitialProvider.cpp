@@ -23,6 +23,10 @@ void QirMolloDelegate::PopupDismissed() {
     if (platform_provider) NuvAdvertising::OnInterstitialFinished(platform_provider->GetName(), 0);
 }
 
+void QirMolloDelegate::RewardClosed(const NuvString& rewardText) {
+    if (platform_provider) platform_provider->RewardClosedEvent.Fire(rewardText);
+}
+
 QirMolloInterstitialProvider::QirMolloInterstitialProvider(const NuvString& key, const NuvString& secret)
     : NuvInterstitialProvider(NuvString("mollo"), 3, 10), m_key(key), m_secret(secret) {
     m_delegate = std::make_unique<QirMolloDelegate>(this);
@@ -35,6 +39,7 @@ QirMolloInterstitialProvider::~QirMolloInterstitialProvider() {
     NuvSandboxRewardMoments::Get().Start(m_key, m_secret, nullptr);
     RewardEvent.Clear();
     SwarmStartedEvent.Clear();
+    RewardClosedEvent.Clear();
 }
 
 void QirMolloInterstitialProvider::Preload(const NuvString&, uint32_t) {}

@@ -3,7 +3,7 @@
 // reward-moment package, which may answer with a reward popup. The provider
 // keeps only the newest popup (and one of its own for a swarm) and shows it
 // when the "reward_slot" placement is asked; closing it grants the reward
-// through RewardEvent.
+// through RewardEvent, then says so through RewardClosedEvent.
 //
 //     auto* mollo = new QirMolloInterstitialProvider(key, secret);
 //     NuvAdvertising::RegisterInterstitialProvider(mollo, {"reward_slot"});
@@ -29,6 +29,7 @@ public:
                          const NuvString& signature) override;
     void PopupWillPresent() override;
     void PopupDismissed() override;
+    void RewardClosed(const NuvString& rewardText) override;
 
     std::vector<std::shared_ptr<NuvSandboxMomentPopup>> poptartList;
     std::shared_ptr<NuvSandboxMomentPopup> swarmPoptart;
@@ -57,6 +58,10 @@ public:
 
     NuvEvent<const NuvString&, int> RewardEvent;
     NuvEvent<const NuvString&> SwarmStartedEvent;
+    // A reward popup was closed (its reward granted and the popup reported
+    // finished first); the argument is the reward's text as the package
+    // names it ("50 coins").
+    NuvEvent<const NuvString&> RewardClosedEvent;
 
 private:
     uint32_t m_swarmRequestBit = 0;

@@ -1,6 +1,7 @@
 #include "QirZendra.h"
 
 #include "NuvLog.h"
+#include "QirApplication.h"
 #include "QirEventsManager.h"
 
 NuvEvent<bool> QirZendra::VideoAvailabilityEvent;
@@ -16,10 +17,24 @@ void QirZendraDelegate::OffersReceived(bool available) {
     QirZendra::VideoAvailabilityEvent.Fire(available);
 }
 
+QirZendraDelegate::~QirZendraDelegate() {
+    PauseGame(false);
+}
+
+void QirZendraDelegate::PauseGame(bool paused) {
+    if (paused == m_pausedGame) return;
+    m_pausedGame = paused;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "QirZendra: %s",
+           paused ? "the game waits while the video plays" : "the video is over, the game goes on");
+    if (QirApplication* application = QirApplication::Get()) application->SetGameUpdatePaused(paused);
+}
+
 void QirZendraDelegate::StatusChanged(int status) {
     videoAdAvailable = false;
-    // While the video plays the package owns the screen; the game's frames go
-    // on under the page (the pause belongs to the platform's view controller).
+    // While the video plays the game stands still under its page, which the
+    // frames go on drawing; any other status (watched, closed early) lets it
+    // go on.
+    PauseGame(status == NuvSandboxRewardVideo::STATUS_STARTED);
     if (status == NuvSandboxRewardVideo::STATUS_STARTED) return;
     if (status == NuvSandboxRewardVideo::STATUS_FINISHED)
         QirZendra::VideoRewardEvent.Fire(NuvString("default"));

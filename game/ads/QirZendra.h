@@ -3,7 +3,8 @@
 // application id and token (again on every return to the foreground), asked
 // for offers and to play one. Answers arrive as class-wide events:
 // availability, the reward of a video watched to the end ("default") and the
-// video's close.
+// video's close. While a video plays the game's update is held
+// (QirApplication::SetGameUpdatePaused).
 //
 //     QirZendra video(appId, token, false, hub);
 //     video.RequestVideo();                // VideoAvailabilityEvent(true) later
@@ -22,10 +23,19 @@ class QirEventsManager;
 class QirZendraDelegate : public NuvSandboxRewardVideoDelegate {
 public:
     explicit QirZendraDelegate(bool logging);
+    // A game still held by a video is let go.
+    ~QirZendraDelegate() override;
     void OffersReceived(bool available) override;
+    // Status 0 (the video started) holds the application's game update;
+    // every other status lets it go, and 1 (watched to the end) pays first.
     void StatusChanged(int status) override;
 
     bool videoAdAvailable = false;
+
+private:
+    void PauseGame(bool paused);
+
+    bool m_pausedGame = false;
 };
 
 class QirZendra {

@@ -49,9 +49,8 @@ void DailyRewards::LoadClaims() {
     if (!m_store) return;
     for (int i = 0; i < kDays; ++i) m_days[size_t(i)] = m_store->GetInt(DayKey(i));
     m_lastClaimedDay = m_store->GetInt(NuvString(kLastClaimedKey));
-    // The streak is not stored: a reward still unclaimed when the game was
-    // left is pending again at the next start.
-    ComputeStreak();
+    // The streak is held in memory only and is not worked out here: after a
+    // start it is 0 (no reward pending) until the first game ends.
 }
 
 void DailyRewards::SaveClaims() {

@@ -24,6 +24,8 @@ public:
     DailyRewards& operator=(const DailyRewards&) = delete;
 
     void RegisterProfileKeys();
+    // The stored days and last claim. The streak is not stored nor worked out
+    // here: after a start it stays 0 (nothing pending) until a game ends.
     void LoadClaims();
     void SaveClaims();
 

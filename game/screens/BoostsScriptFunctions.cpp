@@ -7,12 +7,15 @@
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvUINode.h"
+#include "QirPlatformNotice.h"
 #include "QirReachabilityObserver.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
 #include "QirWindowSystem.h"
+#include "RanksResource.h"
 #include "ScreenNodes.h"
 #include "StoreListSupport.h"
+#include "TranslatedFormat.h"
 #include "UnlockManager.h"
 
 using namespace screens;
@@ -156,13 +159,39 @@ void GABoostsOnClickBoost(NuvObject* object) {
     RefreshBoostScreen();
 }
 
+namespace {
+
+// Why a boost cannot be bought from a store list now, as the player reads it
+// (empty when it can): still locked (with the rank that opens it), equipped
+// already, every slot taken, or not usable with what is equipped.
+NuvString StoreBuyRefusal(const GameProfile& profile, int boost, const QirStoreProduct& product) {
+    if (!IsUnlocked(&product)) {
+        const RanksResource* ranks = profile.GetRanks();
+        const RankDefinition* rank = ranks ? ranks->FindRankByUnlock(product.m_unlockPrerequisite) : nullptr;
+        if (!rank) return TranslatedText("[ID_UI_LOCKED]");
+        return FormatTranslatedText(TranslatedText("[ID_CUSTOMISE_ITEM_NAME_LOCKED_TEMPLATE]"),
+                                    {rank->id + 2});
+    }
+    if (profile.IsBoostEquipped(boost)) return TranslatedText("[ID_STORE_BOOST_EQUIPPED_ALREADY]");
+    if (profile.GetEquippedBoostCount() >= GameProfile::kBoostSlots)
+        return TranslatedText("[ID_STORE_BOOST_SLOTS_FULL]");
+    if (!profile.IsBoostCompatible(boost)) return profile.GetBoostDescription(boost);
+    return NuvString();
+}
+
+}  // namespace
+
 bool BuyBoostForCoins(const NuvString& productId) {
     const int boost = GetBoostIdByName(productId);
     GameProfile* profile = Profile();
     const QirStoreProduct* product = boost >= 0 ? BoostProduct(boost) : nullptr;
     if (!product || !profile) return false;
-    if (!IsUnlocked(product) || profile->IsBoostEquipped(boost) || profile->GetEquippedBoostCount() > 2) {
+    const NuvString refusal = StoreBuyRefusal(*profile, boost, *product);
+    if (!refusal.empty()) {
+        NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Boosts: %s not bought, %s", productId.c_str(),
+               refusal.c_str());
         PlaySoundId(kSoundError);
+        QirPlatformNotice::Get().Post(refusal);
         return true;
     }
     EquipForCoins(profile, boost, product);

@@ -20,9 +20,11 @@ void GABoostsOnClickActiveBoostSlot(int slot);
 void GABoostsChargeForActiveBoosts();
 void GABoostsClearSelection();
 // A boost bought from a store list: paid in coins and equipped for the next
-// game as a touch in the boosts screen's grid does (refused with the error
-// sound while locked, equipped already or with every slot taken). False when
-// the product is not a boost.
+// game as a touch in the boosts screen's grid does. While it is locked,
+// equipped already, with every slot taken or not usable with the boosts
+// equipped, nothing is paid: the error sound plays and the notice popup says
+// why. Coins that do not cover it open the buy-coins popup. False when the
+// product is not a boost.
 bool BuyBoostForCoins(const NuvString& productId);
 
 // The charge of a game's boosts. A game about to start is unpaid; with the

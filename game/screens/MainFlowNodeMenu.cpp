@@ -81,6 +81,10 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     // A player not signed in to the player services is asked again.
     if (application) application->InitialiseGameCenter();
     if (QirCrossPromo* promo = QirCrossPromo::Get()) promo->Pause();
+    // A closed reward popup that changed the world to the first one asked for
+    // a game there (QirApplication::OnKiipRewardClosed).
+    const bool rewardGame = application && application->IsKiipMomentPending();
+    if (rewardGame) application->ClearKiipMomentPending();
     // The first menu after the tutorial ends its pause of interstitials and
     // starts nothing; a bought "no ads" keeps the key set and is no pause, so
     // the quick start goes on.
@@ -90,6 +94,8 @@ void MainFlowNode::EnterMainMenu(int oldState) {
         pauseEnded = QirAdvertisingManager::EndTutorialPause(*m_services.store);
     if (!pauseEnded && application && application->m_quickStart && GetWorldIndex() == 0) {
         application->m_quickStart = false;
+        StartGame();
+    } else if (rewardGame && GetWorldIndex() == 0) {
         StartGame();
     }
 }

@@ -1,7 +1,5 @@
 #include "StoreConsumablesListPopulator.h"
 
-#include "AppGameProfile.h"
-#include "GameProfile.h"
 #include "NuvAny.h"
 #include "NuvUIImage.h"
 #include "NuvTranslationManager.h"
@@ -29,18 +27,13 @@ void SetPair(NuvUINode* row, const char* off, const char* on, const NuvString& t
     SetNodeText(b, text);
 }
 
-// "[ID_STORE_OWNED]" for a one-time product bought, "[ID_UI_LOCKED]" for one
-// whose prerequisite is still locked (a boost a rank opens), "[ID_UI_EQUIPPED]"
-// for a boost equipped for the next game, else empty (on sale).
+// "[ID_STORE_OWNED]" for a one-time product bought (a second purchase is
+// refused), else empty: on sale. A boost still locked or equipped shows its
+// Buy and price too; buying it is what says why it cannot be had now.
 NuvString SaleState(const QirStoreManager& store, const QirStoreProduct& product) {
     if (!product.m_isConsumable && !product.m_payloadUnlock[0].empty() &&
         store.IsProductOwned(product.m_productId))
         return NuvString("[ID_STORE_OWNED]");
-    if (!store.IsPrerequisiteMet(product.m_productId)) return NuvString("[ID_UI_LOCKED]");
-    const GameProfile* profile = AppGameProfile();
-    for (int boost = 0; profile && boost < GameProfile::BOOST_COUNT; ++boost)
-        if (product.m_productId == GameProfile::kBoostProductIds[boost] && profile->IsBoostEquipped(boost))
-            return NuvString("[ID_UI_EQUIPPED]");
     return NuvString();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Fills the consumables list ("store_consumables_list_populator"): one row
 // per consumable product, cloned from the list's "template_resource"
-// template, with its icon, name, description and price; a one-time product
-// already bought says it is owned, a boost still locked that it is locked and
-// an equipped boost that it is equipped, none with a price or a way to buy.
+// template, with its icon, name, description, price and Buy; a one-time
+// product already bought says it is owned instead, with no price or way to
+// buy. Every boost shows Buy and its price, locked or equipped ones too (the
+// buy itself refuses what cannot be had now and says why).
 
 #include "NuvString.h"
 #include "NuvUIPopulator.h"

@@ -5,10 +5,13 @@
 // asked meanwhile is not shown); the rating prompt
 // thanks only when the rating page opened, and otherwise says it could not.
 // While the page is up it hides the whole screen, so the world under it is
-// not drawn; once it closes, the world is drawn again.
+// not drawn; once it closes, the world is drawn again. A reward page closed
+// on the main menu with nothing in front starts a game; with a popup in front
+// it starts none.
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,11 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
          0, 100, [] { return "flow " + WholeApp::ActiveFlowNode() + ", " + OnTop(); }},
         {"the third page closed by itself", closedWatched, nullptr, 0, 900,
          [&] { return "paid " + std::to_string(Coins() - coinsBefore) + ", " + hidden(); }},
+        // It closed over the reloaded main menu, with no popup in front: a
+        // closed reward takes the player into a game. Back to the menu.
+        {"the game it started", [] { return WholeApp::Playing(); }, nullptr, 0, 1800},
+        {"back to the menu", nullptr, [] { WholeApp::Game()->RequestExit(); }, 0, 100,
+         [] { return "asked"; }},
         {"main menu reloaded",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          nullptr, 10, 1800},
@@ -204,12 +212,68 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         "the popup closed: on top -\n"
         "a reward over a loading screen: flow MainLoadingFlowNode, page on top, kind 1\n"
         "the third page closed by itself: paid 50, 0 frames hidden\n"
+        "the game it started: window GameWindow, foreground -, flow MainFlowNode, state 8, frozen 0, wishes "
+        "ended 0, continues 0\n"
+        "back to the menu: asked\n"
         "main menu reloaded: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes "
         "ended "
         "0, continues 0\n"
         "rated, nothing opens: popup_link_failed\n"
         "rated, the page opens: popup_rate_thanks\n"
         "exit 0\n");
+}
+
+// A reward popup closed takes the player into a game in the first world:
+// on the first world's main menu a game starts at once; in another world the
+// world changes first, and the main menu, shown again in the first world,
+// starts the game (the application's flag carries the wish across).
+TEST(RewardPage, AClosedRewardStartsAGameInTheFirstWorld) {
+    WholeApp app;
+    int waited = 0;
+    auto inMenu = [&app, &waited](int world) {
+        return app.CloseAdPage(waited) && WholeApp::IsCurrent("MainMenu") &&
+               WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) && WholeApp::Profile()->GetWorld() == world;
+    };
+    auto reward = [] {
+        NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
+        moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+    };
+    auto playingIn = [](int world) {
+        return !QirAdPageWindow::Get()->IsOpen() && WholeApp::Playing() &&
+               WholeApp::Profile()->GetWorld() == world;
+    };
+    auto where = [] {
+        return "world " + std::to_string(WholeApp::Profile()->GetWorld()) + ", pending " +
+               (QirApplication::Get()->IsKiipMomentPending() ? "yes" : "no") + ", page " +
+               (QirAdPageWindow::Get()->IsOpen() ? "open" : "closed") + ", " + WholeApp::Stack();
+    };
+    const std::vector<wholeapp::Step> steps = {
+        {"first world", [&] { return inMenu(0); }, reward, 2, 900, where},
+        {"its reward closed", [&] { return playingIn(0); }, nullptr, 0, 1800, where},
+        {"back to the menu", nullptr, [] { WholeApp::Game()->RequestExit(); }, 2},
+        {"to the second world", [&] { return inMenu(0); }, [] { WholeApp::Game()->ChangeLevel(1); }, 2, 1800},
+        {"second world", [&] { return inMenu(1); }, reward, 2, 1800, where},
+        {"its reward closed", [] { return !QirAdPageWindow::Get()->IsOpen(); }, nullptr, 0, 900, where},
+        {"a game in the first world", [&] { return playingIn(0); }, nullptr, 0, 1800, where},
+    };
+    zovtest::TempDir home("rewardclosed");
+    const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    // Each step's line, in order: what it must say.
+    const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
+        {"first world:", {"world 0, pending no, page open", "window MainMenu"}},
+        {"its reward closed:", {"world 0, pending no, page closed", "window GameWindow, foreground -"}},
+        {"second world:", {"world 1, pending no, page open", "window MainMenu"}},
+        {"its reward closed:", {"world 0, pending yes, page closed"}},
+        {"a game in the first world:",
+         {"world 0, pending no, page closed", "window GameWindow, foreground -"}},
+    };
+    size_t at = 0;
+    for (const auto& [label, parts] : expected) {
+        const std::string line = WholeApp::SummaryLine(summary, label, at);
+        ASSERT_FALSE(line.empty()) << label << "\n" << summary;
+        for (const char* part : parts) EXPECT_NE(line.find(part), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "QirLocalPlayerServices.h"
 #include "LeaderboardManager.h"
 #include "NuvSandboxRewardMoments.h"
+#include "NuvSandboxRewardVideo.h"
 #include "NuvStoreProduct.h"
 #include "QirAdvertisingManager.h"
 #include "QirMolloInterstitialProvider.h"
@@ -118,6 +119,17 @@ protected:
         ASSERT_EQ(app->Start(), 1);
         app->PostStart();
         ASSERT_TRUE(app->IsInitialised());
+    }
+    // A counting node takes the place of the main node registered at
+    // start-up (which comes back to the test to delete) and is made active.
+    fwtest::CountingNode* ActivateCountingMainNode() {
+        NuvFlowNode* registered = app->m_flowControlManager->FindNode("MainFlowNode");
+        auto* node = new fwtest::CountingNode("MainFlowNode", app->m_appTime, nullptr);
+        app->m_flowControlManager->AddNode(node);
+        delete registered;
+        app->m_flowControlManager->SetActiveNode("MainFlowNode");
+        app->m_flowControlManager->ProcessNodeChange(NuvTimeStep{});
+        return node;
     }
 
     zovtest::TempDir m_home{"app"};
@@ -257,20 +269,83 @@ TEST_F(ApplicationTest, LifeCycleMessagesPauseAndResumeTheMainNode) {
     // Before the main node is active, the messages are safe.
     for (int state : {3, 2, 1, 4}) Send(*app, state);
 
-    // The counting node takes the place of the one registered at start-up,
-    // which comes back to this test to delete.
-    NuvFlowNode* registered = app->m_flowControlManager->FindNode("MainFlowNode");
-    auto* node = new fwtest::CountingNode("MainFlowNode", app->m_appTime, nullptr);
-    ASSERT_TRUE(app->m_flowControlManager->AddNode(node));
-    delete registered;
-    app->m_flowControlManager->SetActiveNode("MainFlowNode");
-    app->m_flowControlManager->ProcessNodeChange(NuvTimeStep{});
+    fwtest::CountingNode* node = ActivateCountingMainNode();
     ASSERT_EQ(app->m_flowControlManager->GetActiveNode(), node);
 
     // Leaving the game (resign, background) pauses; coming back resumes on
     // entering the foreground; becoming active does nothing more.
     for (int state : {3, 2, 1, 4, 3, 4}) Send(*app, state);
     EXPECT_EQ(node->calls, (std::vector<std::string>{"pause", "pause", "resume", "pause"}));
+}
+
+namespace {
+// The ad packages' screen, opening a page or refusing it.
+class VideoScreen : public NuvSandboxAdScreen {
+public:
+    bool Open(const NuvSandboxAdPage&, Closed, void*) override { return shows; }
+    void Close() override {}
+    bool shows = true;
+};
+}  // namespace
+
+// While a rewarded video plays the game stands still under its page: the
+// game flow node gets no update, and a run the player had paused stays
+// paused. However the video ends (watched, closed early, its page never
+// shown) the updates come back.
+TEST_F(ApplicationTest, ARewardedVideoHoldsTheGameUntilItEnds) {
+    StartUp();
+    ASSERT_NE(app->m_advertising, nullptr);
+    fwtest::CountingNode* node = ActivateCountingMainNode();
+    ASSERT_EQ(app->m_flowControlManager->GetActiveNode(), node);
+    VideoScreen screen;
+    NuvSandboxRewardVideo& video = NuvSandboxRewardVideo::Get();
+    // The game's own screen and the package's set-up come back however the test ends.
+    struct Restore {
+        NuvSandboxAdScreen* screen = NuvSandboxAdScreen::Get();
+        NuvSandboxAdConfig config = NuvSandboxRewardVideo::Get().GetConfig();
+        ~Restore() {
+            NuvSandboxAdScreen::Set(screen);
+            NuvSandboxRewardVideo::Get().GetConfig() = config;
+        }
+    } restore;
+    NuvSandboxAdScreen::Set(&screen);
+    video.GetConfig().videoOffers = true;
+    // The package outlives the applications of this program: it starts
+    // afresh, as on a return to the foreground, so that this application's
+    // glue is the one it answers.
+    video.Reset();
+    Send(*app, 1);
+    struct Case {
+        const char* ending;
+        bool pausedBefore;
+        int end;  // 1 watched, 0 closed early, -1 the page is not shown
+    };
+    const Case cases[] = {
+        {"watched", false, 1}, {"closed early, run paused", true, 0}, {"no page", false, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        node->SetFlags(c.pausedBefore ? 1 : 0, 1);
+        app->m_advertising->RequestRewardVideo();
+        video.Tick(video.GetConfig().offerSeconds);  // the package's wait for its offers
+        app->Tick();
+        ASSERT_TRUE(app->m_advertising->CanShowRewardVideo());
+        ASSERT_EQ(node->GetAppliedFlags(), c.pausedBefore ? 1 : 0);
+        screen.shows = c.end >= 0;
+        const int updates = node->updates;
+        ASSERT_TRUE(app->m_advertising->ShowRewardVideo());
+        if (c.end >= 0) {
+            EXPECT_TRUE(video.IsPlaying());
+            EXPECT_TRUE(app->IsGameUpdatePaused());
+            for (int frame = 0; frame < 3; ++frame) app->Tick();
+            EXPECT_EQ(node->updates, updates);
+            video.EndOffer(c.end == 1);
+        }
+        EXPECT_FALSE(video.IsPlaying());
+        EXPECT_FALSE(app->IsGameUpdatePaused());
+        app->Tick();
+        EXPECT_EQ(node->updates, updates + 1);
+        EXPECT_EQ(node->GetAppliedFlags(), c.pausedBefore ? 1 : 0);
+    }
 }
 
 // A finished run's score reaches the reward-moment package: nothing while

@@ -3,7 +3,8 @@
 // unseen in the store and "!" whenever the coins buy a part; the store's music
 // button says NEW while a track a world brought waits unseen; each mark goes
 // once the player has seen what it points to. A boost bought from the store's
-// boosts list says it is equipped and is paid by the game it is played in.
+// boosts list is paid by the game it is played in; its row still shows Buy,
+// and buying it again is refused with a notice that says it is equipped.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -46,11 +47,7 @@ TEST(StoreMarks, NewAndAffordableMarksUntilSeen) {
     WholeApp app;
     int waited = 0;
     // The store's way in may bring an interstitial: closed as a player would.
-    auto closeAds = [&app, &waited] {
-        QirAdPageWindow* ad = QirAdPageWindow::Get();
-        if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
-            app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
-    };
+    auto closeAds = [&app, &waited] { app.CloseAdPage(waited); };
     auto menuMarks = [] {
         return WholeApp::Stack() + ", " + Marks("btn_store", {"new", "main_icon_notification"});
     };
@@ -132,7 +129,8 @@ TEST(StoreMarks, NewAndAffordableMarksUntilSeen) {
 }
 
 // Below the rank that opens the boosts screen, PLAY goes straight into the
-// run: a boost bought in the store's boosts list is paid when bought, paid
+// run: a boost bought in the store's boosts list is paid when bought (a
+// second buy is refused with the notice, paying nothing), paid
 // back on the way to the menu, paid again when the game starts; with too few
 // coins at a game start it is dropped, the buy-coins popup offers coins (and
 // goes with Escape) and the game does not start.
@@ -140,12 +138,7 @@ TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
     WholeApp app;
     const char* const kStar = "boost_auto_dash_star";  // 500 coins
     int waited = 0;
-    auto closeAds = [&app, &waited] {
-        QirAdPageWindow* ad = QirAdPageWindow::Get();
-        if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
-            app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
-        return !QirWindowSystem::Get()->GetNotificationWindow();
-    };
+    auto closeAds = [&app, &waited] { return app.CloseAdPage(waited); };
     auto starRow = [kStar]() -> NuvUINode* {
         NuvUINode* list = WholeApp::FindNode(WholeApp::Current(), "ConsumablesList");
         for (int i = 0; list && i < list->GetNumChildren(); ++i) {
@@ -155,6 +148,11 @@ TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
             if (text && *text == NuvString(kStar)) return row;
         }
         return nullptr;
+    };
+    auto buyStar = [&app, &starRow] {
+        const NuvVector3 at =
+            WholeApp::ScreenPoint(starRow()->GetChildByContext(NuvString("item_on/button_buy")));
+        app.TapAt(at.x, at.y);
     };
     auto boost = [] {
         GameProfile* profile = Profile();
@@ -167,18 +165,23 @@ TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          [] { Profile()->AddCurrency(600); }, 10, 900, boost},
         {"STORE", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_store"); }, 2},
-        {"boosts list", [&] { return closeAds() && WholeApp::IsCurrent("StoreMain"); },
+        {"boosts list",
+         [&] { return closeAds() && WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_consumables"); },
          [&] { app.Tap(WholeApp::Current(), "btn_consumables"); }, 2},
-        {"bought", [&] { return WholeApp::IsCurrent("StoreConsumables") && starRow(); },
-         [&] {
-             const NuvVector3 at =
-                 WholeApp::ScreenPoint(starRow()->GetChildByContext(NuvString("item_on/button_buy")));
-             app.TapAt(at.x, at.y);
-         },
-         20, 900,
+        {"bought", [&] { return WholeApp::IsCurrent("StoreConsumables") && starRow(); }, buyStar, 20, 900,
          [&] {
              NuvUINode* mark = starRow()->GetChildByContext(NuvString("item_on/button_buy/Equip"));
              return boost() + ", mark " + (mark && mark->IsVisible() ? "shown" : "hidden");
+         }},
+        {"bought again", nullptr, buyStar, 20, 900,
+         [&] {
+             NuvUINode* popup = QirWindowSystem::Get()->GetCurrentPopUp();
+             return std::string("popup ") + (popup ? popup->GetNodeName().c_str() : "-") + ", " + boost();
+         }},
+        {"notice closed", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10, 900,
+         [] {
+             NuvUINode* popup = QirWindowSystem::Get()->GetCurrentPopUp();
+             return std::string("popup ") + (popup ? popup->GetNodeName().c_str() : "-");
          }},
         {"back", nullptr, [&] { app.Tap(WholeApp::Current(), "btn_back"); }, 2},
         {"store back", [] { return WholeApp::IsCurrent("StoreMain"); },
@@ -213,18 +216,19 @@ TEST(StoreMarks, AStoreBoostIsPaidByTheGameThatPlaysIt) {
     // Each step's line: what it must say.
     const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
         {"main menu:", {"coins 600, star off"}},
-        {"bought:", {"coins 100, star equipped, mark shown"}},
+        {"bought:", {"coins 100, star equipped, mark hidden"}},
+        {"bought again:", {"popup popup_platform_notice, coins 100, star equipped"}},
+        {"notice closed:", {"popup -"}},
         {"menu again:", {"coins 600, star equipped"}},
         {"playing:", {"window GameWindow", "coins 100, star equipped"}},
         {"menu with no coins:", {"coins 0, star equipped"}},
         {"PLAY unpaid:", {"window MainMenu, foreground PopupBuyCoinsBoosts", "state 0", "coins 0, star off"}},
         {"Escape:", {"window MainMenu, foreground -", "state 0"}},
     };
-    const std::string lines = "\n" + summary;
+    size_t at = 0;
     for (const auto& [label, parts] : expected) {
-        const size_t at = lines.find(std::string("\n") + label);
-        ASSERT_NE(at, std::string::npos) << label << "\n" << summary;
-        const std::string line = lines.substr(at + 1, lines.find('\n', at + 1) - at - 1);
+        const std::string line = WholeApp::SummaryLine(summary, label, at);
+        ASSERT_FALSE(line.empty()) << label << "\n" << summary;
         for (const char* part : parts) EXPECT_NE(line.find(part), std::string::npos) << line;
     }
 }

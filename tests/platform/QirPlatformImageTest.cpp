@@ -257,6 +257,36 @@ TEST(PlatformImageDecodeTest, EveryKindOfPngDecodesToTheWrittenPixels) {
     EXPECT_NEAR(pixels[0], 64, 8);
 }
 
+// A profile picture is drawn over a cleared black area with no alpha: where
+// the file is transparent the black shows, a translucent pixel's colour is
+// mixed with it, and every pixel comes out opaque.
+TEST_F(PlatformImageTest, LoadLaysATranslucentPictureOverBlack) {
+    for (const PngCase& c : {PngCase{"palette with transparency", PNG_COLOR_TYPE_PALETTE, 8, false, false},
+                             PngCase{"RGBA 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = WritePng(c);
+        filetest::WriteText(bundle + "/picture.png", std::string(file.begin(), file.end()));
+        QirPlatformImage* image = QirPlatformImage::Create("fs:picture.png");
+        ASSERT_EQ(image->Load(), 1);
+        ASSERT_EQ(image->GetPixels().GetLength(), size_t(kW) * kH * 4);
+        const uint8_t* p = image->GetPixels().GetBuffer();
+        int worst = 0, translucent = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* px = p + size_t(kH - 1 - y) * kW * 4 + size_t(x) * 4;  // bottom row first
+                int rgba[4];
+                Expected(c, x, y, rgba);
+                translucent += rgba[3] < 255;
+                for (int i = 0; i < 3; ++i)
+                    worst = std::max(worst, std::abs(px[i] - (rgba[i] * rgba[3] + 127) / 255));
+                EXPECT_EQ(px[3], 255) << x << "," << y;
+            }
+        EXPECT_LE(worst, 8);
+        EXPECT_GT(translucent, kW);  // the fixture has the pixels that show the fault
+        QirPlatformImage::Release(image);
+    }
+}
+
 namespace {
 // A JPEG written by the test through libjpeg: four flat quarters.
 std::vector<uint8_t> WriteJpeg(int components) {

@@ -14,8 +14,12 @@
 #include "NuvJSONFlexParser.h"
 #include "NuvParseTree.h"
 #include "NuvStreamMemory.h"
+#include "NuvMainRunLoop.h"
+#include "NuvTranslationManager.h"
+#include "NuvTranslatorBasic.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "QirPlatformNotice.h"
 #include "UnlockManager.h"
 
 namespace {
@@ -290,6 +294,58 @@ TEST_F(BoostsScreenTest, ABoostWithoutAStoreProductIsIgnored) {
     EXPECT_EQ(profile->GetCurrency(), 500);
     EXPECT_EQ(profile->GetBoostCost(), 0);
     EXPECT_EQ(profile->GetSelectedBoost(), -1);
+}
+
+// A boost bought from the store's list (whose rows all show Buy) is refused
+// while it cannot be had: nothing is paid or equipped, and the notice says
+// why. One that can be had is paid and equipped, with no notice.
+TEST_F(BoostsScreenTest, AStoreListBuyRefusesWhatCannotBeHadAndSaysWhy) {
+    NuvTranslationManager translations;
+    auto* table = new NuvTranslatorBasic();
+    table->AddEntry("CUSTOMISE_ITEM_NAME_LOCKED_TEMPLATE",
+                    [](const NuvVector<NuvString>&, NuvString& out) { out = "Unlocks at rank %d"; });
+    table->AddEntry("STORE_BOOST_EQUIPPED_ALREADY",
+                    [](const NuvVector<NuvString>&, NuvString& out) { out = "Equipped already"; });
+    table->AddEntry("STORE_BOOST_SLOTS_FULL",
+                    [](const NuvVector<NuvString>&, NuvString& out) { out = "Slots full"; });
+    table->Finalise();
+    translations.AddTranslator("ID", table);
+    Unlock("boost_slow_lane");
+    Unlock("boost_fast_lane");
+    SetCoins(5000);
+    struct Case {
+        const char* boost;
+        std::string notice;  // "" when bought
+    };
+    const std::vector<Case> cases = {
+        {"boost_vacuum", "Unlocks at rank 3"},  // opened by rank row 1
+        {"boost_slow_lane", ""},
+        {"boost_slow_lane", "Equipped already"},
+        {"boost_fast_lane",
+         profile->GetBoostDescription(Id("boost_fast_lane")).c_str()},  // the lanes exclude
+        {"boost_extra_jump", ""},
+        {"boost_auto_dash_star", ""},
+        {"boost_rainbow_saviour", "Slots full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boost);
+        const int coins = profile->GetCurrency();
+        const bool equipped = profile->IsBoostEquipped(Id(c.boost));
+        const int notices = QirPlatformNotice::Get().GetShownCount();
+        EXPECT_TRUE(BuyBoostForCoins(NuvString(c.boost)));
+        NuvMainRunLoop::RunOnce();
+        if (c.notice.empty()) {
+            EXPECT_EQ(QirPlatformNotice::Get().GetShownCount(), notices);
+            EXPECT_EQ(profile->GetCurrency(),
+                      coins - manager->GetProduct(NuvString(c.boost))->m_costCurrency);
+            EXPECT_TRUE(profile->IsBoostEquipped(Id(c.boost)));
+            continue;
+        }
+        ASSERT_EQ(QirPlatformNotice::Get().GetShownCount(), notices + 1);
+        EXPECT_EQ(std::string(QirPlatformNotice::Get().GetShownText().c_str()), c.notice);
+        EXPECT_EQ(profile->GetCurrency(), coins);
+        EXPECT_EQ(profile->IsBoostEquipped(Id(c.boost)), equipped);
+    }
 }
 
 TEST_F(BoostsScreenTest, GameStartChargesAgainOrDropsBoosts) {

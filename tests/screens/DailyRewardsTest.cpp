@@ -72,18 +72,39 @@ TEST(DailyRewards, ARewardIsClaimedOncePerRecordedDay) {
     EXPECT_EQ(rewards.GetRewardAmount(), 500);
 }
 
-TEST(DailyRewards, AnUnclaimedRewardIsStillPendingAfterARestart) {
-    QirProfileStore store;
-    DailyRewards before(nullptr, nullptr, &store);
-    before.RegisterProfileKeys();
-    before.RecordDay(20261231);
-    before.RecordDay(20270101);
-    before.SaveClaims();
-    DailyRewards after(nullptr, nullptr, &store);
-    after.LoadClaims();
-    EXPECT_EQ(after.GetStreak(), 2);
-    EXPECT_TRUE(after.HasPendingReward());
-    EXPECT_EQ(after.GetRewardAmount(), 400);
+// The streak lives in memory only: after a start nothing is pending until a
+// game ends, and that game's day decides (the stored days still count).
+TEST(DailyRewards, AfterARestartTheStreakWaitsForTheFirstGame) {
+    struct Case {
+        const char* what;
+        int dayPlayed;
+        int streak;
+        bool pending;
+        int reward;
+    };
+    const std::vector<Case> cases = {
+        {"days after the run", 20270105, 1, false, 0},
+        {"the next day", 20270102, 3, true, 500},
+    };
+    for (const Case& c : cases) {
+        QirProfileStore store;
+        DailyRewards before(nullptr, nullptr, &store);
+        before.RegisterProfileKeys();
+        before.RecordDay(20261231);
+        before.RecordDay(20270101);
+        ASSERT_TRUE(before.HasPendingReward());
+        before.SaveClaims();  // left unclaimed
+        DailyRewards after(nullptr, nullptr, &store);
+        after.LoadClaims();
+        EXPECT_EQ(after.GetNewestDay(), 20270101) << c.what;
+        EXPECT_EQ(after.GetStreak(), 0) << c.what;
+        EXPECT_FALSE(after.HasPendingReward()) << c.what;
+        EXPECT_EQ(after.GetRewardAmount(), 0) << c.what;
+        after.RecordDay(c.dayPlayed);
+        EXPECT_EQ(after.GetStreak(), c.streak) << c.what;
+        EXPECT_EQ(after.HasPendingReward(), c.pending) << c.what;
+        EXPECT_EQ(after.GetRewardAmount(), c.reward) << c.what;
+    }
 }
 
 TEST(DailyRewards, RewardTable) {

@@ -122,7 +122,10 @@ TEST_F(ProfilePictureDrawTest, AMaskedImageDrawsTheCachedPictureInItsOwnColours)
         << "the image samples the very texture the picture holds";
 }
 
-TEST_F(ProfilePictureDrawTest, TheServersRoundPictureLeavesItsCornersToWhatLiesBelow) {
+// A picture is laid over a cleared black square and has no alpha of its own:
+// the clear corners of the server's round picture show black, not what lies
+// below the image.
+TEST_F(ProfilePictureDrawTest, TheServersRoundPictureShowsItsClearCornersBlack) {
     // The server draws a disc on a clear square; (64, 16) of its 128 pixels
     // lies in the disc, above the initial.
     const std::string png = ZovContentPictures::Profile("100000000000042", "Nimbus Skye");
@@ -136,9 +139,8 @@ TEST_F(ProfilePictureDrawTest, TheServersRoundPictureLeavesItsCornersToWhatLiesB
     auto frame = zovtest::CaptureUIFrame(m_renderer, m_ui);
     ASSERT_TRUE(frame && frame->GetData());
     for (int x : {101, 150})
-        for (int y : {101, 150})
-            zovtest::ExpectPixelNear(*frame, x, kHeight - 1 - y, kBackground[0], kBackground[1],
-                                     kBackground[2]);
+        for (int y : {101, 150}) zovtest::ExpectPixelNear(*frame, x, kHeight - 1 - y, 0, 0, 0);
+    zovtest::ExpectPixelNear(*frame, 300, kHeight - 1 - 126, kBackground[0], kBackground[1], kBackground[2]);
     // 16 of 128 pixels from the top of the 52 drawn ones.
     zovtest::ExpectPixelNear(*frame, 126, kHeight - 1 - 107, disc[0], disc[1], disc[2]);
 }

@@ -205,14 +205,20 @@ TEST_F(StoreListsTest, ConsumablesListHasOneRowPerConsumable) {
     EXPECT_EQ(*list.GetChildByIndex(0)->GetProperty("index")->Get<int>(), 0);
 }
 
-// A consumable's buy button shows its price while it is on sale; a one-time
-// product bought says it is owned and a boost equipped for the next game that
-// it is equipped, neither with a price nor a touch. A refresh after a
-// purchase keeps the rows (the button that bought lives on).
-TEST_F(StoreListsTest, ConsumableRowsSayWhatIsOwnedOrEquipped) {
-    OpenStore("," + storetest::Product("boost_extra_jump", "ConsumablePurchase",
-                                       R"("cost_currency":"200","is_consumable":"true","category":"boosts",)"
-                                       R"("image_resource_name":"store_icon_boost_extra_jump")"));
+// A consumable's buy button shows its price and Buy; only a one-time product
+// bought says it is owned, with neither a price nor a touch. A boost still
+// locked, or equipped for the next game, shows Buy and its price like any
+// other (its buy says why it cannot be had). A refresh after a purchase keeps
+// the rows (the button that bought lives on).
+TEST_F(StoreListsTest, ConsumableRowsSellEveryBoostAndSayWhatIsOwned) {
+    OpenStore("," +
+              storetest::Product("boost_extra_jump", "ConsumablePurchase",
+                                 R"("cost_currency":"200","is_consumable":"true","category":"boosts",)"
+                                 R"("image_resource_name":"store_icon_boost_extra_jump")") +
+              "," +
+              storetest::Product("boost_vacuum", "ConsumablePurchase",
+                                 R"("cost_currency":"400","is_consumable":"true","category":"boosts",)"
+                                 R"("unlock_prerequisite":"boost_vacuum")"));
     NuvUINode list;
     list.SetProperty("template_resource", NuvAny(NuvString("consumable_row")));
     StoreConsumablesListPopulator populator(manager.get());
@@ -228,20 +234,20 @@ TEST_F(StoreListsTest, ConsumableRowsSayWhatIsOwnedOrEquipped) {
         }
         return out;
     };
+    ASSERT_FALSE(manager->IsPrerequisiteMet(NuvString("boost_vacuum")));  // locked at the player's rank
     populator.Refresh(&list, 0);
-    ASSERT_EQ(list.GetNumChildren(), 2);
+    ASSERT_EQ(list.GetNumChildren(), 3);
     NuvUINode* first = list.GetChildByIndex(0);
-    EXPECT_EQ(states(),
-              "feature_fourth_wish Buy team_rainbow [$0.99|] touch\n"
-              "boost_extra_jump Buy team_rainbow [200|] touch\n");
+    const std::string onSale =
+        "boost_extra_jump Buy team_rainbow [200|] touch\n"
+        "boost_vacuum Buy team_rainbow [400|] touch\n";
+    EXPECT_EQ(states(), "feature_fourth_wish Buy team_rainbow [$0.99|] touch\n" + onSale);
 
     profile->GetUnlockManager()->SetUnlocked(NuvString("feature_fourth_wish"), true);
     profile->SetBoostSlot(0, GameProfile::BOOST_EXTRA_JUMP);
     populator.Refresh(&list, 0);
     EXPECT_EQ(list.GetChildByIndex(0), first);
-    EXPECT_EQ(states(),
-              "feature_fourth_wish Equip [$0.99|[ID_STORE_OWNED]] -\n"
-              "boost_extra_jump Equip [200|[ID_UI_EQUIPPED]] -\n");
+    EXPECT_EQ(states(), "feature_fourth_wish Equip [$0.99|[ID_STORE_OWNED]] -\n" + onSale);
 }
 
 // A track's price is on its buy button and beside it; a track that costs

@@ -39,6 +39,7 @@
 #include "NuvSandboxRewardVideo.h"
 #include "NuvUINode.h"
 #include "NuvView.h"
+#include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirGameObject.h"
 #include "QirCommandLine.h"
@@ -244,6 +245,25 @@ public:
     void TapAt(float x, float y) {
         Press(Pointer::Finger, x, y);
         m_later.push_back({m_frame + 2, PointerEvent(Pointer::Finger, 2, x, y)});
+    }
+    // An open ad page is closed as a player would once its close button is
+    // up: a tap on it every 30 frames of waiting, counted in waited. True
+    // when nothing is left at the notification level (no page, no notice).
+    bool CloseAdPage(int& waited) {
+        QirAdPageWindow* ad = QirAdPageWindow::Get();
+        if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
+            Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
+        return !QirWindowSystem::Get()->GetNotificationWindow();
+    }
+    // The summary's line that begins with label, looked for from at (which
+    // moves to that line, so lines of one label are found in turn); "" when
+    // there is none.
+    static std::string SummaryLine(const std::string& summary, const std::string& label, size_t& at) {
+        const std::string lines = "\n" + summary;
+        const size_t found = lines.find("\n" + label, at);
+        if (found == std::string::npos) return std::string();
+        at = found + 1;
+        return lines.substr(at, lines.find('\n', at) - at);
     }
     // A player's pointer at a screen pixel: the left mouse button (as SDL
     // reports a mouse, in window points) or one finger, pressed, moved with
