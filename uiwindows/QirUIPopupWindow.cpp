@@ -117,7 +117,15 @@ NuvUINode* QirUIPopupWindow::LaunchPopUp(const char* name) {
         return nullptr;
     }
     if (NuvUINode* shown = GetChildByContext(name)) {
+        if (!IsDismissing(shown)) return shown;
+        // On its way out: called back whole, in front again, instead of
+        // staying hidden until some other popup comes or goes.
         shown->SetProperty(kDismissing, NuvAny(false));
+        QirWindowSystem* windowSystem = QirWindowSystem::Get();
+        if (NuvUIAnimationManager* animations = windowSystem ? windowSystem->GetAnimationManager() : nullptr)
+            animations->StopAllAnimations(shown);
+        shown->SetAlpha(1.0f);
+        RefreshActivePopUp();
         return shown;
     }
     NuvUINode* popup = ReadTemplate(name, record->GetTemplate());

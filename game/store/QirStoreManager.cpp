@@ -37,12 +37,6 @@ namespace {
 
 constexpr float kSpinnerFraction = 0.55f;
 
-bool IsStorePopupName(const NuvUINode* popup) {
-    if (!popup) return false;
-    const NuvString& name = popup->GetNodeName();
-    return name == "popup_generic" || name == "popup_downloading_content";
-}
-
 QirStoreProduct* AsGameProduct(NuvStoreProduct* product) {
     return NuvCast<QirStoreProduct>(product);
 }
@@ -86,6 +80,12 @@ QirStoreManager::~QirStoreManager() {
     m_storePayloadQueue.clear();
     m_payloadQueue.clear();
     m_mountedResourceSets.clear();
+}
+
+bool QirStoreManager::IsStoreWaitPopup(const NuvUINode* popup) {
+    if (!popup) return false;
+    const NuvString& name = popup->GetNodeName();
+    return name == "popup_generic" || name == "popup_downloading_content";
 }
 
 QirStoreManager* QirStoreManager::Get() {
@@ -323,7 +323,7 @@ void QirStoreManager::ShowContactingPopup(bool downloading) {
     if (windows) {
         popup = windows->GetCurrentPopUp();
         if (!popup) popup = windows->GetLastLaunchedPopUp();
-        if (!IsStorePopupName(popup)) popup = windows->LaunchPopUp("popup_generic");
+        if (!IsStoreWaitPopup(popup)) popup = windows->LaunchPopUp("popup_generic");
     }
     ShowActivityIndicator(true, kSpinnerFraction);
     if (!popup) return;
@@ -346,12 +346,12 @@ void QirStoreManager::CloseStorePopups() {
     // would show again, with nothing to close it, once that one is answered.
     bool closed = false;
     for (NuvUINode* child : popups->GetChildren()) {
-        if (!IsStorePopupName(child)) continue;
+        if (!IsStoreWaitPopup(child)) continue;
         popups->DismissPopUpNode(child);
         closed = true;
     }
     NuvUINode* last = popups->GetLastLaunchedPopUp();
-    if (IsStorePopupName(last)) {
+    if (IsStoreWaitPopup(last)) {
         const NuvString name(last->GetNodeName());
         popups->DismissPopUp(name.c_str());
         closed = true;

@@ -60,6 +60,8 @@ public:
 
     // The application's store manager, or null.
     static QirStoreManager* Get();
+    // One of the store's wait popups ("popup_generic", "popup_downloading_content").
+    static bool IsStoreWaitPopup(const NuvUINode* popup);
     // "QirStoreManager" with RestorePurchases, CategoryContainsNewProduct and
     // ViewedCategoryProducts.
     static void RegisterScriptFunctions(NuvTypeRegistry* registry);

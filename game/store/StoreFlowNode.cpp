@@ -708,8 +708,10 @@ void StoreFlowNode::OnPayloadEnded(QirStoreProduct* product) {
 }
 
 void StoreFlowNode::OnPayloadInstalled() {
+    // The popup the download was waited behind goes; a notice that came in
+    // over it (the purchase's thanks) stays for the player to read.
     if (QirWindowSystem* windows = QirWindowSystem::Get())
-        if (NuvUINode* popup = windows->GetCurrentPopUp()) {
+        if (NuvUINode* popup = windows->GetCurrentPopUp(); QirStoreManager::IsStoreWaitPopup(popup)) {
             const NuvString name(popup->GetNodeName());
             windows->DismissPopUp(name.c_str());
         }

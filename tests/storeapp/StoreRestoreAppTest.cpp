@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -88,10 +89,26 @@ std::string TextUnder(NuvUINode* node) {
 }
 
 // The popup's first button, tapped where the player sees it.
-void TapPopupButton(WholeApp& app) {
+NuvUINode* PopupButton() {
     NuvUINode* popup = CurrentPopup();
-    NuvUINode* press =
-        zovtest::FindNode(popup ? popup->GetChildByContext("panel/buttons") : nullptr, "press");
+    return zovtest::FindNode(popup ? popup->GetChildByContext("panel/buttons") : nullptr, "press");
+}
+
+// The named popup is up and its button has come to rest (a popup grows and
+// slides in as it opens): where a player taps it.
+std::function<bool()> PopupAtRest(const char* name) {
+    return [name, last = NuvVector3{-1.0f, -1.0f, 0.0f}]() mutable {
+        NuvUINode* press = CurrentPopupName() == name ? PopupButton() : nullptr;
+        if (!press) return false;
+        const NuvVector3 at = WholeApp::ScreenPoint(press);
+        const bool still = at.x == last.x && at.y == last.y;
+        last = at;
+        return still;
+    };
+}
+
+void TapPopupButton(WholeApp& app) {
+    NuvUINode* press = PopupButton();
     if (!press) return;
     const NuvVector3 at = WholeApp::ScreenPoint(press);
     app.TapAt(at.x, at.y);
@@ -129,7 +146,7 @@ std::vector<Step> RestoreAndLeave(WholeApp& app, int& waited) {
     std::vector<Step> steps = IntoTheCoins(app, waited);
     std::vector<Step> rest = {
         {"Restore purchases", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_restore"); }, 2},
-        {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
+        {"notice", PopupAtRest("popup_platform_notice"),
          [&app] {
              app.Note("notice: " + TextUnder(zovtest::FindNode(CurrentPopup(), "text")));
              TapPopupButton(app);
@@ -207,16 +224,14 @@ TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
         std::vector<Step> steps = IntoTheCoins(app, waited);
         std::vector<Step> more = {
             {"Restore purchases", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_restore"); }, 2},
-            {"notice", [] { return CurrentPopupName() == "popup_platform_notice"; },
-             [&app] { TapPopupButton(app); }, 4, 600},
+            {"notice", PopupAtRest("popup_platform_notice"), [&app] { TapPopupButton(app); }, 4, 600},
             {"nothing restored", [] { return !Waiting(); }, nullptr, 4, kWaitFrames, WaitState},
             // The track bought; its payload installs from the bundle.
             {"buy the track", nullptr, [] { MusicStore::Get()->PurchaseTrack(NuvString("music_sky_01")); },
              2},
             {"payment sheet", [] { return CurrentPopupName() == "popup_payment_sheet"; },
              [] { WholeApp::RunMenuLua("PaymentSheetAnswer(true)"); }, 2, 600},
-            {"paid", [] { return CurrentPopupName() == "popup_platform_notice"; },
-             [&app] { TapPopupButton(app); }, 4, 600},
+            {"paid", PopupAtRest("popup_platform_notice"), [&app] { TapPopupButton(app); }, 4, 600},
             {"track installed",
              [] {
                  return Profile()->GetUnlockManager()->IsUnlocked(NuvString("purchased_music_sky_01")) &&

@@ -222,15 +222,25 @@ public:
     // Whether the named node of the current window stands where it stood at
     // the last look (looked at once a frame, as a step's ready is): a window
     // still sliding in moves its buttons from under a tap.
+    // The node stands where it stood on the frame before: a place seen
+    // frames (or a run) ago says nothing, as a window that comes back shows
+    // at rest for a frame before its way in moves it.
     static bool Still(const char* name) {
-        static std::map<std::string, NuvVector3> last;
+        struct Seen {
+            NuvVector3 at;
+            long frame = -2;
+            bool still = false;
+        };
+        static std::map<std::string, Seen> last;
         NuvUINode* node = FindNode(Current(), name);
         if (!node) return false;
         const NuvVector3 at = ScreenPoint(node);
-        const auto [it, fresh] = last.try_emplace(name, at);
-        const bool still = !fresh && it->second.x == at.x && it->second.y == at.y;
-        it->second = at;
-        return still;
+        Seen& seen = last[name];
+        if (seen.frame == s_frame) return seen.still;  // asked twice in one frame
+        seen.still = seen.frame == s_frame - 1 && seen.at.x == at.x && seen.at.y == at.y;
+        seen.at = at;
+        seen.frame = s_frame;
+        return seen.still;
     }
     // The screen pixel at the fraction (fx, fy) of the node's hit rectangle.
     static NuvVector3 ScreenPoint(NuvUINode* node, float fx = 0.5f, float fy = 0.5f) {
@@ -393,6 +403,7 @@ private:
 
     void Frame() {
         ++m_frame;
+        ++s_frame;
         if (MainFlowNode* game = Game()) {
             if (m_fixedFrameOn) game->SetFrameClock(&m_fixedFrame);
             if (m_seeded) {
@@ -511,6 +522,8 @@ private:
     std::vector<Later> m_later;
     size_t m_index = 0;
     int m_frame = 0;
+    // Frames run by every app of this process (Still compares frame to frame).
+    static inline long s_frame = 0;
     int m_waited = 0;
     int m_settle = -1;
     int64_t m_finger = 0;
