@@ -80,6 +80,12 @@ void FormatText(char (&buffer)[kBufferSize], const char* format, va_list args) {
     }
 }
 
+// The dynamic-type check of a sanitized build is left out here: its first
+// look at a listener's type opens a pipe, and the log is what a process that
+// has used up its open files (a server under a flood) writes with.
+#if defined(__clang__) || defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 void Deliver(int32_t channel, int32_t type, const char* text) {
     LogState& st = State();
     const char* channelName = NuvLogGetChannelName(channel);

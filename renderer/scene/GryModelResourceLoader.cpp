@@ -66,7 +66,10 @@ std::shared_ptr<GryMaterial> CopyMaterial(GryResourceManager& manager, const Gry
 
 // Points the part's record (its world-matrix field) at the model's world
 // matrix of the part's node, for the particle system built on the part. A
-// part without a node, or a matrix the field cannot reach, leaves it 0.
+// part without a node, or a matrix the field cannot reach, leaves it 0: the
+// field holds 32 bits, and on a 64-bit heap the model's matrices may lie
+// farther from the container than that (nothing in this renderer reads the
+// field back; the system keeps its model).
 void WritePartWorldMatrix(GryContainer& container, const uint8_t* part, const GryModel& model) {
     uint8_t* field = container.GetRoot() + (part - container.GetRoot()) + L::Part::kWorldMatrix;
     int16_t node = -1;
@@ -74,7 +77,7 @@ void WritePartWorldMatrix(GryContainer& container, const uint8_t* part, const Gr
     const float* world = model.GetWorldMatrices();
     const bool placed = world && node >= 0 && size_t(node) < model.GetNodeCount();
     if (!GryWriteRelative(field, placed ? world + 16 * node : nullptr))
-        NuvLog(LOGCHANNEL_PARTICLE, LOGTYPE_WARN,
+        NuvLog(LOGCHANNEL_PARTICLE, LOGTYPE_INFO,
                "Part %s: its node's world matrix lies beyond the reach of the part's record",
                RecordText(part + L::Part::kName));
 }

@@ -3,6 +3,8 @@
 // registry.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -42,12 +44,18 @@ TEST_F(ParticleSystem, IsBuiltWithTheModelAndRefusesSpawnsWhenFullOrExpired) {
     EXPECT_EQ(model->GetParticleSystems()[0], system);
     EXPECT_EQ(system->GetCapacity(), 3u);
     EXPECT_TRUE(model->GetParts().empty()) << "the system's part is skipped";
-    // The system's part record points at the model's world matrix of the part's node.
+    // The system's part record points at the model's world matrix of the
+    // part's node where its 32 bits reach that far, and holds 0 where not.
     GryContainer* container = model->GetResource()->GetContainer();
     ASSERT_NE(container, nullptr);
     const uint8_t* part = container->Array(GryContainerLayout::Root::kParts).PointerAt(0);
-    EXPECT_EQ(GryResolve(part + GryContainerLayout::Part::kWorldMatrix),
-              reinterpret_cast<const uint8_t*>(model->GetWorldMatrices()));
+    const uint8_t* field = part + GryContainerLayout::Part::kWorldMatrix;
+    const auto* world = reinterpret_cast<const uint8_t*>(model->GetWorldMatrices());
+    const intptr_t distance = reinterpret_cast<intptr_t>(world) - reinterpret_cast<intptr_t>(field);
+    if (distance >= INT32_MIN && distance <= INT32_MAX)
+        EXPECT_EQ(GryResolve(field), world);
+    else
+        EXPECT_EQ(GryReadI32(field), 0);
 
     // Two triangles per particle.
     const GryVertexStream& index = *system->m_mesh->m_indexStream;

@@ -1212,26 +1212,25 @@ TEST_F(ServerTransport, TheGamesOwnConnectionsOutlastTheOthersDeadlines) {
 
 // The log's texts as they come, for a test to wait on while the server runs
 // (beside a LogCapture, which switches the log on).
-class LogWatch : public NuvLogListener {
+class LogWatch {
 public:
-    LogWatch() { NuvLogAddListener(this); }
-    ~LogWatch() override { NuvLogRemoveListener(this); }
+    LogWatch() {
+        NuvLogAddListener(&m_listener);
+        // The undefined-behaviour checker's first look at a polymorphic type
+        // takes a file descriptor, which a test that uses up the process's
+        // files cannot spare: the listener is called once now. LogWatch
+        // itself is no polymorphic type, so calls on it are not looked at.
+        static_cast<NuvLogListener&>(m_listener).Receive("", "", "", NuvTime());
+    }
+    ~LogWatch() { NuvLogRemoveListener(&m_listener); }
     LogWatch(const LogWatch&) = delete;
     LogWatch& operator=(const LogWatch&) = delete;
 
-    void Receive(const char*, const char*, const char* text, const NuvTime&) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_texts.push_back(text);
-    }
     // Whether a text holding `part` comes within `within` (or came before).
     bool Logged(const std::string& part, milliseconds within) {
         const auto end = Clock::now() + within;
         for (;;) {
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                for (const std::string& text : m_texts)
-                    if (text.find(part) != std::string::npos) return true;
-            }
+            if (!Holding(part).empty()) return true;
             if (Clock::now() >= end) return false;
             std::this_thread::sleep_for(milliseconds(5));
         }
@@ -1239,16 +1238,28 @@ public:
 
     // The texts holding `part`, for a failure's message.
     std::string Holding(const std::string& part) {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<std::mutex> guard(m_texts.lock);
         std::string found;
-        for (const std::string& text : m_texts)
-            if (text.find(part) != std::string::npos) found += "\n" + text;
+        for (const std::string& text : m_texts.texts)
+            if (!text.empty() && text.find(part) != std::string::npos) found += "\n" + text;
         return found;
     }
 
 private:
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
+    struct Texts {
+        std::mutex lock;
+        std::vector<std::string> texts;
+    };
+    struct Listener : NuvLogListener {
+        explicit Listener(Texts& texts) : m_texts(texts) {}
+        void Receive(const char*, const char*, const char* text, const NuvTime&) override {
+            std::lock_guard<std::mutex> guard(m_texts.lock);
+            m_texts.texts.push_back(text);
+        }
+        Texts& m_texts;
+    };
+    Texts m_texts;
+    Listener m_listener{m_texts};
 };
 
 // The server's transport alone, with the test's seams, answering every GET
