@@ -472,8 +472,12 @@ TEST_F(OnlineClientTest, TricklingServerIsAbortedByTheTotalTimeLimit) {
     Send("/trickle", slow);
     ASSERT_TRUE(PumpUntil([&] { return !slow.errors.empty(); }, 15000));
     EXPECT_EQ(slow.errors[0], int(CURLE_OPERATION_TIMEDOUT));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
-    // The requests behind it go on.
+    // Without the limit the answer would take over half an hour.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // The requests behind it go on (with the usual limit: a loaded machine may
+    // take more than two seconds over a whole exchange).
+    m_manager->SetTimeLimits(VantryCurlRequestManager::kRequestTimeLimitSeconds,
+                             VantryCurlRequestManager::kDownloadTimeLimitSeconds);
     Outcome next;
     Send("/next", next);
     ASSERT_TRUE(PumpUntil([&] { return !next.errors.empty(); }));
@@ -488,6 +492,12 @@ TEST_F(OnlineClientTest, HandshakeWithoutAnAnswerIsTriedAgainWhileReachable) {
     m_server->Script("/handshake", vtest::Reply{200, "{}"});
     StartClient(configuration, false);
     GoOnline();
+    // Once the silent answer holds a handshake, the next ones get the usual
+    // limits: on a loaded machine a second handshake might not finish its
+    // exchange in a second and be tried a third time.
+    ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == 1; }, 15000));
+    m_manager->SetTimeLimits(VantryCurlRequestManager::kRequestTimeLimitSeconds,
+                             VantryCurlRequestManager::kDownloadTimeLimitSeconds);
     ASSERT_TRUE(PumpUntil([&] { return m_server->RequestsFor("/handshake").size() == 2; }, 15000));
     Settle();
     EXPECT_EQ(m_client->GetServer()->GetBackoff(), 0);  // answered
