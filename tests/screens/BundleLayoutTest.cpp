@@ -291,7 +291,7 @@ void CollectShown(NuvUINode* node, Shown& shown) {
 }
 
 // What a player sees of one window at rest: no text drawn over another or
-// over a button it is not part of, no text below the smallest readable size,
+// over a button it is not part of, no text shrunk to fit its frame,
 // and every button inside the screen.
 void CheckShown(const std::string& name, NuvUINode* root, const Rect& screen, float uiScale,
                 std::vector<std::string>& faults) {
@@ -303,10 +303,16 @@ void CheckShown(const std::string& name, NuvUINode* root, const Rect& screen, fl
         NuvUITextLine* line = shown.lines[i].first;
         drawn[i] = InkRect(line, inks[i]);
         const float size = DrawnSize(line, uiScale);
-        if (drawn[i] && size > 0.0f && size < NuvUITextInterface::kSmallestTextFit - 0.01f)
+        // A text too long for its frame is shrunk by the text nodes as a last
+        // resort only: every shipped text wraps or has the room to be read at
+        // its font's size.
+        if (drawn[i] && size > 0.0f && size < 0.995f)
             faults.push_back(name + ": " + PathOf(shown.lines[i].second) + " '" +
-                             line->GetDisplayText().c_str() + "' drawn at " +
-                             std::to_string(int(size * 100.0f)) + " % of its font's size");
+                             (line->GetDisplayText().empty() && NuvCast<NuvUITextBlock>(shown.lines[i].second)
+                                  ? NuvCast<NuvUITextBlock>(shown.lines[i].second)->GetDisplayText().c_str()
+                                  : line->GetDisplayText().c_str()) +
+                             "' shrunk to " + std::to_string(int(size * 100.0f)) +
+                             " % of its font's size to fit");
     }
     for (size_t i = 0; i < shown.lines.size(); ++i) {
         if (!drawn[i]) continue;
