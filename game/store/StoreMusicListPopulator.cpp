@@ -248,6 +248,9 @@ void StoreMusicListPopulator::FillTrack(NuvUINode* row, QirStoreProduct* track) 
     const bool owned = store && (store->IsProductOwned(track->m_productId) || IsFree(*track));
     const NuvString price = owned ? NuvString() : KnownPrice(*track);
     SetTaggedText(row, "ItemPrice", ListedPrice(*track));
+    // A price (or "Buy") says the track is for sale: a track the player has
+    // shows none, whether it plays or not.
+    SetTaggedVisible(row, "ItemPrice", !owned);
     SetBuyLabel(row, price);
     char amount[16];
     std::snprintf(amount, sizeof amount, "%d", track->m_payloadCurrencyValue);

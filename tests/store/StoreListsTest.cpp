@@ -272,18 +272,18 @@ TEST_F(StoreListsTest, MusicRowsShowTheirPriceAndSellWhatIsForSale) {
         return nullptr;
     };
     auto shown = [](NuvUINode* track) {
-        std::string out = Text(track, "p");
+        std::string out = track->GetChildByContext(NuvString("p"))->IsVisible() ? Text(track, "p") : "-";
         for (const char* name : {"b/buy", "b/equip", "b/owned", "b/equipped"})
             if (track->GetChildByContext(NuvString(name))->IsVisible()) out += std::string(" ") + name;
         return out;
     };
     ASSERT_NE(row("music_free"), nullptr);
     ASSERT_NE(row("music_sky_03"), nullptr);
-    EXPECT_EQ(shown(row("music_free")), "[ID_STORE_BUTTON_BUY] b/equipped");  // playing, free: nothing to buy
+    EXPECT_EQ(shown(row("music_free")), "- b/equipped");  // playing, free: nothing to buy
     EXPECT_EQ(shown(row("music_sky_03")), "$0.99 b/buy");
     profile->GetUnlockManager()->SetUnlocked(NuvString("purchased_music_sky_03"), true);
     populator.Refresh(&list, nullptr);
-    EXPECT_EQ(shown(row("music_sky_03")), "$0.99 b/equip b/owned");
+    EXPECT_EQ(shown(row("music_sky_03")), "- b/equip b/owned");  // bought: no price
 }
 
 TEST_F(StoreListsTest, MusicListOffersTheAlbumUntilThreeTracksWithPayloadsAreOwned) {
@@ -559,5 +559,76 @@ TEST_F(StoreListsTest, ShippedMusicRowsKeepTheirOwnTextsWhicheverRowIsOpen) {
         EXPECT_EQ(seen(row("t_road")), road) << "open: " << open;
         EXPECT_EQ(seen(row("t_waltz")), waltz) << "open: " << open;
         EXPECT_EQ(seen(row("t_ember")), ember) << "open: " << open;
+    }
+}
+
+// A shipped music row shows exactly the states true of its track: for sale,
+// its price and Buy; the player's, Equip (or Download while its sound bank is
+// missing); playing, "Playing" alone. A free track has no price to show.
+TEST_F(StoreListsTest, ShippedMusicRowShowsOnlyTheStatesTrueOfItsTrack) {
+    filetest::WriteText(bundle + "/ui/store_music_item.xml",
+                        filetest::ReadText(zovtest::SourcePath("data/ui/store_music_item.xml")));
+    (new NuvStreamMemoryResource(0, "store_music_item_template", "fs:ui/store_music_item.xml", false))
+        ->AddReference();
+    std::string extra;
+    extra += "," + storetest::Product("t_road", "MusicPurchase", R"("category_sort_order":"10")");
+    extra += "," + storetest::Product("t_free", "MusicPurchase", R"("category_sort_order":"11")");
+    extra += "," +
+             storetest::Product("t_fetch", "MusicPurchase",
+                                R"("game_resourceset_name":"ZOV2Music_fetch",)"
+                                R"("game_resourceset_path":"fs:music/fetch.pak","category_sort_order":"12")");
+    OpenStore(extra);
+    NuvUINode list;
+    list.SetProperty("template_resource", NuvAny(NuvString("store_music_item_template")));
+    StoreMusicListPopulator populator(manager.get());
+    auto row = [&](const char* id) -> NuvUINode* {
+        for (int i = 0; i < list.GetNumChildren(); ++i)
+            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
+                return list.GetChildByIndex(i);
+        return nullptr;
+    };
+    // The state nodes a player sees on the open row: each shown with every
+    // parent up to the row; the price with its text.
+    auto seen = [](NuvUINode* track) {
+        std::string out;
+        NuvVector<NuvUINode*> nodes;
+        for (const char* tag : {"ItemPrice", "BuyButton", "DownloadButton", "EquipButton", "PurchaseStateYes",
+                                "PurchaseStateEquipped"}) {
+            nodes.clear();
+            track->GetChildrenWithTag(NuvString(tag), nodes);
+            for (NuvUINode* node : nodes) {
+                bool shown = true;
+                for (NuvUINode* up = node; up && up != track; up = up->GetParent()) shown &= up->IsVisible();
+                if (!shown) continue;
+                out += std::string(out.empty() ? "" : " ") + tag;
+                if (auto* text = NuvCast<NuvUITextInterface>(node);
+                    text && std::strcmp(tag, "ItemPrice") == 0)
+                    out += std::string("=") + text->GetText().c_str();
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        const char* equipped;
+        bool sky03Owned;
+        const char* track;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"for sale", "t_road", false, "music_sky_03", "ItemPrice=$0.99 BuyButton"},
+        {"free, playing", "t_road", false, "t_road", "PurchaseStateEquipped"},
+        {"free, not playing", "t_road", false, "t_free", "EquipButton PurchaseStateYes"},
+        {"free, sound bank missing", "t_road", false, "t_fetch", "DownloadButton"},
+        {"bought, not playing", "t_road", true, "music_sky_03", "EquipButton PurchaseStateYes"},
+        {"bought, playing", "music_sky_03", true, "music_sky_03", "PurchaseStateEquipped"},
+    };
+    for (const Case& c : cases) {
+        profile->SetMusic(NuvString(c.equipped));
+        profile->GetUnlockManager()->SetUnlocked(NuvString("purchased_music_sky_03"), c.sky03Owned);
+        populator.Refresh(&list, nullptr);
+        ASSERT_NE(row(c.track), nullptr) << c.what;
+        populator.Refresh(&list, row(c.track));
+        EXPECT_EQ(seen(row(c.track)), c.expected) << c.what;
     }
 }
