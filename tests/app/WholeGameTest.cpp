@@ -832,7 +832,9 @@ std::string PlayKeysCase(const KeysCase& c) {
                                         : WholeApp::IsCurrent("Credits") &&
                                               WholeApp::GameIn(MainFlowNode::STATE_CREDITS);
                          },
-                         keys, 10});
+                         // The store's load and its interstitial take seconds
+                         // of a loaded machine's frames.
+                         keys, 10, 3600});
         if (store)
             steps.push_back({"back", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_back"); }, 2});
         steps.push_back({"main menu again", OnMainMenu, nullptr, 2, 1800});
