@@ -23,6 +23,7 @@
 #include "NuvUIListBox.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "NuvUITextBlock.h"
 #include "NuvUITextLine.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -124,29 +125,41 @@ private:
         // The card of a running goal, marked new, counting its longest time.
         NuvUINode* running = Tagged(card, "IncompleteNode");
         NuvUINode* mark = Tagged(running, "new_node");
-        auto* timer = NuvCast<NuvUITextLine>(Tagged(card, "DailyGoalTimer"));
-        if (!running || !mark || !timer) return Fault(at + "daily goal card without its timer or NEW mark");
+        NuvUINode* timer = Tagged(card, "DailyGoalTimer");
+        auto* timerText = NuvCast<NuvUITextInterface>(timer);
+        if (!running || !mark || !timerText)
+            return Fault(at + "daily goal card without its timer or NEW mark");
         running->SetVisible(true);
         mark->SetVisible(true);
-        timer->SetText(FormatTranslatedText(
+        timerText->SetText(FormatTranslatedText(
             TranslatedText("[ID_COMMUNITY_REWARD_TIME_REMAINING_PLACEHOLDER]"), {"23:59:59"}));
         m_windowSystem->LateUpdate();
         m_windowSystem->LateUpdate();
+        // A block's text is drawn across its frame's height, as wide as its
+        // widest line; a line's as wide as its text.
+        auto* block = NuvCast<NuvUITextBlock>(timer);
+        auto* line = NuvCast<NuvUITextLine>(timer);
+        if (!block && !line) return Fault(at + "the daily goal's timer is not a text");
+        const float fit = block ? block->GetFitScale() : line->GetFitScale();
+        const Rect frame = ScreenRectOf(timer);
+        const float width = timerText->GetTextWidth() * fit * timer->GetWorldTransform().m[0];
+        const float middle = 0.5f * (frame.left + frame.right);
+        const Rect text = block ? Rect{middle - 0.5f * width, frame.top, middle + 0.5f * width, frame.bottom}
+                                : TextRectOf(line);
         const Rect cardRect = ScreenRectOf(Tagged(card, "bg") ? Tagged(card, "bg") : card);
-        const Rect text = TextRectOf(timer);
-        const std::string what = at + "'" + timer->GetText().c_str() + "' at " + Show(text);
+        auto* label = NuvCast<NuvUITextLine>(mark->GetChildByIndex(0));
+        const std::string what = at + "'" + timerText->GetDisplayText().c_str() + "' at " + Show(text);
         if (!Inside(text, cardRect)) Fault(what + " leaves its card " + Show(cardRect));
         if (!Inside(text, {0, 0, float(size.width), float(size.height)})) Fault(what + " leaves the window");
-        if (timer->GetFitScale() * timer->GetScale().x < NuvUITextInterface::kSmallestTextFit - 1e-3f)
-            Fault(what + " is shrunk below a readable size");
-        auto* label = NuvCast<NuvUITextLine>(mark->GetChildByIndex(0));
+        // Read at its font's size: a longer text wraps, never shrinks.
+        if (fit * timer->GetScale().x < 0.995f) Fault(what + " is shrunk to fit");
         if (label && Overlap(text, TextRectOf(label))) Fault(what + " runs over the NEW mark");
-        if (label && !Inside(TextRectOf(label), cardRect))
-            Fault(at + "'" + label->GetText().c_str() + "' at " + Show(TextRectOf(label)) +
-                  " leaves its card " + Show(cardRect));
         for (NuvUINode* child : running->GetChildren())
             if (child != timer && child != mark && child->IsVisible() && Overlap(text, ScreenRectOf(child)))
                 Fault(what + " runs over " + zovtest::PathOf(child));
+        if (label && !Inside(TextRectOf(label), cardRect))
+            Fault(at + "'" + label->GetText().c_str() + "' at " + Show(TextRectOf(label)) +
+                  " leaves its card " + Show(cardRect));
         mark->SetVisible(false);
         window->SetActive(false);
         m_windowSystem->LateUpdate();
