@@ -32,6 +32,7 @@
 #include "../platform/GameRunSupport.h"
 #include "AppGameProfile.h"
 #include "GameProfile.h"
+#include "LoadingTips.h"
 #include "NuvAny.h"
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
@@ -363,6 +364,40 @@ void FillRunningTexts(NuvUINode* node) {
     }
 }
 
+// Texts the game picks among several as it runs (the results' line, the
+// intro's flavour line, the loading tip): the node by name in its window,
+// and every text it may show.
+struct PickedText {
+    const char* window;
+    const char* node;
+    std::vector<std::string> ids;
+};
+
+std::vector<PickedText> PickedTexts() {
+    std::vector<PickedText> picks = {{"RootMenuWindow/ResultsWish", "spiel", {}},
+                                     {"RootMenuWindow/GameLoading", "intro_text", {}},
+                                     {"RootMenuWindow/LoadingScreen", "Description", {}}};
+    char id[48];
+    for (int i = 1; i <= 7; ++i) {
+        std::snprintf(id, sizeof(id), "[ID_RESULTS_SPIEL_%02d]", i);
+        picks[0].ids.push_back(id);
+    }
+    for (int i = 1; i <= 14; ++i) {
+        std::snprintf(id, sizeof(id), "[ID_INTRO_FLAVOUR_TEXT_%d]", i);
+        picks[1].ids.push_back(id);
+    }
+    for (int i = 0; i < GetLoadingTipCount(); ++i) picks[2].ids.push_back(GetLoadingTipStringId(i).c_str());
+    return picks;
+}
+
+NuvUINode* FindNamed(NuvUINode* node, const char* name) {
+    if (!node) return nullptr;
+    if (node->GetNodeName() == NuvString(name)) return node;
+    for (NuvUINode* child : node->GetChildren())
+        if (NuvUINode* found = FindNamed(child, name)) return found;
+    return nullptr;
+}
+
 // Parts of windows that the game shows only in some states, shown for the
 // check as the game shows them: a wish's retry with its price, the retry and
 // fourth-wish offers with the count-down, the friend just overtaken, a
@@ -443,10 +478,43 @@ private:
             m_windowSystem->LateUpdate();
             CheckTree(root, faults);
             CheckShown(name, root, Screen(), m_parameters.m_uiScaleX, faults);
+            CheckPickedTexts(name, root);
             if (name == "RootMenuWindow/popup_leaderboards") CheckListOnOpaqueArt(name, root, "list", faults);
             for (NuvUINode* part : shown) part->SetVisible(false);
             checked.insert(name);
         });
+    }
+
+    // Each text a picked node may show, read at its font's size.
+    void CheckPickedTexts(const std::string& name, NuvUINode* root) {
+        for (const PickedText& pick : PickedTexts()) {
+            if (name != pick.window) continue;
+            NuvUINode* node = FindNamed(root, pick.node);
+            auto* text = NuvCast<NuvUITextInterface>(node);
+            if (!text) {
+                faults.push_back(name + ": no text node " + pick.node);
+                continue;
+            }
+            const bool wasVisible = node->IsVisible();
+            node->SetVisible(true);
+            for (const std::string& id : pick.ids) {
+                text->SetText(NuvString(id.c_str()));
+                m_windowSystem->LateUpdate();
+                m_windowSystem->AutosizeTextNodeRecursive(root);
+                m_windowSystem->LateUpdate();
+                float fit = 1.0f;
+                if (auto* block = NuvCast<NuvUITextBlock>(node)) fit = block->GetFitScale();
+                if (auto* line = NuvCast<NuvUITextLine>(node)) fit = line->GetFitScale();
+                float size = fit / m_parameters.m_uiScaleX;
+                for (NuvUINode* n = node; n; n = n->GetParent()) size *= n->GetScale().x;
+                if (size < 0.995f)
+                    faults.push_back(name + ": " + pick.node + " '" + text->GetDisplayText().c_str() +
+                                     "' shrunk to " + std::to_string(int(size * 100.0f)) +
+                                     " % of its font's size to fit");
+            }
+            text->SetText(NuvString());
+            node->SetVisible(wasVisible);
+        }
     }
 
     // Each popup as launched, over the menu.
