@@ -322,9 +322,12 @@ TEST(ResultsMoments, ThirdWishOffersTakeTheirTapsAndAnOwnedFourthWishIsFree) {
         for (int wish = 1; wish <= 2; ++wish) {
             add("wish " + std::to_string(wish) + g, playing(wish - 1), die);
             if (game == 1 && wish == 1) {
+                // Tapped once the window's entrance has brought the icons to rest.
                 add(
-                    "tooltip shown", counting(1), [&app] { app.Tap(WholeApp::Current(), "btn_consumables"); },
-                    20, [] { return Shown("consumable_tooltip_0"); });
+                    "tooltip shown",
+                    [counting] { return counting(1)() && WholeApp::Still("btn_consumables"); },
+                    [&app] { app.Tap(WholeApp::Current(), "btn_consumables"); }, 20,
+                    [] { return Shown("consumable_tooltip_0"); });
                 add(
                     "tooltip hidden", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_consumables"); },
                     20, [] { return Shown("consumable_tooltip_0"); });
