@@ -364,9 +364,9 @@ void FillRunningTexts(NuvUINode* node) {
     }
 }
 
-// Texts the game picks among several as it runs (the results' line, the
-// intro's flavour line, the loading tip): the node by name in its window,
-// and every text it may show.
+// Texts the game picks among several as it runs (the results' line and best
+// wish, the intro's flavour line, the loading tip): the node by name in its
+// window, and every text it may show.
 struct PickedText {
     const char* window;
     const char* node;
@@ -376,7 +376,9 @@ struct PickedText {
 std::vector<PickedText> PickedTexts() {
     std::vector<PickedText> picks = {{"RootMenuWindow/ResultsWish", "spiel", {}},
                                      {"RootMenuWindow/GameLoading", "intro_text", {}},
-                                     {"RootMenuWindow/LoadingScreen", "Description", {}}};
+                                     {"RootMenuWindow/LoadingScreen", "Description", {}},
+                                     {"RootMenuWindow/ResultsWish", "best_wish", {}},
+                                     {"RootMenuWindow/ResultsWish", "best_score", {"123,456"}}};
     char id[48];
     for (int i = 1; i <= 7; ++i) {
         std::snprintf(id, sizeof(id), "[ID_RESULTS_SPIEL_%02d]", i);
@@ -387,6 +389,7 @@ std::vector<PickedText> PickedTexts() {
         picks[1].ids.push_back(id);
     }
     for (int i = 0; i < GetLoadingTipCount(); ++i) picks[2].ids.push_back(GetLoadingTipStringId(i).c_str());
+    for (int i = 1; i <= 4; ++i) picks[3].ids.push_back("[ID_RESULTS_WISH_" + std::to_string(i) + "]");
     return picks;
 }
 
