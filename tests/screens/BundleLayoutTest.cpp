@@ -404,14 +404,15 @@ NuvUINode* FindNamed(NuvUINode* node, const char* name) {
 // Parts of windows that the game shows only in some states, shown for the
 // check as the game shows them: a wish's retry with its price, the retry and
 // fourth-wish offers with the count-down, the friend just overtaken, a
-// rank-up's part offered for coins, both of the store button's marks and the
-// more-games page's back button.
+// rank-up's part offered for coins, both of the store button's marks, a
+// goal's skip button and the more-games page's back button.
 const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
     {"RootMenuWindow/ResultsWish",
      {"wish_list/wish_0/retry", "wish_list/wish_2/enabled", "wish_list/wish_3", "wish_list/wish_3/enabled",
       "friend_beaten"}},
     {"RootForegroundMenuWindow/PopupRankUp", {"frame/unlock_1/buttons", "frame/unlock_1/buttons/buy"}},
     {"RootMenuWindow/MainMenu", {"btn_store/new", "btn_store/main_icon_notification"}},
+    {"RootMenuWindow/GoalsScreen", {"Goal0/incomplete/skip"}},
     {"RootNotificationWindow/WebPage", {"panel/btn_back"}},
 };
 
