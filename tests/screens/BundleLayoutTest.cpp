@@ -52,6 +52,7 @@
 #include "QirWindowSystem.h"
 #include "NuvView.h"
 #include "SingleMicrogoalPopulator.h"
+#include "TranslatedFormat.h"
 #include "ZovTestSupport.h"
 #include "ZovMenuWindowsGame.h"
 #include "ZovUITestSupport.h"
@@ -378,7 +379,8 @@ std::vector<PickedText> PickedTexts() {
                                      {"RootMenuWindow/GameLoading", "intro_text", {}},
                                      {"RootMenuWindow/LoadingScreen", "Description", {}},
                                      {"RootMenuWindow/ResultsWish", "best_wish", {}},
-                                     {"RootMenuWindow/ResultsWish", "best_score", {"123,456"}}};
+                                     {"RootMenuWindow/ResultsWish", "best_score", {"123,456"}},
+                                     {"RootMenuWindow/GoalsScreen", "description", {}}};
     char id[48];
     for (int i = 1; i <= 7; ++i) {
         std::snprintf(id, sizeof(id), "[ID_RESULTS_SPIEL_%02d]", i);
@@ -390,6 +392,13 @@ std::vector<PickedText> PickedTexts() {
     }
     for (int i = 0; i < GetLoadingTipCount(); ++i) picks[2].ids.push_back(GetLoadingTipStringId(i).c_str());
     for (int i = 1; i <= 4; ++i) picks[3].ids.push_back("[ID_RESULTS_WISH_" + std::to_string(i) + "]");
+    // The goals' longest descriptions, with a four-digit target.
+    for (const char* goal : {"DASHCAVEENTRANCE_SINGLEPLAY", "DASHERUPTOR_SINGLEPLAY", "DASHGIANTS_SINGLEPLAY",
+                             "DASHHANGINGSTARS_SINGLEPLAY", "DASHSTARS_SINGLEPLAY", "DASHSTARS_SINGLEWISH",
+                             "JUMPHOOPS_SINGLEPLAY", "JUMPHOOPS_SINGLEWISH", "AIRTIME_SINGLEPLAY"}) {
+        const std::string id = std::string("[ID_GOAL_") + goal + "_X_TITLE]";
+        picks[5].ids.push_back(FormatTranslatedText(TranslatedText(id.c_str()), {"1,000"}).c_str());
+    }
     return picks;
 }
 
@@ -405,14 +414,15 @@ NuvUINode* FindNamed(NuvUINode* node, const char* name) {
 // check as the game shows them: a wish's retry with its price, the retry and
 // fourth-wish offers with the count-down, the friend just overtaken, a
 // rank-up's part offered for coins, both of the store button's marks, a
-// goal's skip button and the more-games page's back button.
+// goal's NEW mark and skip button, the rank skip and the more-games page's
+// back button.
 const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
     {"RootMenuWindow/ResultsWish",
      {"wish_list/wish_0/retry", "wish_list/wish_2/enabled", "wish_list/wish_3", "wish_list/wish_3/enabled",
       "friend_beaten"}},
     {"RootForegroundMenuWindow/PopupRankUp", {"frame/unlock_1/buttons", "frame/unlock_1/buttons/buy"}},
     {"RootMenuWindow/MainMenu", {"btn_store/new", "btn_store/main_icon_notification"}},
-    {"RootMenuWindow/GoalsScreen", {"Goal0/incomplete/skip"}},
+    {"RootMenuWindow/GoalsScreen", {"Goal0/incomplete/skip", "Goal0/incomplete/new", "skip_rank"}},
     {"RootNotificationWindow/WebPage", {"panel/btn_back"}},
 };
 
