@@ -118,6 +118,33 @@ protected:
         NuvUITextInterface* text = NuvCast<NuvUITextInterface>(row->GetChildByContext(NuvString(path)));
         return text ? text->GetText().c_str() : "(none)";
     }
+    // The shipped track row as the lists' template "store_music_item_template".
+    void LoadShippedMusicRow() {
+        filetest::WriteText(bundle + "/ui/store_music_item.xml",
+                            filetest::ReadText(zovtest::SourcePath("data/ui/store_music_item.xml")));
+        (new NuvStreamMemoryResource(0, "store_music_item_template", "fs:ui/store_music_item.xml", false))
+            ->AddReference();
+    }
+    // The list's row of the product, or null.
+    static NuvUINode* RowOf(NuvUINode& list, const char* id) {
+        for (int i = 0; i < list.GetNumChildren(); ++i)
+            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
+                return list.GetChildByIndex(i);
+        return nullptr;
+    }
+    // The row's nodes with the tag that a player sees: each shown with every
+    // parent up to the row.
+    static std::vector<NuvUINode*> ShownWithTag(NuvUINode* row, const char* tag) {
+        std::vector<NuvUINode*> shown;
+        NuvVector<NuvUINode*> nodes;
+        row->GetChildrenWithTag(NuvString(tag), nodes);
+        for (NuvUINode* node : nodes) {
+            bool visible = true;
+            for (NuvUINode* up = node; up && up != row; up = up->GetParent()) visible &= up->IsVisible();
+            if (visible) shown.push_back(node);
+        }
+        return shown;
+    }
     static std::vector<std::string> Visible(NuvUINode* row) {
         std::vector<std::string> names;
         NuvVector<NuvUINode*> all;
@@ -265,12 +292,7 @@ TEST_F(StoreListsTest, MusicRowsShowTheirPriceAndSellWhatIsForSale) {
     list.SetProperty("template_resource", NuvAny(NuvString("priced_music_row")));
     StoreMusicListPopulator populator(manager.get());
     populator.Refresh(&list, nullptr);
-    auto row = [&](const char* id) -> NuvUINode* {
-        for (int i = 0; i < list.GetNumChildren(); ++i)
-            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
-                return list.GetChildByIndex(i);
-        return nullptr;
-    };
+    auto row = [&](const char* id) { return RowOf(list, id); };
     auto shown = [](NuvUINode* track) {
         std::string out = track->GetChildByContext(NuvString("p"))->IsVisible() ? Text(track, "p") : "-";
         for (const char* name : {"b/buy", "b/equip", "b/owned", "b/equipped"})
@@ -501,10 +523,7 @@ TEST_F(StoreListsTest, MusicRowsUnfoldWithTheBundledStoreAnimations) {
 // its own artist and description on screen, and the playing track says so,
 // whichever row is open (from the list's first filling on).
 TEST_F(StoreListsTest, ShippedMusicRowsKeepTheirOwnTextsWhicheverRowIsOpen) {
-    filetest::WriteText(bundle + "/ui/store_music_item.xml",
-                        filetest::ReadText(zovtest::SourcePath("data/ui/store_music_item.xml")));
-    (new NuvStreamMemoryResource(0, "store_music_item_template", "fs:ui/store_music_item.xml", false))
-        ->AddReference();
+    LoadShippedMusicRow();
     std::string extra;
     const char* const kTracks[][3] = {
         {"t_road", "Rainbow Road", "Cloud Band"},
@@ -523,28 +542,17 @@ TEST_F(StoreListsTest, ShippedMusicRowsKeepTheirOwnTextsWhicheverRowIsOpen) {
     list.SetProperty("template_resource", NuvAny(NuvString("store_music_item_template")));
     StoreMusicListPopulator populator(manager.get());
 
-    auto row = [&](const char* id) -> NuvUINode* {
-        for (int i = 0; i < list.GetNumChildren(); ++i)
-            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
-                return list.GetChildByIndex(i);
-        return nullptr;
-    };
+    auto row = [&](const char* id) { return RowOf(list, id); };
     // The texts of the row a player sees: a text node shown with every
     // parent up to the row, and not empty.
     auto seen = [](NuvUINode* track) {
         std::string out;
-        NuvVector<NuvUINode*> texts;
-        for (const char* tag : {"ItemName", "ItemArtist", "ItemDescription", "PurchaseStateEquipped"}) {
-            texts.clear();
-            track->GetChildrenWithTag(NuvString(tag), texts);
-            for (NuvUINode* node : texts) {
-                bool shown = true;
-                for (NuvUINode* up = node; up && up != track; up = up->GetParent()) shown &= up->IsVisible();
+        for (const char* tag : {"ItemName", "ItemArtist", "ItemDescription", "PurchaseStateEquipped"})
+            for (NuvUINode* node : ShownWithTag(track, tag)) {
                 auto* text = NuvCast<NuvUITextInterface>(node);
-                if (shown && text && !text->GetText().empty())
+                if (text && !text->GetText().empty())
                     out += std::string(out.empty() ? "" : "|") + text->GetText().c_str();
             }
-        }
         return out;
     };
     const std::string road = "Rainbow Road|Cloud Band|About Rainbow Road|[ID_STORE_EQUIPPED]";
@@ -566,10 +574,7 @@ TEST_F(StoreListsTest, ShippedMusicRowsKeepTheirOwnTextsWhicheverRowIsOpen) {
 // its price and Buy; the player's, Equip (or Download while its sound bank is
 // missing); playing, "Playing" alone. A free track has no price to show.
 TEST_F(StoreListsTest, ShippedMusicRowShowsOnlyTheStatesTrueOfItsTrack) {
-    filetest::WriteText(bundle + "/ui/store_music_item.xml",
-                        filetest::ReadText(zovtest::SourcePath("data/ui/store_music_item.xml")));
-    (new NuvStreamMemoryResource(0, "store_music_item_template", "fs:ui/store_music_item.xml", false))
-        ->AddReference();
+    LoadShippedMusicRow();
     std::string extra;
     extra += "," + storetest::Product("t_road", "MusicPurchase", R"("category_sort_order":"10")");
     extra += "," + storetest::Product("t_free", "MusicPurchase", R"("category_sort_order":"11")");
@@ -581,31 +586,19 @@ TEST_F(StoreListsTest, ShippedMusicRowShowsOnlyTheStatesTrueOfItsTrack) {
     NuvUINode list;
     list.SetProperty("template_resource", NuvAny(NuvString("store_music_item_template")));
     StoreMusicListPopulator populator(manager.get());
-    auto row = [&](const char* id) -> NuvUINode* {
-        for (int i = 0; i < list.GetNumChildren(); ++i)
-            if (GetTextProperty(list.GetChildByIndex(i), "product_id") == NuvString(id))
-                return list.GetChildByIndex(i);
-        return nullptr;
-    };
+    auto row = [&](const char* id) { return RowOf(list, id); };
     // The state nodes a player sees on the open row: each shown with every
     // parent up to the row; the price with its text.
     auto seen = [](NuvUINode* track) {
         std::string out;
-        NuvVector<NuvUINode*> nodes;
         for (const char* tag : {"ItemPrice", "BuyButton", "DownloadButton", "EquipButton", "PurchaseStateYes",
-                                "PurchaseStateEquipped"}) {
-            nodes.clear();
-            track->GetChildrenWithTag(NuvString(tag), nodes);
-            for (NuvUINode* node : nodes) {
-                bool shown = true;
-                for (NuvUINode* up = node; up && up != track; up = up->GetParent()) shown &= up->IsVisible();
-                if (!shown) continue;
+                                "PurchaseStateEquipped"})
+            for (NuvUINode* node : ShownWithTag(track, tag)) {
                 out += std::string(out.empty() ? "" : " ") + tag;
                 if (auto* text = NuvCast<NuvUITextInterface>(node);
                     text && std::strcmp(tag, "ItemPrice") == 0)
                     out += std::string("=") + text->GetText().c_str();
             }
-        }
         return out;
     };
     struct Case {
