@@ -402,14 +402,6 @@ std::vector<PickedText> PickedTexts() {
     return picks;
 }
 
-NuvUINode* FindNamed(NuvUINode* node, const char* name) {
-    if (!node) return nullptr;
-    if (node->GetNodeName() == NuvString(name)) return node;
-    for (NuvUINode* child : node->GetChildren())
-        if (NuvUINode* found = FindNamed(child, name)) return found;
-    return nullptr;
-}
-
 // Parts of windows that the game shows only in some states, shown for the
 // check as the game shows them: a wish's retry with its price, the retry and
 // fourth-wish offers with the count-down, the friend just overtaken, a
@@ -503,7 +495,7 @@ private:
     void CheckPickedTexts(const std::string& name, NuvUINode* root) {
         for (const PickedText& pick : PickedTexts()) {
             if (name != pick.window) continue;
-            NuvUINode* node = FindNamed(root, pick.node);
+            NuvUINode* node = zovtest::FindNode(root, pick.node);
             auto* text = NuvCast<NuvUITextInterface>(node);
             if (!text) {
                 faults.push_back(name + ": no text node " + pick.node);
