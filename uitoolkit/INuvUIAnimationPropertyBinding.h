@@ -19,10 +19,11 @@ public:
     // missing, has no accessor or is read-only stays as it is).
     virtual void Apply(NuvEVDSInstance* instance, const NuvReflectedAttributeRef& attribute) = 0;
     // component: "x", "y", "z", "w", "r", "g", "b" or "a" where the type has
-    // components; ignored by single-valued types.
-    virtual void BindGraph(const NuvUIAnimationElementRef& graph, const NuvString& component) = 0;
-    // Only vector3 bindings follow paths.
-    virtual void BindPath(const NuvUIAnimationElementRef& path) = 0;
+    // components; ignored by single-valued types. False when the graph drives
+    // nothing: a component the type does not have.
+    virtual bool BindGraph(const NuvUIAnimationElementRef& graph, const NuvString& component) = 0;
+    // Only vector3 bindings follow paths; false for the others.
+    virtual bool BindPath(const NuvUIAnimationElementRef& path) = 0;
 
     NuvString m_name;
 

@@ -17,11 +17,15 @@ public:
         Compute(instance, value);
         Write(attribute, value);
     }
-    void BindGraph(const NuvUIAnimationElementRef& graph, const NuvString& component) override {
-        for (int i = 0; i < N; ++i)
-            if (component == ComponentName(i)) m_graphs[i] = graph;
+    bool BindGraph(const NuvUIAnimationElementRef& graph, const NuvString& component) override {
+        for (int i = 0; i < N; ++i) {
+            if (component != ComponentName(i)) continue;
+            m_graphs[i] = graph;
+            return true;
+        }
+        return false;
     }
-    void BindPath(const NuvUIAnimationElementRef&) override {}
+    bool BindPath(const NuvUIAnimationElementRef&) override { return false; }
 
 protected:
     // Each component whose graph lives takes the graph's value.

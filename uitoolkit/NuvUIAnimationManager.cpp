@@ -99,6 +99,12 @@ bool NuvUIAnimationManager::RegisterBinding(const char* typeName,
     return m_bindings->RegisterInstancer(typeName, instancer);
 }
 
+INuvUIAnimationPropertyBinding* NuvUIAnimationManager::CreateBinding(const char* typeName, int heap) const {
+    NuvInstancer<INuvUIAnimationPropertyBinding>* instancer =
+        typeName ? m_bindings->FindInstancer(typeName) : nullptr;
+    return instancer ? instancer->Instance(heap, 0, "") : nullptr;
+}
+
 void NuvUIAnimationManager::AddLibrary(NuvUIAnimationLibrary* library) {
     if (library) m_libraries.push_back(library);
 }
@@ -166,9 +172,7 @@ void NuvUIAnimationManager::Bind(NuvUIAnimationInstance* instance, NuvUINode* no
         if (existing->m_name == parts[1]) binding = existing;
     if (!binding) {
         const char* typeName = NuvReflectedAttributeRef(m_types, target).GetTypeName(parts[1].c_str());
-        NuvInstancer<INuvUIAnimationPropertyBinding>* instancer =
-            typeName ? m_bindings->FindInstancer(typeName) : nullptr;
-        binding = instancer ? instancer->Instance(NuvMemGetHeapOfPointerOrCurrent(node), 0, "") : nullptr;
+        binding = CreateBinding(typeName, NuvMemGetHeapOfPointerOrCurrent(node));
         if (!binding) return;
         binding->m_name = parts[1];
         record.m_bindings.push_back(binding);

@@ -53,6 +53,10 @@ public:
     // Takes ownership of the instancer when it returns true; false (the caller
     // keeps it) once 31 instancers are registered.
     bool RegisterBinding(const char* typeName, NuvInstancer<INuvUIAnimationPropertyBinding>* instancer);
+    // A binding of attributes of that type name ("vector3", "float", ...),
+    // the one playing animations get; null for a type no binding writes. The
+    // caller owns it.
+    INuvUIAnimationPropertyBinding* CreateBinding(const char* typeName, int heap) const;
 
     // The first library's animation of that name; when none has it nothing
     // plays and a warning names it.

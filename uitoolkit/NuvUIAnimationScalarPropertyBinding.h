@@ -11,8 +11,11 @@ public:
         float value = 0.0f;
         if (Evaluate(m_graph, instance, &value)) Write(attribute, Convert(value));
     }
-    void BindGraph(const NuvUIAnimationElementRef& graph, const NuvString&) override { m_graph = graph; }
-    void BindPath(const NuvUIAnimationElementRef&) override {}
+    bool BindGraph(const NuvUIAnimationElementRef& graph, const NuvString&) override {
+        m_graph = graph;
+        return true;
+    }
+    bool BindPath(const NuvUIAnimationElementRef&) override { return false; }
 
 protected:
     virtual T Convert(float value) const = 0;

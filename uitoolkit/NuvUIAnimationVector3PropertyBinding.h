@@ -7,7 +7,10 @@
 
 class NuvUIAnimationVector3PropertyBinding : public NuvUIAnimationComponentPropertyBinding<NuvVector3, 3> {
 public:
-    void BindPath(const NuvUIAnimationElementRef& path) override { m_path = path; }
+    bool BindPath(const NuvUIAnimationElementRef& path) override {
+        m_path = path;
+        return true;
+    }
 
 protected:
     void Compute(NuvEVDSInstance* instance, NuvVector3& value) override;

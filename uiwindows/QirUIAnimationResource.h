@@ -27,6 +27,8 @@ public:
     void Deallocate() override;
 
     NuvUIAnimationLibrary* GetLibrary() const { return m_library; }
+    // The library's file.
+    const NuvFilePath& GetPath() const { return m_path; }
 
 private:
     NuvFilePath m_path;

@@ -36,6 +36,8 @@ public:
     QirWindow* GetWindow() const { return m_window; }
     NuvUIManager* GetUIManager() const { return m_uiManager; }
     const NuvString& GetRootWindowName() const { return m_rootWindow; }
+    // The window's tree file.
+    const NuvFilePath& GetPath() const { return m_path; }
 
 private:
     NuvFilePath m_path;
