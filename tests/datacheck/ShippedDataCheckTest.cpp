@@ -57,6 +57,7 @@
 #include "QirMenuLua.h"
 #include "QirProxyResource.h"
 #include "QirUIAnimationResource.h"
+#include "QirUIPopulatorManager.h"
 #include "QirUIPopupDefinition.h"
 #include "QirUIPopupDefinitionResource.h"
 #include "QirWindow.h"
@@ -104,12 +105,13 @@ const Listed kAllowed[] = {
     {"windows and popup templates exist", "game/social/QirViralityManager.cpp:219", "none",
      "\"none\" is the virality popup's way of saying no window follows it"},
     {"tags and nodes exist", "game/store/CustomisationListPopulator.cpp:166", "ItemIcon",
-     "a part's row shows a picture only where its template holds a node tagged so; the shipped rows show the "
-     "part's name and buttons"},
+     "a part's picture goes into every node of its row tagged so, and the shipped rows hold none: the "
+     "store's "
+     "preview shows the part itself"},
     {"tags and nodes exist", "game/screens/PopupCurrencyPopulator.cpp:91", "Icon",
-     "a coin pack's row shows a picture only where its template holds a node tagged so; the shipped rows "
-     "show "
-     "its name, value and price"},
+     "the packs' pictures load with the store's set only; over the menu a pack's row shows its name, coins "
+     "and "
+     "price"},
 };
 
 // MENDED ON ANOTHER BRANCH: faults whose mends are on their way from other
@@ -333,7 +335,8 @@ struct Shipped {
     std::map<std::string, std::vector<std::string>> popupTexts;  // popup -> its title, texts and buttons
     std::map<std::string, AnimationRecord> animations;
     std::set<std::string> textures;
-    std::set<std::string> scriptFunctions;           // of the handler and script names asked
+    std::set<std::string> scriptFunctions;  // of the handler and script names asked
+    std::set<std::string> populators;       // of the names the trees' "populated_by" give, those registered
     std::map<std::string, std::string> soundEvents;  // event path -> fault ("" when it plays)
     std::map<std::string, bool> settings;            // setting name -> found
     // language -> key -> (table, text) of every table that holds it
@@ -366,7 +369,8 @@ const char* const kHandlerProperties[] = {"onclick",
                                           "onaction",
                                           "onunlockstatechanged"};
 // Other text properties that name things in the data.
-const char* const kNamingProperties[] = {"focus_animation", "focus_lost_animation", "populated_by"};
+const char* const kNamingProperties[] = {"focus_animation", "focus_lost_animation", "populated_by",
+                                         "template_resource"};
 
 // Every loaded window and popup.
 template <class Visit>
@@ -665,6 +669,13 @@ private:
                     std::stringstream in(value);
                     for (std::string function; std::getline(in, function, ';');) asked.insert(function);
                 }
+        });
+        QirUIPopulatorManager* populators = m_windowSystem->GetPopulatorManager();
+        EachTree(shipped, [&](const TreeRecord& tree) {
+            for (const NodeRecord& node : tree.nodes)
+                if (auto it = node.properties.find("populated_by"); it != node.properties.end())
+                    if (populators && populators->FindPopulator(NuvString(it->second.c_str())))
+                        shipped.populators.insert(it->second);
         });
         lua_State* L = m_menuLua->GetInterpreter()->GetState();
         for (const std::string& name : asked) {
@@ -1054,6 +1065,25 @@ void NodesAndTagsExist(const Shipped& s, Faults& out) {
             out.push_back({"tag exists", n.where, n.name, "no node of any window has it"});
 }
 
+// The trees lists and popups clone, and the populators trees name, exist.
+void TemplatesAndPopulatorsExist(const Shipped& s, Faults& out) {
+    for (const Named& n : Find(CodeSources(), R"re("(\w+_template)")re"))
+        if (!s.templates.count(n.name) && !FindWindow(s, n.name))
+            out.push_back({"", n.where, n.name, "no loaded template has that name"});
+    EachTree(s, [&](const TreeRecord& tree) {
+        for (const NodeRecord& node : tree.nodes) {
+            if (auto it = node.properties.find("template_resource");
+                it != node.properties.end() && !s.templates.count(it->second))
+                out.push_back({"", tree.file, tree.name + " " + node.path,
+                               "its template_resource " + it->second + " is no loaded template"});
+            if (auto it = node.properties.find("populated_by");
+                it != node.properties.end() && !s.populators.count(it->second))
+                out.push_back({"", tree.file, tree.name + " " + node.path,
+                               "populated_by " + it->second + ", which no populator is registered as"});
+        }
+    });
+}
+
 std::vector<Named> AnimationNamesAsked(const Shipped& s) {
     std::vector<Named> names;
     for (const Named& n :
@@ -1087,6 +1117,9 @@ void AnimationsExist(const Shipped& s, Faults& out) {
 
 std::vector<std::string> SoundEventsAsked() {
     std::set<std::string> names;
+    // The game's sound ids, each a path of its table.
+    for (int id = 0; !QirAudio::GetSoundEventPath(id).empty(); ++id)
+        names.insert(QirAudio::GetSoundEventPath(id).c_str());
     for (const auto* sources : {&CodeSources(), &ScriptSources()})
         for (const Named& n : Find(*sources, R"re("(ZOV2Audio/[\w/]+)")re"))
             if (n.name.back() != '/') names.insert(n.name);
@@ -1094,6 +1127,12 @@ std::vector<std::string> SoundEventsAsked() {
 }
 
 void SoundEventsExist(const Shipped& s, Faults& out) {
+    for (int id = 0; !QirAudio::GetSoundEventPath(id).empty(); ++id) {
+        auto it = s.soundEvents.find(QirAudio::GetSoundEventPath(id).c_str());
+        if (it != s.soundEvents.end() && !it->second.empty())
+            out.push_back({"", "framework/QirAudio.cpp", "sound id " + std::to_string(id) + " " + it->first,
+                           it->second});
+    }
     for (const auto* sources : {&CodeSources(), &ScriptSources()})
         for (const Named& n : Find(*sources, R"re("(ZOV2Audio/[\w/]+)")re")) {
             auto it = s.soundEvents.find(n.name);
@@ -1291,6 +1330,7 @@ const Rule kRules[] = {
     {"windows and popup templates exist", WindowsExist},
     {"window-scoped roots, tags and nodes exist", WindowLookupsExist},
     {"tags and nodes exist", NodesAndTagsExist},
+    {"templates and populators exist", TemplatesAndPopulatorsExist},
     {"animations exist", AnimationsExist},
     {"sound events exist", SoundEventsExist},
     {"pictures exist", PicturesExist},
@@ -1341,6 +1381,14 @@ TEST_P(ShippedDataCheck, ReportsNothingUnlisted) {
     ASSERT_GT(shipped.windows.size(), 30u);
     ASSERT_GT(shipped.popups.size(), 10u);
     ASSERT_GT(shipped.animations.size(), 40u);
+    ASSERT_GT(shipped.templates.size(), 5u);
+    ASSERT_GT(shipped.textures.size(), 50u);
+    ASSERT_GT(shipped.soundEvents.size(), 40u);
+    ASSERT_GT(shipped.settings.size(), 20u);
+    ASSERT_GT(shipped.scriptFunctions.size(), 100u);
+    ASSERT_GT(shipped.populators.size(), 5u);
+    for (const char* language : {"en", "fr", "de"})
+        ASSERT_GT(shipped.stringTexts.at(language).size(), 500u) << language;
     Faults faults;
     GetParam().check(shipped, faults);
     const std::vector<Listed> all = AllListed();
