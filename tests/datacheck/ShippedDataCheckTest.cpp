@@ -172,19 +172,19 @@ const Listed kMendedElsewhere[] = {
     {"server links are served", "server /moregames/ios", "/itunes/qlm", "h-online"},
     {"server links are served", "server /moregames/ios", "/itunes/twl", "h-online"},
     // h-storelist: the server's own product list.
-    {"server links are served",
+    {"server product list holds no player state",
      "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
      "kCataloguePath)",
      "\"is_unlocked\"", "h-storelist"},
-    {"server links are served",
+    {"server product list holds no player state",
      "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
      "kCataloguePath)",
      "\"is_downloaded\"", "h-storelist"},
-    {"server links are served",
+    {"server product list holds no player state",
      "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
      "kCataloguePath)",
      "\"is_new\"", "h-storelist"},
-    {"server links are served",
+    {"server product list holds no player state",
      "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
      "kCataloguePath)",
      "\"payload_timestamp\"", "h-storelist"},
@@ -766,13 +766,6 @@ void AnimationsBind(const Shipped& s, Faults& out) {
                     {"animation element binds", animation.file, name + " " + element.name, element.fault});
 }
 
-// The names of the functions a source file defines, with their bodies.
-struct Body {
-    std::string function;
-    std::string text;
-    size_t begin = 0;
-};
-
 // The body of the C++ function around offset (from the line of its
 // signature to offset).
 std::string EnclosingBody(const std::string& text, size_t offset) {
@@ -1244,20 +1237,50 @@ int Ask(ZovServerRouter& router, const std::string& address, std::string* body) 
     return reply.status;
 }
 
-// Every page the server makes for the game, in each language, and every
-// link on them answered by the server's router (the links to other hosts
-// are the platform's to open).
-void ServerLinksServed(const Shipped&, Faults& out) {
+// Runs check(router, base address) on a server of the test's own.
+template <class Check>
+void WithServer(Faults& out, Check check) {
     zovtest::TempDir dir("datacheck-server");
     ZovServerOptions options;
     options.dataFolder = dir.path() + "/server";
     ZovServer server(options);
     if (!server.Start()) {
-        out.push_back({"server link served", "server", "", "the server did not start"});
+        out.push_back({"", "server", "", "the server did not start"});
         return;
     }
-    const std::string base = server.GetBaseAddress();
-    ZovServerRouter& router = server.GetRouter();
+    check(server.GetRouter(), server.GetBaseAddress());
+    server.Stop();
+}
+
+// The product list the store takes as the server's decides prices and
+// availability: it carries none of a player's own state, which a merge
+// would write over what the player bought.
+void ServerProductListHoldsNoPlayerState(const Shipped&, Faults& out) {
+    WithServer(out, [&](ZovServerRouter& router, const std::string&) {
+        const char* const kPlayerMembers[] = {"\"is_unlocked\"", "\"is_downloaded\"", "\"is_new\"",
+                                              "\"payload_timestamp\""};
+        std::string list;
+        std::string from = "server /catalogue_6.0/staticProductList.json";
+        if (Ask(router, "/catalogue_6.0/staticProductList.json", &list) != 200) {
+            std::smatch m;
+            const std::string store = ReadFile(zovtest::SourcePath("game/store/QirStoreManager.h"));
+            if (std::regex_search(store, m, std::regex(R"re(kCataloguePath\s*=\s*"bundle:([^"]+)")re"))) {
+                from = m[1].str() + " (the store's server list, game/store/QirStoreManager.h kCataloguePath)";
+                list = ReadFile(std::string(zovtest::BundleDir()) + "/" + m[1].str());
+            }
+        }
+        for (const char* member : kPlayerMembers)
+            if (list.find(member) != std::string::npos)
+                out.push_back(
+                    {"server product list holds no player state", from, member,
+                     "a member of the player's state in the list the store merges over the saved catalogue"});
+    });
+}
+
+// Every page the server makes for the game, in each language, and every
+// link on them answered by the server's router (the links to other hosts
+// are the platform's to open).
+void CheckLinks(ZovServerRouter& router, const std::string& base, Faults& out) {
     std::vector<std::string> asked;
     for (const char* language : {"en", "fr", "de"}) {
         const std::string lang = std::string("lang=") + language;
@@ -1294,27 +1317,10 @@ void ServerLinksServed(const Shipped&, Faults& out) {
                                "the page links it and the server answers " + std::to_string(answer)});
         }
     }
-    // The product list the store takes as the server's decides prices and
-    // availability: it carries none of a player's own state, which a merge
-    // would write over what the player bought.
-    const char* const kPlayerMembers[] = {"\"is_unlocked\"", "\"is_downloaded\"", "\"is_new\"",
-                                          "\"payload_timestamp\""};
-    std::string list;
-    std::string from = "server /catalogue_6.0/staticProductList.json";
-    if (Ask(router, "/catalogue_6.0/staticProductList.json", &list) != 200) {
-        std::smatch m;
-        const std::string store = ReadFile(zovtest::SourcePath("game/store/QirStoreManager.h"));
-        if (std::regex_search(store, m, std::regex(R"re(kCataloguePath\s*=\s*"bundle:([^"]+)")re"))) {
-            from = m[1].str() + " (the store's server list, game/store/QirStoreManager.h kCataloguePath)";
-            list = ReadFile(std::string(zovtest::BundleDir()) + "/" + m[1].str());
-        }
-    }
-    for (const char* member : kPlayerMembers)
-        if (list.find(member) != std::string::npos)
-            out.push_back(
-                {"server product list holds no player state", from, member,
-                 "a member of the player's state in the list the store merges over the saved catalogue"});
-    server.Stop();
+}
+
+void ServerLinksServed(const Shipped&, Faults& out) {
+    WithServer(out, [&](ZovServerRouter& router, const std::string& base) { CheckLinks(router, base, out); });
 }
 
 struct Rule {
@@ -1337,6 +1343,7 @@ const Rule kRules[] = {
     {"string ids exist in en, fr and de", StringIdsExist},
     {"settings exist", SettingsExist},
     {"server links are served", ServerLinksServed},
+    {"server product list holds no player state", ServerProductListHoldsNoPlayerState},
 };
 
 std::vector<Listed> AllListed() {
@@ -1372,9 +1379,9 @@ void DataCheckGame::Prepare() {
 
 }  // namespace
 
-class ShippedDataCheck : public ::testing::TestWithParam<Rule> {};
-
-TEST_P(ShippedDataCheck, ReportsNothingUnlisted) {
+// One run of the game serves every rule: each rule's faults, beyond those
+// listed, fail the test naming the rule, the file and the node or entry.
+TEST(ShippedDataCheck, EveryRuleReportsNothingUnlisted) {
     const Shipped& shipped = TheShipped();
     for (const std::string& problem : shipped.problems) ADD_FAILURE() << problem;
     ASSERT_TRUE(shipped.phasesSeen.count("main") && shipped.phasesSeen.count("store"));
@@ -1387,37 +1394,31 @@ TEST_P(ShippedDataCheck, ReportsNothingUnlisted) {
     ASSERT_GT(shipped.settings.size(), 20u);
     ASSERT_GT(shipped.scriptFunctions.size(), 100u);
     ASSERT_GT(shipped.populators.size(), 5u);
-    for (const char* language : {"en", "fr", "de"})
-        ASSERT_GT(shipped.stringTexts.at(language).size(), 500u) << language;
-    Faults faults;
-    GetParam().check(shipped, faults);
+    for (const char* language : {"en", "fr", "de"}) {
+        auto table = shipped.stringTexts.find(language);
+        ASSERT_TRUE(table != shipped.stringTexts.end() && table->second.size() > 500u) << language;
+    }
     const std::vector<Listed> all = AllListed();
-    std::set<const Listed*> used;
-    for (Fault& fault : faults) {
-        fault.rule = GetParam().name;
-        const Listed* listed = nullptr;
+    std::ofstream report;
+    if (const char* file = std::getenv("ZOV_DATACHECK_REPORT")) report.open(file);
+    for (const Rule& rule : kRules) {
+        Faults faults;
+        rule.check(shipped, faults);
+        std::set<const Listed*> used;
+        for (Fault& fault : faults) {
+            fault.rule = rule.name;
+            if (report.is_open()) report << fault.Line() << "\n";
+            const Listed* listed = nullptr;
+            for (const Listed& entry : all)
+                if (Matches(entry, fault)) listed = &entry;
+            if (listed)
+                used.insert(listed);
+            else
+                ADD_FAILURE() << fault.Line();
+        }
         for (const Listed& entry : all)
-            if (Matches(entry, fault)) listed = &entry;
-        if (listed)
-            used.insert(listed);
-        else
-            ADD_FAILURE() << fault.Line();
+            if (!entry.stateDependent && std::string(entry.rule) == rule.name && !used.count(&entry))
+                ADD_FAILURE() << "listed but not reported (remove it from the list): " << entry.rule << " | "
+                              << entry.file << " | " << entry.entry;
     }
-    if (const char* report = std::getenv("ZOV_DATACHECK_REPORT")) {
-        std::ofstream out(report, std::ios::app);
-        for (const Fault& fault : faults) out << fault.Line() << "\n";
-    }
-    for (const Listed& entry : all)
-        if (*entry.rule && !entry.stateDependent && std::string(entry.rule) == GetParam().name &&
-            !used.count(&entry))
-            ADD_FAILURE() << "listed but not reported (remove it from the list): " << entry.rule << " | "
-                          << entry.file << " | " << entry.entry;
 }
-
-INSTANTIATE_TEST_SUITE_P(Rules, ShippedDataCheck, ::testing::ValuesIn(kRules),
-                         [](const ::testing::TestParamInfo<Rule>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum((unsigned char)*c) ? *c : '_';
-                             return name;
-                         });
