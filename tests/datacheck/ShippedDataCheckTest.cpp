@@ -49,7 +49,6 @@
 #include "NuvUINineGrid.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
-#include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirAudio.h"
 #include "QirGameSettings.h"
@@ -102,13 +101,13 @@ const Listed kAllowed[] = {
     {"handlers and editable fields can be touched", "ui/results_wish.xml",
      "RootMenuWindow/ResultsWish wish_list/wish_3/enabled/Button",
      "a wish's offer is touchable only while it is live (ResultsWishScreen)"},
-    {"windows and popup templates exist", "game/social/QirViralityManager.cpp:219", "none",
+    {"windows and popup templates exist", "game/social/QirViralityManager.cpp", "none",
      "\"none\" is the virality popup's way of saying no window follows it"},
-    {"tags and nodes exist", "game/store/CustomisationListPopulator.cpp:166", "ItemIcon",
+    {"tags and nodes exist", "game/store/CustomisationListPopulator.cpp", "ItemIcon",
      "a part's picture goes into every node of its row tagged so, and the shipped rows hold none: the "
      "store's "
      "preview shows the part itself"},
-    {"tags and nodes exist", "game/screens/PopupCurrencyPopulator.cpp:91", "Icon",
+    {"tags and nodes exist", "game/screens/PopupCurrencyPopulator.cpp", "Icon",
      "the packs' pictures load with the store's set only; over the menu a pack's row shows its name, coins "
      "and "
      "price"},
@@ -154,18 +153,18 @@ const Listed kMendedElsewhere[] = {
      "h-screens"},
     {"window-scoped roots, tags and nodes exist", "ui/popup_rank_up.xml", "PopupRankUp item_icon in unlock_2",
      "h-screens"},
-    {"tags and nodes exist", "game/screens/RankBoxPopulator.cpp:65", "item_icon", "h-screens"},
+    {"tags and nodes exist", "game/screens/RankBoxPopulator.cpp", "item_icon", "h-screens"},
     {"handlers and editable fields can be touched", "ui/popups.pdef", "PopupEnterVantryName panel/name",
      "h-screens"},
     {"handlers and editable fields can be touched", "ui/popup_name_template.xml",
      "popup_name_template panel/name", "h-screens"},
     // h-pages: the currency populators' nodes.
-    {"tags and nodes exist", "game/screens/StatusBarPopulator.cpp:68", "Node_Blue/text/TextLine", "h-pages"},
-    {"tags and nodes exist", "game/screens/StatusBarPopulator.cpp:74", "text_rainbow", "h-pages"},
+    {"tags and nodes exist", "game/screens/StatusBarPopulator.cpp", "Node_Blue/text/TextLine", "h-pages"},
+    {"tags and nodes exist", "game/screens/StatusBarPopulator.cpp", "text_rainbow", "h-pages"},
     // h-pages: the player services' disabled alert, which that branch shows.
-    {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp:82", "[ID_GAME_CENTER_PLEASE_SIGN_IN]",
+    {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp", "[ID_GAME_CENTER_PLEASE_SIGN_IN]",
      "h-pages"},
-    {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp:83", "[ID_GAME_CENTER_DISABLED]",
+    {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp", "[ID_GAME_CENTER_DISABLED]",
      "h-pages"},
     // h-online: the more-games page's store links.
     {"server links are served", "server /moregames/ios", "/itunes/zov1", "h-online"},
@@ -447,9 +446,7 @@ public:
             m_step = 1;
             m_frames = 0;
         } else if (m_step == 1 && name != "StoreFlowNode") {
-            // The way to the store may pass an interstitial: closed once it may be.
-            QirAdPageWindow* ad = QirAdPageWindow::Get();
-            if (ad && ad->IsOpen() && ad->CanClose()) ad->CloseByPlayer(true);
+            CloseInterstitialOnTheWay();
         } else if (m_step == 1 && name == "StoreFlowNode" && ++m_frames > 10) {
             Gather("store");
             GatherFunctions();
@@ -1352,8 +1349,18 @@ std::vector<Listed> AllListed() {
     return all;
 }
 
+// A file named with its line ("game/x.cpp") matches the file at any line:
+// edits above a listed name do not unlist it.
+std::string WithoutLine(const std::string& file) {
+    const size_t colon = file.rfind(':');
+    if (colon == std::string::npos || colon + 1 == file.size()) return file;
+    for (size_t i = colon + 1; i < file.size(); ++i)
+        if (!std::isdigit((unsigned char)file[i])) return file;
+    return file.substr(0, colon);
+}
+
 bool Matches(const Listed& listed, const Fault& fault) {
-    return fault.rule == listed.rule && fault.file == listed.file && fault.entry == listed.entry;
+    return fault.rule == listed.rule && WithoutLine(fault.file) == listed.file && fault.entry == listed.entry;
 }
 
 // The bundle as the game loaded it, gathered once for every rule.

@@ -43,7 +43,6 @@
 #include "NuvUITextBlock.h"
 #include "NuvUITextInterface.h"
 #include "NuvUITextLine.h"
-#include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirMenuLua.h"
 #include "QirMicroGoalsManager.h"
@@ -448,9 +447,7 @@ public:
             m_step = 1;
             m_frames = 0;
         } else if (m_step == 1 && name != "StoreFlowNode") {
-            // The way to the store may pass an interstitial: closed once it may be.
-            QirAdPageWindow* ad = QirAdPageWindow::Get();
-            if (ad && ad->IsOpen() && ad->CanClose()) ad->CloseByPlayer(true);
+            CloseInterstitialOnTheWay();
         } else if (m_step == 1 && name == "StoreFlowNode" && ++m_frames > 30) {
             CheckLoadedWindows();
             m_done = true;

@@ -16,6 +16,7 @@
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
 #include "NuvUINode.h"
+#include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -72,6 +73,13 @@ protected:
             if (!wasActive) window->SetActive(false);
             m_windowSystem->LateUpdate();
         }
+    }
+
+    // The way to another flow (the store) may pass an interstitial: closed
+    // once it may be.
+    static void CloseInterstitialOnTheWay() {
+        QirAdPageWindow* ad = QirAdPageWindow::Get();
+        if (ad && ad->IsOpen() && ad->CanClose()) ad->CloseByPlayer(true);
     }
 
     static void Quit() {
