@@ -62,6 +62,11 @@
 #include "QirWindow.h"
 #include "QirWindowResource.h"
 #include "QirWindowSystem.h"
+#include "NuvStore.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
+#include "UnlockableResource.h"
+#include "RankBoxPopulator.h"
 #include "ZovContentPages.h"
 #include "ZovMenuWindowsGame.h"
 #include "ZovServer.h"
@@ -111,6 +116,22 @@ const Listed kAllowed[] = {
      "the packs' pictures load with the store's set only; over the menu a pack's row shows its name, coins "
      "and "
      "price"},
+};
+
+// NOT MENDED YET: pictures the data names that no one has drawn. Each line
+// goes when its pictures ship (the check then says so).
+const Listed kNotDrawnYet[] = {
+    {"pictures exist", "progression/unlockables.xml", "unlock_*",
+     "the unlocks' own pictures (features, worlds, music, community) are not drawn yet"},
+    {"pictures exist", "progression/unlockables.xml", "store_icon_*",
+     "the parts' product pictures, which an unlock of a part shows, are not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_body_*", "not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_horn_*", "not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_mane_*", "not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_trail_*", "not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_wings_*", "not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_iceworld",
+     "not drawn yet (the lava world's is)"},
 };
 
 // MENDED ON ANOTHER BRANCH: faults whose mends are on their way from other
@@ -334,6 +355,8 @@ struct Shipped {
     std::map<std::string, std::vector<std::string>> popupTexts;  // popup -> its title, texts and buttons
     std::map<std::string, AnimationRecord> animations;
     std::set<std::string> textures;
+    // A picture the data names -> the files naming it ("file entry").
+    std::map<std::string, std::set<std::string>> dataPictures;
     std::set<std::string> scriptFunctions;  // of the handler and script names asked
     std::set<std::string> populators;       // of the names the trees' "populated_by" give, those registered
     std::map<std::string, std::string> soundEvents;  // event path -> fault ("" when it plays)
@@ -450,6 +473,7 @@ public:
         } else if (m_step == 1 && name == "StoreFlowNode" && ++m_frames > 10) {
             Gather("store");
             GatherFunctions();
+            GatherProductPictures();
             m_done = true;
             Quit();
         }
@@ -514,6 +538,8 @@ private:
             if (auto* node = NuvCast<NuvUINode>(object))
                 RecordTemplate(resource->GetName(), memory->GetPath(), node);
             delete object;
+        } else if (auto* unlockables = NuvCast<UnlockableResource>(resource)) {
+            m_unlockables = unlockables;
         } else if (auto* objects = NuvCast<NuvObjectResource>(resource)) {
             if (auto* node = NuvCast<NuvUINode>(objects->GetObject()))
                 if (!shipped.templates.count(resource->GetName()))
@@ -644,6 +670,28 @@ private:
         }
     }
 
+    // The pictures the store's product list names, as the store read it.
+    void GatherProductPictures() {
+        // An unlock's picture as the rank-up shows it (a part's or a boost's
+        // is its product's).
+        for (int i = 0; m_unlockables && i < m_unlockables->GetCount(); ++i)
+            if (const UnlockableDefinition* entry = m_unlockables->GetEntry(i))
+                if (const NuvString picture = GetUnlockImage(*entry); !picture.empty())
+                    shipped.dataPictures[picture.c_str()].insert("progression/unlockables.xml " +
+                                                                 std::string(entry->unlockId.c_str()));
+        QirStoreManager* store = QirStoreManager::Get();
+        NuvStore* products = store ? store->GetStore() : nullptr;
+        if (!products || products->GetProductCount() == 0) {
+            shipped.problems.push_back("no store products");
+            return;
+        }
+        for (int i = 0; i < products->GetProductCount(); ++i)
+            if (auto* product = NuvCast<QirStoreProduct>(products->GetProductAt(i)))
+                if (!product->m_imageResourceName.empty())
+                    shipped.dataPictures[product->m_imageResourceName.c_str()].insert(
+                        "definitions/product_catalogue.json " + std::string(product->m_productId.c_str()));
+    }
+
     void GatherSettings() {
         QirGameSettings* settings = QirGameSettings::Get();
         if (!settings || settings->GetSettingCount() == 0) {
@@ -724,6 +772,7 @@ private:
     bool m_done = false;
     bool m_prepared = false;
     std::vector<QirUIAnimationResource*> m_libraries;
+    UnlockableResource* m_unlockables = nullptr;
 };
 
 // ---- the rules --------------------------------------------------------------
@@ -1138,6 +1187,18 @@ void PicturesExist(const Shipped& s, Faults& out) {
                 out.push_back({"picture exists", tree.file, tree.name + " " + node.path,
                                "its texture " + node.texture + " is no loaded picture"});
     });
+    // One fault a picture and file, naming the file's entries.
+    for (const auto& [picture, entries] : s.dataPictures) {
+        if (s.textures.count(picture)) continue;
+        std::map<std::string, std::string> byFile;
+        for (const std::string& entry : entries) {
+            const size_t space = entry.find(' ');
+            std::string& named = byFile[entry.substr(0, space)];
+            named += (named.empty() ? "" : ", ") + entry.substr(space + 1);
+        }
+        for (const auto& [file, named] : byFile)
+            out.push_back({"", file, picture, "named by " + named + ", is no loaded picture"});
+    }
     for (const Named& n :
          Find(CodeSources(), R"re((?:SetTextureResourceByName|SetTextureResource)\("(\w+)")re"))
         if (!s.textures.count(n.name))
@@ -1346,6 +1407,7 @@ const Rule kRules[] = {
 std::vector<Listed> AllListed() {
     std::vector<Listed> all(std::begin(kAllowed), std::end(kAllowed));
     all.insert(all.end(), std::begin(kMendedElsewhere), std::end(kMendedElsewhere));
+    all.insert(all.end(), std::begin(kNotDrawnYet), std::end(kNotDrawnYet));
     return all;
 }
 
@@ -1359,8 +1421,16 @@ std::string WithoutLine(const std::string& file) {
     return file.substr(0, colon);
 }
 
+// A listed entry ending in '*' matches every entry it begins.
+bool EntryMatches(const std::string& listed, const std::string& entry) {
+    if (!listed.empty() && listed.back() == '*')
+        return entry.rfind(listed.substr(0, listed.size() - 1), 0) == 0;
+    return listed == entry;
+}
+
 bool Matches(const Listed& listed, const Fault& fault) {
-    return fault.rule == listed.rule && WithoutLine(fault.file) == listed.file && fault.entry == listed.entry;
+    return fault.rule == listed.rule && WithoutLine(fault.file) == listed.file &&
+           EntryMatches(listed.entry, fault.entry);
 }
 
 // The bundle as the game loaded it, gathered once for every rule.
@@ -1401,6 +1471,7 @@ TEST(ShippedDataCheck, EveryRuleReportsNothingUnlisted) {
     ASSERT_GT(shipped.settings.size(), 20u);
     ASSERT_GT(shipped.scriptFunctions.size(), 100u);
     ASSERT_GT(shipped.populators.size(), 5u);
+    ASSERT_GT(shipped.dataPictures.size(), 40u);
     for (const char* language : {"en", "fr", "de"}) {
         auto table = shipped.stringTexts.find(language);
         ASSERT_TRUE(table != shipped.stringTexts.end() && table->second.size() > 500u) << language;
