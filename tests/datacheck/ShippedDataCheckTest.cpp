@@ -110,12 +110,10 @@ const Listed kAllowed[] = {
      "\"none\" is the virality popup's way of saying no window follows it"},
     {"tags and nodes exist", "game/store/CustomisationListPopulator.cpp", "ItemIcon",
      "a part's picture goes into every node of its row tagged so, and the shipped rows hold none: the "
-     "store's "
-     "preview shows the part itself"},
+     "store's preview shows the part itself"},
     {"tags and nodes exist", "game/screens/PopupCurrencyPopulator.cpp", "Icon",
      "the packs' pictures load with the store's set only; over the menu a pack's row shows its name, coins "
-     "and "
-     "price"},
+     "and price"},
 };
 
 // NOT MENDED YET: pictures the data names that no one has drawn. Each line
@@ -123,13 +121,26 @@ const Listed kAllowed[] = {
 const Listed kNotDrawnYet[] = {
     {"pictures exist", "progression/unlockables.xml", "unlock_*",
      "the unlocks' own pictures (features, worlds, music, community) are not drawn yet"},
-    {"pictures exist", "progression/unlockables.xml", "store_icon_*",
-     "the parts' product pictures, which an unlock of a part shows, are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_body_*", "not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_horn_*", "not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_mane_*", "not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_trail_*", "not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_wings_*", "not drawn yet"},
+    {"pictures exist", "progression/unlockables.xml", "store_icon_body_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "progression/unlockables.xml", "store_icon_horn_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "progression/unlockables.xml", "store_icon_mane_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "progression/unlockables.xml", "store_icon_trail_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "progression/unlockables.xml", "store_icon_wings_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_body_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_horn_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_mane_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_trail_*",
+     "the parts' pictures are not drawn yet"},
+    {"pictures exist", "definitions/product_catalogue.json", "store_icon_wings_*",
+     "the parts' pictures are not drawn yet"},
     {"pictures exist", "definitions/product_catalogue.json", "store_icon_iceworld",
      "not drawn yet (the lava world's is)"},
 };
