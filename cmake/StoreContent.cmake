@@ -1,7 +1,8 @@
 # The sandbox store's content folder (<bundle>/sandbox/content): what its
 # products download, served through the store's downloader from "bundle:"
 # addresses.
-#   store_<product>.pak  a product's store art (its icon), drawn by the art tool;
+#   store_<product>.pak  a product's store art (its icon), drawn by the art tool
+#                        (coin_promo_1 is an offer of the server's product list);
 #   music_<track>.pak    a track's resource set and sound bank (synthesised by
 #                        the sound-bank tool); its audio project ships in audio/.
 # Packs are stored uncompressed and reproducible, so the catalogue can carry
@@ -11,8 +12,8 @@ set(ZOV_STORE_STAGE ${CMAKE_BINARY_DIR}/store_content)
 set(store_content_outputs "")
 
 foreach(entry IN ITEMS coin_pack_1:icon_coins coin_pack_2:icon_coins coin_pack_3:icon_coins
-                       coin_pack_4:icon_coins premium_coin_pack_1:icon_gems premium_coin_pack_2:icon_gems
-                       premium_coin_pack_3:icon_gems
+                       coin_pack_4:icon_coins coin_promo_1:icon_coins premium_coin_pack_1:icon_gems
+                       premium_coin_pack_2:icon_gems premium_coin_pack_3:icon_gems
                        coin_doubler:icon_coins feature_fourth_wish:icon_feature lavaworld:icon_world)
   string(REPLACE ":" ";" entry ${entry})
   list(GET entry 0 product)

@@ -38,4 +38,6 @@
 #define QIR_NEWS_FEED_ADDRESS "https://publisher.zovrun-services.example/mobile/tools/feeds/news.plist"
 // The news feed's path on the game's server.
 #define QIR_NEWS_FEED_PATH "/mobile/tools/feeds/news.plist"
+// The store's product list on the game's server.
+#define QIR_PRODUCT_LIST_PATH "/catalogue_6.0/staticProductList.json"
 #define QIR_STORE_WEB_HOST "apps.zovrun-services.example"

@@ -13,7 +13,7 @@ function ZovStoreEnter(node, values)
     STOnWindowEnter()
     STSetUnicornEnabled(true)
     GAUpdateStatusBar()
-    ZovStoreMusicMark(node)
+    ZovStoreTabMarks(node)
     if ZovStoreOpenMusic then
         ZovStoreOpenMusic = false
         ZovMusicStoreLeavesStore = true
@@ -83,16 +83,52 @@ local kMusicUnlocks = {
     "music_lava_01", "music_lava_02", "music_lava_03",
 }
 
--- The music button's NEW (ui/store_main.xml) while such a track waits.
-function ZovStoreMusicMark(node)
-    local mark = node:GetChildByContext("btn_music/new")
-    if not mark then return end
-    local any = false
-    for _, id in ipairs(kMusicUnlocks) do
-        any = any or GAIsUnlockableNewlyUnlocked(id)
+-- fn(store, category) for each product category the node lists (its
+-- "category_list", comma-separated) until one answers true; true then.
+local function ZovEachCategory(node, fn)
+    local store = QirApplication.StoreManager
+    local list = store and node and UINodeGetProperty(node, "category_list") or ""
+    for category in string.gmatch(list, "[^,]+") do
+        if fn(store, category) then return true end
     end
-    mark.visible = any
-    if any then UIAutosizeTextNodeRecursive(mark) end
+    return false
+end
+
+-- A product first seen in the store's product list is new until a window
+-- that lists its category has been opened.
+local function ZovHasNewProduct(node)
+    return ZovEachCategory(node, function(store, category) return store:CategoryContainsNewProduct(category) end)
+end
+
+local function ZovViewedProducts(list)
+    ZovEachCategory(list, function(store, category) store:ViewedCategoryProducts(category) end)
+end
+
+-- The NEW of the bottom buttons (ui/store_main.xml): while one of the
+-- categories of the button's window holds a new product, and on the music
+-- button also while a track waits that the music store has not shown.
+function ZovStoreTabMarks(node)
+    for _, name in ipairs({"btn_specials", "btn_currency", "btn_consumables", "btn_music"}) do
+        local button = node:GetChildByContext(name)
+        local mark = button and button:GetChildByContext("new")
+        if mark then
+            local any = ZovHasNewProduct(button)
+            if name == "btn_music" then
+                for _, id in ipairs(kMusicUnlocks) do
+                    any = any or GAIsUnlockableNewlyUnlocked(id)
+                end
+            end
+            mark.visible = any
+            if any then UIAutosizeTextNodeRecursive(mark) end
+        end
+    end
+end
+
+-- A product list that arrives while the customisation screen is up (a
+-- first start) marks its new products at once.
+function ZovStoreMainEvent(node, values)
+    if values.system_event == "store_updated" then ZovStoreTabMarks(node) end
+    return false
 end
 
 local function ZovMusicSeen()
@@ -152,6 +188,7 @@ end
 -- Product lists: filled on entering; the buy buttons carry their product.
 function ZovStoreListEnter(node, values)
     STSetUnicornEnabled(false)
+    ZovViewedProducts(UIGetNode("ProductList"))
     UIRefreshPopulatedNode(UIGetNode("ProductList"))
     UIAutosizeTextNodeRecursive(UIGetNode("ProductList"))
     GAUpdateStatusBar()
@@ -159,6 +196,7 @@ end
 
 function ZovStoreConsumablesEnter(node, values)
     STSetUnicornEnabled(false)
+    ZovViewedProducts(UIGetNode("ConsumablesList"))
     UIRefreshPopulatedNode(UIGetNode("ConsumablesList"))
     GAUpdateStatusBar()
 end
@@ -181,6 +219,7 @@ end
 function ZovMusicStoreEnter(node, values)
     ZovInMusicStore = true
     ZovMusicSeen()
+    ZovViewedProducts(UIGetNode("MusicList"))
     STSetUnicornEnabled(false)
     UIRefreshPopulatedNode(UIGetNode("MusicList"))
     GAUpdateStatusBar()

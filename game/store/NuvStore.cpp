@@ -127,7 +127,7 @@ void NuvStore::UpdateFromServer() {
     m_serverInterface->FetchProductList();
 }
 
-bool NuvStore::ReadProducts(const NuvParseTree& tree, bool markNew, const char* logFormat) {
+bool NuvStore::ReadProducts(const NuvParseTree& tree, bool serverList, const char* logFormat) {
     const NuvParseTreeNode* root = tree.GetRoot();
     const NuvParseTreeNode* products = root ? root->FindChild("products") : nullptr;
     if (!products) return false;
@@ -147,10 +147,18 @@ bool NuvStore::ReadProducts(const NuvParseTree& tree, bool markNew, const char* 
         if (!product) {
             product = m_factory(m_factoryContext, this, id);
             if (!product) continue;
-            if (markNew) product->m_isNew = true;
+            if (serverList) product->m_isNew = true;
             m_products.push_back(product);
         }
+        const bool owned = product->m_isUnlocked;
         product->ReadFields(*record);
+        // What the player bought stays bought, whatever a list says: an owned
+        // product is sold again only when it has become consumable.
+        if (serverList && owned && !product->m_isUnlocked && !product->m_isConsumable) {
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvStore: %s stays owned, whatever the server list says",
+                   id.c_str());
+            product->m_isUnlocked = true;
+        }
     }
     return true;
 }

@@ -146,9 +146,10 @@ private:
     void OnIAPRestoreFinished(int count);
     void OnIAPRestoreCancelled();
 
-    // Applies the records of a catalogue document; new products are marked
-    // new when markNew. False when the document has no "products" array.
-    bool ReadProducts(const NuvParseTree& tree, bool markNew, const char* logFormat);
+    // Applies the records of a catalogue document. From a server list, new
+    // products are marked new and an owned product that is not consumable
+    // stays owned. False when the document has no "products" array.
+    bool ReadProducts(const NuvParseTree& tree, bool serverList, const char* logFormat);
     bool RequestDownload(const NuvString& productId, bool storePayload);
     bool StartDownload(NuvStoreProduct* product, bool storePayload);
     void StartNextWaitingDownload();

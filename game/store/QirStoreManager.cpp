@@ -18,6 +18,8 @@
 #include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirMusicTrack.h"
+#include "QirServiceConfig.h"
+#include "QirServiceEndpoints.h"
 #include "QirStorePlatform.h"
 #include "QirStoreProduct.h"
 #include "QirSystemEvents.h"
@@ -59,9 +61,12 @@ QirStoreManager::QirStoreManager(void* factoryContext, QirEventsManager* hub, co
     if (!m_hub) {
         if (QirApplication* application = QirApplication::Get()) m_hub = application->m_eventsManager;
     }
-    // The sandbox store serves the product list from the bundle, as it serves
-    // the payloads from the bundle's content folder.
-    const NuvString url = catalogueURL.empty() ? NuvString(kCataloguePath) : catalogueURL;
+    // The product list is the game's server's: what it sells and where the
+    // payloads are, never what the player owns. Without a server there is no
+    // list to ask for, and the store keeps the catalogue it read.
+    NuvString url = catalogueURL;
+    const NuvString server = QirServiceEndpoints::GetBaseAddress();
+    if (url.empty() && !server.empty()) url = server + QIR_PRODUCT_LIST_PATH;
     m_store = new NuvStore(factoryContext, 2, url, this, &CreateQirStoreProduct);
     m_catalogue = QirStoreCatalogue(m_store);
     m_store->UpdateFromServer();
@@ -153,16 +158,19 @@ void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring, con
     if (!transactionId.empty()) profile->AddGrantedTransaction(transactionId);
     const int value = product->m_payloadCurrencyValue;
     const NuvString& type = product->m_type;
+    // Asked before the unlocks below: whether this record has had the
+    // product's grant already.
+    const bool firstGrant = !IsProductOwned(product->m_productId);
     if (type == "CoinPurchase" || type == "CoinPromo") {
-        if (value > 0 && !restoring) {
+        if (value > 0 && (!restoring || firstGrant)) {
             profile->AddCurrency(value);
             UpdateStatusBar();
         }
     } else if (type == "PremiumCoinPurchase" || type == "PremiumCoinPromo") {
-        if (value > 0 && !restoring) profile->AddPremiumCurrency(value);
+        if (value > 0 && (!restoring || firstGrant)) profile->AddPremiumCurrency(value);
     } else if (IsMusicProductType(type)) {
-        // Asked before the unlocks below: only the first grant pays.
-        if (value > 0 && !restoring && !IsProductOwned(product->m_productId)) {
+        // Only the first grant pays.
+        if (value > 0 && !restoring && firstGrant) {
             profile->AddCurrency(value);
             UpdateStatusBar();
         }
@@ -261,10 +269,16 @@ bool QirStoreManager::CategoryContainsNewProduct(const NuvString& category) cons
 
 void QirStoreManager::ViewedCategoryProducts(const NuvString& category) {
     if (!m_store) return;
+    bool seen = false;
     for (int i = 0; i < m_store->GetProductCount(); ++i) {
         QirStoreProduct* product = AsGameProduct(m_store->GetProductAt(i));
-        if (product && product->m_category == category) product->m_isNew = false;
+        if (!product || product->m_category != category || !product->m_isNew) continue;
+        product->m_isNew = false;
+        seen = true;
     }
+    // Kept at once: the next save may come only in a later run, which would
+    // read the product as new again.
+    if (seen) m_store->SaveProductCatalogueToDisk();
 }
 
 // ---------------------------------------------------------------------------

@@ -40,7 +40,6 @@ class QirStoreManager : public NuvObject, public NuvStoreDelegate {
 public:
     // The seven product types by index.
     static const char* const kProductTypes[7];
-    static constexpr const char* kCataloguePath = "bundle:definitions/product_catalogue.json";
 
     // Seams to the game screens; an empty hook does nothing.
     struct Hooks {
@@ -50,9 +49,10 @@ public:
             trackInstalled;  // a track's payload installed outside the store
     };
 
-    // Creates the engine store (heap 2) with the catalogue at catalogueURL
-    // and asks for the server list at once. The hub is borrowed (null: the
-    // application's); catalogueURL empty: the sandbox store's list in the bundle.
+    // Creates the engine store (heap 2) with the server product list at
+    // catalogueURL and asks for it at once. The hub is borrowed (null: the
+    // application's); catalogueURL empty: the list on the game's server
+    // (QirServiceEndpoints), none while the game has no server.
     QirStoreManager(void* factoryContext, QirEventsManager* hub, const NuvString& catalogueURL = NuvString());
     ~QirStoreManager() override;
     QirStoreManager(const QirStoreManager&) = delete;
@@ -78,11 +78,14 @@ public:
     QirStoreProduct* GetProduct(const NuvString& id) const;
     bool IsProductOwned(const NuvString& id) const;
     void GrantProductUnlocks(const NuvString& id);
-    // restoring: a restore or an "already owned" answer; it pays no currency
-    // (the purchase that paid it was granted before), only unlocks and the
-    // coin doubler. A payment's transaction id is recorded in the player's
-    // record before anything is granted, so that the save that keeps the
-    // grant keeps the record too.
+    // restoring: a restore or an "already owned" answer. It pays a coin or
+    // gem product's currency only as the product's first grant to this
+    // record (not owned yet: IsProductOwned, asked before the unlocks), so a
+    // restore on a new record gives back what was bought and a second one
+    // gives nothing; a track's or album's currency only a purchase pays, once.
+    // A payment's transaction id is recorded in the player's record before
+    // anything is granted, so that the save that keeps the grant keeps the
+    // record too.
     void GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId = NuvString());
     bool IsPrerequisiteMet(const NuvString& id) const;
     bool IsProductNew(const NuvString& id) const;
@@ -101,7 +104,11 @@ public:
     void PurchaseProduct(const NuvString& id);
     void DownloadPayload(const NuvString& id);
     void RestorePurchases();
+    // Whether a product of the category is new (first seen in a server list
+    // and not viewed since).
     bool CategoryContainsNewProduct(const NuvString& category) const;
+    // The category's products are viewed: none is new any more, and the
+    // catalogue is saved at once when one was, so that it stays seen.
     void ViewedCategoryProducts(const NuvString& category);
 
     void ShowContactingPopup(bool downloading);

@@ -5,6 +5,9 @@
 //   /xpromo/?...&last_id=<id>&...     {"ResponseObject":{"id":"<id>","url":"<page>"}}
 //   /xpromo/<id>                      a cross-promotion page
 //   /moregames/ios?games[]=<code>     the more-games page
+//   /catalogue_6.0/staticProductList.json
+//                                     the store's product list
+//                                     (ZovProductList.h)
 // The feed, the articles and the more-games page take "lang=<code>" (en, fr,
 // de; English without it or for another).
 // and the social network's local accounts, as the game's social stand-in
@@ -32,6 +35,7 @@
 #include "NuvStreamMemory.h"
 #include "ZovContentPages.h"
 #include "ZovContentPictures.h"
+#include "ZovProductList.h"
 #include "ZovServer.h"
 #include "ZovSocialAccounts.h"
 
@@ -163,6 +167,12 @@ void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
     });
 }
 
+void RegisterProductList(ZovServerRouter& router) {
+    router.Read(ZovProductList::kPath, [](const ZovGetCall&, ZovRawReply& reply) {
+        Send(reply, "application/json", ZovProductList::Document());
+    });
+}
+
 void RegisterSocial(ZovServerContext& context, ZovServerRouter& router,
                     const std::shared_ptr<PictureCache>& pictures) {
     router.Get("/social/signin", [&context](const ZovGetCall& call, ZovRawReply& reply) {
@@ -246,5 +256,6 @@ void ZovRegisterContentEndpoints(ZovServerContext& context, ZovServerRouter& rou
     auto pictures = std::make_shared<PictureCache>();
     RegisterNews(context, router, pictures);
     RegisterPromotions(context, router);
+    RegisterProductList(router);
     RegisterSocial(context, router, pictures);
 }

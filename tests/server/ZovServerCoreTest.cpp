@@ -206,15 +206,16 @@ TEST_F(ServerCore, ACapturedRequestStaysRefusedForADayWhateverFollowsIt) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces WHERE nonce NOT LIKE 'newer-%'"), 2);
 }
 
-// Reads that write nothing (pages, pictures, payload files, the day's goal)
-// take no storage lock: they are answered while a long write holds it.
+// Reads that write nothing (pages, pictures, payload files, the day's goal,
+// the store's product list) take no storage lock: they are answered while a
+// long write holds it.
 TEST_F(ServerCore, ReadsAreAnsweredWhileTheStorageIsHeld) {
     ZovServerStorage& storage = m_server->GetContext().storage;
     std::lock_guard<std::recursive_mutex> hold(storage.Lock());
     auto client = Client();
-    for (const char* path :
-         {"/mobile/tools/feeds/news.plist", "/news/pictures/1.png", "/news/1", "/xpromo/?last_id=0",
-          "/moregames/ios", "/api-v1/ZOV2/get/goal", "/zov2/payloads/sponsor_banner.zip"}) {
+    for (const char* path : {"/mobile/tools/feeds/news.plist", "/news/pictures/1.png", "/news/1",
+                             "/xpromo/?last_id=0", "/moregames/ios", "/api-v1/ZOV2/get/goal",
+                             "/zov2/payloads/sponsor_banner.zip", "/catalogue_6.0/staticProductList.json"}) {
         const httplib::Result result = client->Get(path);
         ASSERT_TRUE(result) << path << " waited for the storage";
         EXPECT_EQ(result->status, 200) << path;

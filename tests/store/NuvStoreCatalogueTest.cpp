@@ -220,22 +220,27 @@ TEST_F(StoreTest, DamagedSandboxFilesAreNamedWithWhere) {
 TEST_F(StoreTest, ServerListMergesIntoTheCatalogueAndAsksForPrices) {
     WritePrices(R"({"products":[{"app_store_id":"kept","price":"1.49","currency_code":"GBP"}]})");
     WriteSavedCatalogue(
-        R"({"products":[{"product_id":"kept","is_unlocked":"true"},{"product_id":"locked","is_unlocked":"true"}]})");
+        R"({"products":[{"product_id":"kept","is_unlocked":"true"},{"product_id":"locked","is_unlocked":"true"},)"
+        R"({"product_id":"now_consumable","is_unlocked":"true"}]})");
     RecordingDelegate delegate;
     NuvStore store(nullptr, 2, "", &delegate, nullptr);
     auto server = ParseJSON(
         R"({"products":[{"product_id":"kept","payload_md5":"m"},{"product_id":"locked","is_unlocked":"false",)"
         R"("is_new":"true"},{"product_id":"fresh"},{"product_id":"fresh_seen","is_new":"false"},)"
-        R"({"product_id":"only_download","is_download_only":"true"}]})");
+        R"({"product_id":"only_download","is_download_only":"true"},)"
+        R"({"product_id":"now_consumable","is_unlocked":"false","is_consumable":"true"}]})");
     store.OnReceivedProductListFromServer(*server);
     EXPECT_EQ(store.GetState(), NUVSTORE_STATE_SERVER_LIST_MERGED);
-    ASSERT_EQ(store.GetProductCount(), 5);
+    ASSERT_EQ(store.GetProductCount(), 6);
     NuvStoreProduct* kept = store.GetProductAt(0);
     EXPECT_TRUE(kept->m_isUnlocked);  // absent in the server record: kept
     EXPECT_FALSE(kept->m_isNew);
     EXPECT_STREQ(kept->m_payload.m_md5.c_str(), "m");
+    // A list never takes back what was bought, unless it is now sold again
+    // and again.
     NuvStoreProduct* locked = store.FindProductById("locked");
-    EXPECT_FALSE(locked->m_isUnlocked);
+    EXPECT_TRUE(locked->m_isUnlocked);
+    EXPECT_FALSE(store.FindProductById("now_consumable")->m_isUnlocked);
     EXPECT_TRUE(locked->m_isNew);  // the record itself says so
     EXPECT_TRUE(store.FindProductById("fresh")->m_isNew);
     EXPECT_FALSE(store.FindProductById("fresh")->m_isUnlocked);

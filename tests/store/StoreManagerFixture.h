@@ -84,6 +84,15 @@ inline std::string FixtureCatalogue(const std::string& extraProducts = "") {
     return json + extraProducts + "]}";
 }
 
+// Coin and gem products bought once for good (FixtureCatalogue's extra
+// products).
+inline const char* kLastingCurrency =
+    R"(,{"product_id":"coins_forever","type":"CoinPurchase","cost_iap":"1","is_consumable":"false",)"
+    R"("itunes_product_id":"coins_forever","payload_currency_value":"1000",)"
+    R"("payload_unlock_1":"purchased_coins_forever"},)"
+    R"({"product_id":"gems_forever","type":"PremiumCoinPurchase","cost_iap":"1","is_consumable":"false",)"
+    R"("itunes_product_id":"gems_forever","payload_currency_value":"30","payload_unlock_1":"purchased_gems_forever"})";
+
 // Every App Store id of the fixture (a product without cost_iap is known by
 // its own id).
 inline const char* kFixturePrices =
@@ -97,6 +106,8 @@ inline const char* kFixturePrices =
     R"({"app_store_id":"music_sky_03","price":"0.99","currency_code":"USD"},)"
     R"({"app_store_id":"music_sky_04","price":"0.99","currency_code":"USD"},)"
     R"({"app_store_id":"music_album","price":"3.99","currency_code":"USD"},)"
+    R"({"app_store_id":"coins_forever","price":"4.99","currency_code":"USD"},)"
+    R"({"app_store_id":"gems_forever","price":"4.99","currency_code":"USD"},)"
     // Coin-priced: known, with no App Store price.
     R"({"app_store_id":"body_metal"},{"app_store_id":"horn_metal"}]})";
 
@@ -114,6 +125,8 @@ inline const char* kFixtureUnlockables = R"(<Unlockables>
   <U unlock_id="purchased_music_sky_04" type="PurchaseUnlock" unlocked_by_default="0"/>
   <U unlock_id="purchased_body_metal" type="PurchaseUnlock" unlocked_by_default="0"/>
   <U unlock_id="purchased_horn_metal" type="PurchaseUnlock" unlocked_by_default="1"/>
+  <U unlock_id="purchased_coins_forever" type="PurchaseUnlock" unlocked_by_default="0"/>
+  <U unlock_id="purchased_gems_forever" type="PurchaseUnlock" unlocked_by_default="0"/>
 </Unlockables>)";
 
 inline const char* kFixtureParts = R"(<Parts>
@@ -211,7 +224,7 @@ protected:
         profile.reset(new GameProfile(hub.get(), profileStore.get()));
         profileStore->Load();
         manager.reset(new QirStoreManager(
-            nullptr, hub.get(), bundleList ? NuvString() : NuvString(server.Url("/list.json").c_str())));
+            nullptr, hub.get(), gameList ? NuvString() : NuvString(server.Url("/list.json").c_str())));
         manager->SetGameProfile(profile.get());
         manager->GetHooks().updateStatusBar = [this] { ++statusBarUpdates; };
         profile->SetProductCatalogue(manager->GetCatalogue());
@@ -259,7 +272,7 @@ protected:
     }
 
     LoopbackServer server;
-    bool bundleList = false;  // the game's own list address instead of the server's
+    bool gameList = false;  // the game's own list address instead of the test server's
     // The shared observer over a machine state that the test sets.
     static void SetReachable(bool reachable) {
         QirLinuxReachability::OverrideMachineFlags(reachable ? QirLinuxReachability::kReachable : 0);

@@ -12,8 +12,8 @@
 
 using storetest::StoreManagerTest;
 
-TEST_F(StoreManagerTest, GrantsFollowTheProductTypeAndRestoresPayNothing) {
-    Open();
+TEST_F(StoreManagerTest, GrantsFollowTheProductTypeAndRestoresPayOnlyAFirstGrant) {
+    Open(storetest::FixtureCatalogue(storetest::kLastingCurrency));
     struct Case {
         const char* id;
         bool restoring;
@@ -24,7 +24,14 @@ TEST_F(StoreManagerTest, GrantsFollowTheProductTypeAndRestoresPayNothing) {
         std::vector<const char*> unlocked;
     } cases[] = {
         {"coins_small", false, false, 2000, 0, 1, {}},
-        {"coins_small", true, false, 0, 0, 0, {}},  // a restoring grant pays no currency
+        // A restoring grant pays a coin product's currency only to a record
+        // that has not had it; one that unlocks nothing counts as had.
+        {"coins_small", true, false, 0, 0, 0, {}},
+        {"coins_forever", false, false, 1000, 0, 1, {"purchased_coins_forever"}},
+        {"coins_forever", true, false, 1000, 0, 1, {"purchased_coins_forever"}},
+        {"coins_forever", true, true, 0, 0, 0, {"purchased_coins_forever"}},
+        {"gems_forever", true, false, 0, 30, 0, {"purchased_gems_forever"}},
+        {"gems_forever", true, true, 0, 0, 0, {"purchased_gems_forever"}},
         {"coins_free", false, false, 0, 0, 0, {"community"}},
         {"gems_small", false, false, 0, 25, 0, {}},
         {"music_sky_01", false, false, 500, 0, 1, {"purchased_music_sky_01", "music_sky_01"}},
@@ -88,9 +95,15 @@ TEST_F(StoreManagerTest, OwnershipPrerequisitesAndProductLists) {
     manager->GetUnicornProducts(list);
     EXPECT_EQ(ids(list), "music_sky_01 music_sky_03 music_sky_04 body_metal horn_metal ");
 
+    // A category seen is kept seen at once, for the next start to read.
     EXPECT_TRUE(manager->CategoryContainsNewProduct(NuvString("coins")));
     manager->ViewedCategoryProducts(NuvString("coins"));
     EXPECT_FALSE(manager->CategoryContainsNewProduct(NuvString("coins")));
+    EXPECT_NE(
+        SavedCatalogue().find(R"({"product_id":"coins_small","is_unlocked":"false","has_payload":"false",)"
+                              R"("is_downloaded":"false","is_new":"false")"),
+        std::string::npos)
+        << SavedCatalogue();
 }
 
 TEST_F(StoreManagerTest, CoinPackBoughtThroughTheSandboxIsGrantedAndSavedOnce) {
@@ -178,12 +191,49 @@ TEST_F(StoreManagerTest, RefusedAndFailedPurchasesAreReported) {
     EXPECT_FALSE(Unlocked("purchased_music_sky_03"));
 }
 
-TEST_F(StoreManagerTest, RestoreGrantsUnlocksWithoutCurrency) {
+// A restore on another device gives back what was bought: unlocks, the
+// doubler, a coin product's coins (once), but not a track's reward.
+// Buying what is owned opens no payment: the store answers "already owned"
+// and grants it again as a restore, so a record that lost it gets it back
+// (a coin product's coins once, a track's unlocks without its reward), and a
+// record that has it gets nothing more.
+TEST_F(StoreManagerTest, BuyingWhatIsOwnedIsAnsweredAlreadyOwnedAndGrantedAsARestore) {
+    const std::string catalogue = storetest::FixtureCatalogue(storetest::kLastingCurrency);
+    Open(catalogue);
+    for (const char* id : {"coins_forever", "music_sky_01"}) manager->PurchaseProduct(NuvString(id));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 2; }));
+    const size_t payments = NuvSandboxPaymentQueue::Default().GetLedger().size();
+    // The player's record is lost; the store's catalogue is kept.
+    Close();
+    unlink((m_tmp.path() + "/player.prefs").c_str());
+    Open(catalogue);
+    struct Case {
+        std::string id;
+        int coins;
+    } cases[] = {{"coins_forever", 1000}, {"coins_forever", 0}, {"music_sky_01", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        hubEvents.clear();
+        const int coins = profile->GetCurrency();
+        manager->PurchaseProduct(NuvString(c.id.c_str()));
+        Turns(3);
+        EXPECT_EQ(hubEvents, (std::vector<std::string>{"started " + c.id, "failed " + c.id}));
+        EXPECT_EQ(profile->GetCurrency() - coins, c.coins);
+        EXPECT_FALSE(IsActivityIndicatorShown());
+    }
+    EXPECT_TRUE(Unlocked("purchased_music_sky_01"));
+    EXPECT_TRUE(Unlocked("purchased_coins_forever"));
+    EXPECT_EQ(NuvSandboxPaymentQueue::Default().GetLedger().size(), payments);
+    EXPECT_TRUE(NuvSandboxPaymentQueue::Default().GetPendingConfirmations().empty());
+}
+
+TEST_F(StoreManagerTest, RestoreGrantsUnlocksAndACoinProductsCoinsOnce) {
+    const std::string catalogue = storetest::FixtureCatalogue(storetest::kLastingCurrency);
     {
-        Open();
-        for (const char* id : {"music_sky_01", "coin_doubler", "lavaworld"})
+        Open(catalogue);
+        for (const char* id : {"music_sky_01", "coin_doubler", "lavaworld", "coins_forever"})
             manager->PurchaseProduct(NuvString(id));
-        ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 3; }));
+        ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 4; }));
     }
     // Another device: nothing unlocked, the catalogue as shipped; the
     // sandbox still knows the purchases.
@@ -191,7 +241,7 @@ TEST_F(StoreManagerTest, RestoreGrantsUnlocksWithoutCurrency) {
     unlink((m_tmp.path() + "/player.prefs").c_str());
     unlink((docs + "/product_catalogue.json").c_str());
     hubEvents.clear();
-    Open();
+    Open(catalogue);
     ASSERT_FALSE(Unlocked("purchased_lavaworld"));
     const int coins = profile->GetCurrency();
     SetReachable(false);
@@ -203,10 +253,16 @@ TEST_F(StoreManagerTest, RestoreGrantsUnlocksWithoutCurrency) {
     ASSERT_TRUE(PumpUntil([this] { return Unlocked("purchased_lavaworld"); }));
     Turns(2);
     EXPECT_TRUE(Unlocked("music_sky_01"));
+    EXPECT_TRUE(Unlocked("purchased_coins_forever"));
     EXPECT_TRUE(profile->HasCoinDoubler());
-    EXPECT_EQ(profile->GetCurrency(), coins);  // the track's reward was paid on the first device
+    EXPECT_EQ(profile->GetCurrency(), coins + 1000);  // the track's reward was paid on the first device
     EXPECT_TRUE(hubEvents.empty());
     EXPECT_FALSE(IsActivityIndicatorShown());
+    // Restored again: this record has it all already.
+    manager->RestorePurchases();
+    ASSERT_TRUE(PumpUntil([] { return !IsActivityIndicatorShown(); }));
+    Turns(3);
+    EXPECT_EQ(profile->GetCurrency(), coins + 1000);
 
     // A restore that finds nothing still closes the spinner.
     ShowActivityIndicator(true, 0.55f);

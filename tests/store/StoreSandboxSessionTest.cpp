@@ -1,8 +1,8 @@
 // A player's session with the shipped catalogue and the sandbox store: the
 // store art and the music tracks come from the bundle's content folder
 // through the payload downloader, purchases are granted once and kept, a
-// bought track plays in games, and a wiped profile gets its purchases back by
-// a restore.
+// bought track plays in games, a wiped profile gets its purchases back by a
+// restore, and the game's server's product list keeps what was bought.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -17,8 +17,10 @@
 #include "RecordingMusicPlayer.h"
 #include "StoreFlowNode.h"
 #include "StoreManagerFixture.h"
+#include "QirServiceEndpoints.h"
 #include "UnlockManager.h"
 #include "ZovLogCapture.h"
+#include "ZovServer.h"
 #include "ZovTestSupport.h"
 
 using storetest::StoreManagerTest;
@@ -246,20 +248,68 @@ TEST_F(StoreSandboxSessionTest, UnfinishedTransactionsAreGrantedOnceAfterARestar
     EXPECT_EQ(profile->GetCurrency(), coins + 2000);
 }
 
-// The game reads the sandbox list from its bundle at every start: a track
-// bought in a later run still finds its payload, though the saved catalogue
-// keeps no download addresses.
-TEST_F(StoreSandboxSessionTest, TheBundleListServesPayloadsInEveryRun) {
+// The game's own server lists the products at every start, the shipped
+// catalogue being read at the first: what was bought stays bought in the
+// next run (an owned product is answered "already owned", with no payment),
+// a track bought in a later run still finds its payload though the saved
+// catalogue keeps no download addresses, and the server's offer is new until
+// its category was viewed, also in the next run.
+TEST_F(StoreSandboxSessionTest, TheServersListKeepsWhatWasBoughtAndSeenInEveryRun) {
     ASSERT_EQ(mkdir((bundle + "/definitions").c_str(), 0755), 0);
     filetest::WriteText(bundle + "/definitions/product_catalogue.json",
                         filetest::ReadText(zovtest::SourcePath("data/definitions/product_catalogue.json")));
-    bundleList = true;
-    OpenShipped();
+    ZovServerOptions options;
+    options.dataFolder = m_tmp.path() + "/server";
+    ZovServer gameServer(options);
+    ASSERT_TRUE(gameServer.Start());
+    QirServiceEndpoints::Set(gameServer.GetBaseAddress(), gameServer.GetCertificateAuthorityFile(), true);
+    gameList = true;
+    struct ServerGoes {
+        ~ServerGoes() { QirServiceEndpoints::Reset(); }
+    } serverGoes;
+    NuvSandboxPaymentQueue& queue = NuvSandboxPaymentQueue::Default();
+    auto payments = [&queue](const char* appStoreId) {
+        int n = 0;
+        for (const NuvSandboxTransaction& t : queue.GetLedger())
+            n += t.appStoreId == appStoreId && t.state == NuvSandboxPaymentQueue::STATE_PURCHASED ? 1 : 0;
+        return n;
+    };
+
+    Open();
+    EXPECT_STREQ(manager->GetStore()->GetCatalogueURL().c_str(),
+                 (gameServer.GetBaseAddress() + "/catalogue_6.0/staticProductList.json").c_str());
+    ASSERT_NE(P("coin_promo_1"), nullptr);
+    EXPECT_TRUE(P("coin_promo_1")->m_isNew);
+    EXPECT_FALSE(P("coin_pack_1")->m_isNew);
+    EXPECT_TRUE(manager->CategoryContainsNewProduct(NuvString("coins")));
+    manager->ViewedCategoryProducts(NuvString("coins"));
+    manager->PurchaseProduct(NuvString("coin_doubler"));
+    ASSERT_TRUE(PumpUntil([this] { return Purchased("coin_doubler"); }));
+    EXPECT_EQ(payments("com.zovrun2.coin_doubler"), 1);
+
     Close();
-    NuvSandboxPaymentQueue::Default().Reset();
-    OpenShipped();
+    queue.Reset();
+    Open();
+    EXPECT_TRUE(manager->GetStore()->HasServerList());
+    EXPECT_TRUE(P("coin_doubler")->m_isUnlocked);
+    EXPECT_FALSE(manager->CategoryContainsNewProduct(NuvString("coins")));
+    hubEvents.clear();
+    manager->PurchaseProduct(NuvString("coin_doubler"));
+    Turns(5);
+    EXPECT_EQ(hubEvents, (std::vector<std::string>{"started com.zovrun2.coin_doubler",
+                                                   "failed coin_doubler"}));  // owned
+    EXPECT_EQ(payments("com.zovrun2.coin_doubler"), 1);
+    EXPECT_TRUE(profile->HasCoinDoubler());
+
+    // The server's offer sells, its art installs, and so do a track's payload.
+    const int coins = profile->GetCurrency();
+    manager->PurchaseProduct(NuvString("coin_promo_1"));
     manager->PurchaseProduct(NuvString("music_sky_03"));
-    ASSERT_TRUE(PumpUntil([this] { return P("music_sky_03")->m_payload.m_isDownloaded; }));
+    ASSERT_TRUE(PumpUntil([this] {
+        return Purchased("coin_promo_1") && P("music_sky_03")->m_payload.m_isDownloaded &&
+               P("coin_promo_1")->m_storePayload.m_isDownloaded;
+    }));
+    EXPECT_EQ(profile->GetCurrency(), coins + 25000 + 500);
     EXPECT_TRUE(FileExists(docs + "/music/sky_03/zov2music_sky_03.fsb"));
 }
 

@@ -28,6 +28,7 @@
 #include "QirStoreProduct.h"
 #include "QirUIPopupWindow.h"
 #include "QirWindowSystem.h"
+#include "StoreAppSupport.h"
 #include "StoreFlowNode.h"
 #include "UnlockManager.h"
 #include "WholeAppHarness.h"
@@ -47,16 +48,6 @@ constexpr int kWaitFrames = 900;
 GameProfile* Profile() {
     QirApplication* application = QirApplication::Get();
     return application ? application->m_gameProfile : nullptr;
-}
-
-NuvUINode* CurrentPopup() {
-    QirWindowSystem* windows = QirWindowSystem::Get();
-    return windows ? windows->GetCurrentPopUp() : nullptr;
-}
-
-std::string CurrentPopupName() {
-    NuvUINode* popup = CurrentPopup();
-    return popup ? popup->GetNodeName().c_str() : "-";
 }
 
 // A store popup that waits ("popup_downloading_content", "popup_generic")
@@ -86,32 +77,6 @@ std::string TextUnder(NuvUINode* node) {
     for (NuvUINode* child : node->GetChildren())
         if (std::string found = TextUnder(child); found != "(none)") return found;
     return "(none)";
-}
-
-// The popup's first button, tapped where the player sees it.
-NuvUINode* PopupButton() {
-    NuvUINode* popup = CurrentPopup();
-    return zovtest::FindNode(popup ? popup->GetChildByContext("panel/buttons") : nullptr, "press");
-}
-
-// The named popup is up and its button has come to rest (a popup grows and
-// slides in as it opens): where a player taps it.
-std::function<bool()> PopupAtRest(const char* name) {
-    return [name, last = NuvVector3{-1.0f, -1.0f, 0.0f}]() mutable {
-        NuvUINode* press = CurrentPopupName() == name ? PopupButton() : nullptr;
-        if (!press) return false;
-        const NuvVector3 at = WholeApp::ScreenPoint(press);
-        const bool still = at.x == last.x && at.y == last.y;
-        last = at;
-        return still;
-    };
-}
-
-void TapPopupButton(WholeApp& app) {
-    NuvUINode* press = PopupButton();
-    if (!press) return;
-    const NuvVector3 at = WholeApp::ScreenPoint(press);
-    app.TapAt(at.x, at.y);
 }
 
 StoreFlowNode* Store() {
