@@ -202,23 +202,6 @@ const Listed kMendedElsewhere[] = {
     {"server links are served", "server /moregames/ios", "/itunes/zov1", "h-online"},
     {"server links are served", "server /moregames/ios", "/itunes/qlm", "h-online"},
     {"server links are served", "server /moregames/ios", "/itunes/twl", "h-online"},
-    // h-storelist: the server's own product list.
-    {"server product list holds no player state",
-     "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
-     "kCataloguePath)",
-     "\"is_unlocked\"", "h-storelist"},
-    {"server product list holds no player state",
-     "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
-     "kCataloguePath)",
-     "\"is_downloaded\"", "h-storelist"},
-    {"server product list holds no player state",
-     "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
-     "kCataloguePath)",
-     "\"is_new\"", "h-storelist"},
-    {"server product list holds no player state",
-     "definitions/product_catalogue.json (the store's server list, game/store/QirStoreManager.h "
-     "kCataloguePath)",
-     "\"payload_timestamp\"", "h-storelist"},
 };
 
 // ---- the sources' names -----------------------------------------------------
