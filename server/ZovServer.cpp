@@ -450,6 +450,7 @@ private:
             route->handler(call, reply);
             response.status = reply.status;
             response.set_content(reply.body, reply.contentType.c_str());
+            if (!reply.location.empty()) response.set_header("Location", reply.location);
         };
         if (route->writes)
             InTransaction(response, answer);

@@ -106,6 +106,8 @@ struct ZovRawReply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // A redirect's address (the "Location" of a 3xx status); empty: none.
+    std::string location;
     // A JSON refusal: {"error":{"code":"<code>","message":"<text>"}}.
     void Fail(int status, int64_t code, const std::string& message);
 };
