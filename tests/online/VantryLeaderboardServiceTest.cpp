@@ -171,16 +171,18 @@ TEST_F(VantryLeaderboardTest, ACallRefusedForItsSessionIsSentAgainAfterTheNewSig
     for (const Case& c : cases) {
         const size_t postsBefore = m_server->RequestsFor(VantryLeaderboardService::kPostPath).size();
         const size_t loginsBefore = m_server->RequestsFor("/user/login").size();
-        m_server->Script(VantryLeaderboardService::kPostPath, Reply{200, ErrorReply(c.code)});
+        m_server->Script(VantryLeaderboardService::kPostPath, Reply{200, vtest::ErrorReply(c.code)});
         m_server->Script(VantryLeaderboardService::kPostPath,
-                         c.refusedAgain ? Reply{200, ErrorReply(c.code)}
+                         c.refusedAgain ? Reply{200, vtest::ErrorReply(c.code)}
                                         : Reply{200, R"({"score_detail":{"new_best":"1","best_rank":"1",)"
                                                      R"("best_score":"5","global_best_score":"5"}})"});
         const std::string next = "s" + std::to_string(++session);
-        m_server->Script("/user/login", c.signInFails ? Reply{200, ErrorReply(500)}
-                                                      : Reply{200, LoginReply("login", "u1", next.c_str())});
+        m_server->Script("/user/login", c.signInFails
+                                            ? Reply{200, vtest::ErrorReply(500)}
+                                            : Reply{200, vtest::LoginReply("login", "u1", next.c_str())});
         // A second refusal signs in again too, with nothing left to send.
-        if (c.refusedAgain) m_server->Script("/user/login", Reply{200, LoginReply("login", "u1", "s9")});
+        if (c.refusedAgain)
+            m_server->Script("/user/login", Reply{200, vtest::LoginReply("login", "u1", "s9")});
         std::vector<int> errors;
         m_boards->PostScore(5, "ZOV2_SingleWish_AllWorlds", new Errors(&errors));
         WaitFor("/user/login", loginsBefore + (c.refusedAgain ? 2 : 1));
