@@ -36,6 +36,8 @@ void VantryLeaderboardService::PostScore(int64_t score, const NuvString& name,
     std::shared_ptr<VantryLeaderboardSubmit> held(result);
     if (!CanSend()) return;
     auto request = std::make_shared<VantryRequest>(kPostPath, m_users->GetCurrentUser());
+    // A score refused for a session the server forgot lands after the new sign-in.
+    request->SetFlags(request->GetFlags() | VantryRequest::AFTER_SIGN_IN);
     NuvDataTree& boards = request->GetBody().GetOrAddChild("leaderboards");
     boards.GetOrAddChild("name").SetValue(name);
     boards.GetOrAddChild("score").SetValue(NuvString(32, "%lli", static_cast<long long>(score)));
@@ -52,6 +54,7 @@ void VantryLeaderboardService::GetLeaderboard(int32_t type, const NuvString& nam
     std::shared_ptr<VantryLeaderboardResults> held(results);
     if (!CanSend()) return;
     auto request = std::make_shared<VantryRequest>(kGetPath, m_users->GetCurrentUser());
+    request->SetFlags(request->GetFlags() | VantryRequest::AFTER_SIGN_IN);
     NuvDataTree& boards = request->GetBody().GetOrAddChild("leaderboards");
     boards.GetOrAddChild("name").SetValue(name);
     boards.GetOrAddChild("type").SetValue(TypeText(type));

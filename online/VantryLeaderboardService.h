@@ -4,6 +4,9 @@
 // and completes it on the main thread once the backend answered, with the
 // request's error code and whatever members the answer held. While no user
 // is logged in nothing is sent and the result is dropped without completion.
+// A call refused for a session the server forgot completes with that error
+// (1100 or 1101), and again with the answer once the user has signed in anew
+// and the call was sent again (VantryRequest::AFTER_SIGN_IN).
 //
 //     struct Page : VantryLeaderboardResults { void OnComplete() override { ... } };
 //     leaderboards->GetLeaderboard(VantryLeaderboardService::TYPE_USER_AND_FRIENDS,

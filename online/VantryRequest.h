@@ -23,6 +23,10 @@ public:
         SIGNED = 1,       // nonce added and the body wrapped in the signed envelope
         SESSION_SET = 2,  // "session_id" is already decided
         RETRYABLE = 4,    // failures 7, 502, 503 (and lost connections) are sent again
+        // Refused for a session the server forgot or ended (1100, 1101): sent
+        // again, once, when the sign-in that the refusal starts has landed
+        // (for the commands that a sign-in does not repeat by itself).
+        AFTER_SIGN_IN = 8,
     };
 
     // Signed, session set, no user.

@@ -148,8 +148,10 @@ void VantryUserService::OnLoginResponse(std::shared_ptr<VantryRequest>& request,
             bind->m_sessionId = sessionId;
             BindUser(bind);
         }
+        SendAwaitingSignIn();
         return;
     }
+    m_awaitingSignIn.clear();
     m_status = LOGIN_FAILED;
     LoadFriends();
     LoginStatusChanged.Fire(m_currentUser, LOGIN_FAILED);
@@ -160,16 +162,35 @@ void VantryUserService::Logout() {
     for (const char* key : kCredentialKeys) m_storage->Remove(key);
     m_status = NOT_LOGGED_IN;
     m_pendingBinds.clear();
+    m_awaitingSignIn.clear();
     m_currentUser.reset();
 }
 
-void VantryUserService::ReloginAfterError(int64_t, std::shared_ptr<VantryRequest>) {
+void VantryUserService::ReloginAfterError(int64_t, std::shared_ptr<VantryRequest> request) {
+    // The mark goes with the first refusal: a command refused again after the
+    // new sign-in is not sent a third time.
+    if (request && m_currentUser && request->GetUser() == m_currentUser &&
+        (request->GetFlags() & VantryRequest::AFTER_SIGN_IN)) {
+        request->SetFlags(request->GetFlags() & ~VantryRequest::AFTER_SIGN_IN);
+        m_awaitingSignIn.push_back(request);
+    }
     if (m_currentUser) {
         LoginUser(m_currentUser);
         return;
     }
     std::shared_ptr<VantryUser> device;
     if (LoadDeviceUser(device)) LoginUser(device);
+}
+
+void VantryUserService::SendAwaitingSignIn() {
+    std::vector<std::shared_ptr<VantryRequest>> waiting;
+    waiting.swap(m_awaitingSignIn);
+    for (const std::shared_ptr<VantryRequest>& request : waiting) {
+        // Another account signed in meanwhile: the command was the old one's.
+        if (!m_currentUser || request->GetUser() != m_currentUser) continue;
+        request->GetBody().GetOrAddChild("session_id").SetValue(m_currentUser->m_sessionId);
+        m_server->Send(request);
+    }
 }
 
 void VantryUserService::FallBackToDeviceUser(int64_t, std::shared_ptr<VantryRequest>) {

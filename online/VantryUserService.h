@@ -64,7 +64,11 @@ public:
     std::shared_ptr<VantryAuthService> FindAuthService(const NuvString& name) const;
 
     // Server error handlers (after the failed request's own completion).
+    // 1100, 1101: the user signs in again; a request marked AFTER_SIGN_IN
+    // waits for that sign-in and is sent again, once, with its session (a
+    // failed sign-in or a logout drops it).
     void ReloginAfterError(int64_t code, std::shared_ptr<VantryRequest> request);
+    size_t GetRequestsAwaitingSignIn() const { return m_awaitingSignIn.size(); }
     void FallBackToDeviceUser(int64_t code, std::shared_ptr<VantryRequest> request);
 
     NuvEvent<const std::shared_ptr<VantryUser>&, LoginStatus> LoginStatusChanged;
@@ -86,6 +90,8 @@ private:
     void AddFriend(const NuvString& userId, const NuvString& alias, const NuvString& authName,
                    const NuvString& authId);
     bool LoadDeviceUser(std::shared_ptr<VantryUser>& out);
+    // The requests refused for their session, sent again after a sign-in.
+    void SendAwaitingSignIn();
 
     VantryOnlineServices* m_root;
     std::shared_ptr<VantryUser> m_currentUser;
@@ -94,4 +100,5 @@ private:
     std::shared_ptr<VantryKeyValueStorage> m_storage;
     std::shared_ptr<VantryNetworkStateService> m_networkState;
     std::vector<std::shared_ptr<VantryUser>> m_pendingBinds;
+    std::vector<std::shared_ptr<VantryRequest>> m_awaitingSignIn;
 };

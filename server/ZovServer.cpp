@@ -45,6 +45,8 @@ constexpr int64_t kPruneInterval = 60;
 // at most kSignedBurst + kSignedPerMinute * 1440 nonces a day.
 constexpr double kSignedBurst = 60;
 constexpr double kSignedPerMinute = 30;
+// The backend's code that has the client sign in again.
+constexpr int64_t kSignInAgain = 1101;
 // Addresses whose budget is followed at once; a full table first forgets
 // the addresses whose budget is whole again, then the longest idle.
 constexpr size_t kMaxBudgetAddresses = 65536;
@@ -403,16 +405,22 @@ private:
         const std::string sessionId(session.data(), session.size());
         InTransaction(response, [&] {
             if (isSigned && !RememberNonce(nonce, own, response)) return;
+            // A session the server does not know (pruned past its lifetime,
+            // retired by newer sign-ins, lost with a replaced database) and a
+            // player's command without one are refused with the backend's
+            // code 1101 in an answer of 200: the client reads the code only
+            // from such an answer, and signs in again; the command is done
+            // again once it has.
             int64_t userId = FindSession(sessionId);
             if (userId < 0) {
                 if (!(flags & ZovServerRouter::kSessionOptional)) {
-                    Refuse(response, 401, 1101, "unknown session");
+                    Refuse(response, 200, kSignInAgain, "unknown session");
                     return;
                 }
                 userId = 0;
             }
             if ((flags & ZovServerRouter::kNeedsUser) && userId == 0) {
-                Refuse(response, 401, 1101, "the command needs a signed-in player");
+                Refuse(response, 200, kSignInAgain, "the command needs a signed-in player");
                 return;
             }
             ZovOnlineCall call(message, userId, userId ? sessionId : std::string(), command);
@@ -442,6 +450,7 @@ private:
             route->handler(call, reply);
             response.status = reply.status;
             response.set_content(reply.body, reply.contentType.c_str());
+            if (!reply.location.empty()) response.set_header("Location", reply.location);
         };
         if (route->writes)
             InTransaction(response, answer);

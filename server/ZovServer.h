@@ -85,6 +85,10 @@ struct ZovServerOptions {
     // server makes its own under the data folder's authority.
     std::string certificateFile;
     std::string keyFile;
+    // The host of the platform's store pages, where the more-games page's
+    // store links ("/itunes/<code>") send a game's page: the host the game's
+    // build leaves the game for (QIR_STORE_WEB_HOST).
+    std::string storeWebHost = "apps.zovrun-services.example";
     // The game's server on a player's machine: seeds a deterministic
     // population of rival players each day. Never on a shared server.
     bool embedded = false;

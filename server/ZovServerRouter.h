@@ -13,7 +13,8 @@
 //   - then, under the storage lock, a nonce not seen before (401),
 //   - the session: when the message names a "session_id", it must be a live
 //     session (the user is then known to the handler); a command that needs a
-//     user refuses a call without one (401),
+//     user refuses a call without one; both refusals are error 1101 in an
+//     answer of 200, which makes the client sign in again,
 //   - the game's version, when a minimum is set: a message whose
 //     "app_version" is below it (or missing) gets error 1150, which makes the
 //     game ask the player to upgrade.
@@ -26,7 +27,7 @@
 // (ZovServerStorage::Prepare): it waits for a transaction under way and
 // never runs inside one. Statements whose rows must agree with each other
 // are read under one ZovServerStorage::Lock().
-// A refusal is a 4xx (or 503) status with the JSON body
+// A refusal is a 4xx (or 503) status (but the session's, above) with the JSON body
 // {"error":{"code":"<code>","message":"<text>"}}.
 //
 //     router.Online("/user/login", ZovServerRouter::kSigned, [&](ZovOnlineCall& call) {
@@ -105,6 +106,8 @@ struct ZovRawReply {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // A redirect's address (the "Location" of a 3xx status); empty: none.
+    std::string location;
     // A JSON refusal: {"error":{"code":"<code>","message":"<text>"}}.
     void Fail(int status, int64_t code, const std::string& message);
 };

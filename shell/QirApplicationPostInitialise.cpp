@@ -251,7 +251,6 @@ void QirApplication::StartAdvertising() {
     QirAdCredentials credentials;
     credentials.Load();
     m_advertising->SetupProviders(credentials);
-    if (credentials.sponsorPromotion) m_advertising->SetSponsorPromotionEnabled(true);
     m_advertising->RequestRewardVideo();
 }
 

@@ -6,6 +6,7 @@
 #include "NuvLog.h"
 #include "NuvOwnConnections.h"
 #include "NuvPlatformFolders.h"
+#include "QirServiceConfig.h"
 #include "QirServiceEndpoints.h"
 #include "ZovServer.h"
 
@@ -28,6 +29,7 @@ bool QirGameServer::Start(const QirCommandLine* commandLine) {
     options.bindAddress = "127.0.0.1";
     options.port = 0;
     options.embedded = true;
+    options.storeWebHost = QIR_STORE_WEB_HOST;
     // The game's own requests come from this process: the server serves them
     // whatever other local clients hold or spend.
     options.isOwnClient = &NuvOwnConnections::Contains;

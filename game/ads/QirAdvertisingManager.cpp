@@ -74,7 +74,6 @@ bool QirAdCredentials::Load() {
     videoApplicationId = read("rewarded_video", "application_id");
     videoSecurityToken = read("rewarded_video", "security_token");
     sponsorPageUrl = read("sponsor", "page_url");
-    sponsorPromotion = read("sponsor", "promotion") == "true";
     return true;
 }
 

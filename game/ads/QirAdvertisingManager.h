@@ -36,16 +36,14 @@ class VantryMessage;
 class VantryMessagingService;
 
 // The packages' accounts, read from the bundle's "definitions/advertising.json",
-// and the sponsor's campaign: its page and whether its promotion runs
-// ("sponsor": {"promotion": "true"}; no campaign message reaches this
-// platform to turn it on).
+// and the sponsor's page. Whether the sponsor's promotion runs is the online
+// banner message's to say (SetSponsorPromotionEnabled).
 struct QirAdCredentials {
     static constexpr const char* kPath = "definitions/advertising.json";
     NuvString networkToken, networkSecret;
     NuvString momentsKey, momentsSecret;
     NuvString videoApplicationId, videoSecurityToken;
     NuvString sponsorPageUrl;
-    bool sponsorPromotion = false;
     // False (values left empty, logged) without the file.
     bool Load();
 };

@@ -12,6 +12,7 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
+#include "QirApplication.h"
 #include "QirConsoleSettings.h"
 #include "QirServiceConfig.h"
 #include "QirStorePlatform.h"
@@ -25,6 +26,13 @@ constexpr const char* kWindow = "RootNotificationWindow/WebPage";
 constexpr float kPageTimeout = 20.0f;
 constexpr float kLinkTimeoutSeconds = 20.0f;
 constexpr int kMaxRedirects = 10;
+// Where the spinner turns: the middle of the page, or on the more-games page
+// the middle of its width at 0.9 of its height.
+constexpr float kSpinnerHeight = 0.5f;
+constexpr float kMoreGamesSpinnerHeight = 0.9f;
+// The close cross's corner on the full-screen page: phones and tablets.
+constexpr float kPhoneCloseInset = 3.0f;
+constexpr float kTabletCloseInset = 6.0f;
 
 NuvString& StoreHost() {
     static NuvString host(QIR_STORE_WEB_HOST);
@@ -60,6 +68,13 @@ std::string HostOf(const std::string& url) {
 bool EndsWithHost(const std::string& host, const std::string& suffix) {
     if (suffix.empty() || host.size() < suffix.size()) return false;
     return host.compare(host.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The device shows the phones' layout (the console's smallest resolution).
+bool IsPhone() {
+    const QirApplication* application = QirApplication::Get();
+    const QirConsoleSettings* console = application ? application->m_consoleSettings : nullptr;
+    return console && console->GetResolutionIndex() == QirConsoleSettings::RESOLUTION_480x320;
 }
 
 NuvUINode* Tagged(NuvUINode* root, const char* tag) {
@@ -283,6 +298,7 @@ private:
 QirWebView::QirWebView(const NuvString& url) : m_url(url) {}
 
 QirWebView::~QirWebView() {
+    ShowSpinner(false);
     if (Visible() == this) {
         Visible() = nullptr;
         if (QirWindowSystem* windows = QirWindowSystem::Get()) {
@@ -331,6 +347,12 @@ void QirWebView::OnPageFailed() {
     if (m_visible) FillWindow();
 }
 
+void QirWebView::ShowSpinner(bool spinning) {
+    if (!spinning && !m_spinnerShown) return;
+    m_spinnerShown = spinning;
+    ShowActivityIndicator(spinning, m_storeReferrals ? kMoreGamesSpinnerHeight : kSpinnerHeight);
+}
+
 bool QirWebView::IsSpinning() const {
     return m_navigating || (IsLoading() && !m_error);
 }
@@ -343,6 +365,7 @@ void QirWebView::Show() {
     if (m_visible) return;
     m_visible = true;
     Visible() = this;
+    ShowSpinner(IsSpinning());
     QirWindowSystem* windows = QirWindowSystem::Get();
     if (!windows) return;
     windows->SetNotificationWindow(QirWindowSystem::FindWindowOrWarn(kWindow), 1);
@@ -350,6 +373,7 @@ void QirWebView::Show() {
 }
 
 void QirWebView::FillWindow() {
+    ShowSpinner(m_visible && IsSpinning());
     QirWindow* window = QirWindowSystem::FindWindow(kWindow);
     NuvUINode* root = window ? window->GetRootNode() : nullptr;
     if (!root) return;
@@ -374,17 +398,21 @@ void QirWebView::FillWindow() {
         if (label.empty()) NuvTranslationManager::Translate(label, nullptr, "[ID_SOCIAL_OPEN_LINK]");
         SetText(Tagged(root, tag), label);
     }
-    if (NuvUINode* spinner = Tagged(root, "WebPageSpinner")) spinner->SetVisible(IsSpinning());
     // The more-games page is left by its back button, every other page by
-    // the cross.
+    // the cross in its top-left corner.
     if (NuvUINode* back = Tagged(root, "WebPageBack")) back->SetVisible(m_storeReferrals);
-    if (NuvUINode* cross = Tagged(root, "WebPageClose")) cross->SetVisible(!m_storeReferrals);
+    if (NuvUINode* cross = Tagged(root, "WebPageClose")) {
+        cross->SetVisible(!m_storeReferrals);
+        const float inset = IsPhone() ? kPhoneCloseInset : kTabletCloseInset;
+        cross->SetPosition({inset, inset, 0.0f});
+    }
 }
 
 void QirWebView::Hide() {
     m_navigating = false;
     m_link.reset();
     m_page.reset();
+    ShowSpinner(false);
     if (!m_visible) return;
     if (Visible() == this) Visible() = nullptr;
     if (QirWindowSystem* windows = QirWindowSystem::Get()) {
@@ -396,19 +424,26 @@ void QirWebView::Hide() {
 }
 
 void QirWebView::OnLinkClicked(const NuvString& link) {
-    if (m_navigating) return;
     const std::string address(link.c_str());
-    if (m_storeReferrals && address.find("itunes") == std::string::npos &&
-        !EndsWithHost(HostOf(address), StoreHost().c_str())) {
+    // The more-games page resolves its store links and loads any other; every
+    // other page resolves a link, and loads one clicked while another
+    // resolves (which still opens outside once it has).
+    const bool resolve = m_storeReferrals ? address.find("itunes") != std::string::npos ||
+                                                EndsWithHost(HostOf(address), StoreHost().c_str())
+                                          : !m_navigating;
+    if (!resolve) {
         m_url = link;
         Preload();
         if (m_visible) FillWindow();
         return;
     }
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QiriOSWebView starting load to URL %s", link.c_str());
+    // A store link tapped while another resolves takes its place.
     m_link = std::make_unique<LinkConnection>(this, std::string(link.c_str()));
     if (!m_link->Start()) {
         m_link.reset();
+        m_navigating = false;
+        if (m_visible) FillWindow();
         return;
     }
     m_navigating = true;
@@ -418,6 +453,8 @@ void QirWebView::OnLinkClicked(const NuvString& link) {
 void QirWebView::OnLinkFinished(bool ok) {
     const std::string target = m_link ? m_link->GetFinalURL(m_storeReferrals) : std::string();
     m_navigating = false;
+    // The spinner stops before anything else shows.
+    ShowSpinner(m_visible && IsSpinning());
     if (!ok && m_storeReferrals) {
         ShowStoreOfflineAlert();
         return;

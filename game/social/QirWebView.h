@@ -1,8 +1,11 @@
 #pragma once
-// One web page shown over the game: the window "RootNotificationWindow/WebPage"
-// of the bundle with the page's title, its text (the HTML reduced to text, at
-// most kMaxTextLength characters of at most kMaxPageBytes received), up to
-// kMaxLinks of its links as buttons, a close button and a loading spinner.
+// One web page shown over the game, full screen: the window
+// "RootNotificationWindow/WebPage" of the bundle with the page's title, its
+// text (the HTML reduced to text, at most kMaxTextLength characters of at most
+// kMaxPageBytes received), up to kMaxLinks of its links as buttons and a close
+// cross in its top-left corner (3 points in on phones, 6 on tablets); the
+// game's activity spinner turns in the middle of the page while the page
+// loads or a link resolves.
 //
 //     QirWebView* view = new QirWebView(NuvString("https://promo.zovrun.invalid/page"));
 //     view->Preload();                 // fetch starts; IsLoading() until it ends
@@ -12,7 +15,8 @@
 // A clicked link is not loaded in the view: its address is resolved through
 // its redirects, one at a time; a redirect to the store host ends the chain at
 // once. The last address reached opens outside the game (the URL opener) and
-// the view closes. A link that does not redirect opens its own address.
+// the view closes. A link that does not redirect opens its own address. A
+// link clicked while another resolves loads in the view.
 // Loading counter: Preload sets 1 (the outer request), the page load adds 1 and
 // its end takes 1 off, dropping a remaining 1 to 0; a failed page sets the
 // error and leaves the counter as it was.
@@ -46,8 +50,9 @@ public:
     bool IsLoading() const;
     bool IsVisible() const { return m_visible; }
     bool HasError() const { return m_error; }
-    // The loading line shows: loading or following a link, not after a failed page
-    // (whose text then says it could not be reached).
+    // The spinner turns (while the view is visible): loading or following a
+    // link, not after a failed page (whose text then says it could not be
+    // reached).
     bool IsSpinning() const;
     bool IsNavigating() const { return m_navigating; }
     int GetLoadingCount() const { return m_loading; }
@@ -63,13 +68,17 @@ public:
     // button) replace the page's own words where the tables hold them.
     void SetTextKeys(const NuvString& prefix) { m_textKeys = prefix; }
 
-    // A link of the page was clicked: ignored while another link resolves.
+    // A link of the page was clicked: resolved, or loaded in the view while
+    // another link resolves.
     void OnLinkClicked(const NuvString& link);
     // The more-games page's links: an address holding "itunes" (or the store
-    // host) is resolved as a store referral, which opens the last redirect's
-    // address only (none: nothing opens) and shows an alert that the store
-    // is offline when it fails; every other link loads in the view. The page
-    // then shows its back button instead of the close cross.
+    // host) is resolved as a store referral (a later one takes the place of
+    // one still resolving), which opens the last redirect's address only
+    // (none: nothing opens) and shows an alert that the store is offline when
+    // it fails; every other link loads in the view. The page then shows its
+    // back button (72 x 37, 82 and 47 points in from its bottom-right
+    // corner) instead of the close cross, and its spinner turns at 0.9 of
+    // its height.
     void SetStoreReferrals(bool on) { m_storeReferrals = on; }
 
     // The language of the game's texts ("en", "fr", "de", ...): the one
@@ -115,6 +124,9 @@ private:
     void OnPageLoaded(const std::string& body);
     void OnPageFailed();
     void OnLinkFinished(bool ok);
+    // Shows or stops the game's activity spinner for the view (stopping only
+    // one the view showed).
+    void ShowSpinner(bool spinning);
     // Tells the player whether a clicked link's page opened outside the game.
     static void TellOpened(bool opened);
     // A store referral that failed: an alert, with no title, that the store
@@ -134,6 +146,7 @@ private:
     bool m_shown = false;
     bool m_navigating = false;
     bool m_storeReferrals = false;
+    bool m_spinnerShown = false;
     std::unique_ptr<PageLoad> m_page;
     std::unique_ptr<LinkConnection> m_link;
 };

@@ -5,6 +5,7 @@
 //   /xpromo/?...&last_id=<id>&...     {"ResponseObject":{"id":"<id>","url":"<page>"}}
 //   /xpromo/<id>                      a cross-promotion page
 //   /moregames/ios?games[]=<code>     the more-games page
+//   /itunes/<code>                    302 to the studio's game's store page
 //   /catalogue_6.0/staticProductList.json
 //                                     the store's product list
 //                                     (ZovProductList.h)
@@ -164,6 +165,16 @@ void RegisterPromotions(ZovServerContext& context, ZovServerRouter& router) {
         Send(
             reply, "text/html; charset=utf-8",
             ZovContentPages::MoreGamesPage(context.baseAddress, context.options.gameId, AskedLanguage(call)));
+    });
+    // A game's store link on the more-games page: sent on to its store page.
+    router.Read("/itunes/*", [&context](const ZovGetCall& call, ZovRawReply& reply) {
+        std::string code, page;
+        if (Middle(call.path, "/itunes/", "", code))
+            page = ZovContentPages::StorePage(context.options.storeWebHost, code);
+        if (page.empty()) return reply.Fail(404, 404, "no such game");
+        Send(reply, "text/html; charset=utf-8", "<a href=\"" + page + "\">" + page + "</a>");
+        reply.status = 302;
+        reply.location = page;
     });
 }
 

@@ -209,6 +209,12 @@ std::string ZovContentPages::PromotionPage(const std::string& base, int id) {
     return Html(promotion.title, {promotion.text}, {{promotion.linkText, base + promotion.linkPath}});
 }
 
+std::string ZovContentPages::StorePage(const std::string& storeHost, const std::string& code) {
+    for (const StudioGame& game : kGames)
+        if (code == game.code) return "https://" + storeHost + "/app/" + code;
+    return std::string();
+}
+
 std::string ZovContentPages::MoreGamesPage(const std::string& base, const std::string& askingGame,
                                            const std::string& language) {
     std::vector<std::string> paragraphs;

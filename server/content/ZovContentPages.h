@@ -35,8 +35,13 @@ std::string NewsPage(const std::string& base, int n, const std::string& language
 int NextPromotion(int lastId);
 std::string PromotionPage(const std::string& base, int id);
 // The studio's games but the asking one (its short code), each with its
-// store link.
+// store link: the server's "/itunes/<code>", which redirects to the game's
+// page on the store (StorePage).
 std::string MoreGamesPage(const std::string& base, const std::string& askingGame,
                           const std::string& language = "en");
+// The store page of the studio's game of that short code on the store's web
+// host ("https://<host>/app/<code>"); "" for a code that is no game of the
+// studio's.
+std::string StorePage(const std::string& storeHost, const std::string& code);
 
 }  // namespace ZovContentPages

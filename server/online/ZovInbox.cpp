@@ -26,7 +26,9 @@ bool ZovInbox::Put(int64_t userId, const std::string& topic, int type, const std
 }
 
 std::string ZovInbox::SponsorBannerData() const {
-    std::string data = std::string("{\"banner_image\":\"") + ZovBannerPayload::kImageName + "\"";
+    // The banner runs the sponsor's promotion in the game ("enable_dd").
+    std::string data =
+        std::string("{\"banner_image\":\"") + ZovBannerPayload::kImageName + "\",\"enable_dd\":\"true\"";
     // Only an operator's certificate makes the server's pages open in a
     // browser; the self-made authority is trusted by the game alone.
     if (!m_context.options.certificateFile.empty()) {

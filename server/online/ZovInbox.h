@@ -54,8 +54,9 @@ public:
     static constexpr int kAdVideoLimit = 5;
     static constexpr int kMaxMessages = 100;
     // The main menu's sponsor banner: its data names the picture inside the
-    // payload ("banner_image") and, on a server with an operator's
-    // certificate, the page a click opens ("click_url").
+    // payload ("banner_image"), switches the sponsor's promotion on
+    // ("enable_dd": "true") and, on a server with an operator's certificate,
+    // names the page a click opens ("click_url").
     static constexpr int kSponsorBannerType = 100;
     static constexpr const char* kSponsorBannerTopic = "sponsor_banner";
     static constexpr int64_t kSponsorBannerDays = 30;

@@ -198,10 +198,6 @@ const Listed kMendedElsewhere[] = {
      "h-pages"},
     {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp", "[ID_GAME_CENTER_DISABLED]",
      "h-pages"},
-    // h-online: the more-games page's store links.
-    {"server links are served", "server /moregames/ios", "/itunes/zov1", "h-online"},
-    {"server links are served", "server /moregames/ios", "/itunes/qlm", "h-online"},
-    {"server links are served", "server /moregames/ios", "/itunes/twl", "h-online"},
 };
 
 // ---- the sources' names -----------------------------------------------------

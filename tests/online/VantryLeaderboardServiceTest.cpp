@@ -142,4 +142,62 @@ TEST_F(VantryLeaderboardTest, PagesKeepOnlyRowsWithAPlainScore) {
     EXPECT_TRUE(Page::seen.empty());
 }
 
+// A session the server forgot or ended: the call completes with the refusal,
+// the user signs in again and the call is sent once more with the new
+// session. It is not sent a third time, nor after a sign-in that failed.
+TEST_F(VantryLeaderboardTest, ACallRefusedForItsSessionIsSentAgainAfterTheNewSignIn) {
+    struct Errors : VantryLeaderboardSubmit {
+        explicit Errors(std::vector<int>* out) : out(out) {}
+        void OnComplete() override { out->push_back(errorCode); }
+        std::vector<int>* out;
+    };
+    struct Case {
+        const char* what;
+        int code;
+        bool refusedAgain;
+        bool signInFails;
+        size_t sends;
+        std::vector<int> errors;
+    };
+    const Case cases[] = {
+        {"forgotten", 1101, false, false, 2, {1101, 0}},
+        {"ended", 1100, false, false, 2, {1100, 0}},
+        {"refused again", 1101, true, false, 2, {1101, 1101}},
+        {"sign-in failed", 1101, false, true, 1, {1101}},
+    };
+    LogInDevice();
+    std::shared_ptr<VantryUserService> users = m_client->GetService<VantryUserService>();
+    int session = 1;
+    for (const Case& c : cases) {
+        const size_t postsBefore = m_server->RequestsFor(VantryLeaderboardService::kPostPath).size();
+        const size_t loginsBefore = m_server->RequestsFor("/user/login").size();
+        m_server->Script(VantryLeaderboardService::kPostPath, Reply{200, vtest::ErrorReply(c.code)});
+        m_server->Script(VantryLeaderboardService::kPostPath,
+                         c.refusedAgain ? Reply{200, vtest::ErrorReply(c.code)}
+                                        : Reply{200, R"({"score_detail":{"new_best":"1","best_rank":"1",)"
+                                                     R"("best_score":"5","global_best_score":"5"}})"});
+        const std::string next = "s" + std::to_string(++session);
+        m_server->Script("/user/login", c.signInFails
+                                            ? Reply{200, vtest::ErrorReply(500)}
+                                            : Reply{200, vtest::LoginReply("login", "u1", next.c_str())});
+        // A second refusal signs in again too, with nothing left to send.
+        if (c.refusedAgain)
+            m_server->Script("/user/login", Reply{200, vtest::LoginReply("login", "u1", "s9")});
+        std::vector<int> errors;
+        m_boards->PostScore(5, "ZOV2_SingleWish_AllWorlds", new Errors(&errors));
+        WaitFor("/user/login", loginsBefore + (c.refusedAgain ? 2 : 1));
+        const std::vector<Received> posts = m_server->RequestsFor(VantryLeaderboardService::kPostPath);
+        ASSERT_EQ(posts.size() - postsBefore, c.sends) << c.what;
+        EXPECT_EQ(errors, c.errors) << c.what;
+        EXPECT_EQ(users->GetRequestsAwaitingSignIn(), 0u) << c.what;
+        if (c.sends == 2) {
+            EXPECT_EQ(Text(Message(VantryLeaderboardService::kPostPath, postsBefore + 1), "session_id"), next)
+                << c.what;
+        }
+        EXPECT_EQ(users->GetLoginStatus(),
+                  c.signInFails ? VantryUserService::LOGIN_FAILED : VantryUserService::LOGGED_IN)
+            << c.what;
+    }
+}
+
 }  // namespace

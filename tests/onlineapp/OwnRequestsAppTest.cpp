@@ -89,16 +89,10 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
     int waited = 0;
     // The game stays offline until the other program is at work.
     QirLinuxReachability::OverrideMachineFlags(0);
-    // Waits for the condition for at most that many seconds of this machine's
-    // time (frames run at any pace), then goes on either way; the waits add
-    // up to less than the test's time limit, so a failure is reported.
+    // The waits add up to less than the test's time limit, so a failure is
+    // reported.
     auto within = [&deadline](int seconds, std::function<bool()> done) {
-        return [&deadline, seconds, done] {
-            if (deadline == Clock::time_point()) deadline = Clock::now() + std::chrono::seconds(seconds);
-            if (!done() && Clock::now() < deadline) return false;
-            deadline = Clock::time_point();
-            return true;
-        };
+        return wholeapp::Within(deadline, seconds, std::move(done));
     };
     auto playOn = [&app, &waited] {
         const bool beat = ++waited % 30 == 1;

@@ -262,6 +262,40 @@ TEST_F(ServerOnlineTest, FacebookSignInWithLocalSocialAccountLinksThePlayer) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM users"), users);
 }
 
+// The server forgets the player's session (its rows lost, as with a replaced
+// database) or the session outlives its lifetime and is pruned: the next
+// score is refused with the code that has the client sign in again, and the
+// client sends it once more with the new session, where it lands.
+TEST_F(ServerOnlineTest, AScoreOnASessionTheServerForgotLandsAfterANewSignIn) {
+    StartServerClient();
+    const int64_t me = MyId();
+    struct Case {
+        const char* what;
+        std::function<void()> forget;
+    };
+    const Case cases[] = {
+        {"forgotten", [&] { EXPECT_TRUE(Storage().Prepare("DELETE FROM sessions").Run()); }},
+        {"outlived", [&] { m_now += ZovAccounts::kSessionLifetime + 120; }},
+    };
+    int score = 7000;
+    for (const Case& c : cases) {
+        const NuvString before = Users()->GetCurrentUser()->m_sessionId;
+        c.forget();
+        std::vector<Posted> posts;
+        Boards()->PostScore(++score, kBoard, new Submit(&posts));
+        ASSERT_TRUE(PumpUntil([&] { return posts.size() == 2; })) << c.what;
+        Settle();
+        EXPECT_EQ(posts[0].errorCode, 1101) << c.what;
+        EXPECT_EQ(posts[1].errorCode, 0) << c.what;
+        EXPECT_EQ(posts[1].bestScore, score) << c.what;
+        EXPECT_EQ(Users()->GetLoginStatus(), VantryUserService::LOGGED_IN) << c.what;
+        EXPECT_NE(Users()->GetCurrentUser()->m_sessionId, before) << c.what;
+        EXPECT_EQ(MyId(), me) << c.what;
+        EXPECT_EQ(Count("SELECT MAX(score) FROM online_scores WHERE user_id = ? AND period = 0", me), score)
+            << c.what;
+    }
+}
+
 TEST_F(ServerOnlineTest, ScorePostIsIdempotentAndPagesRankThePlayerAmongRivals) {
     StartServerClient();
     const int64_t me = MyId();
@@ -318,7 +352,8 @@ TEST_F(ServerOnlineTest, ScorePostIsIdempotentAndPagesRankThePlayerAmongRivals) 
 }
 
 // Requests the client would never send: each is refused with a 4xx and a JSON
-// error, and changes nothing.
+// error (an unknown session with the error that signs the client in again),
+// and changes nothing.
 TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
     StartServerClient();
     const std::string session = Users()->GetCurrentUser()->m_sessionId.c_str();
@@ -355,7 +390,7 @@ TEST_F(ServerOnlineTest, RefusesBadRequestsWithJsonErrors) {
     };
     const std::vector<Case> cases = {
         {"bad signature", "/leaderboards/post", signedBody(post("5", session), "0000"), 401},
-        {"unknown session", "/leaderboards/post", signedBody(post("5", "feedface"), key), 401},
+        {"unknown session", "/leaderboards/post", signedBody(post("5", "feedface"), key), 200},
         {"malformed JSON", "/leaderboards/post", signedBody("{\"leaderboards\":{\"name\":", key), 400},
         {"oversized body", "/leaderboards/post", signedBody(post(std::string(20000, '7'), session), key),
          413},

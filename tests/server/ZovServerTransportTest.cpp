@@ -827,8 +827,11 @@ TEST_F(ServerTransport, NoncesAndSessionsArePrunedAsTheClockMoves) {
     EXPECT_EQ(Echo().status, 200);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM nonces"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 4);
+    // Thirty days on they are gone: the client is told to sign in again.
     m_now += 30 * 86400;
-    EXPECT_EQ(Echo("\"session_id\":\"s5\",").status, 401);
+    const RawClient::Answer pruned = Echo("\"session_id\":\"s5\",");
+    EXPECT_EQ(pruned.status, 200);
+    EXPECT_NE(pruned.body.find("{\"error\":{\"code\":\"1101\""), std::string::npos) << pruned.body;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM sessions"), 0);
 }
 

@@ -134,6 +134,10 @@ TEST_F(SponsorBannerTest, BannerIsDownloadedUnpackedStoredAndAfterARestartReplay
     NuvString image;
     EXPECT_TRUE(banner->GetData().FindChild("banner_image").GetString(image));
     EXPECT_EQ(image, "banner.png");
+    // It runs the sponsor's promotion in the game.
+    NuvString promotion;
+    EXPECT_TRUE(banner->GetData().FindChild("enable_dd").GetString(promotion));
+    EXPECT_EQ(promotion, "true");
     // Pages under its own authority open in no browser: no page to open.
     EXPECT_FALSE(banner->GetData().FindChild("click_url").IsValid());
 

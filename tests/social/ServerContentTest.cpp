@@ -18,9 +18,11 @@
 #include "CommunityRequestSigner.h"
 #include "HuxNewsFeed.h"
 #include "NuvHttpTransfer.h"
+#include "NuvAlertView.h"
 #include "NuvMainRunLoop.h"
 #include "NuvResourceSet.h"
 #include "NuvTextureResource.h"
+#include "NuvURLOpener.h"
 #include "QirCrossPromo.h"
 #include "QirEventsManager.h"
 #include "QirFacebook.h"
@@ -30,6 +32,7 @@
 #include "QirMoreGames.h"
 #include "QirProfileStore.h"
 #include "QirReachabilityObserver.h"
+#include "QirServiceConfig.h"
 #include "QirSocialFacebook.h"
 #include "QirSocialProfile.h"
 #include "QirWebDownloader.h"
@@ -235,6 +238,21 @@ TEST_F(ContentTest, CrossPromotionPageAndMoreGamesPageComeOverHttps) {
     const std::string text = moreGames.GetView()->GetText().c_str();
     EXPECT_NE(text.find("Zovrun: "), std::string::npos) << text;
     EXPECT_EQ(text.find("Zovrun 2"), std::string::npos) << text;
+    // Each store link is sent on to its game's page on the store's web host,
+    // which the platform is asked to open; the page stays.
+    ClearOpenedURLs();
+    for (const NuvString& link : moreGames.GetView()->GetLinks()) {
+        moreGames.GetView()->OnLinkClicked(link);
+        ASSERT_TRUE(PumpUntil([&] { return !moreGames.GetView()->IsNavigating(); })) << link.c_str();
+    }
+    EXPECT_EQ(NuvAlertPresenter::GetFront(), nullptr);
+    const std::vector<NuvString> stores = {"https://" QIR_STORE_WEB_HOST "/app/zov1",
+                                           "https://" QIR_STORE_WEB_HOST "/app/qlm",
+                                           "https://" QIR_STORE_WEB_HOST "/app/twl"};
+    EXPECT_EQ(GetOpenedURLs(), stores);
+    EXPECT_TRUE(moreGames.GetView()->IsVisible());
+    ClearOpenedURLs();
+    EXPECT_EQ(Fetch(Base() + "/itunes/zov9").status, 404);
     moreGames.GetView()->Hide();
 }
 

@@ -10,6 +10,7 @@
 #include "NuvMainRunLoop.h"
 #include "NuvURLOpener.h"
 #include "QirMoreGames.h"
+#include "QirStorePlatform.h"
 #include "QirWebView.h"
 
 namespace {
@@ -125,7 +126,11 @@ TEST_F(WebViewTest, ALinkRedirectedToTheStoreHostOpensOutsideAndCloses) {
     view.Show();
     view.OnLinkClicked(view.GetLinks()[0]);
     EXPECT_TRUE(view.IsNavigating());
-    view.OnLinkClicked(view.GetLinks()[1]);  // ignored while navigating
+    // A link clicked while the first resolves loads in the page; the first
+    // still opens outside once resolved.
+    view.OnLinkClicked(NuvString((m_server.Base() + "/page").c_str()));
+    EXPECT_EQ(view.GetLoadingCount(), 2);
+    EXPECT_TRUE(view.IsNavigating());
     ASSERT_TRUE(PumpUntil([&] { return !view.IsNavigating(); }));
     ASSERT_EQ(GetOpenedURLs().size(), 1u);
     EXPECT_EQ(GetOpenedURLs()[0], store.c_str());
@@ -133,6 +138,38 @@ TEST_F(WebViewTest, ALinkRedirectedToTheStoreHostOpensOutsideAndCloses) {
     EXPECT_TRUE(view.IsShown());
     // The store's address itself was never asked for.
     for (const std::string& target : m_server.Requests()) EXPECT_NE(target, "/app/zovrun");
+}
+
+// The game's spinner turns over a shown page while it loads and while a link
+// resolves: in the middle of a page, at 0.9 of the more-games page's height.
+// It stops once nothing loads and when the page closes; a page loading
+// unseen turns none.
+TEST_F(WebViewTest, TheSpinnerTurnsWhileAShownPageLoadsOrALinkResolves) {
+    const std::string store = "http://localhost:" + std::to_string(m_server.Port()) + "/app/zovrun";
+    m_server.Serve("/page", kPage);
+    m_server.Redirect("/go", store);
+    QirWebView view(NuvString((m_server.Base() + "/page").c_str()));
+    view.Preload();
+    EXPECT_FALSE(IsActivityIndicatorShown());
+    view.Show();
+    EXPECT_TRUE(IsActivityIndicatorShown());
+    EXPECT_EQ(GetActivityIndicatorFraction(), 0.5f);
+    ASSERT_TRUE(PumpUntil([&] { return !view.IsLoading(); }));
+    EXPECT_FALSE(IsActivityIndicatorShown());
+    view.OnLinkClicked(view.GetLinks()[0]);
+    EXPECT_TRUE(IsActivityIndicatorShown());
+    ASSERT_TRUE(PumpUntil([&] { return !view.IsNavigating(); }));
+    EXPECT_TRUE(view.IsShown());
+    EXPECT_FALSE(IsActivityIndicatorShown());
+
+    m_server.Serve("/moregames/ios", "<a href=\"/itunes/one\">one</a>");
+    QirMoreGames moreGames;
+    moreGames.SetPageData(QirMoreGames::MakeParameters(NuvString(m_server.Base().c_str()), "zov2"));
+    moreGames.Show();
+    EXPECT_TRUE(IsActivityIndicatorShown());
+    EXPECT_EQ(GetActivityIndicatorFraction(), 0.9f);
+    moreGames.GetView()->Hide();
+    EXPECT_FALSE(IsActivityIndicatorShown());
 }
 
 TEST_F(WebViewTest, LinkOutcomes) {
@@ -212,6 +249,7 @@ TEST_F(WebViewTest, MoreGamesReusesItsViewAndResolvesStoreReferrals) {
     EXPECT_EQ(alert->GetButtonTitle(), "[ID_POPUP_OK]");
     EXPECT_EQ(alert->GetCallback(), nullptr);  // its button only closes it
     EXPECT_TRUE(view->IsVisible());
+    EXPECT_FALSE(IsActivityIndicatorShown());
     NuvAlertPresenter::Withdraw(alert);
     // Any other link loads in the page.
     view->OnLinkClicked(view->GetLinks()[1]);

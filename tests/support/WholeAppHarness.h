@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -52,6 +53,21 @@
 #include "../platform/SDLEventsTestSupport.h"
 
 namespace wholeapp {
+
+// A step's condition that waits for done at most that many seconds of this
+// machine's time (frames run at any pace), then lets the scenario go on
+// either way, so that the step's record tells whether done came true. The
+// deadline is the scenario's one running wait, shared by its steps.
+inline std::function<bool()> Within(std::chrono::steady_clock::time_point& deadline, int seconds,
+                                    std::function<bool()> done) {
+    using Clock = std::chrono::steady_clock;
+    return [&deadline, seconds, done] {
+        if (deadline == Clock::time_point()) deadline = Clock::now() + std::chrono::seconds(seconds);
+        if (!done() && Clock::now() < deadline) return false;
+        deadline = Clock::time_point();
+        return true;
+    };
+}
 
 struct Step {
     Step(std::string label_, std::function<bool()> ready_, std::function<void()> act_, int settle_ = 10,
