@@ -100,6 +100,9 @@ public:
     bool IsStoreAvailable() const;
     void PurchaseProduct(const NuvString& id);
     void DownloadPayload(const NuvString& id);
+    // The player called a download wait off: the queued product downloads
+    // are dropped and the running one is cancelled.
+    void CancelPayloadDownloads();
     void RestorePurchases();
     bool CategoryContainsNewProduct(const NuvString& category) const;
     void ViewedCategoryProducts(const NuvString& category);
