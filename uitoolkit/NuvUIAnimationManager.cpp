@@ -136,6 +136,14 @@ void NuvUIAnimationManager::PlayAnimation(NuvUINode* node, const char* name, boo
            node ? node->GetNodeName().c_str() : "-");
 }
 
+void NuvUIAnimationManager::RunAnimation(NuvUINode* node, const char* name, bool forwards) {
+    if (!node || !name) return;
+    if (NuvUIAnimationInstance* playing = FindPlaying(node, name, false))
+        playing->m_reversed = !forwards;
+    else
+        PlayAnimation(node, name, forwards);
+}
+
 void NuvUIAnimationManager::PlaySpawnedAnimation(NuvUINode* node, NuvEVDSContainer* container,
                                                  bool forwards) {
     if (!container) return;

@@ -68,6 +68,11 @@ public:
     // at the time of its last event.
     void PlayContainer(NuvEVDSContainer* container, NuvUINode* node, bool forwards);
 
+    // Turns the node's unfinished animation of that name to the direction (it
+    // keeps its time), else plays it in that direction: a node shown and
+    // hidden again in quick turns keeps one animation.
+    void RunAnimation(NuvUINode* node, const char* name, bool forwards);
+
     void StopAllAnimations(NuvUINode* node);
     // includeFinished false leaves finished animations to the next update.
     void StopAnimationsOnNode(NuvUINode* node, bool includeFinished);

@@ -214,6 +214,12 @@ function ZovStoreRestore(node, values)
     STRestorePurchases()
 end
 
+-- The download wait's Cancel and Escape: the download stops, the wait closes.
+function ZovDownloadCancel(node, values)
+    GAPopupCloseSound()
+    CancelDownload()
+end
+
 -- The music store: a click on a track selects it (and previews it), and the
 -- selected track's buttons buy, download or equip it.
 function ZovMusicStoreEnter(node, values)

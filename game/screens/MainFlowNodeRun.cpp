@@ -17,12 +17,10 @@
 #include "GameProfile.h"
 #include "GameReporting.h"
 #include "GhostTrailComponent.h"
-#include "NuvApplicationParameters.h"
 #include "NuvLog.h"
 #include "NuvUIAnimationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
-#include "ModelUtilities.h"
 #include "ObjectFollowComponent.h"
 #include "ObjectKindDefinition.h"
 #include "PropComponent.h"
@@ -48,13 +46,6 @@ namespace {
 
 // "past_life_trail_effect", shown with the past life's ghost trail.
 constexpr int kPastLifeTrailEffect = 27;
-
-// The equipped trail part's texture while its file is there, else the plain ribbon.
-NuvString TrailTexture(const CustomisationManager* customisation) {
-    const CustomisationPart* part = customisation ? customisation->GetChosenPart(SLOT_TRAIL) : nullptr;
-    if (part && !PartTextureFile(part->hiTexture.c_str()).empty()) return part->hiTexture;
-    return NuvString("trail_ribbon_01");
-}
 }  // namespace
 
 void MainFlowNode::UpdateIntro() {
@@ -320,29 +311,18 @@ void MainFlowNode::StopRun() {
 void MainFlowNode::CreateUnicorn(const NuvVector3& position) {
     if (!m_world) return;
     DestroyUnicorn();
-    // The equipped parts, drawn with their animation layers.
+    // The equipped parts, drawn with their animation layers, and the ribbon.
     UnicornDescription description;
     description.withAnimation = true;
-    const CustomisationManager* customisation =
-        m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr;
-    if (customisation) {
-        description.bodyPath = customisation->GetChosenAsset(SLOT_BODY);
-        description.hornPath = customisation->GetChosenAsset(SLOT_HORN);
-        description.manePath = customisation->GetChosenAsset(SLOT_MANE);
-        description.wingsPath = customisation->GetChosenAsset(SLOT_WINGS);
-    }
+    description.withTrail = true;
+    if (const CustomisationManager* customisation =
+            m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr)
+        DescribeChosenUnicorn(*customisation, description);
     QirGameObject* object = CreateUnicornObject(kWorldHeap, m_world, description);
     if (!object) return;
     object->GetPositionForWrite() = position;
     UnicornComponent* unicorn = QirCreateComponent<UnicornComponent>(object, m_services.profile);
     if (!unicorn) return;
-    TrailParameters ribbon;
-    ribbon.texture = TrailTexture(customisation);
-    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-    if (parameters && parameters->m_framebufferHeight > 0 &&
-        float(parameters->m_framebufferWidth) / float(parameters->m_framebufferHeight) > 1.5f)
-        ribbon.points = 26;
-    QirCreateComponent<TrailComponent>(object, ribbon);
     if (auto* shadow = QirCreateComponent<ShadowComponent>(object)) shadow->SetEnabled(true);
     unicorn->Reset();
     m_unicorn = object;
@@ -503,7 +483,7 @@ void MainFlowNode::CreatePastLifeTrail() {
     if (!IsBoostActive(GameProfile::BOOST_PAST_LIFE_TRAIL) || m_trails->GetPreviousPath().size() < 2) return;
     TrailParameters ghost;
     ghost.texture =
-        TrailTexture(m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr);
+        ChosenTrailRibbon(m_services.profile ? m_services.profile->GetCustomisationManager() : nullptr);
     ghost.width = 1.0f;
     ghost.points = 48;
     ghost.additive = false;

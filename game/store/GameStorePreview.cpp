@@ -7,6 +7,7 @@
 #include "DestroyOnAnimationEndComponent.h"
 #include "EffectDefinition.h"
 #include "GryCamera.h"
+#include "ModelUtilities.h"
 #include "NuvResourceSet.h"
 #include "ObjectFollowComponent.h"
 #include "QirDaxonAnimationComponent.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kPreviewHeap = 3;
 constexpr int kWingsLayer = 3;
 constexpr float kTrailOffsetY = -0.6f;
+constexpr int16_t kUIEffectSortOrder = 26;
 const char* const kTrailAnimation = "effects/trails/trail_01/trail_01_customisation_defanim.bin";
 
 void PlayWingsUnfolded(QirGameObject* unicorn) {
@@ -75,14 +77,13 @@ QirGameObject* GameStorePreview::CreateBackground(QirGameWorld* world) {
 }
 
 QirGameObject* GameStorePreview::CreateUnicorn(QirGameWorld* world, const CustomisationManager& parts) {
-    UnicornDescription description;
-    description.bodyPath = parts.GetChosenAsset(SLOT_BODY);
-    description.hornPath = parts.GetChosenAsset(SLOT_HORN);
-    description.wingsPath = parts.GetChosenAsset(SLOT_WINGS);
-    description.manePath = parts.GetChosenAsset(SLOT_MANE);
     // No tail part: the chosen trail shows as the preview's own trail model
-    // (CreateTrail), as in a run the trail is the unicorn's ribbon alone.
+    // (CreateTrail) beside the unicorn's ribbon, as in a run.
+    UnicornDescription description;
+    DescribeChosenUnicorn(parts, description);
     description.withAnimation = true;
+    description.withTrail = true;
+    description.trailSetting = parts.IsChosenRibbon() ? 1 : 0;
     description.largeTextures = true;
     QirGameObject* unicorn = CreateUnicornObject(kPreviewHeap, world, description);
     if (!unicorn) return nullptr;
@@ -104,8 +105,8 @@ void GameStorePreview::ShowPart(QirGameObject* unicorn, int slot, const NuvStrin
     if (!unicorn) return;
     auto* animation = unicorn->GetComponent<UnicornAnimationComponent>();
     if (animation) animation->ClearControllers();
-    if (auto* renderable = unicorn->GetComponent<UnicornRenderableComponent>())
-        renderable->SetPart(slot, assetPath.c_str());
+    auto* renderable = unicorn->GetComponent<UnicornRenderableComponent>();
+    if (renderable && slot != SLOT_TRAIL) renderable->SetPart(slot, assetPath.c_str());
     if (animation) animation->RebuildForParts();
     PlayWingsUnfolded(unicorn);
 }
@@ -140,10 +141,12 @@ QirGameObject* GameStorePreview::SpawnEffect(QirGameWorld* world, int effectId, 
         CreateAnimatedModel(world, name, NuvVector3{position[0], position[1], position[2]}, NuvVector3{},
                             animationFile.c_str(), !effect.destroysItself);
     if (!object) return nullptr;
-    // The renderer sorts by camera; the UI camera's effects draw over the preview.
+    // An effect for the UI camera draws with it, over the preview.
     if (effect.uiCamera)
-        if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>())
+        if (auto* renderable = object->GetComponent<QirDaxonRenderableComponent>()) {
             renderable->SetCamera(world->GetUICamera());
+            SetModelSortOrder(renderable->GetModel(), kUIEffectSortOrder);
+        }
     if (effect.destroysItself) QirCreateComponent<DestroyOnAnimationEndComponent>(object, -1);
     if (effect.followsUnicorn && followTarget)
         QirCreateComponent<ObjectFollowComponent>(object, followTarget, NuvVector3{}, int(followArgument));

@@ -85,9 +85,9 @@ void MusicStore::OnClickItem(NuvUINode* item) {
 }
 
 void MusicStore::SelectItem(NuvUINode* previous, NuvUINode* item) {
-    if (previous) RunMenuAnimation(previous, ItemAnimation(previous), false);
+    if (previous) TurnMenuAnimation(previous, ItemAnimation(previous), false);
     m_selectedItem = item;
-    if (item) RunMenuAnimation(item, ItemAnimation(item), true);
+    if (item) TurnMenuAnimation(item, ItemAnimation(item), true);
     RefreshMusicList();
     if (!previous || !item || GetTextProperty(item, "type") != "MusicPurchase") return;
     const NuvString id = ProductIdOf(item);

@@ -43,6 +43,10 @@ public:
     void SetTrackResourceSetLoaded(QirStoreProduct* product, bool load);
     void EndPreview();
     void OnTrackInstalled(QirStoreProduct* product);
+    // The store's windows go when the store is left, the selected item with
+    // them: nothing is selected from then on (a track installed later is
+    // granted, not equipped).
+    void ForgetSelectedItem() { m_selectedItem = nullptr; }
 
     NuvUINode* GetSelectedItem() const { return m_selectedItem; }
     QirStoreProduct* GetCurrentTrack() const { return m_currentTrack; }

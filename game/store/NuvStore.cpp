@@ -509,6 +509,24 @@ void NuvStore::CancelPayloadDownload(const NuvString& productId) {
     }
 }
 
+void NuvStore::CancelPayloadDownloads() {
+    // The waiting ones first: the running one's end would start the next.
+    for (size_t i = 0; i < m_waitingDownloads.size();) {
+        if (m_waitingDownloads[i].storePayload) {
+            ++i;
+            continue;
+        }
+        const NuvString productId = m_waitingDownloads[i].productId;
+        m_waitingDownloads.erase(m_waitingDownloads.begin() + long(i));
+        NuvStoreProduct* product = FindProductById(productId);
+        if (m_storeDelegate && product) m_storeDelegate->OnPayloadDownloadCancelled(product);
+    }
+    if (!m_activeDownloader) return;
+    const NuvStoreProduct* running = m_activeDownloader->GetProduct();
+    if (m_activeDownloader->GetPayload() != &running->m_storePayload)
+        CancelPayloadDownload(running->m_productId);
+}
+
 void NuvStore::HandleDownloadProgress(NuvStoreProduct* product, NuvStoreProductPayload* payload,
                                       float increment) {
     product->m_progress += increment;

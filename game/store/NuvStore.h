@@ -93,6 +93,9 @@ public:
     bool DownloadStorePayload(const NuvString& productId);
     // Cancels the product's running or waiting download.
     void CancelPayloadDownload(const NuvString& productId);
+    // Cancels every product payload download, waiting or running (store
+    // payloads go on); each is reported cancelled.
+    void CancelPayloadDownloads();
     bool IsDownloadActive() const { return m_activeDownloader != nullptr; }
     // Whether a product payload (not a store payload) downloads or waits to.
     bool IsPayloadDownloadPending() const;

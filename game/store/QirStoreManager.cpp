@@ -4,6 +4,7 @@
 
 #include "AppGameProfile.h"
 #include "GameProfile.h"
+#include "NuvAny.h"
 #include "NuvFileSystem.h"
 #include "NuvIAPTransaction.h"
 #include "NuvLog.h"
@@ -29,6 +30,7 @@
 #include "QirWorldDefinition.h"
 #include "StoreAds.h"
 #include "StoreFlowNode.h"
+#include "StoreListSupport.h"
 #include "UnlockManager.h"
 
 const char* const QirStoreManager::kProductTypes[7] = {
@@ -312,6 +314,11 @@ void QirStoreManager::DownloadPayload(const NuvString& id) {
     if (!m_store || !m_store->DownloadPayload(id)) StartNextPayloadDownload();
 }
 
+void QirStoreManager::CancelPayloadDownloads() {
+    m_payloadQueue.clear();
+    if (m_store) m_store->CancelPayloadDownloads();
+}
+
 bool QirStoreManager::IsPayloadDownloadBusy() const {
     return m_store && m_store->IsPayloadDownloadPending();
 }
@@ -322,7 +329,13 @@ void QirStoreManager::RestorePurchases() {
         if (windows) windows->LaunchPopUp("popup_store_offline");
         return;
     }
-    if (windows) windows->LaunchPopUp("popup_downloading_content");
+    // A restore cannot be called off once asked: its wait offers no cancel.
+    if (NuvUINode* popup = windows ? windows->LaunchPopUp("popup_downloading_content") : nullptr) {
+        popup->SetProperty("onback", NuvAny(NuvString()));
+        const NuvString context = GetTextProperty(popup, "button_context");
+        if (NuvUINode* buttons = context.empty() ? nullptr : popup->GetChildByContext(context))
+            buttons->SetVisible(false);
+    }
     m_payloadQueue.clear();
     ShowActivityIndicator(true, kSpinnerFraction);
     if (m_store)

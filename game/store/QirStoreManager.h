@@ -103,6 +103,9 @@ public:
     bool IsStoreAvailable() const;
     void PurchaseProduct(const NuvString& id);
     void DownloadPayload(const NuvString& id);
+    // The player called a download wait off: the queued product downloads
+    // are dropped and the running one is cancelled.
+    void CancelPayloadDownloads();
     void RestorePurchases();
     // Whether a product of the category is new (first seen in a server list
     // and not viewed since).

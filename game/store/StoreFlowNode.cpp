@@ -328,6 +328,8 @@ void StoreFlowNode::OnExit() {
     m_entered = false;
     if (QirAudio* audio = QirAudio::Get()) audio->StopCategoryEvents("sfx");
     if (GameProfile* profile = Profile()) profile->Save();
+    // The music store's rows are this node's windows' nodes.
+    if (MusicStore* music = MusicStore::Get()) music->ForgetSelectedItem();
     m_windowName = "StoreMain";
 }
 
@@ -554,13 +556,13 @@ void StoreFlowNode::OnClickCustomisationButton(NuvUINode* node) {
 
 void StoreFlowNode::AnimateItemExpansion(NuvUINode* previous, NuvUINode* item) {
     if (previous && GetIntProperty(previous, "animated") == 1) {
-        RunMenuAnimation(previous->GetParent(), kExpandItemAnimation, false);
+        TurnMenuAnimation(previous->GetParent(), kExpandItemAnimation, false);
         SetIntProperty(previous, "animated", 0);
     }
     if (!item) return;
     if (GetIntProperty(item, "animatable") == 1) {
         SetIntProperty(item, "animated", 1);
-        RunMenuAnimation(item->GetParent(), kExpandItemAnimation, true);
+        TurnMenuAnimation(item->GetParent(), kExpandItemAnimation, true);
     } else {
         SetIntProperty(item, "animated", 0);
     }
@@ -602,9 +604,8 @@ void StoreFlowNode::ShowPart(const NuvString& productId) {
             if (m_previewTrail) g_preview->DestroyObject(m_previewWorld, m_previewTrail);
             m_previewTrail = nullptr;
             CreatePreviewTrail(part->resourceName);
-        } else {
-            g_preview->ShowPart(m_previewUnicorn, part->type, part->asset);
         }
+        g_preview->ShowPart(m_previewUnicorn, part->type, part->asset);
     }
     if (m_selectedItem) UpdateCustomisationItem(m_selectedItem);
 }
@@ -695,12 +696,17 @@ void StoreFlowNode::UpdatePreviewBanner(const NuvString& productId, bool afterEq
 }
 
 void StoreFlowNode::CancelDownload() {
+    QirStoreManager* store = Store();
     if (m_pendingDownload) {
-        if (QirStoreManager* store = Store())
-            if (store->GetStore()) store->GetStore()->CancelPayloadDownload(m_pendingDownload->m_productId);
+        if (store && store->GetStore())
+            store->GetStore()->CancelPayloadDownload(m_pendingDownload->m_productId);
         m_pendingDownload = nullptr;
     }
+    // The same wait stands for a track's download in the music store: the
+    // cancel stops whatever it waits for.
+    if (store) store->CancelPayloadDownloads();
     if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->DismissPopUp("popup_downloading_content");
+    ShowActivityIndicator(false, kSpinnerFraction);
 }
 
 void StoreFlowNode::OnPayloadEnded(QirStoreProduct* product) {

@@ -42,8 +42,9 @@ public:
     virtual QirGameObject* CreateTrail(QirGameWorld* world, const NuvString& modelName) = 0;
     virtual void DestroyObject(QirGameWorld* world, QirGameObject* object) = 0;
     // Clears the unicorn's animation controllers, puts the part's model (its
-    // asset path) on the slot, rebuilds the animation for the parts and plays
-    // "unfolded_wings" again.
+    // asset path) on the slot (a trail part, slot 2, has none on the unicorn:
+    // it shows as the trail model beside it), rebuilds the animation for the
+    // parts and plays "unfolded_wings" again.
     virtual void ShowPart(QirGameObject* unicorn, int slot, const NuvString& assetPath) = 0;
     virtual void SetRenderableVisible(QirGameObject* object, bool visible) = 0;
     // "ui/cameras/customisation_camera.bin" and "ui/cameras/ui_camera.bin".

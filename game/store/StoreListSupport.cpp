@@ -119,6 +119,11 @@ void RunMenuAnimation(NuvUINode* node, const char* name, bool forwards) {
         animations->PlayAnimation(node, name, forwards);
 }
 
+void TurnMenuAnimation(NuvUINode* node, const char* name, bool forwards) {
+    if (NuvUIAnimationManager* animations = node ? MenuAnimations() : nullptr)
+        animations->RunAnimation(node, name, forwards);
+}
+
 void StopMenuAnimations(NuvUINode* node) {
     if (NuvUIAnimationManager* animations = node ? MenuAnimations() : nullptr)
         animations->StopAllAnimations(node);

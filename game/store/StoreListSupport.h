@@ -42,6 +42,9 @@ void HideChildren(NuvUINode* node);
 // without a node or an animation manager); stops every animation on it.
 void RunMenuAnimation(NuvUINode* node, const char* name, bool forwards);
 void StopMenuAnimations(NuvUINode* node);
+// A row's opening (forwards) or closing: turns its animation still playing
+// round, else plays it, so that quick taps keep one animation on the row.
+void TurnMenuAnimation(NuvUINode* node, const char* name, bool forwards);
 
 // The populator registered under the name with the window system's populator
 // manager (which owns it), or null when there is no window system or no such

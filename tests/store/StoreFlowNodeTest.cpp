@@ -5,6 +5,8 @@
 #include "DaxonResources.h"
 #include "DestroyOnAnimationEndComponent.h"
 #include "GameStorePreview.h"
+#include "MusicStore.h"
+#include "RecordingMusicPlayer.h"
 #include "GryCamera.h"
 #include "NuvAny.h"
 #include "NuvFlowControlManager.h"
@@ -20,6 +22,11 @@
 #include "StoreManagerFixture.h"
 #include "UnicornAnimationComponent.h"
 #include "UnicornRenderableComponent.h"
+#include "../renderer/HeadlessRenderer.h"
+#include "GryModel.h"
+#include "GryRenderable.h"
+#include "TrailComponent.h"
+#include "UnicornFixture.h"
 
 namespace {
 
@@ -118,9 +125,9 @@ TEST_F(StoreNodeTest, BuyingAPartChargesEquipsAndCountsOnlyWhenAffordable) {
     }
 }
 
-// A part's download ends its wait on every outcome: a failure reported
-// before the request returns, a failure later on, an install; each frees the
-// next part's download in the same visit.
+// A part's download ends its wait on every outcome: cancelled from its wait,
+// a failure reported before the request returns, a failure later on, an
+// install; each frees the next part's download in the same visit.
 TEST_F(StoreNodeTest, APartDownloadEndsOnEveryOutcomeAndTheNextOneIsTaken) {
     const std::string zip = storetest::MakeZip({{"part.txt", "p"}});
     server.Serve("/trail.zip", {200, zip, true});
@@ -136,6 +143,15 @@ TEST_F(StoreNodeTest, APartDownloadEndsOnEveryOutcomeAndTheNextOneIsTaken) {
     StoreFlowNode* store = EnterStoreFlow(flow, app);
     ASSERT_EQ(GetActiveStoreFlowNode(), store);
 
+    // Cancelled: it stops, and nothing of it is installed.
+    store->DownloadPartPayload(NuvString("trail_camp"));
+    ASSERT_EQ(store->GetPendingDownload(), P("trail_camp"));
+    store->CancelDownload();
+    EXPECT_EQ(store->GetPendingDownload(), nullptr);
+    EXPECT_FALSE(manager->IsPayloadDownloadBusy());
+    EXPECT_FALSE(IsActivityIndicatorShown());
+    Turns(200);
+    EXPECT_FALSE(filetest::PathExists(docs + "/parts/x/part.txt"));
     // body_metal has no payload: its failure comes before the request returns.
     store->DownloadPartPayload(NuvString("body_metal"));
     EXPECT_EQ(store->GetPendingDownload(), nullptr);
@@ -150,6 +166,47 @@ TEST_F(StoreNodeTest, APartDownloadEndsOnEveryOutcomeAndTheNextOneIsTaken) {
     EXPECT_TRUE(PumpUntil([&] { return store->GetPendingDownload() == nullptr; }));
     EXPECT_EQ(filetest::ReadText(docs + "/parts/x/part.txt"), "p");
     EXPECT_FALSE(IsActivityIndicatorShown());
+    storetest::ReleaseTestApplication(app);
+}
+
+// A music store left with a track's download in flight: its rows go with
+// the store's windows, and the download ending after that grants the track
+// and touches no row (nothing is selected any more, nothing is equipped).
+TEST_F(StoreNodeTest, ATrackDownloadEndingAfterTheStoreIsLeftGrantsItAndReadsNoRow) {
+    server.Serve("/track.zip", {200, storetest::MakeZip({{"track.txt", "t"}}), true});
+    Open(storetest::FixtureCatalogue(
+        "," + storetest::Product("t_track", "MusicPurchase",
+                                 R"("payload_unlock_1":"purchased_music_sky_03","has_payload":"true",)"
+                                 R"("payload_destination_path":"music/t","payload_server_path":")" +
+                                     server.Url("/track.zip") + "\"")));
+    NuvFlowControlManager flow;
+    QirApplication* app = nullptr;
+    EnterStoreFlow(flow, app);
+    storetest::RecordingPlayer player;
+    MusicStore music(manager.get(), &player, profile.get());
+    app->m_musicStore = &music;
+    manager->GetHooks().trackInstalled = [&music](NuvStoreProduct* p) {
+        music.OnTrackInstalled(NuvCast<QirStoreProduct>(p));
+    };
+    const NuvString equipped = profile->GetMusic();
+
+    auto* row = new NuvUINode();
+    row->SetProperty("product_id", NuvAny(NuvString("t_track")));
+    row->SetProperty("type", NuvAny(NuvString("MusicPurchase")));
+    music.OnClickItem(row);
+    music.DownloadSelectedTrack();
+    ASSERT_TRUE(manager->IsPayloadDownloadBusy());
+    // Back to the main menu: the store's windows, its rows with them, go.
+    flow.AddNode(new NuvFlowNode("MainFlowNode"));
+    flow.SetActiveNode("MainFlowNode");
+    flow.ProcessNodeChange(NuvTimeStep{});
+    delete row;
+    EXPECT_EQ(music.GetSelectedItem(), nullptr);
+
+    EXPECT_TRUE(PumpUntil([&] { return !manager->IsPayloadDownloadBusy(); }));
+    EXPECT_TRUE(Unlocked("purchased_music_sky_03"));
+    EXPECT_EQ(profile->GetMusic(), equipped);
+    app->m_musicStore = nullptr;
     storetest::ReleaseTestApplication(app);
 }
 
@@ -308,6 +365,52 @@ TEST(StorePreviewModels, AModelNamedByAModelResourceLoadsFromItsFile) {
               NuvString("characters/unicorn/trail_metal"));
     EXPECT_EQ(GameStorePreview::ResolveModelPath(NuvString("tron_background")), NuvString("tron_background"));
     NuvResourceSet::DestroyGlobal();
+}
+
+// The store's preview over the shipped models: a trail tried on swaps the
+// trail model beside the unicorn and starts the unicorn's layers again on its
+// parts, wings unfolded (the trail puts no model on the unicorn); the unicorn
+// drags its ribbon; an effect for the UI camera draws over the preview.
+TEST(StorePreview, ATriedTrailStartsTheLayersAgainAndUIEffectsDrawOnTop) {
+    zovtest::HeadlessRenderer renderer{320, 240};
+    unicorntest::Course course;
+    NuvResourceSet::AddToGlobal(
+        new DaxonModelResource(0, "trail_metal_customisation", "characters/unicorn/trail_metal", false));
+    GameStorePreview preview;
+    StoreFlowNode::SetPreview(&preview);
+    {
+        StoreFlowNode node("StoreFlowNode");
+        node.SetGameProfile(&course.profile);
+        node.OnEnter();
+        QirGameObject* unicorn = node.GetPreviewUnicorn();
+        ASSERT_NE(unicorn, nullptr);
+        EXPECT_NE(unicorn->GetComponent<TrailComponent>(), nullptr);
+        auto* layers = unicorn->GetComponent<UnicornAnimationComponent>();
+        ASSERT_TRUE(layers->IsPlaying(kUnicornAnimationFile, "unfolded_wings", 3));
+        layers->SetAnimation(kUnicornAnimationFile, "idle01", 0, 0.0f, true);
+        auto* body = unicorn->GetComponent<UnicornRenderableComponent>();
+        const int partCount = body->GetPartCount();
+        QirGameObject* trail = node.GetPreviewTrail();
+        node.ShowPart(NuvString("trail_metal"));
+        EXPECT_NE(node.GetPreviewTrail(), trail);
+        EXPECT_TRUE(layers->IsPlaying(kUnicornAnimationFile, "gallop01", 0)) << "the standing clips again";
+        EXPECT_TRUE(layers->IsPlaying(kUnicornAnimationFile, "unfolded_wings", 3));
+        EXPECT_EQ(body->GetPartCount(), partCount);
+        EXPECT_EQ(body->GetPartPath(UnicornRenderableComponent::SLOT_TAIL), NuvString());
+
+        const float at[3] = {0.0f, 0.0f, 0.0f};
+        for (const int effect : {40, 12}) {
+            SCOPED_TRACE(effect);
+            QirGameObject* object = node.SpawnEffect(effect, at, 0.0f);
+            ASSERT_NE(object, nullptr);
+            const std::shared_ptr<GryModel>& model =
+                object->GetComponent<QirDaxonRenderableComponent>()->GetModel();
+            ASSERT_TRUE(model && !model->GetParts().empty());
+            for (const auto& part : model->GetParts()) EXPECT_EQ(part->GetLayer() == 26, effect == 40);
+        }
+        node.OnExit();
+    }
+    StoreFlowNode::SetPreview(nullptr);
 }
 
 // A script's effect at a node while the store shows is made in the store's

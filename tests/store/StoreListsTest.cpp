@@ -466,8 +466,9 @@ TEST_F(StoreListsTest, AClearedListAndTheListOfAWindowLoadedAgainGetNodesOfTheir
     }
 }
 
-// A selected music row unfolds with the store's own animation (a track's
-// extras, an album's swell) and folds back when another row is chosen.
+// A selected music row unfolds with the store's own animation (its extras
+// fade in, its icon grows) and folds back, to an end, when another row is
+// chosen; rows chosen in quick turns keep one animation each.
 TEST_F(StoreListsTest, MusicRowsUnfoldWithTheBundledStoreAnimations) {
     OpenStore();
     NuvLuaRegisterObjectConverter(ui.registry);
@@ -507,16 +508,34 @@ TEST_F(StoreListsTest, MusicRowsUnfoldWithTheBundledStoreAnimations) {
     storetest::RecordingPlayer player;
     MusicStore music(manager.get(), &player, profile.get());
 
+    NuvUINode* trackIcon = track.GetChildByContext(NuvString("Icon"));
     music.OnClickItem(&track);
     EXPECT_TRUE(animations->IsAnimationPlaying(&track, "music_item_expand_extras"));
     for (int i = 0; i < 10; ++i) animations->Update(0.05f);
     EXPECT_FLOAT_EQ(trackExtras->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(trackIcon->GetScale().x, 1.15f);
+    EXPECT_FLOAT_EQ(trackIcon->GetScale().y, 1.15f);
 
     music.OnClickItem(&album);
     EXPECT_TRUE(animations->IsAnimationPlaying(&album, "music_album_template_anim"));
     EXPECT_TRUE(animations->IsAnimationReversed(&track, "music_item_expand_extras"));
     for (int i = 0; i < 10; ++i) animations->Update(0.05f);
     EXPECT_FLOAT_EQ(trackExtras->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(trackIcon->GetScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(album.GetChildByContext(NuvString("Icon"))->GetScale().x, 1.15f);
+    EXPECT_EQ(animations->GetInstanceCount(), 0) << "the folded track's animation ended";
+
+    // The track again, and the album again before the track has unfolded:
+    // its animation turns back where it is, and every one ends.
+    music.OnClickItem(&track);
+    animations->Update(0.05f);
+    music.OnClickItem(&album);
+    EXPECT_EQ(animations->GetInstanceCount(), 2);
+    EXPECT_TRUE(animations->IsAnimationReversed(&track, "music_item_expand_extras"));
+    for (int i = 0; i < 10; ++i) animations->Update(0.05f);
+    EXPECT_FLOAT_EQ(trackExtras->GetAlpha(), 0.0f);
+    EXPECT_FLOAT_EQ(album.GetChildByContext(NuvString("Icon"))->GetScale().x, 1.15f);
+    EXPECT_EQ(animations->GetInstanceCount(), 0);
 }
 
 // The shipped track row, opened on one track after another: every row keeps

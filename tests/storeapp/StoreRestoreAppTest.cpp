@@ -20,7 +20,6 @@
 #include "NuvAny.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
-#include "QirAdPageWindow.h"
 #include "QirApplication.h"
 #include "QirLinuxReachability.h"
 #include "QirStoreManager.h"
@@ -30,6 +29,8 @@
 #include "QirWindowSystem.h"
 #include "StoreAppSupport.h"
 #include "StoreFlowNode.h"
+#include "StoreAppSteps.h"
+#include "StoreListSupport.h"
 #include "UnlockManager.h"
 #include "WholeAppHarness.h"
 #include "ZovTestSupport.h"
@@ -83,26 +84,15 @@ StoreFlowNode* Store() {
     return GetActiveStoreFlowNode();
 }
 
-// The steps from the main menu into the store's coins, with the store's
-// way-in interstitial closed as a player would.
+// The steps from the main menu into the store's coins.
 std::vector<Step> IntoTheCoins(WholeApp& app, int& waited) {
-    auto noAd = [&app, &waited] {
-        QirAdPageWindow* ad = QirAdPageWindow::Get();
-        if (ad && ad->IsOpen() && ad->CanClose() && ++waited % 30 == 1)
-            app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close");
-        return !QirWindowSystem::Get()->GetNotificationWindow();
-    };
-    return {
-        {"main menu",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
-         nullptr, 10, 1800},
-        {"STORE", nullptr, [&app] { app.Tap(WholeApp::Current(), "btn_store"); }, 2},
-        {"Coins",
-         [noAd] { return noAd() && WholeApp::IsCurrent("StoreMain") && WholeApp::Still("btn_currency"); },
-         [&app] { app.Tap(WholeApp::Current(), "btn_currency"); }, 2, 1800},
-        {"coins shown", [] { return WholeApp::IsCurrent("StoreCurrency") && WholeApp::Still("btn_restore"); },
-         nullptr, 2},
-    };
+    std::vector<Step> steps = ToTheStore(app);
+    steps.push_back({"Coins", StoreAtRest(app, waited, "btn_currency"),
+                     [&app] { app.Tap(WholeApp::Current(), "btn_currency"); }, 2, 1800});
+    steps.push_back({"coins shown",
+                     [] { return WholeApp::IsCurrent("StoreCurrency") && WholeApp::Still("btn_restore"); },
+                     nullptr, 2});
+    return steps;
 }
 
 // "Restore purchases", the notice answered, then the wait's end and the way
@@ -130,24 +120,36 @@ std::vector<Step> RestoreAndLeave(WholeApp& app, int& waited) {
 }
 
 // The shipped bundle seen through links, but for the sandbox's files of
-// which the test writes its own.
+// which the test writes its own (paths below "sandbox", as "content/x.pak").
 class BundleView {
 public:
     explicit BundleView(const std::map<std::string, std::string>& sandboxFiles) : m_dir("storeapp_bundle") {
         m_bundle = m_dir.path() + "/bundle";
-        fs::create_directories(m_bundle + "/sandbox");
-        for (const fs::directory_entry& entry : fs::directory_iterator(zovtest::BundleDir()))
-            if (entry.path().filename() != "sandbox")
-                fs::create_symlink(entry.path(), fs::path(m_bundle) / entry.path().filename());
-        for (const fs::directory_entry& entry :
-             fs::directory_iterator(fs::path(zovtest::BundleDir()) / "sandbox"))
-            if (!sandboxFiles.count(entry.path().filename().string()))
-                fs::create_symlink(entry.path(), fs::path(m_bundle) / "sandbox" / entry.path().filename());
-        for (const auto& [name, text] : sandboxFiles) std::ofstream(m_bundle + "/sandbox/" + name) << text;
+        std::map<std::string, std::string> files;
+        for (const auto& [name, text] : sandboxFiles) files["sandbox/" + name] = text;
+        Mirror(zovtest::BundleDir(), m_bundle, "", files);
     }
     const std::string& Path() const { return m_bundle; }
 
 private:
+    // Links each entry of from into to, but for the files written here
+    // (relative paths); a folder holding one of them is made and mirrored.
+    static void Mirror(const fs::path& from, const fs::path& to, const std::string& prefix,
+                       const std::map<std::string, std::string>& files) {
+        fs::create_directories(to);
+        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+            const std::string name = prefix + entry.path().filename().string();
+            const auto inside = files.lower_bound(name + "/");
+            if (inside != files.end() && inside->first.rfind(name + "/", 0) == 0)
+                Mirror(entry.path(), to / entry.path().filename(), name + "/", files);
+            else if (!files.count(name))
+                fs::create_symlink(entry.path(), to / entry.path().filename());
+        }
+        for (const auto& [name, text] : files)
+            if (name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos)
+                std::ofstream(to / name.substr(prefix.size())) << text;
+    }
+
     zovtest::TempDir m_dir;
     std::string m_bundle;
 };
@@ -249,6 +251,75 @@ TEST_F(StoreRestoreApp, EveryRestoreAndPartDownloadEndsItsWait) {
         EXPECT_NE(summary.find("notice: Your purchases have been restored."), std::string::npos) << summary;
         ExpectNoWaitAndBack(summary);
     }
+}
+
+// Where the waiting download stands: the wait, the store's download, the
+// track on disk.
+std::string DownloadState(const std::string& home) {
+    return WaitState() + ", downloading " + (QirStoreManager::Get()->IsPayloadDownloadBusy() ? "yes" : "no") +
+           ", on disk " + (TrackFolder(home).empty() ? "no" : "yes");
+}
+
+// A track the player owns whose download takes a while: Download, then the
+// wait's Cancel; Download again, then Escape. Each time the download stops,
+// the wait closes and nothing of the track is installed.
+TEST_F(StoreRestoreApp, ATracksDownloadIsCancelledFromItsWait) {
+    // A big payload, read a chunk a frame: still downloading when cancelled.
+    BundleView bundle({{"content/music_sky_01.pak", std::string(24 << 20, 'z')}});
+    zovtest::TempDir home("storeapp_cancel");
+    WholeApp app;
+    int waited = 0;
+    auto download = [&app] {
+        NuvUINode* row = MusicRow("music_sky_01");
+        NuvUINode* button = row ? zovtest::FindNode(row, "download") : nullptr;
+        if (!button || !button->IsVisible()) return app.Note("no download button");
+        const NuvVector3 at = WholeApp::ScreenPoint(button);
+        app.TapAt(at.x, at.y);
+    };
+    const std::string path = home.path();
+    std::vector<Step> steps = ToTheStore(app);
+    const std::vector<Step> music = IntoTheMusicStore(app, waited);
+    steps.insert(steps.end(), music.begin(), music.end());
+    const std::vector<Step> more = {
+        // Owned as a restore on another device leaves it: its payload not here.
+        {"Cloud Gallop owned", nullptr,
+         [] {
+             QirStoreManager::Get()->GrantProductUnlocks(NuvString("music_sky_01"));
+             QirStoreManager::Get()->SendStoreUpdatedMessage();
+         },
+         2},
+        {"Cloud Gallop", nullptr, [&app] { TapTrack(app, "music_sky_01"); }, 10},
+        {"Download", nullptr, download, 2},
+        {"Cancel", PopupAtRest("popup_downloading_content"),
+         [&app, path] {
+             app.Note("waiting: " + DownloadState(path) + ", button " + TextUnder(PopupButton()));
+             TapPopupButton(app);
+         },
+         10, 600, [path] { return DownloadState(path); }},
+        {"Download again", [] { return !Waiting(); }, download, 2},
+        {"Escape", PopupAtRest("popup_downloading_content"),
+         [&app, path] {
+             app.Note("waiting again: " + DownloadState(path));
+             app.Key(SDLK_ESCAPE);
+         },
+         10, 600, [path] { return DownloadState(path); }},
+    };
+    steps.insert(steps.end(), more.begin(), more.end());
+    const std::string summary = app.Run(bundle.Path(), home.path(), steps, {"--skip_tutorial"});
+    std::cout << summary;
+    EXPECT_NE(summary.find("waiting: popup popup_downloading_content, waiting, downloading yes, on disk no, "
+                           "button [ID_POPUP_CANCEL]"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("waiting again: popup popup_downloading_content, waiting, downloading yes"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Cancel: popup -, no wait, downloading no, on disk no"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Escape: popup -, no wait, downloading no, on disk no"), std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("no download button"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("timed out"), std::string::npos) << summary;
 }
 
 // A restore the store fails (count -1): the notice says so, nothing waits.

@@ -18,6 +18,7 @@
 #include "ObjectFollowComponent.h"
 #include "QirDaxonAnimationComponent.h"
 #include "QirDaxonRenderableComponent.h"
+#include "TrailComponent.h"
 #include "UnicornAnimationComponent.h"
 #include "UnicornFactory.h"
 #include "UnicornFixture.h"
@@ -111,6 +112,53 @@ TEST_F(UnicornModels, PartsSwapBySlotAndAnEmptyDescriptionHasNoParts) {
     QirGameObject* bare = CreateUnicornObject(4, &course.world, empty);
     EXPECT_EQ(bare->GetComponent<R>()->GetPartCount(), 0);
     EXPECT_TRUE(bare->GetComponent<UnicornAnimationComponent>()->IsLayerFinished(0));
+}
+
+// The unicorn's ribbon trail from the factory: the equipped trail's texture
+// or the plain ribbon, 20 points (26 on a screen wider than 1.5 times its
+// height), additive and evenly textured, emitting unless the description's
+// trail setting says not to.
+TEST_F(UnicornModels, TheFactoryGivesTheUnicornItsRibbonTrail) {
+    struct Case {
+        const char* texture;
+        float aspect;
+        int setting;
+        const char* used;
+        int points;
+    };
+    const Case cases[] = {{"", 4.0f / 3.0f, 0, "trail_ribbon_01", 20},
+                          {"trail_metal_hi", 16.0f / 9.0f, 1, "trail_metal_hi", 26},
+                          {"trail_crystal_hi", 1.5f, 0, "trail_crystal_hi", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.used) + " at " + std::to_string(c.aspect));
+        UnicornDescription description;
+        description.trailTexture = c.texture;
+        description.trailSetting = c.setting;
+        const TrailParameters ribbon = UnicornTrailParameters(description, c.aspect);
+        EXPECT_EQ(ribbon.texture, NuvString(c.used));
+        EXPECT_EQ(ribbon.points, c.points);
+        EXPECT_EQ(ribbon.noEmission, c.setting != 0);
+        EXPECT_FLOAT_EQ(ribbon.width, 1.0f);
+        EXPECT_TRUE(ribbon.additive && ribbon.evenTexture && ribbon.flag2);
+    }
+
+    UnicornDescription description = Camp(false);
+    EXPECT_EQ(CreateUnicornObject(4, &course.world, description)->GetComponent<TrailComponent>(), nullptr);
+    description.withTrail = true;
+    for (const int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        description.trailSetting = setting;
+        QirGameObject* unicorn = CreateUnicornObject(4, &course.world, description);
+        auto* trail = unicorn->GetComponent<TrailComponent>();
+        ASSERT_NE(trail, nullptr);
+        EXPECT_FALSE(trail->IsEnabled());
+        trail->SetEnabled(true);
+        for (int i = 0; i < 3; ++i) {
+            unicorn->GetPositionForWrite().x += 1.0f;
+            trail->Update(1.0f / 60.0f);
+        }
+        EXPECT_EQ(trail->GetPoints().size(), setting ? 0u : 3u);
+    }
 }
 
 TEST_F(UnicornModels, TheDashLungeMovesTheModelNotTheObject) {

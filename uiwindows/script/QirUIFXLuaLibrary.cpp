@@ -48,14 +48,8 @@ bool IsPlaying(NuvUINode* node, const char* name) {
     return node && animations && animations->IsAnimationPlaying(node, name ? name : "");
 }
 
-// Turns a playing animation to the direction, else starts it in that direction.
 void RunNamed(NuvUINode* node, const char* name, bool forwards) {
-    NuvUIAnimationManager* animations = Animations();
-    if (!node || !animations || !name) return;
-    if (animations->IsAnimationPlaying(node, name))
-        animations->SetAnimationReversed(node, name, !forwards);
-    else
-        animations->PlayAnimation(node, name, forwards);
+    if (NuvUIAnimationManager* animations = Animations()) animations->RunAnimation(node, name, forwards);
 }
 
 void UIFXNodeStopAllAnimations(NuvObject* object) {
