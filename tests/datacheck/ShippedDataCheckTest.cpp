@@ -149,33 +149,6 @@ const Listed kNotDrawnYet[] = {
 // branches (named last on each line); each line goes when its branch is
 // merged, as the check then says.
 const Listed kMendedElsewhere[] = {
-    // h-storeanim: the store's scale graphs and its rows' animations played backwards.
-    {"animation elements bind", "ui/store_animations.xml", "consumable_box_burst ,scale,0", "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "consumable_box_burst ,scale,1", "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "customisation_list_template_expand_item ,scale,0",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "customisation_list_template_expand_item ,scale,1",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "customise_equipped text_preview,scale,0",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "customise_equipped text_preview,scale,1",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "customise_preview text_preview,scale,0",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "customise_preview text_preview,scale,1",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "music_album_template_anim ,scale,0",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "music_album_template_anim ,scale,1",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "music_item_expand_extras Icon,scale,0",
-     "h-storeanim"},
-    {"animation elements bind", "ui/store_animations.xml", "music_item_expand_extras Icon,scale,1",
-     "h-storeanim"},
-    {"backwards animations finish", "ui/store_animations.xml", "music_item_expand_extras", "h-storeanim"},
-    {"backwards animations finish", "ui/store_animations.xml", "music_album_template_anim", "h-storeanim"},
-    {"backwards animations finish", "ui/store_animations.xml", "customisation_list_template_expand_item",
-     "h-storeanim"},
     // h-screens: the goals' root, the results' continue button, the rank-up's icons, the name field.
     {"window-scoped roots, tags and nodes exist", "ui/goals_screen.xml", "GoalsScreen ResultsGoals",
      "h-screens"},
