@@ -217,8 +217,8 @@ TEST(WholeGame, WithoutInputThreeDeathsEndTheGame) {
     zovtest::LogCapture log;
     wholegame::WholeGame game;
     const std::string summary = game.Play(wholegame::Options{});
-    EXPECT_FALSE(log.Contains("Resizing NuvPoolIterableMemory PropComponent"))
-        << "the menu and the course keep within the world's prop pool";
+    EXPECT_FALSE(log.Contains("Resizing NuvPoolIterableMemory"))
+        << "the menu and the course keep within the world's pools";
     EXPECT_NE(summary.find("finished 1"), std::string::npos) << summary;
     ASSERT_EQ(game.wishes.size(), 3u) << summary;
     int deaths = 0;
@@ -310,6 +310,8 @@ TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
         wholegame::Options options;
         options.tutorialViewed = true;
         options.reportCourse = true;
+        // A course whose hard section has both a giant and an eruptor.
+        options.seed = 2;
         // A jump held for 30 steps every 40, a dash tap every 37.
         for (int step = 100; step < options.maxFrames; step += 40)
             options.script.insert(options.script.end(), {{step, true, true}, {step + 30, false, true}});
