@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "AdsScriptFunctions.h"
 #include "BackgroundManager.h"
@@ -1047,4 +1050,71 @@ TEST_F(MainFlowNodeTest, TheTutorialsAdPauseEndsButABoughtNoAdsStays) {
         game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
         EXPECT_EQ(store.GetBool(NuvString("advertising_disabled")), c.disabledAfter);
     }
+}
+
+// Out of play the unicorn never flies, whatever its gear: in its top gear
+// with wings, a jump pressed in each part of the respawn after a continue
+// (the saviour's pause where it died, the glide back, the wait once there)
+// leaves it respawning, and it runs on from the respawn point.
+TEST(MainFlowNodeRespawn, AJumpDuringTheRespawnInTheTopGearDoesNotFly) {
+    // Quick gears: the top one within a second of play.
+    std::vector<std::pair<std::string, float>> tuning = {{"use_live_debug_values", 1.0f}};
+    for (int gear = 0; gear < 4; ++gear) {
+        tuning.push_back({"unicorn_gear_" + std::to_string(gear) + "_period", 0.05f});
+        tuning.push_back({"unicorn_redline_" + std::to_string(gear), 0.05f});
+    }
+    wholegame::WholeGame game(tuning);
+    IGameFlow::SetActive(nullptr);
+    game.course.profile.SetTutorialViewed(true);
+    ASSERT_TRUE(game.course.profile.GetCustomisationManager()->EquipPart(NuvString("wings_crystal")));
+    game.node.OnEnter();
+    game.node.Update(NuvTimeStep{});
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+        if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+        game.node.Update(NuvTimeStep{});
+    }
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    QirGameObject* object = game.node.GetUnicornObject();
+    UnicornComponent* u = object ? object->GetComponent<UnicornComponent>() : nullptr;
+    ASSERT_NE(u, nullptr);
+    for (int i = 0; i < 120 && u->GetGear() < 4; ++i) game.node.Update(NuvTimeStep{});
+    ASSERT_EQ(u->GetGear(), 4);
+    ASSERT_TRUE(u->CanFly()) << "in play it may fly";
+
+    u->HitByHazard(1);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_CONTINUE);
+    ASSERT_TRUE(game.node.ContinueYes());
+    ASSERT_EQ(u->GetState(), UnicornComponent::STATE_RESPAWNING);
+    const NuvVector3 respawn = u->GetRespawnPoint();
+    const int revived = game.node.GetStepCount();
+    auto phase = [&] {
+        const NuvVector3 at = u->GetPosition();
+        if ((game.node.GetStepCount() - revived) * MainFlowNode::kStep < 0.45f) return "pause";
+        return std::hypot(at.x - respawn.x, at.y - respawn.y) >= 2.0f ? "glide" : "wait";
+    };
+    std::vector<std::string> pressedIn;
+    std::string current;
+    int inPhase = 0;
+    bool down = false;
+    for (int i = 0; i < 600 && u->GetState() == UnicornComponent::STATE_RESPAWNING; ++i) {
+        if (down) {
+            game.Touch({0, false, true});
+            down = false;
+        }
+        const std::string now = phase();
+        inPhase = now == current ? inPhase + 1 : 0;
+        current = now;
+        // A jump a few steps into each part.
+        if (inPhase == 3) {
+            game.Touch({0, true, true});
+            down = true;
+            pressedIn.push_back(now);
+        }
+        game.node.Update(NuvTimeStep{});
+        ASSERT_NE(u->GetState(), UnicornComponent::STATE_FLYING) << "a jump in the " << now << " flew";
+    }
+    EXPECT_EQ(pressedIn, (std::vector<std::string>{"pause", "glide", "wait"}));
+    EXPECT_EQ(u->GetState(), UnicornComponent::STATE_RUNNING);
+    EXPECT_NEAR(u->GetPosition().x, respawn.x, 2.0f) << "runs on from the respawn point";
 }
