@@ -294,8 +294,10 @@ void MainFlowNode::RunStep() {
             ShowPauseButton(true);
         else if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS)
             UpdateScoreLightning();
-        else if (m_state == STATE_MAIN_MENU)
+        else if (m_state == STATE_MAIN_MENU) {
+            SettleMenuLogo();
             UpdateChangeWorldProp();
+        }
     }
     ReleaseFinishedSlots();
     if (m_coinTrail) m_coinTrail->Update(kStep);

@@ -351,6 +351,9 @@ private:
     // intro, hides after its outro and stands at the current window's
     // "ChangeLevelModelLocator" node.
     void UpdateChangeWorldProp();
+    // The menu logo (slot 0 in the main menu) drops in once; once that has
+    // played it floats where it landed.
+    void SettleMenuLogo();
     // The world select's planets drawn only while its pan shows them.
     void ShowWorldPlanets();
     void CreateMenuProps();

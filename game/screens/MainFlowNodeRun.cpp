@@ -407,7 +407,8 @@ void MainFlowNode::Pause() {
 }
 
 void MainFlowNode::Resume() {
-    ReleaseSlot(0);
+    // In the main menu slot 0 holds the logo, which stays.
+    if (m_state != STATE_MAIN_MENU) ReleaseSlot(0);
     ShowPauseButton(true);
 }
 
