@@ -26,6 +26,7 @@
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSet.h"
+#include "NuvTimeSource.h"
 #include "NuvUINode.h"
 #include "ModelUtilities.h"
 #include "QirApplication.h"
@@ -252,8 +253,18 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         SetGameState(STATE_BACK_TO_MENU);
     }
 
-    // Frame time in seconds; a stall is not caught up beyond the cap.
-    float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
+    // Frame time in seconds from the node's time source (bounded by it, and
+    // none while a pause flag holds it); a stall is not caught up beyond the cap.
+    float dt = 0.0f;
+    if (m_services.clock) {
+        dt = m_services.clock->NextFrameSeconds();
+    } else if (NuvPauseableTimeSource* source = GetTimeSource()) {
+        NuvTime delta;
+        source->GetDelta(delta);
+        dt = delta.ToSeconds();
+    } else {
+        dt = step.delta.ToSeconds();
+    }
     if (dt > kMaxFrameTime) dt = kMaxFrameTime;
     if (dt < 0.0f) dt = 0.0f;
     if (!IsHeld()) m_accumulator += dt * m_timeScale;

@@ -78,8 +78,9 @@ public:
         STATE_CONTINUE,
     };
     static constexpr float kStep = 0.016666668f;
-    // A frame never simulates more than this (seconds): a stall is not caught up.
-    static constexpr float kMaxFrameTime = 0.25f;
+    // A frame never simulates more than this (seconds): a stall is not caught
+    // up. The application's lock-step time source gives no longer step.
+    static constexpr float kMaxFrameTime = 0.1f;
 
     // What the node works with; null members are taken from the application
     // (and stay null without one).
@@ -100,11 +101,14 @@ public:
         GameReporting* reporting = nullptr;
         QirResourceSetLoader* loader = nullptr;
         float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
-        FrameClock* clock = nullptr;  // null: the delta of the frame's time step
+        FrameClock* clock = nullptr;  // null: the time source's step, else the frame's
         // Emptied when the node exits.
         SharedResourceHolder* resourceHolder = nullptr;
     };
 
+    // The time source gives each frame's step (seconds) and is paused while a
+    // pause flag is in effect; the game set-up passes the application clock's
+    // first lock-step source.
     MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource);
     ~MainFlowNode() override;
 

@@ -92,7 +92,8 @@ TEST_F(MainFlowNodeTest, FixedStepsCarryTheRemainderAndCapAStall) {
         int steps;
     };
     // Exactly one step of time runs nothing (strictly greater); the rest is carried.
-    const Case cases[] = {{step, 0}, {step, 1}, {step, 1}, {step * 2.5f, 3}, {0.0f, 0}, {5.0f, 15}};
+    // A stall of 5 s runs 0.1 s of steps.
+    const Case cases[] = {{step, 0}, {step, 1}, {step, 1}, {step * 2.5f, 3}, {0.0f, 0}, {5.0f, 6}};
     for (const Case& c : cases) EXPECT_EQ(Frame(c.frame), c.steps) << c.frame;
     EXPECT_LE(game.node.GetAccumulator(), step);
 
@@ -121,6 +122,41 @@ TEST_F(MainFlowNodeTest, AFreezeStopsTheStepsButNotTheFrameActions) {
     game.node.SetFlags(0, 1);
     Frame(0.1f);
     EXPECT_GT(Frame(0.1f), 0);
+}
+
+// The world's clock is the node's time source: each frame steps by its step,
+// which it bounds to 0.1 s after a stall, and the pause flags pause it from
+// the frame after the request until the frame after the resume.
+TEST_F(MainFlowNodeTest, TheWorldsClockIsItsTimeSourcePausedWithThePause) {
+    Play();
+    game.node.SetFrameClock(nullptr);
+    int64_t now = 1000000;
+    // One frame of the application: its clock sampled, the source stepped, the node updated.
+    auto tick = [&](float seconds) {
+        now += int64_t(double(seconds) * 1e6);
+        game.frameClock.UpdateAt(NuvTime(now));
+        game.lockStep.Update();
+        const int before = game.node.GetStepCount();
+        game.node.Update(NuvTimeStep{});
+        return game.node.GetStepCount() - before;
+    };
+    tick(0.0f);
+    int steps = 0;
+    for (int i = 0; i < 30; ++i) steps += tick(1.0f / 30.0f);
+    EXPECT_NEAR(steps, 60, 1) << "a second of frames, a second of steps";
+    EXPECT_LE(tick(0.5f), 6) << "a stall jumps ahead by 0.1 s at most";
+
+    game.node.SetFlags(1, 1);
+    EXPECT_FALSE(game.lockStep.IsPaused()) << "the request takes effect at the frame's end";
+    tick(1.0f / 30.0f);
+    EXPECT_TRUE(game.lockStep.IsPaused());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(tick(1.0f / 30.0f), 0);
+    game.node.ResumeGame();
+    tick(1.0f / 30.0f);
+    EXPECT_FALSE(game.lockStep.IsPaused());
+    steps = 0;
+    for (int i = 0; i < 30; ++i) steps += tick(1.0f / 30.0f);
+    EXPECT_NEAR(steps, 60, 1);
 }
 
 // The pause menu's resume waits for the HUD's count-down to end the freeze;
