@@ -162,6 +162,7 @@ void MainFlowNode::OnEnter() {
 
 void MainFlowNode::OnExit() {
     Subscribe(false);
+    PauseGameSounds(false);
     if (QirAudio* audio = QirAudio::Get()) audio->StopCategoryEvents("sfx");
     if (m_state == STATE_CREDITS) ReleaseCreditsMute();
     delete m_communityMenu;
@@ -400,6 +401,9 @@ void MainFlowNode::SetGameState(int state) {
         default:
             break;
     }
+    // Only a run in play is paused. A restart (which stopped the run's
+    // sounds) lets them go at once, the quit once the menu has stopped them.
+    if (state != STATE_PLAY && state != STATE_BACK_TO_MENU) PauseGameSounds(false);
     // The credits' mute of the effects ends with them, however they end (the
     // main menu has applied the player's settings by now).
     if (oldState == STATE_CREDITS && state != STATE_CREDITS) ReleaseCreditsMute();

@@ -306,6 +306,9 @@ public:
     float GetAccumulator() const { return m_accumulator; }
     float GetCountdown() const { return m_countdown; }
     float GetResumeFreeze() const { return m_resumeFreeze; }
+    // The resume's count-down is over: the freeze ends and the run's sounds
+    // play on, unless the run was paused again meanwhile or a world swap is
+    // pending.
     void EndResumeFreeze();
     int GetLoadingPhase() const { return m_loadingPhase; }
     int GetLoadingScreenFrames() const { return m_loadingScreenFrames; }
@@ -419,6 +422,9 @@ private:
     // dying finished (its death ends the wish).
     void EndDying();
     void ShowPauseButton(bool show);
+    // The run's sounds ("sfx/game": its loops and what is in flight) held
+    // under the pause menu and let go as play comes back.
+    void PauseGameSounds(bool paused);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     // The steps, the input, the world and the camera wait: a world swap is
     // pending, the resume count-down runs, or a pause flag is in effect (the
@@ -458,6 +464,8 @@ private:
     int m_loadingScreenFrames = 0;
     bool m_gameResources = false;
     bool m_pendingWorld = false;
+    // "sfx/game" is paused by this node (PauseGameSounds).
+    bool m_gameSoundsPaused = false;
     // The continue offer runs: neither taken nor declined yet.
     bool m_continueOffered = false;
     // The fourth wish is paid for and not started yet.

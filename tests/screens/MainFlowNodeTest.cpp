@@ -580,6 +580,55 @@ public:
 };
 }  // namespace
 
+// The run's sounds ("sfx/game": its loops and whatever is in flight) pause
+// with the pause menu and play on when play comes back: at the count-down's
+// end (not at an earlier count-down's end under the pause menu again), or
+// as a restart or the quit leaves the paused run.
+TEST_F(MainFlowNodeTest, TheRunsSoundsPauseUnderThePauseMenuUntilPlayComesBack) {
+    enum class Leave { COUNT_DOWN, RESTART, QUIT };
+    for (Leave leave : {Leave::COUNT_DOWN, Leave::RESTART, Leave::QUIT}) {
+        SCOPED_TRACE(int(leave));
+        if (game.node.GetGameState() != MainFlowNode::STATE_PLAY) {
+            game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+            Play();
+        }
+        RecordingAudio sounds;
+        const std::string pause = "pause sfx/game", unpause = "unpause sfx/game";
+        game.node.SetFlags(1, 1);  // the pause menu's (or a lost focus's) pause
+        Frame(MainFlowNode::kStep);
+        EXPECT_EQ(sounds.Count(pause), 1);
+        EXPECT_EQ(sounds.Count(unpause), 0);
+        if (leave == Leave::COUNT_DOWN) {
+            // An earlier count-down ending under the pause menu keeps it quiet.
+            game.node.EndResumeFreeze();
+            EXPECT_EQ(sounds.Count(unpause), 0);
+            game.node.SetFlags(0, 1);
+            game.node.EndResumeFreeze();
+        } else {
+            if (leave == Leave::RESTART)
+                ASSERT_TRUE(game.node.RestartGame());
+            else
+                game.node.RequestExit();
+            game.node.SetFlags(0, 1);
+            EXPECT_EQ(sounds.Count(unpause), 0) << "until the run changes";
+            Frame(MainFlowNode::kStep);
+            // The quit: stopped by the menu first.
+            for (int i = 0; i < 20 && game.node.GetGameState() == MainFlowNode::STATE_BACK_TO_MENU; ++i) {
+                EXPECT_EQ(sounds.Count(unpause), 0) << "under the loading screen";
+                Frame(MainFlowNode::kStep);
+            }
+        }
+        EXPECT_EQ(sounds.Count(unpause), 1);
+        EXPECT_EQ(sounds.Count(pause), 1);
+        if (leave != Leave::COUNT_DOWN) {
+            const auto at = [&](const std::string& call) {
+                return std::find(sounds.calls.begin(), sounds.calls.end(), call) - sounds.calls.begin();
+            };
+            EXPECT_LT(at("stop sfx"), at(unpause)) << "the paused run's sounds end before they are let go";
+        }
+    }
+}
+
 TEST_F(MainFlowNodeTest, TheMenuPlaysItsMusicAndAGameTheEquippedTrackMuffledOnceTheWishIsOver) {
     RecordingMusic music;
     GameMusic::SetCurrent(&music);
