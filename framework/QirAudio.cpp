@@ -344,6 +344,7 @@ bool QirAudio::IsCategoryMuted(const char* category) {
 }
 
 int QirAudio::SetCategoryPaused(const char* category, bool paused) {
+    Tell(paused ? "pause" : "unpause", category);
     QirSoundCategory* c = nullptr;
     if (!m_eventSystem || !QIR_FMOD_ERRCHECK(m_eventSystem->GetCategory(category, &c), category)) return 0;
     return QIR_FMOD_ERRCHECK(c->SetPaused(paused), category) ? 1 : 0;

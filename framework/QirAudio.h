@@ -112,7 +112,8 @@ public:
     // Told what the game asks of the layer, before the engine acts (and
     // whether or not it runs): ("play", event path), ("stop", category),
     // ("mute" or "unmute", category; a hold is a "mute", its release puts back
-    // what was asked and tells nothing). Empty: no one listens.
+    // what was asked and tells nothing), ("pause" or "unpause", category).
+    // Empty: no one listens.
     using Listener = std::function<void(const char* action, const char* name)>;
     void SetListener(Listener listener) { m_listener = std::move(listener); }
     static void RegisterLuaFunctions();

@@ -130,7 +130,10 @@ void QirGameSetup::RegisterFlow(int quality) {
     }
 
     if (m_flowControl) {
-        MainFlowNode* mainFlow = new MainFlowNode(m_appTime, nullptr);
+        // The game's node steps by the clock's first lock-step source, which
+        // its pause flags pause.
+        MainFlowNode* mainFlow =
+            new MainFlowNode(m_appTime, m_appTime ? m_appTime->GetLockStepSource() : nullptr);
         MainFlowNode::Services services;
         services.reporting = FlowReporting::Get();
         mainFlow->SetServices(services);

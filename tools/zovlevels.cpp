@@ -27,6 +27,7 @@
 // from one piece to the next at or below 3 units, and every ordinary section
 // starts and ends at height 0, so the joins (spacing up to 20) are flat.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -449,24 +450,47 @@ Mix MixFor(int difficulty, int variant) {
     }
 }
 
-// Spawn points: one at the start, then about one every 40 units, each near
-// the left end of a piece or inside a long one, never on a star.
-void PlaceSpawnPoints(Section& s, const std::vector<float>& starX) {
-    float due = -1e9f;
-    for (const Placed& p : s.platforms) {
-        for (float x = std::max(p.left + 3.0f, due); x < p.right - 2.0f; x += 1.0f) {
+// How many objects of each kind (by kind id) a section places.
+typedef std::array<int, kObjectKindCount> Counts;
+
+[[noreturn]] void Fail(const Section& s, const char* what) {
+    std::fprintf(stderr, "zovlevels: %s: %s\n", s.file.c_str(), what);
+    std::exit(1);
+}
+
+// Spawn points: one at the start, the rest spread evenly over the section,
+// each on a piece and never on a star.
+void PlaceSpawnPoints(Section& s, const std::vector<float>& starX, int count) {
+    if (count <= 0) return;
+    std::vector<std::pair<const Placed*, float>> spots;
+    for (const Placed& p : s.platforms)
+        for (float x = p.left + 3.0f; x < p.right - 2.0f; x += 1.0f) {
             bool clear = true;
             for (float sx : starX) clear = clear && std::fabs(sx - x) > 7.0f;
-            if (!clear) continue;
-            s.objects.push_back({kKindSpawnPoint, x, TopOf(p, x) + 1.0f});
-            due = x + 40.0f;
-            x = due - 1.0f;
+            if (clear) spots.push_back({&p, x});
         }
+    if (spots.size() < size_t(count)) Fail(s, "no room for its spawn points");
+    const float first = spots.front().second, span = spots.back().second - first;
+    size_t next = 0;
+    for (int i = 0; i < count; ++i) {
+        const float wanted = first + span * float(i) / float(count);
+        while (next < spots.size() && spots[next].second < wanted) ++next;
+        next = std::min(next, spots.size() - size_t(count - i));
+        const Placed& p = *spots[next].first;
+        const float x = spots[next].second;
+        s.objects.push_back({kKindSpawnPoint, x, TopOf(p, x) + 1.0f});
+        ++next;
     }
 }
 
-void PlaceObjects(Section& s, const Mix& mix, Rng& rng) {
+// The section's objects. The mix's means give the counts drawn (written to
+// drawn); wanted, when given, holds the counts placed instead, exactly (the
+// same draws are made, so a section whose counts are kept comes out as
+// drawn). Spawn points are placed only as wanted.
+void PlaceObjects(Section& s, const Mix& mix, Rng& rng, const Counts* wanted, Counts& drawn) {
     const size_t n = s.platforms.size();
+    drawn.fill(0);
+    auto want = [&](int kind) { return wanted ? (*wanted)[kind] : drawn[kind]; };
     std::vector<float> starX;
     // Stars and hanging stars first, on pieces after the first, away from the ends.
     auto platformFor = [&](float margin) -> const Placed* {
@@ -476,24 +500,34 @@ void PlaceObjects(Section& s, const Mix& mix, Rng& rng) {
         }
         return nullptr;
     };
-    const int stars = rng.Around(mix.stars), hanging = rng.Around(mix.hanging);
-    for (int i = 0; i < stars + hanging; ++i) {
+    drawn[kKindStar] = rng.Around(mix.stars);
+    drawn[kKindHangingStar] = rng.Around(mix.hanging);
+    int stars = want(kKindStar), hanging = want(kKindHangingStar);
+    for (int attempt = 0; stars + hanging > 0; ++attempt) {
+        if (attempt > 4000) Fail(s, "no room for its stars");
+        // Closer together only where the section has no other room.
+        const float spacing = attempt < 400 ? 10.0f : 6.0f;
         const Placed* p = platformFor(8.0f);
         if (!p) continue;
         const float x = rng.Range(p->left + 8.0f, p->right - 8.0f);
         bool clear = true;
-        for (float sx : starX) clear = clear && std::fabs(sx - x) > 10.0f;
+        for (float sx : starX) clear = clear && std::fabs(sx - x) > spacing;
         if (!clear) continue;
         starX.push_back(x);
-        if (i < stars)
+        if (stars > 0) {
             s.objects.push_back({kKindStar, x, TopOf(*p, x)});
-        else
+            --stars;
+        } else {
             s.objects.push_back({kKindHangingStar, x, TopOf(*p, x) + 13.0f});
+            --hanging;
+        }
     }
-    PlaceSpawnPoints(s, starX);
+    if (wanted) PlaceSpawnPoints(s, starX, want(kKindSpawnPoint));
     // Crystals: lines along pieces and arcs over gaps.
-    int crystals = rng.Around(mix.crystals);
-    while (crystals > 0) {
+    drawn[kKindCrystal] = rng.Around(mix.crystals);
+    int crystals = want(kKindCrystal);
+    for (int attempt = 0; crystals > 0; ++attempt) {
+        if (attempt > 4000) Fail(s, "no room for its crystals");
         const int line = std::min(crystals, rng.Int(3, 6));
         if (n > 1 && rng.Unit() < 0.35f) {
             const size_t g = rng.Next() % (n - 1);
@@ -516,34 +550,52 @@ void PlaceObjects(Section& s, const Mix& mix, Rng& rng) {
         }
         crystals -= line;
     }
-    const int fairies = rng.Around(mix.fairies);
-    for (int i = 0; i < fairies; ++i) {
+    drawn[kKindFairy] = rng.Around(mix.fairies);
+    for (int i = 0; i < want(kKindFairy); ++i) {
         const Placed& p = s.platforms[rng.Next() % n];
         const float x = rng.Range(p.left + 2.0f, p.right - 2.0f);
         s.objects.push_back({kKindFairy, x, TopOf(p, x) + rng.Range(4.0f, 7.5f)});
     }
-    const int hoops = rng.Around(mix.hoops);
-    for (int i = 0; i < hoops && n > 1; ++i) {
+    drawn[kKindHoop] = rng.Around(mix.hoops);
+    if (want(kKindHoop) > 0 && n < 2) Fail(s, "no gap for its hoops");
+    for (int i = 0; i < want(kKindHoop); ++i) {
         const size_t g = rng.Next() % (n - 1);
         const Placed &a = s.platforms[g], &b = s.platforms[g + 1];
         s.objects.push_back({kKindHoop, (a.right + b.left) * 0.5f, std::max(a.rightY, b.leftY) + 5.5f});
     }
-    const int giants = rng.Around(mix.giants);
+    // Giants: the size rolled, or one still wanted when that size is not.
+    const int giantsDrawn = rng.Around(mix.giants);
+    const int giants =
+        wanted ? want(kKindGiantSmall) + want(kKindGiantMedium) + want(kKindGiantLarge) : giantsDrawn;
     for (int i = 0; i < giants; ++i) {
         const Placed& p = s.platforms[rng.Next() % n];
         const float x = rng.Range(p.left, p.right);
         const uint32_t roll = rng.Next() % 20;
-        const int kind = roll < 7 ? kKindGiantSmall : roll < 16 ? kKindGiantMedium : kKindGiantLarge;
+        int kind = roll < 7 ? kKindGiantSmall : roll < 16 ? kKindGiantMedium : kKindGiantLarge;
+        if (wanted) {
+            int placed = 0;
+            for (const ObjectEntry& o : s.objects) placed += o.kind == kind;
+            for (int k = kKindGiantSmall; placed >= want(kind) && k <= kKindGiantLarge; ++k) {
+                kind = k;
+                placed = 0;
+                for (const ObjectEntry& o : s.objects) placed += o.kind == kind;
+            }
+        }
+        ++drawn[kind];
         s.objects.push_back({kind, x, TopOf(p, x) + 16.0f});
     }
-    const int eruptors = rng.Around(mix.eruptors);
-    for (int i = 0; i < eruptors; ++i) {
+    drawn[kKindEruptor] = rng.Around(mix.eruptors);
+    int eruptors = want(kKindEruptor);
+    for (int attempt = 0; eruptors > 0; ++attempt) {
+        if (attempt > 4000) Fail(s, "no room for its eruptors");
         const Placed* p = platformFor(6.0f);
         if (!p) continue;
         const float x = rng.Range(p->left + 6.0f, p->right - 6.0f);
         bool clear = true;
         for (float sx : starX) clear = clear && std::fabs(sx - x) > 8.0f;
-        if (clear) s.objects.push_back({kKindEruptor, x, TopOf(*p, x)});
+        if (!clear) continue;
+        s.objects.push_back({kKindEruptor, x, TopOf(*p, x)});
+        --eruptors;
     }
 }
 
@@ -556,7 +608,15 @@ const std::vector<std::string> kCavePool = {"platform_cave_01", "platform_cave_0
 const std::vector<std::string> kBridgePool = {"platform_17", "platform_35", "platform_49",
                                               "platform_61", "platform_28", "platform_03"};
 
-Section Ordinary(const std::string& prefix, int difficulty, int number, int variant, const char* word) {
+// A row's plan: its piece count (0: as drawn) and the objects it places
+// (null: as drawn). The counts drawn go to drawn.
+struct RowPlan {
+    int pieces = 0;
+    const Counts* objects = nullptr;
+};
+
+Section Ordinary(const std::string& prefix, int difficulty, int number, int variant, const char* word,
+                 const RowPlan& plan, Counts& drawn) {
     Section s;
     char base[64];
     std::snprintf(base, sizeof base, "%s_%03d", prefix.c_str(), number);
@@ -569,12 +629,14 @@ Section Ordinary(const std::string& prefix, int difficulty, int number, int vari
     Rng layout(variant == 0 ? s.group : s.file);
     std::vector<std::string> pieces;
     if (variant == 1) {
-        const int n = layout.Int(4, 6);
+        const int drawnPieces = layout.Int(4, 6);
+        const int n = plan.pieces > 0 ? plan.pieces : drawnPieces;
         for (int i = 0; i < n; ++i) pieces.push_back(kBridgePool[layout.Next() % kBridgePool.size()]);
     } else {
         std::vector<std::string> pool = kGroundPool;
         if (difficulty >= 2) pool.insert(pool.end(), kCavePool.begin(), kCavePool.end());
-        const int n = layout.Int(10, variant == 0 ? 14 : 13);
+        const int drawnPieces = layout.Int(10, variant == 0 ? 14 : 13);
+        const int n = plan.pieces > 0 ? plan.pieces : drawnPieces;
         for (int i = 0; i < n; ++i) pieces.push_back(pool[layout.Next() % pool.size()]);
         // The last piece is flat, so the section ends at height 0.
         if (TopAt(FindPiece(pieces.back()), 1.0f) != 0.0f || FindPiece(pieces.back()).shape == kBump)
@@ -594,7 +656,7 @@ Section Ordinary(const std::string& prefix, int difficulty, int number, int vari
     s.endX = s.platforms.back().right;
     s.endY = s.platforms.back().rightY;
     Rng objects(s.file);
-    PlaceObjects(s, MixFor(difficulty, variant), objects);
+    PlaceObjects(s, MixFor(difficulty, variant), objects, plan.objects, drawn);
     return s;
 }
 
@@ -961,8 +1023,15 @@ std::vector<Section> NamedLevels() {
     return rows;
 }
 
-std::vector<Section> OrdinaryRows() {
-    std::vector<Section> rows;
+// One ordinary row's name parts.
+struct RowKey {
+    std::string prefix;
+    int difficulty, number, variant;
+    std::string word;
+};
+
+std::vector<RowKey> OrdinaryKeys() {
+    std::vector<RowKey> keys;
     const char* difficultyWords[] = {"intro", "easy", "medium", "hard"};
     // (number, variants) per prefix and difficulty; "abc" words: a, b, c.
     struct Group {
@@ -977,7 +1046,7 @@ std::vector<Section> OrdinaryRows() {
                 int variant = 0;
                 for (int i = 1; i < 4; ++i)
                     if (v == kVariantWords[i]) variant = i;
-                rows.push_back(Ordinary(prefix, difficulty, g.number, variant, v.c_str()));
+                keys.push_back({prefix, difficulty, g.number, variant, v});
             }
         }
     };
@@ -1012,6 +1081,265 @@ std::vector<Section> OrdinaryRows() {
     add("ice", 3, join(range(1, 1, {"a", "challenge"}), range(2, 6, {"a"})));
     add("lava", 1, join(range(1, 5, {"a", "bridge"}), range(6, 10, {"a"})));
     add("lava", 2, range(1, 10, {"a"}));
+    return keys;
+}
+
+// What the whole table holds: its platform entries and its object entries
+// per kind. The ordinary rows are planned so that, with the named levels,
+// they make up exactly these.
+const int kTablePlatforms = 2091;
+const Counts kTableObjects = {523, 1574, 3657, 52, 66, 19, 752,  0,  1,  1, 1,
+                              2,   1,    1,    1,  0,  1,  1671, 49, 97, 0};
+
+std::vector<Section> Generate(const std::vector<RowKey>& keys, const std::vector<RowPlan>& plans,
+                              std::vector<Counts>& drawn) {
+    std::vector<Section> rows;
+    drawn.assign(keys.size(), Counts{});
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const RowKey& k = keys[i];
+        rows.push_back(
+            Ordinary(k.prefix, k.difficulty, k.number, k.variant, k.word.c_str(), plans[i], drawn[i]));
+    }
+    return rows;
+}
+
+// The rows to change first when the pieces are off: the hardest first (a
+// new player's first sections stay as drawn), then the fullest (taking
+// away) or the emptiest (adding), then by name.
+std::vector<size_t> HardestFirst(const std::vector<Section>& rows, const std::vector<int>& counts,
+                                 bool adding) {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (rows[a].difficulty != rows[b].difficulty) return rows[a].difficulty > rows[b].difficulty;
+        if (counts[a] != counts[b]) return adding ? counts[a] < counts[b] : counts[a] > counts[b];
+        return rows[a].file < rows[b].file;
+    });
+    return order;
+}
+
+// The rows in a fixed shuffle (by a hash of their names): counts that go
+// round in it fall on every difficulty alike.
+std::vector<size_t> Shuffled(const std::vector<Section>& rows) {
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return Hash(rows[a].file) < Hash(rows[b].file); });
+    return order;
+}
+
+// Moves counts one at a time, in turn over the eligible rows in the order
+// given, until they add up to total, each staying within [low, high] of its
+// row.
+void AdjustTo(std::vector<int>& counts, int total, const std::vector<size_t>& order,
+              const std::vector<bool>& eligible, const std::vector<int>& low, const std::vector<int>& high,
+              const char* what) {
+    int diff = total;
+    for (int c : counts) diff -= c;
+    while (diff != 0) {
+        bool moved = false;
+        for (size_t i : order) {
+            if (diff == 0) break;
+            if (!eligible[i]) continue;
+            if (diff > 0 && counts[i] < high[i]) {
+                ++counts[i];
+                --diff;
+                moved = true;
+            } else if (diff < 0 && counts[i] > low[i]) {
+                --counts[i];
+                ++diff;
+                moved = true;
+            }
+        }
+        if (!moved) {
+            std::fprintf(stderr, "zovlevels: the ordinary rows cannot make up the %s (%d off)\n", what, diff);
+            std::exit(1);
+        }
+    }
+}
+
+// Counts near the ones drawn (each at most high) that add up to total. The
+// difference is shared out over the rows' kinds (difficulty and variant) in
+// proportion, and within a kind to rows picked at even steps along a running
+// sum over its rows in a fixed shuffle: taking away, in proportion to what
+// each holds; adding, in proportion to each row's expected count (weight; 0:
+// the row has none). So every kind of row keeps its share.
+std::vector<int> Share(const std::vector<Section>& rows, const std::vector<int>& drawn,
+                       const std::vector<float>& weight, const std::vector<int>& high, int total,
+                       const char* what) {
+    const size_t n = rows.size();
+    std::vector<int> counts(n, 0);
+    std::vector<bool> eligible(n);
+    int diff = total;
+    for (size_t i = 0; i < n; ++i) {
+        eligible[i] = weight[i] > 0.0f;
+        counts[i] = eligible[i] ? std::min(drawn[i], high[i]) : 0;
+        diff -= counts[i];
+    }
+    const std::vector<size_t> shuffle = Shuffled(rows);
+    if (diff != 0) {
+        const bool adding = diff > 0;
+        std::vector<double> share(n, 0.0);
+        std::map<std::pair<int, int>, std::vector<size_t>> kinds;
+        for (size_t i : shuffle) {
+            share[i] = !eligible[i] ? 0.0 : adding ? double(weight[i]) : double(counts[i]);
+            kinds[{rows[i].difficulty, rows[i].variant}].push_back(i);
+        }
+        // The units of each kind of row: its part, the largest remainders
+        // taking the ones left.
+        double sum = 0.0;
+        for (double v : share) sum += v;
+        const int units = std::abs(diff);
+        std::vector<std::pair<double, std::vector<size_t>*>> parts;
+        std::map<std::vector<size_t>*, int> given;
+        int left = units;
+        for (auto& [key, members] : kinds) {
+            double part = 0.0;
+            for (size_t i : members) part += share[i];
+            const double exact = sum > 0.0 ? units * part / sum : 0.0;
+            given[&members] = int(exact);
+            left -= int(exact);
+            parts.push_back({exact - std::floor(exact), &members});
+        }
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t k = 0; k < parts.size() && left > 0; ++k, --left) ++given[parts[k].second];
+        for (auto& [members, count] : given) {
+            double part = 0.0;
+            for (size_t i : *members) part += share[i];
+            double reached = 0.0;
+            int unit = 0;
+            for (size_t i : *members) {
+                reached += share[i];
+                while (unit < count && (unit + 0.5) * part / count < reached) {
+                    if (adding && counts[i] < high[i]) ++counts[i];
+                    if (!adding && counts[i] > 0) --counts[i];
+                    ++unit;
+                }
+            }
+        }
+    }
+    // What a full or empty row could not take goes round the rest.
+    AdjustTo(counts, total, shuffle, eligible, std::vector<int>(n, 0), high, what);
+    return counts;
+}
+
+// The mix's mean for a kind: where it is 0 the row places none of it.
+float MixMean(const Mix& mix, int kind) {
+    switch (kind) {
+        case kKindStar:
+            return mix.stars;
+        case kKindFairy:
+            return mix.fairies;
+        case kKindCrystal:
+            return mix.crystals;
+        case kKindGiantSmall:
+        case kKindGiantMedium:
+        case kKindGiantLarge:
+            return mix.giants;
+        case kKindHoop:
+            return mix.hoops;
+        case kKindHangingStar:
+            return mix.hanging;
+        case kKindEruptor:
+            return mix.eruptors;
+        default:
+            return 0.0f;
+    }
+}
+
+// The ordinary rows, planned to the table's totals: piece counts first (only
+// rows whose layout is their own change, so the plain variants of a group
+// keep sharing theirs), then the objects. A row holds at most half of a
+// kind's pool, so two sections on screen together never run a pool dry;
+// spawn points go by length, one at least in each row.
+std::vector<Section> OrdinaryRows(const std::vector<Section>& named) {
+    const std::vector<RowKey> keys = OrdinaryKeys();
+    std::vector<RowPlan> plans(keys.size());
+    std::vector<Counts> drawn;
+    std::vector<Section> rows = Generate(keys, plans, drawn);
+    const size_t n = rows.size();
+
+    std::map<std::string, int> groupRows;
+    for (const Section& r : rows) ++groupRows[r.group];
+    int namedPlatforms = 0;
+    Counts namedObjects{};
+    for (const Section& s : named) {
+        namedPlatforms += int(s.platforms.size());
+        for (const ObjectEntry& o : s.objects) ++namedObjects[o.kind];
+    }
+    {
+        std::vector<int> pieces(n), low(n), high(n);
+        std::vector<bool> own(n);
+        for (size_t i = 0; i < n; ++i) {
+            pieces[i] = int(rows[i].platforms.size());
+            own[i] = rows[i].variant != 0 || groupRows[rows[i].group] == 1;
+            low[i] = rows[i].variant == 1 ? 4 : 10;
+            high[i] = rows[i].variant == 1 ? 6 : 14;
+        }
+        const int total = kTablePlatforms - namedPlatforms;
+        int drawnTotal = 0;
+        for (int c : pieces) drawnTotal += c;
+        AdjustTo(pieces, total, HardestFirst(rows, pieces, total > drawnTotal), own, low, high,
+                 "platform entries");
+        for (size_t i = 0; i < n; ++i) plans[i].pieces = pieces[i];
+        rows = Generate(keys, plans, drawn);
+    }
+
+    std::vector<Counts> quotas(n, Counts{});
+    for (int kind = 0; kind < kObjectKindCount; ++kind) {
+        if (kind == kKindSpawnPoint) continue;
+        std::vector<int> counts(n), high(n);
+        std::vector<float> weight(n);
+        const int cap = GetObjectKindDefinition(kind)->poolSize / 2;
+        for (size_t i = 0; i < n; ++i) {
+            weight[i] = MixMean(MixFor(rows[i].difficulty, rows[i].variant), kind);
+            high[i] = weight[i] > 0.0f ? cap : 0;
+            counts[i] = drawn[i][kind];
+        }
+        counts = Share(rows, counts, weight, high, kTableObjects[kind] - namedObjects[kind],
+                       GetObjectKindDefinition(kind)->name);
+        for (size_t i = 0; i < n; ++i) quotas[i][kind] = counts[i];
+    }
+    {
+        // Spawn points by length: the largest remainders take the ones left.
+        const int total = kTableObjects[kKindSpawnPoint] - namedObjects[kKindSpawnPoint];
+        double length = 0.0;
+        for (const Section& r : rows) length += r.endX - r.startX;
+        std::vector<std::pair<double, size_t>> remainders;
+        int given = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double share = total * (rows[i].endX - rows[i].startX) / length;
+            quotas[i][kKindSpawnPoint] = std::max(1, int(share));
+            given += quotas[i][kKindSpawnPoint];
+            remainders.push_back({share - std::floor(share), i});
+        }
+        std::stable_sort(remainders.begin(), remainders.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<int> counts(n), low(n, 1),
+            high(n, GetObjectKindDefinition(kKindSpawnPoint)->poolSize / 2);
+        for (size_t i = 0; i < n; ++i) counts[i] = quotas[i][kKindSpawnPoint];
+        for (size_t k = 0; k < remainders.size() && given < total; ++k, ++given)
+            ++counts[remainders[k].second];
+        AdjustTo(counts, total, Shuffled(rows), std::vector<bool>(n, true), low, high, "spawn points");
+        for (size_t i = 0; i < n; ++i) quotas[i][kKindSpawnPoint] = counts[i];
+    }
+    for (size_t i = 0; i < n; ++i) plans[i].objects = &quotas[i];
+    rows = Generate(keys, plans, drawn);
+
+    // The table as planned, or no table.
+    int platforms = namedPlatforms;
+    Counts objects = namedObjects;
+    for (const Section& r : rows) {
+        platforms += int(r.platforms.size());
+        for (const ObjectEntry& o : r.objects) ++objects[o.kind];
+    }
+    if (platforms != kTablePlatforms || objects != kTableObjects) {
+        std::fprintf(stderr,
+                     "zovlevels: the table holds %d platform entries and other object counts than planned\n",
+                     platforms);
+        std::exit(1);
+    }
     return rows;
 }
 
@@ -1070,8 +1398,9 @@ int main(int argc, char** argv) {
             if (!WriteBytes(models / model, PieceModel(p, w))) return 1;
         }
     }
-    std::vector<Section> rows = OrdinaryRows();
-    for (Section& s : NamedLevels()) rows.push_back(s);
+    const std::vector<Section> named = NamedLevels();
+    std::vector<Section> rows = OrdinaryRows(named);
+    rows.insert(rows.end(), named.begin(), named.end());
     std::sort(rows.begin(), rows.end(), [](const Section& a, const Section& b) { return a.file < b.file; });
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level_sections>\n";
     for (const Section& s : rows) xml += SectionXml(s);

@@ -459,8 +459,9 @@ bool WriteLogo(const fs::path& bundle, const World& w) {
     m.Animate(logo, 2, kLogoTurn);
     m.Animate(logo, 4, kLogoScale);
     Clips c;
-    // Drops in from above with a bounce, then floats as "setup" does; both
-    // loop in the menu, so "anim" runs long before it drops in again.
+    // Drops in from above with a bounce, then floats as "setup" does: the
+    // menu plays "anim" once (with its full intro) and then loops "setup",
+    // which starts where "anim" ends.
     std::vector<std::pair<float, float>> dropY = {
         {0, restY + 9.0f}, {0.6f, restY - 0.5f}, {0.8f, restY + 0.25f}, {1.0f, restY}};
     std::vector<std::pair<float, float>> dropTurn = {{0, -25}, {0.6f, 4}, {0.9f, 0}};

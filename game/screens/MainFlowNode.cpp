@@ -26,6 +26,7 @@
 #include "NuvLog.h"
 #include "NuvLuaTypeDatabase.h"
 #include "NuvResourceSet.h"
+#include "NuvTimeSource.h"
 #include "NuvUINode.h"
 #include "ModelUtilities.h"
 #include "QirApplication.h"
@@ -161,6 +162,7 @@ void MainFlowNode::OnEnter() {
 
 void MainFlowNode::OnExit() {
     Subscribe(false);
+    PauseGameSounds(false);
     if (QirAudio* audio = QirAudio::Get()) audio->StopCategoryEvents("sfx");
     if (m_state == STATE_CREDITS) ReleaseCreditsMute();
     delete m_communityMenu;
@@ -252,8 +254,18 @@ int MainFlowNode::Update(const NuvTimeStep& step) {
         SetGameState(STATE_BACK_TO_MENU);
     }
 
-    // Frame time in seconds; a stall is not caught up beyond the cap.
-    float dt = m_services.clock ? m_services.clock->NextFrameSeconds() : step.delta.ToSeconds();
+    // Frame time in seconds from the node's time source (bounded by it, and
+    // none while a pause flag holds it); a stall is not caught up beyond the cap.
+    float dt = 0.0f;
+    if (m_services.clock) {
+        dt = m_services.clock->NextFrameSeconds();
+    } else if (NuvPauseableTimeSource* source = GetTimeSource()) {
+        NuvTime delta;
+        source->GetDelta(delta);
+        dt = delta.ToSeconds();
+    } else {
+        dt = step.delta.ToSeconds();
+    }
     if (dt > kMaxFrameTime) dt = kMaxFrameTime;
     if (dt < 0.0f) dt = 0.0f;
     if (!IsHeld()) m_accumulator += dt * m_timeScale;
@@ -294,8 +306,10 @@ void MainFlowNode::RunStep() {
             ShowPauseButton(true);
         else if (m_state == STATE_WISH_RESULTS || m_state == STATE_FINAL_RESULTS)
             UpdateScoreLightning();
-        else if (m_state == STATE_MAIN_MENU)
+        else if (m_state == STATE_MAIN_MENU) {
+            SettleMenuLogo();
             UpdateChangeWorldProp();
+        }
     }
     ReleaseFinishedSlots();
     if (m_coinTrail) m_coinTrail->Update(kStep);
@@ -387,6 +401,9 @@ void MainFlowNode::SetGameState(int state) {
         default:
             break;
     }
+    // Only a run in play is paused. A restart (which stopped the run's
+    // sounds) lets them go at once, the quit once the menu has stopped them.
+    if (state != STATE_PLAY && state != STATE_BACK_TO_MENU) PauseGameSounds(false);
     // The credits' mute of the effects ends with them, however they end (the
     // main menu has applied the player's settings by now).
     if (oldState == STATE_CREDITS && state != STATE_CREDITS) ReleaseCreditsMute();

@@ -78,8 +78,9 @@ public:
         STATE_CONTINUE,
     };
     static constexpr float kStep = 0.016666668f;
-    // A frame never simulates more than this (seconds): a stall is not caught up.
-    static constexpr float kMaxFrameTime = 0.25f;
+    // A frame never simulates more than this (seconds): a stall is not caught
+    // up. The application's lock-step time source gives no longer step.
+    static constexpr float kMaxFrameTime = 0.1f;
 
     // What the node works with; null members are taken from the application
     // (and stay null without one).
@@ -100,11 +101,14 @@ public:
         GameReporting* reporting = nullptr;
         QirResourceSetLoader* loader = nullptr;
         float screenWidth = 0.0f;     // pixels; 0: the frame buffer's width
-        FrameClock* clock = nullptr;  // null: the delta of the frame's time step
+        FrameClock* clock = nullptr;  // null: the time source's step, else the frame's
         // Emptied when the node exits.
         SharedResourceHolder* resourceHolder = nullptr;
     };
 
+    // The time source gives each frame's step (seconds) and is paused while a
+    // pause flag is in effect; the game set-up passes the application clock's
+    // first lock-step source.
     MainFlowNode(QirAppTime* appTime, NuvPauseableTimeSource* timeSource);
     ~MainFlowNode() override;
 
@@ -302,6 +306,9 @@ public:
     float GetAccumulator() const { return m_accumulator; }
     float GetCountdown() const { return m_countdown; }
     float GetResumeFreeze() const { return m_resumeFreeze; }
+    // The resume's count-down is over: the freeze ends and the run's sounds
+    // play on, unless the run was paused again meanwhile or a world swap is
+    // pending.
     void EndResumeFreeze();
     int GetLoadingPhase() const { return m_loadingPhase; }
     int GetLoadingScreenFrames() const { return m_loadingScreenFrames; }
@@ -351,6 +358,9 @@ private:
     // intro, hides after its outro and stands at the current window's
     // "ChangeLevelModelLocator" node.
     void UpdateChangeWorldProp();
+    // The menu logo (slot 0 in the main menu) drops in once; once that has
+    // played it floats where it landed.
+    void SettleMenuLogo();
     // The world select's planets drawn only while its pan shows them.
     void ShowWorldPlanets();
     void CreateMenuProps();
@@ -412,6 +422,9 @@ private:
     // dying finished (its death ends the wish).
     void EndDying();
     void ShowPauseButton(bool show);
+    // The run's sounds ("sfx/game": its loops and what is in flight) held
+    // under the pause menu and let go as play comes back.
+    void PauseGameSounds(bool paused);
     bool IsFrozen() const { return m_resumeFreeze != 0.0f; }
     // The steps, the input, the world and the camera wait: a world swap is
     // pending, the resume count-down runs, or a pause flag is in effect (the
@@ -451,6 +464,8 @@ private:
     int m_loadingScreenFrames = 0;
     bool m_gameResources = false;
     bool m_pendingWorld = false;
+    // "sfx/game" is paused by this node (PauseGameSounds).
+    bool m_gameSoundsPaused = false;
     // The continue offer runs: neither taken nor declined yet.
     bool m_continueOffered = false;
     // The fourth wish is paid for and not started yet.

@@ -43,8 +43,12 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     EmptySlots();
     if (const WorldEnvironment* world = GetWorldEnvironment(GetWorldIndex())) {
         const std::string logo = std::string("main_menu_logo_") + world->shortName;
-        // Looping: the logo stays for as long as the menu does.
-        PlayTransitionModel(0, logo.c_str(), true, false, {m_showFullIntro ? "anim" : "setup", 0.0f, true});
+        // The full intro drops the logo in once; otherwise it is there
+        // already. It floats for as long as the menu stays (SettleMenuLogo).
+        if (m_showFullIntro)
+            PlayTransitionModel(0, logo.c_str(), true, false, {"anim", 0.0f, false});
+        else
+            PlayTransitionModel(0, logo.c_str(), true, false, {"setup", 0.0f, true});
     }
     CreateMenuProps();
     ShowBackgroundLayer(false);
@@ -98,6 +102,19 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     } else if (rewardGame && GetWorldIndex() == 0) {
         StartGame();
     }
+}
+
+void MainFlowNode::SettleMenuLogo() {
+    QirGameObject* logo = m_slots[0].object.Get();
+    auto* animation = logo ? logo->GetComponent<QirDaxonAnimationComponent>() : nullptr;
+    auto* renderable = logo ? logo->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+    if (!animation || !renderable || !animation->GetController() || animation->GetLayerCount() < 1 ||
+        !animation->IsLayerFinished(0))
+        return;
+    // Its drop-in has played: the logo floats on where it landed, so its
+    // slot is never done while the menu shows it.
+    const std::string clips = std::string(renderable->GetModelName().c_str()) + "_defanim";
+    animation->PlayAnimationOnLayer(clips.c_str(), "setup", 0, 0.0f, true, false);
 }
 
 namespace {

@@ -352,7 +352,7 @@ void MainFlowNode::ResumeGame() {
         if (Hub()) Hub()->RunResumed.Fire();
         // The HUD's count-down ends the freeze; a HUD that cannot play it
         // must not leave the game frozen for good.
-        if (!m_hud || !m_hud->IsResumeCountdownPlaying()) m_resumeFreeze = 0.0f;
+        if (!m_hud || !m_hud->IsResumeCountdownPlaying()) EndResumeFreeze();
     }
     ShowPauseButton(true);
 }
@@ -369,6 +369,8 @@ void MainFlowNode::PauseGame() {
 void MainFlowNode::EndResumeFreeze() {
     if (m_resumeFreeze != 0.0f) NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: count-down over, play");
     m_resumeFreeze = 0.0f;
+    // An earlier count-down ending under the pause menu leaves it quiet.
+    if (!m_pendingWorld && !(GetRequestedFlags() & 1)) PauseGameSounds(false);
 }
 
 void MainFlowNode::SetFlags(int mode, int bits) {
@@ -376,7 +378,15 @@ void MainFlowNode::SetFlags(int mode, int bits) {
     if (mode == 1 && (bits & 1)) {
         NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: run paused");
         m_resumeFreeze = 1.9f;
+        PauseGameSounds(true);
     }
+}
+
+void MainFlowNode::PauseGameSounds(bool paused) {
+    if (m_gameSoundsPaused == paused) return;
+    m_gameSoundsPaused = paused;
+    NuvLog(LOGCHANNEL_GAME, LOGTYPE_INFO, "Main flow: run's sounds %s", paused ? "paused" : "play on");
+    if (QirAudio* audio = QirAudio::Get()) audio->SetCategoryPaused("sfx/game", paused);
 }
 
 void MainFlowNode::Pause() {
@@ -387,7 +397,8 @@ void MainFlowNode::Pause() {
 }
 
 void MainFlowNode::Resume() {
-    ReleaseSlot(0);
+    // In the main menu slot 0 holds the logo, which stays.
+    if (m_state != STATE_MAIN_MENU) ReleaseSlot(0);
     ShowPauseButton(true);
 }
 

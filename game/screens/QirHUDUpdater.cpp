@@ -8,6 +8,7 @@
 #include "DailyLevelService.h"
 #include "EventLink.h"
 #include "GameProfile.h"
+#include "GiantComponent.h"
 #include "MainFlowNode.h"
 #include "NuvApplicationParameters.h"
 #include "NuvLog.h"
@@ -225,7 +226,10 @@ void QirHUDUpdater::PlaceGiantWarnings() {
             continue;
         }
         if (!warning || !camera) continue;
-        const NuvVector2 screen = ProjectToScreen(*camera, giant->GetPosition());
+        // Where its beam leaves from, the height the warning belongs at.
+        const GiantComponent* component = giant->GetComponent<GiantComponent>();
+        const NuvVector3 at = component ? component->GetBeamOriginWorld() : giant->GetPosition();
+        const NuvVector2 screen = ProjectToScreen(*camera, at);
         warning->SetAnchor(NuvVector3{std::clamp(screen.x / width, 0.0f, 1.0f),
                                       std::clamp(screen.y / height, 0.0f, 1.0f), 0.0f});
     }

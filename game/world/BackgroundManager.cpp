@@ -302,6 +302,8 @@ void BackgroundManager::StartSwimmer(QirGameObject* creature, const NuvVector3& 
         std::string(creature == m_whale ? "whale" : "seahorse") + "_" + ShortName() + "_defanim";
     if (auto* animation = creature->GetComponent<QirDaxonAnimationComponent>())
         animation->PlayAnimation(data.c_str(), clip, 0.0f, true);
+    // Shown at once, just out of view: it swims in from the left.
+    SetModelShown(creature, true);
     UpdateModelOnce(creature);
     QirCreateComponent<LinearVelocityComponent>(creature, NuvVector3{speed, 0.0f, 0.0f});
     if (auto* gone = QirCreateComponent<OffscreenDestroyComponent2>(creature, margin, marginDepth))

@@ -53,7 +53,9 @@ namespace {
 // and each class's place in the update and render order.
 std::vector<QirPoolRow> MakePoolTable() {
     return {
-        QirPoolRow::Of<QirGameObject>("QirGameObject", 512, 0, 0),
+        // The course's prepared objects of every kind, the effects' and the
+        // scenery's come to more than 512 in play.
+        QirPoolRow::Of<QirGameObject>("QirGameObject", 1024, 0, 0),
         QirPoolRow::Of<QirDaxonRenderableComponent>("QirDaxonRenderableComponent", 512, 27, 1),
         QirPoolRow::Of<QirDaxonAnimationComponent>("QirDaxonAnimationComponent", 512, 4, 0),
         QirPoolRow::Of<QirBox2DPhysicsComponent>("QirBox2DPhysicsComponent", 128, 1, 0),
@@ -83,7 +85,7 @@ std::vector<QirPoolRow> MakePoolTable() {
         QirPoolRow::Of<UnicornRenderableComponent>("UnicornRenderableComponent", 128, 26, 4),
         QirPoolRow::Of<UnicornAnimationComponent>("UnicornAnimationComponent", 128, 3, 0),
         QirPoolRow::Of<DistanceActivationComponent>("DistanceActivationComponent", 32, 20, 0),
-        QirPoolRow::Of<PropComponent>("PropComponent", 256, 0, 0),
+        QirPoolRow::Of<PropComponent>("PropComponent", 512, 0, 0),
         QirPoolRow::Of<EffectComponent>("EffectComponent", 128, 0, 0),
         QirPoolRow::Of<AudioComponent>("AudioComponent", 16, 25, 0),
         QirPoolRow::Of<ShadowComponent>("ShadowComponent", 1, 24, 5),

@@ -554,8 +554,13 @@ void UnicornComponent::Dash(bool forced) {
 
 bool UnicornComponent::CanFly() const {
     if (m_aboveCeiling || !m_customisation || !m_customisation->HasWings()) return false;
+    // Out of play (the head start, a respawn, the continue's wait, death) it
+    // never flies, whatever the gear: a flight from a respawn would leave
+    // from where it died, beside what it hit.
+    if (m_unicornState == STATE_HEAD_START || m_unicornState == STATE_RESPAWNING ||
+        m_unicornState == STATE_AWAITING_CONTINUE || m_unicornState == STATE_DEAD)
+        return false;
     if (m_tuning.flightAlways || m_gear > 3) return true;
-    if (m_unicornState == STATE_HEAD_START || m_unicornState == STATE_RESPAWNING) return false;
     return BoostEquipped(GameProfile::BOOST_FLIGHT_ALWAYS);
 }
 

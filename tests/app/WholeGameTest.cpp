@@ -18,6 +18,7 @@
 #include "NuvUITextInterface.h"
 #include "QirAdPageWindow.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
 #include "QirEventsManager.h"
 #include "QirHUDUpdater.h"
 #include "QirProfileStore.h"
@@ -65,6 +66,17 @@ bool NoteNewDigit(std::string& counted) {
     if (shown.empty() || (!counted.empty() && counted.substr(counted.rfind(' ') + 1) == shown)) return false;
     counted += (counted.empty() ? "" : " ") + shown;
     return true;
+}
+
+// Whether the run's sounds ("sfx/game") are paused in the game's sound engine.
+std::string GameSoundsPaused() {
+    QirAudio* audio = QirAudio::Get();
+    QirLinuxSoundEngine* engine = audio ? audio->GetEngine() : nullptr;
+    QirSoundCategory* category = nullptr;
+    bool paused = false;
+    if (!engine || engine->GetCategory("sfx/game", &category) != QIR_SOUND_OK || !category) return "unknown";
+    category->GetPaused(&paused);
+    return paused ? "yes" : "no";
 }
 
 std::string WishRowsAndLocalList() {
@@ -217,8 +229,8 @@ TEST(WholeGame, WithoutInputThreeDeathsEndTheGame) {
     zovtest::LogCapture log;
     wholegame::WholeGame game;
     const std::string summary = game.Play(wholegame::Options{});
-    EXPECT_FALSE(log.Contains("Resizing NuvPoolIterableMemory PropComponent"))
-        << "the menu and the course keep within the world's prop pool";
+    EXPECT_FALSE(log.Contains("Resizing NuvPoolIterableMemory"))
+        << "the menu and the course keep within the world's pools";
     EXPECT_NE(summary.find("finished 1"), std::string::npos) << summary;
     ASSERT_EQ(game.wishes.size(), 3u) << summary;
     int deaths = 0;
@@ -310,6 +322,8 @@ TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
         wholegame::Options options;
         options.tutorialViewed = true;
         options.reportCourse = true;
+        // A course whose hard section has both a giant and an eruptor.
+        options.seed = 2;
         // A jump held for 30 steps every 40, a dash tap every 37.
         for (int step = 100; step < options.maxFrames; step += 40)
             options.script.insert(options.script.end(), {{step, true, true}, {step + 30, false, true}});
@@ -626,7 +640,8 @@ void PauseDuringTheCountDown(const PauseCase& c) {
                (WholeApp::Frozen() ? "no" : "yes") + ", steps since the return " +
                std::to_string(WholeApp::Game()->GetStepCount() - stepsAtReturn) + ", unicorn still " +
                (unicorn ? "yes" : "no") + ", wishes ended since " +
-               std::to_string(WholeApp::Game()->GetActiveWish() - wishesAtReturn);
+               std::to_string(WholeApp::Game()->GetActiveWish() - wishesAtReturn) + ", run's sounds paused " +
+               GameSoundsPaused();
     };
     std::vector<wholeapp::Step> steps = {
         {"main menu",
@@ -695,33 +710,43 @@ void PauseDuringTheCountDown(const PauseCase& c) {
         {"plays on", [] { return WholeApp::Playing(); }, atReturn, 20, 900,
          [&] {
              return "steps go on " +
-                    std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
+                    std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no") +
+                    ", run's sounds paused " + GameSoundsPaused();
          }},
-        {"Escape again", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10},
+        {"Escape again", nullptr, [&] { app.Key(SDLK_ESCAPE); }, 10, 900,
+         [] { return "run's sounds paused " + GameSoundsPaused(); }},
         {"quit", nullptr, tapCurrent("btn_quit"), 2},
         {"main menu again",
          [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
          atReturn, 20, 900,
          [&] {
              return "menu steps go on " +
-                    std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no");
+                    std::string(WholeApp::Game()->GetStepCount() > stepsAtReturn ? "yes" : "no") +
+                    ", run's sounds paused " + GameSoundsPaused();
          }},
     };
     steps.insert(steps.end(), rest.begin(), rest.end());
     zovtest::TempDir home("wholepause");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+    // The run's sounds pause with the pause menu (also when an earlier
+    // count-down ends under it) and play on with play, and in the menu after.
     if (c.untouched) {
         EXPECT_NE(summary.find("ten seconds untouched: window GamePause, state 8, count-down over yes, steps "
-                               "since the return 0, unicorn still yes, wishes ended since 0"),
+                               "since the return 0, unicorn still yes, wishes ended since 0, run's sounds "
+                               "paused yes"),
                   std::string::npos)
             << summary;
     }
+    EXPECT_NE(summary.find("plays on: steps go on yes, run's sounds paused no"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("Escape again: run's sounds paused yes"), std::string::npos) << summary;
     EXPECT_NE(
         summary.find("count-down over: count-down shown: 3 2 1, steps since the return as it counted: 0"),
         std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("plays on: steps go on yes"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("main menu again: menu steps go on yes"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("main menu again: menu steps go on yes, run's sounds paused no"),
+              std::string::npos)
+        << summary;
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "NuvFlowControlManager.h"
 #include "NuvFrameClock.h"
 #include "NuvTimeSource.h"
+#include "QirAppTime.h"
 #include "QirGameFlowNode.h"
 #include "QirGameSetup.h"
 #include "QirLoadingFlowNode.h"
@@ -78,7 +79,8 @@ TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
         QirResourceSetLoader loader;
         QirResourcePhaseManager phases(&loader);
         NuvFlowControlManager flow;
-        QirGameSetup setup(nullptr, &phases, &flow, &loader);
+        QirAppTime clock(60.0f, false);
+        QirGameSetup setup(&clock, &phases, &flow, &loader);
         setup.RegisterFlow(quality);
         EXPECT_STREQ(phases.GetCurrentPhase(), "InitPhase");
         EXPECT_EQ(phases.FindPhase("InitPhase")->loaded.size(), 2u);
@@ -91,7 +93,10 @@ TEST_F(GameSetupTest, RegisterFlowDeclaresPhasesNodesAndStartsTheBootNode) {
         auto* loading = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("MainLoadingFlowNode"));
         auto* store = dynamic_cast<QirLoadingFlowNode*>(flow.FindNode("StoreLoadingFlowNode"));
         ASSERT_TRUE(boot && loading && store);
-        EXPECT_NE(flow.FindNode("MainFlowNode"), nullptr);
+        // The game's node steps by the clock's first lock-step source.
+        auto* main = dynamic_cast<QirGameFlowNode*>(flow.FindNode("MainFlowNode"));
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->GetTimeSource(), clock.GetLockStepSource());
         EXPECT_EQ(boot->GetMinimumTime(), 5.0f);
         EXPECT_EQ(boot->GetTarget(), "goto_mainmenu_initial_load");
         EXPECT_EQ(boot->GetWindowName(), "SplashScreen");

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "AdsScriptFunctions.h"
 #include "BackgroundManager.h"
@@ -89,7 +92,8 @@ TEST_F(MainFlowNodeTest, FixedStepsCarryTheRemainderAndCapAStall) {
         int steps;
     };
     // Exactly one step of time runs nothing (strictly greater); the rest is carried.
-    const Case cases[] = {{step, 0}, {step, 1}, {step, 1}, {step * 2.5f, 3}, {0.0f, 0}, {5.0f, 15}};
+    // A stall of 5 s runs 0.1 s of steps.
+    const Case cases[] = {{step, 0}, {step, 1}, {step, 1}, {step * 2.5f, 3}, {0.0f, 0}, {5.0f, 6}};
     for (const Case& c : cases) EXPECT_EQ(Frame(c.frame), c.steps) << c.frame;
     EXPECT_LE(game.node.GetAccumulator(), step);
 
@@ -118,6 +122,41 @@ TEST_F(MainFlowNodeTest, AFreezeStopsTheStepsButNotTheFrameActions) {
     game.node.SetFlags(0, 1);
     Frame(0.1f);
     EXPECT_GT(Frame(0.1f), 0);
+}
+
+// The world's clock is the node's time source: each frame steps by its step,
+// which it bounds to 0.1 s after a stall, and the pause flags pause it from
+// the frame after the request until the frame after the resume.
+TEST_F(MainFlowNodeTest, TheWorldsClockIsItsTimeSourcePausedWithThePause) {
+    Play();
+    game.node.SetFrameClock(nullptr);
+    int64_t now = 1000000;
+    // One frame of the application: its clock sampled, the source stepped, the node updated.
+    auto tick = [&](float seconds) {
+        now += int64_t(double(seconds) * 1e6);
+        game.frameClock.UpdateAt(NuvTime(now));
+        game.lockStep.Update();
+        const int before = game.node.GetStepCount();
+        game.node.Update(NuvTimeStep{});
+        return game.node.GetStepCount() - before;
+    };
+    tick(0.0f);
+    int steps = 0;
+    for (int i = 0; i < 30; ++i) steps += tick(1.0f / 30.0f);
+    EXPECT_NEAR(steps, 60, 1) << "a second of frames, a second of steps";
+    EXPECT_LE(tick(0.5f), 6) << "a stall jumps ahead by 0.1 s at most";
+
+    game.node.SetFlags(1, 1);
+    EXPECT_FALSE(game.lockStep.IsPaused()) << "the request takes effect at the frame's end";
+    tick(1.0f / 30.0f);
+    EXPECT_TRUE(game.lockStep.IsPaused());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(tick(1.0f / 30.0f), 0);
+    game.node.ResumeGame();
+    tick(1.0f / 30.0f);
+    EXPECT_FALSE(game.lockStep.IsPaused());
+    steps = 0;
+    for (int i = 0; i < 30; ++i) steps += tick(1.0f / 30.0f);
+    EXPECT_NEAR(steps, 60, 1);
 }
 
 // The pause menu's resume waits for the HUD's count-down to end the freeze;
@@ -540,6 +579,55 @@ public:
     std::vector<std::string> calls;
 };
 }  // namespace
+
+// The run's sounds ("sfx/game": its loops and whatever is in flight) pause
+// with the pause menu and play on when play comes back: at the count-down's
+// end (not at an earlier count-down's end under the pause menu again), or
+// as a restart or the quit leaves the paused run.
+TEST_F(MainFlowNodeTest, TheRunsSoundsPauseUnderThePauseMenuUntilPlayComesBack) {
+    enum class Leave { COUNT_DOWN, RESTART, QUIT };
+    for (Leave leave : {Leave::COUNT_DOWN, Leave::RESTART, Leave::QUIT}) {
+        SCOPED_TRACE(int(leave));
+        if (game.node.GetGameState() != MainFlowNode::STATE_PLAY) {
+            game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
+            Play();
+        }
+        RecordingAudio sounds;
+        const std::string pause = "pause sfx/game", unpause = "unpause sfx/game";
+        game.node.SetFlags(1, 1);  // the pause menu's (or a lost focus's) pause
+        Frame(MainFlowNode::kStep);
+        EXPECT_EQ(sounds.Count(pause), 1);
+        EXPECT_EQ(sounds.Count(unpause), 0);
+        if (leave == Leave::COUNT_DOWN) {
+            // An earlier count-down ending under the pause menu keeps it quiet.
+            game.node.EndResumeFreeze();
+            EXPECT_EQ(sounds.Count(unpause), 0);
+            game.node.SetFlags(0, 1);
+            game.node.EndResumeFreeze();
+        } else {
+            if (leave == Leave::RESTART)
+                ASSERT_TRUE(game.node.RestartGame());
+            else
+                game.node.RequestExit();
+            game.node.SetFlags(0, 1);
+            EXPECT_EQ(sounds.Count(unpause), 0) << "until the run changes";
+            Frame(MainFlowNode::kStep);
+            // The quit: stopped by the menu first.
+            for (int i = 0; i < 20 && game.node.GetGameState() == MainFlowNode::STATE_BACK_TO_MENU; ++i) {
+                EXPECT_EQ(sounds.Count(unpause), 0) << "under the loading screen";
+                Frame(MainFlowNode::kStep);
+            }
+        }
+        EXPECT_EQ(sounds.Count(unpause), 1);
+        EXPECT_EQ(sounds.Count(pause), 1);
+        if (leave != Leave::COUNT_DOWN) {
+            const auto at = [&](const std::string& call) {
+                return std::find(sounds.calls.begin(), sounds.calls.end(), call) - sounds.calls.begin();
+            };
+            EXPECT_LT(at("stop sfx"), at(unpause)) << "the paused run's sounds end before they are let go";
+        }
+    }
+}
 
 TEST_F(MainFlowNodeTest, TheMenuPlaysItsMusicAndAGameTheEquippedTrackMuffledOnceTheWishIsOver) {
     RecordingMusic music;
@@ -1047,4 +1135,71 @@ TEST_F(MainFlowNodeTest, TheTutorialsAdPauseEndsButABoughtNoAdsStays) {
         game.node.SetGameState(MainFlowNode::STATE_MAIN_MENU);
         EXPECT_EQ(store.GetBool(NuvString("advertising_disabled")), c.disabledAfter);
     }
+}
+
+// Out of play the unicorn never flies, whatever its gear: in its top gear
+// with wings, a jump pressed in each part of the respawn after a continue
+// (the saviour's pause where it died, the glide back, the wait once there)
+// leaves it respawning, and it runs on from the respawn point.
+TEST(MainFlowNodeRespawn, AJumpDuringTheRespawnInTheTopGearDoesNotFly) {
+    // Quick gears: the top one within a second of play.
+    std::vector<std::pair<std::string, float>> tuning = {{"use_live_debug_values", 1.0f}};
+    for (int gear = 0; gear < 4; ++gear) {
+        tuning.push_back({"unicorn_gear_" + std::to_string(gear) + "_period", 0.05f});
+        tuning.push_back({"unicorn_redline_" + std::to_string(gear), 0.05f});
+    }
+    wholegame::WholeGame game(tuning);
+    IGameFlow::SetActive(nullptr);
+    game.course.profile.SetTutorialViewed(true);
+    ASSERT_TRUE(game.course.profile.GetCustomisationManager()->EquipPart(NuvString("wings_crystal")));
+    game.node.OnEnter();
+    game.node.Update(NuvTimeStep{});
+    game.node.StartGame();
+    for (int i = 0; i < 400 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i) {
+        if (game.node.GetGameState() == MainFlowNode::STATE_BOOSTS) game.node.AcceptBoosts();
+        game.node.Update(NuvTimeStep{});
+    }
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    QirGameObject* object = game.node.GetUnicornObject();
+    UnicornComponent* u = object ? object->GetComponent<UnicornComponent>() : nullptr;
+    ASSERT_NE(u, nullptr);
+    for (int i = 0; i < 120 && u->GetGear() < 4; ++i) game.node.Update(NuvTimeStep{});
+    ASSERT_EQ(u->GetGear(), 4);
+    ASSERT_TRUE(u->CanFly()) << "in play it may fly";
+
+    u->HitByHazard(1);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_CONTINUE);
+    ASSERT_TRUE(game.node.ContinueYes());
+    ASSERT_EQ(u->GetState(), UnicornComponent::STATE_RESPAWNING);
+    const NuvVector3 respawn = u->GetRespawnPoint();
+    const int revived = game.node.GetStepCount();
+    auto phase = [&] {
+        const NuvVector3 at = u->GetPosition();
+        if ((game.node.GetStepCount() - revived) * MainFlowNode::kStep < 0.45f) return "pause";
+        return std::hypot(at.x - respawn.x, at.y - respawn.y) >= 2.0f ? "glide" : "wait";
+    };
+    std::vector<std::string> pressedIn;
+    std::string current;
+    int inPhase = 0;
+    bool down = false;
+    for (int i = 0; i < 600 && u->GetState() == UnicornComponent::STATE_RESPAWNING; ++i) {
+        if (down) {
+            game.Touch({0, false, true});
+            down = false;
+        }
+        const std::string now = phase();
+        inPhase = now == current ? inPhase + 1 : 0;
+        current = now;
+        // A jump a few steps into each part.
+        if (inPhase == 3) {
+            game.Touch({0, true, true});
+            down = true;
+            pressedIn.push_back(now);
+        }
+        game.node.Update(NuvTimeStep{});
+        ASSERT_NE(u->GetState(), UnicornComponent::STATE_FLYING) << "a jump in the " << now << " flew";
+    }
+    EXPECT_EQ(pressedIn, (std::vector<std::string>{"pause", "glide", "wait"}));
+    EXPECT_EQ(u->GetState(), UnicornComponent::STATE_RUNNING);
+    EXPECT_NEAR(u->GetPosition().x, respawn.x, 2.0f) << "runs on from the respawn point";
 }

@@ -32,6 +32,22 @@ protected:
     void Lua(const char* text) {
         if (!m_menuLua->RunString(text)) log.push_back(std::string("lua failed: ") + text);
     }
+    // From the main menu into play as a player goes: once the menu shows,
+    // the Lua before (if any) and PLAY; the boosts screen's GO as it comes.
+    // True once a run is in play with its HUD.
+    bool ReachPlay(const char* before = nullptr) {
+        MainFlowNode* node = Main();
+        if (!node) return false;
+        if (!m_playPressed) {
+            if (!InMenu()) return false;
+            if (before) Lua(before);
+            Lua("GAStartGame()");
+            m_playPressed = true;
+            return false;
+        }
+        if (node->GetGameState() == MainFlowNode::STATE_BOOSTS) Lua("GABoostsContinue()");
+        return node->GetGameState() == MainFlowNode::STATE_PLAY && node->GetHUD();
+    }
     // The last node asked for (the switch happens in the frame's late update).
     std::string Requested() const {
         NuvFlowNode* node = m_flowControlManager->GetRequestedNode();
@@ -44,4 +60,7 @@ protected:
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }
+
+private:
+    bool m_playPressed = false;
 };

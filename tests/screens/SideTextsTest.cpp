@@ -58,18 +58,8 @@ public:
     void Tick() override {
         QirApplication::Tick();
         MainFlowNode* node = Main();
-        if (finished || !node) return;
-        const int state = node->GetGameState();
-        if (m_step == 0) {
-            if (!InMenu()) return;
-            // Swapped in the main menu's settings before the game.
-            Lua("ZovSettingsControls(nil, nil)");
-            Lua("GAStartGame()");
-            m_step = 1;
-            return;
-        }
-        if (state == MainFlowNode::STATE_BOOSTS) Lua("GABoostsContinue()");
-        if (state != MainFlowNode::STATE_PLAY || !node->GetHUD() || !node->GetInputManager()) return;
+        // Swapped in the main menu's settings before the game.
+        if (finished || !ReachPlay("ZovSettingsControls(nil, nil)") || !node->GetInputManager()) return;
         ShowAndRead(node, "shown");
         SwapAndRead(node, "swapped while up");
         ShowAndRead(node, "shown again");
@@ -105,7 +95,6 @@ private:
         }
         readings.push_back({moment, &text, node->GetInputManager()->IsSwapped(), shown});
     }
-    int m_step = 0;
 };
 
 struct LanguageCase {

@@ -24,6 +24,8 @@
 #include "MainFlowNode.h"
 #include "NuvFilePath.h"
 #include "NuvTouchController.h"
+#include "NuvFrameClock.h"
+#include "NuvTimeSource.h"
 #include "EruptorComponent.h"
 #include "GiantComponent.h"
 #include "PlatformDefinition.h"
@@ -136,6 +138,7 @@ public:
         services.clock = &clock;
         services.resourceHolder = &resourceHolder;
         node.SetServices(services);
+        lockStep.SetDeltaLimits(0.1f, 0.1f);
         Record(true);
     }
     ~WholeGame() {
@@ -267,7 +270,12 @@ public:
     // The application's holder of shared resource references, which the
     // node empties when it exits.
     SharedResourceHolder resourceHolder;
-    MainFlowNode node{nullptr, nullptr};
+    // The node's time source, as the application gives it (its first
+    // lock-step source, bounded to 0.1 s); its step counts once the fixed
+    // clock is taken away (SetFrameClock(nullptr)).
+    NuvFrameClock frameClock{NuvTime()};
+    NuvLockStepTimeSource lockStep{&frameClock, 0, false, 60.0f};
+    MainFlowNode node{nullptr, &lockStep};
     struct Wish {
         int index, score, distance, coins, premium;
     };

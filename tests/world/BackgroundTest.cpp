@@ -172,14 +172,14 @@ TEST(Background, CreaturesComeOneAtATimeSeahorseFirst) {
 
     scenery.Score(6000);
     EXPECT_TRUE(bg.IsSeahorseActive());
+    // The swimmers show at their start, just out of view on the left.
+    EXPECT_TRUE(Scenery::Shown(bg.GetSeahorse()));
     EXPECT_FALSE(bg.IsWhaleActive() || bg.IsDolphinActive());
     EXPECT_EQ(bg.GetNextSeahorseScore(), 10000);
     scenery.Score(7000);  // nothing while one swims
     EXPECT_FALSE(bg.IsWhaleActive() || bg.IsDolphinActive());
     EXPECT_EQ(bg.GetNextWhaleScore(), 2500);
-    // Shown from the second step after its start.
     bg.Update();
-    EXPECT_FALSE(Scenery::Shown(bg.GetSeahorse()));
     bg.Update();
     EXPECT_TRUE(Scenery::Shown(bg.GetSeahorse()));
     EXPECT_NE(bg.GetSeahorse()->GetComponent<LinearVelocityComponent>(), nullptr);
@@ -205,11 +205,19 @@ TEST(Background, CreaturesComeOneAtATimeSeahorseFirst) {
     for (int turn = 0; turn < 2; ++turn) {
         scenery.Score(7000);
         EXPECT_TRUE(bg.IsWhaleActive());
+        EXPECT_TRUE(Scenery::Shown(bg.GetWhale()));
         EXPECT_EQ(call(bg.GetWhale()), "ZOV2Audio/master/sfx/game/whale_appear");
         bg.OnCreatureGone(bg.GetWhale());
     }
     scenery.Score(7000);
     EXPECT_TRUE(bg.IsDolphinActive());
+    // The dolphin, which leaps up in the middle of the view, from the second
+    // step after its start.
+    EXPECT_FALSE(Scenery::Shown(bg.GetDolphin()));
+    bg.Update();
+    EXPECT_FALSE(Scenery::Shown(bg.GetDolphin()));
+    bg.Update();
+    EXPECT_TRUE(Scenery::Shown(bg.GetDolphin()));
     EXPECT_EQ(call(bg.GetDolphin()), "ZOV2Audio/master/sfx/game/dolphin_appear");
     EXPECT_EQ(bg.GetNextDolphinScore(), 2000);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "../renderer/HeadlessRenderer.h"
 #include "BackgroundManager.h"
@@ -314,6 +315,51 @@ TEST_F(GameFrame, TheMenuKeepsItsLogoOverTheUnicornAndThePlanetsAboveTheView) {
     }
     EXPECT_EQ(logos, 1);
     EXPECT_EQ(planets, 3);
+}
+
+// With the full intro the menu's logo drops in from above once and then
+// floats where it landed for as long as the menu shows, also after the
+// window's focus came back; without the full intro the logo floats there
+// from the start.
+TEST_F(GameFrame, TheMenuLogoDropsInOnceAndStays) {
+    for (const bool fullIntro : {true, false}) {
+        SCOPED_TRACE(fullIntro);
+        game.node.OnEnter();
+        if (!fullIntro) {
+            // The menu entered again once the scripts have shown the intro.
+            game.node.ClearShowFullIntro();
+            game.node.StartCredits();
+            game.node.EndCredits();
+        }
+        ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_MAIN_MENU);
+        // The logo's height, or a marker when the slot lost it.
+        auto logoY = [this] {
+            QirGameObject* logo = game.node.GetTransitionSlot(0);
+            auto* renderable = logo ? logo->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+            const int at =
+                renderable && renderable->GetModel() ? renderable->GetModel()->FindNode("logo") : -1;
+            if (at < 0) return -1000.0f;
+            NuvMatrix4 world;
+            renderable->GetModel()->GetNodeWorldTransform(at, world);
+            return world.m[13];
+        };
+        std::vector<float> heights;
+        for (int i = 0; i < 40 * 60; ++i) {
+            // The window's focus coming back (the framework's resume) keeps it.
+            if (i == 30 * 60) game.node.Resume();
+            Frames(1);
+            heights.push_back(logoY());
+        }
+        const float rest = heights.back();
+        ASSERT_GT(rest, -1000.0f) << "the logo stays while the menu does";
+        // The first frame runs no step: the logo is posed from the second on.
+        const float highest = *std::max_element(heights.begin() + 1, heights.begin() + 30);
+        EXPECT_EQ(highest > rest + 5.0f, fullIntro) << "dropping in from above";
+        // Landed within a second and a half, it only floats from then on.
+        for (size_t i = fullIntro ? 90 : 1; i < heights.size(); ++i)
+            ASSERT_NEAR(heights[i], rest, 0.5f) << "at frame " << i;
+        game.node.OnExit();
+    }
 }
 
 TEST_F(GameFrame, APickupThrowsSparksThatShowInTheFrame) {

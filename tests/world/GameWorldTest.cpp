@@ -51,7 +51,7 @@ TEST_F(GameWorldTest, PoolTableAndCameras) {
     for (const QirPoolRow& row : table) EXPECT_TRUE(std::has_single_bit(row.nodesPerChunk)) << row.poolName;
     // Classes in the tree have their pools, in table order, then the probes.
     const auto& pools = world.GetPoolsInOrder();
-    const std::pair<const char*, uint32_t> built[] = {{"QirGameObject", 512},
+    const std::pair<const char*, uint32_t> built[] = {{"QirGameObject", 1024},
                                                       {"QirDaxonRenderableComponent", 512},
                                                       {"QirDaxonAnimationComponent", 512},
                                                       {"QirBox2DPhysicsComponent", 128}};
@@ -78,9 +78,9 @@ TEST_F(GameWorldTest, PoolTableAndCameras) {
 TEST_F(GameWorldTest, PoolGrowsByAChunkAndHandsOutTheLastFreedNode) {
     zovtest::LogCapture log;
     std::vector<QirGameObject*> objects;
-    for (int i = 0; i < 513; ++i) objects.push_back(NewObject());
-    EXPECT_TRUE(log.Has("Resizing NuvPoolIterableMemory QirGameObject to 1024 nodes"));
-    EXPECT_EQ(world.GetPool(QirGameObject::GetStaticTypeToken())->GetCount(), 513);
+    for (int i = 0; i < 1025; ++i) objects.push_back(NewObject());
+    EXPECT_TRUE(log.Has("Resizing NuvPoolIterableMemory QirGameObject to 2048 nodes"));
+    EXPECT_EQ(world.GetPool(QirGameObject::GetStaticTypeToken())->GetCount(), 1025);
 
     QirGameObject* victim = objects[7];
     QirGameObjectHandle handle(victim);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -21,6 +22,8 @@
 #include "ObjectKindDefinition.h"
 #include "PlatformDefinition.h"
 #include "PlatformNameTable.h"
+#include "QirPoolRow.h"
+#include "QirGameWorld.h"
 #include "WorldEnvironment.h"
 #include "ZovLogCapture.h"
 #include "ZovTestSupport.h"
@@ -80,9 +83,19 @@ TEST_F(LevelDataTest, ShippedTableHoldsEveryRowWithItsKeys) {
                                               {"ice_medium", 8},   {"ice_hard", 7},  {"lava_easy", 15},
                                               {"lava_medium", 10}, {"named", 6}};
     EXPECT_EQ(perPrefix, expected);
-    EXPECT_EQ(kindCounts[kKindBarrier], 0);
-    EXPECT_EQ(kindCounts[kKindTutorialFly], 0);
-    EXPECT_EQ(kindCounts[kKindPremiumCrystal], 0);
+    // The table's platform and object entries, in all and per kind: barriers,
+    // the flight lesson and premium crystals are never placed by a section.
+    int platforms = 0;
+    for (int i = 0; i < table.GetCount(); ++i) platforms += int(table.Get(i)->platforms.size());
+    EXPECT_EQ(platforms, 2091);
+    const int perKind[kObjectKindCount] = {523, 1574, 3657, 52, 66, 19, 752,  0,  1,  1, 1,
+                                           2,   1,    1,    1,  0,  1,  1671, 49, 97, 0};
+    int objects = 0;
+    for (int kind = 0; kind < kObjectKindCount; ++kind) {
+        EXPECT_EQ(kindCounts[kind], perKind[kind]) << GetObjectKindDefinition(kind)->name;
+        objects += kindCounts[kind];
+    }
+    EXPECT_EQ(objects, 8469);
 
     struct Named {
         const char* name;
@@ -292,21 +305,31 @@ TEST(ObjectKinds, IdsNamesAndModels) {
     for (const Case& c : cases)
         EXPECT_STREQ(GetKindModelName(c.kind, c.team, c.world).c_str(), c.model) << c.kind << " " << c.team;
     const ObjectKindDefinition* crystal = GetObjectKindDefinition(kKindCrystal);
-    EXPECT_EQ(crystal->poolSize, 92);
     EXPECT_EQ(crystal->value, 1);
     EXPECT_TRUE(crystal->vacuumable);
     EXPECT_EQ(GetObjectKindDefinition(kKindFairy)->value, 100);
     EXPECT_STREQ(GetObjectKindDefinition(kKindBarrier)->hitAnimation, "smash_anim");
-    EXPECT_EQ(GetObjectKindDefinition(kKindTutorialHoldToJump)->poolSize, 4);
+    // The objects made in advance for each kind a section places.
+    const std::pair<int, int> pools[] = {
+        {kKindStar, 16},        {kKindFairy, 32},     {kKindCrystal, 128},       {kKindGiantSmall, 8},
+        {kKindGiantMedium, 8},  {kKindGiantLarge, 8}, {kKindHoop, 16},           {kKindSpawnPoint, 64},
+        {kKindHangingStar, 16}, {kKindEruptor, 8},    {kKindPremiumCrystal, 64}, {kKindTutorialHoldToJump, 4},
+    };
+    for (const auto& [kind, size] : pools)
+        EXPECT_EQ(GetObjectKindDefinition(kind)->poolSize, size) << GetObjectKindDefinition(kind)->name;
 }
 
 // A section's objects come from the kinds' pools when it is placed and go back
 // as they fall behind the view, which is narrower than any section with
 // objects: at most two sections hold objects at once. Every kind's pool covers
-// its two fullest sections, and the pools together fit one chunk of the
-// world's PropComponent pool, so no shipped course grows that pool.
+// its two fullest sections, so no pool of the shipped course runs dry, and the
+// pools together fit one chunk of the world's PropComponent pool, so making
+// them never grows that pool.
 TEST_F(LevelDataTest, ObjectPoolsHoldTheTwoFullestSectionsWithinOneChunk) {
-    constexpr int kPropChunk = 256;
+    int propChunk = 0;
+    for (const QirPoolRow& row : QirGameWorld::GetPoolTable())
+        if (std::strcmp(row.poolName, "PropComponent") == 0) propChunk = int(row.nodesPerChunk);
+    ASSERT_GT(propChunk, 0);
     LevelSectionTable table;
     ASSERT_TRUE(table.Load(NuvFilePath("fs:levels/level_sections.xml")));
     std::vector<std::vector<int>> counts(kObjectKindCount);
@@ -327,7 +350,7 @@ TEST_F(LevelDataTest, ObjectPoolsHoldTheTwoFullestSectionsWithinOneChunk) {
         EXPECT_GE(definition->poolSize, c[0] + c[1]) << definition->name;
         total += definition->poolSize;
     }
-    EXPECT_LE(total, kPropChunk);
+    EXPECT_LE(total, propChunk);
 }
 
 TEST_F(LevelDataTest, PolygonRulesOfThePhysics) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "BundleTest.h"
 #include "CourseRandom.h"
@@ -278,6 +279,27 @@ TEST_F(TerrainManagerTest, SpawnPointsAndRespawn) {
     EXPECT_FLOAT_EQ(at.y, 6.0f);
     terrain->SpawnPlatform("platform_unknown", {0.0f, 0.0f, 0.0f});  // skipped, logged
     EXPECT_EQ(terrain->GetPlatformObjectCount(), 3);
+}
+
+// A kind whose pool has run dry places nothing more of it (the course goes
+// on with its other objects) until one of its objects comes back.
+TEST_F(TerrainManagerTest, APoolRunDryPlacesNothingMoreOfItsKind) {
+    MakeTerrain(3);
+    terrain->Reset(false);
+    const NuvQuaternion identity;
+    const int pool = GetObjectKindDefinition(kKindEruptor)->poolSize;
+    std::vector<QirGameObject*> eruptors;
+    for (int i = 0; i < pool; ++i) {
+        eruptors.push_back(terrain->SpawnObject({10.0f * float(i), 0.0f, 0.0f}, identity, kKindEruptor));
+        ASSERT_NE(eruptors.back(), nullptr) << i;
+    }
+    EXPECT_EQ(terrain->SpawnObject({500.0f, 0.0f, 0.0f}, identity, kKindEruptor), nullptr);
+    EXPECT_EQ(terrain->GetLevelObjects().size(), size_t(pool));
+    EXPECT_NE(terrain->SpawnObject({510.0f, 0.0f, 0.0f}, identity, kKindHoop), nullptr);
+    // One falls behind the view and goes back: the next is placed again.
+    world->ReleaseObject(eruptors.front(), 1);
+    world->Update(1.0f / 60.0f);
+    EXPECT_NE(terrain->SpawnObject({520.0f, 0.0f, 0.0f}, identity, kKindEruptor), nullptr);
 }
 
 TEST_F(TerrainManagerTest, TenMinutesAtFortyUnitsASecondReachTheHardStage) {
