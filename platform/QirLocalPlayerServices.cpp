@@ -70,6 +70,7 @@ void QirLocalPlayerServices::Reset() {
     m_scores.clear();
     m_pending.clear();
     m_clock = nullptr;
+    m_view = View();
 }
 
 int64_t QirLocalPlayerServices::Now() const {
@@ -348,18 +349,56 @@ void QirLocalPlayerServices::LoadPlayers(const std::vector<NuvString>& playerIds
             return;
         }
         std::vector<NuvString> aliases;
-        for (const NuvString& id : playerIds) {
-            NuvString alias = id;
-            if (id == m_playerId) alias = m_alias;
-            for (const Friend& person : m_friends)
-                if (person.playerId == id && !person.alias.empty()) alias = person.alias;
-            aliases.push_back(alias);
-        }
+        for (const NuvString& id : playerIds) aliases.push_back(AliasOf(id));
         if (done) done(true, aliases);
     });
 }
 
+NuvString QirLocalPlayerServices::AliasOf(const NuvString& playerId) const {
+    NuvString alias = playerId;
+    if (playerId == m_playerId) alias = m_alias;
+    for (const Friend& person : m_friends)
+        if (person.playerId == playerId && !person.alias.empty()) alias = person.alias;
+    return alias;
+}
+
 void QirLocalPlayerServices::ShowView(const char* view, const NuvString& category) {
-    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirLocalPlayerServices: %s view shown%s%s", view,
-           category.empty() ? "" : " for ", category.c_str());
+    EnsureLoaded();
+    View shown;
+    shown.kind = view ? view : "";
+    shown.category = category;
+    if (shown.kind == "leaderboard") {
+        if (shown.category.empty()) {
+            // The first category, by name, that holds a score.
+            for (const Entry& entry : m_scores)
+                if (shown.category.empty() || entry.category < shown.category)
+                    shown.category = entry.category;
+        }
+        shown.scores = SortedScores(shown.category, false, kAllTime);
+        for (const Score& score : shown.scores) shown.aliases.push_back(AliasOf(score.playerId));
+    } else if (shown.kind == "achievements") {
+        for (const NuvString& identifier : m_described)
+            shown.achievements.push_back(Achievement{identifier, 0.0});
+        for (const Achievement& reported : m_achievements) {
+            auto found =
+                std::find_if(shown.achievements.begin(), shown.achievements.end(),
+                             [&](const Achievement& a) { return a.identifier == reported.identifier; });
+            if (found == shown.achievements.end())
+                shown.achievements.push_back(reported);
+            else
+                found->percentComplete = reported.percentComplete;
+        }
+    }
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirLocalPlayerServices: %s view shown%s%s (%d rows)", view,
+           shown.category.empty() ? "" : " for ", shown.category.c_str(),
+           int(shown.kind == "leaderboard" ? shown.scores.size() : shown.achievements.size()));
+    m_view = std::move(shown);
+    if (m_presenter) m_presenter(&m_view);
+}
+
+void QirLocalPlayerServices::DismissView() {
+    if (m_view.kind.empty()) return;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirLocalPlayerServices: %s view closed", m_view.kind.c_str());
+    m_view = View();
+    if (m_presenter) m_presenter(nullptr);
 }

@@ -100,8 +100,31 @@ public:
     // configured aliases; a player the services do not know by name is called
     // by the id.
     void LoadPlayers(const std::vector<NuvString>& playerIds, AliasesDone done);
-    // The platform's own views: logged (nothing to draw them with here).
+    // The platform's own views, "leaderboard" (a category's board; an empty
+    // category: the first the services keep scores of) or "achievements":
+    // the view's content is taken as it stands and handed to the view
+    // presenter, which shows it over the game until the player closes it
+    // (DismissView); a view shown replaces the one on show. Without a
+    // presenter the view is only logged.
+    struct View {
+        NuvString kind;  // "leaderboard", "achievements"; empty: none on show
+        NuvString category;
+        // The category's scores of all time, best first, with one alias
+        // each (as LoadPlayers names the players).
+        std::vector<Score> scores;
+        std::vector<NuvString> aliases;
+        // Every achievement the services describe, in their order, then any
+        // other reported; how far each is done (0 when not reported).
+        std::vector<Achievement> achievements;
+    };
+    // Told of a view put on show, and of its end (null).
+    using ViewPresenter = std::function<void(const View* view)>;
+    void SetViewPresenter(ViewPresenter presenter) { m_presenter = std::move(presenter); }
     void ShowView(const char* view, const NuvString& category);
+    // The view's own close: it leaves the screen.
+    void DismissView();
+    // The view on show (kind empty when none).
+    const View& GetView() const { return m_view; }
 
     // Answers still waiting for the next turn.
     int GetPendingCount() const { return int(m_pending.size()); }
@@ -132,6 +155,9 @@ private:
     void Pump();
     int64_t Now() const;
     bool IsFriend(const NuvString& playerId) const;
+    // The player's alias as the services know it: the local player's and
+    // the friends' configured names, else the id.
+    NuvString AliasOf(const NuvString& playerId) const;
     // The entry's best of the time scope at now; false when it has none.
     static bool BestOf(const Entry& entry, int timeScope, int64_t now, int64_t& value);
     std::vector<Score> SortedScores(const NuvString& category, bool friendsOnly, int timeScope) const;
@@ -149,4 +175,6 @@ private:
     std::vector<Entry> m_scores;
     std::vector<std::function<void()>> m_pending;
     WallClock m_clock = nullptr;
+    View m_view;
+    ViewPresenter m_presenter;
 };

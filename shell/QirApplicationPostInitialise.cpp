@@ -113,6 +113,8 @@ int QirApplication::PostInitialiseApplication() {
     // says what came of it.
     m_paymentSheet = new QirPaymentSheet(m_windowSystem);
     QirPaymentSheet::RegisterLuaFunctions();
+    g_outsidePages.playerServicesView = std::make_unique<QirPlayerServicesView>(m_windowSystem);
+    QirPlayerServicesView::RegisterLuaFunctions();
     QirPlatformAlert::RegisterScriptFunctions();
     // A notice left by an earlier application of this process is not this one's.
     QirPlatformNotice::Get().Drop();

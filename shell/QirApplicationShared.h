@@ -8,6 +8,7 @@
 #include "HuxNewsWrapper.h"
 #include "QirCrossPromo.h"
 #include "QirMoreGames.h"
+#include "QirPlayerServicesView.h"
 
 namespace qirapp {
 
@@ -29,12 +30,13 @@ enum {
 // Whether the developer switch opened the log.
 extern bool g_developerLog;
 
-// The outside pages: news, more games, cross-promotion (post-initialisation
-// to shutdown).
+// The outside pages: news, more games, cross-promotion, and the player
+// services' own views (post-initialisation to shutdown).
 struct OutsidePages {
     std::unique_ptr<HuxNewsWrapper> news;
     std::unique_ptr<QirMoreGames> moreGames;
     std::unique_ptr<QirCrossPromo> crossPromo;
+    std::unique_ptr<QirPlayerServicesView> playerServicesView;
 };
 extern OutsidePages g_outsidePages;
 

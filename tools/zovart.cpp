@@ -45,6 +45,17 @@
 //            256 x 32   the bands along the news page's top and bottom: a
 //                       violet glow fading towards the page, edged with a
 //                       thin rainbow-gold line on the page's side
+//   news_loading 128 x 128  the news page's loading picture: a folded news
+//                       sheet with lines of text and a gold star, on
+//                       transparency (the page makes it pulse)
+//   virality_death_platform, virality_death_clouds, virality_death_star,
+//   virality_giant, virality_death_laser, virality_ice_world,
+//   virality_lava_world, virality_inferno, virality_rainbow
+//            128 x 128  the share prompt's pictures, each on a rounded card
+//                       of its own colours: a crash on a platform, a fall
+//                       into the clouds, a crash into a star, a giant, a
+//                       giant's beam, the ice world, the lava world, the
+//                       inferno team's flame and the rainbow team's arc
 //
 // Every picture is RGBA with straight (not premultiplied) alpha. Errors go to
 // stderr and the exit status is 1.
@@ -656,6 +667,223 @@ void NewsBand(Canvas& c, bool header) {
     }
 }
 
+void Burst(Canvas& c, float cx, float cy, float inner, float outer, int points, Colour fill);
+
+// The news page's loading picture: a light sheet with a folded corner, a
+// headline bar, lines of text and a star.
+void NewsLoading(Canvas& c) {
+    const Colour sheet = {0.94f, 0.90f, 1.0f, 1}, ink = {0.42f, 0.32f, 0.62f, 1},
+                 rim = {0.30f, 0.18f, 0.48f, 1};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // The sheet without its folded top right corner.
+            const float body =
+                std::max(RoundedBox(px, py, 22.0f, 14.0f, 106.0f, 114.0f, 6.0f), (px - 82.0f) - (py - 14.0f));
+            c.Blend(x, y, rim, Coverage(body - 2.0f));
+            c.Blend(x, y, sheet, Coverage(body));
+            const float fold =
+                std::max({px - 106.0f + 0.0f, 82.0f - px, 14.0f - py, (py - 14.0f) - (px - 82.0f)});
+            c.Blend(x, y, {0.78f, 0.70f, 0.92f, 1}, Coverage(fold));
+            const float headline = RoundedBox(px, py, 32.0f, 28.0f, 72.0f, 38.0f, 3.0f);
+            c.Blend(x, y, ink, Coverage(headline));
+            float lines = 1e9f;
+            for (int i = 0; i < 4; ++i) {
+                const float top = 52.0f + float(i) * 12.0f;
+                lines =
+                    std::min(lines, RoundedBox(px, py, 32.0f, top, i == 3 ? 74.0f : 96.0f, top + 5.0f, 2.5f));
+            }
+            c.Blend(x, y, {0.62f, 0.55f, 0.78f, 1}, Coverage(lines));
+        }
+    Burst(c, 98.0f, 104.0f, 8.0f, 18.0f, 5, {1.0f, 0.82f, 0.30f, 1});
+}
+
+// The share prompt's pictures, 128 x 128: a rounded card with a gradient, a
+// light rim and a few stars, and the moment's sign drawn over it.
+void ViralityCard(Canvas& c, Colour top, Colour bottom) {
+    const float size = float(c.Width());
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float d = RoundedBox(px, py, 2.0f, 2.0f, size - 2.0f, size - 2.0f, 18.0f);
+            c.Blend(x, y, Mix(top, bottom, py / size), Coverage(d));
+            c.Blend(x, y, {1.0f, 0.92f, 1.0f, 0.8f}, Coverage(std::fabs(d + 2.5f) - 1.2f));
+        }
+    const float stars[][3] = {
+        {22, 20, 1.2f}, {98, 16, 1.0f}, {110, 44, 0.8f}, {40, 38, 0.7f}, {78, 30, 0.9f}};
+    for (const auto& star : stars) Star(c, star[0], star[1], star[2], 0.8f);
+}
+
+// A spiky burst of points round (cx, cy): an impact.
+void Burst(Canvas& c, float cx, float cy, float inner, float outer, int points, Colour fill) {
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f - cx, py = float(y) + 0.5f - cy;
+            const float angle = std::atan2(py, px);
+            const float wave =
+                std::fabs(std::fmod(angle * float(points) / float(2.0 * M_PI) + 10.5f, 1.0f) - 0.5f) * 2.0f;
+            c.Blend(x, y, fill, Coverage(std::hypot(px, py) - (inner + (outer - inner) * (1.0f - wave))));
+        }
+}
+
+void Cloud(Canvas& c, float cx, float cy, float r, Colour fill) {
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float d = std::min({std::hypot(px - cx, py - cy) - r,
+                                      std::hypot(px - cx + r * 0.9f, py - cy - r * 0.3f) - r * 0.7f,
+                                      std::hypot(px - cx - r * 0.9f, py - cy - r * 0.3f) - r * 0.7f});
+            c.Blend(x, y, fill, Coverage(d));
+        }
+}
+
+void ViralityDeathPlatform(Canvas& c) {
+    ViralityCard(c, {0.10f, 0.06f, 0.28f, 1}, {0.32f, 0.14f, 0.48f, 1});
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float slab = RoundedBox(px, py, 16.0f, 84.0f, 112.0f, 104.0f, 6.0f);
+            c.Blend(x, y, Mix({0.55f, 0.45f, 0.80f, 1}, {0.28f, 0.20f, 0.50f, 1}, (py - 84.0f) / 20.0f),
+                    Coverage(slab));
+            c.Blend(x, y, {0.85f, 0.80f, 1.0f, 1}, Coverage(std::max(std::fabs(py - 86.0f) - 1.0f, slab)));
+        }
+    Burst(c, 58.0f, 66.0f, 12.0f, 30.0f, 9, {1.0f, 0.62f, 0.22f, 1});
+    Burst(c, 58.0f, 66.0f, 6.0f, 17.0f, 9, {1.0f, 0.93f, 0.55f, 1});
+}
+
+void ViralityDeathClouds(Canvas& c) {
+    ViralityCard(c, {0.08f, 0.10f, 0.30f, 1}, {0.40f, 0.30f, 0.62f, 1});
+    const float arrow[7][2] = {{56, 18}, {72, 18}, {72, 52}, {86, 52}, {64, 76}, {42, 52}, {56, 52}};
+    FillPolygon(c, arrow, 7, {1.0f, 0.55f, 0.80f, 1});
+    Cloud(c, 30.0f, 100.0f, 16.0f, {0.82f, 0.84f, 0.95f, 1});
+    Cloud(c, 96.0f, 102.0f, 17.0f, {0.82f, 0.84f, 0.95f, 1});
+    Cloud(c, 63.0f, 96.0f, 19.0f, {0.95f, 0.96f, 1.0f, 1});
+}
+
+void ViralityDeathStar(Canvas& c) {
+    ViralityCard(c, {0.06f, 0.04f, 0.22f, 1}, {0.20f, 0.10f, 0.40f, 1});
+    Burst(c, 64.0f, 66.0f, 38.0f, 50.0f, 14, {1.0f, 0.45f, 0.55f, 0.55f});
+    Burst(c, 64.0f, 66.0f, 18.0f, 40.0f, 5, {1.0f, 0.86f, 0.30f, 1});
+    Burst(c, 64.0f, 66.0f, 9.0f, 20.0f, 5, {1.0f, 0.97f, 0.75f, 1});
+}
+
+void ViralityGiant(Canvas& c) {
+    ViralityCard(c, {0.12f, 0.05f, 0.20f, 1}, {0.36f, 0.12f, 0.32f, 1});
+    const Colour body = {0.30f, 0.13f, 0.36f, 1}, eye = {1.0f, 0.85f, 0.35f, 1};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float head = std::hypot((px - 64.0f) / 1.1f, py - 60.0f) - 30.0f;
+            const float shoulders = RoundedBox(px, py, 14.0f, 86.0f, 114.0f, 140.0f, 24.0f);
+            const float giant = std::min(head, shoulders);
+            c.Blend(x, y, body, Coverage(giant));
+            c.Blend(x, y, {0.85f, 0.55f, 0.95f, 0.8f}, Coverage(std::fabs(giant + 1.5f) - 1.0f));
+            const float eyes = std::min(std::hypot((px - 52.0f) / 1.5f, py - 56.0f),
+                                        std::hypot((px - 76.0f) / 1.5f, py - 56.0f)) -
+                               4.5f;
+            c.Blend(x, y, eye, Coverage(eyes));
+        }
+    // The card's rounded corners cut the shoulders off.
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float d = RoundedBox(float(x) + 0.5f, float(y) + 0.5f, 2.0f, 2.0f, 126.0f, 126.0f, 18.0f);
+            if (d > 0.0f) c.At(x, y).a *= std::clamp(0.5f - d, 0.0f, 1.0f);
+        }
+}
+
+void ViralityDeathLaser(Canvas& c) {
+    ViralityCard(c, {0.08f, 0.04f, 0.22f, 1}, {0.28f, 0.08f, 0.34f, 1});
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            // Across the card from top left to the impact low on the right.
+            const float d = std::fabs((px - 10.0f) * 0.60f - (py - 20.0f) * 0.80f);
+            const bool reached = px < 92.0f;
+            if (!reached) continue;
+            c.Blend(x, y, {1.0f, 0.25f, 0.45f, 1}, Coverage(d - 9.0f) * 0.7f);
+            c.Blend(x, y, {1.0f, 0.85f, 0.95f, 1}, Coverage(d - 3.0f));
+        }
+    Burst(c, 92.0f, 83.0f, 10.0f, 24.0f, 8, {1.0f, 0.40f, 0.55f, 1});
+    Burst(c, 92.0f, 83.0f, 5.0f, 12.0f, 8, {1.0f, 0.92f, 0.96f, 1});
+}
+
+void ViralityIceWorld(Canvas& c) {
+    ViralityCard(c, {0.05f, 0.12f, 0.30f, 1}, {0.20f, 0.42f, 0.66f, 1});
+    Disc(c, 64.0f, 68.0f, 38.0f, {0.85f, 0.95f, 1.0f, 1}, {0.35f, 0.60f, 0.90f, 1});
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f - 64.0f, py = float(y) + 0.5f - 68.0f;
+            float d = 1e9f;
+            for (int arm = 0; arm < 3; ++arm) {
+                const float a = float(arm) * float(M_PI) / 3.0f;
+                const float along = px * std::cos(a) + py * std::sin(a);
+                const float across = -px * std::sin(a) + py * std::cos(a);
+                d = std::min(d, std::max(std::fabs(across) - 2.0f, std::fabs(along) - 24.0f));
+            }
+            c.Blend(x, y, {1.0f, 1.0f, 1.0f, 0.95f}, Coverage(d));
+        }
+}
+
+void ViralityLavaWorld(Canvas& c) {
+    ViralityCard(c, {0.18f, 0.04f, 0.06f, 1}, {0.50f, 0.14f, 0.08f, 1});
+    Disc(c, 64.0f, 68.0f, 38.0f, {1.0f, 0.60f, 0.25f, 1}, {0.55f, 0.08f, 0.05f, 1});
+    // Glowing cracks across the planet: short broken lines.
+    const float cracks[][4] = {{38, 56, 54, 62}, {54, 62, 62, 54}, {62, 54, 80, 60}, {46, 82, 60, 76},
+                               {60, 76, 70, 84}, {70, 84, 88, 78}, {76, 40, 84, 48}, {30, 70, 40, 72}};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            float d = 1e9f;
+            for (const auto& k : cracks) {
+                const float vx = k[2] - k[0], vy = k[3] - k[1];
+                const float t =
+                    std::clamp(((px - k[0]) * vx + (py - k[1]) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+                d = std::min(d, std::hypot(px - k[0] - vx * t, py - k[1] - vy * t));
+            }
+            c.Blend(x, y, {1.0f, 0.55f, 0.20f, 0.8f}, Coverage(d - 3.2f));
+            c.Blend(x, y, {1.0f, 0.95f, 0.55f, 1}, Coverage(d - 1.3f));
+        }
+    const float embers[][3] = {{24, 30, 1.6f}, {104, 36, 1.3f}, {100, 104, 1.5f}, {20, 96, 1.2f}};
+    for (const auto& ember : embers)
+        Disc(c, ember[0], ember[1], ember[2] * 2.0f, {1.0f, 0.85f, 0.40f, 1}, {1.0f, 0.40f, 0.15f, 1});
+}
+
+void ViralityInferno(Canvas& c) {
+    ViralityCard(c, {0.16f, 0.04f, 0.08f, 1}, {0.42f, 0.10f, 0.08f, 1});
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f - 64.0f, py = float(y) + 0.5f - 84.0f;
+            // A flame: a disc below drawn up into a wavering point.
+            const auto flame = [&](float radius, float height) {
+                if (py >= 0.0f) return std::hypot(px, py) - radius;
+                const float t = -py / height;
+                if (t >= 1.0f) return 1e9f;
+                const float sway = std::sin(t * 3.2f) * radius * 0.25f * t;
+                return std::fabs(px - sway) - radius * std::max(0.0f, 1.0f - t) * (1.0f - 0.25f * t);
+            };
+            c.Blend(x, y, {0.95f, 0.25f, 0.10f, 1}, Coverage(flame(30.0f, 70.0f)));
+            c.Blend(x, y, {1.0f, 0.62f, 0.15f, 1}, Coverage(flame(21.0f, 52.0f)));
+            c.Blend(x, y, {1.0f, 0.92f, 0.55f, 1}, Coverage(flame(11.0f, 32.0f)));
+        }
+}
+
+void ViralityRainbow(Canvas& c) {
+    ViralityCard(c, {0.10f, 0.12f, 0.38f, 1}, {0.40f, 0.30f, 0.66f, 1});
+    const Colour bands[] = {{0.93f, 0.26f, 0.32f, 1}, {0.98f, 0.56f, 0.24f, 1}, {0.99f, 0.86f, 0.30f, 1},
+                            {0.40f, 0.82f, 0.42f, 1}, {0.30f, 0.66f, 0.95f, 1}, {0.45f, 0.38f, 0.86f, 1}};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float py = float(y) + 0.5f;
+            if (py > 100.0f) continue;
+            const float d = std::hypot(float(x) + 0.5f - 64.0f, py - 100.0f);
+            for (int b = 0; b < 6; ++b) {
+                const float outer = 54.0f - float(b) * 6.0f;
+                c.Blend(x, y, bands[b], Coverage(std::fabs(d - (outer - 3.0f)) - 3.0f));
+            }
+        }
+    Cloud(c, 22.0f, 100.0f, 11.0f, {0.95f, 0.96f, 1.0f, 1});
+    Cloud(c, 106.0f, 100.0f, 11.0f, {0.95f, 0.96f, 1.0f, 1});
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -752,7 +980,17 @@ int main(int argc, char** argv) {
         {"cross_close", 64, 64, CrossClose},
         {"news_background", 256, 128, NewsBackground},
         {"news_header", 256, 32, [](Canvas& c) { NewsBand(c, true); }},
-        {"news_footer", 256, 32, [](Canvas& c) { NewsBand(c, false); }}};
+        {"news_footer", 256, 32, [](Canvas& c) { NewsBand(c, false); }},
+        {"news_loading", 128, 128, NewsLoading},
+        {"virality_death_platform", 128, 128, ViralityDeathPlatform},
+        {"virality_death_clouds", 128, 128, ViralityDeathClouds},
+        {"virality_death_star", 128, 128, ViralityDeathStar},
+        {"virality_giant", 128, 128, ViralityGiant},
+        {"virality_death_laser", 128, 128, ViralityDeathLaser},
+        {"virality_ice_world", 128, 128, ViralityIceWorld},
+        {"virality_lava_world", 128, 128, ViralityLavaWorld},
+        {"virality_inferno", 128, 128, ViralityInferno},
+        {"virality_rainbow", 128, 128, ViralityRainbow}};
     for (const Picture& p : pictures) {
         if (name != p.name) continue;
         Canvas canvas(p.width, p.height);

@@ -13,6 +13,7 @@ local function ZovChooseTeam(team)
     GASaveProfile()
     GARefreshCommunityStatus()
     GAUpdateStatusBar()
+    ZovViralityOffer("none")
 end
 
 -- The panel's join buttons: the first team is chosen at once; a change of
@@ -54,6 +55,7 @@ function ZovChangeTeamsConfirm(node, values)
     GASaveProfile()
     GAUpdateStatusBar()
     GARefreshCommunityStatus()
+    ZovViralityOffer("none")
 end
 
 -- The team choice offered by a rank-up (ui/team_select.xml).
@@ -127,6 +129,7 @@ function ZovCommunityRewardCollect(node, values)
     DGClaimDailyReward()
     UIClearForegroundWindow()
     GAUpdateStatusBar()
+    ZovViralityOffer("none")
 end
 
 -- The daily level is asked for as the main menu opens; after a failed

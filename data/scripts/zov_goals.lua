@@ -49,10 +49,16 @@ function ZovShowWaitingReward()
     GAShowInterstitial("reward_slot", 0)
 end
 
--- Leaving the goals screen: the new marks of the goals just seen go.
+-- Leaving the goals screen: the new marks of the goals just seen go. A
+-- share prompt of the game's moment comes first; closing it leaves.
 function ZovGoalsNext(node, values)
     GAClearMicrogoalsNewGoalFlag()
     GAClearCommunityNewGoalFlag()
+    if ZovViralityOffer("MainMenu") then return end
+    ZovGoalsLeave()
+end
+
+function ZovGoalsLeave()
     ZovShowWaitingReward()
     GAExitGame()
 end

@@ -102,6 +102,20 @@ function ZovLeaderboardsClose(node, values)
     UISetCurrentWindow(ZovLeaderboards.returnTo)
 end
 
+-- The player services' own views (ui/player_services_view.xml): the board
+-- of the score type picked (the services keep a category for each type, as
+-- the game reports its bests there) and the achievements. The services ask
+-- the player to sign in when they cannot show them.
+local kServicesCategories = {"ZOV2_SingleWish", "ZOV2_ThreeWishes", "ZOV2_FourWishes"}
+
+function ZovLeaderboardsServicesBoard(node, values)
+    IGShowLeaderboard(kServicesCategories[GAGetLeaderboardType() + 1] or "")
+end
+
+function ZovLeaderboardsAchievements(node, values)
+    IGShowAchievements()
+end
+
 -- A friend's row: the invite goes to that friend alone (signed out, the
 -- sign-in comes first and then invites any friend).
 function ZovLeaderboardsInviteFriend(node, values)

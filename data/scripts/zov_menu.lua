@@ -25,6 +25,8 @@ function ZovMenuEnter(node, values)
     end
     if not queued then queued = ZovUpsellQueue() end
     if queued then UIShowForegroundWindowQueueWindow() end
+    -- A share prompt waiting since the last game or the menus' last change.
+    if not queued then ZovViralityOffer("none") end
 end
 
 -- The splash (ui/splash_screen.xml): its star field is made as wide as the
@@ -230,6 +232,7 @@ function ZovResultsEnter(node, values)
     ZovResults.starting = false
     GAStartWishEndAnimation()
     ZovResultsSummary(node)
+    ZovResultsShareState(node)
     -- A wish that scored sparkles at its score (ZovResultsExit takes the
     -- sparkles away with the window).
     local locator = node:GetFirstChildWithTag("ScoreParticleLocator")
@@ -992,13 +995,64 @@ function ZovResultsFacebook(node, values)
     QirApplication.SocialShareScore:FacebookShareScore(GAGetTotalScoreInt())
 end
 
--- The contextual share prompt (ui/virality_contextual.xml).
+-- A brag to Facebook about the friend the game's total overtook (the
+-- overtaken-friend panel names the friend).
+function ZovResultsBrag(node, values)
+    local name = UIGetNode("RootMenuWindow/ResultsWish/friend_beaten/rival/PlayerRival/name")
+    QirApplication.SocialShareScore:FacebookBragScore(GAGetTotalScoreInt(), name and name.text_string or "")
+end
+
+-- The share buttons as this game's shares left them: the tweet's coins are
+-- offered until a tweet went through, and each network that has the game's
+-- score says so under its button.
+function ZovResultsShareState(node)
+    local share = QirApplication.SocialShareScore
+    local twitter = node:GetFirstChildWithTag("TwitterButton")
+    if twitter then
+        local reward = twitter:GetFirstChildWithTag("value")
+        local shared = twitter:GetFirstChildWithTag("SharedMark")
+        if reward then reward.visible = not share.TwitterAlreadyShared end
+        if shared then shared.visible = share.TwitterAlreadyShared end
+    end
+    local facebook = node:GetFirstChildWithTag("FacebookButton")
+    local posted = facebook and facebook:GetFirstChildWithTag("SharedMark")
+    if posted then posted.visible = share.FacebookAlreadyShared end
+end
+
+function ZovResultsEvent(node, values)
+    if values.system_event == "social_share_done" then ZovResultsShareState(node) end
+    return false
+end
+
+-- The contextual share prompt (ui/virality_contextual.xml): the moment's
+-- words and picture, and the coins a tweet of it brings.
+local kViralityPrompt = "RootForegroundMenuWindow/virality_contextual"
+
 function ZovViralityEnter(node, values)
     local virality = QirApplication.Virality
-    local message = UIGetNode("RootForegroundMenuWindow/virality_contextual/panel/message")
+    local message = UIGetNode(kViralityPrompt .. "/panel/message")
     if message then message.text_string = virality:GetCurrentPopupText() end
-    local reward = UIGetNode("RootForegroundMenuWindow/virality_contextual/panel/twitter/reward")
-    if reward then reward.text_string = virality:GetTwitterRewardText() end
+    local image = UIGetNode(kViralityPrompt .. "/panel/image")
+    if image then
+        local picture = virality:GetCurrentPopupImage()
+        if picture ~= "" then image.texture_resource = picture end
+        image.visible = picture ~= ""
+    end
+    local reward = UIGetNode(kViralityPrompt .. "/panel/twitter/reward")
+    if reward then
+        reward.text_string = virality:GetTwitterRewardText()
+        reward.visible = true
+    end
+end
+
+-- A prompt the game has waiting, shown over the window the player is on;
+-- nextWindow (or "none") is where closing it goes on to. True when shown.
+function ZovViralityOffer(nextWindow)
+    local virality = QirApplication.Virality
+    if not virality:HasPendingPopup() or UIGetCurrentForegroundWindow() then return false end
+    virality:SetPopupNextWindow(nextWindow or "none")
+    virality:ShowPopup()
+    return true
 end
 
 function ZovViralityTweet(node, values)
@@ -1009,6 +1063,18 @@ function ZovViralityFacebook(node, values)
     QirApplication.Virality:PostToFacebook()
 end
 
+-- Where a closed prompt goes on to, by the window its "next_window" names:
+-- the main menu is reached by leaving the game (the goals screen's way
+-- out); another window is made current.
+local kViralityNextWays = {
+    MainMenu = function() ZovGoalsLeave() end,
+}
+
 function ZovViralityClose(node, values)
+    local prompt = UIGetNode(kViralityPrompt)
+    local nextWindow = prompt and UINodeGetProperty(prompt, "next_window") or "none"
     QirApplication.Virality:HidePopup()
+    if nextWindow == "none" or nextWindow == "" then return end
+    local way = kViralityNextWays[nextWindow]
+    if way then way() else UISetCurrentWindow(nextWindow) end
 end

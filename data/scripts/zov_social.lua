@@ -59,3 +59,9 @@ function ZovNewsLearnMore(node, values)
     local opened = HuxNewsFeedOpenItem(UINodeGetPropertyInt(node, "index"))
     UILaunchPopUpByName(opened and "popup_link_opened" or "popup_link_failed")
 end
+
+-- The player services' own view (ui/player_services_view.xml): Done, or
+-- Escape, closes it.
+function ZovPlayerServicesDone(node, values)
+    PlayerServicesViewDone()
+end

@@ -34,6 +34,9 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     if (m_input) m_input->SetEnabled(false);
     m_resumeFreeze = 0.0f;
     StopRun();
+    // The last wish's coins went into the profile at its results: none are
+    // waiting to be added while the menus show (the store counts them in).
+    m_coinsThisWish = 0;
     if (m_terrain) m_terrain->LoadMenuLevel();
     CreateUnicorn(m_terrain ? m_terrain->m_startPoint : NuvVector3{});
     if (m_camera) {

@@ -37,6 +37,8 @@ const char* const kPauseButtonFrame = "Node_Screen/btn_pause";
 const char* const kLeftPrompt = "Node_Screen/Node_LeftPrompt";
 const char* const kRightPrompt = "Node_Screen/Node_RightPrompt";
 const char* const kBoostIcons = "Node_Popups/popups/start/container_consumableicons";
+// The running wish's coins ("hud_currency_populator").
+const char* const kRunCoins = "Node_Screen/run_coins";
 // Every text that names a side of the screen, and the scheme it is right
 // for: the prompts under the two halves, the tutorial's lessons and the
 // flight prompt. Each has its twin for the other scheme; the scheme's shows.
@@ -250,6 +252,8 @@ void QirHUDUpdater::RefreshCurrencyTexts() {
     m_coinsText = QirLocaliseCurrency(coins);
     m_shownPremium = profile ? profile->GetPremiumCurrency() : 0;
     m_premiumText = QirLocaliseCurrency(m_shownPremium);
+    QirUIPopulatorManager* populators = m_windows ? m_windows->GetPopulatorManager() : nullptr;
+    if (NuvUINode* runCoins = Find(kRunCoins); runCoins && populators) populators->PopulateNode(runCoins, 0);
     if (NuvUINode* root = Root()) {
         if (auto* text =
                 dynamic_cast<NuvUITextInterface*>(root->GetFirstChildWithTag(NuvString("currency_text"))))

@@ -3,6 +3,7 @@
 #include "BoostsPopulator.h"
 #include "DailyRewardsPopulator.h"
 #include "GameProfile.h"
+#include "GameScriptSupport.h"
 #include "MainFlowNode.h"
 #include "NuvAny.h"
 #include "NuvFlowControlManager.h"
@@ -26,12 +27,6 @@ namespace {
 NuvString TextOf(NuvUINode* node) {
     NuvUITextInterface* text = NuvCast<NuvUITextInterface>(node);
     return text ? text->GetText() : NuvString();
-}
-
-MainFlowNode* NamedMainFlowNode() {
-    QirApplication* app = QirApplication::Get();
-    NuvFlowControlManager* flow = app ? app->m_flowControlManager : nullptr;
-    return flow ? NuvCast<MainFlowNode>(flow->FindNode("MainFlowNode")) : nullptr;
 }
 
 }  // namespace
@@ -64,7 +59,9 @@ void StatusBarPopulator::FillNode(NuvUINode* node, uint32_t) {
 }
 
 void HUDCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
-    MainFlowNode* main = NamedMainFlowNode();
+    // The coins of the active flow node's running wish: none while another
+    // node (the store, a loading) is active.
+    MainFlowNode* main = gamescript::ActiveMainFlowNode();
     NuvUINode* text = node ? node->GetChildByContext(NuvString("Node_Blue/text/TextLine")) : nullptr;
     if (text && main) SetNodeText(text, QirLocaliseCurrency(main->GetWishCoins()));
 }
@@ -73,7 +70,7 @@ void StoreCurrencyPopulator::FillNode(NuvUINode* node, uint32_t) {
     GameProfile* profile = Profile();
     NuvUINode* text = node ? node->GetChildByContext(NuvString("text_rainbow")) : nullptr;
     if (!text || !profile) return;
-    MainFlowNode* main = NamedMainFlowNode();
+    MainFlowNode* main = gamescript::NamedMainFlowNode();
     SetNodeText(text, QirLocaliseCurrency(profile->GetCurrency() + (main ? main->GetWishCoins() : 0)));
 }
 

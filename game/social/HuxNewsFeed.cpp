@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "NuvAny.h"
 #include "NuvFileSystem.h"
+#include "NuvFont.h"
 #include "NuvLog.h"
 #include "NuvTranslationManager.h"
+#include "NuvUIAnimationManager.h"
+#include "NuvUIListBox.h"
+#include "NuvUITextBlock.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "NuvURLOpener.h"
@@ -15,6 +20,7 @@
 #include "QirWebView.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
+#include "StoreListSupport.h"
 #include "UrlPictureView.h"
 
 namespace {
@@ -24,6 +30,10 @@ constexpr const char* kAmountArchive = "NewsFeedItemAmount.data";
 // First line of both archive files.
 constexpr const char* kArchiveHeader = "ZOVNEWS1\n";
 constexpr const char* kPageWindow = "RootNotificationWindow/NewsFeed";
+// The row the page's list clones for each item, and the loading picture's
+// pulse.
+constexpr const char* kRowTemplate = "news_row";
+constexpr const char* kPulseAnimation = "news_loading_pulse";
 constexpr const char* kMenuWindow = "RootMenuWindow/MainMenu";
 
 std::mutex g_lock;
@@ -57,6 +67,13 @@ std::string DocumentLanguage(const HuxPropertyList::Value& document) {
 std::string ArticleLink(const HuxPropertyList::Value& item) {
     const std::string url = item.GetString("url");
     return url.substr(0, url.find('?'));
+}
+
+// The height of a row's text block for its measured text: at most
+// kMaxTextHeight, and a pixel over the lines (a block keeps a line that ends
+// inside it).
+float BlockHeight(float measured) {
+    return std::min(measured, HuxNewsFeed::kMaxTextHeight) + 1.0f;
 }
 
 NuvUINode* WindowRoot(const char* name) {
@@ -100,8 +117,9 @@ void HuxNewsFeed::PullFeed() {
     m_status = 0;
     m_transfer = std::make_unique<NuvHttpTransfer>(this);
     if (!QirWebView::StartTransfer(*m_transfer, m_newsFeedUrl, kTimeoutSeconds, true)) {
+        // A download that cannot start is a failed one.
         m_transfer.reset();
-        m_loading = false;
+        OnPullFailed();
     }
 }
 
@@ -131,7 +149,8 @@ void HuxNewsFeed::OnPullFailed() {
 }
 
 const char* HuxNewsFeed::GetStatusText() const {
-    if (!m_items.empty()) return nullptr;
+    // The open page waits for the list of its own pull.
+    if (m_pageShown ? m_listed : !m_items.empty()) return nullptr;
     if (m_loading) return "[ID_SOCIAL_LOADING]";
     return m_failed ? "[ID_CONTENT_NOT_LOADED]" : nullptr;
 }
@@ -171,7 +190,11 @@ int HuxNewsFeed::SetupDataSource() {
             m_items.push_back(item);
         }
     }
-    if (m_pageShown) FillPage();
+    if (m_pageShown) {
+        // The open page's item list has arrived.
+        m_listed = true;
+        FillPage();
+    }
     return int(m_items.size());
 }
 
@@ -293,14 +316,34 @@ void HuxNewsFeed::AttachBadgeToLayer(NuvUINode* layer, int position) {
     UpdateBadge();
 }
 
+float HuxNewsFeed::RowHeight(float title, float text, float titleLine) {
+    return std::min(title, kMaxTextHeight) + std::min(text, kMaxTextHeight) + kRowFixedHeight +
+           (title > titleLine ? titleLine : 0.0f);
+}
+
 void HuxNewsFeed::InitializeNewsFeedVC() {
     QirWindowSystem* windows = QirWindowSystem::Get();
     m_pageShown = true;
+    m_listed = false;
     if (!windows) return;
     windows->SetNotificationWindow(QirWindowSystem::FindWindowOrWarn(kPageWindow), 1);
+    // The loading picture pulses until the item list arrives.
+    ShowLoadingPicture(WindowRoot(kPageWindow), true);
     // The page asks for the feed as it opens (ignored while a pull runs).
     PullFeed();
     FillPage();
+}
+
+void HuxNewsFeed::ShowLoadingPicture(NuvUINode* root, bool shown) {
+    NuvUINode* picture = Tagged(root, "NewsFeedLoadingPicture");
+    if (!picture) return;
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    NuvUIAnimationManager* animations = windows ? windows->GetAnimationManager() : nullptr;
+    if (animations) animations->StopAllAnimations(picture);
+    picture->SetVisible(shown);
+    if (!shown) return;
+    picture->SetAlpha(kPulseAlpha);
+    if (animations) animations->PlayAnimation(picture, kPulseAnimation, true);
 }
 
 void HuxNewsFeed::FillPage() {
@@ -315,24 +358,63 @@ void HuxNewsFeed::FillPage() {
             SetText(status, translated.c_str());
         }
     }
-    for (int row = 0; row < kPageRows; ++row) {
-        char tag[32];
-        std::snprintf(tag, sizeof tag, "NewsItem%d", row);
-        NuvUINode* node = Tagged(root, tag);
-        if (!node) continue;
-        const bool used = row < int(m_items.size());
-        node->SetVisible(used);
-        if (!used) continue;
-        const HuxPropertyList::Value& item = m_items[row];
-        SetText(Tagged(node, "NewsItemTitle"), item.GetString("title"));
-        SetText(Tagged(node, "NewsItemDate"), item.GetString("date"));
-        SetText(Tagged(node, "NewsItemText"), item.GetString("description"));
-        if (NuvUINode* picture = Tagged(node, "NewsItemPicture")) {
-            if (!m_pictures[row]) m_pictures[row] = std::make_unique<UrlPictureView>(picture);
-            m_pictures[row]->LoadImageFromURL(NuvString(item.GetString("image").c_str()));
+    // The item list is here: the loading picture goes and the list gets a
+    // row for each item (a failed pull leaves the picture, under the line
+    // that says so).
+    if (m_listed) ShowLoadingPicture(root, false);
+    NuvUINode* list = Tagged(root, "NewsFeedList");
+    if (!list) return;
+    // The rows' pictures let go of their nodes before the rows go.
+    m_pictures.clear();
+    list->RemoveAllChildren();
+    const int rows = m_listed ? int(m_items.size()) : 0;
+    m_pictures.resize(size_t(rows));
+    CloneTemplateRows(NuvString(kRowTemplate), rows, [&](NuvUINode* row, int index) {
+        list->AddChild(row);
+        FillRow(row, index);
+    });
+    if (auto* box = NuvCast<NuvUIListBox>(list)) box->SetSlidingOffset(0.0f);
+    if (QirWindowSystem* windows = QirWindowSystem::Get())
+        windows->SetRenderLayerRecursive(list, list->GetRenderLayer());
+}
+
+void HuxNewsFeed::FillRow(NuvUINode* row, int index) {
+    const HuxPropertyList::Value& item = m_items[size_t(index)];
+    row->SetTag(NuvString(32, "NewsItem%d", index));
+    // The title and the text take the height their lines need at their
+    // fonts' size; what follows the title moves down with it.
+    float titleHeight = 0.0f, titleLine = 0.0f, textHeight = 0.0f;
+    NuvUINode* title = Tagged(row, "NewsItemTitle");
+    if (auto* block = NuvCast<NuvUITextBlock>(title)) {
+        SetText(block, item.GetString("title"));
+        titleHeight = block->MeasureTextHeight(block->GetDimensions().x);
+        titleLine = block->GetFont() ? block->GetFont()->GetLineHeight() : 0.0f;
+        block->SetDimensions({block->GetDimensions().x, BlockHeight(titleHeight), 0.0f});
+    }
+    SetText(Tagged(row, "NewsItemDate"), item.GetString("date"));
+    // The template places the picture's line and the text as for a title
+    // of no height.
+    const float below = std::min(titleHeight, kMaxTextHeight) + (titleHeight > titleLine ? titleLine : 0.0f);
+    for (const char* tag : {"NewsItemPictureLine", "NewsItemText"}) {
+        if (NuvUINode* node = Tagged(row, tag)) {
+            const NuvVector3 at = node->GetPosition();
+            node->SetPosition({at.x, at.y + below, at.z});
         }
-        if (NuvUINode* more = Tagged(node, "NewsItemLearnMore"))
-            more->SetVisible(!item.GetString("url").empty());
+    }
+    NuvUINode* picture = Tagged(row, "NewsItemPicture");
+    if (auto* block = NuvCast<NuvUITextBlock>(Tagged(row, "NewsItemText"))) {
+        SetText(block, item.GetString("description"));
+        textHeight = block->MeasureTextHeight(block->GetDimensions().x);
+        block->SetDimensions({block->GetDimensions().x, BlockHeight(textHeight), 0.0f});
+    }
+    row->SetDimensions({row->GetDimensions().x, RowHeight(titleHeight, textHeight, titleLine), 0.0f});
+    if (picture) {
+        m_pictures[size_t(index)] = std::make_unique<UrlPictureView>(picture);
+        m_pictures[size_t(index)]->LoadImageFromURL(NuvString(ItemLink(item, "image").c_str()));
+    }
+    if (NuvUINode* more = Tagged(row, "NewsItemLearnMore")) {
+        more->SetProperty("index", NuvAny(index));
+        more->SetVisible(!item.GetString("url").empty());
     }
 }
 
@@ -343,11 +425,23 @@ void HuxNewsFeed::DismissNewsFeedVC() {
         QirWindow* page = QirWindowSystem::FindWindow(kPageWindow);
         if (page && windows->GetNotificationWindow() == page) windows->SetNotificationWindow(nullptr, 1);
     }
-    MarkItemsAsRead();
+    // Read once seen: a page closed before its items arrived leaves them new.
+    if (m_listed) MarkItemsAsRead();
+    m_listed = false;
 }
 
 bool HuxNewsFeed::OpenItem(int row) {
     if (row < 0 || row >= int(m_items.size())) return false;
-    const std::string url = m_items[row].GetString("url");
+    const std::string url = ItemLink(m_items[size_t(row)], "url");
     return !url.empty() && OpenURL(NuvString(url.c_str()));
+}
+
+std::string HuxNewsFeed::ItemLink(const HuxPropertyList::Value& item, const char* key) const {
+    std::string link = item.GetString(key);
+    // A path ("/news/1") is on the feed's own server.
+    if (link.size() < 2 || link[0] != '/' || link[1] == '/') return link;
+    const std::string feed = m_newsFeedUrl.c_str();
+    const size_t scheme = feed.find("://");
+    if (scheme == std::string::npos) return std::string();
+    return feed.substr(0, feed.find('/', scheme + 3)) + link;
 }

@@ -5,15 +5,17 @@
 // it saw ("storage:NewsFeed.data") and how many items are new since then
 // ("storage:NewsFeedItemAmount.data"); that count is the text of the badge on
 // the main menu's news button (hidden at 0). The page, the window
-// "RootNotificationWindow/NewsFeed", lists the items.
+// "RootNotificationWindow/NewsFeed", lists the items, one row each, sized to
+// its title and text, in a list that scrolls; until they arrive its loading
+// picture pulses.
 //
 //     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
 //     feed->ConfigureNewsFeed(url, "ZOV2");
 //     feed->PullFeed();                 // a second pull while one runs does nothing
 //     feed->GetNewItemsAmount();
 //
-// The document is at most HuxPropertyList::kMaxDocumentBytes; a larger,
-// binary or malformed one yields no items. Main thread only.
+// The document (XML or binary) is at most HuxPropertyList::kMaxDocumentBytes;
+// a larger or malformed one yields no items. Main thread only.
 
 #include <memory>
 #include <mutex>
@@ -29,8 +31,20 @@ class UrlPictureView;
 
 class HuxNewsFeed : public NuvHttpTransferListener {
 public:
-    static constexpr int kPageRows = 4;
     static constexpr float kTimeoutSeconds = 15.0f;
+    // A row's title and text are laid out no taller than this (pixels).
+    static constexpr float kMaxTextHeight = 400.0f;
+    // What a row holds besides its title and text: the picture's line and the
+    // space around it (pixels).
+    static constexpr float kRowFixedHeight = 128.0f;
+    // The loading picture's pulse ("news_loading_pulse"): from this alpha up
+    // to 1.
+    static constexpr float kPulseAlpha = 0.7f;
+
+    // A row's height for the measured heights of its title and text: each
+    // at most kMaxTextHeight, with kRowFixedHeight, and one title line more
+    // when the title takes more than one.
+    static float RowHeight(float title, float text, float titleLine);
 
     // The shared feed, made on first use.
     static HuxNewsFeed* SharedNewsFeedManager();
@@ -49,9 +63,10 @@ public:
     bool IsLoading() const { return m_loading; }
     // The last pull failed (no answer, an error page); the next pull clears it.
     bool HasFailed() const { return m_failed; }
-    // The page's status line as a string-table reference while the page has
-    // no items: loading during a pull, the not-loaded text after a failed one
-    // (reopening the page pulls again); null otherwise.
+    // The page's status line as a string-table reference while it has no
+    // item list (the open page: that of its own pull; else any): loading
+    // during a pull, the not-loaded text after a failed one (reopening the
+    // page pulls again); null otherwise.
     const char* GetStatusText() const;
     // Parses the received bytes as the new document and counts its new items.
     void ParseNewsFeed(const std::string& bytes);
@@ -66,13 +81,17 @@ public:
     // right, others top right.
     void AttachBadgeToLayer(NuvUINode* layer, int position);
 
-    // The page over the game; closing it marks the items read.
+    // The page over the game; closing it once it listed the items marks
+    // them read.
     void InitializeNewsFeedVC();
     void DismissNewsFeedVC();
     bool IsPageShown() const { return m_pageShown; }
     // The learn-more button of a page row: opens the item's "url"; true when
     // a page really opened.
     bool OpenItem(int row);
+    // An item's link ("url", "image"): a path ("/news/1") is taken on the
+    // feed's own server, any other as it stands.
+    std::string ItemLink(const HuxPropertyList::Value& item, const char* key) const;
 
     int GetNewItemsAmount() const { return m_newItemsAmount; }
     const std::vector<HuxPropertyList::Value>& GetItems() const { return m_items; }
@@ -94,6 +113,8 @@ private:
     void WriteArchive(const char* name, const std::string& bytes) const;
     void ArchiveNewItemsAmount() const;
     void FillPage();
+    void FillRow(NuvUINode* row, int index);
+    void ShowLoadingPicture(NuvUINode* root, bool shown);
     void OnPullFailed();
 
     NuvString m_newsFeedUrl;
@@ -110,5 +131,6 @@ private:
     bool m_failed = false;
     bool m_pageShown = false;
     std::unique_ptr<NuvHttpTransfer> m_transfer;
-    std::unique_ptr<UrlPictureView> m_pictures[kPageRows];  // the page rows' pictures
+    std::vector<std::unique_ptr<UrlPictureView>> m_pictures;  // the page rows' pictures
+    bool m_listed = false;                                    // the open page has the item list of its pull
 };

@@ -33,6 +33,9 @@ HuxNewsWrapper::HuxNewsWrapper(QirEventsManager* hub, const NuvString& feedUrl)
     HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
     feed->ConfigureNewsFeed(m_feedUrl, NuvString(kAppId));
     feed->LoadArchivedNewItemsAmount();
+    // The feed is read as the game starts, so that the badge counts what is
+    // new since the page was last read (every item on a first start).
+    feed->PullFeed();
     if (m_hub) m_hub->CurrentWindowChanged.AddMethod(this, &HuxNewsWrapper::OnCurrentWindowChanged);
 }
 

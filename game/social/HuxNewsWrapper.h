@@ -1,9 +1,10 @@
 #pragma once
 // The game's door to the publisher's news feed: made by the application and
 // kept for the life of the program. At creation the badge takes the archived
-// count of new items (the feed is pulled when its page opens); the badge is
-// drawn again, on the news button's corner, whenever the main menu becomes
-// the current window.
+// count of new items and the feed is pulled, which counts the items new
+// since the page was last read; the page pulls it again as it opens. The
+// badge is drawn again, on the news button's corner, whenever the main menu
+// becomes the current window.
 //
 //     HuxNewsWrapper news(hub);
 //     news.ShowNewsFeed();   // GAOpenHuxNewsFeed, with a network

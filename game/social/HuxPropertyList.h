@@ -1,8 +1,10 @@
 #pragma once
-// Property lists as the news feed reads and archives them: the XML form only
-// (a binary list is refused with a log line and reads as nothing), within a
-// size and a nesting limit. A dictionary keeps a repeated key's members; a
-// member whose key holds a NUL is left out.
+// Property lists as the news feed reads and archives them: the XML form and
+// the binary one ("bplist00"; its values read as the XML form writes them:
+// integers and reals as decimal text, dates as "YYYY-MM-DDTHH:MM:SSZ", data
+// as base64), within a size and a nesting limit; archives are written in the
+// XML form. A dictionary keeps a repeated key's members; a member whose key
+// holds a NUL is left out.
 //
 //     HuxPropertyList::Value root;
 //     if (HuxPropertyList::Parse(bytes, root)) root.Find("items");
@@ -40,8 +42,8 @@ struct Value::Member {
     Value value;
 };
 
-// False (out is left empty) for a document that is binary, too large, too
-// deep or not a well-formed XML property list.
+// False (out is left empty) for a document that is too large, too deep or
+// not a well-formed property list of either form.
 bool Parse(const std::string& bytes, Value& out);
 std::string Write(const Value& value);
 

@@ -15,6 +15,7 @@
 #include "QirReachabilityObserver.h"
 #include "QirStoreManager.h"
 #include "QirStoreProduct.h"
+#include "QirSystemEvents.h"
 #include "QirTwitter.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
@@ -27,6 +28,9 @@
 
 namespace {
 constexpr const char* kNoContext = "NO_CONTEXT";
+// Offered to the windows when a share went through: the results' share
+// buttons show what this game has shared.
+constexpr const char* kShareDoneEvent = "social_share_done";
 
 NuvString Translate(const NuvString& id) {
     return TranslateShareText(id);
@@ -219,6 +223,7 @@ void QirSocialShareScore::OnFacebookShareResult(int result) {
             QirAnalytics::LogEvent("virality/fb_post_to_wall", m_facebookContext, 0, 1);
         RefreshStatusBars();
         m_facebookContext = kNoContext;
+        QirSystemEvents::Offer(kShareDoneEvent);
     }
     SetResultsButtonsEnabled(true);
 }
@@ -232,6 +237,7 @@ void QirSocialShareScore::OnFacebookBragResult(int result) {
         QirAnalytics::LogEvent("virality/fb_post_to_wall", m_facebookContext, 0, 1);
     RefreshStatusBars();
     m_facebookContext = kNoContext;
+    QirSystemEvents::Offer(kShareDoneEvent);
 }
 
 void QirSocialShareScore::TwitterShareScore(int score) {
@@ -274,6 +280,7 @@ void QirSocialShareScore::OnTweetSent() {
     RefreshStatusBars();
     m_twitterContext = kNoContext;
     SetResultsButtonsEnabled(true);
+    QirSystemEvents::Offer(kShareDoneEvent);
 }
 
 void QirSocialShareScore::OnTweetCancelled() {

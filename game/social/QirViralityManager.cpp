@@ -155,6 +155,8 @@ void QirViralityManager::OnNewHighScore(int type, int score) {
     if (!Open() || (type != 1 && type != 2)) return;
     m_score = score;
     m_pending = m_lastDeath >= 0 && m_lastDeath <= 4 ? m_lastDeath : -1;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO,
+           "QirViralityManager: new high score %d (type %d); context %d pending", score, type, m_pending);
 }
 
 void QirViralityManager::OnUnlock(const NuvString& id) {

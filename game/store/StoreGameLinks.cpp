@@ -30,6 +30,24 @@ void SetTaggedTextIn(QirWindow* window, const char* tag, const NuvString& text) 
     if (window && window->GetRootNode()) SetTaggedText(window->GetRootNode(), tag, text);
 }
 
+// Every coin count of the window: one whose panel names a populator (the
+// store's currency populator, which counts a running wish's coins too) is
+// refilled by it, any other gets the player's coins.
+void RefreshCoins(QirWindowSystem* windows, QirWindow* window, const NuvString& coins) {
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    if (!root) return;
+    QirUIPopulatorManager* populators = windows->GetPopulatorManager();
+    NuvVector<NuvUINode*> nodes;
+    root->GetChildrenWithTag(NuvString("status_coins"), nodes);
+    for (NuvUINode* node : nodes) {
+        NuvUINode* panel = node->GetParent();
+        if (panel && populators && populators->GetPopulatorForNode(panel))
+            populators->PopulateNode(panel, 0);
+        else
+            SetNodeText(node, coins);
+    }
+}
+
 }  // namespace
 
 void StoreGameLinks::RegisterPopulators(QirUIPopulatorManager* populators) {
@@ -56,7 +74,7 @@ void StoreGameLinks::UpdateStatusBar() {
     const NuvString coins = QirLocaliseCurrency(profile->GetCurrency());
     const NuvString premium = QirLocaliseCurrency(profile->GetPremiumCurrency());
     for (QirWindow* window : {windows->GetCurrentWindow(), windows->GetForegroundWindow()}) {
-        SetTaggedTextIn(window, "status_coins", coins);
+        RefreshCoins(windows, window, coins);
         SetTaggedTextIn(window, "status_premium", premium);
     }
 }

@@ -114,9 +114,8 @@ std::string PicturePath(const std::string& base, const std::string& socialId) {
 
 void RegisterNews(ZovServerContext& context, ZovServerRouter& router,
                   const std::shared_ptr<PictureCache>& pictures) {
-    router.Read("/mobile/tools/feeds/news.plist", [&context](const ZovGetCall& call, ZovRawReply& reply) {
-        Send(reply, "application/x-plist",
-             ZovContentPages::NewsFeed(context.baseAddress, AskedLanguage(call)));
+    router.Read("/mobile/tools/feeds/news.plist", [](const ZovGetCall& call, ZovRawReply& reply) {
+        Send(reply, "application/x-plist", ZovContentPages::NewsFeed(AskedLanguage(call)));
     });
     router.Read("/news/*", [&context, pictures](const ZovGetCall& call, ZovRawReply& reply) {
         std::string part;

@@ -164,7 +164,7 @@ int ZovContentPages::PromotionCount() {
     return kPromotionCount;
 }
 
-std::string ZovContentPages::NewsFeed(const std::string& base, const std::string& language) {
+std::string ZovContentPages::NewsFeed(const std::string& language) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<plist version=\"1.0\">\n<dict>\n";
@@ -177,10 +177,11 @@ std::string ZovContentPages::NewsFeed(const std::string& base, const std::string
         xml += Element("key", "title") + Element("string", In(article.title, language));
         xml += Element("key", "description") + Element("string", In(article.description, language));
         xml += Element("key", "date") + Element("string", In(article.date, language));
-        xml += Element("key", "image") +
-               Element("string", base + "/news/pictures/" + std::to_string(n) + ".png");
-        xml += Element("key", "url") +
-               Element("string", base + "/news/" + std::to_string(n) + LanguageQuery(language));
+        // Links relative to the feed: the same item whatever address the
+        // server answers at (the game's own one takes a free port each start).
+        xml += Element("key", "image") + Element("string", "/news/pictures/" + std::to_string(n) + ".png");
+        xml +=
+            Element("key", "url") + Element("string", "/news/" + std::to_string(n) + LanguageQuery(language));
         xml += Element("key", "apps") + Element("string", "zov2");
         xml += "</dict>\n";
     }

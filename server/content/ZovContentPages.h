@@ -1,12 +1,12 @@
 // The documents of the content the game fetches: the news feed (an XML
 // property list), its articles, the cross-promotion answer and pages and the
 // more-games page. The texts are this server's own; addresses in them start
-// with the server's base address. No state: the same input, the same bytes.
+// with the server's base address (the news feed's are paths on it). No state: the same input, the same bytes.
 // News, articles and the more-games page come in English, French or German:
 // the language a request asks ("lang"), English when it asks none or another.
 //
 //     const char* lang = ZovContentPages::Language(query["lang"]);  // "fr"
-//     std::string plist = ZovContentPages::NewsFeed("https://127.0.0.1:47900", lang);
+//     std::string plist = ZovContentPages::NewsFeed(lang);
 //     int id = ZovContentPages::NextPromotion(lastId);
 #pragma once
 
@@ -22,9 +22,9 @@ int NewsCount();
 int PromotionCount();
 
 // The feed: "language" and "items" with title, description, date, image, url
-// and apps. The items' links carry the language unless it is English (the
-// address an English feed has always had).
-std::string NewsFeed(const std::string& base, const std::string& language = "en");
+// and apps. The items' links are paths on this server (relative to the
+// feed's address) and carry the language unless it is English.
+std::string NewsFeed(const std::string& language = "en");
 // The glyph drawn on news item n's banner (1..NewsCount()); "" outside.
 std::string NewsGlyph(int n);
 // The article page of news item n; "" outside 1..NewsCount().

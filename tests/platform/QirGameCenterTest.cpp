@@ -262,6 +262,51 @@ TEST_F(GameCenterTest, BoardsAnswerForTodayThisWeekOrAllTimeAndForFriends) {
     g_centre_now = kWednesdayNoon;
 }
 
+// The services' own views carry what they show: a board's scores of all time
+// with each player's name, or every described achievement with how far it is
+// done, then any other reported; a view shown replaces the one on show and
+// the view's close ends it. The presenter is told of each.
+TEST_F(GameCenterTest, TheViewsShowTheBoardsPlayersAndTheAchievementsProgress) {
+    Configure(R"({"friends": [{"player_id": "p2", "alias": "Dusk"}],)"
+              R"( "achievements": ["gc.wishes", "gc.stars", "gc.hoops"]})");
+    std::ofstream(docs + "/player_services.json")
+        << R"({"achievements":{"gc.stars":"50","gc.secret":"100"},"scores":[)"
+        << R"({"category":"b","player_id":"p2","value":700},)"
+        << R"({"category":"b","player_id":"local_player","value":900},)"
+        << R"({"category":"b","player_id":"p3","value":800},)"
+        << R"({"category":"a","player_id":"p3","value":5}]})";
+    QirLocalPlayerServices& services = QirLocalPlayerServices::Default();
+    std::vector<std::string> told;
+    services.SetViewPresenter([&](const QirLocalPlayerServices::View* view) {
+        told.push_back(view ? std::string(view->kind.c_str()) : "closed");
+    });
+    Bridge().Authenticate();
+    Turn();
+    auto rows = [&] {
+        const QirLocalPlayerServices::View& view = services.GetView();
+        std::string out = std::string(view.kind.c_str()) + " " + view.category.c_str() + ":";
+        for (size_t i = 0; i < view.scores.size(); ++i)
+            out += " " + std::string(view.aliases[i].c_str()) + "=" + std::to_string(view.scores[i].value) +
+                   "#" + std::to_string(view.scores[i].rank);
+        for (const auto& achievement : view.achievements)
+            out += " " + std::string(achievement.identifier.c_str()) + "=" +
+                   std::to_string(int(achievement.percentComplete));
+        return out;
+    };
+    Bridge().GetLeaderboards()->ShowLeaderboard("b");
+    EXPECT_EQ(rows(), "leaderboard b: Player=900#1 p3=800#2 Dusk=700#3");
+    // No category: the first the services keep scores of.
+    Bridge().GetLeaderboards()->ShowLeaderboard("");
+    EXPECT_EQ(rows(), "leaderboard a: p3=5#1");
+    Bridge().GetAchievements()->ShowAchievements();
+    EXPECT_EQ(rows(), "achievements : gc.wishes=0 gc.stars=50 gc.hoops=0 gc.secret=100");
+    services.DismissView();
+    EXPECT_EQ(rows(), " :");
+    services.DismissView();  // nothing on show: nothing told
+    EXPECT_EQ(told, (std::vector<std::string>{"leaderboard", "leaderboard", "achievements", "closed"}));
+    services.SetViewPresenter(nullptr);
+}
+
 TEST_F(GameCenterTest, AnswersForABridgeThatWentAwayAreDropped) {
     Bridge().Authenticate();
     Bridge().RetrieveHighScores("board", false, 1, 10, 0);

@@ -399,7 +399,7 @@ const std::vector<std::pair<std::string, std::set<std::string>>> kGuardedCallers
     // The offer's own count-down runs GameContinue.ContinueNo when it ends.
     {"GAContinueNo", {"GameContinue.ContinueNo"}},
     {"GARestartGame", {"ZovPauseRestart"}},
-    {"GAExitGame", {"ZovPauseQuit", "ZovGoalsNext"}},
+    {"GAExitGame", {"ZovPauseQuit", "ZovGoalsLeave"}},
     {"GASkipGoal", {"ZovGoalSkip"}},
     {"GAUnlockWorld", {"ZovBuyWorld"}},
     {"GARankUpBuyButtonOnClick", {"ZovRankUpBuy"}},

@@ -1,6 +1,7 @@
-// The publisher's news feed: the property list reader's limits, the device
-// and game filters, the new-items count against the archived document, and a
-// pulled feed from a loopback server.
+// The publisher's news feed: the property list reader (XML and binary) and
+// its limits, the device and game filters, the new-items count against the
+// archived document, a pulled feed from a loopback server, the pull as the
+// game starts, the rows' heights and the page closed before its list came.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "HuxNewsFeed.h"
+#include "HuxNewsWrapper.h"
 #include "HuxPropertyList.h"
 #include "LoopbackHttpsServer.h"
 #include "LoopbackPageServer.h"
@@ -21,6 +23,7 @@
 #include "NuvUINode.h"
 #include "QirWebView.h"
 #include "UrlPictureView.h"
+#include "ZovContentPages.h"
 #include "ZovTestSupport.h"
 
 namespace {
@@ -52,6 +55,85 @@ std::vector<std::string> Items(int first, int count) {
     std::vector<std::string> items;
     for (int i = first; i < first + count; ++i) items.push_back(Item("n" + std::to_string(i)));
     return items;
+}
+
+// ---- binary property lists, built object by object ---------------------------
+
+std::string BigEndian(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A marker with its count: in the low four bits, or after it as an integer.
+std::string Marker(int kind, size_t count) {
+    if (count < 15) return std::string(1, char(kind << 4 | int(count)));
+    return std::string(1, char(kind << 4 | 0x0F)) + char(0x12) + BigEndian(count, 4);
+}
+
+std::string Ascii(const std::string& text) {
+    return Marker(0x5, text.size()) + text;
+}
+
+std::string Utf16(const std::u16string& text) {
+    std::string out = Marker(0x6, text.size());
+    for (char16_t unit : text) out += BigEndian(unit, 2);
+    return out;
+}
+
+// References are two bytes wide.
+std::string Refs(const std::vector<size_t>& refs) {
+    std::string out;
+    for (size_t ref : refs) out += BigEndian(ref, 2);
+    return out;
+}
+
+std::string ArrayOf(const std::vector<size_t>& refs) {
+    return Marker(0xA, refs.size()) + Refs(refs);
+}
+
+std::string DictOf(const std::vector<size_t>& keys, const std::vector<size_t>& values) {
+    return Marker(0xD, keys.size()) + Refs(keys) + Refs(values);
+}
+
+// The document of the objects (the top one first unless told), offsets four
+// bytes wide.
+std::string Binary(const std::vector<std::string>& objects, size_t top = 0) {
+    std::string out = "bplist00";
+    std::vector<size_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const size_t table = out.size();
+    for (size_t offset : offsets) out += BigEndian(offset, 4);
+    out += std::string(6, '\0') + char(4) + char(2);
+    return out + BigEndian(objects.size(), 8) + BigEndian(top, 8) + BigEndian(table, 8);
+}
+
+// Document(Items(0, 2)) in the binary form, the second item's title in UTF-16.
+std::string BinaryDocument() {
+    std::vector<std::string> o(18);
+    o[0] = DictOf({1, 2}, {3, 4});
+    o[1] = Ascii("version");
+    o[2] = Ascii("items");
+    o[3] = std::string(1, char(0x10)) + char(3);
+    o[4] = ArrayOf({5, 6});
+    // Each item: title, description, date, url (the keys shared).
+    o[5] = DictOf({7, 8, 9, 10}, {11, 12, 13, 14});
+    o[6] = DictOf({7, 8, 9, 10}, {15, 16, 13, 17});
+    o[7] = Ascii("title");
+    o[8] = Ascii("description");
+    o[9] = Ascii("date");
+    o[10] = Ascii("url");
+    o[11] = Ascii("n0");
+    o[12] = Ascii("About n0");
+    o[13] = Ascii("12.12.2026");
+    o[14] = Ascii("https://news.example/n0");
+    o[15] = Utf16(u"n1");
+    o[16] = Ascii("About n1");
+    o[17] = Ascii("https://news.example/n1");
+    return Binary(o);
 }
 
 class NewsFeedTest : public ::testing::Test {
@@ -96,7 +178,7 @@ TEST(HuxPropertyListTest, ReadsWritesAndRefuses) {
     for (int i = 0; i < HuxPropertyList::kMaxDepth + 1; ++i) deep += "<array>";
     for (int i = 0; i < HuxPropertyList::kMaxDepth + 1; ++i) deep += "</array>";
     const std::string refused[] = {
-        "bplist00\xd1\x01\x02",                                    // binary
+        "bplist00\xd1\x01\x02",                                    // binary, cut short
         deep + "</plist>",                                         // too deep
         "<plist><dict><key>a</key></dict></plist>",                // key without value
         "<plist><dict><string>x</string></dict></plist>",          // value without key
@@ -250,7 +332,7 @@ TEST_F(NewsFeedTest, AnotherLanguageIsMatchedByTheArticleLink) {
     }
 }
 
-TEST_F(NewsFeedTest, ABinaryOrBrokenDocumentKeepsTheArchive) {
+TEST_F(NewsFeedTest, ABrokenDocumentKeepsTheArchive) {
     Feed()->ParseNewsFeed(Document(Items(0, 2)));
     ASSERT_EQ(Feed()->GetNewItemsAmount(), 2);
     Feed()->ParseNewsFeed("bplist00 whatever");
@@ -259,6 +341,147 @@ TEST_F(NewsFeedTest, ABinaryOrBrokenDocumentKeepsTheArchive) {
     // The old archive still stands: the same list again is not new.
     SetArchivedAmount(0);
     Feed()->ParseNewsFeed(Document(Items(0, 2)));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
+}
+
+// The binary form reads as the XML form of the same document: the same
+// values, and the feed takes one for the other (nothing new when the server
+// switches form).
+TEST_F(NewsFeedTest, ABinaryFeedReadsAsItsXmlForm) {
+    Value binary, xml;
+    ASSERT_TRUE(HuxPropertyList::Parse(BinaryDocument(), binary));
+    ASSERT_TRUE(HuxPropertyList::Parse(Document(Items(0, 2)), xml));
+    EXPECT_TRUE(binary == xml);
+    Feed()->ParseNewsFeed(BinaryDocument());
+    ASSERT_EQ(Feed()->GetItems().size(), 2u);
+    EXPECT_EQ(Feed()->GetItems()[1].GetString("title"), "n1");
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 2);
+    Feed()->MarkItemsAsRead();
+    Feed()->ParseNewsFeed(Document(Items(0, 2)));
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
+
+    // Scalars as the XML form writes them; UTF-16 text (a pair for one
+    // character, a lone half replaced) as UTF-8.
+    struct Scalar {
+        std::string object;
+        Value::Kind kind;
+        const char* text;
+    };
+    const Scalar scalars[] = {
+        {std::string(1, char(0x09)), Value::BOOLEAN, "true"},
+        {std::string(1, char(0x08)), Value::BOOLEAN, "false"},
+        {std::string(1, char(0x13)) + BigEndian(uint64_t(-5), 8), Value::INTEGER, "-5"},
+        {std::string(1, char(0x11)) + BigEndian(65535, 2), Value::INTEGER, "65535"},
+        {std::string(1, char(0x23)) + BigEndian(0x3FF8000000000000ull, 8), Value::REAL, "1.5"},
+        {std::string(1, char(0x33)) + BigEndian(0x41D0000000000000ull, 8), Value::DATE,
+         "2035-01-10T13:37:04Z"},
+        {Marker(0x4, 3) + "abc", Value::DATA, "YWJj"},
+        {Utf16(u"\u00c9t\U0001F984"), Value::STRING, "\xc3\x89t\xf0\x9f\xa6\x84"},
+        {Utf16(u"a\xd800"), Value::STRING, "a\xef\xbf\xbd"},
+    };
+    for (const Scalar& scalar : scalars) {
+        Value root;
+        ASSERT_TRUE(HuxPropertyList::Parse(Binary({ArrayOf({1}), scalar.object}), root)) << scalar.text;
+        ASSERT_EQ(root.array.size(), 1u);
+        EXPECT_EQ(root.array[0].kind, scalar.kind) << scalar.text;
+        EXPECT_EQ(root.array[0].text, scalar.text);
+    }
+}
+
+// Every offset and reference is checked: a binary document that points
+// outside itself, loops back on itself or unfolds its shared objects past the
+// limits reads as nothing.
+TEST_F(NewsFeedTest, ABinaryFeedThatDoesNotHoldTogetherIsRefused) {
+    const std::string good = BinaryDocument();
+    std::string outside = good;
+    outside[outside.size() - 9] = char(0x7F);  // the top object past the count
+    // The offset table past the end.
+    const std::string table = good.substr(0, good.size() - 8) + BigEndian(good.size(), 8);
+    std::string deep;
+    {
+        std::vector<std::string> nested;
+        for (int i = 0; i < HuxPropertyList::kMaxDepth + 2; ++i) nested.push_back(ArrayOf({size_t(i + 1)}));
+        nested.push_back(Ascii("end"));
+        deep = Binary(nested);
+    }
+    const std::vector<size_t> many(70000, 1);
+    const std::string refused[] = {
+        good.substr(0, good.size() - 1),  // a trailer cut short
+        outside,                          // no such top object
+        table,                            // no such offset table
+        Binary({ArrayOf({0})}),           // an array holding itself
+        Binary(
+            {DictOf({1}, {2}), std::string(1, char(0x10)) + char(1), Ascii("x")}),  // a key that is no text
+        Binary({ArrayOf({1}), std::string(1, char(0x80)) + char(1)}),               // an identifier
+        Binary({ArrayOf({1}), std::string(1, char(0x5A)) + "short"}),               // text past its object
+        Binary({ArrayOf({5})}),                                                     // a reference to nothing
+        deep,                                                                       // nested too deep
+        Binary({ArrayOf(many), Ascii(std::string(64, 'x'))}),  // one text shared 70,000 times
+    };
+    for (const std::string& bytes : refused) {
+        Value out;
+        EXPECT_FALSE(HuxPropertyList::Parse(bytes, out)) << bytes.size() << " bytes";
+        EXPECT_TRUE(out.dict.empty() && out.array.empty());
+    }
+}
+
+// A row is as tall as its title and text (each at most kMaxTextHeight), with
+// one title line more when the title takes more than one.
+TEST(NewsRowTest, ARowIsAsTallAsItsTitleAndText) {
+    struct Case {
+        float title, text, expected;
+    };
+    const float fixed = HuxNewsFeed::kRowFixedHeight, line = 30.0f;
+    const Case cases[] = {
+        {30, 90, 30 + 90 + fixed},         // one title line
+        {60, 90, 60 + 90 + fixed + line},  // two
+        {30, 900, 30 + 400 + fixed},       // a long text is cut at 400
+        {500, 0, 400 + fixed + line},      // so is a long title
+        {0, 0, fixed},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(HuxNewsFeed::RowHeight(c.title, c.text, line), c.expected)
+            << c.title << ", " << c.text;
+}
+
+// The game reads the feed as it starts: the badge counts the items new since
+// the page was last read, every item on a first start. The game's own server
+// answers at another port each start, and its feed is the same feed: its
+// links are paths on it, taken on whichever server answered.
+TEST_F(NewsFeedTest, TheFeedIsPulledAsTheGameStartsAndReadItemsStayRead) {
+    const std::string path = "/mobile/tools/feeds/news.plist";
+    std::vector<std::string> badges, links;
+    for (int start = 0; start < 2; ++start) {
+        socialtest::LoopbackPageServer server;
+        server.Serve(path, ZovContentPages::NewsFeed("en"));
+        HuxNewsFeed::Release();
+        HuxNewsWrapper news(nullptr, NuvString((server.Base() + path).c_str()));
+        ASSERT_TRUE(socialtest::PumpUntil([] { return !Feed()->IsLoading(); }));
+        ASSERT_EQ(Feed()->GetItems().size(), 4u);
+        badges.push_back(Feed()->GetBadgeText().c_str());
+        EXPECT_EQ(Feed()->ItemLink(Feed()->GetItems()[0], "url"), server.Base() + "/news/1");
+        EXPECT_EQ(Feed()->ItemLink(Feed()->GetItems()[0], "image"), server.Base() + "/news/pictures/1.png");
+        Feed()->MarkItemsAsRead();  // the page read
+    }
+    EXPECT_EQ(badges, (std::vector<std::string>{"4", ""}));
+    // A link elsewhere stands as it is.
+    Value item;
+    ASSERT_TRUE(HuxPropertyList::Parse(Document({Item("x")}), item));
+    EXPECT_EQ(Feed()->ItemLink(item.Find("items")->array[0], "url"), "https://news.example/x");
+}
+
+// The page marks the items read only once it listed them: closed while its
+// pull ran (or after it failed) it leaves them new.
+TEST_F(NewsFeedTest, APageClosedBeforeItsListCameLeavesTheItemsNew) {
+    Feed()->ParseNewsFeed(Document(Items(0, 3)));
+    ASSERT_EQ(Feed()->GetNewItemsAmount(), 3);
+    Feed()->InitializeNewsFeedVC();
+    EXPECT_STREQ(Feed()->GetStatusText(), nullptr);  // no pull here, none failed
+    Feed()->DismissNewsFeedVC();
+    EXPECT_EQ(Feed()->GetNewItemsAmount(), 3);
+    Feed()->InitializeNewsFeedVC();
+    Feed()->ParseNewsFeed(Document(Items(0, 3)));  // the page's list arrives
+    Feed()->DismissNewsFeedVC();
     EXPECT_EQ(Feed()->GetNewItemsAmount(), 0);
 }
 

@@ -1,8 +1,10 @@
 // The news and the more-games page in the real game under a German system
 // locale: tapped from the main menu as a player would, both show the game's
 // own server's texts in German, as the rest of the game is; the news page
-// over its backdrop between its bands, the more-games page left by its back
-// button.
+// over its backdrop between its bands, its loading picture pulsing until its
+// items come, one row for each, as tall as its texts, in a list that
+// scrolls; the menu's badge counts the items new on a first start and goes
+// once they were read; the more-games page left by its back button.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +13,11 @@
 
 #include "WholeAppHarness.h"
 #include "HuxNewsFeed.h"
+#include "NuvUIAnimationManager.h"
 #include "NuvUIImage.h"
+#include "NuvUIListBox.h"
+#include "NuvUITextBlock.h"
+#include "NuvFont.h"
 #include "NuvUITextInterface.h"
 #include "QirMoreGames.h"
 #include "QirWebView.h"
@@ -55,6 +61,56 @@ const char* ShownOrNot(const char* window, const char* name) {
     return node ? (node->IsVisible() ? "shown" : "hidden") : "missing";
 }
 
+// The main menu's news badge: its count, or hidden.
+std::string Badge() {
+    NuvUINode* badge = WholeApp::FindNode(WholeApp::Current(), "badge");
+    if (!badge || !badge->IsVisible()) return "badge hidden";
+    auto* text = dynamic_cast<NuvUITextInterface*>(badge->GetFirstChildWithTag(NuvString("NewsBadgeText")));
+    return std::string("badge ") + (text ? text->GetText().c_str() : "-");
+}
+
+NuvUINode* NewsNode(const char* name) {
+    QirWindow* page = QirWindowSystem::FindWindow("RootNotificationWindow/NewsFeed");
+    return page ? WholeApp::FindNode(page, name) : nullptr;
+}
+
+// The loading picture as the page opens: shown, and pulsing between 0.7 and 1.
+std::string LoadingPicture() {
+    NuvUINode* picture = NewsNode("loading_picture");
+    if (!picture || !picture->IsVisible()) return "loading picture hidden";
+    NuvUIAnimationManager* animations = QirWindowSystem::Get()->GetAnimationManager();
+    const bool pulsing = animations && animations->IsAnimationPlaying(picture, "news_loading_pulse");
+    const float alpha = picture->GetAlpha();
+    return std::string("loading picture ") + (pulsing ? "pulsing" : "still") + ", alpha " +
+           (alpha >= 0.7f && alpha <= 1.0f ? "in 0.7..1" : std::to_string(alpha));
+}
+
+// The rows: how many, whether each is as tall as its title and text, whether
+// their heights differ, and whether the list scrolls.
+std::string Rows() {
+    auto* list = dynamic_cast<NuvUIListBox*>(NewsNode("list"));
+    if (!list) return "no list";
+    bool sized = true;
+    float first = -1.0f;
+    bool differ = false;
+    for (int i = 0; i < list->GetNumChildren(); ++i) {
+        NuvUINode* row = list->GetChildByIndex(i);
+        auto* title = dynamic_cast<NuvUITextBlock*>(row->GetFirstChildWithTag(NuvString("NewsItemTitle")));
+        auto* text = dynamic_cast<NuvUITextBlock*>(row->GetFirstChildWithTag(NuvString("NewsItemText")));
+        if (!title || !text || !title->GetFont()) return "row without texts";
+        const float height = HuxNewsFeed::RowHeight(title->MeasureTextHeight(title->GetDimensions().x),
+                                                    text->MeasureTextHeight(text->GetDimensions().x),
+                                                    title->GetFont()->GetLineHeight());
+        sized = sized && row->GetDimensions().y == height && text->AllLinesFit() && title->AllLinesFit();
+        if (first < 0.0f) first = height;
+        differ = differ || height != first;
+    }
+    return std::to_string(list->GetNumChildren()) + " rows, " +
+           (sized ? "each as tall as its texts" : "not sized") + ", heights " +
+           (differ ? "differ" : "alike") + ", " +
+           (list->GetSlidingWindowMaxOffset() > 0.0f ? "scrolls" : "does not scroll") + ", " +
+           LoadingPicture();
+}
 }  // namespace
 
 TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
@@ -63,12 +119,22 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
     WholeApp app;
     auto page = [] { return WholeApp::NameOf(QirWindowSystem::Get()->GetNotificationWindow()); };
     const std::vector<wholeapp::Step> steps = {
+        // The feed read as the game started: every item is new.
         {"main menu",
          [] {
              return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
-                    WholeApp::Still("btn_news");
+                    WholeApp::Still("btn_news") && !HuxNewsFeed::SharedNewsFeedManager()->IsLoading();
          },
-         [&] { app.Tap(WholeApp::Current(), "btn_news"); }, 10},
+         [&] { app.Tap(WholeApp::Current(), "btn_news"); }, 0, 900,
+         [] { return WholeApp::Stack() + ", " + Badge(); }},
+        {"news opens", [] { return HuxNewsFeed::SharedNewsFeedManager()->IsPageShown(); }, nullptr, 0, 900,
+         LoadingPicture},
+        {"news rows",
+         [] {
+             HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+             return feed->IsPageShown() && !feed->IsLoading() && feed->GetItems().size() == 4;
+         },
+         nullptr, 4, 900, Rows},
         {"news",
          [] {
              HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
@@ -82,7 +148,8 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
                              {"panel/background", "panel/header", "panel/footer"});
          }},
         {"news closed", nullptr,
-         [&] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close"); }, 10, 900, page},
+         [&] { app.Tap(QirWindowSystem::Get()->GetNotificationWindow(), "btn_close"); }, 10, 900,
+         [&] { return page() + ", " + Badge(); }},
         {"more games", [] { return WholeApp::Still("btn_more_games"); },
          [&] { app.Tap(WholeApp::Current(), "btn_more_games"); }, 0},
         {"more games page",
@@ -106,10 +173,12 @@ TEST(NewsLanguageApp, NewsAndMoreGamesComeInTheGamesLanguage) {
     EXPECT_EQ(
         summary,
         "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
-        "continues 0\n"
+        "continues 0, badge 4\n"
+        "news opens: loading picture pulsing, alpha in 0.7..1\n"
+        "news rows: 4 rows, each as tall as its texts, heights differ, scrolls, loading picture hidden\n"
         "news: NewsFeed: Freunde in der Bestenliste, 12. März; panel/background hxnf-background-h, "
         "panel/header hxnf-header-h, panel/footer hxnf-footer-h\n"
-        "news closed: -\n"
+        "news closed: -, badge hidden\n"
         "more games: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
         "more games page: WebPage: Mehr Spiele, Zovrun: Hier begann der Galopp, mit einem Einhorn, einem "

@@ -177,10 +177,11 @@ TEST_F(ContentTest, NewsFeedReadsTheServersItemsAndTheirPictures) {
     for (const HuxPropertyList::Value& item : feed->GetItems()) {
         EXPECT_FALSE(item.GetString("title").empty());
         EXPECT_FALSE(item.GetString("description").empty());
-        const Fetched picture = Fetch(item.GetString("image"));
+        // The links are paths on the feed's server.
+        const Fetched picture = Fetch(feed->ItemLink(item, "image"));
         EXPECT_EQ(picture.status, 200);
         EXPECT_TRUE(IsPng(picture.body, 350, 156)) << item.GetString("image");
-        const Fetched page = Fetch(item.GetString("url"));
+        const Fetched page = Fetch(feed->ItemLink(item, "url"));
         EXPECT_EQ(page.status, 200);
         EXPECT_NE(page.body.find(item.GetString("title")), std::string::npos);
     }
@@ -283,10 +284,10 @@ TEST_F(ContentTest, NewsArticlesAndMoreGamesComeInTheAskedLanguageElseEnglish) {
         EXPECT_EQ(first.GetString("date"), c.date);
         // An English feed is the document older games have always read.
         EXPECT_EQ(document.Find("language") != nullptr, *c.articleQuery != 0);
-        EXPECT_EQ(first.GetString("url"), Base() + "/news/1" + c.articleQuery);
-        EXPECT_EQ(first.GetString("image"), Base() + "/news/pictures/1.png");
+        EXPECT_EQ(first.GetString("url"), std::string("/news/1") + c.articleQuery);
+        EXPECT_EQ(first.GetString("image"), "/news/pictures/1.png");
         // The article and the page it links to stay in the language.
-        const Fetched article = Fetch(first.GetString("url"));
+        const Fetched article = Fetch(Base() + first.GetString("url"));
         EXPECT_NE(article.body.find(std::string("<h1>") + c.title + "</h1>"), std::string::npos)
             << article.body;
         EXPECT_NE(article.body.find(std::string("/moregames/ios") + c.articleQuery + "\">" + c.moreGames),

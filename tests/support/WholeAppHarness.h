@@ -210,6 +210,19 @@ public:
         }
         return true;
     }
+    // Plays on through a game without its offers: a continue is turned down
+    // and the boosts screen goes on (a tap every 30 frames of waiting,
+    // counted in waited).
+    void DeclineAndGoOn(int& waited) {
+        if (GameIn(MainFlowNode::STATE_CONTINUE) && Foreground() && ++waited % 30 == 1)
+            Tap(Foreground(), "btn_no");
+        if (IsCurrent("GameBoosts") && GameIn(MainFlowNode::STATE_BOOSTS) && ++waited % 30 == 1)
+            Tap(Current(), "btn_go");
+    }
+    // The results of that wish (1 to 4) in front, nothing over them.
+    static bool AtResults(int wish) {
+        return IsCurrent("ResultsWish") && Game()->GetActiveWish() == wish && !Foreground();
+    }
     // The unicorn's state (UnicornComponent's), none while there is no unicorn.
     static int UnicornState() {
         MainFlowNode* game = Game();

@@ -120,6 +120,20 @@ protected:
         animations->AddLibrary(library);
         return library;
     }
+    // A library the game ships (a data/ui file), added to the manager.
+    bool AddShippedLibrary(const char* file) {
+        std::ifstream in(zovtest::SourcePath(file));
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string xml = text.str();
+        const size_t start = xml.find("<NuvUIAnimationLibrary>");
+        if (start == std::string::npos) return false;
+        auto* library = NuvCast<NuvUIAnimationLibrary>(types.Read(xml.substr(start)));
+        if (!library) return false;
+        libraries.push_back(library);
+        animations->AddLibrary(library);
+        return true;
+    }
     void Run(float seconds) { animations->Update(seconds); }
 
     CentralTypes central;
@@ -337,20 +351,34 @@ TEST_F(NuvUIAnimationManagerTest, BindingTableTakesAtMostThirtyOneTypes) {
 
 }  // namespace
 
+// The news page's loading picture in the shipped library: from 0.7 up to 1
+// with an ease-in curve in 0.2 s (slow at first), 100 times over, each time
+// from 0.7 again, then at rest at 1.
+TEST_F(NuvUIAnimationManagerTest, TheNewsLoadingPicturePulsesAHundredTimes) {
+    ASSERT_TRUE(AddShippedLibrary("data/ui/social_animations.xml"));
+
+    animations->PlayAnimation(node, "news_loading_pulse", true);
+    Run(0.0f);
+    EXPECT_NEAR(node->GetAlpha(), 0.7f, 1e-3f);
+    Run(0.1f);
+    EXPECT_NEAR(node->GetAlpha(), 0.775f, 2e-3f) << "a quarter of the way at half the time";
+    Run(0.099f);
+    EXPECT_GT(node->GetAlpha(), 0.99f);
+    Run(0.002f);
+    EXPECT_LT(node->GetAlpha(), 0.71f) << "the next pulse starts again from 0.7";
+    for (int i = 0; i < 98; ++i) Run(0.2f);
+    EXPECT_TRUE(animations->IsAnimationPlaying(node, "news_loading_pulse")) << "the hundredth pulse";
+    Run(0.2f);
+    Run(0.1f);
+    EXPECT_FALSE(animations->IsAnimationPlaying(node, "news_loading_pulse"));
+    EXPECT_NEAR(node->GetAlpha(), 1.0f, 1e-4f);
+}
+
 // The interface's motion in the game's shipped library: a window slides along
 // its spline path as it fades in, a pressed button gives and springs back, a
 // popup's panel drops in and swells while the popup fades in.
 TEST_F(NuvUIAnimationManagerTest, TheShippedMotionMovesWindowsButtonsAndPopups) {
-    std::ifstream in(zovtest::SourcePath("data/ui/interface_animations.xml"));
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string xml = text.str();
-    const size_t start = xml.find("<NuvUIAnimationLibrary>");
-    ASSERT_NE(start, std::string::npos);
-    auto* library = NuvCast<NuvUIAnimationLibrary>(types.Read(xml.substr(start)));
-    ASSERT_NE(library, nullptr);
-    libraries.push_back(library);
-    animations->AddLibrary(library);
+    ASSERT_TRUE(AddShippedLibrary("data/ui/interface_animations.xml"));
     NuvUINode* panel = MakeNode("panel");
     node->AddChild(panel);
 

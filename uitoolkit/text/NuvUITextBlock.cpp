@@ -231,6 +231,35 @@ void NuvUITextBlock::RebuildLines() {
     for (int i = 0; i < m_laidOutLines; ++i) m_lines[(size_t)i]->SetRenderLayer(GetRenderLayer());
 }
 
+float NuvUITextBlock::MeasureTextHeight(float width) const {
+    NuvFont* font = m_params.font;
+    if (!font || m_displayText.empty() || width <= 0.0f) return 0.0f;
+    // Far more lines than any block shows: a text that makes no progress
+    // (a glyph wider than the width) ends there.
+    constexpr int kMaxLines = 1000;
+    NuvTextFormatParams params = m_params;
+    params.start = 0;
+    params.end = -1;
+    params.ellipsis = 0;
+    params.maxWidth = width;
+    const float lineHeight = font->GetLineHeight();
+    const float gap = lineHeight * m_proportionalLineSpace + (float)m_pixelLineSpace - lineHeight;
+    NuvTextLayoutState state;
+    NuvTextContinuation continuation{0, 0, NuvString()};
+    float height = 0.0f;
+    for (int lines = 1;; ++lines) {
+        const int32_t start = params.start;
+        params.prefixTags = continuation.prefixTags;
+        NuvTextLayout layout;
+        NuvTextFormatter::Layout(state, m_displayText, params, continuation, layout);
+        height += layout.lineHeight;
+        if (continuation.allFitted || continuation.cut <= start || lines >= kMaxLines) break;
+        height += gap;
+        params.start = continuation.cut;
+    }
+    return height;
+}
+
 void NuvUITextBlock::Draw(NuvUIDrawArguments& arguments) {
     for (NuvUITextLine* line : m_preparedLines) line->Draw(arguments);
 }

@@ -77,6 +77,12 @@ public:
     const NuvRect<bool>& GetClipSides() const { return m_clipSides; }
     void SetClipSides(const NuvRect<bool>& sides) { m_clipSides = sides; }
 
+    // The height the block's text takes laid out at its font's size in lines
+    // of the given width, however many lines it needs (its own height set
+    // aside). A block keeps a line only when the line ends inside it: a block
+    // sized to its text is given a little more.
+    float MeasureTextHeight(float width) const;
+
     bool AllLinesFit() const { return m_allLinesFit; }
     // The size the lines were laid out at: below 1 when the text needed more
     // lines than the block's height holds at full size.
