@@ -33,6 +33,20 @@
 //                       mega_dash, past_life_trail, rainbow_saviour,
 //                       slow_lane, super_vacuum, vacuum): each boost's own
 //                       sign on a disc of its own colours
+//   icon_world_ice 64 x 64  the ice world: a ringed planet of ice
+//   icon_part_<kind>_<look>  (kind body, horn, mane, trail or wings; look
+//            64 x 64    camp, metal or crystal, or none for the wings): a
+//                       unicorn part's picture, the part drawn in its look's
+//                       colours on a disc of its team's
+//   icon_track_<world>_<n>  (world sky, ice or lava; n 1 to 4)
+//            64 x 64    a music track: a note on a disc of the world's
+//                       colours with the track's number
+//   icon_teams 64 x 64  the two teams: a star on a disc half rainbow-pink,
+//                       half steel
+//   icon_trophy 64 x 64 the goals played together: a gold cup
+//   icon_fourth_wish 64 x 64  a wishing star on a disc with a 4
+//   owned_<picture>     any picture above with a green tick: the player
+//                       owns what it shows
 //   team_camp, team_metal, team_none
 //            64 x 64    the player's team on the leaderboards: a star on a
 //                       rainbow-pink, a steel or a grey disc
@@ -68,6 +82,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -230,10 +245,12 @@ const uint8_t* Glyph(char ch) {
     } kFont[] = {{'N', {17, 25, 21, 19, 17, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
                  {'R', {30, 17, 17, 30, 20, 18, 17}}, {'U', {17, 17, 17, 17, 17, 17, 14}},
                  {'V', {17, 17, 17, 17, 17, 10, 4}},  {'Z', {31, 1, 2, 4, 8, 16, 31}},
-                 {'2', {14, 17, 1, 2, 4, 8, 31}},     {' ', {0, 0, 0, 0, 0, 0, 0}}};
+                 {'1', {4, 12, 4, 4, 4, 4, 14}},      {'2', {14, 17, 1, 2, 4, 8, 31}},
+                 {'3', {31, 2, 4, 2, 1, 17, 14}},     {'4', {2, 6, 10, 18, 31, 2, 2}},
+                 {' ', {0, 0, 0, 0, 0, 0, 0}}};
     for (const auto& g : kFont)
         if (g.ch == ch) return g.rows;
-    return kFont[7].rows;
+    return kFont[std::size(kFont) - 1].rows;
 }
 
 // Text with cells of `scale` pixels, rounded blocks, a dark outline and a
@@ -402,8 +419,9 @@ void Gem(Canvas& c) {
         }
 }
 
-void Note(Canvas& c, bool two) {
-    Disc(c, 32.0f, 32.0f, 29.0f, {0.45f, 0.35f, 0.85f, 1}, {0.22f, 0.12f, 0.50f, 1});
+void Note(Canvas& c, bool two, Colour inner = {0.45f, 0.35f, 0.85f, 1},
+          Colour outer = {0.22f, 0.12f, 0.50f, 1}) {
+    Disc(c, 32.0f, 32.0f, 29.0f, inner, outer);
     const Colour white = {1.0f, 0.96f, 1.0f, 1};
     const float heads[2][2] = {{two ? 22.0f : 28.0f, 44.0f}, {42.0f, 40.0f}};
     for (int n = 0; n < (two ? 2 : 1); ++n)
@@ -427,14 +445,16 @@ void Note(Canvas& c, bool two) {
         }
 }
 
-void StarIcon(Canvas& c, Colour fill) {
+// A five-pointed star of `inner` radius between its points and `inner` +
+// `reach` at them.
+void StarIcon(Canvas& c, Colour fill, float inner = 12.0f, float reach = 16.0f) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const float px = float(x) + 0.5f - 32.0f, py = float(y) + 0.5f - 33.0f;
             const float angle = std::atan2(py, px) + float(M_PI) / 2.0f;
             const float wave =
                 std::fabs(std::fmod(angle * 5.0f / float(2.0 * M_PI) + 10.5f, 1.0f) - 0.5f) * 2.0f;
-            const float radius = 12.0f + 16.0f * (1.0f - wave);
+            const float radius = inner + reach * (1.0f - wave);
             c.Blend(x, y, fill, Coverage(std::hypot(px, py) - radius));
         }
 }
@@ -444,15 +464,17 @@ void TeamBadge(Canvas& c, Colour inner, Colour outer) {
     StarIcon(c, {1.0f, 0.97f, 0.85f, 0.95f});
 }
 
-void Planet(Canvas& c) {
-    Disc(c, 32.0f, 32.0f, 19.0f, {1.0f, 0.55f, 0.25f, 1}, {0.60f, 0.10f, 0.06f, 1});
+// A ringed planet; the lava world's by default.
+void Planet(Canvas& c, Colour light = {1.0f, 0.55f, 0.25f, 1}, Colour deep = {0.60f, 0.10f, 0.06f, 1},
+            Colour ringColour = {1.0f, 0.85f, 0.55f, 1}) {
+    Disc(c, 32.0f, 32.0f, 19.0f, light, deep);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const float px = float(x) + 0.5f - 32.0f, py = float(y) + 0.5f - 32.0f;
             const float rx = px * 0.92f + py * 0.38f, ry = -px * 0.38f + py * 0.92f;
             const float ring = std::fabs(std::hypot(rx / 29.0f, ry / 8.0f) - 1.0f) * 8.0f - 1.6f;
             const bool behind = ry < 0.0f && std::hypot(px, py) < 19.0f;
-            if (!behind) c.Blend(x, y, {1.0f, 0.85f, 0.55f, 1}, Coverage(ring));
+            if (!behind) c.Blend(x, y, ringColour, Coverage(ring));
         }
 }
 
@@ -583,6 +605,429 @@ void BoostIcon(Canvas& c, BoostSign sign, Colour inner, Colour outer) {
             break;
         }
     }
+}
+
+// ---- the pictures of what a player unlocks or owns ----------------------------
+//
+// Drawn by signed distance (negative inside) with a one-pixel soft edge;
+// every sign has a dark rim that keeps it apart from its disc.
+
+const Colour kInk = {0.10f, 0.06f, 0.22f, 1};
+
+// Paints the shape whose signed distance `distance` (px, py) gives, in the
+// colour `paint` (px, py) gives, with a dark rim `rim` pixels wide (none at 0).
+template <class Distance, class Paint>
+void Shape(Canvas& c, Distance distance, Paint paint, float rim = 1.5f) {
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const float d = distance(px, py);
+            if (d > rim + 1.0f) continue;
+            if (rim > 0.0f) c.Blend(x, y, kInk, Coverage(d - rim));
+            c.Blend(x, y, paint(px, py), Coverage(d));
+        }
+}
+
+// Distance from (px, py) to the segment a-b, less its radius: a capsule.
+float Capsule(float px, float py, float ax, float ay, float bx, float by, float radius) {
+    const float dx = bx - ax, dy = by - ay;
+    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+    return std::hypot(px - ax - dx * t, py - ay - dy * t) - radius;
+}
+
+// Distance to an ellipse, near enough for a soft edge.
+float Ellipse(float px, float py, float cx, float cy, float rx, float ry) {
+    return (std::hypot((px - cx) / rx, (py - cy) / ry) - 1.0f) * std::min(rx, ry);
+}
+
+// The three looks of the unicorn's parts, after the models' own colours: the
+// rainbow team's, the metal team's and the crystal set's. Each sits on a disc
+// of its team's colours.
+struct PartLook {
+    const char* name;
+    Colour discInner, discOuter;
+    Colour coatTop, coatBottom;
+    Colour hornBase, hornTip;
+    Colour hair[6];
+    Colour trail[5];  // the trail's bands, edge to middle to edge
+};
+
+const PartLook kPartLooks[] = {
+    {"camp",
+     {1.00f, 0.62f, 0.86f, 1},
+     {0.55f, 0.22f, 0.70f, 1},
+     {1.00f, 0.98f, 1.00f, 1},
+     {0.82f, 0.76f, 0.98f, 1},
+     {1.00f, 0.80f, 0.25f, 1},
+     {1.00f, 1.00f, 0.85f, 1},
+     {{0.98f, 0.30f, 0.42f, 1},
+      {1.00f, 0.60f, 0.25f, 1},
+      {1.00f, 0.88f, 0.30f, 1},
+      {0.40f, 0.85f, 0.45f, 1},
+      {0.30f, 0.62f, 1.00f, 1},
+      {0.66f, 0.42f, 0.98f, 1}},
+     {{0.95f, 0.12f, 0.55f, 1},
+      {1.00f, 0.60f, 0.10f, 1},
+      {0.95f, 0.90f, 0.20f, 1},
+      {0.15f, 0.80f, 0.35f, 1},
+      {0.25f, 0.50f, 1.00f, 1}}},
+    {"metal",
+     {0.42f, 0.47f, 0.58f, 1},
+     {0.12f, 0.13f, 0.19f, 1},
+     {0.86f, 0.90f, 0.96f, 1},
+     {0.48f, 0.53f, 0.64f, 1},
+     {0.80f, 0.84f, 0.90f, 1},
+     {0.40f, 0.95f, 1.00f, 1},
+     {{0.10f, 0.85f, 1.00f, 1},
+      {0.12f, 0.60f, 0.95f, 1},
+      {0.20f, 0.40f, 0.85f, 1},
+      {0.10f, 0.85f, 1.00f, 1},
+      {0.12f, 0.60f, 0.95f, 1},
+      {0.20f, 0.40f, 0.85f, 1}},
+     {{0.70f, 0.10f, 0.05f, 1},
+      {1.00f, 0.45f, 0.08f, 1},
+      {1.00f, 0.95f, 0.70f, 1},
+      {1.00f, 0.45f, 0.08f, 1},
+      {0.70f, 0.10f, 0.05f, 1}}},
+    {"crystal",
+     {0.55f, 0.72f, 1.00f, 1},
+     {0.22f, 0.22f, 0.62f, 1},
+     {0.92f, 0.98f, 1.00f, 1},
+     {0.62f, 0.75f, 0.98f, 1},
+     {0.95f, 0.60f, 0.95f, 1},
+     {1.00f, 1.00f, 1.00f, 1},
+     {{0.85f, 0.70f, 1.00f, 1},
+      {0.70f, 0.85f, 1.00f, 1},
+      {0.95f, 0.80f, 0.95f, 1},
+      {0.80f, 0.95f, 1.00f, 1},
+      {0.85f, 0.70f, 1.00f, 1},
+      {0.95f, 0.95f, 1.00f, 1}},
+     {{0.55f, 0.45f, 1.00f, 1},
+      {0.45f, 0.85f, 1.00f, 1},
+      {0.95f, 1.00f, 1.00f, 1},
+      {0.45f, 0.85f, 1.00f, 1},
+      {0.55f, 0.45f, 1.00f, 1}}},
+};
+
+// A unicorn's body without its horn, side on, facing right: torso, neck and
+// head in the coat's colours, four legs, the tail and a lock of mane.
+void PartBody(Canvas& c, const PartLook& l) {
+    auto coat = [&](float, float py) {
+        return Mix(l.coatTop, l.coatBottom, std::clamp((py - 14.0f) / 38.0f, 0.0f, 1.0f));
+    };
+    auto body = [](float px, float py) {
+        float d = Ellipse(px, py, 29.0f, 35.0f, 14.0f, 8.5f);
+        d = std::min(d, Capsule(px, py, 38.0f, 32.0f, 44.0f, 20.0f, 5.0f));
+        d = std::min(d, Capsule(px, py, 44.0f, 18.0f, 52.0f, 23.5f, 4.3f));
+        const float ear = Capsule(px, py, 42.0f, 16.0f, 42.5f, 11.0f, 1.6f);
+        d = std::min(d, ear);
+        const float legs[4][4] = {{19, 40, 18, 52}, {24, 41, 25, 52}, {35, 41, 34, 52}, {40, 39, 42, 52}};
+        for (const auto& leg : legs) d = std::min(d, Capsule(px, py, leg[0], leg[1], leg[2], leg[3], 2.4f));
+        return d;
+    };
+    // The tail and the mane behind and along the neck, in the hair's colours.
+    Shape(
+        c, [](float px, float py) { return Capsule(px, py, 16.0f, 32.0f, 10.0f, 44.0f, 2.8f); },
+        [&](float, float py) {
+            return Mix(l.hair[0], l.hair[4], std::clamp((py - 32.0f) / 12.0f, 0.0f, 1.0f));
+        });
+    Shape(c, body, coat);
+    Shape(
+        c, [](float px, float py) { return Capsule(px, py, 41.0f, 16.5f, 36.0f, 29.0f, 2.4f); },
+        [&](float, float py) {
+            return Mix(l.hair[1], l.hair[5], std::clamp((py - 16.0f) / 13.0f, 0.0f, 1.0f));
+        },
+        0.0f);
+    // Hooves and an eye.
+    const float hooves[4][2] = {{18, 51}, {25, 51}, {34, 51}, {42, 51}};
+    for (const auto& h : hooves)
+        Shape(
+            c,
+            [&](float px, float py) { return Capsule(px, py, h[0] - 1.6f, h[1], h[0] + 1.6f, h[1], 1.6f); },
+            [&](float, float) { return Mix(l.hornBase, kInk, 0.35f); }, 0.0f);
+    Shape(
+        c, [](float px, float py) { return std::hypot(px - 48.0f, py - 19.0f) - 1.4f; },
+        [](float, float) { return kInk; }, 0.0f);
+}
+
+// A spiral horn leaning right: its base's colour to its tip's, wound with
+// darker bands.
+void PartHorn(Canvas& c, const PartLook& l) {
+    const float bx = 24.0f, by = 52.0f, tx = 42.0f, ty = 9.0f;
+    const float length = std::hypot(tx - bx, ty - by), ux = (tx - bx) / length, uy = (ty - by) / length;
+    auto along = [=](float px, float py) { return ((px - bx) * ux + (py - by) * uy) / length; };
+    auto across = [=](float px, float py) { return (px - bx) * -uy + (py - by) * ux; };
+    auto horn = [=](float px, float py) {
+        const float t = along(px, py);
+        const float halfWidth = 10.0f * (1.0f - t) + 1.2f * t;
+        return std::max({std::fabs(across(px, py)) - halfWidth, -t * length, (t - 1.0f) * length});
+    };
+    Shape(c, horn, [&](float px, float py) {
+        const float t = std::clamp(along(px, py), 0.0f, 1.0f);
+        const float halfWidth = 10.0f * (1.0f - t) + 1.2f * t;
+        // The bands slant across the horn as they wind round it.
+        const float band = std::fmod(t * 6.0f + across(px, py) / halfWidth * 0.35f + 10.0f, 1.0f);
+        const Colour base = Mix(l.hornBase, l.hornTip, t);
+        return band < 0.3f ? Mix(base, kInk, 0.25f) : base;
+    });
+    // A collar round the base.
+    Shape(
+        c,
+        [=](float px, float py) {
+            return Capsule(px, py, bx - 10.0f * -uy, by - 10.0f * ux, bx + 10.0f * -uy, by + 10.0f * ux,
+                           2.2f);
+        },
+        [&](float, float) { return Mix(l.hornBase, kInk, 0.2f); });
+}
+
+// Five flowing locks of mane in the hair's colours, back to front.
+void PartMane(Canvas& c, const PartLook& l) {
+    for (int i = 4; i >= 0; --i) {
+        const float x0 = 18.0f + float(i) * 7.0f, y0 = 11.0f + float(i) * 2.0f;
+        auto lock = [=](float px, float py) {
+            // A wave down and to the left, narrowing to its end.
+            float best = 1e9f;
+            for (int k = 0; k < 16; ++k) {
+                const float t0 = float(k) / 16.0f, t1 = float(k + 1) / 16.0f;
+                auto at = [&](float t, float& x, float& y) {
+                    x = x0 - 10.0f * t + 3.5f * std::sin(t * 6.0f + float(i));
+                    y = y0 + 40.0f * t - float(i) * 2.0f * t;
+                };
+                float ax, ay, bx, by;
+                at(t0, ax, ay);
+                at(t1, bx, by);
+                best = std::min(best, Capsule(px, py, ax, ay, bx, by, 4.2f * (1.0f - t0 * 0.75f)));
+            }
+            return best;
+        };
+        const Colour hair = l.hair[i], deep = Mix(l.hair[i], kInk, 0.3f);
+        Shape(c, lock,
+              [=](float, float py) { return Mix(hair, deep, std::clamp((py - y0) / 40.0f, 0.0f, 1.0f)); });
+    }
+}
+
+// A ribbon sweeping up to the right, banded across like the trail's own
+// texture, widening towards its bright head, with a few sparkles behind.
+void PartTrail(Canvas& c, const PartLook& l) {
+    const int kSteps = 24;
+    float pts[kSteps + 1][2];
+    for (int k = 0; k <= kSteps; ++k) {
+        const float t = float(k) / float(kSteps);
+        // A quadratic curve from low left to high right.
+        const float ax = 7.0f, ay = 52.0f, cx = 26.0f, cy = 50.0f, ex = 54.0f, ey = 14.0f;
+        pts[k][0] = (1 - t) * (1 - t) * ax + 2 * (1 - t) * t * cx + t * t * ex;
+        pts[k][1] = (1 - t) * (1 - t) * ay + 2 * (1 - t) * t * cy + t * t * ey;
+    }
+    // The nearest point of the curve: its parameter and the signed offset.
+    auto nearest = [&](float px, float py, float& t, float& offset) {
+        float best = 1e9f;
+        for (int k = 0; k < kSteps; ++k) {
+            const float ax = pts[k][0], ay = pts[k][1], dx = pts[k + 1][0] - ax, dy = pts[k + 1][1] - ay;
+            const float len2 = dx * dx + dy * dy;
+            const float s = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f);
+            const float d = std::hypot(px - ax - dx * s, py - ay - dy * s);
+            if (d < best) {
+                best = d;
+                t = (float(k) + s) / float(kSteps);
+                offset = ((px - ax) * -dy + (py - ay) * dx) / std::sqrt(len2);
+            }
+        }
+    };
+    auto halfWidth = [](float t) { return 2.0f + 7.0f * t; };
+    Shape(
+        c,
+        [&](float px, float py) {
+            float t = 0, offset = 0;
+            nearest(px, py, t, offset);
+            const float end = std::hypot(px - pts[kSteps][0], py - pts[kSteps][1]) - halfWidth(1.0f);
+            return t >= 1.0f ? end : std::fabs(offset) - halfWidth(t);
+        },
+        [&](float px, float py) {
+            float t = 0, offset = 0;
+            nearest(px, py, t, offset);
+            const float v =
+                std::clamp((offset / halfWidth(std::min(t, 1.0f)) + 1.0f) * 0.5f, 0.0f, 1.0f) * 4.0f;
+            const int i = std::min(int(v), 3);
+            const Colour band = Mix(l.trail[i], l.trail[i + 1], v - float(i));
+            // Fading into the disc at its tail.
+            return Colour{band.r, band.g, band.b, std::clamp(t * 2.5f, 0.0f, 1.0f)};
+        },
+        0.0f);
+    Star(c, 54.0f, 14.0f, 3.0f, 1.0f);
+    Star(c, 22.0f, 36.0f, 1.3f, 0.9f);
+    Star(c, 38.0f, 48.0f, 1.1f, 0.8f);
+}
+
+// A wing: four feathers sweeping up to the right from the shoulder, the top
+// one the longest; `none` strikes it through, grey: the part that
+// takes the wings away.
+void PartWings(Canvas& c, const PartLook& l, bool none) {
+    for (int i = 3; i >= 0; --i) {
+        const float ax = 14.0f + float(i * i) * 1.2f, ay = 24.0f + float(i) * 7.5f;
+        const float bx = 56.0f - float(i) * 7.0f, by = 12.0f + float(i) * 9.5f;
+        const Colour light = none ? Colour{0.88f, 0.88f, 0.90f, 1} : l.hair[(i * 2 + 1) % 6];
+        const Colour deep = none ? Colour{0.62f, 0.62f, 0.66f, 1} : l.coatTop;
+        Shape(
+            c,
+            [=](float px, float py) {
+                // A feather: a capsule narrowing to its tip.
+                const float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+                const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0f, 1.0f);
+                return std::hypot(px - ax - dx * t, py - ay - dy * t) - (5.5f - 3.0f * t * t);
+            },
+            [=](float px, float) { return Mix(deep, light, std::clamp((px - ax) / (bx - ax), 0.0f, 1.0f)); });
+    }
+    if (none)
+        Shape(
+            c, [](float px, float py) { return Capsule(px, py, 14.0f, 14.0f, 50.0f, 50.0f, 3.2f); },
+            [](float, float) {
+                return Colour{0.92f, 0.25f, 0.30f, 1};
+            });
+}
+
+// A part's picture: "body", "horn", "mane", "trail" or "wings" in one of the
+// looks, or the wings' "none"; false for anything else.
+bool PartIcon(Canvas& c, const std::string& kind, const std::string& look) {
+    if (kind == "wings" && look == "none") {
+        Disc(c, 32.0f, 32.0f, 29.0f, {0.62f, 0.62f, 0.66f, 1}, {0.30f, 0.30f, 0.34f, 1});
+        PartWings(c, kPartLooks[0], true);
+        return true;
+    }
+    for (const PartLook& l : kPartLooks) {
+        if (look != l.name) continue;
+        void (*draw)(Canvas&, const PartLook&) = kind == "body"    ? PartBody
+                                                 : kind == "horn"  ? PartHorn
+                                                 : kind == "mane"  ? PartMane
+                                                 : kind == "trail" ? PartTrail
+                                                                   : nullptr;
+        if (!draw && kind != "wings") return false;
+        Disc(c, 32.0f, 32.0f, 29.0f, l.discInner, l.discOuter);
+        if (draw)
+            draw(c, l);
+        else
+            PartWings(c, l, false);
+        return true;
+    }
+    return false;
+}
+
+// A small round badge on the icon: a gold one with a digit (a track's
+// number, the fourth wish) or a green one with a tick (owned).
+void DigitBadge(Canvas& c, char digit, float cx, float cy) {
+    Shape(
+        c, [=](float px, float py) { return std::hypot(px - cx, py - cy) - 10.0f; },
+        [=](float, float py) {
+            return Mix({1.0f, 0.95f, 0.60f, 1}, {0.95f, 0.70f, 0.20f, 1},
+                       std::clamp((py - cy + 10.0f) / 20.0f, 0.0f, 1.0f));
+        });
+    const char text[2] = {digit, 0};
+    Text(c, text, cx + 0.5f, cy + 0.5f, 2.0f, {0.35f, 0.15f, 0.45f, 1}, {0.20f, 0.08f, 0.30f, 1});
+}
+
+void OwnedBadge(Canvas& c) {
+    const float cx = 51.0f, cy = 51.0f;
+    Shape(
+        c, [=](float px, float py) { return std::hypot(px - cx, py - cy) - 10.5f; },
+        [=](float, float py) {
+            return Mix({0.55f, 0.92f, 0.45f, 1}, {0.15f, 0.55f, 0.20f, 1},
+                       std::clamp((py - cy + 10.0f) / 20.0f, 0.0f, 1.0f));
+        });
+    Shape(
+        c,
+        [=](float px, float py) {
+            return std::min(Capsule(px, py, cx - 5.5f, cy + 0.5f, cx - 1.5f, cy + 4.5f, 1.9f),
+                            Capsule(px, py, cx - 1.5f, cy + 4.5f, cx + 5.5f, cy - 4.5f, 1.9f));
+        },
+        [](float, float) {
+            return Colour{1.0f, 1.0f, 0.95f, 1};
+        },
+        0.0f);
+}
+
+// A track of a world's music: a note on a disc of the world's colours with
+// the track's number.
+bool TrackIcon(Canvas& c, const std::string& world, char number) {
+    static const struct {
+        const char* world;
+        Colour inner, outer;
+    } kWorlds[] = {{"sky", {0.45f, 0.35f, 0.85f, 1}, {0.22f, 0.12f, 0.50f, 1}},
+                   {"ice", {0.40f, 0.72f, 0.98f, 1}, {0.10f, 0.28f, 0.62f, 1}},
+                   {"lava", {0.98f, 0.52f, 0.30f, 1}, {0.58f, 0.12f, 0.10f, 1}}};
+    if (number < '1' || number > '4') return false;
+    for (const auto& w : kWorlds) {
+        if (world != w.world) continue;
+        Note(c, false, w.inner, w.outer);
+        DigitBadge(c, number, 15.0f, 16.0f);
+        return true;
+    }
+    return false;
+}
+
+// The two teams: a disc half rainbow, half metal, with a star.
+void Teams(Canvas& c) {
+    Canvas camp(c.Width(), c.Height()), metal(c.Width(), c.Height());
+    Disc(camp, 32.0f, 32.0f, 29.0f, {1.0f, 0.62f, 0.86f, 1}, {0.55f, 0.22f, 0.70f, 1});
+    Disc(metal, 32.0f, 32.0f, 29.0f, {0.86f, 0.90f, 0.95f, 1}, {0.36f, 0.42f, 0.50f, 1});
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            // Split along a slant, the rainbow team on the left.
+            const float side = Coverage((float(x) + 0.5f - 32.0f) - (float(y) + 0.5f - 32.0f) * 0.45f);
+            const Colour a = camp.At(x, y), b = metal.At(x, y);
+            c.Blend(x, y, {b.r, b.g, b.b, 1}, b.a * (1.0f - side));
+            c.Blend(x, y, {a.r, a.g, a.b, 1}, a.a * side);
+        }
+    StarIcon(c, {1.0f, 0.97f, 0.85f, 0.95f}, 8.0f, 11.0f);
+}
+
+// A gold cup on a green disc: the goals played for together.
+void Trophy(Canvas& c) {
+    Disc(c, 32.0f, 32.0f, 29.0f, {0.50f, 0.88f, 0.55f, 1}, {0.10f, 0.45f, 0.30f, 1});
+    auto gold = [](float, float py) {
+        return Mix({1.0f, 0.95f, 0.60f, 1}, {0.85f, 0.55f, 0.10f, 1},
+                   std::clamp((py - 12.0f) / 40.0f, 0.0f, 1.0f));
+    };
+    Shape(
+        c,
+        [](float px, float py) {
+            // The handles: rings on both sides of the bowl, outside it.
+            const float left = std::fabs(std::hypot(px - 20.0f, py - 23.0f) - 6.0f) - 2.0f;
+            const float right = std::fabs(std::hypot(px - 44.0f, py - 23.0f) - 6.0f) - 2.0f;
+            return std::min(std::max(left, px - 22.0f), std::max(right, 42.0f - px));
+        },
+        gold);
+    Shape(
+        c,
+        [](float px, float py) {
+            // The bowl: a half ellipse under its rim, the stem and the foot.
+            const float bowl = std::max(Ellipse(px, py, 32.0f, 15.0f, 12.5f, 22.0f), 14.0f - py);
+            const float stem = RoundedBox(px, py, 29.5f, 34.0f, 34.5f, 46.0f, 1.0f);
+            const float foot = RoundedBox(px, py, 22.0f, 45.0f, 42.0f, 51.0f, 2.0f);
+            return std::min({bowl, stem, foot});
+        },
+        gold);
+    Star(c, 32.0f, 23.0f, 2.2f, 1.0f);
+}
+
+// The fourth wish: a wishing star on a disc, with a 4.
+void FourthWish(Canvas& c) {
+    Disc(c, 32.0f, 32.0f, 29.0f, {0.98f, 0.62f, 0.90f, 1}, {0.55f, 0.18f, 0.62f, 1});
+    StarIcon(c, {1.0f, 0.95f, 0.60f, 1});
+    DigitBadge(c, '4', 50.0f, 50.0f);
+}
+
+// The pictures of a family, 64 x 64: "icon_part_<kind>_<look>" (PartIcon) and
+// "icon_track_<world>_<number>" (TrackIcon); false for any other name.
+bool FamilyIcon(Canvas& c, const std::string& name) {
+    const size_t split = name.rfind('_');
+    if (split == std::string::npos) return false;
+    const std::string last = name.substr(split + 1);
+    for (const std::string family : {"icon_part_", "icon_track_"}) {
+        if (name.rfind(family, 0) != 0 || split <= family.size()) continue;
+        const std::string first = name.substr(family.size(), split - family.size());
+        if (family == "icon_part_") return PartIcon(c, first, last);
+        return last.size() == 1 && TrackIcon(c, first, last[0]);
+    }
+    return false;
 }
 
 // Loading-tip pictures, 64 x 64: a falling tear, a hoop, a wishing star and a
@@ -933,7 +1378,7 @@ int main(int argc, char** argv) {
          [](Canvas& c) {
              StarIcon(c, {1.0f, 0.80f, 0.95f, 1});
          }},
-        {"icon_world", 64, 64, Planet},
+        {"icon_world", 64, 64, [](Canvas& c) { Planet(c); }},
         {"icon_boost", 64, 64, Bolt},
 #define ZOV_BOOST_ICON(name, sign, r0, g0, b0, r1, g1, b1)                                                  \
     {                                                                                                       \
@@ -990,15 +1435,31 @@ int main(int argc, char** argv) {
         {"virality_ice_world", 128, 128, ViralityIceWorld},
         {"virality_lava_world", 128, 128, ViralityLavaWorld},
         {"virality_inferno", 128, 128, ViralityInferno},
-        {"virality_rainbow", 128, 128, ViralityRainbow}};
-    for (const Picture& p : pictures) {
-        if (name != p.name) continue;
-        Canvas canvas(p.width, p.height);
-        p.draw(canvas);
+        {"virality_rainbow", 128, 128, ViralityRainbow},
+        {"icon_world_ice", 64, 64,
+         [](Canvas& c) {
+             Planet(c, {0.88f, 0.97f, 1.0f, 1}, {0.22f, 0.45f, 0.85f, 1}, {0.80f, 0.92f, 1.0f, 1});
+         }},
+        {"icon_teams", 64, 64, Teams},
+        {"icon_trophy", 64, 64, Trophy},
+        {"icon_fourth_wish", 64, 64, FourthWish}};
+    // "owned_<picture>": the picture with the owned tick.
+    const bool owned = name.rfind("owned_", 0) == 0;
+    const std::string base = owned ? name.substr(6) : name;
+    auto finish = [&](Canvas& canvas) {
+        if (owned) OwnedBadge(canvas);
         if (canvas.Save(argv[2])) return 0;
         std::fprintf(stderr, "%s: cannot write\n", argv[2]);
         return 1;
+    };
+    for (const Picture& p : pictures) {
+        if (base != p.name) continue;
+        Canvas canvas(p.width, p.height);
+        p.draw(canvas);
+        return finish(canvas);
     }
+    Canvas canvas(64, 64);
+    if (FamilyIcon(canvas, base)) return finish(canvas);
     std::fprintf(stderr, "%s: unknown picture '%s'\n", argv[1], name.c_str());
     return 1;
 }

@@ -108,41 +108,9 @@ const Listed kAllowed[] = {
      "a wish's offer is touchable only while it is live (ResultsWishScreen)"},
     {"windows and popup templates exist", "game/social/QirViralityManager.cpp", "none",
      "\"none\" is the virality popup's way of saying no window follows it"},
-    {"tags and nodes exist", "game/store/CustomisationListPopulator.cpp", "ItemIcon",
-     "a part's picture goes into every node of its row tagged so, and the shipped rows hold none: the "
-     "store's preview shows the part itself"},
     {"tags and nodes exist", "game/screens/PopupCurrencyPopulator.cpp", "Icon",
      "the packs' pictures load with the store's set only; over the menu a pack's row shows its name, coins "
      "and price"},
-};
-
-// NOT MENDED YET: pictures the data names that no one has drawn. Each line
-// goes when its pictures ship (the check then says so).
-const Listed kNotDrawnYet[] = {
-    {"pictures exist", "progression/unlockables.xml", "unlock_*",
-     "the unlocks' own pictures (features, worlds, music, community) are not drawn yet"},
-    {"pictures exist", "progression/unlockables.xml", "store_icon_body_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "progression/unlockables.xml", "store_icon_horn_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "progression/unlockables.xml", "store_icon_mane_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "progression/unlockables.xml", "store_icon_trail_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "progression/unlockables.xml", "store_icon_wings_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_body_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_horn_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_mane_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_trail_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_wings_*",
-     "the parts' pictures are not drawn yet"},
-    {"pictures exist", "definitions/product_catalogue.json", "store_icon_iceworld",
-     "not drawn yet (the lava world's is)"},
 };
 
 // MENDED ON ANOTHER BRANCH: faults whose mends are on their way from other
@@ -318,8 +286,11 @@ struct Shipped {
     std::map<std::string, std::vector<std::string>> popupTexts;  // popup -> its title, texts and buttons
     std::map<std::string, AnimationRecord> animations;
     std::set<std::string> textures;
+    std::set<std::string> menuTextures;  // those loaded while the main menu shows
     // A picture the data names -> the files naming it ("file entry").
     std::map<std::string, std::set<std::string>> dataPictures;
+    // A picture the rank-up shows for an unlock -> the unlocks naming it.
+    std::map<std::string, std::set<std::string>> unlockPictures;
     std::set<std::string> scriptFunctions;  // of the handler and script names asked
     std::set<std::string> populators;       // of the names the trees' "populated_by" give, those registered
     std::map<std::string, std::string> soundEvents;  // event path -> fault ("" when it plays)
@@ -446,6 +417,7 @@ private:
     // Every resource of the loaded sets, the sets within sets walked too.
     void Gather(const char* phase) {
         shipped.phasesSeen.insert(phase);
+        m_phase = phase;
         Walk(NuvResourceSet::GetGlobal(), 0);
         // The libraries once every window is known: their attributes' types
         // are read from the windows' nodes.
@@ -509,6 +481,7 @@ private:
                     RecordTemplate(resource->GetName(), objects->GetPath(), node);
         } else if (std::string(resource->GetClassName()).find("Texture") != std::string::npos) {
             shipped.textures.insert(resource->GetName());
+            if (m_phase == "main") shipped.menuTextures.insert(resource->GetName());
         }
     }
 
@@ -639,9 +612,11 @@ private:
         // is its product's).
         for (int i = 0; m_unlockables && i < m_unlockables->GetCount(); ++i)
             if (const UnlockableDefinition* entry = m_unlockables->GetEntry(i))
-                if (const NuvString picture = GetUnlockImage(*entry); !picture.empty())
+                if (const NuvString picture = GetUnlockImage(*entry); !picture.empty()) {
                     shipped.dataPictures[picture.c_str()].insert("progression/unlockables.xml " +
                                                                  std::string(entry->unlockId.c_str()));
+                    shipped.unlockPictures[picture.c_str()].insert(entry->unlockId.c_str());
+                }
         QirStoreManager* store = QirStoreManager::Get();
         NuvStore* products = store ? store->GetStore() : nullptr;
         if (!products || products->GetProductCount() == 0) {
@@ -734,6 +709,7 @@ private:
     int m_frames = 0;
     bool m_done = false;
     bool m_prepared = false;
+    std::string m_phase;
     std::vector<QirUIAnimationResource*> m_libraries;
     UnlockableResource* m_unlockables = nullptr;
 };
@@ -1168,6 +1144,20 @@ void PicturesExist(const Shipped& s, Faults& out) {
             out.push_back({"picture exists", n.where, n.name, "no loaded picture"});
 }
 
+// The rank-up pops up over the main menu and the goals, outside the store:
+// every unlock's picture (a part's and a boost's is its product's, which the
+// boosts screen and the game window show too) is loaded there.
+void UnlockPicturesLoadedOverTheMenu(const Shipped& s, Faults& out) {
+    for (const auto& [picture, unlocks] : s.unlockPictures) {
+        if (s.menuTextures.count(picture)) continue;
+        std::string named;
+        for (const std::string& unlock : unlocks) named += (named.empty() ? "" : ", ") + unlock;
+        out.push_back({"", "progression/unlockables.xml", picture,
+                       "named by " + named + ", is not loaded over the main menu" +
+                           (s.textures.count(picture) ? " (only with the store)" : "")});
+    }
+}
+
 // "[ID_KEY]" -> "KEY"; the packed tables' keys are the source rows' keys.
 std::string KeyOf(const std::string& id) {
     return id.substr(4, id.size() - 5);
@@ -1361,6 +1351,7 @@ const Rule kRules[] = {
     {"animations exist", AnimationsExist},
     {"sound events exist", SoundEventsExist},
     {"pictures exist", PicturesExist},
+    {"unlock pictures are loaded over the menu", UnlockPicturesLoadedOverTheMenu},
     {"string ids exist in en, fr and de", StringIdsExist},
     {"settings exist", SettingsExist},
     {"server links are served", ServerLinksServed},
@@ -1370,7 +1361,6 @@ const Rule kRules[] = {
 std::vector<Listed> AllListed() {
     std::vector<Listed> all(std::begin(kAllowed), std::end(kAllowed));
     all.insert(all.end(), std::begin(kMendedElsewhere), std::end(kMendedElsewhere));
-    all.insert(all.end(), std::begin(kNotDrawnYet), std::end(kNotDrawnYet));
     return all;
 }
 
@@ -1435,6 +1425,8 @@ TEST(ShippedDataCheck, EveryRuleReportsNothingUnlisted) {
     ASSERT_GT(shipped.scriptFunctions.size(), 100u);
     ASSERT_GT(shipped.populators.size(), 5u);
     ASSERT_GT(shipped.dataPictures.size(), 40u);
+    ASSERT_GT(shipped.unlockPictures.size(), 40u);
+    ASSERT_GT(shipped.menuTextures.size(), 20u);
     for (const char* language : {"en", "fr", "de"}) {
         auto table = shipped.stringTexts.find(language);
         ASSERT_TRUE(table != shipped.stringTexts.end() && table->second.size() > 500u) << language;
