@@ -125,7 +125,7 @@ void BM_GameFrameMemory(benchmark::State& state) {
                 app.Tap(popup, "btn_close");
             else if (popup && WholeApp::FindNode(popup, "btn_later") && beat)
                 app.Tap(popup, "btn_later");
-            else if (WholeApp::IsCurrent("GoalsScreen") && !popup && beat)
+            else if (WholeApp::IsCurrent("ResultsGoals") && !popup && beat)
                 app.Tap(WholeApp::Current(), "NextButton");
             else if (WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) &&
                      !popup && beat)

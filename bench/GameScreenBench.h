@@ -212,7 +212,7 @@ inline std::vector<wholeapp::Step> GameScreenSteps(wholeapp::WholeApp& app, Hand
              },
              // The goals with no ad before them, or after the ad
              // closed itself at the end of its count-down.
-             [] { return WholeApp::IsCurrent("GoalsScreen") && Shown(WholeApp::Current(), "NextButton"); }),
+             [] { return WholeApp::IsCurrent("ResultsGoals") && Shown(WholeApp::Current(), "NextButton"); }),
          nullptr, 0, timeout});
     steps.push_back({"interstitial closed",
                      [clearTop] {
@@ -223,7 +223,7 @@ inline std::vector<wholeapp::Step> GameScreenSteps(wholeapp::WholeApp& app, Hand
     steps.push_back({"goals measured",
                      measure(GameScreen::kGoals,
                              [] {
-                                 return WholeApp::IsCurrent("GoalsScreen") &&
+                                 return WholeApp::IsCurrent("ResultsGoals") &&
                                         Shown(WholeApp::Current(), "NextButton") && !WholeApp::Foreground() &&
                                         !WholeApp::Notice();
                              },

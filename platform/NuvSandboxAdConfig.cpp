@@ -39,6 +39,22 @@ void NuvSandboxAdConfig::Load() {
     for (size_t i = 0; i < list.GetChildCount(); ++i)
         placements[std::string(list.GetChild(i).GetNameView())] =
             ParseFill(list.GetChild(i).GetValue(), defaultFill);
+    const NuvDataTree& offerList = interstitials.FindChild(NuvString("offers"));
+    for (size_t i = 0; i < offerList.GetChildCount(); ++i) {
+        const NuvString kind = offerList.GetChild(i).GetValue();
+        const Offer offer = kind == "reward"     ? OFFER_REWARD
+                            : kind == "purchase" ? OFFER_PURCHASE
+                                                 : OFFER_NONE;
+        if (offer == OFFER_NONE && !kind.empty())
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN, "NuvSandboxAdConfig: unknown offer \"%s\", none made",
+                   kind.c_str());
+        placementOffers[std::string(offerList.GetChild(i).GetNameView())] = offer;
+    }
+    const NuvDataTree& reward = interstitials.FindChild(NuvString("reward"));
+    rewardName = reward.FindChild(NuvString("name")).GetValue();
+    reward.FindChild(NuvString("quantity")).GetInt(rewardQuantity);
+    purchaseProduct =
+        interstitials.FindChild(NuvString("purchase")).FindChild(NuvString("product")).GetValue();
     const NuvDataTree& momentList = tree.FindChild(NuvString("moments"));
     for (size_t i = 0; i < momentList.GetChildCount(); ++i) {
         const NuvDataTree& entry = momentList.GetChild(i);
@@ -47,7 +63,9 @@ void NuvSandboxAdConfig::Load() {
         entry.FindChild(NuvString("quantity")).GetInt(moment.quantity);
         moments[std::string(entry.GetNameView())] = moment;
     }
-    swarmMoment = tree.FindChild(NuvString("swarm")).FindChild(NuvString("moment")).GetValue();
+    const NuvDataTree& swarm = tree.FindChild(NuvString("swarm"));
+    swarmMoment = swarm.FindChild(NuvString("moment")).GetValue();
+    swarmOfferedBy = swarm.FindChild(NuvString("offered_by")).GetValue();
     const NuvDataTree& video = tree.FindChild(NuvString("video"));
     bool offers = true;
     if (video.FindChild(NuvString("offers")).GetBool(offers)) videoOffers = offers;
@@ -58,6 +76,15 @@ void NuvSandboxAdConfig::Load() {
 NuvSandboxAdConfig::Fill NuvSandboxAdConfig::GetFill(const NuvString& placement) const {
     auto it = placements.find(std::string(placement.c_str()));
     return it == placements.end() ? defaultFill : it->second;
+}
+
+NuvSandboxAdConfig::Offer NuvSandboxAdConfig::GetOffer(const NuvString& placement) const {
+    auto it = placementOffers.find(std::string(placement.c_str()));
+    return it == placementOffers.end() ? OFFER_NONE : it->second;
+}
+
+bool NuvSandboxAdConfig::IsSwarmMoment(const NuvString& momentId) const {
+    return !swarmMoment.empty() && momentId == swarmMoment;
 }
 
 NuvSandboxAdScreen* NuvSandboxAdScreen::Get() {

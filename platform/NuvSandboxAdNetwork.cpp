@@ -116,9 +116,23 @@ void NuvSandboxAdNetwork::Display(NuvSandboxContentRequest* request) {
         page.kind = NuvSandboxAdPage::KIND_INTERSTITIAL;
         page.placement = request->m_placement;
         page.seconds = m_config.closeAfterSeconds;
+        switch (m_config.GetOffer(request->m_placement)) {
+            case NuvSandboxAdConfig::OFFER_REWARD:
+                page.offer = NuvSandboxAdPage::OFFER_REWARD;
+                page.offerItem = m_config.rewardName;
+                page.offerQuantity = m_config.rewardQuantity;
+                break;
+            case NuvSandboxAdConfig::OFFER_PURCHASE:
+                page.offer = NuvSandboxAdPage::OFFER_PURCHASE;
+                page.offerItem = m_config.purchaseProduct;
+                break;
+            default:
+                break;
+        }
         if (!screen->Open(page, &NuvSandboxAdNetwork::OnPageClosed, this)) return;
     }
     request->m_state = NuvSandboxContentRequest::STATE_DISPLAYING;
+    request->m_offerTaken = false;
     NuvSandboxAdNetworkDelegate* delegate = request->m_delegate;
     if (delegate) delegate->ContentWillDisplay(request);
     if (delegate) delegate->ContentDidDisplay(request);
@@ -154,6 +168,34 @@ void NuvSandboxAdNetwork::RequestPurchase(const NuvString& productId) {
 void NuvSandboxAdNetwork::GrantReward(const NuvString& name, int quantity) {
     NuvSandboxContentRequest* request = GetShowingRequest();
     if (request && request->m_delegate) request->m_delegate->UnlockedReward(name, quantity);
+}
+
+bool NuvSandboxAdNetwork::AcceptOffer() {
+    NuvSandboxContentRequest* request = GetShowingRequest();
+    if (!request || request->m_offerTaken) return false;
+    switch (m_config.GetOffer(request->m_placement)) {
+        case NuvSandboxAdConfig::OFFER_REWARD:
+            if (m_config.rewardName.empty() || m_config.rewardQuantity <= 0) return false;
+            request->m_offerTaken = true;
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvSandboxAdNetwork: %s grants %d %s",
+                   request->m_placement.c_str(), m_config.rewardQuantity, m_config.rewardName.c_str());
+            GrantReward(m_config.rewardName, m_config.rewardQuantity);
+            return true;
+        case NuvSandboxAdConfig::OFFER_PURCHASE:
+            if (m_config.purchaseProduct.empty()) return false;
+            request->m_offerTaken = true;
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvSandboxAdNetwork: %s sells %s",
+                   request->m_placement.c_str(), m_config.purchaseProduct.c_str());
+            RequestPurchase(m_config.purchaseProduct);
+            // The product is bought outside the ad: it goes, as tapped.
+            if (GetShowingRequest() == request) {
+                if (NuvSandboxAdScreen* screen = NuvSandboxAdScreen::Get()) screen->Close();
+                DismissShowing(true);
+            }
+            return true;
+        default:
+            return false;
+    }
 }
 
 void NuvSandboxAdNetwork::Reset() {

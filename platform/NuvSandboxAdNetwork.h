@@ -9,7 +9,12 @@
 //     request->Preload();           // state 1, then 2 (loaded) after the load time
 //     network.Tick(seconds);        // every frame
 //     request->Send();              // state 3: the "AD" page is on screen
+//     network.AcceptOffer();        // the player took what the ad offers
 //     network.DismissShowing(false);  // the player closed it: state 0
+//
+// An ad of a placement the configuration gives an offer grants its reward
+// (once per ad) or asks to sell its product when the player takes the offer;
+// taking a product is a tap on the ad, which then goes.
 //
 // Main thread only.
 
@@ -77,6 +82,7 @@ private:
     int m_state = STATE_IDLE;
     float m_loadLeft = 0.0f;
     bool m_overlayImmediately = false;
+    bool m_offerTaken = false;  // the content on screen gave what it offers
 };
 
 class NuvSandboxAdNetwork {
@@ -111,6 +117,10 @@ public:
     // The ad on screen offers to sell the product.
     void RequestPurchase(const NuvString& productId);
     void GrantReward(const NuvString& name, int quantity);
+    // The player took the offer of the ad on screen: its reward is granted,
+    // or its product asked for and the ad closed as tapped. False when no ad
+    // is on screen, it offers nothing, or its offer was taken already.
+    bool AcceptOffer();
 
     const std::vector<NuvString>& GetOpenRequests() const { return m_openRequests; }
     const std::vector<Tracking>& GetPurchaseTracking() const { return m_tracking; }

@@ -2,7 +2,10 @@
 // The local reward-moment package: the game reports moments (a rank reached, a
 // score) and a moment the sandbox configuration lists is answered with a reward
 // popup; showing the popup puts a reward page on screen, and closing it grants
-// the content. A swarm is a package-started event with a moment of its own.
+// the content. A swarm is a package-started event with a moment of its own:
+// started with the session, or joined by the player from the reward popup
+// that offers it; only the running swarm's score report (a value above 0)
+// earns the swarm moment's reward, and it ends the swarm.
 //
 //     NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
 //     moments.Start(key, secret, &delegate);
@@ -59,6 +62,11 @@ public:
     void CloseShowingPopup();
     // The package starts a swarm.
     void StartSwarm(const NuvString& momentId);
+    // The player joined the swarm the popup on screen offers; false when it
+    // offers none (or it was joined already).
+    bool JoinSwarm();
+    // The moment of the running swarm ("" when none runs).
+    const NuvString& GetRunningSwarm() const { return m_swarm; }
 
     const std::vector<std::pair<NuvString, double>>& GetMomentReports() const { return m_reports; }
     void Reset();
@@ -69,6 +77,8 @@ private:
     NuvSandboxAdConfig m_config;
     NuvSandboxRewardMomentsDelegate* m_delegate = nullptr;
     std::shared_ptr<NuvSandboxMomentPopup> m_showing;
+    bool m_showingOffersSwarm = false;
+    NuvString m_swarm;
     std::vector<std::pair<NuvString, double>> m_reports;
     int m_transactions = 0;
 };

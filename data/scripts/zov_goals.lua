@@ -9,13 +9,13 @@ function ZovGoalsEnter(node, values)
     GAShowCommonBackground()
     ZovWindowIn(node, values)
     GAUpdateStatusBar()
-    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/Goal0"))
-    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/Goal1"))
-    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/DailyGoal"))
-    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/CommunityGoal"))
-    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/GoalsScreen/rank_node"))
+    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsGoals/Goal0"))
+    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsGoals/Goal1"))
+    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsGoals/DailyGoal"))
+    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsGoals/CommunityGoal"))
+    UIRefreshPopulatedNode(UIGetNode("RootMenuWindow/ResultsGoals/rank_node"))
     -- The rank skip's price (shown once the sequence has settled the rank).
-    local skip = UIGetNode("RootMenuWindow/GoalsScreen/skip_rank")
+    local skip = UIGetNode("RootMenuWindow/ResultsGoals/skip_rank")
     if skip then
         local button = skip:GetFirstChildWithTag("SkipRankButton")
         local cost = skip:GetFirstChildWithTag("SkipRankCost")
@@ -24,7 +24,7 @@ function ZovGoalsEnter(node, values)
         end
         UIAutosizeTextNodeRecursive(skip)
     end
-    ZovGoalsBindDailyTimers(UIGetNode("RootMenuWindow/GoalsScreen/DailyGoal"))
+    ZovGoalsBindDailyTimers(UIGetNode("RootMenuWindow/ResultsGoals/DailyGoal"))
     GAStartGoalsSequence()
 end
 
@@ -41,16 +41,21 @@ function ZovGoalsBindDailyTimers(card)
 end
 
 -- A rank reached is a reward moment the game reports to the reward
--- package, which may answer with a reward: it shows once the rank's popups
--- have closed (or as the player leaves the goals screen), and closing it
--- pays its coins (the package's reward, paid by the game once).
+-- package, which may answer with a reward, and a swarm's game earns one with
+-- its score: it shows once the rank's popups have closed (or as the player
+-- leaves the goals screen), the swarm's first, and closing it pays its coins
+-- (the package's reward, paid by the game once). True when one shows.
+ZovRewardSlotSwarm = 65536
+
 function ZovShowWaitingReward()
-    if UIGetCurrentForegroundWindow() then return end
-    GAShowInterstitial("reward_slot", 0)
+    if UIGetCurrentForegroundWindow() then return false end
+    return GAShowInterstitial("reward_slot", ZovRewardSlotSwarm) or GAShowInterstitial("reward_slot", 0)
 end
 
 -- Leaving the goals screen: the new marks of the goals just seen go. A
--- share prompt of the game's moment comes first; closing it leaves.
+-- share prompt of the game's moment comes first (closing it goes on); then a
+-- reward waiting shows and keeps the player here: closing it plays the next
+-- game (QirApplication::OnKiipRewardClosed); with none the game is left.
 function ZovGoalsNext(node, values)
     GAClearMicrogoalsNewGoalFlag()
     GAClearCommunityNewGoalFlag()
@@ -59,7 +64,7 @@ function ZovGoalsNext(node, values)
 end
 
 function ZovGoalsLeave()
-    ZovShowWaitingReward()
+    if ZovShowWaitingReward() then return end
     GAExitGame()
 end
 
@@ -101,10 +106,10 @@ function ZovGoalsSkipRank(node, values)
     GADecreasePremiumCurrency(cost)
     GASaveProfile()
     GAUpdateStatusBar()
-    GARefreshRankNode(UIGetNode("RootMenuWindow/GoalsScreen/rank_node"))
+    GARefreshRankNode(UIGetNode("RootMenuWindow/ResultsGoals/rank_node"))
     FMODPlaySoundEvent("ZOV2Audio/master/sfx/store/spend_cash")
     ZovAfterRankUp()
-    local skip = UIGetNode("RootMenuWindow/GoalsScreen/skip_rank")
+    local skip = UIGetNode("RootMenuWindow/ResultsGoals/skip_rank")
     if skip and GAGetRank() > 9998 then skip.visible = false end
 end
 

@@ -280,7 +280,7 @@ end
 function ZovGoToGoals()
     if not GAIsOffered("finish_game") then return end
     GAGoToGoalScreen()
-    UISetCurrentWindow("GoalsScreen")
+    UISetCurrentWindow("ResultsGoals")
 end
 
 function ZovResultsNextWish(node, values)

@@ -6,10 +6,13 @@
 #include "NuvLog.h"
 #include "NuvNURBSSplineResource.h"
 #include "NuvResourceSet.h"
+#include "NuvSandboxAdNetwork.h"
 #include "NuvSandboxRewardMoments.h"
 #include "NuvTranslationManager.h"
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
+#include "QirStoreManager.h"
+#include "QirStoreProduct.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "TranslatedFormat.h"
@@ -44,6 +47,33 @@ NuvString RewardText(const NuvSandboxAdPage& page) {
     return FormatTranslatedText(
         TranslatedText(popup->quantity == 1 ? "[ID_AD_REWARD_COIN]" : "[ID_AD_REWARD_COINS]"),
         {popup->quantity});
+}
+
+// The product an ad sells, by its name in the player's language (its id
+// when the store does not know it).
+NuvString ProductName(const NuvString& productId) {
+    QirStoreManager* store = QirStoreManager::Get();
+    const QirStoreProduct* product = store ? store->GetProduct(productId) : nullptr;
+    if (!product || product->m_nameString.empty()) return productId;
+    return TranslatedText(product->m_nameString.c_str());
+}
+
+// What the offer button says: the offer, or what was taken.
+NuvString OfferText(const NuvSandboxAdPage& page, bool taken) {
+    switch (page.offer) {
+        case NuvSandboxAdPage::OFFER_REWARD:
+            return FormatTranslatedText(
+                TranslatedText(taken ? "[ID_AD_OFFER_REWARD_TAKEN]" : "[ID_AD_OFFER_REWARD]"),
+                {page.offerQuantity});
+        case NuvSandboxAdPage::OFFER_PURCHASE:
+            return FormatTranslatedText(TranslatedText("[ID_AD_OFFER_PURCHASE]"),
+                                        {ProductName(page.offerItem)});
+        case NuvSandboxAdPage::OFFER_SWARM:
+            if (taken) return TranslatedText("[ID_AD_OFFER_SWARM_JOINED]");
+            return FormatTranslatedText(TranslatedText("[ID_AD_OFFER_SWARM]"), {page.offerQuantity});
+        default:
+            return NuvString();
+    }
 }
 
 }  // namespace
@@ -98,6 +128,9 @@ bool QirAdPageWindow::Open(const NuvSandboxAdPage& page, Closed closed, void* co
     m_rewardText = page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? RewardText(page) : NuvString();
     SetText(Node("reward_text"), m_rewardText);
     if (NuvUINode* reward = Node("reward_panel")) reward->SetVisible(!m_rewardText.empty());
+    m_offerTaken = false;
+    m_offerText = OfferText(page, false);
+    SetText(Node("offer_label"), m_offerText);
     Refresh();
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirAdPageWindow: page %d for %s", int(page.kind),
            page.placement.c_str());
@@ -134,6 +167,33 @@ void QirAdPageWindow::CloseByPlayer(bool tapped) {
     Finish(tapped);
 }
 
+bool QirAdPageWindow::TakeOffer() {
+    if (!m_open || m_offerTaken) return false;
+    const NuvSandboxAdPage page = m_page;
+    bool taken = false;
+    switch (page.offer) {
+        case NuvSandboxAdPage::OFFER_REWARD:
+        case NuvSandboxAdPage::OFFER_PURCHASE:
+            // A product's ad goes as it is taken (the page closes with it).
+            taken = NuvSandboxAdNetwork::Get().AcceptOffer();
+            break;
+        case NuvSandboxAdPage::OFFER_SWARM:
+            taken = NuvSandboxRewardMoments::Get().JoinSwarm();
+            break;
+        default:
+            break;
+    }
+    if (!taken) return false;
+    NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirAdPageWindow: offer %d of %s taken", int(page.offer),
+           page.placement.c_str());
+    if (!m_open) return true;
+    m_offerTaken = true;
+    m_offerText = OfferText(page, true);
+    SetText(Node("offer_label"), m_offerText);
+    Refresh();
+    return true;
+}
+
 void QirAdPageWindow::Finish(bool tapped) {
     Closed closed = m_closed;
     void* context = m_context;
@@ -159,8 +219,12 @@ void QirAdPageWindow::Update(float seconds) {
 }
 
 float QirAdPageWindow::ShownSeconds() const {
-    return m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP ? std::max(kRewardSeconds, m_page.seconds)
-                                                              : m_page.seconds;
+    // A reward, and an offer the player is to read and take, stay long enough.
+    const bool offered =
+        m_page.offer != NuvSandboxAdPage::OFFER_NONE && m_page.kind != NuvSandboxAdPage::KIND_VIDEO;
+    return m_page.kind == NuvSandboxAdPage::KIND_REWARD_POPUP || offered
+               ? std::max(kRewardSeconds, m_page.seconds)
+               : m_page.seconds;
 }
 
 bool QirAdPageWindow::KeepOnScreen() {
@@ -204,6 +268,11 @@ void QirAdPageWindow::Refresh() {
     if (NuvUINode* close = Node("btn_close")) {
         close->SetVisible(CanClose());
         close->SetTouchable(CanClose());
+    }
+    if (NuvUINode* offer = Node("btn_offer")) {
+        offer->SetVisible(!m_offerText.empty());
+        offer->SetTouchable(!m_offerText.empty() && !m_offerTaken);
+        offer->SetAlpha(m_offerTaken ? 0.7f : 1.0f);
     }
     if (NuvUINode* progress = Node("progress")) {
         progress->SetVisible(video);

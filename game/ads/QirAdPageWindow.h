@@ -6,7 +6,11 @@
 // coins" by the coin icon), shows a close button after a short wait and
 // closes itself after kRewardSeconds (counted down on the page), paying the
 // reward either way; a video plays a few seconds of an animated scene and
-// closes itself at the end. While a page is open it is on top and takes the
+// closes itself at the end. What a page offers besides itself shows on its
+// offer button: an ad's reward to collect or product to buy, a reward
+// popup's swarm to join (a page with an offer stays at least kRewardSeconds);
+// the button then says what was taken (a product is bought outside the ad,
+// which goes). While a page is open it is on top and takes the
 // input: a window opened under it, or put in its place, waits until it
 // closes; a page that cannot be shown ends as if closed. The scene (stars drifting by,
 // a rainbow and a coin on their way across) moves in Update; the rainbow and
@@ -15,7 +19,7 @@
 //
 //     QirAdPageWindow page;                 // registers itself as the packages' screen
 //     page.Update(seconds);                 // every late update (a frame counts at most 0.25 s)
-//     // the window's buttons: "GAAdPageClose", "GAAdPageTap"
+//     // the window's buttons: "GAAdPageClose", "GAAdPageTap", "GAAdPageOffer"
 //
 // Main thread only.
 
@@ -55,6 +59,12 @@ public:
     bool CanClose() const;
     // The player's close button (tapped false) or a tap on the ad itself.
     void CloseByPlayer(bool tapped);
+    // The player took the page's offer (its button); false when there was
+    // none to take.
+    bool TakeOffer();
+    bool IsOfferTaken() const { return m_offerTaken; }
+    // The offer button's text as shown; empty when the page offers nothing.
+    const NuvString& GetOfferText() const { return m_offerText; }
     // The reward a reward popup names ("+50 coins"); empty on other pages.
     const NuvString& GetRewardText() const { return m_rewardText; }
     // The count-down line as shown ("Closes in 3"); empty when none shows.
@@ -81,4 +91,6 @@ private:
     QirWindow* m_previous = nullptr;
     NuvString m_rewardText;
     NuvString m_countText;
+    bool m_offerTaken = false;
+    NuvString m_offerText;
 };

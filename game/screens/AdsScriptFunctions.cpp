@@ -85,6 +85,10 @@ void GAAdPageTap() {
     if (QirAdPageWindow* page = QirAdPageWindow::Get()) page->CloseByPlayer(true);
 }
 
+void GAAdPageOffer() {
+    if (QirAdPageWindow* page = QirAdPageWindow::Get()) page->TakeOffer();
+}
+
 void RegisterAdsScriptFunctions() {
     NuvLuaRegisterFunction("GAPreloadInterstitial", "void", "const char*,int", &GAPreloadInterstitial);
     NuvLuaRegisterFunction("GAShowInterstitial", "bool", "const char*,int", &GAShowInterstitial);
@@ -92,4 +96,5 @@ void RegisterAdsScriptFunctions() {
     NuvLuaRegisterFunction("GAGetVideoText", "string", "void", &GAGetVideoText);
     NuvLuaRegisterFunction("GAAdPageClose", "void", "void", &GAAdPageClose);
     NuvLuaRegisterFunction("GAAdPageTap", "void", "void", &GAAdPageTap);
+    NuvLuaRegisterFunction("GAAdPageOffer", "void", "void", &GAAdPageOffer);
 }

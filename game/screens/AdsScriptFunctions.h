@@ -5,7 +5,7 @@
 //     if GAShowInterstitial("game_end_interstitial", 0) then ... end
 //     -- the ad's end calls ResultsCommunity.OnIntersitialFinished(root, values)
 //     GAMolloSwarmActive()   GAGetVideoText()
-//     GAAdPageClose()  GAAdPageTap()     -- the ad page's buttons (ui/ad_page.xml)
+//     GAAdPageClose()  GAAdPageTap()  GAAdPageOffer()  -- the ad page's buttons (ui/ad_page.xml)
 //
 // Every function does nothing (false, "") without the advertising manager.
 
@@ -21,6 +21,8 @@ bool GAMolloSwarmActive();
 NuvString GAGetVideoText();
 void GAAdPageClose();
 void GAAdPageTap();
+// The page's offer button: its reward, product or swarm taken.
+void GAAdPageOffer();
 
 // The ad end callback of GAShowInterstitial (exposed for tests).
 void OnScriptInterstitialFinished();

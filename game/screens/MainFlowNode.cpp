@@ -481,15 +481,18 @@ bool MainFlowNode::IsOffered(Offer offer) const {
             return results && m_wishesEnded >= 3 && !m_gameFinished && IsResultsCountStopped();
         case Offer::PauseMenu:
             return m_state == STATE_PLAY && IsCurrentWindow("GameWindow");
-        case Offer::Resume:
         case Offer::Restart:
+            // From the pause menu, and from the goals screen that ends a game
+            // (a reward closed there plays the next game at once).
+            return IsPaused() || (results && IsCurrentWindow("ResultsGoals"));
+        case Offer::Resume:
         case Offer::Settings:
             return IsPaused();
         case Offer::Quit:
             // The goals screen comes after the game's results (the state stays theirs).
-            return IsPaused() || IsCurrentWindow("GoalsScreen");
+            return IsPaused() || IsCurrentWindow("ResultsGoals");
         case Offer::GoalSkip:
-            return results && IsCurrentWindow("GoalsScreen") && !IsForegroundWindow("PopupRankUp");
+            return results && IsCurrentWindow("ResultsGoals") && !IsForegroundWindow("PopupRankUp");
         case Offer::WorldUnlock:
             return m_state == STATE_MAIN_MENU && IsForegroundWindow("popup_buy_", true);
         case Offer::RankUpBuy:

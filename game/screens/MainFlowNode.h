@@ -123,9 +123,9 @@ public:
     void LateUpdate() override {}
     void Render() override;
     void Reset() override { m_restartRequest = true; }
-    // The pause menu's restart: a new game, whose boosts are charged first
-    // (false, and no restart, when one of them cannot be paid, or when the
-    // game is not paused).
+    // The pause menu's restart, or the next game from the goals screen: a
+    // new game, whose boosts are charged first (false, and no restart, when
+    // one of them cannot be paid, or when the restart is not offered).
     bool RestartGame();
     void SetFlags(int mode, int bits) override;
     void Pause() override;
@@ -140,8 +140,8 @@ public:
     // wish was paid); the game's end on the third or fourth wish's results
     // once their count has stopped, once a game; the pause menu in play with
     // the game's window current (the resume count-down included); the
-    // resume, restart and settings while the run is paused; the quit while
-    // paused or from the goals screen; a goal's skip on the goals screen; a
+    // resume, restart and settings while the run is paused; the restart and
+    // the quit from the goals screen too; a goal's skip on the goals screen; a
     // world's unlock under its buy popup on the main menu; a rank-up's buy
     // under the rank-up popup; the team change under its popup. Without a
     // window system the windows are not asked.

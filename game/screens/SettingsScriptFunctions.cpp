@@ -76,6 +76,15 @@ void PlayGameSound(int id) {
 }
 
 void GAPopupOpenSound() {
+    // A popup opened through UILaunchPopUpByName asks for its sound twice in
+    // one frame (the launch, then the popup's own enter handler): it plays once.
+    static const QirApplication* s_application = nullptr;
+    static int s_lastFrame = -1;
+    QirApplication* application = QirApplication::Get();
+    const int frame = application ? application->GetFrameCount() : -1;
+    if (application && application == s_application && frame == s_lastFrame) return;
+    s_application = application;
+    s_lastFrame = frame;
     PlayGameSound(15);
 }
 

@@ -6,7 +6,7 @@
 // "locked"). While the goals sequence works on a card ("animating" = 1) a
 // refill hides its faces.
 //
-//     FillGoalCard(UIGetNode("RootMenuWindow/GoalsScreen/Goal0"));
+//     FillGoalCard(UIGetNode("RootMenuWindow/ResultsGoals/Goal0"));
 
 #include "NuvUIPopulator.h"
 #include "StatusBarPopulator.h"

@@ -18,6 +18,7 @@
 #include "QirPlatformNotice.h"
 #include "QirReachabilityObserver.h"
 #include "QirServiceConfig.h"
+#include "QirUILuaLibrary.h"
 #include "QirUIPopulatorManager.h"
 #include "QirWebView.h"
 #include "QirWindow.h"
@@ -43,7 +44,7 @@ GameProfile* Profile() {
 }
 
 void LaunchOfflinePopup() {
-    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_feature_offline");
+    UILaunchPopUpByName("popup_feature_offline");
 }
 
 // The native profile link when the platform takes it, else the web page.

@@ -17,6 +17,7 @@
 #include "QirStoreProduct.h"
 #include "QirSystemEvents.h"
 #include "QirTwitter.h"
+#include "QirUILuaLibrary.h"
 #include "QirWindow.h"
 #include "QirWindowSystem.h"
 #include "RanksResource.h"
@@ -45,10 +46,10 @@ GameProfile* Profile() {
     return app ? app->m_gameProfile : nullptr;
 }
 
-// Offline: the offline popup instead of the share.
+// Offline: the offline popup (with its opening sound) instead of the share.
 bool Online() {
     if (QirIsNetworkReachable()) return true;
-    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LaunchPopUp("popup_feature_offline");
+    UILaunchPopUpByName("popup_feature_offline");
     return false;
 }
 

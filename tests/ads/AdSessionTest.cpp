@@ -1,11 +1,13 @@
 // A player's session with the shipped bundle and the local ad packages as the
 // bundle's sandbox configuration sets them: STORE passes the store
-// interstitial (its page counts down and closes itself), a rewarded video from the
-// store pays its coins into the status bar and the saved profile, a Lua
-// handler can refuse a video's reward, BACK leads to the main menu, a script's
-// interstitial calls the results' finish handler, and minimising and
-// restoring the game shows the foreground interstitial. The pages' scene moves
-// its coin along the curve of the bundle's spline file.
+// interstitial (its page offers a product, counts down and closes itself), a
+// rewarded video from the store pays its coins into the status bar and the
+// saved profile, a Lua handler can refuse a video's reward, BACK leads to the
+// main menu, a script's interstitial offers its reward (collected once) and
+// calls the results' finish handler, minimising and restoring the game shows
+// the foreground interstitial, and the store interstitial's product, taken,
+// is bought after its price is shown and confirmed, once. The pages' scene
+// moves its coin along the curve of the bundle's spline file.
 
 #include <gtest/gtest.h>
 
@@ -74,9 +76,45 @@ std::string CountShown() {
     return count ? count->GetText().c_str() : "-";
 }
 
+// The page's offer button as shown: its text, and whether it takes a tap.
+std::string OfferShown() {
+    NuvUINode* offer = WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), "btn_offer");
+    auto* label = dynamic_cast<NuvUITextInterface*>(
+        WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), "offer_label"));
+    if (!offer || !offer->IsVisible() || !label) return "no offer";
+    return std::string("offer \"") + label->GetText().c_str() + "\"" +
+           (offer->IsTouchable() ? "" : " (taken)");
+}
+
+std::string CurrentPopupName() {
+    NuvUINode* popup = QirWindowSystem::Get() ? QirWindowSystem::Get()->GetCurrentPopUp() : nullptr;
+    return popup ? popup->GetNodeName().c_str() : "-";
+}
+
+// The current popup's text and the button of that place among its buttons.
+std::string PopupText() {
+    NuvUINode* popup = QirWindowSystem::Get()->GetCurrentPopUp();
+    auto* text = dynamic_cast<NuvUITextInterface*>(zovtest::FindNode(popup, "text"));
+    return text ? text->GetText().c_str() : "-";
+}
+
+NuvUINode* PopupButton(int place) {
+    NuvUINode* popup = QirWindowSystem::Get()->GetCurrentPopUp();
+    NuvUINode* buttons = popup ? popup->GetChildByContext("panel/buttons") : nullptr;
+    NuvUINode* button =
+        buttons && place < buttons->GetNumChildren() ? buttons->GetChildByIndex(place) : nullptr;
+    return zovtest::FindNode(button, "press");
+}
+
 std::string CloseButtonShown() {
     NuvUINode* close = WholeApp::FindNode(QirWindowSystem::FindWindow(QirAdPageWindow::kWindow), "btn_close");
     return close && close->IsVisible() && close->IsTouchable() ? "close button" : "no close button";
+}
+
+std::string flowAndPageLine() {
+    std::string line = "flow " + WholeApp::ActiveFlowNode() + ", page ";
+    if (!Page() || !Page()->IsOpen()) return line + "-";
+    return line + std::to_string(int(Page()->GetPage().kind)) + " " + Page()->GetPage().placement.c_str();
 }
 
 void PushWindowEvent(Uint8 event) {
@@ -99,6 +137,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
     };
     std::string counted;
     bool shown = false;
+    int coinsBefore = 0;
     auto tapped = [] { return std::string("tapped"); };
     auto coins = [] {
         return "coins shown " + CoinsShown() + ", saved " + std::to_string(Store()->GetInt("currency")) +
@@ -118,7 +157,7 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
              // A stalled frame of two seconds counts as a short one.
              Page()->Update(2.0f);
              return flowAndPage() + ", coin on its curve " + std::to_string(CoinOnItsCurve()) + ", " +
-                    CloseButtonShown() + ", \"" + CountShown() + "\"";
+                    CloseButtonShown() + ", \"" + CountShown() + "\", " + OfferShown();
          }},
         // Left alone, the page counts down and closes itself; the game's
         // sound is as it was. The flow leaves the ad node a moment after the
@@ -175,8 +214,27 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
              shown = GAShowInterstitial("game_end_interstitial", 0);
          },
          0, 900, [&] { return "shown " + std::to_string(shown) + ", " + flowAndPage(); }},
-        {"results interstitial close button", [] { return Page()->CanClose(); }, tapPage("btn_close"), 0, 900,
-         tapped},
+        // Its reward, collected once: the coins paid and saved.
+        {"results interstitial offer", nullptr,
+         [&] {
+             coinsBefore = Store()->GetInt("currency");
+             tapPage("btn_offer")();
+         },
+         4, 900,
+         [&] {
+             return OfferShown() + ", saved +" + std::to_string(Store()->GetInt("currency") - coinsBefore);
+         }},
+        {"results interstitial offer again", nullptr, tapPage("btn_offer"), 4, 900,
+         [&] {
+             return OfferShown() + ", saved +" + std::to_string(Store()->GetInt("currency") - coinsBefore);
+         }},
+        // Closed by the player, or by itself on a machine slow enough that
+        // the page's seconds ran out meanwhile.
+        {"results interstitial close button", [] { return !Page()->IsOpen() || Page()->CanClose(); },
+         [&] {
+             if (Page()->IsOpen()) tapPage("btn_close")();
+         },
+         0, 900, tapped},
         {"results interstitial closed", [] { return !Page()->IsOpen(); }, nullptr, 0, 900,
          [] { return "finish handler ran " + std::to_string(Store()->GetInt("interstitial_last_id") == 7); }},
         // Frames stop while the game is in the background: the restore is
@@ -196,6 +254,29 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         {"foreground interstitial close button", [] { return Page()->CanClose(); }, tapPage("btn_close"), 0,
          900, tapped},
         {"foreground interstitial closed", [] { return !Page()->IsOpen(); }, nullptr, 0, 900, flowAndPage},
+        // The store interstitial's product: its price shown and confirmed
+        // before it is paid, once, and then the store.
+        {"STORE again", [] { return WholeApp::IsCurrent("MainMenu") && !WholeApp::TopPopup(); },
+         [&] {
+             coinsBefore = Store()->GetInt("currency");
+             app.Tap(WholeApp::Current(), "btn_store");
+         },
+         0},
+        {"store interstitial again", [] { return PageOpen(NuvSandboxAdPage::KIND_INTERSTITIAL); },
+         tapPage("btn_offer"), 4, 900, [] { return flowAndPageLine(); }},
+        {"payment sheet", [] { return CurrentPopupName() == "popup_payment_sheet" && PopupButton(1); },
+         [&] {
+             const NuvVector3 at = WholeApp::ScreenPoint(PopupButton(1));
+             app.TapAt(at.x, at.y);
+         },
+         0, 900, [] { return "\"" + PopupText() + "\""; }},
+        {"store after the purchase", [] { return WholeApp::IsCurrent("StoreMain") && !Page()->IsOpen(); },
+         nullptr, 30, 900,
+         [&] {
+             return flowAndPageLine() + ", saved +" +
+                    std::to_string(Store()->GetInt("currency") - coinsBefore) + ", tracked " +
+                    std::to_string(NuvSandboxAdNetwork::Get().GetPurchaseTracking().size());
+         }},
     };
     zovtest::TempDir home("adsession");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
@@ -207,8 +288,10 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "STORE: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
         "store interstitial: flow goto_store_interstitial, page 0 goto_store_interstitial, coin on its curve "
-        "1, close button, \"Closes in 3\"\n"
-        "closed by itself after the count: counted Closes in 3, Closes in 2, Closes in 1; music on\n"
+        "1, close button, \"Closes in 5\", offer \"Get 2,000 Coins now\"\n"
+        "closed by itself after the count: counted Closes in 5, Closes in 4, Closes in 3, Closes in 2, "
+        "Closes "
+        "in 1; music on\n"
         "store: flow StoreFlowNode, page -\n"
         "free coins: tapped\n"
         "video: flow StoreFlowNode, page 2 video\n"
@@ -219,6 +302,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "BACK: window StoreMain, foreground -, flow StoreFlowNode\n"
         "main menu again: flow MainFlowNode, page -\n"
         "results interstitial asked: shown 1, flow MainFlowNode, page 0 game_end_interstitial\n"
+        "results interstitial offer: offer \"20 coins collected!\" (taken), saved +20\n"
+        "results interstitial offer again: offer \"20 coins collected!\" (taken), saved +20\n"
         "results interstitial close button: tapped\n"
         "results interstitial closed: finish handler ran 1\n"
         "minimised and restored: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, "
@@ -226,14 +311,20 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         "foreground interstitial: flow MainFlowNode, page 0 goto_mainmenu_initial_load\n"
         "foreground interstitial close button: tapped\n"
         "foreground interstitial closed: flow MainFlowNode, page -\n"
+        "STORE again: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
+        "continues 0\n"
+        "store interstitial again: flow goto_store_interstitial, page -\n"
+        "payment sheet: \"Buy 2,000 Coins for $0.99?\"\n"
+        "store after the purchase: flow StoreFlowNode, page -, saved +2000, tracked 1\n"
         "exit 0\n");
     // The packages were asked as the game went: session reports at start and
     // on each return to the foreground, the video client started likewise.
     EXPECT_GE(NuvSandboxAdNetwork::Get().GetOpenRequests().size(), 2u);
     EXPECT_GE(NuvSandboxRewardVideo::Get().GetStarts().size(), 2u);
     // Every interstitial shown was logged under "ads", start and finish: the
-    // boot's initial-load one (a returning player's), the store's, the
-    // results' and the foreground one.
+    // boot's initial-load one (a returning player's), the store's twice, the
+    // results' and the foreground one (the purchased one's end once, with
+    // the purchase's).
     int started = 0, finished = 0;
     std::string logged;
     for (const NuvAnalyticsRecord& record : NuvAnalyticsSink::GetRecords()) {
@@ -243,8 +334,8 @@ TEST(AdSession, StoreInterstitialVideoRewardAndForegroundInterstitial) {
         logged += record.name + " " + record.Get("data") + "\n";
         EXPECT_NE(record.Get("data").find("\"ad_type\":\"Interstitial\""), std::string::npos);
     }
-    EXPECT_EQ(started, 4) << logged;
-    EXPECT_EQ(finished, 4) << logged;
+    EXPECT_EQ(started, 5) << logged;
+    EXPECT_EQ(finished, 5) << logged;
     NuvAnalyticsSink::SetRecording(false);
 }
 

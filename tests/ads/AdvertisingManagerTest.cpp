@@ -336,6 +336,129 @@ TEST_F(AdvertisingManagerTest, TheConfiguredSwarmStartsWithTheSession) {
     EXPECT_TRUE(ads->IsInterstitialReady(NuvString("reward_slot"), mollo->GetSwarmRequestBit()));
 }
 
+// The package's screen as a recorder: the page it was asked to open, and its
+// close (as the player's).
+struct RecordingScreen : NuvSandboxAdScreen {
+    bool Open(const NuvSandboxAdPage& shown, Closed closed, void* context) override {
+        page = shown;
+        m_closed = closed;
+        m_context = context;
+        return true;
+    }
+    void Close() override { m_closed = nullptr; }
+    void CloseByPlayer() {
+        Closed closed = m_closed;
+        m_closed = nullptr;
+        if (closed) closed(m_context, false);
+    }
+    NuvSandboxAdPage page;
+    Closed m_closed = nullptr;
+    void* m_context = nullptr;
+};
+
+struct SwarmStarts {
+    void OnStarted(const NuvString& moment) { moments.push_back(moment.c_str()); }
+    std::vector<std::string> moments;
+};
+
+// The swarm's moment earns its reward only as the score of a running swarm:
+// reported at start-up (0) or with a score outside a swarm it pays nothing,
+// whatever the launch. The rank's reward popup offers the swarm; joined, it
+// starts (the game's swarm flag up) until the game's score report, whose
+// popup pays the swarm's coins once.
+TEST_F(AdvertisingManagerTest, TheSwarmsMomentPaysOnlyForItsSwarmsScore) {
+    NuvSandboxAdConfig& config = NuvSandboxRewardMoments::Get().GetConfig();
+    config.moments["swarm_large_score"] = {NuvString("coins"), 50};
+    config.swarmMoment = NuvString("swarm_large_score");
+    config.swarmOfferedBy = NuvString("rank_up");
+    MakeAds(nullptr);
+    QirMolloInterstitialProvider* mollo = ads->GetMomentProvider();
+    SwarmStarts starts;
+    mollo->SwarmStartedEvent.AddMethod(&starts, &SwarmStarts::OnStarted);
+    const NuvString slot("reward_slot"), swarm("swarm_large_score");
+    const uint32_t swarmBit = mollo->GetSwarmRequestBit();
+    EXPECT_FALSE(GAMolloSwarmActive());  // offered, not started with the session
+    for (int value : {0, 800}) {
+        mollo->SaveMoment(swarm, value);
+        EXPECT_FALSE(ads->IsInterstitialReady(slot, 0)) << value;
+        EXPECT_FALSE(ads->IsInterstitialReady(slot, swarmBit)) << value;
+    }
+    RecordingScreen screen;
+    NuvSandboxAdScreen::Set(&screen);
+    mollo->SaveMoment(NuvString("rank_up"), 2);
+    ASSERT_TRUE(ads->ShowInterstitial(slot, 0));
+    EXPECT_EQ(screen.page.offer, NuvSandboxAdPage::OFFER_SWARM);
+    EXPECT_EQ(screen.page.offerQuantity, 50);
+    EXPECT_TRUE(NuvSandboxRewardMoments::Get().JoinSwarm());
+    EXPECT_FALSE(NuvSandboxRewardMoments::Get().JoinSwarm());
+    EXPECT_EQ(starts.moments, std::vector<std::string>{"swarm_large_score"});
+    EXPECT_TRUE(GAMolloSwarmActive());
+    int coins = profile->GetCurrency();
+    screen.CloseByPlayer();
+    EXPECT_EQ(profile->GetCurrency(), coins + 25);
+    // A report of nothing scored (as the start-up's) neither pays nor ends it.
+    mollo->SaveMoment(swarm, 0);
+    EXPECT_FALSE(ads->IsInterstitialReady(slot, 0));
+    EXPECT_EQ(NuvSandboxRewardMoments::Get().GetRunningSwarm(), swarm);
+    mollo->SaveScoreMoment(1200);
+    EXPECT_FALSE(GAMolloSwarmActive());
+    ASSERT_TRUE(ads->ShowInterstitial(slot, swarmBit));
+    EXPECT_EQ(screen.page.offer, NuvSandboxAdPage::OFFER_NONE);
+    coins = profile->GetCurrency();
+    screen.CloseByPlayer();
+    EXPECT_EQ(profile->GetCurrency(), coins + 50);
+    // The swarm is over: its moment earns nothing more, and the next rank's
+    // popup offers a new one.
+    mollo->SaveMoment(swarm, 900);
+    EXPECT_FALSE(ads->IsInterstitialReady(slot, 0));
+    mollo->SaveMoment(NuvString("rank_up"), 3);
+    ASSERT_TRUE(ads->ShowInterstitial(slot, 0));
+    EXPECT_EQ(screen.page.offer, NuvSandboxAdPage::OFFER_SWARM);
+    screen.CloseByPlayer();
+    NuvSandboxAdScreen::Set(nullptr);
+}
+
+// What an interstitial offers, taken by the player: a reward granted once
+// per ad ("reward_tears" only is paid, and saved), or a product sold through
+// the store, the ad going as tapped and its end reported once the purchase
+// has ended.
+TEST_F(AdvertisingManagerTest, AnAdsOfferGrantsItsRewardOnceOrSellsItsProduct) {
+    NuvSandboxAdConfig& config = Network().GetConfig();
+    config.placementOffers["game_end_interstitial"] = NuvSandboxAdConfig::OFFER_REWARD;
+    config.placementOffers["goto_store_interstitial"] = NuvSandboxAdConfig::OFFER_PURCHASE;
+    config.rewardQuantity = 20;
+    config.purchaseProduct = NuvString("coins_small");
+    EXPECT_FALSE(Network().AcceptOffer());  // no ad on screen
+    for (const char* reward : {"reward_tears", "reward_stars"}) {
+        config.rewardName = NuvString(reward);
+        ads->PreloadInterstitial(kGameEnd, 0);
+        Tick();
+        ASSERT_TRUE(ads->ShowInterstitial(kGameEnd, 0));
+        const int coins = profile->GetCurrency();
+        EXPECT_TRUE(Network().AcceptOffer());
+        EXPECT_FALSE(Network().AcceptOffer());
+        const int paid = std::string(reward) == "reward_tears" ? 20 : 0;
+        EXPECT_EQ(profile->GetCurrency(), coins + paid) << reward;
+        EXPECT_EQ(profileStore->GetInt("currency"), coins + paid) << reward;
+        Network().DismissShowing(false);
+    }
+    EXPECT_EQ(finished, 2);
+    const NuvString store("goto_store_interstitial");
+    ads->PreloadInterstitial(store, 0);
+    Tick();
+    ASSERT_TRUE(ads->ShowInterstitial(store, 0));
+    EXPECT_TRUE(Network().AcceptOffer());
+    EXPECT_EQ(Network().GetShowingRequest(), nullptr);
+    EXPECT_EQ(AdEvents().back(), "ad_click tarvel");
+    EXPECT_EQ(finished, 2);  // the purchase goes on
+    ASSERT_TRUE(PumpUntil([&] { return Count("purchased coins_small") == 1; }));
+    EXPECT_EQ(hubEvents.front(), "started com.t.coins");
+    EXPECT_EQ(finished, 3);
+    ASSERT_EQ(Network().GetPurchaseTracking().size(), 1u);
+    EXPECT_EQ(Network().GetPurchaseTracking()[0].resolution, 0);
+    EXPECT_FALSE(ads->GetNetworkProvider()->IsPurchasePending());
+}
+
 // A script asks for "reward_slot" as for any interstitial: the reward is
 // paid once, when the popup closes, and no end delegate is left waiting (it
 // would take the next interstitial's end for the reward's); a scripted

@@ -103,7 +103,7 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
          [&] {
              coinsBefore = Coins();
              NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
-             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+             moments.ShowPopup(moments.SaveMoment(NuvString("rank_up"), 2.0));
          },
          2, 100, [] { return PageState() + ", " + Covered(); }},
         // A popup of the menu opens under the page: its button, tapped where
@@ -132,7 +132,7 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
          [&] {
              coinsBefore = Coins();
              NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
-             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+             moments.ShowPopup(moments.SaveMoment(NuvString("rank_up"), 2.0));
          },
          1, 100, OnTop},
         {"the top cleared", nullptr, [] { WholeApp::RunMenuLua("UIClearNotificationWindow()"); }, 1, 100,
@@ -159,7 +159,7 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
          [&] {
              coinsBefore = Coins();
              NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
-             moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+             moments.ShowPopup(moments.SaveMoment(NuvString("rank_up"), 2.0));
              QirApplication::Get()->m_flowControlManager->SetActiveNode("MainLoadingFlowNode");
          },
          0, 100, [] { return "flow " + WholeApp::ActiveFlowNode() + ", " + OnTop(); }},
@@ -199,19 +199,19 @@ TEST(RewardPage, ARewardPageNamesItsCoinsHoldsTheInputAndTheRatingThanksOnlyWhen
         summary,
         "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
-        "reward: page open, \"+50 coins\", \"Closes in 5\", no close button, screen covered\n"
+        "reward: page open, \"+25 coins\", \"Closes in 5\", no close button, screen covered\n"
         "a popup under the page: foreground PopupDailyReward\n"
         "its button tapped: foreground PopupDailyReward, page open\n"
-        "the page closed by itself: PopupDailyReward, paid 50, screen not covered\n"
+        "the page closed by itself: PopupDailyReward, paid 25, screen not covered\n"
         "its button tapped again: foreground -\n"
         "another reward: page on top, kind 1\n"
         "the top cleared: page on top, kind 1\n"
         "a popup put in its place: page on top, kind 1\n"
         "an interstitial asked: shown 0, page on top, kind 1\n"
-        "the second page closed by itself: paid 50, 0 frames hidden, on top PopupCurrency\n"
+        "the second page closed by itself: paid 25, 0 frames hidden, on top PopupCurrency\n"
         "the popup closed: on top -\n"
         "a reward over a loading screen: flow MainLoadingFlowNode, page on top, kind 1\n"
-        "the third page closed by itself: paid 50, 0 frames hidden\n"
+        "the third page closed by itself: paid 25, 0 frames hidden\n"
         "the game it started: window GameWindow, foreground -, flow MainFlowNode, state 8, frozen 0, wishes "
         "ended 0, continues 0\n"
         "back to the menu: asked\n"
@@ -236,7 +236,7 @@ TEST(RewardPage, AClosedRewardStartsAGameInTheFirstWorld) {
     };
     auto reward = [] {
         NuvSandboxRewardMoments& moments = NuvSandboxRewardMoments::Get();
-        moments.ShowPopup(moments.SaveMoment(NuvString("swarm_large_score"), 1.0));
+        moments.ShowPopup(moments.SaveMoment(NuvString("rank_up"), 2.0));
     };
     auto playingIn = [](int world) {
         return !QirAdPageWindow::Get()->IsOpen() && WholeApp::Playing() &&
@@ -273,6 +273,40 @@ TEST(RewardPage, AClosedRewardStartsAGameInTheFirstWorld) {
         const std::string line = WholeApp::SummaryLine(summary, label, at);
         ASSERT_FALSE(line.empty()) << label << "\n" << summary;
         for (const char* part : parts) EXPECT_NE(line.find(part), std::string::npos) << line;
+    }
+}
+
+// The start-up reports the swarm's moment with nothing scored: no swarm runs,
+// so the reward package answers nothing and no launch pays a reward, however
+// often the game is started (the goals screen's NEXT, which shows a waiting
+// reward, shows none).
+TEST(RewardPage, NoLaunchPaysTheStartUpsSwarmMoment) {
+    zovtest::TempDir home("rewardlaunches");
+    for (int launch = 1; launch <= 3; ++launch) {
+        WholeApp app;
+        int waited = 0, coinsBefore = 0;
+        bool shown = true;
+        const std::vector<wholeapp::Step> steps = {
+            {"main menu",
+             [&] {
+                 return app.CloseAdPage(waited) && WholeApp::IsCurrent("MainMenu") &&
+                        WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU) && !WholeApp::TopPopup();
+             },
+             [&] {
+                 coinsBefore = Coins();
+                 WholeApp::RunMenuLua("ZovTestShown = ZovShowWaitingReward()");
+                 shown = QirAdPageWindow::Get()->IsOpen();
+             },
+             10, 1800,
+             [&] {
+                 return std::string("reward ") + (shown ? "shown" : "none") + ", paid " +
+                        std::to_string(Coins() - coinsBefore);
+             }},
+        };
+        const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        EXPECT_NE(summary.find("main menu: reward none, paid 0"), std::string::npos)
+            << "launch " << launch << "\n"
+            << summary;
     }
 }
 

@@ -182,7 +182,7 @@ std::string BoardAsShown(QirWindow* window) {
 
 // The player's record after the goals: coins and stars (and whether the goals
 // screen saved them), the rank, the three goal slots ("goal", "done" when
-// completed, "-" empty) and what the goals screen's status bar shows. The game
+// completed, "-" empty) and what the status bar on screen shows. The game
 // runs on the harness's fixed frame and its generator is seeded as PLAY is
 // pressed, so the numbers are the same every run.
 std::string RecordAfterGoals() {
@@ -350,7 +350,8 @@ TEST(WholeGame, StageThreeCourseWithGiantsAndEruptorsRecordsLaserDeaths) {
 // for the menu, a focus loss and the pause button both pause into the pause
 // menu, resume counts down and play goes on, settings keep the music volume,
 // both answers to the continue offer close it, the results go on with NEXT,
-// and quitting from the pause menu leads back to the main menu. The game is
+// quitting from the pause menu leads back to the main menu, and the rank's
+// reward closed on the goals screen plays the next game. The game is
 // online against its own embedded server, as a player's is: each ended wish
 // enters the local lists and is posted to the played world's board and to
 // "AllWorlds", the leaderboard popup shows the player among the server's
@@ -482,7 +483,7 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
          [&] { app.Note(BoardAsShown(WholeApp::Current())); }, 4, 1200},
         {"back to the results", nullptr, tapCurrent("btn_close"), 10},
         {"NEXT to the goals", nullptr, tapCurrent("btn_next"), 4},
-        {"goals screen",
+        {"the next game from the goals",
          [&] {
              // The game-end ad and the rank's reward close once they may;
              // rank-up popups are read and closed as they come; all lie over
@@ -507,15 +508,16 @@ TEST(WholeGame, RealStartUpPlayedThroughTheWindowsMatchesTheGoldenStack) {
                           (rank ? std::string(", status bar ") + rank->GetText().c_str() : ""));
                  app.Tap(popup, "btn_continue");
              }
-             NuvUINode* next = WholeApp::FindNode(WholeApp::Current(), "NextButton");
-             return WholeApp::IsCurrent("GoalsScreen") && next && next->IsVisible() && !popup &&
-                    !QirWindowSystem::Get()->GetNotificationWindow();
+             // The rank's reward, closed on the goals screen, plays the
+             // next game: its boosts screen.
+             return WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
+                    !popup && !QirWindowSystem::Get()->GetNotificationWindow();
          },
-         [&] { app.Note(RecordAfterGoals()); }, 10, 1800},
-        {"NEXT from the goals", nullptr, tapCurrent("NextButton"), 2},
-        {"main menu again",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
-         [&] { app.Note(LocalLists(wishScores)); }, 10},
+         [&] {
+             app.Note(RecordAfterGoals());
+             app.Note(LocalLists(wishScores));
+         },
+         10, 1800},
     };
     zovtest::TempDir home("wholeapp");
     std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});

@@ -3,7 +3,7 @@
 // language is picked, the rating prompt after a game that set a new high
 // score, a rank bought off on the goals screen, the team choice that rank
 // opens, with the team's effects loaded behind the loading popup, and the
-// reward that the rank's moment brings.
+// reward that the rank's moment brings, whose close plays the next game.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -128,7 +128,7 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
              if (popup && WholeApp::FindNode(popup, "btn_continue") && ++waited % 30 == 1)
                  app.Tap(popup, "btn_continue");
              NuvUINode* skip = WholeApp::FindNode(WholeApp::Current(), "skip_rank");
-             return WholeApp::IsCurrent("GoalsScreen") && skip && skip->IsVisible() && !popup && !notice;
+             return WholeApp::IsCurrent("ResultsGoals") && skip && skip->IsVisible() && !popup && !notice;
          },
          [&] {
              gemsBefore = Profile()->GetPremiumCurrency();
@@ -169,10 +169,12 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
              return WholeApp::Stack() + ", page " + (QirAdPageWindow::Get()->IsOpen() ? "open" : "closed") +
                     ", reward paid " + std::to_string(Profile()->GetCurrency() - coinsBefore);
          }},
-        {"NEXT from the goals", [] { return !WholeApp::Foreground(); },
-         [&] { app.Tap(WholeApp::Current(), "NextButton"); }, 2},
-        {"main menu again",
-         [] { return WholeApp::IsCurrent("MainMenu") && WholeApp::GameIn(MainFlowNode::STATE_MAIN_MENU); },
+        // Closed on the goals screen, the reward plays the next game at once.
+        {"the next game",
+         [] {
+             return WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) ||
+                    WholeApp::GameIn(MainFlowNode::STATE_PLAY);
+         },
          nullptr, 10, 900,
          [&] {
              return WholeApp::Stack() + ", paid since " +
@@ -188,7 +190,7 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
     // The wish's score sparkles on its results and not beyond them.
     EXPECT_NE(summary.find("continues 0, sparkles on\nlater:"), std::string::npos) << summary;
     EXPECT_NE(
-        summary.find("goals settled: window GoalsScreen, foreground -, flow MainFlowNode, state 10, frozen "
+        summary.find("goals settled: window ResultsGoals, foreground -, flow MainFlowNode, state 10, frozen "
                      "0, wishes ended 3, continues 0, sparkles off"),
         std::string::npos)
         << summary;
@@ -209,16 +211,20 @@ TEST(MenuMoments, RatingPromptRankSkipAndTeamChoiceAfterAGame) {
         << summary;
     EXPECT_NE(summary.find("later: window ResultsWish, foreground -"), std::string::npos) << summary;
     EXPECT_NE(summary.find("counter 20, hidden no"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("rank skipped: window GoalsScreen, foreground TeamSelect"), std::string::npos)
+    EXPECT_NE(summary.find("rank skipped: window ResultsGoals, foreground TeamSelect"), std::string::npos)
         << summary;
     EXPECT_NE(summary.find("rank up yes, gems paid 10, needs a team yes"), std::string::npos) << summary;
     EXPECT_NE(summary.find("team 0, saved 0, loading popup gone"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("what the rank brought: window GoalsScreen, foreground -"), std::string::npos)
+    EXPECT_NE(summary.find("what the rank brought: window ResultsGoals, foreground -"), std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("the rank's reward: window GoalsScreen, foreground -"), std::string::npos)
+    EXPECT_NE(summary.find("the rank's reward: window GameBoosts, foreground -"), std::string::npos)
         << summary;
     EXPECT_NE(summary.find("page closed, reward paid 25"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("main menu again: window MainMenu"), std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find("the next game: window GameBoosts, foreground -, flow MainFlowNode, state 5, frozen 0, "
+                     "wishes ended 0"),
+        std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("paid since 25"), std::string::npos) << summary;
 }
 

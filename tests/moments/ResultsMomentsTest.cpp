@@ -2,7 +2,9 @@
 // shipped windows: the continue offer waits while the player is in the gem
 // shop it opened, the results' summary (praise, total, best wish, the boosts
 // of the game named on a tap), the next wish started behind its transition,
-// and the store callout after the game's last wish, shown once. After the
+// and the store callout after the game's last wish, shown once; a share of
+// the game's score holds NEXT until its answer, and offline opens the offline
+// popup with its sound. After the
 // third wish, its RETRY and 4TH WISH take a player's taps while the results
 // count down, and a fourth wish the player owns starts no purchase.
 #include <gtest/gtest.h>
@@ -16,8 +18,11 @@
 #include "NuvUINode.h"
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
 #include "QirEventsManager.h"
+#include "QirLinuxReachability.h"
 #include "QirProfileStore.h"
+#include "QirReachabilityObserver.h"
 #include "QirStoreManager.h"
 #include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
@@ -53,6 +58,20 @@ std::string Countdown() {
            (popup->IsPaused() ? "yes" : "no") + ", remaining " + std::to_string(popup->GetRemaining());
 }
 
+NuvUINode* CurrentPopup() {
+    return QirWindowSystem::Get() ? QirWindowSystem::Get()->GetCurrentPopUp() : nullptr;
+}
+
+// NEXT on the results: its button under the node tagged "ContinueButton".
+std::string NextState() {
+    QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/ResultsWish");
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    NuvUINode* holder = root ? root->GetFirstChildWithTag(NuvString("ContinueButton")) : nullptr;
+    NuvUINode* button = holder ? holder->GetChildByContext(NuvString("Button")) : nullptr;
+    if (!button) return "no NEXT";
+    return std::string("NEXT ") + (button->IsEnabled() ? "enabled" : "disabled");
+}
+
 std::string Summary() {
     return WholeApp::Stack() + ", spiel '" + TextOf("spiel") + "', total '" + TextOf("total_score") +
            "', best '" + TextOf("best_wish") + "' '" + TextOf("best_score") + "', tooltip " +
@@ -63,6 +82,8 @@ std::string Summary() {
 TEST(ResultsMoments, ContinueShopSummaryNextWishAndStoreCallout) {
     WholeApp app;
     int waited = 0;
+    std::string nextWhileSharing;
+    std::vector<std::string> plays;
     float remainingInShop = 0.0f;
     auto atResults = [](int wish) {
         return WholeApp::IsCurrent("ResultsWish") && WholeApp::Game()->GetActiveWish() == wish &&
@@ -141,6 +162,47 @@ TEST(ResultsMoments, ContinueShopSummaryNextWishAndStoreCallout) {
                     (QirApplication::Get()->m_profileStore->GetBool("store_callout_tooltip_viewed") ? "yes"
                                                                                                     : "no");
          }},
+        // A share of the game's score holds NEXT until its answer (here: no
+        // account to tweet from), whatever the answer.
+        {"score shared",
+         [] {
+             NuvUINode* facebook = WholeApp::FindNode(WholeApp::Current(), "facebook");
+             return facebook && facebook->IsVisible();
+         },
+         [&] {
+             WholeApp::RunMenuLua("ZovResultsTweet(nil, nil)");
+             nextWhileSharing = NextState();
+         },
+         10, 900, [&] { return "while sharing " + nextWhileSharing + ", answered " + NextState(); }},
+        // The platform's word on the tweet is answered.
+        {"notice read", [] { return CurrentPopup() && zovtest::FindNode(CurrentPopup(), "press"); },
+         [&] {
+             const NuvVector3 at = WholeApp::ScreenPoint(zovtest::FindNode(CurrentPopup(), "press"));
+             app.TapAt(at.x, at.y);
+         },
+         2, 900, [] { return std::string("popup ") + (CurrentPopup() ? "up" : "gone"); }},
+        // Offline, a share opens the offline popup with the popup's sound, once.
+        {"offline share", [] { return !CurrentPopup(); },
+         [&] {
+             QirLinuxReachability::OverrideMachineFlags(0);
+             QirPollReachabilityObserver();
+             QirAudio::Get()->SetListener([&plays](const char* action, const char* name) {
+                 if (std::string(action) == "play") plays.push_back(name ? name : "");
+             });
+             app.Tap(WholeApp::Current(), "ButtonFacebook");
+         },
+         20, 900,
+         [&] {
+             QirAudio::Get()->SetListener(nullptr);
+             QirLinuxReachability::ClearMachineOverride();
+             QirPollReachabilityObserver();
+             NuvUINode* popup = QirWindowSystem::Get()->GetCurrentPopUp();
+             const std::string sound = QirAudio::GetSoundEventPath(15).c_str();
+             int opened = 0;
+             for (const std::string& play : plays) opened += play == sound;
+             return std::string("popup ") + (popup ? popup->GetNodeName().c_str() : "-") +
+                    ", its sound played " + std::to_string(opened) + " time(s), " + NextState();
+         }},
     };
     zovtest::TempDir home("resultsmoments");
     const std::string summary = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
@@ -177,6 +239,8 @@ TEST(ResultsMoments, ContinueShopSummaryNextWishAndStoreCallout) {
     expect("second wish plays: window GameWindow");
     expect("store callout shown");
     expect("store callout hidden, viewed yes");
+    expect("score shared: while sharing NEXT disabled, answered NEXT enabled");
+    expect("offline share: popup popup_feature_offline, its sound played 1 time(s), NEXT enabled");
 }
 
 int g_purchasesStarted = 0;

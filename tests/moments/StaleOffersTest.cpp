@@ -148,7 +148,7 @@ const char* const kTeamChange =
     "UINodeSetProperty(b, 'team', '1') UINodeSetProperty(b, 'cost', '100')\n"
     "ZovChangeTeamsConfirm(b, nil)";
 const char* const kGoalSkip =
-    "ZovGoalSkip(UIGetNode('RootMenuWindow/GoalsScreen/Goal0/incomplete/skip/skip_button'), nil)";
+    "ZovGoalSkip(UIGetNode('RootMenuWindow/ResultsGoals/Goal0/incomplete/skip/skip_button'), nil)";
 // The first unlock's buy button of the rank-up popup, its part named as the
 // popup names the parts it sells.
 const char* const kRankUpBuy =
@@ -281,7 +281,7 @@ TEST_P(StaleOffers, ActsOnlyInItsMoment) {
                 }
                 // The show pays the goals' coins as it goes: an offer taken
                 // during it would be judged against a moving purse.
-                return WholeApp::IsCurrent("GoalsScreen") && !GoalsSequence::IsRunning();
+                return WholeApp::IsCurrent("ResultsGoals") && !GoalsSequence::IsRunning();
             },
             nullptr, 10);
     }
@@ -374,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
         Stale("GameEndWhileTheCountRuns", Moment::ResultsCounting, kGoals,
               "window ResultsWish, foreground -"),
         Stale("GameEndAfterTheFirstWish", Moment::ResultsStopped, kGoals, "window ResultsWish, foreground -"),
-        Live("LiveGameEnd", Moment::ThirdResults, "ZovGoToGoals()", {"ends +1", "window GoalsScreen"}),
-        Stale("GameEndOnTheGoalsScreen", Moment::Goals, kGoals, "window GoalsScreen"),
+        Live("LiveGameEnd", Moment::ThirdResults, "ZovGoToGoals()", {"ends +1", "window ResultsGoals"}),
+        Stale("GameEndOnTheGoalsScreen", Moment::Goals, kGoals, "window ResultsGoals"),
         // A goal's skip: only on the goals screen.
         Stale("GoalSkipOnTheMenu", Moment::Menu, kGoalSkip, "window MainMenu, foreground -, notice -"),
         Stale("GoalSkipInPlay", Moment::Play, kGoalSkip, "window GameWindow, foreground -, notice -"),
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
               "window ResultsWish, foreground -, notice -"),
         Stale("GoalSkipOnTheStoppedResults", Moment::ResultsStopped, kGoalSkip,
               "window ResultsWish, foreground -, notice -"),
-        Live("LiveGoalSkip", Moment::Goals, kGoalSkip, {"coins -", "window GoalsScreen"}),
+        Live("LiveGoalSkip", Moment::Goals, kGoalSkip, {"coins -", "window ResultsGoals"}),
         // A world's unlock: only under its popup, and never a world owned.
         Stale("WorldUnlockOnTheMenu", Moment::Menu, kBuyIce, "window MainMenu, foreground -"),
         Stale("WorldUnlockInPlay", Moment::Play, kBuyIce, "window GameWindow, foreground -, notice -"),

@@ -1,6 +1,7 @@
 // The name popup as a player meets it: it opens with the signed-in player's
 // name in its field and the keyboard up; the player clears it, types a new
-// name and presses OK; the name reaches the online user service's alias
+// name, closes the keyboard with Return, taps the name to type on and
+// presses OK; the name reaches the online user service's alias
 // request, and the service's answer closes the popup.
 
 #include <gtest/gtest.h>
@@ -107,6 +108,15 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
              Type("Zed");
          },
          10, 300, fieldText},
+        // Return closes the keyboard; a tap on the name types on.
+        {"Return", nullptr, [] { Press(SDLK_RETURN); }, 10, 300, fieldText},
+        {"name tapped", nullptr,
+         [&] {
+             const NuvVector3 at = WholeApp::ScreenPoint(NameField());
+             app.TapAt(at.x, at.y);
+         },
+         10, 300, fieldText},
+        {"typed on", nullptr, [] { Type("a"); }, 10, 300, fieldText},
         {"OK", nullptr, [&] { TapOK(app); }, 2},
         {"popup closed by the service's answer", [] { return NameField() == nullptr; }, nullptr, 2, 600,
          [&] {
@@ -118,7 +128,10 @@ TEST(NamePopup, TypedNameReachesTheOnlineUserService) {
         app.Run(backend.Bundle(), home.path(), steps, {"--skip_tutorial", WholeAppBackend::ServerOption()});
     EXPECT_NE(summary.find("popup open: field \"Test Player\", editing"), std::string::npos) << summary;
     EXPECT_NE(summary.find("typed: field \"Zed\", editing"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("popup closed by the service's answer: aliases sent: 1 Zed"), std::string::npos)
+    EXPECT_NE(summary.find("Return: field \"Zed\"\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("name tapped: field \"Zed\", editing"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("typed on: field \"Zeda\", editing"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("popup closed by the service's answer: aliases sent: 1 Zeda"), std::string::npos)
         << summary;
 }
 

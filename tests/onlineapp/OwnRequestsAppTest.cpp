@@ -142,7 +142,7 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
          within(180,
                 [&] {
                     playOn();
-                    return WholeApp::IsCurrent("GoalsScreen") && Daily() &&
+                    return WholeApp::IsCurrent("ResultsGoals") && Daily() &&
                            Daily()->GetManager()->GetPendingRequestCount() == 0;
                 }),
          nullptr, 10, unbounded},
@@ -178,7 +178,7 @@ TEST(OwnRequestsApp, ServedWhileAnotherLocalProgramSpendsTheBudgetAndHoldsConnec
         EXPECT_GE(stolen, 60) << summary;
         EXPECT_LE(stolen, 60 + int((std::floor(stealing) + 1) / 2)) << stealing << " s\n" << summary;
     }
-    EXPECT_NE(summary.find("game over: window GoalsScreen"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("game over: window ResultsGoals"), std::string::npos) << summary;
     EXPECT_NE(summary.find("online requests over: 0 left"), std::string::npos) << summary;
     // Refusals as the online client and the community client say them, TLS
     // failures, and the server found unreachable. Looked for outside the

@@ -51,7 +51,7 @@ NuvUINode* RootOf(QirWindow* window) {
 
 // The daily goal card's two count-downs, as the goals screen shows them.
 std::string DailyGoalTimers() {
-    NuvUINode* goals = RootOf(QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen"));
+    NuvUINode* goals = RootOf(QirWindowSystem::FindWindow("RootMenuWindow/ResultsGoals"));
     NuvUINode* card = goals ? goals->GetFirstChildWithTag(NuvString("DailyGoal")) : nullptr;
     return Shown(card, "DailyGoalTimer") + ", " + Shown(card, "text_expired");
 }
@@ -120,7 +120,7 @@ TEST(SocialMoments, FollowLeaderboardRewardsAndTheDailyGoalTimer) {
         {"timers bound", nullptr,
          [] {
              Lua("ZovLeaderboardsClose()");
-             Lua("ZovGoalsBindDailyTimers(UIGetNode('RootMenuWindow/GoalsScreen/DailyGoal'))");
+             Lua("ZovGoalsBindDailyTimers(UIGetNode('RootMenuWindow/ResultsGoals/DailyGoal'))");
          },
          1, 900, [] { return std::string("bound"); }},
         // The day's goal reaches the game through its server's answer, which

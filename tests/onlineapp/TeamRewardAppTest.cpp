@@ -144,7 +144,7 @@ TEST(TeamRewardApp, AWonDayIsPaidToAPlayerWhoJoinedFromThePanel) {
              [&] {
                  playOn();
                  DailyLevelService* daily = Daily();
-                 return WholeApp::IsCurrent("GoalsScreen") && daily && daily->GetLastParticipationId() > 0 &&
+                 return WholeApp::IsCurrent("ResultsGoals") && daily && daily->GetLastParticipationId() > 0 &&
                         daily->GetManager()->GetPendingRequestCount() == 0;
              },
              [&] { coinsBefore = Profile()->GetCurrency(); }, 10, 7200, State},
@@ -187,7 +187,7 @@ TEST(TeamRewardApp, AWonDayIsPaidToAPlayerWhoJoinedFromThePanel) {
     EXPECT_NE(summary.find("panel shown, join offered, team 2"), std::string::npos) << summary;
     EXPECT_NE(summary.find("joined from the panel: "), std::string::npos) << summary;
     EXPECT_NE(summary.find("join not offered, team 0"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("game played for the team: window GoalsScreen"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("game played for the team: window ResultsGoals"), std::string::npos) << summary;
     EXPECT_NE(summary.find("next day's start: window MainMenu, foreground CommunityReward"),
               std::string::npos)
         << summary;

@@ -379,7 +379,8 @@ std::vector<PickedText> PickedTexts() {
                                      {"RootMenuWindow/LoadingScreen", "Description", {}},
                                      {"RootMenuWindow/ResultsWish", "best_wish", {}},
                                      {"RootMenuWindow/ResultsWish", "best_score", {"123,456"}},
-                                     {"RootMenuWindow/GoalsScreen", "description", {}}};
+                                     {"RootMenuWindow/ResultsGoals", "description", {}},
+                                     {"RootNotificationWindow/AdPage", "offer_label", {}}};
     char id[48];
     for (int i = 1; i <= 7; ++i) {
         std::snprintf(id, sizeof(id), "[ID_RESULTS_SPIEL_%02d]", i);
@@ -398,6 +399,15 @@ std::vector<PickedText> PickedTexts() {
         const std::string id = std::string("[ID_GOAL_") + goal + "_X_TITLE]";
         picks[5].ids.push_back(FormatTranslatedText(TranslatedText(id.c_str()), {"1,000"}).c_str());
     }
+    // What an ad page offers, with the products an ad may sell.
+    for (const char* offer : {"[ID_AD_OFFER_REWARD]", "[ID_AD_OFFER_REWARD_TAKEN]", "[ID_AD_OFFER_SWARM]"})
+        picks[6].ids.push_back(FormatTranslatedText(TranslatedText(offer), {"1,000"}).c_str());
+    picks[6].ids.push_back(TranslatedText("[ID_AD_OFFER_SWARM_JOINED]").c_str());
+    for (const char* product : {"[ID_COINS_SMALL_NAME]", "[ID_COINS_HUGE_NAME]", "[ID_GEMS_LARGE_NAME]",
+                                "[ID_COIN_DOUBLER_NAME]", "[ID_FEATURE_FOURTH_WISH_NAME]"})
+        picks[6].ids.push_back(
+            FormatTranslatedText(TranslatedText("[ID_AD_OFFER_PURCHASE]"), {TranslatedText(product)})
+                .c_str());
     return picks;
 }
 
@@ -405,16 +415,17 @@ std::vector<PickedText> PickedTexts() {
 // check as the game shows them: a wish's retry with its price, the retry and
 // fourth-wish offers with the count-down, the friend just overtaken, a
 // rank-up's part offered for coins, both of the store button's marks, a
-// goal's NEW mark and skip button, the rank skip and the more-games page's
-// back button.
+// goal's NEW mark and skip button, the rank skip, the more-games page's
+// back button and an ad page's offer.
 const std::vector<std::pair<std::string, std::vector<const char*>>> kShownStates = {
     {"RootMenuWindow/ResultsWish",
      {"wish_list/wish_0/retry", "wish_list/wish_2/enabled", "wish_list/wish_3", "wish_list/wish_3/enabled",
       "friend_beaten"}},
     {"RootForegroundMenuWindow/PopupRankUp", {"frame/unlock_1/buttons", "frame/unlock_1/buttons/buy"}},
     {"RootMenuWindow/MainMenu", {"btn_store/new", "btn_store/main_icon_notification"}},
-    {"RootMenuWindow/GoalsScreen", {"Goal0/incomplete/skip", "Goal0/incomplete/new", "skip_rank"}},
+    {"RootMenuWindow/ResultsGoals", {"Goal0/incomplete/skip", "Goal0/incomplete/new", "skip_rank"}},
     {"RootNotificationWindow/WebPage", {"panel/btn_back"}},
+    {"RootNotificationWindow/AdPage", {"btn_offer"}},
 };
 
 class LayoutGame : public zovtest::MenuWindowsGame {
@@ -563,7 +574,7 @@ private:
     void CheckGoalTexts() {
         GameProfile* profile = AppGameProfile();
         QirMicroGoalsManager* goals = profile ? profile->GetMicroGoalsManager() : nullptr;
-        QirWindow* screen = QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen");
+        QirWindow* screen = QirWindowSystem::FindWindow("RootMenuWindow/ResultsGoals");
         QirWindow* game = QirWindowSystem::FindWindow("RootMenuWindow/GameWindow");
         NuvUINode* card = screen ? screen->GetRootNode()->GetFirstChildWithTag(NuvString("Goal0")) : nullptr;
         NuvUINode* notice =

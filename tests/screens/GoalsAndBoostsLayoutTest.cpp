@@ -117,7 +117,7 @@ private:
     }
 
     void CheckDailyGoal(const std::string& at, const Size& size) {
-        QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/GoalsScreen");
+        QirWindow* window = QirWindowSystem::FindWindow("RootMenuWindow/ResultsGoals");
         NuvUINode* root = window ? window->GetRootNode() : nullptr;
         NuvUINode* card = Tagged(root, "DailyGoal");
         if (!card) return Fault(at + "no daily goal card");

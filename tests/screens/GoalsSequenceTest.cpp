@@ -71,7 +71,7 @@ std::string GoalsWindow() {
         slots += Node("s" + std::to_string(i), "", Node("full", "Full"));
         bursts += Node("b" + std::to_string(i), "", Node("burst", "Burst"));
     }
-    return Node("GoalsScreen", "",
+    return Node("ResultsGoals", "",
                 Node("bar", "StatusBar", Text("c", "Currency") + Node("buy", "BuyCurrencyButton")) +
                     Node("rank_node", "rank_node",
                          Node("stars", "Stars", slots) + Node("bursts", "StarBursts", bursts)) +

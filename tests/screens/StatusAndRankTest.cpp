@@ -10,6 +10,7 @@
 #include "ProgressionScriptFunctions.h"
 #include "QirAdvertisingManager.h"
 #include "RankBoxPopulator.h"
+#include "RanksResource.h"
 #include "ScreenNodes.h"
 #include "QirLocaliseCurrency.h"
 #include "StatusBarPopulator.h"
@@ -416,6 +417,34 @@ TEST_F(StatusAndRankTest, ShippedCurrencyPopupPricesTheFourthWishAndTheCoinDoubl
             EXPECT_EQ(Shown(row, "UnpurchasedContent"), !owned) << marker;
         }
     }
+}
+
+// Each rank's first two unlocks show their icon on the shipped rank-up popup
+// exactly when the unlock names a picture, through every rank of the table.
+TEST_F(StatusAndRankTest, ShippedRankUpPopupShowsEveryUnlocksIcon) {
+    OpenShipped();
+    std::unique_ptr<NuvUINode> popup(
+        ui.ReadNode(filetest::ReadText(zovtest::SourcePath("data/ui/popup_rank_up.xml"))));
+    ASSERT_TRUE(popup);
+    const RanksResource* ranks = profile->GetRanks();
+    ASSERT_TRUE(ranks);
+    int icons = 0;
+    // Up through every rank the table has (the last one leads nowhere).
+    for (int rank = profile->GetRank(); profile->RankUp(); rank = profile->GetRank()) {
+        RankUpPopulator().Refresh(popup.get(), 0);
+        const RankDefinition* left = ranks->GetRank(rank - 1);
+        for (int k = 0; k < 2; ++k) {
+            const NuvString id = left ? left->unlocks[k] : NuvString();
+            if (id.empty()) continue;
+            SCOPED_TRACE(id.c_str());
+            NuvUINode* item = popup->GetFirstChildWithTag(NuvString(k == 0 ? "unlock_1" : "unlock_2"));
+            NuvUINode* icon = item ? item->GetFirstChildWithTag(NuvString("item_icon")) : nullptr;
+            ASSERT_TRUE(icon);
+            EXPECT_EQ(icon->IsVisible(), !GetUnlockImage(U(id.c_str())).empty());
+            icons += icon->IsVisible();
+        }
+    }
+    EXPECT_GE(icons, 20);
 }
 
 // Every boost the store sells is a boost unlock in the shipped tables, so the

@@ -188,7 +188,7 @@ public:
         } else if (IsCurrent("ResultsWish") &&
                    (GameIn(MainFlowNode::STATE_WISH_RESULTS) || GameIn(MainFlowNode::STATE_FINAL_RESULTS))) {
             Tap(Current(), "btn_next");
-        } else if (IsCurrent("GoalsScreen")) {
+        } else if (IsCurrent("ResultsGoals")) {
             Tap(Current(), "NextButton");
         } else {
             return false;

@@ -152,13 +152,6 @@ NuvVector3 UITextGetRenderedDimensions(NuvObject* object) {
 
 // ---- popups ----------------------------------------------------------------
 
-NuvObject* UILaunchPopUpByName(const char* name) {
-    // The game's popup-open sound, once its script functions are registered.
-    if (NuvLuaTypeDatabase::Function* sound = NuvLuaTypeDatabase::FindFunction("GAPopupOpenSound"))
-        sound->Invoke(0, nullptr, nullptr, 0, nullptr);
-    return UI() ? UI()->LaunchPopUp(name) : nullptr;
-}
-
 void UIDismissPopUpByName(const char* name) {
     if (UI() && UI()->GetCurrentPopUp()) UI()->DismissPopUp(name);
 }
@@ -379,6 +372,14 @@ std::vector<HandedGroup>& HandedGroups() {
 }
 
 }  // namespace
+
+NuvObject* UILaunchPopUpByName(const char* name) {
+    // The game's popup-open sound, once its script functions are registered.
+    if (NuvLuaTypeDatabase::Function* sound = NuvLuaTypeDatabase::FindFunction("GAPopupOpenSound"))
+        sound->Invoke(0, nullptr, nullptr, 0, nullptr);
+    QirWindowSystem* windows = QirWindowSystem::Get();
+    return windows ? windows->LaunchPopUp(name) : nullptr;
+}
 
 NuvUINode* FindUINode(const char* path) {
     QirWindowSystem* ui = UI();

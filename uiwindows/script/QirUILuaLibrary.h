@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class NuvObject;
 class NuvString;
 class NuvTypeRegistry;
 class NuvUINode;
@@ -59,3 +60,6 @@ void DismissCurrentPopUp();
 // Sets or clears the visible flag of every direct child (nothing queued).
 void SetChildrenVisible(NuvUINode* node, bool visible);
 void ApplyChildrenVisible(NuvUINode* node, bool visible);
+// "UILaunchPopUpByName": the game's popup-open sound ("GAPopupOpenSound",
+// once registered), then the popup; its node, or null.
+NuvObject* UILaunchPopUpByName(const char* name);
