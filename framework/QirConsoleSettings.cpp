@@ -22,6 +22,8 @@ const char* const kLowQualityMachines[] = {"iPhone1,1", "iPhone1,2", "iPhone2,1"
                                            "iPod1,1",   "iPod2,1",   "iPod3,1",   "iPod4,1",   "iPad1,1"};
 }  // namespace
 
+QirConsoleSettings::LanguageSource QirConsoleSettings::s_languageSource = nullptr;
+
 QirConsoleSettings::QirConsoleSettings() {
     const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
     m_resolution = ResolutionForHeight(parameters ? parameters->m_framebufferHeight : 480);
@@ -37,6 +39,7 @@ QirConsoleSettings::~QirConsoleSettings() {
     if (m_subscribedHub && application && application->m_eventsManager == m_subscribedHub)
         m_subscribedHub->ProfileDeclareKeys.RemoveMethod(this, &QirConsoleSettings::OnProfileDeclareKeys);
     ClearUserSettings();
+    s_languageSource = nullptr;
 }
 
 int QirConsoleSettings::ResolutionForHeight(int framebufferHeight) {
@@ -55,21 +58,14 @@ int QirConsoleSettings::QualityForMachine(const char* machineName) {
     return QUALITY_HIGH;
 }
 
+void QirConsoleSettings::SetLanguageSource(LanguageSource source) {
+    s_languageSource = source;
+}
+
 NuvString QirConsoleSettings::GetLanguagePrefix() {
+    if (s_languageSource) return NuvString(s_languageSource());
     const QirApplication* application = QirApplication::Get();
-    if (!application) return NuvString("uk");
-    // The start-up resource sets load before the profile is read: until then
-    // the stored value answers.
-    NuvString chosen;
-    if (QirProfileStore* store = application->m_profileStore) {
-        int kind = 0;
-        if (store->HasKey("language"))
-            chosen = store->GetString("language");
-        else if (store->GetStorage() && store->GetStorage()->FindStoredKind("language", kind))
-            chosen = store->GetStorage()->GetString("language");
-    }
-    if (chosen.size() >= 2) return strncasecmp(chosen.c_str(), "en", 2) == 0 ? NuvString("uk") : chosen;
-    return NuvString(application->GetDeviceLanguageCode());
+    return NuvString(application ? application->GetDeviceLanguageCode() : "uk");
 }
 
 void QirConsoleSettings::OnProfileDeclareKeys() {

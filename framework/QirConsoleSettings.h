@@ -30,10 +30,13 @@ public:
     // Resolution class for a framebuffer height; quality for a machine name.
     static int ResolutionForHeight(int framebufferHeight);
     static int QualityForMachine(const char* machineName);
-    // The language prefix the "language" condition compares with: the
-    // player's choice kept in the profile ("language", "en" meaning "uk"),
-    // else the device's language.
+    // The language prefix the "language" condition compares with: the menu
+    // script host's current language, asked through the source the
+    // application gives (until these settings are destroyed); without one,
+    // the device's language.
     static NuvString GetLanguagePrefix();
+    using LanguageSource = const char* (*)();
+    static void SetLanguageSource(LanguageSource source);
     // Declares the profile's "language" key (empty until the player chooses).
     void OnProfileDeclareKeys();
 
@@ -41,5 +44,6 @@ public:
     int m_quality = QUALITY_HIGH;
 
 private:
+    static LanguageSource s_languageSource;
     QirEventsManager* m_subscribedHub = nullptr;
 };

@@ -81,7 +81,12 @@ int QirApplication::PostInitialiseApplication() {
     m_googlePlay = new QirGooglePlay();
     m_profileStore = new QirProfileStore();
     m_profileStore->Synchronise();
+    // The language the player chose at an earlier start, from the stored
+    // profile: the resource sets loaded before the profile's first load pick
+    // their texts by it.
+    QirMenuLua::UseStoredLanguage(GetDeviceLanguageCode());
     m_consoleSettings = new QirConsoleSettings();
+    QirConsoleSettings::SetLanguageSource(&QirMenuLua::GetLanguagePrefix);
     m_consoleSettings->Register();
     ComputeScreenMetrics();
     NuvUIManager::InitialiseTextSystem(nullptr);
@@ -161,6 +166,8 @@ int QirApplication::PostInitialiseApplication() {
     m_daysActiveCounter = new DaysActiveCounter();
     m_daysActiveCounter->Initialise();
     m_profileStore->Load();
+    // The loaded (or reset) profile's language is the locale's.
+    QirMenuLua::UseStoredLanguage(GetDeviceLanguageCode());
     m_daysActiveCounter->OnStart();
     if (m_advertising) {
         for (const char* placement : {"game_end_interstitial", "goto_mainmenu_interstitial",

@@ -812,11 +812,8 @@ local function ZovShowLanguage()
     if not shown then return end
     if ZovChosenLanguage() ~= ZovSettings.startLanguage then
         note.text_string = "[ID_UI_LANGUAGE_NEXT_START]"
-    elseif ZovSettings.startLanguage == GAGetSelectedLanguagePrefix() then
-        note.text_string = GAGetCurrentLanguageName()
     else
-        -- The locale follows the device; the texts follow the pick.
-        note.text_string = "[ID_UI_LANGUAGE_NAME]"
+        note.text_string = GAGetCurrentLanguageName()
     end
 end
 

@@ -67,6 +67,36 @@ TEST(ConsoleSettings, LanguageComparesTwoCharactersIgnoringCase) {
     EXPECT_FALSE(settings.Matches("language", "fr"));
 }
 
+// The "language" condition follows the menu script host's language once the
+// application gives it as the source, whatever the device says, and the
+// device's again once the settings that were given it are gone.
+const char* g_hostLanguage = "";
+const char* HostLanguage() {
+    return g_hostLanguage;
+}
+
+TEST(ConsoleSettings, LanguageIsTheScriptHostsWhileASourceIsGiven) {
+    struct Case {
+        const char* host;
+        const char* value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"fr", "fr", true},  {"fr", "FR-ca", true}, {"fr", "uk", false}, {"de", "de", true},
+        {"de", "fr", false}, {"", "uk", false},     {"", "", false},
+    };
+    {
+        QirConsoleSettings settings(640, "x86_64");
+        QirConsoleSettings::SetLanguageSource(&HostLanguage);
+        for (const Case& c : cases) {
+            g_hostLanguage = c.host;
+            EXPECT_EQ(settings.Matches("language", c.value), c.expected) << c.host << " / " << c.value;
+            EXPECT_EQ(QirConsoleSettings::GetLanguagePrefix(), NuvString(c.host));
+        }
+    }
+    EXPECT_EQ(QirConsoleSettings::GetLanguagePrefix(), NuvString("uk"));
+}
+
 TEST(ConsoleSettings, RegistersFiveKeysAndEmptiesRegistryWhenDestroyed) {
     QirUserSetting::ClearUserSettings();
     auto* settings = new QirConsoleSettings(640, "x86_64");

@@ -494,5 +494,32 @@ TEST_F(WindowSystemInApplicationTest, LanguageCodeIsStoredEvenWithoutALocale) {
     app->m_profileStore = nullptr;
 }
 
+// At a start the host takes the language kept in the profile; a choice no
+// locale has, or none, leaves the device's.
+TEST_F(WindowSystemInApplicationTest, StoredLanguageIsTheLocaleAndTheChoiceStaysAsItWas) {
+    struct Case {
+        const char* stored;  // null: no profile store
+        const char* prefix;
+    };
+    const Case cases[] = {{"fr", "fr"}, {"en", "uk"}, {"EN-gb", "uk"}, {"de", "de"},
+                          {"xx", "sp"}, {"", "sp"},   {nullptr, "sp"}};
+    for (const Case& c : cases) {
+        QirMenuLua::SetLanguage("uk");  // before the store, which would keep it
+        if (c.stored) {
+            app->m_profileStore = new QirProfileStore();
+            app->m_profileStore->RegisterString("language", NuvString(""), 4, nullptr);
+            app->m_profileStore->SetString("language", NuvString(c.stored), false);
+        }
+        QirMenuLua::UseStoredLanguage("sp");
+        EXPECT_STREQ(QirMenuLua::GetLanguagePrefix(), c.prefix) << (c.stored ? c.stored : "no store");
+        if (c.stored) {
+            EXPECT_STREQ(app->m_profileStore->GetString("language").c_str(), c.stored);
+            delete app->m_profileStore;
+            app->m_profileStore = nullptr;
+        }
+    }
+    QirMenuLua::SetLanguage("");
+}
+
 }  // namespace
 }  // namespace wintest

@@ -31,16 +31,6 @@ namespace {
 
 using wholeapp::WholeApp;
 
-// The player's hands on the keyboard: the left side is the jump key, the
-// right side the dash key.
-struct Keys {
-    MainFlowNode& node;
-    void Touch(const wholegame::ScriptEvent& e) const {
-        SDL_Event event = sdltest::Key(e.down ? SDL_KEYDOWN : SDL_KEYUP, e.left ? SDLK_SPACE : SDLK_RIGHT);
-        SDL_PushEvent(&event);
-    }
-};
-
 // Six simulation steps a frame, as on a device drawing 10 frames a second:
 // a third of the frames (and so of the drawing) of the harness's own clock
 // for the same games. Set again every frame, after the harness sets its own.
@@ -79,7 +69,7 @@ public:
         const bool tutorial = !WholeApp::Profile() || !WholeApp::Profile()->IsTutorialViewed();
         if (tutorialGames < 0 && !tutorial) tutorialGames = games;
         game->SetFrameClock(&m_clock);
-        Keys keys{*game};
+        wholegame::KeyboardHands keys{*game};
         m_beginner.Play(keys, m_player, tutorial);  // lifts whatever it held off play
         if (WholeApp::Playing()) return false;
         // A screen gets a moment to settle before the player answers it.
@@ -177,7 +167,7 @@ public:
             QirApplication* application = QirApplication::Get();
             m_beginner->Listen(application ? application->m_eventsManager : nullptr);
             game->SetFrameClock(&m_clock);
-            Keys keys{*game};
+            wholegame::KeyboardHands keys{*game};
             m_beginner->Step(keys);
             Play& play = plays[m_play];
             if (WholeApp::Profile() && WholeApp::Profile()->IsTutorialViewed()) {

@@ -16,6 +16,8 @@
 // do, as for HumanPlayer.h. The prompts it met are kept in `prompts`.
 #pragma once
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -27,8 +29,19 @@
 #include "QirEventsManager.h"
 #include "UnicornComponent.h"
 #include "WholeGameHarness.h"
+#include "../platform/SDLEventsTestSupport.h"
 
 namespace wholegame {
+
+// A player's hands on the keyboard of the real window: the left side is the
+// jump key (Space), the right side the dash key (Right).
+struct KeyboardHands {
+    MainFlowNode& node;
+    void Touch(const ScriptEvent& e) const {
+        SDL_Event event = sdltest::Key(e.down ? SDL_KEYDOWN : SDL_KEYUP, e.left ? SDLK_SPACE : SDLK_RIGHT);
+        SDL_PushEvent(&event);
+    }
+};
 
 class NewPlayerBeginner {
 public:

@@ -1,5 +1,7 @@
 #include "QirMenuLua.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -152,6 +154,24 @@ void QirMenuLua::SetLanguage(const char* code) {
     NuvLocaleFactory factory(2);
     s_locale.reset();
     s_locale.reset(factory.Create(2, language.c_str(), ""));
+}
+
+void QirMenuLua::UseStoredLanguage(const char* deviceCode) {
+    NuvString chosen;
+    QirApplication* application = QirApplication::Get();
+    if (QirProfileStore* store = application ? application->m_profileStore : nullptr) {
+        int kind = 0;
+        if (store->HasKey("language"))
+            chosen = store->GetString("language");
+        else if (store->GetStorage() && store->GetStorage()->FindStoredKind("language", kind))
+            chosen = store->GetStorage()->GetString("language");
+    }
+    if (chosen.size() >= 2 && strncasecmp(chosen.c_str(), "en", 2) == 0) chosen = GetDefaultLanguage();
+    NuvLocaleFactory factory(2);
+    std::unique_ptr<NuvLocaleInterface> locale(chosen.empty() ? nullptr
+                                                              : factory.Create(2, chosen.c_str(), ""));
+    if (!locale) locale.reset(factory.Create(2, deviceCode ? deviceCode : "", ""));
+    s_locale = std::move(locale);
 }
 
 void QirMenuLua::RegisterTranslatorFunctions() {

@@ -59,6 +59,11 @@ public:
     // Stores the code under "language" in the profile store (when it exists)
     // and makes the code's locale current (none for an unknown code).
     static void SetLanguage(const char* code);
+    // Makes the locale of the language kept in the profile ("language", read
+    // from the stored profile before its keys are declared; "en" is "uk")
+    // current, and keeps the choice as it is; without a choice, or with one
+    // no locale has, the device's language (deviceCode).
+    static void UseStoredLanguage(const char* deviceCode);
     // Registers "GetString" and "GetAppVersion" with the translation manager
     // under the group "PLT".
     static void RegisterTranslatorFunctions();
