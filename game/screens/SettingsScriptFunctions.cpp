@@ -7,6 +7,7 @@
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirProfileStore.h"
+#include "QirUIPopupWindow.h"
 
 using namespace gamescript;
 
@@ -76,6 +77,9 @@ void PlayGameSound(int id) {
 }
 
 void GAPopupOpenSound() {
+    // A popup launched by name had its sound at the launch; the handlers that
+    // greet it as it is attached ask for the same opening's sound again.
+    if (QirUIPopupWindow::IsEnteringWithOpenSoundPlayed()) return;
     PlayGameSound(15);
 }
 

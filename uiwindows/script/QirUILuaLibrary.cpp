@@ -156,7 +156,10 @@ NuvObject* UILaunchPopUpByName(const char* name) {
     // The game's popup-open sound, once its script functions are registered.
     if (NuvLuaTypeDatabase::Function* sound = NuvLuaTypeDatabase::FindFunction("GAPopupOpenSound"))
         sound->Invoke(0, nullptr, nullptr, 0, nullptr);
-    return UI() ? UI()->LaunchPopUp(name) : nullptr;
+    NuvUINode* popup = UI() ? UI()->LaunchPopUp(name) : nullptr;
+    // One sound an opening: the popup's own window-enter sound is this one.
+    QirUIPopupWindow::MarkOpenSoundPlayed(popup);
+    return popup;
 }
 
 void UIDismissPopUpByName(const char* name) {
