@@ -85,6 +85,8 @@ void QirGameCenter::ShowDisabledAlert() {
            message.c_str());
     if (!m_alert) m_alert = new NuvAlertView();
     m_alert->Show(title.c_str(), message.c_str(), "OK", nullptr);
+    // Unlike the online client's upgrade demand, this alert goes with its OK.
+    if (NuvCustomAlertViewPlatform* shown = m_alert->GetPlatform()->m_alert) shown->m_dismissable = true;
 }
 
 void QirGameCenter::RetrieveHighScore(const NuvString& category, bool friendsOnly, int timeScope) {

@@ -23,6 +23,9 @@ namespace {
 
 const char* const kPriority = "POPUP_PRIORITY";
 const char* const kDismissing = "dismiss_in_progress";
+const char* const kOpenSoundPlayed = "open_sound_played";
+// Set while the window-enter handlers of a popup whose opening sounded run.
+bool s_enteringWithOpenSound = false;
 
 bool IsDismissing(const NuvUINode* node) {
     const NuvAny* value = node->GetProperty(kDismissing);
@@ -275,7 +278,20 @@ void QirUIPopupWindow::AddChild(NuvUINode* child) {
     if (child->GetParent() != this || !child->GetProperty("onwindowenter")) return;
     QirWindowSystem* windowSystem = QirWindowSystem::Get();
     if (QirMenuLua* menuLua = windowSystem ? windowSystem->GetMenuLua() : nullptr) {
+        const NuvAny* sounded = child->GetProperty(kOpenSoundPlayed);
+        const bool* flag = sounded ? sounded->Get<bool>() : nullptr;
+        const bool wasEntering = s_enteringWithOpenSound;
+        s_enteringWithOpenSound = flag && *flag;
         NuvNamedValueList values(3, 2);
         menuLua->CallNodeHandlers(child, "onwindowenter", &values);
+        s_enteringWithOpenSound = wasEntering;
     }
+}
+
+void QirUIPopupWindow::MarkOpenSoundPlayed(NuvUINode* popup) {
+    if (popup && !popup->GetParent()) popup->SetProperty(kOpenSoundPlayed, NuvAny(true));
+}
+
+bool QirUIPopupWindow::IsEnteringWithOpenSoundPlayed() {
+    return s_enteringWithOpenSound;
 }

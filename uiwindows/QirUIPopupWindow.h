@@ -47,6 +47,13 @@ public:
     // LaunchPopUp, then the text goes into the popup's main text context (and
     // help, when given, into its help text context).
     NuvUINode* LaunchPopUpWithText(const char* name, const char* text, const char* help = nullptr);
+    // The popup-open sound was played as the popup was launched (by name,
+    // from a script): its window-enter handlers, run when it is attached, find
+    // the opening already sounded. Nothing for a popup already attached.
+    static void MarkOpenSoundPlayed(NuvUINode* popup);
+    // True while the window-enter handlers of a popup marked so run: a
+    // popup-open sound asked for then would be the same opening's second.
+    static bool IsEnteringWithOpenSoundPlayed();
     void DismissPopUp(const char* name);
     void DismissPopUpNode(NuvUINode* popup);
     // Dismisses every other child with a lower priority than the popup's.

@@ -7,6 +7,7 @@
 #include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "QirProfileStore.h"
+#include "QirUIPopupWindow.h"
 
 using namespace gamescript;
 
@@ -76,15 +77,9 @@ void PlayGameSound(int id) {
 }
 
 void GAPopupOpenSound() {
-    // A popup opened through UILaunchPopUpByName asks for its sound twice in
-    // one frame (the launch, then the popup's own enter handler): it plays once.
-    static const QirApplication* s_application = nullptr;
-    static int s_lastFrame = -1;
-    QirApplication* application = QirApplication::Get();
-    const int frame = application ? application->GetFrameCount() : -1;
-    if (application && application == s_application && frame == s_lastFrame) return;
-    s_application = application;
-    s_lastFrame = frame;
+    // A popup launched by name had its sound at the launch; the handlers that
+    // greet it as it is attached ask for the same opening's sound again.
+    if (QirUIPopupWindow::IsEnteringWithOpenSoundPlayed()) return;
     PlayGameSound(15);
 }
 

@@ -1,8 +1,8 @@
 // This platform's Facebook client package: sessions with a token cache, the
 // me and my-friends requests, the requests dialog and the share and feed
 // dialogs. There is no Facebook service here, so the outcomes follow a
-// script (by default every login fails and every dialog closes without
-// completing). Answers are asynchronous: each call queues its answer and the
+// script (by default every login fails and every dialog sends what it was
+// given, logged, as a player who presses Send). Answers are asynchronous: each call queues its answer and the
 // next Pump (main thread, once per frame) delivers it.
 //
 //     QirFacebookProvider provider;
@@ -55,12 +55,13 @@ public:
         bool meFails = false;
         Parameters friends;  // (id, name)
         bool friendsFail = false;
-        DialogOutcome requestsDialog = DIALOG_NOT_COMPLETED;
+        // The dialogs send what the player sends unless told otherwise.
+        DialogOutcome requestsDialog = DIALOG_COMPLETED;
         NuvString requestId = "1";
         bool nativeShare = false;
-        DialogOutcome shareDialog = DIALOG_NOT_COMPLETED;
+        DialogOutcome shareDialog = DIALOG_COMPLETED;
         NuvString completionGesture = "post";  // empty: the results carry no gesture
-        DialogOutcome feedDialog = DIALOG_NOT_COMPLETED;
+        DialogOutcome feedDialog = DIALOG_COMPLETED;
         // Where friends' pictures are served ("https://host:port"); empty:
         // nowhere, as there is no Facebook service here.
         NuvString pictureHost;

@@ -6,8 +6,8 @@
 void QirTweetComposePage::Present(const NuvString& initialText, Completion completion) {
     m_presented = true;
     m_initialText = initialText;
-    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QirTweetComposePage: compose \"%s\" (no Twitter account here)",
-           initialText.c_str());
+    NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "QirTweetComposePage: compose \"%s\": %s", initialText.c_str(),
+           m_result == DONE ? "sent" : "cancelled");
     const Result result = m_result;
     m_answers.push_back([completion, result] {
         // What the sheet would have shown: the tweet gone, or no account to send it.

@@ -1,6 +1,6 @@
 // This platform's tweet compose sheet. There is no Twitter account on this
-// platform, so the sheet's result follows a script (cancelled unless told
-// otherwise). The result arrives on the next Pump (main thread, once per
+// platform: the sheet sends the tweet (logged) unless a script tells it to
+// answer cancelled. The result arrives on the next Pump (main thread, once per
 // frame), like the platform sheet's completion, and the platform notice
 // (QirPlatformNotice) says it: the tweet sent, or no account to send it.
 #pragma once
@@ -27,7 +27,7 @@ public:
     const NuvString& GetInitialText() const { return m_initialText; }
 
 private:
-    Result m_result = CANCELLED;
+    Result m_result = DONE;
     bool m_presented = false;
     NuvString m_initialText;
     std::deque<std::function<void()>> m_answers;

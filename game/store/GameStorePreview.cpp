@@ -23,6 +23,7 @@ constexpr int kPreviewHeap = 3;
 constexpr int kWingsLayer = 3;
 constexpr float kTrailOffsetY = -0.6f;
 constexpr int16_t kUIEffectSortOrder = 26;
+constexpr int16_t kUnicornSortOrder = 26;
 const char* const kTrailAnimation = "effects/trails/trail_01/trail_01_customisation_defanim.bin";
 
 void PlayWingsUnfolded(QirGameObject* unicorn) {
@@ -88,6 +89,8 @@ QirGameObject* GameStorePreview::CreateUnicorn(QirGameWorld* world, const Custom
     QirGameObject* unicorn = CreateUnicornObject(kPreviewHeap, world, description);
     if (!unicorn) return nullptr;
     unicorn->GetPositionForWrite() = NuvVector3{kUnicornX, kUnicornY, 0.0f};
+    if (auto* renderable = unicorn->GetComponent<UnicornRenderableComponent>())
+        renderable->SetSortOrder(kUnicornSortOrder);
     PlayWingsUnfolded(unicorn);
     return unicorn;
 }

@@ -144,6 +144,15 @@ bool QirStoreManager::IsProductOwned(const NuvString& id) const {
     return unlocks && unlocks->IsUnlocked(product->m_payloadUnlock[0]);
 }
 
+bool QirStoreManager::NoteOwnedThroughUnlock(NuvStoreProduct* product) const {
+    const QirStoreProduct* game = AsGameProduct(product);
+    if (!game) return product && product->m_isUnlocked;
+    if (!game->m_isUnlocked && !game->m_isConsumable && !game->m_payloadUnlock[0].empty() &&
+        IsProductOwned(game->m_productId))
+        product->m_isUnlocked = true;
+    return product->m_isUnlocked;
+}
+
 void QirStoreManager::GrantProductUnlocks(const NuvString& id) {
     const QirStoreProduct* product = GetProduct(id);
     GameProfile* profile = GetGameProfile();
@@ -293,6 +302,7 @@ void QirStoreManager::PurchaseProduct(const NuvString& id) {
         // answer nothing and the popup would wait for good.
         NuvStoreProduct* product = m_store->FindProduct(id);
         if (product && !product->m_isDownloadOnly) {
+            NoteOwnedThroughUnlock(product);
             if (m_hub) m_hub->PurchaseStarted.Fire(product->GetAppStoreId());
             m_store->Purchase(id);
             return;

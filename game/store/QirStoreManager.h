@@ -77,6 +77,11 @@ public:
     const ProductCatalogue* GetCatalogue() const { return &m_catalogue; }
     QirStoreProduct* GetProduct(const NuvString& id) const;
     bool IsProductOwned(const NuvString& id) const;
+    // A lasting product whose first unlock the player holds, however it came
+    // (another product may grant the same), is marked bought: it is shown
+    // owned and answered "already owned", never paid for again. True when
+    // the product is marked bought.
+    bool NoteOwnedThroughUnlock(NuvStoreProduct* product) const;
     void GrantProductUnlocks(const NuvString& id);
     // restoring: a restore or an "already owned" answer. It pays a coin or
     // gem product's currency only as the product's first grant to this

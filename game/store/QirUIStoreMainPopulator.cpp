@@ -74,7 +74,8 @@ void QirUIStoreMainPopulator::FillRow(QirStoreProduct* product, NuvUINode* row) 
     if (NuvUIImage* icon = NuvCast<NuvUIImage>(At(row, "MainContent/Icon")))
         icon->SetTextureResourceByName(product->m_imageResourceName);
     NuvUINode* status = At(row, "MainContent/BoughtStatus");
-    if (!product->m_isUnlocked) {
+    QirStoreManager* store = QirStoreManager::Get();
+    if (!(store ? store->NoteOwnedThroughUnlock(product) : product->m_isUnlocked)) {
         char text[256];
         std::snprintf(text, sizeof text, "[ID_STORE_ITEM_BUY_NOW] %s",
                       product->m_localisedPriceString.c_str());

@@ -137,7 +137,8 @@ NuvString ScriptGetProductUnlockState(NuvObject* object) {
     if (!product) return NuvString();
     const NuvStoreProductPayload& art = product->m_storePayload;
     if (!art.m_hasPayload || !art.m_isDownloaded) return NuvString("loading");
-    return NuvString(product->m_isUnlocked && !product->m_isConsumable ? "owned" : "for_sale");
+    return NuvString(store->NoteOwnedThroughUnlock(product) && !product->m_isConsumable ? "owned"
+                                                                                        : "for_sale");
 }
 void ScriptClickCustomisationButton(NuvObject* object) {
     if (StoreFlowNode* node = GetActiveStoreFlowNode())

@@ -1,11 +1,13 @@
 #include "UnicornRenderableComponent.h"
 
 #include <string>
+#include <vector>
 
 #include "ColladaAnimationBlendNode.h"
 #include "GryContext.h"
 #include "GryModel.h"
 #include "GryModelInstance.h"
+#include "GryRenderable.h"
 #include "DaxonResources.h"
 #include "GryModelResourceLoader.h"
 #include "GryResourceManager.h"
@@ -156,6 +158,21 @@ void UnicornRenderableComponent::Submit(UnicornRenderableComponent* component, G
     if (!component->m_visible) return;
     QirGameWorldContext* context = component->m_owner->GetContext();
     GryCamera* camera = context ? context->mainCamera : nullptr;
-    for (PartSlot& part : component->m_slots)
-        if (part.model) part.model->Submit(queue, renderInterface, camera);
+    for (PartSlot& part : component->m_slots) {
+        if (!part.model) continue;
+        if (component->m_sortOrder < 0) {
+            part.model->Submit(queue, renderInterface, camera);
+            continue;
+        }
+        // The queue takes the order as it is submitted: the shared model gets
+        // its own back straight after.
+        std::vector<int16_t> layers;
+        for (const std::shared_ptr<GryRenderable>& renderable : part.model->GetParts())
+            layers.push_back(renderable ? renderable->GetLayer() : 0);
+        SetModelSortOrder(*part.model, component->m_sortOrder);
+        part.model->Submit(queue, renderInterface, camera);
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (const std::shared_ptr<GryRenderable>& renderable = part.model->GetParts()[i])
+                GryRenderable::SetSortOrder(layers[i], renderable.get());
+    }
 }

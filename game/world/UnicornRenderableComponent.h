@@ -63,6 +63,12 @@ public:
 
     static int SlotOfPartType(int partType);
 
+    // Every part drawn by this unicorn sorts at that order (the render queue's
+    // layer); below 0, the order its model files give. The part models are
+    // shared with every other unicorn wearing them, which keep their own.
+    void SetSortOrder(int16_t order) { m_sortOrder = order; }
+    int16_t GetSortOrder() const { return m_sortOrder; }
+
     bool m_visible = true;
     float m_scale = 1.0f;
     NuvQuaternion m_rotationOffset;
@@ -82,4 +88,5 @@ private:
     QirGameObject* m_owner;
     PartSlot m_slots[SLOT_COUNT];
     NuvMatrix4 m_worldMatrix;
+    int16_t m_sortOrder = -1;
 };

@@ -136,6 +136,9 @@ void WarmUpModels(GryRenderInterface* renderInterface, const std::vector<std::sh
     }
     if (models->empty()) return;
     GryRenderQueue queue(renderInterface, 512);
+    // Everything given is drawn, also what lies out of the warm-up camera's
+    // view (the background creatures swim hundreds of units behind it).
+    queue.SetCulling(false);
     GryCamera camera;
     camera.SetOrthographic(GryCamera::PROJECTION_PERSPECTIVE);
     camera.SetPerspective(0.01f, 10000.0f, 90.0f, 90.0f, 0.0f);

@@ -81,7 +81,7 @@ void GryRenderQueue::Submit(GryRenderable* renderable, GryRenderInterface*, GryC
     // A mesh whose bounding sphere lies wholly outside the camera's view draws
     // no pixel: it is left out. Meshes without a sphere (the largest radius)
     // and skinned parts, which bones move away from their sphere, always draw.
-    if (camera && renderable->m_mesh && !renderable->m_nodeIndexList) {
+    if (m_cull && camera && renderable->m_mesh && !renderable->m_nodeIndexList) {
         const float radius = renderable->m_mesh->m_sphere[3];
         if (radius < 3.0e38f && !camera->MayContain(worldCentre, radius * LargestStretch(world.m))) return;
     }

@@ -40,6 +40,9 @@ public:
     // centre in front of the camera over (far - near). A mesh whose sphere
     // lies wholly outside the camera's frustum is not queued.
     void Submit(GryRenderable* renderable, GryRenderInterface* renderInterface, GryCamera* camera);
+    // Off: every submitted mesh is queued, in view or not (the model warm-up,
+    // which must touch everything it is given). On by default.
+    void SetCulling(bool cull) { m_cull = cull; }
     // Key {bucket of the material, depth 0, sub-order, layer}.
     void SubmitWithOrder(GryRenderable* renderable, GryRenderInterface* renderInterface, GryCamera* camera,
                          int32_t layer, int32_t subOrder);
@@ -82,6 +85,7 @@ private:
     bool Stage(const GryRenderable& renderable);
 
     NuvVector<Entry> m_entries;
+    bool m_cull = true;
     struct Box {
         float low[2], high[2];
     };

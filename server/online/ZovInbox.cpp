@@ -1,5 +1,14 @@
 #include "ZovInbox.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "NuvDataTree.h"
+#include "NuvJSONFlexParser.h"
+#include "NuvLog.h"
+#include "NuvStreamMemory.h"
 #include "ZovBannerPayload.h"
 #include "ZovOnlineText.h"
 #include "ZovServer.h"
@@ -42,6 +51,108 @@ std::string ZovInbox::SponsorBannerData() const {
     return data + "}";
 }
 
+namespace {
+
+// The text parsed as JSON into the tree; false when it is not JSON.
+bool ParseJson(const std::string& json, NuvDataTree& out) {
+    NuvStreamMemory stream(json.size() + 1, -1);
+    stream.Write(json.data(), json.size());
+    stream.Rewind();
+    NuvDataTreeListener tree(0);
+    tree.Parse(NuvDataTreeListener::ParseFunction(nullptr), &stream);
+    if (!NuvJSONFlexParser::Parse(&stream, &tree, 0)) return false;
+    out.Assign(tree);
+    return true;
+}
+
+// One object, whole: its brackets close in order and nothing follows the
+// last one (the parser itself takes a cut file for what it read of it).
+bool IsWholeObject(const std::string& json) {
+    const size_t first = json.find_first_not_of(" \t\r\n");
+    const size_t last = json.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos || json[first] != '{' || json[last] != '}') return false;
+    std::string open;
+    bool inString = false;
+    for (size_t i = first; i <= last; ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            open += c;
+        } else if (c == '}' || c == ']') {
+            if (open.empty() || open.back() != (c == '}' ? '{' : '[')) return false;
+            open.pop_back();
+            if (open.empty() && i != last) return false;
+        }
+    }
+    return !inString && open.empty();
+}
+
+bool IsMessageName(const std::string& name) {
+    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+}  // namespace
+
+std::vector<ZovInbox::OperatorMessage> ZovInbox::LoadOperatorMessages(const std::string& dataFolder) {
+    namespace fs = std::filesystem;
+    std::vector<OperatorMessage> messages;
+    std::error_code error;
+    const fs::path folder = fs::path(dataFolder) / "messages";
+    if (dataFolder.empty() || !fs::is_directory(folder, error)) return messages;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".json") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        const std::string name = file.stem().string();
+        const auto skip = [&](const char* why) {
+            NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "ZovInbox: operator message %s left out: %s",
+                   file.string().c_str(), why);
+        };
+        if (int(messages.size()) >= kMaxOperatorMessages) {
+            skip("too many messages");
+            continue;
+        }
+        if (!IsMessageName(name)) {
+            skip("its name is not lowercase letters, digits, '_' and '-'");
+            continue;
+        }
+        const uintmax_t size = fs::file_size(file, error);
+        if (error || size > kMaxOperatorMessageBytes) {
+            skip("unreadable or too large");
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string json = text.str();
+        const size_t open = json.find_first_not_of(" \t\r\n");
+        NuvDataTree data;
+        if (!in || !IsWholeObject(json) || !ParseJson(json, data)) {
+            skip("not a JSON object");
+            continue;
+        }
+        // The banner's picture unless the operator names one.
+        if (!data.FindChild("banner_image").IsValid()) {
+            const size_t close = json.find_first_not_of(" \t\r\n", open + 1);
+            const bool empty = close != std::string::npos && json[close] == '}';
+            json.insert(open + 1, std::string("\"banner_image\":\"") + ZovBannerPayload::kImageName + "\"" +
+                                      (empty ? "" : ","));
+        }
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_INFO, "ZovInbox: operator message %s", name.c_str());
+        messages.push_back({kOperatorTopicPrefix + name, json});
+    }
+    return messages;
+}
+
 bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
     const int64_t now = m_context.Now();
     return m_context.storage.Transaction([&] {
@@ -51,10 +162,15 @@ bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
         if (m_banner && !Put(userId, kSponsorBannerTopic, kSponsorBannerType, SponsorBannerData(),
                              now + kSponsorBannerDays * 86400, m_banner))
             return false;
+        // After the sponsor's: the newest banner message is the one shown.
+        if (m_banner && m_operatorMessages)
+            for (const OperatorMessage& message : *m_operatorMessages)
+                if (!Put(userId, message.topic, kSponsorBannerType, message.dataJson, 0, m_banner))
+                    return false;
         ZovStatement list = m_context.storage.Prepare(
             "SELECT m.id, m.guid, m.type, m.data_json, m.expires, m.payload_guid, m.payload_alias, "
             "m.payload_file, "
-            "m.payload_hash, m.payload_flags, d.user_id IS NOT NULL FROM online_messages m "
+            "m.payload_hash, m.payload_flags, d.user_id IS NOT NULL, m.topic FROM online_messages m "
             "LEFT JOIN online_message_deliveries d ON d.user_id = m.user_id AND d.message_id = m.id "
             "WHERE m.user_id = ? AND (m.expires = 0 OR m.expires > ?) ORDER BY m.id LIMIT ?");
         list.Bind(1, userId).Bind(2, now).Bind(3, kMaxMessages);
@@ -75,7 +191,7 @@ bool ZovInbox::Fetch(int64_t userId, std::vector<ZovInboxMessage>& out) {
                 message.payload.flags = int(list.ColumnInt64(9));
                 if (m_banner && message.payload.guid == m_banner->guid) {
                     message.payload = *m_banner;
-                    message.dataJson = SponsorBannerData();
+                    if (list.ColumnText(11) == kSponsorBannerTopic) message.dataJson = SponsorBannerData();
                 }
             }
             message.read = list.ColumnInt64(10) != 0;

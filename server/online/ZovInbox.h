@@ -62,9 +62,28 @@ public:
     static constexpr int64_t kSponsorBannerDays = 30;
     static constexpr const char* kSponsorBannerPage = "/moregames/ios";
 
-    // banner: the installed archive's description, or null when none is.
-    ZovInbox(ZovServerContext& context, const ZovInboxPayload* banner)
-        : m_context(context), m_banner(banner) {}
+    // Messages an operator has the server hand to every player: each file
+    // "<name>.json" of the data folder's "messages" folder holds the data of
+    // one main-menu banner message (type 100, topic "operator_<name>"), for
+    // instance {"unlocks": ["boost_mega_dash"], "click_url": "https://..."}.
+    // They carry the server's banner picture (the data names it as
+    // "banner_image" unless the file does). Read once, when the server starts.
+    static constexpr int kMaxOperatorMessages = 20;
+    static constexpr size_t kMaxOperatorMessageBytes = 16 * 1024;
+    static constexpr const char* kOperatorTopicPrefix = "operator_";
+    struct OperatorMessage {
+        std::string topic;
+        std::string dataJson;
+    };
+    // The folder's message files, by name; a file that is too large, not a
+    // JSON object or oddly named is left out (logged).
+    static std::vector<OperatorMessage> LoadOperatorMessages(const std::string& dataFolder);
+
+    // banner: the installed archive's description, or null when none is;
+    // operatorMessages: as loaded at the start, or null.
+    ZovInbox(ZovServerContext& context, const ZovInboxPayload* banner,
+             const std::vector<OperatorMessage>* operatorMessages = nullptr)
+        : m_context(context), m_banner(banner), m_operatorMessages(operatorMessages) {}
 
     // Puts a message for the user about a topic; a topic the user already
     // has a message about keeps the message it has. False on a storage error.
@@ -80,4 +99,5 @@ private:
 
     ZovServerContext& m_context;
     const ZovInboxPayload* m_banner;
+    const std::vector<OperatorMessage>* m_operatorMessages;
 };

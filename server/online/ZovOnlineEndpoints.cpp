@@ -160,9 +160,10 @@ void DeviceReport(ZovServerContext& context, ZovOnlineCall& call) {
     SetText(call.Reply(), "device", "stored");
 }
 
-void Inbox(ZovServerContext& context, const ZovInboxPayload* banner, ZovOnlineCall& call) {
+void Inbox(ZovServerContext& context, const ZovInboxPayload* banner,
+           const std::vector<ZovInbox::OperatorMessage>* operatorMessages, ZovOnlineCall& call) {
     std::vector<ZovInboxMessage> messages;
-    if (!ZovInbox(context, banner).Fetch(call.UserId(), messages)) {
+    if (!ZovInbox(context, banner, operatorMessages).Fetch(call.UserId(), messages)) {
         call.Fail(500, kStorageError, "could not read the inbox");
         return;
     }
@@ -283,9 +284,12 @@ void ZovRegisterOnlineEndpoints(ZovServerContext& context, ZovServerRouter& rout
     // folder that cannot take it costs the banner, not the inbox.
     auto banner = std::make_shared<ZovInboxPayload>();
     if (!ZovBannerPayload::Install(context.options.dataFolder, *banner)) banner.reset();
-    router.Online(
-        "/inbox/get", Router::kNeedsUser,
-        player([banner](ZovServerContext& on, ZovOnlineCall& call) { Inbox(on, banner.get(), call); }));
+    auto operatorMessages = std::make_shared<const std::vector<ZovInbox::OperatorMessage>>(
+        ZovInbox::LoadOperatorMessages(context.options.dataFolder));
+    router.Online("/inbox/get", Router::kNeedsUser,
+                  player([banner, operatorMessages](ZovServerContext& on, ZovOnlineCall& call) {
+                      Inbox(on, banner.get(), operatorMessages.get(), call);
+                  }));
     router.Online("/leaderboards/post", Router::kNeedsUser, player(&PostScore));
     router.Online("/leaderboards/get", Router::kNeedsUser, player(&GetBoard));
     router.Read("/" + context.options.gameId + "/payloads/*",

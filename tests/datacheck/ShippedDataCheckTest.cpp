@@ -83,7 +83,7 @@ struct Fault {
     std::string Line() const { return rule + " | " + file + " | " + entry + " | " + what; }
 };
 
-// A fault kept on purpose (or mended elsewhere), matched by rule, file and
+// A fault kept on purpose, matched by rule, file and
 // entry.
 struct Listed {
     const char* rule;
@@ -113,33 +113,6 @@ const Listed kAllowed[] = {
      "and price"},
 };
 
-// MENDED ON ANOTHER BRANCH: faults whose mends are on their way from other
-// branches (named last on each line); each line goes when its branch is
-// merged, as the check then says.
-const Listed kMendedElsewhere[] = {
-    // h-screens: the goals' root, the results' continue button, the rank-up's icons, the name field.
-    {"window-scoped roots, tags and nodes exist", "ui/goals_screen.xml", "GoalsScreen ResultsGoals",
-     "h-screens"},
-    {"window-scoped roots, tags and nodes exist", "ui/results_wish.xml", "ResultsWish ContinueButton",
-     "h-screens"},
-    {"window-scoped roots, tags and nodes exist", "ui/popup_rank_up.xml", "PopupRankUp item_icon in unlock_1",
-     "h-screens"},
-    {"window-scoped roots, tags and nodes exist", "ui/popup_rank_up.xml", "PopupRankUp item_icon in unlock_2",
-     "h-screens"},
-    {"tags and nodes exist", "game/screens/RankBoxPopulator.cpp", "item_icon", "h-screens"},
-    {"handlers and editable fields can be touched", "ui/popups.pdef", "PopupEnterVantryName panel/name",
-     "h-screens"},
-    {"handlers and editable fields can be touched", "ui/popup_name_template.xml",
-     "popup_name_template panel/name", "h-screens"},
-    // h-pages: the currency populators' nodes.
-    {"tags and nodes exist", "game/screens/StatusBarPopulator.cpp", "Node_Blue/text/TextLine", "h-pages"},
-    {"tags and nodes exist", "game/screens/StatusBarPopulator.cpp", "text_rainbow", "h-pages"},
-    // h-pages: the player services' disabled alert, which that branch shows.
-    {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp", "[ID_GAME_CENTER_PLEASE_SIGN_IN]",
-     "h-pages"},
-    {"string ids exist in en, fr and de", "platform/QirGameCenter.cpp", "[ID_GAME_CENTER_DISABLED]",
-     "h-pages"},
-};
 
 // ---- the sources' names -----------------------------------------------------
 
@@ -1360,7 +1333,6 @@ const Rule kRules[] = {
 
 std::vector<Listed> AllListed() {
     std::vector<Listed> all(std::begin(kAllowed), std::end(kAllowed));
-    all.insert(all.end(), std::begin(kMendedElsewhere), std::end(kMendedElsewhere));
     return all;
 }
 

@@ -121,6 +121,35 @@ TEST_F(GameCenterTest, ConfigurationCanRefuseSignInOrTheWholeService) {
     EXPECT_FALSE(Bridge().IsAvailable());
 }
 
+TEST_F(GameCenterTest, TheDisabledAlertGoesWithItsOkButTheUpgradeDemandStays) {
+    QirGameCenter& bridge = Bridge();
+    bridge.ShowDisabledAlert();
+    NuvCustomAlertViewPlatform* alert = NuvAlertPresenter::GetFront();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_STREQ(alert->GetButtonTitle().c_str(), "OK");
+    // OK, as the alert window presses it: the click, then the dismissal.
+    EXPECT_TRUE(NuvAlertPresenter::Click(alert, 0));
+    alert->DismissWithClickedButtonIndex(0);
+    EXPECT_EQ(NuvAlertPresenter::GetFront(), nullptr);
+
+    // Shown again after it went: back on show, and it goes again.
+    bridge.ShowDisabledAlert();
+    alert = NuvAlertPresenter::GetFront();
+    ASSERT_NE(alert, nullptr);
+    alert->DismissWithClickedButtonIndex(0);
+    EXPECT_EQ(NuvAlertPresenter::GetFront(), nullptr);
+
+    // An alert shown as the online client shows it stays up after its click.
+    NuvAlertView upgrade;
+    upgrade.Show("Upgrade", "A newer version is needed", "OK", nullptr);
+    NuvCustomAlertViewPlatform* demand = NuvAlertPresenter::GetFront();
+    ASSERT_NE(demand, nullptr);
+    NuvAlertPresenter::Click(demand, 0);
+    demand->DismissWithClickedButtonIndex(0);
+    EXPECT_EQ(NuvAlertPresenter::GetFront(), demand);
+    EXPECT_TRUE(upgrade.IsShowing());
+}
+
 TEST_F(GameCenterTest, ReportsAreKeptAsPercentagesAndScoresAsBests) {
     QirGameCenter& bridge = Bridge();
     bridge.Authenticate();

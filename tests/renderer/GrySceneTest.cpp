@@ -89,6 +89,42 @@ TEST(GryScene, WarmUpDrawsEverythingAndRestoresTheModel) {
     EXPECT_EQ(calls.Count("glDrawElements"), 0);
 }
 
+TEST(GryScene, WarmUpDrawsModelsOutOfItsCamerasViewButTheMainQueueCullsThem) {
+    // One square on a node far down the z axis, where the background
+    // creatures swim: behind the warm-up camera's eye.
+    RendererFiles files;
+    zovtest::WriteColourShaders(files);
+    GryContainerWriter w;
+    const float far[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 40, -500, 1};
+    const int root = w.AddNode("root", -1, zovtest::kIdentity);
+    const int swimmer = w.AddNode("swimmer", root, far);
+    const int red = w.AddMaterial(zovtest::ColourMaterial("red", 1, 0, 0, 1, false));
+    w.AddPart("body", w.AddMesh(zovtest::Square("body", 0.5f, 0.0f)), red, swimmer);
+    files.Write("models/far.gry", w.BuildFile());
+    std::unique_ptr<GryContainer> container(GryContainer::Load("models/far.gry", 0));
+    ASSERT_TRUE(container) << GryContainer::GetLastError();
+    auto model = zovtest::BuildModel(*container);
+    const std::vector<std::shared_ptr<GryModel>> models = {model};
+    const bool wasVisible = model->IsNodeVisible(1);
+
+    GryGL::CallLog calls;
+    GryGL::SetRecorder(&calls);
+    WarmUpModels(&files.renderer.Device(), &models);
+    EXPECT_EQ(calls.Count("glDrawElements"), 1);
+    GryGL::SetRecorder(nullptr);
+    EXPECT_EQ(model->IsNodeVisible(1), wasVisible);
+
+    // The main queue still leaves it out for a camera that cannot see it.
+    for (int n = 0; n < 2; ++n) model->SetNodeVisible(n, true);
+    model->UpdateWorld();
+    GryCamera camera;
+    zovtest::FrontCamera(camera);
+    GryRenderQueue& queue = *files.renderer.Root().GetRenderQueue();
+    model->Submit(&queue, &files.renderer.Device(), &camera);
+    EXPECT_TRUE(queue.GetEntries().empty());
+    queue.Clear();
+}
+
 TEST(GryScene, ImmediateDrawsUseTheImmediateCamera) {
     RendererFiles files;
     std::unique_ptr<GryContainer> container = TwoSquares(files);

@@ -208,6 +208,69 @@ TEST_F(SponsorBannerTest, AServerWithAnOperatorsCertificateGivesTheBannerItsMore
     EXPECT_TRUE(Banner()->IsReady());
 }
 
+// An operator's messages in the data folder reach every player as banner
+// messages after the sponsor's, with the banner's picture: unlocks and a page
+// to open as the operator wrote them, unread once, read after a restart. A
+// file that is not a JSON object, or oddly named, is left out.
+TEST_F(SponsorBannerTest, AnOperatorsMessagesReachEveryPlayerWithTheBannersPicture) {
+    std::filesystem::create_directories(m_serverDir.path() + "/messages");
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(m_serverDir.path() + "/messages/" + name) << text;
+    };
+    write("gift.json",
+          R"( {"unlocks": ["boost_mega_dash", "no_such_item"], "click_url": "https://example.com/gift"})");
+    write("plain.json", "{ }");
+    write("broken.json", "{\"unlocks\": [");
+    write("Odd Name.json", "{}");
+    write("notes.txt", "not a message");
+    zovtest::LogCapture log;
+    StartBackend();
+    StartGameClient();
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= 4; }));
+    Settle();
+    ASSERT_EQ(m_messages.size(), 4u);
+    EXPECT_TRUE(
+        log.Contains("ZovInbox: operator message " + m_serverDir.path() + "/messages/broken.json left out"));
+    EXPECT_TRUE(log.Contains("ZovInbox: operator message " + m_serverDir.path() +
+                             "/messages/Odd Name.json left out"));
+    // The sponsor's banner first, then the operator's by name.
+    const std::shared_ptr<VantryMessage> gift = m_messages[2], plain = m_messages[3];
+    EXPECT_EQ(m_messages[1]->GetGuid(), Banner()->GetGuid());
+    for (const auto& message : {gift, plain}) {
+        EXPECT_EQ(message->GetType(), 100);
+        EXPECT_FALSE(message->IsRead());
+        NuvString image;
+        EXPECT_TRUE(message->GetData().FindChild("banner_image").GetString(image));
+        EXPECT_EQ(image, "banner.png");
+        ASSERT_TRUE(message->GetPayload());
+        EXPECT_TRUE(PumpUntil([&] { return message->GetPayload()->IsReady(); }));
+    }
+    const NuvDataTree& unlocks = gift->GetData().FindChild("unlocks");
+    ASSERT_EQ(unlocks.GetChildCount(), 2u);
+    NuvString id;
+    EXPECT_TRUE(unlocks.GetChild(0).GetString(id));
+    EXPECT_EQ(id, "boost_mega_dash");
+    NuvString page;
+    EXPECT_TRUE(gift->GetData().FindChild("click_url").GetString(page));
+    EXPECT_EQ(page, "https://example.com/gift");
+    EXPECT_FALSE(plain->GetData().FindChild("click_url").IsValid());
+    // The sponsor's message keeps its own data.
+    EXPECT_FALSE(Banner()->GetData().FindChild("unlocks").IsValid());
+
+    // Handed out once: the next start of the client hears them read.
+    const NuvString giftGuid = gift->GetGuid();
+    StopClient();
+    StartGameClient();
+    ASSERT_TRUE(PumpUntil([&] { return m_messages.size() >= 4; }));
+    bool found = false;
+    for (const auto& message : m_messages)
+        if (message->GetGuid() == giftGuid) {
+            found = true;
+            EXPECT_TRUE(message->IsRead());
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(SponsorBannerTest, ADataFolderThatCannotTakeTheArchiveCostsTheBannerNotTheInbox) {
     std::ofstream(m_serverDir.path() + "/payloads") << "a file where the folder should be";
     zovtest::LogCapture log;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "GameProfile.h"
 #include "NuvMainRunLoop.h"
@@ -101,6 +102,47 @@ TEST_F(PlatformNoticeTest, TheTweetSheetSaysWhetherTheTweetWentOut) {
         EXPECT_EQ(Shown(),
                   Tr(result == QirTweetComposePage::DONE ? "[ID_TWEET_SENT]" : "[ID_TWEET_NO_ACCOUNT]"));
     }
+}
+
+// Left as the game leaves them, the stand-ins send: the tweet goes out, and
+// a signed-in player's invite and post are sent, each answered as sent.
+TEST_F(PlatformNoticeTest, UntoldTheStandInsSendWhatThePlayerSends) {
+    QirTweetComposePage page;
+    int tweeted = -1;
+    page.Present(NuvString("I scored 10"), [&](QirTweetComposePage::Result r) { tweeted = r; });
+    page.Pump();
+    EXPECT_EQ(tweeted, int(QirTweetComposePage::DONE));
+    EXPECT_EQ(Shown(), Tr("[ID_TWEET_SENT]"));
+
+    QirFacebookProvider provider;
+    QirFacebook facebook("381946205718364", &provider, nullptr);
+    provider.GetScript().login = QirFacebookProvider::LOGIN_OPENS;
+    provider.GetScript().userId = "100001";
+    for (int i = 0; i < 2 && !facebook.IsAuthenticated(); ++i) {
+        facebook.Authenticate(true);
+        provider.Pump();
+    }
+    ASSERT_TRUE(facebook.IsAuthenticated());
+    struct Answers {
+        void OnInvite(int sent) { said.push_back("invite " + std::to_string(sent)); }
+        void OnPost(int posted) { said.push_back("post " + std::to_string(posted)); }
+        std::vector<std::string> said;
+    } answers;
+    facebook.AppRequestCompleted.AddMethod(&answers, &Answers::OnInvite);
+    facebook.PostCompleted.AddMethod(&answers, &Answers::OnPost);
+    for (bool native : {false, true}) {
+        provider.GetScript().nativeShare = native;
+        facebook.PostToFeed(NuvString("https://example.org"), NuvString(), NuvString("Zovrun 2"), NuvString(),
+                            NuvString("I scored 10"));
+        provider.Pump();
+        EXPECT_EQ(Shown(), Tr("[ID_FACEBOOK_POSTED]"));
+    }
+    facebook.SendAppRequest(NuvString(), NuvString("Zovrun 2"), NuvString("Fly with me"));
+    provider.Pump();
+    EXPECT_EQ(Shown(), Tr("[ID_FACEBOOK_REQUEST_SENT]"));
+    EXPECT_EQ(answers.said, (std::vector<std::string>{"post 1", "post 1", "invite 1"}));
+    facebook.AppRequestCompleted.RemoveMethod(&answers, &Answers::OnInvite);
+    facebook.PostCompleted.RemoveMethod(&answers, &Answers::OnPost);
 }
 
 TEST_F(PlatformNoticeTest, FacebookSaysHowTheSignInAndEachDialogEnded) {

@@ -182,14 +182,16 @@ TEST_F(SocialGlueTest, RequestsDialogParametersAndOutcome) {
     EXPECT_EQ(invited.Get("data"), R"({"Channel":"Facebook","Type":"Add Friends"})");
     EXPECT_FALSE(invited.Has("st1"));
     m_provider.Pump();
-    EXPECT_EQ(m_requests, (std::vector<int>{0, 0, 0, 0}));
+    // Sent, as the stand-in's dialog sends unless told otherwise.
+    EXPECT_EQ(m_requests, (std::vector<int>{1, 1, 1, 1}));
 
     struct Case {
         QirFacebookProvider::DialogOutcome outcome;
         int reported;
     };
     for (Case c :
-         {Case{QirFacebookProvider::DIALOG_COMPLETED, 1}, Case{QirFacebookProvider::DIALOG_ERROR, 0}}) {
+         {Case{QirFacebookProvider::DIALOG_NOT_COMPLETED, 0}, Case{QirFacebookProvider::DIALOG_ERROR, 0},
+          Case{QirFacebookProvider::DIALOG_COMPLETED, 1}}) {
         m_provider.GetScript().requestsDialog = c.outcome;
         m_facebook->SendAppRequests("T", "M");
         m_provider.Pump();
@@ -228,6 +230,7 @@ TEST_F(SocialGlueTest, ShareAndFeedDialogOutcomes) {
 }
 
 TEST_F(SocialGlueTest, TweetsAndGooglePlayFromScripts) {
+    m_page.SetScriptedResult(QirTweetComposePage::CANCELLED);
     Run("TWPostToFeed('I scored 1200', 'https://example.org/z')");
     EXPECT_EQ(m_page.GetInitialText(), "I scored 1200 https://example.org/z");
     m_page.Pump();

@@ -24,6 +24,9 @@
 #include "UnicornRenderableComponent.h"
 #include "../renderer/HeadlessRenderer.h"
 #include "GryModel.h"
+#include "GryContext.h"
+#include "GryRenderKey.h"
+#include "GryRenderQueue.h"
 #include "GryRenderable.h"
 #include "TrailComponent.h"
 #include "UnicornFixture.h"
@@ -390,6 +393,20 @@ TEST(StorePreview, ATriedTrailStartsTheLayersAgainAndUIEffectsDrawOnTop) {
         layers->SetAnimation(kUnicornAnimationFile, "idle01", 0, 0.0f, true);
         auto* body = unicorn->GetComponent<UnicornRenderableComponent>();
         const int partCount = body->GetPartCount();
+        {
+            // The preview unicorn's parts are queued at order 26; the models,
+            // shared with the run's unicorn, keep their own.
+            node.GetPreviewWorld()->Update(1.0f / 60.0f);
+            GryRenderQueue queue(GryContext::GetInstance()->GetRenderInterface(), 512);
+            queue.SetKeyCallbacks(&EncodeSortKey, &DecodeSortKey);
+            UnicornRenderableComponent::Submit(body, &queue, GryContext::GetInstance()->GetRenderInterface());
+            ASSERT_FALSE(queue.GetEntries().empty());
+            for (const GryRenderQueue::Entry& entry : queue.GetEntries()) {
+                EXPECT_EQ(DecodeSortKey(entry.key).layer, 26);
+                EXPECT_EQ(entry.renderable->GetLayer(), 0);
+            }
+            queue.Clear();
+        }
         QirGameObject* trail = node.GetPreviewTrail();
         node.ShowPart(NuvString("trail_metal"));
         EXPECT_NE(node.GetPreviewTrail(), trail);

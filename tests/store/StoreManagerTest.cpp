@@ -227,6 +227,40 @@ TEST_F(StoreManagerTest, BuyingWhatIsOwnedIsAnsweredAlreadyOwnedAndGrantedAsARes
     EXPECT_TRUE(NuvSandboxPaymentQueue::Default().GetPendingConfirmations().empty());
 }
 
+// The lava world is sold as two products granting the same unlock: bought
+// through either, the other is shown owned and opens no payment, also after
+// a restart.
+class SameUnlockTest : public StoreManagerTest {
+protected:
+    void BuyThenOfferTheOther(const char* bought, const char* other) {
+        OpenShippedStore();
+        EXPECT_FALSE(manager->NoteOwnedThroughUnlock(P(other)));
+        manager->PurchaseProduct(NuvString(bought));
+        ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 1; }));
+        const size_t payments = NuvSandboxPaymentQueue::Default().GetLedger().size();
+        for (int restart = 0; restart < 2; ++restart) {
+            SCOPED_TRACE(restart ? "after a restart" : "at once");
+            if (restart) OpenShippedStore();
+            hubEvents.clear();
+            manager->PurchaseProduct(NuvString(other));
+            Turns(3);
+            EXPECT_EQ(Count("purchased"), 0);
+            EXPECT_EQ(Count("failed"), 1);
+            EXPECT_TRUE(P(other)->m_isUnlocked);
+            EXPECT_EQ(NuvSandboxPaymentQueue::Default().GetLedger().size(), payments);
+            EXPECT_TRUE(NuvSandboxPaymentQueue::Default().GetPendingConfirmations().empty());
+        }
+    }
+};
+
+TEST_F(SameUnlockTest, TheWorldBoughtOnTheWorldSelectIsNotSoldAgainInTheStore) {
+    BuyThenOfferTheOther("feature_lava_world", "lavaworld");
+}
+
+TEST_F(SameUnlockTest, TheWorldBoughtInTheStoreIsNotSoldAgainOnTheWorldSelect) {
+    BuyThenOfferTheOther("lavaworld", "feature_lava_world");
+}
+
 TEST_F(StoreManagerTest, RestoreGrantsUnlocksAndACoinProductsCoinsOnce) {
     const std::string catalogue = storetest::FixtureCatalogue(storetest::kLastingCurrency);
     {

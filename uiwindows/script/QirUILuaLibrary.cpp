@@ -378,7 +378,10 @@ NuvObject* UILaunchPopUpByName(const char* name) {
     if (NuvLuaTypeDatabase::Function* sound = NuvLuaTypeDatabase::FindFunction("GAPopupOpenSound"))
         sound->Invoke(0, nullptr, nullptr, 0, nullptr);
     QirWindowSystem* windows = QirWindowSystem::Get();
-    return windows ? windows->LaunchPopUp(name) : nullptr;
+    NuvUINode* popup = windows ? windows->LaunchPopUp(name) : nullptr;
+    // One sound an opening: the popup's own window-enter sound is this one.
+    QirUIPopupWindow::MarkOpenSoundPlayed(popup);
+    return popup;
 }
 
 NuvUINode* FindUINode(const char* path) {
