@@ -43,10 +43,7 @@ void NuvSDLTextEntryLayer::GetViewSize(float& width, float& height) const {
 }
 
 void NuvSDLTextEntryLayer::GetViewFrameSize(float& width, float& height) const {
-    float w = 0.0f, h = 0.0f;
-    GetViewSize(w, h);
-    width = std::min(w, h);
-    height = std::max(w, h);
+    GetViewSize(width, height);
 }
 
 void NuvSDLTextEntryLayer::ShowKeyboard(NuvTextEntryField* field) {

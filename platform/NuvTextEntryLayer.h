@@ -10,9 +10,8 @@
 //     layer->GetViewFrameSize(w, h);
 //     NuvTextEntryField* field = layer->CreateField();
 //
-// View frame: as the platform reports it for a landscape interface, the
-// width is the screen's short side and the height its long side; the frames
-// of boxes and blockers are in the landscape points of the view's contents.
+// View frame: the window's width and height in points, the axes of the
+// view's contents, in which the frames of boxes and blockers are given too.
 // Main thread only.
 
 #include "NuvMath.h"

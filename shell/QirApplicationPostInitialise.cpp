@@ -134,7 +134,8 @@ int QirApplication::PostInitialiseApplication() {
     m_menuLua->GetInterpreter()->SetGlobal("QirApplication", "NuvObject", &self);
     StartAdvertising();
     SetupGame();
-    // No bundle is required to carry the common menu script.
+    // The game's bundle ships the common menu script (scripts/zov_common.lua);
+    // a bundle without it (a test's) runs none.
     if (NuvResourceSet::FindGlobal("LuaCommon")) m_windowSystem->RunLuaCommon();
     m_evds = new NuvEVDS(m_typeRegistry, nullptr, 0, 5);
     m_gameSettings = new QirGameSettings(m_evds);

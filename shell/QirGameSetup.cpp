@@ -161,6 +161,8 @@ void QirGameSetup::RegisterFlow(int quality) {
     }
 
     if (m_phases) m_phases->LoadPhase("InitPhase", nullptr, nullptr, nullptr);
+    // The init phase's windows join their roots now, before the first frame.
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->LateUpdate();
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "Game flow registered; InitPhase loaded");
 }
 

@@ -463,6 +463,10 @@ void QirWindowSystem::AddUpdatableNode(QirUIUpdatableNode* updatable) {
 
 void QirWindowSystem::LateUpdate() {
     NuvMemScopedTag tag(TAG_LATE_UPDATE);
+    if (QirWindow* opened = m_openedWindow) {
+        m_openedWindow = nullptr;
+        if (opened == m_currentWindow) CallHandlers(opened->GetRootNode(), "onwindowopened");
+    }
     m_uiManager->SyncUpdate();
 }
 
@@ -523,7 +527,11 @@ void QirWindowSystem::SetCurrentWindow(QirWindow* window, int transition) {
 }
 
 void QirWindowSystem::SwitchCurrentWindow(QirWindow* window, int transition) {
-    if (window == m_currentWindow) return;
+    if (window == m_currentWindow) {
+        // Asked for again: it has opened again, whatever hid it meanwhile.
+        m_openedWindow = window;
+        return;
+    }
     m_timers->ClearAll();
     QirWindow* old = m_currentWindow;
     bool deactivateOld = true;
@@ -541,6 +549,7 @@ void QirWindowSystem::SwitchCurrentWindow(QirWindow* window, int transition) {
     if (m_currentWindow) AutosizeTextNodeRecursive(m_currentWindow->GetRootNode());
     if (!holdNew && m_currentWindow) m_currentWindow->SetActive(true);
     if (old && deactivateOld) old->SetActive(false);
+    m_openedWindow = m_currentWindow;
 }
 
 void QirWindowSystem::SetForegroundWindow(QirWindow* window, int transition) {

@@ -18,6 +18,9 @@
 // window-changed event, "onwindowenter" and "ontransitiononscreen" (true
 // keeps the new window hidden until the script activates it) of the new root,
 // focus repair, autosizing, activation of the new and deactivation of the old.
+// A window made current (or asked for again while current) has opened at the
+// next late update: its root's "onwindowopened" handlers run there once,
+// while it is still current, after the code that opened it has done with it.
 
 #include <cstdint>
 
@@ -98,7 +101,9 @@ public:
     // Offers one controller's actions to the focus chain, its deepest node
     // first and then each ancestor, until one handles them; true when one did.
     bool ProcessActions(const NuvUIActionList& actions);
-    // The UI manager's sync pass (also for code that needs changes applied now).
+    // "onwindowopened" of a current window that opened since the last call,
+    // then the UI manager's sync pass (also for code that needs changes
+    // applied now).
     void LateUpdate();
     // The UI camera becomes the render interface's camera; every root's draw
     // list is drawn.
@@ -229,6 +234,8 @@ private:
     static constexpr int kMaxChainedSwitches = 16;
     bool m_switchingCurrent = false;
     PendingSwitch m_pendingCurrent;
+    // Made current since the last late update; its "onwindowopened" is due.
+    QirWindow* m_openedWindow = nullptr;
     QirWindow* m_foregroundWindow = nullptr;
     QirWindow* m_notificationWindow = nullptr;
     QirWindow* m_backgroundWindow = nullptr;

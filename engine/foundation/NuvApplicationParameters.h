@@ -3,6 +3,8 @@
 // rectangles, names and build data, folder paths, frame intervals. One per
 // process; the constructor publishes it and the destructor withdraws it.
 
+#include <cstdint>
+
 #include "NuvMath.h"
 #include "NuvString.h"
 
@@ -30,7 +32,8 @@ public:
     NuvString m_shortCode;
     NuvString m_buildDate;
     NuvString m_buildTime;
-    NuvString m_buildText;
+    NuvString m_buildText;      // "yymmddhh", written by NuvCore::SetBuildInfo
+    int64_t m_buildNumber = 0;  // yymmddhhmm as a number, written with the text
     NuvString m_logFilePath;
     int m_logFlags = 0;  // bit 0: log file
     int m_globalResourceSetSize = 1024;

@@ -151,7 +151,10 @@ void NuvCore::SetBuildInfo() {
                      params ? params->m_buildTime.c_str() : nullptr, text, value);
     BuildText() = text;
     s_buildNumber = value;
-    if (params) params->m_buildText = text;
+    if (params) {
+        params->m_buildText = text;
+        params->m_buildNumber = value;
+    }
 }
 
 int64_t NuvCore::GetBuildNumber() {

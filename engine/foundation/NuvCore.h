@@ -24,8 +24,8 @@ public:
     static void Shutdown();
 
     // Derives the build number text and value from the global parameters'
-    // build date and time; the text goes back to the parameters
-    // (m_buildText), the value is kept here.
+    // build date and time; both go back to the parameters (m_buildText,
+    // m_buildNumber) and are kept here too.
     static void SetBuildInfo();
 
     // The derivation itself. date: "Mmm d yyyy" ("Jun 16 2015"); time:

@@ -59,8 +59,8 @@ int ZOV2AnalyticsEventTracker::LeadingTeam(int64_t team0Score, int64_t team1Scor
     const int64_t total = team0Score + team1Score;
     if (total <= 0) return 2;
     const double share = double(team0Score) / double(total);
-    if (share > 0.6f) return 0;
-    if (share < 0.4f) return 1;
+    if (share > 0.6) return 0;
+    if (share < 0.4) return 1;
     return 2;
 }
 

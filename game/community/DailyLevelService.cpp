@@ -225,8 +225,9 @@ void DailyLevelService::DeclareProfileValues() {
     store->RegisterInt("daily_service_seed", 0, 4);
     store->RegisterInt("daily_service_expiry_seconds", 0, 4);
     store->RegisterInt("daily_service_reward", 0, 4);
-    // The level id is kept as the backend's text.
-    store->RegisterString("daily_service_id", NuvString(), 4);
+    // The level id is stored as a number and handled as text (the backend's
+    // form); a save that holds it as text reads as the same number.
+    store->RegisterInt("daily_service_id", 0, 4);
     store->RegisterString("daily_service_date_string", NuvString(), 4);
     store->RegisterInt("daily_service_last_participation_id", -1, 4);
     store->RegisterInt("daily_service_last_reward_claimed_id", -1, 4);

@@ -6,7 +6,7 @@
 #include "QirGameCenter.h"
 #include "QirGameCenterAchievements.h"
 #include "QirGameCenterLeaderboards.h"
-#include "QirLinuxReachability.h"
+#include "QirReachabilityObserver.h"
 
 namespace {
 QirGameCenter* Bridge() {
@@ -23,10 +23,9 @@ InGameServices::~InGameServices() {
     if (IQirInGameServices::Get() == this) IQirInGameServices::Set(nullptr);
 }
 
+// The application's shared observer: what every other online feature asks.
 bool InGameServices::IsNetworkReachable() {
-    const uint32_t flags =
-        QirLinuxReachability::ReadMachineFlags("/proc/net/route", "/proc/net/ipv6_route", "/etc/resolv.conf");
-    return (flags & QirLinuxReachability::kReachable) != 0;
+    return QirIsNetworkReachable();
 }
 
 bool InGameServices::HasGameCenter() {

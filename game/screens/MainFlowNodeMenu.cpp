@@ -72,12 +72,17 @@ void MainFlowNode::EnterMainMenu(int oldState) {
     } else {
         if (m_services.windows) m_services.windows->LateUpdate();
         OpenWindow("MainMenu", false, 1);
-        // The store button's notice: shown exactly while some unicorn part
-        // can be bought now.
+        // The menu is hidden until it has opened: its "onwindowopened" script
+        // shows it (scripts/zov_common.lua).
         QirWindow* menu = QirWindowSystem::FindWindow("RootMenuWindow/MainMenu");
-        if (NuvUINode* root = menu ? menu->GetRootNode() : nullptr)
+        if (NuvUINode* root = menu ? menu->GetRootNode() : nullptr) {
+            root->SetEnabled(false);
+            root->SetVisible(false);
+            // The store button's notice: shown exactly while some unicorn part
+            // can be bought now.
             if (NuvUINode* notice = root->GetChildByContext(NuvString("btn_store/main_icon_notification")))
                 notice->SetVisible(m_services.profile && m_services.profile->CanBuyAnyUnicornPart());
+        }
         // A game quit from the pause menu leaves its pause flag: the menu's
         // world runs again.
         SetFlags(0, kFrameworkFlags);

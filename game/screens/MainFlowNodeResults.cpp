@@ -14,6 +14,8 @@
 #include "QirDaxonAnimationComponent.h"
 #include "QirEventsManager.h"
 #include "QirHUDUpdater.h"
+#include "QirWindow.h"
+#include "QirWindowSystem.h"
 #include "ResultsWishScreen.h"
 #include "ScoreTracker.h"
 #include "ScreenNodes.h"
@@ -27,6 +29,13 @@ void MainFlowNode::EnterWishResults() {
         if (w == 4) reporting->SubmitScore(GameReporting::BOARD_FOUR_WISHES, GetTotalScore(4));
     }
     OpenWindow("ResultsWish", false, 1);
+    // Hidden until it has opened: its "onwindowopened" script shows it
+    // (scripts/zov_common.lua).
+    QirWindow* results = QirWindowSystem::FindWindow("RootMenuWindow/ResultsWish");
+    if (NuvUINode* root = results ? results->GetRootNode() : nullptr) {
+        root->SetVisible(false);
+        root->SetEnabled(false);
+    }
     if (m_resultsWish) m_resultsWish->Update(0.0f);
     if (GameProfile* profile = m_services.profile) {
         profile->AddCurrency(m_coinsThisWish);

@@ -45,5 +45,5 @@ private:
     std::vector<b2Fixture*> m_fixtures;
     bool m_attracting = false;
     float m_speed = kStartSpeed;
-    [[maybe_unused]] float m_radius;
+    float m_radius;  // the sensors' radius as given; GetRadius reads it
 };

@@ -102,10 +102,16 @@ TEST_F(AnalyticsTrackerTest, TeamChangesFollowTheLeaderRule) {
         EXPECT_EQ(events[0].name, c.event) << what;
         EXPECT_EQ(events[0].value, c.value) << what;
     }
-    // The share is strictly above 60 % or below 40 %.
-    EXPECT_EQ(ZOV2AnalyticsEventTracker::LeadingTeam(600, 400), 2);
-    EXPECT_EQ(ZOV2AnalyticsEventTracker::LeadingTeam(601, 399), 0);
-    EXPECT_EQ(ZOV2AnalyticsEventTracker::LeadingTeam(0, 1), 1);
+    // The share is strictly above 60 % or below 40 %: exactly 60 % or 40 % is no clear leader.
+    struct Share {
+        int64_t team0, team1;
+        int leader;
+    };
+    const Share shares[] = {{600, 400, 2}, {601, 399, 0}, {400, 600, 2}, {399, 601, 1},
+                            {2, 3, 2},     {0, 1, 1},     {0, 0, 2}};
+    for (const Share& c : shares)
+        EXPECT_EQ(ZOV2AnalyticsEventTracker::LeadingTeam(c.team0, c.team1), c.leader)
+            << c.team0 << " to " << c.team1;
 }
 
 TEST_F(AnalyticsTrackerTest, LoadIsLoggedOnceAtTheFirstMainMenu) {

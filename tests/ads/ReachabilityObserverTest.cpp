@@ -1,9 +1,10 @@
 // The shared reachability observer: false without an observer, the first
 // status at creation, a hub event for each status, and the same machine state
-// as the online client's network state.
+// as the online client's network state and the in-game scripts' answer.
 
 #include <gtest/gtest.h>
 
+#include "InGameServices.h"
 #include "QirEventsManager.h"
 #include "QirLinuxReachability.h"
 #include "QirReachabilityObserver.h"
@@ -75,3 +76,29 @@ TEST_F(ReachabilityObserverTest, OnlineNetworkStateReadsTheSameSource) {
 }
 
 }  // namespace
+
+// The in-game scripts (IGIsGameCenterAuthenticated) ask the shared observer,
+// not the machine's routes: no observer, or an observer that saw no network,
+// is no network whatever the machine says.
+TEST_F(ReachabilityObserverTest, InGameScriptsAskTheSharedObserver) {
+    InGameServices services(nullptr);
+    struct Case {
+        const char* name;
+        bool observer;
+        uint32_t flags;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"no observer", false, QirLinuxReachability::kReachable, false},
+        {"observer, reachable", true, QirLinuxReachability::kReachable, true},
+        {"observer, no route", true, 0, false},
+        {"observer, connection required", true,
+         QirLinuxReachability::kReachable | QirLinuxReachability::kConnectionRequired, false},
+    };
+    for (const Case& c : cases) {
+        QirReleaseReachabilityObserver();
+        QirLinuxReachability::OverrideMachineFlags(c.flags);
+        if (c.observer) QirCreateReachabilityObserver(&hub);
+        EXPECT_EQ(services.IsNetworkReachable(), c.reachable) << c.name;
+    }
+}

@@ -13,6 +13,7 @@
 #include "DailyLevelService.h"
 #include "NuvAnalyticsSink.h"
 #include "NuvDigest.h"
+#include "QirLinuxKeyValueFile.h"
 #include "QirMicroGoalsManager.h"
 #include "QirWorldDefinition.h"
 #include "ZOV2AnalyticsEventTracker.h"
@@ -191,6 +192,25 @@ TEST_F(DailyLevelTest, PostsAreSignedForThePlayersTeamAndKeepTheBestTwentyScores
     Profile().SetTeam(GameProfile::TEAM_NONE);
     m_hub->RunCommunityScore.Fire(999);
     EXPECT_EQ(Services().GetDailyLevelService()->GetScores().front().score, 120);
+}
+
+// The level id is saved as a number; a save that holds it as text (an older
+// build's) reads as the same level.
+TEST_F(DailyLevelTest, TheLevelIdIsSavedAsANumberAndTextSavesStillRead) {
+    ASSERT_TRUE(Answer(Day("301", 10, 20)));
+    Restart();
+    int kind = -1;
+    ASSERT_TRUE(m_store->GetStorage()->FindStoredKind("daily_service_id", kind));
+    EXPECT_EQ(kind, QirLinuxStoredValue::KIND_INTEGER);
+    EXPECT_STREQ(Daily().GetId().c_str(), "301");
+
+    m_store->GetStorage()->SetString("daily_service_id", "215");
+    m_store->GetStorage()->Synchronise();
+    Start();
+    EXPECT_STREQ(Daily().GetId().c_str(), "215");
+    Daily().SetViewed(true);
+    ASSERT_TRUE(Answer(Day("215", 1, 2)));
+    EXPECT_TRUE(Daily().IsViewed()) << "the same level as the one saved";
 }
 
 TEST_F(DailyLevelTest, WinnersLeadersAndThePendingReward) {

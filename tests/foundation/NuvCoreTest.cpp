@@ -109,6 +109,7 @@ TEST_F(NuvCoreStart, StartsWritesAndShutsDownTwice) {
         ASSERT_EQ(NuvCore::Initialise(0, 0), 1);
         EXPECT_TRUE(NuvCore::IsInitialised());
         EXPECT_STREQ(params.m_buildText.c_str(), "15061616");
+        EXPECT_EQ(params.m_buildNumber, 1506161616LL);
         EXPECT_EQ(NuvCore::GetBuildNumber(), 1506161616LL);
         EXPECT_TRUE(NuvFileSystem::IsAsyncReadRunning());
         EXPECT_TRUE(Mounted("fs"));

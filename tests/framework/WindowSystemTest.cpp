@@ -3,6 +3,8 @@
 #include "WindowSystemTestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "GryCamera.h"
 #include "NuvAny.h"
@@ -12,6 +14,7 @@
 #include "NuvUITextInterface.h"
 #include "QirApplication.h"
 #include "QirEventsManager.h"
+#include "QirGameSetup.h"
 #include "QirMenuLua.h"
 #include "QirProfileStore.h"
 #include "QirUILuaEventHandler.h"
@@ -170,6 +173,77 @@ TEST_F(WindowSystemTest, TransitionHandlersDecideWhatStaysShown) {
         EXPECT_EQ(Shown(a), c.oldShown) << c.transition << c.offResult << c.onResult;
         EXPECT_EQ(Shown(b), c.newShown) << c.transition << c.offResult << c.onResult;
     }
+}
+
+// A window made current has opened at the next late update: its
+// "onwindowopened" runs there once, after the code that opened it; a window
+// replaced before then gets none. The shipped handler shows a root the game
+// hid as it opened, pressable only with nothing in front of it.
+TEST_F(WindowSystemTest, AnOpenedWindowIsShownByItsScriptAtTheNextLateUpdate) {
+    std::ifstream file(zovtest::SourcePath("data/scripts/zov_common.lua"));
+    std::stringstream common;
+    common << file.rdbuf();
+    Run(common.str());
+    Run("function Opened(n, v) Trace('opened ' .. n.name) ZovShowOpenedWindow(n, v) end");
+    QirWindow* a = AddMenuWindow("A", {{"onwindowopened", "Opened"}});
+    QirWindow* b = AddMenuWindow("B", {{"onwindowopened", "Opened"}});
+    AddWindow("RootForegroundMenuWindow", "F1", Node("F1"));
+    ASSERT_TRUE(a && b);
+    const auto hide = [](QirWindow* window) {
+        window->GetRootNode()->SetEnabled(false);
+        window->GetRootNode()->SetVisible(false);
+    };
+
+    ui->SetCurrentWindow(a, 1);
+    EXPECT_TRUE(TakeTraces().empty()) << "not while it opens";
+    hide(a);
+    ui->LateUpdate();
+    EXPECT_EQ(TakeTraces(), (Traced{"opened A"}));
+    EXPECT_TRUE(Shown(a));
+    ui->LateUpdate();
+    EXPECT_TRUE(TakeTraces().empty()) << "once";
+
+    // Replaced before the late update: only the window current then.
+    ui->SetCurrentWindow(b, 1);
+    ui->SetCurrentWindow(a, 1);
+    hide(a);
+    ui->LateUpdate();
+    EXPECT_EQ(TakeTraces(), (Traced{"opened A"}));
+
+    // Asked for again while current: opened again.
+    ui->SetCurrentWindow(a, 1);
+    hide(a);
+    ui->LateUpdate();
+    EXPECT_EQ(TakeTraces(), (Traced{"opened A"}));
+    EXPECT_TRUE(Shown(a));
+
+    // A popup in front: shown, and pressable again once the popup closes.
+    ui->SetCurrentWindow(b, 1);
+    hide(b);
+    Run("UISetCurrentForegroundWindow('F1')");
+    ui->LateUpdate();
+    EXPECT_EQ(TakeTraces(), (Traced{"opened B"}));
+    EXPECT_TRUE(b->GetRootNode()->IsVisible());
+    EXPECT_FALSE(b->GetRootNode()->IsEnabled());
+    Run("UIClearForegroundWindow()");
+    EXPECT_TRUE(Shown(b));
+}
+
+// The game's set-up ends with the window system's late update: the windows
+// its init phase loaded stand in their root windows before the first frame.
+TEST_F(WindowSystemTest, TheGameSetUpJoinsLoadedWindowsToTheirRoots) {
+    std::ofstream(m_dir.path() + "/late.xml") << Node("Late");
+    NuvResourceBase* resource =
+        NuvResourceFactory::Get()
+            ->FindInstancer("QirWindowResource")
+            ->Instance(0, 0, "name=RootMenuWindow/Late|path=fs:late.xml|root_window=RootMenuWindow");
+    ASSERT_NE(resource, nullptr);
+    resource->AddReference();
+    NuvUINode* root = static_cast<QirWindowResource*>(resource)->GetWindow()->GetRootNode();
+    EXPECT_EQ(root->GetParent(), nullptr) << "loaded, not yet joined";
+    QirGameSetup setup(nullptr, nullptr, nullptr, nullptr);
+    setup.RegisterFlow(-1);
+    EXPECT_EQ(root->GetParent(), Root("RootMenuWindow"));
 }
 
 TEST_F(WindowSystemTest, ForegroundQueueOpensWindowsThenCompletes) {

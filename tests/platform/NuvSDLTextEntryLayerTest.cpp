@@ -147,9 +147,13 @@ TEST_F(SDLTextEntry, ViewControllerHandsTypedTextToTheLayer) {
     NuvViewController controller;
     EXPECT_TRUE(controller.HandleInputEvent(Text(SDL_TEXTINPUT, "Ada")));
     EXPECT_STREQ(field->GetText().c_str(), "Ada");
-    // The view frame is reported with the short side as its width.
+    // The view frame is the window's own width and height, whichever is longer.
     float w = 0.0f, h = 0.0f;
     layer->GetViewFrameSize(w, h);
-    EXPECT_FLOAT_EQ(w, 640.0f);
-    EXPECT_FLOAT_EQ(h, 1136.0f);
+    EXPECT_FLOAT_EQ(w, 1136.0f);
+    EXPECT_FLOAT_EQ(h, 640.0f);
+    layer->SetViewSize(600.0f, 900.0f, 1.0f);
+    layer->GetViewFrameSize(w, h);
+    EXPECT_FLOAT_EQ(w, 600.0f);
+    EXPECT_FLOAT_EQ(h, 900.0f);
 }

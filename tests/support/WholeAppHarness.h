@@ -248,12 +248,11 @@ public:
         TapAt(at.x, at.y);
         return true;
     }
-    // Whether the named node of the current window stands where it stood at
-    // the last look (looked at once a frame, as a step's ready is): a window
-    // still sliding in moves its buttons from under a tap.
-    // The node stands where it stood on the frame before: a place seen
-    // frames (or a run) ago says nothing, as a window that comes back shows
-    // at rest for a frame before its way in moves it.
+    // Whether the named node of the current window stands where it stood on
+    // the frame before (a window still sliding in moves its buttons from
+    // under a tap). A place seen frames (or a run) ago says nothing, as a
+    // window that comes back shows at rest for a frame before its way in
+    // moves it; a second look in the same frame gives the first one's answer.
     static bool Still(const char* name) {
         struct Seen {
             NuvVector3 at;

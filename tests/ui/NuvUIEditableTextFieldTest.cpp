@@ -218,7 +218,7 @@ TEST_F(EditableField, BoxAtItsFixedPlace) {
     field->SetText("abc");
     field->StartEditingText();
     const NuvTextEntryField* box = Box();
-    // Centre (0.5 H, 0.3 W); eighteen W of 32-point text at 0.6 em, 1.25 em high.
+    // Centre (0.5 W, 0.3 H); eighteen W of 32-point text at 0.6 em, 1.25 em high.
     const NuvTextEntryRect& frame = box->GetFrame();
     EXPECT_FLOAT_EQ(frame.width, 18 * 32 * 0.6f);
     EXPECT_FLOAT_EQ(frame.height, 40.0f);
@@ -244,12 +244,24 @@ TEST_F(EditableField, BoxAtItsFixedPlace) {
     Box()->Return();
     EXPECT_STREQ(field->GetText().c_str(), "ddd");
 
-    // A narrow view: never wider than 0.8 of the frame's height.
-    layer.frameWidth = 300.0f;
-    layer.frameHeight = 400.0f;
+    // A narrow view: never wider than 0.8 of the view's width.
+    layer.frameWidth = 400.0f;
+    layer.frameHeight = 300.0f;
     field->StartEditingText();
     EXPECT_FLOAT_EQ(Box()->GetFrame().width, 320.0f);
     EXPECT_FLOAT_EQ(Box()->GetFrame().x, 40.0f);
+    EXPECT_FLOAT_EQ(Box()->GetFrame().y + Box()->GetFrame().height / 2, 90.0f);
+    field->StopEditingText();
+
+    // A window taller than wide: the blocker still covers all of it, the box
+    // sits across its width.
+    layer.frameWidth = 600.0f;
+    layer.frameHeight = 900.0f;
+    field->StartEditingText();
+    EXPECT_TRUE(layer.CatchesPoint(590.0f, 890.0f));
+    EXPECT_FLOAT_EQ(Box()->GetFrame().width, 18 * 32 * 0.6f);
+    EXPECT_FLOAT_EQ(Box()->GetFrame().x + Box()->GetFrame().width / 2, 300.0f);
+    EXPECT_FLOAT_EQ(Box()->GetFrame().y + Box()->GetFrame().height / 2, 270.0f);
     field->StopEditingText();
 
     // Without the blocker: none at the next start.

@@ -7,7 +7,7 @@
 namespace uitest {
 
 // Installed while it lives. Its view is a landscape screen of 1136 x 640
-// points, reported the platform's way (the short side as the width).
+// points.
 class FakeTextEntryLayer : public NuvTextEntryLayer {
 public:
     explicit FakeTextEntryLayer(float contentScale = 2.0f) : contentScale(contentScale) { Install(this); }
@@ -19,8 +19,8 @@ public:
     }
     float GetContentScale() const override { return contentScale; }
 
-    float frameWidth = 640.0f;
-    float frameHeight = 1136.0f;
+    float frameWidth = 1136.0f;
+    float frameHeight = 640.0f;
     float contentScale;
     int keyboardsShown = 0;
 

@@ -16,7 +16,7 @@ namespace {
 constexpr float kBlockerAlpha = 0.6f;
 constexpr float kBlockerAlphaInPlace = 0.0f;
 constexpr float kBoxAlpha = 0.35f;
-// The box is never wider than this share of the view frame's height.
+// The box is never wider than this share of the view frame's width.
 constexpr float kMaxBoxWidthShare = 0.8f;
 }  // namespace
 
@@ -35,9 +35,9 @@ void NuvUIEditableTextFieldImp::StartEditing() {
     layer->GetViewFrameSize(viewWidth, viewHeight);
 
     if (m_backgroundBlockerEnabled) {
-        // The frame's sides exchanged: the view's contents lie across it.
+        // Over the whole view: the window's frame is in the contents' own axes.
         const float alpha = m_node->GetEditInPlace() ? kBlockerAlphaInPlace : kBlockerAlpha;
-        m_blocker = layer->CreateBlocker({0.0f, 0.0f, viewHeight, viewWidth}, {0.0f, 0.0f, 0.0f, alpha});
+        m_blocker = layer->CreateBlocker({0.0f, 0.0f, viewWidth, viewHeight}, {0.0f, 0.0f, 0.0f, alpha});
         m_blocker->AddToView();
     }
 
@@ -81,9 +81,10 @@ void NuvUIEditableTextFieldImp::PlaceTextField(float viewWidth, float viewHeight
         m_textField->SetHidden(true);
         return;
     }
-    const float centreX = 0.5f * viewHeight, centreY = 0.3f * viewWidth;
+    // Half-way across the view and three tenths down it.
+    const float centreX = 0.5f * viewWidth, centreY = 0.3f * viewHeight;
     NuvVector2 size = layer->MeasureText(kSizingText, kFontName, kFontSize);
-    if (size.x > kMaxBoxWidthShare * viewHeight) size.x = kMaxBoxWidthShare * viewHeight;
+    if (size.x > kMaxBoxWidthShare * viewWidth) size.x = kMaxBoxWidthShare * viewWidth;
     m_textField->SetFrame({centreX - size.x / 2.0f, centreY - size.y / 2.0f, size.x, size.y});
 }
 
