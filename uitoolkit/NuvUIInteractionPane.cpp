@@ -28,7 +28,11 @@ bool NuvUIInteractionPane::ProcessTouch(const NuvUITouchEvent& touch) {
     if (touch.m_type == NuvUITouchEvent::ENDED) {
         m_tracking = false;
     } else if (touch.m_type == NuvUITouchEvent::MOVED) {
-        Pan(float(touch.m_current[0] - touch.m_previous[0]), float(touch.m_current[1] - touch.m_previous[1]));
+        // The children move in the pane's units: the finger's pixels are
+        // turned into them, so the content stays under the finger.
+        const NuvVector3 moved = PixelsToLocal(float(touch.m_current[0] - touch.m_previous[0]),
+                                               float(touch.m_current[1] - touch.m_previous[1]));
+        Pan(moved.x, moved.y);
     }
     return NuvUINode::ProcessTouch(touch);
 }

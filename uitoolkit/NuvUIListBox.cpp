@@ -688,9 +688,12 @@ bool NuvUIListBox::ProcessTouch(const NuvUITouchEvent& touch) {
     }
     switch (touch.m_type) {
         case NuvUITouchEvent::MOVED: {
+            // The finger's pixels in the list's units, so the rows stay under
+            // the finger at any interface scale.
+            const NuvVector3 moved = PixelsToLocal(float(touch.m_current[0] - touch.m_previous[0]),
+                                                   float(touch.m_current[1] - touch.m_previous[1]));
             const float length = GetListLength();
-            float d =
-                length != 0.0f ? (float)(touch.m_current[axis] - touch.m_previous[axis]) / length : 0.0f;
+            float d = length != 0.0f ? (axis == 0 ? moved.x : moved.y) / length : 0.0f;
             float x = m_slidingOffset - d;
             if (!m_wrapLayout && (x < 0.0f || x > GetSlidingWindowMaxOffset())) {
                 // Beyond an end the list follows the finger half as far.

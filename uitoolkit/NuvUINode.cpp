@@ -515,6 +515,21 @@ const NuvMatrix4& NuvUINode::GetWorldTransform() {
     return *m_worldMatrix;
 }
 
+NuvVector3 NuvUINode::PixelsToLocal(float dx, float dy) {
+    const NuvMatrix4& world = GetWorldTransform();
+    NuvVector3 origin, alongX, alongY;
+    NuvMatrix4::TransformPoint(origin, world, NuvVector3{0.0f, 0.0f, 0.0f});
+    NuvMatrix4::TransformPoint(alongX, world, NuvVector3{1.0f, 0.0f, 0.0f});
+    NuvMatrix4::TransformPoint(alongY, world, NuvVector3{0.0f, 1.0f, 0.0f});
+    auto perUnit = [&](const NuvVector3& to) {
+        const float x = to.x - origin.x;
+        const float y = to.y - origin.y;
+        const float length = std::sqrt(x * x + y * y);
+        return length > 0.0f && std::isfinite(length) ? length : 1.0f;
+    };
+    return NuvVector3{dx / perUnit(alongX), dy / perUnit(alongY), 0.0f};
+}
+
 void NuvUINode::AgeWorldMatrix() {
     if (!m_worldMatrix) return;
     if (++m_matrixAge >= 3) {

@@ -103,6 +103,10 @@ public:
     virtual bool ProcessTouch(const NuvUITouchEvent& touch);
     // The world matrix (computed on demand while attached), else the identity.
     virtual const NuvMatrix4& GetWorldTransform();
+    // A finger's motion in screen pixels as the same motion in this node's
+    // local units (through the scales of its world matrix); an axis that the
+    // matrix collapses keeps its pixels.
+    NuvVector3 PixelsToLocal(float dx, float dy);
     // Copies the attributes of other; no parent, children, manager or pending updates.
     virtual void CopyFrom(const NuvUINode& other);
     virtual void UpdateWorldTransform();

@@ -10,11 +10,15 @@ const char* const QirFontResourceInstancer::kSpec =
     "resource|auto_delete,Boolean,whether this resource deletes itself when refcount=0";
 
 namespace {
-// The loader's pending fonts take the application's reference factors.
-void ScalePendingFont(NuvFontResource* resource, float x, float y) {
+// The loader's pending fonts would take the application's reference factors
+// (768 / the console resolution's height), which suit a font drawn for each
+// resolution. Every font of the bundle is one file drawn for the 768-unit
+// interface, so it takes scale 1 at every resolution: a text is as wide in
+// interface units on a framebuffer taller than 768 pixels as on any other.
+void ScalePendingFont(NuvFontResource* resource, float, float) {
     // A font whose set went away before this flush is no longer there.
     if (!NuvResourceIsLive(resource)) return;
-    if (NuvFont* font = resource->GetFont()) font->SetScale(x, y, 1.0f);
+    if (NuvFont* font = resource->GetFont()) font->SetScale(1.0f, 1.0f, 1.0f);
 }
 }  // namespace
 

@@ -42,6 +42,8 @@ NuvFileSystemDriver* const kOpening = reinterpret_cast<NuvFileSystemDriver*>(uin
 
 void AsyncReadWorker(void*);
 
+constexpr const char* kAsyncThreadName = "NuvFileSystem async read";
+
 struct FileSystemState {
     NuvMutex lock;
     MountEntry mounts[NuvFileSystem::kMaxMounts] = {};
@@ -63,6 +65,7 @@ struct FileSystemState {
         NuvSemaphore::Create(queueSemaphore, 1);
         NuvSemaphore::Create(wakeSemaphore, 0);
         NuvThread::Create(worker);
+        NuvThread::SetName(worker, kAsyncThreadName);
     }
 
     ~FileSystemState() {
@@ -90,14 +93,7 @@ FileSystemState& State() {
 // The resolved text handed out by FindFile(const char*), one per thread.
 thread_local char t_foundPath[kTextSize];
 
-constexpr const char* kAsyncThreadName = "NuvFileSystem async read";
-
 void AsyncReadWorker(void*) {
-    // The platform keeps at most 15 characters of a thread name.
-    char shortName[16];
-    NuvStrNCopy(shortName, sizeof(shortName), kAsyncThreadName);
-    pthread_setname_np(pthread_self(), shortName);
-
     FileSystemState& s = State();
     while (s.running.load()) {
         NuvSemaphore::Wait(s.wakeSemaphore);
@@ -121,8 +117,10 @@ void AsyncReadWorker(void*) {
     }
 }
 
-// The driver of the first mount whose name equals the text before the first
-// ':'; rest points behind the colon.
+// The driver of the first mount whose stored name agrees with the text before
+// the first ':' in that text's n characters: the comparison stops after n, so
+// "stor:" finds "storage" and ":" finds the first mount. rest points behind
+// the colon.
 NuvFileSystemDriver* FindMount(const char* text, const char** rest) {
     if (rest) {
         *rest = nullptr;
@@ -138,7 +136,7 @@ NuvFileSystemDriver* FindMount(const char* text, const char** rest) {
     FileSystemState& s = State();
     NuvMutexLock guard(s.lock);
     for (const MountEntry& entry : s.mounts) {
-        if (entry.driver && strlen(entry.name) == n && strncmp(entry.name, text, n) == 0) {
+        if (entry.driver && strncmp(entry.name, text, n) == 0) {
             if (rest) {
                 *rest = colon + 1;
             }

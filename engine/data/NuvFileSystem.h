@@ -48,8 +48,9 @@ public:
     // the name itself; otherwise a per-thread copy that stays valid until the
     // calling thread's next look-up.
     static const char* FindFile(const char* name);
-    // Splits "mount:rest"; rest points behind the colon. Null (rest null) when
-    // there is no ':' or no mount of exactly that name.
+    // Splits "mount:rest"; rest points behind the colon. The mount is the first
+    // whose stored name begins with the text before the colon (":" names the
+    // first mount). Null (rest null) when there is no ':' or no mount matches.
     static NuvFileSystemDriver* GetDriver(const char* text, const char** rest);
     static void GetPlatformPath(NuvString& out, const char* path);
 

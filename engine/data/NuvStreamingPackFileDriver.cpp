@@ -69,6 +69,9 @@ size_t CentralHeaderLength(const unsigned char* p) {
     return kCentralHeaderSize + Le16(p + 28) + Le16(p + 30) + Le16(p + 32);
 }
 
+constexpr const char* kReadThreadName = "Streaming Read Thread";
+constexpr const char* kDecompressThreadName = "Streaming Decompress Thread";
+
 bool IsSupportedMethod(uint16_t method) {
     return method == 0 || method == Z_DEFLATED;
 }
@@ -657,6 +660,8 @@ void* NuvStreamingPackFileDriver::Open(const char* path, const char* mode) {
         }
         NuvThread::Create(s->readThread);
         NuvThread::Create(s->decompressThread);
+        NuvThread::SetName(s->readThread, kReadThreadName);
+        NuvThread::SetName(s->decompressThread, kDecompressThreadName);
         NuvThread::Start(s->readThread, &NuvPackEntryStream::ReadThreadMain, s);
         NuvThread::Start(s->decompressThread, &NuvPackEntryStream::DecompressThreadMain, s);
         NuvThread::SetPriority(s->readThread, 25);

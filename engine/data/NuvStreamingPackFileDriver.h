@@ -1,9 +1,10 @@
 // Read-only driver over one ZIP archive (the common pack). Entries are stored
 // or raw-deflated and stream through output buffers of at most 64 KiB that
 // Read copies from:
-// - an entry above kInlineLimit bytes gets its own read thread (archive ->
-//   two 64 KiB input buffers) and decompression thread (input -> two 64 KiB
-//   output buffers), so that reading, inflating and the caller overlap;
+// - an entry above kInlineLimit bytes gets its own read thread ("Streaming
+//   Read Thread": archive -> two 64 KiB input buffers) and decompression
+//   thread ("Streaming Decompress Thread": input -> two 64 KiB output
+//   buffers), so that reading, inflating and the caller overlap;
 // - a smaller entry is read and inflated inside Read, on the caller's thread,
 //   through one input and one output buffer sized to it: no thread start and
 //   no hand-over between threads.

@@ -146,15 +146,14 @@ NuvNamedValue* NuvNamedValueList::GetAt(int index) {
 void NuvNamedValueList::ToString(NuvString& out, const NuvString& separator) const {
     out.clear();
     bool first = true;
-    NuvString text;
     for (const NuvNamedValue& entry : m_Values) {
         if (!entry.GetName()) continue;
         if (!first) out.append(separator);
         first = false;
         out.append(entry.GetName());
         out.append("=");
-        text.clear();
-        if (entry.GetStringInto(text)) out.append(text);
+        // Only text values are written; a number or a flag leaves "name=".
+        if (const char* text = entry.GetText()) out.append(text);
     }
 }
 

@@ -14,6 +14,8 @@ struct NuvThreadRecord {
     // Platform thread created and not yet joined.
     bool m_Joinable = false;
     size_t m_StackSize = NuvThread::kDefaultStackSize;
+    // The platform keeps at most 15 characters of a thread name.
+    char m_Name[16] = {};
 };
 
 namespace {
@@ -86,6 +88,7 @@ bool NuvThread::Start(NuvThread& thread, NuvThreadFunction entry, void* argument
         return false;
     }
     record->m_Joinable = true;
+    if (record->m_Name[0]) pthread_setname_np(record->m_Thread, record->m_Name);
     if (record->m_Priority != 0) ApplyPriority(record->m_Thread, record->m_Priority);
     return true;
 }
@@ -106,6 +109,14 @@ void NuvThread::SetPriority(NuvThread& thread, int priority) {
 
 void NuvThread::SetStackSize(NuvThread& thread, size_t bytes) {
     if (thread.m_Record) thread.m_Record->m_StackSize = bytes;
+}
+
+void NuvThread::SetName(NuvThread& thread, const char* name) {
+    NuvThreadRecord* record = thread.m_Record;
+    if (!record) return;
+    size_t n = 0;
+    for (; name && name[n] && n + 1 < sizeof(record->m_Name); ++n) record->m_Name[n] = name[n];
+    record->m_Name[n] = '\0';
 }
 
 int32_t NuvThread::GetState(const NuvThread& thread) {

@@ -3,6 +3,7 @@
 //
 //     NuvThread worker;
 //     NuvThread::Create(worker);
+//     NuvThread::SetName(worker, "Loader");    // optional
 //     NuvThread::Start(worker, &Entry, arg);   // Entry(void* arg)
 //     ...
 //     NuvThread::Join(worker);
@@ -54,6 +55,9 @@ public:
     // Stack size of threads started afterwards (default 64 KiB); values below
     // the platform's minimum are raised to it.
     static void SetStackSize(NuvThread& thread, size_t bytes);
+    // Name given to the platform thread at each later start (debuggers,
+    // top -H); the platform keeps its first 15 characters.
+    static void SetName(NuvThread& thread, const char* name);
 
     // NUVTHREAD_NOT_STARTED, NUVTHREAD_RUNNING or NUVTHREAD_FINISHED.
     static int32_t GetState(const NuvThread& thread);

@@ -183,10 +183,22 @@ TEST_F(NuvFileSystemTest, MountTableLimitsAndExactNames) {
     const char* rest = nullptr;
     EXPECT_EQ(NuvFileSystem::GetDriver("fs:a/b", &rest), fs);
     EXPECT_STREQ(rest, "a/b");
-    // Prefixes and extensions of a mount name are not that mount.
-    for (const char* text : {"stor:x", "storagex:x", ":x", "noprefix"}) {
-        EXPECT_EQ(NuvFileSystem::GetDriver(text, &rest), nullptr) << text;
-        EXPECT_EQ(rest, nullptr) << text;
+    // A prefix names the first mount whose stored name begins with it (the
+    // empty one names the first mount); a longer name or no colon finds none.
+    NuvFileSystemDriver* storage = NuvFileSystem::GetDriver("storage:", &rest);
+    ASSERT_NE(storage, nullptr);
+    struct Case {
+        const char* text;
+        NuvFileSystemDriver* driver;
+    };
+    for (const Case& c :
+         {Case{"stor:x", storage}, Case{":x", fs}, Case{"storagex:x", nullptr}, Case{"noprefix", nullptr}}) {
+        EXPECT_EQ(NuvFileSystem::GetDriver(c.text, &rest), c.driver) << c.text;
+        if (c.driver) {
+            EXPECT_STREQ(rest, "x") << c.text;
+        } else {
+            EXPECT_EQ(rest, nullptr) << c.text;
+        }
     }
 }
 

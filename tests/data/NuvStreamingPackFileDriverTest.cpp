@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <random>
@@ -207,6 +209,44 @@ TEST_F(PackTest, TwoEntriesStreamAtOnceAndCloseMidway) {
         void* c = pack->Open("levels/a/long.txt", "rb");
         pack->Close(c);
     });
+}
+
+// How many of this process's threads carry the name (the platform keeps its
+// first 15 characters).
+int ThreadsNamed(const std::string& name) {
+    const std::string cut = name.substr(0, 15);
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == cut) ++count;
+    }
+    return count;
+}
+
+TEST_F(PackTest, LargeEntriesStreamOnTheirOwnNamedReadAndDecompressThreads) {
+    MakeSample();
+    ASSERT_EQ(Sh(zovtest::ToolPath("zovpack") + " " + src + " " + bundle + "/p.pak"), 0);
+    NuvStreamingPackFileDriver* pack = MountPack("p.pak");
+    const int readers = ThreadsNamed("Streaming Read Thread");
+    const int inflaters = ThreadsNamed("Streaming Decompress Thread");
+    // A 36-byte menu is inflated by its reader; a 300,000-byte text streams
+    // on two threads of its own while it is open.
+    for (auto [i, threads] : {std::pair<size_t, int>{0, 0}, std::pair<size_t, int>{2, 1}}) {
+        const auto& [name, data] = files[i];
+        void* h = pack->Open(name.c_str(), "rb");
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_EQ(ThreadsNamed("Streaming Read Thread"), readers + threads) << name;
+        EXPECT_EQ(ThreadsNamed("Streaming Decompress Thread"), inflaters + threads) << name;
+        std::string read;
+        char buf[5000];
+        for (size_t n; (n = pack->Read(buf, 1, sizeof buf, h)) > 0;) read.append(buf, n);
+        EXPECT_TRUE(read == data) << name;
+        EXPECT_EQ(pack->Error(h), 0) << name;
+        pack->Close(h);
+        EXPECT_EQ(ThreadsNamed("Streaming Read Thread"), readers) << name;
+        EXPECT_EQ(ThreadsNamed("Streaming Decompress Thread"), inflaters) << name;
+    }
 }
 
 TEST_F(PackTest, ArchiveFromAnotherToolWithCommentOpens) {

@@ -156,13 +156,20 @@ TEST_F(NuvNamedValueListTest, CopyTakesNamedEntriesOnly) {
     EXPECT_EQ(source.FindIndex("z"), 0);
 }
 
-TEST_F(NuvNamedValueListTest, ToStringWritesEveryValueAsText) {
+TEST_F(NuvNamedValueListTest, ToStringWritesTextValuesOnly) {
     NuvNamedValueList list(4);
     list.SetValue("k", "v");
     list.SetValue("n", 5);
     NuvString out("stale");
     list.ToString(out, NuvString("|"));
-    EXPECT_STREQ(out.c_str(), "k=v|n=5");
+    EXPECT_STREQ(out.c_str(), "k=v|n=");
+
+    NuvNamedValueList flags(4);
+    flags.SetValue("f", 1.5f);
+    flags.SetValue("b", true);
+    flags.SetValue("s", NuvString("text"));
+    flags.ToString(out, NuvString(", "));
+    EXPECT_STREQ(out.c_str(), "f=, b=, s=text");
 
     NuvNamedValueList empty(4);
     empty.ToString(out, NuvString("|"));

@@ -10,6 +10,8 @@
 #include "../ui/TextTestSupport.h"
 #include "FrameworkResourceFixture.h"
 #include "NuvFontResource.h"
+#include "QirApplication.h"
+#include "QirConsoleSettings.h"
 #include "QirFontResourceInstancer.h"
 #include "QirResourceSetLoader.h"
 
@@ -64,6 +66,39 @@ TEST_F(FontResourceTest, InstancerQueuesFontsAndTheFlushScalesLoadedOnes) {
     EXPECT_FLOAT_EQ(loaded->GetFont()->GetScale().x, 2.0f);
     loaded->RemoveReference();
     unloaded->RemoveReference();
+}
+
+// Every shipped font is drawn once, for the 768-unit interface: a start on a
+// framebuffer taller than 768 pixels (the 2048 x 1536 console resolution) does
+// not halve it.
+TEST_F(FontResourceTest, ATextIsAsWideInInterfaceUnitsAtEveryFramebufferHeight) {
+    std::vector<float> widths;
+    for (int height : {640, 1280}) {
+        SCOPED_TRACE(height);
+        auto* app = new QirApplication();
+        app->m_parameters.m_framebufferWidth = height * 16 / 9;
+        app->m_parameters.m_framebufferHeight = height;
+        app->m_consoleSettings = new QirConsoleSettings(height, "x86_64");
+        app->ComputeScreenMetrics();
+        EXPECT_FLOAT_EQ(app->m_parameters.m_referenceFactorX, height > 768 ? 0.5f : 1.0f);
+        const std::string name = "regular" + std::to_string(height);
+        auto* font = NuvCast<NuvFontResource>(
+            instancer.Instance(0, 0, ("name=" + name + "|path=tmp:regular.fnt|").c_str()));
+        ASSERT_NE(font, nullptr);
+        font->AddReference();
+        ASSERT_NE(font->GetFont(), nullptr);
+        loader.FlushPendingFonts();
+        float width = 0.0f;
+        for (char c : std::string("aced")) width += font->GetFont()->GetAdvance(uint32_t(c), 0);
+        widths.push_back(width);
+        font->RemoveReference();
+        delete app->m_consoleSettings;
+        app->m_consoleSettings = nullptr;
+        delete app;
+    }
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_GT(widths[0], 0.0f);
+    EXPECT_FLOAT_EQ(widths[1], widths[0]);
 }
 
 }  // namespace

@@ -271,7 +271,11 @@ TEST_F(VantryBackendTest, PushTokenIsRegisteredOncePerTokenAndLocalNotifications
         void OnRecord(VantryLocalNotification& record) { received->push_back(record); }
         void OnUserInfo(const NuvNamedValueList& info) {
             NuvString text;
-            info.ToString(text, "|");
+            info.ToString(text, "|");  // text values only; the count is read on its own
+            NuvString count;
+            if (const NuvNamedValue* value = info.GetNamedValue("count")) value->GetStringInto(count);
+            text.append("|count:");
+            text.append(count);
             userInfos->push_back(text);
         }
     } listener{&received, &userInfos};
@@ -299,7 +303,7 @@ TEST_F(VantryBackendTest, PushTokenIsRegisteredOncePerTokenAndLocalNotifications
     EXPECT_EQ(received[0].alertBody, "Your wish is back");
     EXPECT_EQ(received[0].soundName, "chime.caf");
     ASSERT_EQ(userInfos.size(), 1u);
-    EXPECT_EQ(userInfos[0], "identifier=daily|count=2");
+    EXPECT_EQ(userInfos[0], "identifier=daily|count=|count:2");
     NuvPlatformEvents::Get()->OnNotificationUserInfo.RemoveMethod(&listener, &Listener::OnUserInfo);
 }
 

@@ -293,6 +293,17 @@ TEST_F(InputNodesTest, PaneDragsItsChildrenAlongItsAxes) {
     pane->ProcessTouch(move(0, 0, 10, 5));
     EXPECT_FLOAT_EQ(plain->GetPosition().x, 30);
     EXPECT_FLOAT_EQ(plain->GetPosition().y, 35);
+
+    // Under a scaled window the children follow the finger on screen: 10
+    // pixels are 20 of the pane's units at scale 0.5, 12 at 0.8333.
+    for (float scale : {0.5f, 0.8333333f}) {
+        root->SetScale({scale, scale, 1.0f});
+        manager.SyncUpdate();
+        const float before = plain->GetPosition().y;
+        pane->ProcessTouch(move(0, 0, 10, 10));
+        EXPECT_NEAR(plain->GetPosition().y - before, 10.0f / scale, 1e-3f) << scale;
+        EXPECT_FLOAT_EQ(plain->GetPosition().x, 30) << scale;
+    }
 }
 
 }  // namespace

@@ -336,23 +336,32 @@ TEST(ListBoxScrollTest, SelectingAChildOutOfViewScrollsItIn) {
 }
 
 TEST(ListBoxScrollTest, DragMovesTheOffsetAndMeasuresVelocity) {
-    ListScene scene(NewList(L::CELL_SIZE_AUTO_SIZE_FROM_DIMS_AND_COUNT, 0, 4, false), 300,
-                    std::vector<float>(8, 75));
-    L* list = scene.list;
-    list->SetSlidingOffset(0.5f);
-    scene.Frame(1.0f / 60.0f);
+    // A 300-unit list drawn at the window's scale: a 30-pixel drag moves it by
+    // the finger's share of its length on screen.
+    struct Case {
+        float scale, offset, velocity;
+    };
+    for (const Case& c :
+         {Case{1.0f, 0.6f, 6.0f}, Case{0.5f, 0.7f, 12.0f}, Case{1.5f, 0.5f + 0.1f / 1.5f, 4.0f}}) {
+        ListScene scene(NewList(L::CELL_SIZE_AUTO_SIZE_FROM_DIMS_AND_COUNT, 0, 4, false), 300,
+                        std::vector<float>(8, 75));
+        L* list = scene.list;
+        list->SetScale({c.scale, c.scale, 1.0f});
+        list->SetSlidingOffset(0.5f);
+        scene.Frame(1.0f / 60.0f);
 
-    EXPECT_TRUE(list->ProcessTouch(Touch(NuvUITouchEvent::BEGAN, 200, 200)));
-    EXPECT_TRUE(list->IsDragging());
-    EXPECT_TRUE(list->ProcessTouch(Touch(NuvUITouchEvent::MOVED, 200, 170)));
-    EXPECT_NEAR(list->GetSlidingOffset(), 0.6f, 1e-5f);
-    EXPECT_NEAR(list->GetVelocity(), 6.0f, 1e-3f);
-    // The list under a finger does not pass the press on.
-    EXPECT_TRUE(scene.handler.With("touch").empty());
-    list->ProcessTouch(Touch(NuvUITouchEvent::ENDED, 170, 170));
-    EXPECT_FALSE(list->IsDragging());
-    EXPECT_EQ(scene.handler.With("touch").size(), 1u);
-    EXPECT_NEAR(list->GetVelocity(), 6.0f, 1e-3f);  // released in range: it glides
+        EXPECT_TRUE(list->ProcessTouch(Touch(NuvUITouchEvent::BEGAN, 200, 200)));
+        EXPECT_TRUE(list->IsDragging());
+        EXPECT_TRUE(list->ProcessTouch(Touch(NuvUITouchEvent::MOVED, 200, 170)));
+        EXPECT_NEAR(list->GetSlidingOffset(), c.offset, 1e-5f) << c.scale;
+        EXPECT_NEAR(list->GetVelocity(), c.velocity, 1e-3f) << c.scale;
+        // The list under a finger does not pass the press on.
+        EXPECT_TRUE(scene.handler.With("touch").empty());
+        list->ProcessTouch(Touch(NuvUITouchEvent::ENDED, 170, 170));
+        EXPECT_FALSE(list->IsDragging());
+        EXPECT_EQ(scene.handler.With("touch").size(), 1u);
+        EXPECT_NEAR(list->GetVelocity(), c.velocity, 1e-3f) << c.scale;  // released in range: it glides
+    }
 }
 
 TEST(ListBoxScrollTest, DragBeforeAnyFrameHasNoVelocity) {
