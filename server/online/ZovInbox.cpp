@@ -51,10 +51,8 @@ std::string ZovInbox::SponsorBannerData() const {
     return data + "}";
 }
 
-namespace {
-
 // The text parsed as JSON into the tree; false when it is not JSON.
-bool ParseJson(const std::string& json, NuvDataTree& out) {
+bool ZovParseJson(const std::string& json, NuvDataTree& out) {
     NuvStreamMemory stream(json.size() + 1, -1);
     stream.Write(json.data(), json.size());
     stream.Rewind();
@@ -64,6 +62,8 @@ bool ParseJson(const std::string& json, NuvDataTree& out) {
     out.Assign(tree);
     return true;
 }
+
+namespace {
 
 // One object, whole: its brackets close in order and nothing follows the
 // last one (the parser itself takes a cut file for what it read of it).
@@ -136,7 +136,7 @@ std::vector<ZovInbox::OperatorMessage> ZovInbox::LoadOperatorMessages(const std:
         std::string json = text.str();
         const size_t open = json.find_first_not_of(" \t\r\n");
         NuvDataTree data;
-        if (!in || !IsWholeObject(json) || !ParseJson(json, data)) {
+        if (!in || !IsWholeObject(json) || !ZovParseJson(json, data)) {
             skip("not a JSON object");
             continue;
         }

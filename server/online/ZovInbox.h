@@ -24,6 +24,10 @@
 #include <vector>
 
 struct ZovServerContext;
+class NuvDataTree;
+
+// The text parsed as JSON into out (left as it was when it is not JSON).
+bool ZovParseJson(const std::string& json, NuvDataTree& out);
 
 // A downloadable file of a message: served by the server from its data
 // folder's "payloads" folder under the file name.

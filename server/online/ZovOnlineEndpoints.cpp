@@ -8,8 +8,6 @@
 #include <sstream>
 
 #include "NuvDataTree.h"
-#include "NuvJSONFlexParser.h"
-#include "NuvStreamMemory.h"
 #include "ZovAccounts.h"
 #include "ZovBannerPayload.h"
 #include "ZovInbox.h"
@@ -84,16 +82,6 @@ void AnswerSignIn(ZovOnlineCall& call, ZovAccounts::Result result, const char* m
     }
     if (Refused(call, result == ZovAccounts::kInvalid, result != ZovAccounts::kOk, "sign-in")) return;
     WriteAccount(call.Reply(), member, account);
-}
-
-// A JSON object kept as text (a message's data) into node.
-void ParseObjectInto(const std::string& json, NuvDataTree& node) {
-    NuvStreamMemory stream(json.size() + 1, -1);
-    stream.Write(json.data(), json.size());
-    stream.Rewind();
-    NuvDataTreeListener tree(0);
-    tree.Parse(NuvDataTreeListener::ParseFunction(nullptr), &stream);
-    if (NuvJSONFlexParser::Parse(&stream, &tree, 0)) node.Assign(tree);
 }
 
 void Login(ZovServerContext& context, ZovOnlineCall& call, bool bind) {
@@ -174,7 +162,7 @@ void Inbox(ZovServerContext& context, const ZovInboxPayload* banner,
         element.GetOrAddChild("type").SetInt(message.type);
         element.GetOrAddChild("read").SetValue(message.read ? "true" : "false");
         if (message.expires > 0) element.GetOrAddChild("expires").SetInt64(message.expires);
-        ParseObjectInto(message.dataJson, element.GetOrAddChild("data"));
+        ZovParseJson(message.dataJson, element.GetOrAddChild("data"));
         if (message.hasPayload) {
             NuvDataTree& payload = element.GetOrAddChild("payload");
             SetText(payload, "guid", message.payload.guid);

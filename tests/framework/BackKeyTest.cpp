@@ -135,12 +135,7 @@ TEST_F(BackKeyTest, ACurrentWindowGoesBackOnlyByItsOwnHandler) {
 // closes the pause menu, RESTART asks for a restart that the flow makes at
 // the end of the frame, RESUME counts down.
 
-std::string SourceText(const char* path) {
-    std::ifstream in(zovtest::SourcePath(path));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zovtest::SourceText;
 
 const char* const kPauseStubs = R"(
 function UIFXNodeRunNamedAnimation(node, name) end

@@ -10,12 +10,7 @@
 
 namespace {
 
-std::string SourceText(const char* path) {
-    std::ifstream in(zovtest::SourcePath(path));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zovtest::SourceText;
 
 class PopupOpenSoundTest : public popuptest::PopupTest {
 protected:

@@ -30,12 +30,7 @@ using namespace wintest;
 
 namespace {
 
-std::string SourceText(const char* path) {
-    std::ifstream in(zovtest::SourcePath(path));
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zovtest::SourceText;
 
 // The game's functions the windows' handlers call, as traces; the profile
 // holds volumes of a half.

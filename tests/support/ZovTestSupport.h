@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,14 @@ const char* GameExe();
 
 inline std::string SourcePath(const std::string& rel) {
     return std::string(SourceDir()) + "/" + rel;
+}
+
+// The text of a file of the source tree ("" when it cannot be read).
+inline std::string SourceText(const std::string& rel) {
+    std::ifstream in(SourcePath(rel));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace zovtest
