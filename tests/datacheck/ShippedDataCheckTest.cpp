@@ -113,7 +113,6 @@ const Listed kAllowed[] = {
      "and price"},
 };
 
-
 // ---- the sources' names -----------------------------------------------------
 
 std::string ReadFile(const fs::path& path) {
@@ -896,7 +895,7 @@ struct WindowLookup {
 
 const WindowLookup kWindowLookups[] = {
     // A reward closed on these windows restarts the game.
-    {"shell/QirApplicationLifecycle.cpp", "GoalsScreen", "root", "ResultsGoals"},
+    {"shell/QirApplicationLifecycle.cpp", "ResultsGoals", "root", "ResultsGoals"},
     {"shell/QirApplicationLifecycle.cpp", "MainMenu", "path", "ResultsCommunity"},
     // A share under way holds the results' buttons.
     {"game/social/QirSocialShareScore.cpp", "ResultsWish", "tag/child", "ContinueButton>Button"},

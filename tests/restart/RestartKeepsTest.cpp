@@ -7,7 +7,8 @@
 // the language's name, numbers and texts, the settings' values, the team and
 // the parts worn, a Buy of something owned that opens no payment, the
 // store's NEW marks, a track downloaded and playing, the tutorial done, the
-// goals dealt and the days played.
+// goals dealt and their progress on the goals screen's cards, the days
+// played, and a boost equipped on the boosts screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <SDL.h>
 #include <lua.hpp>
 
+#include "BoostTable.h"
 #include "CustomisationManager.h"
 #include "DailyRewards.h"
 #include "GameProfile.h"
@@ -30,6 +32,7 @@
 #include "NuvStore.h"
 #include "NuvTranslationManager.h"
 #include "QirLinuxReachability.h"
+#include "NuvAny.h"
 #include "NuvLuaInterpreter.h"
 #include "QirAudio.h"
 #include "QirEventsManager.h"
@@ -450,6 +453,31 @@ std::vector<Row> FirstGameRows() {
              return goals;
          },
          nullptr},
+        // The goals screen's cards, filled as the screen fills them: each
+        // goal's text and what is left of it.
+        {"goals screen", nullptr,
+         [] {
+             WholeApp::RunMenuLua(
+                 "function ZovRestartGoalCard(name) "
+                 "  local card = UIGetNode('RootMenuWindow/ResultsGoals/' .. name) "
+                 "  if not card then return '-' end "
+                 "  UIRefreshPopulatedNode(card) "
+                 "  local title = card:GetFirstChildWithTag('text_description') "
+                 "  local left = card:GetFirstChildWithTag('text_completion') "
+                 "  return (title and title.text_string or '-') .. ': ' .. (left and left.text_string or "
+                 "'-') "
+                 "end");
+             int advanced = 0;
+             QirMicroGoalsManager* manager = WholeApp::Profile()->GetMicroGoalsManager();
+             for (int slot = 0; slot < QirMicroGoalsManager::SLOT_COUNT; ++slot) {
+                 const QirGoal* goal = manager ? manager->GetGoal(slot) : nullptr;
+                 advanced += goal && goal->GetProgress() > 0 ? 1 : 0;
+             }
+             return MenuString("ZovRestartGoalCard('Goal0')") + "; " +
+                    MenuString("ZovRestartGoalCard('Goal1')") + "; goals advanced " +
+                    std::to_string(advanced);
+         },
+         nullptr},
         {"daily reward days", nullptr,
          [] {
              DailyRewards* rewards = WholeApp::Profile()->GetDailyRewards();
@@ -482,5 +510,153 @@ TEST_F(RestartKeeps, ANewPlayersFirstGameIsKeptWithItsTutorialGoalsAndDay) {
     second = RunAgain(rows, home.path(), {});
     EXPECT_EQ(first.find("timed out"), std::string::npos) << first;
     EXPECT_EQ(second.find("timed out"), std::string::npos) << second;
+    ExpectKept(rows, first, second);
+}
+
+namespace {
+
+bool AtBoosts() {
+    return WholeApp::IsCurrent("GameBoosts") && WholeApp::GameIn(MainFlowNode::STATE_BOOSTS) &&
+           !WholeApp::TopPopup();
+}
+
+void CollectTagged(NuvUINode* node, const NuvString& tag, std::vector<NuvUINode*>& found) {
+    for (int i = 0; node && i < node->GetNumChildren(); ++i) {
+        NuvUINode* child = node->GetChildByIndex(i);
+        if (child->GetTag() == tag) found.push_back(child);
+        CollectTagged(child, tag, found);
+    }
+}
+
+bool Shown(NuvUINode* item, const char* tag) {
+    NuvUINode* node = item ? item->GetFirstChildWithTag(NuvString(tag)) : nullptr;
+    return node && node->IsVisible();
+}
+
+std::string BoostName(int boost) {
+    return boost >= 0 && boost < GetBoostCount() ? GetBoostDefinition(boost).name : "-";
+}
+
+// The boosts screen as the player sees it: the boost in each of the three
+// slots, and the grid's items marked equipped.
+std::string BoostsScreen() {
+    QirWindow* window = WholeApp::Current();
+    NuvUINode* root = window ? window->GetRootNode() : nullptr;
+    std::string slots;
+    for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) {
+        NuvUINode* panel =
+            root ? root->GetFirstChildWithTag(NuvString(("ActiveBoost" + std::to_string(slot)).c_str()))
+                 : nullptr;
+        const NuvAny* property = panel ? panel->GetProperty("boost") : nullptr;
+        const NuvString* boost = property ? property->Get<NuvString>() : nullptr;
+        const bool icon = Shown(panel, "ActiveBoostIcon");
+        slots += std::string(slot ? " " : "") + (boost && icon ? BoostName(std::atoi(boost->c_str())) : "-");
+    }
+    std::vector<NuvUINode*> buttons;
+    CollectTagged(root, NuvString("BoostItemButton"), buttons);
+    std::string equipped;
+    for (NuvUINode* button : buttons) {
+        const NuvAny* property = button->GetProperty("boost_id");
+        const int* id = property ? property->Get<int>() : nullptr;
+        if (id && Shown(button, "BoostItemStateEquipped"))
+            equipped += (equipped.empty() ? "" : " ") + BoostName(*id);
+    }
+    return "slots " + slots + ", equipped in the grid " + (equipped.empty() ? "none" : equipped);
+}
+
+// The first boost the grid shows open to the player that the coins pay for.
+NuvUINode* FirstOpenBoost() {
+    QirWindow* window = WholeApp::Current();
+    std::vector<NuvUINode*> buttons;
+    CollectTagged(window ? window->GetRootNode() : nullptr, NuvString("BoostItemButton"), buttons);
+    for (NuvUINode* button : buttons) {
+        const NuvAny* property = button->GetProperty("boost_id");
+        const int* id = property ? property->Get<int>() : nullptr;
+        const QirStoreProduct* product = id ? Product(BoostName(*id).c_str()) : nullptr;
+        if (button->IsVisible() && Shown(button, "BoostItemStateNormal") && product &&
+            product->m_costCurrency <= WholeApp::Profile()->GetCurrency())
+            return button;
+    }
+    return nullptr;
+}
+
+// PLAY from the main menu to the boosts screen at rest, what a start puts
+// in front of it answered.
+std::vector<Step> ToTheBoosts(WholeApp& app) {
+    return {
+        {"PLAY", AtMainMenu, [&app] { app.Tap(WholeApp::Current(), "btn_play"); }, 4},
+        {"boosts screen",
+         [&app, frames = 0, taps = 0]() mutable {
+             if (WholeApp::TopPopup() && ++frames % 30 == 0) app.AnswerPopup(WholeApp::TopPopup(), taps);
+             return AtBoosts() && WholeApp::Still("btn_go");
+         },
+         nullptr, 30, 1800},
+    };
+}
+
+}  // namespace
+
+// A player of the first rank buys coins, equips a boost on the boosts screen, plays,
+// goes back to the main menu from the pause menu and quits: the next game's
+// boosts screen shows the boost still equipped.
+TEST_F(RestartKeeps, ABoostEquippedIsOnTheBoostsScreenAfterANewStart) {
+    zovtest::TempDir home("restart_boosts");
+    std::string first;
+    {
+        WholeApp app;
+        std::vector<Step> steps = ToTheMainMenu(app);
+        steps.push_back({"first rank", AtMainMenu,
+                         [] {
+                             GameProfile* p = WholeApp::Profile();
+                             p->AddStars(p->GetStarRequirement());
+                         },
+                         2, 900,
+                         [] {
+                             return "rank " + std::to_string(WholeApp::Profile()->GetRank()) + ", coins " +
+                                    std::to_string(WholeApp::Profile()->GetCurrency());
+                         }});
+        // Coins for a boost in this game and the next, bought as a player buys them.
+        const std::vector<Step> coins = Pay(
+            "coins", [] { QirStoreManager::Get()->PurchaseProduct(NuvString("coin_pack_1")); }, app);
+        steps.insert(steps.end(), coins.begin(), coins.end());
+        const std::vector<Step> boosts = ToTheBoosts(app);
+        steps.insert(steps.end(), boosts.begin(), boosts.end());
+        steps.push_back({"boost tapped", [] { return FirstOpenBoost() != nullptr; },
+                         [&app] {
+                             const NuvVector3 at = WholeApp::ScreenPoint(FirstOpenBoost());
+                             app.TapAt(at.x, at.y);
+                         },
+                         10});
+        steps.push_back({"boosts set",
+                         [] { return AtBoosts() && WholeApp::Profile()->GetEquippedBoostCount() > 0; },
+                         nullptr, 10, 900, BoostsScreen});
+        steps.push_back({"GO", AtBoosts, [&app] { app.Tap(WholeApp::Current(), "btn_go"); }, 4});
+        steps.push_back({"pause", [] { return WholeApp::Playing(); },
+                         [&app] { app.Tap(WholeApp::Current(), "btn_pause"); }, 10, 1800});
+        steps.push_back({"pause menu's quit", [] { return WholeApp::IsCurrent("GamePause"); },
+                         [&app] { app.Tap(WholeApp::Current(), "btn_quit"); }, 10, 900});
+        const std::vector<Step> back = ToTheMainMenu(app);
+        steps.insert(steps.end(), back.begin(), back.end());
+        steps.push_back(Quit(app));
+        first = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        std::cout << first;
+    }
+    std::string second;
+    {
+        WholeApp app;
+        std::vector<Step> steps = ToTheMainMenu(app);
+        const std::vector<Step> boosts = ToTheBoosts(app);
+        steps.insert(steps.end(), boosts.begin(), boosts.end());
+        steps.push_back({"boosts kept", AtBoosts, nullptr, 10, 900, BoostsScreen});
+        second = app.Run(zovtest::BundleDir(), home.path(), steps, {"--skip_tutorial"});
+        std::cout << second;
+    }
+    EXPECT_EQ(first.find("timed out"), std::string::npos) << first;
+    EXPECT_EQ(second.find("timed out"), std::string::npos) << second;
+    const std::vector<Row> rows = {{"boosts", nullptr, nullptr, nullptr}};
+    size_t at = 0;
+    EXPECT_NE(WholeApp::SummaryLine(first, "boosts set: slots ", at), "") << first;
+    at = 0;
+    EXPECT_EQ(WholeApp::SummaryLine(first, "boosts set: slots - - -", at), "") << first;
     ExpectKept(rows, first, second);
 }
