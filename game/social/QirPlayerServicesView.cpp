@@ -18,13 +18,13 @@
 
 namespace {
 
-QirPlayerServicesView* s_instance = nullptr;
+QirPlayerServicesView* s_shownView = nullptr;
 
 void ScriptDone() {
-    if (s_instance) s_instance->Done();
+    if (s_shownView) s_shownView->Done();
 }
 
-NuvUINode* Tagged(NuvUINode* root, const char* tag) {
+NuvUINode* ViewTagged(NuvUINode* root, const char* tag) {
     return root ? root->GetFirstChildWithTag(NuvString(tag)) : nullptr;
 }
 
@@ -60,13 +60,13 @@ int WholePercent(double percent) {
 
 QirPlayerServicesView::QirPlayerServicesView(QirWindowSystem* windows, QirLocalPlayerServices* services)
     : m_windows(windows), m_services(services ? services : &QirLocalPlayerServices::Default()) {
-    s_instance = this;
+    s_shownView = this;
     m_services->SetViewPresenter([this](const QirLocalPlayerServices::View* view) { Present(view); });
 }
 
 QirPlayerServicesView::~QirPlayerServicesView() {
     m_services->SetViewPresenter(nullptr);
-    if (s_instance == this) s_instance = nullptr;
+    if (s_shownView == this) s_shownView = nullptr;
 }
 
 void QirPlayerServicesView::RegisterLuaFunctions() {
@@ -111,16 +111,16 @@ void QirPlayerServicesView::Fill(NuvUINode* root, const QirLocalPlayerServices::
                                            }));
         NuvString::Format(subtitle, "%d / %d", done, int(view.achievements.size()));
     }
-    SetNodeText(Tagged(root, "ViewTitle"),
+    SetNodeText(ViewTagged(root, "ViewTitle"),
                 NuvString(board ? "[ID_PLAYER_SERVICES_LEADERBOARD]" : "[ID_PLAYER_SERVICES_ACHIEVEMENTS]"));
-    SetNodeText(Tagged(root, "ViewSubtitle"), subtitle);
+    SetNodeText(ViewTagged(root, "ViewSubtitle"), subtitle);
     const int count = int(board ? view.scores.size() : view.achievements.size());
-    if (NuvUINode* empty = Tagged(root, "ViewEmpty")) empty->SetVisible(count == 0);
-    NuvUINode* list = Tagged(root, "ViewList");
+    if (NuvUINode* empty = ViewTagged(root, "ViewEmpty")) empty->SetVisible(count == 0);
+    NuvUINode* list = ViewTagged(root, "ViewList");
     if (!list) return;
     list->RemoveAllChildren();
     CloneTemplateRows(NuvString(kRowTemplate), count, [&](NuvUINode* row, int i) {
-        NuvUINode* bar = Tagged(row, "RowBar");
+        NuvUINode* bar = ViewTagged(row, "RowBar");
         if (board) {
             const QirLocalPlayerServices::Score& score = view.scores[size_t(i)];
             SetTaggedText(row, "RowPlace", NuvString::FromInt(score.rank));
@@ -140,7 +140,7 @@ void QirPlayerServicesView::Fill(NuvUINode* root, const QirLocalPlayerServices::
             if (bar) {
                 bar->SetVisible(true);
                 // The fill spans the part of the track that is done.
-                if (NuvUINode* fill = Tagged(bar, "RowBarFill")) {
+                if (NuvUINode* fill = ViewTagged(bar, "RowBarFill")) {
                     NuvVector3 size = bar->GetDimensions();
                     size.x *= float(percent) / 100.0f;
                     fill->SetDimensions(size);
