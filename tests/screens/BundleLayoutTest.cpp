@@ -516,8 +516,11 @@ private:
                 m_windowSystem->LateUpdate();
                 m_windowSystem->AutosizeTextNodeRecursive(root);
                 m_windowSystem->LateUpdate();
+                auto* block = NuvCast<NuvUITextBlock>(node);
+                if (block && !block->AllLinesFit())
+                    faults.push_back(name + ": " + pick.node + " '" + text->GetDisplayText().c_str() +
+                                     "' is cut at its frame's height");
                 float fit = 1.0f;
-                if (auto* block = NuvCast<NuvUITextBlock>(node)) fit = block->GetFitScale();
                 if (auto* line = NuvCast<NuvUITextLine>(node)) fit = line->GetFitScale();
                 float size = fit / m_parameters.m_uiScaleX;
                 for (NuvUINode* n = node; n; n = n->GetParent()) size *= n->GetScale().x;

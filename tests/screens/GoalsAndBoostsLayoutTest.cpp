@@ -140,7 +140,7 @@ private:
         auto* block = NuvCast<NuvUITextBlock>(timer);
         auto* line = NuvCast<NuvUITextLine>(timer);
         if (!block && !line) return Fault(at + "the daily goal's timer is not a text");
-        const float fit = block ? block->GetFitScale() : line->GetFitScale();
+        const float fit = block ? 1.0f : line->GetFitScale();
         const Rect frame = ScreenRectOf(timer);
         const float width = timerText->GetTextWidth() * fit * timer->GetWorldTransform().m[0];
         const float middle = 0.5f * (frame.left + frame.right);

@@ -177,26 +177,21 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
     font->SetScale(1.0f, 2.0f, 1.0f);
     auto* block = Add(new NuvUITextBlock(), 40, 50);
     block->SetUseEllipsis(true);
-    // A text a little too long for the block is laid out smaller, whole.
-    block->SetText("ab ab ab ab");
-    ui.SyncUpdate();
-    EXPECT_EQ(Lines(*block), (std::vector<std::string>{"abab", "abab"}));
-    EXPECT_TRUE(block->AllLinesFit());
-    EXPECT_LT(block->GetFitScale(), 1.0f);
-    EXPECT_LE(block->GetTextHeight(), 50.0f);
-    EXPECT_LE(block->GetTextWidth(), 40.0f);
-    // One too long even at the smallest size is cut, with the ellipsis.
+    // A text too long for the block keeps its size: the lines that fit are
+    // shown, the last of them ending in the ellipsis.
     block->SetText("ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab ab");
     ui.SyncUpdate();
     EXPECT_FALSE(block->AllLinesFit());
-    EXPECT_FLOAT_EQ(block->GetFitScale(), NuvUITextInterface::kSmallestTextFit);
-    ASSERT_FALSE(Lines(*block).empty());
+    ASSERT_EQ(Lines(*block).size(), 2u);
     const std::string last = Lines(*block).back();
     EXPECT_EQ(last.substr(last.size() - 3), "...");
-    // Text that fits keeps its size.
-    block->SetText("ab");
+    EXPECT_LE(block->GetTextHeight(), 50.0f);
+    for (NuvUITextLine* line : block->GetLines()) EXPECT_FLOAT_EQ(line->GetScale().x, 1.0f);
+    // Text that fits is shown whole.
+    block->SetText("ab ab");
     ui.SyncUpdate();
-    EXPECT_FLOAT_EQ(block->GetFitScale(), 1.0f);
+    EXPECT_TRUE(block->AllLinesFit());
+    EXPECT_EQ(Lines(*block).back().find("..."), std::string::npos);
     block->SetText("ab ab ab ab");
 
     block->SetNoTruncateOnVertical(true);

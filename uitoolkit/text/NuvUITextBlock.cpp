@@ -107,127 +107,105 @@ void NuvUITextBlock::RebuildLines() {
     m_totalHeight = 0.0f;
     m_colourTagsUsed = false;
 
-    // A text that needs more lines than the block has room for is laid out
-    // smaller (down to the smallest readable size) before any line is dropped.
-    constexpr float kSmallestFit = kSmallestTextFit;
-    const bool mayShrink = m_truncateText && !m_noTruncateOnVertical && GetDimensions().y > 0.0f;
-    for (float fit = 1.0f;; fit = std::max(kSmallestFit, fit - 0.05f)) {
-        m_widestLine = 0.0f;
-        m_colourTagsUsed = false;
-        m_continuation = NuvTextContinuation{0, 0, NuvString()};
-        m_allLinesFit = true;
-        m_params.start = 0;
-        m_params.end = -1;
-        const float height = GetDimensions().y / fit;
-        m_params.maxWidth = GetDimensions().x / fit;
-        m_params.clipCornersSupplied = 1;
+    m_continuation = NuvTextContinuation{0, 0, NuvString()};
+    m_allLinesFit = true;
+    m_params.start = 0;
+    m_params.end = -1;
+    const float height = GetDimensions().y;
+    m_params.maxWidth = GetDimensions().x;
+    m_params.clipCornersSupplied = 1;
 
-        const float lineHeight = font->GetLineHeight();
-        const NuvRect<int> screen = ScreenRect();
-        const float d = screen.top < screen.bottom ? 1.0f : -1.0f;
-        const float gap = d * lineHeight * m_proportionalLineSpace + d * (float)m_pixelLineSpace - lineHeight;
-        bool fits = d * lineHeight * m_proportionalLineSpace < height;
-        float y = 0.0f;
-        int g = 0;
-        int lastKept = -1;
-        NuvTextContinuation lastKeptStart;
-        NuvTextLayoutState state;
-        const NuvAny* mask = GetProperty("mask_type");
-        const NuvString* maskText = mask ? mask->Get<NuvString>() : nullptr;
-        const NuvVector3& origin = GetAbsolutePosition();
-        const NuvVector3& dims = GetDimensions();
-        const NuvVector3& scale = GetScale();
+    const float lineHeight = font->GetLineHeight();
+    const NuvRect<int> screen = ScreenRect();
+    const float d = screen.top < screen.bottom ? 1.0f : -1.0f;
+    const float gap = d * lineHeight * m_proportionalLineSpace + d * (float)m_pixelLineSpace - lineHeight;
+    bool fits = d * lineHeight * m_proportionalLineSpace < height;
+    float y = 0.0f;
+    int g = 0;
+    int lastKept = -1;
+    NuvTextContinuation lastKeptStart;
+    NuvTextLayoutState state;
+    const NuvAny* mask = GetProperty("mask_type");
+    const NuvString* maskText = mask ? mask->Get<NuvString>() : nullptr;
+    const NuvVector3& origin = GetAbsolutePosition();
+    const NuvVector3& dims = GetDimensions();
+    const NuvVector3& scale = GetScale();
 
-        bool goOn = true;
-        while (goOn) {
-            const NuvTextContinuation saved = m_continuation;
-            const int32_t start = m_params.start;
-            m_params.prefixTags = m_continuation.prefixTags;
-            m_params.ellipsis = (m_useEllipsis && !fits) ? 1 : 0;
+    bool goOn = true;
+    while (goOn) {
+        const NuvTextContinuation saved = m_continuation;
+        const int32_t start = m_params.start;
+        m_params.prefixTags = m_continuation.prefixTags;
+        m_params.ellipsis = (m_useEllipsis && !fits) ? 1 : 0;
 
-            NuvTextLayout layout;
-            NuvTextFormatter::Layout(state, m_displayText, m_params, m_continuation, layout);
-            if (!m_continuation.allFitted && m_continuation.cut <= start)
-                m_continuation.allFitted = 1;  // no progress
-            layout.clipMin = origin;
-            layout.clipMax = {origin.x + dims.x * scale.x, origin.y + dims.y * scale.y,
-                              origin.z + dims.z * scale.z};
-            layout.clipSides = m_clipSides;
-            layout.changed[NuvTextLayout::CHANGED_GLYPHS] = 1;
-            layout.changed[NuvTextLayout::CHANGED_CLIP] = 1;
-            layout.changed[NuvTextLayout::CHANGED_POSITION] = 1;
-            m_colourTagsUsed = m_colourTagsUsed || layout.colourTagsUsed;
+        NuvTextLayout layout;
+        NuvTextFormatter::Layout(state, m_displayText, m_params, m_continuation, layout);
+        if (!m_continuation.allFitted && m_continuation.cut <= start)
+            m_continuation.allFitted = 1;  // no progress
+        layout.clipMin = origin;
+        layout.clipMax = {origin.x + dims.x * scale.x, origin.y + dims.y * scale.y,
+                          origin.z + dims.z * scale.z};
+        layout.clipSides = m_clipSides;
+        layout.changed[NuvTextLayout::CHANGED_GLYPHS] = 1;
+        layout.changed[NuvTextLayout::CHANGED_CLIP] = 1;
+        layout.changed[NuvTextLayout::CHANGED_POSITION] = 1;
+        m_colourTagsUsed = m_colourTagsUsed || layout.colourTagsUsed;
 
-            NuvUITextLine* line = LineAt((size_t)g);
-            line->SetFont(font);
-            line->SetLayout(layout);
-            line->SetFormatParams(m_params);
-            if (maskText) line->SetProperty("mask_type", NuvAny(*maskText));
-            line->SetPosition({0.0f, y, 0.0f});
-            line->SetScale({fit, fit, 1.0f});
-            line->SetColour({1.0f, 1.0f, 1.0f, 1.0f});
-            line->SetAllowSubPixel(m_allowSubPixel);
-            line->SetVisible(true);
+        NuvUITextLine* line = LineAt((size_t)g);
+        line->SetFont(font);
+        line->SetLayout(layout);
+        line->SetFormatParams(m_params);
+        if (maskText) line->SetProperty("mask_type", NuvAny(*maskText));
+        line->SetPosition({0.0f, y, 0.0f});
+        line->SetColour({1.0f, 1.0f, 1.0f, 1.0f});
+        line->SetAllowSubPixel(m_allowSubPixel);
+        line->SetVisible(true);
 
-            y += gap + layout.lineHeight;
-            const bool keep = y < height || !m_truncateText || m_noTruncateOnVertical;
-            if (y > height) m_allLinesFit = false;
-            int next = g + 1;
-            if (keep) {
-                lastKeptStart = saved;
-                lastKept = g;
-            } else {
-                line->SetLayout(NuvTextLayout());
-                if (g == 0) break;  // not even the first line fits
-                y = m_lines[(size_t)g - 1]->GetPosition().y;
-                m_continuation.allFitted = 0;
-                next = g - 1;  // the line before again, now with the ellipsis
-            }
-            if (m_continuation.allFitted || !fits) y -= gap;  // no gap after the last line
-            if (!m_continuation.allFitted) {
-                if (!keep) m_continuation = lastKeptStart;
-                m_params.start = m_continuation.cut;
-            }
-            goOn = !m_continuation.allFitted && fits;
-            fits = keep;
-            g = next;
-        }
-        m_laidOutLines = lastKept + 1;
-
-        for (size_t i = (size_t)m_laidOutLines; i < m_lines.size(); ++i) {
-            NuvUITextLine* line = m_lines[i];
+        y += gap + layout.lineHeight;
+        const bool keep = y < height || !m_truncateText || m_noTruncateOnVertical;
+        if (y > height) m_allLinesFit = false;
+        int next = g + 1;
+        if (keep) {
+            lastKeptStart = saved;
+            lastKept = g;
+        } else {
             line->SetLayout(NuvTextLayout());
-            line->SetFormatParams(m_params);
-            line->SetVisible(false);
+            if (g == 0) break;  // not even the first line fits
+            y = m_lines[(size_t)g - 1]->GetPosition().y;
+            m_continuation.allFitted = 0;
+            next = g - 1;  // the line before again, now with the ellipsis
         }
-        m_totalHeight = m_laidOutLines > 0 ? y : 0.0f;
-        for (int i = 0; i < m_laidOutLines; ++i)
-            m_widestLine = std::max(m_widestLine, m_lines[(size_t)i]->GetTextWidth());
+        if (m_continuation.allFitted || !fits) y -= gap;  // no gap after the last line
+        if (!m_continuation.allFitted) {
+            if (!keep) m_continuation = lastKeptStart;
+            m_params.start = m_continuation.cut;
+        }
+        goOn = !m_continuation.allFitted && fits;
+        fits = keep;
+        g = next;
+    }
+    m_laidOutLines = lastKept + 1;
 
-        if (height > 0 && (y < height || m_noTruncateOnVertical) &&
-            m_verticalJustification != NuvUITypes::NUV_TEXT_VERT_JUSTIFY_TOP) {
-            float c = m_verticalJustification == NuvUITypes::NUV_TEXT_VERT_JUSTIFY_CENTER
-                          ? (height - y) * 0.5f
-                          : height - y;
-            for (int i = 0; i < m_laidOutLines; ++i) {
-                NuvUITextLine* line = m_lines[(size_t)i];
-                line->SetPosition({line->GetPosition().x, c, line->GetPosition().z});
-                c += gap + line->GetLayout().lineHeight;
-            }
-        }
-        if (m_allLinesFit || !mayShrink || fit <= kSmallestFit) {
-            m_fitScale = fit;
-            break;
+    for (size_t i = (size_t)m_laidOutLines; i < m_lines.size(); ++i) {
+        NuvUITextLine* line = m_lines[i];
+        line->SetLayout(NuvTextLayout());
+        line->SetFormatParams(m_params);
+        line->SetVisible(false);
+    }
+    m_totalHeight = m_laidOutLines > 0 ? y : 0.0f;
+    for (int i = 0; i < m_laidOutLines; ++i)
+        m_widestLine = std::max(m_widestLine, m_lines[(size_t)i]->GetTextWidth());
+
+    if (height > 0 && (y < height || m_noTruncateOnVertical) &&
+        m_verticalJustification != NuvUITypes::NUV_TEXT_VERT_JUSTIFY_TOP) {
+        float c = m_verticalJustification == NuvUITypes::NUV_TEXT_VERT_JUSTIFY_CENTER ? (height - y) * 0.5f
+                                                                                      : height - y;
+        for (int i = 0; i < m_laidOutLines; ++i) {
+            NuvUITextLine* line = m_lines[(size_t)i];
+            line->SetPosition({line->GetPosition().x, c, line->GetPosition().z});
+            c += gap + line->GetLayout().lineHeight;
         }
     }
-    // The lines were placed in the shrunk text's units.
-    for (int i = 0; i < m_laidOutLines; ++i) {
-        NuvUITextLine* line = m_lines[(size_t)i];
-        const NuvVector3& p = line->GetPosition();
-        line->SetPosition({p.x * m_fitScale, p.y * m_fitScale, p.z});
-    }
-    m_widestLine *= m_fitScale;
-    m_totalHeight *= m_fitScale;
     for (int i = 0; i < m_laidOutLines; ++i) m_lines[(size_t)i]->SetRenderLayer(GetRenderLayer());
 }
 

@@ -84,9 +84,6 @@ public:
     float MeasureTextHeight(float width) const;
 
     bool AllLinesFit() const { return m_allLinesFit; }
-    // The size the lines were laid out at: below 1 when the text needed more
-    // lines than the block's height holds at full size.
-    float GetFitScale() const { return m_fitScale; }
     const NuvVector<NuvUITextLine*>& GetLines() const { return m_lines; }
     const NuvTextFormatParams& GetFormatParams() const { return m_params; }
 
@@ -116,7 +113,6 @@ private:
     float m_totalHeight = 0.0f;
     NuvTextContinuation m_continuation;
     bool m_allLinesFit = true;
-    float m_fitScale = 1.0f;
     NuvTextFormatParams m_params;
     NuvUITypes::TextVerticalJustification m_verticalJustification = NuvUITypes::NUV_TEXT_VERT_JUSTIFY_TOP;
     bool m_colourTagsUsed = false;
