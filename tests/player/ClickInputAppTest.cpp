@@ -128,9 +128,12 @@ public:
         }
         if (m_running) {
             // A death (a continue offered) or a wish's end voids a case that
-            // is not about it: it is played again later.
+            // is not about it: it is played again later. A wish may end
+            // between two frames of a loaded machine, so the wish counts too.
             const bool continuing = WholeApp::GameIn(MainFlowNode::STATE_CONTINUE);
-            if (Current().kind != CONTINUE_YES && (continuing || UnicornState() == U::STATE_DEAD)) {
+            const bool wishEnded = game->GetActiveWish() != m_wishAtStart;
+            if (Current().kind != CONTINUE_YES &&
+                (continuing || wishEnded || UnicornState() == U::STATE_DEAD)) {
                 ReleaseAll();
                 m_running = false;
             } else {
@@ -385,6 +388,7 @@ private:
         m_running = true;
         m_frame = m_phase = m_step = 0;
         m_jumpAt = -1;
+        if (MainFlowNode* game = WholeApp::Game()) m_wishAtStart = game->GetActiveWish();
         Current().acts.clear();
         Current().jumpSteps = -1;
     }
@@ -443,6 +447,7 @@ private:
     Clock::time_point m_since;  // when the case's phase began
     int m_step = 0;             // steps since the case began
     int m_jumpAt = -1;          // the step of its first jump
+    int m_wishAtStart = 0;      // the wishes ended as it began
 };
 
 TEST(ClickInputApp, WhatAClickOrTouchDoesIsWhatItPressesOnce) {
