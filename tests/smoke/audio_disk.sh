@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game plays a sound event from the bank the build packed, mixed into
 # SDL's disk audio device. A copy of the bundle adds to the init phase's set
-# a common menu script that starts
+# a common menu script (in place of the bundle's own) that starts
 # "ZOV2Audio/master/new/intro_animation" (the bank's 0.8 s, 440 Hz tone at
 # half scale); the event's group takes the place of the music's, so the
 # splash's menu music (and the menu's, the same request) stays silent over the
@@ -21,6 +21,9 @@ local event = FMODPlaySoundEvent("ZOV2Audio/master/new/intro_animation")
 assert(event ~= nil, "intro_animation did not start")
 LUA
 set_file="$work/bundle/resourcesets/qirglobal.xml"
+# The bundle's own common script steps aside for the test's (its functions
+# serve windows this short run does not open).
+sed -i 's#<name>LuaCommon</name>#<name>LuaCommonShipped</name>#' "$set_file"
 sed -i 's#^    </resources>#        <NuvLuaResource>\
             <name>LuaCommon</name>\
             <path>scripts/luacommon.lua</path>\
