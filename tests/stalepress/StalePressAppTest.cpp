@@ -114,7 +114,17 @@ std::string PopupName() {
 // The first node of that name below the window that a player can press.
 NuvUINode* FindPressable(NuvUINode* node, const char* name) {
     if (!node || !node->IsVisible()) return nullptr;
-    if (node->GetNodeName() == NuvString(name) && Pressable(node)) return node;
+    if (node->GetNodeName() == NuvString(name)) {
+        if (Pressable(node)) return node;
+        // A button held under its named node (the results' NEXT under its
+        // "ContinueButton") is pressed as that node.
+        for (int i = 0; i < node->GetNumChildren(); ++i) {
+            NuvUINode* child = node->GetChildByIndex(i);
+            if (child && child->IsVisible() && child->GetNodeName() == NuvString("Button") &&
+                Pressable(child))
+                return child;
+        }
+    }
     for (int i = 0; i < node->GetNumChildren(); ++i)
         if (NuvUINode* found = FindPressable(node->GetChildByIndex(i), name)) return found;
     return nullptr;

@@ -53,11 +53,15 @@ def note(what):
     print(f"{now():7.2f} {what}", flush=True)
 
 
-def xdo(*args):
-    subprocess.run(["xdotool", *args], env=env, check=False)
-
-
 xtest = XTest(display)
+
+
+def click(x, y):
+    xtest.move(x, y)
+    xtest.button(1, True)
+    time.sleep(0.05)
+    xtest.button(1, False)
+
 key = xtest.key
 
 
@@ -138,7 +142,7 @@ for line in lines:
         note(f"state {state}")
         if state == 0 and not played:
             played = True
-            at(4.0, lambda: (shot("menu"), xdo("mousemove", "537", "590", "click", "1"), note("PLAY")))
+            at(4.0, lambda: (shot("menu"), click(537, 590), note("PLAY")))
         if state == 8:
             if int(m.group(2)) != 13:
                 wish += 1
@@ -151,7 +155,7 @@ for line in lines:
                 at(2.5, lambda: (tap("Escape"), note("no continue")))
         if state in (10, 11):
             at(3.0, lambda s=state, w=wish: shot(f"results-{s}-{w}"))
-            at(3.5, lambda: (xdo("mousemove", "640", "488", "click", "1"), note("NEXT")))
+            at(3.5, lambda: (click(640, 488), note("NEXT")))
         if state == 5:
             at(3.0, lambda w=wish: shot(f"boosts-{w}"))
 proc.wait()
