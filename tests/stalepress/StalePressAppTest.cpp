@@ -517,7 +517,10 @@ private:
         const int wish = WholeApp::Game()->GetActiveWish();
         if (c.where == ON_RESULTS && OnResults() && !WholeApp::TopPopup() && wish >= 1 && wish < 3) {
             // The wish's results, where the case presses once the button can
-            // be pressed (RETRY only while the results' count runs).
+            // be pressed (RETRY only while the results' count runs; what
+            // NEXT's timer calls only once that count is over, as its timer
+            // calls it).
+            if (c.trigger == NEXT_WISH && WholeApp::Game()->IsOffered(MainFlowNode::Offer::Retry)) return;
             if (Button()) return Start();
             return;
         }
