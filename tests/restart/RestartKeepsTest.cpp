@@ -4,7 +4,7 @@
 // paths, a payment answered on the sandbox's sheet, a new player's first
 // game played to its end), read once it is changed, the game quit with the
 // main menu's QUIT, started again, and read again as the player meets it:
-// the language's name, numbers and texts, the settings' values, the team and
+// the language's name, numbers and texts, the settings' values and mutes, the team and
 // the parts worn, a Buy of something owned that opens no payment, the
 // store's NEW marks, a track downloaded and playing, the tutorial done, the
 // goals dealt and their progress on the goals screen's cards, the days
@@ -156,6 +156,23 @@ std::vector<Row> Rows() {
              return std::string(text);
          },
          "music 0.25 (playing at 0.25), effects 0.50 (playing at 0.50)"},
+        // No window mutes a category; a script does it with the settings'
+        // own functions, and the profile's keys carry it to the next start.
+        {"mutes",
+         [](WholeApp&) {
+             return std::vector<Step>{
+                 {"mutes", AtMainMenu, [] {
+                      WholeApp::RunMenuLua("GASetProfileBool('mute_music', true) GAUpdateAudioSettings()");
+                  }}};
+         },
+         [] {
+             QirAudio* audio = QirAudio::Get();
+             return "music muted " + MenuString("GAGetProfileBool('mute_music')") + " (category " +
+                    Yes(audio && audio->IsCategoryMuted("music")) + "), effects muted " +
+                    MenuString("GAGetProfileBool('mute_sfx')") + " (category " +
+                    Yes(audio && audio->IsCategoryMuted("sfx")) + ")";
+         },
+         "music muted true (category yes), effects muted false (category no)"},
         {"controls",
          [](WholeApp&) {
              return std::vector<Step>{
@@ -391,9 +408,21 @@ TEST_F(RestartKeeps, WhatAPlayerChangedIsSoAfterQuitAndANewStart) {
 
 namespace {
 
+int GoalsAdvanced() {
+    int advanced = 0;
+    QirMicroGoalsManager* manager =
+        WholeApp::Profile() ? WholeApp::Profile()->GetMicroGoalsManager() : nullptr;
+    for (int slot = 0; manager && slot < QirMicroGoalsManager::SLOT_COUNT; ++slot) {
+        const QirGoal* goal = manager->GetGoal(slot);
+        advanced += goal && goal->GetProgress() > 0 ? 1 : 0;
+    }
+    return advanced;
+}
+
 // A new player's first game, the tutorial, played to its end as a beginner
 // plays it (NewPlayerBeginner.h), every screen after it answered, back to
-// the main menu.
+// the main menu; then more games, up to four in all, until a goal dealt
+// holds some progress.
 class FirstGame {
 public:
     explicit FirstGame(WholeApp& app) : m_app(app), m_player(7) { m_player.reaction = 0.5f; }
@@ -418,8 +447,10 @@ public:
         if (WholeApp::GameIn(MainFlowNode::STATE_CONTINUE) && WholeApp::Foreground()) {
             m_app.Tap(WholeApp::Foreground(), "btn_no");
         } else if (!m_app.GoOn(m_taps) && AtMainMenu()) {
-            if (m_started) return true;
-            m_started = true;
+            // Games go on until a goal dealt holds some progress (a goal
+            // completed in a game is dealt again at nothing).
+            if (m_games > 0 && (GoalsAdvanced() > 0 || m_games >= 4)) return true;
+            ++m_games;
             m_app.Tap(WholeApp::Current(), "btn_play");
         }
         return false;
@@ -432,7 +463,7 @@ private:
     std::string m_screen;
     int m_wait = 0;
     int m_taps = 0;
-    bool m_started = false;
+    int m_games = 0;
 };
 
 std::vector<Row> FirstGameRows() {
@@ -467,15 +498,9 @@ std::vector<Row> FirstGameRows() {
                  "  return (title and title.text_string or '-') .. ': ' .. (left and left.text_string or "
                  "'-') "
                  "end");
-             int advanced = 0;
-             QirMicroGoalsManager* manager = WholeApp::Profile()->GetMicroGoalsManager();
-             for (int slot = 0; slot < QirMicroGoalsManager::SLOT_COUNT; ++slot) {
-                 const QirGoal* goal = manager ? manager->GetGoal(slot) : nullptr;
-                 advanced += goal && goal->GetProgress() > 0 ? 1 : 0;
-             }
              return MenuString("ZovRestartGoalCard('Goal0')") + "; " +
                     MenuString("ZovRestartGoalCard('Goal1')") + "; goals advanced " +
-                    std::to_string(advanced);
+                    std::to_string(GoalsAdvanced());
          },
          nullptr},
         {"daily reward days", nullptr,
@@ -511,6 +536,10 @@ TEST_F(RestartKeeps, ANewPlayersFirstGameIsKeptWithItsTutorialGoalsAndDay) {
     EXPECT_EQ(first.find("timed out"), std::string::npos) << first;
     EXPECT_EQ(second.find("timed out"), std::string::npos) << second;
     ExpectKept(rows, first, second);
+    size_t at = 0;
+    const std::string goals = WholeApp::SummaryLine(first, "goals screen set: ", at);
+    EXPECT_NE(goals, "") << first;
+    EXPECT_EQ(goals.find("goals advanced 0"), std::string::npos) << goals;
 }
 
 namespace {
