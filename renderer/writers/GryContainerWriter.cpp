@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 
 #include "GryBlockWriter.h"
 #include "GryContainerLayout.h"
@@ -68,10 +67,155 @@ int GryContainerWriter::AddAnimatable(const AnimatableDesc& animatable) {
     return int(m_animatables.size() - 1);
 }
 
+namespace {
+
+using M = GryContainerMaterialLayout;
+
+size_t WriteStream(Payload& p, uint32_t semantic, uint32_t typeId, uint32_t semanticIndex, uint32_t count,
+                   uint32_t stride, uint32_t offset) {
+    const size_t s = p.Alloc(L::Stream::kSize);
+    p.U32(s + L::Stream::kSemantic, semantic);
+    p.U32(s + L::Stream::kTypeId, typeId);
+    p.U32(s + L::Stream::kCount, count);
+    p.U32(s + L::Stream::kStride, stride);
+    p.U32(s + L::Stream::kSemanticIndex, semanticIndex);
+    const uint16_t offset16 = uint16_t(offset);
+    p.Bytes(s + L::Stream::kOffset, &offset16, 2);
+    const float scale[3] = {1, 1, 1};
+    p.Bytes(s + L::Stream::kScale, scale, 12);
+    return s;
+}
+
+size_t WriteMesh(Payload& p, const GryContainerWriter::MeshDesc& m) {
+    const size_t at = p.Alloc(L::Mesh::kSize);
+    p.Name(at + L::Mesh::kName, m.name);
+    p.Bytes(at + L::Mesh::kSphere, m.sphere, 16);
+    p.U32(at + L::Mesh::kPrimitiveType, m.primitiveType);
+    p.U32(at + L::Mesh::kPrimitiveCount, m.primitiveCount);
+    uint32_t mask = 0;
+    std::vector<size_t> streams;
+    for (const GryContainerWriter::StreamDesc& s : m.streams) {
+        streams.push_back(
+            WriteStream(p, s.semantic, s.typeId, s.semanticIndex, m.vertexCount, s.stride, s.offset));
+        mask |= 1u << s.semantic;
+    }
+    p.U32(at + L::Mesh::kStreamMask, mask);
+    p.PointerArray(at + L::Mesh::kStreams, streams);
+    if (!m.indices.empty())
+        p.Ptr(at + L::Mesh::kIndexStream, WriteStream(p, 5, 36, 0, uint32_t(m.indices.size()), 2, 0));
+    return at;
+}
+
+size_t WriteMeshBuffer(Payload& p, const GryContainerWriter::MeshDesc& m) {
+    const size_t b = p.Alloc(L::MeshBuffer::kSize);
+    const size_t vertexData = p.Alloc(m.vertexData.size());
+    p.Bytes(vertexData, m.vertexData.data(), m.vertexData.size());
+    if (!m.vertexData.empty()) p.Ptr(b + L::MeshBuffer::kVertexData, vertexData);
+    p.U32(b + L::MeshBuffer::kVertexSize, uint32_t(m.vertexData.size()));
+    if (!m.indices.empty()) {
+        const size_t indexData = p.Alloc(2 * m.indices.size());
+        p.Bytes(indexData, m.indices.data(), 2 * m.indices.size());
+        p.Ptr(b + L::MeshBuffer::kIndexData, indexData);
+        p.U32(b + L::MeshBuffer::kIndexSize, uint32_t(2 * m.indices.size()));
+    }
+    p.U32(b + L::MeshBuffer::kUsage, m.usage);
+    return b;
+}
+
+// Room a parameter takes in the value block: a sampler pointer, or its value
+// padded to 4 bytes.
+uint32_t ValueSpace(const GryContainerWriter::ParameterDesc& d) {
+    return d.sampler ? 8 : uint32_t((d.value.size() + 3) & ~size_t(3));
+}
+
+GryShaderParameterRecord ParameterRecord(const GryContainerWriter::ParameterDesc& d, uint32_t offset) {
+    GryShaderParameterRecord record{};
+    record.type = int32_t(d.sampler ? GryDataType::kPointer : d.typeId);
+    record.semantic = d.sampler ? GRY_SEMANTIC_SAMPLER_2D : 0;
+    record.offset = offset;
+    record.key = GryMurmurHash::Of(d.name.c_str()) | uint32_t(record.semantic) | 1u;
+    record.arrayCount = 1;
+    record.used = 1;
+    record.shaderIndex = 255;
+    return record;
+}
+
+size_t WriteSampler(Payload& p, const GryContainerWriter::ParameterDesc& d) {
+    const size_t sampler = p.Alloc(L::kSamplerSize);
+    GryTextureSamplerRecord s{};
+    for (int k = 0; k < 6; ++k) s.states[k] = d.states[k];
+    s.coords[2] = s.coords[3] = 1.0f;
+    s.anisotropy = 1.0f;
+    s.flags[1] = 255;
+    p.Bytes(sampler, &s, sizeof s);
+    p.Name(sampler + 16, d.texture);
+    return sampler;
+}
+
+// The material's parameter list: its entries, the value block (sampler
+// parameters point at their sampler records) and the material's own samplers.
+void WriteParameters(Payload& p, size_t material,
+                     const std::vector<GryContainerWriter::ParameterDesc>& parameters,
+                     std::vector<size_t>& samplers, std::vector<size_t>& textures) {
+    std::vector<size_t> own;
+    const size_t entries = p.Alloc(L::ParameterList::kEntrySize * parameters.size());
+    uint32_t valueSize = 0;
+    for (const GryContainerWriter::ParameterDesc& d : parameters) valueSize += ValueSpace(d);
+    const size_t values = p.Alloc(valueSize);
+    uint32_t offset = 0, combined = 0;
+    for (size_t e = 0; e < parameters.size(); ++e) {
+        const GryContainerWriter::ParameterDesc& d = parameters[e];
+        const size_t entry = entries + L::ParameterList::kEntrySize * e;
+        const GryShaderParameterRecord record = ParameterRecord(d, offset);
+        combined |= record.key;
+        p.Bytes(entry, &record, sizeof record);
+        p.Name(entry, d.name);
+        if (d.sampler) {
+            const size_t sampler = WriteSampler(p, d);
+            const size_t texture = p.Alloc(L::kTextureReferenceSize);
+            p.Name(texture, d.texture);
+            own.push_back(sampler);
+            samplers.push_back(sampler);
+            textures.push_back(texture);
+            p.Ptr(values + offset, sampler);
+        } else {
+            p.Bytes(values + offset, d.value.data(), d.value.size());
+        }
+        offset += ValueSpace(d);
+    }
+    p.PointerArray(material + M::kSamplers, own);
+    p.Array(material + M::kParameters + L::ParameterList::kEntries, entries, parameters.size());
+    if (valueSize) p.Ptr(material + M::kParameters + L::ParameterList::kValues, values);
+    p.U32(material + M::kParameters + L::ParameterList::kCombinedKey, combined);
+}
+
+// A curve's keys, one after another, as an array at the field.
+template <typename List>
+void WriteKeys(Payload& p, size_t field, const List& list) {
+    using Key = typename List::value_type;
+    const size_t first = p.Alloc(sizeof(Key) * list.size());
+    if (!list.empty()) p.Bytes(first, list.data(), sizeof(Key) * list.size());
+    p.Array(field, first, list.size());
+}
+
+}  // namespace
+
 std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
     Payload p;
     p.Alloc(L::Root::kSize);
+    const std::vector<size_t> nodes = WriteNodes(p);
+    const std::vector<size_t> meshes = WriteMeshes(p);
+    const std::vector<size_t> materials = WriteMaterials(p);
+    WriteParts(p, meshes, materials);
+    WriteAnimatables(p);
+    WriteMorphs(p, meshes);
+    WriteParticleSystems(p);
+    WriteEmitters(p, nodes);
+    WriteCameras(p, nodes);
+    return p.Get();
+}
 
+std::vector<size_t> GryContainerWriter::WriteNodes(Payload& p) const {
     std::vector<size_t> nodes;
     for (size_t i = 0; i < m_nodes.size(); ++i) nodes.push_back(p.Alloc(L::Node::kSize));
     for (size_t i = 0; i < m_nodes.size(); ++i) {
@@ -95,110 +239,27 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         p.PointerArray(at + L::Node::kChildren, children);
     }
     p.PointerArray(L::Root::kNodes, nodes);
+    return nodes;
+}
 
+std::vector<size_t> GryContainerWriter::WriteMeshes(Payload& p) const {
     std::vector<size_t> meshes, buffers;
     for (const MeshDesc& m : m_meshes) {
-        const size_t at = p.Alloc(L::Mesh::kSize);
-        meshes.push_back(at);
-        p.Name(at + L::Mesh::kName, m.name);
-        p.Bytes(at + L::Mesh::kSphere, m.sphere, 16);
-        p.U32(at + L::Mesh::kPrimitiveType, m.primitiveType);
-        p.U32(at + L::Mesh::kPrimitiveCount, m.primitiveCount);
-        uint32_t mask = 0;
-        std::vector<size_t> streams;
-        auto stream = [&](uint32_t semantic, uint32_t typeId, uint32_t semanticIndex, uint32_t count,
-                          uint32_t stride, uint32_t offset) {
-            const size_t s = p.Alloc(L::Stream::kSize);
-            p.U32(s + L::Stream::kSemantic, semantic);
-            p.U32(s + L::Stream::kTypeId, typeId);
-            p.U32(s + L::Stream::kCount, count);
-            p.U32(s + L::Stream::kStride, stride);
-            p.U32(s + L::Stream::kSemanticIndex, semanticIndex);
-            const uint16_t offset16 = uint16_t(offset);
-            p.Bytes(s + L::Stream::kOffset, &offset16, 2);
-            const float scale[3] = {1, 1, 1};
-            p.Bytes(s + L::Stream::kScale, scale, 12);
-            return s;
-        };
-        for (const StreamDesc& s : m.streams) {
-            streams.push_back(
-                stream(s.semantic, s.typeId, s.semanticIndex, m.vertexCount, s.stride, s.offset));
-            mask |= 1u << s.semantic;
-        }
-        p.U32(at + L::Mesh::kStreamMask, mask);
-        p.PointerArray(at + L::Mesh::kStreams, streams);
-        if (!m.indices.empty())
-            p.Ptr(at + L::Mesh::kIndexStream, stream(5, 36, 0, uint32_t(m.indices.size()), 2, 0));
-
-        const size_t b = p.Alloc(L::MeshBuffer::kSize);
-        buffers.push_back(b);
-        const size_t vertexData = p.Alloc(m.vertexData.size());
-        p.Bytes(vertexData, m.vertexData.data(), m.vertexData.size());
-        if (!m.vertexData.empty()) p.Ptr(b + L::MeshBuffer::kVertexData, vertexData);
-        p.U32(b + L::MeshBuffer::kVertexSize, uint32_t(m.vertexData.size()));
-        if (!m.indices.empty()) {
-            const size_t indexData = p.Alloc(2 * m.indices.size());
-            p.Bytes(indexData, m.indices.data(), 2 * m.indices.size());
-            p.Ptr(b + L::MeshBuffer::kIndexData, indexData);
-            p.U32(b + L::MeshBuffer::kIndexSize, uint32_t(2 * m.indices.size()));
-        }
-        p.U32(b + L::MeshBuffer::kUsage, m.usage);
+        meshes.push_back(WriteMesh(p, m));
+        buffers.push_back(WriteMeshBuffer(p, m));
     }
     p.PointerArray(L::Root::kMeshes, meshes);
     p.PointerArray(L::Root::kMeshBuffers, buffers);
+    return meshes;
+}
 
-    using M = GryContainerMaterialLayout;
+std::vector<size_t> GryContainerWriter::WriteMaterials(Payload& p) const {
     std::vector<size_t> materials, samplers, textures;
     for (size_t i = 0; i < m_materials.size(); ++i) {
         const MaterialDesc& m = m_materials[i];
         const size_t at = p.Alloc(M::kSize);
         materials.push_back(at);
-        std::vector<size_t> own;
-        const size_t entries = p.Alloc(L::ParameterList::kEntrySize * m.parameters.size());
-        uint32_t valueSize = 0;
-        for (const ParameterDesc& d : m.parameters)
-            valueSize += d.sampler ? 8 : uint32_t((d.value.size() + 3) & ~size_t(3));
-        const size_t values = p.Alloc(valueSize);
-        uint32_t offset = 0, combined = 0;
-        for (size_t e = 0; e < m.parameters.size(); ++e) {
-            const ParameterDesc& d = m.parameters[e];
-            const size_t entry = entries + L::ParameterList::kEntrySize * e;
-            GryShaderParameterRecord record{};
-            record.type = int32_t(d.sampler ? GryDataType::kPointer : d.typeId);
-            record.semantic = d.sampler ? GRY_SEMANTIC_SAMPLER_2D : 0;
-            record.offset = offset;
-            record.key = GryMurmurHash::Of(d.name.c_str()) | uint32_t(record.semantic) | 1u;
-            record.arrayCount = 1;
-            record.used = 1;
-            record.shaderIndex = 255;
-            combined |= record.key;
-            p.Bytes(entry, &record, sizeof record);
-            p.Name(entry, d.name);
-            if (d.sampler) {
-                const size_t sampler = p.Alloc(L::kSamplerSize);
-                GryTextureSamplerRecord s{};
-                for (int k = 0; k < 6; ++k) s.states[k] = d.states[k];
-                s.coords[2] = s.coords[3] = 1.0f;
-                s.anisotropy = 1.0f;
-                s.flags[1] = 255;
-                p.Bytes(sampler, &s, sizeof s);
-                p.Name(sampler + 16, d.texture);
-                const size_t texture = p.Alloc(L::kTextureReferenceSize);
-                p.Name(texture, d.texture);
-                own.push_back(sampler);
-                samplers.push_back(sampler);
-                textures.push_back(texture);
-                p.Ptr(values + offset, sampler);
-                offset += 8;
-            } else {
-                p.Bytes(values + offset, d.value.data(), d.value.size());
-                offset += uint32_t((d.value.size() + 3) & ~size_t(3));
-            }
-        }
-        p.PointerArray(at + M::kSamplers, own);
-        p.Array(at + M::kParameters + L::ParameterList::kEntries, entries, m.parameters.size());
-        if (valueSize) p.Ptr(at + M::kParameters + L::ParameterList::kValues, values);
-        p.U32(at + M::kParameters + L::ParameterList::kCombinedKey, combined);
+        WriteParameters(p, at, m.parameters, samplers, textures);
         p.Bytes(at + M::kDepthStencil, static_cast<const void*>(&m.depthStencil), sizeof m.depthStencil);
         p.Bytes(at + M::kRasterizer, static_cast<const void*>(&m.rasterizer), sizeof m.rasterizer);
         p.Bytes(at + M::kBlend, static_cast<const void*>(&m.blend), sizeof m.blend);
@@ -211,7 +272,11 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
     p.PointerArray(L::Root::kMaterials, materials);
     p.PointerArray(L::Root::kSamplers, samplers);
     p.PointerArray(L::Root::kTextures, textures);
+    return materials;
+}
 
+void GryContainerWriter::WriteParts(Payload& p, const std::vector<size_t>& meshes,
+                                    const std::vector<size_t>& materials) const {
     std::vector<size_t> parts;
     for (const PartDesc& d : m_parts) {
         const size_t at = p.Alloc(L::Part::kSize);
@@ -233,8 +298,10 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         p.Bytes(at + L::Part::kSkip, &d.skip, 1);
     }
     p.PointerArray(L::Root::kParts, parts);
+}
 
-    // Animatable records one after another, their ids inline in the same order.
+// Animatable records one after another, their ids inline in the same order.
+void GryContainerWriter::WriteAnimatables(Payload& p) const {
     std::vector<size_t> animatables;
     for (size_t i = 0; i < m_animatables.size(); ++i) animatables.push_back(p.Alloc(L::Animatable::kSize));
     const size_t ids = p.Alloc(L::kAnimatableIdSize * m_animatables.size());
@@ -256,18 +323,20 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
     }
     p.PointerArray(L::Root::kAnimatables, animatables);
     p.Array(L::Root::kAnimatableIds, ids, m_animatables.size());
+}
 
+void GryContainerWriter::WriteMorphs(Payload& p, const std::vector<size_t>& meshes) const {
+    auto meshList = [&](const std::vector<int>& list) {
+        std::vector<size_t> records;
+        for (int m : list) records.push_back(meshes[size_t(m)]);
+        return records;
+    };
     std::vector<size_t> morphs;
     for (const MorphDesc& d : m_morphs) {
         const size_t at = p.Alloc(L::Morph::kSize);
         morphs.push_back(at);
         p.Name(at + L::Morph::kName, d.name);
         p.U32(at + L::Morph::kBlendMode, d.blendMode);
-        auto meshList = [&](const std::vector<int>& list) {
-            std::vector<size_t> records;
-            for (int m : list) records.push_back(meshes[size_t(m)]);
-            return records;
-        };
         p.PointerArray(at + L::Morph::kBases, meshList(d.bases));
         p.PointerArray(at + L::Morph::kTargets, meshList(d.targets));
         const size_t weights = p.Alloc(4 * d.weights.size());
@@ -275,7 +344,9 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         p.Array(at + L::Morph::kWeights, weights, d.weights.size());
     }
     p.PointerArray(L::Root::kMorphs, morphs);
+}
 
+void GryContainerWriter::WriteParticleSystems(Payload& p) const {
     namespace P = L::ParticleSystem;
     std::vector<size_t> systems;
     for (const ParticleSystemDesc& d : m_particleSystems) {
@@ -298,20 +369,16 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         p.Bytes(at + P::kPivot, d.pivot, 8);
         p.Bytes(at + P::kAcceleration, d.acceleration, 12);
         p.Bytes(at + P::kDamping, d.damping, 12);
-        auto keys = [&](size_t field, const auto& list) {
-            using Key = typename std::decay_t<decltype(list)>::value_type;
-            const size_t first = p.Alloc(sizeof(Key) * list.size());
-            if (!list.empty()) p.Bytes(first, list.data(), sizeof(Key) * list.size());
-            p.Array(at + field, first, list.size());
-        };
-        keys(P::kAlphaCurve, d.alpha);
-        keys(P::kSizeCurve, d.size);
-        keys(P::kRotationCurve, d.rotation);
-        keys(P::kColourCurve, d.colour);
-        keys(P::kFrames, d.frames);
+        WriteKeys(p, at + P::kAlphaCurve, d.alpha);
+        WriteKeys(p, at + P::kSizeCurve, d.size);
+        WriteKeys(p, at + P::kRotationCurve, d.rotation);
+        WriteKeys(p, at + P::kColourCurve, d.colour);
+        WriteKeys(p, at + P::kFrames, d.frames);
     }
     p.PointerArray(L::Root::kParticleSystems, systems);
+}
 
+void GryContainerWriter::WriteEmitters(Payload& p, const std::vector<size_t>& nodes) const {
     namespace E = L::Emitter;
     std::vector<size_t> emitters;
     for (const EmitterDesc& d : m_emitters) {
@@ -330,7 +397,9 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         if (d.node >= 0) p.Ptr(at + E::kNode, nodes[size_t(d.node)]);
     }
     p.PointerArray(L::Root::kEmitters, emitters);
+}
 
+void GryContainerWriter::WriteCameras(Payload& p, const std::vector<size_t>& nodes) const {
     namespace C = L::Camera;
     std::vector<size_t> cameras;
     for (const CameraDesc& d : m_cameras) {
@@ -342,7 +411,6 @@ std::vector<uint8_t> GryContainerWriter::BuildPayload() const {
         p.F32(at + C::kFar, d.farPlane);
     }
     p.PointerArray(L::Root::kCameras, cameras);
-    return p.Get();
 }
 
 std::vector<uint8_t> GryContainerWriter::BuildFile() const {

@@ -13,11 +13,14 @@
 //     GryPVRFormat-style: w.WriteFile("crate.gry");
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "GryRenderStates.h"
+
+class GryBlockWriter;
 
 class GryContainerWriter {
 public:
@@ -135,6 +138,20 @@ public:
     bool WriteFile(const std::string& path) const;
 
 private:
+    // The payload's sections in the order they are written; each ends with
+    // its array in the root record. Nodes, meshes and materials return their
+    // records for the sections that point at them.
+    std::vector<size_t> WriteNodes(GryBlockWriter& p) const;
+    std::vector<size_t> WriteMeshes(GryBlockWriter& p) const;
+    std::vector<size_t> WriteMaterials(GryBlockWriter& p) const;
+    void WriteParts(GryBlockWriter& p, const std::vector<size_t>& meshes,
+                    const std::vector<size_t>& materials) const;
+    void WriteAnimatables(GryBlockWriter& p) const;
+    void WriteMorphs(GryBlockWriter& p, const std::vector<size_t>& meshes) const;
+    void WriteParticleSystems(GryBlockWriter& p) const;
+    void WriteEmitters(GryBlockWriter& p, const std::vector<size_t>& nodes) const;
+    void WriteCameras(GryBlockWriter& p, const std::vector<size_t>& nodes) const;
+
     struct NodeDesc {
         std::string name;
         int parent;
