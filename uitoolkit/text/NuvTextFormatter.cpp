@@ -32,10 +32,39 @@ public:
 
 private:
     enum TagResult { TAG_UNCLOSED, TAG_STOP, TAG_GO_ON };
+    // After one character: go on, stop (a line break, or a tag that ends the
+    // line), or the line was cut at the maximum width.
+    enum Step { STEP_NEXT, STEP_STOP, STEP_CUT };
 
     const NuvTextStyle& Top() const { return m_state.styles.back(); }
     int32_t QuadCount() const { return (int32_t)m_layout.quads.size(); }
     uint32_t Read(const NuvString& text, int32_t position, int32_t& next) const;
+
+    // Empties the layout, the stacks and the continuation; returns the colour
+    // tags flag it cleared.
+    uint8_t Prepare();
+    // Opens again the tags still open where the previous line was cut.
+    void ReopenPrefixTags();
+    void SetRange();
+    void SetEllipsisLimit();
+    void ConvertCase();
+    // The glyph placed for a character the font lacks, if any.
+    void FindReplacement();
+    // True when a glyph past the maximum width cut the line.
+    bool PlaceCharacters();
+    // The character at the position (the next position set), as looked up,
+    // and as in the text.
+    uint32_t ReadCharacter(uint32_t& fromText);
+    Step PlaceCharacter();
+    Step PlaceGlyph(uint32_t c);
+    // Where the ellipsis goes when the line is cut.
+    void RecordEllipsisPoint();
+    bool RunsPastMaxWidth() const;
+    // Nothing is cut: the range ended, or a tag ended the line.
+    void KeepWholeLine();
+    void StoreResults(uint8_t colourTagsBefore);
+    void Justify();
+
     TagResult ParseTag(const NuvString& text, int32_t p);
     void PlaceNormal(uint32_t c, const NuvFontGlyph& glyph);
     void PlaceFixedDigit(uint32_t c, const NuvFontGlyph& glyph);
@@ -54,6 +83,8 @@ private:
     NuvFont* m_font;
     NuvString m_converted;
     NuvTextCursor m_c;
+    uint32_t m_replacement = 0;
+    const NuvFontGlyph* m_replacementGlyph = nullptr;
 };
 
 uint32_t LineLayout::Read(const NuvString& text, int32_t position, int32_t& next) const {
@@ -69,11 +100,31 @@ uint32_t LineLayout::Read(const NuvString& text, int32_t position, int32_t& next
 }
 
 void LineLayout::Run() {
-    // 1. Prepare.
+    const uint8_t colourTagsBefore = Prepare();
+    if (m_font) {
+        ReopenPrefixTags();
+        SetRange();
+        SetEllipsisLimit();
+        m_font->SetFixedWidthDigits(m_params.fixedWidthDigits != 0);
+        ConvertCase();
+        FindReplacement();
+        const bool cut = PlaceCharacters();
+        if (!cut) {
+            if (m_rest.allFitted)
+                KeepWholeLine();
+            else
+                FinishOnCut();  // a line break came
+        }
+    }
+    StoreResults(colourTagsBefore);
+    Justify();
+}
+
+uint8_t LineLayout::Prepare() {
     m_layout.quads.clear();
     m_layout.quads.reserve(m_text.length());
     m_layout.changed[NuvTextLayout::CHANGED_GLYPHS] = 1;
-    const uint8_t tagsBefore = m_layout.colourTagsUsed;
+    const uint8_t colourTagsBefore = m_layout.colourTagsUsed;
     m_layout.colourTagsUsed = 0;
     m_state.styles.clear();
     m_state.closedStyles.clear();
@@ -87,127 +138,148 @@ void LineLayout::Run() {
                       m_layout.origin.z - m_layout.lineOffset.z};
     m_layout.origin = {};
     m_layout.lineOffset = {};
+    return colourTagsBefore;
+}
 
-    if (m_font) {
-        // 2. Tags still open from the previous line.
-        const NuvString& prefix = m_params.prefixTags;
-        for (int32_t p = 0; p < (int32_t)prefix.length();) {
-            if (prefix[(size_t)p] == '<' && ParseTag(prefix, p) != TAG_UNCLOSED)
-                p = m_c.position + 1;
-            else
-                ++p;
-        }
-
-        // 3.-7. Range, ellipsis, digits, case, replacement.
-        const int32_t length = (int32_t)m_text.length();
-        m_c.end = m_params.end > 0 ? std::min(m_params.end + 1, length) : length;
-        m_c.position = m_c.next = m_c.breakPosition = std::max(0, m_params.start);
-        const float ellipsisWidth =
-            (m_params.truncate && m_params.ellipsis) ? 3.0f * m_font->GetAdvance('.', 0) : 0;
-        m_c.ellipsisLimit = m_params.maxWidth - ellipsisWidth;
-        m_font->SetFixedWidthDigits(m_params.fixedWidthDigits != 0);
-        if (m_params.lowerCase)
-            NuvUTF8ToLower(m_converted, m_text);
-        else if (m_params.upperCase)
-            NuvUTF8ToUpper(m_converted, m_text);
+void LineLayout::ReopenPrefixTags() {
+    const NuvString& prefix = m_params.prefixTags;
+    for (int32_t p = 0; p < (int32_t)prefix.length();) {
+        if (prefix[(size_t)p] == '<' && ParseTag(prefix, p) != TAG_UNCLOSED)
+            p = m_c.position + 1;
         else
-            m_converted = m_text;
-        uint32_t replacement = 0;
-        const NuvFontGlyph* replacementGlyph = nullptr;
-        if (!m_params.missingCharReplacement.empty()) {
-            int32_t unused = 0;
-            replacement = Read(m_params.missingCharReplacement, 0, unused);
-            replacementGlyph = m_font->FindGlyph(replacement, (uint32_t)base.page);
-        }
-        const int32_t convertedLength = (int32_t)m_converted.length();
-
-        // 8. One character per pass.
-        bool cut = false;
-        while (m_c.position < m_c.end) {
-            int32_t nextText = 0;
-            const uint32_t fromConverted = Read(m_converted, m_c.position, m_c.next);
-            const uint32_t fromText = Read(m_text, m_c.position, nextText);
-            uint32_t c = Top().useConvertedText ? fromConverted : fromText;
-            if (IsBlank(fromText)) {
-                SpaceStep(c);
-            } else if (fromText == 10 || fromText == 12 || fromText == 13) {
-                LineBreakStep();
-                break;
-            } else if (fromText == '<') {
-                const TagResult r = ParseTag(m_converted, m_c.position);
-                if (r != TAG_GO_ON) break;
-            } else {
-                if (fromText == '~' && m_c.position < length - 1) {
-                    m_c.position = m_c.next;
-                    m_c.next = m_c.position + 1;
-                    const uint32_t escapedConverted = Read(m_converted, m_c.position, m_c.next);
-                    const uint32_t escapedText = Read(m_text, m_c.position, nextText);
-                    c = Top().useConvertedText ? escapedConverted : escapedText;
-                }
-                const NuvFontGlyph* glyph = m_font->FindGlyph(c, (uint32_t)Top().page);
-                if (!glyph && replacementGlyph) {
-                    glyph = replacementGlyph;
-                    c = replacement;
-                }
-                if (glyph) {
-                    if (m_params.ellipsis && m_params.maxWidth > 0 && m_c.ellipsisGlyphCount == 0 &&
-                        m_c.penX + m_font->GetGlyphWidth(c, (uint32_t)Top().page) > m_c.ellipsisLimit) {
-                        m_c.savedExtra = m_c.glyphExtra;
-                        m_c.ellipsisGlyphCount = QuadCount();
-                        m_c.ellipsisRecorded = 1;
-                        m_c.breakPosition = m_c.position;
-                        m_c.committedExtraHeight = m_c.extraHeight;
-                        m_layout.lineOffset = m_c.lineOffsetCandidate;
-                    }
-                    if (m_params.fixedWidthDigits && c >= '0' && c <= '9')
-                        PlaceFixedDigit(c, *glyph);
-                    else
-                        PlaceNormal(c, *glyph);
-                    const float room = m_params.maxWidth > 0 ? m_params.maxWidth - m_c.penX : 1.0f;
-                    if (m_params.truncate && (room < 0 || (room == 0 && m_c.position < m_c.end))) {
-                        m_rest.allFitted = 0;
-                        FinishOnCut();
-                        cut = true;
-                        break;
-                    }
-                    if ((c == '-' || c == 0x3002) && m_c.position < convertedLength - 1) {
-                        m_c.breakPosition = m_c.next;
-                        m_c.breakGlyphCount = QuadCount();
-                        Commit();
-                    }
-                    // The last position of the range gets no extra advance.
-                    if (m_c.position < m_c.end - 1) m_c.penX += m_c.glyphExtra;
-                }
-            }
-            m_c.atLineStart = 0;
-            m_c.position = m_c.next;
-        }
-
-        // 9. The range ended, a "<" had no ">", or a line break came.
-        if (!cut) {
-            if (m_rest.allFitted) {
-                m_c.committedExtraHeight = m_c.extraHeight;
-                m_c.committedFixedDigit = m_c.lastWasFixedDigit;
-                m_c.committedDigitTail = m_c.digitTail;
-                m_layout.lineOffset = m_c.lineOffsetCandidate;
-                if (!m_layout.quads.empty() && !m_params.keepPenWidth) {
-                    const NuvTextGlyphQuad& last = m_layout.quads.back();
-                    m_c.penX = (m_c.lastWasFixedDigit ? m_c.digitTail : 0.0f) + last.x + last.width;
-                }
-            } else {
-                FinishOnCut();
-            }
-        }
+            ++p;
     }
+}
 
-    // 10. Results.
+void LineLayout::SetRange() {
+    const int32_t length = (int32_t)m_text.length();
+    m_c.end = m_params.end > 0 ? std::min(m_params.end + 1, length) : length;
+    m_c.position = m_c.next = m_c.breakPosition = std::max(0, m_params.start);
+}
+
+void LineLayout::SetEllipsisLimit() {
+    const float ellipsisWidth =
+        (m_params.truncate && m_params.ellipsis) ? 3.0f * m_font->GetAdvance('.', 0) : 0;
+    m_c.ellipsisLimit = m_params.maxWidth - ellipsisWidth;
+}
+
+void LineLayout::ConvertCase() {
+    if (m_params.lowerCase)
+        NuvUTF8ToLower(m_converted, m_text);
+    else if (m_params.upperCase)
+        NuvUTF8ToUpper(m_converted, m_text);
+    else
+        m_converted = m_text;
+}
+
+void LineLayout::FindReplacement() {
+    if (m_params.missingCharReplacement.empty()) return;
+    int32_t unused = 0;
+    m_replacement = Read(m_params.missingCharReplacement, 0, unused);
+    m_replacementGlyph = m_font->FindGlyph(m_replacement, (uint32_t)m_state.styles.front().page);
+}
+
+bool LineLayout::PlaceCharacters() {
+    while (m_c.position < m_c.end) {
+        const Step step = PlaceCharacter();
+        if (step != STEP_NEXT) return step == STEP_CUT;
+        m_c.atLineStart = 0;
+        m_c.position = m_c.next;
+    }
+    return false;
+}
+
+uint32_t LineLayout::ReadCharacter(uint32_t& fromText) {
+    int32_t nextText = 0;
+    const uint32_t fromConverted = Read(m_converted, m_c.position, m_c.next);
+    fromText = Read(m_text, m_c.position, nextText);
+    return Top().useConvertedText ? fromConverted : fromText;
+}
+
+LineLayout::Step LineLayout::PlaceCharacter() {
+    uint32_t fromText = 0;
+    uint32_t c = ReadCharacter(fromText);
+    if (IsBlank(fromText)) {
+        SpaceStep(c);
+        return STEP_NEXT;
+    }
+    if (fromText == 10 || fromText == 12 || fromText == 13) {
+        LineBreakStep();
+        return STEP_STOP;
+    }
+    if (fromText == '<') return ParseTag(m_converted, m_c.position) == TAG_GO_ON ? STEP_NEXT : STEP_STOP;
+    if (fromText == '~' && m_c.position < (int32_t)m_text.length() - 1) {
+        // An escape: the character after it is placed without markup meaning.
+        m_c.position = m_c.next;
+        c = ReadCharacter(fromText);
+    }
+    return PlaceGlyph(c);
+}
+
+LineLayout::Step LineLayout::PlaceGlyph(uint32_t c) {
+    const NuvFontGlyph* glyph = m_font->FindGlyph(c, (uint32_t)Top().page);
+    if (!glyph && m_replacementGlyph) {
+        glyph = m_replacementGlyph;
+        c = m_replacement;
+    }
+    if (!glyph) return STEP_NEXT;  // nothing placed, the pen stays
+    if (m_params.ellipsis && m_params.maxWidth > 0 && m_c.ellipsisGlyphCount == 0 &&
+        m_c.penX + m_font->GetGlyphWidth(c, (uint32_t)Top().page) > m_c.ellipsisLimit)
+        RecordEllipsisPoint();
+    if (m_params.fixedWidthDigits && c >= '0' && c <= '9')
+        PlaceFixedDigit(c, *glyph);
+    else
+        PlaceNormal(c, *glyph);
+    if (RunsPastMaxWidth()) {
+        m_rest.allFitted = 0;
+        FinishOnCut();
+        return STEP_CUT;
+    }
+    if ((c == '-' || c == 0x3002) && m_c.position < (int32_t)m_converted.length() - 1) {
+        // A break opportunity after a hyphen or an ideographic full stop.
+        m_c.breakPosition = m_c.next;
+        m_c.breakGlyphCount = QuadCount();
+        Commit();
+    }
+    // The last position of the range gets no extra advance.
+    if (m_c.position < m_c.end - 1) m_c.penX += m_c.glyphExtra;
+    return STEP_NEXT;
+}
+
+void LineLayout::RecordEllipsisPoint() {
+    m_c.savedExtra = m_c.glyphExtra;
+    m_c.ellipsisGlyphCount = QuadCount();
+    m_c.ellipsisRecorded = 1;
+    m_c.breakPosition = m_c.position;
+    m_c.committedExtraHeight = m_c.extraHeight;
+    m_layout.lineOffset = m_c.lineOffsetCandidate;
+}
+
+bool LineLayout::RunsPastMaxWidth() const {
+    const float room = m_params.maxWidth > 0 ? m_params.maxWidth - m_c.penX : 1.0f;
+    return m_params.truncate && (room < 0 || (room == 0 && m_c.position < m_c.end));
+}
+
+void LineLayout::KeepWholeLine() {
+    m_c.committedExtraHeight = m_c.extraHeight;
+    m_c.committedFixedDigit = m_c.lastWasFixedDigit;
+    m_c.committedDigitTail = m_c.digitTail;
+    m_layout.lineOffset = m_c.lineOffsetCandidate;
+    if (!m_layout.quads.empty() && !m_params.keepPenWidth) {
+        const NuvTextGlyphQuad& last = m_layout.quads.back();
+        m_c.penX = (m_c.lastWasFixedDigit ? m_c.digitTail : 0.0f) + last.x + last.width;
+    }
+}
+
+void LineLayout::StoreResults(uint8_t colourTagsBefore) {
     m_layout.width = m_c.penX;
     m_layout.inkHeight = m_c.top - m_c.bottom;
     m_layout.lineHeight = (m_font ? m_font->GetLineHeight() : 0.0f) + m_c.committedExtraHeight;
     m_layout.changed[NuvTextLayout::CHANGED_GLYPHS] = 1;
-    if (m_layout.colourTagsUsed != tagsBefore) m_layout.changed[NuvTextLayout::CHANGED_COLOUR] = 1;
+    if (m_layout.colourTagsUsed != colourTagsBefore) m_layout.changed[NuvTextLayout::CHANGED_COLOUR] = 1;
+}
 
-    // 11. Justify.
+void LineLayout::Justify() {
     if (m_params.maxWidth > 0) {
         if (m_params.justification == NuvUITypes::NUV_TEXT_HORI_JUSTIFY_CENTER)
             m_layout.lineOffset.x = (m_params.maxWidth - m_c.penX) * 0.5f;
