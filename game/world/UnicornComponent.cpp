@@ -716,152 +716,195 @@ void UnicornComponent::LandCheck(float dt) {
 }
 
 void UnicornComponent::UpdateState(float dt) {
-    UnicornAnimationComponent* animation = m_animation;
-    const bool layerFinished = !animation || animation->IsLayerFinished(0);
+    const bool layerFinished = !m_animation || m_animation->IsLayerFinished(0);
     switch (m_unicornState) {
         case STATE_IDLE:
-            if (layerFinished) {
-                if (float(std::rand()) * (1.0f / 2147483648.0f) <= 0.8f) {
-                    if (animation) animation->SetAnimation(kUnicornAnimationFile, "idle01", 0, 0.0f, false);
-                } else {
-                    SetState(STATE_IDLE_ALT);
-                }
-            }
+            if (layerFinished) ChooseNextIdle();
             break;
         case STATE_IDLE_ALT:
             if (layerFinished) SetState(STATE_IDLE);
             break;
         case STATE_INTRO:
-            SnapToGround(0.5f);
-            if (m_introStep == 0) {
-                if (layerFinished) {
-                    m_introStep = 1;
-                    if (animation)
-                        animation->SetAnimation(kUnicornAnimationFile, "rearLoop01", 0, 0.0f, true);
-                    m_stateTimer = 0.5f;
-                }
-            } else if (m_stateTimer == 0.0f) {
-                SetState(STATE_IDLE);
-            }
+            UpdateIntro(layerFinished);
             break;
         case STATE_RUNNING:
-            m_airLastX = m_owner->GetPosition().x;
-            m_velocity.x = m_speed;
-            GravityStep(dt);
-            Integrate(dt);
-            if (!SnapToGround(0.5f)) {
-                m_jumpsLeft = m_tuning.jumpCount + m_extraJump;
-                SetState(STATE_FALLING);
-            }
+            UpdateRunning(dt);
             break;
         case STATE_FALLING:
-            CountAirDistance();
-            if (animation && !animation->IsPlaying(kUnicornAnimationFile, "dive01", 0) &&
-                (animation->IsPlaying(kUnicornAnimationFile, "glide01", 0) || layerFinished))
-                animation->SetAnimation(kUnicornAnimationFile, "dive01", 0, 0.25f, true);
-            m_velocity.x = m_speed;
-            GravityStep(dt);
-            Integrate(dt);
-            LandCheck(dt);
+            UpdateFalling(dt, layerFinished);
             break;
         case STATE_GLIDING:
-            CountAirDistance();
-            m_velocity.x = m_speed;
-            m_velocity.y += m_tuning.glideGravity * dt;
-            Integrate(dt);
-            LandCheck(dt);
+            UpdateGliding(dt);
             break;
         case STATE_JUMPING:
-            m_velocity.x = m_speed;
-            m_velocity.y = m_tuning.jumpVelocity;
-            CountAirDistance();
-            Integrate(dt);
-            SnapToGround(0.1f);
-            if (m_stateTimer == 0.0f) SetState(STATE_JUMP_RELEASED);
+            UpdateJumping(dt);
             break;
         case STATE_JUMP_RELEASED:
-            m_velocity.x = m_speed;
-            GravityStep(dt);
-            CountAirDistance();
-            Integrate(dt);
-            if (SnapToGround(0.1f - std::min(0.0f, m_velocity.y) * dt))
-                SetState(STATE_RUNNING);
-            else if (m_velocity.y <= 0.0f)
-                SetState(CanFly() ? STATE_FLYING : STATE_GLIDING);
+            UpdateJumpReleased(dt);
             break;
         case STATE_FLYING:
-            CountAirDistance();
-            m_velocity.x = m_speed;
-            if (m_velocity.y < m_tuning.flightCeilingSpeed)
-                m_velocity.y =
-                    std::min(m_velocity.y + m_tuning.flightAcceleration * dt, m_tuning.flightCeilingSpeed);
-            Integrate(dt);
-            if (m_aboveCeiling) {
-                SpawnEffect(11);
-                PlayTeamSound("sky_nudge");
-                // Back under the ceiling where the frame began, and no longer
-                // rising: the band's edge would otherwise kill the unicorn in
-                // this same frame. The flag holds until the next integration.
-                m_owner->GetPositionForWrite().y = m_previousPosition.y;
-                m_velocity.y = std::min(m_velocity.y, 0.0f);
-                SetState(STATE_FALLING);
-            } else {
-                LandCheck(dt);
-            }
+            UpdateFlying(dt);
             break;
         case STATE_AIR_DASH:
         case STATE_GROUND_DASH:
-            m_velocity.x = m_speed;
-            Integrate(dt);
-            // The second fall of the frame: a dash lasts half its dash time.
-            m_stateTimer -= dt;
-            if (m_stateTimer <= 0.0f) {
-                m_jumpLock = false;
-                SetState(SnapToGround(0.1f) ? STATE_RUNNING : STATE_FALLING);
-            } else {
-                m_unicornState = SnapToGround(0.1f) ? STATE_GROUND_DASH : STATE_AIR_DASH;
-            }
-            m_airLastX = m_owner->GetPosition().x;
+            UpdateDash(dt);
             break;
-        case STATE_HEAD_START: {
-            m_airLastX = m_owner->GetPosition().x;
-            Integrate(dt);
-            const float x = m_owner->GetPosition().x;
-            if (x >= m_headStartDistance + m_headStartExtension) {
-                TerrainManager* course = Course();
-                if ((course && course->HasSpawnPointAhead(x)) || m_headStartExtension > 300.0f)
-                    StartRespawn(false);
-                else
-                    m_headStartExtension += 50.0f;
-            } else if (GameCamera* camera = Camera()) {
-                camera->Rumble(1.0f);
-            }
+        case STATE_HEAD_START:
+            UpdateHeadStart(dt);
             break;
-        }
-        case STATE_RESPAWNING: {
-            m_respawnTimer -= dt;
-            if (m_respawnTimer > 0.0f) break;
-            if (m_arrived) {
-                SetState(STATE_RUNNING);
-                break;
-            }
-            m_airLastX = m_owner->GetPosition().x;
-            Integrate(dt);
-            const NuvVector3 p = m_owner->GetPosition();
-            const float dx = m_respawnPoint.x - p.x, dy = m_respawnPoint.y - p.y, dz = m_respawnPoint.z - p.z;
-            const float squared = dx * dx + dy * dy + dz * dz;
-            if (squared < 3e-38f || std::sqrt(squared) < 2.0f) {
-                m_velocity = NuvVector3{m_speed, 0.0f, m_velocity.z};
-                SnapToGround(50.0f);
-                SpawnEffect(31);
-                m_arrived = true;
-                m_respawnTimer = 0.66f;
-            }
+        case STATE_RESPAWNING:
+            UpdateRespawning(dt);
             break;
-        }
         default:  // Dead, AwaitingContinue
             break;
     }
+}
+
+void UnicornComponent::ChooseNextIdle() {
+    if (float(std::rand()) * (1.0f / 2147483648.0f) <= 0.8f) {
+        if (m_animation) m_animation->SetAnimation(kUnicornAnimationFile, "idle01", 0, 0.0f, false);
+    } else {
+        SetState(STATE_IDLE_ALT);
+    }
+}
+
+void UnicornComponent::UpdateIntro(bool layerFinished) {
+    SnapToGround(0.5f);
+    if (m_introStep == 0) {
+        if (layerFinished) {
+            m_introStep = 1;
+            if (m_animation) m_animation->SetAnimation(kUnicornAnimationFile, "rearLoop01", 0, 0.0f, true);
+            m_stateTimer = 0.5f;
+        }
+    } else if (m_stateTimer == 0.0f) {
+        SetState(STATE_IDLE);
+    }
+}
+
+void UnicornComponent::UpdateRunning(float dt) {
+    m_airLastX = m_owner->GetPosition().x;
+    m_velocity.x = m_speed;
+    GravityStep(dt);
+    Integrate(dt);
+    if (!SnapToGround(0.5f)) {
+        m_jumpsLeft = m_tuning.jumpCount + m_extraJump;
+        SetState(STATE_FALLING);
+    }
+}
+
+void UnicornComponent::UpdateFalling(float dt, bool layerFinished) {
+    CountAirDistance();
+    UnicornAnimationComponent* animation = m_animation;
+    if (animation && !animation->IsPlaying(kUnicornAnimationFile, "dive01", 0) &&
+        (animation->IsPlaying(kUnicornAnimationFile, "glide01", 0) || layerFinished))
+        animation->SetAnimation(kUnicornAnimationFile, "dive01", 0, 0.25f, true);
+    m_velocity.x = m_speed;
+    GravityStep(dt);
+    Integrate(dt);
+    LandCheck(dt);
+}
+
+void UnicornComponent::UpdateGliding(float dt) {
+    CountAirDistance();
+    m_velocity.x = m_speed;
+    m_velocity.y += m_tuning.glideGravity * dt;
+    Integrate(dt);
+    LandCheck(dt);
+}
+
+void UnicornComponent::UpdateJumping(float dt) {
+    m_velocity.x = m_speed;
+    m_velocity.y = m_tuning.jumpVelocity;
+    CountAirDistance();
+    Integrate(dt);
+    SnapToGround(0.1f);
+    if (m_stateTimer == 0.0f) SetState(STATE_JUMP_RELEASED);
+}
+
+void UnicornComponent::UpdateJumpReleased(float dt) {
+    m_velocity.x = m_speed;
+    GravityStep(dt);
+    CountAirDistance();
+    Integrate(dt);
+    if (SnapToGround(0.1f - std::min(0.0f, m_velocity.y) * dt))
+        SetState(STATE_RUNNING);
+    else if (m_velocity.y <= 0.0f)
+        SetState(CanFly() ? STATE_FLYING : STATE_GLIDING);
+}
+
+void UnicornComponent::UpdateFlying(float dt) {
+    CountAirDistance();
+    m_velocity.x = m_speed;
+    if (m_velocity.y < m_tuning.flightCeilingSpeed)
+        m_velocity.y = std::min(m_velocity.y + m_tuning.flightAcceleration * dt, m_tuning.flightCeilingSpeed);
+    Integrate(dt);
+    if (m_aboveCeiling)
+        NudgeUnderCeiling();
+    else
+        LandCheck(dt);
+}
+
+void UnicornComponent::NudgeUnderCeiling() {
+    SpawnEffect(11);
+    PlayTeamSound("sky_nudge");
+    // Back under the ceiling where the frame began, and no longer rising: the
+    // band's edge would otherwise kill the unicorn in this same frame. The
+    // flag holds until the next integration.
+    m_owner->GetPositionForWrite().y = m_previousPosition.y;
+    m_velocity.y = std::min(m_velocity.y, 0.0f);
+    SetState(STATE_FALLING);
+}
+
+void UnicornComponent::UpdateDash(float dt) {
+    m_velocity.x = m_speed;
+    Integrate(dt);
+    // The second fall of the frame: a dash lasts half its dash time.
+    m_stateTimer -= dt;
+    if (m_stateTimer <= 0.0f) {
+        m_jumpLock = false;
+        SetState(SnapToGround(0.1f) ? STATE_RUNNING : STATE_FALLING);
+    } else {
+        m_unicornState = SnapToGround(0.1f) ? STATE_GROUND_DASH : STATE_AIR_DASH;
+    }
+    m_airLastX = m_owner->GetPosition().x;
+}
+
+void UnicornComponent::UpdateHeadStart(float dt) {
+    m_airLastX = m_owner->GetPosition().x;
+    Integrate(dt);
+    const float x = m_owner->GetPosition().x;
+    if (x >= m_headStartDistance + m_headStartExtension) {
+        TerrainManager* course = Course();
+        if ((course && course->HasSpawnPointAhead(x)) || m_headStartExtension > 300.0f)
+            StartRespawn(false);
+        else
+            m_headStartExtension += 50.0f;
+    } else if (GameCamera* camera = Camera()) {
+        camera->Rumble(1.0f);
+    }
+}
+
+void UnicornComponent::UpdateRespawning(float dt) {
+    m_respawnTimer -= dt;
+    if (m_respawnTimer > 0.0f) return;
+    if (m_arrived) {
+        SetState(STATE_RUNNING);
+        return;
+    }
+    m_airLastX = m_owner->GetPosition().x;
+    Integrate(dt);
+    const NuvVector3 p = m_owner->GetPosition();
+    const float dx = m_respawnPoint.x - p.x, dy = m_respawnPoint.y - p.y, dz = m_respawnPoint.z - p.z;
+    const float squared = dx * dx + dy * dy + dz * dz;
+    if (squared < 3e-38f || std::sqrt(squared) < 2.0f) ArriveAtRespawnPoint();
+}
+
+void UnicornComponent::ArriveAtRespawnPoint() {
+    m_velocity = NuvVector3{m_speed, 0.0f, m_velocity.z};
+    SnapToGround(50.0f);
+    SpawnEffect(31);
+    m_arrived = true;
+    m_respawnTimer = 0.66f;
 }
 
 // The effect object plays its outro and ends with it.

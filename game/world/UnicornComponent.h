@@ -149,7 +149,23 @@ private:
     // Movement.
     void SetState(int state);
     void EnterState(int oldState);
+    // The behaviour of the current state, one frame.
     void UpdateState(float dt);
+    // Idle again (four times in five) or the other idle.
+    void ChooseNextIdle();
+    void UpdateIntro(bool layerFinished);
+    void UpdateRunning(float dt);
+    void UpdateFalling(float dt, bool layerFinished);
+    void UpdateGliding(float dt);
+    void UpdateJumping(float dt);
+    void UpdateJumpReleased(float dt);
+    void UpdateFlying(float dt);
+    // Flying into the ceiling: back under it, and falling.
+    void NudgeUnderCeiling();
+    void UpdateDash(float dt);
+    void UpdateHeadStart(float dt);
+    void UpdateRespawning(float dt);
+    void ArriveAtRespawnPoint();
     void UpdateGears(float dt);
     void ShiftUp();
     void UnfoldWings(bool withSound);
