@@ -19,7 +19,9 @@
 
 #include "CommunityRequestSigner.h"
 #include "NuvJSONFlexParser.h"
+#include "NuvFolderLock.h"
 #include "NuvLog.h"
+#include "NuvServiceAddress.h"
 #include "NuvStreamMemory.h"
 #include "QirVantryBuildKeys.h"
 #include "VantrySecureDigest.h"
@@ -51,15 +53,9 @@ constexpr int64_t kSignInAgain = 1101;
 // the addresses whose budget is whole again, then the longest idle.
 constexpr size_t kMaxBudgetAddresses = 65536;
 
-bool MakeFolders(const std::string& path) {
-    std::string partial;
-    for (size_t at = 0; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-        if (at < path.size()) partial += path[at];
-    }
-    return true;
+// An address as it goes before ":port" in a message: an IPv6 one in brackets.
+std::string HostForPort(const std::string& address) {
+    return address.find(':') != std::string::npos ? "[" + address + "]" : address;
 }
 
 // Renames a database file and its journals to "<file>.damaged-<UTC date and
@@ -492,7 +488,7 @@ bool ZovServer::Start() {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() cannot serve: %s", tooFewFiles.c_str());
         return false;
     }
-    if (options.dataFolder.empty() || !MakeFolders(options.dataFolder)) {
+    if (options.dataFolder.empty() || !NuvFolderLock::MakeFolderPath(options.dataFolder, 0700)) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() no data folder '%s'",
                options.dataFolder.c_str());
         return false;
@@ -515,8 +511,15 @@ bool ZovServer::Start() {
     }
     ZovServerCertificates certificates;
     const bool ownCertificate = !options.certificateFile.empty();
+    // The self-made certificate names the address games are given too, so
+    // that a server behind a forwarded port is checked by its public name.
+    std::vector<std::string> names{options.bindAddress};
+    NuvServiceAddress publicAddress;
+    if (!options.publicAddress.empty() &&
+        publicAddress.Read(options.publicAddress, NuvServiceAddress::kServer))
+        names.push_back(publicAddress.GetHost());
     const bool ready = ownCertificate ? certificates.Load(options.certificateFile, options.keyFile)
-                                      : certificates.Prepare(options.dataFolder, options.bindAddress);
+                                      : certificates.Prepare(options.dataFolder, names);
     if (!ready) {
         m_context->storage.Close();
         return false;
@@ -534,7 +537,7 @@ bool ZovServer::Start() {
     if (port <= 0) {
         const int error = errno;
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServer::Start() cannot listen on %s:%d: %s",
-               options.bindAddress.c_str(), options.port,
+               HostForPort(options.bindAddress).c_str(), options.port,
                error == EADDRINUSE ? "the port is in use"
                : error             ? std::strerror(error)
                                    : "the address cannot be used");
@@ -542,10 +545,8 @@ bool ZovServer::Start() {
         return false;
     }
     options.port = port;
-    const bool v6 = options.bindAddress.find(':') != std::string::npos;
     m_context->baseAddress = options.publicAddress.empty()
-                                 ? "https://" + (v6 ? "[" + options.bindAddress + "]" : options.bindAddress) +
-                                       ":" + std::to_string(port)
+                                 ? "https://" + HostForPort(options.bindAddress) + ":" + std::to_string(port)
                                  : options.publicAddress;
     m_caFile = ownCertificate ? std::string() : certificates.AuthorityFile();
     m_router.SetMinimumClientVersion(options.minClientVersion);

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "NuvLog.h"
@@ -135,19 +137,25 @@ bool ZovServerCertificates::LoadOrMakeAuthority(const std::string& folder) {
     return true;
 }
 
-bool ZovServerCertificates::Prepare(const std::string& folder, const std::string& address) {
+bool ZovServerCertificates::Prepare(const std::string& folder, const std::vector<std::string>& names) {
     if (!LoadOrMakeAuthority(folder)) return false;
-    unsigned char ip[16];
-    const bool isAddress =
-        inet_pton(AF_INET, address.c_str(), ip) == 1 || inet_pton(AF_INET6, address.c_str(), ip) == 1;
-    std::string altName = (isAddress ? "IP:" : "DNS:") + address;
-    if (address == "127.0.0.1") altName += ",DNS:localhost";
+    std::string altNames;
+    for (const std::string& name : names) {
+        unsigned char ip[16];
+        const bool isAddress =
+            inet_pton(AF_INET, name.c_str(), ip) == 1 || inet_pton(AF_INET6, name.c_str(), ip) == 1;
+        std::string entry = (isAddress ? "IP:" : "DNS:") + name;
+        if (name == "127.0.0.1") entry += ",DNS:localhost";
+        if (name.empty() || ("," + altNames + ",").find("," + entry + ",") != std::string::npos) continue;
+        altNames += (altNames.empty() ? "" : ",") + entry;
+    }
     m_key = EVP_EC_gen("P-256");
-    m_cert =
-        m_key ? MakeCertificate(m_key, m_caCert, m_caKey, "Zovrun 2 local server", altName, 397) : nullptr;
+    m_cert = m_key && !altNames.empty()
+                 ? MakeCertificate(m_key, m_caCert, m_caKey, "Zovrun 2 local server", altNames, 397)
+                 : nullptr;
     if (!m_cert) {
         NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServerCertificates: no certificate for %s",
-               address.c_str());
+               altNames.c_str());
         return false;
     }
     return true;
@@ -155,15 +163,26 @@ bool ZovServerCertificates::Prepare(const std::string& folder, const std::string
 
 bool ZovServerCertificates::Load(const std::string& certificateFile, const std::string& keyFile) {
     FILE* certIn = fopen(certificateFile.c_str(), "r");
+    const int certError = errno;
     FILE* keyIn = fopen(keyFile.c_str(), "r");
+    const int keyError = errno;
     if (certIn) m_cert = PEM_read_X509(certIn, nullptr, nullptr, nullptr);
     if (keyIn) m_key = PEM_read_PrivateKey(keyIn, nullptr, nullptr, nullptr);
     if (certIn) fclose(certIn);
     if (keyIn) fclose(keyIn);
-    if (!m_cert || !m_key || X509_check_private_key(m_cert, m_key) != 1) {
-        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR,
-               "ZovServerCertificates: cannot use the certificate %s with the key %s",
-               certificateFile.c_str(), keyFile.c_str());
+    std::string fault;
+    if (!certIn)
+        fault = "cannot read the certificate file " + certificateFile + " (" + std::strerror(certError) + ")";
+    else if (!keyIn)
+        fault = "cannot read the key file " + keyFile + " (" + std::strerror(keyError) + ")";
+    else if (!m_cert)
+        fault = "the certificate file " + certificateFile + " holds no PEM certificate";
+    else if (!m_key)
+        fault = "the key file " + keyFile + " holds no PEM private key";
+    else if (X509_check_private_key(m_cert, m_key) != 1)
+        fault = "the key " + keyFile + " does not belong to the certificate " + certificateFile;
+    if (!fault.empty()) {
+        NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_ERROR, "ZovServerCertificates: %s", fault.c_str());
         return false;
     }
     return true;

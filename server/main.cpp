@@ -3,8 +3,10 @@
 //   zovrun2-server [--data=DIR] [--bind=ADDRESS] [--port=N] [--public=URL]
 //                  [--cert=FILE --key=FILE] [--embedded]
 //
-// Prints the address it serves and the certificate authority file that
-// games trust (zovrun2 --server=URL --server-ca=FILE).
+// Holds its data folder while it runs (a second server on it exits 2), and
+// prints the address it serves and the certificate authority file that
+// games trust (zovrun2 --server=URL --server-ca=FILE). Exits 2 on a faulty
+// option, 1 when it cannot start (leaving no data folder it made).
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "NuvFolderLock.h"
 #include "ZovServer.h"
 #include "ZovServerCommandLine.h"
 
@@ -36,12 +39,29 @@ int main(int argc, char** argv) {
         std::fputs(ZovServerUsage(), stdout);
         return 0;
     }
-    if (options.certificateFile.empty() && (options.bindAddress == "0.0.0.0" || options.bindAddress == "::"))
+    // Listening on every address, the server hands games an address none of
+    // them reaches (and, self-signed, names it alone in its certificate): the
+    // address games reach it by is --public's.
+    const bool everyAddress = options.bindAddress == "0.0.0.0" || options.bindAddress == "::";
+    const std::string listening = options.bindAddress.find(':') != std::string::npos
+                                      ? "[" + options.bindAddress + "]"
+                                      : options.bindAddress;
+    if (everyAddress && options.publicAddress.empty())
         std::fprintf(
             stderr,
-            "zovrun2-server: warning: the self-made certificate names the listening address %s, which "
-            "no game can check; bind a real address or give --cert and --key\n",
-            options.bindAddress.c_str());
+            "zovrun2-server: warning: no game can reach %s, the address the server hands out%s; give "
+            "--public=https://HOST[:PORT], HOST a name or address of this machine that games reach\n",
+            listening.c_str(), options.certificateFile.empty() ? " and its self-made certificate names" : "");
+    // One server on a data folder: a second would write the same database.
+    // The lock goes with the process, however it ends.
+    NuvFolderLock lock;
+    const NuvFolderLock::Result locked = lock.Take(options.dataFolder, 0700);
+    if (locked != NuvFolderLock::kTaken) {
+        std::fprintf(stderr, "zovrun2-server: the data folder '%s' %s%s\n", options.dataFolder.c_str(),
+                     lock.GetProblem().c_str(),
+                     locked == NuvFolderLock::kHeld ? "; one server runs on a data folder at a time" : "");
+        return locked == NuvFolderLock::kHeld ? 2 : 1;
+    }
     // The signals are taken by sigwait below, on this thread only; the
     // server's threads start with them blocked.
     sigset_t stop;
@@ -62,18 +82,30 @@ int main(int argc, char** argv) {
     };
     ZovServer server(options);
     if (!server.Start()) {
+        // A start that failed leaves no folder it made.
+        lock.RemoveMadeFolders();
         std::fprintf(stderr, "zovrun2-server: could not start (see the messages above)\n");
         return 1;
     }
-    std::printf("zovrun2-server: listening on %s:%d, serving %s\n", options.bindAddress.c_str(),
-                server.GetPort(), server.GetBaseAddress().c_str());
+    const std::string port = std::to_string(server.GetPort());
+    const std::string base = server.GetBaseAddress();
+    std::printf("zovrun2-server: listening on %s:%s, serving %s\n", listening.c_str(), port.c_str(),
+                base.c_str());
     const std::string ca = server.GetCertificateAuthorityFile();
-    if (!ca.empty())
-        std::printf("zovrun2-server: games trust %s (zovrun2 --server=%s --server-ca=%s)\n", ca.c_str(),
-                    server.GetBaseAddress().c_str(), ca.c_str());
+    const std::string trustOption = ca.empty() ? "" : " --server-ca=" + ca;
+    if (everyAddress && options.publicAddress.empty())
+        std::printf(
+            "zovrun2-server: games cannot reach %s: restart with --port=%s --public=https://HOST:%s, HOST "
+            "%s, "
+            "and point them at it (zovrun2 --server=https://HOST:%s%s)\n",
+            listening.c_str(), port.c_str(), port.c_str(),
+            ca.empty() ? "the name the certificate holds"
+                       : "a name or address of this machine that games reach",
+            port.c_str(), trustOption.c_str());
     else
-        std::printf("zovrun2-server: games trust the operator's certificate (zovrun2 --server=%s)\n",
-                    server.GetBaseAddress().c_str());
+        std::printf("zovrun2-server: games trust %s (zovrun2 --server=%s%s)\n",
+                    ca.empty() ? "the operator's certificate" : ca.c_str(), base.c_str(),
+                    trustOption.c_str());
     std::fflush(stdout);
 
     int signal = 0;

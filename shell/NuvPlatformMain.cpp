@@ -9,6 +9,7 @@
 #include <string>
 
 #include "NuvAppDelegate.h"
+#include "NuvFolderLock.h"
 #include "NuvFramework.h"
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
@@ -50,6 +51,22 @@ int NuvApplicationMain(int argc, char** argv) {
                problem.c_str());
         return 2;
     }
+    // One game on a home folder at a time, held from here to the end (the
+    // system lets go of it however the game ends): a second would write the
+    // same profile, downloads and server database.
+    NuvFolderLock homeLock;
+    const std::string home = NuvPlatformFolders::GetHomeRoot();
+    const NuvFolderLock::Result locked = home.empty() ? NuvFolderLock::kFailed : homeLock.Take(home, 0755);
+    if (locked == NuvFolderLock::kHeld) {
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
+               "zovrun2: the home folder '%s' %s; one game runs on a home folder at a time", home.c_str(),
+               homeLock.GetProblem().c_str());
+        return 2;
+    }
+    if (locked == NuvFolderLock::kFailed && !home.empty())
+        NuvLog(LOGCHANNEL_FILE, LOGTYPE_WARN,
+               "zovrun2: the home folder '%s' %s; nothing keeps a second game off it", home.c_str(),
+               homeLock.GetProblem().c_str());
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "zovrun2: SDL could not start: %s", SDL_GetError());

@@ -436,7 +436,7 @@ TEST(ServerListenQueue, ABurstOfConnectionsQueuesWhileNothingAccepts) {
     signal(SIGPIPE, SIG_IGN);
     zovtest::TempDir dir("listen-queue");
     ZovServerCertificates certificates;
-    ASSERT_TRUE(certificates.Prepare(dir.path(), "127.0.0.1"));
+    ASSERT_TRUE(certificates.Prepare(dir.path(), {"127.0.0.1"}));
     ZovServerTransport http(certificates.Certificate(), certificates.Key(), 4096, ZovServerLimits{});
     const int port = http.Bind("127.0.0.1", 0);
     ASSERT_GT(port, 0);
@@ -740,6 +740,8 @@ TEST_F(ServerTransport, TheServerProgramStopsOnSigtermWithClientsConnected) {
     EXPECT_TRUE(WIFEXITED(secondStatus) && WEXITSTATUS(secondStatus) != 0) << secondStatus;
     EXPECT_NE(complaint.find(":" + std::to_string(port) + ": the port is in use"), std::string::npos)
         << complaint;
+    // Nor does it leave the data folder it made.
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() + "/second"));
     std::vector<std::unique_ptr<RawClient>> slow;
     for (int i = 0; i < 8; ++i) {
         slow.push_back(std::make_unique<RawClient>(port));
@@ -1272,7 +1274,7 @@ public:
     BareTransport(const std::string& folder, ZovServerTransport::Seams seams,
                   const ZovServerLimits& limits = {}) {
         signal(SIGPIPE, SIG_IGN);
-        EXPECT_TRUE(m_certificates.Prepare(folder, "127.0.0.1"));
+        EXPECT_TRUE(m_certificates.Prepare(folder, {"127.0.0.1"}));
         m_http = std::make_unique<ZovServerTransport>(m_certificates.Certificate(), m_certificates.Key(),
                                                       4096, limits, &NuvOwnConnections::Contains, nullptr,
                                                       std::move(seams));
