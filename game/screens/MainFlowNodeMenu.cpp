@@ -313,7 +313,8 @@ void MainFlowNode::ShowCommonBackground() {
     // the screen that follows.
     EmptySlots();
     for (int slot = 0; slot < 3; ++slot) SetUIEffectSlot(nullptr, slot, 0);
-    PlayTransitionModel(1, "tron_background", false, false, {"anim", 0.0f, true});
+    // Drawn with the UI camera, as behind the boosts screen and the store.
+    PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
     // The common background stands alone: the world's scenery and course go.
     if (m_background) m_background->ReleaseAll();
     if (m_terrain) m_terrain->ClearObjects();
