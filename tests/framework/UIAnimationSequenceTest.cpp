@@ -16,6 +16,7 @@
 #include "UIForegroundWindowBlockAnimation.h"
 #include "UIMicrogoalStarAnimation.h"
 #include "UIUncoveredWindowBlockAnimation.h"
+#include "ZovUITestSupport.h"
 
 namespace popuptest {
 namespace {
@@ -263,11 +264,8 @@ protected:
         return node;
     }
     static NuvVector2 DrawnCentre(NuvUINode* node) {
-        const NuvVector3& size = node->GetDimensions();
-        NuvVector3 centre;
-        NuvMatrix4::TransformPoint(centre, node->GetWorldTransform(),
-                                   NuvVector3{size.x * 0.5f, size.y * 0.5f, 0.0f});
-        return NuvVector2{centre.x, centre.y};
+        const zovtest::ScreenRect r = zovtest::ScreenRectOf(node);
+        return NuvVector2{(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
     }
 
     zovtest::TempDir m_home{"star-wide"};

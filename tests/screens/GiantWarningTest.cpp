@@ -25,6 +25,7 @@
 #include "QirWindowSystem.h"
 #include "ScriptedGame.h"
 #include "TerrainManager.h"
+#include "ZovUITestSupport.h"
 
 namespace {
 
@@ -130,11 +131,8 @@ private:
     }
 
     static NuvVector2 DrawnCentre(NuvUINode* node) {
-        const NuvVector3& size = node->GetDimensions();
-        NuvVector3 centre;
-        NuvMatrix4::TransformPoint(centre, node->GetWorldTransform(),
-                                   NuvVector3{size.x * 0.5f, size.y * 0.5f, 0.0f});
-        return NuvVector2{centre.x, centre.y};
+        const zovtest::ScreenRect r = zovtest::ScreenRectOf(node);
+        return NuvVector2{(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
     }
 
     QirGameObjectHandle m_giant;
