@@ -530,6 +530,19 @@ NuvVector3 NuvUINode::PixelsToLocal(float dx, float dy) {
     return NuvVector3{dx / perUnit(alongX), dy / perUnit(alongY), 0.0f};
 }
 
+NuvVector3 NuvUINode::AnchorAtScreenPoint(const NuvVector2& pixels) {
+    if (!IsRelative()) return m_anchor;
+    const NuvMatrix4 world = m_parent->GetWorldTransform();
+    if (std::fabs(NuvMatrix4::Determinant(world)) < 1e-6f) return m_anchor;
+    NuvMatrix4 inverse;
+    NuvMatrix4::Inverse(inverse, world);
+    NuvVector3 local;
+    NuvMatrix4::TransformPoint(local, inverse, NuvVector3{pixels.x, pixels.y, 0.0f});
+    const NuvVector3& size = m_parent->m_dimensions;
+    return NuvVector3{size.x != 0.0f ? local.x / size.x : m_anchor.x,
+                      size.y != 0.0f ? local.y / size.y : m_anchor.y, m_anchor.z};
+}
+
 void NuvUINode::AgeWorldMatrix() {
     if (!m_worldMatrix) return;
     if (++m_matrixAge >= 3) {

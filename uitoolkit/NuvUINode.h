@@ -107,6 +107,15 @@ public:
     // local units (through the scales of its world matrix); an axis that the
     // matrix collapses keeps its pixels.
     NuvVector3 PixelsToLocal(float dx, float dy);
+    // The anchor that brings this node's anchor point to a point of the
+    // screen (pixels, y down): the point in the parent's own space (through
+    // the inverse of its world matrix), as fractions of the parent's
+    // dimensions. z and an axis the parent has no size on keep the current
+    // anchor's value; a node without a parent (or placed absolutely) keeps
+    // its anchor.
+    //
+    //     marker->SetAnchor(marker->AnchorAtScreenPoint({projected.x, projected.y}));
+    NuvVector3 AnchorAtScreenPoint(const NuvVector2& pixels);
     // Copies the attributes of other; no parent, children, manager or pending updates.
     virtual void CopyFrom(const NuvUINode& other);
     virtual void UpdateWorldTransform();

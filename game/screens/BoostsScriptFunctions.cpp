@@ -289,12 +289,22 @@ NuvString GAGetBoostDescription(int boost) {
 void GABoostSetDefaultDescription() {
     GameProfile* profile = Profile();
     if (!profile) return;
-    int boost = kDefaultBoost;
+    int boost = -1;
     for (int slot = 0; slot < GameProfile::kBoostSlots; ++slot) {
         if (profile->GetBoostSlot(slot) != -1) {
             boost = profile->GetBoostSlot(slot);
             break;
         }
+    }
+    // With none equipped, the vacuum; until its rank comes, the first boost
+    // the player holds, so that the screen never opens on one it cannot take.
+    if (boost == -1) {
+        const QirStoreProduct* vacuum = BoostProduct(kDefaultBoost);
+        boost = vacuum && IsUnlocked(vacuum) ? kDefaultBoost : -1;
+        for (int each = 0; boost == -1 && each < GetBoostCount(); ++each)
+            if (const QirStoreProduct* product = BoostProduct(each); product && IsUnlocked(product))
+                boost = each;
+        if (boost == -1) boost = kDefaultBoost;
     }
     if (const QirStoreProduct* product = BoostProduct(boost)) ShowSelected(boost, product, false);
 }

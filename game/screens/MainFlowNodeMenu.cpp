@@ -233,11 +233,9 @@ void MainFlowNode::WorldSelectFadeIn() {
     NuvUINode* root = windows->GetCurrentWindow()->GetRootNode();
     // Each world's button (its name, which picks the world as its card does)
     // sits over its planet: the prop's "locator" node seen by the world
-    // camera, as a fraction of the UI's part of the screen (the whole screen
-    // unless the UI is letterboxed on a wider one).
+    // camera, in the button's parent's space (the window spans the safe
+    // zone, which a wide screen shows with room at the sides).
     const char* const tags[] = {"sky_select_button", "ice_select_button", "inferno_select_button"};
-    const ScreenMetrics screen = GetScreenMetrics();
-    const float width = screen.width - 2.0f * screen.offsetX, height = screen.height - 2.0f * screen.offsetY;
     GryCamera* camera = m_world ? m_world->GetMainCamera() : nullptr;
     for (int i = 0; i < 3; ++i) {
         NuvUINode* marker = root->GetFirstChildWithTag(NuvString(tags[i]));
@@ -245,11 +243,12 @@ void MainFlowNode::WorldSelectFadeIn() {
         const size_t slot = kFirstPlanetProp + size_t(i);
         QirGameObject* prop = slot < m_menuProps.size() ? m_menuProps[slot].Get() : nullptr;
         auto* renderable = prop ? prop->GetComponent<QirDaxonRenderableComponent>() : nullptr;
-        if (camera && renderable && renderable->GetModel() && width > 0.0f && height > 0.0f) {
+        if (camera && renderable && renderable->GetModel()) {
             const NuvVector2 at =
                 ProjectToScreen(*camera, GetModelNodePosition(*renderable->GetModel(), "locator"));
-            marker->SetAnchor(
-                NuvVector3{(at.x - screen.offsetX) / width, (at.y - screen.offsetY) / height, 0.0f});
+            NuvVector3 anchor = marker->AnchorAtScreenPoint(at);
+            anchor.z = 0.0f;
+            marker->SetAnchor(anchor);
         }
         marker->SetVisible(true);
     }
@@ -313,7 +312,8 @@ void MainFlowNode::ShowCommonBackground() {
     // the screen that follows.
     EmptySlots();
     for (int slot = 0; slot < 3; ++slot) SetUIEffectSlot(nullptr, slot, 0);
-    PlayTransitionModel(1, "tron_background", false, false, {"anim", 0.0f, true});
+    // Drawn with the UI camera, as behind the boosts screen and the store.
+    PlayTransitionModel(1, "tron_background", false, true, {"anim", 0.0f, true});
     // The common background stands alone: the world's scenery and course go.
     if (m_background) m_background->ReleaseAll();
     if (m_terrain) m_terrain->ClearObjects();

@@ -231,9 +231,15 @@ void QirHUDUpdater::PlaceGiantWarnings() {
         // Where its beam leaves from, the height the warning belongs at.
         const GiantComponent* component = giant->GetComponent<GiantComponent>();
         const NuvVector3 at = component ? component->GetBeamOriginWorld() : giant->GetPosition();
+        // Kept on the screen, then placed in its parent's space: the HUD
+        // spans the safe zone, which a wide screen shows with room at the
+        // sides.
         const NuvVector2 screen = ProjectToScreen(*camera, at);
-        warning->SetAnchor(NuvVector3{std::clamp(screen.x / width, 0.0f, 1.0f),
-                                      std::clamp(screen.y / height, 0.0f, 1.0f), 0.0f});
+        const NuvVector2 onScreen{std::clamp(screen.x / width, 0.0f, 1.0f) * width,
+                                  std::clamp(screen.y / height, 0.0f, 1.0f) * height};
+        NuvVector3 anchor = warning->AnchorAtScreenPoint(onScreen);
+        anchor.z = 0.0f;
+        warning->SetAnchor(anchor);
     }
 }
 

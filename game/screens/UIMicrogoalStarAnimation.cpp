@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "NuvApplicationParameters.h"
 #include "NuvLog.h"
 #include "NuvUINode.h"
 #include "QirAudio.h"
@@ -13,13 +12,18 @@ namespace {
 // The sound table's entry for a star reaching its counter.
 constexpr int kStarSound = 23;
 
-NuvVector3 AnchorOf(NuvUINode* node) {
-    if (!node) return NuvVector3{};
-    const NuvApplicationParameters* parameters = NuvApplicationParameters::GetGlobal();
-    const float width = float(parameters ? parameters->m_framebufferWidth : 640);
-    const float height = float(parameters ? parameters->m_framebufferHeight : 480);
-    const NuvMatrix4& world = node->GetWorldTransform();
-    return NuvVector3{world.m[12] / width, world.m[13] / height, world.m[14]};
+// Where the star stands over a node: the node's centre on the screen, as
+// the star's anchor in the star's parent (the window, which spans the safe
+// zone rather than the whole screen); z is the node's own.
+NuvVector3 AnchorOver(NuvUINode* star, NuvUINode* node) {
+    if (!star || !node) return NuvVector3{};
+    const NuvMatrix4 world = node->GetWorldTransform();
+    const NuvVector3& size = node->GetDimensions();
+    NuvVector3 centre;
+    NuvMatrix4::TransformPoint(centre, world, NuvVector3{size.x * 0.5f, size.y * 0.5f, 0.0f});
+    NuvVector3 anchor = star->AnchorAtScreenPoint(NuvVector2{centre.x, centre.y});
+    anchor.z = world.m[14];
+    return anchor;
 }
 }  // namespace
 
@@ -35,10 +39,11 @@ void UIMicrogoalStarAnimation::Start(UIAnimationSequenceStep* step) {
     UICustomAnimation::Start(step);
     NuvUINode* source = m_source.Resolve<NuvUINode>();
     NuvUINode* target = m_target.Resolve<NuvUINode>();
-    m_sourceAnchor = AnchorOf(source);
-    m_targetAnchor = AnchorOf(target);
+    NuvUINode* star = step ? step->GetNode() : nullptr;
+    m_sourceAnchor = AnchorOver(star, source);
+    m_targetAnchor = AnchorOver(star, target);
     if (source) source->SetVisible(false);
-    if (NuvUINode* star = step ? step->GetNode() : nullptr) {
+    if (star) {
         star->SetAnchor(m_sourceAnchor);
         star->SetVisible(true);
     }

@@ -2,8 +2,9 @@
 // Flies a star from one UI node to another: the step's node (the star) moves
 // its anchor from the source node's place to the target's over the step's
 // duration while a coin-trail particle effect follows in the game world; the
-// source is hidden at the start and the star when the step ends. Positions
-// are the nodes' world positions divided by the screen size (z as it is).
+// source is hidden at the start and the star when the step ends. The star
+// flies between the nodes' centres on the screen, given as anchors in the
+// star's parent (z as the nodes' own).
 //
 //     UIMicrogoalStarAnimation star(world, goalIcon, starCounter);
 //     sequence->AddCustomAnimationStep(&star, starNode, 0.8f);

@@ -54,6 +54,8 @@
 #include "QirGameSettings.h"
 #include "QirLinuxSoundEngine.h"
 #include "QirMenuLua.h"
+#include "QirGoalsResource.h"
+#include "QirMicroGoalsResource.h"
 #include "QirProxyResource.h"
 #include "QirUIAnimationResource.h"
 #include "QirUIPopulatorManager.h"
@@ -67,6 +69,7 @@
 #include "QirStoreProduct.h"
 #include "UnlockableResource.h"
 #include "RankBoxPopulator.h"
+#include "RanksResource.h"
 #include "ZovContentPages.h"
 #include "ZovMenuWindowsGame.h"
 #include "ZovServer.h"
@@ -270,6 +273,26 @@ struct Shipped {
     // language -> key -> (table, text) of every table that holds it
     std::map<std::string, std::map<std::string, std::vector<std::pair<std::string, std::string>>>>
         stringTexts;
+    // The progression tables as the game read them.
+    struct MicroGoal {
+        int id = 0;
+        std::string goalId, type, typeModifier;  // the goal's type and modifier ("" without a goal)
+        int minRank = -1, exclusiveRank = -1;
+    };
+    std::vector<MicroGoal> microGoals;  // the enabled ones
+    struct Product {
+        std::string id, type, prerequisite;
+        bool ownedAtStart = false;  // its first payload unlock is unlocked by default
+    };
+    std::vector<Product> products;
+    // An unlock id of the unlockables or the rank table -> the first rank
+    // index that holds it (0: unlocked by default; a rank's unlocks are given
+    // as it is left); -1 when no rank gives it.
+    std::map<std::string, int> unlockHeldFrom;
+    struct NamedUnlock {
+        std::string unlock, text, productId, productName;  // the unlock's text id and its product's
+    };
+    std::vector<NamedUnlock> productUnlocks;  // the boosts' and parts' unlocks, with their products
     std::set<std::string> phasesSeen;
     std::vector<std::string> problems;  // what kept the gathering from its work
 };
@@ -381,6 +404,7 @@ public:
             Gather("store");
             GatherFunctions();
             GatherProductPictures();
+            GatherProgression();
             m_done = true;
             Quit();
         }
@@ -601,6 +625,57 @@ private:
                 if (!product->m_imageResourceName.empty())
                     shipped.dataPictures[product->m_imageResourceName.c_str()].insert(
                         "definitions/product_catalogue.json " + std::string(product->m_productId.c_str()));
+    }
+
+    // The micro-goals with their goals, the products with what they need,
+    // and from which rank each unlock is held.
+    void GatherProgression() {
+        auto* microGoals = NuvCast<QirMicroGoalsResource>(NuvResourceSet::FindGlobal("microgoals"));
+        auto* goals = NuvCast<QirGoalsResource>(NuvResourceSet::FindGlobal("goals"));
+        auto* ranks = NuvCast<RanksResource>(NuvResourceSet::FindGlobal("ranks"));
+        QirStoreManager* store = QirStoreManager::Get();
+        NuvStore* products = store ? store->GetStore() : nullptr;
+        if (!microGoals || !goals || !ranks || !m_unlockables || !products) {
+            shipped.problems.push_back("the progression tables or the store's products are not loaded");
+            return;
+        }
+        for (int i = 0; i < microGoals->GetCount(); ++i) {
+            const MicroGoalDefinition* m = microGoals->GetDefinition(i);
+            if (!m->enabled) continue;
+            Shipped::MicroGoal goal;
+            goal.id = m->id;
+            goal.goalId = m->goalId.c_str();
+            goal.minRank = m->minRank;
+            goal.exclusiveRank = m->exclusiveRank;
+            if (const GoalDefinition* g = goals->FindDefinition(m->goalId)) {
+                goal.type = g->type.c_str();
+                goal.typeModifier = g->typeModifier.c_str();
+            }
+            shipped.microGoals.push_back(goal);
+        }
+        for (int i = ranks->GetCount() - 1; i >= 0; --i)
+            for (const NuvString& unlock : ranks->GetRank(i)->unlocks)
+                if (!unlock.empty()) shipped.unlockHeldFrom[unlock.c_str()] = i + 1;
+        for (int i = 0; i < m_unlockables->GetCount(); ++i) {
+            const UnlockableDefinition* entry = m_unlockables->GetEntry(i);
+            const std::string id = entry->unlockId.c_str();
+            if (entry->unlockedByDefault)
+                shipped.unlockHeldFrom[id] = 0;
+            else if (!shipped.unlockHeldFrom.count(id))
+                shipped.unlockHeldFrom[id] = -1;
+            if (entry->type != "Boost" && entry->type != "CustomisationUnlock") continue;
+            if (const QirStoreProduct* product = store->FindProductByUnlockPrerequisite(entry->unlockId))
+                shipped.productUnlocks.push_back({id, entry->unlockString.c_str(),
+                                                  product->m_productId.c_str(),
+                                                  product->m_nameString.c_str()});
+        }
+        for (int i = 0; i < products->GetProductCount(); ++i)
+            if (auto* product = NuvCast<QirStoreProduct>(products->GetProductAt(i))) {
+                const UnlockableDefinition* payload = m_unlockables->FindEntry(product->m_payloadUnlock[0]);
+                shipped.products.push_back({product->m_productId.c_str(), product->m_type.c_str(),
+                                            product->m_unlockPrerequisite.c_str(),
+                                            payload && payload->unlockedByDefault});
+            }
     }
 
     void GatherSettings() {
@@ -1185,6 +1260,82 @@ void SettingsExist(const Shipped& s, Faults& out) {
                            "game_settings/qir_game_settings.xml has no such setting"});
 }
 
+// A micro-goal is dealt from a rank on (its exclusive_rank, else its
+// min_rank); what it asks the player to buy is held by then: a boost (bought
+// on the boosts screen, itself an unlock) or one of the parts on sale.
+void MicroGoalsAskForWhatIsHeld(const Shipped& s, Faults& out) {
+    auto heldFrom = [&](const std::string& unlock) {
+        if (unlock.empty()) return 0;
+        auto it = s.unlockHeldFrom.find(unlock);
+        return it == s.unlockHeldFrom.end() ? -1 : it->second;
+    };
+    for (const Shipped::MicroGoal& goal : s.microGoals) {
+        if (goal.exclusiveRank != -1 && goal.minRank > goal.exclusiveRank) continue;  // never dealt
+        const int from = goal.exclusiveRank != -1 ? goal.exclusiveRank : std::max(goal.minRank, 0);
+        std::vector<std::pair<std::string, int>> needs;  // what, and the rank it is held from
+        if (goal.type == "BuyBoost") {
+            needs.push_back({"the boosts screen (\"boosts\")", heldFrom("boosts")});
+            auto product = std::find_if(s.products.begin(), s.products.end(),
+                                        [&](const Shipped::Product& p) { return p.id == goal.typeModifier; });
+            if (product == s.products.end())
+                needs.push_back({"\"" + goal.typeModifier + "\", which is no product,", -1});
+            else
+                needs.push_back(
+                    {"its boost (\"" + product->prerequisite + "\")", heldFrom(product->prerequisite)});
+        } else if (goal.type == "BuyPart") {
+            int first = -1;
+            std::string part;
+            for (const Shipped::Product& p : s.products) {
+                const int held =
+                    p.type == "UnicornPurchase" && !p.ownedAtStart ? heldFrom(p.prerequisite) : -1;
+                if (held >= 0 && (first < 0 || held < first)) {
+                    first = held;
+                    part = p.id;
+                }
+            }
+            needs.push_back({"the first part on sale" + (part.empty() ? "" : " (\"" + part + "\")"), first});
+        }
+        for (const auto& [what, held] : needs)
+            if (held < 0 || from < held)
+                out.push_back(
+                    {"", "progression/microgoals.xml", std::to_string(goal.id) + " " + goal.goalId,
+                     "dealt from rank " + std::to_string(from) + ", but " + what +
+                         (held < 0 ? " is held at no rank" : " is held from rank " + std::to_string(held))});
+    }
+}
+
+// A boost or a part is named by its product (the store, the boosts screen,
+// the rank-up popup); the unlock's own text (the next popup, a share) and a
+// boost's name in the boosts screen's notices ("[ID_CONSUMABLE_X_NAME]")
+// say the same in each language.
+void UnlocksHaveOneName(const Shipped& s, Faults& out) {
+    auto key = [](std::string id) {
+        if (!id.empty() && id.front() == '[') id = id.substr(1, id.size() - 2);
+        return id.rfind("ID_", 0) == 0 ? id.substr(3) : id;
+    };
+    for (const auto& [language, table] : s.stringTexts) {
+        auto text = [&](const std::string& k) -> const std::string* {
+            auto it = table.find(k);
+            return it == table.end() || it->second.empty() ? nullptr : &it->second[0].second;
+        };
+        for (const Shipped::NamedUnlock& u : s.productUnlocks) {
+            const std::string* name = text(key(u.productName));
+            if (!name) continue;  // "string ids exist" reports it
+            std::vector<std::string> others = {key(u.text)};
+            if (u.productId.rfind("boost_", 0) == 0) {
+                std::string upper = u.productId.substr(6);
+                for (char& c : upper) c = char(std::toupper((unsigned char)c));
+                others.push_back("CONSUMABLE_" + upper + "_NAME");
+            }
+            for (const std::string& other : others)
+                if (const std::string* said = text(other); said && *said != *name)
+                    out.push_back({"", "strings (" + language + ")", u.unlock,
+                                   other + " says '" + *said + "', its product " + key(u.productName) + " '" +
+                                       *name + "'"});
+        }
+    }
+}
+
 // ---- the server's pages -------------------------------------------------------
 
 struct Page {
@@ -1327,6 +1478,8 @@ const Rule kRules[] = {
     {"unlock pictures are loaded over the menu", UnlockPicturesLoadedOverTheMenu},
     {"string ids exist in en, fr and de", StringIdsExist},
     {"settings exist", SettingsExist},
+    {"micro-goals ask for what is held at their rank", MicroGoalsAskForWhatIsHeld},
+    {"an unlock has one name", UnlocksHaveOneName},
     {"server links are served", ServerLinksServed},
     {"server product list holds no player state", ServerProductListHoldsNoPlayerState},
 };
@@ -1399,6 +1552,9 @@ TEST(ShippedDataCheck, EveryRuleReportsNothingUnlisted) {
     ASSERT_GT(shipped.dataPictures.size(), 40u);
     ASSERT_GT(shipped.unlockPictures.size(), 40u);
     ASSERT_GT(shipped.menuTextures.size(), 20u);
+    ASSERT_GT(shipped.microGoals.size(), 20u);
+    ASSERT_GT(shipped.products.size(), 30u);
+    ASSERT_GT(shipped.productUnlocks.size(), 20u);
     for (const char* language : {"en", "fr", "de"}) {
         auto table = shipped.stringTexts.find(language);
         ASSERT_TRUE(table != shipped.stringTexts.end() && table->second.size() > 500u) << language;

@@ -4,6 +4,8 @@
 #include "PopupTestSupport.h"
 
 #include "NuvAny.h"
+#include "NuvPlatformFolders.h"
+#include "QirApplication.h"
 #include "QirEventsManager.h"
 #include "QirGameWorld.h"
 #include "QirUIForegroundWindowQueue.h"
@@ -14,6 +16,7 @@
 #include "UIForegroundWindowBlockAnimation.h"
 #include "UIMicrogoalStarAnimation.h"
 #include "UIUncoveredWindowBlockAnimation.h"
+#include "ZovUITestSupport.h"
 
 namespace popuptest {
 namespace {
@@ -228,6 +231,91 @@ TEST_F(UIAnimationSequenceTest, StarFliesFromSourceToTargetAndHides) {
     EXPECT_NEAR(star->GetAnchor().y, 0.5f, 1e-5f);
     EXPECT_FALSE(star->IsVisible());
     EXPECT_EQ(Calls(), (std::vector<std::string>{"star"}));
+}
+
+// The goals' star on the game's own wide window (1136 x 640), where the
+// windows span the 4:3 safe zone with room at the sides: it is drawn over the
+// card's star it leaves from, near the left edge, and lands over the rank's
+// slot near the right edge; halfway, it is halfway between them.
+class StarOnAWideScreenTest : public UIAnimationSequenceTest {
+protected:
+    void SetUp() override {
+        NuvPlatformFolders::SetHomeRoot(m_home.path());
+        app = new QirApplication();
+        app->m_parameters.m_framebufferWidth = 1136;
+        app->m_parameters.m_framebufferHeight = 640;
+        app->ComputeScreenMetrics();
+        UIAnimationSequenceTest::SetUp();
+    }
+    void TearDown() override {
+        UIAnimationSequenceTest::TearDown();
+        delete app;
+        NuvPlatformFolders::Reset();
+    }
+    // A node centred on its anchor in the parent.
+    static NuvUINode* Place(NuvUINode* parent, const char* name, const NuvVector3& anchor,
+                            const NuvVector3& size) {
+        NuvUINode* node = new NuvUINode();
+        node->SetNodeName(name);
+        node->SetAnchor(anchor);
+        node->SetDrawPoint({0.5f, 0.5f, 0.0f});
+        node->SetDimensions(size);
+        parent->AddChild(node);
+        return node;
+    }
+    static NuvVector2 DrawnCentre(NuvUINode* node) {
+        const zovtest::ScreenRect r = zovtest::ScreenRectOf(node);
+        return NuvVector2{(r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f};
+    }
+
+    zovtest::TempDir m_home{"star-wide"};
+    QirApplication* app = nullptr;
+};
+
+TEST_F(StarOnAWideScreenTest, IsDrawnOverTheNodesItFliesBetween) {
+    NuvUINode* window = Root("RootMenuWindow");
+    ASSERT_GT(app->m_parameters.m_pixelOffsetX, 100.0f) << "room at the sides";
+    // A goal card at the left, its star in a row at its top; the rank's slot
+    // at the right; the flying star under the window, as the goals screen
+    // holds them.
+    NuvUINode* card = Place(window, "card", {0.06f, 0.5f, 0.0f}, {220.0f, 390.0f, 0.0f});
+    NuvUINode* row = Place(card, "stars", {0.5f, 0.15f, 0.0f}, {120.0f, 36.0f, 0.0f});
+    NuvUINode* source = Place(row, "star_0", {0.167f, 0.5f, 0.0f}, {32.0f, 32.0f, 0.0f});
+    NuvUINode* target = Place(window, "slot", {0.95f, 0.2f, 0.0f}, {36.0f, 36.0f, 0.0f});
+    NuvUINode* star = Place(window, "AnimatedStar", {0.5f, 0.5f, 0.0f}, {40.0f, 40.0f, 0.0f});
+    star->SetVisible(false);
+    ui->LateUpdate();
+    ASSERT_FLOAT_EQ(window->GetDimensions().x, 1024.0f);
+    const NuvVector2 from = DrawnCentre(source), to = DrawnCentre(target);
+    ASSERT_LT(from.x, 200.0f);
+    ASSERT_GT(to.x, 900.0f);
+
+    UIMicrogoalStarAnimation flight(nullptr, source, target);
+    UIAnimationSequence* s = sequences.CreateSequence(false);
+    s->AddCustomAnimationStep(&flight, star, 1.0f);
+    s->Start();
+    ui->LateUpdate();
+    struct Moment {
+        const char* name;
+        NuvVector2 at;
+    };
+    auto expectDrawnAt = [&](const Moment& m) {
+        const NuvVector2 drawn = DrawnCentre(star);
+        EXPECT_NEAR(drawn.x, m.at.x, 0.5f) << m.name;
+        EXPECT_NEAR(drawn.y, m.at.y, 0.5f) << m.name;
+    };
+    expectDrawnAt({"setting off", from});
+    // The anchor follows the time a frame late: 0.5 s in after the third.
+    Tick(0.25f);
+    Tick(0.25f);
+    Tick(0.25f);
+    expectDrawnAt({"halfway", {(from.x + to.x) * 0.5f, (from.y + to.y) * 0.5f}});
+    Tick(0.25f);
+    EXPECT_FALSE(star->IsVisible());
+    // Where it stood as it landed.
+    star->SetVisible(true);
+    ui->LateUpdate();
+    expectDrawnAt({"landing", to});
 }
 
 // The coin trail in a world without renderer: an object placed under the

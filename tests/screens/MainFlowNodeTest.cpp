@@ -327,6 +327,35 @@ TEST_F(MainFlowNodeTest, TheOpeningPickupsTakeTheVacuumOfTheBoostsPlayed) {
     }
 }
 
+// The neon grid behind the boosts screen and the one behind the goals after
+// a game are the same picture: both drawn with the UI camera, which frames
+// it whole (the world camera would leave only the sky behind the goals).
+TEST_F(MainFlowNodeTest, TheCommonBackgroundIsDrawnAsBehindTheBoostsScreen) {
+    GameProfile& profile = game.course.profile;
+    profile.SetTutorialViewed(true);
+    profile.GetUnlockManager()->SetUnlocked(NuvString("boosts"), true);
+    GryCamera* ui = game.node.GetGameWorld()->GetUICamera();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ui, game.node.GetGameWorld()->GetMainCamera());
+    auto backgroundCamera = [&]() -> GryCamera* {
+        QirGameObject* background = game.node.GetTransitionSlot(1);
+        auto* renderable = background ? background->GetComponent<QirDaxonRenderableComponent>() : nullptr;
+        return renderable ? renderable->GetCamera() : nullptr;
+    };
+    game.node.StartGame();
+    for (int i = 0; i < 300 && game.node.GetGameState() != MainFlowNode::STATE_BOOSTS; ++i)
+        Frame(MainFlowNode::kStep);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_BOOSTS);
+    EXPECT_EQ(backgroundCamera(), ui) << "behind the boosts screen";
+    game.node.AcceptBoosts();
+    for (int i = 0; i < 300 && game.node.GetGameState() != MainFlowNode::STATE_PLAY; ++i)
+        Frame(MainFlowNode::kStep);
+    ASSERT_EQ(game.node.GetGameState(), MainFlowNode::STATE_PLAY);
+    // The game's end: the goals screen shows the common background.
+    game.node.ShowCommonBackground();
+    EXPECT_EQ(backgroundCamera(), ui) << "behind the goals";
+}
+
 // Entering queues the first object of every pooled kind, effects and level
 // objects alike, for the first frame's model warm-up.
 TEST_F(MainFlowNodeTest, EnteringQueuesEveryPooledKindForTheModelWarmUp) {
