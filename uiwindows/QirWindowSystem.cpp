@@ -527,11 +527,7 @@ void QirWindowSystem::SetCurrentWindow(QirWindow* window, int transition) {
 }
 
 void QirWindowSystem::SwitchCurrentWindow(QirWindow* window, int transition) {
-    if (window == m_currentWindow) {
-        // Asked for again: it has opened again, whatever hid it meanwhile.
-        m_openedWindow = window;
-        return;
-    }
+    if (window == m_currentWindow) return;
     m_timers->ClearAll();
     QirWindow* old = m_currentWindow;
     bool deactivateOld = true;
