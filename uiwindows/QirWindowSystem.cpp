@@ -698,9 +698,7 @@ void QirWindowSystem::RefreshFocus() {
 float QirWindowSystem::AutosizeScale(float maxWidth, float defaultScale, float width) {
     const float ratio = maxWidth / defaultScale;
     if (width <= ratio) return defaultScale;
-    // Never below the smallest readable size of the font (nor above the default).
-    const float smallest = std::min(defaultScale, NuvUITextInterface::kSmallestTextFit);
-    return std::max(smallest, defaultScale * (ratio / width));
+    return defaultScale * (ratio / width);
 }
 
 void QirWindowSystem::AutosizeTextNodeRecursive(NuvUINode* node) {

@@ -145,8 +145,8 @@ public:
     }
     static bool MeasureTextNode(NuvUINode* node, float* width, float* height);
     // The scale that makes a text of width fit max width, from the node's
-    // default scale (32-bit float arithmetic), never below the smallest
-    // readable size (NuvUITextInterface::kSmallestTextFit).
+    // default scale (32-bit float arithmetic): the default while it fits,
+    // else default x ((max width / default) / width).
     static float AutosizeScale(float maxWidth, float defaultScale, float width);
     void SetRenderLayerRecursive(NuvUINode* node, int layer);
     // "onsystemevent" of the popup on show, then the notification, foreground

@@ -357,11 +357,11 @@ TEST_F(WindowSystemTest, AutosizeScalesTextsToTheirMaximumWidth) {
         float scale;
     };
     const Case cases[] = {
-        {1.0f, "100", "50", 1.0f},                                   // fits
-        {1.0f, "100", "125", 0.8f},                                  // too wide: drawn 100 wide
-        {1.0f, "100", "200", NuvUITextInterface::kSmallestTextFit},  // never below the readable size
-        {1.0f, "100", "80", 1.0f},                                   // shorter again: back to the default
-        {2.0f, "100", "100", 1.0f},                                  // 2 x ((100 / 2) / 100)
+        {1.0f, "100", "50", 1.0f},    // fits
+        {1.0f, "100", "125", 0.8f},   // too wide: drawn 100 wide
+        {1.0f, "100", "400", 0.25f},  // as small as it takes
+        {1.0f, "100", "80", 1.0f},    // shorter again: back to the default
+        {2.0f, "100", "100", 1.0f},   // 2 x ((100 / 2) / 100)
         {2.0f, "100", "40", 2.0f},
     };
     NuvUINode* text = new NuvUINode();

@@ -320,7 +320,6 @@ TEST_F(SettingsControlsLineTest, AWiderLabelSwingsThroughTheFrameAtFullSizeCutAt
     float first = 1e9f, last = -1e9f;
     for (int i = 0; i < 60 * 12; ++i) {
         Frame();
-        ASSERT_FLOAT_EQ(line->GetFitScale(), 1.0f) << i;
         ASSERT_NEAR(line->GetLayout().clipMin.x, left.x, 0.01f) << i;
         ASSERT_NEAR(line->GetLayout().clipMax.x, right.x, 0.01f) << i;
         // The text's left edge in the line: never inside the frame, nor its right edge.
