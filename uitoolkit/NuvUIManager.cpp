@@ -36,6 +36,7 @@ NuvUIManager::NuvUIManager(int heap, int rootCapacity)
       m_populates(heap),
       m_handles(kHandleIndexBits, kHandleSerialBits),
       m_matrixHeap(heap),
+      m_leftSinceBuild(heap),
       m_ageingStack(heap) {
     if (rootCapacity > 0) m_roots.reserve((size_t)rootCapacity);
     m_inheritRegistry.RegisterBuiltIns();
@@ -98,7 +99,7 @@ void NuvUIManager::SyncUpdate() {
     DrainQueue(NuvUINode::UPDATE_DIMENSIONS);
     DrainQueue(NuvUINode::UPDATE_POSITION);
     DrainQueue(NuvUINode::UPDATE_COLOUR);
-    if (m_drawListsStale) BuildDrawLists();
+    BuildDrawLists();
     for (RootEntry& entry : m_roots)
         for (size_t i = 0; i < entry.m_drawList.size(); ++i) entry.m_drawList[i]->PrepareForRender();
     AgeWorldMatrices();
@@ -157,7 +158,7 @@ void NuvUIManager::AddToDrawList(NuvVector<NuvUINode*>& list, NuvUINode* node) {
 }
 
 void NuvUIManager::BuildDrawLists() {
-    m_drawListsStale = false;
+    m_leftSinceBuild.clear();
     for (RootEntry& entry : m_roots) {
         entry.m_drawList.clear();
         AddToDrawList(entry.m_drawList, entry.m_root);
@@ -168,15 +169,30 @@ void NuvUIManager::DrawRoot(RootEntry& entry, NuvUIDrawArguments& arguments) {
     for (size_t i = 0; i < entry.m_drawList.size(); ++i) entry.m_drawList[i]->Draw(arguments);
 }
 
+void NuvUIManager::DropLeftNodes() {
+    if (m_leftSinceBuild.empty()) return;
+    std::sort(m_leftSinceBuild.begin(), m_leftSinceBuild.end());
+    for (RootEntry& entry : m_roots) {
+        NuvVector<NuvUINode*>& list = entry.m_drawList;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](NuvUINode* node) {
+                                      return std::binary_search(m_leftSinceBuild.begin(),
+                                                                m_leftSinceBuild.end(), node);
+                                  }),
+                   list.end());
+    }
+    m_leftSinceBuild.clear();
+}
+
 bool NuvUIManager::Draw(int32_t drawArgument) {
-    if (m_drawListsStale) BuildDrawLists();
+    DropLeftNodes();
     NuvUIDrawArguments arguments{drawArgument, -1};
     for (size_t i = 0; i < m_roots.size(); ++i) DrawRoot(m_roots[i], arguments);
     return true;
 }
 
-bool NuvUIManager::CoversScreen() const {
-    if (m_drawListsStale) return false;
+bool NuvUIManager::CoversScreen() {
+    DropLeftNodes();
     for (const RootEntry& entry : m_roots)
         for (size_t i = 0; i < entry.m_drawList.size(); ++i)
             if (entry.m_drawList[i]->CoversScreen()) return true;
@@ -184,7 +200,7 @@ bool NuvUIManager::CoversScreen() const {
 }
 
 bool NuvUIManager::DrawRootComponent(int32_t drawArgument, const NuvString& rootName) {
-    if (m_drawListsStale) BuildDrawLists();
+    DropLeftNodes();
     NuvUIDrawArguments arguments{drawArgument, -1};
     for (size_t i = 0; i < m_roots.size(); ++i) {
         if (m_roots[i].m_root->GetNodeName() == rootName) DrawRoot(m_roots[i], arguments);
@@ -198,7 +214,6 @@ bool NuvUIManager::DrawRootComponent(int32_t drawArgument, const NuvString& root
 void NuvUIManager::AddRoot(NuvUINode* root) {
     if (!root) return;
     m_roots.push_back(RootEntry{root, NuvVector<NuvUINode*>(m_heap)});
-    m_drawListsStale = true;
     AttachNode(root);
     if (m_focusChain.empty()) SetFocusNode(root, false);
     QueueUpdate(NuvUINode::UPDATE_COLOUR, root);
@@ -220,7 +235,6 @@ void NuvUIManager::RemoveNode(NuvUINode* node) {
     for (size_t i = 0; i < m_roots.size(); ++i) {
         if (m_roots[i].m_root == node) {
             m_roots.erase(m_roots.begin() + (std::ptrdiff_t)i);
-            m_drawListsStale = true;
             break;
         }
     }
@@ -259,7 +273,6 @@ bool NuvUIManager::OnNodeAttached(NuvUINode* node) {
                node->GetNodeName().c_str(), m_handles.GetUsed());
         return false;
     }
-    m_drawListsStale = true;
     QueueUpdate(NuvUINode::UPDATE_COLOUR, node);
     QueueUpdate(NuvUINode::UPDATE_DIMENSIONS, node);
     QueueUpdate(NuvUINode::UPDATE_POSITION, node);
@@ -269,7 +282,7 @@ bool NuvUIManager::OnNodeAttached(NuvUINode* node) {
 void NuvUIManager::OnNodeDetached(NuvUINode* node) {
     OnNodeRemoved.Fire(this, node);
     // The node may be deleted before the next sync pass rebuilds the lists.
-    m_drawListsStale = true;
+    m_leftSinceBuild.push_back(node);
     // Queue entries are matched by the handle, so they go before it is freed.
     RemoveQueuedNode(node);
     m_handles.Unregister(node);

@@ -53,24 +53,24 @@ public:
 
     // Update of every visible node, roots first (nothing in the game calls it).
     virtual void UpdateNodes(const NuvTimeStep& step);
-    // Deferred work, the three queues, draw lists (when anything they depend
-    // on changed), PrepareForRender, ageing.
+    // Deferred work, the three queues, draw lists, PrepareForRender, ageing.
     virtual void SyncUpdate();
-    // Rebuilds the draw lists first when a node left since they were built.
+    // Draws the draw lists as the last sync pass built them: a node shown,
+    // hidden or added since then is drawn as listed then, one that left the
+    // manager since then is not drawn (it may be deleted).
     virtual bool Draw(int32_t drawArgument);
     virtual bool DrawRootComponent(int32_t drawArgument, const NuvString& rootName);
     // True when a node of the draw lists covers the whole screen opaquely (as
     // last prepared for render): nothing drawn before the UI can show.
-    bool CoversScreen() const;
+    bool CoversScreen();
 
     // kind: NuvUINode::UpdateKind. Queued once until the sync pass takes it.
     void QueueUpdate(int kind, NuvUINode* node);
     // Pending roots, populate requests and deferred destroys.
     void Update();
+    // Each root's list: the root and every node whose ancestors are all
+    // visible, visible itself, in pre-order.
     void BuildDrawLists();
-    // The next sync pass or draw rebuilds the draw lists (a node's visibility
-    // changed, or nodes joined or left).
-    void MarkDrawListsStale() { m_drawListsStale = true; }
 
     void AddRoot(NuvUINode* root);
     void AddRootDeferred(NuvUINode* parent, NuvUINode* node);
@@ -155,6 +155,9 @@ private:
     void ApplyFocusNode(NuvUINode* node, bool silent);
     void AddToDrawList(NuvVector<NuvUINode*>& list, NuvUINode* node);
     void DrawRoot(RootEntry& entry, NuvUIDrawArguments& arguments);
+    // Takes the nodes that left the manager since the lists were built out
+    // of the lists.
+    void DropLeftNodes();
     static void UpdateSubtree(NuvUINode* node, const NuvTimeStep& step);
 
     int m_heap;
@@ -173,6 +176,6 @@ private:
     int m_matrixHeap;
     int m_liveMatrices = 0;
     int m_ageingRoot = 0;
-    bool m_drawListsStale = false;  // visibility or membership changed since the last build
+    NuvVector<NuvUINode*> m_leftSinceBuild;  // detached since the draw lists were built
     NuvVector<AgeingFrame> m_ageingStack;
 };

@@ -83,12 +83,6 @@ void NuvUINode::SetFlag(uint8_t flag, bool on) {
     m_flags = on ? (uint8_t)(m_flags | flag) : (uint8_t)(m_flags & ~flag);
 }
 
-void NuvUINode::SetVisible(bool on) {
-    if (on == IsVisible()) return;
-    SetFlag(FLAG_VISIBLE, on);
-    if (m_manager) m_manager->MarkDrawListsStale();
-}
-
 void NuvUINode::SetTransformMode(NuvUITypes::TransformMode mode) {
     m_transformMode = mode;
     Queue(UPDATE_POSITION);
@@ -244,10 +238,7 @@ void NuvUINode::AddChild(NuvUINode* child) {
     // Erases the first occurrence: a child of this node moves to the end.
     if (child->m_parent) child->m_parent->RemoveChild(child);
     child->SetParent(this);
-    if (m_manager) {
-        m_manager->AttachNode(child);
-        m_manager->MarkDrawListsStale();
-    }
+    if (m_manager) m_manager->AttachNode(child);
     if (!m_selectedChild && child->IsSelectable()) SelectNode(child, false, false);
     OnChildAdded.Fire(child);
 }

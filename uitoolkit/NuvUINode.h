@@ -205,7 +205,7 @@ public:
     bool IsEnabled() const { return (m_flags & FLAG_ENABLED) != 0; }
     void SetEnabled(bool on) { SetFlag(FLAG_ENABLED, on); }
     bool IsVisible() const { return (m_flags & FLAG_VISIBLE) != 0; }
-    void SetVisible(bool on);
+    void SetVisible(bool on) { SetFlag(FLAG_VISIBLE, on); }
     bool IsSelectable() const { return (m_flags & FLAG_SELECTABLE) != 0; }
     void SetSelectable(bool on) { SetFlag(FLAG_SELECTABLE, on); }
     bool IsTouchable() const { return (m_flags & FLAG_TOUCHABLE) != 0; }

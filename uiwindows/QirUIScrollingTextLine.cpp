@@ -92,12 +92,13 @@ void QirUIScrollingTextLine::Update(const NuvTimeStep& step) {
         return;
     }
     if (!m_started) {
-        // Untruncated first, so that the start position is the whole text's.
-        SetTruncateText(false);
-        SetUseEllipsis(false);
+        // The start position is taken from the text as it shows at rest (cut
+        // to the frame), before the whole text is laid out.
         ResetScroll();
         m_started = true;
         m_direction = -1;
+        SetTruncateText(false);
+        SetUseEllipsis(false);
     }
     if (!m_neverScrollIfShorter || GetTextWidth() > GetVisibleWidth()) {
         switch (m_scrollStyle) {

@@ -14,7 +14,7 @@
 // the repetition endlessly. "never_scroll_if_shorter" keeps a text that fits
 // still. Speeds are text-offset units per second; Update expects one call per
 // frame with the UI's frame time. Unlike a plain text line, a wider text is
-// drawn at full size and clipped at the node's left and right sides.
+// clipped at the node's left and right sides.
 
 #include <cstdint>
 
@@ -66,7 +66,7 @@ public:
     float GetDelayTimer() const { return m_delayTimer; }
 
 protected:
-    // The text keeps its size and is cut at the node's sides while it scrolls through.
+    // The text is cut at the node's sides while it scrolls through.
     bool KeepsTextAtFrame() const override { return true; }
 
 private:

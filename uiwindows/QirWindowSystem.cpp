@@ -527,11 +527,7 @@ void QirWindowSystem::SetCurrentWindow(QirWindow* window, int transition) {
 }
 
 void QirWindowSystem::SwitchCurrentWindow(QirWindow* window, int transition) {
-    if (window == m_currentWindow) {
-        // Asked for again: it has opened again, whatever hid it meanwhile.
-        m_openedWindow = window;
-        return;
-    }
+    if (window == m_currentWindow) return;
     m_timers->ClearAll();
     QirWindow* old = m_currentWindow;
     bool deactivateOld = true;
@@ -702,9 +698,7 @@ void QirWindowSystem::RefreshFocus() {
 float QirWindowSystem::AutosizeScale(float maxWidth, float defaultScale, float width) {
     const float ratio = maxWidth / defaultScale;
     if (width <= ratio) return defaultScale;
-    // Never below the smallest readable size of the font (nor above the default).
-    const float smallest = std::min(defaultScale, NuvUITextInterface::kSmallestTextFit);
-    return std::max(smallest, defaultScale * (ratio / width));
+    return defaultScale * (ratio / width);
 }
 
 void QirWindowSystem::AutosizeTextNodeRecursive(NuvUINode* node) {

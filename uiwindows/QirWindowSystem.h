@@ -18,9 +18,10 @@
 // window-changed event, "onwindowenter" and "ontransitiononscreen" (true
 // keeps the new window hidden until the script activates it) of the new root,
 // focus repair, autosizing, activation of the new and deactivation of the old.
-// A window made current (or asked for again while current) has opened at the
-// next late update: its root's "onwindowopened" handlers run there once,
-// while it is still current, after the code that opened it has done with it.
+// A window made current has opened at the next late update: its root's
+// "onwindowopened" handlers run there once, while it is still current, after
+// the code that opened it has done with it. Asking for the current window
+// again changes nothing.
 
 #include <cstdint>
 
@@ -144,8 +145,8 @@ public:
     }
     static bool MeasureTextNode(NuvUINode* node, float* width, float* height);
     // The scale that makes a text of width fit max width, from the node's
-    // default scale (32-bit float arithmetic), never below the smallest
-    // readable size (NuvUITextInterface::kSmallestTextFit).
+    // default scale (32-bit float arithmetic): the default while it fits,
+    // else default x ((max width / default) / width).
     static float AutosizeScale(float maxWidth, float defaultScale, float width);
     void SetRenderLayerRecursive(NuvUINode* node, int layer);
     // "onsystemevent" of the popup on show, then the notification, foreground

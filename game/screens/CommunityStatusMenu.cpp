@@ -179,5 +179,9 @@ void CommunityStatusMenuPopulator::Populate(NuvUINode* node, uint32_t) {
 void CommunityStatusMenuPopulator::Refresh(NuvUINode* node, uint32_t userValue) {
     if (!node) return;
     Populate(node, userValue);
-    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->OnWindowContentChanged();
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) {
+        // The labels that must fit their frames are sized to the new texts.
+        windows->AutosizeTextNodeRecursive(node);
+        windows->OnWindowContentChanged();
+    }
 }

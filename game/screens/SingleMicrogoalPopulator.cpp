@@ -245,6 +245,8 @@ void FillGoalCard(NuvUINode* card) {
         FillDailyGoalCard(card);
     else
         FillMicroGoalCard(card);
+    // The labels that must fit the card are sized to its new texts.
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) windows->AutosizeTextNodeRecursive(card);
 }
 
 void UpdateSkipButton(NuvUINode* card, bool disable) {

@@ -7,7 +7,6 @@
 
 #include "NuvAny.h"
 #include "NuvFileSystem.h"
-#include "NuvFont.h"
 #include "NuvLog.h"
 #include "NuvTranslationManager.h"
 #include "NuvUIAnimationManager.h"
@@ -316,9 +315,9 @@ void HuxNewsFeed::AttachBadgeToLayer(NuvUINode* layer, int position) {
     UpdateBadge();
 }
 
-float HuxNewsFeed::RowHeight(float title, float text, float titleLine) {
+float HuxNewsFeed::RowHeight(float title, float text) {
     return std::min(title, kMaxTextHeight) + std::min(text, kMaxTextHeight) + kRowFixedHeight +
-           (title > titleLine ? titleLine : 0.0f);
+           (title > kTitleLineHeight ? kTitleLineHeight : 0.0f);
 }
 
 void HuxNewsFeed::InitializeNewsFeedVC() {
@@ -383,18 +382,17 @@ void HuxNewsFeed::FillRow(NuvUINode* row, int index) {
     row->SetTag(NuvString(32, "NewsItem%d", index));
     // The title and the text take the height their lines need at their
     // fonts' size; what follows the title moves down with it.
-    float titleHeight = 0.0f, titleLine = 0.0f, textHeight = 0.0f;
+    float titleHeight = 0.0f, textHeight = 0.0f;
     NuvUINode* title = Tagged(row, "NewsItemTitle");
     if (auto* block = NuvCast<NuvUITextBlock>(title)) {
         SetText(block, item.GetString("title"));
         titleHeight = block->MeasureTextHeight(block->GetDimensions().x);
-        titleLine = block->GetFont() ? block->GetFont()->GetLineHeight() : 0.0f;
         block->SetDimensions({block->GetDimensions().x, BlockHeight(titleHeight), 0.0f});
     }
     SetText(Tagged(row, "NewsItemDate"), item.GetString("date"));
     // The template places the picture's line and the text as for a title
-    // of no height.
-    const float below = std::min(titleHeight, kMaxTextHeight) + (titleHeight > titleLine ? titleLine : 0.0f);
+    // kTitleLineHeight high.
+    const float below = std::min(titleHeight, kMaxTextHeight) - kTitleLineHeight;
     for (const char* tag : {"NewsItemPictureLine", "NewsItemText"}) {
         if (NuvUINode* node = Tagged(row, tag)) {
             const NuvVector3 at = node->GetPosition();
@@ -407,7 +405,7 @@ void HuxNewsFeed::FillRow(NuvUINode* row, int index) {
         textHeight = block->MeasureTextHeight(block->GetDimensions().x);
         block->SetDimensions({block->GetDimensions().x, BlockHeight(textHeight), 0.0f});
     }
-    row->SetDimensions({row->GetDimensions().x, RowHeight(titleHeight, textHeight, titleLine), 0.0f});
+    row->SetDimensions({row->GetDimensions().x, RowHeight(titleHeight, textHeight), 0.0f});
     if (picture) {
         m_pictures[size_t(index)] = std::make_unique<UrlPictureView>(picture);
         m_pictures[size_t(index)]->LoadImageFromURL(NuvString(ItemLink(item, "image").c_str()));

@@ -36,15 +36,19 @@ public:
     static constexpr float kMaxTextHeight = 400.0f;
     // What a row holds besides its title and text: the picture's line and the
     // space around it (pixels).
-    static constexpr float kRowFixedHeight = 128.0f;
+    static constexpr float kRowFixedHeight = 154.0f;
+    // The title's height the row's template is laid out for: what follows
+    // the title moves down by the title's height less this; a taller title
+    // adds this much to the row's height once more.
+    static constexpr float kTitleLineHeight = 21.0f;
     // The loading picture's pulse ("news_loading_pulse"): from this alpha up
     // to 1.
     static constexpr float kPulseAlpha = 0.7f;
 
     // A row's height for the measured heights of its title and text: each
-    // at most kMaxTextHeight, with kRowFixedHeight, and one title line more
-    // when the title takes more than one.
-    static float RowHeight(float title, float text, float titleLine);
+    // at most kMaxTextHeight, with kRowFixedHeight, and kTitleLineHeight more
+    // when the title is taller than that.
+    static float RowHeight(float title, float text);
 
     // The shared feed, made on first use.
     static HuxNewsFeed* SharedNewsFeedManager();

@@ -406,6 +406,11 @@ void QirWebView::FillWindow() {
         const float inset = IsPhone() ? kPhoneCloseInset : kTabletCloseInset;
         cross->SetPosition({inset, inset, 0.0f});
     }
+    // The labels that must fit their frames are sized to the page's words.
+    if (QirWindowSystem* windows = QirWindowSystem::Get()) {
+        windows->LateUpdate();
+        windows->AutosizeTextNodeRecursive(root);
+    }
 }
 
 void QirWebView::Hide() {

@@ -76,6 +76,15 @@ TEST_F(ScrollingTextTest, BounceSwingsBetweenTheEndsWithAPauseAtEachTurn) {
     QirUIScrollingTextLine* fits = AddLine("<scroll_always>true</scroll_always>", "aaaa");
     ASSERT_NE(fits, nullptr);
     ExpectOffsets(Offsets(fits, 6), {0, 0, 0, 0, 0, 0});
+
+    // A centred text starts where it rests, centred (25 past each side), and
+    // swings to its right end first.
+    QirUIScrollingTextLine* centred = AddLine(
+        "<scroll_always>true</scroll_always>"
+        "<horizontal_justification>NUV_TEXT_HORI_JUSTIFY_CENTER</horizontal_justification>");
+    ASSERT_NE(centred, nullptr);
+    ExpectOffsets(Offsets(centred, 12), {0, 0, -5, -10, -15, -20, -25, -30, -30, -30, -25, -20});
+    EXPECT_NEAR(centred->GetLayout().origin.x, -45.0f, 0.01f);
 }
 
 TEST_F(ScrollingTextTest, TickerTapeRunsShortTextsUnlessToldNotTo) {

@@ -177,8 +177,9 @@ TEST_F(WindowSystemTest, TransitionHandlersDecideWhatStaysShown) {
 
 // A window made current has opened at the next late update: its
 // "onwindowopened" runs there once, after the code that opened it; a window
-// replaced before then gets none. The shipped handler shows a root the game
-// hid as it opened, pressable only with nothing in front of it.
+// replaced before then gets none, and one asked for again while current
+// none more. The shipped handler shows a root the game hid as it opened,
+// pressable only with nothing in front of it.
 TEST_F(WindowSystemTest, AnOpenedWindowIsShownByItsScriptAtTheNextLateUpdate) {
     std::ifstream file(zovtest::SourcePath("data/scripts/zov_common.lua"));
     std::stringstream common;
@@ -210,12 +211,11 @@ TEST_F(WindowSystemTest, AnOpenedWindowIsShownByItsScriptAtTheNextLateUpdate) {
     ui->LateUpdate();
     EXPECT_EQ(TakeTraces(), (Traced{"opened A"}));
 
-    // Asked for again while current: opened again.
-    ui->SetCurrentWindow(a, 1);
-    hide(a);
+    // Asked for again while current: nothing happens, it has not opened again.
     ui->LateUpdate();
-    EXPECT_EQ(TakeTraces(), (Traced{"opened A"}));
-    EXPECT_TRUE(Shown(a));
+    ui->SetCurrentWindow(a, 1);
+    ui->LateUpdate();
+    EXPECT_TRUE(TakeTraces().empty());
 
     // A popup in front: shown, and pressable again once the popup closes.
     ui->SetCurrentWindow(b, 1);
@@ -357,11 +357,11 @@ TEST_F(WindowSystemTest, AutosizeScalesTextsToTheirMaximumWidth) {
         float scale;
     };
     const Case cases[] = {
-        {1.0f, "100", "50", 1.0f},                                   // fits
-        {1.0f, "100", "125", 0.8f},                                  // too wide: drawn 100 wide
-        {1.0f, "100", "200", NuvUITextInterface::kSmallestTextFit},  // never below the readable size
-        {1.0f, "100", "80", 1.0f},                                   // shorter again: back to the default
-        {2.0f, "100", "100", 1.0f},                                  // 2 x ((100 / 2) / 100)
+        {1.0f, "100", "50", 1.0f},    // fits
+        {1.0f, "100", "125", 0.8f},   // too wide: drawn 100 wide
+        {1.0f, "100", "400", 0.25f},  // as small as it takes
+        {1.0f, "100", "80", 1.0f},    // shorter again: back to the default
+        {2.0f, "100", "100", 1.0f},   // 2 x ((100 / 2) / 100)
         {2.0f, "100", "40", 2.0f},
     };
     NuvUINode* text = new NuvUINode();

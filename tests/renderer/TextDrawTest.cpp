@@ -219,7 +219,6 @@ TEST(NuvTextDraw, GlyphsStayInsideTheClipRectangle) {
     narrow->SetDimensions({15, 5, 0});
     narrow->SetFont(scene.Font());
     narrow->SetText("ab");
-    narrow->SetProperty("max_text_width", NuvAny(NuvString("100")));  // not shrunk to fit
     scene.root->AddChild(narrow);
 
     auto frame = scene.Frame();

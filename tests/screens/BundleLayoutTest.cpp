@@ -1,14 +1,19 @@
 // Every window of the bundle laid out in English, French and German at the
-// game's own window size: no text line is drawn wider than its frame, no text
-// block leaves lines out (a line that always scrolls within its clipped
-// frame may be wider), and no text shows a string key that has no string
-// or a format's unfilled "%s". What a player sees of each window at rest: no
-// text drawn over another or over a button it is not part of, none below the
-// smallest readable size, every button inside the screen; names, scores and
-// counts the game fills in are filled at their longest. The main phase's windows are read at the main
-// menu, the store's in the store. Texts the game fills as it runs are filled
-// by the game's own code: every micro-goal's sentence on a goal card and on
-// the notice of a completed goal during play.
+// game's own window size: every text line is drawn inside its frame (an
+// autosized one, "max_text_width", inside the frame it has at its default
+// scale; a line that always scrolls within its clipped frame may be wider),
+// no text block leaves lines out, and no text shows a string key that has no
+// string or a format's unfilled "%s". What a player sees of each window at
+// rest: every text drawn at its node's scale (the autosizing's, nothing
+// else), none below the smallest readable size, no text drawn over another
+// or over a button it is not part of, every button inside the screen; names,
+// scores and counts the game fills in are filled at their longest. The main
+// phase's windows are read at the main menu, the store's in the store. Texts
+// the game fills as it runs are filled by the game's own code: every
+// micro-goal's sentence on a goal card and on the notice of a completed goal
+// during play, the news page, the more-games page and every promotion as the
+// game's own server gives them (a page's links at one size), and the store's
+// lists with a row for each product.
 // Each window shown over the main menu (the foreground and notification
 // windows) lies on an opaque panel that nothing of the menu draws over.
 #include <gtest/gtest.h>
@@ -23,6 +28,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -32,7 +38,9 @@
 #include "../platform/GameRunSupport.h"
 #include "AppGameProfile.h"
 #include "GameProfile.h"
+#include "HuxNewsFeed.h"
 #include "LoadingTips.h"
+#include "GryNuvTextRenderData.h"
 #include "NuvAny.h"
 #include "NuvFlowControlManager.h"
 #include "NuvFlowNode.h"
@@ -46,13 +54,17 @@
 #include "QirApplication.h"
 #include "QirMenuLua.h"
 #include "QirMicroGoalsManager.h"
+#include "QirMoreGames.h"
+#include "QirServiceEndpoints.h"
 #include "QirUIScrollingTextLine.h"
 #include "QirWindow.h"
+#include "QirWebView.h"
 #include "QirWindowSystem.h"
 #include "NuvView.h"
 #include "SingleMicrogoalPopulator.h"
 #include "TranslatedFormat.h"
 #include "ZovTestSupport.h"
+#include "ZovContentPages.h"
 #include "ZovMenuWindowsGame.h"
 #include "ZovUITestSupport.h"
 
@@ -94,6 +106,33 @@ std::string TextOf(NuvUINode* node) {
 
 using zovtest::PathOf;
 
+// The smallest size a shipped text may be drawn at, as a part of its font's
+// size on the 1024 x 768 layout (18 px of the 28 px fonts): an autosized
+// label that would need less has a frame that holds it at a readable size.
+constexpr float kSmallestReadableSize = 0.65f;
+
+// The smallest size of a text whose frame is given and too small for its
+// word at a readable size: the more-games page's back button (72 x 37 in
+// its bottom-right corner) holds "RETOUR" and "ZURÜCK" at about half the
+// bold font's size.
+float SmallestSize(NuvUINode* node) {
+    return PathOf(node) == "RootNotificationWindow/WebPage/panel/btn_back/bg/label" ? 0.45f
+                                                                                    : kSmallestReadableSize;
+}
+
+// The width an autosized line may take ("max_text_width") and its default
+// scale; false for a line that is not autosized.
+bool AutosizedRoom(NuvUITextLine* line, float& room, float& defaultScale) {
+    const NuvAny* max = line->GetProperty("max_text_width");
+    if (!max) return false;
+    const NuvString* value = max->Get<NuvString>();
+    room = value ? float(std::atof(value->c_str())) : 0.0f;
+    const NuvAny* scale = line->GetProperty("default_scale");
+    const float* stored = scale ? scale->Get<float>() : nullptr;
+    defaultScale = stored ? *stored : line->GetScale().x;
+    return true;
+}
+
 // What does not fit in one window's tree (hidden branches included: a
 // window shows them as it goes).
 void CheckTree(NuvUINode* node, std::vector<std::string>& faults) {
@@ -113,13 +152,16 @@ void CheckTree(NuvUINode* node, std::vector<std::string>& faults) {
     } else if (auto* line = NuvCast<NuvUITextLine>(node)) {
         const std::string text = line->GetDisplayText().c_str();
         const float frame = line->GetDimensions().x;
-        float width = line->GetTextWidth() * line->GetFitScale();
-        float room = frame;
-        if (const NuvAny* max = line->GetProperty("max_text_width")) {
-            // Autosized lines are drawn at their scale into "max_text_width".
-            const NuvString* value = max->Get<NuvString>();
-            room = value ? float(std::atof(value->c_str())) : frame;
-            width *= line->GetScale().x;
+        // In the node's parent's units: the text at the node's scale, in
+        // the frame at its default scale.
+        float width = line->GetTextWidth() * line->GetScale().x;
+        float room = frame * line->GetScale().x;
+        float max = 0.0f, defaultScale = 1.0f;
+        if (AutosizedRoom(line, max, defaultScale)) {
+            room = frame * defaultScale;
+            if (max > room + 1.0f)
+                faults.push_back(PathOf(node) + ": may be autosized to " + std::to_string(int(max)) +
+                                 ", wider than its frame of " + std::to_string(int(room)));
         }
         // A line that scrolls all the time within its clipped frame shows
         // the whole text in turn.
@@ -236,24 +278,25 @@ bool Overlaps(const Rect& a, const Rect& b, float margin) {
            std::min(a.bottom, b.bottom) - std::max(a.top, b.top) > margin;
 }
 
+// A line's frame on the screen; an autosized line's as it is at its
+// default scale (about its draw point).
+Rect FrameOf(NuvUITextLine* line) {
+    Rect frame = ScreenRectOf(line);
+    float max = 0.0f, defaultScale = 1.0f;
+    const float scale = line->GetScale().x;
+    if (!AutosizedRoom(line, max, defaultScale) || scale <= 0.0f) return frame;
+    const float k = defaultScale / scale;
+    const NuvVector3& drawPoint = line->GetDrawPoint();
+    const float x = frame.left + drawPoint.x * (frame.right - frame.left);
+    const float y = frame.top + drawPoint.y * (frame.bottom - frame.top);
+    return {x - (x - frame.left) * k, y - (y - frame.top) * k, x + (frame.right - x) * k,
+            y + (frame.bottom - y) * k};
+}
+
 // Where a line's glyphs are drawn, in UI pixels, cut by its frame's sides
 // where they clip; false when it draws nothing.
 bool InkRect(NuvUITextLine* line, Rect& out) {
-    const NuvTextLayout& layout = line->GetLayout();
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (const NuvTextGlyphQuad& quad : layout.quads) {
-        if (quad.width <= 0.0f || quad.height <= 0.0f) continue;
-        x0 = std::min(x0, std::floor(quad.x));
-        x1 = std::max(x1, std::floor(quad.x) + quad.width);
-        y0 = std::min(y0, std::floor(-quad.yOffset));
-        y1 = std::max(y1, std::floor(-quad.yOffset) + quad.height);
-    }
-    if (x1 <= x0 || y1 <= y0) return false;
-    const NuvMatrix4 draw = line->GetDrawTransform();
-    NuvVector3 a, b;
-    NuvMatrix4::TransformPoint(a, draw, {x0, y0, 0.0f});
-    NuvMatrix4::TransformPoint(b, draw, {x1, y1, 0.0f});
-    out = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    if (!zovtest::DrawnInkRect(line, out)) return false;
     const Rect frame = ScreenRectOf(line);
     if (line->GetClipSides().left) out.left = std::max(out.left, frame.left);
     if (line->GetClipSides().right) out.right = std::min(out.right, frame.right);
@@ -261,10 +304,18 @@ bool InkRect(NuvUITextLine* line, Rect& out) {
 }
 
 // The size a line's text is drawn at, as a part of its font's size on the
-// 1024 x 768 layout (the windows' roots carry the window's own scale).
+// 1024 x 768 layout (the windows' roots carry the window's own scale): the
+// scale of the transform its render data draws with.
 float DrawnSize(NuvUITextLine* line, float uiScale) {
-    float scale = line->GetFitScale() / uiScale;
-    for (NuvUINode* node = line; node; node = node->GetParent()) scale *= node->GetScale().x;
+    auto* data = dynamic_cast<GryNuvTextRenderData*>(line->GetRenderData());
+    const NuvMatrix4& draw = data ? data->GetWorldTransform() : line->GetWorldTransform();
+    return draw.m[0] / uiScale;
+}
+
+// The scale a line's node and its ancestors give it.
+float NodeScale(NuvUINode* node, float uiScale) {
+    float scale = 1.0f / uiScale;
+    for (; node; node = node->GetParent()) scale *= node->GetScale().x;
     return scale;
 }
 
@@ -291,9 +342,9 @@ void CollectShown(NuvUINode* node, Shown& shown) {
     for (NuvUINode* child : node->GetChildren()) CollectShown(child, shown);
 }
 
-// What a player sees of one window at rest: no text drawn over another or
-// over a button it is not part of, no text shrunk to fit its frame,
-// and every button inside the screen.
+// What a player sees of one window at rest: every text drawn at its node's
+// scale, inside its frame and at a readable size, no text drawn over another
+// or over a button it is not part of, and every button inside the screen.
 void CheckShown(const std::string& name, NuvUINode* root, const Rect& screen, float uiScale,
                 std::vector<std::string>& faults) {
     Shown shown;
@@ -302,18 +353,32 @@ void CheckShown(const std::string& name, NuvUINode* root, const Rect& screen, fl
     std::vector<bool> drawn(shown.lines.size());
     for (size_t i = 0; i < shown.lines.size(); ++i) {
         NuvUITextLine* line = shown.lines[i].first;
+        NuvUINode* node = shown.lines[i].second;
         drawn[i] = InkRect(line, inks[i]);
+        if (!drawn[i]) continue;
+        auto* block = NuvCast<NuvUITextBlock>(node);
+        const std::string what = name + ": " + PathOf(node) + " '" +
+                                 (block ? block->GetDisplayText().c_str() : line->GetDisplayText().c_str()) +
+                                 "'";
         const float size = DrawnSize(line, uiScale);
-        // A text too long for its frame is shrunk by the text nodes as a last
-        // resort only: every shipped text wraps or has the room to be read at
-        // its font's size.
-        if (drawn[i] && size > 0.0f && size < 0.995f)
-            faults.push_back(name + ": " + PathOf(shown.lines[i].second) + " '" +
-                             (line->GetDisplayText().empty() && NuvCast<NuvUITextBlock>(shown.lines[i].second)
-                                  ? NuvCast<NuvUITextBlock>(shown.lines[i].second)->GetDisplayText().c_str()
-                                  : line->GetDisplayText().c_str()) +
-                             "' shrunk to " + std::to_string(int(size * 100.0f)) +
-                             " % of its font's size to fit");
+        const float nodeScale = NodeScale(line, uiScale);
+        if (std::fabs(size - nodeScale) > 0.005f)
+            faults.push_back(what + " drawn at " + std::to_string(int(size * 100.0f)) +
+                             " % of its font's size, " + "its node's scale is " +
+                             std::to_string(int(nodeScale * 100.0f)) + " %");
+        if (size < SmallestSize(node))
+            faults.push_back(what + " drawn at " + std::to_string(int(size * 100.0f)) +
+                             " % of its font's size, below the smallest readable size");
+        if (block) continue;
+        // Inside its frame, unless it scrolls through it.
+        const auto* scrolling = NuvCast<QirUIScrollingTextLine>(line);
+        if (scrolling && scrolling->GetScrollAlways()) continue;
+        const Rect frame = FrameOf(line);
+        if (line->GetDimensions().x > 0.0f &&
+            (inks[i].left < frame.left - 1.0f || inks[i].right > frame.right + 1.0f))
+            faults.push_back(what + " drawn from " + std::to_string(int(inks[i].left)) + " to " +
+                             std::to_string(int(inks[i].right)) + ", out of its frame from " +
+                             std::to_string(int(frame.left)) + " to " + std::to_string(int(frame.right)));
     }
     for (size_t i = 0; i < shown.lines.size(); ++i) {
         if (!drawn[i]) continue;
@@ -374,13 +439,16 @@ struct PickedText {
 };
 
 std::vector<PickedText> PickedTexts() {
-    std::vector<PickedText> picks = {{"RootMenuWindow/ResultsWish", "spiel", {}},
-                                     {"RootMenuWindow/GameLoading", "intro_text", {}},
-                                     {"RootMenuWindow/LoadingScreen", "Description", {}},
-                                     {"RootMenuWindow/ResultsWish", "best_wish", {}},
-                                     {"RootMenuWindow/ResultsWish", "best_score", {"123,456"}},
-                                     {"RootMenuWindow/ResultsGoals", "description", {}},
-                                     {"RootNotificationWindow/AdPage", "offer_label", {}}};
+    std::vector<PickedText> picks = {
+        {"RootMenuWindow/ResultsWish", "spiel", {}},
+        {"RootMenuWindow/GameLoading", "intro_text", {}},
+        {"RootMenuWindow/LoadingScreen", "Description", {}},
+        {"RootMenuWindow/ResultsWish", "best_wish", {}},
+        {"RootMenuWindow/ResultsWish", "best_score", {"123,456"}},
+        {"RootMenuWindow/ResultsGoals", "description", {}},
+        {"RootNotificationWindow/AdPage", "offer_label", {}},
+        {"RootNotificationWindow/NewsFeed", "loading", {"[ID_SOCIAL_LOADING]", "[ID_CONTENT_NOT_LOADED]"}},
+        {"RootNotificationWindow/WebPage", "title", {"[ID_CONTENT_NOT_LOADED_TITLE]"}}};
     char id[48];
     for (int i = 1; i <= 7; ++i) {
         std::snprintf(id, sizeof(id), "[ID_RESULTS_SPIEL_%02d]", i);
@@ -435,6 +503,8 @@ public:
     int covered = 0;
     int goalsFilled = 0;
     int popupsChecked = 0;
+    int pagesChecked = 0;
+    int listsChecked = 0;
     // The window size asked for (0: the game's own).
     int windowWidth = s_windowWidth, windowHeight = s_windowHeight;
     static inline int s_windowWidth = 0, s_windowHeight = 0;
@@ -454,6 +524,9 @@ public:
             CheckPopups();
             CheckWindowsOverTheMenu();
             CheckGoalTexts();
+            m_step = 2;
+        } else if (m_step == 2) {
+            if (!StepServerPages()) return;
             m_menuLua->RunString("ZovMenuStore(nil, nil)");
             m_step = 1;
             m_frames = 0;
@@ -461,6 +534,9 @@ public:
             CloseInterstitialOnTheWay();
         } else if (m_step == 1 && name == "StoreFlowNode" && ++m_frames > 30) {
             CheckLoadedWindows();
+            m_step = 3;
+            m_frames = 0;
+        } else if (m_step == 3 && StepStoreLists()) {
             m_done = true;
             Quit();
         }
@@ -499,7 +575,7 @@ private:
         });
     }
 
-    // Each text a picked node may show, read at its font's size.
+    // Each text a picked node may show, inside its frame at a readable size.
     void CheckPickedTexts(const std::string& name, NuvUINode* root) {
         for (const PickedText& pick : PickedTexts()) {
             if (name != pick.window) continue;
@@ -520,17 +596,136 @@ private:
                 if (block && !block->AllLinesFit())
                     faults.push_back(name + ": " + pick.node + " '" + text->GetDisplayText().c_str() +
                                      "' is cut at its frame's height");
-                float fit = 1.0f;
-                if (auto* line = NuvCast<NuvUITextLine>(node)) fit = line->GetFitScale();
-                float size = fit / m_parameters.m_uiScaleX;
-                for (NuvUINode* n = node; n; n = n->GetParent()) size *= n->GetScale().x;
-                if (size < 0.995f)
+                const float size = NodeScale(node, m_parameters.m_uiScaleX);
+                if (size < kSmallestReadableSize)
                     faults.push_back(name + ": " + pick.node + " '" + text->GetDisplayText().c_str() +
-                                     "' shrunk to " + std::to_string(int(size * 100.0f)) +
-                                     " % of its font's size to fit");
+                                     "' drawn at " + std::to_string(int(size * 100.0f)) +
+                                     " % of its font's size, below the smallest readable size");
+                if (auto* line = NuvCast<NuvUITextLine>(node)) CheckTree(line, faults);
             }
             text->SetText(NuvString());
             node->SetVisible(wasVisible);
+        }
+    }
+
+    // The pages the game fills from its own server as a player opens them, in
+    // the game's language: the news page with a row for each item, the
+    // more-games page and every promotion. One step a frame; true once every
+    // page was checked.
+    bool StepServerPages() {
+        const int pages = 2 + ZovContentPages::PromotionCount();
+        if (m_page >= pages) return true;
+        const std::string page = m_page == 0   ? "the news page"
+                                 : m_page == 1 ? "the more-games page"
+                                               : "promotion " + std::to_string(m_page - 1);
+        HuxNewsFeed* feed = HuxNewsFeed::SharedNewsFeedManager();
+        QirWebView* view = m_page == 1 ? (QirMoreGames::Get() ? QirMoreGames::Get()->GetView() : nullptr)
+                                       : m_promotion.get();
+        if (m_pageFrames++ == 0) {
+            if (m_page == 0) {
+                feed->InitializeNewsFeedVC();
+            } else if (m_page == 1) {
+                if (QirMoreGames::Get()) QirMoreGames::Get()->Show();
+            } else {
+                const std::string id = std::to_string(m_page - 1);
+                m_promotion = std::make_unique<QirWebView>(NuvString(
+                    (std::string(QirServiceEndpoints::GetBaseAddress().c_str()) + "/xpromo/" + id).c_str()));
+                m_promotion->SetTextKeys(NuvString(("XPROMO_" + id).c_str()));
+                m_promotion->Preload();
+                m_promotion->Show();
+            }
+            return false;
+        }
+        QirWindow* window = m_windowSystem->GetNotificationWindow();
+        NuvUINode* list =
+            window ? window->GetRootNode()->GetFirstChildWithTag(NuvString("NewsFeedList")) : nullptr;
+        const bool ready = m_page == 0 ? feed->IsPageShown() && !feed->IsLoading() && list &&
+                                             !feed->GetItems().empty() &&
+                                             list->GetNumChildren() == int(feed->GetItems().size())
+                                       : view && view->IsVisible() && !view->IsLoading() && !view->HasError();
+        if (!ready && m_pageFrames < 900) return false;
+        if (!ready || !window) {
+            faults.push_back(page + " did not show its server's content");
+        } else {
+            const std::string name = page + " (" + WindowNameOf(window) + ")";
+            NuvUINode* root = window->GetRootNode();
+            m_windowSystem->LateUpdate();
+            CheckTree(root, faults);
+            CheckShown(name, root, Screen(), m_parameters.m_uiScaleX, faults);
+            CheckLinksAlike(name, root);
+            ++pagesChecked;
+        }
+        if (m_page == 0) feed->DismissNewsFeedVC();
+        if (view) view->Hide();
+        m_promotion.reset();
+        m_windowSystem->LateUpdate();
+        ++m_page;
+        m_pageFrames = 0;
+        return false;
+    }
+
+    // The store's lists as a player opens them, a row for each product: one
+    // step a frame; true once every list was checked.
+    bool StepStoreLists() {
+        struct List {
+            const char* open;
+            const char* window;
+            const char* list;
+        };
+        static const List kLists[] = {
+            {"ZovStoreToProducts()", "RootMenuWindow/StoreProducts", "ProductList"},
+            {"ZovStoreToCurrency()", "RootMenuWindow/StoreCurrency", "ProductList"},
+            {"ZovStoreToConsumables()", "RootMenuWindow/StoreConsumables", "ConsumablesList"},
+            {"ZovStoreToMusic()", "RootMenuWindow/MusicStore", "MusicList"},
+        };
+        if (m_list >= int(std::size(kLists))) return true;
+        const List& list = kLists[m_list];
+        if (m_frames++ == 0) {
+            m_menuLua->RunString(list.open);
+            return false;
+        }
+        QirWindow* window = m_windowSystem->GetCurrentWindow();
+        NuvUINode* rows = window && window == QirWindowSystem::FindWindow(list.window)
+                              ? zovtest::FindNode(window->GetRootNode(), list.list)
+                              : nullptr;
+        if ((!rows || rows->GetNumChildren() == 0) && m_frames < 600) return false;
+        if (!rows || rows->GetNumChildren() == 0) {
+            faults.push_back(std::string(list.window) + ": no rows in " + list.list);
+        } else {
+            m_windowSystem->LateUpdate();
+            CheckTree(window->GetRootNode(), faults);
+            CheckShown(std::string(list.window) + " with its rows", window->GetRootNode(), Screen(),
+                       m_parameters.m_uiScaleX, faults);
+            ++listsChecked;
+        }
+        ++m_list;
+        m_frames = 0;
+        return false;
+    }
+
+    static std::string WindowNameOf(QirWindow* window) {
+        return window && window->GetRootNode() ? window->GetRootNode()->GetNodeName().c_str() : "-";
+    }
+
+    // A page's link buttons show their words at one size.
+    void CheckLinksAlike(const std::string& name, NuvUINode* root) {
+        float size = 0.0f;
+        std::string first;
+        for (int i = 0; i < QirWebView::kMaxLinks; ++i) {
+            auto* label = NuvCast<NuvUITextLine>(
+                root->GetFirstChildWithTag(NuvString(("WebPageLinkText" + std::to_string(i)).c_str())));
+            if (!label || !label->GetParent() || !label->GetParent()->GetParent() ||
+                !label->GetParent()->GetParent()->IsVisible())
+                continue;
+            const float drawn = DrawnSize(label, m_parameters.m_uiScaleX);
+            if (first.empty()) {
+                size = drawn;
+                first = label->GetDisplayText().c_str();
+            } else if (std::fabs(drawn - size) > 0.005f) {
+                faults.push_back(name + ": '" + label->GetDisplayText().c_str() + "' drawn at " +
+                                 std::to_string(int(drawn * 100.0f)) + " %, '" + first + "' at " +
+                                 std::to_string(int(size * 100.0f)) + " %");
+            }
         }
     }
 
@@ -611,6 +806,10 @@ private:
     int m_step = 0;
     int m_frames = 0;
     bool m_done = false;
+    int m_page = 0;
+    int m_list = 0;
+    int m_pageFrames = 0;
+    std::unique_ptr<QirWebView> m_promotion;
 };
 
 }  // namespace
@@ -639,12 +838,16 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     int covered = 0;
     int goalsFilled = 0;
     int popups = 0;
-    const int status = zovtest::RunGameInProcess<LayoutGame>("layout", 4000, [&](LayoutGame& game) {
+    int pages = 0;
+    int lists = 0;
+    const int status = zovtest::RunGameInProcess<LayoutGame>("layout", 6000, [&](LayoutGame& game) {
         faults = game.faults;
         checked = game.checked;
         covered = game.covered;
         goalsFilled = game.goalsFilled;
         popups = game.popupsChecked;
+        pages = game.pagesChecked;
+        lists = game.listsChecked;
     });
     unsetenv("LANG");
     unsetenv("LC_ALL");
@@ -658,6 +861,8 @@ TEST_P(BundleLayoutTest, EveryTextFitsAndEveryPopupCovers) {
     EXPECT_GT(goalsFilled, 20);
     EXPECT_EQ(popups, int(BundlePopups().size()));
     EXPECT_GT(popups, 10);
+    EXPECT_EQ(pages, 2 + ZovContentPages::PromotionCount()) << "pages from the game's server";
+    EXPECT_EQ(lists, 4) << "store lists with their rows";
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 

@@ -36,10 +36,10 @@ namespace {
 using Rect = zovtest::ScreenRect;
 using zovtest::ScreenRectOf;
 
-// Where a centred text line's glyphs are drawn, after its fit to the frame.
+// Where a centred text line's glyphs are drawn.
 Rect TextRectOf(NuvUITextLine* text) {
     const Rect frame = ScreenRectOf(text);
-    const float width = text->GetTextWidth() * text->GetFitScale() * text->GetWorldTransform().m[0];
+    const float width = text->GetTextWidth() * text->GetWorldTransform().m[0];
     const float middle = 0.5f * (frame.left + frame.right);
     return {middle - 0.5f * width, frame.top, middle + 0.5f * width, frame.bottom};
 }
@@ -140,9 +140,8 @@ private:
         auto* block = NuvCast<NuvUITextBlock>(timer);
         auto* line = NuvCast<NuvUITextLine>(timer);
         if (!block && !line) return Fault(at + "the daily goal's timer is not a text");
-        const float fit = block ? 1.0f : line->GetFitScale();
         const Rect frame = ScreenRectOf(timer);
-        const float width = timerText->GetTextWidth() * fit * timer->GetWorldTransform().m[0];
+        const float width = timerText->GetTextWidth() * timer->GetWorldTransform().m[0];
         const float middle = 0.5f * (frame.left + frame.right);
         const Rect text = block ? Rect{middle - 0.5f * width, frame.top, middle + 0.5f * width, frame.bottom}
                                 : TextRectOf(line);
@@ -152,7 +151,7 @@ private:
         if (!Inside(text, cardRect)) Fault(what + " leaves its card " + Show(cardRect));
         if (!Inside(text, {0, 0, float(size.width), float(size.height)})) Fault(what + " leaves the window");
         // Read at its font's size: a longer text wraps, never shrinks.
-        if (fit * timer->GetScale().x < 0.995f) Fault(what + " is shrunk to fit");
+        if (timer->GetScale().x < 0.995f) Fault(what + " is shrunk to fit");
         if (label && Overlap(text, TextRectOf(label))) Fault(what + " runs over the NEW mark");
         for (NuvUINode* child : running->GetChildren())
             if (child != timer && child != mark && child->IsVisible() && Overlap(text, ScreenRectOf(child)))

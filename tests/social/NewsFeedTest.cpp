@@ -425,23 +425,21 @@ TEST_F(NewsFeedTest, ABinaryFeedThatDoesNotHoldTogetherIsRefused) {
     }
 }
 
-// A row is as tall as its title and text (each at most kMaxTextHeight), with
-// one title line more when the title takes more than one.
+// A row is as tall as its title and text (each at most 400) with 154 more,
+// and 21 more again when the title is taller than 21.
 TEST(NewsRowTest, ARowIsAsTallAsItsTitleAndText) {
     struct Case {
         float title, text, expected;
     };
-    const float fixed = HuxNewsFeed::kRowFixedHeight, line = 30.0f;
     const Case cases[] = {
-        {30, 90, 30 + 90 + fixed},         // one title line
-        {60, 90, 60 + 90 + fixed + line},  // two
-        {30, 900, 30 + 400 + fixed},       // a long text is cut at 400
-        {500, 0, 400 + fixed + line},      // so is a long title
-        {0, 0, fixed},
+        {21, 90, 21 + 90 + 154},         // a title 21 high
+        {22, 90, 22 + 90 + 154 + 21},    // taller
+        {60, 900, 60 + 400 + 154 + 21},  // a long text is cut at 400
+        {500, 0, 400 + 154 + 21},        // so is a long title
+        {0, 0, 154},
     };
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(HuxNewsFeed::RowHeight(c.title, c.text, line), c.expected)
-            << c.title << ", " << c.text;
+        EXPECT_FLOAT_EQ(HuxNewsFeed::RowHeight(c.title, c.text), c.expected) << c.title << ", " << c.text;
 }
 
 // The game reads the feed as it starts: the badge counts the items new since

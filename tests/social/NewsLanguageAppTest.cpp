@@ -17,7 +17,6 @@
 #include "NuvUIImage.h"
 #include "NuvUIListBox.h"
 #include "NuvUITextBlock.h"
-#include "NuvFont.h"
 #include "NuvUITextInterface.h"
 #include "QirMoreGames.h"
 #include "QirWebView.h"
@@ -99,8 +98,7 @@ std::string Rows() {
         auto* text = dynamic_cast<NuvUITextBlock*>(row->GetFirstChildWithTag(NuvString("NewsItemText")));
         if (!title || !text || !title->GetFont()) return "row without texts";
         const float height = HuxNewsFeed::RowHeight(title->MeasureTextHeight(title->GetDimensions().x),
-                                                    text->MeasureTextHeight(text->GetDimensions().x),
-                                                    title->GetFont()->GetLineHeight());
+                                                    text->MeasureTextHeight(text->GetDimensions().x));
         sized = sized && row->GetDimensions().y == height && text->AllLinesFit() && title->AllLinesFit();
         if (first < 0.0f) first = height;
         differ = differ || height != first;

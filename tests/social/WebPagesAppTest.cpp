@@ -130,7 +130,7 @@ TEST_F(WebPagesApp, MoreGamesOpensEachGamesStorePage) {
     std::string expected =
         "main menu: window MainMenu, foreground -, flow MainFlowNode, state 0, frozen 0, wishes ended 0, "
         "continues 0\n"
-        "more games page: WebPage: page 0,0 1024x768, back 844,721 170x37, cross hidden, spinner at 0.90 of "
+        "more games page: WebPage: page 0,0 1024x768, back 942,721 72x37, cross hidden, spinner at 0.90 of "
         "the height\n";
     const char* const games[] = {"zov1", "qlm", "twl"};
     for (int i = 0; i < 3; ++i) {

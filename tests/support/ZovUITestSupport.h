@@ -1,10 +1,14 @@
 // UI helpers shared by the tests and the benchmarks that drive the real game.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "GryNuvTextRenderData.h"
 #include "NuvUIManager.h"
 #include "NuvUINode.h"
+#include "NuvUITextLine.h"
 
 namespace zovtest {
 
@@ -44,6 +48,33 @@ inline ScreenRect ScreenRectOf(NuvUINode* node) {
     const NuvMatrix4& m = node->GetWorldTransform();
     const NuvVector3& d = node->GetDimensions();
     return {m.m[12], m.m[13], m.m[12] + d.x * m.m[0], m.m[13] + d.y * m.m[5]};
+}
+
+// Where a text line's glyphs are drawn on the screen, in pixels: its layout's
+// glyph quads through the transform its render data was last given (the
+// node's world transform while it has none); false when it draws nothing.
+// The clip at the frame's sides is not applied.
+inline bool DrawnInkRect(NuvUITextLine* line, ScreenRect& out) {
+    const NuvTextLayout& layout = line->GetLayout();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const NuvTextGlyphQuad& quad : layout.quads) {
+        if (quad.width <= 0.0f || quad.height <= 0.0f) continue;
+        x0 = std::min(x0, std::floor(quad.x));
+        x1 = std::max(x1, std::floor(quad.x) + quad.width);
+        y0 = std::min(y0, std::floor(-quad.yOffset));
+        y1 = std::max(y1, std::floor(-quad.yOffset) + quad.height);
+    }
+    if (x1 <= x0 || y1 <= y0) return false;
+    NuvMatrix4 draw;
+    if (auto* data = dynamic_cast<GryNuvTextRenderData*>(line->GetRenderData()))
+        draw = data->GetWorldTransform();
+    else
+        NuvMatrix4::Multiply(draw, NuvMatrix4::Translation(layout.origin), line->GetWorldTransform());
+    NuvVector3 a, b;
+    NuvMatrix4::TransformPoint(a, draw, {x0, y0, 0.0f});
+    NuvMatrix4::TransformPoint(b, draw, {x1, y1, 0.0f});
+    out = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    return true;
 }
 
 // Whether the main menu shows (its PLAY button in any root).

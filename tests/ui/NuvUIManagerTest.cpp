@@ -218,6 +218,36 @@ TEST_F(UIManagerTest, DrawGivesEveryListedNodeACountDownOrder) {
     EXPECT_EQ(orders, (std::vector<int>{-1, -2, -3}));
 }
 
+// The draw lists are the sync pass's: showing or hiding a node queues
+// nothing, and the draw that follows draws what the pass listed.
+TEST_F(UIManagerTest, VisibilityChangesReachTheDrawListsAtTheNextSyncPass) {
+    struct Counting : NuvUINode {
+        int draws = 0;
+        void Draw(NuvUIDrawArguments&) override { ++draws; }
+    };
+    NuvUINode* root = MakeNode("root");
+    auto* shown = new Counting();
+    auto* hidden = new Counting();
+    hidden->SetVisible(false);
+    root->AddChild(shown);
+    root->AddChild(hidden);
+    manager.AddRoot(root);
+    manager.SyncUpdate();
+
+    shown->SetVisible(false);
+    hidden->SetVisible(true);
+    EXPECT_EQ(hidden->GetPendingUpdates(), 0u);
+    EXPECT_EQ(manager.GetQueuedCount(NuvUINode::UPDATE_POSITION), 0);
+    manager.Draw(0);
+    EXPECT_EQ(shown->draws, 1);
+    EXPECT_EQ(hidden->draws, 0);
+
+    manager.SyncUpdate();
+    manager.Draw(0);
+    EXPECT_EQ(shown->draws, 1);
+    EXPECT_EQ(hidden->draws, 1);
+}
+
 TEST_F(UIManagerTest, NodesDeletedAfterTheSyncPassAreNotDrawn) {
     struct Counting : NuvUINode {
         int* draws;

@@ -297,9 +297,9 @@ protected:
 };
 
 // A label longer than the line's 440 wide frame (as the French and German
-// ones are) is not shrunk: it keeps its size, its clip is the frame, and it
-// swings from its start at the frame's left to its end at the frame's right,
-// covering the frame all the while.
+// ones are) keeps its size, its clip is the frame, and it waits centred,
+// where it rests, then swings between its start at the frame's left and its
+// end at the frame's right, covering the frame all the while.
 TEST_F(SettingsControlsLineTest, AWiderLabelSwingsThroughTheFrameAtFullSizeCutAtTheFrame) {
     Run("function ZovSettingsEnter(n, v) end\nfunction ZovNavSelect(n, v) end\n");
     ASSERT_NE(Show("GameSettings", Shipped("data/ui/game_settings.xml")), nullptr);
@@ -312,7 +312,7 @@ TEST_F(SettingsControlsLineTest, AWiderLabelSwingsThroughTheFrameAtFullSizeCutAt
     const float frame = line->GetDimensions().x;
     ASSERT_FLOAT_EQ(frame, 440.0f);
     EXPECT_FLOAT_EQ(line->GetTextWidth(), 600.0f);
-    EXPECT_NEAR(line->GetLayout().origin.x, 0.0f, 0.01f) << "it waits with its start at the frame's left";
+    EXPECT_NEAR(line->GetLayout().origin.x, -80.0f, 0.01f) << "it waits centred";
     NuvVector3 left, right;
     NuvMatrix4::TransformPoint(left, line->GetWorldTransform(), NuvVector3{});
     NuvMatrix4::TransformPoint(right, line->GetWorldTransform(), line->GetDimensions());
@@ -320,7 +320,6 @@ TEST_F(SettingsControlsLineTest, AWiderLabelSwingsThroughTheFrameAtFullSizeCutAt
     float first = 1e9f, last = -1e9f;
     for (int i = 0; i < 60 * 12; ++i) {
         Frame();
-        ASSERT_FLOAT_EQ(line->GetFitScale(), 1.0f) << i;
         ASSERT_NEAR(line->GetLayout().clipMin.x, left.x, 0.01f) << i;
         ASSERT_NEAR(line->GetLayout().clipMax.x, right.x, 0.01f) << i;
         // The text's left edge in the line: never inside the frame, nor its right edge.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "GryNuvTextRenderData.h"
 #include "NuvAny.h"
 #include "NuvTranslationManager.h"
 #include "NuvUIInheritDimensionsParameters.h"
@@ -212,32 +213,36 @@ TEST_F(TextScene, BlockCutsAtItsHeight) {
     EXPECT_TRUE(Lines(*block).empty());
 }
 
-// A line wider than its frame is drawn smaller to fill it, down to the
-// smallest readable size, unless it is cut (truncated) or autosized
-// ("max_text_width"); one that fits keeps its size.
-TEST_F(TextScene, LineWiderThanItsFrameShrinksToFit) {
+// A line is drawn at its node's world transform (its layout's origin moved
+// by it), whatever the width of its text: one wider than its frame is drawn
+// at its font's size, as is a truncated or autosized one; a scaled node's
+// text is scaled with it.
+TEST_F(TextScene, LineIsDrawnAtItsWorldTransform) {
     auto* line = Add(new NuvUITextLine(), 40, 20);
-    line->SetText("abcdefgh");
-    ui.SyncUpdate();
+    line->SetPosition({10, 30, 0});
+    const auto expectDrawnAtWorld = [&](const char* what) {
+        ui.SyncUpdate();
+        auto* data = dynamic_cast<GryNuvTextRenderData*>(line->GetRenderData());
+        ASSERT_NE(data, nullptr) << what;
+        NuvMatrix4 expected;
+        NuvMatrix4::Multiply(expected, NuvMatrix4::Translation(line->GetLayout().origin),
+                             line->GetWorldTransform());
+        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(data->GetWorldTransform().m[i], expected.m[i]) << what;
+    };
+    for (const auto& [text, justification] :
+         {std::pair{"a", NuvUITypes::NUV_TEXT_HORI_JUSTIFY_LEFT},
+          std::pair{"abcdefgh", NuvUITypes::NUV_TEXT_HORI_JUSTIFY_LEFT},
+          std::pair{"ab ab ab ab ab ab ab ab", NuvUITypes::NUV_TEXT_HORI_JUSTIFY_CENTER},
+          std::pair{"abcdefgh", NuvUITypes::NUV_TEXT_HORI_JUSTIFY_RIGHT}}) {
+        line->SetText(text);
+        line->SetHorizontalJustification(justification);
+        expectDrawnAtWorld(text);
+        EXPECT_FLOAT_EQ(line->GetWorldTransform().m[0], 1.0f) << text;
+    }
     ASSERT_GT(line->GetTextWidth(), 40.0f);
-    ASSERT_LT(line->GetTextWidth() * NuvUITextInterface::kSmallestTextFit, 40.0f);
-    EXPECT_FLOAT_EQ(line->GetTextWidth() * line->GetFitScale(), 40.0f);
-    // Far too wide: drawn at the smallest readable size, out of its frame.
-    line->SetText("ab ab ab ab ab ab ab ab ab ab ab ab");
-    ui.SyncUpdate();
-    EXPECT_FLOAT_EQ(line->GetFitScale(), NuvUITextInterface::kSmallestTextFit);
-    line->SetText("a");
-    ui.SyncUpdate();
-    EXPECT_FLOAT_EQ(line->GetFitScale(), 1.0f);
-    line->SetText("abcdefgh");
-    line->SetProperty("max_text_width", NuvAny(NuvString("30")));
-    ui.SyncUpdate();
-    EXPECT_FLOAT_EQ(line->GetFitScale(), 1.0f);
-    auto* cut = Add(new NuvUITextLine(), 30, 20);
-    cut->SetTruncateText(true);
-    cut->SetText("abcdefgh");
-    ui.SyncUpdate();
-    EXPECT_FLOAT_EQ(cut->GetFitScale(), 1.0f);
+    line->SetScale({0.5f, 0.5f, 1.0f});
+    expectDrawnAtWorld("scaled");
+    EXPECT_FLOAT_EQ(line->GetWorldTransform().m[0], 0.5f);
 }
 
 TEST_F(TextScene, BlockLinesEndOnNarrowWidthsAndLineBreaks) {

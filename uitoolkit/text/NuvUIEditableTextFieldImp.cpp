@@ -147,8 +147,6 @@ void NuvUIEditableTextFieldImp::DrawCaretInPlace(NuvUIDrawArguments& arguments) 
     if (!m_node->GetDisplayText().empty()) {
         const NuvTextLayout& layout = m_node->GetLayout();
         end = layout.origin.x + layout.width;
-        // A line wider than its frame is drawn shrunk about the pivot.
-        end = pivot + (end - pivot) * m_node->GetFitScale();
     }
     const float height = m_node->GetTextHeight();
     const NuvMatrix4& world = m_node->GetWorldTransform();

@@ -21,12 +21,6 @@ class NuvUITextInterface : public NuvUINode {
 public:
     static constexpr uint32_t kPendingRelayout = 1u << 3;
     static constexpr uint32_t kPendingRenderData = 1u << 4;
-    // Text is never drawn smaller than this part of its font's size (18 px
-    // for the 28 px body fonts on the 1024 x 768 layout): a text that needs
-    // less is wrapped (a block), scrolled (a scrolling line) or given a wider
-    // frame instead. A line or an autosized node that still does not fit at
-    // this size stands out of its frame.
-    static constexpr float kSmallestTextFit = 0.65f;
 
     NuvUITextInterface() = default;
 

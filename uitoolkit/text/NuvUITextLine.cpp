@@ -156,46 +156,16 @@ bool NuvUITextLine::HasSomethingToDraw() const {
            m_params.font;
 }
 
-float NuvUITextLine::GetFitScale() const {
-    const float frame = GetDimensions().x;
-    if (m_layoutSupplied || m_params.truncate || frame <= 0.0f || m_layout.width <= frame) return 1.0f;
-    if (GetProperty("max_text_width") || KeepsTextAtFrame()) return 1.0f;
-    return std::max(kSmallestTextFit, frame / m_layout.width);
-}
-
 void NuvUITextLine::UpdateRender() {
-    const float fit = GetFitScale();
-    if (fit != m_drawnFitScale) {
-        m_drawnFitScale = fit;
-        m_layout.changed[NuvTextLayout::CHANGED_POSITION] = 1;
-    }
     if (!m_layout.AnyChanged()) return;
     NuvTextRenderer* renderer = NuvTextRenderer::Get();
     if (!renderer) return;
     const NuvRect<int> screen = ScreenRect();
     const NuvVector2 size{(float)std::max(screen.left, screen.right),
                           (float)std::max(screen.top, screen.bottom)};
-    renderer->UpdateRenderData(m_params.font, m_layout, m_renderData, GetDrawTransform(), m_allowSubPixel,
+    renderer->UpdateRenderData(m_params.font, m_layout, m_renderData, GetWorldTransform(), m_allowSubPixel,
                                size);
     m_layout.ClearChanged();
-}
-
-NuvMatrix4 NuvUITextLine::GetDrawTransform() {
-    const float fit = GetFitScale();
-    if (fit >= 1.0f) return GetWorldTransform();
-    // Shrunk about the point the justification holds still, at mid-height.
-    float pivotX = 0.0f;
-    if (m_params.justification == NuvUITypes::NUV_TEXT_HORI_JUSTIFY_CENTER)
-        pivotX = GetDimensions().x * 0.5f;
-    else if (m_params.justification == NuvUITypes::NUV_TEXT_HORI_JUSTIFY_RIGHT)
-        pivotX = GetDimensions().x;
-    const NuvVector3 pivot{pivotX, TextHeight() * 0.5f, 0.0f};
-    NuvMatrix4 shrink, local, world;
-    NuvMatrix4::Multiply(shrink, NuvMatrix4::Translation({-pivot.x, -pivot.y, 0.0f}),
-                         NuvMatrix4::Scale(fit, fit, 1.0f));
-    NuvMatrix4::Multiply(local, shrink, NuvMatrix4::Translation(pivot));
-    NuvMatrix4::Multiply(world, local, GetWorldTransform());
-    return world;
 }
 
 void NuvUITextLine::Draw(NuvUIDrawArguments& arguments) {

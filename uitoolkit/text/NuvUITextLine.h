@@ -56,16 +56,6 @@ public:
     virtual const NuvTextLayout& GetLayout() const { return m_layout; }
     // The node's width when a left or right side clips and the width is above 0.
     virtual float GetDisplayWidth();
-    // A line wider than its frame (the node's width) is drawn smaller, about
-    // its justification point, to fill the frame, but never below
-    // kSmallestTextFit (it then stands out of its frame): 1 when it fits. Lines laid
-    // out by a text block, truncated lines, lines that a "max_text_width"
-    // autosizes and lines that keep their text at the frame are drawn as laid out.
-    float GetFitScale() const;
-    // The transform the glyphs are drawn with: the node's world transform
-    // with the fit's shrink. A glyph quad's corners (x to x + width, -yOffset
-    // to -yOffset + height) go through it to the screen.
-    NuvMatrix4 GetDrawTransform();
 
     const NuvTextFormatParams& GetFormatParams() const { return m_params; }
     const NuvTextContinuation& GetContinuation() const { return m_continuation; }
@@ -87,10 +77,10 @@ public:
     NuvVector3 GetRotationCentre() const override;
 
 protected:
-    // A line whose text is wider than its frame shrinks it to fit and grows
-    // its clip to hold the overhang. A subclass that shows such a text part
-    // by part (a scrolling line) answers true: its text keeps its full size
-    // and is cut at the frame's left and right sides.
+    // A line whose text is wider than its frame grows its clip to hold the
+    // overhang (an autosized label is scaled as a whole, frame and text). A
+    // subclass that shows such a text part by part (a scrolling line)
+    // answers true: its text is cut at the frame's left and right sides.
     virtual bool KeepsTextAtFrame() const { return false; }
     // Lays the text out at once when a change waits for the next update, so
     // that the text's width and justification are current.
@@ -115,5 +105,4 @@ private:
     NuvTextPSRenderData* m_renderData = nullptr;  // owned
     bool m_renderDataMasked = false;              // the mask setting it was made for
     bool m_textEmpty = true;
-    float m_drawnFitScale = 1.0f;  // the fit the render data was last given
 };
