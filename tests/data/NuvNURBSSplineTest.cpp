@@ -430,6 +430,27 @@ TEST_F(SplineFileTest, DegreesThatCannotBeEvaluatedAreRefused) {
     ExpectNear(spline.GetPoint(0.5f), V(0, 0, 0), 0.0f);
 }
 
+// Degree 0 with n + 1 knots is a step curve: each point holds over its
+// own knot span, the last one up to the end.
+TEST_F(SplineFileTest, DegreeZeroCurveHoldsEachPointOverItsSpan) {
+    filetest::WriteText(bundle + "/s/steps.xml",
+                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>"
+                        "<entry><name>steps</name><degree>0</degree><cvpositions><e><x>0</x></e>"
+                        "<e><x>10</x></e><e><x>20</x></e></cvpositions><knotpositions><k><f>0</f></k>"
+                        "<k><f>1</f></k><k><f>2</f></k><k><f>3</f></k></knotpositions></entry>"
+                        "</nurbs_curve></NuvNURBSSpline></NuvStream>");
+    NuvNURBSSplineResource resource(0, "steps", "fs:s/steps.xml", 0, false);
+    EXPECT_TRUE(resource.Allocate(0, 0));
+    NuvNURBSSpline* steps = resource.FindSpline("steps");
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(steps->IsConsistent());
+    const struct {
+        float t, x;
+    } cases[] = {{0.0f, 0}, {0.3f, 0}, {0.34f, 10}, {0.5f, 10}, {0.7f, 20}, {1.0f, 20}};
+    for (const auto& c : cases)
+        ExpectNear(steps->GetPoint(c.t), V(c.x, 0, 0), 0.0f, "t=" + std::to_string(c.t));
+}
+
 TEST_F(SplineFileTest, ValuesOfOtherElementsAreFreed) {
     filetest::WriteText(
         bundle + "/s/extra.xml",
