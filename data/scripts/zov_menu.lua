@@ -4,6 +4,9 @@
 -- buttons name them in their "onclick" property (ui/main_menu.xml,
 -- ui/world_select.xml, ui/popup_buy_*_world.xml, ui/results_wish.xml,
 -- ui/game_continue.xml); windows name their opening in "onwindowenter".
+-- A player's actions in the menus reach analytics under "ui/<window>" with
+-- the player's rank (the main menu), the wish in play (the pause menu) or
+-- the rank and coins (the buy-coins buttons).
 
 -- The main menu as it opens: its popups first (the world's, the daily
 -- reward, else the makers' popup after a few games, scripts/zov_upsell.lua).
@@ -121,6 +124,7 @@ end
 -- it show again. PLAY starts a game only from the main menu.
 function ZovMenuPlay(node, values)
     if not GAIsOffered("start") then return end
+    ANALogEventWithRank("ui/main_menu", "play", 1)
     GAPauseCrossPromo()
     GAStartGame()
 end
@@ -141,6 +145,7 @@ function ZovMenuStoreMarks(node)
 end
 
 function ZovMenuStore(node, values)
+    ANALogEventWithRank("ui/main_menu", "store", 1)
     GASetFlowNode("StoreLoadingFlowNode")
 end
 
@@ -159,6 +164,7 @@ function ZovMenuQuit(node, values)
 end
 
 function ZovMenuCredits(node, values)
+    ANALogEventWithRank("ui/main_menu", "credits", 1)
     GAStartCreditsSequence()
     UISetCurrentWindow("Credits")
 end
@@ -478,6 +484,7 @@ end
 -- played next, a locked one offers its unlock popup.
 -- The current world's planet shrinks away as the camera pans up.
 function ZovMenuWorlds(node, values)
+    ANALogEventWithRank("ui/main_menu", "worlds", 1)
     GAShowChangeLevelOffAnim()
     GAShowWorldSelectScreen()
 end
@@ -766,24 +773,31 @@ function ZovPauseEnter(node, values)
 end
 
 function ZovPauseResume(node, values)
-    if GAIsOffered("resume") then IGDismissPauseMenu() end
+    if not GAIsOffered("resume") then return end
+    ANALogEventWithWish("ui/pause_menu", "resume", 1)
+    IGDismissPauseMenu()
 end
 
 -- A restart is a new game: its boosts are paid again; one that cannot be
 -- paid is dropped and the buy-coins popup shows over the pause menu.
 function ZovPauseRestart(node, values)
     if not GAIsOffered("restart") then return end
+    ANALogEventWithWish("ui/pause_menu", "restart", 1)
     if GARestartGame() then
         IGDismissPauseMenu()
     end
 end
 
 function ZovPauseSettings(node, values)
-    if GAIsOffered("settings") then IGRaiseSettingsMenu() end
+    if not GAIsOffered("settings") then return end
+    ANALogEventWithWish("ui/pause_menu", "settings", 1)
+    IGRaiseSettingsMenu()
 end
 
 function ZovPauseQuit(node, values)
-    if GAIsOffered("quit") then GAExitGame() end
+    if not GAIsOffered("quit") then return end
+    ANALogEventWithWish("ui/pause_menu", "quit", 1)
+    GAExitGame()
 end
 
 -- The settings reached from the pause menu (ui/game_settings.xml): the
@@ -935,12 +949,14 @@ end
 -- The buy-coins popup of the boosts (ui/popup_buy_coins_boosts.xml): the
 -- store's coin offers, or close (its button or Escape, its "onback").
 function ZovBoostsBuyCoins(node, values)
+    ANALogEvent("ui/buy_coins", "boosts", 1, "ANALYTICS_RANK,ANALYTICS_CURRENCY")
     UIClearForegroundWindow()
     GARaiseBuyCurrencyPopup()
 end
 
 -- "NOT ENOUGH COINS" (ui/popup_not_enough_coins.xml) offers the store's coins.
 function ZovNotEnoughCoinsBuy(node, values)
+    ANALogEvent("ui/buy_coins", "not_enough_coins", 1, "ANALYTICS_RANK,ANALYTICS_CURRENCY")
     UIClearNotificationWindow()
     GARaiseBuyCurrencyPopup()
 end
@@ -951,6 +967,7 @@ end
 
 -- The status bar's buy button (every window's "StatusBar").
 function ZovStatusBuyCoins(node, values)
+    ANALogEvent("ui/buy_coins", "status_bar", 1, "ANALYTICS_RANK,ANALYTICS_CURRENCY")
     GARaiseBuyCurrencyPopup()
 end
 

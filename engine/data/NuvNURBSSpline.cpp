@@ -43,7 +43,7 @@ void NuvNURBSSpline::BuildDefaultKnots() {
 
 bool NuvNURBSSpline::IsConsistent() const {
     if (m_controlPoints.empty()) return true;
-    if (m_degree < 1 || m_degree > kMaxDegree || static_cast<size_t>(m_degree) > m_controlPoints.size() ||
+    if (m_degree < 0 || m_degree > kMaxDegree || static_cast<size_t>(m_degree) > m_controlPoints.size() ||
         m_knots.size() != m_controlPoints.size() + static_cast<size_t>(m_degree) + 1)
         return false;
     for (size_t i = 1; i < m_knots.size(); ++i) {

@@ -40,7 +40,8 @@ public:
     static constexpr int kMaxDegree = 8;
 
     // Knots, degree and points must agree: knots = points + degree + 1,
-    // non-decreasing, 1 <= degree <= min(points, kMaxDegree).
+    // non-decreasing, 0 <= degree <= min(points, kMaxDegree). Degree 0 is a
+    // step curve: each point holds over its own knot span.
     bool IsConsistent() const;
 
     NuvVector<NuvVector3>& GetControlPoints() { return m_controlPoints; }

@@ -567,6 +567,8 @@ bool NuvVariant::GetStringInto(NuvString& out) const {
     int64_t l;
     buffer[0] = '\0';
     switch (GetBaseType()) {
+        case TYPE_EMPTY:
+            return true;  // the empty text: the target keeps what it holds
         case TYPE_BOOL:
             out = m_Inline[0] ? "1" : "0";
             return true;
@@ -610,7 +612,7 @@ bool NuvVariant::GetStringInto(NuvString& out) const {
             std::snprintf(buffer, sizeof(buffer), "%lld", (long long)l);
             break;
         default:
-            return false;  // empty, data blocks and anything else
+            return false;  // data blocks and anything else
     }
     out = buffer;
     return true;

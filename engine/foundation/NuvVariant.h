@@ -82,7 +82,8 @@ public:
 
     // Reads that never change the variant.
     NuvString GetAsString() const;
-    // Text form into out; false (out unchanged) for empty, data and unknown types.
+    // Text form into out; an empty value is the empty text and leaves out
+    // unchanged (true); false (out unchanged) for data and unknown types.
     bool GetStringInto(NuvString& out) const;
     // Bool conversion into out; false (out unchanged) when there is none.
     bool GetBoolInto(unsigned char& out) const;

@@ -36,6 +36,10 @@ public:
     const CustomisationPart* FindPart(const NuvString& productId) const;
     void SetSelectedCategory(int slot) { m_selectedCategory = slot; }
     int GetSelectedCategory() const { return m_selectedCategory; }
+    // How the store lists parts: 0, the part list, which entering the store
+    // sets again.
+    void SetListMode(int mode) { m_listMode = mode; }
+    int GetListMode() const { return m_listMode; }
     void GetPartsOfSelectedCategory(std::vector<const CustomisationPart*>& parts) const;
     void GetPartsOfCategory(std::vector<const CustomisationPart*>& parts, int slot) const;
 
@@ -96,6 +100,7 @@ private:
     CustomisationResource* m_resource;
     QirProfileStore* m_store;
     int m_selectedCategory = 0;
+    int m_listMode = 0;
     const CustomisationPart* m_displayed[kCustomisationSlotCount] = {};
     bool m_displayedRibbon = false;
     const CustomisationPart* m_chosen[kCustomisationSlotCount] = {};

@@ -44,6 +44,29 @@ using Spec = GameProfile;  // member pointers below are spelled through it
 
 const char* const kTeamKey = "team";
 const char* const kGrantedTransactionsKey = "iap_granted_transactions";
+// The lasting products whose coins the record was paid: this first line, then
+// one product id a line. A record saved before the marks were kept holds no
+// text, or, once it was paid something since, an empty first line.
+const char* const kPaidProductsKey = "iap_paid_products";
+const char* const kPaidMarksHeader = "paid";
+
+struct PaidMarks {
+    bool complete = false;  // kept from the record's start
+    NuvVector<NuvString> ids;
+};
+
+PaidMarks ReadPaidMarks(const NuvString& text) {
+    PaidMarks marks;
+    NuvVector<NuvString> lines;
+    NuvString::Split(lines, text.c_str(), '\n');
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0 && lines[i] == kPaidMarksHeader)
+            marks.complete = true;
+        else if (!lines[i].empty())
+            marks.ids.push_back(lines[i]);
+    }
+    return marks;
+}
 
 // The ids of a granted-transactions text, with those of more appended (each
 // once), the oldest dropped beyond the cap.
@@ -283,6 +306,7 @@ void GameProfile::RegisterProfileKeys() {
     for (int i = 0; i < kPreviousScores; ++i) m_store->RegisterInt(IndexedKey("previous_score_%d", i), 0, 4);
     for (int i = 0; i < kBoostSlots; ++i) m_store->RegisterInt(IndexedKey("boost_%d", i), -1, 4);
     m_store->RegisterString(kGrantedTransactionsKey, NuvString(), 6, &GameProfile::MergeGrantedTransactions);
+    m_store->RegisterString(kPaidProductsKey, NuvString(), 6, &GameProfile::MergePaidProducts);
     m_dailyRewards->RegisterProfileKeys();
 
     // Then the owned managers, in their fixed order (daily rewards and
@@ -303,6 +327,7 @@ void GameProfile::OnProfileLoaded() {
         m_previousScores[i] = m_store->GetInt(IndexedKey("previous_score_%d", i));
     for (int i = 0; i < kBoostSlots; ++i) m_boostSlots[i] = m_store->GetInt(IndexedKey("boost_%d", i));
     m_grantedTransactions = m_store->GetString(kGrantedTransactionsKey);
+    m_paidProducts = m_store->GetString(kPaidProductsKey);
     m_dailyRewards->LoadClaims();
     m_rank = std::min(m_rank, kMaxRank);
     if (QirCommandLine* commandLine = QirCommandLine::Get()) {
@@ -364,6 +389,10 @@ void GameProfile::ResetToDefaults() {
     m_makerTwitterLiked = false;
     m_gamesSinceUpsell = 0;
     m_upsellGameDelay = 3;
+    // A new record keeps its paid marks from the start; the store holds that
+    // at once (the save below comes before the store is loaded).
+    m_paidProducts = NuvString(kPaidMarksHeader) + "\n";
+    if (m_store && m_store->HasKey(kPaidProductsKey)) m_store->SetString(kPaidProductsKey, m_paidProducts);
 
     m_customisation->ResetToDefaults();
     m_unlocks->ResetToDefaults();
@@ -452,6 +481,7 @@ void GameProfile::Save() {
         m_store->SetInt(IndexedKey("previous_score_%d", i), m_previousScores[i]);
     for (int i = 0; i < kBoostSlots; ++i) m_store->SetInt(IndexedKey("boost_%d", i), m_boostSlots[i]);
     m_store->SetString(kGrantedTransactionsKey, m_grantedTransactions);
+    m_store->SetString(kPaidProductsKey, m_paidProducts);
     m_dailyRewards->SaveClaims();
     if (m_leaderboards.part) m_leaderboards.part->SaveToProfile();
     if (m_virality) m_virality->SaveToProfile();
@@ -477,6 +507,41 @@ void GameProfile::MergeGrantedTransactions(const NuvString&, NuvVariant& result,
                                            const NuvVariant& remote) {
     result =
         NuvVariant(JoinTransactionIds(remote.GetAsString(), local.GetAsString(), kMaxGrantedTransactions));
+}
+
+bool GameProfile::KeepsPaidMarks() const {
+    return ReadPaidMarks(m_paidProducts).complete;
+}
+
+bool GameProfile::IsProductPaid(const NuvString& productId) const {
+    const PaidMarks marks = ReadPaidMarks(m_paidProducts);
+    return std::find(marks.ids.begin(), marks.ids.end(), productId) != marks.ids.end();
+}
+
+void GameProfile::MarkProductPaid(const NuvString& productId) {
+    if (productId.empty() || IsProductPaid(productId)) return;
+    // A record kept before the marks gains the mark, not the first line: it
+    // still cannot tell what it was paid before.
+    if (m_paidProducts.empty()) m_paidProducts = "\n";
+    m_paidProducts += productId;
+    m_paidProducts += '\n';
+}
+
+void GameProfile::MergePaidProducts(const NuvString&, NuvVariant& result, const NuvVariant& local,
+                                    const NuvVariant& remote) {
+    // The marks of both copies; kept from the start only when both were.
+    const PaidMarks a = ReadPaidMarks(local.GetAsString()), b = ReadPaidMarks(remote.GetAsString());
+    NuvString text = a.complete && b.complete ? NuvString(kPaidMarksHeader) : NuvString();
+    text += '\n';
+    NuvVector<NuvString> kept;
+    for (const PaidMarks* copy : {&a, &b})
+        for (const NuvString& id : copy->ids) {
+            if (std::find(kept.begin(), kept.end(), id) != kept.end()) continue;
+            kept.push_back(id);
+            text += id;
+            text += '\n';
+        }
+    result = NuvVariant(text);
 }
 
 void GameProfile::SaveIfDirty() {

@@ -152,6 +152,20 @@ public:
     static void MergeGrantedTransactions(const NuvString& key, NuvVariant& result, const NuvVariant& local,
                                          const NuvVariant& remote);
 
+    // --- Lasting products whose coins this record was paid ("iap_paid_products"),
+    // so that a restore pays them once to a record that never had them.
+    bool IsProductPaid(const NuvString& productId) const;
+    // Marks the product paid (the caller saves).
+    void MarkProductPaid(const NuvString& productId);
+    // True for a record that has kept the marks since it was made; false for
+    // one saved before the marks were kept, which cannot tell what it was
+    // paid then.
+    bool KeepsPaidMarks() const;
+    // Merge callback of "iap_paid_products": the marks of both copies, kept
+    // from the start only when both were.
+    static void MergePaidProducts(const NuvString& key, NuvVariant& result, const NuvVariant& local,
+                                  const NuvVariant& remote);
+
     // --- Stars and ranks
     // Adds stars and ranks up while they cover the requirement; returns the
     // number of rank-ups; at most 9 stars remain.
@@ -335,6 +349,7 @@ private:
     int m_premium = kStartingPremium;
     NuvString m_music;
     NuvString m_grantedTransactions;  // one id per line, oldest first
+    NuvString m_paidProducts;         // "paid" (a record that kept them from its start), then one id per line
     int m_boostCost = 0;
     int m_stars = 0;
     int m_rank = 0;

@@ -84,6 +84,8 @@ void GAStartWishStartAnimation() {
 constexpr const char* kFourthWishProduct = "feature_fourth_wish";
 
 void GAStartWishTimer() {
+    // Without a game there is no count to start, and nothing sounds.
+    if (!GetActiveGameFlowNode()) return;
     screens::PlaySoundId(11);
     MainFlowNode* node = ActiveMainFlowNode();
     if (ResultsWishScreen* screen = node ? node->GetResultsWishScreen() : nullptr) screen->Start();

@@ -144,6 +144,13 @@ bool QirStoreManager::IsProductOwned(const NuvString& id) const {
     return unlocks && unlocks->IsUnlocked(product->m_payloadUnlock[0]);
 }
 
+bool QirStoreManager::WasProductPaid(const QirStoreProduct& product, const GameProfile& profile) const {
+    if (profile.IsProductPaid(product.m_productId)) return true;
+    if (!product.m_payloadUnlock[0].empty() || product.m_isConsumable)
+        return IsProductOwned(product.m_productId);
+    return !profile.KeepsPaidMarks();
+}
+
 bool QirStoreManager::NoteOwnedThroughUnlock(NuvStoreProduct* product) const {
     const QirStoreProduct* game = AsGameProduct(product);
     if (!game) return product && product->m_isUnlocked;
@@ -171,21 +178,28 @@ void QirStoreManager::GrantProduct(QirStoreProduct* product, bool restoring, con
     const NuvString& type = product->m_type;
     // Asked before the unlocks below: whether this record has had the
     // product's grant already.
-    const bool firstGrant = !IsProductOwned(product->m_productId);
+    const bool firstGrant = !WasProductPaid(*product, *profile);
+    bool paid = false;
     if (type == "CoinPurchase" || type == "CoinPromo") {
         if (value > 0 && (!restoring || firstGrant)) {
             profile->AddCurrency(value);
             UpdateStatusBar();
+            paid = true;
         }
     } else if (type == "PremiumCoinPurchase" || type == "PremiumCoinPromo") {
-        if (value > 0 && (!restoring || firstGrant)) profile->AddPremiumCurrency(value);
+        if (value > 0 && (!restoring || firstGrant)) {
+            profile->AddPremiumCurrency(value);
+            paid = true;
+        }
     } else if (IsMusicProductType(type)) {
         // Only the first grant pays.
         if (value > 0 && !restoring && firstGrant) {
             profile->AddCurrency(value);
             UpdateStatusBar();
+            paid = true;
         }
     }
+    if (paid && !product->m_isConsumable) profile->MarkProductPaid(product->m_productId);
     if (product->HasCoinDoublerUnlock()) profile->SetCoinDoubler(true);
     GrantProductUnlocks(product->m_productId);
     profile->Save();

@@ -85,13 +85,20 @@ public:
     void GrantProductUnlocks(const NuvString& id);
     // restoring: a restore or an "already owned" answer. It pays a coin or
     // gem product's currency only as the product's first grant to this
-    // record (not owned yet: IsProductOwned, asked before the unlocks), so a
-    // restore on a new record gives back what was bought and a second one
-    // gives nothing; a track's or album's currency only a purchase pays, once.
+    // record (WasProductPaid false, asked before the unlocks), so a restore
+    // on a new record gives back what was bought and a second one gives
+    // nothing; a track's or album's currency only a purchase pays, once. A
+    // lasting product paid is marked paid in the record.
     // A payment's transaction id is recorded in the player's record before
     // anything is granted, so that the save that keeps the grant keeps the
     // record too.
     void GrantProduct(QirStoreProduct* product, bool restoring, const NuvString& transactionId = NuvString());
+    // Whether the record was paid the product's currency before: its paid
+    // mark; else, as ownership says (IsProductOwned), for a product with an
+    // unlock (every grant sets it, also before the marks were kept) and for
+    // a consumable; for a lasting product without an unlock only a record
+    // kept before the marks counts it paid, as it cannot tell.
+    bool WasProductPaid(const QirStoreProduct& product, const GameProfile& profile) const;
     bool IsPrerequisiteMet(const NuvString& id) const;
     bool IsProductNew(const NuvString& id) const;
     void SetProductNew(const NuvString& id, bool isNew);

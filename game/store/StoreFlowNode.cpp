@@ -284,6 +284,7 @@ void StoreFlowNode::OnEnter() {
     QirApplication* app = App();
     m_previewWorld = new QirGameWorld(kPreviewHeap, app ? app->m_evds : nullptr);
     m_entered = true;
+    if (CustomisationManager* parts = Parts()) parts->SetListMode(0);
     if (MusicPlayer* player = MusicPlayer::Get()) player->PlayMenuMusic();
     if (QirWindowSystem* windows = QirWindowSystem::Get()) {
         char path[256];

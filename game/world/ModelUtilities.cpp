@@ -154,7 +154,8 @@ int SwapTextureQuality(GryModel& model, const char* from, const char* to) {
         const std::string name = BaseName(sampler->GetTexture()->GetPath()).c_str();
         const size_t at = name.find(from);
         if (at == std::string::npos) continue;
-        const std::string swapped = name.substr(0, at) + to + name.substr(at + std::strlen(from)) + ".png";
+        // The size word ends the name: what followed it goes with it.
+        const std::string swapped = name.substr(0, at) + to + ".png";
         NuvString path;
         if (!TextureFileExists(swapped.c_str(), &path)) continue;
         GryTextureSourceDesc desc;

@@ -55,10 +55,11 @@ NuvString PartTextureFile(const char* name);
 std::shared_ptr<GryTextureOGLES2> LoadTextureFile(const char* fileName);
 
 // For every part's material: when the "BaseMap" texture's file name contains
-// from, its first occurrence becomes to, the extension ".png"; when that file
-// exists, the texture of that name is loaded and bound as "BaseMap". Parts
-// without the word or without the other file keep their texture. Returns how
-// many materials changed.
+// from, its first occurrence and all that follows it become to and ".png"
+// ("wing_lge_v2.png" -> "wing_sml.png"); when that file exists, the texture
+// of that name is loaded and bound as "BaseMap". Parts without the word or
+// without the other file keep their texture. Returns how many materials
+// changed.
 int SwapTextureQuality(GryModel& model, const char* from, const char* to);
 
 // The storage of the handle's parameter inside the material's values; for a

@@ -185,7 +185,7 @@ void TerrainManager::Reset(bool clearObjects) {
 void TerrainManager::ClearObjects() {
     for (const QirGameObjectHandle& handle : m_platformObjects)
         if (QirGameObject* object = handle.Get()) m_world->ReleaseObject(object, 1);
-    for (QirGameObject* object : m_levelObjects) m_world->ReleaseObject(object, 1);
+    for (QirGameObject* object : GetLevelObjects()) m_world->ReleaseObject(object, 1);
     m_platformObjects.clear();
     m_levelObjects.clear();
 }
@@ -445,7 +445,7 @@ QirGameObject* TerrainManager::SpawnObject(const NuvVector3& position, const Nuv
         default:
             break;
     }
-    m_levelObjects.push_back(object);
+    m_levelObjects.push_back(QirGameObjectHandle(object));
     return object;
 }
 
@@ -460,7 +460,7 @@ void TerrainManager::AddVacuum(QirGameObject* object) {
 }
 
 void TerrainManager::ApplyVacuumBoost() {
-    for (QirGameObject* object : m_levelObjects) {
+    for (QirGameObject* object : GetLevelObjects()) {
         RemoveAndReleaseComponent<VacuumComponent>(object);
         if (object->GetComponent<PickupComponent>()) AddVacuum(object);
     }
@@ -476,9 +476,19 @@ void TerrainManager::RemovePlatform(QirGameObject* object) {
 
 // ---------------------------------------------------------------- queries
 
+std::vector<QirGameObject*> TerrainManager::GetLevelObjects() const {
+    std::vector<QirGameObject*> live;
+    live.reserve(m_levelObjects.size());
+    for (const QirGameObjectHandle& handle : m_levelObjects)
+        if (QirGameObject* object = handle.Get()) live.push_back(object);
+    return live;
+}
+
 bool TerrainManager::HasSpawnPointAhead(float x) const {
-    for (const QirGameObject* object : m_levelObjects)
-        if (GetObjectKindOf(object) == kKindSpawnPoint && object->GetPosition().x >= x) return true;
+    for (const QirGameObjectHandle& handle : m_levelObjects) {
+        const QirGameObject* object = handle.Get();
+        if (object && GetObjectKindOf(object) == kKindSpawnPoint && object->GetPosition().x >= x) return true;
+    }
     return false;
 }
 
@@ -489,8 +499,9 @@ NuvVector3 TerrainManager::FindRespawnPoint(float x, float y, float z) const {
     };
     const QirGameObject* best = nullptr;
     float bestDistance = 0.0f;
-    for (const QirGameObject* object : m_levelObjects) {
-        if (GetObjectKindOf(object) != kKindSpawnPoint || object->GetPosition().x < x) continue;
+    for (const QirGameObjectHandle& handle : m_levelObjects) {
+        const QirGameObject* object = handle.Get();
+        if (!object || GetObjectKindOf(object) != kKindSpawnPoint || object->GetPosition().x < x) continue;
         const float d = distance(object->GetPosition());
         if (!best || d < bestDistance) {
             best = object;
@@ -526,7 +537,7 @@ NuvVector3 TerrainManager::FindRespawnPoint(float x, float y, float z) const {
 
 void TerrainManager::ApplySponsorLook() {
     const bool on = QirSponsorPromotion::IsEnabled();
-    for (QirGameObject* object : m_levelObjects) {
+    for (QirGameObject* object : GetLevelObjects()) {
         if (GetObjectKindOf(object) != kKindFairy) continue;
         auto* renderable = object->GetComponent<QirDaxonRenderableComponent>();
         if (!renderable) continue;
@@ -543,7 +554,7 @@ void TerrainManager::SetObjectsVisible(bool visible) {
     };
     for (const QirGameObjectHandle& handle : m_platformObjects)
         if (QirGameObject* object = handle.Get()) apply(object);
-    for (QirGameObject* object : m_levelObjects) apply(object);
+    for (QirGameObject* object : GetLevelObjects()) apply(object);
 }
 
 // ---------------------------------------------------------------- handlers

@@ -118,7 +118,8 @@ public:
     const int* GetStageLengths() const { return m_stageLengths; }
     int GetPendingPlatformCount() const { return (int)m_pendingPlatforms.size(); }
     int GetPlatformObjectCount() const;
-    const std::vector<QirGameObject*>& GetLevelObjects() const { return m_levelObjects; }
+    // The placed pooled objects that are still alive, in order of placing.
+    std::vector<QirGameObject*> GetLevelObjects() const;
     // Names of the sections placed since construction, in order.
     const std::vector<NuvString>& GetPlacedNames() const { return m_placedNames; }
     TerrainSettings& GetSettings() { return m_settings; }
@@ -164,8 +165,9 @@ private:
     // Handles: a platform can be destroyed by other means (a cleared world).
     std::vector<QirGameObjectHandle> m_platformObjects;
     int m_history[3] = {-1, -1, -1};
-    // Pooled objects, never freed while the world lives.
-    std::vector<QirGameObject*> m_levelObjects;
+    // The pooled objects placed on the course. Handles: clearing the world's
+    // object groups (a team change) destroys them under the terrain.
+    std::vector<QirGameObjectHandle> m_levelObjects;
     bool m_deferPlatforms = true;
     std::vector<PendingPlatformSpawn> m_pendingPlatforms;
     std::map<NuvString, PlatformDefinition*> m_platforms;

@@ -147,9 +147,12 @@ bool GryParticleEmitter::Emit(float dt) {
     } else {
         due = int32_t((m_time - m_delay) * rate) + 1;
     }
-    // A rate of zero or less emits nothing (its period would be infinite).
-    const int32_t n =
-        rate > 0.0f ? std::clamp(due - m_cycleEmitted, 0, std::max(0, target - m_cycleEmitted)) : 0;
+    // A looping emitter with a rate of zero or less emits nothing (its period
+    // would be infinite); a burst (not looping) emits its count all the same,
+    // its particles a period of 0 apart.
+    const int32_t n = (rate > 0.0f || !m_looping)
+                          ? std::clamp(due - m_cycleEmitted, 0, std::max(0, target - m_cycleEmitted))
+                          : 0;
     const float period = rate > 0.0f ? 1.0f / rate : 0.0f;
 
     if (n > 0 && m_system) {

@@ -13,10 +13,16 @@
 #include "LeaderboardManager.h"
 #include "NuvAnalytics.h"
 #include "NuvAnalyticsSink.h"
+#include "NuvLuaInterpreter.h"
+#include "NuvLuaMethodPtr.h"
+#include "NuvLuaTypeDatabase.h"
 #include "NuvNamedValueList.h"
+#include "NuvObject.h"
 #include "NuvPlatformFolders.h"
+#include "NuvTypeRegistry.h"
 #include "QirAnalytics.h"
 #include "QirApplication.h"
+#include "ZovTestSupport.h"
 
 namespace {
 
@@ -179,6 +185,64 @@ TEST_F(AnalyticsTest, TheHighestScoreIsTheBestOfTheBoards) {
     profile.SetPreviousScore(0, 300);
     QirAnalytics::LogEvent(NuvString("results"), NuvString("high"), 1, QirAnalytics::ANALYTICS_HIGHEST_SCORE);
     EXPECT_EQ(Records().back().Get("data"), "{\"players_highest_score\":\"2400\"}");
+    app->m_gameProfile = nullptr;
+    delete app;
+}
+
+// The menu scripts name the values an event carries in a flags text: split
+// at commas, each name (blanks around it dropped) adds its value, a name the
+// table lacks adds nothing. The shipped buy-coins button logs its press so.
+TEST_F(AnalyticsTest, AScriptsFlagsTextNamesTheValuesItsEventCarries) {
+    GameProfile profile;
+    for (int i = 0; i < 3; ++i) profile.RankUp();
+    profile.AddCurrency(120);
+    QirApplication* app = new QirApplication();
+    app->m_gameProfile = &profile;
+    NuvLuaBindingInitialise(0);
+    auto* registry = new NuvTypeRegistry(1);
+    NuvLuaRegisterObjectConverter(registry);
+    NuvLuaClassBinder::Begin<NuvObject>(registry, nullptr);
+    QirAnalytics::RegisterLuaFunctions();
+    auto* lua = new NuvLuaInterpreter(0);
+
+    const char* const coins = "{\"current_num_coins\":\"120\"}";
+    struct Case {
+        const char* flags;
+        const char* l;  // the rank number (rank 3 + 1), else 1
+        const char* data;
+    } cases[] = {
+        {"ANALYTICS_RANK,ANALYTICS_CURRENCY", "4", coins},
+        {" ANALYTICS_CURRENCY , ANALYTICS_RANK ", "4", coins},
+        {"ANALYTICS_CURRENCY,ANALYTICS_SOMETHING", "1", coins},
+        {"ANALYTICS_RANK", "4", "{}"},
+        {"ANALYTICS_NONE", "1", "{}"},
+        {"", "1", "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("flags '") + c.flags + "'");
+        ASSERT_TRUE(
+            lua->RunString((std::string("ANALogEvent('ui/test', 'pressed', 1, '") + c.flags + "')").c_str()));
+        ASSERT_FALSE(Records().empty());
+        const NuvAnalyticsRecord& record = Records().back();
+        EXPECT_EQ(record.name, "pressed");
+        EXPECT_EQ(record.Get("st2"), "test");
+        EXPECT_EQ(record.Get("l"), c.l);
+        EXPECT_EQ(record.Get("data"), c.data);
+    }
+
+    // The status bar's buy button, as the game's scripts have it.
+    ASSERT_TRUE(lua->RunString(zovtest::SourceText("data/scripts/zov_menu.lua").c_str()));
+    ASSERT_TRUE(lua->RunString("function GARaiseBuyCurrencyPopup() end ZovStatusBuyCoins(nil, {})"));
+    const NuvAnalyticsRecord& pressed = Records().back();
+    EXPECT_EQ(pressed.name, "status_bar");
+    EXPECT_EQ(pressed.Get("st1"), "ui");
+    EXPECT_EQ(pressed.Get("st2"), "buy_coins");
+    EXPECT_EQ(pressed.Get("l"), "4");
+    EXPECT_EQ(pressed.Get("data"), coins);
+
+    delete lua;
+    delete registry;
+    NuvLuaBindingShutdown();
     app->m_gameProfile = nullptr;
     delete app;
 }

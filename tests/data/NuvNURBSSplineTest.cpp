@@ -45,6 +45,17 @@ float DistanceToCurve(NuvNURBSSpline& spline, const NuvVector3& p) {
     return best;
 }
 
+// A curve's entry in a spline file: points at x = 0, 1, ... and the knots
+// 0, 1, ..., points + degree.
+std::string CurveEntry(const char* name, int degree, int points) {
+    std::string text = std::string("<entry><name>") + name + "</name><degree>" + std::to_string(degree) +
+                       "</degree><cvpositions>";
+    for (int i = 0; i < points; ++i) text += "<e><x>" + std::to_string(i) + "</x></e>";
+    text += "</cvpositions><knotpositions>";
+    for (int i = 0; i < points + degree + 1; ++i) text += "<k><f>" + std::to_string(i) + "</f></k>";
+    return text + "</knotpositions></entry>";
+}
+
 TEST(NURBSSplineTest, DefaultKnots) {
     struct Case {
         int points;
@@ -396,14 +407,7 @@ TEST_F(SplineFileTest, DuplicateAndInconsistentCurves) {
 TEST_F(SplineFileTest, DegreesThatCannotBeEvaluatedAreRefused) {
     // Degree above the point count, and a degree whose basis values would
     // take 2^31 steps per point (its knots fit, so only the bound stops it).
-    auto curve = [](const char* name, int degree, int points) {
-        std::string text = std::string("<entry><name>") + name + "</name><degree>" + std::to_string(degree) +
-                           "</degree><cvpositions>";
-        for (int i = 0; i < points; ++i) text += "<e><x>" + std::to_string(i) + "</x></e>";
-        text += "</cvpositions><knotpositions>";
-        for (int i = 0; i < points + degree + 1; ++i) text += "<k><f>" + std::to_string(i) + "</f></k>";
-        return text + "</knotpositions></entry>";
-    };
+    auto curve = CurveEntry;
     filetest::WriteText(bundle + "/s/steep.xml",
                         "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" +
                             curve("above_points", 5, 3) + curve("steep", 30, 31) + curve("fine", 3, 5) +
@@ -428,6 +432,24 @@ TEST_F(SplineFileTest, DegreesThatCannotBeEvaluatedAreRefused) {
     for (int i = 0; i < 62; ++i) spline.GetKnots().push_back(float(i));
     ASSERT_FALSE(spline.IsConsistent());
     ExpectNear(spline.GetPoint(0.5f), V(0, 0, 0), 0.0f);
+}
+
+// Degree 0 with n + 1 knots is a step curve: each point holds over its
+// own knot span, the last one up to the end.
+TEST_F(SplineFileTest, DegreeZeroCurveHoldsEachPointOverItsSpan) {
+    filetest::WriteText(bundle + "/s/steps.xml",
+                        "<?xml version=\"1.0\"?><NuvStream><NuvNURBSSpline><nurbs_curve>" +
+                            CurveEntry("steps", 0, 3) + "</nurbs_curve></NuvNURBSSpline></NuvStream>");
+    NuvNURBSSplineResource resource(0, "steps", "fs:s/steps.xml", 0, false);
+    EXPECT_TRUE(resource.Allocate(0, 0));
+    NuvNURBSSpline* steps = resource.FindSpline("steps");
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(steps->IsConsistent());
+    const struct {
+        float t, x;
+    } cases[] = {{0.0f, 0}, {0.3f, 0}, {0.34f, 1}, {0.5f, 1}, {0.7f, 2}, {1.0f, 2}};
+    for (const auto& c : cases)
+        ExpectNear(steps->GetPoint(c.t), V(c.x, 0, 0), 0.0f, "t=" + std::to_string(c.t));
 }
 
 TEST_F(SplineFileTest, ValuesOfOtherElementsAreFreed) {

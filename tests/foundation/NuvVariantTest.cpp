@@ -181,9 +181,10 @@ TEST(NuvVariantTest, TextForms) {
         EXPECT_STREQ(out.c_str(), c.text);
     }
 
+    // An empty value reads as the empty text: success, the target kept.
     NuvString untouched("keep");
     NuvVariant empty;
-    EXPECT_FALSE(empty.GetStringInto(untouched));
+    EXPECT_TRUE(empty.GetStringInto(untouched));
     EXPECT_STREQ(untouched.c_str(), "keep");
     EXPECT_STREQ(empty.GetAsString().c_str(), "");
 

@@ -140,6 +140,7 @@ using zovtest::SourceText;
 const char* const kPauseStubs = R"(
 function UIFXNodeRunNamedAnimation(node, name) end
 function FMODPlaySoundEvent(name) end
+function ANALogEventWithWish(path, event, value) end
 )";
 
 class PauseRun : public IQirKeyFlow {

@@ -147,6 +147,43 @@ TEST_F(ProfileTest, LoadRules) {
     }
 }
 
+// Paid marks: a new record keeps them from its start, across a restart; a
+// record saved before they were kept holds none and says it cannot tell.
+// Two copies merge to the marks of both, kept from the start only when
+// both were.
+TEST_F(ProfileTest, PaidMarksAreKeptFromANewRecordsStartAndMergeByUnion) {
+    Start();
+    EXPECT_TRUE(Profile().KeepsPaidMarks());
+    Start();
+    EXPECT_TRUE(Profile().KeepsPaidMarks()) << "saved with the reset";
+    Profile().MarkProductPaid(NuvString("coins_plain"));
+    Profile().Save();
+    Start();
+    EXPECT_TRUE(Profile().IsProductPaid(NuvString("coins_plain")));
+    EXPECT_FALSE(Profile().IsProductPaid(NuvString("coins")));
+    m_store->SetString("iap_paid_products", NuvString());
+    m_store->Save();
+    Start();
+    EXPECT_FALSE(Profile().KeepsPaidMarks());
+    Profile().MarkProductPaid(NuvString("gems_plain"));
+    EXPECT_TRUE(Profile().IsProductPaid(NuvString("gems_plain")));
+    EXPECT_FALSE(Profile().KeepsPaidMarks());
+
+    struct Case {
+        const char *local, *remote, *merged;
+    } cases[] = {
+        {"paid\na\n", "paid\nb\na\n", "paid\na\nb\n"},
+        {"paid\na\n", "", "\na\n"},
+        {"\na\n", "paid\nb\n", "\na\nb\n"},
+    };
+    for (const Case& c : cases) {
+        NuvVariant result;
+        GameProfile::MergePaidProducts("iap_paid_products", result, NuvVariant(c.local),
+                                       NuvVariant(c.remote));
+        EXPECT_STREQ(result.GetAsString().c_str(), c.merged) << c.local << " vs " << c.remote;
+    }
+}
+
 TEST(GameProfileMerge, TeamKeepsAChosenLocalTeamAgainstARemoteNone) {
     struct Case {
         int local, remote, merged;

@@ -258,6 +258,30 @@ TEST_F(Emitter, AFinishedEmitterIsDeletedOnceItsParticlesHadTimeToDie) {
     EXPECT_TRUE(instance->GetParticleEmitters().empty());
 }
 
+// A burst (not looping) emits its count once its duration has passed,
+// its particles a period (1 / rate) apart in age; a rate of 0 gives them
+// all the same age.
+TEST_F(Emitter, ABurstEmitsItsCountWhateverItsRate) {
+    for (const float rate : {4.0f, 0.0f}) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        EmitterDesc e;
+        e.name = e.system = rate > 0.0f ? "burst_rated" : "burst_unrated";
+        e.perCycle = 4;
+        e.duration = 0.25f;
+        e.rate = rate;
+        e.node = 0;
+        auto system = LoadWithEmitter(e);
+        const float dt = 0.5f;
+        EXPECT_TRUE(instance->UpdateParticleEmitters(dt, 1.0f));
+        ASSERT_EQ(system->GetLiveCount(), 4u);
+        const float period = rate > 0.0f ? 1.0f / rate : 0.0f;
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(system->GetParticle(i).age, dt - float(i) * period);
+        instance->UpdateParticleEmitters(dt, 1.0f);
+        EXPECT_EQ(system->GetLiveCount(), 4u) << "once only";
+        EXPECT_TRUE(instance->GetParticleEmitters()[0]->IsFinished());
+    }
+}
+
 TEST_F(Emitter, ParticlesOutliveTheirEmitterAndStopFollowingIt) {
     ParticleSystemDesc d;
     d.name = "trail";

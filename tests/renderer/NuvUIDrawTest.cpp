@@ -583,16 +583,54 @@ TEST(NuvUIDraw, ImageTextureReferencesSizesAndColour) {
     EXPECT_EQ(plain->GetDimensions().x, 32.0f);
 }
 
-TEST(NuvUIDraw, TextureArrivingAfterAnUntexturedDrawShows) {
-    UIScene scene;
-    auto* image = static_cast<NuvUIImage*>(scene.Show(
-        "<NuvUIImage><position>100,100,0</position><dimensions>200,200,0</dimensions></NuvUIImage>"));
-    auto untextured = scene.Frame();
-    UIScene::Expect(*untextured, 125, 150, {255, 255, 255});  // the node's colour
-    image->SetTextureResourceByName("stripes");
-    auto textured = scene.Frame();
-    UIScene::Expect(*textured, 125, 150, kTop[0]);
-    UIScene::Expect(*textured, 275, 250, kBottom[3]);
+// A texture given after the node was drawn shows as a node drawn with it
+// from the start: an image's first texture; a nine-grid's first texture
+// (its vertices take the cuts); a new texture on an image that repeats its
+// texture (the new sampler repeats too, not clamped to the edge texels).
+TEST(NuvUIDraw, TexturesGivenAfterADrawShowWhole) {
+    const std::string grid =
+        "<NuvUINineGrid><position>100,100,0</position><dimensions>200,200,0</dimensions>"
+        "<border_width_t>16</border_width_t><border_width_b>16</border_width_b><border_width_l>16"
+        "</border_width_l><border_width_r>16</border_width_r><tex_coordinate_t>0.25</tex_coordinate_t>"
+        "<tex_coordinate_b>0.25</tex_coordinate_b><tex_coordinate_l>0.25</tex_coordinate_l>"
+        "<tex_coordinate_r>0.25</tex_coordinate_r></NuvUINineGrid>";
+    struct Pixel {
+        int x, y;
+        Rgb colour;
+    };
+    struct Case {
+        const char* what;
+        std::string xml;
+        std::vector<Pixel> before, after;  // drawn before and after the texture is given
+    } cases[] = {
+        {"an image's first texture",
+         "<NuvUIImage><position>100,100,0</position><dimensions>200,200,0</dimensions></NuvUIImage>",
+         {{125, 150, {255, 255, 255}}},  // the node's colour
+         {{125, 150, kTop[0]}, {275, 250, kBottom[3]}}},
+        {"a nine-grid's first texture",
+         grid,
+         {{125, 150, {255, 255, 255}}},
+         {{106, 106, kTop[0]}, {294, 106, kTop[3]}, {106, 294, kBottom[0]}, {294, 294, kBottom[3]}}},
+        {"a repeating image's new texture",
+         Image("<texture_repetitions>2,1,0</texture_repetitions>"),
+         {{112, 150, kTop[0]}, {212, 150, kTop[0]}},
+         {{112, 150, kTop[0]}, {212, 150, kTop[0]}, {287, 150, kTop[3]}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIScene scene;
+        new NuvTextureResourceFile(0, "stripes_again", "ui/stripes.png", false, false, false, 32);
+        NuvUINode* node = scene.Show(c.xml);
+        ASSERT_NE(node, nullptr);
+        auto before = scene.Frame();
+        for (const Pixel& p : c.before) UIScene::Expect(*before, p.x, p.y, p.colour);
+        if (auto* image = dynamic_cast<NuvUIImage*>(node))
+            image->SetTextureResourceByName("stripes_again");
+        else
+            static_cast<NuvUINineGrid*>(node)->SetTextureResourceByName("stripes_again");
+        auto after = scene.Frame();
+        for (const Pixel& p : c.after) UIScene::Expect(*after, p.x, p.y, p.colour);
+    }
 }
 
 TEST(NuvUIDraw, SceneNodeDrawsNothingButItsChildren) {

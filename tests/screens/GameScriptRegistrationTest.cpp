@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../framework/CountingGameNode.h"
 #include "GameScriptFunctions.h"
 #include "NuvFlowControlManager.h"
 #include "NuvTimeSource.h"
 #include "QirApplication.h"
+#include "QirAudio.h"
 #include "QirMenuLua.h"
 #include "NuvLuaInterpreter.h"
 #include "NuvLuaMethodPtr.h"
@@ -83,6 +85,14 @@ TEST_F(GameScriptRegistrationTest, WithoutAGameEveryFunctionDoesNothing) {
             "assert(GAGetTotalScore() == '') assert(GARandomiseResultsSpiel() == '')"));
     EXPECT_TRUE(
         Run("GADismissStorePopup() GABoostsTooltip() GATakeSocialScreenshot(nil) GAFlashAnimFinished()"));
+    // The results' and the continue's timers: nothing sounds either.
+    QirAudio audio;
+    std::vector<std::string> played;
+    audio.SetListener([&](const char* action, const char* name) {
+        if (std::string(action) == "play") played.push_back(name);
+    });
+    EXPECT_TRUE(Run("GAStartWishTimer() GAStopWishTimer() GAStartContinueTimer() GAStopContinueTimer()"));
+    EXPECT_EQ(played, std::vector<std::string>());
 }
 
 }  // namespace

@@ -351,6 +351,14 @@ TEST(ScriptFunctionUse, EveryGameFunctionIsRegisteredAndCalledByShippedContent) 
     EXPECT_TRUE(wired.empty()) << "called now, to take off the list of exceptions:" << join(wired);
 }
 
+// The menus' analytics functions: each is called by a shipped script at a
+// player's action.
+TEST(ScriptFunctionUse, EveryAnalyticsFunctionIsCalledByAShippedScript) {
+    const std::set<std::string> called = CalledNames(ShippedContent());
+    for (const char* name : {"ANALogEvent", "ANALogEventWithRank", "ANALogEventWithWish"})
+        EXPECT_EQ(called.count(name), 1u) << name;
+}
+
 void RecordCall(const char* name) {
     s_recorded.push_back(name);
 }

@@ -274,9 +274,11 @@ TEST_F(StoreNodeTest, ThePartListEasesTowardsAnItemOutsideTheVisibleBand) {
 
 TEST_F(StoreNodeTest, EnteringSelectsTheBodyWithoutLoggingAndLaterClicksLog) {
     OpenNode();
+    profile->GetCustomisationManager()->SetListMode(1);
     node->OnEnter();
     ASSERT_NE(node->GetPreviewWorld(), nullptr);  // runs without the game world's builders
     EXPECT_EQ(profile->GetCustomisationManager()->GetSelectedCategory(), 0);
+    EXPECT_EQ(profile->GetCustomisationManager()->GetListMode(), 0) << "the part list again";
     for (const std::string& line : analytics.Lines())
         EXPECT_EQ(line.find("customize/unicorn/category"), std::string::npos);
     NuvUINode button;

@@ -27,9 +27,11 @@ TEST_F(StoreManagerTest, GrantsFollowTheProductTypeAndRestoresPayOnlyAFirstGrant
         // A restoring grant pays a coin product's currency only to a record
         // that has not had it; one that unlocks nothing counts as had.
         {"coins_small", true, false, 0, 0, 0, {}},
-        {"coins_forever", false, false, 1000, 0, 1, {"purchased_coins_forever"}},
         {"coins_forever", true, false, 1000, 0, 1, {"purchased_coins_forever"}},
+        {"coins_forever", false, false, 1000, 0, 1, {"purchased_coins_forever"}},
         {"coins_forever", true, true, 0, 0, 0, {"purchased_coins_forever"}},
+        // Paid once already, the record is not paid again when its unlock is gone.
+        {"coins_forever", true, false, 0, 0, 0, {"purchased_coins_forever"}},
         {"gems_forever", true, false, 0, 30, 0, {"purchased_gems_forever"}},
         {"gems_forever", true, true, 0, 0, 0, {"purchased_gems_forever"}},
         {"coins_free", false, false, 0, 0, 0, {"community"}},
@@ -65,6 +67,62 @@ TEST_F(StoreManagerTest, GrantsFollowTheProductTypeAndRestoresPayOnlyAFirstGrant
         manager->GrantProduct(P("coin_doubler"), restoring);
         EXPECT_TRUE(profile->HasCoinDoubler());
     }
+}
+
+// A lasting coin product without an unlock has no unlock to tell whether a
+// record was paid its coins: the record's paid mark tells. Bought, it pays;
+// the same record's restores, before and after a restart, pay nothing; a new
+// record's first restore pays once. A record saved before the marks were
+// kept (bought then, and paid at its purchase) is not paid again.
+TEST_F(StoreManagerTest, ALastingCoinProductWithoutAnUnlockIsPaidOnceToEachRecord) {
+    const std::string catalogue = storetest::FixtureCatalogue(
+        R"(,{"product_id":"coins_plain","type":"CoinPurchase","cost_iap":"1","is_consumable":"false",)"
+        R"("itunes_product_id":"coins_plain","payload_currency_value":"700"})");
+    std::string prices = storetest::kFixturePrices;
+    prices.insert(prices.find("{\"app_store_id\":\"body_metal\"}"),
+                  R"({"app_store_id":"coins_plain","price":"4.99","currency_code":"USD"},)");
+    WritePrices(prices);
+    Open(catalogue);
+    int coins = profile->GetCurrency();
+    manager->PurchaseProduct(NuvString("coins_plain"));
+    ASSERT_TRUE(PumpUntil([this] { return Count("purchased") == 1; }));
+    EXPECT_EQ(profile->GetCurrency() - coins, 700);
+    EXPECT_TRUE(profile->IsProductPaid(NuvString("coins_plain")));
+
+    const std::string prefs = m_tmp.path() + "/player.prefs";
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int paid;
+    } cases[] = {
+        {"the same record", [] {}, 0},
+        {"the same record after a restart", [&] { Open(catalogue); }, 0},
+        {"a new record",
+         [&] {
+             Close();
+             unlink(prefs.c_str());
+             Open(catalogue);
+         },
+         700},
+        {"the new record again", [] {}, 0},
+        {"a record saved before the marks were kept",
+         [&] {
+             profileStore->SetString(NuvString("iap_paid_products"), NuvString());
+             profileStore->Save();
+             Open(catalogue);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        coins = profile->GetCurrency();
+        manager->RestorePurchases();
+        ASSERT_TRUE(PumpUntil([] { return !IsActivityIndicatorShown(); }));
+        Turns(3);
+        EXPECT_EQ(profile->GetCurrency() - coins, c.paid);
+    }
+    EXPECT_FALSE(profile->KeepsPaidMarks());
 }
 
 TEST_F(StoreManagerTest, OwnershipPrerequisitesAndProductLists) {

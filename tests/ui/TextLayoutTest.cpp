@@ -232,6 +232,9 @@ TEST(NuvTextFormatter, LayoutCases) {
         {"single long word", "abcde", truncateAt(25), "ab", 2, 0, 20},
         {"first glyph wider than the line stays", "ab", truncateAt(5), "a", 1, 0, 10},
         {"last glyph wider than the line ends it", "b", truncateAt(5), "b", 1, 1, 10},
+        // After a leading tag the line can start again at the glyph.
+        {"glyph after a leading tag moves to the next line", "<COL=255,0,0>ab", truncateAt(5), "", 13, 0, 0},
+        {"escaped first glyph wider than the line stays", "~<b", truncateAt(5), "<", 2, 0, 6},
         {"ellipsis", "abcde abc",
          [](NuvTextFormatParams& p) {
              p.truncate = p.ellipsis = 1;

@@ -80,7 +80,7 @@ TEST(ModelUtilities, SubtreeVisibilitySortOrderAndNodePosition) {
     EXPECT_FLOAT_EQ(none.x + none.y + none.z, 0.0f);
 }
 
-TEST(ModelUtilities, TextureQualitySwapReplacesTheFirstOccurrenceOnly) {
+TEST(ModelUtilities, TextureQualitySwapReplacesTheSizeWordAndWhatFollows) {
     RendererFiles files;
     Puppet p = MakePuppet(files);
     ASSERT_TRUE(p.model) << GryContainer::GetLastError();
@@ -91,20 +91,21 @@ TEST(ModelUtilities, TextureQualitySwapReplacesTheFirstOccurrenceOnly) {
                     "precision mediump float;\nuniform sampler2D BaseMap;\n"
                     "void main() { gl_FragColor = texture2D(BaseMap, vec2(0.5)); }\n");
     const std::vector<std::vector<uint8_t>> pixel = {{255, 255, 255}};
-    // Textures a part may have, and the small ones that exist beside them.
-    for (const char* name :
-         {"wing_lge_lge.png", "wing_sml_lge.png", "body.png", "horn_lge.png", "textures/mane_sml.png"})
+    // Textures a part may have, and the small ones that exist beside them
+    // (with the names a swap that kept the rest would look for).
+    for (const char* name : {"wing_lge_lge.png", "wing_sml.png", "wing_sml_lge.png", "body.png",
+                             "horn_lge.png", "textures/mane_sml.png", "textures/mane_sml_hd.png"})
         files.WritePNG(name, 1, 1, PNG_COLOR_TYPE_RGB, 8, pixel);
-    files.WritePNG("mane_lge.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, pixel);
+    files.WritePNG("mane_lge_hd.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, pixel);
 
     struct Case {
         const char* texture;
         const char* after;  // the texture's file after the swap
     } cases[] = {
-        {"wing_lge_lge.png", "wing_sml_lge.png"},   // first occurrence only
-        {"body.png", "body.png"},                   // no word: kept
-        {"horn_lge.png", "horn_lge.png"},           // no small file: kept
-        {"mane_lge.png", "textures/mane_sml.png"},  // found in the textures folder
+        {"wing_lge_lge.png", "wing_sml.png"},          // from the first occurrence on
+        {"body.png", "body.png"},                      // no word: kept
+        {"horn_lge.png", "horn_lge.png"},              // no small file: kept
+        {"mane_lge_hd.png", "textures/mane_sml.png"},  // found in the textures folder
     };
     GryResourceManager& manager = *files.renderer.Root().GetResourceManager();
     std::vector<std::shared_ptr<GryMaterial>> materials;

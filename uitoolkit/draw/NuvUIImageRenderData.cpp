@@ -84,6 +84,8 @@ void NuvUIImage::UpdateMaterial() {
             data.texturedMaterial = true;
         }
         data.sampler = NuvUIRender::MakeSampler(*m_texture);
+        // A new sampler clamps: the repetitions set its wraps again.
+        data.textureCoordinatesDirty = true;
     } else {
         data.material = CreateDefaultUntexturedMaterial(0, 1, 0);
         data.texturedMaterial = false;

@@ -63,6 +63,9 @@ void NuvUINineGrid::UpdateDimensions(NuvUIInheritRegistry* registry) {
 
 void NuvUINineGrid::UpdateMaterial() {
     NuvUINineGridRenderData& data = *m_renderData;
+    // The vertices depend on whether there is a texture: written again at
+    // the next draw.
+    data.geometryDirty = true;
     const NuvUIRender::MaskType type = NuvUIRender::ReadMaskType(*this);
     if (m_texture) {
         data.material = NuvUIRender::TexturedMaterial(type);

@@ -181,6 +181,7 @@ void LineLayout::FindReplacement() {
 
 bool LineLayout::PlaceCharacters() {
     while (m_c.position < m_c.end) {
+        m_c.characterStart = m_c.position;
         const Step step = PlaceCharacter();
         if (step != STEP_NEXT) return step == STEP_CUT;
         m_c.atLineStart = 0;
@@ -378,9 +379,12 @@ void LineLayout::Commit() {
 void LineLayout::FinishOnCut() {
     if (m_c.breakPosition == m_params.start) {
         // No break opportunity on this line: cut at the current character,
-        // unless it is the line's first glyph, which stays so that the next
-        // line starts further on.
-        const bool first = QuadCount() <= 1 && m_c.position < m_c.end && !m_c.ellipsisRecorded;
+        // unless the line starts with it (its escape included), where a cut
+        // would leave the next line where this one began: that glyph stays.
+        // A glyph after a leading tag moves on to the next line, which
+        // starts at it.
+        const bool first = m_c.characterStart == std::max(0, m_params.start) && m_c.position < m_c.end &&
+                           !m_c.ellipsisRecorded;
         m_c.breakPosition = first ? m_c.next : m_c.position;
         m_c.breakGlyphCount = first ? QuadCount() : std::max(0, QuadCount() - 1);
         if (first && m_c.next >= m_c.end) m_rest.allFitted = 1;  // that glyph ended the range

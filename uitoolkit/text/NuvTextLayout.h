@@ -137,6 +137,7 @@ struct NuvTextCursor {
     uint8_t ellipsisRecorded = 0;
     int32_t position = 0;
     int32_t next = 0;
+    int32_t characterStart = 0;  // where the character being read began (an escape's "~")
     int32_t breakPosition = 0;
     int32_t end = 0;
     int32_t ellipsisGlyphCount = 0;
