@@ -198,7 +198,7 @@ public:
     int SetupGame();
     void StartAdvertising();
     // The opened-URL handler of the quick start: the link "zov2://play" (its
-    // scheme in any case) sets m_quickStart and answers handled.
+    // scheme and host in any case) sets m_quickStart and answers handled.
     void OnOpenURL(const char* url, const char* sourceApplication, const char* annotation, bool& handled);
 
     // Members, in declaration order; managers are null until created.

@@ -56,7 +56,7 @@ private:
     QirGameWorld* m_world = nullptr;
     int m_appliedFlags = 0;
     int m_requestedFlags = 0;
-    QirAppTime* m_appTime;
+    [[maybe_unused]] QirAppTime* m_appTime;  // stored as given; the node reads its time source
     NuvPauseableTimeSource* m_timeSource;
     NuvFlowControlManager* m_flowControl = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "QirServiceEndpoints.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -43,6 +45,12 @@ bool ReadServerAddress(const std::string& text, std::string& address, std::strin
 void Warn(const std::string& source, const std::string& fault) {
     NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN, "%s: %s; the game's own server is started instead",
            source.c_str(), fault.c_str());
+}
+
+bool IsReadableFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return std::ifstream(path, std::ios::binary).good();
 }
 
 std::string StripSlash(std::string address) {
@@ -111,6 +119,7 @@ QirServiceSettings QirServiceEndpoints::ParseSettings(const std::string& text, c
     settings.embedded = false;
     settings.address = address;
     settings.trustFile = Resolve(trustFile, baseFolder);
+    settings.trustSource = source + ": \"trust_file\"";
     return settings;
 }
 
@@ -142,8 +151,10 @@ void QirServiceEndpoints::ApplyOptions(const QirCommandLine* commandLine, QirSer
         else if (settings.embedded)
             NuvLog(LOGCHANNEL_NETWORK, LOGTYPE_WARN,
                    "--server-ca is for a named server (--server=URL); left unused");
-        else
+        else {
             settings.trustFile = caText;
+            settings.trustSource = "--server-ca";
+        }
     }
 }
 
@@ -156,10 +167,16 @@ QirServiceSettings QirServiceEndpoints::LoadSettings(const QirCommandLine* comma
         if (in) {
             std::ostringstream text;
             text << in.rdbuf();
-            settings = ParseSettings(text.str(), path, bundle);
+            settings = ParseSettings(text.str(), path, path.substr(0, path.rfind('/')));
         }
     }
     ApplyOptions(commandLine, settings);
+    // A trust file that cannot be read would fail every transfer to the
+    // server: said now, and the game's own server runs instead.
+    if (!settings.embedded && !settings.trustFile.empty() && !IsReadableFile(settings.trustFile)) {
+        Warn(settings.trustSource, NuvServiceAddress::Quote(settings.trustFile) + " is not a readable file");
+        settings = QirServiceSettings();
+    }
     return settings;
 }
 

@@ -41,6 +41,8 @@ struct QirServiceSettings {
     // IPv6 host as "[fe80::1%25eth0]").
     std::string address;
     std::string trustFile;  // remote only: a PEM file of the authorities to trust; empty: the system's
+    // Where trustFile was named ("--server-ca", or the file's "trust_file"), for messages.
+    std::string trustSource;
 };
 
 class QirServiceEndpoints {
@@ -48,15 +50,18 @@ public:
     static constexpr const char* kConfigPath = "definitions/services.json";
 
     // The settings of one configuration text. A damaged text (not JSON, not an
-    // object, a member of the wrong type, an address that is not http(s), or
+    // object, a member of the wrong type, an address that is not https, or
     // one with a NUL, user information, a path, a query, a fragment, port 0 or
     // a host the transfers cannot convert to ASCII) is reported as a warning
     // naming source, the fault and then the address, and gives the embedded
-    // default. A relative trust file is taken from baseFolder.
+    // default. A relative trust file is taken from baseFolder (the file's
+    // own folder, as LoadSettings passes it).
     static QirServiceSettings ParseSettings(const std::string& text, const std::string& source,
                                             const std::string& baseFolder);
     // The bundle's configuration (a missing file is the default, silently),
-    // then the command line's --server and --server-ca over it.
+    // then the command line's --server and --server-ca over it. A named
+    // server whose trust file is not a readable file is reported, and gives
+    // the embedded default.
     static QirServiceSettings LoadSettings(const QirCommandLine* commandLine);
     static void ApplyOptions(const QirCommandLine* commandLine, QirServiceSettings& settings);
 

@@ -97,6 +97,12 @@ std::string GetBundleFolder() {
     if (!g_bundleFolder.empty()) return g_bundleFolder;
     std::string beside = ExecutableFolder();
     if (!beside.empty() && IsFolder(beside + "/data")) return beside + "/data";
+    // Installed (cmake --install): PREFIX/bin/zovrun2 and PREFIX/share/zovrun2/data.
+    const size_t slash = beside.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string installed = beside.substr(0, slash) + "/share/zovrun2/data";
+        if (IsFolder(installed)) return installed;
+    }
 #ifdef ZOV_SOURCE_DIR
     if (IsFolder(std::string(ZOV_SOURCE_DIR) + "/data")) return std::string(ZOV_SOURCE_DIR) + "/data";
 #endif
@@ -106,8 +112,13 @@ std::string GetBundleFolder() {
 
 bool CheckBundle(std::string& problem) {
     const std::string folder = GetBundleFolder();
-    if (!IsFolder(folder)) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) {
         problem = "the game data folder '" + folder + "' is missing";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        problem = "the game data folder '" + folder + "' is not a folder";
         return false;
     }
     DIR* dir = opendir(folder.c_str());

@@ -5,7 +5,8 @@
 //
 // Home root: --home=DIR, else $XDG_DATA_HOME/zovrun2/, else
 // ~/.local/share/zovrun2/. Bundle: --bundle=DIR, else the "data" folder beside
-// the executable, else the one in the source tree.
+// the executable, else the installed one (PREFIX/share/zovrun2/data for
+// PREFIX/bin/zovrun2), else the one in the source tree.
 
 #include <string>
 
@@ -24,8 +25,8 @@ std::string GetDocumentsFolder();
 std::string GetLibraryFolder();
 std::string GetBundleFolder();
 
-// Whether the bundle folder exists and holds anything; otherwise problem says
-// which of the two and names the folder.
+// Whether the bundle folder exists, is a folder and holds anything; otherwise
+// problem says which and names the folder.
 bool CheckBundle(std::string& problem);
 
 // Creates every missing folder along the path with the given mode. False when

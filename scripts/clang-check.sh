@@ -3,7 +3,8 @@
 # build (libraries, game, tools, benchmarks, tests) goes through clang's
 # front end only (-fsyntax-only), so no object is written and nothing links.
 # The folder build/clang is configured for it (clang as the compiler), never
-# built. Exits non-zero and prints clang's errors when a file does not compile.
+# built. Exits non-zero and prints clang's errors and warnings when a file does
+# not compile or warns (-Wall -Wextra, as the g++ build).
 # Like the sanitizer builds, it reads the sources in batches (unity build,
 # cmake/UnityBuild.cmake): each batch is one front-end run, and a folder given
 # takes every batch that holds one of its files.
@@ -72,13 +73,17 @@ def run(entry):
     return entry["file"], r.returncode, r.stderr
 
 
-failed = 0
+failed = warned = 0
 with ThreadPoolExecutor(max_workers=jobs) as pool:
     for name, rc, err in pool.map(run, todo):
         if rc != 0:
             failed += 1
+        elif err.strip():
+            warned += 1
+        if err.strip():
             sys.stderr.write(err)
             sys.stderr.flush()
-print(f"clang-check: {count} files in {len(todo)} runs, {failed} runs that do not compile")
-sys.exit(1 if failed else 0)
+print(f"clang-check: {count} files in {len(todo)} runs, {failed} runs that do not compile, "
+      f"{warned} with warnings")
+sys.exit(1 if failed or warned else 0)
 EOF

@@ -5,6 +5,7 @@
 #include "NuvApplicationParameters.h"
 #include "NuvFramework.h"
 #include "NuvLog.h"
+#include "NuvServiceAddress.h"
 
 namespace {
 void SendState(int state) {
@@ -31,9 +32,14 @@ bool NuvAppDelegate::DidFinishLaunching(bool openView, const char* url) {
     // A URL the desktop started the game with arrives once start-up is done,
     // as an opened URL.
     if (url && url[0]) {
-        const bool handled = OpenURL(url);
-        NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvAppDelegate: URL %s %s", url,
-               handled ? "handled" : "not handled");
+        // A link the game does not know was typed or passed on by mistake:
+        // the person is told, and the game goes on as started without it.
+        if (OpenURL(url))
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "NuvAppDelegate: URL %s handled", url);
+        else
+            NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_WARN,
+                   "zovrun2: the link %s is not one the game knows; left unused",
+                   NuvServiceAddress::Quote(url).c_str());
     }
     return true;
 }

@@ -14,7 +14,7 @@
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
 #include "NuvPlatformEvents.h"
-#include "NuvPlatformFolders.h"
+#include "QirCommandLine.h"
 #include "QirLinuxCloudKeyValueStore.h"
 
 namespace {
@@ -29,28 +29,34 @@ const char* NuvFindLaunchURL(int argc, char** argv) {
 }
 
 namespace {
-// --frames=N ends the run after N frames (0: run until closed).
-long FrameLimit(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] && std::strncmp(argv[i], "--frames=", 9) == 0)
-            return std::strtol(argv[i] + 9, nullptr, 10);
-        if (argv[i] && std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            return std::strtol(argv[i + 1], nullptr, 10);
-    }
-    return 0;
+// --frames=N ends the run after N frames (0: run until closed). The value was
+// checked at start (QirLaunchOptions).
+long FrameLimit() {
+    const QirCommandLine* commandLine = QirCommandLine::Get();
+    const NuvNamedValue* option = commandLine ? commandLine->GetOption("frames") : nullptr;
+    const char* text = option ? option->GetText() : nullptr;
+    return text ? std::strtol(text, nullptr, 10) : 0;
+}
+
+// SDL falls back to a driver without a window when no display answers; unless
+// that was asked for (SDL_VIDEODRIVER), the person is told the game runs
+// headless.
+void ReportHeadless() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && asked[0]) return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !display[0]) display = std::getenv("WAYLAND_DISPLAY");
+    if (display && display[0])
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_WARN, "zovrun2: no display at %s: running headless", display);
+    else
+        NuvLog(LOGCHANNEL_GFX, LOGTYPE_WARN, "zovrun2: no display: running headless");
 }
 }  // namespace
 
 int NuvApplicationMain(int argc, char** argv) {
-    const long frameLimit = FrameLimit(argc, argv);
-    // Without its data the game cannot show anything: say so and stop.
-    std::string problem;
-    if (!NuvPlatformFolders::CheckBundle(problem)) {
-        NuvLog(LOGCHANNEL_FILE, LOGTYPE_ERROR,
-               "zovrun2: %s; build the game (its data goes beside the executable) or pass --bundle=DIR",
-               problem.c_str());
-        return 2;
-    }
+    const long frameLimit = FrameLimit();
     // One game on a home folder at a time, held from here to the end (the
     // system lets go of it however the game ends): a second would write the
     // same profile, downloads and server database.
@@ -72,6 +78,7 @@ int NuvApplicationMain(int argc, char** argv) {
         NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_ERROR, "zovrun2: SDL could not start: %s", SDL_GetError());
         return 1;
     }
+    ReportHeadless();
 
     NuvAppDelegate* delegate = new NuvAppDelegate(new NuvViewController());
     delegate->DidFinishLaunching(true, NuvFindLaunchURL(argc, argv));

@@ -1,9 +1,11 @@
 #pragma once
-// The platform's application main: starts SDL, launches the delegate and runs
-// the event and frame loop until the window closes or, with --frames=N, until
-// N frames have run; then terminates, shuts the application down and returns
-// the exit status (2 when the bundle folder is missing or empty, 1 when SDL
-// or the window cannot start).
+// The platform's application main: starts SDL (saying so on stderr when no
+// display answers and it runs headless), launches the delegate and runs the
+// event and frame loop until the window closes or, with --frames=N (read from
+// the command-line object), until N frames have run; then terminates, shuts
+// the application down and returns the exit status (1 when SDL or the window
+// cannot start). The process entry has checked the arguments and the bundle
+// folder before (QirLaunchOptions).
 
 int NuvApplicationMain(int argc, char** argv);
 

@@ -265,7 +265,8 @@ void QirApplication::StartAdvertising() {
 }
 
 void QirApplication::OnOpenURL(const char* url, const char*, const char*, bool& handled) {
-    if (!url || strncasecmp(url, "zov2:", 5) != 0 || std::strcmp(url + 5, "//play") != 0) return;
+    // The scheme and the host ("play") in any case, as a link's are read.
+    if (!url || strcasecmp(url, "zov2://play") != 0) return;
     NuvLog(LOGCHANNEL_SYSTEM, LOGTYPE_INFO, "QirApplication: quick start asked by %s", url);
     m_quickStart = true;
     handled = true;

@@ -15,6 +15,8 @@
 //   spinner  64 x 64    the activity spinner: twelve dots round a ring,
 //                       faint to bright clockwise, dark-rimmed
 //   logo     512 x 256  the game's title over a rainbow arc and a moon
+//   app_icon 256 x 256  the desktop's icon: the title's rainbow, moon and
+//                       "2" on a rounded square of night sky
 //   ribbon   64 x 128   the unicorn's trail: rainbow bands across the
 //                       height, fading out at both edges, with a few
 //                       sparkles along the width
@@ -285,6 +287,11 @@ void Text(Canvas& c, const char* text, float cx, float cy, float scale, Colour t
         }
 }
 
+// The title's rainbow, outermost band first.
+const Colour kTitleRainbow[7] = {{0.93f, 0.26f, 0.32f, 1}, {0.98f, 0.56f, 0.24f, 1}, {0.99f, 0.86f, 0.30f, 1},
+                                 {0.40f, 0.82f, 0.42f, 1}, {0.30f, 0.66f, 0.95f, 1}, {0.45f, 0.38f, 0.86f, 1},
+                                 {0.72f, 0.40f, 0.88f, 1}};
+
 void Logo(Canvas& c) {
     const float cx = 256.0f, cy = 200.0f;
     // The moon behind everything.
@@ -295,9 +302,7 @@ void Logo(Canvas& c) {
             c.Blend(x, y, {1.0f, 0.97f, 0.88f, 1.0f}, Coverage(d - 40.0f));
         }
     // Seven rainbow bands over the title.
-    const Colour bands[] = {{0.93f, 0.26f, 0.32f, 1}, {0.98f, 0.56f, 0.24f, 1}, {0.99f, 0.86f, 0.30f, 1},
-                            {0.40f, 0.82f, 0.42f, 1}, {0.30f, 0.66f, 0.95f, 1}, {0.45f, 0.38f, 0.86f, 1},
-                            {0.72f, 0.40f, 0.88f, 1}};
+    const Colour* bands = kTitleRainbow;
     for (int y = 0; y < c.Height(); ++y)
         for (int x = 0; x < c.Width(); ++x) {
             const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
@@ -313,6 +318,38 @@ void Logo(Canvas& c) {
     Star(c, 70, 60, 2.5f, 1.0f);
     Star(c, 460, 170, 2.0f, 0.9f);
     Star(c, 120, 215, 1.5f, 0.8f);
+}
+
+// The desktop's icon: the title's rainbow, moon and "2" on a rounded square
+// of night sky.
+void AppIcon(Canvas& c) {
+    const Colour stops[] = {{0.06f, 0.04f, 0.20f, 1}, {0.22f, 0.10f, 0.42f, 1}, {0.62f, 0.24f, 0.58f, 1}};
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float t = float(y) / float(c.Height() - 1) * 2.0f;
+            const int i = std::min(int(t), 1);
+            const float d = RoundedBox(float(x) + 0.5f, float(y) + 0.5f, 8.0f, 8.0f, 248.0f, 248.0f, 44.0f);
+            c.Blend(x, y, Mix(stops[i], stops[i + 1], t - float(i)), Coverage(d));
+        }
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - 188.0f, float(y) + 0.5f - 62.0f);
+            c.Blend(x, y, {1.0f, 0.96f, 0.82f, 0.35f}, Coverage(d - 30.0f) * 0.6f);
+            c.Blend(x, y, {1.0f, 0.97f, 0.88f, 1.0f}, Coverage(d - 22.0f));
+        }
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const float d = std::hypot(float(x) + 0.5f - 128.0f, float(y) + 0.5f - 200.0f);
+            const float fade = std::clamp((236.0f - float(y)) / 60.0f, 0.0f, 1.0f);
+            for (int b = 0; b < 7; ++b) {
+                const float outer = 104.0f - float(b) * 8.0f;
+                c.Blend(x, y, kTitleRainbow[b], Coverage(std::fabs(d - (outer - 4.0f)) - 4.0f) * 0.9f * fade);
+            }
+        }
+    Text(c, "2", 128.0f, 160.0f, 13.0f, {1.0f, 0.90f, 0.45f, 1}, {0.98f, 0.55f, 0.30f, 1});
+    Star(c, 52, 58, 3.0f, 1.0f);
+    Star(c, 214, 150, 2.2f, 0.9f);
+    Star(c, 80, 120, 1.6f, 0.8f);
 }
 
 // Colour bands across the height of a trail texture, opaque in the middle
@@ -1354,6 +1391,7 @@ int main(int argc, char** argv) {
         {"bar", 32, 32, [](Canvas& c) { Panel(c, true); }},
         {"spinner", 64, 64, Spinner},
         {"logo", 512, 256, Logo},
+        {"app_icon", 256, 256, AppIcon},
         {"ribbon", 64, 128, Ribbon},
         {"trail_camp", 64, 128, TrailCamp},
         {"trail_metal", 64, 128, TrailMetal},

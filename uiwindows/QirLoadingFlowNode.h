@@ -76,7 +76,7 @@ private:
 
     NuvString m_phaseName;
     NuvString m_target;
-    int m_mode;
+    [[maybe_unused]] int m_mode;  // stored as given, not read
     float m_minimumTime;
     float m_elapsed = 0.0f;
     bool m_started = false;

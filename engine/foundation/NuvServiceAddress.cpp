@@ -71,9 +71,13 @@ bool NuvServiceAddress::Read(const std::string& text, Reading reading) {
     char* scheme = nullptr;
     if (code == CURLUE_OK) curl_url_get(url, CURLUPART_SCHEME, &scheme, 0);
     m_scheme = Lower(TakeCurlText(scheme));
-    if (code == CURLUE_BAD_SCHEME || (code == CURLUE_OK && m_scheme != "http" && m_scheme != "https")) {
+    // The server's requests go by https alone: its address takes no other scheme.
+    const bool httpTaken = reading != kServer;
+    if (code == CURLUE_BAD_SCHEME ||
+        (code == CURLUE_OK && m_scheme != "https" && !(httpTaken && m_scheme == "http"))) {
         curl_url_cleanup(url);
         m_fault = reading == kRequestBase ? "is not an http(s) address"
+                  : reading == kServer    ? "is neither \"embedded\" nor an https address"
                                           : "is neither \"embedded\" nor an http(s) address";
         return false;
     }

@@ -21,7 +21,7 @@ public:
     // What an address is read for.
     enum Reading {
         kAny,          // an address a transfer is given: only its origin counts
-        kServer,       // the server's: nothing after the port but slashes
+        kServer,       // the server's: https only, nothing after the port but slashes
         kRequestBase,  // one that requests' paths follow: may hold a path, no query or fragment
     };
 
@@ -29,7 +29,8 @@ public:
     static constexpr size_t kShownBytes = 200;
 
     // Reads text as libcurl does. False with the fault (GetFault) when text
-    // holds a NUL byte, is not an http(s) address, or has user information,
+    // holds a NUL byte, is not an http(s) address (for a server's, not an
+    // https one: the online client's requests take no other), or has user information,
     // no host, a host outside ASCII that libcurl cannot convert here (no IDN
     // support, or a locale whose character set does not hold it: the game's
     // is "C"), or port 0; a server's address may hold nothing after its port

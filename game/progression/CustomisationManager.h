@@ -96,7 +96,7 @@ private:
     void ApplyStored(const std::function<NuvString(const char*)>& get, bool ribbon);
     void BindBounds();
 
-    QirEventsManager* m_hub;
+    [[maybe_unused]] QirEventsManager* m_hub;  // stored as given, not read
     CustomisationResource* m_resource;
     QirProfileStore* m_store;
     int m_selectedCategory = 0;

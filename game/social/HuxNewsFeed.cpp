@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "NuvAny.h"
 #include "NuvFileSystem.h"
@@ -114,6 +115,13 @@ void HuxNewsFeed::PullFeed() {
     m_newsFeedData.clear();
     m_tooLarge = false;
     m_status = 0;
+    // Without a server (the game's own did not start) the address is its path
+    // alone: nothing is asked, and the pull has failed.
+    if (!std::strstr(m_newsFeedUrl.c_str(), "://")) {
+        m_transfer.reset();
+        OnPullFailed();
+        return;
+    }
     m_transfer = std::make_unique<NuvHttpTransfer>(this);
     if (!QirWebView::StartTransfer(*m_transfer, m_newsFeedUrl, kTimeoutSeconds, true)) {
         // A download that cannot start is a failed one.

@@ -327,7 +327,10 @@ std::string DateText(double seconds) {
     const int64_t day = doy - (153 * mp + 2) / 5 + 1;
     const int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char text[40];
+    // Room for six of the widest 64-bit numbers (20 characters with the sign)
+    // and the separators: the bound above keeps the year to six digits, but
+    // the buffer does not lean on it.
+    char text[6 * 20 + 8];
     std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", (long long)year,
                   (long long)month, (long long)day, (long long)(rest / 3600), (long long)(rest / 60 % 60),
                   (long long)(rest % 60));

@@ -55,7 +55,7 @@ private:
     void Finish(class NuvTextureResource* picture);
 
     bool m_done = false;
-    int m_size;  // the size asked for; pictures come as the server sends them
+    [[maybe_unused]] int m_size;  // the size asked for; pictures come as the server sends them
     NuvString m_cacheId;
     NuvString m_cacheFile;
     NuvString m_partFile;

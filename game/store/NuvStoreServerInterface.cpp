@@ -10,6 +10,9 @@ NuvStoreServerInterface::~NuvStoreServerInterface() {
 void NuvStoreServerInterface::FetchProductList() {
     delete m_connection;
     m_connection = nullptr;
+    // Without a server (the game's own did not start) there is no list to ask
+    // for: the store keeps the catalogue it read.
+    if (m_store->GetCatalogueURL().empty()) return;
     m_connection = NuviOSStoreJSONConnection::Create(this, m_store->GetCatalogueURL());
 }
 

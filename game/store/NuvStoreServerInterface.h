@@ -1,7 +1,8 @@
 #pragma once
 // Fetches the store's server product list from its catalogue URL and hands
 // the answer to the store. One connection at a time: a new fetch deletes the
-// earlier one, so only the newest answer arrives.
+// earlier one, so only the newest answer arrives. An empty URL (no server)
+// asks nothing and answers nothing.
 
 #include "NuvStoreConnectionDelegate.h"
 

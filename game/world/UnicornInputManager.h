@@ -102,8 +102,9 @@ private:
     void OnDisableWish(int) { m_enabled = false; }
     void Subscribe(bool add);
 
-    QirGameWorld* m_world;
-    GameCamera* m_camera;
+    // Stored as given, not read.
+    [[maybe_unused]] QirGameWorld* m_world;
+    [[maybe_unused]] GameCamera* m_camera;
     QirEventsManager* m_hub;
     GameInput* m_touches = nullptr;
     NuvControlActionManager* m_actions = nullptr;

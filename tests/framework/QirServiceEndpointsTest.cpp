@@ -10,6 +10,8 @@
 #include <functional>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "LoopbackHttpsServer.h"
 #include "NuvHttpTransfer.h"
 #include "NuvMainRunLoop.h"
+#include "NuvPlatformFolders.h"
 #include "QirCommandLine.h"
 #include "QirEventsManager.h"
 #include "QirLinuxReachability.h"
@@ -43,12 +46,12 @@ struct SettingsCase {
 const SettingsCase kCases[] = {
     {"no file: embedded", nullptr, {}, true, "", "", nullptr},
     {"shipped file", "{\"server\": \"embedded\"}", {}, true, "", "", nullptr},
-    {"remote in the file, relative trust file from the bundle",
+    {"remote in the file, relative trust file from the file's folder",
      "{\"server\": \"https://games.example:8443/\", \"trust_file\": \"ca/ours.pem\"}",
      {},
      false,
      "https://games.example:8443",
-     "/bundle/ca/ours.pem",
+     "/bundle/definitions/ca/ours.pem",
      nullptr},
     {"remote by option over the file",
      "{\"server\": \"embedded\"}",
@@ -123,7 +126,7 @@ const SettingsCase kCases[] = {
      true,
      "",
      "",
-     "--server is neither \"embedded\" nor an http(s) address: \"games\""},
+     "--server is neither \"embedded\" nor an https address: \"games\""},
     {"--server-ca without a named server",
      nullptr,
      {"--server-ca=/x.pem"},
@@ -149,7 +152,8 @@ TEST_P(ServiceSettingsTest, ReadsFileThenOptions) {
     zovtest::LogCapture log;
     QirServiceSettings settings;
     if (c.file)
-        settings = QirServiceEndpoints::ParseSettings(c.file, "/bundle/definitions/services.json", "/bundle");
+        settings = QirServiceEndpoints::ParseSettings(c.file, "/bundle/definitions/services.json",
+                                                      "/bundle/definitions");
     QirServiceEndpoints::ApplyOptions(QirCommandLine::Get(), settings);
 
     EXPECT_EQ(settings.embedded, c.embedded);
@@ -231,6 +235,60 @@ QirServiceSettings LoadWithOptions(std::vector<std::string> options) {
     return settings;
 }
 
+// A trust file that cannot be read would fail every transfer to the server:
+// whether named by the bundle's file (a relative one read from the file's
+// folder) or by --server-ca, it is reported at start and the game's own
+// server runs instead; a readable one is taken.
+TEST(ServiceEndpointsTest, ATrustFileThatIsNotReadableLeavesTheGameItsOwnServer) {
+    zovtest::TempDir bundle("trust-bundle");
+    const std::string definitions = bundle.path() + "/definitions";
+    ASSERT_TRUE(NuvPlatformFolders::CreateFolderPath(definitions + "/ca.pem.d", 0755));
+    std::ofstream(definitions + "/services.json")
+        << "{\"server\": \"https://games.example:8443\", \"trust_file\": \"ca.pem\"}";
+    NuvPlatformFolders::SetBundleFolder(bundle.path());
+    struct Case {
+        const char* label;
+        const char* pem;  // written to definitions/ca.pem first; null: none
+        std::vector<std::string> options;
+        std::string trustFile;  // empty: the embedded server
+        std::string warning;
+    };
+    const std::string file = definitions + "/services.json";
+    const Case cases[] = {
+        {"the file's trust file is missing",
+         nullptr,
+         {},
+         "",
+         file + ": \"trust_file\": \"" + definitions +
+             "/ca.pem\" is not a readable file; the game's own server"},
+        {"the file's trust file is there", "PEM", {}, definitions + "/ca.pem", ""},
+        {"--server-ca names a folder",
+         "PEM",
+         {"--server-ca=" + definitions + "/ca.pem.d"},
+         "",
+         "--server-ca: \"" + definitions + "/ca.pem.d\" is not a readable file; the game's own server"},
+        {"--server-ca names nothing",
+         "PEM",
+         {"--server=https://10.0.0.7:41234", "--server-ca=" + definitions + "/none.pem"},
+         "",
+         "--server-ca: \"" + definitions + "/none.pem\" is not a readable file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove((definitions + "/ca.pem").c_str());
+        if (c.pem) std::ofstream(definitions + "/ca.pem") << c.pem;
+        zovtest::LogCapture log;
+        const QirServiceSettings settings = LoadWithOptions(c.options);
+        EXPECT_EQ(settings.embedded, c.trustFile.empty());
+        EXPECT_EQ(settings.trustFile, c.trustFile);
+        if (c.warning.empty())
+            EXPECT_FALSE(log.Contains("readable")) << "no warning expected";
+        else
+            EXPECT_TRUE(log.Contains(c.warning.c_str())) << "no warning saying " << c.warning;
+    }
+    NuvPlatformFolders::Reset();
+}
+
 // Every spelling of a configured server as the settings, reachability, the
 // trust of a transfer and a transfer itself meet it. A refused address names
 // what is wrong and leaves the game its own server; an accepted one is the
@@ -285,8 +343,10 @@ const AddressCase kAddresses[] = {
     {"an escaped name outside ASCII in a UTF-8 locale",
      [](auto) { return std::string("https://b%C3%BCcher.example"); }, "C.UTF-8", nullptr,
      [](auto) { return std::string("https://xn--bcher-kva.example"); }, "xn--bcher-kva.example", false},
-    {"an IPv6 zone", [](auto) { return std::string("http://[FE80::1%25eth0]:80/"); }, nullptr, nullptr,
-     [](auto) { return std::string("http://[fe80::1%25eth0]:80"); }, "fe80::1%eth0", false},
+    {"an IPv6 zone", [](auto) { return std::string("https://[FE80::1%25eth0]:8443/"); }, nullptr, nullptr,
+     [](auto) { return std::string("https://[fe80::1%25eth0]:8443"); }, "fe80::1%eth0", false},
+    {"another scheme than https", [](auto p) { return "http://127.0.0.1" + Port(p); }, nullptr,
+     "is neither \"embedded\" nor an https address", nullptr, nullptr, false},
 };
 
 void PrintTo(const AddressCase& c, std::ostream* out) {

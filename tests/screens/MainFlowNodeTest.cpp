@@ -929,15 +929,20 @@ TEST_F(MainFlowNodeTest, CoinTrailOnlyWhileTheGameIsTheActiveFlow) {
     IGameFlow::SetActive(&game.node);
 }
 
-// The quick-start link: only "zov2://play" sets the flag; the main menu of
-// the first world then clears it and starts a game.
+// The quick-start link: only "zov2://play" (its scheme and host in any case)
+// sets the flag; the main menu of the first world then clears it and starts a
+// game.
 TEST_F(MainFlowNodeTest, TheQuickStartLinkStartsAGameFromTheFirstWorldsMenu) {
     QirApplication* app = new QirApplication();
     struct Case {
         const char* url;
         bool quickStart;
     };
-    const Case cases[] = {{"zov2://other", false}, {"zov2://play/x", false}, {"ZOV2://play", true}};
+    const Case cases[] = {{"zov2://other", false},
+                          {"zov2://play/x", false},
+                          {"zov2://player", false},
+                          {"ZOV2://play", true},
+                          {"ZOV2://PLAY", true}};
     for (const Case& c : cases) {
         app->m_quickStart = false;
         bool handled = false;
