@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "NuvFilePath.h"
 #include "NuvServiceAddress.h"
 
 namespace {
@@ -114,22 +115,6 @@ std::string FileFault(const char* option, const std::string& file) {
     return std::string();
 }
 
-// A relative folder as seen from the working folder; empty when that folder
-// cannot be read.
-std::string Absolute(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.front() == '/') return folder;
-    while (folder.rfind("./", 0) == 0) {
-        folder.erase(0, 2);
-        while (!folder.empty() && folder.front() == '/') folder.erase(0, 1);
-    }
-    char working[4096];
-    if (!getcwd(working, sizeof(working))) return std::string();
-    const std::string base = working;
-    if (folder.empty() || folder == ".") return base;
-    return (base == "/" ? base : base + "/") + folder;
-}
-
 }  // namespace
 
 const char* ZovServerUsage() {
@@ -230,8 +215,7 @@ bool ZovParseServerCommandLine(int argc, char** argv, ZovServerOptions& options,
         options.publicAddress.pop_back();
     // The folder the server works in, whatever folder it is later named from
     // (the trust file it prints is in it).
-    options.dataFolder = Absolute(options.dataFolder);
-    if (options.dataFolder.empty()) {
+    if (!NuvFilePath::MakeAbsolute(options.dataFolder, options.dataFolder)) {
         problem = std::string("--data cannot be read from the working folder (") + std::strerror(errno) + ")";
         return false;
     }

@@ -14,6 +14,7 @@
 #include "NuvLog.h"
 #include "NuvMainRunLoop.h"
 #include "NuvPlatformEvents.h"
+#include "NuvPlatformFolders.h"
 #include "QirCommandLine.h"
 #include "QirLinuxCloudKeyValueStore.h"
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "NuvFilePath.h"
 #include "NuvLog.h"
 #include "NuvPlatformFolders.h"
 #include "NuvServiceAddress.h"
@@ -57,16 +58,6 @@ const Option* Find(const std::string& name) {
     for (const Option& option : Options())
         if (name == option.name) return &option;
     return nullptr;
-}
-
-// path made absolute against the working folder, in its plain form.
-bool Absolute(const std::string& path, std::string& out) {
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    if (error) return false;
-    out = full.lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return true;
 }
 
 bool IsLink(const char* arg) {
@@ -182,7 +173,8 @@ bool Read(int argc, char** argv, std::vector<std::string>& checked, bool& help, 
             problem = shown + " takes " + Expected(*option) + ", not " + NuvServiceAddress::Quote(value);
             return false;
         }
-        if ((option->kind == Kind::kFolder || option->kind == Kind::kFile) && !Absolute(value, value)) {
+        if ((option->kind == Kind::kFolder || option->kind == Kind::kFile) &&
+            !NuvFilePath::MakeAbsolute(value, value)) {
             problem = shown + " " + NuvServiceAddress::Quote(value) +
                       ": the working folder cannot be read to make it absolute";
             return false;

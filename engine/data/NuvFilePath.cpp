@@ -1,6 +1,8 @@
 #include "NuvFilePath.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "NuvMem.h"
 #include "NuvMutex.h"
@@ -168,4 +170,16 @@ void NuvFilePath::SetExtension(const char* extension) {
     }
     name += extension ? extension : "";
     SetFileName(name.c_str());
+}
+
+bool NuvFilePath::MakeAbsolute(const std::string& path, std::string& out) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) {
+        errno = error.value();
+        return false;
+    }
+    out = full.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return true;
 }

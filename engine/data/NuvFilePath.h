@@ -3,6 +3,8 @@
 // "NuvFilePath" string pool. Backslashes are stored as '/'.
 #pragma once
 
+#include <string>
+
 #include "NuvString.h"
 
 class NuvFilePath {
@@ -34,6 +36,11 @@ public:
     // Creates the "NuvFilePath" pool; the application calls it with 256
     // before building any path (it is created with 256 on first use otherwise).
     static void InitialisePool(int capacity, int heap);
+
+    // A path of the platform's file system made absolute against the working
+    // folder, in its plain form ("a/../b/" from /w gives "/w/b"); false when the
+    // working folder cannot be read (errno says why).
+    static bool MakeAbsolute(const std::string& path, std::string& out);
 
     static constexpr int kInlineName = 20;
 
