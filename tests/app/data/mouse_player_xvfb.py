@@ -77,7 +77,7 @@ def click(x, y, hold=0.08):
 
 
 def shot(name):
-    subprocess.run(["import", "-window", "root", os.path.join(out, name + ".png")], env=env, check=False)
+    xtest.grab(os.path.join(out, name + ".png"))
 
 
 LEFT, RIGHT = (330, 560), (950, 560)  # the halves of the window, under the run

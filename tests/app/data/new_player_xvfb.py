@@ -66,7 +66,7 @@ key = xtest.key
 
 
 def shot(name):
-    subprocess.run(["import", "-window", "root", os.path.join(out, name + ".png")], env=env, check=False)
+    xtest.grab(os.path.join(out, name + ".png"))
 
 
 def at(delay, fn):
