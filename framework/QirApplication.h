@@ -273,6 +273,22 @@ public:
 private:
     void TickApplication();
     int InitialiseApplication();
+    // InitialiseApplication's steps, in the order it runs them.
+    void SetApplicationParameters();
+    void CreateApplicationClock();
+    void InitialiseDataStreams();
+    void CreateTypeRegistry();
+    void CreateOnlineManager();
+    void RegisterContentResourceTypes();
+    void CreateObjectFactory();
+    void RegisterFrameworkResourceTypes();
+    void RegisterResourceInstancers();
+    void RegisterUITypes();
+    void RegisterSubsystemScriptClasses();
+    void RegisterApplicationClass();
+    void CreateMenuScriptHost();
+    void InstallGameServices();
+    void CreateFacebook();
     int InitialiseApplicationRenderer();
     int PostInitialiseApplication();
     int InitialiseApplicationInput();
