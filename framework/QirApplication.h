@@ -291,6 +291,21 @@ private:
     void CreateFacebook();
     int InitialiseApplicationRenderer();
     int PostInitialiseApplication();
+    // PostInitialiseApplication's steps, in the order it runs them.
+    void CreateProfileStore();
+    void CreateConsoleSettings();
+    void CreateWindowSystem();
+    void CreateStoreManager();
+    void CreatePlatformSheets();
+    void CreateTwitter();
+    void CreateMusic();
+    void CreateGameProfile();
+    void CreateSharing();
+    void LoadProfile();
+    void ListenForRewardMoments();
+    void OpenOutsidePages();
+    void InitialiseOnlineManager();
+    void CreateSocialPlatforms();
     int InitialiseApplicationInput();
     int ShutdownApplicationInput();
     int InitialiseApplicationReachability();
