@@ -310,6 +310,24 @@ private:
     int ShutdownApplicationInput();
     int InitialiseApplicationReachability();
     int ShutdownApplicationOnline();
+    // ShutdownApplication's steps, in the order it runs them.
+    void RemoveApplicationSubscriptions();
+    void ReleaseDaysActiveCounter();
+    void ReleaseGameFlow();
+    void ReleaseAdvertisingAndOutsidePages();
+    void ReleaseSettings();
+    void ReleaseMusic();
+    void ReleaseStoreManager();
+    void ReleaseSharing();
+    void ReleaseOnlineAndSocialGlue();
+    void ReleaseProfileAndHub();
+    void ReleaseResourceLoaders();
+    void ReleaseDevelopmentAids();
+    void ReleaseWindowSystem();
+    void ReleasePlatformPart();
+    void ReleaseTypeRegistries();
+    void ReleaseClockAndAudio();
+    void ReleaseRenderer();
     int OnApplicationMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
                              const NUV_FRAMEWORK_MESSAGE& message);
     void UpdatePhase();
