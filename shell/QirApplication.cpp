@@ -240,7 +240,8 @@ void QirApplication::CreateTypeRegistry() {
     QirApplicationParameters::RegisterClass(m_typeRegistry);
 }
 
-// The online manager over the game's server, then the analytics session.
+// The online manager over the game's server, then analytics with its first
+// session.
 void QirApplication::CreateOnlineManager() {
     m_vantryManager = new QirVantryManager(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE,
                                            &m_parameters.m_sessionParameters);
