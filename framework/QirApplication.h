@@ -273,12 +273,61 @@ public:
 private:
     void TickApplication();
     int InitialiseApplication();
+    // InitialiseApplication's steps, in the order it runs them.
+    void SetApplicationParameters();
+    void CreateApplicationClock();
+    void InitialiseDataStreams();
+    void CreateTypeRegistry();
+    void CreateOnlineManager();
+    void RegisterContentResourceTypes();
+    void CreateObjectFactory();
+    void RegisterFrameworkResourceTypes();
+    void RegisterResourceInstancers();
+    void RegisterUITypes();
+    void RegisterSubsystemScriptClasses();
+    void RegisterApplicationClass();
+    void CreateMenuScriptHost();
+    void InstallGameServices();
+    void CreateFacebook();
     int InitialiseApplicationRenderer();
     int PostInitialiseApplication();
+    // PostInitialiseApplication's steps, in the order it runs them.
+    void CreateProfileStore();
+    void CreateConsoleSettings();
+    void CreateWindowSystem();
+    void CreateStoreManager();
+    void CreatePlatformSheets();
+    void CreateTwitter();
+    void CreateMusic();
+    void CreateGameProfile();
+    void CreateSharing();
+    void LoadProfile();
+    void ListenForRewardMoments();
+    void OpenOutsidePages();
+    void InitialiseOnlineManager();
+    void CreateSocialPlatforms();
     int InitialiseApplicationInput();
     int ShutdownApplicationInput();
     int InitialiseApplicationReachability();
     int ShutdownApplicationOnline();
+    // ShutdownApplication's steps, in the order it runs them.
+    void RemoveApplicationSubscriptions();
+    void ReleaseDaysActiveCounter();
+    void ReleaseGameFlow();
+    void ReleaseAdvertisingAndOutsidePages();
+    void ReleaseSettings();
+    void ReleaseMusic();
+    void ReleaseStoreManager();
+    void ReleaseSharing();
+    void ReleaseOnlineAndSocialGlue();
+    void ReleaseProfileAndHub();
+    void ReleaseResourceLoaders();
+    void ReleaseDevelopmentAids();
+    void ReleaseWindowSystem();
+    void ReleasePlatformPart();
+    void ReleaseTypeRegistries();
+    void ReleaseClockAndAudio();
+    void ReleaseRenderer();
     int OnApplicationMessage(NuvObservable<NUV_FRAMEWORK_MESSAGE>* sender,
                              const NUV_FRAMEWORK_MESSAGE& message);
     void UpdatePhase();

@@ -155,7 +155,43 @@ QirApplication::QirApplication() {
 int QirApplication::InitialiseApplication() {
     if (IsInitialised()) return 1;
     NuvMemScopedTag tag(TAG_INITIALISE);
+    SetApplicationParameters();
+    if (NuvFramework::Initialise() != 1) return 0;
+    NuvFilePath::InitialisePool(256, 0);
+    if (!InitialiseCore()) return 0;
+    CreateApplicationClock();
+    InitialiseDataStreams();
+    NuvLuaBindingInitialise(0);
+    NuvLuaRegisterNamedValueListConverter();
+    MountPacks();
+    CreateTypeRegistry();
+    CreateOnlineManager();
+    if (MountPaths() != 1) return 0;
+    MountCommonPack();
+    InitialiseInput();
+    // Input action set resources bind to these: "GAME" to the gameplay set.
+    QirInputActionSetResourceInstancer::SetActionManagers(m_gameActions, m_menuActions);
+    m_audio = new QirAudio();
+    QirMenuLua::SetLanguage(GetDeviceLanguageCode());
+    QirMenuLua::RegisterTranslatorFunctions();
+    RegisterContentResourceTypes();
+    CreateObjectFactory();
+    RegisterFrameworkResourceTypes();
+    RegisterResourceInstancers();
+    RegisterUITypes();
+    RegisterSubsystemScriptClasses();
+    RegisterApplicationClass();
+    CreateMenuScriptHost();
+    InstallGameServices();
+    m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
+    CreateFacebook();
+    SetInitialised(true);
+    return 1;
+}
 
+// Names, build data and device information; the screen metrics at their
+// defaults until the console settings are known.
+void QirApplication::SetApplicationParameters() {
     m_parameters.m_applicationName = "Zovrun 2";
     m_parameters.m_shortCode = QIR_SERVICE_SHORT_CODE;
     m_parameters.m_buildDate = "Jun 16 2015";
@@ -165,17 +201,22 @@ int QirApplication::InitialiseApplication() {
     m_parameters.FillDeviceInfo();
     m_parameters.m_textNodeValue = 1;
     m_parameters.ResetScreenMetrics();
+}
 
-    if (NuvFramework::Initialise() != 1) return 0;
-
-    NuvFilePath::InitialisePool(256, 0);
-    if (!InitialiseCore()) return 0;
-
+// The application clock at 60 ticks a second, the log's filter, the
+// application as a framework observer, and the bounds of the lock-step time
+// source (0.1 s each way).
+void QirApplication::CreateApplicationClock() {
     m_appTime = new QirAppTime(60.0f, false);
     // Messages stay off unless the developer switch turned the log on.
     if (!g_developerLog) NuvLogSetAllChannels(0);
     AddObserver(this);
     m_appTime->GetLockStepSource()->SetDeltaLimits(0.1f, 0.1f);
+}
+
+// The data-stream layer, with the game's server and the reachability observer
+// started between its initialisation and its read modes.
+void QirApplication::InitialiseDataStreams() {
     NuvXDS::Initialise(0);
     // The game's server before reachability takes its first status and
     // before the online manager is made.
@@ -183,10 +224,12 @@ int QirApplication::InitialiseApplication() {
     InitialiseReachability();
     NuvXDS::SetReadMode(1);
     NuvXDS::SetReadMode(3);
-    NuvLuaBindingInitialise(0);
-    NuvLuaRegisterNamedValueListConverter();
-    MountPacks();
+}
 
+// The central type database and the type registry, with the core types, the
+// resource-set instancers, the script converter of engine objects and the
+// first two classes.
+void QirApplication::CreateTypeRegistry() {
     NuvRegisterCentralTypes(0, 2, 0, 512);
     m_typeRegistry = new NuvTypeRegistry(1);
     NuvRegisterCoreTypes(m_typeRegistry);
@@ -195,19 +238,20 @@ int QirApplication::InitialiseApplication() {
     NuvLuaRegisterObjectConverter(m_typeRegistry);
     NuvEventLuaBinder::RegisterClass(m_typeRegistry);
     QirApplicationParameters::RegisterClass(m_typeRegistry);
+}
 
+// The online manager over the game's server, then analytics with its first
+// session.
+void QirApplication::CreateOnlineManager() {
     m_vantryManager = new QirVantryManager(QirServiceEndpoints::GetBaseAddress(), QIR_SERVICE_SHORT_CODE,
                                            &m_parameters.m_sessionParameters);
     QirAnalytics::Initialise();
     QirAnalytics::StartSession();
-    if (MountPaths() != 1) return 0;
-    MountCommonPack();
-    InitialiseInput();
-    // Input action set resources bind to these: "GAME" to the gameplay set.
-    QirInputActionSetResourceInstancer::SetActionManagers(m_gameActions, m_menuActions);
-    m_audio = new QirAudio();
-    QirMenuLua::SetLanguage(GetDeviceLanguageCode());
-    QirMenuLua::RegisterTranslatorFunctions();
+}
+
+// The engine's resource descriptions, the renderer's model and animation
+// data, and the progression resources (customisation, ranks, unlockables).
+void QirApplication::RegisterContentResourceTypes() {
     RegisterResourceDescription("NuvLuaResource", "LuaScript Resource");
     RegisterResourceDescription("NuvStreamMemoryResource", "File Memory buffer Resource");
     RegisterResourceDescription("NuvTextureResourceFile", "Texture Resource");
@@ -217,12 +261,20 @@ int QirApplication::InitialiseApplication() {
     RegisterCustomisationResourceTypes();
     RegisterRanksResourceType();
     RegisterUnlockableResourceType();
+}
 
+// The object factory, known to the central type database and the registry.
+void QirApplication::CreateObjectFactory() {
     m_objectFactory = new NuvObjectFactory<NuvObject, 40>();
     if (NuvCentralTypeDatabase* database = NuvCentralTypeDatabase::Get())
         database->AddObjectFactory(m_objectFactory);
     m_typeRegistry->AddObjectFactory(m_objectFactory);
+}
 
+// The framework's resource types (windows, UI animations, input action sets,
+// string tables, proxies, sounds, fonts, popup definitions, the settings
+// class, the customisation ribbons, menu scripts), in this order.
+void QirApplication::RegisterFrameworkResourceTypes() {
     QirWindowRegisterResourceType(0, m_typeRegistry);
     QirUIAnimationRegisterResourceType(0, m_typeRegistry);
     QirInputActionSetRegisterResourceType(0);
@@ -234,23 +286,30 @@ int QirApplication::InitialiseApplication() {
     QirSettings::RegisterClass(m_typeRegistry);
     RegisterCustomisationRibbonTypes(m_typeRegistry, m_objectFactory);
     QirMenuLuaScriptRegisterResourceType(0);
+}
 
+// The instancers of memory buffers, texture files, fonts and NURBS splines.
+void QirApplication::RegisterResourceInstancers() {
     RegisterResourceInstancer(new NuvStreamMemoryResourceInstancer(0));
     RegisterResourceInstancer(new NuvTextureResourceFileInstancer(0));
     RegisterResourceInstancer(new QirFontResourceInstancer(0));
     if (NuvResourceFactory* resources = NuvResourceFactory::Get()) {
         if (!resources->FindInstancer("NuvNURBSSplineResource")) NuvRegisterNURBSSplineResource(resources, 0);
     }
-    // UI value types and node classes (images and nine-grids among them),
-    // before the framework's UI classes.
+}
+
+// UI value types and node classes (images and nine-grids among them), before
+// the framework's UI classes. (The list box, buttons, sliders, panes and text
+// field are among the node classes; the framework's UI classes register with
+// the window system.)
+void QirApplication::RegisterUITypes() {
     NuvUIRegisterValueTypes(m_typeRegistry);
     NuvUIRegisterNodeTypes(m_typeRegistry, m_objectFactory);
     NuvUIAnimationLibrary::RegisterType(m_typeRegistry, m_objectFactory);
-    // (The list box, buttons, sliders, panes and text field are among the node
-    // classes above; the framework's UI classes register with the window
-    // system.)
-    // Script-visible classes and fields of the other subsystems, then the
-    // application's own class with its attributes.
+}
+
+// Script-visible classes and fields of the other subsystems.
+void QirApplication::RegisterSubsystemScriptClasses() {
     RegisterGoalTypes(m_typeRegistry);
     QirEventsManager::RegisterClass(m_typeRegistry);
     QirViralityManager::RegisterLuaMethods(m_typeRegistry);
@@ -261,7 +320,11 @@ int QirApplication::InitialiseApplication() {
     NuvStoreProduct::RegisterFields(m_typeRegistry);
     QirStoreProduct::RegisterFields(m_typeRegistry);
     QirGooglePlay::RegisterClass(m_typeRegistry);
+}
 
+// The application's own class, with its manager attributes (flagged as
+// pointers) and its parameters.
+void QirApplication::RegisterApplicationClass() {
     NuvLuaTypeDatabase::RegisterAlias("QirApplication", "NuvObject");
     NuvLuaTypeDatabase::RegisterAlias("QirApplicationParameters", "NuvObject");
     NuvLuaClassBinder::Begin<QirApplication>(m_typeRegistry, "NuvObject")
@@ -284,11 +347,19 @@ int QirApplication::InitialiseApplication() {
             if (NuvTypeAttribute* a = record->FindAttribute(name)) a->pointer = 1;
         }
     }
+}
 
+// The menu scripts' host, and the developer's remote script debugger when
+// the command line asks for it.
+void QirApplication::CreateMenuScriptHost() {
     m_menuLua = new QirMenuLua(0);
-    // The developer's remote script debugger, when the command line asks for it.
     m_debugObject = QirScriptDebuggerChannel::Start(QirCommandLine::Get(), m_menuLua->GetInterpreter());
-    // The game's parts of the framework and UI services, before their users.
+}
+
+// The game's parts of the framework and UI services, before their users: the
+// store product's script binder, the window system's populators and the
+// opener of web pages.
+void QirApplication::InstallGameServices() {
     QirEventsManager::SetProductBinderFactory(&MakeProductBinder);
     QirWindowSystem::AddPopulatorRegistrar(&StoreGameLinks::RegisterPopulators);
     QirWindowSystem::AddPopulatorRegistrar(&LeaderboardPopulator::RegisterWith);
@@ -296,17 +367,17 @@ int QirApplication::InitialiseApplication() {
     QirWindowSystem::AddPopulatorRegistrar(&WishScorePopulator::RegisterPopulators);
     QirWindowSystem::AddPopulatorRegistrar(&RegisterCommunityPopulators);
     SetWebBrowserOpener(&OpenURL);
-    m_eventsManager = new QirEventsManager(m_menuLua->GetInterpreter());
+}
+
+// The Facebook glue over this platform's package. The social network of this
+// platform is the game's server's local accounts: this installation signs in
+// with an account of its own.
+void QirApplication::CreateFacebook() {
     m_facebookProvider = new QirFacebookProvider();
-    // The social network of this platform is the game's server's local
-    // accounts: this installation signs in with an account of its own.
     if (!QirServiceEndpoints::GetBaseAddress().empty())
         m_facebookProvider->SetServer(QirServiceEndpoints::GetBaseAddress(),
                                       QirServiceEndpoints::GetTrustFile(), NuvGetIdentifierForVendor(),
                                       "Player");
     m_facebook = new QirFacebook(QIR_SOCIAL_APPLICATION_ID, m_facebookProvider, m_eventsManager);
     QirFacebook::RegisterLuaFunctions();
-
-    SetInitialised(true);
-    return 1;
 }

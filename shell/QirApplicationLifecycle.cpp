@@ -185,15 +185,67 @@ void QirApplication::OnKiipRewardClosed(const NuvString&) {
 // Shutdown
 
 int QirApplication::ShutdownApplication() {
+    RemoveApplicationSubscriptions();
+    ReleaseDaysActiveCounter();
+    ReleaseGameFlow();
+    delete m_animationSequenceManager;
+    m_animationSequenceManager = nullptr;
+    QirAnalytics::Shutdown();
+    ReleaseAdvertisingAndOutsidePages();
+    ReleaseSettings();
+    ReleaseMusic();
+    delete m_consoleSettings;
+    m_consoleSettings = nullptr;
+    ReleaseStoreManager();
+    ReleaseSharing();
+    ReleaseOnlineAndSocialGlue();
+    ReleaseProfileAndHub();
+    if (m_windowSystem) {
+        m_windowSystem->RemoveAllPopUps();
+        m_windowSystem->Shutdown();
+    }
+    ReleaseResourceLoaders();
+    ReleaseDevelopmentAids();
+    ReleaseWindowSystem();
+    QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
+    ShutdownInput();
+    ReleasePlatformPart();
+    ReleaseTypeRegistries();
+    ShutdownOnline();
+    ReleaseClockAndAudio();
+    NuvFramework::Shutdown();
+    ReleaseRenderer();
+    // Every owner of a request to the server has gone.
+    QirGameServer::Stop();
+    ShutdownCore();
+    m_parameters.m_sessionParameters.Clear();
+    // The profile store goes last: everything before may still save through it.
+    delete m_profileStore;
+    m_profileStore = nullptr;
+    NuvStringPool::DestroyGlobal();
+    SetInitialised(false);
+    return 0;
+}
+
+// The reward-closed and score handlers the post-initialisation added.
+void QirApplication::RemoveApplicationSubscriptions() {
     if (m_advertising && m_advertising->GetMomentProvider())
         m_advertising->GetMomentProvider()->RewardClosedEvent.RemoveMethod(
             this, &QirApplication::OnKiipRewardClosed);
     if (m_eventsManager) m_eventsManager->RunScore.RemoveMethod(this, &QirApplication::OnScoreEvent);
+}
+
+void QirApplication::ReleaseDaysActiveCounter() {
     if (m_daysActiveCounter) {
         m_daysActiveCounter->Shutdown();
         delete m_daysActiveCounter;
         m_daysActiveCounter = nullptr;
     }
+}
+
+// The game set-up and the flow-control manager (which exits and deletes every
+// flow node), then the shared resource holder.
+void QirApplication::ReleaseGameFlow() {
     if (m_gameSetup) m_gameSetup->Shutdown();
     delete m_flowControlManager;
     m_flowControlManager = nullptr;
@@ -202,31 +254,49 @@ int QirApplication::ShutdownApplication() {
     // The main flow node, which empties the holder, has gone with the manager.
     delete m_sharedResourceHolder;
     m_sharedResourceHolder = nullptr;
-    delete m_animationSequenceManager;
-    m_animationSequenceManager = nullptr;
-    QirAnalytics::Shutdown();
+}
+
+// The advertising manager and its page, then the news, more games, cross
+// promotion and player services' pages.
+void QirApplication::ReleaseAdvertisingAndOutsidePages() {
     delete m_advertising;
     m_advertising = nullptr;
     delete m_adPage;
     m_adPage = nullptr;
     g_outsidePages = OutsidePages();
     HuxNewsFeed::Release();
-    // The settings give their container back to the EVDS manager first.
+}
+
+// The game settings and the EVDS manager: the settings give their container
+// back to the EVDS manager first.
+void QirApplication::ReleaseSettings() {
     delete m_gameSettings;
     m_gameSettings = nullptr;
     delete m_evds;
     m_evds = nullptr;
+}
+
+// The music store and the music player, with the quick-start link's handler
+// that was added along with them.
+void QirApplication::ReleaseMusic() {
     delete m_musicStore;
     m_musicStore = nullptr;
     if (NuvPlatformEvents* events = NuvPlatformEvents::Get())
         events->OnOpenURL.RemoveMethod(this, &QirApplication::OnOpenURL);
     delete m_musicPlayer;
     m_musicPlayer = nullptr;
-    delete m_consoleSettings;
-    m_consoleSettings = nullptr;
+}
+
+// The store manager, once the player's record no longer reads its catalogue.
+void QirApplication::ReleaseStoreManager() {
     if (m_gameProfile) m_gameProfile->SetProductCatalogue(nullptr);
     delete m_storeManager;
     m_storeManager = nullptr;
+}
+
+// The friend lists, the screenshot and score sharing, the virality manager and
+// this platform's payment and share sheets.
+void QirApplication::ReleaseSharing() {
     // The friend lists go before the glue they listen to.
     for (QirSocial*& social : m_socialNetworks) {
         delete social;
@@ -243,8 +313,12 @@ int QirApplication::ShutdownApplication() {
     m_paymentSheet = nullptr;
     delete m_activitySheet;
     m_activitySheet = nullptr;
-    // The online manager goes with the glue it listens to, before the hub
-    // and the player's record it uses.
+}
+
+// The online manager goes with the glue it listens to (Facebook, Twitter,
+// Google Play and this platform's packages under them), before the hub and
+// the player's record it uses.
+void QirApplication::ReleaseOnlineAndSocialGlue() {
     delete m_vantryManager;
     m_vantryManager = nullptr;
     delete m_facebook;
@@ -257,36 +331,49 @@ int QirApplication::ShutdownApplication() {
     m_tweetComposePage = nullptr;
     delete m_googlePlay;
     m_googlePlay = nullptr;
-    // The player's record leaves the hub before the hub goes.
+}
+
+// The player's record leaves the hub before the hub goes.
+void QirApplication::ReleaseProfileAndHub() {
     delete m_gameProfile;
     m_gameProfile = nullptr;
     delete m_eventsManager;
     m_eventsManager = nullptr;
-    if (m_windowSystem) {
-        m_windowSystem->RemoveAllPopUps();
-        m_windowSystem->Shutdown();
-    }
+}
+
+void QirApplication::ReleaseResourceLoaders() {
     delete m_resourcePhaseManager;
     m_resourcePhaseManager = nullptr;
     delete m_resourceSetLoader;
     m_resourceSetLoader = nullptr;
-    // The development aids: the free-fly camera leaves the touch controller
-    // before its renderer camera goes; the script debugger's channel before
-    // the script state it reads.
+}
+
+// The development aids: the free-fly camera leaves the touch controller
+// before its renderer camera goes; the script debugger's channel before the
+// script state it reads.
+void QirApplication::ReleaseDevelopmentAids() {
     delete m_debugFreeFlyCamera;
     m_debugFreeFlyCamera = nullptr;
     delete m_debugCamera;
     m_debugCamera = nullptr;
     delete m_debugObject;
     m_debugObject = nullptr;
+}
+
+// The UI text system, the system events' way to the scripts, the window
+// system and then the menu scripts' host.
+void QirApplication::ReleaseWindowSystem() {
     NuvUIManager::ShutdownTextSystem();
     QirSystemEvents::SetReceiver(nullptr);
     delete m_windowSystem;
     m_windowSystem = nullptr;
     delete m_menuLua;
     m_menuLua = nullptr;
-    QirInputActionSetResourceInstancer::SetActionManagers(nullptr, nullptr);
-    ShutdownInput();
+}
+
+// The platform's share: the player services' bridge, both texture loaders
+// (out of the renderer's registry first) and the push-notification manager.
+void QirApplication::ReleasePlatformPart() {
     delete m_platform.m_gameCenter;
     m_platform.m_gameCenter = nullptr;
     if (m_renderer && m_renderer->GetTextureLoaders()) {
@@ -299,7 +386,11 @@ int QirApplication::ShutdownApplication() {
     m_pvrLoader = nullptr;
     delete m_platform.m_pushNotificationManager;
     m_platform.m_pushNotificationManager = nullptr;
+}
 
+// The central type database's entries, the type registry, the object factory
+// and the script value converters.
+void QirApplication::ReleaseTypeRegistries() {
     if (m_typeRegistry) {
         NuvUnregisterCentralTypes();
         delete m_typeRegistry;
@@ -308,7 +399,9 @@ int QirApplication::ShutdownApplication() {
     delete m_objectFactory;
     m_objectFactory = nullptr;
     NuvLuaBindingShutdown();
-    ShutdownOnline();
+}
+
+void QirApplication::ReleaseClockAndAudio() {
     delete m_appTime;
     m_appTime = nullptr;
     if (m_audio) {
@@ -316,20 +409,13 @@ int QirApplication::ShutdownApplication() {
         delete m_audio;
         m_audio = nullptr;
     }
-    NuvFramework::Shutdown();
+}
+
+// The renderer, once the screen no longer follows its surface's layouts.
+void QirApplication::ReleaseRenderer() {
     if (m_layoutSurface && NuvGLSurface::GetMain() == m_layoutSurface)
         m_layoutSurface->OnLayout.RemoveMethod(this, &QirApplication::OnScreenLayout);
     m_layoutSurface = nullptr;
     delete m_renderer;
     m_renderer = nullptr;
-    // Every owner of a request to the server has gone.
-    QirGameServer::Stop();
-    ShutdownCore();
-    m_parameters.m_sessionParameters.Clear();
-    // The profile store goes last: everything before may still save through it.
-    delete m_profileStore;
-    m_profileStore = nullptr;
-    NuvStringPool::DestroyGlobal();
-    SetInitialised(false);
-    return 0;
 }
