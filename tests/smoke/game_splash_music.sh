@@ -16,7 +16,9 @@ SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw"
   echo "exit status $?"; cat "$work/log.txt"; exit 1; }
 
 fail() { echo "$1"; grep -E "Loading node MainFromBootLoadingFlowNode (entered|complete)|MusicPlayer" "$work/log.txt"; exit 1; }
-line() { grep -n -m1 "$1" "$work/log.txt" | cut -d: -f1; }
+# The number of the first line that holds the text, "" when none does (the
+# frames may run out before the splash's loading completes).
+line() { { grep -n -m1 "$1" "$work/log.txt" || true; } | cut -d: -f1; }
 entered="$(line 'Loading node MainFromBootLoadingFlowNode entered')"
 music="$(line 'MusicPlayer: playing ZOV2Audio/master/music/menu')"
 complete="$(line 'Loading node MainFromBootLoadingFlowNode complete after')"
