@@ -15,6 +15,8 @@ void QirSoundLimiter::Reset() {
     m_held.fill(1.0f);
     m_position = 0;
     m_heldPosition = 0;
+    m_lowest = 1.0f;
+    m_attack = 1.0f;
     m_release = 1.0f;
     m_lastGain = 1.0f;
 }
@@ -28,21 +30,27 @@ void QirSoundLimiter::Process(float* samples, int frames) {
         // The gain this incoming frame needs to stay under the ceiling.
         float peak = 0.0f;
         for (int c = 0; c < m_channels; ++c) peak = std::max(peak, std::fabs(frame[c]));
-        m_needed[size_t(m_position)] = peak > kCeiling ? kCeiling / peak : 1.0f;
+        const float need = peak > kCeiling ? kCeiling / peak : 1.0f;
         // Held gain: the lowest need over the look-ahead (the frame about to
         // leave the delay and every frame behind it), rising back with the
         // release but never above that need.
-        float lowest = 1.0f;
-        for (float need : m_needed) lowest = std::min(lowest, need);
-        m_release = std::min(lowest, m_release + (1.0f - m_release) * m_releaseStep);
-        m_held[size_t(m_heldPosition)] = m_release;
-        m_heldPosition = (m_heldPosition + 1) % kLookAheadFrames;
+        if (need != m_needed[size_t(m_position)]) {
+            m_needed[size_t(m_position)] = need;
+            m_lowest = 1.0f;
+            for (float each : m_needed) m_lowest = std::min(m_lowest, each);
+        }
+        m_release = std::min(m_lowest, m_release + (1.0f - m_release) * m_releaseStep);
         // The attack: the mean of the last kLookAheadFrames held gains. Each
         // of them covered the leaving frame, so the mean never lets it through
         // above the ceiling.
-        float sum = 0.0f;
-        for (float held : m_held) sum += held;
-        const float gain = sum / float(kLookAheadFrames);
+        if (m_release != m_held[size_t(m_heldPosition)]) {
+            m_held[size_t(m_heldPosition)] = m_release;
+            float sum = 0.0f;
+            for (float held : m_held) sum += held;
+            m_attack = sum / float(kLookAheadFrames);
+        }
+        m_heldPosition = (m_heldPosition + 1) % kLookAheadFrames;
+        const float gain = m_attack;
         // Swap the incoming frame into the delay; the leaving one is the output.
         const int oldest = (m_position + 1) % ring;
         float* leaving = m_delay.data() + size_t(oldest) * size_t(m_channels);

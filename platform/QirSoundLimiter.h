@@ -42,6 +42,11 @@ private:
     std::array<float, kLookAheadFrames> m_held{};
     int m_position = 0;
     int m_heldPosition = 0;
+    // The lowest need and the attack's mean as last worked out: a frame that
+    // leaves a ring as it was (a steady signal, quiet or held down) keeps
+    // them without a pass over it.
+    float m_lowest = 1.0f;
+    float m_attack = 1.0f;
     float m_release = 1.0f;
     float m_lastGain = 1.0f;
 };
