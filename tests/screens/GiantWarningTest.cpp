@@ -31,11 +31,11 @@ namespace {
 
 // Where the giant's beam leaves from is put at a point of the screen given
 // as fractions of its size; the warning should be drawn there.
-struct Case {
+struct WarningCase {
     const char* name;
     float x, y;
 };
-const Case kCases[] = {
+const WarningCase kWarningCases[] = {
     {"near the right edge", 0.96f, 0.35f},
     {"near the left edge", 0.05f, 0.6f},
     {"beyond the right edge", 1.3f, 0.5f},
@@ -77,7 +77,7 @@ public:
         width = float(parameters->m_framebufferWidth);
         height = float(parameters->m_framebufferHeight);
         const int index = m_frame++ / kFramesPerCase;
-        if (index >= int(std::size(kCases))) {
+        if (index >= int(std::size(kWarningCases))) {
             Done();
             return;
         }
@@ -94,7 +94,7 @@ public:
         auto* component = giant->GetComponent<GiantComponent>();
         const NuvVector3 beam = component->GetBeamOriginWorld();
         const NuvVector3 wanted =
-            ScreenToPlane(*camera, kCases[index].x * width, kCases[index].y * height, beam.z);
+            ScreenToPlane(*camera, kWarningCases[index].x * width, kWarningCases[index].y * height, beam.z);
         NuvVector3& position = giant->GetPositionForWrite();
         position = {position.x + wanted.x - beam.x, position.y + wanted.y - beam.y, position.z};
         node->GetHUD()->Step(node->GetGameWorld()->GetContext(), 0.0f);
@@ -153,9 +153,9 @@ TEST(GiantWarning, IsDrawnWhereTheGiantsBeamLeavesFromUpToTheScreensEdges) {
     EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
     // The game's own window is wider than the 4:3 safe zone the HUD spans.
     ASSERT_GT(width / height, 1.6f);
-    ASSERT_EQ(readings.size(), std::size(kCases) * kFramesPerCase);
+    ASSERT_EQ(readings.size(), std::size(kWarningCases) * kFramesPerCase);
     for (const Reading& r : readings) {
-        const Case& c = kCases[r.caseIndex];
+        const WarningCase& c = kWarningCases[r.caseIndex];
         SCOPED_TRACE(c.name);
         // The giant's head is well above its feet on screen.
         ASSERT_GT(std::fabs(r.beamFeetGap.y), 0.02f * height);
