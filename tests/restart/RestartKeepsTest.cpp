@@ -419,10 +419,10 @@ int GoalsAdvanced() {
     return advanced;
 }
 
-// A new player's first game, the tutorial, played to its end as a beginner
-// plays it (NewPlayerBeginner.h), every screen after it answered, back to
-// the main menu; then more games, up to four in all, until a goal dealt
-// holds some progress.
+// A new player's first game: the tutorial answered as a beginner answers it
+// (NewPlayerBeginner.h) and the rest of the game left to the unicorn, every
+// screen after it answered, back to the main menu; then more games, up to
+// four in all, until a goal dealt holds some progress.
 class FirstGame {
 public:
     explicit FirstGame(WholeApp& app) : m_app(app), m_player(7) { m_player.reaction = 0.5f; }
@@ -433,9 +433,13 @@ public:
         if (!game) return false;
         QirApplication* application = QirApplication::Get();
         m_beginner.Listen(application ? application->m_eventsManager : nullptr);
-        const bool tutorial = !WholeApp::Profile() || !WholeApp::Profile()->IsTutorialViewed();
         wholegame::KeyboardHands keys{*game};
-        m_beginner.Play(keys, m_player, tutorial);
+        // The beginner answers the tutorial's prompts; after the tutorial
+        // nobody plays (its hands only let go of what they hold): the unicorn
+        // runs on its own until it falls, so the later wishes are short and
+        // their goals are started rather than completed and dealt again at
+        // nothing.
+        m_beginner.Play(keys, m_player, true);
         if (WholeApp::Playing()) return false;
         const std::string screen = WholeApp::Stack() + WholeApp::NameOf(WholeApp::TopPopup());
         if (screen != m_screen) {
