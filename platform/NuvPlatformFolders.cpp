@@ -1,5 +1,7 @@
 #include "NuvPlatformFolders.h"
 
+#include "NuvFolderLock.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,15 +143,7 @@ bool CheckBundle(std::string& problem) {
 }
 
 bool CreateFolderPath(const std::string& path, unsigned mode) {
-    if (path.empty()) return false;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        const std::string part = path.substr(0, pos);
-        if (part.empty() || IsFolder(part)) continue;
-        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST) return false;
-    }
-    return IsFolder(path);
+    return NuvFolderLock::MakeFolderPath(path, mode);
 }
 
 }  // namespace NuvPlatformFolders
